@@ -1,0 +1,58 @@
+#pragma once
+// "Now" and waits come from here, so that tests of retries and timers run at once.
+// The program uses the system clock; tests install a FakeClock.
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace qx {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;  // UTC
+    // Suspends the caller for `ms` (a real timer, or the fake's advance).
+    virtual QCoro::Task<void> esperar(std::chrono::milliseconds ms) = 0;
+
+    // The process-wide clock (the system clock unless a test installed another).
+    static Clock &actual();
+    // Installs `clock` until the returned guard is destroyed (tests).
+    class Instalado {
+    public:
+        explicit Instalado(Clock *clock);
+        ~Instalado();
+        Instalado(const Instalado &) = delete;
+        Instalado &operator=(const Instalado &) = delete;
+    private:
+        Clock *anterior_;
+    };
+};
+
+class SystemClock : public Clock {
+public:
+    QDateTime now() const override;
+    QCoro::Task<void> esperar(std::chrono::milliseconds ms) override;
+};
+
+// A clock that only moves when told to. Every wait returns at once after moving "now"
+// forward by its length, and is recorded.
+class FakeClock : public Clock {
+public:
+    explicit FakeClock(QDateTime inicio = QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC));
+    QDateTime now() const override { return ahora_; }
+    QCoro::Task<void> esperar(std::chrono::milliseconds ms) override;
+    void avanzar(std::chrono::milliseconds ms) { ahora_ = ahora_.addMSecs(ms.count()); }
+    void fijar(QDateTime t) { ahora_ = t.toUTC(); }
+    const std::vector<std::chrono::milliseconds> &esperas() const { return esperas_; }
+    void olvidarEsperas() { esperas_.clear(); }
+
+private:
+    QDateTime ahora_;
+    std::vector<std::chrono::milliseconds> esperas_;
+};
+
+}  // namespace qx

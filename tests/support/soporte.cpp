@@ -1,0 +1,32 @@
+#include "support/soporte.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace qxtest {
+
+QString archivoEsquema() { return QStringLiteral(QUEXAL_SCHEMA_FILE); }
+
+QString carpetaTemporal() {
+    static std::vector<std::unique_ptr<QTemporaryDir>> carpetas;
+    carpetas.push_back(std::make_unique<QTemporaryDir>());
+    return carpetas.back()->path();
+}
+
+QString carpetaGaleria() {
+    QString dir = qEnvironmentVariable("QUEXAL_GALERIA_DIR", QStringLiteral(QUEXAL_BINARY_DIR "/galeria"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void procesarEventos(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace qxtest
