@@ -1,0 +1,130 @@
+#pragma once
+// The embedded backend: the company's tables in one SQLite file inside the process,
+// with the same contracts as the hosted service (queries, RPCs, sign-in, realtime,
+// storage). It is the default backend and the tests' double, with fault injection.
+
+#include "core/backend/backend.h"
+#include "core/backend/sqlite/esquema.h"
+#include "core/backend/sqlite/sqlite_db.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace qx {
+
+namespace sqlite {
+class SqliteAuth;
+class SqliteRealtime;
+class SqliteStorage;
+}  // namespace sqlite
+
+struct SqliteBackendOptions {
+    std::string rutaBaseDatos;    // the SQLite file (":memory:" for a private test database)
+    std::string rutaEsquema;      // backend/schema.sql (or the copy shipped beside the program)
+    std::string esquemaDdl;       // alternatively, the DDL text itself (tests)
+    std::string carpetaDatos;     // storage buckets and the saved session live here
+    bool restaurarSesion = true;  // restore the session kept on the device at start
+    // How often another process's commits are looked for (realtime across processes).
+    std::chrono::milliseconds intervaloSondeo{25};
+};
+
+// Fault injection for tests. Keys are table names or RPC names.
+class FallosSimulados {
+public:
+    // The next `n` calls on `clave` fail with `error` before touching the data.
+    void fallarSiguientes(const std::string &clave, int n,
+                          BackendError error = BackendError(codigos::red, "Fallo de red simulado"));
+    // The next `n` writes on `clave` commit, and then their answer is lost: the caller
+    // gets a network error although the row is written.
+    void perderRespuestaTrasConfirmar(const std::string &clave, int n);
+    // Every call waits this long (through the injectable clock) before it runs.
+    void retrasar(std::chrono::milliseconds espera) { retraso_ = espera; }
+    void limpiar();
+
+    // Used by the backend.
+    std::optional<BackendError> tomarFallo(const std::string &clave);
+    bool tomarPerdida(const std::string &clave);
+    std::chrono::milliseconds retraso() const { return retraso_; }
+    // How many calls each key received (tests count attempts with it).
+    int llamadas(const std::string &clave) const;
+    void contarLlamada(const std::string &clave) { ++llamadas_[clave]; }
+
+private:
+    std::map<std::string, std::pair<int, BackendError>> fallos_;
+    std::map<std::string, int> perdidas_;
+    std::map<std::string, int> llamadas_;
+    std::chrono::milliseconds retraso_{0};
+};
+
+class SqliteBackend : public Backend {
+    Q_OBJECT
+public:
+    // An RPC: runs inside one transaction on the backend's database; `uid` is the
+    // signed-in account's id (empty when nobody is signed in). Throws BackendError.
+    using FuncionRpc = std::function<Json(SqliteBackend &backend, const Json &params, const std::string &uid)>;
+
+    explicit SqliteBackend(SqliteBackendOptions opciones, QObject *parent = nullptr);
+    ~SqliteBackend() override;
+
+    // Backend
+    QCoro::Task<Json> select(Query query) override;
+    QCoro::Task<Json> insert(std::string table, Json rows, Returning returning = Returning::Minimal) override;
+    QCoro::Task<Json> upsert(std::string table, Json rows, UpsertOptions options = {}) override;
+    QCoro::Task<Json> update(Query where, Json values, Returning returning = Returning::Minimal) override;
+    QCoro::Task<Json> remove(Query where, Returning returning = Returning::Minimal) override;
+    QCoro::Task<Json> rpc(std::string name, Json params = Json::object()) override;
+    QCoro::Task<AuthSession> signInWithPassword(std::string email, std::string password) override;
+    QCoro::Task<void> signOut() override;
+    std::optional<AuthSession> currentSession() const override;
+    std::unique_ptr<RowStream> stream(StreamSpec spec) override;
+    std::shared_ptr<RealtimeChannel> channel(std::string name) override;
+    QCoro::Task<void> removeChannel(std::shared_ptr<RealtimeChannel> channel) override;
+    QCoro::Task<std::string> upload(std::string bucket, std::string path, QByteArray data,
+                                    std::string contentType, bool upsert = false) override;
+    std::string publicUrl(const std::string &bucket, const std::string &path) const override;
+
+    // Synchronous forms of the table operations, for RPCs, realtime and tools. They run
+    // on the caller's transaction when there is one.
+    Json seleccionar(const Query &query);
+    Json insertar(const std::string &table, const Json &rows, bool devolver);
+    Json upsertar(const std::string &table, const Json &rows, const UpsertOptions &options);
+    Json actualizar(const Query &where, const Json &values, bool devolver);
+    Json borrar(const Query &where, bool devolver);
+
+    // RPCs. consumir_numero and consumir_numero_serie are registered from the start.
+    void registrarRpc(const std::string &nombre, FuncionRpc funcion);
+
+    // Accounts (the command that creates a company uses it). Returns the new user id.
+    std::string crearCuenta(const std::string &email, const std::string &password);
+
+    FallosSimulados &fallos() { return fallos_; }
+    sqlite::BaseDatos &baseDatos() { return *db_; }
+    const sqlite::Esquema &esquema() const { return esquema_; }
+    const SqliteBackendOptions &opciones() const { return opciones_; }
+
+    // Looks for changes committed by other processes now (the timer does it too).
+    void sondear();
+
+private:
+    // Runs the fault injection and delay for one call on `clave`.
+    QCoro::Task<void> antesDeLlamar(const std::string &clave);
+    // After a committed write: realtime delivery, and the injected lost answer.
+    void despuesDeEscribir(const std::string &clave);
+    const sqlite::Tabla &tablaOError(const std::string &nombre) const;
+
+    SqliteBackendOptions opciones_;
+    sqlite::Esquema esquema_;
+    std::unique_ptr<sqlite::BaseDatos> db_;
+    std::unique_ptr<sqlite::SqliteAuth> auth_;
+    std::unique_ptr<sqlite::SqliteRealtime> realtime_;
+    std::unique_ptr<sqlite::SqliteStorage> storage_;
+    std::map<std::string, FuncionRpc> rpcs_;
+    FallosSimulados fallos_;
+
+    friend class sqlite::SqliteAuth;
+};
+
+}  // namespace qx

@@ -1,0 +1,311 @@
+#include "core/backend/sqlite/sqlite_db.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+namespace qx::sqlite {
+
+// ---------------------------------------------------------------- errors
+
+void lanzarError(sqlite3 *db, int rc, const std::string &contexto) {
+    const int extendido = db ? sqlite3_extended_errcode(db) : rc;
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    if (!contexto.empty()) msg += " [" + contexto + "]";
+    switch (extendido) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        throw BackendError(codigos::unico, "duplicate key value violates unique constraint", msg);
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        throw BackendError(codigos::claveAjena, "insert or update violates foreign key constraint", msg);
+    case SQLITE_CONSTRAINT_NOTNULL:
+        throw BackendError(codigos::noNulo, "null value violates not-null constraint", msg);
+    case SQLITE_CONSTRAINT_CHECK:
+        throw BackendError("23514", "new row violates check constraint", msg);
+    default:
+        break;
+    }
+    if ((extendido & 0xff) == SQLITE_BUSY || (extendido & 0xff) == SQLITE_LOCKED)
+        throw BackendError("55P03", "La base de datos está ocupada por otro proceso", msg);
+    throw BackendError("XX000", "Error de la base de datos local: " + msg);
+}
+
+// ---------------------------------------------------------------- statements
+
+Sentencia::Sentencia(sqlite3 *db, const std::string &sql) : db_(db), sql_(sql) {
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) lanzarError(db, rc, sql);
+}
+
+Sentencia::~Sentencia() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Sentencia::Sentencia(Sentencia &&o) noexcept : db_(o.db_), stmt_(o.stmt_), sql_(std::move(o.sql_)) {
+    o.stmt_ = nullptr;
+}
+
+Sentencia &Sentencia::enlazar(int i, const Valor &v) {
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::monostate>(v)) rc = sqlite3_bind_null(stmt_, i);
+    else if (auto *e = std::get_if<long long>(&v)) rc = sqlite3_bind_int64(stmt_, i, *e);
+    else if (auto *d = std::get_if<double>(&v)) rc = sqlite3_bind_double(stmt_, i, *d);
+    else {
+        const auto &s = std::get<std::string>(v);
+        rc = sqlite3_bind_text(stmt_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) lanzarError(db_, rc, sql_);
+    return *this;
+}
+
+Sentencia &Sentencia::enlazarTodos(const std::vector<Valor> &valores) {
+    for (size_t i = 0; i < valores.size(); ++i) enlazar(static_cast<int>(i + 1), valores[i]);
+    return *this;
+}
+
+bool Sentencia::paso() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    lanzarError(db_, rc, sql_);
+}
+
+void Sentencia::reiniciar() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Sentencia::columnas() const { return sqlite3_column_count(stmt_); }
+std::string Sentencia::nombreColumna(int i) const { return sqlite3_column_name(stmt_, i); }
+bool Sentencia::esNulo(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+long long Sentencia::entero(int i) const { return sqlite3_column_int64(stmt_, i); }
+double Sentencia::real(int i) const { return sqlite3_column_double(stmt_, i); }
+std::string Sentencia::texto(int i) const {
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, i));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
+}
+
+Json Sentencia::crudo(int i) const {
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_NULL: return nullptr;
+    case SQLITE_INTEGER: return entero(i);
+    case SQLITE_FLOAT: return real(i);
+    default: return texto(i);
+    }
+}
+
+// ---------------------------------------------------------------- database
+
+BaseDatos::BaseDatos(const std::string &ruta) : ruta_(ruta) {
+    int rc = sqlite3_open_v2(ruta.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        if (db_) sqlite3_close(db_);
+        db_ = nullptr;
+        throw BackendError("XX000", "No se puede abrir la base de datos local " + ruta + ": " + msg);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 5000);
+    if (ruta != ":memory:") ejecutar("PRAGMA journal_mode=WAL");
+    ejecutar("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL");
+}
+
+BaseDatos::~BaseDatos() {
+    if (db_) sqlite3_close_v2(db_);
+}
+
+void BaseDatos::ejecutar(const std::string &sql) {
+    char *err = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    if (err) sqlite3_free(err);
+    if (rc != SQLITE_OK) lanzarError(db_, rc, sql);
+}
+
+Sentencia BaseDatos::preparar(const std::string &sql) { return Sentencia(db_, sql); }
+
+long long BaseDatos::ejecutar(const std::string &sql, const std::vector<Valor> &valores) {
+    Sentencia s(db_, sql);
+    s.enlazarTodos(valores);
+    while (s.paso()) {
+    }
+    return cambios();
+}
+
+long long BaseDatos::cambios() const { return sqlite3_changes64(db_); }
+long long BaseDatos::ultimoId() const { return sqlite3_last_insert_rowid(db_); }
+
+long long BaseDatos::versionDatos() {
+    Sentencia s(db_, "PRAGMA data_version");
+    s.paso();
+    return s.entero(0);
+}
+
+BaseDatos::Transaccion::Transaccion(BaseDatos &db) : db_(db), anidada_(db.profundidad_ > 0) {
+    if (anidada_) {
+        punto_ = "qx_sp" + std::to_string(db_.profundidad_);
+        db_.ejecutar("SAVEPOINT " + punto_);
+    } else {
+        db_.ejecutar("BEGIN IMMEDIATE");
+    }
+    ++db_.profundidad_;
+}
+
+BaseDatos::Transaccion::~Transaccion() {
+    if (hecha_) return;
+    --db_.profundidad_;
+    try {
+        if (anidada_) db_.ejecutar("ROLLBACK TO " + punto_ + "; RELEASE " + punto_);
+        else db_.ejecutar("ROLLBACK");
+    } catch (...) {
+    }
+}
+
+void BaseDatos::Transaccion::confirmar() {
+    if (hecha_) return;
+    if (anidada_) db_.ejecutar("RELEASE " + punto_);
+    else db_.ejecutar("COMMIT");
+    hecha_ = true;
+    --db_.profundidad_;
+}
+
+// ---------------------------------------------------------------- values
+
+namespace {
+
+[[noreturn]] void valorInvalido(const Columna &c, const std::string &tipo, const Json &v) {
+    throw BackendError(codigos::valorInvalido,
+                       "invalid input syntax for type " + tipo + ": \"" + (v.is_string() ? v.get<std::string>() : v.dump()) + "\"",
+                       "columna " + c.nombre);
+}
+
+bool esUuid(const std::string &s) {
+    static const QRegularExpression re(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    return re.match(QString::fromStdString(s)).hasMatch();
+}
+
+std::string minus(std::string s) {
+    for (auto &ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+}  // namespace
+
+std::optional<std::string> normalizarInstante(const std::string &texto) {
+    QString t = QString::fromStdString(texto).trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    t.replace(' ', 'T');
+    // PostgreSQL writes "+00" for a whole-hour offset; Qt wants "+00:00".
+    static const QRegularExpression horaCorta(QStringLiteral("([+-]\\d\\d)$"));
+    t.replace(horaCorta, QStringLiteral("\\1:00"));
+    // Qt reads at most milliseconds: cut longer fractions.
+    static const QRegularExpression fraccion(QStringLiteral("(\\.\\d{3})\\d+"));
+    t.replace(fraccion, QStringLiteral("\\1"));
+    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!d.isValid()) {
+        QDate soloFecha = QDate::fromString(t, Qt::ISODate);
+        if (!soloFecha.isValid()) return std::nullopt;
+        d = QDateTime(soloFecha, QTime(0, 0), Qt::UTC);
+    }
+    if (d.timeSpec() == Qt::LocalTime) d.setTimeSpec(Qt::UTC);
+    return d.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
+}
+
+Valor codificar(const Columna &c, const Json &v) {
+    if (v.is_null()) return std::monostate{};
+    switch (c.tipo) {
+    case TipoColumna::Texto:
+        if (v.is_string()) return v.get<std::string>();
+        if (v.is_number() || v.is_boolean()) return v.dump();
+        valorInvalido(c, "text", v);
+    case TipoColumna::Uuid:
+        if (v.is_string() && esUuid(v.get<std::string>())) return minus(v.get<std::string>());
+        valorInvalido(c, "uuid", v);
+    case TipoColumna::Entero:
+        if (v.is_number_integer()) return v.get<long long>();
+        if (v.is_number_float()) {
+            double d = v.get<double>();
+            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) return static_cast<long long>(d);
+            valorInvalido(c, "integer", v);
+        }
+        if (v.is_string()) {
+            try {
+                size_t fin = 0;
+                long long n = std::stoll(v.get<std::string>(), &fin);
+                if (fin == v.get<std::string>().size()) return n;
+            } catch (...) {
+            }
+        }
+        valorInvalido(c, "integer", v);
+    case TipoColumna::Real:
+        if (v.is_number()) return v.get<double>();
+        if (v.is_string()) {
+            try {
+                size_t fin = 0;
+                double d = std::stod(v.get<std::string>(), &fin);
+                if (fin == v.get<std::string>().size()) return d;
+            } catch (...) {
+            }
+        }
+        valorInvalido(c, "double precision", v);
+    case TipoColumna::Booleano:
+        if (v.is_boolean()) return static_cast<long long>(v.get<bool>() ? 1 : 0);
+        if (v.is_string()) {
+            std::string s = minus(v.get<std::string>());
+            if (s == "true" || s == "t") return 1LL;
+            if (s == "false" || s == "f") return 0LL;
+        }
+        valorInvalido(c, "boolean", v);
+    case TipoColumna::Json:
+        return v.dump();
+    case TipoColumna::Instante:
+        if (v.is_string())
+            if (auto n = normalizarInstante(v.get<std::string>())) return *n;
+        throw BackendError("22007", "invalid input syntax for type timestamp with time zone: " + v.dump(),
+                           "columna " + c.nombre);
+    case TipoColumna::Fecha:
+        if (v.is_string()) {
+            QString s = QString::fromStdString(v.get<std::string>()).left(10);
+            QDate d = QDate::fromString(s, Qt::ISODate);
+            if (d.isValid()) return d.toString(Qt::ISODate).toStdString();
+        }
+        throw BackendError("22007", "invalid input syntax for type date: " + v.dump(), "columna " + c.nombre);
+    }
+    return std::monostate{};
+}
+
+Json decodificar(const Columna &c, const Json &crudo) {
+    if (crudo.is_null()) return nullptr;
+    switch (c.tipo) {
+    case TipoColumna::Entero:
+        if (crudo.is_number_integer()) return crudo;
+        if (crudo.is_number_float()) return static_cast<long long>(crudo.get<double>());
+        break;
+    case TipoColumna::Real:
+        if (crudo.is_number()) return crudo.get<double>();
+        break;
+    case TipoColumna::Booleano:
+        if (crudo.is_number()) return crudo.get<long long>() != 0;
+        break;
+    case TipoColumna::Json:
+        if (crudo.is_string()) {
+            auto j = Json::parse(crudo.get<std::string>(), nullptr, false);
+            if (!j.is_discarded()) return j;
+        }
+        return crudo;
+    default:
+        if (crudo.is_string()) return crudo;
+        return crudo.dump();
+    }
+    return crudo;
+}
+
+Json decodificar(const Columna &c, const Sentencia &s, int i) { return decodificar(c, s.crudo(i)); }
+
+}  // namespace qx::sqlite

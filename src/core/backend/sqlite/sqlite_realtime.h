@@ -1,0 +1,50 @@
+#pragma once
+// Realtime of the embedded backend. Every change to a company table is recorded by
+// triggers in a change log inside the same database file, so changes made by another
+// process sharing the file are seen too: a precise timer watches PRAGMA data_version and
+// reads the new log rows, and a local write asks for a look at once. Row streams re-read
+// their list after a change to their table; channels deliver row changes and broadcasts.
+
+#include "core/backend/backend.h"
+#include "core/backend/sqlite/esquema.h"
+#include "core/backend/sqlite/sqlite_db.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace qx {
+class SqliteBackend;
+}
+
+namespace qx::sqlite {
+
+class SqliteRealtime : public QObject {
+    Q_OBJECT
+public:
+    SqliteRealtime(SqliteBackend &backend, BaseDatos &db, const Esquema &esquema,
+                   std::chrono::milliseconds intervalo, QObject *parent = nullptr);
+    ~SqliteRealtime() override;
+
+    // Creates the log tables and the triggers of every schema table (idempotent; the
+    // triggers are rebuilt when a table's columns change).
+    void instalar();
+
+    std::unique_ptr<RowStream> stream(StreamSpec spec);
+    std::shared_ptr<RealtimeChannel> channel(std::string name);
+    void quitarCanal(const std::shared_ptr<RealtimeChannel> &canal);
+
+    // Reads the log rows not seen yet and delivers them.
+    void sondear();
+    // Called after a local write committed: look at the log soon (queued).
+    void escrituraLocal();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace qx::sqlite

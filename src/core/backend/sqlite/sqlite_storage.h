@@ -1,0 +1,28 @@
+#pragma once
+// Storage of the embedded backend: one folder per bucket under the data folder. Object
+// paths are checked so that no name leaves its bucket; the public address is a file: URL.
+
+#include <QByteArray>
+
+#include <string>
+
+namespace qx::sqlite {
+
+class SqliteStorage {
+public:
+    explicit SqliteStorage(std::string carpetaDatos);
+
+    // Writes the object; returns its path inside the bucket. Throws BackendError
+    // "409" ("The resource already exists") when it exists and `upsert` is false, and
+    // "400" for a bucket or path that is empty, absolute, or climbs out with "..".
+    std::string subir(const std::string &bucket, const std::string &ruta, const QByteArray &datos,
+                      const std::string &tipoContenido, bool upsert);
+    std::string urlPublica(const std::string &bucket, const std::string &ruta) const;
+    // The object's file on disk (checked the same way).
+    std::string archivo(const std::string &bucket, const std::string &ruta) const;
+
+private:
+    std::string carpeta_;
+};
+
+}  // namespace qx::sqlite

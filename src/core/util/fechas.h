@@ -1,0 +1,46 @@
+#pragma once
+// Dates and times as the program stores and shows them.
+//
+// Stored instants (documents, tickets, till) are UTC ISO-8601 texts with milliseconds
+// and "Z"; workshop records store the local wall-clock time without a zone. Reading
+// accepts any ISO-8601 text, including the forms PostgreSQL gives for timestamptz.
+// Screens show local time ("local" is the system time zone, Europe/Madrid in Spain).
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// "2025-02-28T23:00:00.000Z": the instant in UTC, with milliseconds.
+// An invalid date-time gives "".
+std::string fechaIsoUtc(const QDateTime &instante);
+
+// "2025-03-01T00:00:00.000": the local wall-clock time, with milliseconds and no zone
+// (the stored form of workshop records). An invalid date-time gives "".
+std::string fechaIsoLocal(const QDateTime &instante);
+
+// Reads an ISO-8601 date or date-time text:
+//   2025-03-01                          local midnight
+//   2025-03-01T10:15[:30[.123456]]      local wall-clock time
+//   ...Z, ...+01:00, ...+0100, ...+01   that instant, returned in UTC
+// "T" or one blank between date and time; "." or "," before fractions (kept to the
+// millisecond, the rest is cut). A local time that falls in the spring-forward gap
+// is moved forward by the gap (02:30 becomes 03:30), as mktime does.
+// Returns nullopt for anything else, including out-of-range fields.
+std::optional<QDateTime> leerFechaIso(std::string_view texto);
+
+// The same instant in local time (an invalid date-time stays invalid).
+QDateTime enHoraLocal(const QDateTime &instante);
+
+// "dd/MM/yyyy" and "dd/MM/yyyy HH:mm" of the local time; "" when invalid.
+QString formatearFecha(const QDateTime &instante);
+QString formatearFechaHora(const QDateTime &instante);
+
+// The calendar year of the instant in local time.
+int anioLocal(const QDateTime &instante);
+
+}  // namespace qx
