@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks (not part of the test run).
+set -euo pipefail
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUEXAL_BUILD_DIR:-$raiz/build}
+bash "$raiz/scripts/install-deps.sh"
+bash "$raiz/scripts/build.sh" --target quexal_bench
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/quexal_bench" "$@"

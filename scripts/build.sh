@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds Quexal into build/ (or $QUEXAL_BUILD_DIR).
+set -euo pipefail
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUEXAL_BUILD_DIR:-$raiz/build}
+generador=()
+command -v ninja >/dev/null && generador=(-G Ninja)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$raiz" -B "$build" "${generador[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build" --parallel "$(nproc)" "$@"

@@ -1,0 +1,34 @@
+#include "app/backend_embebido.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+namespace qx {
+
+QString carpetaDatosEmbebida() {
+    QString dir = qEnvironmentVariable("QUEXAL_DATA_DIR");
+    if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+std::string esquemaIncorporado() {
+    QFile f(QStringLiteral(":/backend/schema.sql"));
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("Falta el esquema de la base de datos en el programa");
+    return f.readAll().toStdString();
+}
+
+std::unique_ptr<SqliteBackend> abrirBackendEmbebido(bool restaurarSesion, QObject *parent) {
+    const QString carpeta = carpetaDatosEmbebida();
+    SqliteBackendOptions o;
+    o.rutaBaseDatos = QDir(carpeta).filePath(QStringLiteral("quexal.db")).toStdString();
+    o.esquemaDdl = esquemaIncorporado();
+    o.carpetaDatos = carpeta.toStdString();
+    o.restaurarSesion = restaurarSesion;
+    return std::make_unique<SqliteBackend>(std::move(o), parent);
+}
+
+}  // namespace qx

@@ -1,0 +1,19 @@
+#pragma once
+// Where the embedded backend keeps its data on this device, and how to open it.
+
+#include "core/backend/sqlite/sqlite_backend.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace qx {
+
+// The data folder: $QUEXAL_DATA_DIR when set, else the user's application-data folder.
+QString carpetaDatosEmbebida();
+// The schema compiled into the program.
+std::string esquemaIncorporado();
+// Opens the embedded backend on the data folder (creating it when needed).
+std::unique_ptr<SqliteBackend> abrirBackendEmbebido(bool restaurarSesion = true, QObject *parent = nullptr);
+
+}  // namespace qx
