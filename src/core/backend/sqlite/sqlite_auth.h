@@ -6,6 +6,9 @@
 #include "core/backend/backend.h"
 #include "core/backend/sqlite/sqlite_db.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <optional>
 #include <string>
 
@@ -32,6 +35,16 @@ public:
     std::optional<AuthSession> restaurar();
 
 private:
+    // Makes a new token pair for `usuario` and records the hashes of both.
+    AuthSession abrirSesion(const AuthUser &usuario);
+    void borrarFilaSesion(const AuthSession &s);
+    QString rutaSesion() const;
+    QString rutaClave() const;
+    // The device's 32-byte key for the saved session (made at first use, owner-only).
+    QByteArray claveDispositivo();
+    // Writes the encrypted copy of the session (refresh token and user) to the device.
+    void guardarEnDispositivo(const AuthSession &s);
+
     BaseDatos &db_;
     std::string carpeta_;
     std::optional<AuthSession> sesion_;

@@ -3,6 +3,7 @@
 // paths are checked so that no name leaves its bucket; the public address is a file: URL.
 
 #include <QByteArray>
+#include <QString>
 
 #include <string>
 
@@ -22,6 +23,10 @@ public:
     std::string archivo(const std::string &bucket, const std::string &ruta) const;
 
 private:
+    // Checks bucket and path and returns the object's file; with `crearCarpetas` its
+    // folder is made first. Throws BackendError "400" for a refused name.
+    QString resolver(const std::string &bucket, const std::string &ruta, bool crearCarpetas) const;
+
     std::string carpeta_;
 };
 
