@@ -27,17 +27,10 @@ QString aBase64(const QByteArray &bytes) {
 }
 
 std::optional<QByteArray> deBase64(const QString &texto) {
-    // Qt's strict mode still tolerates a missing final padding; the stored form
-    // always carries it, so anything else is not ours.
+    // Qt's strict mode still accepts a missing final padding; the stored form always
+    // carries it. Characters beyond Latin-1 become '?', which the decoder rejects.
     if (texto.size() % 4 != 0)
         return std::nullopt;
-    for (const QChar c : texto) {
-        const char16_t u = c.unicode();
-        const bool valido = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
-                            (u >= '0' && u <= '9') || u == '+' || u == '/' || u == '=';
-        if (!valido)
-            return std::nullopt;
-    }
     auto r = QByteArray::fromBase64Encoding(texto.toLatin1(),
                                             QByteArray::Base64Encoding |
                                                 QByteArray::AbortOnBase64DecodingErrors);

@@ -1,0 +1,162 @@
+#include "core/util/dinero.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace qx {
+
+namespace {
+
+constexpr int kMaxDecimales = 15;
+constexpr double kLimiteDigitosSignificativos = 1e13;
+
+// A decimal number cut into its parts, already rounded.
+struct Decimal {
+    bool negativo = false;
+    std::string entero;    // at least one digit, no leading zeros
+    std::string fraccion;  // exactly the requested number of places
+};
+
+// Rounds the magnitude given by `digitos` (ASCII digits) with the decimal point after
+// `enteros` of them (which may be <= 0 or beyond the end), half away from zero.
+Decimal redondearDigitos(bool negativo, std::string digitos, int enteros, int decimales) {
+    if (enteros < 1) {
+        digitos.insert(0, size_t(1 - enteros), '0');
+        enteros = 1;
+    }
+    const size_t corte = size_t(enteros + decimales);
+    if (digitos.size() < corte + 1)
+        digitos.append(corte + 1 - digitos.size(), '0');
+    const bool subir = digitos[corte] >= '5';
+    digitos.resize(corte);
+    if (subir) {
+        int i = int(corte) - 1;
+        for (; i >= 0; --i) {
+            if (digitos[size_t(i)] == '9') {
+                digitos[size_t(i)] = '0';
+            } else {
+                ++digitos[size_t(i)];
+                break;
+            }
+        }
+        if (i < 0) {
+            digitos.insert(0, 1, '1');
+            ++enteros;
+        }
+    }
+    Decimal d;
+    d.entero = digitos.substr(0, size_t(enteros));
+    d.fraccion = digitos.substr(size_t(enteros));
+    const size_t primero = d.entero.find_first_not_of('0');
+    d.entero = primero == std::string::npos ? "0" : d.entero.substr(primero);
+    d.negativo = negativo && digitos.find_first_not_of('0') != std::string::npos;
+    return d;
+}
+
+// The decimal digits of |valor| to 15 significant digits (exact ones for huge values).
+Decimal descomponer(double valor, int decimales, bool exacto) {
+    decimales = std::clamp(decimales, 0, kMaxDecimales);
+    const bool negativo = std::signbit(valor);
+    const double magnitud = std::fabs(valor);
+    char buffer[1500];  // up to 309 integer digits, the point and 1100 places
+    if (exacto || magnitud >= kLimiteDigitosSignificativos) {
+        // Enough places for every digit of the binary fraction of any value that can
+        // reach a rounding boundary; beyond them only zeros follow.
+        auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitud,
+                               std::chars_format::fixed, 1100);
+        const std::string texto(buffer, r.ptr);
+        const size_t punto = texto.find('.');
+        std::string digitos = texto.substr(0, punto) + texto.substr(punto + 1);
+        return redondearDigitos(negativo, std::move(digitos), int(punto), decimales);
+    }
+    // "d.dddddddddddddde±XX"
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitud,
+                           std::chars_format::scientific, 14);
+    const std::string texto(buffer, r.ptr);
+    const size_t e = texto.find('e');
+    std::string digitos = texto.substr(0, 1) + texto.substr(2, e - 2);
+    int exponente = 0;
+    std::from_chars(texto.data() + e + 1 + (texto[e + 1] == '+' ? 1 : 0),
+                    texto.data() + texto.size(), exponente);
+    return redondearDigitos(negativo, std::move(digitos), exponente + 1, decimales);
+}
+
+QString noFinito(double valor) {
+    char buffer[8];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, valor);
+    return QString::fromLatin1(buffer, r.ptr - buffer);
+}
+
+QString conPunto(const Decimal &d) {
+    std::string s;
+    if (d.negativo)
+        s += '-';
+    s += d.entero;
+    if (!d.fraccion.empty())
+        s += '.' + d.fraccion;
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+QString espaniol(const Decimal &d) {
+    std::string s;
+    if (d.negativo)
+        s += '-';
+    const size_t n = d.entero.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            s += '.';
+        s += d.entero[i];
+    }
+    if (!d.fraccion.empty())
+        s += ',' + d.fraccion;
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+}  // namespace
+
+double redondear(double valor, int decimales) {
+    if (!std::isfinite(valor))
+        return valor;
+    const Decimal d = descomponer(valor, decimales, false);
+    const std::string texto = d.entero + "." + d.fraccion + "0";
+    double r = 0;
+    std::from_chars(texto.data(), texto.data() + texto.size(), r);
+    return d.negativo ? -r : r;
+}
+
+double redondear2(double valor) {
+    return redondear(valor, 2);
+}
+
+QString formatearFijo(double valor, int decimales) {
+    if (!std::isfinite(valor))
+        return noFinito(valor);
+    return conPunto(descomponer(valor, decimales, false));
+}
+
+QString formatearFijoExacto(double valor, int decimales) {
+    if (!std::isfinite(valor))
+        return noFinito(valor);
+    return conPunto(descomponer(valor, decimales, true));
+}
+
+QString formatearNumero(double valor, int decimales) {
+    if (!std::isfinite(valor))
+        return noFinito(valor);
+    return espaniol(descomponer(valor, decimales, false));
+}
+
+QString formatearEuros(double valor) {
+    return formatearNumero(valor, 2) + QStringLiteral(" €");
+}
+
+QString formatearMoneda(double valor, QStringView simbolo) {
+    QString texto = formatearNumero(valor, 2);
+    texto += QChar(0x00A0);
+    texto += simbolo;
+    return texto;
+}
+
+}  // namespace qx

@@ -1,0 +1,46 @@
+#pragma once
+// Money and decimal numbers. Amounts are double euros, summed unrounded; they are
+// rounded only to be shown, printed or written into texts.
+//
+// Rounding is half away from zero on the decimal number the double stands for: the
+// value is first read to 15 significant digits, which absorbs the representation
+// error of decimal fractions and of a few sums or products of them, and the digits
+// are then rounded. So 1.005, 2.675 and 0.01 + 0.075 round up (to 1.01, 2.68, 0.09)
+// although the nearest doubles lie just below the half. Magnitudes of 1e13 and more
+// (beyond any amount) are rounded on the exact binary value.
+//
+// Non-finite values are returned unchanged by the rounding functions and written as
+// "nan", "inf" or "-inf" by the formatting ones. A result that rounds to zero is
+// never written with a minus sign.
+
+#include <QString>
+#include <QStringView>
+
+namespace qx {
+
+// `valor` rounded to `decimales` places (0 to 15), half away from zero.
+double redondear(double valor, int decimales);
+// `valor` rounded to cents.
+double redondear2(double valor);
+
+// Fixed notation with a point, no grouping, exactly `decimales` places:
+// 1234.5 -> "1234.50", -3.5 -> "-3.50".
+QString formatearFijo(double valor, int decimales = 2);
+
+// Fixed notation like formatearFijo, but rounding the exact binary value of the double
+// (an exact half still goes away from zero): 0.125 -> "0.13", 1.005 -> "1.00" because
+// the double 1.005 is 1.00499999.... For texts that must follow that rule to the letter.
+QString formatearFijoExacto(double valor, int decimales = 2);
+
+// The Spanish pattern "#,##0.00": a point between thousands, a comma before the
+// decimals: 1234.5 -> "1.234,50", -0.5 -> "-0,50".
+QString formatearNumero(double valor, int decimales = 2);
+
+// formatearNumero with two decimals, a blank and the euro sign: "1.234,56 €".
+QString formatearEuros(double valor);
+
+// The Spanish currency format: two decimals, then a no-break space (U+00A0) and
+// `simbolo`: "1.234,56\u00A0€".
+QString formatearMoneda(double valor, QStringView simbolo = u"€");
+
+}  // namespace qx

@@ -1,0 +1,145 @@
+#include "core/util/dinero.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+class TestDinero : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Half away from zero on the decimal value, whatever side of the half the nearest
+    // double falls on.
+    void redondear2_data() {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<double>("esperado");
+        QTest::newRow("1.005 (double por debajo)") << 1.005 << 1.01;
+        QTest::newRow("2.675 (double por debajo)") << 2.675 << 2.68;
+        QTest::newRow("-1.005") << -1.005 << -1.01;
+        QTest::newRow("0.125 mitad exacta") << 0.125 << 0.13;
+        QTest::newRow("-0.125 mitad exacta") << -0.125 << -0.13;
+        QTest::newRow("2.5 centimos de suma") << 0.01 + 0.075 << 0.09;  // 0.08499999999999999
+        QTest::newRow("producto 4.35 x 0.5") << 4.35 * 0.5 << 2.18;
+        QTest::newRow("producto 10.05 x 0.5") << 10.05 * 0.5 << 5.03;
+        QTest::newRow("suma 0.1 + 0.2") << 0.1 + 0.2 << 0.3;
+        QTest::newRow("por debajo de la mitad") << 1.0049 << 1.0;
+        QTest::newRow("acarreo") << 9.995 << 10.0;
+        QTest::newRow("entero") << 121.0 << 121.0;
+        QTest::newRow("grande") << 1234567.125 << 1234567.13;
+        QTest::newRow("minusculo") << 1e-9 << 0.0;
+        QTest::newRow("negativo a cero") << -0.004 << 0.0;
+    }
+    void redondear2() {
+        QFETCH(double, valor);
+        QFETCH(double, esperado);
+        const double r = qx::redondear2(valor);
+        QVERIFY2(r == esperado, qPrintable(QString::number(r, 'g', 17)));
+    }
+
+    void redondearOtrosDecimales_data() {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<double>("esperado");
+        QTest::newRow("0 decimales 2.5") << 2.5 << 0 << 3.0;
+        QTest::newRow("0 decimales -2.5") << -2.5 << 0 << -3.0;
+        QTest::newRow("0 decimales 0.5") << 0.5 << 0 << 1.0;
+        QTest::newRow("3 decimales") << 1.0005 << 3 << 1.001;
+        QTest::newRow("1 decimal") << 0.45 << 1 << 0.5;
+    }
+    void redondearOtrosDecimales() {
+        QFETCH(double, valor);
+        QFETCH(int, decimales);
+        QFETCH(double, esperado);
+        QCOMPARE(qx::redondear(valor, decimales), esperado);
+    }
+
+    void noFinitosPasanTalCual() {
+        QVERIFY(std::isnan(qx::redondear2(std::nan(""))));
+        QCOMPARE(qx::redondear2(std::numeric_limits<double>::infinity()),
+                 std::numeric_limits<double>::infinity());
+        QCOMPARE(qx::formatearNumero(std::nan("")), QStringLiteral("nan"));
+        QCOMPARE(qx::formatearFijo(-std::numeric_limits<double>::infinity()), QStringLiteral("-inf"));
+    }
+
+    void formatearNumero_data() {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("miles") << 1234.56 << 2 << "1.234,56";
+        QTest::newRow("un decimal") << 2345.5 << 2 << "2.345,50";
+        QTest::newRow("millones") << 1234567.891 << 2 << "1.234.567,89";
+        QTest::newRow("sin miles") << 123.0 << 2 << "123,00";
+        QTest::newRow("seis cifras") << 100000.0 << 2 << "100.000,00";
+        QTest::newRow("acarreo a los miles") << 999.995 << 2 << "1.000,00";
+        QTest::newRow("cero") << 0.0 << 2 << "0,00";
+        QTest::newRow("menos cero") << -0.0 << 2 << "0,00";
+        QTest::newRow("negativo que redondea a cero") << -0.004 << 2 << "0,00";
+        QTest::newRow("negativo") << -3.0 << 2 << "-3,00";
+        QTest::newRow("negativo con miles") << -1234.5 << 2 << "-1.234,50";
+        QTest::newRow("menos de uno") << 0.5 << 2 << "0,50";
+        QTest::newRow("mitad") << 1.005 << 2 << "1,01";
+        QTest::newRow("sin decimales") << 1234.5 << 0 << "1.235";
+        QTest::newRow("tres decimales") << 0.0005 << 3 << "0,001";
+        QTest::newRow("billon") << 1e12 << 2 << "1.000.000.000.000,00";
+        QTest::newRow("enorme, valor exacto") << 12345678901234.56 << 2 << "12.345.678.901.234,56";
+    }
+    void formatearNumero() {
+        QFETCH(double, valor);
+        QFETCH(int, decimales);
+        QFETCH(QString, esperado);
+        QCOMPARE(qx::formatearNumero(valor, decimales), esperado);
+    }
+
+    void formatearEurosYMoneda_data() {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<QString>("euros");
+        QTest::addColumn<QString>("moneda");
+        const QString nbsp(QChar(0x00A0));
+        QTest::newRow("miles") << 2345.5 << "2.345,50 €" << "2.345,50" + nbsp + "€";
+        QTest::newRow("negativo") << -3.0 << "-3,00 €" << "-3,00" + nbsp + "€";
+        QTest::newRow("mitad") << 1.005 << "1,01 €" << "1,01" + nbsp + "€";
+        QTest::newRow("cero") << 0.0 << "0,00 €" << "0,00" + nbsp + "€";
+    }
+    void formatearEurosYMoneda() {
+        QFETCH(double, valor);
+        QFETCH(QString, euros);
+        QFETCH(QString, moneda);
+        QCOMPARE(qx::formatearEuros(valor), euros);  // a plain blank before the sign
+        QCOMPARE(qx::formatearMoneda(valor), moneda);
+    }
+
+    void monedaConOtroSimbolo() {
+        QCOMPARE(qx::formatearMoneda(2468.5, u"€ "), QString("2.468,50") + QChar(0x00A0) + "€ ");
+    }
+
+    void formatearFijo_data() {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<QString>("redondeado");  // formatearFijo
+        QTest::addColumn<QString>("exacto");      // formatearFijoExacto
+        QTest::newRow("un decimal") << 12.5 << 2 << "12.50" << "12.50";
+        QTest::newRow("sin miles") << 2345.5 << 2 << "2345.50" << "2345.50";
+        QTest::newRow("entero") << 121.0 << 2 << "121.00" << "121.00";
+        QTest::newRow("negativo") << -3.5 << 2 << "-3.50" << "-3.50";
+        QTest::newRow("mitad exacta") << 0.125 << 2 << "0.13" << "0.13";
+        QTest::newRow("mitad exacta negativa") << -0.125 << 2 << "-0.13" << "-0.13";
+        QTest::newRow("1.005") << 1.005 << 2 << "1.01" << "1.00";
+        QTest::newRow("2.675") << 2.675 << 2 << "2.68" << "2.67";
+        QTest::newRow("1.0050000000000001") << 3 * 0.335 << 2 << "1.01" << "1.01";
+        QTest::newRow("acarreo") << 99.999 << 2 << "100.00" << "100.00";
+        QTest::newRow("subnormal") << 1e-320 << 2 << "0.00" << "0.00";
+        QTest::newRow("negativo a cero") << -0.001 << 2 << "0.00" << "0.00";
+        QTest::newRow("sin decimales") << 2.5 << 0 << "3" << "3";
+    }
+    void formatearFijo() {
+        QFETCH(double, valor);
+        QFETCH(int, decimales);
+        QFETCH(QString, redondeado);
+        QFETCH(QString, exacto);
+        QCOMPARE(qx::formatearFijo(valor, decimales), redondeado);
+        QCOMPARE(qx::formatearFijoExacto(valor, decimales), exacto);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDinero)
+#include "test_dinero.moc"
