@@ -1,10 +1,11 @@
 #pragma once
 // Arguments of the records' copyWith.
 //
-// A copy changes only what it is given. copyWith takes one struct of changes, filled
-// with designated initialisers, so each change is named at the call site:
+// A copy changes only what it is given. A copyWith with many optional changes takes
+// one struct of them, filled with designated initialisers so each change is named at
+// the call site:
 //
-//   familia.copyWith({.nombre = "Bebidas", .color = 0xFF1A916E, .iconId = qx::nulo})
+//   ticket.copyWith({.verifactuHuella = huella, .verifactuHuellaAnterior = qx::nulo})
 //
 // - A field that can never be empty is a std::optional<T> in the struct: left out
 //   (std::nullopt) keeps the current value.

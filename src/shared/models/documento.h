@@ -1,0 +1,145 @@
+#pragma once
+// An invoicing document (invoice, quote, delivery note, pro-forma invoice, technical
+// report): row of `documentos`, its lines as a JSON array in the row.
+//
+// Three forms:
+// - the record;
+// - its map form, keyed by the field names (camelCase), read by Documento::fromMap;
+// - the row, keyed by column (snake_case; `notas` holds `observaciones`), written by
+//   toRow and read by fromRow. Every reader and writer of `documentos` uses these two.
+//
+// Dates are stored as UTC ISO-8601 text and read back in local time, so a document
+// issued at 00:30 on 1 January shows that day; the VeriFactu generation time is kept
+// as stored (UTC when the text carries a zone).
+
+#include "core/util/json.h"
+#include "shared/models/numeracion.h"
+
+#include <QDateTime>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx {
+
+// Stored everywhere by its value name.
+enum class TipoDocumento { factura, presupuesto, albaran, proforma, informeTecnico };
+
+namespace TipoDocumentoExt {
+
+// Every type, in order.
+const std::vector<TipoDocumento> &todos();
+// "factura", "presupuesto", "albaran", "proforma", "informeTecnico".
+std::string nombre(TipoDocumento tipo);
+// The type whose value name is `nombre` (exact, case included); none otherwise.
+std::optional<TipoDocumento> porNombre(std::string_view nombre);
+// Numbering code: F, P, A, FP, IT (the counter's p_tipo and the default prefix).
+std::string codigo(TipoDocumento tipo);
+// The types a document of `tipo` may be turned into, in order.
+std::vector<TipoDocumento> conversionesPermitidas(TipoDocumento tipo);
+// conversionesPermitidas less those whose value name is already in `tiposDestino`.
+std::vector<TipoDocumento> conversionesDisponibles(TipoDocumento tipo,
+                                                   const std::vector<std::string> &tiposDestino);
+
+}  // namespace TipoDocumentoExt
+
+// One line of a document; unit price without VAT.
+struct LineaDocumento {
+    std::string productoId;                  // "" for a line typed by hand
+    std::string nombre;
+    std::optional<std::string> descripcion;
+    double precio = 0;
+    double cantidad = 1;
+    double descuento = 0;                    // percent
+    double iva = 21;                         // percent
+    std::string unidad = "ud.";
+
+    // precio × cantidad × (1 − descuento / 100)
+    double base() const;
+    // base × iva / 100
+    double cuotaIva() const;
+    // base + VAT, unrounded
+    double total() const;
+
+    // Missing and null keys take the defaults above; numbers may be integers or reals.
+    static LineaDocumento fromMap(const Json &map);
+    // All eight keys, `descripcion` null when absent.
+    Json toMap() const;
+
+    bool operator==(const LineaDocumento &) const = default;
+};
+
+struct Documento {
+    std::string id;
+    TipoDocumento tipo = TipoDocumento::factura;
+    std::string numero;
+    std::string serie = "F";
+    std::int64_t numeroCorrelativo = 0;
+    QDateTime fecha = momentoActual();
+    std::optional<QDateTime> fechaVencimiento;
+    std::string clienteId;                   // "" when there is no client
+    std::string clienteNombre;
+    std::optional<std::string> clienteNombreComercial;
+    std::optional<std::string> clienteNif;
+    std::optional<std::string> clienteDireccion;
+    std::optional<std::string> clienteEmail;
+    std::optional<std::string> clienteTelefono;
+    std::vector<LineaDocumento> lineas;
+    double subtotal = 0;
+    double totalIva = 0;
+    double total = 0;
+    bool convertido = false;
+    std::optional<std::string> documentoOrigenId;
+    std::optional<TipoDocumento> tipoOrigen;
+    std::vector<std::string> documentosDestino;
+    std::vector<std::string> tiposDestino;
+    std::optional<std::string> observaciones;
+    std::optional<std::string> condiciones;
+    std::optional<std::string> diagnostico;
+    std::optional<std::string> estadoEquipo;
+    std::optional<std::string> trabajoRealizado;
+    std::string estadoCobro = "pendiente";   // pendiente, parcial, cobrado, devuelta
+    double montoCobrado = 0;
+    std::optional<QDateTime> fechaCobro;
+    std::optional<std::string> metodoCobro;
+    std::optional<std::string> verifactuHuella;
+    std::optional<std::string> verifactuHuellaAnterior;
+    bool verifactuEsPrimera = false;
+    std::optional<QDateTime> verifactuFechaHoraGen;
+    std::optional<std::string> verifactuHusoHorario;
+    std::string verifactuEstadoEnvio = "no_aplica";
+    std::optional<std::string> verifactuTipoFactura;
+    bool verifactuEsRectificativa = false;
+    bool verifactuBloqueada = false;
+    std::optional<std::string> verifactuCsvAeat;
+    std::optional<std::string> verifactuErrorEnvio;
+
+    // Plain sums in line order: subtotal = Σ base, totalIva = Σ VAT, total = both.
+    struct Totales {
+        double subtotal = 0;
+        double totalIva = 0;
+        double total = 0;
+    };
+    static Totales calcularTotales(const std::vector<LineaDocumento> &lineas);
+
+    // The map form (keys as the field names). Missing and null keys take the defaults
+    // of the fields; a missing `fecha` is the present moment. `tipo` naming no type is
+    // `factura`; `tipoOrigen` naming no type is an error. A value of the wrong type
+    // raises ErrorTipo.
+    static Documento fromMap(std::string id, const Json &map);
+
+    // The `documentos` row. Columns marked "only when set" in the table are left out
+    // when the field is none, so an update with this row keeps what is stored there.
+    Json toRow(const std::string &empresaId) const;
+    // A `documentos` row (its `id` is required). The column `estado` is not read.
+    static Documento fromRow(const Json &row);
+    // Rows of a query or stream; malformed rows are skipped and logged.
+    static std::vector<Documento> fromRows(const Json &rows);
+
+    bool operator==(const Documento &) const = default;
+};
+
+}  // namespace qx

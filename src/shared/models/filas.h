@@ -1,0 +1,76 @@
+#pragma once
+// Helpers of the records' row readers.
+//
+// Lists of records built from many rows (a stream, a catalogue, a search): one
+// malformed row must not take the whole list down; it is left out and reported on the
+// debug console with the "[modelos]" prefix. Reading one record on its own still fails
+// with the reader's error.
+
+#include "core/util/json.h"
+#include "core/util/json_lectura.h"
+
+#include <QDebug>
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qx {
+
+// snake_case column name to the camelCase field name: "total_iva" -> "totalIva".
+inline std::string camelDeColumna(std::string_view columna) {
+    std::string campo;
+    campo.reserve(columna.size());
+    bool mayuscula = false;
+    for (char c : columna) {
+        if (c == '_') {
+            mayuscula = !campo.empty();
+            continue;
+        }
+        campo += mayuscula && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        mayuscula = false;
+    }
+    return campo;
+}
+
+// The row's `id`: a text, required.
+inline std::string idDeFila(const Json &fila) {
+    auto id = leerTexto(fila, "id");
+    if (!id)
+        throw ErrorTipo("id", "Falta 'id' en la fila");
+    return std::move(*id);
+}
+
+// The records `leer` makes of the rows of `filas` (a JSON array), in order; rows that
+// `leer` rejects are skipped and logged under `tabla`. `filas` that is not an array
+// raises ErrorTipo: then there is no list at all.
+template <typename Lector>
+auto leerFilas(const Json &filas, std::string_view tabla, Lector &&leer)
+    -> std::vector<std::decay_t<decltype(leer(filas))>> {
+    if (!filas.is_array())
+        throw ErrorTipo("", "Se esperaba una lista de filas de " + std::string(tabla));
+    std::vector<std::decay_t<decltype(leer(filas))>> registros;
+    registros.reserve(filas.size());
+    for (std::size_t i = 0; i < filas.size(); ++i) {
+        const Json &fila = filas[i];
+        try {
+            registros.push_back(leer(fila));
+        } catch (const std::exception &e) {
+            // The id tells which row; the message never carries a value of the row.
+            std::string id = "?";
+            if (fila.is_object()) {
+                const auto it = fila.find("id");
+                if (it != fila.end() && it->is_string())
+                    id = it->get<std::string>();
+            }
+            qWarning().noquote() << "[modelos] Fila descartada de" << QString::fromUtf8(tabla.data(), qsizetype(tabla.size()))
+                                 << "(posición" << i << ", id" << QString::fromStdString(id) << "):"
+                                 << QString::fromUtf8(e.what());
+        }
+    }
+    return registros;
+}
+
+}  // namespace qx

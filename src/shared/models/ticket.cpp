@@ -1,0 +1,168 @@
+#include "shared/models/ticket.h"
+
+#include "core/util/json_escritura.h"
+#include "core/util/json_lectura.h"
+#include "shared/models/filas.h"
+
+#include <stdexcept>
+
+namespace qx {
+
+// ---------------------------------------------------------------- LineaTicket
+
+double LineaTicket::baseImponible() const { return precio * cantidad / (1 + iva / 100); }
+
+double LineaTicket::cuotaIva() const { return precio * cantidad - baseImponible(); }
+
+LineaTicket LineaTicket::fromMap(const Json &map) {
+    LineaTicket l;
+    l.productoId = leerTexto(map, "productoId", "");
+    l.nombre = leerTexto(map, "nombre", "");
+    l.precio = leerReal(map, "precio", 0);
+    l.cantidad = leerReal(map, "cantidad", 1);
+    l.iva = leerReal(map, "iva", 21);
+    l.observacion = leerTexto(map, "observacion");
+    l.opciones = leerListaComoTextos(map, "opciones");
+    return l;
+}
+
+Json LineaTicket::toMap() const {
+    Json m = Json::object();
+    m["productoId"] = productoId;
+    m["nombre"] = nombre;
+    m["precio"] = precio;
+    m["cantidad"] = cantidad;
+    m["iva"] = iva;
+    m["observacion"] = oNulo(observacion);
+    m["opciones"] = opciones;
+    return m;
+}
+
+// ---------------------------------------------------------------- Ticket
+
+Ticket Ticket::copyWith(const RegistroVerifactu &registro) const {
+    Ticket t = *this;
+    t.verifactuHuella = registro.verifactuHuella;
+    t.verifactuHuellaAnterior = registro.verifactuHuellaAnterior.aplicar(verifactuHuellaAnterior);
+    t.verifactuEsPrimera = registro.verifactuEsPrimera;
+    t.verifactuFechaHoraGen = registro.verifactuFechaHoraGen;
+    t.verifactuHusoHorario = registro.verifactuHusoHorario;
+    t.verifactuEsRectificativa = aplicar(registro.verifactuEsRectificativa, verifactuEsRectificativa);
+    t.verifactuTipoFactura = aplicar(registro.verifactuTipoFactura, verifactuTipoFactura);
+    t.verifactuEstadoEnvio = "pendiente";
+    t.verifactuBloqueada = true;
+    return t;
+}
+
+Ticket Ticket::fromMap(std::string id, const Json &map) {
+    Ticket t;
+    t.id = std::move(id);
+    t.numero = leerTexto(map, "numero", "");
+    t.serie = leerTexto(map, "serie", "T");
+    t.numeroCorrelativo = leerEntero(map, "numeroCorrelativo", 0);
+    if (auto fechaHora = leerFechaLocal(map, "fechaHora"))
+        t.fechaHora = *fechaHora;
+    for (const Json &linea : leerLista(map, "lineas"))
+        t.lineas.push_back(LineaTicket::fromMap(comoObjeto(linea, "lineas")));
+    t.metodoPago = leerTexto(map, "metodoPago", "efectivo");
+    t.total = leerReal(map, "total", 0);
+    t.efectivoEntregado = leerReal(map, "efectivoEntregado", 0);
+    t.cambio = leerReal(map, "cambio", 0);
+    t.estado = leerTexto(map, "estado", "cobrado");
+    t.ticketRectificadoId = leerTexto(map, "ticketRectificadoId");
+    t.facturaId = leerTexto(map, "facturaId");
+    t.clienteId = leerTexto(map, "clienteId", "contado");
+    t.cajaId = leerTexto(map, "cajaId");
+    t.camareroId = leerTexto(map, "camareroId");
+    t.operadorNombre = leerTexto(map, "operadorNombre");
+    t.observaciones = leerTexto(map, "observaciones");
+    t.verifactuHuella = leerTexto(map, "verifactuHuella");
+    t.verifactuHuellaAnterior = leerTexto(map, "verifactuHuellaAnterior");
+    t.verifactuEsPrimera = leerBool(map, "verifactuEsPrimera", false);
+    t.verifactuFechaHoraGen = leerFecha(map, "verifactuFechaHoraGen");
+    t.verifactuHusoHorario = leerTexto(map, "verifactuHusoHorario");
+    t.verifactuEstadoEnvio = leerTexto(map, "verifactuEstadoEnvio");
+    t.verifactuTipoFactura = leerTexto(map, "verifactuTipoFactura", "F2");
+    t.verifactuEsRectificativa = leerBool(map, "verifactuEsRectificativa", false);
+    t.verifactuBloqueada = leerBool(map, "verifactuBloqueada", false);
+    t.verifactuCsvAeat = leerTexto(map, "verifactuCsvAeat");
+    t.verifactuErrorEnvio = leerTexto(map, "verifactuErrorEnvio");
+    return t;
+}
+
+Json Ticket::toRow(const std::string &empresaId) const {
+    if (!fechaHora.isValid())
+        throw std::invalid_argument("El ticket no tiene una fecha válida");
+    Json lineasJson = Json::array();
+    for (const auto &l : lineas)
+        lineasJson.push_back(l.toMap());
+
+    Json r = Json::object();
+    r["id"] = id;
+    r["empresa_id"] = empresaId;
+    r["caja_id"] = oNulo(cajaId);
+    r["numero"] = numero;
+    r["serie"] = serie;
+    r["numero_correlativo"] = numeroCorrelativo;
+    r["fecha_hora"] = fechaIsoUtc(fechaHora);
+    r["lineas"] = std::move(lineasJson);
+    r["metodo_pago"] = metodoPago;
+    r["total"] = total;
+    r["efectivo_entregado"] = efectivoEntregado;
+    r["cambio"] = cambio;
+    r["estado"] = estado;
+    r["ticket_rectificado_id"] = oNulo(ticketRectificadoId);
+    r["factura_id"] = oNulo(facturaId);
+    r["cliente_id"] = clienteId;
+    r["operador_nombre"] = oNulo(operadorNombre);
+    r["observaciones"] = oNulo(observaciones);
+    ponerSiHay(r, "verifactu_huella", verifactuHuella);
+    ponerSiHay(r, "verifactu_huella_anterior", verifactuHuellaAnterior);
+    r["verifactu_es_primera"] = verifactuEsPrimera;
+    ponerSiHay(r, "verifactu_fecha_hora_gen", verifactuFechaHoraGen);
+    ponerSiHay(r, "verifactu_huso_horario", verifactuHusoHorario);
+    ponerSiHay(r, "verifactu_estado_envio", verifactuEstadoEnvio);
+    r["verifactu_tipo_factura"] = verifactuTipoFactura;
+    r["verifactu_es_rectificativa"] = verifactuEsRectificativa;
+    r["verifactu_bloqueada"] = verifactuBloqueada;
+    ponerSiHay(r, "verifactu_csv_aeat", verifactuCsvAeat);
+    ponerSiHay(r, "verifactu_error_envio", verifactuErrorEnvio);
+    return r;
+}
+
+Ticket Ticket::fromRow(const Json &row) {
+    std::string id = idDeFila(row);
+    Json map = Json::object();
+    for (const auto &[columna, valor] : row.items()) {
+        if (columna != "id")
+            map[camelDeColumna(columna)] = valor;
+    }
+    // What a missing or null column reads as.
+    const auto porDefecto = [&map](const char *campo, Json valor) {
+        const auto it = map.find(campo);
+        if (it == map.end() || it->is_null())
+            map[campo] = std::move(valor);
+    };
+    porDefecto("numero", "");
+    porDefecto("serie", "T");
+    porDefecto("numeroCorrelativo", 0);
+    porDefecto("lineas", Json::array());
+    porDefecto("metodoPago", "efectivo");
+    porDefecto("total", 0);
+    porDefecto("efectivoEntregado", 0);
+    porDefecto("cambio", 0);
+    porDefecto("estado", "cobrado");
+    porDefecto("clienteId", "contado");
+    porDefecto("verifactuEsPrimera", false);
+    porDefecto("verifactuEsRectificativa", false);
+    porDefecto("verifactuBloqueada", false);
+    porDefecto("verifactuEstadoEnvio", "pendiente");
+    porDefecto("verifactuTipoFactura", "F2");
+    return fromMap(std::move(id), map);
+}
+
+std::vector<Ticket> Ticket::fromRows(const Json &rows) {
+    return leerFilas(rows, "tickets", [](const Json &r) { return fromRow(r); });
+}
+
+}  // namespace qx

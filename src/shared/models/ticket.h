@@ -1,0 +1,113 @@
+#pragma once
+// A sale charged at the point of sale (simplified invoice), or the rectifying ticket
+// that cancels one: row of `tickets`, its lines as a JSON array in the row.
+//
+// Forms: the record; its map form keyed by the field names (camelCase), read by
+// Ticket::fromMap; the row keyed by column (snake_case), written by toRow and read by
+// fromRow, which every reader and writer of `tickets` uses. `fecha_hora` is stored as
+// UTC ISO-8601 text and read back in local time; the VeriFactu generation time is kept
+// as stored.
+
+#include "core/util/json.h"
+#include "shared/models/copia.h"
+#include "shared/models/numeracion.h"
+
+#include <QDateTime>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+// One line of a ticket; unit price with VAT included.
+struct LineaTicket {
+    std::string productoId;                  // "" for a free line
+    std::string nombre;
+    double precio = 0;                       // negative on a rectifying ticket
+    double cantidad = 1;
+    double iva = 21;                         // percent
+    std::optional<std::string> observacion;
+    std::vector<std::string> opciones;       // names of the chosen modifiers
+
+    // precio × cantidad / (1 + iva / 100)
+    double baseImponible() const;
+    // precio × cantidad − baseImponible
+    double cuotaIva() const;
+
+    // Missing and null keys take the defaults above; numbers may be integers or reals;
+    // every element of `opciones` is read as text (5 -> "5").
+    static LineaTicket fromMap(const Json &map);
+    // All seven keys, `observacion` null when absent.
+    Json toMap() const;
+
+    bool operator==(const LineaTicket &) const = default;
+};
+
+struct Ticket {
+    std::string id;
+    std::string numero;
+    std::string serie = "T";
+    std::int64_t numeroCorrelativo = 0;
+    QDateTime fechaHora = momentoActual();
+    std::vector<LineaTicket> lineas;
+    std::string metodoPago = "efectivo";     // efectivo, tarjeta, bizum, transferencia
+    double total = 0;                        // charged, VAT included; negative when rectifying
+    double efectivoEntregado = 0;
+    double cambio = 0;
+    std::string estado = "cobrado";          // cobrado, rectificado (anulado counts as annulled)
+    std::optional<std::string> ticketRectificadoId;
+    std::optional<std::string> facturaId;
+    std::string clienteId = "contado";
+    std::optional<std::string> cajaId;
+    std::optional<std::string> camareroId;   // not part of the row
+    std::optional<std::string> operadorNombre;
+    std::optional<std::string> observaciones;
+    std::optional<std::string> verifactuHuella;
+    std::optional<std::string> verifactuHuellaAnterior;
+    bool verifactuEsPrimera = false;
+    std::optional<QDateTime> verifactuFechaHoraGen;
+    std::optional<std::string> verifactuHusoHorario;
+    std::optional<std::string> verifactuEstadoEnvio;  // none until the ticket has a record
+    std::string verifactuTipoFactura = "F2";          // F2, or R5 when rectifying
+    bool verifactuEsRectificativa = false;
+    bool verifactuBloqueada = false;
+    std::optional<std::string> verifactuCsvAeat;
+    std::optional<std::string> verifactuErrorEnvio;
+
+    // The VeriFactu record attached by copyWith. The fingerprint, first-record flag,
+    // generation time and offset are taken as given (left out: none / false). The
+    // previous fingerprint, rectifying flag and record type keep the ticket's values
+    // unless given; `verifactuHuellaAnterior = qx::nulo` empties it.
+    struct RegistroVerifactu {
+        std::optional<std::string> verifactuHuella;
+        Opcional<std::string> verifactuHuellaAnterior;
+        bool verifactuEsPrimera = false;
+        std::optional<QDateTime> verifactuFechaHoraGen;
+        std::optional<std::string> verifactuHusoHorario;
+        std::optional<bool> verifactuEsRectificativa;
+        std::optional<std::string> verifactuTipoFactura;
+    };
+    // The copy carrying the record: submission state "pendiente" and locked; every
+    // other field unchanged.
+    Ticket copyWith(const RegistroVerifactu &registro) const;
+
+    // The map form. Missing and null keys take the defaults of the fields; a missing
+    // `fechaHora` is the present moment. A value of the wrong type raises ErrorTipo.
+    static Ticket fromMap(std::string id, const Json &map);
+
+    // The `tickets` row. VeriFactu columns marked "only when set" are left out when the
+    // field is none, so a ticket without a record has no `verifactu_estado_envio`.
+    Json toRow(const std::string &empresaId) const;
+    // A `tickets` row (its `id` is required). A missing or null
+    // `verifactu_estado_envio` reads as "pendiente"; a query may leave the VeriFactu
+    // columns out and they take their defaults.
+    static Ticket fromRow(const Json &row);
+    // Rows of a query or stream; malformed rows are skipped and logged.
+    static std::vector<Ticket> fromRows(const Json &rows);
+
+    bool operator==(const Ticket &) const = default;
+};
+
+}  // namespace qx
