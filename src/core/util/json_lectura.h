@@ -51,6 +51,8 @@ double leerReal(const Json &fila, std::string_view clave, double porDefecto);
 
 std::optional<bool> leerBool(const Json &fila, std::string_view clave);
 bool leerBool(const Json &fila, std::string_view clave, bool porDefecto);
+// A text default would silently become `true`.
+bool leerBool(const Json &fila, std::string_view clave, const char *porDefecto) = delete;
 
 // A JSON object; an empty object when missing or null.
 const Json &leerObjeto(const Json &fila, std::string_view clave);

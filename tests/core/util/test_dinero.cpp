@@ -82,6 +82,8 @@ private Q_SLOTS:
         QTest::newRow("tres decimales") << 0.0005 << 3 << "0,001";
         QTest::newRow("billon") << 1e12 << 2 << "1.000.000.000.000,00";
         QTest::newRow("enorme, valor exacto") << 12345678901234.56 << 2 << "12.345.678.901.234,56";
+        QTest::newRow("2 elevado a 70") << 1180591620717411303424.0 << 2
+                                        << "1.180.591.620.717.411.303.424,00";
     }
     void formatearNumero() {
         QFETCH(double, valor);
