@@ -1,0 +1,164 @@
+#include "shared/widgets/qx_snack.h"
+
+#include "core/theme/fuentes.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace qx {
+
+namespace {
+
+constexpr int margenLateral = 16;
+constexpr int margenInferior = 16;
+constexpr int radio = 10;
+constexpr int tamIcono = 18;
+constexpr int separacion = 10;
+
+enum class Tipo { Error, Confirmacion };
+
+const QColor colorError(0xD3, 0x2F, 0x2F);
+const QColor colorConfirmacion(0x1A, 0x91, 0x6E);
+
+// The bar's icon, drawn on a 24-unit grid: a ring with an exclamation mark (error) or a
+// filled circle with a check cut out of it (confirmation), in white.
+class IconoAviso : public QWidget {
+public:
+    IconoAviso(Tipo tipo, QColor fondo, QWidget *parent)
+        : QWidget(parent), tipo_(tipo), fondo_(fondo) {
+        setFixedSize(tamIcono, tamIcono);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(width() / 24.0, height() / 24.0);
+        const QColor blanco(Qt::white);
+        if (tipo_ == Tipo::Error) {
+            p.setPen(QPen(blanco, 2.0));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            p.setPen(QPen(blanco, 2.0, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(12, 7.5), QPointF(12, 12.5));
+            p.setPen(Qt::NoPen);
+            p.setBrush(blanco);
+            p.drawEllipse(QPointF(12, 16.2), 1.2, 1.2);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(blanco);
+            p.drawEllipse(QPointF(12, 12), 10, 10);
+            QPainterPath check;
+            check.moveTo(7.5, 12.3);
+            check.lineTo(10.6, 15.4);
+            check.lineTo(16.6, 9.4);
+            p.setPen(QPen(fondo_, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(check);
+        }
+    }
+
+private:
+    Tipo tipo_;
+    QColor fondo_;
+};
+
+// One floating bar, a child of the window it covers. It follows the window's size and
+// removes itself when its time is up.
+class BarraAviso : public QFrame {
+public:
+    BarraAviso(QWidget *ventana, Tipo tipo, const QString &mensaje, int duracionMs)
+        : QFrame(ventana), ventana_(ventana) {
+        setObjectName(QLatin1String(snack::nombreBarra));
+        setAttribute(Qt::WA_StyledBackground);
+        const QColor fondo = tipo == Tipo::Error ? colorError : colorConfirmacion;
+        setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border-radius: %3px; }")
+                          .arg(QLatin1String(snack::nombreBarra), fondo.name())
+                          .arg(radio));
+
+        auto *fila = new QHBoxLayout(this);
+        fila->setContentsMargins(16, 14, 16, 14);
+        fila->setSpacing(separacion);
+        fila->addWidget(new IconoAviso(tipo, fondo, this), 0, Qt::AlignVCenter);
+        texto_ = new QLabel(mensaje, this);
+        texto_->setTextFormat(Qt::PlainText);
+        texto_->setWordWrap(true);
+        texto_->setFont(fuenteTexto(13, 500));
+        texto_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        texto_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        fila->addWidget(texto_, 1);
+
+        auto *temporizador = new QTimer(this);
+        temporizador->setObjectName(QLatin1String(snack::nombreTemporizador));
+        temporizador->setSingleShot(true);
+        temporizador->setInterval(duracionMs);
+        QObject::connect(temporizador, &QTimer::timeout, this, [this] {
+            hide();
+            deleteLater();
+        });
+        temporizador->start();
+
+        ventana->installEventFilter(this);
+        colocar();
+        show();
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override {
+        if (objeto == ventana_ && (evento->type() == QEvent::Resize ||
+                                   evento->type() == QEvent::LayoutRequest)) {
+            colocar();
+            raise();
+        }
+        return QFrame::eventFilter(objeto, evento);
+    }
+
+private:
+    void colocar() {
+        if (!ventana_)
+            return;
+        const int ancho = qMax(0, ventana_->width() - 2 * margenLateral);
+        const int alto = layout()->hasHeightForWidth() ? layout()->heightForWidth(ancho)
+                                                       : sizeHint().height();
+        setGeometry(margenLateral, ventana_->height() - margenInferior - alto, ancho, alto);
+    }
+
+    QPointer<QWidget> ventana_;
+    QLabel *texto_ = nullptr;
+};
+
+void mostrar(QWidget *contexto, Tipo tipo, const QString &mensaje, int duracionMs) {
+    if (!contexto)
+        return;
+    QWidget *ventana = contexto->window();
+    // Only one notice at a time: the new one replaces whatever is showing.
+    const auto anteriores = ventana->findChildren<QFrame *>(QLatin1String(snack::nombreBarra),
+                                                            Qt::FindDirectChildrenOnly);
+    for (QFrame *barra : anteriores) {
+        barra->hide();
+        barra->setObjectName(QString());
+        barra->deleteLater();
+    }
+    new BarraAviso(ventana, tipo, mensaje, duracionMs);
+}
+
+}  // namespace
+
+void mostrarError(QWidget *contexto, const QString &mensaje) {
+    mostrar(contexto, Tipo::Error, mensaje, 4000);
+}
+
+void mostrarConfirmacion(QWidget *contexto, const QString &mensaje) {
+    mostrar(contexto, Tipo::Confirmacion, mensaje, 3000);
+}
+
+}  // namespace qx

@@ -1,0 +1,33 @@
+#pragma once
+// The notice bars every screen reports through: red for a failure (4 s), green for a
+// success (3 s). A bar floats over the bottom of the window that `contexto` belongs to;
+// showing one first removes every bar that window is showing, so a new notice replaces
+// the old one at once instead of queueing behind it. The message is shown as given:
+// callers put the action's prefix in front of the error's text ("Error al guardar: …").
+
+#include <QString>
+
+#include <string>
+
+class QWidget;
+
+namespace qx {
+
+// Both return at once. A null `contexto` shows nothing.
+void mostrarError(QWidget *contexto, const QString &mensaje);
+void mostrarConfirmacion(QWidget *contexto, const QString &mensaje);
+inline void mostrarError(QWidget *contexto, const std::string &mensaje) {
+    mostrarError(contexto, QString::fromStdString(mensaje));
+}
+inline void mostrarConfirmacion(QWidget *contexto, const std::string &mensaje) {
+    mostrarConfirmacion(contexto, QString::fromStdString(mensaje));
+}
+
+namespace snack {
+// The object name of every bar (tests and style sheets find them by it), and of the
+// timer inside each bar that removes it.
+inline constexpr const char *nombreBarra = "qx_snack";
+inline constexpr const char *nombreTemporizador = "qx_snack_duracion";
+}  // namespace snack
+
+}  // namespace qx
