@@ -1,0 +1,33 @@
+#pragma once
+// The bundled typefaces. They are compiled into the program as Qt resources under
+// ":/fonts/<folder>/<File>.ttf" and registered with the font database once.
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+namespace qx {
+
+namespace familias {
+inline const QString nunito = QStringLiteral("Nunito");              // roll receipts
+inline const QString notoSans = QStringLiteral("Noto Sans");         // A4 reports
+inline const QString spaceGrotesk = QStringLiteral("Space Grotesk"); // headings on screen
+inline const QString dmSans = QStringLiteral("DM Sans");             // body text on screen
+inline const QString dmMono = QStringLiteral("DM Mono");             // figures and codes
+inline const QString emoji = QStringLiteral("Noto Color Emoji");     // system font (avatars)
+}  // namespace familias
+
+// Registers every bundled font file with QFontDatabase. Safe to call any number of
+// times: the files are added only on the first call. Returns the families now
+// available from the bundled files (empty when the resources are missing).
+QStringList registrarFuentes();
+
+// A font of `familia` at `px` logical pixels with the given weight (100…900) and
+// optional letter spacing in pixels. The bundled fonts are registered first.
+QFont fuente(const QString &familia, qreal px, int peso = 400, qreal espaciado = 0.0);
+
+// Shorthands for the two screen families.
+inline QFont fuenteTitulo(qreal px, int peso = 600) { return fuente(familias::spaceGrotesk, px, peso); }
+inline QFont fuenteTexto(qreal px, int peso = 400) { return fuente(familias::dmSans, px, peso); }
+
+}  // namespace qx

@@ -1,0 +1,214 @@
+#include "core/theme/qx_theme.h"
+
+#include "core/theme/fuentes.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QWidget>
+
+namespace qx {
+
+namespace {
+
+QString css(const QColor &c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
+}
+
+// `arriba` painted over the opaque `abajo`.
+QColor mezcla(const QColor &abajo, const QColor &arriba) {
+    const qreal a = arriba.alphaF();
+    return QColor::fromRgbF(abajo.redF() * (1 - a) + arriba.redF() * a,
+                            abajo.greenF() * (1 - a) + arriba.greenF() * a,
+                            abajo.blueF() * (1 - a) + arriba.blueF() * a);
+}
+
+}  // namespace
+
+QColor conOpacidad(const QColor &c, qreal opacidad) {
+    QColor r = c;
+    r.setAlphaF(c.alphaF() * opacidad);
+    return r;
+}
+
+QXTheme::QXTheme(Brillo brillo) : brillo_(brillo) {}
+
+QXTheme QXTheme::build(Brillo brillo) {
+    QXTheme t(brillo);
+    const bool oscuro = brillo == Brillo::Oscuro;
+    EsquemaColores &c = t.colores_;
+    c.primary = QColor::fromRgba(colores::acento);
+    c.onPrimary = Qt::white;
+    c.secondary = QColor::fromRgba(colores::secundario);
+    c.onSecondary = Qt::white;
+    c.error = QColor::fromRgba(colores::error);
+    c.onError = Qt::white;
+    c.surface = oscuro ? QColor::fromRgba(0xFF181920) : QColor(Qt::white);
+    c.onSurface = QColor::fromRgba(oscuro ? 0xFFE8E8E0 : 0xFF1A1A2E);
+    c.surfaceContainerHighest = QColor::fromRgba(oscuro ? 0xFF1E1F28 : 0xFFF0EFE8);
+    c.outline = QColor::fromRgba(oscuro ? 0x12FFFFFF : 0x12000000);
+    c.fondo = QColor::fromRgba(oscuro ? 0xFF0F1117 : 0xFFF4F3EE);
+    return t;
+}
+
+const QXTheme &QXTheme::light() {
+    static const QXTheme t = build(Brillo::Claro);
+    return t;
+}
+
+const QXTheme &QXTheme::dark() {
+    static const QXTheme t = build(Brillo::Oscuro);
+    return t;
+}
+
+const QXTheme &QXTheme::de(const QWidget *w) {
+    if (!w) return light();
+    return w->palette().color(QPalette::Window).lightness() < 128 ? dark() : light();
+}
+
+QFont QXTheme::fuente(EstiloTexto estilo) const {
+    switch (estilo) {
+    case EstiloTexto::BodyLarge: return qx::fuente(familias::dmSans, 15, 400);
+    case EstiloTexto::BodyMedium: return qx::fuente(familias::dmSans, 13, 400);
+    case EstiloTexto::DisplayMedium: return qx::fuente(familias::spaceGrotesk, 26, 700, -0.5);
+    case EstiloTexto::LabelSmall: return qx::fuente(familias::dmSans, 11, 500, 0.06);
+    case EstiloTexto::TitleLarge: return qx::fuente(familias::spaceGrotesk, 18, 600, -0.3);
+    case EstiloTexto::TitleMedium: return qx::fuente(familias::spaceGrotesk, 15, 600);
+    }
+    return qx::fuente(familias::dmSans, 13, 400);
+}
+
+QColor QXTheme::colorTexto(EstiloTexto estilo) const {
+    switch (estilo) {
+    case EstiloTexto::BodyMedium: return conOpacidad(colores_.onSurface, 0.70);
+    case EstiloTexto::LabelSmall: return conOpacidad(colores_.onSurface, 0.40);
+    default: return colores_.onSurface;
+    }
+}
+
+QColor QXTheme::rellenoCampo() const {
+    return oscuro() ? QColor(255, 255, 255, 10) : QColor(0, 0, 0, 10);
+}
+
+QPalette QXTheme::paleta() const {
+    const EsquemaColores &c = colores_;
+    // Frame shades must be opaque for the style's own drawing: the outline over the
+    // surface it sits on.
+    const QColor borde = mezcla(c.surface, c.outline);
+    QPalette p;
+    for (const auto grupo : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool apagado = grupo == QPalette::Disabled;
+        const QColor texto = apagado ? conOpacidad(c.onSurface, 0.38) : c.onSurface;
+        p.setColor(grupo, QPalette::Window, c.fondo);
+        p.setColor(grupo, QPalette::WindowText, texto);
+        p.setColor(grupo, QPalette::Base, c.surface);
+        p.setColor(grupo, QPalette::AlternateBase, c.surfaceContainerHighest);
+        p.setColor(grupo, QPalette::Text, texto);
+        p.setColor(grupo, QPalette::Button, c.surfaceContainerHighest);
+        p.setColor(grupo, QPalette::ButtonText, texto);
+        p.setColor(grupo, QPalette::BrightText, Qt::white);
+        p.setColor(grupo, QPalette::Highlight, apagado ? conOpacidad(c.primary, 0.38) : c.primary);
+        p.setColor(grupo, QPalette::HighlightedText, c.onPrimary);
+        p.setColor(grupo, QPalette::Link, c.primary);
+        p.setColor(grupo, QPalette::LinkVisited, c.primary);
+        p.setColor(grupo, QPalette::ToolTipBase, c.onSurface);
+        p.setColor(grupo, QPalette::ToolTipText, c.surface);
+        p.setColor(grupo, QPalette::PlaceholderText, conOpacidad(c.onSurface, 0.45));
+        p.setColor(grupo, QPalette::Light, oscuro() ? c.surfaceContainerHighest.lighter(130) : QColor(Qt::white));
+        p.setColor(grupo, QPalette::Midlight, mezcla(c.surface, conOpacidad(c.outline, 0.5)));
+        p.setColor(grupo, QPalette::Mid, borde);
+        p.setColor(grupo, QPalette::Dark, borde.darker(130));
+        p.setColor(grupo, QPalette::Shadow, QColor(0, 0, 0, oscuro() ? 160 : 60));
+    }
+    return p;
+}
+
+QString QXTheme::hojaEstilo() const {
+    const EsquemaColores &c = colores_;
+    const QString acento = css(c.primary);
+    const QString texto = css(c.onSurface);
+    const QString borde = css(c.outline);
+    const QString apagado = css(conOpacidad(c.onSurface, 0.38));
+    const QString tenue = css(conOpacidad(c.onSurface, 0.45));
+    QString s;
+    // Windows and plain dialogs on the window background; dialogs that paint their own
+    // rounded shape say so with qxRedondeado and stay transparent.
+    s += QStringLiteral("QMainWindow, QDialog { background-color: %1; }\n").arg(css(c.fondo));
+    s += QStringLiteral("QDialog[qxRedondeado=\"true\"] { background: transparent; }\n");
+    s += QStringLiteral("QToolTip { background-color: %1; color: %2; border: none; padding: 4px 8px; }\n")
+             .arg(texto, css(c.surface));
+    // Cards.
+    s += QStringLiteral("QFrame[qxCard=\"true\"] { background-color: %1; border: 1px solid %2; border-radius: 14px; }\n")
+             .arg(css(c.surface), borde);
+    // Dividers: 1 thick, taking 1 of space.
+    s += QStringLiteral("QFrame[qxDivisor=\"true\"] { background-color: %1; border: none; min-height: 1px; max-height: 1px; }\n")
+             .arg(borde);
+    // Top bars: window background, no elevation, titles in Space Grotesk 16 / 600.
+    s += QStringLiteral("QWidget[qxBarra=\"true\"] { background-color: %1; }\n").arg(css(c.fondo));
+    s += QStringLiteral("QLabel[qxTituloBarra=\"true\"] { font-family: \"%1\"; font-size: 16px; font-weight: 600; color: %2; }\n")
+             .arg(familias::spaceGrotesk, texto);
+    // Text fields: filled, 14 × 12 inner spacing, radius 10, outline border, accent
+    // border when focused (the padding shrinks by the extra border so the text stays put).
+    const QString campos = QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox");
+    s += QStringLiteral("%1 { background-color: %2; color: %3; border: 1px solid %4; border-radius: 10px; "
+                        "padding: 12px 14px; font-family: \"%5\"; font-size: 15px; "
+                        "selection-background-color: %6; selection-color: white; }\n")
+             .arg(campos, css(rellenoCampo()), texto, borde, familias::dmSans, acento);
+    s += QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus, "
+                        "QComboBox:focus { border: 2px solid %1; padding: 11px 13px; }\n")
+             .arg(acento);
+    s += QStringLiteral("QLineEdit:disabled, QAbstractSpinBox:disabled, QComboBox:disabled { color: %1; }\n").arg(apagado);
+    s += QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }\n");
+    // Raised buttons: accent, white text, no elevation, 20 × 12 inner spacing, radius 10.
+    s += QStringLiteral("QPushButton { background-color: %1; color: white; border: none; border-radius: 10px; "
+                        "padding: 12px 20px; font-family: \"%2\"; font-size: 14px; font-weight: 500; }\n")
+             .arg(acento, familias::dmSans);
+    s += QStringLiteral("QPushButton:hover { background-color: %1; }\n").arg(css(c.primary.lighter(108)));
+    s += QStringLiteral("QPushButton:pressed { background-color: %1; }\n").arg(css(c.primary.darker(112)));
+    s += QStringLiteral("QPushButton:disabled { background-color: %1; color: %2; }\n")
+             .arg(css(conOpacidad(c.onSurface, 0.12)), apagado);
+    s += QStringLiteral("QPushButton[qxVariante=\"peligro\"] { background-color: %1; color: white; }\n").arg(css(c.error));
+    s += QStringLiteral("QPushButton[qxVariante=\"peligro\"]:hover { background-color: %1; }\n")
+             .arg(css(c.error.lighter(108)));
+    // Flat text buttons.
+    s += QStringLiteral("QPushButton[qxVariante=\"texto\"], QPushButton[qxVariante=\"tenue\"] { background: transparent; "
+                        "padding: 8px 12px; }\n");
+    s += QStringLiteral("QPushButton[qxVariante=\"texto\"] { color: %1; }\n").arg(acento);
+    s += QStringLiteral("QPushButton[qxVariante=\"tenue\"] { color: %1; }\n").arg(tenue);
+    s += QStringLiteral("QPushButton[qxVariante=\"texto\"]:hover, QPushButton[qxVariante=\"tenue\"]:hover "
+                        "{ background-color: %1; }\n")
+             .arg(css(conOpacidad(c.primary, 0.08)));
+    s += QStringLiteral("QPushButton[qxVariante=\"texto\"]:disabled, QPushButton[qxVariante=\"tenue\"]:disabled "
+                        "{ background: transparent; color: %1; }\n")
+             .arg(apagado);
+    // Scroll areas blend into what holds them.
+    s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n");
+    s += QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %3; }\n")
+             .arg(css(c.surface), texto, borde);
+    s += QStringLiteral("QMenu::item:selected { background-color: %1; }\n").arg(css(conOpacidad(c.primary, 0.12)));
+    return s;
+}
+
+void QXTheme::aplicar() const {
+    registrarFuentes();
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(paleta());
+        QApplication::setFont(qx::fuente(familias::dmSans, 13));
+        app->setStyleSheet(hojaEstilo());
+    }
+}
+
+void QXTheme::aplicar(QWidget *raiz) const {
+    if (!raiz) return;
+    registrarFuentes();
+    raiz->setPalette(paleta());
+    raiz->setFont(qx::fuente(familias::dmSans, 13));
+    raiz->setStyleSheet(hojaEstilo());
+    raiz->setAutoFillBackground(true);
+}
+
+}  // namespace qx

@@ -1,0 +1,90 @@
+#pragma once
+// The program's two looks, light and dark, built by one function from the brightness:
+// the colour scheme, six text styles, a QPalette and one style sheet for the standard
+// widgets. Screens take their colours from here; colours that carry a meaning of their
+// own (role colours, notice bars) stay with the screens.
+//
+// Style sheet hooks (dynamic properties) for the common shapes:
+//   QFrame[qxCard="true"]        card: surface, 1 px outline, radius 14
+//   QFrame[qxDivisor="true"]     divider: 1 px in the outline colour
+//   QWidget[qxBarra="true"]      top bar on the window background
+//   QLabel[qxTituloBarra="true"] top bar title
+//   QPushButton                  raised button (accent, white text, radius 10)
+//   QPushButton[qxVariante="texto"]   flat text button in the accent colour
+//   QPushButton[qxVariante="tenue"]   flat text button in faint text
+//   QPushButton[qxVariante="peligro"] raised button in the error colour
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QWidget;
+
+namespace qx {
+
+enum class Brillo { Claro, Oscuro };
+
+// Colours that are the same in both looks.
+namespace colores {
+inline constexpr QRgb acento = 0xFFE8533A;
+inline constexpr QRgb secundario = 0xFF1A916E;
+inline constexpr QRgb error = 0xFFE24B4A;
+}  // namespace colores
+
+// A colour with its alpha replaced by `opacidad` (0…1) times its own alpha.
+QColor conOpacidad(const QColor &c, qreal opacidad);
+
+struct EsquemaColores {
+    QColor primary;                  // accent
+    QColor onPrimary;
+    QColor secondary;
+    QColor onSecondary;
+    QColor error;
+    QColor onError;
+    QColor surface;                  // cards, sheets, dialogs
+    QColor onSurface;                // text and icons
+    QColor surfaceContainerHighest;  // raised keys, chips
+    QColor outline;                  // borders and dividers
+    QColor fondo;                    // window background
+};
+
+enum class EstiloTexto { BodyLarge, BodyMedium, DisplayMedium, LabelSmall, TitleLarge, TitleMedium };
+
+class QXTheme {
+public:
+    static const QXTheme &light();
+    static const QXTheme &dark();
+    static const QXTheme &segun(bool oscuro) { return oscuro ? dark() : light(); }
+    // The look in force for `w`, told by the window colour of its palette (light when
+    // `w` is null).
+    static const QXTheme &de(const QWidget *w);
+
+    Brillo brillo() const { return brillo_; }
+    bool oscuro() const { return brillo_ == Brillo::Oscuro; }
+    const EsquemaColores &colores() const { return colores_; }
+
+    QFont fuente(EstiloTexto estilo) const;
+    QColor colorTexto(EstiloTexto estilo) const;
+    // Fill of text fields: black (light) or white (dark) at 4 %.
+    QColor rellenoCampo() const;
+
+    QPalette paleta() const;
+    QString hojaEstilo() const;
+
+    // Installs the look on the whole application: Fusion style, palette, style sheet
+    // and DM Sans as the default font.
+    void aplicar() const;
+    // Installs the look on one widget tree (palette, style sheet and font), as used by
+    // previews that show both looks side by side.
+    void aplicar(QWidget *raiz) const;
+
+private:
+    explicit QXTheme(Brillo brillo);
+    static QXTheme build(Brillo brillo);
+
+    Brillo brillo_;
+    EsquemaColores colores_;
+};
+
+}  // namespace qx

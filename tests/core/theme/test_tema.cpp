@@ -1,0 +1,205 @@
+// The two looks: bundled fonts, palette roles the components read, and the style sheet
+// as it renders on the standard widgets.
+
+#include "core/theme/fuentes.h"
+#include "core/theme/qx_theme.h"
+#include "support/soporte.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace qx;
+
+namespace {
+
+bool parecido(QColor a, QColor b, int tolerancia = 6) {
+    return qAbs(a.red() - b.red()) <= tolerancia && qAbs(a.green() - b.green()) <= tolerancia &&
+           qAbs(a.blue() - b.blue()) <= tolerancia;
+}
+
+QString hex(QColor c) { return c.name(QColor::HexArgb); }
+
+// `arriba` over the opaque `abajo`.
+QColor sobre(QColor abajo, QColor arriba) {
+    const qreal a = arriba.alphaF();
+    return QColor::fromRgbF(abajo.redF() * (1 - a) + arriba.redF() * a, abajo.greenF() * (1 - a) + arriba.greenF() * a,
+                            abajo.blueF() * (1 - a) + arriba.blueF() * a);
+}
+
+}  // namespace
+
+class TestTema : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        // A style sheet that Qt cannot parse only shows up as a warning.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("(?i)parse|stylesheet")));
+    }
+
+    void fuentesRegistradasUnaVez() {
+        const QStringList primeras = registrarFuentes();
+        for (const QString &f : {familias::nunito, familias::notoSans, familias::spaceGrotesk, familias::dmSans,
+                                 familias::dmMono}) {
+            QVERIFY2(primeras.contains(f), qPrintable(f + QStringLiteral(" no registrada: ") + primeras.join(u',')));
+            QVERIFY2(QFontDatabase::families().contains(f), qPrintable(f));
+        }
+        const QStringList estilos = QFontDatabase::styles(familias::dmSans);
+        QCOMPARE(registrarFuentes(), primeras);
+        QCOMPARE(QFontDatabase::styles(familias::dmSans), estilos);
+    }
+
+    void pesosEstaticos_data() {
+        QTest::addColumn<QString>("familia");
+        QTest::addColumn<int>("peso");
+        QTest::newRow("DM Sans 400") << familias::dmSans << 400;
+        QTest::newRow("DM Sans 500") << familias::dmSans << 500;
+        QTest::newRow("DM Sans 600") << familias::dmSans << 600;
+        QTest::newRow("DM Sans 800") << familias::dmSans << 800;
+        QTest::newRow("Space Grotesk 600") << familias::spaceGrotesk << 600;
+        QTest::newRow("Space Grotesk 700") << familias::spaceGrotesk << 700;
+        QTest::newRow("DM Mono 500") << familias::dmMono << 500;
+        QTest::newRow("Nunito 800") << familias::nunito << 800;
+        QTest::newRow("Noto Sans 700") << familias::notoSans << 700;
+    }
+    void pesosEstaticos() {
+        QFETCH(QString, familia);
+        QFETCH(int, peso);
+        // Each weight comes from its own file: the font asked for is the one drawn,
+        // not a synthetic bold of the regular face.
+        const QFontInfo info(fuente(familia, 20, peso));
+        QCOMPARE(info.family(), familia);
+        QCOMPARE(info.weight(), peso);
+        QCOMPARE(info.pixelSize(), 20);
+    }
+
+    void paleta_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::addColumn<int>("rol");
+        QTest::addColumn<QString>("color");
+        QTest::newRow("claro ventana") << false << int(QPalette::Window) << QStringLiteral("#fff4f3ee");
+        QTest::newRow("claro superficie") << false << int(QPalette::Base) << QStringLiteral("#ffffffff");
+        QTest::newRow("claro texto") << false << int(QPalette::Text) << QStringLiteral("#ff1a1a2e");
+        QTest::newRow("claro texto ventana") << false << int(QPalette::WindowText) << QStringLiteral("#ff1a1a2e");
+        QTest::newRow("claro acento") << false << int(QPalette::Highlight) << QStringLiteral("#ffe8533a");
+        QTest::newRow("claro contenedor") << false << int(QPalette::AlternateBase) << QStringLiteral("#fff0efe8");
+        QTest::newRow("oscuro ventana") << true << int(QPalette::Window) << QStringLiteral("#ff0f1117");
+        QTest::newRow("oscuro superficie") << true << int(QPalette::Base) << QStringLiteral("#ff181920");
+        QTest::newRow("oscuro texto") << true << int(QPalette::Text) << QStringLiteral("#ffe8e8e0");
+        QTest::newRow("oscuro acento") << true << int(QPalette::Highlight) << QStringLiteral("#ffe8533a");
+        QTest::newRow("oscuro contenedor") << true << int(QPalette::AlternateBase) << QStringLiteral("#ff1e1f28");
+    }
+    void paleta() {
+        QFETCH(bool, oscuro);
+        QFETCH(int, rol);
+        QFETCH(QString, color);
+        const QPalette p = QXTheme::segun(oscuro).paleta();
+        QCOMPARE(hex(p.color(QPalette::Active, QPalette::ColorRole(rol))), color);
+    }
+
+    void temaDeUnWidgetSegunSuPaleta() {
+        QWidget claro, oscuro;
+        QXTheme::light().aplicar(&claro);
+        QXTheme::dark().aplicar(&oscuro);
+        auto *hijo = new QWidget(&oscuro);
+        QVERIFY(!QXTheme::de(&claro).oscuro());
+        QVERIFY(QXTheme::de(hijo).oscuro());
+        QVERIFY(!QXTheme::de(nullptr).oscuro());
+        // Moving a widget under the other look changes what it reads.
+        hijo->setParent(&claro);
+        QVERIFY(!QXTheme::de(hijo).oscuro());
+    }
+
+    void hojaDeEstilo_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+    void hojaDeEstilo() {
+        QFETCH(bool, oscuro);
+        const QXTheme &tema = QXTheme::segun(oscuro);
+        const EsquemaColores &c = tema.colores();
+        QWidget raiz;
+        tema.aplicar(&raiz);
+        auto *col = new QVBoxLayout(&raiz);
+        col->setContentsMargins(20, 20, 20, 20);
+        col->setSpacing(20);
+        auto *boton = new QPushButton(QStringLiteral("Guardar"), &raiz);
+        auto *texto = new QPushButton(QStringLiteral("Cancelar"), &raiz);
+        texto->setProperty("qxVariante", QStringLiteral("texto"));
+        auto *card = new QFrame(&raiz);
+        card->setProperty("qxCard", true);
+        card->setFixedSize(200, 80);
+        auto *campo = new QLineEdit(&raiz);
+        auto *otro = new QLineEdit(&raiz);
+        for (QWidget *w : {static_cast<QWidget *>(boton), static_cast<QWidget *>(texto), static_cast<QWidget *>(card),
+                           static_cast<QWidget *>(campo), static_cast<QWidget *>(otro)})
+            col->addWidget(w);
+        raiz.resize(360, 420);
+        raiz.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&raiz));
+        raiz.activateWindow();
+        campo->setFocus();
+        QTRY_VERIFY(campo->hasFocus());
+
+        const QImage img = raiz.grab().toImage();
+        auto en = [&](QWidget *w, QPoint p) { return img.pixelColor(w->mapTo(&raiz, p)); };
+        // Raised button: accent fill with radius 10 (the very corner is the background).
+        QVERIFY2(parecido(en(boton, QPoint(12, boton->height() / 2)), c.primary), qPrintable(hex(en(boton, QPoint(12, 8)))));
+        QVERIFY(parecido(en(boton, QPoint(0, 0)), c.fondo));
+        QVERIFY(boton->sizeHint().height() >= 40);  // 12 above and below the label
+        // Text button: no fill.
+        QVERIFY(parecido(en(texto, QPoint(4, texto->height() / 2)), c.fondo));
+        // Card: surface inside, 1 px outline border, rounded corner.
+        QVERIFY(parecido(en(card, QPoint(100, 40)), c.surface));
+        QVERIFY(parecido(en(card, QPoint(0, 0)), c.fondo));
+        // Text fields: filled, accent border 2 px only with focus.
+        const QColor relleno = sobre(c.fondo, tema.rellenoCampo());
+        QVERIFY2(parecido(en(campo, QPoint(30, campo->height() / 2)), relleno, 3),
+                 qPrintable(hex(en(campo, QPoint(30, campo->height() / 2)))));
+        QVERIFY2(parecido(en(campo, QPoint(30, 0)), c.primary, 12), qPrintable(hex(en(campo, QPoint(30, 0)))));
+        QVERIFY2(parecido(en(campo, QPoint(30, 1)), c.primary, 12), qPrintable(hex(en(campo, QPoint(30, 1)))));
+        QVERIFY(!parecido(en(otro, QPoint(30, 0)), c.primary, 60));
+        QVERIFY(campo->sizeHint().height() >= 44);  // 12 above and below the text
+    }
+
+    void estilosDeTexto_data() {
+        QTest::addColumn<int>("estilo");
+        QTest::addColumn<QString>("familia");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<int>("peso");
+        QTest::addColumn<double>("opacidad");
+        QTest::newRow("bodyLarge") << int(EstiloTexto::BodyLarge) << familias::dmSans << 15 << 400 << 1.0;
+        QTest::newRow("bodyMedium") << int(EstiloTexto::BodyMedium) << familias::dmSans << 13 << 400 << 0.70;
+        QTest::newRow("displayMedium") << int(EstiloTexto::DisplayMedium) << familias::spaceGrotesk << 26 << 700 << 1.0;
+        QTest::newRow("labelSmall") << int(EstiloTexto::LabelSmall) << familias::dmSans << 11 << 500 << 0.40;
+        QTest::newRow("titleLarge") << int(EstiloTexto::TitleLarge) << familias::spaceGrotesk << 18 << 600 << 1.0;
+        QTest::newRow("titleMedium") << int(EstiloTexto::TitleMedium) << familias::spaceGrotesk << 15 << 600 << 1.0;
+    }
+    void estilosDeTexto() {
+        QFETCH(int, estilo);
+        QFETCH(QString, familia);
+        QFETCH(int, px);
+        QFETCH(int, peso);
+        QFETCH(double, opacidad);
+        for (const QXTheme *tema : {&QXTheme::light(), &QXTheme::dark()}) {
+            const QFontInfo info(tema->fuente(EstiloTexto(estilo)));
+            QCOMPARE(info.family(), familia);
+            QCOMPARE(info.pixelSize(), px);
+            QCOMPARE(info.weight(), peso);
+            const QColor color = tema->colorTexto(EstiloTexto(estilo));
+            QCOMPARE(color.rgb(), tema->colores().onSurface.rgb());
+            QVERIFY(qAbs(color.alphaF() - opacidad) < 0.01);
+        }
+    }
+};
+
+QTEST_MAIN(TestTema)
+#include "test_tema.moc"
