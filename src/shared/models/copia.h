@@ -2,10 +2,15 @@
 // Arguments of the records' copyWith.
 //
 // A copy changes only what it is given. A copyWith with many optional changes takes
-// one struct of them, filled with designated initialisers so each change is named at
-// the call site:
+// one struct of them, each change named at the call site:
 //
-//   ticket.copyWith({.verifactuHuella = huella, .verifactuHuellaAnterior = qx::nulo})
+//   Ticket::RegistroVerifactu r;
+//   r.verifactuHuella = huella;
+//   r.verifactuHuellaAnterior = qx::nulo;
+//   ticket.copyWith(r);
+//
+// (Designated initialisers that leave members out trip g++ 12's
+// -Wmissing-field-initializers, so the struct is filled member by member.)
 //
 // - A field that can never be empty is a std::optional<T> in the struct: left out
 //   (std::nullopt) keeps the current value.

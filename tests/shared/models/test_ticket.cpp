@@ -318,10 +318,10 @@ private Q_SLOTS:
         t.verifactuTipoFactura = "R5";
         t.verifactuHuella = "VIEJA";
         const QDateTime gen(QDate(2025, 6, 1), QTime(10, 0), Qt::UTC);
-        Ticket::RegistroVerifactu r{.verifactuHuella = "H",
-                                    .verifactuEsPrimera = false,
-                                    .verifactuFechaHoraGen = gen,
-                                    .verifactuHusoHorario = "+02:00"};
+        Ticket::RegistroVerifactu r;
+        r.verifactuHuella = "H";
+        r.verifactuFechaHoraGen = gen;
+        r.verifactuHusoHorario = "+02:00";
         switch (caso) {
         case 0: r.verifactuEsPrimera = true; break;
         case 1: r.verifactuHuellaAnterior = "NUEVA"; break;
