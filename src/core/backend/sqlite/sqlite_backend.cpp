@@ -1,0 +1,406 @@
+#include "core/backend/sqlite/sqlite_backend.h"
+
+#include "core/backend/sqlite/sqlite_auth.h"
+#include "core/backend/sqlite/sqlite_consulta.h"
+#include "core/backend/sqlite/sqlite_realtime.h"
+#include "core/backend/sqlite/sqlite_rpc.h"
+#include "core/backend/sqlite/sqlite_storage.h"
+#include "core/platform/clock.h"
+
+#include <QDebug>
+
+#include <set>
+
+namespace qx {
+
+using namespace sqlite;
+
+// ---------------------------------------------------------------- fault injection
+
+void FallosSimulados::fallarSiguientes(const std::string &clave, int n, BackendError error) {
+    if (n <= 0) fallos_.erase(clave);
+    else fallos_.insert_or_assign(clave, std::make_pair(n, std::move(error)));
+}
+
+void FallosSimulados::perderRespuestaTrasConfirmar(const std::string &clave, int n) {
+    if (n <= 0) perdidas_.erase(clave);
+    else perdidas_[clave] = n;
+}
+
+void FallosSimulados::limpiar() {
+    fallos_.clear();
+    perdidas_.clear();
+    llamadas_.clear();
+    retraso_ = std::chrono::milliseconds(0);
+}
+
+std::optional<BackendError> FallosSimulados::tomarFallo(const std::string &clave) {
+    auto it = fallos_.find(clave);
+    if (it == fallos_.end()) return std::nullopt;
+    BackendError error = it->second.second;
+    if (--it->second.first <= 0) fallos_.erase(it);
+    return error;
+}
+
+bool FallosSimulados::tomarPerdida(const std::string &clave) {
+    auto it = perdidas_.find(clave);
+    if (it == perdidas_.end()) return false;
+    if (--it->second <= 0) perdidas_.erase(it);
+    return true;
+}
+
+int FallosSimulados::llamadas(const std::string &clave) const {
+    auto it = llamadas_.find(clave);
+    return it == llamadas_.end() ? 0 : it->second;
+}
+
+// ---------------------------------------------------------------- set-up
+
+namespace {
+
+Esquema cargarEsquema(const SqliteBackendOptions &o) {
+    try {
+        return o.esquemaDdl.empty() ? Esquema::desdeArchivo(o.rutaEsquema) : Esquema::desdeDdl(o.esquemaDdl);
+    } catch (const BackendError &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw BackendError("XX000", std::string("Esquema de la base de datos no válido: ") + e.what());
+    }
+}
+
+bool empiezaPor(const std::string &s, const char *prefijo) { return s.rfind(prefijo, 0) == 0; }
+
+// Creates the tables, completes tables made by an older schema with the columns they
+// lack, and then creates the indexes (which may name those columns).
+void prepararTablas(BaseDatos &db, const Esquema &esquema) {
+    BaseDatos::Transaccion tx(db);
+    const auto sentencias = esquema.sentenciasSqlite();
+    for (const auto &s : sentencias)
+        if (empiezaPor(s, "CREATE TABLE")) db.ejecutar(s);
+    for (const auto &t : esquema.tablas()) {
+        std::set<std::string> existentes;
+        Sentencia info = db.preparar("SELECT name FROM pragma_table_info(?)");
+        info.enlazar(1, t.nombre);
+        while (info.paso()) existentes.insert(info.texto(0));
+        for (const auto &c : t.columnas)
+            if (!existentes.count(c.nombre))
+                db.ejecutar("ALTER TABLE " + citar(t.nombre) + " ADD COLUMN " + Esquema::definicionSqlite(c, true));
+    }
+    for (const auto &s : sentencias)
+        if (!empiezaPor(s, "CREATE TABLE")) db.ejecutar(s);
+    tx.confirmar();
+}
+
+Json comoLista(const Json &filas) {
+    if (filas.is_object()) return Json::array({filas});
+    if (filas.is_array()) {
+        for (const auto &f : filas)
+            if (!f.is_object()) throw BackendError("PGRST102", "All object keys must match", "Se esperaba una lista de objetos");
+        return filas;
+    }
+    throw BackendError("PGRST102", "Empty or invalid json", "Se esperaba un objeto o una lista de objetos");
+}
+
+// The columns a row gives, checked against the table, with their converted values.
+struct ColumnasDeFila {
+    std::vector<const Columna *> columnas;
+    std::vector<Valor> valores;
+};
+
+ColumnasDeFila columnasDeFila(const Tabla &t, const Json &fila) {
+    ColumnasDeFila r;
+    for (auto it = fila.begin(); it != fila.end(); ++it) {
+        const Columna *c = t.columna(it.key());
+        if (!c)
+            throw BackendError(codigos::columnaDesconocida,
+                               "column \"" + it.key() + "\" of relation \"" + t.nombre + "\" does not exist");
+        r.columnas.push_back(c);
+        r.valores.push_back(codificar(*c, it.value()));
+    }
+    return r;
+}
+
+std::string sqlInsert(const Tabla &t, const std::vector<const Columna *> &cols) {
+    if (cols.empty()) return "INSERT INTO " + citar(t.nombre) + " DEFAULT VALUES";
+    std::string nombres, marcas;
+    for (const auto *c : cols) {
+        nombres += (nombres.empty() ? "" : ", ") + citar(c->nombre);
+        marcas += marcas.empty() ? "?" : ", ?";
+    }
+    return "INSERT INTO " + citar(t.nombre) + " (" + nombres + ") VALUES (" + marcas + ")";
+}
+
+// Prepared statements of one write call, by SQL text (rows with the same keys share one).
+class Sentencias {
+public:
+    explicit Sentencias(BaseDatos &db) : db_(db) {}
+    Sentencia &de(const std::string &sql) {
+        auto it = cache_.find(sql);
+        if (it == cache_.end()) it = cache_.emplace(sql, db_.preparar(sql)).first;
+        it->second.reiniciar();
+        return it->second;
+    }
+
+private:
+    BaseDatos &db_;
+    std::map<std::string, Sentencia> cache_;
+};
+
+// Runs a statement ending in "RETURNING rowid"; the rowid, if a row was written.
+std::optional<long long> ejecutarDevolviendoRowid(Sentencia &s, const std::vector<Valor> &valores) {
+    s.enlazarTodos(valores);
+    std::optional<long long> rowid;
+    while (s.paso())
+        if (!rowid) rowid = s.entero(0);
+    return rowid;
+}
+
+}  // namespace
+
+SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
+    : Backend(parent), opciones_(std::move(opciones)), esquema_(cargarEsquema(opciones_)) {
+    db_ = std::make_unique<BaseDatos>(opciones_.rutaBaseDatos);
+    registrarFunciones(*db_);
+    prepararTablas(*db_, esquema_);
+
+    auth_ = std::make_unique<SqliteAuth>(*db_, opciones_.carpetaDatos);
+    auth_->instalar();
+    realtime_ = std::make_unique<SqliteRealtime>(*this, *db_, esquema_, opciones_.intervaloSondeo, this);
+    realtime_->instalar();
+    storage_ = std::make_unique<SqliteStorage>(opciones_.carpetaDatos);
+    registrarRpcsIncorporadas(*this);
+
+    if (opciones_.restaurarSesion) {
+        try {
+            auth_->restaurar();
+        } catch (const std::exception &e) {
+            qWarning() << "No se pudo restaurar la sesión guardada:" << e.what();
+        }
+    }
+    publicarAuth({AuthEvent::InitialSession, auth_->sesion()});
+}
+
+SqliteBackend::~SqliteBackend() {
+    // The realtime part holds timers and streams that read through this object: it
+    // goes first.
+    realtime_.reset();
+}
+
+const Tabla &SqliteBackend::tablaOError(const std::string &nombre) const {
+    return sqlite::tablaOError(esquema_, nombre);
+}
+
+// ---------------------------------------------------------------- calls
+
+QCoro::Task<void> SqliteBackend::antesDeLlamar(const std::string &clave) {
+    fallos_.contarLlamada(clave);
+    if (fallos_.retraso().count() > 0) co_await Clock::actual().esperar(fallos_.retraso());
+    if (auto error = fallos_.tomarFallo(clave)) throw *error;
+}
+
+void SqliteBackend::despuesDeEscribir(const std::string &clave) {
+    if (realtime_) realtime_->escrituraLocal();
+    if (fallos_.tomarPerdida(clave)) throw BackendError(codigos::red, "Se perdió la respuesta del servidor");
+}
+
+QCoro::Task<Json> SqliteBackend::select(Query query) {
+    co_await antesDeLlamar(query.table);
+    co_return seleccionar(query);
+}
+
+QCoro::Task<Json> SqliteBackend::insert(std::string table, Json rows, Returning returning) {
+    co_await antesDeLlamar(table);
+    Json out = insertar(table, rows, returning == Returning::Representation);
+    despuesDeEscribir(table);
+    co_return out;
+}
+
+QCoro::Task<Json> SqliteBackend::upsert(std::string table, Json rows, UpsertOptions options) {
+    co_await antesDeLlamar(table);
+    Json out = upsertar(table, rows, options);
+    despuesDeEscribir(table);
+    co_return out;
+}
+
+QCoro::Task<Json> SqliteBackend::update(Query where, Json values, Returning returning) {
+    co_await antesDeLlamar(where.table);
+    Json out = actualizar(where, values, returning == Returning::Representation);
+    despuesDeEscribir(where.table);
+    co_return out;
+}
+
+QCoro::Task<Json> SqliteBackend::remove(Query where, Returning returning) {
+    co_await antesDeLlamar(where.table);
+    Json out = borrar(where, returning == Returning::Representation);
+    despuesDeEscribir(where.table);
+    co_return out;
+}
+
+QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
+    co_await antesDeLlamar(name);
+    auto it = rpcs_.find(name);
+    if (it == rpcs_.end())
+        throw BackendError(codigos::funcionDesconocida,
+                           "Could not find the function public." + name + " in the schema cache");
+    const FuncionRpc funcion = it->second;
+    Json resultado;
+    {
+        BaseDatos::Transaccion tx(*db_);
+        resultado = funcion(*this, params, auth_->uid());
+        tx.confirmar();
+    }
+    despuesDeEscribir(name);
+    co_return resultado;
+}
+
+// ---------------------------------------------------------------- synchronous table operations
+
+Json SqliteBackend::seleccionar(const Query &query) { return ejecutarSeleccion(*db_, esquema_, query); }
+
+Json SqliteBackend::insertar(const std::string &table, const Json &rows, bool devolver) {
+    const Tabla &t = tablaOError(table);
+    const Json lista = comoLista(rows);
+    BaseDatos::Transaccion tx(*db_);
+    Sentencias sentencias(*db_);
+    std::vector<long long> rowids;
+    for (const auto &fila : lista) {
+        // Only the keys given: the other columns take their defaults.
+        const ColumnasDeFila c = columnasDeFila(t, fila);
+        if (auto id = ejecutarDevolviendoRowid(sentencias.de(sqlInsert(t, c.columnas) + " RETURNING rowid"), c.valores))
+            rowids.push_back(*id);
+    }
+    Json out = devolver ? filasPorRowid(*db_, t, rowids) : Json::array();
+    tx.confirmar();
+    if (realtime_) realtime_->escrituraLocal();
+    return out;
+}
+
+Json SqliteBackend::upsertar(const std::string &table, const Json &rows, const UpsertOptions &options) {
+    const Tabla &t = tablaOError(table);
+    const std::vector<std::string> conflicto = options.onConflict.empty() ? t.clavePrimaria : options.onConflict;
+    for (const auto &c : conflicto) columnaOError(t, c);
+    if (conflicto.empty() || !t.esUnica(conflicto))
+        throw BackendError("42P10", "there is no unique or exclusion constraint matching the ON CONFLICT specification");
+    std::string destino;
+    for (const auto &c : conflicto) destino += (destino.empty() ? "" : ", ") + citar(c);
+
+    const Json lista = comoLista(rows);
+    BaseDatos::Transaccion tx(*db_);
+    Sentencias sentencias(*db_);
+    std::vector<long long> rowids;
+    for (const auto &fila : lista) {
+        const ColumnasDeFila c = columnasDeFila(t, fila);
+        std::string sql = sqlInsert(t, c.columnas);
+        if (!c.columnas.empty()) {
+            sql += " ON CONFLICT (" + destino + ") DO ";
+            if (options.ignoreDuplicates) {
+                sql += "NOTHING";
+            } else {
+                // Merge: the columns given overwrite, the others keep their values.
+                std::string asignaciones;
+                for (const auto *col : c.columnas)
+                    asignaciones += (asignaciones.empty() ? "" : ", ") + citar(col->nombre) + " = excluded." + citar(col->nombre);
+                sql += "UPDATE SET " + asignaciones;
+            }
+        }
+        // Rows left alone by DO NOTHING return nothing, as the hosted service answers.
+        if (auto id = ejecutarDevolviendoRowid(sentencias.de(sql + " RETURNING rowid"), c.valores))
+            rowids.push_back(*id);
+    }
+    Json out = options.returning == Returning::Representation ? filasPorRowid(*db_, t, rowids) : Json::array();
+    tx.confirmar();
+    if (realtime_) realtime_->escrituraLocal();
+    return out;
+}
+
+Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devolver) {
+    const Tabla &t = tablaOError(where.table);
+    if (where.filters.empty()) throw BackendError("21000", "UPDATE requires a WHERE clause");
+    if (!values.is_object()) throw BackendError("PGRST102", "Empty or invalid json", "Se esperaba un objeto");
+    const ColumnasDeFila c = columnasDeFila(t, values);
+
+    BaseDatos::Transaccion tx(*db_);
+    const std::vector<long long> coinciden = rowidsQueCumplen(*db_, t, where.filters);
+    std::vector<long long> rowids;
+    if (c.columnas.empty()) {
+        rowids = coinciden;
+    } else {
+        std::string asignaciones;
+        for (const auto *col : c.columnas) asignaciones += (asignaciones.empty() ? "" : ", ") + citar(col->nombre) + " = ?";
+        Sentencia s = db_->preparar("UPDATE " + citar(t.nombre) + " SET " + asignaciones + " WHERE rowid = ? RETURNING rowid");
+        std::vector<Valor> valores = c.valores;
+        valores.emplace_back(0LL);
+        for (long long id : coinciden) {
+            valores.back() = id;
+            s.reiniciar();
+            if (auto nuevo = ejecutarDevolviendoRowid(s, valores)) rowids.push_back(*nuevo);
+        }
+    }
+    Json out = devolver ? filasPorRowid(*db_, t, rowids) : Json::array();
+    tx.confirmar();
+    if (realtime_) realtime_->escrituraLocal();
+    return out;
+}
+
+Json SqliteBackend::borrar(const Query &where, bool devolver) {
+    const Tabla &t = tablaOError(where.table);
+    if (where.filters.empty()) throw BackendError("21000", "DELETE requires a WHERE clause");
+
+    BaseDatos::Transaccion tx(*db_);
+    const std::vector<long long> rowids = rowidsQueCumplen(*db_, t, where.filters);
+    Json out = devolver ? filasPorRowid(*db_, t, rowids) : Json::array();
+    Sentencia s = db_->preparar("DELETE FROM " + citar(t.nombre) + " WHERE rowid = ?");
+    for (long long id : rowids) {
+        s.reiniciar();
+        s.enlazar(1, id);
+        while (s.paso()) {
+        }
+    }
+    tx.confirmar();
+    if (realtime_) realtime_->escrituraLocal();
+    return out;
+}
+
+void SqliteBackend::registrarRpc(const std::string &nombre, FuncionRpc funcion) { rpcs_[nombre] = std::move(funcion); }
+
+// ---------------------------------------------------------------- auth, realtime, storage
+
+QCoro::Task<AuthSession> SqliteBackend::signInWithPassword(std::string email, std::string password) {
+    AuthSession sesion = auth_->iniciarSesion(email, password);
+    publicarAuth({AuthEvent::SignedIn, sesion});
+    co_return sesion;
+}
+
+QCoro::Task<void> SqliteBackend::signOut() {
+    auth_->cerrarSesion();
+    publicarAuth({AuthEvent::SignedOut, std::nullopt});
+    co_return;
+}
+
+std::optional<AuthSession> SqliteBackend::currentSession() const { return auth_->sesion(); }
+
+std::string SqliteBackend::crearCuenta(const std::string &email, const std::string &password) {
+    return auth_->crearCuenta(email, password);
+}
+
+std::unique_ptr<RowStream> SqliteBackend::stream(StreamSpec spec) { return realtime_->stream(std::move(spec)); }
+
+std::shared_ptr<RealtimeChannel> SqliteBackend::channel(std::string name) { return realtime_->channel(std::move(name)); }
+
+QCoro::Task<void> SqliteBackend::removeChannel(std::shared_ptr<RealtimeChannel> channel) {
+    realtime_->quitarCanal(channel);
+    co_return;
+}
+
+QCoro::Task<std::string> SqliteBackend::upload(std::string bucket, std::string path, QByteArray data,
+                                               std::string contentType, bool upsert) {
+    co_return storage_->subir(bucket, path, data, contentType, upsert);
+}
+
+std::string SqliteBackend::publicUrl(const std::string &bucket, const std::string &path) const {
+    return storage_->urlPublica(bucket, path);
+}
+
+void SqliteBackend::sondear() { realtime_->sondear(); }
+
+}  // namespace qx
