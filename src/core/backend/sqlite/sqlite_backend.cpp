@@ -9,6 +9,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <set>
 
 namespace qx {
@@ -120,14 +121,22 @@ ColumnasDeFila columnasDeFila(const Tabla &t, const Json &fila) {
     return r;
 }
 
+// The columns not given take the schema's defaults. They are written out here rather
+// than left to the table's own: a column added to an older file by ALTER TABLE cannot
+// carry a default such as now(), and the schema is what counts.
 std::string sqlInsert(const Tabla &t, const std::vector<const Columna *> &cols) {
-    if (cols.empty()) return "INSERT INTO " + citar(t.nombre) + " DEFAULT VALUES";
-    std::string nombres, marcas;
-    for (const auto *c : cols) {
-        nombres += (nombres.empty() ? "" : ", ") + citar(c->nombre);
-        marcas += marcas.empty() ? "?" : ", ?";
+    std::string nombres, valores;
+    auto anadir = [&](const Columna &c, const std::string &valor) {
+        nombres += (nombres.empty() ? "" : ", ") + citar(c.nombre);
+        valores += (valores.empty() ? "" : ", ") + valor;
+    };
+    for (const auto *c : cols) anadir(*c, "?");
+    for (const auto &c : t.columnas) {
+        if (std::find(cols.begin(), cols.end(), &c) != cols.end()) continue;
+        if (auto defecto = Esquema::defectoSqlite(c)) anadir(c, *defecto);
     }
-    return "INSERT INTO " + citar(t.nombre) + " (" + nombres + ") VALUES (" + marcas + ")";
+    if (nombres.empty()) return "INSERT INTO " + citar(t.nombre) + " DEFAULT VALUES";
+    return "INSERT INTO " + citar(t.nombre) + " (" + nombres + ") VALUES (" + valores + ")";
 }
 
 // Prepared statements of one write call, by SQL text (rows with the same keys share one).
@@ -291,7 +300,11 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows, const U
     for (const auto &fila : lista) {
         const ColumnasDeFila c = columnasDeFila(t, fila);
         std::string sql = sqlInsert(t, c.columnas);
-        if (!c.columnas.empty()) {
+        const bool conColumnas = !c.columnas.empty() || std::any_of(t.columnas.begin(), t.columnas.end(), [](const Columna &col) {
+            return col.defecto.has_value();
+        });
+        // An upsert clause needs a column list ("DEFAULT VALUES" takes none).
+        if (conColumnas) {
             sql += " ON CONFLICT (" + destino + ") DO ";
             if (options.ignoreDuplicates) {
                 sql += "NOTHING";
