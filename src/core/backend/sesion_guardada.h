@@ -1,0 +1,49 @@
+#pragma once
+// The sign-in session kept on the device between runs: one JSON blob in a file of the
+// data folder, encrypted with AES-256-GCM so that no token or e-mail is ever on disk in
+// the clear. The 32-byte key is made at first use from the system's secure generator
+// and kept in a separate file readable by the owner only; every write uses a fresh
+// 12-byte IV. A file that does not decrypt (tampered, truncated, other key) reads as
+// "no session" and is removed.
+//
+// File layout: "QXS1" | IV (12) | ciphertext | GCM tag (16); the four-byte header is
+// authenticated too.
+
+#include "core/util/json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace qx {
+
+class SesionGuardada {
+public:
+    // `carpeta` empty: nothing is kept on disk (cargar finds nothing, guardar does nothing).
+    explicit SesionGuardada(QString carpeta, QString nombreArchivo = QStringLiteral("sesion.bin"),
+                            QString nombreClave = QStringLiteral("clave_sesion.bin"));
+
+    // Replaces the kept blob. Throws std::runtime_error when the folder or the key can't
+    // be written.
+    void guardar(const Json &datos) const;
+    // The kept blob, or nullopt when there is none or it can't be read (then the file
+    // is removed).
+    std::optional<Json> cargar() const;
+    // Removes the kept blob (the key stays for later writes).
+    void borrar() const;
+
+    bool activa() const { return !carpeta_.isEmpty(); }
+    QString rutaArchivo() const;
+    QString rutaClave() const;
+
+private:
+    // The key, made on first use when `crear`; empty when missing or unusable.
+    QByteArray clave(bool crear) const;
+
+    QString carpeta_;
+    QString nombreArchivo_;
+    QString nombreClave_;
+};
+
+}  // namespace qx
