@@ -3,6 +3,7 @@
 #include "core/theme/fuentes.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -195,20 +196,12 @@ QString QXTheme::hojaEstilo() const {
 void QXTheme::aplicar() const {
     registrarFuentes();
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        if (QApplication::style()->name() != QLatin1String("fusion"))
+            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(paleta());
         QApplication::setFont(qx::fuente(familias::dmSans, 13));
         app->setStyleSheet(hojaEstilo());
     }
-}
-
-void QXTheme::aplicar(QWidget *raiz) const {
-    if (!raiz) return;
-    registrarFuentes();
-    raiz->setPalette(paleta());
-    raiz->setFont(qx::fuente(familias::dmSans, 13));
-    raiz->setStyleSheet(hojaEstilo());
-    raiz->setAutoFillBackground(true);
 }
 
 }  // namespace qx

@@ -73,11 +73,10 @@ public:
     QString hojaEstilo() const;
 
     // Installs the look on the whole application: Fusion style, palette, style sheet
-    // and DM Sans as the default font.
+    // and DM Sans as the default font. Calling it with the other look switches every
+    // open window over (widgets styled by a style sheet take the application's palette,
+    // not their parent's, so the look is always installed application-wide).
     void aplicar() const;
-    // Installs the look on one widget tree (palette, style sheet and font), as used by
-    // previews that show both looks side by side.
-    void aplicar(QWidget *raiz) const;
 
 private:
     explicit QXTheme(Brillo brillo);

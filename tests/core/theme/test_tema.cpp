@@ -104,17 +104,31 @@ private Q_SLOTS:
         QCOMPARE(hex(p.color(QPalette::Active, QPalette::ColorRole(rol))), color);
     }
 
-    void temaDeUnWidgetSegunSuPaleta() {
-        QWidget claro, oscuro;
-        QXTheme::light().aplicar(&claro);
-        QXTheme::dark().aplicar(&oscuro);
-        auto *hijo = new QWidget(&oscuro);
-        QVERIFY(!QXTheme::de(&claro).oscuro());
-        QVERIFY(QXTheme::de(hijo).oscuro());
-        QVERIFY(!QXTheme::de(nullptr).oscuro());
-        // Moving a widget under the other look changes what it reads.
-        hijo->setParent(&claro);
+    void cambioDeTemaConVentanasAbiertas() {
+        QXTheme::light().aplicar();
+        QWidget raiz;
+        auto *col = new QVBoxLayout(&raiz);
+        auto *card = new QFrame(&raiz);
+        card->setProperty("qxCard", true);
+        card->setFixedSize(120, 60);
+        auto *hijo = new QWidget(card);
+        col->addWidget(card);
+        raiz.resize(200, 120);
+        raiz.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&raiz));
         QVERIFY(!QXTheme::de(hijo).oscuro());
+        QVERIFY(!QXTheme::de(nullptr).oscuro());
+        // Switching the look reaches widgets already shown and styled.
+        QXTheme::dark().aplicar();
+        QTRY_VERIFY(QXTheme::de(hijo).oscuro());
+        QVERIFY(QXTheme::de(&raiz).oscuro());
+        QImage img = raiz.grab().toImage();
+        QVERIFY(parecido(img.pixelColor(card->geometry().center()), QXTheme::dark().colores().surface));
+        QVERIFY(parecido(img.pixelColor(2, 2), QXTheme::dark().colores().fondo));
+        QXTheme::light().aplicar();
+        QTRY_VERIFY(!QXTheme::de(hijo).oscuro());
+        img = raiz.grab().toImage();
+        QVERIFY(parecido(img.pixelColor(card->geometry().center()), QXTheme::light().colores().surface));
     }
 
     void hojaDeEstilo_data() {
@@ -126,8 +140,8 @@ private Q_SLOTS:
         QFETCH(bool, oscuro);
         const QXTheme &tema = QXTheme::segun(oscuro);
         const EsquemaColores &c = tema.colores();
+        tema.aplicar();
         QWidget raiz;
-        tema.aplicar(&raiz);
         auto *col = new QVBoxLayout(&raiz);
         col->setContentsMargins(20, 20, 20, 20);
         col->setSpacing(20);

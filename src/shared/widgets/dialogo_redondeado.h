@@ -1,0 +1,48 @@
+#pragma once
+// A dialog drawn as a rounded sheet on the surface colour, without the window frame,
+// centred over the window it belongs to. Dialogs that must be answered are not closed
+// by a click outside them (as any Qt dialog); dialogs made `cerrableFuera` close when
+// the user clicks anywhere outside them, like a popup.
+//
+// `esperarCierre` lets a coroutine wait for a dialog to close without a nested event
+// loop: it resumes when the dialog finishes or is destroyed, whichever comes first.
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QPointer>
+
+class QVBoxLayout;
+
+namespace qx {
+
+class DialogoRedondeado : public QDialog {
+    Q_OBJECT
+public:
+    DialogoRedondeado(QWidget *parent, qreal radio, bool cerrableFuera = false);
+
+    qreal radio() const { return radio_; }
+    bool cerrableFuera() const { return cerrableFuera_; }
+    // The sheet's content; its margins are the inner padding of the dialog.
+    QVBoxLayout *contenido() const { return contenido_; }
+
+    // Shows the dialog window-modal (or as a popup when it closes on an outside click)
+    // and centres it over its window.
+    void abrir();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void centrar();
+
+    qreal radio_;
+    bool cerrableFuera_;
+    QVBoxLayout *contenido_;
+};
+
+// Waits until `dialogo` finishes (its result) or is destroyed (QDialog::Rejected).
+QCoro::Task<int> esperarCierre(QPointer<QDialog> dialogo);
+
+}  // namespace qx

@@ -1,0 +1,201 @@
+#include "shared/widgets/iconos.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace qx {
+
+void pintarIcono(QPainter &p, Icono icono, const QRectF &rect, const QColor &color) {
+    const qreal lado = qMin(rect.width(), rect.height());
+    const QRectF cuadro(rect.center().x() - lado / 2, rect.center().y() - lado / 2, lado, lado);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(cuadro.topLeft());
+    p.scale(lado / 24.0, lado / 24.0);
+    QPen trazo(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(trazo);
+    p.setBrush(Qt::NoBrush);
+
+    switch (icono) {
+    case Icono::Atras: {
+        p.drawLine(QPointF(19, 12), QPointF(5, 12));
+        p.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
+        break;
+    }
+    case Icono::Casa: {
+        p.drawPolyline(QPolygonF({QPointF(3, 11), QPointF(12, 3.5), QPointF(21, 11)}));
+        QPainterPath cuerpo;
+        cuerpo.moveTo(5.5, 9.5);
+        cuerpo.lineTo(5.5, 20);
+        cuerpo.lineTo(9.8, 20);
+        cuerpo.lineTo(9.8, 14);
+        cuerpo.lineTo(14.2, 14);
+        cuerpo.lineTo(14.2, 20);
+        cuerpo.lineTo(18.5, 20);
+        cuerpo.lineTo(18.5, 9.5);
+        p.drawPath(cuerpo);
+        break;
+    }
+    case Icono::Chevron: {
+        p.drawPolyline(QPolygonF({QPointF(9, 5.5), QPointF(15.5, 12), QPointF(9, 18.5)}));
+        break;
+    }
+    case Icono::Retroceso: {
+        QPainterPath tecla;
+        tecla.moveTo(8, 5);
+        tecla.lineTo(20, 5);
+        tecla.quadTo(22, 5, 22, 7);
+        tecla.lineTo(22, 17);
+        tecla.quadTo(22, 19, 20, 19);
+        tecla.lineTo(8, 19);
+        tecla.lineTo(2, 12);
+        tecla.closeSubpath();
+        p.drawPath(tecla);
+        p.drawLine(QPointF(11, 9), QPointF(17, 15));
+        p.drawLine(QPointF(17, 9), QPointF(11, 15));
+        break;
+    }
+    case Icono::Cara: {
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.setBrush(color);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(9, 10), 1.3, 1.3);
+        p.drawEllipse(QPointF(15, 10), 1.3, 1.3);
+        p.setPen(trazo);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath sonrisa;
+        sonrisa.moveTo(8.2, 14.2);
+        sonrisa.quadTo(12, 17.8, 15.8, 14.2);
+        p.drawPath(sonrisa);
+        break;
+    }
+    case Icono::Lapiz: {
+        QPainterPath lapiz;
+        lapiz.moveTo(4, 20);
+        lapiz.lineTo(4.8, 15.6);
+        lapiz.lineTo(15.6, 4.8);
+        lapiz.lineTo(19.2, 8.4);
+        lapiz.lineTo(8.4, 19.2);
+        lapiz.closeSubpath();
+        p.drawPath(lapiz);
+        p.drawLine(QPointF(13.2, 7.2), QPointF(16.8, 10.8));
+        break;
+    }
+    case Icono::Papelera: {
+        p.drawLine(QPointF(4, 7), QPointF(20, 7));
+        p.drawPolyline(QPolygonF({QPointF(9, 7), QPointF(9, 4), QPointF(15, 4), QPointF(15, 7)}));
+        QPainterPath cubo;
+        cubo.moveTo(6, 7);
+        cubo.lineTo(7, 20);
+        cubo.lineTo(17, 20);
+        cubo.lineTo(18, 7);
+        p.drawPath(cubo);
+        p.drawLine(QPointF(10, 11), QPointF(10, 16));
+        p.drawLine(QPointF(14, 11), QPointF(14, 16));
+        break;
+    }
+    case Icono::Pin: {
+        p.drawRoundedRect(QRectF(2, 6.5, 20, 11), 3, 3);
+        p.setBrush(color);
+        p.setPen(Qt::NoPen);
+        for (qreal x : {7.0, 12.0, 17.0}) p.drawEllipse(QPointF(x, 12), 1.6, 1.6);
+        break;
+    }
+    case Icono::Documento: {
+        QPainterPath hoja;
+        hoja.moveTo(6, 3);
+        hoja.lineTo(14, 3);
+        hoja.lineTo(19, 8);
+        hoja.lineTo(19, 21);
+        hoja.lineTo(6, 21);
+        hoja.closeSubpath();
+        p.drawPath(hoja);
+        p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
+        p.drawLine(QPointF(9, 12.5), QPointF(16, 12.5));
+        p.drawLine(QPointF(9, 16.5), QPointF(16, 16.5));
+        break;
+    }
+    case Icono::Personas: {
+        p.drawEllipse(QPointF(9, 8), 3.5, 3.5);
+        QPainterPath cuerpo;
+        cuerpo.moveTo(2.5, 20);
+        cuerpo.cubicTo(2.5, 15, 5.5, 13.5, 9, 13.5);
+        cuerpo.cubicTo(12.5, 13.5, 15.5, 15, 15.5, 20);
+        p.drawPath(cuerpo);
+        QPainterPath otra;
+        otra.moveTo(15.5, 4.8);
+        otra.cubicTo(18.5, 5.2, 18.5, 10.8, 15.5, 11.2);
+        p.drawPath(otra);
+        QPainterPath otroCuerpo;
+        otroCuerpo.moveTo(17.5, 13.8);
+        otroCuerpo.cubicTo(20, 14.5, 21.5, 16.5, 21.5, 20);
+        p.drawPath(otroCuerpo);
+        break;
+    }
+    case Icono::Caja: {
+        QPainterPath caja;
+        caja.moveTo(12, 2.8);
+        caja.lineTo(20.5, 7.2);
+        caja.lineTo(20.5, 16.8);
+        caja.lineTo(12, 21.2);
+        caja.lineTo(3.5, 16.8);
+        caja.lineTo(3.5, 7.2);
+        caja.closeSubpath();
+        p.drawPath(caja);
+        p.drawPolyline(QPolygonF({QPointF(3.5, 7.2), QPointF(12, 11.6), QPointF(20.5, 7.2)}));
+        p.drawLine(QPointF(12, 11.6), QPointF(12, 21.2));
+        break;
+    }
+    case Icono::Etiqueta: {
+        QPainterPath etiqueta;
+        etiqueta.moveTo(3, 4.5);
+        etiqueta.quadTo(3, 3, 4.5, 3);
+        etiqueta.lineTo(11.5, 3);
+        etiqueta.lineTo(21, 12.5);
+        etiqueta.lineTo(12.5, 21);
+        etiqueta.lineTo(3, 11.5);
+        etiqueta.closeSubpath();
+        p.drawPath(etiqueta);
+        p.setBrush(color);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(7.5, 7.5), 1.6, 1.6);
+        break;
+    }
+    case Icono::Camion: {
+        p.drawRect(QRectF(2, 6, 12, 10));
+        QPainterPath cabina;
+        cabina.moveTo(14, 9);
+        cabina.lineTo(18.5, 9);
+        cabina.lineTo(22, 12.5);
+        cabina.lineTo(22, 16);
+        cabina.lineTo(14, 16);
+        p.drawPath(cabina);
+        p.drawEllipse(QPointF(6.5, 18), 2, 2);
+        p.drawEllipse(QPointF(17.5, 18), 2, 2);
+        break;
+    }
+    case Icono::Grafica: {
+        p.drawLine(QPointF(3, 21), QPointF(21, 21));
+        p.drawRoundedRect(QRectF(5, 12, 3.5, 6), 0.8, 0.8);
+        p.drawRoundedRect(QRectF(10.25, 6, 3.5, 12), 0.8, 0.8);
+        p.drawRoundedRect(QRectF(15.5, 9, 3.5, 9), 0.8, 0.8);
+        break;
+    }
+    }
+    p.restore();
+}
+
+QIcon icono(Icono icono, const QColor &color, int px) {
+    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pm(QSize(px, px) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    pintarIcono(p, icono, QRectF(0, 0, px, px), color);
+    p.end();
+    return QIcon(pm);
+}
+
+}  // namespace qx

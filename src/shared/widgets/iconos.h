@@ -1,0 +1,37 @@
+#pragma once
+// The small line icons the shared components draw (back arrow, home, chevron,
+// backspace, face, pencil, bin, PIN, and a few for menus). They are drawn with QPainter
+// on a 24 × 24 grid, so they take any size and colour and need no image files.
+
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+
+class QPainter;
+
+namespace qx {
+
+enum class Icono {
+    Atras,       // arrow pointing left
+    Casa,        // house
+    Chevron,     // chevron pointing right
+    Retroceso,   // backspace key: a tag pointing left with a cross
+    Cara,        // smiling face
+    Lapiz,       // pencil
+    Papelera,    // bin
+    Pin,         // a field with dots (PIN)
+    Documento,   // sheet with lines
+    Personas,    // two people
+    Caja,        // parcel
+    Etiqueta,    // price tag
+    Camion,      // delivery truck
+    Grafica,     // bar chart
+};
+
+// Paints `icono` inside `rect` (kept square and centred) in `color`.
+void pintarIcono(QPainter &p, Icono icono, const QRectF &rect, const QColor &color);
+
+// The icon as a QIcon of `px` logical pixels in `color`, sharp on high-density screens.
+QIcon icono(Icono icono, const QColor &color, int px = 24);
+
+}  // namespace qx
