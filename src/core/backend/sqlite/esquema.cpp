@@ -236,6 +236,9 @@ private:
         if (esSimbolo(";")) avanzar();
         for (const auto &k : t.clavePrimaria)
             if (!t.columna(k)) throw std::runtime_error("Esquema: clave primaria con columna desconocida " + t.nombre + "." + k);
+        // A primary key is never null (SQLite would let a table-level key take NULLs).
+        for (auto &c : t.columnas)
+            if (std::find(t.clavePrimaria.begin(), t.clavePrimaria.end(), c.nombre) != t.clavePrimaria.end()) c.noNulo = true;
         return t;
     }
 
@@ -252,8 +255,11 @@ private:
         if (unico) {
             // Kept as a unique set of its table; created with the table's other sets.
             for (auto &t : tablas)
-                if (t.nombre == ix.tabla) t.unicas.push_back(ix.columnas);
-            return {};
+                if (t.nombre == ix.tabla) {
+                    t.unicas.push_back(ix.columnas);
+                    return {};
+                }
+            throw std::runtime_error("Esquema: índice " + ix.nombre + " de la tabla desconocida " + ix.tabla);
         }
         return ix;
     }
@@ -305,6 +311,19 @@ bool Tabla::esUnica(const std::vector<std::string> &cols) const {
 Esquema Esquema::desdeDdl(const std::string &ddl) {
     Esquema e;
     Analizador(tokenizar(ddl)).analizar(e.tablas_, e.indices_);
+    auto comprobar = [](const Tabla &t, const std::vector<std::string> &cols, const char *que) {
+        for (const auto &c : cols)
+            if (!t.columna(c)) throw std::runtime_error(std::string("Esquema: ") + que + " con columna desconocida " + t.nombre + "." + c);
+    };
+    for (const auto &t : e.tablas_) {
+        for (const auto &u : t.unicas) comprobar(t, u, "restricción UNIQUE");
+        for (const auto &fk : t.clavesAjenas) comprobar(t, fk.columnas, "clave ajena");
+    }
+    for (const auto &ix : e.indices_) {
+        const Tabla *t = e.tabla(ix.tabla);
+        if (!t) throw std::runtime_error("Esquema: índice " + ix.nombre + " de la tabla desconocida " + ix.tabla);
+        comprobar(*t, ix.columnas, "índice");
+    }
     for (const auto &t : e.tablas_)
         for (const auto &fk : t.clavesAjenas) {
             const Tabla *ref = e.tabla(fk.tablaRef);

@@ -1,0 +1,165 @@
+// The embedded backend's RPCs: the numbering counters, their errors, and one
+// transaction per call.
+
+#include "sqlite_prueba.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <set>
+
+using qx::Json;
+using qx::Query;
+using namespace prueba;
+
+namespace {
+
+const std::string S1 = "5e000000-0000-4000-8000-000000000001";
+const std::string S2 = "5e000000-0000-4000-8000-000000000002";
+
+long long numero(qx::SqliteBackend &b, const std::string &empresa, const std::string &tipo) {
+    Json r = esperar(b.rpc("consumir_numero", {{"p_empresa_id", empresa}, {"p_tipo", tipo}}));
+    if (!r.is_number_integer()) throw std::runtime_error("respuesta no entera: " + r.dump());
+    return r.get<long long>();
+}
+
+long long numeroDeSerie(qx::SqliteBackend &b, const std::string &id) {
+    return esperar(b.rpc("consumir_numero_serie", {{"p_serie_id", id}})).get<long long>();
+}
+
+}  // namespace
+
+class TestSqliteRpc : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<qx::SqliteBackend> b_;
+
+    long long serie(const std::string &id) { return numeroDeSerie(*b_, id); }
+
+private Q_SLOTS:
+    void init() {
+        b_ = abrir();
+        sembrar(*b_);
+    }
+    void cleanup() { b_.reset(); }
+
+    void contadoresPorEmpresaYCodigo() {
+        QCOMPARE(numero(*b_, E1, "F"), 1LL);
+        QCOMPARE(numero(*b_, E1, "F"), 2LL);
+        QCOMPARE(numero(*b_, E1, "F"), 3LL);
+        QCOMPARE(numero(*b_, E1, "P"), 1LL);
+        QCOMPARE(numero(*b_, E2, "F"), 1LL);
+        QCOMPARE(numero(*b_, E1, "tickets"), 1LL);
+        QCOMPARE(numero(*b_, E1, "F"), 4LL);
+        // The counters are rows anyone may read (and raise, as the importer does).
+        auto filas = esperar(b_->select(Query("contadores", "tipo, ultimo").eq("empresa_id", E1).orderBy("tipo")));
+        QCOMPARE(filas.dump(), std::string(R"([{"tipo":"F","ultimo":4},{"tipo":"P","ultimo":1},{"tipo":"tickets","ultimo":1}])"));
+        esperar(b_->update(Query("contadores").eq("empresa_id", E1).eq("tipo", "P"), {{"ultimo", 41}}));
+        QCOMPARE(numero(*b_, E1, "P"), 42LL);
+    }
+
+    void serieDaSuSiguienteNumeroYAvanza() {
+        b_->insertar("series", Json::array({{{"id", S1}, {"empresa_id", E1}, {"prefijo", "A"}, {"siguiente_numero", 7}},
+                                            {{"id", S2}, {"empresa_id", E1}, {"prefijo", "B"}, {"siguiente_numero", nullptr}}}),
+                     false);
+        QCOMPARE(serie(S1), 7LL);
+        QCOMPARE(serie(S1), 8LL);
+        QCOMPARE_JSON(esperar(b_->single(Query("series", "siguiente_numero").eq("id", S1)))["siguiente_numero"], 9);
+        // Without a next number the series starts at 1.
+        QCOMPARE(serie(S2), 1LL);
+        QCOMPARE(serie(S2), 2LL);
+        try {
+            serie("5e000000-0000-4000-8000-00000000000f");
+            QFAIL("se esperaba un error");
+        } catch (const qx::BackendError &e) {
+            QCOMPARE(e.code(), std::string("P0001"));
+            QCOMPARE(e.message(), std::string("Serie no encontrada"));
+        }
+    }
+
+    void parametrosInvalidos_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("codigo");
+        const QString e1 = QString::fromStdString(E1);
+        QTest::newRow("sin tipo") << "consumir_numero" << (R"({"p_empresa_id":")" + e1 + R"("})") << "23502";
+        QTest::newRow("sin empresa") << "consumir_numero" << R"({"p_tipo":"F"})" << "23502";
+        QTest::newRow("empresa no uuid") << "consumir_numero" << R"({"p_empresa_id":"1","p_tipo":"F"})" << "22P02";
+        QTest::newRow("tipo no texto") << "consumir_numero" << (R"({"p_empresa_id":")" + e1 + R"(","p_tipo":5})") << "22P02";
+        QTest::newRow("empresa inexistente") << "consumir_numero"
+                                             << R"({"p_empresa_id":"99999999-9999-4999-8999-999999999999","p_tipo":"F"})" << "23503";
+        QTest::newRow("serie no uuid") << "consumir_numero_serie" << "{\"p_serie_id\":\"x'; DROP TABLE series; --\"}" << "22P02";
+        QTest::newRow("sin parámetros") << "consumir_numero_serie" << "null" << "23502";
+        QTest::newRow("función desconocida") << "borrar_todo" << "{}" << "PGRST202";
+    }
+    void parametrosInvalidos() {
+        QFETCH(QString, nombre);
+        QFETCH(QString, params);
+        QFETCH(QString, codigo);
+        QCOMPARE(QString::fromStdString(codigoDe([&] {
+                     esperar(b_->rpc(nombre.toStdString(), Json::parse(params.toStdString())));
+                 })),
+                 codigo);
+        QCOMPARE(contar(*b_, "contadores"), 0LL);
+    }
+
+    void funcionDesconocidaConMensaje() {
+        try {
+            esperar(b_->rpc("cobrar_mesa"));
+            QFAIL("se esperaba un error");
+        } catch (const qx::BackendError &e) {
+            QCOMPARE(e.message(), std::string("Could not find the function public.cobrar_mesa in the schema cache"));
+        }
+    }
+
+    // An RPC that fails leaves nothing behind; one that succeeds keeps all it wrote.
+    void unaTransaccionPorLlamada() {
+        b_->insertar("series", {{"id", S1}, {"empresa_id", E1}, {"siguiente_numero", 7}}, false);
+        b_->registrarRpc("cobrar_y_fallar", [](qx::SqliteBackend &b, const Json &p, const std::string &) -> Json {
+            b.insertar("tickets", {{"empresa_id", E1}, {"numero", "R1"}}, false);
+            b.actualizar(Query("series").eq("id", S1), {{"siguiente_numero", 100}}, false);
+            if (p.value("fallar", false)) throw qx::BackendError("P0001", "Mesa ya cobrada");
+            return {{"ok", true}};
+        });
+        QCOMPARE(codigoDe([&] { esperar(b_->rpc("cobrar_y_fallar", {{"fallar", true}})); }), std::string("P0001"));
+        QCOMPARE(esperar(b_->select(Query("tickets").eq("numero", "R1"))).size(), size_t(0));
+        QCOMPARE(serie(S1), 7LL);
+
+        QCOMPARE_JSON(esperar(b_->rpc("cobrar_y_fallar", {{"fallar", false}})), (Json{{"ok", true}}));
+        QCOMPARE(esperar(b_->select(Query("tickets").eq("numero", "R1"))).size(), size_t(1));
+        QCOMPARE(serie(S1), 100LL);
+    }
+
+    // Two backends on one file (as two programs on one machine) never hand out the
+    // same number.
+    void dosInstanciasNoRepitenNumeros() {
+        const std::string ruta = (qxtest::carpetaTemporal() + "/compartida.db").toStdString();
+        auto a = abrir(ddl, ruta);
+        auto b = abrir(ddl, ruta);
+        a->insertar("empresas", {{"id", E1}, {"nombre", "Alfa"}}, false);
+        std::set<long long> vistos;
+        for (int i = 0; i < 50; ++i) {
+            vistos.insert(numero(*a, E1, "F"));
+            vistos.insert(numero(*b, E1, "F"));
+        }
+        QCOMPARE(vistos.size(), size_t(100));
+        QCOMPARE(*vistos.begin(), 1LL);
+        QCOMPARE(*vistos.rbegin(), 100LL);
+    }
+
+    void esquemaReal() {
+        if (!QFile::exists(qxtest::archivoEsquema())) QSKIP("backend/schema.sql todavía no existe");
+        auto b = std::make_unique<qx::SqliteBackend>(qx::SqliteBackendOptions{
+            ":memory:", qxtest::archivoEsquema().toStdString(), "", qxtest::carpetaTemporal().toStdString()});
+        b->insertar("empresas", {{"id", E1}, {"nombre", "Alfa"}}, false);
+        b->insertar("series", {{"id", S1}, {"empresa_id", E1}, {"prefijo", "A"}, {"siguiente_numero", 3}}, false);
+        QCOMPARE(numero(*b, E1, "tickets"), 1LL);
+        QCOMPARE(numero(*b, E1, "tickets"), 2LL);
+        QCOMPARE(numero(*b, E1, "reparaciones"), 1LL);
+        QCOMPARE(esperar(b->rpc("consumir_numero_serie", {{"p_serie_id", S1}})).get<long long>(), 3LL);
+        QCOMPARE(esperar(b->rpc("consumir_numero_serie", {{"p_serie_id", S1}})).get<long long>(), 4LL);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqliteRpc)
+#include "test_sqlite_rpc.moc"
