@@ -1,0 +1,315 @@
+#include "shared/widgets/avatar_empleado.h"
+
+#include "core/theme/fuentes.h"
+#include "core/theme/qx_theme.h"
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace {
+
+QString puntos(std::initializer_list<char32_t> codigos) {
+    const std::u32string s(codigos);
+    return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QFont fuenteEmoji(qreal px) {
+    QFont f(familias::emoji);
+    f.setPixelSize(qMax(1, qRound(px)));
+    return f;
+}
+
+}  // namespace
+
+const QList<EmpleadoAvatar> &EmpleadoAvatarRegistry::avatares() {
+    static const QList<EmpleadoAvatar> lista = {
+        {QStringLiteral("peluquera"), puntos({0x1F487, 0x200D, 0x2640, 0xFE0F}), QStringLiteral("Peluquera")},
+        {QStringLiteral("peluquero"), puntos({0x1F487, 0x200D, 0x2642, 0xFE0F}), QStringLiteral("Peluquero")},
+        {QStringLiteral("tecnica"), puntos({0x1F469, 0x200D, 0x1F4BB}), QStringLiteral("Técnica IT")},
+        {QStringLiteral("tecnico"), puntos({0x1F468, 0x200D, 0x1F4BB}), QStringLiteral("Técnico IT")},
+        {QStringLiteral("mecanica"), puntos({0x1F469, 0x200D, 0x1F527}), QStringLiteral("Mecánica")},
+        {QStringLiteral("mecanico"), puntos({0x1F468, 0x200D, 0x1F527}), QStringLiteral("Mecánico")},
+        {QStringLiteral("directiva"), puntos({0x1F469, 0x200D, 0x1F4BC}), QStringLiteral("Directiva")},
+        {QStringLiteral("directivo"), puntos({0x1F468, 0x200D, 0x1F4BC}), QStringLiteral("Directivo")},
+        {QStringLiteral("camarera"), puntos({0x1F469, 0x200D, 0x1F373}), QStringLiteral("Camarera")},
+        {QStringLiteral("camarero"), puntos({0x1F468, 0x200D, 0x1F373}), QStringLiteral("Camarero")},
+    };
+    return lista;
+}
+
+std::optional<QString> EmpleadoAvatarRegistry::emojiPara(const std::optional<QString> &id) {
+    if (!id) return std::nullopt;
+    for (const EmpleadoAvatar &a : avatares())
+        if (a.id == *id) return a.emoji;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------
+// AvatarEmpleado
+
+AvatarEmpleado::AvatarEmpleado(std::optional<QString> avatarId, QString nombre, QColor color, qreal radius,
+                               QWidget *parent)
+    : QWidget(parent), avatarId_(std::move(avatarId)), nombre_(std::move(nombre)), color_(color), radius_(radius) {
+    const int lado = qCeil(2 * radius_);
+    setFixedSize(lado, lado);
+}
+
+QString AvatarEmpleado::inicial(const QString &nombre) {
+    if (nombre.isEmpty()) return QStringLiteral("?");
+    // One character, even when it is written with two UTF-16 units.
+    const int largo = nombre.at(0).isHighSurrogate() && nombre.size() > 1 ? 2 : 1;
+    return nombre.left(largo).toUpper();
+}
+
+QString AvatarEmpleado::contenido() const {
+    if (const auto emoji = EmpleadoAvatarRegistry::emojiPara(avatarId_)) return *emoji;
+    return inicial(nombre_);
+}
+
+void AvatarEmpleado::setAvatar(std::optional<QString> avatarId, QString nombre) {
+    avatarId_ = std::move(avatarId);
+    nombre_ = std::move(nombre);
+    update();
+}
+
+void AvatarEmpleado::setColor(const QColor &color) {
+    color_ = color;
+    update();
+}
+
+QSize AvatarEmpleado::sizeHint() const {
+    const int lado = qCeil(2 * radius_);
+    return {lado, lado};
+}
+
+void AvatarEmpleado::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF circulo(QPointF(width() / 2.0 - radius_, height() / 2.0 - radius_), QSizeF(2 * radius_, 2 * radius_));
+    const auto emoji = EmpleadoAvatarRegistry::emojiPara(avatarId_);
+    p.setPen(Qt::NoPen);
+    p.setBrush(conOpacidad(color_, emoji ? 0.06 : 0.12));
+    p.drawEllipse(circulo);
+    if (emoji) {
+        p.setFont(fuenteEmoji(0.88 * radius_));
+        p.setPen(color_);
+        p.drawText(circulo, Qt::AlignCenter, *emoji);
+    } else {
+        p.setFont(fuenteTitulo(0.77 * radius_, 700));
+        p.setPen(color_);
+        p.drawText(circulo, Qt::AlignCenter, inicial(nombre_));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The grid of presets
+
+namespace detalle {
+
+// One preset: a rounded square of 52 with the emoji at 28 and its label as tooltip.
+class TileAvatar : public QAbstractButton {
+public:
+    static constexpr int lado = 52;
+
+    TileAvatar(const EmpleadoAvatar &avatar, bool elegido, QWidget *parent)
+        : QAbstractButton(parent), emoji_(avatar.emoji), elegido_(elegido) {
+        setObjectName(QStringLiteral("avatar_") + avatar.id);
+        setProperty("elegido", elegido);
+        setToolTip(avatar.etiqueta);
+        setFixedSize(lado, lado);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+    bool elegido() const { return elegido_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const EsquemaColores &c = QXTheme::de(this).colores();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QRectF r = QRectF(rect());
+        if (elegido_) {
+            r.adjust(1, 1, -1, -1);
+            p.setPen(QPen(c.primary, 2));
+            p.setBrush(conOpacidad(c.primary, 0.10));
+        } else {
+            r.adjust(0.5, 0.5, -0.5, -0.5);
+            p.setPen(QPen(conOpacidad(c.onSurface, 0.12), 1));
+            p.setBrush(underMouse() ? conOpacidad(c.onSurface, 0.05) : QColor(Qt::transparent));
+        }
+        p.drawRoundedRect(r, 12, 12);
+        p.setFont(fuenteEmoji(28));
+        p.setPen(c.onSurface);
+        p.drawText(rect(), Qt::AlignCenter, emoji_);
+    }
+
+private:
+    QString emoji_;
+    bool elegido_;
+};
+
+// "Elige un avatar": the ten presets in rows, 300 wide, 10 between tiles and rows.
+class DialogSelectorAvatar : public DialogoRedondeado {
+public:
+    DialogSelectorAvatar(QWidget *parent, const std::optional<QString> &seleccionado,
+                         std::function<void(const QString &)> onSeleccionar, std::function<void()> onQuitar)
+        : DialogoRedondeado(parent, 20, true) {
+        setObjectName(QStringLiteral("dialogoSelectorAvatar"));
+        const QXTheme &tema = QXTheme::de(parent);
+        auto *titulo = new QLabel(QStringLiteral("Elige un avatar"), this);
+        titulo->setObjectName(QStringLiteral("tituloSelectorAvatar"));
+        titulo->setFont(tema.fuente(EstiloTexto::TitleLarge));
+        contenido()->addWidget(titulo);
+        contenido()->addSpacing(18);
+
+        constexpr int ancho = 300;
+        constexpr int hueco = 10;
+        const int porFila = (ancho + hueco) / (TileAvatar::lado + hueco);
+        auto *cuerpo = new QWidget(this);
+        cuerpo->setObjectName(QStringLiteral("rejillaAvatares"));
+        cuerpo->setFixedWidth(ancho);
+        auto *rejilla = new QGridLayout(cuerpo);
+        rejilla->setContentsMargins(0, 0, 0, 0);
+        rejilla->setHorizontalSpacing(hueco);
+        rejilla->setVerticalSpacing(hueco);
+        rejilla->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const auto &avatares = EmpleadoAvatarRegistry::avatares();
+        for (int i = 0; i < avatares.size(); ++i) {
+            const EmpleadoAvatar &a = avatares[i];
+            auto *tile = new TileAvatar(a, seleccionado && *seleccionado == a.id, cuerpo);
+            const QString id = a.id;
+            connect(tile, &QAbstractButton::clicked, this, [this, onSeleccionar, id] {
+                QPointer<QDialog> yo(this);
+                onSeleccionar(id);
+                if (yo) yo->accept();
+            });
+            rejilla->addWidget(tile, i / porFila, i % porFila);
+        }
+        contenido()->addWidget(cuerpo);
+        contenido()->addSpacing(20);
+
+        auto *botones = new QHBoxLayout;
+        botones->setSpacing(8);
+        botones->addStretch(1);
+        if (seleccionado) {
+            auto *quitar = new QPushButton(QStringLiteral("Quitar avatar"), this);
+            quitar->setObjectName(QStringLiteral("botonQuitarAvatar"));
+            quitar->setProperty("qxVariante", QStringLiteral("texto"));
+            quitar->setIcon(icono(Icono::Papelera, tema.colores().error, 18));
+            // The error colour wins over the text button's accent.
+            quitar->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, 255);")
+                                      .arg(tema.colores().error.red())
+                                      .arg(tema.colores().error.green())
+                                      .arg(tema.colores().error.blue()));
+            connect(quitar, &QPushButton::clicked, this, [this, onQuitar] {
+                QPointer<QDialog> yo(this);
+                onQuitar();
+                if (yo) yo->accept();
+            });
+            botones->addWidget(quitar);
+        }
+        auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+        cancelar->setObjectName(QStringLiteral("botonCancelar"));
+        cancelar->setProperty("qxVariante", QStringLiteral("texto"));
+        connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+        botones->addWidget(cancelar);
+        contenido()->addLayout(botones);
+    }
+};
+
+}  // namespace detalle
+
+// ---------------------------------------------------------------------------------------
+// AvatarEmpleadoPicker
+
+AvatarEmpleadoPicker::AvatarEmpleadoPicker(std::optional<QString> avatarId, OnChanged onChanged, QWidget *parent)
+    : QWidget(parent), seleccionado_(std::move(avatarId)), onChanged_(std::move(onChanged)) {
+    setFixedSize(80, 80);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setToolTip(QStringLiteral("Elegir avatar"));
+}
+
+void AvatarEmpleadoPicker::paintEvent(QPaintEvent *) {
+    const EsquemaColores &c = QXTheme::de(this).colores();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF circulo = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(conOpacidad(c.primary, 0.30), 1));
+    p.setBrush(conOpacidad(c.onSurface, 0.05));
+    p.drawEllipse(circulo);
+
+    if (const auto emoji = EmpleadoAvatarRegistry::emojiPara(seleccionado_)) {
+        p.setFont(fuenteEmoji(42));
+        p.setPen(c.onSurface);
+        p.drawText(rect(), Qt::AlignCenter, *emoji);
+    } else {
+        const QColor tenue = conOpacidad(c.onSurface, 0.45);
+        pintarIcono(p, Icono::Cara, QRectF(26, 16, 28, 28), tenue);
+        p.setPen(tenue);
+        p.setFont(fuenteTexto(11, 500));
+        p.drawText(QRectF(0, 46, width(), 16), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Avatar"));
+    }
+
+    // The pencil badge at the lower right.
+    const QRectF insignia(width() - 26, height() - 26, 26, 26);
+    p.setPen(QPen(c.surface, 2));
+    p.setBrush(c.primary);
+    p.drawEllipse(insignia.adjusted(1, 1, -1, -1));
+    pintarIcono(p, Icono::Lapiz, insignia.adjusted(7, 7, -7, -7), Qt::white);
+}
+
+void AvatarEmpleadoPicker::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        event->accept();
+        mostrarGrid();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void AvatarEmpleadoPicker::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        mostrarGrid();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AvatarEmpleadoPicker::elegir(std::optional<QString> id) {
+    seleccionado_ = std::move(id);
+    update();
+    if (onChanged_) onChanged_(seleccionado_);
+}
+
+void AvatarEmpleadoPicker::mostrarGrid() {
+    QPointer<AvatarEmpleadoPicker> self(this);
+    auto *dialogo = new detalle::DialogSelectorAvatar(
+        this, seleccionado_,
+        [self](const QString &id) {
+            if (self) self->elegir(id);
+        },
+        [self] {
+            if (self) self->elegir(std::nullopt);
+        });
+    dialogo->setAttribute(Qt::WA_DeleteOnClose);
+    dialogo->abrir();
+}
+
+}  // namespace qx

@@ -1,0 +1,62 @@
+#pragma once
+// The page behind every menu of option cards: a top bar with a back button (and a home
+// button unless the back route is "/"), a divider, and the cards two per row, the rows
+// sharing the height (80 to 200 each) and centred as a block.
+//
+// Navigation belongs to the router: the page asks it through `setPuedeVolver` whether
+// there is a page to go back to, and says where to go with its signals. Card taps run
+// the card's own action.
+
+#include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace qx {
+
+struct MenuCard {
+    QString titulo;                // bold first line
+    QString subtitulo;             // second line, up to two lines
+    QIcon icono;                   // drawn in `color` inside the coloured square
+    QColor color;                  // symbol colour; at 13 % the square's
+    std::function<void()> onTap;   // what a tap on the card does
+};
+
+class MenuScreen : public QWidget {
+    Q_OBJECT
+public:
+    MenuScreen(QString titulo, QList<MenuCard> cards, QString rutaVolver, QWidget *parent = nullptr);
+
+    QString titulo() const { return titulo_; }
+    QString rutaVolver() const { return rutaVolver_; }
+    const QList<MenuCard> &cards() const { return cards_; }
+
+    // Whether the navigation history has a page to go back to. Without it the back
+    // button always goes to `rutaVolver`.
+    void setPuedeVolver(std::function<bool()> puedeVolver) { puedeVolver_ = std::move(puedeVolver); }
+
+    // The grid's geometry for `cards` cards in `altoDisponible` pixels (after margins).
+    static int filas(int cards) { return (cards + 1) / 2; }
+    static int altoFila(int cards, int altoDisponible);
+    static constexpr int separacion = 14;
+    static constexpr int margen = 20;
+
+Q_SIGNALS:
+    // Go back one page in the history.
+    void volverAtras();
+    // Go to a path ("/" for home, or the back route).
+    void navegar(const QString &ruta);
+
+private:
+    void atras();
+
+    QString titulo_;
+    QList<MenuCard> cards_;
+    QString rutaVolver_;
+    std::function<bool()> puedeVolver_;
+};
+
+}  // namespace qx
