@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDebug>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -122,7 +123,9 @@ void SupabaseAuth::iniciar(bool restaurarGuardada) {
         Q_EMIT inicioTerminado();
         return;
     }
-    restaurar(QPointer<SupabaseAuth>(this));
+    // Always from the event loop, even when there is nothing to restore, so that whoever
+    // builds the backend can connect to its signals first.
+    QTimer::singleShot(0, this, [this] { restaurar(QPointer<SupabaseAuth>(this)); });
 }
 
 QCoro::Task<void> SupabaseAuth::esperarInicio() {

@@ -41,7 +41,8 @@ public:
     ~SupabaseAuth() override;
 
     // Restores the kept session (refreshing it) when `restaurar`, then announces
-    // InitialSession. Runs in the background; esperarInicio() waits for it.
+    // InitialSession: from the event loop, in the background (esperarInicio() waits for
+    // it). Without `restaurar` it announces an empty InitialSession at once.
     void iniciar(bool restaurar);
     QCoro::Task<void> esperarInicio();
     bool iniciado() const { return iniciado_; }
