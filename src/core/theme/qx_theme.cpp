@@ -65,10 +65,16 @@ const QXTheme &QXTheme::dark() {
     return t;
 }
 
-const QXTheme &QXTheme::de(const QWidget *w) {
-    if (!w) return light();
-    return w->palette().color(QPalette::Window).lightness() < 128 ? dark() : light();
-}
+namespace {
+// Set by aplicar(), read on the UI thread only.
+const QXTheme *temaActual = nullptr;
+}  // namespace
+
+const QXTheme &QXTheme::actual() { return temaActual ? *temaActual : light(); }
+
+// A widget's palette cannot tell the look: style sheet rules set their own colours (a
+// transparent window colour on rounded dialogs, white text on buttons).
+const QXTheme &QXTheme::de(const QWidget *) { return actual(); }
 
 QFont QXTheme::fuente(EstiloTexto estilo) const {
     switch (estilo) {
@@ -195,6 +201,8 @@ QString QXTheme::hojaEstilo() const {
 
 void QXTheme::aplicar() const {
     registrarFuentes();
+    // First, so that widgets redrawing on the palette change read the new look.
+    temaActual = brillo_ == Brillo::Oscuro ? &dark() : &light();
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         if (QApplication::style()->name() != QLatin1String("fusion"))
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -56,8 +56,10 @@ public:
     static const QXTheme &light();
     static const QXTheme &dark();
     static const QXTheme &segun(bool oscuro) { return oscuro ? dark() : light(); }
-    // The look in force for `w`, told by the window colour of its palette (light when
-    // `w` is null).
+    // The look installed by the last aplicar() (light before any).
+    static const QXTheme &actual();
+    // The look in force for `w`. The look is application-wide, so this is actual();
+    // widgets ask through here so that they need not know that.
     static const QXTheme &de(const QWidget *w);
 
     Brillo brillo() const { return brillo_; }

@@ -6,6 +6,7 @@
 #include "shared/widgets/iconos.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,9 +26,19 @@ QString puntos(std::initializer_list<char32_t> codigos) {
     return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// The colour emoji font at a font size of `px`. The emoji font is made of bitmaps, and
+// Qt scales them to the pixel size asked for, while its em is smaller than its glyphs
+// (an emoji advances 1.245 em). The pixel size is corrected so that an emoji "of font
+// size px" has the size it has in any text engine that measures by the em.
 QFont fuenteEmoji(qreal px) {
+    static const qreal correccion = [] {
+        QFont referencia(familias::emoji);
+        referencia.setPixelSize(100);
+        const qreal avance = QFontMetricsF(referencia).horizontalAdvance(QString::fromUcs4(U"\U0001F600", 1));
+        return avance > 0 ? qBound(0.8, 124.5 / avance, 1.5) : 1.0;
+    }();
     QFont f(familias::emoji);
-    f.setPixelSize(qMax(1, qRound(px)));
+    f.setPixelSize(qMax(1, qRound(px * correccion)));
     return f;
 }
 

@@ -1,6 +1,6 @@
 #include "shared/widgets/iconos.h"
 
-#include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -187,15 +187,44 @@ void pintarIcono(QPainter &p, Icono icono, const QRectF &rect, const QColor &col
     p.restore();
 }
 
-QIcon icono(Icono icono, const QColor &color, int px) {
-    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    QPixmap pm(QSize(px, px) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    pintarIcono(p, icono, QRectF(0, 0, px, px), color);
-    p.end();
-    return QIcon(pm);
-}
+namespace {
+
+// Draws the icon afresh at whatever size it is asked for, so it stays sharp when a
+// component shows it larger than its nominal size.
+class MotorIcono : public QIconEngine {
+public:
+    MotorIcono(Icono icono, QColor color, int px) : icono_(icono), color_(std::move(color)), px_(px) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode modo, QIcon::State) override {
+        QColor c = color_;
+        if (modo == QIcon::Disabled) c.setAlphaF(c.alphaF() * 0.38);
+        pintarIcono(*painter, icono_, rect, c);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode modo, QIcon::State estado) override {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), modo, estado);
+        return pm;
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode modo, QIcon::State estado, qreal escala) override {
+        QPixmap pm = pixmap(size * escala, modo, estado);
+        pm.setDevicePixelRatio(escala);
+        return pm;
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(px_, px_)}; }
+    QIconEngine *clone() const override { return new MotorIcono(icono_, color_, px_); }
+    QString key() const override { return QStringLiteral("qx-icono"); }
+
+private:
+    Icono icono_;
+    QColor color_;
+    int px_;
+};
+
+}  // namespace
+
+QIcon icono(Icono icono, const QColor &color, int px) { return QIcon(new MotorIcono(icono, color, px)); }
 
 }  // namespace qx

@@ -31,7 +31,8 @@ enum class Icono {
 // Paints `icono` inside `rect` (kept square and centred) in `color`.
 void pintarIcono(QPainter &p, Icono icono, const QRectF &rect, const QColor &color);
 
-// The icon as a QIcon of `px` logical pixels in `color`, sharp on high-density screens.
+// The icon as a QIcon in `color`, drawn afresh at every size it is shown at (`px` is
+// its nominal size).
 QIcon icono(Icono icono, const QColor &color, int px = 24);
 
 }  // namespace qx

@@ -128,7 +128,9 @@ private:
         img.fill(Qt::transparent);
         {
             QPainter ip(&img);
-            card_.icono.paint(&ip, QRect(0, 0, px, px));
+            ip.setRenderHint(QPainter::SmoothPixmapTransform);
+            // Scaled to the square's share even when the icon only has smaller pictures.
+            ip.drawPixmap(QRect(0, 0, px, px), card_.icono.pixmap(QSize(px, px), dpr));
             ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
             ip.fillRect(QRect(0, 0, px, px), card_.color);
         }

@@ -117,16 +117,16 @@ private Q_SLOTS:
         raiz.show();
         QVERIFY(QTest::qWaitForWindowExposed(&raiz));
         QVERIFY(!QXTheme::de(hijo).oscuro());
-        QVERIFY(!QXTheme::de(nullptr).oscuro());
         // Switching the look reaches widgets already shown and styled.
         QXTheme::dark().aplicar();
-        QTRY_VERIFY(QXTheme::de(hijo).oscuro());
-        QVERIFY(QXTheme::de(&raiz).oscuro());
+        QVERIFY(QXTheme::de(hijo).oscuro());
+        QCOMPARE(hijo->palette().color(QPalette::Window), QXTheme::dark().colores().fondo);
         QImage img = raiz.grab().toImage();
         QVERIFY(parecido(img.pixelColor(card->geometry().center()), QXTheme::dark().colores().surface));
         QVERIFY(parecido(img.pixelColor(2, 2), QXTheme::dark().colores().fondo));
         QXTheme::light().aplicar();
-        QTRY_VERIFY(!QXTheme::de(hijo).oscuro());
+        QVERIFY(!QXTheme::de(hijo).oscuro());
+        QCOMPARE(hijo->palette().color(QPalette::Window), QXTheme::light().colores().fondo);
         img = raiz.grab().toImage();
         QVERIFY(parecido(img.pixelColor(card->geometry().center()), QXTheme::light().colores().surface));
     }

@@ -378,6 +378,11 @@ private Q_SLOTS:
         auto *pad = dialogo->findChild<PinEntryWidget *>();
         QCOMPARE(pad->longitud(), 4);
         QCOMPARE(pad->width(), 280);
+        // A rounded sheet on the surface colour of the look in force.
+        const QImage hoja = dialogo->grab().toImage();
+        QCOMPARE(hoja.pixelColor(1, 1).alpha(), 0);
+        QVERIFY2(parecido(hoja.pixelColor(hoja.width() / 2, 8), QXTheme::light().colores().surface),
+                 qPrintable(hoja.pixelColor(hoja.width() / 2, 8).name()));
         // A click outside does not close it.
         QTest::mouseClick(ventana.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
         QTest::qWait(50);

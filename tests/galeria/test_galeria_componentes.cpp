@@ -1,0 +1,298 @@
+// The gallery of the shared components: every component drawn in the light and the
+// dark look, saved as PNG files under the build folder's galeria/ for looking at.
+
+#include "core/theme/fuentes.h"
+#include "core/theme/qx_theme.h"
+#include "shared/widgets/avatar_empleado.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/menu_screen.h"
+#include "shared/widgets/monigote_widget.h"
+#include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/teclados.h"
+#include "support/soporte.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace qx;
+
+namespace {
+
+const QColor kVioleta = QColor::fromRgba(0xFF7864C8);
+const QColor kAcento = QColor::fromRgba(0xFFE8533A);
+const QColor kVerde = QColor::fromRgba(0xFF1A916E);
+const QColor kAmbar = QColor::fromRgba(0xFFB07D04);
+
+QString sufijo(bool oscuro) { return oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro"); }
+
+bool guardarImagen(const QImage &img, const QString &nombre) {
+    const QString ruta = QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png"));
+    return img.save(ruta);
+}
+
+void guardar(QWidget &w, const QString &nombre) {
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(200);  // let the fades and the shake settle
+    const QImage img = w.grab().toImage();
+    QVERIFY(!img.isNull());
+    QVERIFY2(guardarImagen(img, nombre), qPrintable(nombre));
+}
+
+// A dialog window drawn over the window background, as it shows over the program.
+void guardarDialogo(QDialog *d, const QString &nombre) {
+    QTRY_VERIFY(d->isVisible());
+    QTest::qWait(200);
+    const QImage hoja = d->grab().toImage();
+    QImage img(hoja.size() + QSize(48, 48), QImage::Format_ARGB32_Premultiplied);
+    img.fill(QXTheme::de(d).colores().fondo);
+    QPainter p(&img);
+    p.drawImage(24, 24, hoja);
+    p.end();
+    QVERIFY2(guardarImagen(img, nombre), qPrintable(nombre));
+}
+
+QLabel *etiqueta(const QString &texto, QWidget *parent) {
+    auto *l = new QLabel(texto, parent);
+    l->setFont(QXTheme::de(parent).fuente(EstiloTexto::LabelSmall));
+    return l;
+}
+
+}  // namespace
+
+class TestGaleriaComponentes : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { registrarFuentes(); }
+
+    void galeria_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+
+    void galeria() {
+        QFETCH(bool, oscuro);
+        const QXTheme &tema = QXTheme::segun(oscuro);
+        tema.aplicar();
+        const QString s = sufijo(oscuro);
+
+        // --- the look itself: text styles, buttons, fields, a card, a divider ---------
+        {
+            QWidget pagina;
+            auto *col = new QVBoxLayout(&pagina);
+            col->setContentsMargins(24, 24, 24, 24);
+            col->setSpacing(12);
+            const std::pair<EstiloTexto, const char *> estilos[] = {
+                {EstiloTexto::DisplayMedium, "displayMedium · Caja abierta"},
+                {EstiloTexto::TitleLarge, "titleLarge · Productos y clientes"},
+                {EstiloTexto::TitleMedium, "titleMedium · Nueva factura"},
+                {EstiloTexto::BodyLarge, "bodyLarge · Total 1.234,56 €"},
+                {EstiloTexto::BodyMedium, "bodyMedium · Última venta hace 3 minutos"},
+                {EstiloTexto::LabelSmall, "labelSmall · ESTADO DEL DISPOSITIVO"},
+            };
+            for (const auto &[estilo, texto] : estilos) {
+                auto *l = new QLabel(QString::fromUtf8(texto), &pagina);
+                l->setFont(tema.fuente(estilo));
+                QPalette pal = l->palette();
+                pal.setColor(QPalette::WindowText, tema.colorTexto(estilo));
+                l->setPalette(pal);
+                col->addWidget(l);
+            }
+            auto *divisor = new QFrame(&pagina);
+            divisor->setProperty("qxDivisor", true);
+            col->addWidget(divisor);
+            auto *botones = new QHBoxLayout;
+            auto *guardarBtn = new QPushButton(QStringLiteral("Guardar"), &pagina);
+            auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), &pagina);
+            cancelar->setProperty("qxVariante", QStringLiteral("texto"));
+            auto *borrar = new QPushButton(QStringLiteral("Cerrar sesión"), &pagina);
+            borrar->setProperty("qxVariante", QStringLiteral("peligro"));
+            auto *apagado = new QPushButton(QStringLiteral("No disponible"), &pagina);
+            apagado->setEnabled(false);
+            for (auto *b : {guardarBtn, cancelar, borrar, apagado}) botones->addWidget(b);
+            botones->addStretch();
+            col->addLayout(botones);
+            auto *campo = new QLineEdit(&pagina);
+            campo->setPlaceholderText(QStringLiteral("Correo electrónico"));
+            auto *enfocado = new QLineEdit(QStringLiteral("demo@quexal.local"), &pagina);
+            col->addWidget(campo);
+            col->addWidget(enfocado);
+            auto *card = new QFrame(&pagina);
+            card->setProperty("qxCard", true);
+            card->setFixedHeight(90);
+            auto *dentro = new QVBoxLayout(card);
+            dentro->setContentsMargins(20, 14, 20, 14);
+            auto *t = new QLabel(QStringLiteral("Tarjeta"), card);
+            t->setFont(tema.fuente(EstiloTexto::TitleMedium));
+            dentro->addWidget(t);
+            dentro->addWidget(new QLabel(QStringLiteral("Superficie, borde de 1 px y radio 14"), card));
+            col->addWidget(card);
+            col->addStretch();
+            pagina.resize(520, 640);
+            pagina.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&pagina));
+            pagina.activateWindow();
+            enfocado->setFocus();
+            guardar(pagina, QStringLiteral("componentes_tema") + s);
+        }
+
+        // --- the PIN pad in a page: two digits typed, then a wrong PIN ---------------
+        {
+            QWidget pagina;
+            auto *col = new QVBoxLayout(&pagina);
+            PinEntryWidget::Parametros p;
+            p.longitud = 4;
+            p.titulo = QStringLiteral("Ana");
+            p.subtitulo = QStringLiteral("Introduce tu PIN");
+            p.cabecera = new AvatarEmpleado(QStringLiteral("camarera"), QStringLiteral("Ana"), kAcento, 28);
+            p.verificar = verificacionInmediata([](const QString &pin) { return pin == QLatin1String("2468"); });
+            p.onExito = [] {};
+            p.onCancelar = [] {};
+            auto *pad = new PinEntryWidget(std::move(p), &pagina);
+            pad->setFixedWidth(280);
+            col->addWidget(pad, 0, Qt::AlignCenter);
+            pagina.resize(400, 640);
+            pagina.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&pagina));
+            pad->tecla(QStringLiteral("1"));
+            pad->tecla(QStringLiteral("2"));
+            guardar(pagina, QStringLiteral("componentes_pin") + s);
+            pad->tecla(QStringLiteral("3"));
+            pad->tecla(QStringLiteral("4"));
+            QTRY_VERIFY(pad->hayError() && !pad->ocupado());
+            guardar(pagina, QStringLiteral("componentes_pin_error") + s);
+        }
+
+        // --- the PIN dialog over a window ------------------------------------------
+        {
+            QWidget ventana;
+            ventana.resize(700, 700);
+            ventana.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+            ParametrosDialogoPin p;
+            p.titulo = QStringLiteral("PIN de administrador");
+            p.subtitulo = QStringLiteral("Acceso a Opciones");
+            p.cabecera = new MonigoteWidget(64, kVerde, QColor::fromRgba(0xFF0F6E56));
+            p.verificar = verificacionInmediata([](const QString &) { return false; });
+            p.onExito = [](QDialog *d) { d->accept(); };
+            auto tarea = showPinDialog(&ventana, std::move(p));
+            auto *d = ventana.findChild<QDialog *>("dialogoPin");
+            QVERIFY(d);
+            guardarDialogo(d, QStringLiteral("componentes_pin_dialogo") + s);
+            d->reject();
+            QTRY_VERIFY(tarea.isReady());
+        }
+
+        // --- the keypads -----------------------------------------------------------
+        {
+            QWidget pagina;
+            auto *fila = new QHBoxLayout(&pagina);
+            fila->setContentsMargins(24, 24, 24, 24);
+            fila->setSpacing(32);
+            auto *pin = new TecladoPin([](const QString &) {}, [] {}, &pagina);
+            pin->setFixedWidth(280);
+            auto *numerico = new TecladoNumerico([](const QString &) {}, [] {}, &pagina);
+            numerico->setFixedWidth(180);
+            fila->addWidget(pin, 0, Qt::AlignTop);
+            fila->addWidget(numerico, 0, Qt::AlignTop);
+            fila->addStretch();
+            pagina.resize(560, 300);
+            guardar(pagina, QStringLiteral("componentes_teclados") + s);
+        }
+
+        // --- avatars, the picker and its grid --------------------------------------
+        {
+            QWidget pagina;
+            auto *col = new QVBoxLayout(&pagina);
+            col->setContentsMargins(24, 24, 24, 24);
+            col->setSpacing(16);
+            const std::tuple<std::optional<QString>, QString, QColor> empleados[] = {
+                {QStringLiteral("directiva"), QStringLiteral("Marta"), kVioleta},
+                {QStringLiteral("tecnico"), QStringLiteral("Jorge"), kAcento},
+                {QStringLiteral("camarero"), QStringLiteral("Luis"), kVerde},
+                {std::nullopt, QStringLiteral("álvaro"), kAmbar},
+                {std::nullopt, QStringLiteral("Eva"), kVioleta},
+                {std::nullopt, QString(), kAcento},
+            };
+            for (qreal radio : {22.0, 28.0, 30.0}) {
+                auto *fila = new QHBoxLayout;
+                fila->setSpacing(14);
+                fila->addWidget(etiqueta(QStringLiteral("radio %1").arg(radio), &pagina));
+                for (const auto &[id, nombre, color] : empleados)
+                    fila->addWidget(new AvatarEmpleado(id, nombre, color, radio, &pagina));
+                fila->addStretch();
+                col->addLayout(fila);
+            }
+            auto *pickers = new QHBoxLayout;
+            pickers->setSpacing(24);
+            auto *conAvatar = new AvatarEmpleadoPicker(QStringLiteral("mecanica"), [](auto) {}, &pagina);
+            auto *sinAvatar = new AvatarEmpleadoPicker(std::nullopt, [](auto) {}, &pagina);
+            pickers->addWidget(conAvatar);
+            pickers->addWidget(sinAvatar);
+            pickers->addStretch();
+            col->addLayout(pickers);
+            col->addStretch();
+            pagina.resize(560, 420);
+            guardar(pagina, QStringLiteral("componentes_avatares") + s);
+            conAvatar->mostrarGrid();
+            auto *d = conAvatar->findChild<QDialog *>("dialogoSelectorAvatar");
+            QVERIFY(d);
+            guardarDialogo(d, QStringLiteral("componentes_avatar_selector") + s);
+            d->reject();
+        }
+
+        // --- the figure ------------------------------------------------------------
+        {
+            QWidget pagina;
+            auto *fila = new QHBoxLayout(&pagina);
+            fila->setContentsMargins(24, 24, 24, 24);
+            fila->setSpacing(24);
+            fila->addWidget(new MonigoteWidget(64, kVerde, QColor::fromRgba(0xFF0F6E56), &pagina), 0, Qt::AlignBottom);
+            fila->addWidget(new MonigoteWidget(64, QColor::fromRgba(0xFFE24B4A), QColor::fromRgba(0xFFA32D2D), &pagina), 0,
+                            Qt::AlignBottom);
+            fila->addWidget(new MonigoteWidget(36, kVerde, QColor::fromRgba(0xFF0F6E56), &pagina), 0, Qt::AlignBottom);
+            fila->addWidget(new MonigoteWidget(160, QColor::fromRgba(0xFF1A916E), QColor::fromRgba(0xFF0F6E56), &pagina));
+            fila->addStretch();
+            pagina.resize(480, 220);
+            guardar(pagina, QStringLiteral("componentes_monigote") + s);
+        }
+
+        // --- the menu page -----------------------------------------------------------
+        {
+            const QList<MenuCard> cards = {
+                {QStringLiteral("Productos"), QStringLiteral("Catálogo, precios, familias e iconos"),
+                 icono(Icono::Caja, Qt::black), kAcento, [] {}},
+                {QStringLiteral("Clientes"), QStringLiteral("Fichas, datos fiscales y contacto"),
+                 icono(Icono::Personas, Qt::black), kVioleta, [] {}},
+                {QStringLiteral("Proveedores"),
+                 QStringLiteral("Quién te vende qué, con sus datos de contacto, sus condiciones de pago y las "
+                                "compras que les has hecho en los últimos meses"),
+                 icono(Icono::Camion, Qt::black), kVerde, [] {}},
+                {QStringLiteral("Existencias"), QStringLiteral("Stock actual y reposición"),
+                 icono(Icono::Etiqueta, Qt::black), kAmbar, [] {}},
+                {QStringLiteral("Informes de ventas con un título demasiado largo para una línea"),
+                 QStringLiteral("Resumen por periodo"), icono(Icono::Grafica, Qt::black), QColor::fromRgba(0xFF2F80ED),
+                 [] {}},
+            };
+            MenuScreen menu(QStringLiteral("Productos y clientes"), cards, QStringLiteral("/informes"));
+            menu.resize(1100, 700);
+            guardar(menu, QStringLiteral("componentes_menu") + s);
+            menu.resize(900, 1400);
+            guardar(menu, QStringLiteral("componentes_menu_alto") + s);
+        }
+    }
+};
+
+QTEST_MAIN(TestGaleriaComponentes)
+#include "test_galeria_componentes.moc"
