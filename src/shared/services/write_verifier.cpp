@@ -39,8 +39,9 @@ const Textos textosSimple{"escritura_intento_", "Intento ", "verificacion_escrit
 const Textos textosMultipaso{"multipaso_intento_", "Multi-paso intento ",
                              "verificacion_multipaso", "multipaso_fallido"};
 
+// What every log row of one verified write shares.
 struct Contexto {
-    Backend &backend;
+    Backend *backend = nullptr;
     std::string modulo;
     std::string empresaId;
     std::string tabla;
@@ -56,6 +57,15 @@ struct Contexto {
         e.registroId = registroId;
         e.tabla = tabla;
         return e;
+    }
+    // Started without waiting: the log never holds up or changes the outcome.
+    void aviso(std::string operacion, std::string mensaje, std::string detalle) const {
+        sinEsperar(LogService::warning(*backend, entrada(std::move(operacion), std::move(mensaje),
+                                                         std::move(detalle))));
+    }
+    void error(std::string operacion, std::string mensaje, std::string detalle) const {
+        sinEsperar(LogService::error(*backend, entrada(std::move(operacion), std::move(mensaje),
+                                                       std::move(detalle))));
     }
 };
 
@@ -77,15 +87,26 @@ QCoro::Task<bool> WriteVerifier::verificarConReintentos(Verificacion verificar) 
     co_return false;
 }
 
-namespace {
+// The loop of both forms: `pasos` run in order on each attempt. Coroutine arguments are
+// plain values built before the call (g++ 12 mishandles temporaries made inside a
+// co_await expression).
+QCoro::Task<void> WriteVerifier::ejecutarPasos(Backend &backend, std::string modulo,
+                                               std::string empresaId, std::string tabla,
+                                               std::string registroId, bool multipaso,
+                                               std::vector<Escritura> pasos, Verificacion verificar) {
+    const Textos &textos = multipaso ? textosMultipaso : textosSimple;
+    Contexto ctx;
+    ctx.backend = &backend;
+    ctx.modulo = std::move(modulo);
+    ctx.empresaId = std::move(empresaId);
+    ctx.tabla = std::move(tabla);
+    ctx.registroId = std::move(registroId);
+    const std::string mensajeVerificacion =
+        multipaso ? "Verificación multi-paso fallida en " + ctx.tabla
+                  : "El registro no se encontró en " + ctx.tabla + " tras guardar correctamente";
 
-// The common loop of both forms. `pasos` runs in order on each attempt.
-QCoro::Task<void> ejecutarPasos(Contexto ctx, const Textos &textos, std::string mensajeVerificacion,
-                                std::vector<WriteVerifier::Escritura> pasos,
-                                std::function<QCoro::Task<bool>(WriteVerifier::Verificacion)> releer,
-                                WriteVerifier::Verificacion verificar) {
     std::exception_ptr ultimoError;
-    for (int intento = 1; intento <= WriteVerifier::intentosMaximos; ++intento) {
+    for (int intento = 1; intento <= intentosMaximos; ++intento) {
         bool escrito = false;
         try {
             for (auto &paso : pasos)
@@ -101,43 +122,37 @@ QCoro::Task<void> ejecutarPasos(Contexto ctx, const Textos &textos, std::string 
 
         if (!escrito) {
             const std::string n = std::to_string(intento);
-            sinEsperar(LogService::warning(
-                ctx.backend,
-                ctx.entrada(textos.operacionIntento + n,
-                            textos.mensajeIntento + n + "/3 fallido en " + ctx.tabla + "/" +
-                                ctx.registroId,
-                            textoDeError(ultimoError))));
-            if (intento < WriteVerifier::intentosMaximos)
-                co_await Clock::actual().esperar(std::chrono::milliseconds(intento * 500));
+            ctx.aviso(textos.operacionIntento + n,
+                      textos.mensajeIntento + n + "/3 fallido en " + ctx.tabla + "/" + ctx.registroId,
+                      textoDeError(ultimoError));
+            if (intento < intentosMaximos) {
+                const std::chrono::milliseconds espera(intento * 500);
+                co_await Clock::actual().esperar(espera);
+            }
             continue;
         }
 
-        if (co_await releer(std::move(verificar)))
+        const bool encontrado = co_await verificarConReintentos(std::move(verificar));
+        if (encontrado)
             co_return;
         VerificacionFallida fallo(ctx.tabla, ctx.registroId, mensajeVerificacion);
-        sinEsperar(LogService::error(
-            ctx.backend, ctx.entrada(textos.operacionVerificacion, mensajeVerificacion, fallo.what())));
+        ctx.error(textos.operacionVerificacion, mensajeVerificacion, fallo.what());
         throw fallo;
     }
 
-    EscrituraFallida fallo(ctx.tabla, ctx.registroId, WriteVerifier::intentosMaximos, ultimoError);
-    sinEsperar(LogService::error(
-        ctx.backend, ctx.entrada(textos.operacionFallida, fallo.what(), textoDeError(ultimoError))));
+    EscrituraFallida fallo(ctx.tabla, ctx.registroId, intentosMaximos, ultimoError);
+    ctx.error(textos.operacionFallida, fallo.what(), textoDeError(ultimoError));
     throw fallo;
 }
-
-}  // namespace
 
 QCoro::Task<void> WriteVerifier::ejecutar(Backend &backend, std::string modulo,
                                           std::string empresaId, std::string tabla,
                                           std::string registroId, Escritura escribir,
                                           Verificacion verificar) {
-    std::string mensaje = "El registro no se encontró en " + tabla + " tras guardar correctamente";
-    std::vector<Escritura> pasos{std::move(escribir)};
-    co_await ejecutarPasos(Contexto{backend, std::move(modulo), std::move(empresaId),
-                                    std::move(tabla), std::move(registroId)},
-                           textosSimple, std::move(mensaje), std::move(pasos),
-                           &WriteVerifier::verificarConReintentos, std::move(verificar));
+    std::vector<Escritura> pasos;
+    pasos.push_back(std::move(escribir));
+    return ejecutarPasos(backend, std::move(modulo), std::move(empresaId), std::move(tabla),
+                         std::move(registroId), false, std::move(pasos), std::move(verificar));
 }
 
 QCoro::Task<void> WriteVerifier::ejecutarMultipaso(Backend &backend, std::string modulo,
@@ -145,11 +160,8 @@ QCoro::Task<void> WriteVerifier::ejecutarMultipaso(Backend &backend, std::string
                                                    std::string registroId,
                                                    std::vector<Escritura> pasos,
                                                    Verificacion verificar) {
-    std::string mensaje = "Verificación multi-paso fallida en " + tabla;
-    co_await ejecutarPasos(Contexto{backend, std::move(modulo), std::move(empresaId),
-                                    std::move(tabla), std::move(registroId)},
-                           textosMultipaso, std::move(mensaje), std::move(pasos),
-                           &WriteVerifier::verificarConReintentos, std::move(verificar));
+    return ejecutarPasos(backend, std::move(modulo), std::move(empresaId), std::move(tabla),
+                         std::move(registroId), true, std::move(pasos), std::move(verificar));
 }
 
 }  // namespace qx

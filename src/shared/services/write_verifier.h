@@ -80,6 +80,9 @@ public:
 private:
     // Up to two reads 300 ms apart; a read that throws counts as not found. Never throws.
     static QCoro::Task<bool> verificarConReintentos(Verificacion verificar);
+    static QCoro::Task<void> ejecutarPasos(Backend &backend, std::string modulo, std::string empresaId,
+                                           std::string tabla, std::string registroId, bool multipaso,
+                                           std::vector<Escritura> pasos, Verificacion verificar);
 };
 
 }  // namespace qx

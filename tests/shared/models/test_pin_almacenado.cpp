@@ -1,0 +1,108 @@
+#include "shared/models/pin_almacenado.h"
+
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+// A stored form made elsewhere (another device, a migration script): fixed salt, digest
+// computed independently as SHA-256 of the salt's hex text followed by the PIN.
+const char *const almacenado1234 =
+    "4$00112233445566778899aabbccddeeff$"
+    "f377124b2c2ffeb096001d94cb0e3df86fbe20ad9981335bc624b960d4d80924";
+const char *const almacenado987654 =
+    "6$00112233445566778899aabbccddeeff$"
+    "60a5c3263f921cb13d174b18a4de74c1bfac53162ca5ec953bb626d998212176";
+
+}  // namespace
+
+class TestPinAlmacenado : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // What formatoPin makes: never digits only, length readable, the PIN itself absent,
+    // a fresh salt each time, and it verifies the PIN and nothing else.
+    void formaNueva_data() {
+        QTest::addColumn<QString>("pin");
+        QTest::newRow("4 cifras") << "1234";
+        QTest::newRow("6 cifras") << "000000";
+        QTest::newRow("1 cifra") << "7";
+    }
+    void formaNueva() {
+        QFETCH(QString, pin);
+        const std::string p = pin.toStdString();
+        const std::string a = qx::formatoPin(p);
+        const std::string b = qx::formatoPin(p);
+        QVERIFY(!qx::esPinEnClaro(a));
+        QVERIFY(a.find('$') != std::string::npos);
+        QVERIFY(a != b);  // salted
+        QCOMPARE(qx::longitudPin(a), int(p.size()));
+        QVERIFY(a.find("$" + p + "$") == std::string::npos);
+
+        const auto ok = qx::verificarPin(a, p);
+        QVERIFY(ok.correcto);
+        QVERIFY(!ok.requiereMigrar);
+        QVERIFY(qx::verificarPin(b, p).correcto);
+        QVERIFY(!qx::verificarPin(a, p + "0").correcto);
+        QVERIFY(!qx::verificarPin(a, "").correcto);
+        std::string otro = p;
+        otro.back() = otro.back() == '9' ? '0' : char(otro.back() + 1);
+        QVERIFY(!qx::verificarPin(a, otro).correcto);
+    }
+
+    void noAdmitePinesQueNoSonCifras_data() {
+        QTest::addColumn<QString>("pin");
+        QTest::newRow("vacio") << "";
+        QTest::newRow("letra") << "12a4";
+        QTest::newRow("espacio") << "12 4";
+        QTest::newRow("signo") << "-123";
+    }
+    void noAdmitePinesQueNoSonCifras() {
+        QFETCH(QString, pin);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, qx::formatoPin(pin.toStdString()));
+    }
+
+    // verificarPin and longitudPin over every kind of stored value.
+    void verificar_data() {
+        QTest::addColumn<QString>("almacenado");
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<bool>("correcto");
+        QTest::addColumn<bool>("migrar");
+        QTest::addColumn<int>("longitud");
+        QTest::newRow("forma ajena correcta") << almacenado1234 << "1234" << true << false << 4;
+        QTest::newRow("forma ajena 6 correcta") << almacenado987654 << "987654" << true << false << 6;
+        QTest::newRow("forma ajena incorrecta") << almacenado1234 << "1235" << false << false << 4;
+        QTest::newRow("forma con prefijo del pin") << almacenado1234 << "123" << false << false << 4;
+        QTest::newRow("en claro correcto") << "1234" << "1234" << true << true << 4;
+        QTest::newRow("en claro incorrecto") << "1234" << "4321" << false << false << 4;
+        QTest::newRow("en claro mas largo") << "1234" << "12345" << false << false << 4;
+        QTest::newRow("en claro con cero inicial") << "0123" << "123" << false << false << 4;
+        QTest::newRow("sin pin") << "" << "1234" << false << false << 0;
+        QTest::newRow("sin pin y nada tecleado") << "" << "" << false << false << 0;
+        QTest::newRow("basura") << "abc" << "abc" << false << false << 0;
+        QTest::newRow("longitud cero")
+            << QString(almacenado1234).replace(0, 1, "0") << "1234" << false << false << 0;
+        QTest::newRow("longitud que no cuadra")
+            << QString(almacenado1234).replace(0, 1, "5") << "1234" << false << false << 5;
+        QTest::newRow("huella en mayusculas")
+            << QString(almacenado1234).toUpper() << "1234" << false << false << 0;
+        QTest::newRow("huella corta") << QString(almacenado1234).chopped(1) << "1234" << false << false << 0;
+        QTest::newRow("tres separadores") << QString(almacenado1234) + "$" << "1234" << false << false << 0;
+        QTest::newRow("sin sal") << "4$$f377124b2c2ffeb096001d94cb0e3df86fbe20ad9981335bc624b960d4d80924"
+                                 << "1234" << false << false << 0;
+    }
+    void verificar() {
+        QFETCH(QString, almacenado);
+        QFETCH(QString, tecleado);
+        QFETCH(bool, correcto);
+        QFETCH(bool, migrar);
+        QFETCH(int, longitud);
+        const auto r = qx::verificarPin(almacenado.toStdString(), tecleado.toStdString());
+        QCOMPARE(r.correcto, correcto);
+        QCOMPARE(r.requiereMigrar, migrar);
+        QCOMPARE(qx::longitudPin(almacenado.toStdString()), longitud);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPinAlmacenado)
+#include "test_pin_almacenado.moc"
