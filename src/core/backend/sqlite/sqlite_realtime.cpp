@@ -128,8 +128,10 @@ public:
 
     // Reads the current list and emits it (or the failure).
     void releer();
-    // True when `change` may alter this stream's list.
-    bool afectadoPor(const RowChange &change) const {
+    // True when the logged change `seq` may alter this stream's list.
+    bool afectadoPor(long long seq, const RowChange &change) const {
+        // Not read yet, or already part of the last full read.
+        if (leidoHasta_ < 0 || seq <= leidoHasta_) return false;
         if (change.table != spec_.table) return false;
         if (!spec_.eqColumn) return true;
         ChangeFilter f{spec_.table, {}, spec_.eqColumn, spec_.eqValue};
@@ -141,6 +143,8 @@ public:
 
     Nucleo *nucleo_;
     StreamSpec spec_;
+    // The log position at the first read: changes up to it are already in the first list.
+    long long leidoHasta_ = -1;
 };
 
 class CanalSqlite final : public RealtimeChannel, public std::enable_shared_from_this<CanalSqlite> {
@@ -225,6 +229,7 @@ void FlujoSqlite::releer() {
     if (spec_.order) q.order.push_back(*spec_.order);
     Json filas;
     try {
+        if (leidoHasta_ < 0) leidoHasta_ = maximoSeq(nucleo_->db, "_qx_cambios");
         filas = nucleo_->backend.seleccionar(q);
     } catch (const BackendError &e) {
         Q_EMIT error(e);
@@ -457,7 +462,7 @@ void SqliteRealtime::sondear() {
         if (!cambios.empty()) {
             std::vector<QPointer<FlujoSqlite>> afectados;
             for (auto *f : d.flujos)
-                if (std::any_of(cambios.begin(), cambios.end(), [f](const Cambio &c) { return f->afectadoPor(c.cambio); }))
+                if (std::any_of(cambios.begin(), cambios.end(), [f](const Cambio &c) { return f->afectadoPor(c.seq, c.cambio); }))
                     afectados.emplace_back(f);
             for (const auto &f : afectados) {
                 if (!f) continue;

@@ -1,0 +1,531 @@
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/uuid.h"
+#include "sqlite_componentes_prueba.h"
+#include "support/soporte.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using qx::ChangeType;
+using qx::ChannelStatus;
+using qx::Json;
+using qx::Query;
+using qx::RowChange;
+using qx::SqliteBackend;
+
+namespace {
+
+const char *E1 = "11111111-1111-4111-8111-111111111111";
+const char *E2 = "22222222-2222-4222-8222-222222222222";
+const char *A = "aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa";
+const char *B = "bbbbbbbb-bbbb-4bbb-8bbb-bbbbbbbbbbbb";
+
+const std::string ddl = R"(
+CREATE TABLE empresas (id uuid PRIMARY KEY, nombre text);
+CREATE TABLE pedidos (
+  id uuid PRIMARY KEY,
+  empresa_id uuid NOT NULL REFERENCES empresas (id) ON DELETE CASCADE,
+  mesa text,
+  orden integer,
+  total double precision,
+  pagado boolean DEFAULT false,
+  lineas jsonb DEFAULT '[]'::jsonb,
+  creado timestamptz
+);
+)";
+
+std::unique_ptr<SqliteBackend> abrir(const std::string &ruta, const std::string &esquema = ddl,
+                                     const QString &carpeta = qxtest::carpetaTemporal()) {
+    qx::SqliteBackendOptions o;
+    o.rutaBaseDatos = ruta;
+    o.esquemaDdl = esquema;
+    o.carpetaDatos = carpeta.toStdString();
+    return std::make_unique<SqliteBackend>(o);
+}
+
+std::string archivoNuevo() { return (qxtest::carpetaTemporal() + "/quexal.db").toStdString(); }
+
+void sembrarEmpresas(SqliteBackend &b) {
+    componentes::esperar(b.insert("empresas", Json::array({{{"id", E1}, {"nombre", "Uno"}}, {{"id", E2}, {"nombre", "Dos"}}})));
+}
+
+Json pedido(const std::string &id, const std::string &empresa, const std::string &mesa, int orden) {
+    return {{"id", id}, {"empresa_id", empresa}, {"mesa", mesa}, {"orden", orden}};
+}
+
+// What a stream emitted, as lists of table names ("mesa" column) in order.
+struct Registro {
+    std::vector<QStringList> listas;
+    std::vector<qx::BackendError> errores;
+
+    void escuchar(qx::RowStream *s) {
+        QObject::connect(s, &qx::RowStream::datos, s, [this](const Json &filas) {
+            QStringList l;
+            for (const auto &f : filas) l << QString::fromStdString(f.value("mesa", std::string("?")));
+            listas.push_back(l);
+        });
+        QObject::connect(s, &qx::RowStream::error, s, [this](const qx::BackendError &e) { errores.push_back(e); });
+    }
+    QStringList ultima() const { return listas.empty() ? QStringList{"<nada>"} : listas.back(); }
+};
+
+QString describir(const RowChange &c) {
+    const char *tipo = c.type == ChangeType::Insert ? "I" : c.type == ChangeType::Update ? "U" : "D";
+    const Json &fila = c.type == ChangeType::Delete ? c.oldRecord : c.newRecord;
+    return QStringLiteral("%1 %2 %3").arg(tipo, QString::fromStdString(c.table),
+                                          QString::fromStdString(fila.value("mesa", std::string("?"))));
+}
+
+}  // namespace
+
+class TestSqliteRealtime : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void flujoEmiteListaInicialYTrasCadaCambio() {
+        auto b = abrir(":memory:");
+        sembrarEmpresas(*b);
+        componentes::esperar(b->insert("pedidos", Json::array({pedido(A, E1, "m2", 2), pedido(B, E1, "m1", 1),
+                                                          pedido(qx::nuevoUuid(), E2, "otra", 0)})));
+        qx::StreamSpec spec;
+        spec.table = "pedidos";
+        spec.eqColumn = "empresa_id";
+        spec.eqValue = E1;
+        spec.order = qx::OrderBy{"orden", true, std::nullopt};
+        auto flujo = b->stream(spec);
+        Registro r;
+        r.escuchar(flujo.get());  // connected after stream(): the first list must still come
+        QTRY_COMPARE(r.listas.size(), size_t(1));
+        QCOMPARE(r.ultima(), (QStringList{"m1", "m2"}));
+
+        componentes::esperar(b->insert("pedidos", pedido(qx::nuevoUuid(), E1, "m0", 0)));
+        QTRY_COMPARE(r.ultima(), (QStringList{"m0", "m1", "m2"}));
+
+        componentes::esperar(b->update(Query("pedidos").eq("id", A), {{"orden", -1}}));
+        QTRY_COMPARE(r.ultima(), (QStringList{"m2", "m0", "m1"}));
+
+        // A row that leaves the filtered set disappears from the list.
+        componentes::esperar(b->update(Query("pedidos").eq("id", B), {{"empresa_id", E2}}));
+        QTRY_COMPARE(r.ultima(), (QStringList{"m2", "m0"}));
+
+        componentes::esperar(b->remove(Query("pedidos").eq("mesa", "m0")));
+        QTRY_COMPARE(r.ultima(), (QStringList{"m2"}));
+
+        // Changes to other companies' rows do not disturb this list.
+        const size_t antes = r.listas.size();
+        componentes::esperar(b->insert("pedidos", pedido(qx::nuevoUuid(), E2, "ajena", 9)));
+        componentes::esperar(b->update(Query("pedidos").eq("empresa_id", E2), {{"total", 3.5}}));
+        qxtest::procesarEventos(150);
+        QCOMPARE(r.listas.size(), antes);
+        QVERIFY(r.errores.empty());
+    }
+
+    void flujoDescendenteYSinFiltro() {
+        auto b = abrir(":memory:");
+        sembrarEmpresas(*b);
+        qx::StreamSpec spec;
+        spec.table = "pedidos";
+        spec.order = qx::OrderBy{"mesa", false, std::nullopt};
+        auto flujo = b->stream(spec);
+        Registro r;
+        r.escuchar(flujo.get());
+        QTRY_COMPARE(r.listas.size(), size_t(1));
+        QCOMPARE(r.ultima(), QStringList());
+        componentes::esperar(b->insert("pedidos", Json::array({pedido(A, E1, "b", 1), pedido(B, E2, "c", 2)})));
+        QTRY_COMPARE(r.ultima(), (QStringList{"c", "b"}));
+    }
+
+    void flujoDeTablaDesconocidaDaError() {
+        auto b = abrir(":memory:");
+        qx::StreamSpec spec;
+        spec.table = "no_existe";
+        auto flujo = b->stream(spec);
+        Registro r;
+        r.escuchar(flujo.get());
+        QTRY_COMPARE(r.errores.size(), size_t(1));
+        QCOMPARE(r.errores[0].code(), std::string(qx::codigos::tablaDesconocida));
+        QVERIFY(r.listas.empty());
+    }
+
+    // Several changes seen in one look give one new list, not one per change.
+    void variosCambiosUnaSolaLista() {
+        auto b = abrir(":memory:");
+        sembrarEmpresas(*b);
+        qx::StreamSpec spec;
+        spec.table = "pedidos";
+        spec.order = qx::OrderBy{"orden", true, std::nullopt};
+        auto flujo = b->stream(spec);
+        qx::StreamSpec otra;
+        otra.table = "empresas";
+        auto flujoEmpresas = b->stream(otra);
+        Registro r, re;
+        r.escuchar(flujo.get());
+        re.escuchar(flujoEmpresas.get());
+        QTRY_COMPARE(r.listas.size(), size_t(1));
+        QTRY_COMPARE(re.listas.size(), size_t(1));
+
+        // Written without returning to the event loop in between.
+        for (int i = 0; i < 5; ++i)
+            b->baseDatos().ejecutar("INSERT INTO pedidos (id, empresa_id, mesa, orden) VALUES (?, ?, ?, ?)",
+                                    {qx::nuevoUuid(), std::string(E1), "m" + std::to_string(i), static_cast<long long>(i)});
+        b->sondear();
+        QCOMPARE(r.listas.size(), size_t(2));
+        QCOMPARE(r.ultima(), (QStringList{"m0", "m1", "m2", "m3", "m4"}));
+        qxtest::procesarEventos(100);
+        QCOMPARE(r.listas.size(), size_t(2));
+        QCOMPARE(re.listas.size(), size_t(1));  // its table did not change
+    }
+
+    void flujoDestruidoEnCualquierMomento() {
+        auto b = abrir(":memory:");
+        sembrarEmpresas(*b);
+        qx::StreamSpec spec;
+        spec.table = "pedidos";
+        {
+            // Gone before its first list was sent.
+            auto efimero = b->stream(spec);
+        }
+        // One that destroys itself from its own signal, next to one that keeps going.
+        std::unique_ptr<qx::RowStream> suicida = b->stream(spec);
+        auto superviviente = b->stream(spec);
+        int vistosSuicida = 0;
+        QObject::connect(suicida.get(), &qx::RowStream::datos, [&](const Json &) {
+            ++vistosSuicida;
+            if (vistosSuicida == 2) suicida.reset();
+        });
+        Registro r;
+        r.escuchar(superviviente.get());
+        QTRY_COMPARE(r.listas.size(), size_t(1));
+        componentes::esperar(b->insert("pedidos", pedido(A, E1, "x", 1)));
+        QTRY_COMPARE(r.listas.size(), size_t(2));
+        QVERIFY(!suicida);
+        componentes::esperar(b->insert("pedidos", pedido(B, E1, "y", 2)));
+        QTRY_COMPARE(r.listas.size(), size_t(3));
+        QCOMPARE(vistosSuicida, 2);
+
+        // A stream and a channel may outlive their backend.
+        auto canal = b->channel("c");
+        componentes::esperar(canal->subscribe());
+        b.reset();
+        QCOMPARE(canal->status(), ChannelStatus::Closed);
+        superviviente.reset();
+        bool fallo = false;
+        try {
+            componentes::esperar(canal->subscribe());
+        } catch (const qx::BackendError &) {
+            fallo = true;
+        }
+        QVERIFY(fallo);
+        qxtest::procesarEventos(50);
+    }
+
+    void canalDeCambiosConFiltros_data() {
+        QTest::addColumn<QList<int>>("tipos");  // ChangeType values; empty = all
+        QTest::addColumn<QString>("tabla");
+        QTest::addColumn<QString>("columna");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QStringList>("esperado");
+        const QList<int> todos;
+        QTest::newRow("todo") << todos << "pedidos" << "" << ""
+                              << QStringList{"I pedidos a", "I pedidos b", "U pedidos a2", "D pedidos a2", "D pedidos b"};
+        QTest::newRow("una empresa") << todos << "pedidos" << "empresa_id" << E1
+                                     << QStringList{"I pedidos a", "U pedidos a2", "D pedidos a2"};
+        QTest::newRow("altas y cambios de una empresa")
+            << QList<int>{int(ChangeType::Insert), int(ChangeType::Update)} << "pedidos" << "empresa_id" << E1
+            << QStringList{"I pedidos a", "U pedidos a2"};
+        QTest::newRow("solo bajas") << QList<int>{int(ChangeType::Delete)} << "pedidos" << "" << ""
+                                    << QStringList{"D pedidos a2", "D pedidos b"};
+        QTest::newRow("entero dado como texto") << todos << "pedidos" << "orden" << "7"
+                                                << QStringList{"I pedidos b", "D pedidos b"};
+        QTest::newRow("otra tabla") << todos << "empresas" << "" << "" << QStringList{};
+    }
+    void canalDeCambiosConFiltros() {
+        QFETCH(QList<int>, tipos);
+        QFETCH(QString, tabla);
+        QFETCH(QString, columna);
+        QFETCH(QString, valor);
+        QFETCH(QStringList, esperado);
+        auto b = abrir(":memory:");
+        sembrarEmpresas(*b);
+        qx::ChangeFilter filtro;
+        filtro.table = tabla.toStdString();
+        for (int t : tipos) filtro.types.push_back(ChangeType(t));
+        if (!columna.isEmpty()) {
+            filtro.column = columna.toStdString();
+            filtro.value = valor.toStdString();
+        }
+        QStringList vistos;
+        auto canal = b->channel("cambios");
+        canal->onPostgresChanges(filtro, [&](const RowChange &c) { vistos << describir(c); });
+        QSignalSpy estados(canal.get(), &qx::RealtimeChannel::statusChanged);
+        componentes::esperar(canal->subscribe());
+        QCOMPARE(canal->status(), ChannelStatus::Subscribed);
+        QCOMPARE(estados.size(), 1);
+
+        componentes::esperar(b->insert("pedidos", pedido(A, E1, "a", 1)));
+        componentes::esperar(b->insert("pedidos", pedido(B, E2, "b", 7)));
+        componentes::esperar(b->update(Query("pedidos").eq("id", A), {{"mesa", "a2"}}));
+        componentes::esperar(b->remove(Query("pedidos").eq("id", A)));
+        componentes::esperar(b->remove(Query("pedidos").eq("id", B)));
+        QTRY_COMPARE(vistos.size(), esperado.size());
+        qxtest::procesarEventos(100);
+        QCOMPARE(vistos, esperado);
+    }
+
+    // The records of a change carry the columns' types as a select returns them.
+    void registrosDelCambioConTipos() {
+        auto b = abrir(":memory:");
+        sembrarEmpresas(*b);
+        std::vector<RowChange> vistos;
+        auto canal = b->channel("tipos");
+        canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}}, [&](const RowChange &c) { vistos.push_back(c); });
+        componentes::esperar(canal->subscribe());
+        Json fila = pedido(A, E1, "m", 3);
+        fila["total"] = 12.5;
+        fila["pagado"] = true;
+        fila["lineas"] = Json::array({{{"producto", "Caña"}, {"cantidad", 2}}});
+        fila["creado"] = "2025-03-01T10:00:00+01:00";
+        componentes::esperar(b->insert("pedidos", fila));
+        componentes::esperar(b->update(Query("pedidos").eq("id", A), {{"total", 10}, {"pagado", false}}));
+        componentes::esperar(b->remove(Query("pedidos").eq("id", A)));
+        QTRY_COMPARE(vistos.size(), size_t(3));
+
+        const Json esperado = {{"id", A},          {"empresa_id", E1}, {"mesa", "m"},
+                               {"orden", 3},       {"total", 12.5},    {"pagado", true},
+                               {"lineas", fila["lineas"]}, {"creado", "2025-03-01T09:00:00.000Z"}};
+        QCOMPARE(vistos[0].type, ChangeType::Insert);
+        QCOMPARE(vistos[0].table, std::string("pedidos"));
+        QCOMPARE(vistos[0].newRecord.dump(), esperado.dump());
+        QCOMPARE(vistos[0].oldRecord.dump(), std::string("{}"));
+        QVERIFY(vistos[0].newRecord["orden"].is_number_integer());
+        QVERIFY(vistos[0].newRecord["total"].is_number_float());
+
+        QCOMPARE(vistos[1].type, ChangeType::Update);
+        QCOMPARE(vistos[1].oldRecord.dump(), esperado.dump());
+        QCOMPARE(vistos[1].newRecord["total"].dump(), std::string("10.0"));
+        QVERIFY(vistos[1].newRecord["total"].is_number_float());
+        QCOMPARE(vistos[1].newRecord["pagado"].dump(), std::string("false"));
+
+        QCOMPARE(vistos[2].type, ChangeType::Delete);
+        QCOMPARE(vistos[2].newRecord.dump(), std::string("{}"));
+        QCOMPARE(vistos[2].oldRecord["id"].get<std::string>(), std::string(A));
+        QCOMPARE(vistos[2].oldRecord["total"].dump(), std::string("10.0"));
+    }
+
+    void cambiosAnterioresALaSuscripcionNoLlegan() {
+        auto b = abrir(":memory:");
+        sembrarEmpresas(*b);
+        QStringList vistos;
+        auto canal = b->channel("tarde");
+        canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}}, [&](const RowChange &c) { vistos << describir(c); });
+        // Written, not yet looked at, when the channel subscribes.
+        componentes::esperar(b->insert("pedidos", pedido(A, E1, "antes", 1)));
+        componentes::esperar(canal->subscribe());
+        componentes::esperar(b->insert("pedidos", pedido(B, E1, "despues", 2)));
+        QTRY_COMPARE(vistos, QStringList{"I pedidos despues"});
+        // A channel that is not subscribed gets nothing.
+        QStringList sinSuscribir;
+        auto quieto = b->channel("quieto");
+        quieto->onPostgresChanges({"pedidos", {}, std::nullopt, {}}, [&](const RowChange &c) { sinSuscribir << describir(c); });
+        componentes::esperar(b->remove(Query("pedidos").eq("id", B)));
+        QTRY_COMPARE(vistos.size(), 2);
+        QVERIFY(sinSuscribir.isEmpty());
+    }
+
+    void quitarCanalCortaLaEntrega() {
+        auto b = abrir(":memory:");
+        sembrarEmpresas(*b);
+        QStringList uno, dos, tres;
+        auto c1 = b->channel("c");
+        auto c2 = b->channel("c");
+        auto c3 = b->channel("c");
+        const qx::ChangeFilter todo{"pedidos", {}, std::nullopt, {}};
+        c1->onPostgresChanges(todo, [&](const RowChange &c) { uno << describir(c); });
+        // c2 removes itself from inside its own handler at the first change.
+        c2->onPostgresChanges(todo, [&, c2w = std::weak_ptr(c2)](const RowChange &c) {
+            dos << describir(c);
+            if (auto yo = c2w.lock()) componentes::esperar(b->removeChannel(yo));
+        });
+        // c3's first handler throws: its second handler and the other channels still run.
+        c3->onPostgresChanges(todo, [&](const RowChange &) { throw std::runtime_error("fallo del manejador"); });
+        c3->onPostgresChanges(todo, [&](const RowChange &c) { tres << describir(c); });
+        for (auto &c : {c1, c2, c3}) componentes::esperar(c->subscribe());
+        for (int i = 0; i < 3; ++i)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("fallo del manejador")));
+        QSignalSpy estados1(c1.get(), &qx::RealtimeChannel::statusChanged);
+
+        // Two changes seen in the same look.
+        b->baseDatos().ejecutar("INSERT INTO pedidos (id, empresa_id, mesa) VALUES (?, ?, 'x'), (?, ?, 'y')",
+                                {std::string(A), std::string(E1), std::string(B), std::string(E1)});
+        b->sondear();
+        QCOMPARE(uno, (QStringList{"I pedidos x", "I pedidos y"}));
+        QCOMPARE(dos, QStringList{"I pedidos x"});
+        QCOMPARE(c2->status(), ChannelStatus::Closed);
+        QCOMPARE(tres, (QStringList{"I pedidos x", "I pedidos y"}));
+
+        componentes::esperar(b->removeChannel(c1));
+        QCOMPARE(c1->status(), ChannelStatus::Closed);
+        QCOMPARE(estados1.size(), 1);
+        QCOMPARE(estados1.at(0).at(0).value<ChannelStatus>(), ChannelStatus::Closed);
+        componentes::esperar(b->remove(Query("pedidos").eq("id", A)));
+        QTRY_COMPARE(tres.size(), 3);
+        qxtest::procesarEventos(80);
+        QCOMPARE(uno.size(), 2);
+        QCOMPARE(dos.size(), 1);
+    }
+
+    // Two backends on one file, as two windows of the program would be.
+    void difusionLlegaAOtraInstanciaYNoAlEmisor() {
+        const std::string ruta = archivoNuevo();
+        auto emisor = abrir(ruta);
+        auto receptor = abrir(ruta);
+
+        QList<Json> enReceptor, enEmisor, enOtroCanal, otroEvento;
+        auto cr = receptor->channel("taller_tickets_E1");
+        cr->onBroadcast("reimprimir", [&](const Json &p) { enReceptor << p; });
+        cr->onBroadcast("otro", [&](const Json &p) { otroEvento << p; });
+        auto cn = receptor->channel("taller_tickets_E2");
+        cn->onBroadcast("reimprimir", [&](const Json &p) { enOtroCanal << p; });
+        auto ce = emisor->channel("taller_tickets_E1");
+        ce->onBroadcast("reimprimir", [&](const Json &p) { enEmisor << p; });
+        // The sender's second channel of the same name is the sender too.
+        auto ce2 = emisor->channel("taller_tickets_E1");
+        ce2->onBroadcast("reimprimir", [&](const Json &p) { enEmisor << p; });
+        for (auto &c : {cr, cn, ce, ce2}) componentes::esperar(c->subscribe());
+
+        const Json carga = {{"ticket_id", A}, {"texto", "Reparación nº 7 — «urgente»"}, {"copias", 2},
+                            {"lineas", Json::array({1.5, nullptr, true})}};
+        QElapsedTimer t;
+        t.start();
+        componentes::esperar(ce->sendBroadcast("reimprimir", carga));
+        QTRY_COMPARE(enReceptor.size(), 1);
+        QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(enReceptor[0].dump(), carga.dump());
+        qxtest::procesarEventos(120);
+        QCOMPARE(enReceptor.size(), 1);
+        QVERIFY(enEmisor.isEmpty());
+        QVERIFY(enOtroCanal.isEmpty());
+        QVERIFY(otroEvento.isEmpty());
+
+        // And the other way round; a removed channel no longer hears it.
+        QList<Json> vueltaEmisor;
+        ce->onBroadcast("otro", [&](const Json &p) { vueltaEmisor << p; });
+        componentes::esperar(emisor->removeChannel(ce2));
+        componentes::esperar(cr->sendBroadcast("otro", {{"n", 1}}));
+        QTRY_COMPARE(vueltaEmisor.size(), 1);
+        QCOMPARE(otroEvento.size(), 0);
+    }
+
+    void cambiosDeOtraInstanciaEnMenosDe200ms() {
+        const std::string ruta = archivoNuevo();
+        auto escritor = abrir(ruta);
+        auto lector = abrir(ruta);
+        sembrarEmpresas(*escritor);
+
+        qx::StreamSpec spec;
+        spec.table = "pedidos";
+        spec.eqColumn = "empresa_id";
+        spec.eqValue = E1;
+        auto flujo = lector->stream(spec);
+        Registro r;
+        r.escuchar(flujo.get());
+        QStringList cambios;
+        auto canal = lector->channel("cocina");
+        canal->onPostgresChanges({"pedidos", {ChangeType::Insert}, std::string("empresa_id"), E1},
+                                 [&](const RowChange &c) { cambios << describir(c); });
+        componentes::esperar(canal->subscribe());
+        QTRY_COMPARE(r.listas.size(), size_t(1));
+
+        for (int i = 0; i < 3; ++i) {
+            const QString mesa = QStringLiteral("m%1").arg(i);
+            QElapsedTimer t;
+            t.start();
+            componentes::esperar(escritor->insert("pedidos", pedido(qx::nuevoUuid(), E1, mesa.toStdString(), i)));
+            QTRY_VERIFY_WITH_TIMEOUT(r.ultima().contains(mesa) && cambios.contains("I pedidos " + mesa), 1000);
+            QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
+        }
+        QCOMPARE(r.ultima(), (QStringList{"m0", "m1", "m2"}));
+    }
+
+    // Opening the file again with the same tables leaves the triggers alone; a new
+    // column rebuilds them so that its values travel with the changes.
+    void disparadoresSeRehacenAlCambiarLasColumnas() {
+        const std::string ruta = archivoNuevo();
+        long long versionEsquema = 0;
+        {
+            auto b = abrir(ruta);
+            versionEsquema = [&] { auto s = b->baseDatos().preparar("PRAGMA schema_version"); s.paso(); return s.entero(0); }();
+        }
+        {
+            auto b = abrir(ruta);
+            auto s = b->baseDatos().preparar("PRAGMA schema_version");
+            s.paso();
+            QCOMPARE(s.entero(0), versionEsquema);
+        }
+        std::string ddl2 = ddl;
+        ddl2.replace(ddl2.find("  creado timestamptz"), 0, "  notas text,\n");
+        auto b = abrir(ruta, ddl2);
+        sembrarEmpresas(*b);
+        std::vector<RowChange> vistos;
+        auto canal = b->channel("c");
+        canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}}, [&](const RowChange &c) { vistos.push_back(c); });
+        componentes::esperar(canal->subscribe());
+        Json fila = pedido(A, E1, "m", 1);
+        fila["notas"] = "sin cebolla";
+        componentes::esperar(b->insert("pedidos", fila));
+        QTRY_COMPARE(vistos.size(), size_t(1));
+        QCOMPARE(vistos[0].newRecord.value("notas", Json()).dump(), std::string("\"sin cebolla\""));
+    }
+
+    // SQLite takes at most 127 arguments per function: wide tables must still log every column.
+    void tablaAnchaLlegaCompleta() {
+        std::string ancha = "CREATE TABLE ancha (id uuid PRIMARY KEY";
+        for (int i = 0; i < 80; ++i) ancha += ", c" + std::to_string(i) + " integer";
+        ancha += ");";
+        auto b = abrir(":memory:", ancha);
+        std::vector<RowChange> vistos;
+        auto canal = b->channel("c");
+        canal->onPostgresChanges({"ancha", {}, std::nullopt, {}}, [&](const RowChange &c) { vistos.push_back(c); });
+        componentes::esperar(canal->subscribe());
+        Json fila = {{"id", A}};
+        for (int i = 0; i < 80; i += 2) fila["c" + std::to_string(i)] = i * 10;
+        componentes::esperar(b->insert("ancha", fila));
+        QTRY_COMPARE(vistos.size(), size_t(1));
+        const Json &n = vistos[0].newRecord;
+        QCOMPARE(n.size(), size_t(81));
+        QCOMPARE(n.begin().key(), std::string("id"));
+        QCOMPARE(n["c0"].dump(), std::string("0"));
+        QCOMPARE(n["c78"].dump(), std::string("780"));
+        QVERIFY(n["c79"].is_null());
+    }
+
+    void registroAntiguoSePoda() {
+        const std::string ruta = archivoNuevo();
+        auto b = abrir(ruta);
+        sembrarEmpresas(*b);
+        componentes::esperar(b->insert("pedidos", pedido(A, E1, "viejo", 1)));
+        auto canal = b->channel("c");
+        componentes::esperar(canal->subscribe());
+        componentes::esperar(canal->sendBroadcast("e", {{"x", 1}}));
+        b->baseDatos().ejecutar(
+            "UPDATE _qx_cambios SET creado = '2020-01-01T00:00:00.000Z'; "
+            "UPDATE _qx_difusion SET creado = '2020-01-01T00:00:00.000Z'");
+        componentes::esperar(b->insert("pedidos", pedido(B, E1, "reciente", 2)));
+        // Another process (here: instance) starting up clears what is older than a minute.
+        auto otra = abrir(ruta);
+        auto contar = [&](const char *sql) {
+            auto s = otra->baseDatos().preparar(sql);
+            s.paso();
+            return s.entero(0);
+        };
+        QTRY_COMPARE(contar("SELECT count(*) FROM _qx_difusion"), 0LL);
+        QCOMPARE(contar("SELECT count(*) FROM _qx_cambios WHERE tabla = 'pedidos'"), 1LL);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqliteRealtime)
+#include "test_sqlite_realtime.moc"
