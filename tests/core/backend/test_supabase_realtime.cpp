@@ -106,6 +106,38 @@ private Q_SLOTS:
         QCOMPARE_JSON(mesas[0].newRecord, Json::object());
     }
 
+    void canalCompartidoSeUneDeNuevoConMasCambios() {
+        // Two parts of the program use the same channel name; the second adds handlers
+        // after the first has joined.
+        Fixture f;
+        int pedidos = 0;
+        int mesas = 0;
+        auto a = f.backend->channel("cocina_e1");
+        a->onPostgresChanges(filtro("cocina_pedidos"), [&](const qx::RowChange &) { ++pedidos; });
+        completar(a->subscribe());
+        auto b = f.backend->channel("cocina_e1");
+        b->onPostgresChanges(filtro("cocina_mesas"), [&](const qx::RowChange &) { ++mesas; });
+        completar(b->subscribe());
+        QCOMPARE(b->status(), ChannelStatus::Subscribed);
+
+        const QString topic = QStringLiteral("realtime:cocina_e1");
+        QCOMPARE(f.unionesA(topic), 2);
+        QVERIFY(esperarQue([&] { return f.servidor.mensajesDe("phx_leave", topic).size() == 1; }));
+        QCOMPARE(ultimo(f.servidor, "phx_join", topic)["payload"]["config"]["postgres_changes"].size(), std::size_t(2));
+        // The server closes the earlier join: that doesn't touch the new one.
+        f.servidor.enviar(Json{{"topic", topic.toStdString()}, {"event", "phx_close"}, {"payload", Json::object()},
+                               {"ref", f.servidor.mensajesDe("phx_join", topic)[0]["ref"]},
+                               {"join_ref", f.servidor.mensajesDe("phx_join", topic)[0]["ref"]}});
+        f.servidor.enviarCambio(topic, "INSERT", "cocina_mesas", Json{{"id", "m1"}});
+        f.servidor.enviarCambio(topic, "INSERT", "cocina_pedidos", Json{{"id", "p1"}});
+        QVERIFY(esperarQue([&] { return pedidos == 1 && mesas == 1; }));
+        QCOMPARE(b->status(), ChannelStatus::Subscribed);
+        // Subscribing again with nothing new sends nothing.
+        completar(a->subscribe());
+        qxtest::procesarEventos(50);
+        QCOMPARE(f.unionesA(topic), 2);
+    }
+
     void difusiones() {
         Fixture f;
         f.servidor.responder("POST", "/realtime/v1/api/broadcast", Respuesta::vacia(202));

@@ -67,12 +67,14 @@ AuthSession sesionDeRespuesta(const Json &cuerpo, const std::optional<AuthSessio
     s.refreshToken = campoTexto(cuerpo, "refresh_token");
     if (s.accessToken.empty() || s.refreshToken.empty())
         throw BackendError(codigos::red, "Respuesta no válida del servicio de autenticación");
-    auto en = cuerpo.find("expires_at");
+    // The lifetime counts from this device's clock, which may differ from the service's;
+    // the absolute time is only used when no lifetime is given (the kept copy).
     auto dura = cuerpo.find("expires_in");
-    if (en != cuerpo.end() && en->is_number())
-        s.expiresAt = QDateTime::fromSecsSinceEpoch(en->get<qint64>(), Qt::UTC);
-    else if (dura != cuerpo.end() && dura->is_number())
+    auto en = cuerpo.find("expires_at");
+    if (dura != cuerpo.end() && dura->is_number())
         s.expiresAt = Clock::actual().now().addSecs(dura->get<qint64>());
+    else if (en != cuerpo.end() && en->is_number())
+        s.expiresAt = QDateTime::fromSecsSinceEpoch(en->get<qint64>(), Qt::UTC);
     else
         s.expiresAt = Clock::actual().now().addSecs(3600);
     auto usuario = cuerpo.find("user");

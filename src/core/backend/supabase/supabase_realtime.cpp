@@ -114,9 +114,17 @@ void SupabaseChannel::ponerEstado(ChannelStatus estado) {
 
 QCoro::Task<void> SupabaseChannel::subscribe() {
     if (!realtime_) throw BackendError(codigos::red, "El canal ya no tiene conexión");
+    realtime_->registrar(shared_from_this());
     quiereUnirse_ = true;
-    if (estado_ == ChannelStatus::Subscribed) co_return;
-    if (estado_ != ChannelStatus::Joining) unirse();
+    if (estado_ == ChannelStatus::Subscribed) {
+        if (configuracionCambios() == cambiosUnidos_) co_return;
+        // Handlers added since the join listen to other changes: join again with them.
+        realtime_->enviar(topic(), "phx_leave", Json::object(), refUnion_);
+        refUnion_.clear();
+        unirse();
+    } else if (estado_ != ChannelStatus::Joining) {
+        unirse();
+    }
     // The join's time limit guarantees that Joining ends.
     QPointer<SupabaseChannel> self(this);
     while (self && estado_ == ChannelStatus::Joining)
@@ -133,10 +141,11 @@ void SupabaseChannel::unirse() {
         return;
     }
     refUnion_ = realtime_->nuevaRef();
+    cambiosUnidos_ = configuracionCambios();
     Json carga{{"config",
                 Json{{"broadcast", Json{{"self", false}, {"ack", false}}},
                      {"presence", Json{{"key", ""}}},
-                     {"postgres_changes", configuracionCambios()}}},
+                     {"postgres_changes", cambiosUnidos_}}},
                {"access_token", realtime_->token()}};
     realtime_->enviar(topic(), "phx_join", std::move(carga), refUnion_, refUnion_);
 }
@@ -175,6 +184,9 @@ void SupabaseChannel::recibir(const Json &mensaje) {
             auto contenido = carga.find("payload");
             despacharBroadcast(textoDe(carga, "event"), contenido != carga.end() ? *contenido : Json(nullptr));
         } else if (evento == "phx_error" || evento == "phx_close") {
+            // About an earlier join (the one left to join again): not this one.
+            const std::string joinRef = textoDe(mensaje, "join_ref");
+            if (!joinRef.empty() && joinRef != refUnion_) return;
             if (estado_ == ChannelStatus::Joining || estado_ == ChannelStatus::Subscribed) {
                 qWarning("El canal %s se cerró en el servidor (%s)", topic().c_str(), evento.c_str());
                 limiteUnion_.stop();
@@ -297,6 +309,11 @@ void SupabaseRealtime::quitar(SupabaseChannel *canal) {
             socket_.reset();
         }
     }
+}
+
+void SupabaseRealtime::registrar(std::shared_ptr<SupabaseChannel> canal) {
+    if (std::none_of(canales_.begin(), canales_.end(), [&canal](const auto &c) { return c == canal; }))
+        canales_.push_back(std::move(canal));
 }
 
 void SupabaseRealtime::tokenCambiado() {

@@ -25,7 +25,7 @@ namespace qx::supabase {
 
 class SupabaseRealtime;
 
-class SupabaseChannel : public RealtimeChannel {
+class SupabaseChannel : public RealtimeChannel, public std::enable_shared_from_this<SupabaseChannel> {
     Q_OBJECT
 public:
     SupabaseChannel(std::string nombre, SupabaseRealtime *realtime);
@@ -63,6 +63,7 @@ private:
     ChannelStatus estado_ = ChannelStatus::Closed;
     bool quiereUnirse_ = false;   // subscribed and not removed
     std::string refUnion_;        // ref of the last phx_join
+    Json cambiosUnidos_;          // the postgres_changes of the last phx_join
     int intentos_ = 0;
     bool reintentoProgramado_ = false;
     QTimer limiteUnion_;
@@ -84,6 +85,8 @@ public:
     std::shared_ptr<SupabaseChannel> canalPropio(const std::string &prefijo);
     // Leaves the channel and forgets it; the socket closes with the last channel.
     void quitar(SupabaseChannel *canal);
+    // Registers again a channel that was removed and is subscribed anew.
+    void registrar(std::shared_ptr<SupabaseChannel> canal);
     // Tells the joined channels the new bearer (after a refresh, sign-in or sign-out).
     void tokenCambiado();
 
