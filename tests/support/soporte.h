@@ -12,12 +12,46 @@
 
 namespace qxtest {
 
-// Runs a task to completion on a local event loop and returns its value (or rethrows).
+// Runs a task to completion on a local event loop and returns its value, or rethrows
+// its exception (QCoro 0.8's waitFor never returns when the task throws).
 template <typename T>
-T esperar(QCoro::Task<T> &&task) {
-    return QCoro::waitFor(std::move(task));
+T esperar(QCoro::Task<T> &&tarea) {
+    QEventLoop bucle;
+    bool hecho = false;
+    std::exception_ptr error;
+    std::optional<T> valor;
+    auto envoltura = [&]() -> QCoro::Task<void> {
+        try {
+            valor.emplace(co_await std::move(tarea));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        hecho = true;
+        bucle.quit();
+    };
+    auto corrutina = envoltura();
+    if (!hecho) bucle.exec();
+    if (error) std::rethrow_exception(error);
+    return std::move(*valor);
 }
-inline void esperar(QCoro::Task<void> &&task) { QCoro::waitFor(std::move(task)); }
+
+inline void esperar(QCoro::Task<void> &&tarea) {
+    QEventLoop bucle;
+    bool hecho = false;
+    std::exception_ptr error;
+    auto envoltura = [&]() -> QCoro::Task<void> {
+        try {
+            co_await std::move(tarea);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        hecho = true;
+        bucle.quit();
+    };
+    auto corrutina = envoltura();
+    if (!hecho) bucle.exec();
+    if (error) std::rethrow_exception(error);
+}
 
 // The schema file of the source tree.
 QString archivoEsquema();

@@ -20,28 +20,7 @@
 
 namespace prueba {
 
-// Runs a task (with a value) to completion and returns its value or rethrows its exception.
-// (QCoro 0.8's waitFor never returns when the task throws.)
-template <typename T>
-T esperar(QCoro::Task<T> &&tarea) {
-    QEventLoop bucle;
-    bool hecho = false;
-    std::exception_ptr error;
-    std::optional<T> valor;
-    auto envoltura = [&]() -> QCoro::Task<void> {
-        try {
-            valor.emplace(co_await std::move(tarea));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        hecho = true;
-        bucle.quit();
-    };
-    auto corrutina = envoltura();
-    if (!hecho) bucle.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*valor);
-}
+using qxtest::esperar;
 
 inline const char *const ddl = R"SQL(
 -- companies and their settings (one row each, FK unique)
