@@ -1,4 +1,5 @@
 #include "shared/models/apoyo_filas.h"
+#include "shared/models/ejemplos_registros.h"
 #include "shared/models/familia.h"
 #include "shared/models/producto.h"
 
@@ -43,35 +44,6 @@ Json vista(const Familia &f) {
             {"color", f.color},
             {"orden", f.orden},
             {"iconId", f.iconId ? Json(*f.iconId) : Json(nullptr)}};
-}
-
-Producto productoCompleto() {
-    Producto p;
-    p.id = "5e1f0000-0000-4000-8000-000000000001";
-    p.nombre = "Hamburguesa";
-    p.descripcion = "Con queso";
-    p.precio = 9.5;
-    p.familiaId = "5e1f0000-0000-4000-8000-00000000000f";
-    p.imagenUrl = "https://example.com/productos/h.png";
-    p.iva = 10;
-    p.activo = false;
-    p.precioEditable = true;
-    p.descripcionEditable = true;
-    OpcionProducto bacon;
-    bacon.id = "o1";
-    bacon.nombre = "Bacon";
-    bacon.activaPorDefecto = true;
-    bacon.precioExtra = 1.2;
-    OpcionProducto sinCebolla;
-    sinCebolla.id = "o2";
-    sinCebolla.nombre = "Sin cebolla";
-    p.opciones = {bacon, sinCebolla};
-    p.unidadMedida = "peso";
-    p.codigo = "8412345678905";
-    p.controlStock = true;
-    p.stockActual = 3.25;
-    p.stockMinimo = 5;
-    return p;
 }
 
 }  // namespace

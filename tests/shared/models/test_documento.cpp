@@ -1,5 +1,6 @@
 #include "core/platform/clock.h"
 #include "shared/models/apoyo_filas.h"
+#include "shared/models/ejemplos_registros.h"
 #include "shared/models/documento.h"
 #include "shared/models/numeracion.h"
 
@@ -58,77 +59,6 @@ Json vista(const Documento &d) {
 }
 
 const Json kFilaMinima = {{"id", "d1"}, {"empresa_id", "e1"}};
-
-// A document with every field set, as the repository makes them.
-Documento documentoCompleto() {
-    Documento d;
-    d.id = "0b6b2f5e-3d4c-4a8e-9f00-123456789abc";
-    d.tipo = TipoDocumento::albaran;
-    d.numero = "A2025/20731";
-    d.serie = "A";
-    d.numeroCorrelativo = 20731;
-    d.fecha = QDateTime(QDate(2025, 1, 1), QTime(0, 30, 15, 123), Qt::LocalTime);
-    d.fechaVencimiento = QDateTime(QDate(2025, 1, 31), QTime(0, 0), Qt::LocalTime);
-    d.clienteId = "c0ffee00-0000-4000-8000-000000000001";
-    d.clienteNombre = "Ana Pérez";
-    d.clienteNombreComercial = "Peluquería Ana";
-    d.clienteNif = "12345678Z";
-    d.clienteDireccion = "Calle Mayor 1, 28001, Madrid";
-    d.clienteEmail = "ana@example.com";
-    d.clienteTelefono = "600000000";
-    LineaDocumento a;
-    a.productoId = "p1";
-    a.nombre = "Corte";
-    a.descripcion = "Con lavado";
-    a.precio = 10;
-    a.cantidad = 3;
-    a.descuento = 10;
-    a.iva = 21;
-    LineaDocumento b;
-    b.nombre = "Tinte";
-    b.precio = 0.1;
-    b.cantidad = 0.3;
-    b.iva = 10;
-    b.unidad = "h";
-    d.lineas = {a, b};
-    const auto t = Documento::calcularTotales(d.lineas);
-    d.subtotal = t.subtotal;
-    d.totalIva = t.totalIva;
-    d.total = t.total;
-    d.convertido = true;
-    d.documentoOrigenId = "0b6b2f5e-3d4c-4a8e-9f00-000000000000";
-    d.tipoOrigen = TipoDocumento::presupuesto;
-    d.documentosDestino = {"0b6b2f5e-3d4c-4a8e-9f00-000000000001"};
-    d.tiposDestino = {"factura"};
-    d.observaciones = "Entregar por la tarde";
-    d.condiciones = "";
-    d.diagnostico = "No enciende";
-    d.estadoEquipo = "Golpe en la tapa";
-    d.trabajoRealizado = "Cambio de fuente";
-    d.estadoCobro = "parcial";
-    d.montoCobrado = 12.5;
-    d.fechaCobro = QDateTime(QDate(2025, 7, 1), QTime(9, 0), Qt::LocalTime);
-    d.metodoCobro = "bizum";
-    d.verifactuHuella = std::string(64, 'A');
-    d.verifactuHuellaAnterior = std::string(64, 'B');
-    d.verifactuEsPrimera = false;
-    d.verifactuFechaHoraGen = QDateTime(QDate(2024, 12, 31), QTime(23, 30, 15), Qt::UTC);
-    d.verifactuHusoHorario = "+01:00";
-    d.verifactuEstadoEnvio = "rechazada";
-    d.verifactuTipoFactura = "F1";
-    d.verifactuEsRectificativa = false;
-    d.verifactuBloqueada = true;
-    d.verifactuCsvAeat = "CSV123";
-    d.verifactuErrorEnvio = "Error 1100";
-    return d;
-}
-
-Documento documentoMinimo() {
-    Documento d;
-    d.id = "0b6b2f5e-3d4c-4a8e-9f00-aaaaaaaaaaaa";
-    d.fecha = QDateTime(QDate(2025, 3, 1), QTime(10, 0), Qt::LocalTime);
-    return d;
-}
 
 std::vector<std::string> claves(const Json &fila) {
     std::vector<std::string> c;

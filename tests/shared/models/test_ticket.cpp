@@ -1,5 +1,6 @@
 #include "core/platform/clock.h"
 #include "shared/models/apoyo_filas.h"
+#include "shared/models/ejemplos_registros.h"
 #include "shared/models/ticket.h"
 
 #include <QTest>
@@ -51,64 +52,6 @@ Json vista(const Ticket &t) {
 }
 
 const Json kFilaMinima = {{"id", "t1"}, {"empresa_id", "e1"}};
-
-// A charged sale without a VeriFactu record.
-Ticket ticketVenta() {
-    Ticket t;
-    t.id = "7d0c2a1e-1111-4a8e-9f00-000000000001";
-    t.numero = "T2025/0042";
-    t.numeroCorrelativo = 42;
-    t.fechaHora = QDateTime(QDate(2025, 12, 31), QTime(23, 30, 0, 250), Qt::LocalTime);
-    LineaTicket cafe;
-    cafe.productoId = "p-cafe_1735689600000";
-    cafe.nombre = "Café con leche";
-    cafe.precio = 1.6;
-    cafe.cantidad = 2;
-    cafe.iva = 10;
-    cafe.observacion = "Sin azúcar";
-    cafe.opciones = {"Leche de avena", "Doble"};
-    LineaTicket libre;
-    libre.nombre = "Varios";
-    libre.precio = 3.05;
-    t.lineas = {cafe, libre};
-    t.metodoPago = "efectivo";
-    t.total = 6.25;
-    t.efectivoEntregado = 10;
-    t.cambio = 3.75;
-    t.cajaId = "7d0c2a1e-2222-4a8e-9f00-000000000001";
-    t.operadorNombre = "Marta";
-    return t;
-}
-
-// A rectifying ticket carrying its record, every field set.
-Ticket ticketRectificativo() {
-    Ticket t = ticketVenta();
-    t.id = "7d0c2a1e-1111-4a8e-9f00-000000000002";
-    t.numero = "T2026/0001";
-    t.numeroCorrelativo = 1;
-    for (auto &l : t.lineas)
-        l.precio = -l.precio;
-    t.total = -6.25;
-    t.efectivoEntregado = 0;
-    t.cambio = 0;
-    t.metodoPago = "tarjeta";
-    t.ticketRectificadoId = "7d0c2a1e-1111-4a8e-9f00-000000000001";
-    t.facturaId = "7d0c2a1e-3333-4a8e-9f00-000000000001";
-    t.clienteId = "c0ffee00-0000-4000-8000-000000000001";
-    t.observaciones = "Devolución";
-    t.verifactuHuella = std::string(64, 'C');
-    t.verifactuHuellaAnterior = std::string(64, 'D');
-    t.verifactuEsPrimera = false;
-    t.verifactuFechaHoraGen = QDateTime(QDate(2025, 12, 31), QTime(22, 30, 1), Qt::UTC);
-    t.verifactuHusoHorario = "+01:00";
-    t.verifactuEstadoEnvio = "aceptada";
-    t.verifactuTipoFactura = "R5";
-    t.verifactuEsRectificativa = true;
-    t.verifactuBloqueada = true;
-    t.verifactuCsvAeat = "A-CSV";
-    t.verifactuErrorEnvio = "";
-    return t;
-}
 
 std::string claves(const Json &fila) {
     std::string c;
