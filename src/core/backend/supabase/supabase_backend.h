@@ -39,6 +39,9 @@ public:
     QCoro::Task<void> signOut() override;
     std::optional<AuthSession> currentSession() const override;
     std::unique_ptr<RowStream> stream(StreamSpec spec) override;
+    // One channel per name while it is registered (the service allows one join per topic
+    // and connection): asking again gives the same object; handlers added after its join
+    // take effect at the next subscribe(), which joins again with them.
     std::shared_ptr<RealtimeChannel> channel(std::string name) override;
     QCoro::Task<void> removeChannel(std::shared_ptr<RealtimeChannel> channel) override;
     QCoro::Task<std::string> upload(std::string bucket, std::string path, QByteArray data,

@@ -31,7 +31,11 @@ public:
     SupabaseChannel(std::string nombre, SupabaseRealtime *realtime);
     ~SupabaseChannel() override;
 
+    // Returns once the join is answered or its time limit passes; status() tells which
+    // (Subscribed or Errored). An Errored channel keeps trying to join.
     QCoro::Task<void> subscribe() override;
+    // Over the socket when joined; otherwise through the service's HTTP broadcast
+    // endpoint (BackendError when that fails).
     QCoro::Task<void> sendBroadcast(std::string event, Json payload) override;
     ChannelStatus status() const override { return estado_; }
 
