@@ -1,5 +1,7 @@
 #include "app/backend_embebido.h"
 
+#include "core/backend/supabase/supabase_backend.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -29,6 +31,15 @@ std::unique_ptr<SqliteBackend> abrirBackendEmbebido(bool restaurarSesion, QObjec
     o.carpetaDatos = carpeta.toStdString();
     o.restaurarSesion = restaurarSesion;
     return std::make_unique<SqliteBackend>(std::move(o), parent);
+}
+
+std::unique_ptr<Backend> abrirBackend(const AjustesArranque &ajustes, QObject *parent) {
+    if (!ajustes.usaSupabase()) return abrirBackendEmbebido(true, parent);
+    SupabaseConfig c;
+    c.url = QUrl(ajustes.supabaseUrl);
+    c.anonKey = ajustes.supabaseClave.toStdString();
+    c.carpetaDatos = carpetaDatosEmbebida().toStdString();
+    return std::make_unique<SupabaseBackend>(std::move(c), parent);
 }
 
 }  // namespace qx

@@ -2,6 +2,7 @@
 // Where the embedded backend keeps its data on this device, and how to open it.
 
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/platform/ajustes_arranque.h"
 
 #include <QString>
 
@@ -15,5 +16,8 @@ QString carpetaDatosEmbebida();
 std::string esquemaIncorporado();
 // Opens the embedded backend on the data folder (creating it when needed).
 std::unique_ptr<SqliteBackend> abrirBackendEmbebido(bool restaurarSesion = true, QObject *parent = nullptr);
+// The backend of this run: the hosted one when the start-up settings give its address
+// and key, else the embedded one.
+std::unique_ptr<Backend> abrirBackend(const AjustesArranque &ajustes, QObject *parent = nullptr);
 
 }  // namespace qx

@@ -3,9 +3,11 @@
 #include "app/alta_empresa.h"
 #include "app/backend_embebido.h"
 #include "app/main_window.h"
+#include "shared/models/tenant_config.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <cstring>
@@ -61,6 +63,16 @@ int quexalMain(int argc, char **argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quexal"));
+    const AjustesArranque ajustes = AjustesArranque::cargar();
+    std::unique_ptr<Backend> backend;
+    try {
+        backend = abrirBackend(ajustes);
+    } catch (const std::exception &e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Quexal"),
+                              QStringLiteral("No se puede abrir la base de datos: %1").arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
+    fijarPinAdminPorDefecto(ajustes.pinAdminPorDefecto.toStdString());
     MainWindow ventana;
     ventana.showMaximized();
     return app.exec();

@@ -1,0 +1,53 @@
+#include "core/platform/ajustes_arranque.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace qx {
+
+namespace {
+struct Clave {
+    const char *ini;
+    const char *variable;
+    QString AjustesArranque::*campo;
+};
+const Clave kClaves[] = {
+    {"backend/url", "QUEXAL_SUPABASE_URL", &AjustesArranque::supabaseUrl},
+    {"backend/clave_publica", "QUEXAL_SUPABASE_KEY", &AjustesArranque::supabaseClave},
+    {"soporte/email", "QUEXAL_SOPORTE_EMAIL", &AjustesArranque::soporteEmail},
+    {"soporte/nombre", "QUEXAL_SOPORTE_NOMBRE", &AjustesArranque::soporteNombre},
+    {"admin/pin_por_defecto", "QUEXAL_PIN_ADMIN", &AjustesArranque::pinAdminPorDefecto},
+    {"web/pie", "QUEXAL_WEB_PIE", &AjustesArranque::webPie},
+    {"web/registro", "QUEXAL_WEB_REGISTRO", &AjustesArranque::webRegistro},
+    {"actualizacion/editor", "QUEXAL_EDITOR_INSTALADOR", &AjustesArranque::editorInstalador},
+};
+}  // namespace
+
+QString AjustesArranque::archivoPorDefecto(const QProcessEnvironment &entorno) {
+    const QString explicito = entorno.value(QStringLiteral("QUEXAL_CONFIG"));
+    if (!explicito.isEmpty()) return explicito;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("quexal.ini"));
+}
+
+AjustesArranque AjustesArranque::cargar(const QString &archivo, const QProcessEnvironment &entorno) {
+    AjustesArranque a;
+    if (QFileInfo::exists(archivo)) {
+        QSettings ini(archivo, QSettings::IniFormat);
+        for (const auto &c : kClaves) a.*(c.campo) = ini.value(QLatin1String(c.ini)).toString().trimmed();
+    }
+    for (const auto &c : kClaves) {
+        const QString v = entorno.value(QLatin1String(c.variable));
+        if (!v.isEmpty()) a.*(c.campo) = v.trimmed();
+    }
+    return a;
+}
+
+AjustesArranque AjustesArranque::cargar() {
+    const auto entorno = QProcessEnvironment::systemEnvironment();
+    return cargar(archivoPorDefecto(entorno), entorno);
+}
+
+}  // namespace qx

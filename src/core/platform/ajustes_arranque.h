@@ -1,0 +1,40 @@
+#pragma once
+// Start-up settings: one INI file plus environment overrides. Nothing secret is
+// compiled into the program; every value here has an empty default except where said.
+//
+// File: $QUEXAL_CONFIG, or "quexal.ini" in the user's configuration folder
+// (~/.config/Quexal/quexal.ini here). Keys, and the variables that override them:
+//   [backend]      url               QUEXAL_SUPABASE_URL     hosted backend address
+//                  clave_publica     QUEXAL_SUPABASE_KEY     hosted backend public key
+//   [soporte]      email             QUEXAL_SOPORTE_EMAIL    the maker's support account
+//                  nombre            QUEXAL_SOPORTE_NOMBRE   first name it enters under
+//   [admin]        pin_por_defecto   QUEXAL_PIN_ADMIN        administrator PIN while none is set
+//   [web]          pie               QUEXAL_WEB_PIE          web address printed in footers
+//                  registro          QUEXAL_WEB_REGISTRO     the maker's registration page
+//   [actualizacion] editor           QUEXAL_EDITOR_INSTALADOR expected installer publisher
+// Without a backend address and key the embedded backend runs.
+
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace qx {
+
+struct AjustesArranque {
+    QString supabaseUrl;
+    QString supabaseClave;
+    QString soporteEmail;
+    QString soporteNombre;
+    QString pinAdminPorDefecto;
+    QString webPie;
+    QString webRegistro;
+    QString editorInstalador;
+
+    bool usaSupabase() const { return !supabaseUrl.isEmpty() && !supabaseClave.isEmpty(); }
+
+    // The settings of this run (file, then environment).
+    static AjustesArranque cargar();
+    static AjustesArranque cargar(const QString &archivo, const QProcessEnvironment &entorno);
+    static QString archivoPorDefecto(const QProcessEnvironment &entorno);
+};
+
+}  // namespace qx

@@ -1,0 +1,53 @@
+#include "core/platform/ajustes_arranque.h"
+#include "support/soporte.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+class TestAjustesArranque : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void archivoYEntorno() {
+        const QString ruta = QDir(qxtest::carpetaTemporal()).filePath(QStringLiteral("quexal.ini"));
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[backend]\nurl=https://ejemplo.supabase.co\nclave_publica=clave-del-archivo\n"
+                "[soporte]\nemail=soporte@ejemplo.es\nnombre=Soporte\n[admin]\npin_por_defecto=4321\n");
+        f.close();
+
+        QProcessEnvironment entorno;
+        auto a = qx::AjustesArranque::cargar(ruta, entorno);
+        QCOMPARE(a.supabaseUrl, QStringLiteral("https://ejemplo.supabase.co"));
+        QCOMPARE(a.supabaseClave, QStringLiteral("clave-del-archivo"));
+        QCOMPARE(a.soporteEmail, QStringLiteral("soporte@ejemplo.es"));
+        QCOMPARE(a.pinAdminPorDefecto, QStringLiteral("4321"));
+        QVERIFY(a.usaSupabase());
+
+        // The environment wins over the file.
+        entorno.insert(QStringLiteral("QUEXAL_SUPABASE_KEY"), QStringLiteral("clave-del-entorno"));
+        entorno.insert(QStringLiteral("QUEXAL_PIN_ADMIN"), QStringLiteral("9999"));
+        a = qx::AjustesArranque::cargar(ruta, entorno);
+        QCOMPARE(a.supabaseClave, QStringLiteral("clave-del-entorno"));
+        QCOMPARE(a.pinAdminPorDefecto, QStringLiteral("9999"));
+    }
+
+    void sinAjustesSeUsaElServidorIntegrado() {
+        const auto a = qx::AjustesArranque::cargar(QStringLiteral("/no/existe/quexal.ini"), QProcessEnvironment());
+        QVERIFY(!a.usaSupabase());
+        QVERIFY(a.pinAdminPorDefecto.isEmpty());
+        // An address without a key is not enough.
+        QProcessEnvironment e;
+        e.insert(QStringLiteral("QUEXAL_SUPABASE_URL"), QStringLiteral("https://x.supabase.co"));
+        QVERIFY(!qx::AjustesArranque::cargar(QStringLiteral("/no/existe"), e).usaSupabase());
+    }
+
+    void archivoIndicadoPorVariable() {
+        QProcessEnvironment e;
+        e.insert(QStringLiteral("QUEXAL_CONFIG"), QStringLiteral("/tmp/otro.ini"));
+        QCOMPARE(qx::AjustesArranque::archivoPorDefecto(e), QStringLiteral("/tmp/otro.ini"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAjustesArranque)
+#include "test_ajustes_arranque.moc"
