@@ -2,7 +2,6 @@
 #include "core/platform/clock.h"
 #include "core/util/hash.h"
 #include "core/util/uuid.h"
-#include "sqlite_componentes_prueba.h"
 #include "support/soporte.h"
 
 #include <QDir>
@@ -86,7 +85,7 @@ private Q_SLOTS:
 
         if (!correcto) {
             try {
-                componentes::esperar(b->signInWithPassword(email.toStdString(), password.toStdString()));
+                qxtest::esperar(b->signInWithPassword(email.toStdString(), password.toStdString()));
                 QFAIL("se aceptaron credenciales incorrectas");
             } catch (const AuthError &e) {
                 // The same answer whether the e-mail exists or not.
@@ -97,7 +96,7 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(d.sesion()));
             return;
         }
-        const qx::AuthSession s = componentes::esperar(b->signInWithPassword(email.toStdString(), password.toStdString()));
+        const qx::AuthSession s = qxtest::esperar(b->signInWithPassword(email.toStdString(), password.toStdString()));
         QCOMPARE(s.user.id, id);
         QCOMPARE(s.user.email, std::string("ana@bar.es"));
         static const QRegularExpression hex64(QStringLiteral("^[0-9a-f]{64}$"));
@@ -134,7 +133,7 @@ private Q_SLOTS:
         }
         QCOMPARE(contar(*b, "SELECT count(*) FROM _qx_cuentas"), 1LL);
         // The first account still signs in with its own password.
-        componentes::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
+        qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
     }
 
     // Only salted hashes of passwords and tokens reach the database.
@@ -143,7 +142,7 @@ private Q_SLOTS:
         auto b = d.abrir();
         b->crearCuenta("ana@bar.es", "misma-clave");
         b->crearCuenta("luis@bar.es", "misma-clave");
-        const auto s = componentes::esperar(b->signInWithPassword("ana@bar.es", "misma-clave"));
+        const auto s = qxtest::esperar(b->signInWithPassword("ana@bar.es", "misma-clave"));
 
         std::vector<std::string> hashes;
         auto q = b->baseDatos().preparar("SELECT hash FROM _qx_cuentas ORDER BY email");
@@ -181,7 +180,7 @@ private Q_SLOTS:
         {
             auto b = d.abrir();
             b->crearCuenta("ana@bar.es", "secreta-1");
-            primera = componentes::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
+            primera = qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
         }
         QVERIFY(QFile::exists(d.sesion()));
         const QByteArray copiaAntigua = leer(d.sesion());
@@ -215,7 +214,7 @@ private Q_SLOTS:
         {
             auto b = d.abrir();
             b->crearCuenta("ana@bar.es", "secreta-1");
-            componentes::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
+            qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
         }
         const QByteArray copia = leer(d.sesion());
         auto b = d.abrir(/*restaurar=*/false);
@@ -227,11 +226,11 @@ private Q_SLOTS:
         Dispositivo d;
         auto b = d.abrir();
         b->crearCuenta("ana@bar.es", "secreta-1");
-        componentes::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
+        qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
         const QByteArray copia = leer(d.sesion());
         QVERIFY(!copia.isEmpty());
 
-        componentes::esperar(b->signOut());
+        qxtest::esperar(b->signOut());
         QVERIFY(!b->currentSession());
         QVERIFY(!QFile::exists(d.sesion()));
         QCOMPARE(contar(*b, "SELECT count(*) FROM _qx_sesiones"), 0LL);
@@ -249,7 +248,7 @@ private Q_SLOTS:
         {
             auto b = d.abrir();
             b->crearCuenta("ana@bar.es", "secreta-1");
-            componentes::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
+            qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
             b->baseDatos().ejecutar("PRAGMA foreign_keys=OFF; DELETE FROM _qx_cuentas; PRAGMA foreign_keys=ON");
         }
         QVERIFY(!d.abrir()->currentSession());
@@ -274,7 +273,7 @@ private Q_SLOTS:
         {
             auto b = d.abrir();
             b->crearCuenta("ana@bar.es", "secreta-1");
-            componentes::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
+            qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
         }
         QByteArray copia = leer(d.sesion());
         QVERIFY(copia.size() > 40);
@@ -293,7 +292,7 @@ private Q_SLOTS:
         QVERIFY(!b->currentSession());
         QVERIFY(!QFile::exists(d.sesion()));
         // The device still works: a new sign-in is kept and restored again.
-        componentes::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
+        qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
         b.reset();
         QVERIFY(d.abrir()->currentSession());
     }
@@ -302,7 +301,7 @@ private Q_SLOTS:
         Dispositivo d;
         auto b = d.abrir();
         const std::string id = b->crearCuenta("ana.garcia@bar.es", "secreta-1");
-        const auto s = componentes::esperar(b->signInWithPassword("ana.garcia@bar.es", "secreta-1"));
+        const auto s = qxtest::esperar(b->signInWithPassword("ana.garcia@bar.es", "secreta-1"));
         const QByteArray copia = leer(d.sesion());
         QVERIFY(!copia.isEmpty());
         for (const std::string &claro : {s.accessToken, s.refreshToken, std::string("ana.garcia@bar.es"),
@@ -319,8 +318,8 @@ private Q_SLOTS:
         QCOMPARE(QFile::permissions(d.clave()) & otros, QFileDevice::Permissions());
         QCOMPARE(QFile::permissions(d.sesion()) & otros, QFileDevice::Permissions());
         // A new write of the session uses a fresh nonce: same content, other bytes.
-        componentes::esperar(b->signOut());
-        componentes::esperar(b->signInWithPassword("ana.garcia@bar.es", "secreta-1"));
+        qxtest::esperar(b->signOut());
+        qxtest::esperar(b->signInWithPassword("ana.garcia@bar.es", "secreta-1"));
         QVERIFY(leer(d.sesion()).mid(4, 12) != copia.mid(4, 12));
     }
 
@@ -328,7 +327,7 @@ private Q_SLOTS:
         Dispositivo d;
         auto b = d.abrir(true, /*conCarpeta=*/false);
         b->crearCuenta("ana@bar.es", "secreta-1");
-        componentes::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
+        qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
         QVERIFY(b->currentSession());
         b.reset();
         QCOMPARE(QDir(d.carpeta).entryList({"*.bin"}, QDir::Files), QStringList());
@@ -340,7 +339,7 @@ private Q_SLOTS:
         Dispositivo d;
         auto b = d.abrir();
         b->crearCuenta("ana@bar.es", "secreta-1");
-        const auto s = componentes::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
+        const auto s = qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
 
         QObject contexto;
         std::vector<AuthChange> vistos;
@@ -351,13 +350,13 @@ private Q_SLOTS:
         QVERIFY(vistos[0].session);
         QCOMPARE(vistos[0].session->user.id, s.user.id);
 
-        componentes::esperar(b->signOut());
+        qxtest::esperar(b->signOut());
         QTRY_COMPARE(vistos.size(), size_t(2));
         QCOMPARE(vistos[1].event, AuthEvent::SignedOut);
         QVERIFY(!vistos[1].session);
 
         // A backend that restored the session at start reports it to its first listener.
-        componentes::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
+        qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
         b.reset();
         auto b2 = d.abrir();
         std::optional<AuthChange> inicial;

@@ -1,9 +1,9 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"
-#include "sqlite_componentes_prueba.h"
 #include "support/soporte.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -51,7 +51,7 @@ std::unique_ptr<SqliteBackend> abrir(const std::string &ruta, const std::string 
 std::string archivoNuevo() { return (qxtest::carpetaTemporal() + "/quexal.db").toStdString(); }
 
 void sembrarEmpresas(SqliteBackend &b) {
-    componentes::esperar(b.insert("empresas", Json::array({{{"id", E1}, {"nombre", "Uno"}}, {{"id", E2}, {"nombre", "Dos"}}})));
+    qxtest::esperar(b.insert("empresas", Json::array({{{"id", E1}, {"nombre", "Uno"}}, {{"id", E2}, {"nombre", "Dos"}}})));
 }
 
 Json pedido(const std::string &id, const std::string &empresa, const std::string &mesa, int orden) {
@@ -89,7 +89,7 @@ private Q_SLOTS:
     void flujoEmiteListaInicialYTrasCadaCambio() {
         auto b = abrir(":memory:");
         sembrarEmpresas(*b);
-        componentes::esperar(b->insert("pedidos", Json::array({pedido(A, E1, "m2", 2), pedido(B, E1, "m1", 1),
+        qxtest::esperar(b->insert("pedidos", Json::array({pedido(A, E1, "m2", 2), pedido(B, E1, "m1", 1),
                                                           pedido(qx::nuevoUuid(), E2, "otra", 0)})));
         qx::StreamSpec spec;
         spec.table = "pedidos";
@@ -102,23 +102,23 @@ private Q_SLOTS:
         QTRY_COMPARE(r.listas.size(), size_t(1));
         QCOMPARE(r.ultima(), (QStringList{"m1", "m2"}));
 
-        componentes::esperar(b->insert("pedidos", pedido(qx::nuevoUuid(), E1, "m0", 0)));
+        qxtest::esperar(b->insert("pedidos", pedido(qx::nuevoUuid(), E1, "m0", 0)));
         QTRY_COMPARE(r.ultima(), (QStringList{"m0", "m1", "m2"}));
 
-        componentes::esperar(b->update(Query("pedidos").eq("id", A), {{"orden", -1}}));
+        qxtest::esperar(b->update(Query("pedidos").eq("id", A), {{"orden", -1}}));
         QTRY_COMPARE(r.ultima(), (QStringList{"m2", "m0", "m1"}));
 
         // A row that leaves the filtered set disappears from the list.
-        componentes::esperar(b->update(Query("pedidos").eq("id", B), {{"empresa_id", E2}}));
+        qxtest::esperar(b->update(Query("pedidos").eq("id", B), {{"empresa_id", E2}}));
         QTRY_COMPARE(r.ultima(), (QStringList{"m2", "m0"}));
 
-        componentes::esperar(b->remove(Query("pedidos").eq("mesa", "m0")));
+        qxtest::esperar(b->remove(Query("pedidos").eq("mesa", "m0")));
         QTRY_COMPARE(r.ultima(), (QStringList{"m2"}));
 
         // Changes to other companies' rows do not disturb this list.
         const size_t antes = r.listas.size();
-        componentes::esperar(b->insert("pedidos", pedido(qx::nuevoUuid(), E2, "ajena", 9)));
-        componentes::esperar(b->update(Query("pedidos").eq("empresa_id", E2), {{"total", 3.5}}));
+        qxtest::esperar(b->insert("pedidos", pedido(qx::nuevoUuid(), E2, "ajena", 9)));
+        qxtest::esperar(b->update(Query("pedidos").eq("empresa_id", E2), {{"total", 3.5}}));
         qxtest::procesarEventos(150);
         QCOMPARE(r.listas.size(), antes);
         QVERIFY(r.errores.empty());
@@ -135,7 +135,7 @@ private Q_SLOTS:
         r.escuchar(flujo.get());
         QTRY_COMPARE(r.listas.size(), size_t(1));
         QCOMPARE(r.ultima(), QStringList());
-        componentes::esperar(b->insert("pedidos", Json::array({pedido(A, E1, "b", 1), pedido(B, E2, "c", 2)})));
+        qxtest::esperar(b->insert("pedidos", Json::array({pedido(A, E1, "b", 1), pedido(B, E2, "c", 2)})));
         QTRY_COMPARE(r.ultima(), (QStringList{"c", "b"}));
     }
 
@@ -200,22 +200,22 @@ private Q_SLOTS:
         Registro r;
         r.escuchar(superviviente.get());
         QTRY_COMPARE(r.listas.size(), size_t(1));
-        componentes::esperar(b->insert("pedidos", pedido(A, E1, "x", 1)));
+        qxtest::esperar(b->insert("pedidos", pedido(A, E1, "x", 1)));
         QTRY_COMPARE(r.listas.size(), size_t(2));
         QVERIFY(!suicida);
-        componentes::esperar(b->insert("pedidos", pedido(B, E1, "y", 2)));
+        qxtest::esperar(b->insert("pedidos", pedido(B, E1, "y", 2)));
         QTRY_COMPARE(r.listas.size(), size_t(3));
         QCOMPARE(vistosSuicida, 2);
 
         // A stream and a channel may outlive their backend.
         auto canal = b->channel("c");
-        componentes::esperar(canal->subscribe());
+        qxtest::esperar(canal->subscribe());
         b.reset();
         QCOMPARE(canal->status(), ChannelStatus::Closed);
         superviviente.reset();
         bool fallo = false;
         try {
-            componentes::esperar(canal->subscribe());
+            qxtest::esperar(canal->subscribe());
         } catch (const qx::BackendError &) {
             fallo = true;
         }
@@ -262,15 +262,15 @@ private Q_SLOTS:
         auto canal = b->channel("cambios");
         canal->onPostgresChanges(filtro, [&](const RowChange &c) { vistos << describir(c); });
         QSignalSpy estados(canal.get(), &qx::RealtimeChannel::statusChanged);
-        componentes::esperar(canal->subscribe());
+        qxtest::esperar(canal->subscribe());
         QCOMPARE(canal->status(), ChannelStatus::Subscribed);
         QCOMPARE(estados.size(), 1);
 
-        componentes::esperar(b->insert("pedidos", pedido(A, E1, "a", 1)));
-        componentes::esperar(b->insert("pedidos", pedido(B, E2, "b", 7)));
-        componentes::esperar(b->update(Query("pedidos").eq("id", A), {{"mesa", "a2"}}));
-        componentes::esperar(b->remove(Query("pedidos").eq("id", A)));
-        componentes::esperar(b->remove(Query("pedidos").eq("id", B)));
+        qxtest::esperar(b->insert("pedidos", pedido(A, E1, "a", 1)));
+        qxtest::esperar(b->insert("pedidos", pedido(B, E2, "b", 7)));
+        qxtest::esperar(b->update(Query("pedidos").eq("id", A), {{"mesa", "a2"}}));
+        qxtest::esperar(b->remove(Query("pedidos").eq("id", A)));
+        qxtest::esperar(b->remove(Query("pedidos").eq("id", B)));
         QTRY_COMPARE(vistos.size(), esperado.size());
         qxtest::procesarEventos(100);
         QCOMPARE(vistos, esperado);
@@ -283,15 +283,15 @@ private Q_SLOTS:
         std::vector<RowChange> vistos;
         auto canal = b->channel("tipos");
         canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}}, [&](const RowChange &c) { vistos.push_back(c); });
-        componentes::esperar(canal->subscribe());
+        qxtest::esperar(canal->subscribe());
         Json fila = pedido(A, E1, "m", 3);
         fila["total"] = 12.5;
         fila["pagado"] = true;
         fila["lineas"] = Json::array({{{"producto", "Caña"}, {"cantidad", 2}}});
         fila["creado"] = "2025-03-01T10:00:00+01:00";
-        componentes::esperar(b->insert("pedidos", fila));
-        componentes::esperar(b->update(Query("pedidos").eq("id", A), {{"total", 10}, {"pagado", false}}));
-        componentes::esperar(b->remove(Query("pedidos").eq("id", A)));
+        qxtest::esperar(b->insert("pedidos", fila));
+        qxtest::esperar(b->update(Query("pedidos").eq("id", A), {{"total", 10}, {"pagado", false}}));
+        qxtest::esperar(b->remove(Query("pedidos").eq("id", A)));
         QTRY_COMPARE(vistos.size(), size_t(3));
 
         const Json esperado = {{"id", A},          {"empresa_id", E1}, {"mesa", "m"},
@@ -323,15 +323,15 @@ private Q_SLOTS:
         auto canal = b->channel("tarde");
         canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}}, [&](const RowChange &c) { vistos << describir(c); });
         // Written, not yet looked at, when the channel subscribes.
-        componentes::esperar(b->insert("pedidos", pedido(A, E1, "antes", 1)));
-        componentes::esperar(canal->subscribe());
-        componentes::esperar(b->insert("pedidos", pedido(B, E1, "despues", 2)));
+        qxtest::esperar(b->insert("pedidos", pedido(A, E1, "antes", 1)));
+        qxtest::esperar(canal->subscribe());
+        qxtest::esperar(b->insert("pedidos", pedido(B, E1, "despues", 2)));
         QTRY_COMPARE(vistos, QStringList{"I pedidos despues"});
         // A channel that is not subscribed gets nothing.
         QStringList sinSuscribir;
         auto quieto = b->channel("quieto");
         quieto->onPostgresChanges({"pedidos", {}, std::nullopt, {}}, [&](const RowChange &c) { sinSuscribir << describir(c); });
-        componentes::esperar(b->remove(Query("pedidos").eq("id", B)));
+        qxtest::esperar(b->remove(Query("pedidos").eq("id", B)));
         QTRY_COMPARE(vistos.size(), 2);
         QVERIFY(sinSuscribir.isEmpty());
     }
@@ -348,12 +348,12 @@ private Q_SLOTS:
         // c2 removes itself from inside its own handler at the first change.
         c2->onPostgresChanges(todo, [&, c2w = std::weak_ptr(c2)](const RowChange &c) {
             dos << describir(c);
-            if (auto yo = c2w.lock()) componentes::esperar(b->removeChannel(yo));
+            if (auto yo = c2w.lock()) qxtest::esperar(b->removeChannel(yo));
         });
         // c3's first handler throws: its second handler and the other channels still run.
         c3->onPostgresChanges(todo, [&](const RowChange &) { throw std::runtime_error("fallo del manejador"); });
         c3->onPostgresChanges(todo, [&](const RowChange &c) { tres << describir(c); });
-        for (auto &c : {c1, c2, c3}) componentes::esperar(c->subscribe());
+        for (auto &c : {c1, c2, c3}) qxtest::esperar(c->subscribe());
         for (int i = 0; i < 3; ++i)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("fallo del manejador")));
         QSignalSpy estados1(c1.get(), &qx::RealtimeChannel::statusChanged);
@@ -367,11 +367,11 @@ private Q_SLOTS:
         QCOMPARE(c2->status(), ChannelStatus::Closed);
         QCOMPARE(tres, (QStringList{"I pedidos x", "I pedidos y"}));
 
-        componentes::esperar(b->removeChannel(c1));
+        qxtest::esperar(b->removeChannel(c1));
         QCOMPARE(c1->status(), ChannelStatus::Closed);
         QCOMPARE(estados1.size(), 1);
         QCOMPARE(estados1.at(0).at(0).value<ChannelStatus>(), ChannelStatus::Closed);
-        componentes::esperar(b->remove(Query("pedidos").eq("id", A)));
+        qxtest::esperar(b->remove(Query("pedidos").eq("id", A)));
         QTRY_COMPARE(tres.size(), 3);
         qxtest::procesarEventos(80);
         QCOMPARE(uno.size(), 2);
@@ -395,13 +395,13 @@ private Q_SLOTS:
         // The sender's second channel of the same name is the sender too.
         auto ce2 = emisor->channel("taller_tickets_E1");
         ce2->onBroadcast("reimprimir", [&](const Json &p) { enEmisor << p; });
-        for (auto &c : {cr, cn, ce, ce2}) componentes::esperar(c->subscribe());
+        for (auto &c : {cr, cn, ce, ce2}) qxtest::esperar(c->subscribe());
 
         const Json carga = {{"ticket_id", A}, {"texto", "Reparación nº 7 — «urgente»"}, {"copias", 2},
                             {"lineas", Json::array({1.5, nullptr, true})}};
         QElapsedTimer t;
         t.start();
-        componentes::esperar(ce->sendBroadcast("reimprimir", carga));
+        qxtest::esperar(ce->sendBroadcast("reimprimir", carga));
         QTRY_COMPARE(enReceptor.size(), 1);
         QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(enReceptor[0].dump(), carga.dump());
@@ -414,8 +414,8 @@ private Q_SLOTS:
         // And the other way round; a removed channel no longer hears it.
         QList<Json> vueltaEmisor;
         ce->onBroadcast("otro", [&](const Json &p) { vueltaEmisor << p; });
-        componentes::esperar(emisor->removeChannel(ce2));
-        componentes::esperar(cr->sendBroadcast("otro", {{"n", 1}}));
+        qxtest::esperar(emisor->removeChannel(ce2));
+        qxtest::esperar(cr->sendBroadcast("otro", {{"n", 1}}));
         QTRY_COMPARE(vueltaEmisor.size(), 1);
         QCOMPARE(otroEvento.size(), 0);
     }
@@ -437,14 +437,14 @@ private Q_SLOTS:
         auto canal = lector->channel("cocina");
         canal->onPostgresChanges({"pedidos", {ChangeType::Insert}, std::string("empresa_id"), E1},
                                  [&](const RowChange &c) { cambios << describir(c); });
-        componentes::esperar(canal->subscribe());
+        qxtest::esperar(canal->subscribe());
         QTRY_COMPARE(r.listas.size(), size_t(1));
 
         for (int i = 0; i < 3; ++i) {
             const QString mesa = QStringLiteral("m%1").arg(i);
             QElapsedTimer t;
             t.start();
-            componentes::esperar(escritor->insert("pedidos", pedido(qx::nuevoUuid(), E1, mesa.toStdString(), i)));
+            qxtest::esperar(escritor->insert("pedidos", pedido(qx::nuevoUuid(), E1, mesa.toStdString(), i)));
             QTRY_VERIFY_WITH_TIMEOUT(r.ultima().contains(mesa) && cambios.contains("I pedidos " + mesa), 1000);
             QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
         }
@@ -473,10 +473,10 @@ private Q_SLOTS:
         std::vector<RowChange> vistos;
         auto canal = b->channel("c");
         canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}}, [&](const RowChange &c) { vistos.push_back(c); });
-        componentes::esperar(canal->subscribe());
+        qxtest::esperar(canal->subscribe());
         Json fila = pedido(A, E1, "m", 1);
         fila["notas"] = "sin cebolla";
-        componentes::esperar(b->insert("pedidos", fila));
+        qxtest::esperar(b->insert("pedidos", fila));
         QTRY_COMPARE(vistos.size(), size_t(1));
         QCOMPARE(vistos[0].newRecord.value("notas", Json()).dump(), std::string("\"sin cebolla\""));
     }
@@ -490,10 +490,10 @@ private Q_SLOTS:
         std::vector<RowChange> vistos;
         auto canal = b->channel("c");
         canal->onPostgresChanges({"ancha", {}, std::nullopt, {}}, [&](const RowChange &c) { vistos.push_back(c); });
-        componentes::esperar(canal->subscribe());
+        qxtest::esperar(canal->subscribe());
         Json fila = {{"id", A}};
         for (int i = 0; i < 80; i += 2) fila["c" + std::to_string(i)] = i * 10;
-        componentes::esperar(b->insert("ancha", fila));
+        qxtest::esperar(b->insert("ancha", fila));
         QTRY_COMPARE(vistos.size(), size_t(1));
         const Json &n = vistos[0].newRecord;
         QCOMPARE(n.size(), size_t(81));
@@ -503,18 +503,47 @@ private Q_SLOTS:
         QVERIFY(n["c79"].is_null());
     }
 
+    // The program's own tables (the widest has more columns than one SQLite call takes).
+    void esquemaDelProgramaTieneSusDisparadores() {
+        if (!QFile::exists(qxtest::archivoEsquema())) QSKIP("sin archivo de esquema");
+        qx::SqliteBackendOptions o;
+        o.rutaBaseDatos = ":memory:";
+        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
+        SqliteBackend b(o);
+        QVERIFY(b.esquema().tablas().size() > 10);
+        for (const auto &t : b.esquema().tablas()) {
+            auto s = b.baseDatos().preparar("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?");
+            s.enlazar(1, t.nombre);
+            s.paso();
+            QVERIFY2(s.entero(0) == 3, t.nombre.c_str());
+        }
+        const qx::sqlite::Tabla *config = b.esquema().tabla("config");
+        QVERIFY(config);
+        std::vector<RowChange> vistos;
+        auto canal = b.channel("c");
+        canal->onPostgresChanges({"config", {}, std::nullopt, {}}, [&](const RowChange &c) { vistos.push_back(c); });
+        qxtest::esperar(canal->subscribe());
+        qxtest::esperar(b.insert("empresas", {{"id", E1}, {"nombre", "Bar"}}));
+        qxtest::esperar(b.insert("config", {{"empresa_id", E1}}));
+        QTRY_COMPARE(vistos.size(), size_t(1));
+        QCOMPARE(vistos[0].newRecord.size(), config->columnas.size());
+        QCOMPARE(vistos[0].newRecord["empresa_id"].get<std::string>(), std::string(E1));
+        const Json fila = qxtest::esperar(b.single(Query("config").eq("empresa_id", E1)));
+        QCOMPARE(vistos[0].newRecord.dump(), fila.dump());
+    }
+
     void registroAntiguoSePoda() {
         const std::string ruta = archivoNuevo();
         auto b = abrir(ruta);
         sembrarEmpresas(*b);
-        componentes::esperar(b->insert("pedidos", pedido(A, E1, "viejo", 1)));
+        qxtest::esperar(b->insert("pedidos", pedido(A, E1, "viejo", 1)));
         auto canal = b->channel("c");
-        componentes::esperar(canal->subscribe());
-        componentes::esperar(canal->sendBroadcast("e", {{"x", 1}}));
+        qxtest::esperar(canal->subscribe());
+        qxtest::esperar(canal->sendBroadcast("e", {{"x", 1}}));
         b->baseDatos().ejecutar(
             "UPDATE _qx_cambios SET creado = '2020-01-01T00:00:00.000Z'; "
             "UPDATE _qx_difusion SET creado = '2020-01-01T00:00:00.000Z'");
-        componentes::esperar(b->insert("pedidos", pedido(B, E1, "reciente", 2)));
+        qxtest::esperar(b->insert("pedidos", pedido(B, E1, "reciente", 2)));
         // Another process (here: instance) starting up clears what is older than a minute.
         auto otra = abrir(ruta);
         auto contar = [&](const char *sql) {

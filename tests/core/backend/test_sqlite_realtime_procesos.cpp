@@ -3,7 +3,6 @@
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"
-#include "sqlite_componentes_prueba.h"
 #include "support/soporte.h"
 
 #include <QElapsedTimer>
@@ -61,7 +60,7 @@ private Q_SLOTS:
         o.rutaEsquema = esquema.fileName().toStdString();
         o.carpetaDatos = carpeta_.toStdString();
         backend_ = std::make_unique<qx::SqliteBackend>(o);
-        componentes::esperar(backend_->insert("empresas", {{"id", E1}, {"nombre", "Bar"}}));
+        qxtest::esperar(backend_->insert("empresas", {{"id", E1}, {"nombre", "Bar"}}));
 
         otro_.setProgram(QStringLiteral(QX_AYUDANTE_TIEMPO_REAL));
         otro_.setArguments({baseDatos, esquema.fileName()});
@@ -99,7 +98,7 @@ private Q_SLOTS:
                                      cambios << QString::fromStdString(c.newRecord["mesa"].get<std::string>() + " " +
                                                                        c.newRecord["estado"].get<std::string>());
                                  });
-        componentes::esperar(canal->subscribe());
+        qxtest::esperar(canal->subscribe());
         QTRY_COMPARE(lista, QStringList());
 
         for (int i = 1; i <= 3; ++i) {
@@ -122,7 +121,7 @@ private Q_SLOTS:
         auto canal = backend_->channel("taller_tickets_" + std::string(E1));
         QList<Json> recibidos;
         canal->onBroadcast("reimprimir", [&](const Json &p) { recibidos << p; });
-        componentes::esperar(canal->subscribe());
+        qxtest::esperar(canal->subscribe());
         // The helper's own channel of another name: not for us.
         QCOMPARE(ordenar("difundir otro_canal reimprimir {\"n\":0}"), QByteArray("hecho"));
 

@@ -1,6 +1,5 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/backend/sqlite/sqlite_storage.h"
-#include "sqlite_componentes_prueba.h"
 #include "support/soporte.h"
 
 #include <QDir>
@@ -150,7 +149,7 @@ private Q_SLOTS:
         o.carpetaDatos = datos.toStdString();
         qx::SqliteBackend backend(o);
         const QByteArray bytes("\x89PNG\r\n\x1a\n\0\1\2", 11);
-        const std::string ruta = componentes::esperar(backend.upload("productos", "e 1/ñandú #1.png", bytes, "image/png"));
+        const std::string ruta = qxtest::esperar(backend.upload("productos", "e 1/ñandú #1.png", bytes, "image/png"));
         QCOMPARE(ruta, std::string("e 1/ñandú #1.png"));
         const QUrl url(QString::fromStdString(backend.publicUrl("productos", ruta)));
         QCOMPARE(url.scheme(), QStringLiteral("file"));
