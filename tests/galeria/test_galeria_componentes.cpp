@@ -73,7 +73,12 @@ class TestGaleriaComponentes : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { registrarFuentes(); }
+    void initTestCase() {
+        // The fonts live in a resource object inside the test support archive; naming
+        // its initialiser makes the linker keep it.
+        Q_INIT_RESOURCE(quexal_fonts);
+        registrarFuentes();
+    }
 
     void galeria_data() {
         QTest::addColumn<bool>("oscuro");

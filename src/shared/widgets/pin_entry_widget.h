@@ -3,12 +3,14 @@
 // It never sees a stored PIN: the caller passes `verificar`, which answers whether the
 // typed text is right, and decides what a right PIN means (`onExito`).
 //
-// As soon as `longitud` digits are typed the pad waits 80 ms and then verifies, if the
-// typed text still has that length (a deletion in between cancels it; a digit typed
-// again restarts the wait, so one pad never verifies the same entry twice). While
-// `verificar` runs, and after a right PIN, the pad is busy and ignores keys and
-// "Cancelar". A wrong PIN shakes the dots for 380 ms, then empties the pad and shows
-// "PIN incorrecto" until the next digit. There is no limit on attempts.
+// As soon as `longitud` digits are typed the pad waits 80 ms and then verifies what is
+// typed, provided it still has that length: one restartable timer, so a deletion in
+// between cancels the check and a digit typed again restarts the wait (one check, on
+// the full entry, never two). A check that fails with an exception counts as a wrong
+// PIN (and is printed with the prefix "[PIN]"). While `verificar` runs, and after a
+// right PIN, the pad is busy and ignores keys and "Cancelar". A wrong PIN shakes the
+// dots for 380 ms, then empties the pad and shows "PIN incorrecto" until the next
+// digit. There is no limit on attempts.
 //
 // `showPinDialog` shows the pad in a rounded dialog that a click outside does not close.
 

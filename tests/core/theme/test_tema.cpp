@@ -39,6 +39,12 @@ class TestTema : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() {
+        // The fonts live in a resource object inside the test support archive; naming
+        // its initialiser makes the linker keep it.
+        Q_INIT_RESOURCE(quexal_fonts);
+    }
+
     void init() {
         // A style sheet that Qt cannot parse only shows up as a warning.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("(?i)parse|stylesheet")));
