@@ -124,16 +124,19 @@ private Q_SLOTS:
 
     void pinIncorrecto() {
         Banco b;
-        b.verif.inmediata = false;
+        b.verif.inmediata = std::nullopt;  // answered below, so the shake's start is known
         QVERIFY(b.listo());
         b.teclear("1234");
         QTRY_COMPARE(b.verif.llamadas.size(), 1);
+        Q_EMIT b.verif.respuesta.lista(false);
+        QCoreApplication::processEvents();
         // While it shakes the digits are still there, with the progress indicator.
         QVERIFY(b.pad->ocupado());
         QCOMPARE(b.pad->texto(), QStringLiteral("1234"));
         QVERIFY(b.indicadorVisible());
         b.teclear("9");
         QCOMPARE(b.pad->texto(), QStringLiteral("1234"));
+        b.verif.inmediata = false;
         // Then it empties itself and says so.
         QTRY_VERIFY(!b.pad->ocupado());
         QCOMPARE(b.pad->texto(), QString());
