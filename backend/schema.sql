@@ -500,6 +500,35 @@ CREATE TABLE verifactu_sif_config (
   ultimo_envio timestamptz
 );
 
+-- The VeriFactu chain of a company, one link per fingerprinted invoice or ticket, written
+-- only by the RPC encadenar_huella. The unique key on the company and the previous
+-- fingerprint keeps the chain from forking when two devices issue at the same moment
+-- (the first link of a company has huella_anterior ''). orden counts the links; the
+-- latest one is the previous record of the next (obtener_huella_anterior).
+CREATE TABLE verifactu_cadena (
+  id uuid DEFAULT gen_random_uuid() PRIMARY KEY,
+  empresa_id uuid NOT NULL REFERENCES empresas (id) ON DELETE CASCADE,
+  orden integer NOT NULL,
+  huella text NOT NULL,
+  huella_anterior text NOT NULL,
+  num_serie text,
+  fecha_expedicion timestamptz,
+  nif_emisor text,
+  tipo_factura text,
+  created_at timestamptz DEFAULT now(),
+  CONSTRAINT verifactu_cadena_empresa_anterior_key UNIQUE (empresa_id, huella_anterior),
+  CONSTRAINT verifactu_cadena_empresa_orden_key UNIQUE (empresa_id, orden)
+);
+
+-- The client certificate of a company for the tax agency, read only through the RPC
+-- get_verifactu_certs (the hosted engine keeps the table out of the REST interface).
+CREATE TABLE verifactu_certificados (
+  empresa_id uuid NOT NULL PRIMARY KEY REFERENCES empresas (id) ON DELETE CASCADE,
+  cert_pem text,
+  key_pem text,
+  updated_at timestamptz DEFAULT now()
+);
+
 -- One exchange with the tax agency; documento_id is the invoice's or the ticket's id.
 CREATE TABLE verifactu_envios_log (
   id uuid DEFAULT gen_random_uuid() PRIMARY KEY,

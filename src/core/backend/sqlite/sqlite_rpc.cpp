@@ -87,7 +87,10 @@ Json consumirNumeroSerie(SqliteBackend &b, const Json &params, const std::string
 
 }  // namespace
 
+void registrarRpcsVerifactu(SqliteBackend &backend);  // sqlite_rpc_verifactu.cpp
+
 void registrarRpcsIncorporadas(SqliteBackend &backend) {
+    registrarRpcsVerifactu(backend);
     backend.registrarRpc("consumir_numero", consumirNumero);
     backend.registrarRpc("consumir_numero_serie", consumirNumeroSerie);
 }

@@ -1,0 +1,208 @@
+// The VeriFactu RPCs of the embedded backend, with the same contracts as the hosted
+// engine's (backend/supabase/migrations):
+//   obtener_huella_anterior(p_empresa_id)  the latest record of the company's chain
+//   encadenar_huella(...)                  claims the next link of the chain
+//   get_verifactu_certs(p_empresa_id)      the company's client certificate and key
+//   mover_stock(...)                       one product's stock change and its movement row
+// Each runs inside the RPC's immediate transaction, so two processes sharing the file
+// take turns and never chain two records to the same predecessor.
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/uuid.h"
+
+namespace qx::sqlite {
+
+namespace {
+
+const Json &parametro(const Json &params, const char *nombre) {
+    static const Json nulo;
+    if (!params.is_object()) return nulo;
+    auto it = params.find(nombre);
+    return it == params.end() ? nulo : *it;
+}
+
+std::string texto(const Json &params, const char *nombre, bool obligatorio = true) {
+    const Json &v = parametro(params, nombre);
+    if (v.is_null()) {
+        if (!obligatorio) return {};
+        throw BackendError(codigos::noNulo, std::string("Falta el parámetro ") + nombre);
+    }
+    if (!v.is_string())
+        throw BackendError(codigos::valorInvalido,
+                           std::string("invalid input syntax for type text: ") + v.dump(),
+                           std::string("parámetro ") + nombre);
+    return v.get<std::string>();
+}
+
+std::string empresa(const Json &params) {
+    std::string id = texto(params, "p_empresa_id");
+    if (!esUuid(id))
+        throw BackendError(codigos::valorInvalido, "invalid input syntax for type uuid: \"" + id + "\"");
+    return id;
+}
+
+Json textoONulo(const Json &fila, const char *clave) {
+    auto it = fila.find(clave);
+    return it == fila.end() ? Json() : *it;
+}
+
+// The latest fingerprinted record of the company: the last link of its chain, or, for
+// a company whose records predate the chain table, its latest fingerprinted invoice or
+// ticket. Null when the company has none.
+Json ultimoRegistro(SqliteBackend &b, const std::string &empresaId) {
+    Query cadena("verifactu_cadena", "huella, num_serie, fecha_expedicion, nif_emisor");
+    cadena.eq("empresa_id", empresaId).orderBy("orden", false).limitTo(1);
+    const Json enlaces = b.seleccionar(cadena);
+    if (!enlaces.empty()) return enlaces.at(0);
+
+    Json mejor;
+    std::string mejorMomento;
+    for (const char *tabla : {"documentos", "tickets"}) {
+        const bool esDoc = std::string(tabla) == "documentos";
+        Query q(tabla, esDoc ? "verifactu_huella, numero, fecha, verifactu_fecha_hora_gen"
+                             : "verifactu_huella, numero, fecha_hora, verifactu_fecha_hora_gen");
+        // neq '' also leaves out the rows without fingerprint (null compares as unknown)
+        q.eq("empresa_id", empresaId).neq("verifactu_huella", "").orderBy("verifactu_fecha_hora_gen", false).limitTo(1);
+        const Json filas = b.seleccionar(q);
+        if (filas.empty()) continue;
+        const Json &f = filas.at(0);
+        const Json gen = textoONulo(f, "verifactu_fecha_hora_gen");
+        const std::string momento = gen.is_string() ? gen.get<std::string>() : std::string();
+        if (!mejor.is_null() && momento <= mejorMomento) continue;
+        mejorMomento = momento;
+        mejor = Json::object();
+        mejor["huella"] = textoONulo(f, "verifactu_huella");
+        mejor["num_serie"] = textoONulo(f, "numero");
+        mejor["fecha_expedicion"] = textoONulo(f, esDoc ? "fecha" : "fecha_hora");
+        mejor["nif_emisor"] = Json();
+    }
+    return mejor;
+}
+
+Json obtenerHuellaAnterior(SqliteBackend &b, const Json &params, const std::string &) {
+    const Json ultimo = ultimoRegistro(b, empresa(params));
+    Json filas = Json::array();
+    if (!ultimo.is_null()) filas.push_back(ultimo);
+    return filas;
+}
+
+Json encadenarHuella(SqliteBackend &b, const Json &params, const std::string &) {
+    const std::string empresaId = empresa(params);
+    const std::string huella = texto(params, "p_huella");
+    const std::string anterior = texto(params, "p_huella_anterior", false);
+    if (huella.empty()) throw BackendError(codigos::noNulo, "Falta el parámetro p_huella");
+
+    Query mismo("verifactu_cadena", "huella, orden");
+    mismo.eq("empresa_id", empresaId).eq("huella_anterior", anterior).limitTo(1);
+    const Json ocupado = b.seleccionar(mismo);
+    if (!ocupado.empty()) {
+        // The same link again (a repeated call whose answer was lost) is not a fork.
+        if (ocupado.at(0).value("huella", std::string()) == huella) return ocupado.at(0).at("orden");
+        throw BackendError(codigos::unico,
+                           "duplicate key value violates unique constraint "
+                           "\"verifactu_cadena_empresa_anterior_key\"",
+                           "Otro registro ya sigue a esa huella");
+    }
+    // Only the latest record may be followed.
+    const Json ultimo = ultimoRegistro(b, empresaId);
+    const std::string huellaUltima =
+        ultimo.is_null() || !ultimo.value("huella", Json()).is_string() ? std::string()
+                                                                        : ultimo.at("huella").get<std::string>();
+    if (huellaUltima != anterior)
+        throw BackendError(codigos::unico,
+                           "duplicate key value violates unique constraint "
+                           "\"verifactu_cadena_empresa_anterior_key\"",
+                           "La huella anterior ya no es la última de la cadena");
+
+    Query ultimaPos("verifactu_cadena", "orden");
+    ultimaPos.eq("empresa_id", empresaId).orderBy("orden", false).limitTo(1);
+    const Json pos = b.seleccionar(ultimaPos);
+    const long long orden =
+        pos.empty() || !pos.at(0).at("orden").is_number_integer() ? 1 : pos.at(0).at("orden").get<long long>() + 1;
+
+    Json fila = Json::object();
+    fila["id"] = nuevoUuid();
+    fila["empresa_id"] = empresaId;
+    fila["orden"] = orden;
+    fila["huella"] = huella;
+    fila["huella_anterior"] = anterior;
+    fila["num_serie"] = parametro(params, "p_num_serie");
+    fila["fecha_expedicion"] = parametro(params, "p_fecha_expedicion");
+    fila["nif_emisor"] = parametro(params, "p_nif_emisor");
+    fila["tipo_factura"] = parametro(params, "p_tipo_factura");
+    b.insertar("verifactu_cadena", fila, false);
+    return orden;
+}
+
+Json getVerifactuCerts(SqliteBackend &b, const Json &params, const std::string &) {
+    Query q("verifactu_certificados", "cert_pem, key_pem");
+    q.eq("empresa_id", empresa(params)).limitTo(1);
+    return b.seleccionar(q);
+}
+
+}  // namespace
+
+void registrarRpcsVerifactu(SqliteBackend &backend) {
+    backend.registrarRpc("obtener_huella_anterior", obtenerHuellaAnterior);
+    backend.registrarRpc("encadenar_huella", encadenarHuella);
+    backend.registrarRpc("get_verifactu_certs", getVerifactuCerts);
+    void registrarRpcsStock(SqliteBackend &);
+    registrarRpcsStock(backend);
+}
+
+}  // namespace qx::sqlite
+
+// ---------------------------------------------------------------- stock
+
+namespace qx::sqlite {
+
+namespace {
+
+// One product's stock change with its movement row, in the RPC's transaction: a sale
+// lowers the stock (never below zero), a return (p_restaurar) raises it. Returns
+// [{stock_antes, stock_despues}], or [] when the product is not the company's or does
+// not control stock.
+Json moverStock(SqliteBackend &b, const Json &params, const std::string &) {
+    const std::string empresaId = empresa(params);
+    const std::string producto = texto(params, "p_producto_id");
+    const Json &cantidadJson = parametro(params, "p_cantidad");
+    if (!cantidadJson.is_number()) throw BackendError(codigos::noNulo, "Falta el parámetro p_cantidad");
+    const double cantidad = cantidadJson.get<double>();
+    const bool restaurar = parametro(params, "p_restaurar") == Json(true);
+    if (!esUuid(producto)) return Json::array();
+
+    Query donde("productos", "stock_actual, control_stock");
+    donde.eq("id", producto).eq("empresa_id", empresaId);
+    const Json filas = b.seleccionar(donde);
+    if (filas.empty() || filas.at(0).value("control_stock", Json()) != Json(true)) return Json::array();
+    const Json &actual = filas.at(0).at("stock_actual");
+    const double antes = actual.is_number() ? actual.get<double>() : 0.0;
+    double despues = restaurar ? antes + cantidad : antes - cantidad;
+    if (!restaurar && despues < 0) despues = 0;
+    Json valores = Json::object();
+    valores["stock_actual"] = despues;
+    b.actualizar(donde, valores, false);
+
+    Json mov = Json::object();
+    mov["id"] = nuevoUuid();
+    mov["empresa_id"] = empresaId;
+    mov["producto_id"] = producto;
+    mov["tipo"] = restaurar ? "rectificativa" : "venta";
+    mov["cantidad"] = cantidad;
+    mov["stock_antes"] = antes;
+    mov["stock_despues"] = despues;
+    b.insertar("stock_movimientos", mov, false);
+
+    Json fila = Json::object();
+    fila["stock_antes"] = antes;
+    fila["stock_despues"] = despues;
+    Json out = Json::array();
+    out.push_back(fila);
+    return out;
+}
+
+}  // namespace
+
+void registrarRpcsStock(SqliteBackend &backend) { backend.registrarRpc("mover_stock", moverStock); }
+
+}  // namespace qx::sqlite

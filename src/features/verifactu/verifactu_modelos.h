@@ -1,0 +1,64 @@
+#pragma once
+// The records of the VeriFactu chain: the company's setup (SifConfig), the latest
+// record of its chain (HuellaAnterior) and a newly computed record (VerifactuData).
+
+#include "core/util/json.h"
+
+#include <QDateTime>
+
+#include <optional>
+#include <string>
+
+namespace qx {
+
+// The company's VeriFactu setup: its `verifactu_sif_config` row, with `cert_pem` and
+// `key_pem` merged in from get_verifactu_certs.
+struct SifConfig {
+    std::string productorNif;
+    std::string productorNombre = "Quexal by Fendral";
+    std::string sistemaNombre = "Quexal";
+    std::string sistemaId = "QZ";
+    std::string sistemaVersion = "2.1.0";
+    std::string numeroInstalacion;
+    bool verifactuActivo = false;
+    bool modoSoloVerifactu = true;
+    std::string entornoAeat = "preproduccion";
+    std::optional<std::string> certPem;
+    std::optional<std::string> keyPem;
+    std::optional<QDateTime> fechaActivacion;
+    std::optional<QDateTime> ultimoEnvio;
+
+    bool tieneCertificado() const {
+        return certPem && !certPem->empty() && keyPem && !keyPem->empty();
+    }
+
+    // Missing and null keys take the defaults above. A value of the wrong type, or a
+    // `fecha_activacion` / `ultimo_envio` that is not an ISO-8601 date-time, raises.
+    static SifConfig fromMap(const Json &map);
+};
+
+// The latest record of the company's chain (a row of obtener_huella_anterior).
+struct HuellaAnterior {
+    std::string huella;
+    std::optional<std::string> numSerie;
+    std::optional<QDateTime> fechaExpedicion;
+    std::optional<std::string> nifEmisor;
+
+    // `fecha_expedicion`, when present, must be an ISO-8601 date-time.
+    static HuellaAnterior fromMap(const Json &map);
+};
+
+// A computed registration record, copied by the caller into its invoice or ticket.
+struct VerifactuData {
+    std::string huella;
+    std::optional<std::string> huellaAnterior;  // none for the first record
+    bool esPrimera = false;
+    QDateTime fechaHoraGen;                     // local, full precision
+    std::string husoHorario;                    // "+01:00"
+    std::string tipoFactura;                    // F1, R1, F2, R5
+    bool esRectificativa = false;
+    std::string estadoEnvio = "pendiente";
+    bool bloqueada = true;
+};
+
+}  // namespace qx

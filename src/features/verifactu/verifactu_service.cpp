@@ -1,0 +1,142 @@
+#include "features/verifactu/verifactu_service.h"
+
+#include "core/platform/clock.h"
+#include "core/util/fechas.h"
+#include "core/util/json_lectura.h"
+#include "features/verifactu/verifactu_hash_generator.h"
+
+#include <QDebug>
+#include <QString>
+
+namespace qx {
+
+SinCifVerifactu::SinCifVerifactu() : std::runtime_error(VerifactuService::mensajeSinCif) {}
+
+VerifactuService::VerifactuService(Backend &backend, std::string empresaId)
+    : backend_(backend), empresaId_(std::move(empresaId)) {}
+
+QCoro::Task<std::optional<SifConfig>> VerifactuService::obtenerConfig() {
+    try {
+        Query consulta = Query("verifactu_sif_config").eq("empresa_id", empresaId_).limitTo(1);
+        const Json filas = co_await backend_.select(std::move(consulta));
+        if (!filas.is_array() || filas.empty()) co_return std::nullopt;
+        Json copia = filas.at(0);
+        try {
+            Json params = Json::object();
+            params["p_empresa_id"] = empresaId_;
+            const Json certs = co_await backend_.rpc("get_verifactu_certs", std::move(params));
+            if (certs.is_array() && !certs.empty() && certs.at(0).is_object()) {
+                const Json &fila = certs.at(0);
+                copia["cert_pem"] = fila.value("cert_pem", Json());
+                copia["key_pem"] = fila.value("key_pem", Json());
+            }
+        } catch (...) {
+            // The setup still counts; it only comes without certificate.
+        }
+        co_return SifConfig::fromMap(copia);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<std::string>> VerifactuService::obtenerNifEmisor() {
+    try {
+        Query consulta = Query("config", "cif").eq("empresa_id", empresaId_).limitTo(1);
+        const Json filas = co_await backend_.select(std::move(consulta));
+        if (!filas.is_array() || filas.empty()) co_return std::nullopt;
+        co_return leerTexto(filas.at(0), "cif");
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<HuellaAnterior>> VerifactuService::obtenerHuellaAnterior() {
+    Json params = Json::object();
+    params["p_empresa_id"] = empresaId_;
+    const Json filas = co_await backend_.rpc("obtener_huella_anterior", std::move(params));
+    if (filas.is_null() || (filas.is_array() && filas.empty())) co_return std::nullopt;
+    if (!filas.is_array() || !filas.at(0).is_object())
+        throw ErrorTipo("huella", "Respuesta no válida de obtener_huella_anterior");
+    co_return HuellaAnterior::fromMap(filas.at(0));
+}
+
+QCoro::Task<bool> VerifactuService::encadenar(Json params) {
+    // The call is safe to repeat: the backend takes the same link twice as one. So a
+    // call whose answer was lost is simply made again.
+    std::exception_ptr ultimo;
+    for (int intento = 1; intento <= 3; ++intento) {
+        try {
+            Json copia = params;
+            co_await backend_.rpc("encadenar_huella", std::move(copia));
+            co_return true;
+        } catch (const BackendError &e) {
+            if (e.code() == codigos::unico) co_return false;
+            ultimo = std::current_exception();
+        }
+    }
+    std::rethrow_exception(ultimo);
+}
+
+QCoro::Task<std::optional<VerifactuData>> VerifactuService::calcular(QDateTime fecha,
+                                                                     std::string numero,
+                                                                     double importeTotal,
+                                                                     double cuotaTotal) {
+    Opciones opciones;
+    co_return co_await calcular(std::move(fecha), std::move(numero), importeTotal, cuotaTotal,
+                                std::move(opciones));
+}
+
+QCoro::Task<std::optional<VerifactuData>> VerifactuService::calcular(QDateTime fecha,
+                                                                     std::string numero,
+                                                                     double importeTotal,
+                                                                     double cuotaTotal,
+                                                                     Opciones opciones) {
+    const std::optional<SifConfig> config = co_await obtenerConfig();
+    if (!config || !config->verifactuActivo) co_return std::nullopt;
+
+    const std::optional<std::string> nifLeido = co_await obtenerNifEmisor();
+    const std::string nif =
+        nifLeido ? QString::fromStdString(*nifLeido).trimmed().toStdString() : std::string();
+    if (nif.empty()) throw SinCifVerifactu();
+
+    const std::string tipo = opciones.tipoFacturaOverride ? *opciones.tipoFacturaOverride
+                             : opciones.esRectificativa   ? std::string("R1")
+                                                          : std::string("F1");
+    const std::string fechaExpedicion = VerifactuHashGenerator::formatearFechaDDMMAAAA(fecha);
+    const std::string cuota = VerifactuHashGenerator::formatearImporte(cuotaTotal);
+    const std::string importe = VerifactuHashGenerator::formatearImporte(importeTotal);
+
+    for (int intento = 1; intento <= intentosEncadenado; ++intento) {
+        const std::optional<HuellaAnterior> anterior = co_await obtenerHuellaAnterior();
+
+        VerifactuData d;
+        d.esPrimera = !anterior.has_value();
+        if (anterior) d.huellaAnterior = anterior->huella;
+        d.fechaHoraGen = Clock::actual().now().toLocalTime();
+        d.husoHorario = VerifactuHashGenerator::formatearHusoHorario(d.fechaHoraGen.offsetFromUtc());
+        d.tipoFactura = tipo;
+        d.esRectificativa = opciones.esRectificativa;
+        const std::string marca =
+            VerifactuHashGenerator::formatearIso8601ConHuso(d.fechaHoraGen, d.husoHorario);
+        const std::string previa = anterior ? anterior->huella : std::string();
+        d.huella = VerifactuHashGenerator::calcularHuellaAlta(nif, numero, fechaExpedicion, tipo,
+                                                              cuota, importe, previa, marca);
+
+        Json params = Json::object();
+        params["p_empresa_id"] = empresaId_;
+        params["p_huella"] = d.huella;
+        params["p_huella_anterior"] = previa;
+        params["p_num_serie"] = numero;
+        params["p_fecha_expedicion"] = fechaIsoUtc(fecha);
+        params["p_nif_emisor"] = nif;
+        params["p_tipo_factura"] = tipo;
+        const bool encadenado = co_await encadenar(std::move(params));
+        if (encadenado) co_return d;
+        qDebug().noquote() << "[VF] Otro registro se encadenó antes; se recalcula" << numero.c_str();
+    }
+    throw BackendError(codigos::unico,
+                       "VeriFactu: no se pudo encadenar el registro " + numero +
+                           " tras varios intentos; vuelva a intentarlo.");
+}
+
+}  // namespace qx

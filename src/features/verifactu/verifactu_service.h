@@ -1,0 +1,73 @@
+#pragma once
+// The VeriFactu record of an invoice or ticket: reads the company's setup, finds the
+// previous fingerprint of its chain and computes the new record. Bound to one company;
+// keeps nothing between calls.
+//
+// The chain never forks: once computed, a record claims its place in the company's
+// chain on the backend (RPC encadenar_huella, unique on the company and the previous
+// fingerprint). When another device took that place first, the record is computed
+// again on top of the new latest one.
+
+#include "core/backend/backend.h"
+#include "features/verifactu/verifactu_modelos.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace qx {
+
+// The company has no tax number: no VeriFactu record can be issued.
+class SinCifVerifactu : public std::runtime_error {
+public:
+    SinCifVerifactu();
+};
+
+class VerifactuService {
+public:
+    static constexpr const char *mensajeSinCif =
+        "VeriFactu: La empresa no tiene CIF configurado. Configúralo en Opciones > Mi Negocio "
+        "antes de emitir facturas VeriFactu.";
+    // Attempts to claim a place in the chain when other devices keep taking it first.
+    static constexpr int intentosEncadenado = 5;
+
+    VerifactuService(Backend &backend, std::string empresaId);
+
+    // The company's setup with its certificate, or none (no row, or any failure). Never
+    // throws; a failed certificate lookup only leaves the certificate out.
+    QCoro::Task<std::optional<SifConfig>> obtenerConfig();
+
+    struct Opciones {
+        bool esRectificativa = false;
+        std::optional<std::string> tipoFacturaOverride;
+    };
+    // The record of a new invoice or ticket, or none when VeriFactu is not active for the
+    // company. `fecha` is the issue date-time (its own calendar date is used); amounts in
+    // euros, negative on rectifying records. Throws SinCifVerifactu without a tax number,
+    // and the backend's error when the previous fingerprint cannot be read or the record
+    // cannot be chained.
+    QCoro::Task<std::optional<VerifactuData>> calcular(QDateTime fecha, std::string numero,
+                                                       double importeTotal, double cuotaTotal,
+                                                       Opciones opciones);
+    QCoro::Task<std::optional<VerifactuData>> calcular(QDateTime fecha, std::string numero,
+                                                       double importeTotal, double cuotaTotal);
+
+    // The latest record of the company's chain, none when the chain is empty. A failed
+    // call throws (it must not make the next record the first one).
+    QCoro::Task<std::optional<HuellaAnterior>> obtenerHuellaAnterior();
+
+    // The company's tax number (`cif` of its config row), none on any failure.
+    QCoro::Task<std::optional<std::string>> obtenerNifEmisor();
+
+private:
+    // Claims the record's place; false when another record already follows `anterior`.
+    QCoro::Task<bool> encadenar(Json params);
+
+    Backend &backend_;
+    std::string empresaId_;
+};
+
+}  // namespace qx

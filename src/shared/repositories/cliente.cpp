@@ -1,0 +1,123 @@
+#include "shared/repositories/cliente.h"
+
+#include "core/util/json_lectura.h"
+#include "shared/models/filas.h"
+
+#include <QString>
+
+namespace qx {
+
+std::string Cliente::nombreMostrar() const {
+    return nombreComercial && !nombreComercial->empty() ? *nombreComercial : nombre;
+}
+
+Cliente Cliente::fromMap(std::string id, const Json &map) {
+    Cliente c;
+    c.id = std::move(id);
+    c.nombre = leerTexto(map, "nombre", "");
+    c.nombreComercial = leerTexto(map, "nombreComercial");
+    c.nif = leerTexto(map, "nif");
+    c.email = leerTexto(map, "email");
+    c.telefono = leerTexto(map, "telefono");
+    c.telefono2 = leerTexto(map, "telefono2");
+    c.direccion = leerTexto(map, "direccion");
+    c.cp = leerTexto(map, "cp");
+    c.poblacion = leerTexto(map, "poblacion");
+    c.provincia = leerTexto(map, "provincia");
+    c.notas = leerTexto(map, "notas");
+    if (auto f = leerFecha(map, "fechaAlta")) c.fechaAlta = f->toLocalTime();
+    c.activo = leerBool(map, "activo", true);
+    c.esProveedor = leerBool(map, "esProveedor", false);
+    auto it = map.find("camposExtra");
+    if (it != map.end() && !it->is_null()) c.camposExtra = comoObjeto(*it, "camposExtra");
+    return c;
+}
+
+Cliente Cliente::fromRow(const Json &row) {
+    Json m = Json::object();
+    for (const char *k : {"nombre", "nif", "email", "telefono2", "direccion", "cp", "poblacion", "provincia", "notas"})
+        if (row.contains(k)) m[k] = row.at(k);
+    if (row.contains("nombre_comercial")) m["nombreComercial"] = row.at("nombre_comercial");
+    if (row.contains("telefono1")) m["telefono"] = row.at("telefono1");
+    m["esProveedor"] = row.value("es_proveedor", Json()).is_null() ? Json(false) : row.at("es_proveedor");
+    m["activo"] = row.value("activo", Json()).is_null() ? Json(true) : row.at("activo");
+    m["camposExtra"] = row.value("custom_fields", Json()).is_null() ? Json::object() : row.at("custom_fields");
+    if (row.contains("created_at")) m["fechaAlta"] = row.at("created_at");
+    return fromMap(idDeFila(row), m);
+}
+
+Json Cliente::toRow(const std::string &empresaId) const {
+    auto opt = [](const std::optional<std::string> &v) { return v ? Json(*v) : Json(); };
+    Json f = Json::object();
+    f["id"] = id;
+    f["empresa_id"] = empresaId;
+    f["nombre"] = nombre;
+    f["nombre_comercial"] = opt(nombreComercial);
+    f["nif"] = opt(nif);
+    f["email"] = opt(email);
+    f["telefono1"] = opt(telefono);
+    f["telefono2"] = opt(telefono2);
+    f["direccion"] = opt(direccion);
+    f["poblacion"] = opt(poblacion);
+    f["cp"] = opt(cp);
+    f["provincia"] = opt(provincia);
+    f["notas"] = opt(notas);
+    f["es_proveedor"] = esProveedor;
+    f["activo"] = activo;
+    f["custom_fields"] = camposExtra;
+    return f;
+}
+
+namespace {
+
+const char *letrasDni = "TRWAGMYFPDXBNJZSQVHLCKE";
+const char *letrasCif = "JABCDEFGHI";
+
+bool digitos(const QString &s) {
+    for (QChar c : s)
+        if (c < '0' || c > '9') return false;
+    return !s.isEmpty();
+}
+
+bool dniValido(const QString &numero8, QChar letra) {
+    return letra == QChar(letrasDni[numero8.toLongLong() % 23]);
+}
+
+}  // namespace
+
+bool Cliente::validarNif(const std::string &nifTexto) {
+    if (nifTexto.empty()) return true;
+    QString s = QString::fromStdString(nifTexto).toUpper();
+    s.remove(' ');
+    s.remove('\t');
+    s.remove('-');
+    QString limpio;
+    for (QChar c : s)
+        if (!c.isSpace()) limpio += c;
+    s = limpio;
+    if (s.size() != 9) return false;
+    const QChar ultima = s.at(8);
+    if (digitos(s.left(8))) return dniValido(s.left(8), ultima);
+    const QChar primera = s.at(0);
+    if ((primera == 'X' || primera == 'Y' || primera == 'Z') && digitos(s.mid(1, 7))) {
+        const QString numero = QString(QChar('0' + (primera.unicode() - 'X'))) + s.mid(1, 7);
+        return dniValido(numero, ultima);
+    }
+    if (QString("ABCDEFGHJKLMNPQRSUVW").contains(primera) && digitos(s.mid(1, 7))) {
+        int suma = 0;
+        for (int i = 0; i < 7; ++i) {
+            const int d = s.at(1 + i).digitValue();
+            if ((i + 1) % 2 == 0) {
+                suma += d;
+            } else {
+                const int doble = d * 2;
+                suma += doble > 9 ? doble - 9 : doble;
+            }
+        }
+        const int control = (10 - suma % 10) % 10;
+        return ultima == QChar('0' + control) || ultima == QChar(letrasCif[control]);
+    }
+    return false;
+}
+
+}  // namespace qx

@@ -1,0 +1,47 @@
+#pragma once
+// A client or supplier of the company (row of `clientes`); suppliers have esProveedor.
+// Deleting is soft: a deleted client keeps its row with activo false.
+
+#include "core/util/json.h"
+
+#include <QDateTime>
+
+#include <optional>
+#include <string>
+
+namespace qx {
+
+struct Cliente {
+    std::string id;
+    std::string nombre;
+    std::optional<std::string> nombreComercial;
+    std::optional<std::string> nif;
+    std::optional<std::string> email;
+    std::optional<std::string> telefono;
+    std::optional<std::string> telefono2;
+    std::optional<std::string> direccion;
+    std::optional<std::string> cp;
+    std::optional<std::string> poblacion;
+    std::optional<std::string> provincia;
+    std::optional<std::string> notas;
+    QDateTime fechaAlta = QDateTime::currentDateTime();
+    bool activo = true;
+    bool esProveedor = false;
+    Json camposExtra = Json::object();
+
+    // nombreComercial when neither none nor empty, else nombre.
+    std::string nombreMostrar() const;
+
+    // The camelCase map form; a value of the wrong type raises ErrorTipo.
+    static Cliente fromMap(std::string id, const Json &map);
+    // A `clientes` row (created_at becomes fechaAlta).
+    static Cliente fromRow(const Json &row);
+    // The sixteen columns written by the repository.
+    Json toRow(const std::string &empresaId) const;
+
+    // True for an empty text or a valid DNI, NIE or CIF (blanks and dashes ignored,
+    // case ignored).
+    static bool validarNif(const std::string &nif);
+};
+
+}  // namespace qx

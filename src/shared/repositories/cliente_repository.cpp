@@ -1,0 +1,111 @@
+#include "shared/repositories/cliente_repository.h"
+
+#include "shared/models/filas.h"
+
+#include <QString>
+
+namespace qx {
+
+namespace {
+
+std::string nifNormalizado(const std::string &nif) {
+    return QString::fromStdString(nif).toUpper().trimmed().toStdString();
+}
+
+std::string minusculas(const std::string &s) { return QString::fromStdString(s).toLower().toStdString(); }
+
+bool contiene(const std::optional<std::string> &campo, const std::string &busqueda, bool bajar = true) {
+    if (!campo) return false;
+    return (bajar ? minusculas(*campo) : *campo).find(busqueda) != std::string::npos;
+}
+
+}  // namespace
+
+std::vector<Cliente> ClienteRepository::filtrar(const Json &filas, const std::optional<std::string> &busqueda,
+                                                bool soloProveedores) {
+    if (!filas.is_array()) throw ErrorTipo("", "Se esperaba una lista de filas de clientes");
+    std::vector<Cliente> r;
+    const std::string texto = busqueda ? minusculas(*busqueda) : std::string();
+    for (const Json &fila : filas) {
+        if (fila.value("activo", Json()) != Json(true)) continue;
+        Cliente c = Cliente::fromRow(fila);
+        if (soloProveedores && !c.esProveedor) continue;
+        if (!texto.empty() && !(contiene(c.nombre, texto) || contiene(c.nombreComercial, texto) ||
+                                contiene(c.nif, texto) || contiene(c.email, texto) ||
+                                contiene(c.telefono, texto, false)))
+            continue;
+        r.push_back(std::move(c));
+    }
+    if (texto.empty() && !soloProveedores && r.size() > 20) r.resize(20);
+    return r;
+}
+
+std::unique_ptr<Flujo<Cliente>> ClienteRepository::streamClientes(std::optional<std::string> busqueda,
+                                                                 bool soloProveedores) {
+    StreamSpec spec;
+    spec.table = "clientes";
+    spec.eqColumn = "empresa_id";
+    spec.eqValue = empresaId_;
+    spec.order = OrderBy{"nombre", false, std::nullopt};
+    return std::make_unique<Flujo<Cliente>>(backend_.stream(spec), [busqueda, soloProveedores](const Json &filas) {
+        return filtrar(filas, busqueda, soloProveedores);
+    });
+}
+
+QCoro::Task<std::pair<int, int>> ClienteRepository::contarActivos() {
+    Query q = Query("clientes", "es_proveedor").eq("empresa_id", empresaId_).eq("activo", true);
+    const Json filas = co_await backend_.select(std::move(q));
+    int clientes = 0, proveedores = 0;
+    for (const Json &f : filas) (f.value("es_proveedor", Json()) == Json(true) ? proveedores : clientes)++;
+    co_return std::make_pair(clientes, proveedores);
+}
+
+QCoro::Task<std::optional<Cliente>> ClienteRepository::buscarPorId(std::string id) {
+    Query q = Query("clientes").eq("id", id).eq("empresa_id", empresaId_).limitTo(1);
+    const Json filas = co_await backend_.select(std::move(q));
+    if (filas.empty()) co_return std::nullopt;
+    co_return Cliente::fromRow(filas.at(0));
+}
+
+QCoro::Task<bool> ClienteRepository::nifExiste(std::string nif, std::optional<std::string> excluirId) {
+    Query q = Query("clientes", "id").eq("empresa_id", empresaId_).eq("nif", nifNormalizado(nif));
+    const Json filas = co_await backend_.select(std::move(q));
+    for (const Json &f : filas)
+        if (!excluirId || f.value("id", std::string()) != *excluirId) co_return true;
+    co_return false;
+}
+
+QCoro::Task<void> ClienteRepository::crear(Cliente cliente) {
+    if (cliente.nif && !cliente.nif->empty()) {
+        Query q = Query("clientes", "id")
+                      .eq("empresa_id", empresaId_)
+                      .eq("nif", nifNormalizado(*cliente.nif))
+                      .eq("activo", false);
+        const Json borrados = co_await backend_.select(std::move(q));
+        if (!borrados.empty()) {
+            Json fila = cliente.toRow(empresaId_);
+            fila.erase("id");
+            fila["activo"] = true;
+            Query donde = Query("clientes").eq("id", borrados.at(0).at("id")).eq("empresa_id", empresaId_);
+            co_await backend_.update(std::move(donde), std::move(fila));
+            co_return;
+        }
+    }
+    Json fila = cliente.toRow(empresaId_);
+    co_await backend_.insert("clientes", std::move(fila));
+}
+
+QCoro::Task<void> ClienteRepository::actualizar(Cliente cliente) {
+    Json fila = cliente.toRow(empresaId_);
+    Query donde = Query("clientes").eq("id", cliente.id).eq("empresa_id", empresaId_);
+    co_await backend_.update(std::move(donde), std::move(fila));
+}
+
+QCoro::Task<void> ClienteRepository::desactivar(std::string id) {
+    Json valores = Json::object();
+    valores["activo"] = false;
+    Query donde = Query("clientes").eq("id", id).eq("empresa_id", empresaId_);
+    co_await backend_.update(std::move(donde), std::move(valores));
+}
+
+}  // namespace qx

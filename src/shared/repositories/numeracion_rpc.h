@@ -1,0 +1,24 @@
+#pragma once
+// The backend counters behind document and ticket numbers. A value, once handed out, is
+// spent even when the save that needed it fails afterwards.
+
+#include "core/backend/backend.h"
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <string>
+
+namespace qx {
+
+// RPC consumir_numero: the company's next value under `codigo` ("F", "P", "A", "FP",
+// "IT", "tickets").
+QCoro::Task<std::int64_t> consumirNumero(Backend &backend, std::string empresaId, std::string codigo);
+// RPC consumir_numero_serie: the series' next value.
+QCoro::Task<std::int64_t> consumirNumeroSerie(Backend &backend, std::string serieId);
+
+// The number a counter RPC answered, taken as an integer (a bare number, or the first
+// value of a one-row answer). Anything else raises BackendError.
+std::int64_t numeroDeRespuesta(const Json &respuesta);
+
+}  // namespace qx

@@ -1,0 +1,66 @@
+#include "shared/repositories/stock.h"
+
+#include "core/util/uuid.h"
+
+#include <QDebug>
+
+#include <vector>
+
+namespace qx {
+
+QCoro::Task<void> actualizarStockPorVenta(Backend &backend, std::map<std::string, double> cantidades,
+                                          std::string empresaId, bool restaurar) {
+    if (cantidades.empty() || empresaId.empty()) co_return;
+
+    // Lines with chosen modifiers carry "productId_suffix": they count for the product.
+    std::map<std::string, double> porProducto;
+    for (const auto &[clave, cantidad] : cantidades) {
+        if (clave.empty()) continue;
+        const auto corte = clave.rfind('_');
+        const std::string id = corte == std::string::npos ? clave : clave.substr(0, corte);
+        porProducto[id] += cantidad;
+    }
+    // Free lines ("taller-…") can name no product: they are left out of the query,
+    // whose id column only takes uuids.
+    Json ids = Json::array();
+    for (const auto &[id, cantidad] : porProducto)
+        if (esUuid(id)) ids.push_back(id);
+    if (ids.empty()) co_return;
+
+    try {
+        Query consulta = Query("productos", "id, stock_actual, control_stock")
+                             .eq("empresa_id", empresaId)
+                             .in("id", ids);
+        const Json filas = co_await backend.select(std::move(consulta));
+        for (const Json &fila : filas) {
+            if (fila.value("control_stock", Json()) != Json(true)) continue;
+            const std::string id = fila.at("id").get<std::string>();
+            Json params = Json::object();
+            params["p_empresa_id"] = empresaId;
+            params["p_producto_id"] = id;
+            params["p_cantidad"] = porProducto[id];
+            params["p_restaurar"] = restaurar;
+            co_await backend.rpc("mover_stock", std::move(params));
+        }
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "[Stock] Error actualizando stock: " + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<void> logMovimientoStock(Backend &backend, std::string empresaId, std::string productoId,
+                                     std::string tipo, double cantidad, double stockAntes,
+                                     double stockDespues) {
+    try {
+        Json fila = Json::object();
+        fila["empresa_id"] = empresaId;
+        fila["producto_id"] = productoId;
+        fila["tipo"] = tipo;
+        fila["cantidad"] = cantidad;
+        fila["stock_antes"] = stockAntes;
+        fila["stock_despues"] = stockDespues;
+        co_await backend.insert("stock_movimientos", std::move(fila));
+    } catch (...) {
+    }
+}
+
+}  // namespace qx

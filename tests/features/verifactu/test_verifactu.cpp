@@ -1,0 +1,342 @@
+// The VeriFactu fingerprint, its texts, and the chained record computed against the
+// embedded backend (setup, tax number, previous fingerprint, the unforked chain).
+
+#include "features/verifactu/verifactu_hash_generator.h"
+#include "features/verifactu/verifactu_service.h"
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/platform/clock.h"
+#include "core/util/uuid.h"
+#include "support/soporte.h"
+
+#include <QFloat16>
+
+#include <QTest>
+
+#include <ctime>
+
+using qx::Json;
+using qx::VerifactuHashGenerator;
+using qx::VerifactuService;
+
+namespace {
+
+const char *cadenaEjemplo =
+    "IDEmisorFactura=B98765430&NumSerieFactura=F2025/0007&FechaExpedicionFactura=05-03-2025"
+    "&TipoFactura=F1&CuotaTotal=21.00&ImporteTotal=121.00&Huella="
+    "&FechaHoraHusoGenRegistro=2025-03-05T10:15:42+01:00";
+const char *huellaEjemplo = "53055CF434F3C2AA29818129EBDF733AC762E135D61EBDECFCBF36EBB5906F3A";
+
+qx::SqliteBackendOptions opcionesBackend() {
+    qx::SqliteBackendOptions o;
+    o.rutaBaseDatos = ":memory:";
+    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
+    o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
+    o.restaurarSesion = false;
+    return o;
+}
+
+QDateTime madrid(int y, int m, int d, int h, int min, int s = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, min, s), Qt::LocalTime);
+}
+
+// One company with its config row, and a fake clock at 2025-03-05 10:15:42 in Madrid.
+struct Banco {
+    qx::SqliteBackend backend{opcionesBackend()};
+    qx::FakeClock reloj{QDateTime(QDate(2025, 3, 5), QTime(9, 15, 42, 250), Qt::UTC)};
+    qx::Clock::Instalado instalado{&reloj};
+    std::string empresa = qx::nuevoUuid();
+
+    explicit Banco(Json cif = "B98765430", bool activo = true, bool conConfig = true) {
+        qxtest::esperar(backend.insert("empresas", Json{{"id", empresa}}));
+        Json config{{"empresa_id", empresa}};
+        config["cif"] = cif;
+        qxtest::esperar(backend.insert("config", config));
+        if (conConfig) {
+            Json sif{{"empresa_id", empresa}, {"verifactu_activo", activo}};
+            qxtest::esperar(backend.insert("verifactu_sif_config", sif));
+        }
+    }
+    VerifactuService servicio() { return VerifactuService(backend, empresa); }
+    std::optional<qx::VerifactuData> calcular(const std::string &numero, double total = 121,
+                                              double cuota = 21,
+                                              VerifactuService::Opciones o = {}) {
+        VerifactuService s = servicio();
+        QDateTime fecha = madrid(2025, 3, 5, 10, 0);
+        std::string n = numero;
+        return qxtest::esperar(s.calcular(std::move(fecha), std::move(n), total, cuota, std::move(o)));
+    }
+    Json cadena() {
+        return qxtest::esperar(backend.select(
+            qx::Query("verifactu_cadena").eq("empresa_id", empresa).orderBy("orden")));
+    }
+};
+
+}  // namespace
+
+class TestVerifactu : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cadenaYHuellaDelEjemplo() {
+        const std::vector<std::pair<std::string, std::string>> pares{
+            {"IDEmisorFactura", " B98765430\xEF\xBB\xBF"},  // blanks and U+FEFF are trimmed
+            {"NumSerieFactura", "F2025/0007"},
+            {"FechaExpedicionFactura", "05-03-2025"},
+            {"TipoFactura", "F1"},
+            {"CuotaTotal", "21.00"},
+            {"ImporteTotal", "121.00"},
+            {"Huella", "   "},
+            {"FechaHoraHusoGenRegistro", "2025-03-05T10:15:42+01:00"}};
+        QCOMPARE(QString::fromStdString(VerifactuHashGenerator::construirCadena(pares)),
+                 QString(cadenaEjemplo));
+        QCOMPARE(QString::fromStdString(VerifactuHashGenerator::calcularHuellaAlta(
+                     "B98765430", "F2025/0007", "05-03-2025", "F1", "21.00", "121.00", "",
+                     "2025-03-05T10:15:42+01:00")),
+                 QString(huellaEjemplo));
+    }
+
+    void husos_data() {
+        QTest::addColumn<int>("segundos");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("una hora") << 3600 << "+01:00";
+        QTest::newRow("dos horas") << 7200 << "+02:00";
+        QTest::newRow("cero") << 0 << "+00:00";
+        QTest::newRow("menos tres y media") << -12600 << "-03:30";
+        QTest::newRow("menos media hora") << -1800 << "-00:30";
+        QTest::newRow("segundos sueltos se truncan") << -59 << "+00:00";
+    }
+    void husos() {
+        QFETCH(int, segundos);
+        QFETCH(QString, texto);
+        QCOMPARE(QString::fromStdString(VerifactuHashGenerator::formatearHusoHorario(segundos)), texto);
+    }
+
+    void importes_data() {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("entero") << 121.0 << "121.00";
+        QTest::newRow("negativo") << -121.0 << "-121.00";
+        QTest::newRow("media negativa") << -3.5 << "-3.50";
+        QTest::newRow("mitad exacta") << 0.125 << "0.13";
+        QTest::newRow("binario bajo la mitad") << 1.005 << "1.00";
+    }
+    void importes() {
+        QFETCH(double, valor);
+        QFETCH(QString, texto);
+        QCOMPARE(QString::fromStdString(VerifactuHashGenerator::formatearImporte(valor)), texto);
+    }
+
+    void fechas() {
+        const QDateTime local = madrid(2025, 1, 1, 0, 30, 5);
+        QCOMPARE(QString::fromStdString(VerifactuHashGenerator::formatearFechaDDMMAAAA(local)),
+                 QString("01-01-2025"));
+        // A UTC date-time gives the UTC calendar day.
+        QCOMPARE(QString::fromStdString(VerifactuHashGenerator::formatearFechaDDMMAAAA(local.toUTC())),
+                 QString("31-12-2024"));
+        QCOMPARE(QString::fromStdString(VerifactuHashGenerator::formatearIso8601ConHuso(
+                     QDateTime(QDate(25, 3, 5), QTime(7, 8, 9, 999), Qt::UTC), "+00:00")),
+                 QString("0025-03-05T07:08:09+00:00"));
+    }
+
+    // The whole record of the example, from the backend's rows and the clock.
+    void primerRegistroComoElEjemplo() {
+        Banco b("  B98765430 ");
+        const auto d = b.calcular("F2025/0007");
+        QVERIFY(d.has_value());
+        QCOMPARE(QString::fromStdString(d->huella), QString(huellaEjemplo));
+        QVERIFY(d->esPrimera);
+        QVERIFY(!d->huellaAnterior.has_value());
+        QCOMPARE(QString::fromStdString(d->husoHorario), QString("+01:00"));
+        QCOMPARE(QString::fromStdString(d->tipoFactura), QString("F1"));
+        QCOMPARE(QString::fromStdString(d->estadoEnvio), QString("pendiente"));
+        QVERIFY(d->bloqueada);
+        QCOMPARE(d->fechaHoraGen.toUTC(), b.reloj.now());
+        QCOMPARE(b.cadena().size(), 1u);
+        QCOMPARE(b.cadena()[0]["huella_anterior"], Json(""));
+    }
+
+    void tiposDeRegistro_data() {
+        QTest::addColumn<bool>("rectificativa");
+        QTest::addColumn<QString>("forzado");
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("factura") << false << "" << "F1";
+        QTest::newRow("rectificativa") << true << "" << "R1";
+        QTest::newRow("ticket") << false << "F2" << "F2";
+        QTest::newRow("ticket rectificativo") << true << "R5" << "R5";
+    }
+    void tiposDeRegistro() {
+        QFETCH(bool, rectificativa);
+        QFETCH(QString, forzado);
+        QFETCH(QString, tipo);
+        Banco b;
+        VerifactuService::Opciones o;
+        o.esRectificativa = rectificativa;
+        if (!forzado.isEmpty()) o.tipoFacturaOverride = forzado.toStdString();
+        const auto d = b.calcular("X1", -121, -21, o);
+        QCOMPARE(QString::fromStdString(d->tipoFactura), tipo);
+        QCOMPARE(d->esRectificativa, rectificativa);
+        const std::string esperada = VerifactuHashGenerator::calcularHuellaAlta(
+            "B98765430", "X1", "05-03-2025", tipo.toStdString(), "-21.00", "-121.00", "",
+            "2025-03-05T10:15:42+01:00");
+        QCOMPARE(d->huella, esperada);
+    }
+
+    void segundoRegistroEncadena() {
+        Banco b;
+        const auto primero = b.calcular("F2025/0001");
+        b.reloj.avanzar(std::chrono::milliseconds(1000));
+        const auto segundo = b.calcular("T2025/0001");
+        QVERIFY(!segundo->esPrimera);
+        QCOMPARE(segundo->huellaAnterior, std::optional<std::string>(primero->huella));
+        const std::string esperada = VerifactuHashGenerator::calcularHuellaAlta(
+            "B98765430", "T2025/0001", "05-03-2025", "F1", "21.00", "121.00", primero->huella,
+            "2025-03-05T10:15:43+01:00");
+        QCOMPARE(segundo->huella, esperada);
+        QCOMPARE(b.cadena().size(), 2u);
+    }
+
+    void sinRegistro_data() {
+        QTest::addColumn<bool>("activo");
+        QTest::addColumn<bool>("conConfig");
+        QTest::addColumn<QString>("fechaActivacion");
+        QTest::newRow("inactivo") << false << true << "";
+        QTest::newRow("sin configuración") << true << false << "";
+        QTest::newRow("configuración ilegible") << true << true << "ayer";
+    }
+    // No record, no tax-number read, no chain link: not even a missing tax number fails.
+    void sinRegistro() {
+        QFETCH(bool, activo);
+        QFETCH(bool, conConfig);
+        QFETCH(QString, fechaActivacion);
+        Banco b(Json(), activo, conConfig);
+        if (!fechaActivacion.isEmpty())
+            qxtest::esperar(b.backend.update(qx::Query("verifactu_sif_config").eq("empresa_id", b.empresa),
+                                             Json{{"fecha_activacion", fechaActivacion.toStdString()}}));
+        QVERIFY(!b.calcular("F2025/0001").has_value());
+        QVERIFY(b.cadena().empty());
+    }
+
+    void sinCif_data() {
+        QTest::addColumn<Json>("cif");
+        QTest::newRow("nulo") << Json();
+        QTest::newRow("vacío") << Json("");
+        QTest::newRow("blancos") << Json("   ");
+    }
+    void sinCif() {
+        QFETCH(Json, cif);
+        Banco b(cif);
+        try {
+            b.calcular("F2025/0001");
+            QFAIL("debía fallar");
+        } catch (const qx::SinCifVerifactu &e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QString("VeriFactu: La empresa no tiene CIF configurado. Configúralo en Opciones > "
+                             "Mi Negocio antes de emitir facturas VeriFactu."));
+        }
+        QVERIFY(b.cadena().empty());
+    }
+
+    // A failed lookup of the previous fingerprint never starts a new chain.
+    void fallaLaHuellaAnterior() {
+        Banco b;
+        b.calcular("F2025/0001");
+        b.backend.fallos().fallarSiguientes("obtener_huella_anterior", 1);
+        QVERIFY_THROWS_EXCEPTION(qx::BackendError, b.calcular("F2025/0002"));
+        QCOMPARE(b.cadena().size(), 1u);
+    }
+
+    // Another device claims the place between the lookup and the claim: the record is
+    // computed again on top of the new latest one, and the chain stays one line.
+    void otroEquipoSeAdelanta() {
+        Banco b;
+        const auto primero = b.calcular("F2025/0001");
+        int lecturas = 0;
+        b.backend.registrarRpc("obtener_huella_anterior",
+                               [&](qx::SqliteBackend &be, const Json &, const std::string &) -> Json {
+                                   ++lecturas;
+                                   Json tip = Json::array();
+                                   tip.push_back(be.seleccionar(qx::Query("verifactu_cadena", "huella")
+                                                                    .eq("empresa_id", b.empresa)
+                                                                    .orderBy("orden", false)
+                                                                    .limitTo(1))
+                                                     .at(0));
+                                   if (lecturas == 1) {
+                                       // The other device's record lands right after this read.
+                                       qx::Json fila{{"id", qx::nuevoUuid()}, {"empresa_id", b.empresa},
+                                                     {"orden", 2}, {"huella", std::string(64, 'A')},
+                                                     {"huella_anterior", primero->huella}};
+                                       be.insertar("verifactu_cadena", fila, false);
+                                   }
+                                   return tip;
+                               });
+        const auto segundo = b.calcular("F2025/0002");
+        QCOMPARE(lecturas, 2);
+        QCOMPARE(segundo->huellaAnterior, std::optional<std::string>(std::string(64, 'A')));
+        const Json cadena = b.cadena();
+        QCOMPARE(cadena.size(), 3u);
+        QCOMPARE(cadena[2]["huella_anterior"], Json(std::string(64, 'A')));
+    }
+
+    // The backend refuses a second record after the same predecessor, takes the same
+    // link twice as one, and refuses a predecessor that is no longer the latest.
+    void rpcEncadenar() {
+        Banco b;
+        auto llamar = [&](const std::string &huella, const std::string &anterior) {
+            Json p{{"p_empresa_id", b.empresa}, {"p_huella", huella}, {"p_huella_anterior", anterior}};
+            return qxtest::esperar(b.backend.rpc("encadenar_huella", p));
+        };
+        QCOMPARE(llamar("H1", ""), Json(1));
+        QCOMPARE(llamar("H1", ""), Json(1));
+        for (const auto &[huella, anterior] : {std::pair<std::string, std::string>{"H2", ""},
+                                               std::pair<std::string, std::string>{"H2", "H0"}}) {
+            try {
+                llamar(huella, anterior);
+                QFAIL("debía rechazarse");
+            } catch (const qx::BackendError &e) {
+                QCOMPARE(QString::fromStdString(e.code()), QString("23505"));
+            }
+        }
+        QCOMPARE(llamar("H2", "H1"), Json(2));
+        const Json tip = qxtest::esperar(b.backend.rpc("obtener_huella_anterior", Json{{"p_empresa_id", b.empresa}}));
+        QCOMPARE(tip.size(), 1u);
+        QCOMPARE(tip[0]["huella"], Json("H2"));
+    }
+
+    // Records fingerprinted before the chain table: the latest one is the predecessor.
+    void huellaAnteriorDesdeRegistrosPrevios() {
+        Banco b;
+        Json ticket{{"id", qx::nuevoUuid()}, {"empresa_id", b.empresa}, {"numero", "T2025/0003"},
+                    {"fecha_hora", "2025-03-01T10:00:00Z"}, {"verifactu_huella", "VIEJA"},
+                    {"verifactu_fecha_hora_gen", "2025-03-01T10:00:01Z"}};
+        qxtest::esperar(b.backend.insert("tickets", ticket));
+        Json doc{{"id", qx::nuevoUuid()}, {"empresa_id", b.empresa}, {"numero", "F2025/0001"},
+                 {"fecha", "2025-02-01T10:00:00Z"}, {"verifactu_huella", "MAS_VIEJA"},
+                 {"verifactu_fecha_hora_gen", "2025-02-01T10:00:01Z"}};
+        qxtest::esperar(b.backend.insert("documentos", doc));
+        const auto d = b.calcular("F2025/0002");
+        QCOMPARE(d->huellaAnterior, std::optional<std::string>("VIEJA"));
+    }
+
+    void certificados() {
+        Banco b;
+        Json cert{{"empresa_id", b.empresa}, {"cert_pem", "CERT"}, {"key_pem", "KEY"}};
+        qxtest::esperar(b.backend.insert("verifactu_certificados", cert));
+        VerifactuService s = b.servicio();
+        auto config = qxtest::esperar(s.obtenerConfig());
+        QVERIFY(config && config->tieneCertificado());
+        QCOMPARE(QString::fromStdString(config->productorNombre), QString("Quexal by Fendral"));
+        b.backend.fallos().fallarSiguientes("get_verifactu_certs", 1);
+        config = qxtest::esperar(s.obtenerConfig());
+        QVERIFY(config && config->verifactuActivo && !config->tieneCertificado());
+    }
+};
+
+int main(int argc, char **argv) {
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    QCoreApplication app(argc, argv);
+    TestVerifactu t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_verifactu.moc"

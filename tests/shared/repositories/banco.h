@@ -1,0 +1,101 @@
+#pragma once
+// A company in a fresh embedded backend for the repository tests: its config row with a
+// tax number, optionally VeriFactu switched on, products with stock, and a recorder
+// of the VeriFactu submissions started.
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/platform/clock.h"
+#include "core/util/uuid.h"
+#include "features/verifactu/verifactu_envio.h"
+#include "support/soporte.h"
+
+#include <QFloat16>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+
+inline qx::SqliteBackendOptions opcionesRepositorios() {
+    qx::SqliteBackendOptions o;
+    o.rutaBaseDatos = ":memory:";
+    o.rutaEsquema = archivoEsquema().toStdString();
+    o.carpetaDatos = carpetaTemporal().toStdString();
+    o.restaurarSesion = false;
+    return o;
+}
+
+// What the submission was asked to send, and whether the row was already stored then.
+struct Envios {
+    std::vector<std::string> ids;
+    std::vector<bool> filaGuardada;
+};
+
+class EnvioGrabado : public qx::EnvioVerifactu {
+public:
+    EnvioGrabado(qx::SqliteBackend &b, std::shared_ptr<Envios> e) : b_(b), e_(std::move(e)) {}
+    void enviar(const qx::Documento &d) override { anotar("documentos", d.id); }
+    void enviarTicket(const qx::Ticket &t) override { anotar("tickets", t.id); }
+
+private:
+    void anotar(const std::string &tabla, const std::string &id) {
+        e_->ids.push_back(id);
+        e_->filaGuardada.push_back(!b_.seleccionar(qx::Query(tabla, "id").eq("id", id)).empty());
+    }
+    qx::SqliteBackend &b_;
+    std::shared_ptr<Envios> e_;
+};
+
+struct Banco {
+    qx::SqliteBackend backend{opcionesRepositorios()};
+    std::string empresa = qx::nuevoUuid();
+    std::shared_ptr<Envios> envios = std::make_shared<Envios>();
+    qx::EnvioVerifactuInstalado envio{[this](qx::Backend &, const std::string &) {
+        return std::unique_ptr<qx::EnvioVerifactu>(std::make_unique<EnvioGrabado>(backend, envios));
+    }};
+
+    explicit Banco(bool verifactu = false, qx::Json cif = "B98765430") {
+        qx::Json e{{"id", empresa}};
+        esperar(backend.insert("empresas", e));
+        qx::Json config{{"empresa_id", empresa}};
+        config["cif"] = cif;
+        esperar(backend.insert("config", config));
+        if (verifactu) {
+            qx::Json sif{{"empresa_id", empresa}, {"verifactu_activo", true}};
+            esperar(backend.insert("verifactu_sif_config", sif));
+        }
+    }
+
+    std::string producto(double stock, bool control = true, std::string nombre = "Café") {
+        const std::string id = qx::nuevoUuid();
+        qx::Json p{{"id", id}, {"empresa_id", empresa}, {"nombre", nombre},
+                   {"control_stock", control}, {"stock_actual", stock}};
+        esperar(backend.insert("productos", p));
+        return id;
+    }
+    double stock(const std::string &id) {
+        return backend.seleccionar(qx::Query("productos", "stock_actual").eq("id", id)).at(0).at("stock_actual").get<double>();
+    }
+    qx::Json filas(const std::string &tabla) {
+        return backend.seleccionar(qx::Query(tabla).eq("empresa_id", empresa));
+    }
+    qx::Json fila(const std::string &tabla, const std::string &id) {
+        const qx::Json f = backend.seleccionar(qx::Query(tabla).eq("id", id));
+        return f.empty() ? qx::Json() : f.at(0);
+    }
+    std::string serie(const std::string &prefijo, int siguiente, const std::string &tipo) {
+        const std::string id = qx::nuevoUuid();
+        qx::Json s{{"id", id}, {"empresa_id", empresa}, {"nombre", prefijo}, {"prefijo", prefijo},
+                   {"tipo_doc", tipo}, {"siguiente_numero", siguiente}};
+        esperar(backend.insert("series", s));
+        return id;
+    }
+    long long contador(const std::string &codigo) {
+        const qx::Json f = backend.seleccionar(
+            qx::Query("contadores", "ultimo").eq("empresa_id", empresa).eq("tipo", codigo));
+        return f.empty() ? 0 : f.at(0).at("ultimo").get<long long>();
+    }
+};
+
+}  // namespace qxtest

@@ -1,0 +1,140 @@
+// Clients: the tax-number check, the list filters, counts, the duplicate check and the
+// return of a deleted client; every write stays inside the company.
+
+#include "shared/repositories/cliente_repository.h"
+
+#include "banco.h"
+
+#include <QTest>
+
+using qx::Cliente;
+using qx::ClienteRepository;
+using qx::Json;
+using qxtest::Banco;
+using qxtest::esperar;
+
+namespace {
+
+Json filaCliente(const std::string &empresa, const std::string &nombre, Json activo = true, bool proveedor = false,
+                 Json nif = Json()) {
+    Json f{{"id", qx::nuevoUuid()}, {"empresa_id", empresa}, {"nombre", nombre}};
+    f["activo"] = activo;
+    f["es_proveedor"] = proveedor;
+    f["nif"] = nif;
+    return f;
+}
+
+}  // namespace
+
+class TestClienteRepository : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void validarNif_data() {
+        QTest::addColumn<QString>("nif");
+        QTest::addColumn<bool>("valido");
+        QTest::newRow("vacío") << "" << true;
+        QTest::newRow("blancos") << "   " << false;
+        QTest::newRow("dni") << "12345678Z" << true;
+        QTest::newRow("dni minúsculas y guion") << "12345678-z" << true;
+        QTest::newRow("dni otra letra") << "12345678A" << false;
+        QTest::newRow("nie Y") << "Y1234567X" << true;   // 11234567 % 23 -> X
+        QTest::newRow("nie X") << "X1234567L" << true;   // 01234567 % 23 -> L
+        QTest::newRow("cif dígito") << "B98765431" << true;
+        QTest::newRow("cif letra") << "B9876543A" << true;
+        QTest::newRow("cif otra letra inicial") << "Q5881850A" << true;
+        QTest::newRow("cif mal") << "B98765430" << false;
+        QTest::newRow("cif letra inicial no admitida") << "I98765431" << false;
+        QTest::newRow("forma rara") << "1234" << false;
+        QTest::newRow("carácter extraño") << "12345678.Z" << false;
+    }
+    void validarNif() {
+        QFETCH(QString, nif);
+        QFETCH(bool, valido);
+        QCOMPARE(Cliente::validarNif(nif.toStdString()), valido);
+    }
+
+    void filtrosDeLaLista() {
+        Json filas = Json::array();
+        for (int i = 0; i < 25; ++i) filas.push_back(filaCliente("e", std::string(1, char('Z' - i)) + " cliente"));
+        filas.push_back(filaCliente("e", "Zz nulo", Json()));
+        filas.push_back(filaCliente("e", "Proveedor sa", true, true));
+        // The stream delivers them Z to A already; the first 20 are kept.
+        auto todos = ClienteRepository::filtrar(filas, std::nullopt, false);
+        QCOMPARE(todos.size(), 20u);
+        QCOMPARE(QString::fromStdString(todos[0].nombre), QString("Z cliente"));
+        const auto conB = ClienteRepository::filtrar(filas, std::string("b c"), false);
+        QCOMPARE(conB.size(), 1u);
+        const auto provs = ClienteRepository::filtrar(filas, std::nullopt, true);
+        QCOMPARE(provs.size(), 1u);
+        QVERIFY(provs[0].esProveedor);
+        QCOMPARE(ClienteRepository::filtrar(filas, std::string("cliente"), false).size(), 25u);
+    }
+
+    void streamEntrega() {
+        Banco b;
+        esperar(b.backend.insert("clientes", filaCliente(b.empresa, "Ana")));
+        ClienteRepository repo(b.backend, b.empresa);
+        auto flujo = repo.streamClientes(std::nullopt, false);
+        std::vector<Cliente> ultima;
+        QObject ctx;
+        flujo->escuchar(&ctx, [&](const std::vector<Cliente> &l) { ultima = l; });
+        QTRY_COMPARE(ultima.size(), 1u);
+        esperar(b.backend.insert("clientes", filaCliente(b.empresa, "Bea")));
+        QTRY_COMPARE(ultima.size(), 2u);
+        QCOMPARE(QString::fromStdString(ultima[0].nombre), QString("Bea"));
+    }
+
+    void crearYReactivar() {
+        Banco b;
+        ClienteRepository repo(b.backend, b.empresa);
+        Json borrado = filaCliente(b.empresa, "Viejo", false, false, "B98765430");
+        esperar(b.backend.insert("clientes", borrado));
+        Cliente nuevo;
+        nuevo.id = qx::nuevoUuid();
+        nuevo.nombre = "Nuevo";
+        nuevo.nif = " b98765430 ";
+        esperar(repo.crear(nuevo));
+        QCOMPARE(b.filas("clientes").size(), 1u);
+        const Json f = b.fila("clientes", borrado["id"].get<std::string>());
+        QCOMPARE(f["nombre"], Json("Nuevo"));
+        QCOMPARE(f["activo"], Json(true));
+        // Its tax number now belongs to an active client: a second row.
+        Cliente otro = nuevo;
+        otro.id = qx::nuevoUuid();
+        otro.nif = "B98765430";
+        esperar(repo.crear(otro));
+        QCOMPARE(b.filas("clientes").size(), 2u);
+        QVERIFY(esperar(repo.contarActivos()) == std::make_pair(2, 0));
+    }
+
+    void nifExiste() {
+        Banco b;
+        ClienteRepository repo(b.backend, b.empresa);
+        Json borrado = filaCliente(b.empresa, "Viejo", false, false, "B98765430");
+        esperar(b.backend.insert("clientes", borrado));
+        QVERIFY(esperar(repo.nifExiste(" b98765430")));
+        std::optional<std::string> excluir = borrado["id"].get<std::string>();
+        QVERIFY(!esperar(repo.nifExiste("B98765430", excluir)));
+        QVERIFY(!esperar(repo.nifExiste("12345678Z")));
+    }
+
+    // Reads and writes by id never reach another company's client.
+    void otraEmpresa() {
+        Banco b;
+        Json ajeno = filaCliente(b.empresa, "Ajeno");
+        esperar(b.backend.insert("clientes", ajeno));
+        const std::string id = ajeno["id"].get<std::string>();
+        ClienteRepository otra(b.backend, qx::nuevoUuid());
+        QVERIFY(!esperar(otra.buscarPorId(id)).has_value());
+        esperar(otra.desactivar(id));
+        QCOMPARE(b.fila("clientes", id)["activo"], Json(true));
+        ClienteRepository repo(b.backend, b.empresa);
+        QVERIFY(esperar(repo.buscarPorId(id)).has_value());
+        QVERIFY(!esperar(repo.buscarPorId(qx::nuevoUuid())).has_value());
+        esperar(repo.desactivar(id));
+        QCOMPARE(b.fila("clientes", id)["activo"], Json(false));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClienteRepository)
+#include "test_cliente_repository.moc"

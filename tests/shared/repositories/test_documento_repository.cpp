@@ -1,0 +1,280 @@
+// Documents: numbering, the invoice's VeriFactu record and its checks, the verified
+// write under faults, conversions, payments, changes, deletion and rectifying invoices.
+
+#include "shared/repositories/documento_repository.h"
+
+#include "banco.h"
+
+#include <QTest>
+
+#include <ctime>
+
+using qx::Cliente;
+using qx::Documento;
+using qx::DocumentoRepository;
+using qx::Json;
+using qx::LineaDocumento;
+using qx::TipoDocumento;
+using qxtest::Banco;
+using qxtest::esperar;
+
+namespace {
+
+LineaDocumento linea(std::string producto, double precio, double cantidad, std::string unidad = "ud.") {
+    LineaDocumento l;
+    l.productoId = std::move(producto);
+    l.nombre = "Línea";
+    l.precio = precio;
+    l.cantidad = cantidad;
+    l.unidad = std::move(unidad);
+    return l;
+}
+
+Cliente cliente(Banco &b) {
+    Cliente c;
+    c.id = qx::nuevoUuid();
+    c.nombre = "Ferretería Sol";
+    c.nombreComercial = "";
+    c.nif = "B98765430";
+    c.direccion = "Calle Mayor 1";
+    c.cp = "28001";
+    c.poblacion = "Madrid";
+    c.provincia = "";
+    Json fila = c.toRow(b.empresa);
+    esperar(b.backend.insert("clientes", std::move(fila)));
+    return c;
+}
+
+Documento crear(DocumentoRepository &repo, Cliente c, std::vector<LineaDocumento> lineas, TipoDocumento tipo,
+                DocumentoRepository::Opciones o = {}) {
+    std::optional<std::string> obs = "Gracias";
+    return esperar(repo.crear(std::move(c), std::move(lineas), std::move(obs), tipo, std::move(o)));
+}
+
+}  // namespace
+
+class TestDocumentoRepository : public QObject {
+    Q_OBJECT
+    std::unique_ptr<qx::FakeClock> reloj_;
+    std::unique_ptr<qx::Clock::Instalado> instalado_;
+
+private Q_SLOTS:
+    void init() {
+        reloj_ = std::make_unique<qx::FakeClock>(QDateTime(QDate(2026, 2, 3), QTime(9, 0), Qt::UTC));
+        instalado_ = std::make_unique<qx::Clock::Instalado>(reloj_.get());
+    }
+    void cleanup() {
+        instalado_.reset();
+        reloj_.reset();
+    }
+
+    void facturaSinVerifactu() {
+        Banco b;
+        const std::string tornillo = b.producto(10);
+        DocumentoRepository repo(b.backend, b.empresa);
+        const Documento d = crear(repo, cliente(b), {linea(tornillo, 10, 2), linea(tornillo, 10, 3), linea("", 5, 1)},
+                                  TipoDocumento::factura);
+        QCOMPARE(QString::fromStdString(d.numero), QString("F2026/0001"));
+        QCOMPARE(d.total, 66.55);
+        QCOMPARE(QString::fromStdString(*d.clienteDireccion), QString("Calle Mayor 1, 28001, Madrid"));
+        QVERIFY(!d.clienteNombreComercial);
+        const Json fila = b.fila("documentos", d.id);
+        QCOMPARE(fila["verifactu_estado_envio"], Json("no_aplica"));
+        QCOMPARE(fila["verifactu_bloqueada"], Json(false));
+        QVERIFY(b.envios->ids.empty());
+        QCOMPARE(b.stock(tornillo), 5.0);
+        const auto leido = esperar(repo.buscarPorId(d.id));
+        QVERIFY(leido.has_value());
+        QCOMPARE(leido->numero, d.numero);
+        DocumentoRepository otra(b.backend, qx::nuevoUuid());
+        QVERIFY(!esperar(otra.buscarPorId(d.id)).has_value());
+    }
+
+    void facturaConVerifactu() {
+        Banco b(true);
+        DocumentoRepository repo(b.backend, b.empresa);
+        const Documento d = crear(repo, cliente(b), {linea("", 100, 1)}, TipoDocumento::factura);
+        const Json fila = b.fila("documentos", d.id);
+        QCOMPARE(fila["verifactu_huella"], Json(*d.verifactuHuella));
+        QCOMPARE(fila["verifactu_estado_envio"], Json("pendiente"));
+        QCOMPARE(fila["verifactu_tipo_factura"], Json("F1"));
+        QCOMPARE(fila["verifactu_bloqueada"], Json(true));
+        QCOMPARE(b.envios->ids, std::vector<std::string>{d.id});
+        QCOMPARE(b.envios->filaGuardada, std::vector<bool>{true});
+        // A signed invoice cannot be saved again.
+        try {
+            esperar(repo.actualizar(d));
+            QFAIL("debía negarse");
+        } catch (const std::runtime_error &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QString(DocumentoRepository::mensajeBloqueada));
+        }
+    }
+
+    // Active VeriFactu without a tax number refuses the invoice before its number is
+    // drawn: no gap in the series.
+    void sinCifNoGastaNumero() {
+        Banco b(true, Json());
+        DocumentoRepository repo(b.backend, b.empresa);
+        QVERIFY_THROWS_EXCEPTION(qx::SinCifVerifactu, crear(repo, cliente(b), {linea("", 1, 1)}, TipoDocumento::factura));
+        QCOMPARE(b.contador("F"), 0);
+        QCOMPARE(b.filas("documentos").size(), 0u);
+        // A quote needs no VeriFactu record.
+        const Documento p = crear(repo, cliente(b), {linea("", 1, 1)}, TipoDocumento::presupuesto);
+        QCOMPARE(QString::fromStdString(p.numero), QString("P2026/0001"));
+    }
+
+    void enSerie() {
+        Banco b;
+        DocumentoRepository repo(b.backend, b.empresa);
+        qx::SerieFact s;
+        s.id = b.serie("B", 3, "factura");
+        s.prefijo = "B";
+        DocumentoRepository::Opciones o;
+        o.serie = s;
+        const Documento d = crear(repo, cliente(b), {linea("", 1, 1)}, TipoDocumento::factura, o);
+        QCOMPARE(QString::fromStdString(d.numero), QString("B2026/0003"));
+        QCOMPARE(QString::fromStdString(d.serie), QString("B"));
+        QCOMPARE(b.contador("F"), 0);
+    }
+
+    void fallosDeEscritura_data() {
+        QTest::addColumn<int>("fallos");
+        QTest::addColumn<int>("perdidas");
+        QTest::addColumn<bool>("creado");
+        QTest::newRow("dos fallos") << 2 << 0 << true;
+        QTest::newRow("respuesta perdida") << 0 << 1 << true;
+        QTest::newRow("tres fallos") << 3 << 0 << false;
+    }
+    void fallosDeEscritura() {
+        QFETCH(int, fallos);
+        QFETCH(int, perdidas);
+        QFETCH(bool, creado);
+        Banco b;
+        const std::string tornillo = b.producto(10);
+        DocumentoRepository repo(b.backend, b.empresa);
+        const Cliente c = cliente(b);
+        if (fallos) b.backend.fallos().fallarSiguientes("documentos", fallos);
+        if (perdidas) b.backend.fallos().perderRespuestaTrasConfirmar("documentos", perdidas);
+        if (creado) {
+            crear(repo, c, {linea(tornillo, 1, 1)}, TipoDocumento::albaran);
+            QCOMPARE(b.filas("documentos").size(), 1u);
+            QCOMPARE(b.stock(tornillo), 9.0);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(qx::EscrituraFallida, crear(repo, c, {linea(tornillo, 1, 1)}, TipoDocumento::albaran));
+            QCOMPARE(b.filas("documentos").size(), 0u);
+            QCOMPARE(b.stock(tornillo), 10.0);
+            QCOMPARE(b.contador("A"), 1);
+        }
+    }
+
+    // Quote -> delivery note -> invoice: stock moves once, with the delivery note.
+    void conversiones() {
+        Banco b;
+        const std::string tornillo = b.producto(10);
+        DocumentoRepository repo(b.backend, b.empresa);
+        const Cliente c = cliente(b);
+        const Documento presupuesto = crear(repo, c, {linea(tornillo, 2, 4)}, TipoDocumento::presupuesto);
+        QCOMPARE(b.stock(tornillo), 10.0);
+        const Documento albaran = esperar(repo.convertir(c, presupuesto, TipoDocumento::albaran));
+        QCOMPARE(b.stock(tornillo), 6.0);
+        const Documento factura = esperar(repo.convertir(c, albaran, TipoDocumento::factura));
+        QCOMPARE(b.stock(tornillo), 6.0);
+        QCOMPARE(QString::fromStdString(factura.numero), QString("F2026/0001"));
+        QCOMPARE(factura.documentoOrigenId, std::optional<std::string>(albaran.id));
+        const Documento p = *esperar(repo.buscarPorId(presupuesto.id));
+        QVERIFY(p.convertido);
+        QCOMPARE(p.tiposDestino, std::vector<std::string>{"albaran"});
+        QCOMPARE(p.documentosDestino, std::vector<std::string>{albaran.id});
+        QCOMPARE(esperar(repo.buscarPorId(albaran.id))->tiposDestino, std::vector<std::string>{"factura"});
+    }
+
+    void cobro() {
+        Banco b;
+        DocumentoRepository repo(b.backend, b.empresa);
+        const Documento d = crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
+        const QDateTime cuando(QDate(2026, 2, 4), QTime(10, 0), Qt::UTC);
+        esperar(repo.marcarCobro(d.id, "cobrado", cuando, std::string("bizum"), 12.1));
+        Json fila = b.fila("documentos", d.id);
+        QCOMPARE(fila["estado_cobro"], Json("cobrado"));
+        QCOMPARE(fila["metodo_cobro"], Json("bizum"));
+        esperar(repo.marcarCobro(d.id, "pendiente", std::nullopt, std::nullopt, 0));
+        fila = b.fila("documentos", d.id);
+        QVERIFY(fila["fecha_cobro"].is_null());
+        QVERIFY(fila["metodo_cobro"].is_null());
+    }
+
+    void actualizarYEliminar() {
+        Banco b;
+        DocumentoRepository repo(b.backend, b.empresa);
+        Documento d = crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::informeTecnico);
+        esperar(b.backend.update(qx::Query("documentos").eq("id", d.id), Json{{"diagnostico", "placa"}}));
+        d.condiciones = "30 días";
+        esperar(repo.actualizar(d));
+        const Json fila = b.fila("documentos", d.id);
+        QCOMPARE(fila["condiciones"], Json("30 días"));
+        QCOMPARE(fila["diagnostico"], Json("placa"));
+        DocumentoRepository otra(b.backend, qx::nuevoUuid());
+        esperar(otra.eliminar(d.id));
+        QCOMPARE(b.filas("documentos").size(), 1u);
+        esperar(repo.eliminar(d.id));
+        QCOMPARE(b.filas("documentos").size(), 0u);
+    }
+
+    // The rectifying invoice: "F" counter whatever the series, negated prices, stock
+    // back, the invoice marked; a lost insert answer makes no second copy.
+    void rectificativa_data() {
+        QTest::addColumn<bool>("verifactu");
+        QTest::addColumn<int>("perdidas");
+        QTest::newRow("simple") << false << 0;
+        QTest::newRow("respuesta perdida") << false << 1;
+        QTest::newRow("con verifactu") << true << 1;
+    }
+    void rectificativa() {
+        QFETCH(bool, verifactu);
+        QFETCH(int, perdidas);
+        Banco b(verifactu);
+        const std::string tornillo = b.producto(10);
+        DocumentoRepository repo(b.backend, b.empresa);
+        qx::SerieFact s;
+        s.id = b.serie("B", 7, "factura");
+        s.prefijo = "B";
+        DocumentoRepository::Opciones o;
+        o.serie = s;
+        const Documento factura = crear(repo, cliente(b), {linea(tornillo, 10, 2, "h")}, TipoDocumento::factura, o);
+        QCOMPARE(b.stock(tornillo), 8.0);
+        b.envios->ids.clear();
+        b.envios->filaGuardada.clear();
+        if (perdidas) b.backend.fallos().perderRespuestaTrasConfirmar("documentos", perdidas);
+        const Documento r = esperar(repo.crearRectificativa(factura));
+        QCOMPARE(QString::fromStdString(r.numero), QString("F2026/0001"));
+        QCOMPARE(QString::fromStdString(r.serie), QString("B"));
+        QCOMPARE(r.lineas[0].precio, -10.0);
+        QCOMPARE(QString::fromStdString(r.lineas[0].unidad), QString("h"));
+        QCOMPARE(r.total, -24.2);
+        QCOMPARE(QString::fromStdString(*r.observaciones), QString("Factura rectificativa de B2026/0007"));
+        QCOMPARE(QString::fromStdString(r.estadoCobro), QString("devuelta"));
+        QCOMPARE(b.filas("documentos").size(), 2u);
+        QCOMPARE(b.stock(tornillo), 10.0);
+        const Json original = b.fila("documentos", factura.id);
+        QCOMPARE(original["convertido"], Json(true));
+        QCOMPARE(original["tipos_destino"], Json::array({"factura"}));
+        if (verifactu) {
+            const Json fila = b.fila("documentos", r.id);
+            QCOMPARE(fila["verifactu_tipo_factura"], Json("R1"));
+            QCOMPARE(fila["verifactu_es_rectificativa"], Json(true));
+            QCOMPARE(fila["verifactu_huella_anterior"], Json(*factura.verifactuHuella));
+            QCOMPARE(b.envios->ids, std::vector<std::string>{r.id});
+            QCOMPARE(b.envios->filaGuardada, std::vector<bool>{true});
+        }
+    }
+};
+
+int main(int argc, char **argv) {
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    QCoreApplication app(argc, argv);
+    TestDocumentoRepository t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_documento_repository.moc"

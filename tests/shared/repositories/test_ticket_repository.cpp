@@ -1,0 +1,294 @@
+// Tickets: numbering, the verified write under faults, the VeriFactu record and its
+// submission, the rectifying ticket, the stock, and two devices charging at once.
+
+#include "shared/repositories/ticket_repository.h"
+
+#include "banco.h"
+
+#include <QTest>
+
+#include <ctime>
+
+using qx::Json;
+using qx::LineaTicket;
+using qx::Ticket;
+using qx::TicketRepository;
+using qxtest::Banco;
+using qxtest::esperar;
+
+namespace {
+
+LineaTicket linea(std::string producto, double precio, double cantidad, std::vector<std::string> opciones = {}) {
+    LineaTicket l;
+    l.productoId = std::move(producto);
+    l.nombre = "Línea";
+    l.precio = precio;
+    l.cantidad = cantidad;
+    l.opciones = std::move(opciones);
+    return l;
+}
+
+TicketRepository::Venta venta(std::vector<LineaTicket> lineas, double total) {
+    TicketRepository::Venta v;
+    v.lineas = std::move(lineas);
+    v.total = total;
+    v.metodoPago = "tarjeta";
+    v.cajaId = qx::nuevoUuid();
+    v.operadorNombre = "Ana";
+    return v;
+}
+
+Ticket cobrar(TicketRepository &repo, TicketRepository::Venta v) {
+    return esperar(repo.crearTicket(std::move(v)));
+}
+
+}  // namespace
+
+class TestTicketRepository : public QObject {
+    Q_OBJECT
+    std::unique_ptr<qx::FakeClock> reloj_;
+    std::unique_ptr<qx::Clock::Instalado> instalado_;
+
+private Q_SLOTS:
+    void init() {
+        reloj_ = std::make_unique<qx::FakeClock>(QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC));
+        instalado_ = std::make_unique<qx::Clock::Instalado>(reloj_.get());
+    }
+    void cleanup() {
+        instalado_.reset();
+        reloj_.reset();
+    }
+
+    // VeriFactu off: the row has "F2" and no submission state; no record, no submission.
+    void ventaSinVerifactu() {
+        Banco b;
+        const std::string cafe = b.producto(10);
+        TicketRepository repo(b.backend, b.empresa);
+        const Ticket t = cobrar(repo, venta({linea(cafe, 1.5, 2), linea("", 3, 1)}, 6));
+        QCOMPARE(QString::fromStdString(t.numero), QString("T2025/0001"));
+        QCOMPARE(QString::fromStdString(t.serie), QString("T"));
+        const Json fila = b.fila("tickets", t.id);
+        QCOMPARE(fila["verifactu_tipo_factura"], Json("F2"));
+        QVERIFY(fila["verifactu_estado_envio"].is_null());
+        QCOMPARE(fila["verifactu_bloqueada"], Json(false));
+        QCOMPARE(fila["metodo_pago"], Json("tarjeta"));
+        QCOMPARE(fila["operador_nombre"], Json("Ana"));
+        QVERIFY(!t.verifactuHuella);
+        QVERIFY(b.envios->ids.empty());
+        QCOMPARE(b.stock(cafe), 8.0);
+        qxtest::procesarEventos(20);
+        const Json ops = b.filas("operaciones_log");
+        QCOMPARE(ops.size(), 1u);
+        QCOMPARE(ops[0]["operacion"], Json("cobrar"));
+        QCOMPARE(ops[0]["datos_extra"]["numero"], Json("T2025/0001"));
+    }
+
+    // VeriFactu on: the row gets the record through the second update; the submission
+    // starts after the row is stored.
+    void ventaConVerifactu() {
+        Banco b(true);
+        TicketRepository repo(b.backend, b.empresa);
+        const Ticket t = cobrar(repo, venta({linea("", 12.10, 2)}, 24.20));
+        QVERIFY(t.verifactuHuella && t.verifactuHuella->size() == 64);
+        QVERIFY(t.verifactuEsPrimera);
+        QCOMPARE(t.verifactuEstadoEnvio, std::optional<std::string>("pendiente"));
+        QVERIFY(t.verifactuBloqueada);
+        const Json fila = b.fila("tickets", t.id);
+        QCOMPARE(fila["verifactu_huella"], Json(*t.verifactuHuella));
+        QCOMPARE(fila["verifactu_estado_envio"], Json("pendiente"));
+        QCOMPARE(fila["verifactu_bloqueada"], Json(true));
+        QCOMPARE(fila["verifactu_huso_horario"], Json("+02:00"));
+        QCOMPARE(b.envios->ids, std::vector<std::string>{t.id});
+        QCOMPARE(b.envios->filaGuardada, std::vector<bool>{true});
+        // The VAT of the fingerprint is the lines' own: 24.20 - 20.00.
+        const Json cadena = b.filas("verifactu_cadena");
+        QCOMPARE(cadena.size(), 1u);
+        QCOMPARE(cadena[0]["tipo_factura"], Json("F2"));
+    }
+
+    void sinCifLaVentaSigue() {
+        Banco b(true, Json(""));
+        TicketRepository repo(b.backend, b.empresa);
+        QTest::ignoreMessage(QtDebugMsg,
+                             "[VF] Error calculando huella para ticket T2025/0001: VeriFactu: La empresa no "
+                             "tiene CIF configurado. Configúralo en Opciones > Mi Negocio antes de emitir "
+                             "facturas VeriFactu.");
+        const Ticket t = cobrar(repo, venta({linea("", 5, 1)}, 5));
+        QVERIFY(!t.verifactuHuella);
+        QVERIFY(b.fila("tickets", t.id)["verifactu_huella"].is_null());
+        QVERIFY(b.envios->ids.empty());
+    }
+
+    void ventaEnSerie() {
+        Banco b;
+        const std::string serie = b.serie("B", 9, "ticket");
+        TicketRepository repo(b.backend, b.empresa);
+        auto v = venta({linea("", 1, 1)}, 1);
+        qx::SerieFact s;
+        s.id = serie;
+        s.prefijo = "B";
+        v.serie = s;
+        const Ticket t = cobrar(repo, v);
+        QCOMPARE(QString::fromStdString(t.numero), QString("B2025/0009"));
+        QCOMPARE(QString::fromStdString(t.serie), QString("B"));
+        QCOMPARE(t.numeroCorrelativo, 9);
+        QCOMPARE(b.contador("tickets"), 0);
+    }
+
+    // Faults of the write: retried without a second row, or reported; a refused sale
+    // spends its number and moves no stock.
+    void fallosDeEscritura_data() {
+        QTest::addColumn<int>("fallos");
+        QTest::addColumn<int>("perdidas");
+        QTest::addColumn<bool>("creado");
+        QTest::newRow("dos fallos") << 2 << 0 << true;
+        QTest::newRow("respuesta perdida") << 0 << 1 << true;
+        QTest::newRow("tres fallos") << 3 << 0 << false;
+    }
+    void fallosDeEscritura() {
+        QFETCH(int, fallos);
+        QFETCH(int, perdidas);
+        QFETCH(bool, creado);
+        Banco b;
+        const std::string cafe = b.producto(10);
+        TicketRepository repo(b.backend, b.empresa);
+        if (fallos) b.backend.fallos().fallarSiguientes("tickets", fallos);
+        if (perdidas) b.backend.fallos().perderRespuestaTrasConfirmar("tickets", perdidas);
+        if (creado) {
+            const Ticket t = cobrar(repo, venta({linea(cafe, 1, 1)}, 1));
+            QCOMPARE(b.filas("tickets").size(), 1u);
+            QCOMPARE(b.stock(cafe), 9.0);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(qx::EscrituraFallida, cobrar(repo, venta({linea(cafe, 1, 1)}, 1)));
+            QCOMPARE(b.filas("tickets").size(), 0u);
+            QCOMPARE(b.stock(cafe), 10.0);
+            const Ticket t = cobrar(repo, venta({linea(cafe, 1, 1)}, 1));
+            QCOMPARE(QString::fromStdString(t.numero), QString("T2025/0002"));
+        }
+    }
+
+    void numeracionFallidaNoEscribe() {
+        Banco b;
+        TicketRepository repo(b.backend, b.empresa);
+        b.backend.fallos().fallarSiguientes("consumir_numero", 1);
+        QVERIFY_THROWS_EXCEPTION(qx::BackendError, cobrar(repo, venta({linea("", 1, 1)}, 1)));
+        QCOMPARE(b.filas("tickets").size(), 0u);
+    }
+
+    // A lost answer after the insert of the rectifying ticket: the retry finds its own
+    // row and goes on, so there is one rectifying ticket and the original is marked.
+    void rectificativo_data() {
+        QTest::addColumn<bool>("verifactu");
+        QTest::addColumn<int>("perdidas");
+        QTest::newRow("simple") << false << 0;
+        QTest::newRow("respuesta perdida") << false << 1;
+        QTest::newRow("con verifactu") << true << 1;
+    }
+    void rectificativo() {
+        QFETCH(bool, verifactu);
+        QFETCH(int, perdidas);
+        Banco b(verifactu);
+        const std::string cafe = b.producto(10);
+        const std::string te = b.producto(10, true, "Té");
+        TicketRepository repo(b.backend, b.empresa);
+        const Ticket original =
+            cobrar(repo, venta({linea(cafe, 10.5, 1, {"leche"}), linea(te, 7.5, 2)}, 25.50));
+        QCOMPARE(b.stock(te), 8.0);
+        b.envios->ids.clear();
+        b.envios->filaGuardada.clear();
+        if (perdidas) b.backend.fallos().perderRespuestaTrasConfirmar("tickets", perdidas);
+
+        std::optional<std::string> motivo = "Ticket rectificativo de ticket Nº: " + original.numero;
+        const Ticket r = esperar(repo.crearTicketRectificativo(std::move(motivo), original));
+        QCOMPARE(r.total, -25.50);
+        QCOMPARE(r.lineas.size(), 2u);
+        QCOMPARE(r.lineas[0].precio, -10.5);
+        QVERIFY(r.lineas[0].opciones.empty());
+        QCOMPARE(QString::fromStdString(r.numero), QString("T2025/0002"));
+        QCOMPARE(r.ticketRectificadoId, std::optional<std::string>(original.id));
+        QCOMPARE(b.filas("tickets").size(), 2u);
+        QCOMPARE(b.fila("tickets", original.id)["estado"], Json("rectificado"));
+        QCOMPARE(b.stock(cafe), 10.0);
+        QCOMPARE(b.stock(te), 10.0);
+        if (verifactu) {
+            QCOMPARE(QString::fromStdString(r.verifactuTipoFactura), QString("R5"));
+            QVERIFY(r.verifactuEsRectificativa && r.verifactuBloqueada);
+            const Json fila = b.fila("tickets", r.id);
+            QCOMPARE(fila["verifactu_tipo_factura"], Json("R5"));
+            QCOMPARE(fila["verifactu_es_rectificativa"], Json(true));
+            QCOMPARE(fila["verifactu_huella_anterior"], Json(*original.verifactuHuella));
+            QCOMPARE(b.envios->ids, std::vector<std::string>{r.id});
+        } else {
+            QVERIFY(!r.verifactuHuella);
+        }
+    }
+
+    void marcarConFactura() {
+        Banco b;
+        TicketRepository repo(b.backend, b.empresa);
+        const Ticket t = cobrar(repo, venta({linea("", 1, 1)}, 1));
+        const std::string factura = qx::nuevoUuid();
+        TicketRepository otra(b.backend, qx::nuevoUuid());
+        esperar(otra.marcarConFactura(t.id, factura));
+        QVERIFY(b.fila("tickets", t.id)["factura_id"].is_null());
+        esperar(repo.marcarConFactura(t.id, factura));
+        QCOMPARE(b.fila("tickets", t.id)["factura_id"], Json(factura));
+    }
+
+    // Two devices charging at the same moment: every backend call yields to the event
+    // loop, so both sales interleave; the chain still has one record after each.
+    void dosVentasALaVez() {
+        instalado_.reset();  // real timers: the calls interleave
+        Banco b(true);
+        b.backend.fallos().retrasar(std::chrono::milliseconds(1));
+        TicketRepository uno(b.backend, b.empresa);
+        TicketRepository dos(b.backend, b.empresa);
+        auto tareas = [&]() -> QCoro::Task<std::vector<Ticket>> {
+            TicketRepository::Venta va = venta({linea("", 2, 1)}, 2);
+            TicketRepository::Venta vc = venta({linea("", 3, 1)}, 3);
+            auto a = uno.crearTicket(std::move(va));
+            auto c = dos.crearTicket(std::move(vc));
+            std::vector<Ticket> r;
+            r.push_back(co_await std::move(a));
+            r.push_back(co_await std::move(c));
+            co_return r;
+        };
+        const std::vector<Ticket> t = esperar(tareas());
+        QVERIFY(t[0].verifactuHuella && t[1].verifactuHuella);
+        const bool primeroAntes = t[1].verifactuHuellaAnterior == t[0].verifactuHuella;
+        const bool segundoAntes = t[0].verifactuHuellaAnterior == t[1].verifactuHuella;
+        QVERIFY(primeroAntes != segundoAntes);
+        QVERIFY(t[0].verifactuEsPrimera != t[1].verifactuEsPrimera);
+        QCOMPARE(b.filas("verifactu_cadena").size(), 2u);
+    }
+
+    // Stock: floor at zero, modifiers fold into their product, free lines and products
+    // without stock control are left alone; every change has its movement row.
+    void stock() {
+        Banco b;
+        const std::string cafe = b.producto(3);
+        const std::string libre = b.producto(4, false);
+        TicketRepository repo(b.backend, b.empresa);
+        cobrar(repo, venta({linea(cafe, 1, 2), linea(cafe + "_1", 1, 3), linea(libre, 1, 1),
+                                        linea("taller-" + qx::nuevoUuid(), 1, 1)},
+                                       6));
+        QCOMPARE(b.stock(cafe), 0.0);
+        QCOMPARE(b.stock(libre), 4.0);
+        const Json mov = b.filas("stock_movimientos");
+        QCOMPARE(mov.size(), 1u);
+        QCOMPARE(mov[0]["tipo"], Json("venta"));
+        QCOMPARE(mov[0]["cantidad"], Json(5.0));
+        QCOMPARE(mov[0]["stock_antes"], Json(3.0));
+        QCOMPARE(mov[0]["stock_despues"], Json(0.0));
+    }
+};
+
+int main(int argc, char **argv) {
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    QCoreApplication app(argc, argv);
+    TestTicketRepository t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_ticket_repository.moc"
