@@ -1,0 +1,160 @@
+#pragma once
+// A database of the test server made as a Supabase project has it (the stand-in of
+// supabase_minimo.sql, optionally storage_minimo.sql) with Quexal's migrations applied,
+// plus the helpers the PostgreSQL tests share: rows written from JSON and RPCs called
+// the way PostgREST calls them.
+
+#include "core/backend/backend.h"
+#include "core/backend/sqlite/esquema.h"
+#include "core/backend/pg/servidor_pg.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace qxtest::pg {
+
+inline QString archivoPrueba(const char *nombre) {
+    return QStringLiteral(QUEXAL_SOURCE_DIR "/tests/core/backend/pg/") + QLatin1String(nombre);
+}
+// The runner that applies schema.sql and the migrations, as on a real project.
+inline QString guionAplicar() { return QStringLiteral(QUEXAL_SOURCE_DIR "/backend/supabase/aplicar.sh"); }
+inline QString carpetaMigraciones() { return QStringLiteral(QUEXAL_SOURCE_DIR "/backend/supabase/migrations"); }
+
+// Creates database `bd` as a new Supabase project (with or without storage), runs
+// `antes` on it, and applies the migrations; returns the error, or empty.
+inline QString prepararBase(const ServidorPg &s, const QString &bd, bool conStorage, const QString &antes = {}) {
+    auto r = s.ejecutar(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE :\"bd\";"), Sesion::propietario(),
+                        {{QStringLiteral("bd"), bd}});
+    if (!r.ok) return QStringLiteral("CREATE DATABASE: ") + r.errores;
+    QStringList archivos{archivoPrueba("supabase_minimo.sql")};
+    if (conStorage) archivos << archivoPrueba("storage_minimo.sql");
+    for (const QString &a : archivos) {
+        r = s.ejecutarArchivo(bd, a);
+        if (!r.ok) return a + QStringLiteral(": ") + r.errores;
+    }
+    if (!antes.isEmpty()) {
+        r = s.ejecutar(bd, antes);
+        if (!r.ok) return QStringLiteral("preparación: ") + r.errores;
+    }
+    r = s.ejecutarGuionShell(guionAplicar(), bd);
+    if (!r.ok) return guionAplicar() + QStringLiteral(": ") + r.errores;
+    return {};
+}
+
+// An identifier already checked against the schema, quoted for PostgreSQL.
+inline QString identificador(const std::string &nombre) {
+    return QLatin1Char('"') + QString::fromStdString(nombre).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+// The statement that inserts `filas` (objects with the same keys) into `tabla`; the
+// rows travel as the JSON value of psql variable `variable`, added to `vars`. The table
+// and the columns must be the schema's. Empty (and `error` set) when they are not.
+inline QString sqlInsertarFilas(const qx::sqlite::Esquema &esquema, const std::string &tabla, const qx::Json &filas,
+                                const QString &variable, Variables &vars, QString &error) {
+    const qx::sqlite::Tabla *t = esquema.tabla(tabla);
+    if (!t || !filas.is_array() || filas.empty() || !filas.front().is_object()) {
+        error = QStringLiteral("tabla o filas no válidas: ") + QString::fromStdString(tabla);
+        return {};
+    }
+    QStringList columnas;
+    for (const auto &[clave, valor] : filas.front().items()) {
+        if (!t->columna(clave)) {
+            error = QStringLiteral("columna desconocida ") + QString::fromStdString(clave);
+            return {};
+        }
+        columnas << identificador(clave);
+    }
+    vars.insert(variable, QString::fromStdString(filas.dump()));
+    return QStringLiteral("INSERT INTO public.%1 (%2) SELECT %2 FROM json_populate_recordset(NULL::public.%1, :'%3');\n")
+        .arg(identificador(tabla), columnas.join(QStringLiteral(", ")), variable);
+}
+
+// Inserts `filas` into `tabla` as `sesion`.
+inline Resultado insertarFilas(const ServidorPg &s, const QString &bd, const qx::sqlite::Esquema &esquema,
+                               const std::string &tabla, const qx::Json &filas, const Sesion &sesion) {
+    Variables vars;
+    QString error;
+    const QString sql = sqlInsertarFilas(esquema, tabla, filas, QStringLiteral("filas"), vars, error);
+    if (sql.isEmpty()) return {false, {}, QStringLiteral("prueba"), error, error};
+    return s.ejecutar(bd, sql, sesion, vars);
+}
+
+// Calls a function of public as PostgREST does for POST /rpc/<nombre> with a JSON body:
+// the body's keys name the arguments, each converted to the argument's type by
+// json_to_record, and the answer comes back as JSON. A key that is not an argument of
+// the function, or an unknown function, is PGRST202 as PostgREST answers.
+class LlamadasRpc {
+public:
+    LlamadasRpc(const ServidorPg &s, QString bd) : s_(s), bd_(std::move(bd)) {}
+
+    struct Respuesta {
+        qx::Json valores = qx::Json::array();  // one per call, until the first error
+        QString codigo;                          // that error, or empty
+        QString mensaje;
+    };
+
+    // `veces` calls one after the other in one session, each its own transaction.
+    Respuesta llamar(const std::string &nombre, const qx::Json &cuerpo, const Sesion &sesion, int veces = 1) {
+        Respuesta out;
+        const auto &args = argumentos(nombre);
+        if (args.empty()) {
+            out.codigo = QStringLiteral("PGRST202");
+            out.mensaje = QStringLiteral("función desconocida");
+            return out;
+        }
+        QStringList pasados, columnas;
+        if (cuerpo.is_object()) {
+            for (const auto &[clave, valor] : cuerpo.items()) {
+                auto it = args.find(clave);
+                if (it == args.end()) {
+                    out.codigo = QStringLiteral("PGRST202");
+                    out.mensaje = QStringLiteral("argumento desconocido");
+                    return out;
+                }
+                pasados << QStringLiteral("%1 := a.%1").arg(identificador(clave));
+                columnas << identificador(clave) + QLatin1Char(' ') + it->second;
+            }
+        }
+        QString sql = QStringLiteral("SELECT to_json(public.%1(%2))").arg(identificador(nombre), pasados.join(QStringLiteral(", ")));
+        if (!columnas.isEmpty())
+            sql += QStringLiteral(" FROM json_to_record(:'cuerpo'::json) AS a(%1)").arg(columnas.join(QStringLiteral(", ")));
+        sql += QStringLiteral(";\n");
+        const auto r = s_.ejecutar(bd_, sql.repeated(veces), sesion, {{QStringLiteral("cuerpo"), QString::fromStdString(cuerpo.dump())}});
+        // Each call answers one line; a null answer is an empty line.
+        QStringList lineas = r.salida.split(QLatin1Char('\n'));
+        if (!lineas.isEmpty() && lineas.back().isEmpty()) lineas.removeLast();
+        for (const QString &l : lineas)
+            out.valores.push_back(l.isEmpty() ? qx::Json(nullptr) : qx::Json::parse(l.toStdString()));
+        out.codigo = r.codigo;
+        out.mensaje = r.mensaje;
+        return out;
+    }
+
+private:
+    // Argument name -> type, as the catalogue has them.
+    const std::map<std::string, QString> &argumentos(const std::string &nombre) {
+        auto it = cache_.find(nombre);
+        if (it != cache_.end()) return it->second;
+        auto &args = cache_[nombre];
+        const auto r = s_.ejecutar(
+            bd_,
+            QStringLiteral("SELECT a.nombre, format_type(a.tipo, NULL) FROM pg_proc p"
+                           " JOIN pg_namespace n ON n.oid = p.pronamespace,"
+                           " unnest(p.proargnames, p.proargtypes::oid[]) AS a(nombre, tipo)"
+                           " WHERE n.nspname = 'public' AND p.proname = :'fn';"),
+            Sesion::propietario(), {{QStringLiteral("fn"), QString::fromStdString(nombre)}});
+        for (const QString &l : r.lineas()) {
+            const auto partes = l.split(QLatin1Char('|'));
+            if (partes.size() == 2) args[partes[0].toStdString()] = partes[1];
+        }
+        return args;
+    }
+
+    const ServidorPg &s_;
+    QString bd_;
+    std::map<std::string, std::map<std::string, QString>> cache_;
+};
+
+}  // namespace qxtest::pg

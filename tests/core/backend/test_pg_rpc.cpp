@@ -1,0 +1,328 @@
+// The numbering procedures of the hosted database, on a real PostgreSQL 15: they answer
+// as the embedded engine does (values, errors and what they leave written), they refuse
+// another company's counters and series, and concurrent callers never get one number
+// twice.
+
+#include "core/backend/pg/base_quexal.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "support/soporte.h"
+
+#include <QTest>
+
+#include <memory>
+#include <set>
+
+using qx::Json;
+using qx::Query;
+using namespace qxtest::pg;
+
+namespace {
+
+const QString BD = QStringLiteral("quexal");
+const std::string EA = "aaaaaaaa-0000-4000-8000-00000000000a";  // company A
+const std::string EB = "bbbbbbbb-0000-4000-8000-00000000000b";  // company B
+const std::string UA = "0a000000-0000-4000-8000-0000000000a1";  // account of A
+const std::string UB = "0b000000-0000-4000-8000-0000000000b1";  // account of B
+const std::string UX = "0c000000-0000-4000-8000-0000000000c1";  // account without employee row
+const std::string SA = "5a000000-0000-4000-8000-0000000000a1";  // series of A, next 7
+const std::string SN = "5a000000-0000-4000-8000-0000000000a2";  // series of A, no next number
+const std::string SB = "5b000000-0000-4000-8000-0000000000b1";  // series of B, next 3
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+// The rows every case starts from, for both engines.
+const Json &filasIniciales() {
+    static const Json filas = {
+        {"empresas", {{{"id", EA}, {"nombre", "Alfa"}}, {{"id", EB}, {"nombre", "Beta"}}}},
+        {"empleados", {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}}, {{"id", UB}, {"empresa_id", EB}, {"nombre", "Bea"}}}},
+    };
+    return filas;
+}
+const Json &numeracionInicial() {
+    static const Json filas = {
+        {"series",
+         {{{"id", SA}, {"empresa_id", EA}, {"prefijo", "A"}, {"siguiente_numero", 7}},
+          {{"id", SN}, {"empresa_id", EA}, {"prefijo", "N"}, {"siguiente_numero", nullptr}},
+          {{"id", SB}, {"empresa_id", EB}, {"prefijo", "B"}, {"siguiente_numero", 3}}}},
+        {"contadores", {{{"empresa_id", EA}, {"tipo", "T"}, {"ultimo", 41}}}},
+    };
+    return filas;
+}
+
+// The outcome of a run of calls: the values handed out until the first error, and that
+// error.
+Json resultado(const Json &valores, const QString &codigo, const QString &mensaje) {
+    Json r = {{"valores", valores}};
+    if (!codigo.isEmpty()) r["error"] = {{"codigo", codigo.toStdString()}, {"mensaje", mensaje.toStdString()}};
+    return r;
+}
+
+}  // namespace
+
+class TestPgRpc : public QObject {
+    Q_OBJECT
+
+    ServidorPg servidor_;
+    qx::sqlite::Esquema esquema_;
+    std::unique_ptr<LlamadasRpc> rpc_;
+
+    // Counters and series as they stand in PostgreSQL.
+    Json estadoPg() {
+        const auto r = servidor_.ejecutar(
+            BD,
+            QStringLiteral(
+                "SELECT json_build_object("
+                " 'contadores', coalesce((SELECT json_agg(json_build_object('empresa_id', empresa_id, 'tipo', tipo, 'ultimo', ultimo)"
+                "                          ORDER BY empresa_id, tipo) FROM contadores), '[]'),"
+                " 'series', coalesce((SELECT json_agg(json_build_object('id', id, 'siguiente_numero', siguiente_numero)"
+                "                      ORDER BY id) FROM series), '[]'));"));
+        if (!r.ok) throw std::runtime_error(r.describir().toStdString());
+        return Json::parse(r.valor().toStdString());
+    }
+
+    static Json estadoSqlite(qx::SqliteBackend &b) {
+        return {{"contadores", b.seleccionar(Query("contadores", "empresa_id, tipo, ultimo").orderBy("empresa_id").orderBy("tipo"))},
+                {"series", b.seleccionar(Query("series", "id, siguiente_numero").orderBy("id"))}};
+    }
+
+    // Puts the counters and series back to their starting rows.
+    void reponerNumeracion() {
+        Variables vars;
+        QString error, sql = QStringLiteral("DELETE FROM contadores;\nDELETE FROM series;\n");
+        for (const auto &[tabla, filas] : numeracionInicial().items())
+            sql += sqlInsertarFilas(esquema_, tabla, filas, q(tabla), vars, error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const auto r = servidor_.ejecutar(BD, sql, Sesion::propietario(), vars);
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+    }
+
+    std::unique_ptr<qx::SqliteBackend> embebido() {
+        auto b = std::make_unique<qx::SqliteBackend>(qx::SqliteBackendOptions{
+            ":memory:", qxtest::archivoEsquema().toStdString(), "", qxtest::carpetaTemporal().toStdString(), false});
+        for (const Json *grupo : {&filasIniciales(), &numeracionInicial()})
+            for (const auto &[tabla, filas] : grupo->items()) b->insertar(tabla, filas, false);
+        return b;
+    }
+
+    Json llamarPg(const QString &nombre, const Json &params, int veces, const Sesion &sesion) {
+        const auto r = rpc_->llamar(nombre.toStdString(), params, sesion, veces);
+        return resultado(r.valores, r.codigo, r.mensaje);
+    }
+
+    static Json llamarSqlite(qx::SqliteBackend &b, const QString &nombre, const Json &params, int veces) {
+        Json valores = Json::array();
+        for (int i = 0; i < veces; ++i) {
+            try {
+                valores.push_back(qxtest::esperar(b.rpc(nombre.toStdString(), params)));
+            } catch (const qx::BackendError &e) {
+                return resultado(valores, q(e.code()), q(e.message()));
+            }
+        }
+        return resultado(valores, {}, {});
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString motivo = ServidorPg::motivoParaNoPoder();
+        if (!motivo.isEmpty()) QSKIP(qPrintable(QStringLiteral("Sin PostgreSQL para probar: ") + motivo));
+        QString error;
+        QVERIFY2(servidor_.iniciar(error), qPrintable(error));
+        error = prepararBase(servidor_, BD, false);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        esquema_ = qx::sqlite::Esquema::desdeArchivo(qxtest::archivoEsquema().toStdString());
+        for (const auto &[tabla, filas] : filasIniciales().items()) {
+            const auto r = insertarFilas(servidor_, BD, esquema_, tabla, filas, Sesion::propietario());
+            QVERIFY2(r.ok, qPrintable(r.describir()));
+        }
+        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BD);
+    }
+    void cleanupTestCase() {
+        rpc_.reset();
+        servidor_.detener();
+    }
+    void init() { reponerNumeracion(); }
+
+    // The same calls on both engines, company A's account on PostgreSQL: the same
+    // values or the same error, and the same counters and series afterwards.
+    void ambosMotoresResponden_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<int>("veces");
+        QTest::addColumn<QString>("valores");  // handed out before the error, if any
+        QTest::addColumn<QString>("codigo");   // the error, or empty
+        QTest::addColumn<QString>("mensaje");
+        auto empresaTipo = [](const std::string &empresa, const char *tipo) {
+            return q(Json{{"p_empresa_id", empresa}, {"p_tipo", tipo}}.dump());
+        };
+        auto serie = [](const Json &id) { return q(Json{{"p_serie_id", id}}.dump()); };
+        const char *falta = "Falta el parámetro ";
+
+        QTest::newRow("contador nuevo empieza en 1") << "consumir_numero" << empresaTipo(EA, "F") << 3 << "[1,2,3]" << "" << "";
+        QTest::newRow("contador existente sigue") << "consumir_numero" << empresaTipo(EA, "T") << 2 << "[42,43]" << "" << "";
+        QTest::newRow("código con acentos y espacios") << "consumir_numero" << empresaTipo(EA, "pedidos cita ñ") << 2 << "[1,2]"
+                                                       << "" << "";
+        QTest::newRow("serie da su número y avanza") << "consumir_numero_serie" << serie(SA) << 3 << "[7,8,9]" << "" << "";
+        QTest::newRow("serie sin número empieza en 1") << "consumir_numero_serie" << serie(SN) << 2 << "[1,2]" << "" << "";
+        QTest::newRow("serie en mayúsculas") << "consumir_numero_serie" << serie(q(SA).toUpper().toStdString()) << 1 << "[7]"
+                                             << "" << "";
+        QTest::newRow("serie inexistente") << "consumir_numero_serie" << serie("5a000000-0000-4000-8000-0000000000ff") << 1
+                                           << "[]" << "P0001" << "Serie no encontrada";
+        QTest::newRow("sin empresa") << "consumir_numero" << q(Json{{"p_tipo", "F"}}.dump()) << 1 << "[]" << "23502"
+                                     << QString(falta) + "p_empresa_id";
+        QTest::newRow("empresa nula") << "consumir_numero" << q(Json{{"p_empresa_id", nullptr}, {"p_tipo", "F"}}.dump()) << 1
+                                      << "[]" << "23502" << QString(falta) + "p_empresa_id";
+        QTest::newRow("sin tipo") << "consumir_numero" << q(Json{{"p_empresa_id", EA}}.dump()) << 1 << "[]" << "23502"
+                                  << QString(falta) + "p_tipo";
+        QTest::newRow("empresa no uuid") << "consumir_numero" << empresaTipo("1", "F") << 1 << "[]" << "22P02"
+                                         << "invalid input syntax for type uuid: \"1\"";
+        QTest::newRow("serie no uuid") << "consumir_numero_serie" << serie("x'; DROP TABLE series; --") << 1 << "[]" << "22P02"
+                                       << "invalid input syntax for type uuid: \"x'; DROP TABLE series; --\"";
+        QTest::newRow("serie nula") << "consumir_numero_serie" << serie(nullptr) << 1 << "[]" << "23502"
+                                    << QString(falta) + "p_serie_id";
+        QTest::newRow("serie sin parámetros") << "consumir_numero_serie" << "{}" << 1 << "[]" << "23502"
+                                              << QString(falta) + "p_serie_id";
+    }
+    void ambosMotoresResponden() {
+        QFETCH(QString, nombre);
+        QFETCH(QString, params);
+        QFETCH(int, veces);
+        QFETCH(QString, valores);
+        QFETCH(QString, codigo);
+        QFETCH(QString, mensaje);
+        const Json cuerpo = Json::parse(params.toStdString());
+        const Json esperado = resultado(Json::parse(valores.toStdString()), codigo, mensaje);
+
+        const Json pg = llamarPg(nombre, cuerpo, veces, Sesion::cuenta(q(UA)));
+        auto b = embebido();
+        const Json sqlite = llamarSqlite(*b, nombre, cuerpo, veces);
+
+        QCOMPARE(q(pg.dump()), q(esperado.dump()));
+        QCOMPARE(q(sqlite.dump()), q(pg.dump()));
+        QCOMPARE(q(estadoSqlite(*b).dump()), q(estadoPg().dump()));
+    }
+
+    // Each procedure checks the caller's company; callers that bypass row security
+    // (service_role) number any company; anon may not call them. A refused call
+    // changes nothing.
+    void empresaDelLlamante_data() {
+        QTest::addColumn<int>("rol");
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("esperado");  // the value, or the error code
+        QTest::addColumn<QString>("mensaje");
+        const int cuenta = int(Sesion::Rol::Autenticado), servicio = int(Sesion::Rol::Servicio),
+                  anonimo = int(Sesion::Rol::Anonimo);
+        auto contador = [](const std::string &e) { return q(Json{{"p_empresa_id", e}, {"p_tipo", "F"}}.dump()); };
+        auto serie = [](const std::string &id) { return q(Json{{"p_serie_id", id}}.dump()); };
+
+        QTest::newRow("cuenta de A, contador de B") << cuenta << q(UA) << "consumir_numero" << contador(EB) << "42501"
+                                                    << "No se pueden consumir números de otra empresa";
+        QTest::newRow("cuenta de A, serie de B") << cuenta << q(UA) << "consumir_numero_serie" << serie(SB) << "42501"
+                                                 << "La serie es de otra empresa";
+        QTest::newRow("cuenta de B, contador de B") << cuenta << q(UB) << "consumir_numero" << contador(EB) << "1" << "";
+        QTest::newRow("cuenta de B, serie de B") << cuenta << q(UB) << "consumir_numero_serie" << serie(SB) << "3" << "";
+        QTest::newRow("cuenta sin empleado, contador") << cuenta << q(UX) << "consumir_numero" << contador(EA) << "42501"
+                                                       << "No se pueden consumir números de otra empresa";
+        QTest::newRow("cuenta sin empleado, serie") << cuenta << q(UX) << "consumir_numero_serie" << serie(SA) << "42501"
+                                                    << "La serie es de otra empresa";
+        QTest::newRow("servicio, contador de B") << servicio << "" << "consumir_numero" << contador(EB) << "1" << "";
+        QTest::newRow("servicio, serie de B") << servicio << "" << "consumir_numero_serie" << serie(SB) << "3" << "";
+        QTest::newRow("servicio, empresa inexistente")
+            << servicio << "" << "consumir_numero" << contador("99999999-9999-4999-8999-999999999999") << "23503"
+            << "insert or update on table \"contadores\" violates foreign key constraint \"contadores_empresa_id_fkey\"";
+        QTest::newRow("anónimo, contador") << anonimo << "" << "consumir_numero" << contador(EA) << "42501"
+                                           << "permission denied for function consumir_numero";
+        QTest::newRow("anónimo, serie") << anonimo << "" << "consumir_numero_serie" << serie(SA) << "42501"
+                                        << "permission denied for function consumir_numero_serie";
+    }
+    void empresaDelLlamante() {
+        QFETCH(int, rol);
+        QFETCH(QString, uid);
+        QFETCH(QString, nombre);
+        QFETCH(QString, params);
+        QFETCH(QString, esperado);
+        QFETCH(QString, mensaje);
+        const Json antes = estadoPg();
+        const auto r = rpc_->llamar(nombre.toStdString(), Json::parse(params.toStdString()),
+                                    Sesion{static_cast<Sesion::Rol>(rol), uid});
+        if (r.codigo.isEmpty()) {
+            QCOMPARE(r.valores.size(), size_t(1));
+            QCOMPARE(q(r.valores.front().dump()), esperado);
+            QVERIFY(estadoPg() != antes);
+        } else {
+            QCOMPARE(r.codigo, esperado);
+            QCOMPARE(r.mensaje, mensaje);
+            QCOMPARE(q(estadoPg().dump()), q(antes.dump()));
+        }
+    }
+
+    // Eight sessions at once, each calling the procedure many times: every value is
+    // handed out exactly once and the counter ends at the last one. The counter row
+    // does not exist at the start, so the first calls also race to create it. The
+    // sessions wait behind an advisory lock until all eight are connected, so their
+    // calls really overlap.
+    void sinNumerosRepetidos_data() {
+        QTest::addColumn<QString>("llamada");
+        QTest::addColumn<int>("primero");
+        QTest::addColumn<QString>("final");  // the counter or series afterwards, as one value
+        QTest::newRow("contador") << "SELECT public.consumir_numero(:'empresa', 'F');" << 1
+                                  << "SELECT ultimo FROM contadores WHERE empresa_id = :'empresa' AND tipo = 'F';";
+        QTest::newRow("serie") << "SELECT public.consumir_numero_serie(:'serie');" << 7
+                               << "SELECT siguiente_numero - 1 FROM series WHERE id = :'serie';";
+    }
+    void sinNumerosRepetidos() {
+        QFETCH(QString, llamada);
+        QFETCH(int, primero);
+        QFETCH(QString, final);
+        constexpr int sesiones = 8;
+        constexpr int llamadas = 60;
+        const Variables vars{{QStringLiteral("empresa"), q(EA)}, {QStringLiteral("serie"), q(SA)}};
+        const QString salida = QStringLiteral("SELECT pg_advisory_lock_shared(4242);\n");
+        const QString guion = salida + (llamada + QLatin1Char('\n')).repeated(llamadas);
+
+        // The gate: held by the owner's session until every caller waits on it.
+        QProcess puerta;
+        servidor_.lanzar(puerta, BD, QStringLiteral("SELECT pg_advisory_lock(4242);\n\\echo cerrada\n"), Sesion::propietario(),
+                         {}, false);
+        QByteArray leido;
+        while (!leido.contains("cerrada") && puerta.waitForReadyRead(30000)) leido += puerta.readAllStandardOutput();
+        QVERIFY2(leido.contains("cerrada"), puerta.readAllStandardError().constData());
+
+        std::vector<std::unique_ptr<QProcess>> procesos;
+        for (int i = 0; i < sesiones; ++i) {
+            procesos.push_back(std::make_unique<QProcess>());
+            servidor_.lanzar(*procesos.back(), BD, guion, Sesion::cuenta(q(UA)), vars);
+        }
+        QString esperando;
+        for (int intento = 0; intento < 300 && esperando != QString::number(sesiones); ++intento) {
+            if (intento) QTest::qWait(50);
+            esperando = servidor_
+                            .ejecutar(BD, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted;"))
+                            .valor();
+        }
+        QCOMPARE(esperando, QString::number(sesiones));
+        puerta.write("SELECT pg_advisory_unlock(4242);\n");
+        puerta.closeWriteChannel();
+        QVERIFY(ServidorPg::terminar(puerta).ok);
+
+        std::multiset<int> vistos;
+        for (auto &p : procesos) {
+            const auto r = ServidorPg::terminar(*p);
+            QVERIFY2(r.ok, qPrintable(r.describir()));
+            const auto lineas = r.lineas();
+            QCOMPARE(lineas.size(), llamadas);
+            for (const QString &l : lineas) vistos.insert(l.toInt());
+        }
+        const int total = sesiones * llamadas;
+        QCOMPARE(int(std::set<int>(vistos.begin(), vistos.end()).size()), total);
+        QCOMPARE(*vistos.begin(), primero);
+        QCOMPARE(*vistos.rbegin(), primero + total - 1);
+        const auto r = servidor_.ejecutar(BD, final, Sesion::propietario(), vars);
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        QCOMPARE(r.valor().toInt(), primero + total - 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPgRpc)
+#include "test_pg_rpc.moc"
