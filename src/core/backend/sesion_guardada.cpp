@@ -128,22 +128,38 @@ void SesionGuardada::guardar(const Json &datos) const {
     QFile::setPermissions(rutaArchivo(), kSoloPropietario);
 }
 
-std::optional<Json> SesionGuardada::cargar() const {
-    if (!activa()) return std::nullopt;
+SesionGuardada::Lectura SesionGuardada::leer() const {
+    Lectura lectura;
+    if (!activa()) return lectura;
     QFile archivo(rutaArchivo());
-    if (!archivo.exists()) return std::nullopt;
-    QByteArray contenido;
-    if (archivo.open(QIODevice::ReadOnly)) contenido = archivo.readAll();
+    if (!archivo.exists()) return lectura;
+    lectura.existe = true;
+    if (archivo.open(QIODevice::ReadOnly)) lectura.contenido = archivo.readAll();
     archivo.close();
     const QByteArray k = clave(false);
     std::optional<QByteArray> claro;
-    if (k.size() == kLargoClave) claro = descifrar(k, contenido);
+    if (k.size() == kLargoClave) claro = descifrar(k, lectura.contenido);
     if (claro) {
         Json datos = Json::parse(claro->constBegin(), claro->constEnd(), nullptr, false);
-        if (!datos.is_discarded()) return datos;
+        if (!datos.is_discarded()) lectura.datos = std::move(datos);
     }
-    borrar();
-    return std::nullopt;
+    return lectura;
+}
+
+std::optional<Json> SesionGuardada::cargar() const {
+    Lectura lectura = leer();
+    if (lectura.existe && !lectura.datos) borrarSiSigue(lectura.contenido);
+    return std::move(lectura.datos);
+}
+
+void SesionGuardada::borrarSiSigue(const QByteArray &contenido) const {
+    if (!activa()) return;
+    QFile archivo(rutaArchivo());
+    if (!archivo.exists()) return;
+    QByteArray actual;
+    if (archivo.open(QIODevice::ReadOnly)) actual = archivo.readAll();
+    archivo.close();
+    if (actual == contenido) QFile::remove(rutaArchivo());
 }
 
 void SesionGuardada::borrar() const {

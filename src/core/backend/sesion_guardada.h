@@ -4,7 +4,7 @@
 // the clear. The 32-byte key is made at first use from the system's secure generator
 // and kept in a separate file readable by the owner only; every write uses a fresh
 // 12-byte IV. A file that does not decrypt (tampered, truncated, other key) reads as
-// "no session" and is removed.
+// "no session" and is removed, unless another process has meanwhile replaced it.
 //
 // File layout: "QXS1" | IV (12) | ciphertext | GCM tag (16); the four-byte header is
 // authenticated too.
@@ -28,10 +28,22 @@ public:
     // be written.
     void guardar(const Json &datos) const;
     // The kept blob, or nullopt when there is none or it can't be read (then the file
-    // is removed).
+    // is removed, as by borrarSiSigue).
     std::optional<Json> cargar() const;
     // Removes the kept blob (the key stays for later writes).
     void borrar() const;
+
+    // One read of the file, removing nothing: for a caller that decides afterwards
+    // whether the blob is still good (e.g. after checking it against a database).
+    struct Lectura {
+        bool existe = false;         // the file was there
+        QByteArray contenido;        // its bytes as read, for borrarSiSigue
+        std::optional<Json> datos;   // the blob, when it decrypted and parsed
+    };
+    Lectura leer() const;
+    // Removes the file only while it still holds `contenido`: a fresh copy written
+    // meanwhile by another process is kept.
+    void borrarSiSigue(const QByteArray &contenido) const;
 
     bool activa() const { return !carpeta_.isEmpty(); }
     QString rutaArchivo() const;

@@ -1,3 +1,4 @@
+#include "core/backend/sqlite/sqlite_auth.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/hash.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -280,8 +283,9 @@ private Q_SLOTS:
         if (dano == "basura") copia = QByteArray(200, 'x');
         else if (dano == "vacio") copia.clear();
         else if (dano == "cortado") copia.truncate(copia.size() - 5);
-        else if (dano == "cifrado") copia[copia.size() - 3] = char(copia[copia.size() - 3] ^ 0x01);
-        else if (dano == "etiqueta") copia[20] = char(copia[20] ^ 0x80);
+        // Layout: "QXS1" | IV (12) | ciphertext | tag (16).
+        else if (dano == "cifrado") copia[20] = char(copia[20] ^ 0x01);
+        else if (dano == "etiqueta") copia[copia.size() - 3] = char(copia[copia.size() - 3] ^ 0x80);
         else if (dano == "vector") copia[5] = char(copia[5] ^ 0x01);
         else if (dano == "sin-clave") QVERIFY(QFile::remove(d.clave()));
         else if (dano == "otra-clave") escribir(d.clave(), QByteArray(32, 'k'));
@@ -294,6 +298,29 @@ private Q_SLOTS:
         // The device still works: a new sign-in is kept and restored again.
         qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
         b.reset();
+        QVERIFY(d.abrir()->currentSession());
+    }
+
+    // A restore that meets a busy database keeps the device's copy for the next start.
+    void baseOcupadaConservaLaCopia() {
+        Dispositivo d;
+        {
+            auto b = d.abrir();
+            b->crearCuenta("ana@bar.es", "secreta-1");
+            qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
+        }
+        const QByteArray copia = leer(d.sesion());
+        QVERIFY(!copia.isEmpty());
+        {
+            qx::sqlite::BaseDatos otra(d.baseDatos());
+            qx::sqlite::BaseDatos::Transaccion bloqueo(otra);
+            qx::sqlite::BaseDatos db(d.baseDatos());
+            sqlite3_busy_timeout(db.handle(), 50);
+            qx::sqlite::SqliteAuth auth(db, d.carpeta.toStdString());
+            QVERIFY(!auth.restaurar());
+            QVERIFY(!auth.sesion());
+            QCOMPARE(leer(d.sesion()), copia);
+        }
         QVERIFY(d.abrir()->currentSession());
     }
 

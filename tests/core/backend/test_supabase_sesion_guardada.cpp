@@ -94,6 +94,29 @@ private Q_SLOTS:
         QVERIFY(s.cargar());
     }
 
+    // Reading removes nothing; a removal after the read spares a copy written meanwhile.
+    void borrarSoloLaCopiaLeida() {
+        qx::SesionGuardada s(qxtest::carpetaTemporal());
+        QVERIFY(!s.leer().existe);
+        s.guardar(kDatos);
+        escribir(s.rutaArchivo(), "basura");
+        const auto ilegible = s.leer();
+        QVERIFY(ilegible.existe);
+        QVERIFY(!ilegible.datos);
+        QCOMPARE(ilegible.contenido, QByteArray("basura"));
+        QVERIFY(QFile::exists(s.rutaArchivo()));
+
+        // Another process writes a fresh copy before the removal: it stays.
+        s.guardar(kDatos);
+        s.borrarSiSigue(ilegible.contenido);
+        const auto fresca = s.leer();
+        QVERIFY(fresca.datos);
+        QVERIFY(*fresca.datos == kDatos);
+        // The copy that was read is removed.
+        s.borrarSiSigue(fresca.contenido);
+        QVERIFY(!QFile::exists(s.rutaArchivo()));
+    }
+
     void borrarConservaLaClave() {
         qx::SesionGuardada s(qxtest::carpetaTemporal());
         s.guardar(kDatos);

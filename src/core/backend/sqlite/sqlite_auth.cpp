@@ -6,16 +6,12 @@
 #include "core/util/uuid.h"
 
 #include <QDebug>
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include <memory>
 #include <stdexcept>
 
 namespace qx::sqlite {
@@ -35,14 +31,6 @@ constexpr int bytesToken = 32;
 constexpr qint64 vigenciaAccesoSegundos = 3600;
 
 constexpr const char *credencialesInvalidas = "Invalid login credentials";
-
-// The device's copy of the session: "QXS1" | nonce (12) | tag (16) | AES-256-GCM ciphertext.
-const QByteArray cabeceraSesion("QXS1");
-constexpr int bytesNonce = 12;
-constexpr int bytesEtiqueta = 16;
-constexpr int bytesClave = 32;
-const QString archivoSesion = QStringLiteral("sesion.bin");
-const QString archivoClave = QStringLiteral("clave_sesion.bin");
 
 QByteArray derivar(const std::string &password, const QByteArray &sal, int iteraciones) {
     QByteArray out(bytesDerivados, Qt::Uninitialized);
@@ -90,64 +78,10 @@ std::string textoInstante(const QDateTime &t) {
     return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
 }
 
-struct Contexto {
-    EVP_CIPHER_CTX *p = EVP_CIPHER_CTX_new();
-    ~Contexto() { EVP_CIPHER_CTX_free(p); }
-};
-
-QByteArray cifrar(const QByteArray &clave, const QByteArray &claro) {
-    const QByteArray nonce = bytesAleatorios(bytesNonce);
-    Contexto ctx;
-    QByteArray cifrado(claro.size() + 16, Qt::Uninitialized);
-    QByteArray etiqueta(bytesEtiqueta, Qt::Uninitialized);
-    int n = 0, fin = 0;
-    auto u = [](const QByteArray &b) { return reinterpret_cast<const unsigned char *>(b.constData()); };
-    if (!ctx.p || EVP_EncryptInit_ex(ctx.p, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.p, EVP_CTRL_GCM_SET_IVLEN, bytesNonce, nullptr) != 1 ||
-        EVP_EncryptInit_ex(ctx.p, nullptr, nullptr, u(clave), u(nonce)) != 1 ||
-        EVP_EncryptUpdate(ctx.p, nullptr, &n, u(cabeceraSesion), static_cast<int>(cabeceraSesion.size())) != 1 ||
-        EVP_EncryptUpdate(ctx.p, reinterpret_cast<unsigned char *>(cifrado.data()), &n, u(claro),
-                          static_cast<int>(claro.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.p, reinterpret_cast<unsigned char *>(cifrado.data()) + n, &fin) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.p, EVP_CTRL_GCM_GET_TAG, bytesEtiqueta, etiqueta.data()) != 1)
-        throw std::runtime_error("No se pudo cifrar la sesión");
-    cifrado.truncate(n + fin);
-    return cabeceraSesion + nonce + etiqueta + cifrado;
-}
-
-std::optional<QByteArray> descifrar(const QByteArray &clave, const QByteArray &datos) {
-    const qsizetype cabecera = cabeceraSesion.size() + bytesNonce + bytesEtiqueta;
-    if (clave.size() != bytesClave || datos.size() < cabecera || !datos.startsWith(cabeceraSesion))
-        return std::nullopt;
-    const QByteArray nonce = datos.mid(cabeceraSesion.size(), bytesNonce);
-    QByteArray etiqueta = datos.mid(cabeceraSesion.size() + bytesNonce, bytesEtiqueta);
-    const QByteArray cifrado = datos.mid(cabecera);
-    Contexto ctx;
-    QByteArray claro(cifrado.size() + 16, Qt::Uninitialized);
-    int n = 0, fin = 0;
-    auto u = [](const QByteArray &b) { return reinterpret_cast<const unsigned char *>(b.constData()); };
-    if (!ctx.p || EVP_DecryptInit_ex(ctx.p, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.p, EVP_CTRL_GCM_SET_IVLEN, bytesNonce, nullptr) != 1 ||
-        EVP_DecryptInit_ex(ctx.p, nullptr, nullptr, u(clave), u(nonce)) != 1 ||
-        EVP_DecryptUpdate(ctx.p, nullptr, &n, u(cabeceraSesion), static_cast<int>(cabeceraSesion.size())) != 1 ||
-        EVP_DecryptUpdate(ctx.p, reinterpret_cast<unsigned char *>(claro.data()), &n, u(cifrado),
-                          static_cast<int>(cifrado.size())) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.p, EVP_CTRL_GCM_SET_TAG, bytesEtiqueta, etiqueta.data()) != 1 ||
-        EVP_DecryptFinal_ex(ctx.p, reinterpret_cast<unsigned char *>(claro.data()) + n, &fin) != 1)
-        return std::nullopt;
-    claro.truncate(n + fin);
-    return claro;
-}
-
-QByteArray leerArchivo(const QString &ruta) {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
 }  // namespace
 
-SqliteAuth::SqliteAuth(BaseDatos &db, std::string carpetaDatos) : db_(db), carpeta_(std::move(carpetaDatos)) {}
+SqliteAuth::SqliteAuth(BaseDatos &db, std::string carpetaDatos)
+    : db_(db), guardada_(QString::fromStdString(carpetaDatos)) {}
 SqliteAuth::~SqliteAuth() = default;
 
 void SqliteAuth::instalar() {
@@ -207,24 +141,21 @@ void SqliteAuth::cerrarSesion() {
         }
     }
     sesion_.reset();
-    if (!carpeta_.empty()) QFile::remove(rutaSesion());
+    guardada_.borrar();
 }
 
 std::optional<AuthSession> SqliteAuth::restaurar() {
-    if (carpeta_.empty()) return std::nullopt;
-    const QString ruta = rutaSesion();
-    if (!QFile::exists(ruta)) return std::nullopt;
-    const QByteArray leido = leerArchivo(ruta);
+    const SesionGuardada::Lectura leido = guardada_.leer();
+    if (!leido.existe) return std::nullopt;
     // A copy that cannot be used is removed, unless another process has meanwhile
     // replaced it with a fresh one.
     auto descartar = [&]() -> std::optional<AuthSession> {
-        if (leerArchivo(ruta) == leido) QFile::remove(ruta);
+        guardada_.borrarSiSigue(leido.contenido);
         return std::nullopt;
     };
 
-    const auto claro = descifrar(leerArchivo(rutaClave()), leido);
-    if (!claro) return descartar();
-    const Json datos = Json::parse(claro->toStdString(), nullptr, false);
+    if (!leido.datos) return descartar();
+    const Json &datos = *leido.datos;
     if (!datos.is_object() || !datos.contains("refresh_token") || !datos["refresh_token"].is_string())
         return descartar();
     const std::string refresco = datos["refresh_token"].get<std::string>();
@@ -276,41 +207,9 @@ void SqliteAuth::borrarFilaSesion(const AuthSession &s) {
                  {sha256Hex(s.accessToken), sha256Hex(s.refreshToken)});
 }
 
-QString SqliteAuth::rutaSesion() const { return QDir(QString::fromStdString(carpeta_)).filePath(archivoSesion); }
-QString SqliteAuth::rutaClave() const { return QDir(QString::fromStdString(carpeta_)).filePath(archivoClave); }
-
-QByteArray SqliteAuth::claveDispositivo() {
-    const QString ruta = rutaClave();
-    for (int intento = 0; intento < 2; ++intento) {
-        QByteArray clave = leerArchivo(ruta);
-        if (clave.size() == bytesClave) return clave;
-        if (QFile::exists(ruta) && !QFile::remove(ruta)) break;
-        // Created only readable and writable by the owner, and only if nobody else has
-        // just created it (then that one is read).
-        QFile f(ruta);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            continue;
-        clave = bytesAleatorios(bytesClave);
-        const bool escrito = f.write(clave) == clave.size() && f.flush();
-        f.close();
-        if (escrito) return clave;
-        QFile::remove(ruta);
-        break;
-    }
-    throw std::runtime_error("No se pudo crear la clave de la sesión en " + ruta.toStdString());
-}
-
 void SqliteAuth::guardarEnDispositivo(const AuthSession &s) {
-    if (carpeta_.empty()) return;
     try {
-        QDir().mkpath(QString::fromStdString(carpeta_));
-        const Json datos = {{"refresh_token", s.refreshToken}, {"user", {{"id", s.user.id}, {"email", s.user.email}}}};
-        const QByteArray contenido = cifrar(claveDispositivo(), QByteArray::fromStdString(datos.dump()));
-        QSaveFile f(rutaSesion());
-        if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error(f.errorString().toStdString());
-        f.write(contenido);
-        if (!f.commit()) throw std::runtime_error(f.errorString().toStdString());
-        QFile::setPermissions(rutaSesion(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        guardada_.guardar({{"refresh_token", s.refreshToken}, {"user", {{"id", s.user.id}, {"email", s.user.email}}}});
     } catch (const std::exception &e) {
         // The session still works in memory; only the next start will ask to sign in.
         qWarning("No se pudo guardar la sesión en el dispositivo: %s", e.what());

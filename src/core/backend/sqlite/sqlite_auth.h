@@ -4,10 +4,8 @@
 // clear) and restored at start; only a hash of each token is stored in the database.
 
 #include "core/backend/backend.h"
+#include "core/backend/sesion_guardada.h"
 #include "core/backend/sqlite/sqlite_db.h"
-
-#include <QByteArray>
-#include <QString>
 
 #include <optional>
 #include <string>
@@ -38,15 +36,12 @@ private:
     // Makes a new token pair for `usuario` and records the hashes of both.
     AuthSession abrirSesion(const AuthUser &usuario);
     void borrarFilaSesion(const AuthSession &s);
-    QString rutaSesion() const;
-    QString rutaClave() const;
-    // The device's 32-byte key for the saved session (made at first use, owner-only).
-    QByteArray claveDispositivo();
     // Writes the encrypted copy of the session (refresh token and user) to the device.
     void guardarEnDispositivo(const AuthSession &s);
 
     BaseDatos &db_;
-    std::string carpeta_;
+    // The device's copy (sesion.bin, key in clave_sesion.bin); inactive without a folder.
+    SesionGuardada guardada_;
     std::optional<AuthSession> sesion_;
 };
 
