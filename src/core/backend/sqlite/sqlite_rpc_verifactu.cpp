@@ -12,6 +12,8 @@
 
 namespace qx::sqlite {
 
+void registrarRpcsStock(SqliteBackend &backend);  // below
+
 namespace {
 
 const Json &parametro(const Json &params, const char *nombre) {
@@ -146,7 +148,6 @@ void registrarRpcsVerifactu(SqliteBackend &backend) {
     backend.registrarRpc("obtener_huella_anterior", obtenerHuellaAnterior);
     backend.registrarRpc("encadenar_huella", encadenarHuella);
     backend.registrarRpc("get_verifactu_certs", getVerifactuCerts);
-    void registrarRpcsStock(SqliteBackend &);
     registrarRpcsStock(backend);
 }
 
