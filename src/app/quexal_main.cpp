@@ -3,6 +3,7 @@
 #include "app/alta_empresa.h"
 #include "app/backend_embebido.h"
 #include "app/main_window.h"
+#include "app/quexal_app.h"
 #include "shared/models/tenant_config.h"
 
 #include <QApplication>
@@ -73,8 +74,10 @@ int quexalMain(int argc, char **argv) {
         return 1;
     }
     fijarPinAdminPorDefecto(ajustes.pinAdminPorDefecto.toStdString());
-    MainWindow ventana;
-    ventana.showMaximized();
+    PreferenciasArchivo preferencias(archivoPreferencias(carpetaDatosEmbebida()));
+    QuexalApp raiz(*backend, preferencias, ajustes);
+    raiz.iniciar();
+    raiz.ventana().showMaximized();
     return app.exec();
 }
 

@@ -1,0 +1,131 @@
+#include "app/quexal_app.h"
+
+#include "core/theme/qx_theme.h"
+#include "features/auth/registro_empresa_screen.h"
+#include "features/placeholders/pantalla_provisional.h"
+#include "shared/services/log_service.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace qx {
+
+QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranque ajustes,
+                     FabricasServicios servicios, QObject *parent)
+    : QObject(parent), backend_(backend), prefs_(preferencias), ajustes_(std::move(ajustes)) {
+    ventana_ = std::make_unique<MainWindow>();
+    sesion_ = std::make_unique<Sesion>(prefs_);
+    CuentaSoporte soporte{ajustes_.soporteEmail.toStdString(), ajustes_.soporteNombre.toStdString()};
+    auth_ = std::make_unique<AuthService>(backend_, prefs_, std::move(soporte));
+    dispositivos_ = std::make_unique<DispositivoService>(backend_, prefs_);
+    notifier_ = std::make_unique<RouterNotifier>(*sesion_);
+    router_ = std::make_unique<AppRouter>(*notifier_, ventana_->pilaPaginas());
+    servicios_ = std::make_unique<ServiciosFondo>(*sesion_, std::move(servicios));
+    flujos_ = std::make_unique<FlujosSesion>(backend_, *sesion_);
+    registrarPantallas();
+}
+
+QuexalApp::~QuexalApp() {
+    // Later runs of the listener see a newer generation and write nothing.
+    ++generacion_;
+    notifier_->dispose();
+}
+
+void QuexalApp::registrarPantallas() {
+    router_->setFabricaPorDefecto([](const PaginaRuta &p) -> QWidget * { return new PantallaProvisional(p); });
+    router_->registrar(QStringLiteral("RegistroEmpresaScreen"), [this](const PaginaRuta &) -> QWidget * {
+        // Queued: the sign-out event, queued before, resets the session first.
+        auto alSalir = [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { router_->go(QString::fromLatin1(AppRouter::kUbicacionInicial)); }, Qt::QueuedConnection);
+        };
+        return new RegistroEmpresaScreen(*auth_, ajustes_.webRegistro, alSalir);
+    });
+}
+
+void QuexalApp::iniciar() {
+    temaSub_ = sesion_->themeMode.addNotifier([this] { QXTheme::segun(sesion_->themeMode.value()).aplicar(); });
+    router_->go(QString::fromLatin1(AppRouter::kUbicacionInicial));
+    auth_->authStateChanges(this, [this](std::optional<UsuarioSesion> u) { alCambiarAuth(std::move(u)); });
+}
+
+void QuexalApp::alCambiarAuth(std::optional<UsuarioSesion> usuario) {
+    if (usuario && idRecordado_ && *idRecordado_ == usuario->id) {
+        // The same account again (a token refresh): nothing to load.
+        sesion_->authState = usuario;
+        return;
+    }
+    const std::uint64_t gen = ++generacion_;
+    if (!usuario) {
+        idRecordado_.reset();
+        sesion_->authState = std::nullopt;
+        sesion_->restablecer();
+        return;
+    }
+    sesion_->authState = usuario;
+    idRecordado_ = usuario->id;
+    sinEsperar(cargarCuenta(*usuario, gen));
+}
+
+QCoro::Task<void> QuexalApp::cargarCuenta(UsuarioSesion usuario, std::uint64_t gen) {
+    QPointer<QuexalApp> yo(this);
+    ++enCurso_;
+    struct Fin {
+        QPointer<QuexalApp> app;
+        ~Fin() {
+            if (app) --app->enCurso_;
+        }
+    } fin{yo};
+    (void)usuario;
+
+    LoginResult r;
+    try {
+        r = co_await auth_->cargarSesionActiva();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "[Sesion] carga de la cuenta:" << e.what();
+        co_return;
+    }
+    if (!yo || !vigente(gen)) co_return;
+
+    if (!r.user) {
+        idRecordado_.reset();
+        try {
+            co_await auth_->logout();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "[Sesion] cierre de sesión:" << e.what();
+        }
+        co_return;
+    }
+
+    sesion_->currentUser = r.user;
+    if (r.tenantConfig) {
+        try {
+            LocalConfigService local(prefs_, r.tenantConfig->id);
+            sesion_->tenantConfig = fusionarImpresoras(*r.tenantConfig, local.cargar());
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "[Sesion] impresoras del dispositivo:" << e.what();
+            sesion_->tenantConfig = *r.tenantConfig;
+        }
+    }
+
+    const std::string empresa = r.user->empresaId;
+    if (empresa.empty()) co_return;
+    BusquedaDispositivo b = co_await dispositivos_->cargar(empresa);
+    if (!yo || !vigente(gen)) co_return;
+    if (b.fallida()) {
+        qWarning().noquote() << "[Sesion] no se pudo consultar el dispositivo:" << QString::fromStdString(b.error);
+        EntradaLog entrada;
+        entrada.contexto = "sesion";
+        entrada.operacion = "cargar_dispositivo";
+        entrada.tabla = "dispositivos";
+        entrada.empresaId = empresa;
+        entrada.mensaje = "No se pudo consultar el dispositivo";
+        entrada.detalle = b.error;
+        sinEsperar(LogService::warning(backend_, std::move(entrada)));
+    }
+    sesion_->dispositivoBusquedaFallida = b.fallida();
+    sesion_->dispositivoActual = b.dispositivo;
+    sesion_->dispositivoCargado = true;
+}
+
+}  // namespace qx

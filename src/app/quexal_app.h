@@ -1,0 +1,77 @@
+#pragma once
+// The root of the program: the window, the session holders, the router with its
+// redirect, and the authentication listener that loads an account when it signs in
+// and resets the session when it signs out.
+//
+// The listener runs once per authentication event. Runs may overlap (an account signs
+// out, or another signs in, while a load is still running); the session always ends in
+// the state of the last event: each event takes a new generation number, and a run
+// whose generation is no longer the latest writes nothing more. An event for the
+// account already loaded (a token refresh) starts nothing and keeps the running load.
+
+#include "app/main_window.h"
+#include "core/platform/ajustes_arranque.h"
+#include "core/providers/flujos_sesion.h"
+#include "core/providers/servicios_fondo.h"
+#include "core/providers/sesion.h"
+#include "core/router/app_router.h"
+#include "core/router/router_notifier.h"
+#include "shared/services/auth_service.h"
+#include "shared/services/dispositivo_service.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qx {
+
+class QuexalApp : public QObject {
+    Q_OBJECT
+public:
+    QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranque ajustes,
+              FabricasServicios servicios = {}, QObject *parent = nullptr);
+    ~QuexalApp() override;
+
+    // Opens the router at "/login", follows the theme and starts the listener.
+    void iniciar();
+
+    MainWindow &ventana() { return *ventana_; }
+    Sesion &sesion() { return *sesion_; }
+    RouterNotifier &notifier() { return *notifier_; }
+    AppRouter &router() { return *router_; }
+    AuthService &auth() { return *auth_; }
+    DispositivoService &dispositivos() { return *dispositivos_; }
+    ServiciosFondo &servicios() { return *servicios_; }
+    FlujosSesion &flujos() { return *flujos_; }
+    const AjustesArranque &ajustes() const { return ajustes_; }
+
+    // Runs of the listener that have not ended (tests wait for 0).
+    int cargasEnCurso() const { return enCurso_; }
+
+private:
+    void alCambiarAuth(std::optional<UsuarioSesion> usuario);
+    QCoro::Task<void> cargarCuenta(UsuarioSesion usuario, std::uint64_t generacion);
+    void registrarPantallas();
+    bool vigente(std::uint64_t generacion) const { return generacion == generacion_; }
+
+    Backend &backend_;
+    Preferencias &prefs_;
+    AjustesArranque ajustes_;
+    std::unique_ptr<MainWindow> ventana_;
+    std::unique_ptr<Sesion> sesion_;
+    std::unique_ptr<AuthService> auth_;
+    std::unique_ptr<DispositivoService> dispositivos_;
+    std::unique_ptr<RouterNotifier> notifier_;
+    std::unique_ptr<AppRouter> router_;
+    std::unique_ptr<ServiciosFondo> servicios_;
+    std::unique_ptr<FlujosSesion> flujos_;
+    QPropertyNotifier temaSub_;
+    std::optional<std::string> idRecordado_;
+    std::uint64_t generacion_ = 0;
+    int enCurso_ = 0;
+};
+
+}  // namespace qx

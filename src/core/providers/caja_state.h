@@ -1,0 +1,35 @@
+#pragma once
+// The company's till as its cajas row says (one row per company).
+
+#include "core/util/json.h"
+
+#include <QDateTime>
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace qx {
+
+struct CajaState {
+    bool abierta = false;
+    std::optional<std::string> cajaSessionId;
+    std::optional<QDateTime> abiertaEn;  // UTC
+    double efectivoInicial = 0.0;
+    double totalVentas = 0.0;
+    int numTickets = 0;
+    std::optional<std::string> operadorUid;
+    std::optional<std::string> operadorNombre;
+    std::map<std::string, double> totalesPorMetodo;
+    std::map<std::string, int> ticketsPorMetodo;
+
+    bool operator==(const CajaState &) const = default;
+
+    // The closed till: the value before any row is read and for a company without one.
+    static CajaState cerrada() { return {}; }
+    // From a cajas row; a missing or null column, or one of the wrong kind, reads as
+    // its closed-till value.
+    static CajaState fromRow(const Json &fila);
+};
+
+}  // namespace qx

@@ -1,0 +1,68 @@
+#pragma once
+// The session state holders: one Sesion object for the whole program. Each holder is a
+// Qt bindable property; derived holders are bindings on the ones they watch, and
+// screens follow a holder with onValueChanged/addNotifier.
+//
+//   currentUser          the signed-in account                      (changeable)
+//   empresaId            its company id, "" while signed out         (derived)
+//   usuarioActivo        the employee working on this device         (changeable)
+//   camareroComandero    the waiter picked on the waiter screen      (changeable)
+//   tenantConfig         company settings merged with this device's printers
+//   dispositivoActual    this installation's row, none when not registered
+//   dispositivoCargado   the device lookup for the company has ended
+//   dispositivoBusquedaFallida  that lookup could not ask the backend (so "none" in
+//                        dispositivoActual does not mean "not registered")
+//   themeMode            dark look on
+//   impresoraLocalModo   this device's remote-printing mode for the company (derived;
+//                        invalidarImpresoraLocalModo() reads it again)
+//   cajaState            local copy of the till the till dialog keeps
+//   authState            the backend session's user (none while signed out)
+
+#include "core/providers/caja_state.h"
+#include "shared/models/dispositivo.h"
+#include "shared/models/qx_user.h"
+#include "shared/models/tenant_config.h"
+#include "shared/services/auth_service.h"
+#include "shared/services/local_config_service.h"
+
+#include <QObject>
+#include <QProperty>
+
+#include <optional>
+#include <string>
+
+namespace qx {
+
+class Sesion : public QObject {
+    Q_OBJECT
+public:
+    explicit Sesion(Preferencias &preferencias, QObject *parent = nullptr);
+
+    QProperty<std::optional<UsuarioSesion>> authState;
+    QProperty<std::optional<QXUser>> currentUser;
+    QProperty<std::string> empresaId;
+    QProperty<std::optional<QXUser>> usuarioActivo;
+    QProperty<std::optional<QXUser>> camareroComandero;
+    QProperty<TenantConfig> tenantConfig;
+    QProperty<std::optional<Dispositivo>> dispositivoActual;
+    QProperty<bool> dispositivoCargado{false};
+    QProperty<bool> dispositivoBusquedaFallida{false};
+    QProperty<bool> themeMode{false};
+    QProperty<std::optional<std::string>> impresoraLocalModo;
+    QProperty<CajaState> cajaState;
+
+    // Reads the printer mode again (after the printer settings are saved).
+    void invalidarImpresoraLocalModo() { revisionModo_ = revisionModo_.value() + 1; }
+
+    // Sign-out: account, device, waiter, employee and settings back to their signed-out
+    // values, in that order. The theme and the till copy stay.
+    void restablecer();
+
+    Preferencias &preferencias() { return prefs_; }
+
+private:
+    Preferencias &prefs_;
+    QProperty<int> revisionModo_{0};
+};
+
+}  // namespace qx

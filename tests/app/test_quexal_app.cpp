@@ -1,0 +1,297 @@
+// The root of the program on the embedded backend: the window opens on "/login", the
+// authentication listener loads and resets the session through its state sequences
+// (saved session, token refresh, sign-out and sign-in, the 10 s limit, overlapping
+// events), the device lookup, and the company-less page.
+
+#include "app/alta_empresa.h"
+#include "app/quexal_app.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/platform/clock.h"
+#include "features/auth/registro_empresa_screen.h"
+#include "support/soporte.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTest>
+#include <QTimer>
+
+using namespace qx;
+
+namespace {
+
+class BackendPrueba : public SqliteBackend {
+public:
+    using SqliteBackend::SqliteBackend;
+    int pausaEmpleadosMs = 0;
+
+    QCoro::Task<Json> select(Query q) override {
+        if (pausaEmpleadosMs > 0 && q.table == "empleados") {
+            QTimer t;
+            t.setSingleShot(true);
+            t.start(pausaEmpleadosMs);
+            co_await t;
+        }
+        co_return co_await SqliteBackend::select(std::move(q));
+    }
+    // An event as the hosted client sends it (a token refresh keeps the user).
+    void emitir(AuthChange c) { publicarAuth(std::move(c)); }
+};
+
+std::unique_ptr<BackendPrueba> nuevoBackend() {
+    SqliteBackendOptions o;
+    o.rutaBaseDatos = ":memory:";
+    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
+    o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
+    o.restaurarSesion = false;
+    return std::make_unique<BackendPrueba>(std::move(o));
+}
+
+AjustesArranque ajustes() {
+    AjustesArranque a;
+    a.soporteEmail = QStringLiteral("soporte@quexal.example");
+    a.soporteNombre = QStringLiteral("Soporte");
+    a.webRegistro = QStringLiteral("https://alta.quexal.example/registro");
+    return a;
+}
+
+}  // namespace
+
+class TestQuexalApp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<BackendPrueba> backend_;
+    std::unique_ptr<PreferenciasMemoria> prefs_;
+    std::unique_ptr<QuexalApp> app_;
+    EmpresaCreada bar_;
+    QStringList estados_;
+    std::vector<QPropertyNotifier> subs_;
+
+    QString pantalla() const {
+        auto *w = app_->ventana().pilaPaginas()->currentWidget();
+        return w ? w->objectName() : QString();
+    }
+    QString estado() const {
+        Sesion &s = app_->sesion();
+        const auto &u = s.currentUser.value();
+        const auto &d = s.dispositivoActual.value();
+        return QStringLiteral("%1|%2|%3|%4")
+            .arg(u ? QString::fromStdString(u->nombre.empty() ? u->id : u->nombre) : QStringLiteral("-"),
+                 QString::fromStdString(s.tenantConfig.value().nombreEmpresa),
+                 s.dispositivoCargado.value() ? QStringLiteral("cargado") : QStringLiteral("sin cargar"),
+                 d ? QString::fromStdString(d->nombre) : QStringLiteral("-"));
+    }
+    void crearApp() {
+        app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, ajustes());
+        estados_ = QStringList{estado()};
+        auto anotar = [this] {
+            const QString e = estado();
+            if (estados_.last() != e) estados_ << e;
+        };
+        subs_.clear();
+        subs_.push_back(app_->sesion().currentUser.addNotifier(anotar));
+        subs_.push_back(app_->sesion().tenantConfig.addNotifier(anotar));
+        subs_.push_back(app_->sesion().dispositivoActual.addNotifier(anotar));
+        subs_.push_back(app_->sesion().dispositivoCargado.addNotifier(anotar));
+        app_->iniciar();
+    }
+    void esperarCargas() {
+        QTest::qWait(0);
+        QTRY_COMPARE(app_->cargasEnCurso(), 0);
+        QTest::qWait(0);
+    }
+    int consultasEmpleados() const { return backend_->fallos().llamadas("empleados"); }
+
+private Q_SLOTS:
+    void init() {
+        backend_ = nuevoBackend();
+        prefs_ = std::make_unique<PreferenciasMemoria>();
+        bar_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
+        backend_->actualizar(Query("empleados").eq("id", bar_.usuarioId), Json{{"nombre", "Ana"}}, false);
+    }
+    void cleanup() {
+        subs_.clear();
+        app_.reset();
+        backend_.reset();
+        prefs_.reset();
+    }
+
+    void abreEnLoginSinNadie() {
+        crearApp();
+        QCOMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
+        esperarCargas();
+        QCOMPARE(pantalla(), QStringLiteral("LoginScreen"));
+        QCOMPARE(app_->ventana().windowTitle(), QStringLiteral("Quexal"));
+        QCOMPARE(app_->ventana().minimumSize(), QSize(900, 600));
+        QCOMPARE(estados_, QStringList{"-|Mi negocio|sin cargar|-"});
+    }
+
+    void loginLlegaASeleccionDeUsuario() {
+        crearApp();
+        esperarCargas();
+        qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
+        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QCOMPARE(pantalla(), QStringLiteral("SeleccionUsuarioScreen"));
+        QVERIFY(app_->sesion().dispositivoCargado.value());
+        QVERIFY(!app_->sesion().dispositivoActual.value());  // not registered yet
+        QVERIFY(!app_->sesion().dispositivoBusquedaFallida.value());
+        QCOMPARE(app_->sesion().empresaId.value(), bar_.empresaId);
+    }
+
+    void sesionGuardadaCargaSinPedirNada() {
+        {
+            DispositivoService d(*backend_, *prefs_);
+            qxtest::esperar(d.registrar(bar_.empresaId, "Caja 1"));
+        }
+        qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
+        crearApp();
+        esperarCargas();
+        QCOMPARE(estados_, (QStringList{"-|Mi negocio|sin cargar|-", "Ana|Mi negocio|sin cargar|-",
+                                        "Ana|Bar Ana|sin cargar|-", "Ana|Bar Ana|sin cargar|Caja 1",
+                                        "Ana|Bar Ana|cargado|Caja 1"}));
+        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+    }
+
+    void renovacionDeTokenNoRecarga() {
+        qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
+        crearApp();
+        esperarCargas();
+        const int antes = consultasEmpleados();
+        QCOMPARE(antes, 1);
+        backend_->emitir({AuthEvent::TokenRefreshed, backend_->currentSession()});
+        esperarCargas();
+        QCOMPARE(consultasEmpleados(), antes);
+        QCOMPARE(app_->sesion().currentUser.value()->nombre, std::string("Ana"));
+    }
+
+    void salirYEntrarRecarga() {
+        qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
+        crearApp();
+        esperarCargas();
+        qxtest::esperar(app_->auth().logout());
+        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
+        esperarCargas();
+        QCOMPARE(estados_.last(), QStringLiteral("-|Mi negocio|sin cargar|-"));
+        QVERIFY(!app_->sesion().authState.value());
+        qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
+        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QCOMPARE(consultasEmpleados(), 2);
+    }
+
+    void empleadoSinRespuestaEn10s_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("soporte");
+        QTest::newRow("cuenta corriente") << "ana@bar.es" << false;
+        QTest::newRow("soporte") << "soporte@quexal.example" << true;
+    }
+    void empleadoSinRespuestaEn10s() {
+        QFETCH(QString, email);
+        QFETCH(bool, soporte);
+        FakeClock reloj;  // the limit ends at once; the slow query really waits
+        Clock::Instalado instalado(&reloj);
+        if (soporte) crearEmpresa(*backend_, email.toStdString(), "secreto123", "Quexal");
+        backend_->pausaEmpleadosMs = 30;
+        crearApp();
+        esperarCargas();
+        qxtest::esperar(backend_->signInWithPassword(email.toStdString(), "secreto123"));
+        esperarCargas();
+        QTest::qWait(60);  // the late answer arrives and must change nothing
+        esperarCargas();
+        if (!soporte) {
+            QTRY_VERIFY(!backend_->currentSession());
+            QTRY_VERIFY(!app_->sesion().authState.value());
+            QVERIFY(!app_->sesion().currentUser.value());
+            QCOMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
+            return;
+        }
+        QVERIFY(backend_->currentSession());
+        const auto u = app_->sesion().currentUser.value();
+        QVERIFY(u && u->esProveedor);
+        QCOMPARE(u->nombre, std::string("Soporte"));
+        QCOMPARE(u->empresaId, std::string());
+        QVERIFY(!app_->sesion().dispositivoCargado.value());  // no company: no device lookup
+        QCOMPARE(app_->router().ubicacion(), QStringLiteral("/login"));  // not held on the company-less page
+    }
+
+    void salidaDuranteLaCargaGanaLaSalida() {
+        backend_->pausaEmpleadosMs = 40;
+        crearApp();
+        esperarCargas();
+        qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
+        QTRY_COMPARE(app_->cargasEnCurso(), 1);
+        qxtest::esperar(backend_->signOut());
+        esperarCargas();
+        QTest::qWait(20);
+        QVERIFY(!app_->sesion().currentUser.value());
+        QVERIFY(!app_->sesion().dispositivoCargado.value());
+        QCOMPARE(app_->sesion().tenantConfig.value().nombreEmpresa, std::string("Mi negocio"));
+        QCOMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
+    }
+
+    void otraCuentaDuranteLaCargaGanaLaUltima() {
+        const auto taller = crearEmpresa(*backend_, "luis@taller.es", "secreto123", "Taller Luis");
+        backend_->pausaEmpleadosMs = 120;
+        crearApp();
+        esperarCargas();
+        qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
+        QTRY_COMPARE(app_->cargasEnCurso(), 1);
+        // Luis's load answers first; Ana's, started earlier, ends later and must not
+        // overwrite him.
+        backend_->pausaEmpleadosMs = 5;
+        qxtest::esperar(backend_->signInWithPassword("luis@taller.es", "secreto123"));
+        QTRY_COMPARE(app_->sesion().empresaId.value(), taller.empresaId);
+        esperarCargas();
+        QCOMPARE(app_->sesion().currentUser.value()->id, taller.usuarioId);
+        QCOMPARE(app_->sesion().tenantConfig.value().nombreEmpresa, std::string("Taller Luis"));
+        QCOMPARE(app_->sesion().empresaId.value(), taller.empresaId);
+    }
+
+    void busquedaDeDispositivoFallida() {
+        {
+            DispositivoService d(*backend_, *prefs_);
+            qxtest::esperar(d.registrar(bar_.empresaId, "Caja 1"));
+        }
+        crearApp();
+        esperarCargas();
+        backend_->fallos().fallarSiguientes("dispositivos", 1);
+        qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
+        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QVERIFY(app_->sesion().dispositivoCargado.value());
+        QVERIFY(app_->sesion().dispositivoBusquedaFallida.value());
+        QVERIFY(!app_->sesion().dispositivoActual.value());
+        QCOMPARE(backend_->seleccionar(Query("dispositivos")).size(), size_t(1));
+        QTRY_COMPARE(backend_->seleccionar(Query("logs_errores").eq("operacion", "cargar_dispositivo")).size(),
+                     size_t(1));
+    }
+
+    void cuentaSinEmpresaYVolverAlLogin() {
+        backend_->crearCuenta("nuevo@ejemplo.es", "secreto123");
+        crearApp();
+        esperarCargas();
+        qxtest::esperar(backend_->signInWithPassword("nuevo@ejemplo.es", "secreto123"));
+        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/registro-empresa"));
+        auto *pagina = qobject_cast<RegistroEmpresaScreen *>(app_->router().paginaActual());
+        QVERIFY(pagina);
+        QCOMPARE(app_->router().profundidad(), 1);  // no back control: one page
+        QTest::mouseClick(pagina->botonVolver(), Qt::LeftButton);
+        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
+        QVERIFY(!backend_->currentSession());
+        QVERIFY(!app_->sesion().currentUser.value());
+        QVERIFY(!app_->sesion().authState.value());
+        QCOMPARE(app_->sesion().tenantConfig.value().nombreEmpresa, std::string("Mi negocio"));
+    }
+
+    void impresorasDelDispositivoEnLaSesion() {
+        const QString e = QString::fromStdString(bar_.empresaId);
+        prefs_->escribir("lc_tickets_tipo_" + e, QStringLiteral("termica"));
+        prefs_->escribir("lc_tickets_nombre_" + e, QStringLiteral("Star"));
+        prefs_->escribir("lc_remota_modo_" + e, QStringLiteral("local"));
+        crearApp();
+        esperarCargas();
+        qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
+        QTRY_VERIFY(app_->sesion().dispositivoCargado.value());
+        QCOMPARE(app_->sesion().tenantConfig.value().impresoraNombre, std::optional<std::string>("Star"));
+        QCOMPARE(app_->sesion().impresoraLocalModo.value(), std::optional<std::string>("local"));
+    }
+};
+
+QTEST_MAIN(TestQuexalApp)
+#include "test_quexal_app.moc"

@@ -1,0 +1,52 @@
+// The gallery of the session pages: the company-less page in the light and the dark
+// look, saved as PNG files under the build folder's galeria/.
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/theme/fuentes.h"
+#include "core/theme/qx_theme.h"
+#include "features/auth/registro_empresa_screen.h"
+#include "support/soporte.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace qx;
+
+class TestGaleriaSesion : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { registrarFuentes(); }
+
+    void cuentaSinEmpresa_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+    void cuentaSinEmpresa() {
+        QFETCH(bool, oscuro);
+        QXTheme::segun(oscuro).aplicar();
+        SqliteBackendOptions o;
+        o.rutaBaseDatos = ":memory:";
+        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
+        o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
+        o.restaurarSesion = false;
+        SqliteBackend backend(std::move(o));
+        PreferenciasMemoria prefs;
+        AuthService auth(backend, prefs, CuentaSoporte{});
+        RegistroEmpresaScreen pagina(auth, QStringLiteral("https://alta.quexal.example/"));
+        pagina.resize(900, 600);
+        pagina.setAutoFillBackground(true);
+        pagina.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pagina));
+        QTest::qWait(100);
+        const QImage img = pagina.grab().toImage();
+        QVERIFY(!img.isNull());
+        const QString nombre = QStringLiteral("sesion_cuenta_sin_empresa") + (oscuro ? "_oscuro" : "_claro");
+        QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
+        QXTheme::light().aplicar();
+    }
+};
+
+QTEST_MAIN(TestGaleriaSesion)
+#include "test_galeria_sesion.moc"
