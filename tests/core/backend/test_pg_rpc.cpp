@@ -67,15 +67,16 @@ class TestPgRpc : public QObject {
     std::unique_ptr<LlamadasRpc> rpc_;
 
     // Counters and series as they stand in PostgreSQL.
+    static QString sqlEstado() {
+        return QStringLiteral(
+            "SELECT json_build_object("
+            " 'contadores', coalesce((SELECT json_agg(json_build_object('empresa_id', empresa_id, 'tipo', tipo, 'ultimo', ultimo)"
+            "                          ORDER BY empresa_id, tipo) FROM contadores), '[]'),"
+            " 'series', coalesce((SELECT json_agg(json_build_object('id', id, 'siguiente_numero', siguiente_numero)"
+            "                      ORDER BY id) FROM series), '[]'));");
+    }
     Json estadoPg() {
-        const auto r = servidor_.ejecutar(
-            BD,
-            QStringLiteral(
-                "SELECT json_build_object("
-                " 'contadores', coalesce((SELECT json_agg(json_build_object('empresa_id', empresa_id, 'tipo', tipo, 'ultimo', ultimo)"
-                "                          ORDER BY empresa_id, tipo) FROM contadores), '[]'),"
-                " 'series', coalesce((SELECT json_agg(json_build_object('id', id, 'siguiente_numero', siguiente_numero)"
-                "                      ORDER BY id) FROM series), '[]'));"));
+        const auto r = servidor_.ejecutar(BD, sqlEstado());
         if (!r.ok) throw std::runtime_error(r.describir().toStdString());
         return Json::parse(r.valor().toStdString());
     }
@@ -243,17 +244,25 @@ private Q_SLOTS:
         QFETCH(QString, params);
         QFETCH(QString, esperado);
         QFETCH(QString, mensaje);
-        const Json antes = estadoPg();
-        const auto r = rpc_->llamar(nombre.toStdString(), Json::parse(params.toStdString()),
-                                    Sesion{static_cast<Sesion::Rol>(rol), uid});
-        if (r.codigo.isEmpty()) {
-            QCOMPARE(r.valores.size(), size_t(1));
-            QCOMPARE(q(r.valores.front().dump()), esperado);
-            QVERIFY(estadoPg() != antes);
+        // The state before, the call, and the state after, in one session.
+        Guion g;
+        QString codigo;
+        const int antes = g.paso(Sesion::propietario(), sqlEstado());
+        const int llamada = g.paso(Sesion{static_cast<Sesion::Rol>(rol), uid},
+                                   rpc_->sentencia(nombre.toStdString(), Json::parse(params.toStdString()),
+                                                   QStringLiteral("cuerpo"), g.variables(), codigo));
+        const int despues = g.paso(Sesion::propietario(), sqlEstado());
+        QVERIFY(codigo.isEmpty());
+        const auto r = servidor_.ejecutar(BD, g);
+        QCOMPARE(int(r.size()), g.tamano());
+        QVERIFY2(r[antes].ok && r[despues].ok, qPrintable(r[antes].describir() + r[despues].describir()));
+        if (r[llamada].ok) {
+            QCOMPARE(r[llamada].salida.trimmed(), esperado);
+            QVERIFY(r[despues].salida != r[antes].salida);
         } else {
-            QCOMPARE(r.codigo, esperado);
-            QCOMPARE(r.mensaje, mensaje);
-            QCOMPARE(q(estadoPg().dump()), q(antes.dump()));
+            QCOMPARE(r[llamada].codigo, esperado);
+            QCOMPARE(r[llamada].mensaje, mensaje);
+            QCOMPARE(r[despues].salida, r[antes].salida);
         }
     }
 

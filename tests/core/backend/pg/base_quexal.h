@@ -95,33 +95,46 @@ public:
         QString mensaje;
     };
 
-    // `veces` calls one after the other in one session, each its own transaction.
-    Respuesta llamar(const std::string &nombre, const qx::Json &cuerpo, const Sesion &sesion, int veces = 1) {
-        Respuesta out;
+    // The statement of one call; its body travels as variable `variable`, added to
+    // `vars`. Empty, with `codigo` set to PostgREST's PGRST202, for an unknown function
+    // or argument.
+    QString sentencia(const std::string &nombre, const qx::Json &cuerpo, const QString &variable, Variables &vars,
+                      QString &codigo) {
         const auto &args = argumentos(nombre);
         if (args.empty()) {
-            out.codigo = QStringLiteral("PGRST202");
-            out.mensaje = QStringLiteral("función desconocida");
-            return out;
+            codigo = QStringLiteral("PGRST202");
+            return {};
         }
         QStringList pasados, columnas;
         if (cuerpo.is_object()) {
             for (const auto &[clave, valor] : cuerpo.items()) {
                 auto it = args.find(clave);
                 if (it == args.end()) {
-                    out.codigo = QStringLiteral("PGRST202");
-                    out.mensaje = QStringLiteral("argumento desconocido");
-                    return out;
+                    codigo = QStringLiteral("PGRST202");
+                    return {};
                 }
                 pasados << QStringLiteral("%1 := a.%1").arg(identificador(clave));
                 columnas << identificador(clave) + QLatin1Char(' ') + it->second;
             }
         }
         QString sql = QStringLiteral("SELECT to_json(public.%1(%2))").arg(identificador(nombre), pasados.join(QStringLiteral(", ")));
-        if (!columnas.isEmpty())
-            sql += QStringLiteral(" FROM json_to_record(:'cuerpo'::json) AS a(%1)").arg(columnas.join(QStringLiteral(", ")));
-        sql += QStringLiteral(";\n");
-        const auto r = s_.ejecutar(bd_, sql.repeated(veces), sesion, {{QStringLiteral("cuerpo"), QString::fromStdString(cuerpo.dump())}});
+        if (!columnas.isEmpty()) {
+            sql += QStringLiteral(" FROM json_to_record(:'%1'::json) AS a(%2)").arg(variable, columnas.join(QStringLiteral(", ")));
+            vars.insert(variable, QString::fromStdString(cuerpo.dump()));
+        }
+        return sql + QStringLiteral(";\n");
+    }
+
+    // `veces` calls one after the other in one session, each its own transaction.
+    Respuesta llamar(const std::string &nombre, const qx::Json &cuerpo, const Sesion &sesion, int veces = 1) {
+        Respuesta out;
+        Variables vars;
+        const QString sql = sentencia(nombre, cuerpo, QStringLiteral("cuerpo"), vars, out.codigo);
+        if (sql.isEmpty()) {
+            out.mensaje = QStringLiteral("función o argumento desconocido");
+            return out;
+        }
+        const auto r = s_.ejecutar(bd_, sql.repeated(veces), sesion, vars);
         // Each call answers one line; a null answer is an empty line.
         QStringList lineas = r.salida.split(QLatin1Char('\n'));
         if (!lineas.isEmpty() && lineas.back().isEmpty()) lineas.removeLast();

@@ -116,7 +116,10 @@ public:
     bool iniciar(QString &error) {
 #ifdef Q_OS_UNIX
         bin_ = carpetaProgramas();
-        carpeta_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quexal-pg-XXXXXX"));
+        // /tmp rather than TMPDIR: the postgres user must be able to walk into it, and
+        // the socket's path must stay under the system's limit of about 100 bytes.
+        const QString base = QFileInfo(QStringLiteral("/tmp")).isWritable() ? QStringLiteral("/tmp") : QDir::tempPath();
+        carpeta_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/quexal-pg-XXXXXX"));
         if (!carpeta_->isValid()) {
             error = QStringLiteral("no se pudo crear la carpeta temporal");
             return false;
