@@ -123,10 +123,12 @@ private Q_SLOTS:
         };
         auto contar = [&](const Sesion &s) { return g.paso(s, QStringLiteral("SELECT count(*) FROM %1;").arg(T)); };
         std::vector<Resultado> r;
-        auto ejecutar = [&] {
-            QVERIFY2(error.isEmpty(), qPrintable(error));
+        // Runs the steps; returns what went wrong, or empty.
+        auto ejecutar = [&]() -> QString {
+            if (!error.isEmpty()) return error;
             r = servidor_.ejecutar(BD, g);
-            QVERIFY2(int(r.size()) == g.tamano(), qPrintable(r.empty() ? QString() : r.back().describir()));
+            if (int(r.size()) == g.tamano()) return {};
+            return r.empty() ? QStringLiteral("psql no respondió") : r.back().describir();
         };
         auto da = [&](int paso, const char *salida) {
             return r[size_t(paso)].ok && r[size_t(paso)].salida.trimmed() == QLatin1String(salida);
@@ -136,6 +138,11 @@ private Q_SLOTS:
             return QStringLiteral("paso %1: %2 → %3").arg(paso).arg(g.pasos()[size_t(paso)].second, r[size_t(paso)].describir());
         };
 #define PASO(condicion, paso) QVERIFY2(condicion, qPrintable(que(paso)))
+#define EJECUTAR()                                          \
+    do {                                                    \
+        const QString fallo = ejecutar();                   \
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));       \
+    } while (0)
 
         // anon reads nothing at all.
         const int anonimo = contar(Sesion::anonimo());
@@ -150,7 +157,7 @@ private Q_SLOTS:
                 g.paso(cuentaA, QStringLiteral("DELETE FROM %1 WHERE id = :'b';").arg(T)),
                 insertar(cuentaA, Json::array({{{"nombre", "Nueva"}}}), QStringLiteral("nueva"))};
             const int quedan = g.paso(Sesion::propietario(), QStringLiteral("SELECT string_agg(nombre, ',' ORDER BY nombre) FROM %1;").arg(T));
-            ejecutar();
+            EJECUTAR();
             PASO(rechazado(anonimo), anonimo);
             PASO(da(lee, "0|1"), lee);
             PASO(da(sinEmpresa, "0"), sinEmpresa);
@@ -167,7 +174,7 @@ private Q_SLOTS:
                                            insertar(cuentaB, Json::array({filaMinima(t, EB, error)}), QStringLiteral("nueva")),
                                            g.paso(cuentaA, QStringLiteral("DELETE FROM %1 WHERE empresa_id = :'a';").arg(T))};
             const int queda = contar(Sesion::servicio());
-            ejecutar();
+            EJECUTAR();
             PASO(r[size_t(semilla)].ok, semilla);
             PASO(rechazado(anonimo), anonimo);
             for (int paso : accesos) PASO(rechazado(paso), paso);
@@ -186,7 +193,7 @@ private Q_SLOTS:
                                               g.paso(cuentaA, QStringLiteral("DELETE FROM %1;").arg(T)),
                                               insertar(cuentaA, Json::array({{{"version", "9.9.9"}}}), QStringLiteral("nueva"))};
             const int quedan = g.paso(Sesion::propietario(), QStringLiteral("SELECT string_agg(notas, ',' ORDER BY notas) FROM %1;").arg(T));
-            ejecutar();
+            EJECUTAR();
             PASO(r[size_t(semilla)].ok, semilla);
             PASO(rechazado(anonimo), anonimo);
             PASO(da(lee, "2"), lee);
@@ -224,7 +231,7 @@ private Q_SLOTS:
                 g.paso(cuentaA, QStringLiteral("DELETE FROM %1 WHERE %2 = :'ka';").arg(T, K)),
                 insertar(cuentaA, Json::array({filaMinima(t, EA, error)}), QStringLiteral("nueva_a"))};
             const int leeB = filas(cuentaB, QStringLiteral("b"));
-            ejecutar();
+            EJECUTAR();
             PASO(r[size_t(semilla)].ok, semilla);
             PASO(rechazado(anonimo), anonimo);
             PASO(da(leeA, "0|1|0"), leeA);
@@ -248,7 +255,7 @@ private Q_SLOTS:
         // B's row is still there and still B's; B's account sees it and nothing of A's.
         const int quedaB = g.paso(Sesion::propietario(), QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :'kb' AND empresa_id = :'b';").arg(T, K));
         const int leeB = filas(cuentaB, QStringLiteral("b"));
-        ejecutar();
+        EJECUTAR();
 
         PASO(r[size_t(semilla)].ok, semilla);
         PASO(rechazado(anonimo), anonimo);
@@ -265,6 +272,7 @@ private Q_SLOTS:
         PASO(da(quedaB, "1"), quedaB);
         PASO(da(leeB, "0|0|1"), leeB);
 #undef PASO
+#undef EJECUTAR
     }
 };
 
