@@ -44,6 +44,7 @@ void QuexalApp::registrarPantallas() {
 }
 
 void QuexalApp::iniciar() {
+    QXTheme::segun(sesion_->themeMode.value()).aplicar();
     temaSub_ = sesion_->themeMode.addNotifier([this] { QXTheme::segun(sesion_->themeMode.value()).aplicar(); });
     router_->go(QString::fromLatin1(AppRouter::kUbicacionInicial));
     auth_->authStateChanges(this, [this](std::optional<UsuarioSesion> u) { alCambiarAuth(std::move(u)); });
