@@ -18,7 +18,4 @@ struct EmpresaCreada {
 EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email, const std::string &password,
                            const std::string &nombreEmpresa);
 
-// True when an account with this e-mail (trimmed, without regard to case) exists.
-bool existeCuenta(SqliteBackend &backend, const std::string &email);
-
 }  // namespace qx

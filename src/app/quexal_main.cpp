@@ -45,7 +45,7 @@ int herramienta(int argc, char **argv) {
         if (orden == QLatin1String("existe-cuenta")) {
             if (args.size() != 3) { ayuda(); return 2; }
             auto backend = abrirBackendEmbebido(false);
-            return existeCuenta(*backend, args[2].toStdString()) ? 0 : 1;
+            return backend->existeCuenta(args[2].toStdString()) ? 0 : 1;
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Error: %s\n", e.what());

@@ -20,7 +20,7 @@ private Q_SLOTS:
     void laEmpresaCreadaPermiteEntrarYCargarElAdministrador() {
         auto b = backendNuevo();
         const auto creada = qx::crearEmpresa(*b, "  Ana@Bar.ES ", "secreta-1", "Bar Ana");
-        QVERIFY(qx::existeCuenta(*b, "ana@bar.es"));
+        QVERIFY(b->existeCuenta("ana@bar.es"));
 
         auto sesion = qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
         QCOMPARE(sesion.user.id, creada.usuarioId);
@@ -43,7 +43,7 @@ private Q_SLOTS:
         const qx::Json empresas = qxtest::esperar(b->select(qx::Query("empresas")));
         QCOMPARE(empresas.size(), size_t(1));
         QVERIFY_THROWS_EXCEPTION(qx::BackendError, qx::crearEmpresa(*b, "luis@bar.es", "secreta-1", ""));
-        QVERIFY(!qx::existeCuenta(*b, "luis@bar.es"));
+        QVERIFY(!b->existeCuenta("luis@bar.es"));
     }
 };
 

@@ -68,10 +68,6 @@ void gastarComoUnaVerificacion(const std::string &password) {
     derivar(password, QByteArray(bytesSal, '\0'), iteracionesPbkdf2);
 }
 
-std::string normalizarEmail(const std::string &email) {
-    return QString::fromStdString(email).trimmed().toLower().toStdString();
-}
-
 std::string nuevoToken() { return bytesAleatorios(bytesToken).toHex().toStdString(); }
 
 std::string textoInstante(const QDateTime &t) {
@@ -79,6 +75,10 @@ std::string textoInstante(const QDateTime &t) {
 }
 
 }  // namespace
+
+std::string normalizarEmail(const std::string &email) {
+    return QString::fromStdString(email).trimmed().toLower().toStdString();
+}
 
 SqliteAuth::SqliteAuth(BaseDatos &db, std::string carpetaDatos)
     : db_(db), guardada_(QString::fromStdString(carpetaDatos)) {}
@@ -110,6 +110,12 @@ std::string SqliteAuth::crearCuenta(const std::string &email, const std::string 
         throw;
     }
     return id;
+}
+
+bool SqliteAuth::existeCuenta(const std::string &email) {
+    auto s = db_.preparar("SELECT 1 FROM _qx_cuentas WHERE email = ?");
+    s.enlazar(1, normalizarEmail(email));
+    return s.paso();
 }
 
 AuthSession SqliteAuth::iniciarSesion(const std::string &email, const std::string &password) {

@@ -12,6 +12,9 @@
 
 namespace qx::sqlite {
 
+// How accounts keep their e-mail: trimmed and lower-cased.
+std::string normalizarEmail(const std::string &email);
+
 class SqliteAuth {
 public:
     SqliteAuth(BaseDatos &db, std::string carpetaDatos);
@@ -23,6 +26,8 @@ public:
     // e-mail (compared without case) exists, "Password should be at least 6 characters"
     // for a short password, "Unable to validate email address: invalid format".
     std::string crearCuenta(const std::string &email, const std::string &password);
+    // True when an account with this e-mail (normalised as below) exists.
+    bool existeCuenta(const std::string &email);
     // Throws AuthError "Invalid login credentials" (unknown e-mail or wrong password).
     AuthSession iniciarSesion(const std::string &email, const std::string &password);
     // Ends the current session (its row and the device's copy).

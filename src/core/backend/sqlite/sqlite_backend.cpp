@@ -396,6 +396,8 @@ std::string SqliteBackend::crearCuenta(const std::string &email, const std::stri
     return auth_->crearCuenta(email, password);
 }
 
+bool SqliteBackend::existeCuenta(const std::string &email) { return auth_->existeCuenta(email); }
+
 std::unique_ptr<RowStream> SqliteBackend::stream(StreamSpec spec) { return realtime_->stream(std::move(spec)); }
 
 std::shared_ptr<RealtimeChannel> SqliteBackend::channel(std::string name) { return realtime_->channel(std::move(name)); }

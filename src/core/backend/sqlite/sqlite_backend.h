@@ -99,6 +99,7 @@ public:
 
     // Accounts (the command that creates a company uses it). Returns the new user id.
     std::string crearCuenta(const std::string &email, const std::string &password);
+    bool existeCuenta(const std::string &email);
 
     FallosSimulados &fallos() { return fallos_; }
     sqlite::BaseDatos &baseDatos() { return *db_; }

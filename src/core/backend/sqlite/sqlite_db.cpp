@@ -1,5 +1,7 @@
 #include "core/backend/sqlite/sqlite_db.h"
 
+#include "core/util/uuid.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -184,12 +186,6 @@ namespace {
                        "columna " + c.nombre);
 }
 
-bool esUuid(const std::string &s) {
-    static const QRegularExpression re(
-        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
-    return re.match(QString::fromStdString(s)).hasMatch();
-}
-
 std::string minus(std::string s) {
     for (auto &ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return s;
@@ -225,7 +221,7 @@ Valor codificar(const Columna &c, const Json &v) {
         if (v.is_number() || v.is_boolean()) return v.dump();
         valorInvalido(c, "text", v);
     case TipoColumna::Uuid:
-        if (v.is_string() && esUuid(v.get<std::string>())) return minus(v.get<std::string>());
+        if (v.is_string() && qx::esUuid(v.get<std::string>())) return minus(v.get<std::string>());
         valorInvalido(c, "uuid", v);
     case TipoColumna::Entero:
         if (v.is_number_integer()) return v.get<long long>();
