@@ -1,5 +1,7 @@
 #include "app/quexal_app.h"
 
+#include "app/pantallas.h"
+
 #include "core/theme/qx_theme.h"
 #include "features/auth/registro_empresa_screen.h"
 #include "features/placeholders/pantalla_provisional.h"
@@ -22,6 +24,8 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
     router_ = std::make_unique<AppRouter>(*notifier_, ventana_->pilaPaginas());
     servicios_ = std::make_unique<ServiciosFondo>(*sesion_, std::move(servicios));
     flujos_ = std::make_unique<FlujosSesion>(backend_, *sesion_);
+    contexto_.reset(new ContextoApp{backend_, prefs_, ajustes_, *sesion_, *flujos_, *auth_, *dispositivos_, *router_,
+                                    *servicios_});
     registrarPantallas();
 }
 
@@ -41,6 +45,8 @@ void QuexalApp::registrarPantallas() {
         };
         return new RegistroEmpresaScreen(*auth_, ajustes_.webRegistro, alSalir);
     });
+    registrarPantallasAcceso(*router_, *contexto_);
+    registrarPantallasInicio(*router_, *contexto_);
 }
 
 void QuexalApp::iniciar() {

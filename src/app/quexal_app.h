@@ -11,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "core/platform/ajustes_arranque.h"
+#include "core/providers/contexto_app.h"
 #include "core/providers/flujos_sesion.h"
 #include "core/providers/servicios_fondo.h"
 #include "core/providers/sesion.h"
@@ -47,6 +48,7 @@ public:
     ServiciosFondo &servicios() { return *servicios_; }
     FlujosSesion &flujos() { return *flujos_; }
     const AjustesArranque &ajustes() const { return ajustes_; }
+    ContextoApp &contexto() { return *contexto_; }
 
     // Runs of the listener that have not ended (tests wait for 0).
     int cargasEnCurso() const { return enCurso_; }
@@ -68,6 +70,7 @@ private:
     std::unique_ptr<AppRouter> router_;
     std::unique_ptr<ServiciosFondo> servicios_;
     std::unique_ptr<FlujosSesion> flujos_;
+    std::unique_ptr<ContextoApp> contexto_;
     QPropertyNotifier temaSub_;
     std::optional<std::string> idRecordado_;
     std::uint64_t generacion_ = 0;

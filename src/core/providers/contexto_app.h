@@ -1,0 +1,31 @@
+#pragma once
+// What a screen of the signed-in program reaches: the backend, the device's
+// preferences and start-up settings, the session holders and their streams, the
+// account and device services, the router and the background services. One object,
+// owned by the root app, handed by reference to every screen it builds.
+
+#include "core/backend/backend.h"
+#include "core/platform/ajustes_arranque.h"
+#include "core/providers/flujos_sesion.h"
+#include "core/providers/servicios_fondo.h"
+#include "core/providers/sesion.h"
+#include "core/router/app_router.h"
+#include "shared/services/auth_service.h"
+#include "shared/services/dispositivo_service.h"
+#include "shared/services/local_config_service.h"
+
+namespace qx {
+
+struct ContextoApp {
+    Backend &backend;
+    Preferencias &preferencias;
+    const AjustesArranque &ajustes;
+    Sesion &sesion;
+    FlujosSesion &flujos;
+    AuthService &auth;
+    DispositivoService &dispositivos;
+    AppRouter &router;
+    ServiciosFondo &servicios;
+};
+
+}  // namespace qx

@@ -1,0 +1,20 @@
+#pragma once
+// The workshop period summary: a sheet rising from the bottom of the home screen that
+// adds up the tickets since the last closing and records the period as a closing.
+
+#include "core/providers/contexto_app.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+namespace qx {
+
+// Opens the sheet over `contexto`; does not wait for it. `inicio` is the last
+// closing's time (local), none when the company has none.
+void mostrarResumenPeriodoTaller(QWidget *contexto, ContextoApp &app, const std::string &empresaId,
+                                 std::optional<QDateTime> inicio, bool esAvisoMensual = false);
+
+}  // namespace qx
