@@ -1,14 +1,22 @@
 #pragma once
-// The screens each area adds to the router, registered by the root app at start.
+// The screens each area adds to the router, registered by the root app at start. Each
+// area keeps its registration in its own file.
 
 #include "core/providers/contexto_app.h"
 #include "core/router/app_router.h"
 
 namespace qx {
 
-// Sign-in and employee selection.
-void registrarPantallasAcceso(AppRouter &router, ContextoApp &app);
-// Home screen, document search and the products-and-clients menu.
-void registrarPantallasInicio(AppRouter &router, ContextoApp &app);
+void registrarPantallaLogin(AppRouter &router, ContextoApp &app);             // "/login"
+void registrarPantallaSeleccionUsuario(AppRouter &router, ContextoApp &app);  // "/seleccion-usuario"
+void registrarPantallaHome(AppRouter &router, ContextoApp &app);              // "/"
+void registrarPantallasConsulta(AppRouter &router, ContextoApp &app);         // search, products-and-clients menu
+
+inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
+    registrarPantallaLogin(router, app);
+    registrarPantallaSeleccionUsuario(router, app);
+    registrarPantallaHome(router, app);
+    registrarPantallasConsulta(router, app);
+}
 
 }  // namespace qx

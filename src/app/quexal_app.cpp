@@ -45,8 +45,7 @@ void QuexalApp::registrarPantallas() {
         };
         return new RegistroEmpresaScreen(*auth_, ajustes_.webRegistro, alSalir);
     });
-    registrarPantallasAcceso(*router_, *contexto_);
-    registrarPantallasInicio(*router_, *contexto_);
+    registrarPantallasAreas(*router_, *contexto_);
 }
 
 void QuexalApp::iniciar() {

@@ -2,7 +2,7 @@
 
 namespace qx {
 
-void registrarPantallasInicio(AppRouter &router, ContextoApp &app) {
+void registrarPantallaHome(AppRouter &router, ContextoApp &app) {
     (void)router;
     (void)app;
 }

@@ -2,7 +2,7 @@
 
 namespace qx {
 
-void registrarPantallasAcceso(AppRouter &router, ContextoApp &app) {
+void registrarPantallaLogin(AppRouter &router, ContextoApp &app) {
     (void)router;
     (void)app;
 }

@@ -1,0 +1,10 @@
+#include "app/pantallas.h"
+
+namespace qx {
+
+void registrarPantallasConsulta(AppRouter &router, ContextoApp &app) {
+    (void)router;
+    (void)app;
+}
+
+}  // namespace qx
