@@ -1,0 +1,212 @@
+#include "shared/services/device_accounts_service.h"
+
+#include "core/util/aleatorio.h"
+#include "core/util/hash.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace qx {
+
+// ---------------------------------------------------------------- CuentaGuardada
+
+Json CuentaGuardada::toJson() const {
+    Json j = Json::object();
+    j["email"] = email;
+    j["empresaId"] = empresaId;
+    j["nombreEmpresa"] = nombreEmpresa;
+    if (logoUrl) j["logoUrl"] = *logoUrl;
+    j["rol"] = std::string(nombreRolDispositivo(rol));
+    return j;
+}
+
+CuentaGuardada CuentaGuardada::fromJson(const Json &j) {
+    if (!j.is_object()) throw std::runtime_error("La cuenta guardada no es un objeto");
+    auto texto = [&j](const char *clave) {
+        auto it = j.find(clave);
+        if (it == j.end() || !it->is_string())
+            throw std::runtime_error(std::string("Cuenta guardada sin ") + clave);
+        return it->get<std::string>();
+    };
+    CuentaGuardada c;
+    c.email = texto("email");
+    c.empresaId = texto("empresaId");
+    c.nombreEmpresa = texto("nombreEmpresa");
+    if (auto it = j.find("logoUrl"); it != j.end() && !it->is_null()) {
+        if (!it->is_string()) throw std::runtime_error("Logo de cuenta guardada no válido");
+        c.logoUrl = it->get<std::string>();
+    }
+    auto rol = j.find("rol");
+    c.rol = rol != j.end() && rol->is_string() ? rolDispositivoDesde(rol->get<std::string>()) : RolDispositivo::gestion;
+    return c;
+}
+
+CuentaGuardada CuentaGuardada::copyWith(std::string nombre, std::optional<std::string> logo) const {
+    CuentaGuardada c = *this;
+    c.nombreEmpresa = std::move(nombre);
+    if (logo) c.logoUrl = std::move(logo);
+    return c;
+}
+
+// ---------------------------------------------------------------- encryption
+
+namespace {
+
+constexpr int kLongitudClave = 32;
+constexpr int kLongitudVector = 16;
+
+// The device key: the stored one, or a new one written first. A stored key that is not
+// Base64 of a length AES takes is an ErrorCifrado.
+QByteArray getOrCreateKey(Preferencias &prefs) {
+    const auto guardada = prefs.leerTexto(QString::fromLatin1(DeviceAccountsService::kClave));
+    if (guardada && !guardada->empty()) {
+        const auto clave = deBase64(QString::fromStdString(*guardada));
+        if (!clave || (clave->size() != 16 && clave->size() != 24 && clave->size() != 32))
+            throw ErrorCifrado("La clave de cifrado del dispositivo no es válida");
+        return *clave;
+    }
+    QByteArray nueva = bytesAleatorios(kLongitudClave);
+    prefs.escribir(QString::fromLatin1(DeviceAccountsService::kClave), aBase64(nueva));
+    return nueva;
+}
+
+// AES in CBC mode for the key's length (the keys made here are always 256-bit).
+const EVP_CIPHER *algoritmo(const QByteArray &clave) {
+    switch (clave.size()) {
+    case 16: return EVP_aes_128_cbc();
+    case 24: return EVP_aes_192_cbc();
+    default: return EVP_aes_256_cbc();
+    }
+}
+
+struct LiberarContexto {
+    void operator()(EVP_CIPHER_CTX *c) const { EVP_CIPHER_CTX_free(c); }
+};
+using Contexto = std::unique_ptr<EVP_CIPHER_CTX, LiberarContexto>;
+
+// One pass of AES-CBC with PKCS#7 padding; none when OpenSSL refuses (bad padding).
+std::optional<QByteArray> aes(bool cifrar, const QByteArray &clave, const QByteArray &vector,
+                              const QByteArray &entrada) {
+    Contexto ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) return std::nullopt;
+    const auto *k = reinterpret_cast<const unsigned char *>(clave.constData());
+    const auto *iv = reinterpret_cast<const unsigned char *>(vector.constData());
+    if (EVP_CipherInit_ex(ctx.get(), algoritmo(clave), nullptr, k, iv, cifrar ? 1 : 0) != 1) return std::nullopt;
+    QByteArray salida(entrada.size() + kLongitudVector, Qt::Uninitialized);
+    int n = 0, fin = 0;
+    auto *out = reinterpret_cast<unsigned char *>(salida.data());
+    if (EVP_CipherUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char *>(entrada.constData()),
+                         int(entrada.size())) != 1)
+        return std::nullopt;
+    if (EVP_CipherFinal_ex(ctx.get(), out + n, &fin) != 1) return std::nullopt;
+    salida.truncate(n + fin);
+    return salida;
+}
+
+std::string cifrar(Preferencias &prefs, const std::string &texto) {
+    if (texto.empty()) return {};
+    const QByteArray clave = getOrCreateKey(prefs);
+    const QByteArray vector = bytesAleatorios(kLongitudVector);
+    const auto cifrado = aes(true, clave, vector, QByteArray::fromStdString(texto));
+    if (!cifrado) throw ErrorCifrado("No se pudo cifrar el valor");
+    return (aBase64(vector) + QLatin1Char('.') + aBase64(*cifrado)).toStdString();
+}
+
+std::optional<std::string> descifrar(Preferencias &prefs, const std::optional<std::string> &valor) {
+    if (!valor || valor->empty()) return std::nullopt;
+    const QStringList partes = QString::fromStdString(*valor).split(QLatin1Char('.'));
+    if (partes.size() != 2) return std::nullopt;
+    try {
+        const QByteArray clave = getOrCreateKey(prefs);
+        const auto vector = deBase64(partes[0]);
+        const auto cifrado = deBase64(partes[1]);
+        if (!vector || !cifrado || vector->size() != kLongitudVector) return std::nullopt;
+        const auto claro = aes(false, clave, *vector, *cifrado);
+        if (!claro) return std::nullopt;
+        return QString::fromUtf8(*claro).toStdString();
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+QString clavePassword(const std::string &email) {
+    return QString::fromLatin1(DeviceAccountsService::kPrefijoPassword) + QString::fromStdString(email);
+}
+QString clavePin(const std::string &email) {
+    return QString::fromLatin1(DeviceAccountsService::kPrefijoPin) + QString::fromStdString(email);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the service
+
+std::vector<CuentaGuardada> DeviceAccountsService::leerCuentas() const {
+    const auto texto = prefs_.leerTexto(QString::fromLatin1(kCuentas));
+    if (!texto || texto->empty()) return {};
+    try {
+        const Json lista = Json::parse(*texto);
+        if (!lista.is_array()) return {};
+        std::vector<CuentaGuardada> cuentas;
+        cuentas.reserve(lista.size());
+        for (const Json &e : lista) cuentas.push_back(CuentaGuardada::fromJson(e));
+        return cuentas;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+void DeviceAccountsService::persistir(const std::vector<CuentaGuardada> &cuentas) {
+    Json lista = Json::array();
+    for (const auto &c : cuentas) lista.push_back(c.toJson());
+    prefs_.escribir(QString::fromLatin1(kCuentas), QString::fromStdString(lista.dump()));
+}
+
+QCoro::Task<std::vector<CuentaGuardada>> DeviceAccountsService::getCuentas() { co_return leerCuentas(); }
+
+QCoro::Task<void> DeviceAccountsService::guardarCuenta(CuentaGuardada cuenta, std::string password) {
+    // Encrypted before the list changes: a card is never remembered without the
+    // password it needs to sign in.
+    const std::string cifrada = cifrar(prefs_, password);
+    auto cuentas = leerCuentas();
+    std::erase_if(cuentas, [&](const CuentaGuardada &c) { return c.email == cuenta.email; });
+    cuentas.push_back(cuenta);
+    persistir(cuentas);
+    prefs_.escribir(clavePassword(cuenta.email), QString::fromStdString(cifrada));
+    co_return;
+}
+
+QCoro::Task<void> DeviceAccountsService::guardarPin(std::string email, std::string pin) {
+    const std::string cifrado = cifrar(prefs_, pin);
+    prefs_.escribir(clavePin(email), QString::fromStdString(cifrado));
+    co_return;
+}
+
+QCoro::Task<void> DeviceAccountsService::eliminarCuenta(std::string email) {
+    auto cuentas = leerCuentas();
+    std::erase_if(cuentas, [&](const CuentaGuardada &c) { return c.email == email; });
+    persistir(cuentas);
+    prefs_.quitar(clavePassword(email));
+    prefs_.quitar(clavePin(email));
+    co_return;
+}
+
+QCoro::Task<void> DeviceAccountsService::actualizarMeta(CuentaGuardada cuenta) {
+    auto cuentas = leerCuentas();
+    for (auto &c : cuentas)
+        if (c.email == cuenta.email) c = cuenta;
+    persistir(cuentas);
+    co_return;
+}
+
+QCoro::Task<std::optional<std::string>> DeviceAccountsService::getPassword(std::string email) {
+    co_return descifrar(prefs_, prefs_.leerTexto(clavePassword(email)));
+}
+
+QCoro::Task<bool> DeviceAccountsService::verificarPin(std::string email, std::string pin) {
+    const auto guardado = descifrar(prefs_, prefs_.leerTexto(clavePin(email)));
+    co_return guardado && *guardado == pin;
+}
+
+}  // namespace qx

@@ -1,0 +1,89 @@
+#pragma once
+// The company accounts this computer remembers, so that the next sign-in is a tap on
+// the company's card and a 4-digit quick-access PIN. Everything lives in the device's
+// local preferences and never reaches the backend:
+//
+//   "qx_device_accounts_v1"   the list, a compact JSON array, oldest saved first
+//   "qx_pwd_" + e-mail        the account's password, encrypted
+//   "qx_pin_" + e-mail        the account's quick-access PIN, encrypted
+//   "qx_cipher_key_v1"        the device key: 32 random bytes in Base64
+//
+// An encrypted value is Base64(16-byte IV) + "." + Base64(AES-256-CBC, PKCS#7 padding,
+// of the text's UTF-8 bytes), with a fresh IV every time; the empty text is stored as
+// the empty text. The service keeps no state: each operation reads the preferences and
+// writes back.
+
+#include "core/util/json.h"
+#include "shared/models/dispositivo.h"
+#include "shared/services/local_config_service.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+// One remembered account. A value, never changed in place.
+struct CuentaGuardada {
+    std::string email;           // as typed at sign-in, trimmed; compared exactly
+    std::string empresaId;       // "" for an account without a company
+    std::string nombreEmpresa;   // shown on the card and in the PIN dialog
+    std::optional<std::string> logoUrl;
+    RolDispositivo rol = RolDispositivo::gestion;
+
+    // Keys in order: email, empresaId, nombreEmpresa, logoUrl (only when there is one), rol.
+    Json toJson() const;
+    // The three texts are required strings; a missing or null logo is none; a role other
+    // than "tpv" or "comandero" (absent, null, any other value) is gestion. Throws
+    // std::runtime_error on anything else.
+    static CuentaGuardada fromJson(const Json &j);
+    // A copy with that company name and, when given, that logo (none keeps the old one).
+    CuentaGuardada copyWith(std::string nombre, std::optional<std::string> logo = std::nullopt) const;
+
+    bool operator==(const CuentaGuardada &) const = default;
+};
+
+// The device key in the preferences does not make a usable AES key.
+class ErrorCifrado : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class DeviceAccountsService {
+public:
+    explicit DeviceAccountsService(Preferencias &preferencias) : prefs_(preferencias) {}
+
+    static inline const char *const kCuentas = "qx_device_accounts_v1";
+    static inline const char *const kPrefijoPassword = "qx_pwd_";
+    static inline const char *const kPrefijoPin = "qx_pin_";
+    static inline const char *const kClave = "qx_cipher_key_v1";
+
+    // The remembered accounts in list order. A missing, empty or unreadable list (not
+    // JSON, not an array, or any one element that does not convert) is the empty list.
+    QCoro::Task<std::vector<CuentaGuardada>> getCuentas();
+    // Remembers the account (replacing an entry of the same e-mail, now last) and its
+    // password. The password is encrypted first: when that fails (ErrorCifrado) nothing
+    // has been written.
+    QCoro::Task<void> guardarCuenta(CuentaGuardada cuenta, std::string password);
+    // Stores the encrypted PIN of that e-mail; the list and the password stay.
+    QCoro::Task<void> guardarPin(std::string email, std::string pin);
+    // Forgets the account, its password and its PIN. The device key stays.
+    QCoro::Task<void> eliminarCuenta(std::string email);
+    // Puts `cuenta` in the place of every entry with its e-mail (name and logo refresh).
+    QCoro::Task<void> actualizarMeta(CuentaGuardada cuenta);
+    // None when nothing is stored for that e-mail or the value does not decrypt.
+    QCoro::Task<std::optional<std::string>> getPassword(std::string email);
+    // Yes exactly when a PIN is stored for that e-mail and it equals `pin`.
+    QCoro::Task<bool> verificarPin(std::string email, std::string pin);
+
+private:
+    std::vector<CuentaGuardada> leerCuentas() const;
+    void persistir(const std::vector<CuentaGuardada> &cuentas);
+
+    Preferencias &prefs_;
+};
+
+}  // namespace qx
