@@ -1,0 +1,46 @@
+#pragma once
+// The line icons of the sign-in page and its dialogs, drawn with QPainter on a 24 × 24
+// grid like the shared ones, so they take any size and colour.
+
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+#include <QWidget>
+
+class QPainter;
+
+namespace qx {
+
+enum class IconoAcceso {
+    Sobre,        // envelope (e-mail)
+    Candado,      // lock (password)
+    Ojo,          // open eye
+    OjoTachado,   // struck-through eye
+    Escudo,       // shield
+    Marca,        // tick
+    Aviso,        // circle with an exclamation mark
+    Mas,          // plus
+    Dispositivos, // a screen and a phone
+    Terminal,     // point-of-sale terminal
+    Ordenador,    // computer screen on a stand
+};
+
+void pintarIconoAcceso(QPainter &p, IconoAcceso icono, const QRectF &rect, const QColor &color);
+QIcon iconoAcceso(IconoAcceso icono, const QColor &color, int px = 24);
+
+// A widget that shows one icon at a fixed size; its colour may change later.
+class VistaIcono : public QWidget {
+public:
+    VistaIcono(IconoAcceso icono, const QColor &color, int px, QWidget *parent = nullptr);
+    void setColor(const QColor &color);
+    QColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    IconoAcceso icono_;
+    QColor color_;
+};
+
+}  // namespace qx
