@@ -88,9 +88,11 @@ Json consumirNumeroSerie(SqliteBackend &b, const Json &params, const std::string
 }  // namespace
 
 void registrarRpcsVerifactu(SqliteBackend &backend);  // sqlite_rpc_verifactu.cpp
+void registrarRpcsCaja(SqliteBackend &backend);      // sqlite_rpc_caja.cpp
 
 void registrarRpcsIncorporadas(SqliteBackend &backend) {
     registrarRpcsVerifactu(backend);
+    registrarRpcsCaja(backend);
     backend.registrarRpc("consumir_numero", consumirNumero);
     backend.registrarRpc("consumir_numero_serie", consumirNumeroSerie);
 }

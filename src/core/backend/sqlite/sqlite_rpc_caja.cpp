@@ -1,0 +1,187 @@
+// The till RPCs of the embedded backend, with the same contracts as the hosted
+// engine's (backend/supabase/migrations/0006_caja.sql):
+//
+//   abrir_caja(p_empresa_id, p_caja_session_id, p_abierta_en, p_efectivo_inicial,
+//              p_operador_uid, p_operador_nombre)
+//       opens the company's till for a new shift, only when it is closed, with zero
+//       totals; the till row is made when the company has none. Returns the till row.
+//       Calling it again with the shift that is already open answers that row
+//       (a retry whose first answer was lost); any other open shift is refused.
+//   cerrar_caja(p_empresa_id, p_caja_session_id, p_cierre_id, p_cerrada_en,
+//               p_cierre_nombre, p_tipo_cierre)
+//       closes the shift that is open: writes its cierres row from the till row as it
+//       stands (so every sale charged until now is in it) and resets the till, in one
+//       step. Returns the cierres row. A shift that is not the open one is refused:
+//       one closing per shift, whoever asks and however often.
+//
+// Each runs inside the RPC's immediate transaction, so two processes sharing the file
+// take turns and the second sees what the first wrote.
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/platform/clock.h"
+#include "core/util/fechas.h"
+#include "core/util/uuid.h"
+
+namespace qx::sqlite {
+
+namespace {
+
+const Json &parametro(const Json &params, const char *nombre) {
+    static const Json nulo;
+    if (!params.is_object()) return nulo;
+    auto it = params.find(nombre);
+    return it == params.end() ? nulo : *it;
+}
+
+[[noreturn]] void faltaParametro(const char *nombre) {
+    throw BackendError(codigos::noNulo, std::string("Falta el parámetro ") + nombre);
+}
+
+std::optional<std::string> textoOpcional(const Json &params, const char *nombre) {
+    const Json &v = parametro(params, nombre);
+    if (v.is_null()) return std::nullopt;
+    if (!v.is_string())
+        throw BackendError(codigos::valorInvalido, std::string("invalid input syntax for type text: ") + v.dump(),
+                           std::string("parámetro ") + nombre);
+    return v.get<std::string>();
+}
+
+std::optional<std::string> uuidOpcional(const Json &params, const char *nombre) {
+    auto id = textoOpcional(params, nombre);
+    if (id && !esUuid(*id))
+        throw BackendError(codigos::valorInvalido, "invalid input syntax for type uuid: \"" + *id + "\"");
+    if (id) *id = QString::fromStdString(*id).toLower().toStdString();
+    return id;
+}
+
+std::string uuid(const Json &params, const char *nombre) {
+    auto id = uuidOpcional(params, nombre);
+    if (!id) faltaParametro(nombre);
+    return *id;
+}
+
+// An instant given as ISO-8601 text, stored as UTC text; now when not given.
+std::string instante(const Json &params, const char *nombre) {
+    auto texto = textoOpcional(params, nombre);
+    if (!texto) return fechaIsoUtc(Clock::actual().now());
+    auto t = leerFechaIso(*texto);
+    if (!t)
+        throw BackendError(codigos::valorInvalido,
+                           "invalid input syntax for type timestamp with time zone: \"" + *texto + "\"");
+    return fechaIsoUtc(*t);
+}
+
+double numero(const Json &params, const char *nombre) {
+    const Json &v = parametro(params, nombre);
+    if (v.is_null()) return 0.0;
+    if (!v.is_number())
+        throw BackendError(codigos::valorInvalido,
+                           std::string("invalid input syntax for type double precision: ") + v.dump());
+    return v.get<double>();
+}
+
+Json cajaDe(SqliteBackend &b, const std::string &empresaId) {
+    const Json filas = b.seleccionar(Query("cajas").eq("empresa_id", empresaId).limitTo(1));
+    return filas.empty() ? Json() : filas.at(0);
+}
+
+bool abierta(const Json &caja) { return caja.is_object() && caja.value("abierta", Json()) == Json(true); }
+
+Json columna(const Json &fila, const char *clave, Json porDefecto = Json()) {
+    auto it = fila.find(clave);
+    return it == fila.end() || it->is_null() ? porDefecto : *it;
+}
+
+Json abrirCaja(SqliteBackend &b, const Json &params, const std::string &) {
+    const std::string empresaId = uuid(params, "p_empresa_id");
+    const std::string turno = uuid(params, "p_caja_session_id");
+    const std::string abiertaEn = instante(params, "p_abierta_en");
+    const double efectivo = numero(params, "p_efectivo_inicial");
+    const auto operadorUid = uuidOpcional(params, "p_operador_uid");
+    const auto operadorNombre = textoOpcional(params, "p_operador_nombre");
+
+    const Json caja = cajaDe(b, empresaId);
+    if (abierta(caja)) {
+        if (columna(caja, "caja_session_id") == Json(turno)) return caja;
+        throw BackendError(codigos::lanzadoPorRpc, "La caja ya está abierta",
+                           "turno " + columna(caja, "caja_session_id", "").get<std::string>());
+    }
+    Json valores = Json::object();
+    valores["abierta"] = true;
+    valores["caja_session_id"] = turno;
+    valores["abierta_en"] = abiertaEn;
+    valores["cerrada_en"] = nullptr;
+    valores["efectivo_inicial"] = efectivo;
+    valores["total_ventas"] = 0.0;
+    valores["num_tickets"] = 0;
+    valores["totales_por_metodo"] = Json::object();
+    valores["tickets_por_metodo"] = Json::object();
+    valores["operador_uid"] = operadorUid ? Json(*operadorUid) : Json();
+    valores["operador_nombre"] = operadorNombre ? Json(*operadorNombre) : Json();
+    if (caja.is_null()) {
+        Json fila = valores;
+        fila["id"] = nuevoUuid();
+        fila["empresa_id"] = empresaId;
+        b.insertar("cajas", fila, false);
+    } else {
+        b.actualizar(Query("cajas").eq("empresa_id", empresaId), valores, false);
+    }
+    return cajaDe(b, empresaId);
+}
+
+Json cerrarCaja(SqliteBackend &b, const Json &params, const std::string &) {
+    const std::string empresaId = uuid(params, "p_empresa_id");
+    const auto turno = uuidOpcional(params, "p_caja_session_id");
+    const std::string cierreId = uuidOpcional(params, "p_cierre_id").value_or(nuevoUuid());
+    const std::string cerradaEn = instante(params, "p_cerrada_en");
+    const auto cierreNombre = textoOpcional(params, "p_cierre_nombre");
+    const std::string tipo = textoOpcional(params, "p_tipo_cierre").value_or("turno");
+
+    const Json caja = cajaDe(b, empresaId);
+    const Json turnoCaja = caja.is_object() ? columna(caja, "caja_session_id") : Json();
+    if (!abierta(caja) || turnoCaja != (turno ? Json(*turno) : Json())) {
+        if (turno && !b.seleccionar(Query("cierres", "id").eq("empresa_id", empresaId).eq("caja_id", *turno).limitTo(1))
+                          .empty())
+            throw BackendError(codigos::lanzadoPorRpc, "Este turno de caja ya está cerrado");
+        throw BackendError(codigos::lanzadoPorRpc, "El turno de caja no está abierto");
+    }
+
+    Json cierre = Json::object();
+    cierre["id"] = cierreId;
+    cierre["empresa_id"] = empresaId;
+    cierre["caja_id"] = turnoCaja;
+    cierre["abierta_en"] = columna(caja, "abierta_en");
+    cierre["cerrada_en"] = cerradaEn;
+    cierre["efectivo_inicial"] = columna(caja, "efectivo_inicial", 0.0);
+    cierre["total_ventas"] = columna(caja, "total_ventas", 0.0);
+    cierre["num_tickets"] = columna(caja, "num_tickets", 0);
+    cierre["operador_nombre"] = columna(caja, "operador_nombre");
+    cierre["cierre_nombre"] = cierreNombre ? Json(*cierreNombre) : Json();
+    cierre["tipo_cierre"] = tipo;
+    const Json totales = columna(caja, "totales_por_metodo", Json::object());
+    const Json tickets = columna(caja, "tickets_por_metodo", Json::object());
+    cierre["totales_por_metodo"] = totales.is_object() ? totales : Json::object();
+    cierre["tickets_por_metodo"] = tickets.is_object() ? tickets : Json::object();
+    b.insertar("cierres", cierre, false);
+
+    Json valores = Json::object();
+    valores["abierta"] = false;
+    valores["cerrada_en"] = cerradaEn;
+    valores["total_ventas"] = 0.0;
+    valores["num_tickets"] = 0;
+    valores["totales_por_metodo"] = Json::object();
+    valores["tickets_por_metodo"] = Json::object();
+    b.actualizar(Query("cajas").eq("empresa_id", empresaId), valores, false);
+
+    const Json escrito = b.seleccionar(Query("cierres").eq("id", cierreId));
+    return escrito.empty() ? cierre : escrito.at(0);
+}
+
+}  // namespace
+
+void registrarRpcsCaja(SqliteBackend &backend) {
+    backend.registrarRpc("abrir_caja", abrirCaja);
+    backend.registrarRpc("cerrar_caja", cerrarCaja);
+}
+
+}  // namespace qx::sqlite

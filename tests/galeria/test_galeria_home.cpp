@@ -1,0 +1,125 @@
+// The gallery of the home screen: the whole page (workshop mode, administrator, three
+// products short of stock) in the light and the dark look, the closed-till dialog and
+// the device registration prompt, saved as PNG files under the build folder's galeria/.
+
+#include "core/theme/fuentes.h"
+#include "core/theme/qx_theme.h"
+#include "features/home/entorno_home.h"
+#include "features/home/home_screen.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+
+using namespace qx;
+
+namespace {
+
+const QString sufijo(bool oscuro) { return oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro"); }
+
+bool guardar(const QImage &img, const QString &nombre) {
+    return !img.isNull() && img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
+}
+
+// The page with a dialog over it, as the window would show them.
+QImage conDialogo(QWidget *pagina, QWidget *dialogo) {
+    QImage img = pagina->grab().toImage();
+    QPainter p(&img);
+    p.fillRect(img.rect(), QColor(0, 0, 0, 90));
+    const QImage d = dialogo->grab().toImage();
+    p.drawImage(QPoint((img.width() - d.width()) / 2, (img.height() - d.height()) / 2), d);
+    return img;
+}
+
+}  // namespace
+
+class TestGaleriaHome : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<qxtest::EntornoHome> e_;
+
+    std::unique_ptr<HomeScreen> home(bool oscuro, bool cargado = true) {
+        QXTheme::segun(oscuro).aplicar();
+        e_->sesion().themeMode = oscuro;
+        GanchosHome g;
+        g.comprobarActualizacion = [](QWidget *) -> QCoro::Task<void> { co_return; };
+        g.abrirCaja = [](QWidget *) {};
+        auto h = std::make_unique<HomeScreen>(e_->contexto(), g);
+        h->resize(1100, 720);
+        h->show();
+        (void)cargado;
+        return h;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { registrarFuentes(); }
+    void init() {
+        e_ = std::make_unique<qxtest::EntornoHome>();
+        e_->producto("Aceite de oliva 1 L", true, 2, 6);
+        e_->producto("Filtro de aire", true, 1, 3);
+        e_->producto("Pastillas de freno", true, 0, 4);
+        e_->producto("Bujías", true, 20, 4);
+    }
+    void cleanup() {
+        e_.reset();
+        QXTheme::light().aplicar();
+    }
+
+    void pantallaInicio_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+    void pantallaInicio() {
+        QFETCH(bool, oscuro);
+        e_->entrar(true, "qxtaller");
+        TenantConfig c = e_->config("qxtaller");
+        c.nombreEmpresa = "Talleres Ana";
+        c.moduloControlHorario = true;
+        e_->sesion().tenantConfig = c;
+        e_->elegir(UserRole::admin);
+        auto h = home(oscuro);
+        QVERIFY(QTest::qWaitForWindowExposed(h.get()));
+        QTRY_COMPARE(h->banner()->productos().size(), size_t(3));
+        QTest::qWait(100);
+        QVERIFY(guardar(h->grab().toImage(), QStringLiteral("home_taller") + sufijo(oscuro)));
+    }
+
+    void pantallaInicioTpv_data() { pantallaInicio_data(); }
+    void pantallaInicioTpv() {
+        QFETCH(bool, oscuro);
+        e_->entrar(true, "qxtpv");
+        e_->elegir(std::nullopt);
+        auto h = home(oscuro);
+        QVERIFY(QTest::qWaitForWindowExposed(h.get()));
+        QTRY_COMPARE(h->banner()->productos().size(), size_t(3));
+        QTest::qWait(100);
+        h->rejilla()->cardTPV();
+        auto *d = h->findChild<QDialog *>(QStringLiteral("dialogoCajaRequerida"));
+        QVERIFY(d);
+        QTest::qWait(50);
+        QVERIFY(guardar(conDialogo(h.get(), d), QStringLiteral("home_tpv_caja_cerrada") + sufijo(oscuro)));
+    }
+
+    void registroDispositivo_data() { pantallaInicio_data(); }
+    void registroDispositivo() {
+        QFETCH(bool, oscuro);
+        e_->entrar(false, "qxtpv");
+        e_->elegir(UserRole::admin);
+        auto h = home(oscuro);
+        QVERIFY(QTest::qWaitForWindowExposed(h.get()));
+        e_->sesion().dispositivoCargado = true;
+        QTRY_VERIFY(h->dialogoRegistro() && h->dialogoRegistro()->isVisible());
+        QTest::qWait(100);
+        QVERIFY(guardar(conDialogo(h.get(), h->dialogoRegistro()), QStringLiteral("home_registro_equipo") + sufijo(oscuro)));
+        QTest::keyClicks(h->dialogoRegistro()->campoNombre(), QStringLiteral("PC caja"));
+        QTest::qWait(50);
+        QVERIFY(guardar(h->dialogoRegistro()->grab().toImage(),
+                        QStringLiteral("home_registro_equipo_con_nombre") + sufijo(oscuro)));
+    }
+};
+
+QTEST_MAIN(TestGaleriaHome)
+#include "test_galeria_home.moc"
