@@ -1,0 +1,562 @@
+#include "features/consultar/consultar_screen.h"
+
+#include "core/platform/clock.h"
+#include "core/theme/fuentes.h"
+#include "core/theme/qx_theme.h"
+#include "core/util/dinero.h"
+#include "core/util/fechas.h"
+#include "shared/services/log_service.h"
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/indicador_progreso.h"
+
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace {
+
+constexpr QRgb kNaranja = 0xFFE8533A;
+
+enum class Dibujo { Lupa, LupaTachada, Calendario, Evento, Cruz };
+
+void pintarDibujo(QPainter &p, Dibujo d, const QRectF &r, const QColor &color) {
+    p.save();
+    p.translate(r.topLeft());
+    p.scale(r.width() / 24.0, r.height() / 24.0);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (d) {
+    case Dibujo::Lupa:
+    case Dibujo::LupaTachada:
+        p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
+        p.drawLine(QPointF(15.5, 15.5), QPointF(21, 21));
+        if (d == Dibujo::LupaTachada) p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    case Dibujo::Calendario:
+    case Dibujo::Evento:
+        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+        p.drawLine(QPointF(3.5, 10), QPointF(20.5, 10));
+        p.drawLine(QPointF(8, 3), QPointF(8, 7));
+        p.drawLine(QPointF(16, 3), QPointF(16, 7));
+        if (d == Dibujo::Evento) {
+            p.setBrush(color);
+            p.drawRect(QRectF(13.5, 13.5, 3.5, 3.5));
+        }
+        break;
+    case Dibujo::Cruz:
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
+    }
+    p.restore();
+}
+
+QPixmap pixmap(Dibujo d, const QColor &color, int px) {
+    const qreal dpr = 2.0;
+    QPixmap pm(QSize(px, px) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    pintarDibujo(p, d, QRectF(0, 0, px, px), color);
+    return pm;
+}
+
+QIcon iconoDibujo(Dibujo d, const QColor &color, int px = 20) { return QIcon(pixmap(d, color, px)); }
+
+QString rgba(const QColor &c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color, QWidget *parent) {
+    auto *l = new QLabel(texto, parent);
+    l->setFont(fuente);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(color)));
+    return l;
+}
+
+// A small rounded badge with a tinted background.
+QLabel *insignia(const QString &texto, const QColor &color, QWidget *parent) {
+    auto *l = new QLabel(texto, parent);
+    l->setFont(fuenteTexto(10, 600));
+    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 5px; padding: 1px 6px;")
+                         .arg(rgba(color), rgba(conOpacidad(color, 0.13))));
+    return l;
+}
+
+// One result: a tap pushes its route.
+class DocCard : public QFrame {
+public:
+    DocCard(const DocItem &item, std::function<void()> alPulsar, QWidget *parent)
+        : QFrame(parent), alPulsar_(std::move(alPulsar)) {
+        const QXTheme &tema = QXTheme::de(this);
+        const QColor color = item.color();
+        setObjectName(QStringLiteral("docCard"));
+        setProperty("docId", QString::fromStdString(item.id));
+        setProperty("qxCard", true);
+        setCursor(Qt::PointingHandCursor);
+        auto *fila = new QHBoxLayout(this);
+        fila->setContentsMargins(12, 10, 12, 10);
+        fila->setSpacing(12);
+
+        auto *cuadro = etiqueta(item.tipoLabel().left(1), fuenteTitulo(18, 700), color, this);
+        cuadro->setObjectName(QStringLiteral("inicial"));
+        cuadro->setAlignment(Qt::AlignCenter);
+        cuadro->setFixedSize(42, 42);
+        cuadro->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px;")
+                                  .arg(rgba(color), rgba(conOpacidad(color, 0.13))));
+        fila->addWidget(cuadro);
+
+        auto *centro = new QVBoxLayout;
+        centro->setSpacing(2);
+        auto *lineaNumero = new QHBoxLayout;
+        lineaNumero->setSpacing(8);
+        auto *numero = etiqueta(item.numero, fuenteTexto(15, 700), color, this);
+        numero->setObjectName(QStringLiteral("numero"));
+        lineaNumero->addWidget(numero);
+        auto *tipo = insignia(item.tipoLabel(), color, this);
+        tipo->setObjectName(QStringLiteral("tipo"));
+        lineaNumero->addWidget(tipo);
+        lineaNumero->addStretch();
+        centro->addLayout(lineaNumero);
+
+        const QString textoCliente = item.cliente.isEmpty() ? QStringLiteral("Sin cliente") : item.cliente;
+        auto *cliente = etiqueta(textoCliente, fuenteTexto(13), tema.colores().onSurface, this);
+        cliente->setObjectName(QStringLiteral("cliente"));
+        cliente->setMinimumWidth(40);
+        cliente->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        centro->addWidget(cliente);
+
+        auto *lineaFecha = new QHBoxLayout;
+        lineaFecha->setSpacing(8);
+        auto *fecha = etiqueta(formatearFecha(item.fecha), fuenteTexto(12),
+                               conOpacidad(tema.colores().onSurface, 0.6), this);
+        fecha->setObjectName(QStringLiteral("fecha"));
+        lineaFecha->addWidget(fecha);
+        if (item.tipo == "factura" && item.estadoCobro) {
+            QString texto = QStringLiteral("Pendiente");
+            QColor c = QColor::fromRgba(0xFF6B7280);
+            if (*item.estadoCobro == "cobrado") {
+                texto = QStringLiteral("Cobrada");
+                c = QColor::fromRgba(0xFF10B981);
+            } else if (*item.estadoCobro == "parcial") {
+                texto = QStringLiteral("Parcial");
+                c = QColor::fromRgba(0xFFF59E0B);
+            }
+            auto *cobro = insignia(texto, c, this);
+            cobro->setObjectName(QStringLiteral("cobro"));
+            lineaFecha->addWidget(cobro);
+        }
+        lineaFecha->addStretch();
+        centro->addLayout(lineaFecha);
+        fila->addLayout(centro, 1);
+
+        if (item.total) {
+            auto *total = etiqueta(formatearNumero(*item.total) + QStringLiteral(" €"), fuenteTexto(15, 700),
+                                   tema.colores().onSurface, this);
+            total->setObjectName(QStringLiteral("total"));
+            fila->addWidget(total);
+        }
+        auto *chevron = new QLabel(this);
+        chevron->setPixmap(icono(Icono::Chevron, conOpacidad(tema.colores().onSurface, 0.4), 18).pixmap(18, 18));
+        fila->addWidget(chevron);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
+            e->accept();
+            if (alPulsar_) alPulsar_();
+            return;
+        }
+        QFrame::mouseReleaseEvent(e);
+    }
+
+private:
+    std::function<void()> alPulsar_;
+};
+
+// A date bound: its icon, "Desde"/"Hasta" or the date, in orange once set.
+void pintarBotonFecha(QPushButton *b, Dibujo dibujo, const QString &nombre, const std::optional<QDate> &fecha) {
+    const QXTheme &tema = QXTheme::de(b);
+    const QColor color = fecha ? QColor::fromRgba(kNaranja) : tema.colores().onSurface;
+    b->setText(fecha ? fecha->toString(QStringLiteral("dd/MM/yyyy")) : nombre);
+    b->setIcon(iconoDibujo(dibujo, color, 18));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                                    "border-radius: 10px; padding: 8px 12px; text-align: left; font-weight: %4; }")
+                         .arg(rgba(tema.rellenoCampo()), rgba(color),
+                              rgba(fecha ? conOpacidad(color, 0.6) : tema.colores().outline),
+                              fecha ? QStringLiteral("600") : QStringLiteral("400")));
+}
+
+// The date picker: a calendar between 1 January 2020 and today.
+class SelectorFecha : public DialogoRedondeado {
+public:
+    SelectorFecha(QWidget *parent, const QDate &inicial, const QDate &hoy) : DialogoRedondeado(parent, 16) {
+        setObjectName(QStringLiteral("selectorFecha"));
+        calendario = new QCalendarWidget(this);
+        calendario->setObjectName(QStringLiteral("calendario"));
+        calendario->setMinimumDate(QDate(2020, 1, 1));
+        calendario->setMaximumDate(hoy);
+        calendario->setSelectedDate(inicial);
+        calendario->setFirstDayOfWeek(Qt::Monday);
+        calendario->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
+        contenido()->addWidget(calendario);
+        contenido()->addSpacing(12);
+        auto *botones = new QHBoxLayout;
+        botones->addStretch();
+        auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+        cancelar->setObjectName(QStringLiteral("cancelar"));
+        cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
+        auto *aceptar = new QPushButton(QStringLiteral("Aceptar"), this);
+        aceptar->setObjectName(QStringLiteral("aceptar"));
+        botones->addWidget(cancelar);
+        botones->addWidget(aceptar);
+        contenido()->addLayout(botones);
+        connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+        connect(aceptar, &QPushButton::clicked, this, &QDialog::accept);
+        connect(calendario, &QCalendarWidget::activated, this, &QDialog::accept);
+    }
+    QCalendarWidget *calendario;
+};
+
+}  // namespace
+
+const std::vector<ConsultarScreen::Chip> &ConsultarScreen::chips() {
+    static const std::vector<Chip> lista{
+        {"Todos", std::nullopt},          {"Facturas", "factura"},   {"Albaranes", "albaran"},
+        {"Presupuestos", "presupuesto"}, {"Proformas", "proforma"}, {"P. capitulados", "capitulado"},
+    };
+    return lista;
+}
+
+ConsultarScreen::ConsultarScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), app_(app) {
+    setObjectName(QStringLiteral("ConsultarScreen"));
+    pausa_.setSingleShot(true);
+    pausa_.setInterval(kPausaMs);
+    connect(&pausa_, &QTimer::timeout, this, &ConsultarScreen::lanzarBusqueda);
+    construir();
+    pintarFiltros();
+    pintarResultados();
+    lanzarBusqueda();
+    connect(campo_, &QLineEdit::textChanged, this, &ConsultarScreen::alCambiarTexto);
+}
+
+ConsultarScreen::~ConsultarScreen() { pausa_.stop(); }
+
+void ConsultarScreen::construir() {
+    const QXTheme &tema = QXTheme::de(this);
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+
+    // Header.
+    auto *barra = new QWidget(this);
+    barra->setProperty("qxBarra", true);
+    barra->setFixedHeight(64);
+    auto *cab = new QHBoxLayout(barra);
+    cab->setContentsMargins(8, 0, 16, 0);
+    auto *atras = new QToolButton(barra);
+    atras->setObjectName(QStringLiteral("volver"));
+    atras->setIcon(icono(Icono::Atras, tema.colores().onSurface, 24));
+    atras->setIconSize(QSize(24, 24));
+    atras->setAutoRaise(true);
+    atras->setToolTip(QStringLiteral("Volver"));
+    connect(atras, &QToolButton::clicked, this, &ConsultarScreen::volver);
+    cab->addWidget(atras);
+    auto *titulo = new QLabel(QStringLiteral("Consultar documentos"), barra);
+    titulo->setObjectName(QStringLiteral("titulo"));
+    titulo->setProperty("qxTituloBarra", true);
+    titulo->setFont(fuenteTitulo(20, 700));
+    cab->addWidget(titulo, 1);
+    spinner_ = new IndicadorCircular(20, barra);
+    spinner_->setObjectName(QStringLiteral("spinner"));
+    spinner_->setColor(QColor::fromRgba(kNaranja));
+    cab->addWidget(spinner_);
+    raiz->addWidget(barra);
+
+    auto *cuerpo = new QWidget(this);
+    auto *col = new QVBoxLayout(cuerpo);
+    col->setContentsMargins(16, 12, 16, 0);
+    col->setSpacing(10);
+
+    // Type chips, one scrolling row.
+    auto *filaChips = new QWidget;
+    auto *chipsLayout = new QHBoxLayout(filaChips);
+    chipsLayout->setContentsMargins(0, 0, 0, 0);
+    chipsLayout->setSpacing(8);
+    for (const Chip &c : chips()) {
+        auto *b = new QPushButton(QString::fromUtf8(c.label), filaChips);
+        b->setObjectName(QStringLiteral("chip_") + QString::fromStdString(c.tipo.value_or("todos")));
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        const auto tipo = c.tipo;
+        connect(b, &QPushButton::clicked, this, [this, tipo] { elegirTipo(tipo); });
+        chipsLayout->addWidget(b);
+        botonesChip_.push_back(b);
+    }
+    chipsLayout->addStretch();
+    auto *scrollChips = new QScrollArea(cuerpo);
+    scrollChips->setWidget(filaChips);
+    scrollChips->setWidgetResizable(true);
+    scrollChips->setFrameShape(QFrame::NoFrame);
+    scrollChips->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollChips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollChips->setFixedHeight(filaChips->sizeHint().height() + 4);
+    scrollChips->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    filaChips->setStyleSheet(QStringLiteral("background: transparent;"));
+    col->addWidget(scrollChips);
+
+    // Search field.
+    campo_ = new QLineEdit(cuerpo);
+    campo_->setObjectName(QStringLiteral("busqueda"));
+    campo_->setPlaceholderText(QStringLiteral("Buscar por cliente o número de documento…"));
+    campo_->addAction(iconoDibujo(Dibujo::Lupa, conOpacidad(tema.colores().onSurface, 0.6)),
+                      QLineEdit::LeadingPosition);
+    campo_->setMinimumHeight(44);
+    campo_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; "
+                                         "padding: 0 8px; font-size: 14px; }")
+                              .arg(rgba(tema.rellenoCampo()), rgba(tema.colores().outline)));
+    limpiarTexto_ = new QToolButton(campo_);
+    limpiarTexto_->setObjectName(QStringLiteral("limpiarTexto"));
+    limpiarTexto_->setIcon(iconoDibujo(Dibujo::Cruz, conOpacidad(tema.colores().onSurface, 0.6), 16));
+    limpiarTexto_->setAutoRaise(true);
+    limpiarTexto_->setCursor(Qt::PointingHandCursor);
+    limpiarTexto_->setToolTip(QStringLiteral("Borrar"));
+    connect(limpiarTexto_, &QToolButton::clicked, this, [this] {
+        pausa_.stop();
+        {
+            const QSignalBlocker bloqueo(campo_);
+            campo_->clear();
+        }
+        filtros_.texto.clear();
+        pintarFiltros();
+        lanzarBusqueda();
+    });
+    auto *campoFila = new QHBoxLayout(campo_);
+    campoFila->setContentsMargins(0, 0, 8, 0);
+    campoFila->addStretch();
+    campoFila->addWidget(limpiarTexto_);
+    col->addWidget(campo_);
+
+    // Date row.
+    auto *filaFechas = new QHBoxLayout;
+    filaFechas->setSpacing(8);
+    desde_ = new QPushButton(cuerpo);
+    desde_->setObjectName(QStringLiteral("fechaDesde"));
+    hasta_ = new QPushButton(cuerpo);
+    hasta_->setObjectName(QStringLiteral("fechaHasta"));
+    for (QPushButton *b : {desde_, hasta_}) {
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(40);
+        filaFechas->addWidget(b, 1);
+    }
+    connect(desde_, &QPushButton::clicked, this, [this] { sinEsperar(elegirFecha(true)); });
+    connect(hasta_, &QPushButton::clicked, this, [this] { sinEsperar(elegirFecha(false)); });
+    limpiarFechas_ = new QToolButton(cuerpo);
+    limpiarFechas_->setObjectName(QStringLiteral("limpiarFechas"));
+    limpiarFechas_->setIcon(iconoDibujo(Dibujo::Cruz, tema.colores().error, 18));
+    limpiarFechas_->setAutoRaise(true);
+    limpiarFechas_->setToolTip(QStringLiteral("Quitar fechas"));
+    connect(limpiarFechas_, &QToolButton::clicked, this, &ConsultarScreen::limpiarFechas);
+    filaFechas->addWidget(limpiarFechas_);
+    col->addLayout(filaFechas);
+
+    recuento_ = new QLabel(cuerpo);
+    recuento_->setObjectName(QStringLiteral("recuento"));
+    recuento_->setFont(fuenteTexto(12));
+    recuento_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(conOpacidad(tema.colores().onSurface, 0.6))));
+    col->addWidget(recuento_);
+
+    // Results or the empty state.
+    cuerpo_ = new QStackedWidget(cuerpo);
+    auto *scroll = new QScrollArea(cuerpo_);
+    scroll->setObjectName(QStringLiteral("listaResultados"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lista_ = new QWidget;
+    lista_->setStyleSheet(QStringLiteral("background: transparent;"));
+    listaLayout_ = new QVBoxLayout(lista_);
+    listaLayout_->setContentsMargins(0, 0, 0, 16);
+    listaLayout_->setSpacing(6);
+    listaLayout_->addStretch();
+    scroll->setWidget(lista_);
+    cuerpo_->addWidget(scroll);
+
+    vacio_ = new QWidget(cuerpo_);
+    vacio_->setObjectName(QStringLiteral("estadoVacio"));
+    auto *v = new QVBoxLayout(vacio_);
+    v->addStretch();
+    vacioIcono_ = new QLabel(vacio_);
+    vacioIcono_->setAlignment(Qt::AlignCenter);
+    v->addWidget(vacioIcono_);
+    vacioTitulo_ = etiqueta(QString(), fuenteTexto(16, 600), tema.colores().onSurface, vacio_);
+    vacioTitulo_->setObjectName(QStringLiteral("vacioTitulo"));
+    vacioTitulo_->setAlignment(Qt::AlignCenter);
+    v->addWidget(vacioTitulo_);
+    vacioSubtitulo_ = etiqueta(QString(), fuenteTexto(13), conOpacidad(tema.colores().onSurface, 0.6), vacio_);
+    vacioSubtitulo_->setObjectName(QStringLiteral("vacioSubtitulo"));
+    vacioSubtitulo_->setAlignment(Qt::AlignCenter);
+    v->addWidget(vacioSubtitulo_);
+    v->addStretch(2);
+    cuerpo_->addWidget(vacio_);
+    col->addWidget(cuerpo_, 1);
+    raiz->addWidget(cuerpo, 1);
+}
+
+void ConsultarScreen::pintarFiltros() {
+    const QXTheme &tema = QXTheme::de(this);
+    for (size_t i = 0; i < botonesChip_.size(); ++i) {
+        const bool elegido = chips()[i].tipo == filtros_.tipo;
+        QPushButton *b = botonesChip_[i];
+        b->setChecked(elegido);
+        b->setStyleSheet(
+            elegido ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px; "
+                                     "padding: 6px 14px; font-weight: 600; }")
+                          .arg(rgba(QColor::fromRgba(kNaranja)))
+                    : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                                     "border-radius: 16px; padding: 6px 14px; font-weight: 400; }")
+                          .arg(rgba(tema.colores().surfaceContainerHighest), rgba(tema.colores().onSurface),
+                               rgba(tema.colores().outline)));
+    }
+    limpiarTexto_->setVisible(!campo_->text().isEmpty());
+    pintarBotonFecha(desde_, Dibujo::Calendario, QStringLiteral("Desde"), filtros_.desde);
+    pintarBotonFecha(hasta_, Dibujo::Evento, QStringLiteral("Hasta"), filtros_.hasta);
+    limpiarFechas_->setVisible(filtros_.desde || filtros_.hasta);
+}
+
+void ConsultarScreen::pintarResultados() {
+    spinner_->setVisible(cargando_);
+    const int n = int(resultados_.size());
+    recuento_->setText(consulta::lineaRecuento(n, cargando_));
+
+    while (listaLayout_->count() > 1) {
+        QLayoutItem *item = listaLayout_->takeAt(0);
+        delete item->widget();  // no card is on the call stack here
+        delete item;
+    }
+    for (int i = 0; i < n; ++i) {
+        const QString ruta = resultados_[size_t(i)].routeDestino();
+        auto *card = new DocCard(resultados_[size_t(i)], [this, ruta] { app_.router.push(ruta); }, lista_);
+        listaLayout_->insertWidget(i, card);
+    }
+
+    if (n > 0 || cargando_) {
+        cuerpo_->setCurrentIndex(0);
+        return;
+    }
+    cuerpo_->setCurrentWidget(vacio_);
+    const QColor tenue = conOpacidad(QXTheme::de(this).colores().onSurface, 0.35);
+    const bool conFiltros = !campo_->text().isEmpty() || filtros_.tipo || filtros_.desde || filtros_.hasta;
+    if (conFiltros) {
+        vacioIcono_->setPixmap(pixmap(Dibujo::LupaTachada, tenue, 56));
+        vacioTitulo_->setText(QStringLiteral("Sin resultados con esos filtros"));
+        vacioSubtitulo_->setText(QStringLiteral("Prueba a cambiar o quitar los filtros"));
+        vacioSubtitulo_->show();
+    } else {
+        vacioIcono_->setPixmap(icono(Icono::Documento, tenue, 56).pixmap(56, 56));
+        vacioTitulo_->setText(QStringLiteral("Aún no hay documentos"));
+        vacioSubtitulo_->clear();
+        vacioSubtitulo_->hide();
+    }
+}
+
+void ConsultarScreen::lanzarBusqueda() { sinEsperar(buscar()); }
+
+QCoro::Task<void> ConsultarScreen::buscar() {
+    QPointer<ConsultarScreen> guarda(this);
+    const std::uint64_t generacion = ++generacion_;
+    cargando_ = true;
+    pintarResultados();
+
+    const std::string empresaId = app_.sesion.empresaId.value();
+    const consulta::Filtros filtros = filtros_;
+    Backend &backend = app_.backend;
+    std::vector<Query> consultas = consulta::consultasDocumentos(empresaId, filtros);
+    const size_t numDocumentos = consultas.size();
+    for (auto &q : consulta::consultasPresupuestos(empresaId, filtros)) consultas.push_back(std::move(q));
+
+    std::optional<std::vector<DocItem>> nuevos;
+    try {
+        std::vector<DocItem> items;
+        for (size_t i = 0; i < consultas.size(); ++i) {
+            const Json filas = co_await backend.select(consultas[i]);
+            if (!filas.is_array()) throw std::runtime_error("respuesta sin filas");
+            for (const auto &fila : filas)
+                items.push_back(i < numDocumentos ? consulta::itemDeDocumento(fila) : consulta::itemDePresupuesto(fila));
+        }
+        nuevos = consulta::combinar(std::move(items), filtros.texto);
+    } catch (...) {
+        // A failed search keeps what is shown; nobody is told.
+    }
+    if (!guarda) co_return;
+    ++terminadas_;
+    if (generacion != generacion_) co_return;  // a newer search owns the page
+    cargando_ = false;
+    if (nuevos) resultados_ = std::move(*nuevos);
+    pintarResultados();
+}
+
+void ConsultarScreen::alCambiarTexto() {
+    filtros_.texto = campo_->text();
+    limpiarTexto_->setVisible(!campo_->text().isEmpty());
+    pausa_.start();
+}
+
+void ConsultarScreen::elegirTipo(const std::optional<std::string> &tipo) {
+    filtros_.tipo = tipo;
+    pintarFiltros();
+    lanzarBusqueda();
+}
+
+QCoro::Task<void> ConsultarScreen::elegirFecha(bool desde) {
+    QPointer<ConsultarScreen> guarda(this);
+    const QDate hoy = enHoraLocal(Clock::actual().now()).date();
+    const std::optional<QDate> actual = desde ? filtros_.desde : filtros_.hasta;
+    auto *selector = new SelectorFecha(this, actual.value_or(hoy), hoy);
+    QPointer<QDialog> dialogo(selector);
+    selector->abrir();
+    const int resultado = co_await esperarCierre(dialogo);
+    std::optional<QDate> elegida;
+    if (dialogo) {
+        if (resultado == QDialog::Accepted) elegida = static_cast<SelectorFecha *>(dialogo.data())->calendario->selectedDate();
+        dialogo->deleteLater();
+    }
+    if (!guarda || !elegida) co_return;
+    (desde ? filtros_.desde : filtros_.hasta) = *elegida;
+    pintarFiltros();
+    lanzarBusqueda();
+}
+
+void ConsultarScreen::limpiarFechas() {
+    filtros_.desde.reset();
+    filtros_.hasta.reset();
+    pintarFiltros();
+    lanzarBusqueda();
+}
+
+void ConsultarScreen::volver() {
+    if (app_.router.canPop())
+        app_.router.pop();
+    else
+        app_.router.go(QStringLiteral("/"));
+}
+
+}  // namespace qx
