@@ -1,0 +1,204 @@
+#pragma once
+// A signed-in device for the till tests: the embedded backend on a database file (so a
+// second device can open the same file), one company with its employees, the root
+// app's holders set by hand, a window to open the dialogs over, a fake clock, a
+// recording closing printer and a journal folder of its own.
+
+#include "app/alta_empresa.h"
+#include "app/quexal_app.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/platform/clock.h"
+#include "features/caja/dialogo_caja.h"
+#include "shared/models/pin_almacenado.h"
+#include "shared/printing/cierre_printer.h"
+#include "shared/services/caja_log.h"
+#include "support/soporte.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Json converts implicitly to almost anything, which QCOMPARE cannot cope with.
+#ifndef QCOMPARE_JSON
+#define QCOMPARE_JSON(real, esperado)                                                           \
+    do {                                                                                        \
+        const qx::Json r_ = (real), e_ = (esperado);                                            \
+        QVERIFY2(r_ == e_, qPrintable(QString::fromStdString(r_.dump() + " != " + e_.dump()))); \
+    } while (false)
+#endif
+
+namespace qxtest {
+
+// Records every closing it is asked to print; fails when told.
+class ImpresoraGrabadora : public qx::CierrePrinter {
+public:
+    std::vector<qx::CierreCaja> impresos;
+    bool fallar = false;
+    QCoro::Task<void> imprimir(qx::CierreCaja cierre, qx::TenantConfig) override {
+        impresos.push_back(cierre);
+        if (fallar) throw std::runtime_error("Impresora desconectada");
+        co_return;
+    }
+};
+
+// The company's employees: id, name, role, active, stored PIN (none: no PIN).
+struct Empleado {
+    std::string id;
+    std::string nombre;
+    std::string rol;
+    bool activo = true;
+    std::optional<std::string> pin;
+};
+
+inline const std::string ANA = "e0000000-0000-4000-8000-0000000000a1";   // admin, PIN 1234
+inline const std::string LUIS = "e0000000-0000-4000-8000-0000000000b2";  // encargado, PIN 5678 in plain form
+inline const std::string EVA = "e0000000-0000-4000-8000-0000000000c3";   // camarero, PIN 1111
+
+struct DispositivoCaja {
+    std::unique_ptr<qx::SqliteBackend> backend;
+    std::unique_ptr<qx::PreferenciasMemoria> prefs;
+    std::unique_ptr<qx::QuexalApp> app;
+    std::unique_ptr<QWidget> ventana;
+
+    DispositivoCaja(const QString &archivo, const qx::EmpresaCreada &empresa, bool principal) {
+        qx::SqliteBackendOptions o;
+        o.rutaBaseDatos = archivo.toStdString();
+        o.rutaEsquema = archivoEsquema().toStdString();
+        o.carpetaDatos = carpetaTemporal().toStdString();
+        o.restaurarSesion = false;
+        backend = std::make_unique<qx::SqliteBackend>(std::move(o));
+        prefs = std::make_unique<qx::PreferenciasMemoria>();
+        app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{});
+        qx::Sesion &s = app->sesion();
+        s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@bar.es"};
+        qx::QXUser cuenta;
+        cuenta.id = empresa.usuarioId;
+        cuenta.empresaId = empresa.empresaId;
+        cuenta.nombre = "Administrador";
+        cuenta.rol = qx::UserRole::admin;
+        s.currentUser = cuenta;
+        qx::TenantConfig c = qx::TenantConfig::porDefecto();
+        c.id = empresa.empresaId;
+        c.nombreEmpresa = "Bar Ana";
+        c.tipoCierreCaja = "dia";
+        s.tenantConfig = c;
+        qx::Dispositivo d;
+        d.id = principal ? "d-principal" : "d-otro";
+        d.empresaId = empresa.empresaId;
+        d.esPrincipal = principal;
+        s.dispositivoActual = d;
+        s.dispositivoCargado = true;
+        ventana = std::make_unique<QWidget>();
+        ventana->resize(900, 700);
+        ventana->show();
+    }
+    ~DispositivoCaja() {
+        for (QDialog *d : ventana->findChildren<QDialog *>()) delete d;
+        ventana.reset();
+        app.reset();
+        backend.reset();
+    }
+    qx::ContextoApp &contexto() { return app->contexto(); }
+    qx::Sesion &sesion() { return app->sesion(); }
+};
+
+struct EntornoCaja {
+    QString carpeta = carpetaTemporal() + QStringLiteral("/caja_") + QString::number(++contador());
+    QString archivo = carpeta + QStringLiteral("/quexal.db");
+    qx::EmpresaCreada empresa;
+    qx::FakeClock reloj{QDateTime(QDate(2025, 6, 10), QTime(14, 30), Qt::UTC)};
+    qx::Clock::Instalado relojInstalado{&reloj};
+    std::shared_ptr<ImpresoraGrabadora> impresora = std::make_shared<ImpresoraGrabadora>();
+    std::shared_ptr<qx::CierrePrinter> impresoraAnterior;
+    std::unique_ptr<DispositivoCaja> dispositivo;
+
+    explicit EntornoCaja(bool principal = true, std::vector<Empleado> empleados = plantilla()) {
+        QDir().mkpath(carpeta);
+        {
+            qx::SqliteBackendOptions o;
+            o.rutaBaseDatos = archivo.toStdString();
+            o.rutaEsquema = archivoEsquema().toStdString();
+            o.carpetaDatos = carpetaTemporal().toStdString();
+            o.restaurarSesion = false;
+            qx::SqliteBackend alta(std::move(o));
+            empresa = qx::crearEmpresa(alta, "ana@bar.es", "secreto123", "Bar Ana");
+            for (const Empleado &e : empleados) {
+                qx::Json fila = {{"id", e.id},     {"empresa_id", empresa.empresaId}, {"nombre", e.nombre},
+                                 {"rol", e.rol},   {"activo", e.activo},
+                                 {"pin", e.pin ? qx::Json(*e.pin) : qx::Json()}};
+                alta.insertar("empleados", fila, false);
+            }
+        }
+        qx::establecerCarpetaDiarioCaja(carpeta);
+        impresoraAnterior = qx::CierrePrinter::establecer(impresora);
+        dispositivo = std::make_unique<DispositivoCaja>(archivo, empresa, principal);
+    }
+    ~EntornoCaja() {
+        dispositivo.reset();
+        qx::CierrePrinter::establecer(impresoraAnterior);
+        qx::establecerCarpetaDiarioCaja({});
+    }
+
+    static int &contador() {
+        static int n = 0;
+        return n;
+    }
+    static std::vector<Empleado> plantilla() {
+        return {{ANA, "Ana María", "admin", true, qx::formatoPin("1234")},
+                {EVA, "Eva", "camarero", true, qx::formatoPin("1111")},
+                {LUIS, "Luis", "encargado", true, std::string("5678")}};
+    }
+
+    qx::SqliteBackend &backend() { return *dispositivo->backend; }
+    qx::Sesion &sesion() { return dispositivo->sesion(); }
+
+    // A second device of the company on the same database file.
+    std::unique_ptr<DispositivoCaja> otroDispositivo() {
+        return std::make_unique<DispositivoCaja>(archivo, empresa, false);
+    }
+
+    qx::Json caja() {
+        const qx::Json filas = backend().seleccionar(qx::Query("cajas").eq("empresa_id", empresa.empresaId));
+        return filas.empty() ? qx::Json() : filas.at(0);
+    }
+    qx::Json cierres() {
+        return backend().seleccionar(qx::Query("cierres").eq("empresa_id", empresa.empresaId).orderBy("cerrada_en"));
+    }
+    // The till opened directly in the backend (as another device would), with sales.
+    std::string abrirEnBackend(double efectivo, const std::string &operador = "Ana María") {
+        const std::string turno = "71000000-0000-4000-8000-000000000001";
+        qx::Json p = {{"p_empresa_id", empresa.empresaId}, {"p_caja_session_id", turno},
+                      {"p_abierta_en", "2025-06-10T12:25:00.000Z"}, {"p_efectivo_inicial", efectivo},
+                      {"p_operador_uid", ANA}, {"p_operador_nombre", operador}};
+        esperar(backend().rpc("abrir_caja", p));
+        return turno;
+    }
+    // A sale charged on the till row.
+    void vender(double total, const std::string &metodo) {
+        qx::Json c = caja();
+        qx::Json totales = c.at("totales_por_metodo"), tickets = c.at("tickets_por_metodo");
+        totales[metodo] = totales.value(metodo, 0.0) + total;
+        tickets[metodo] = tickets.value(metodo, 0) + 1;
+        qx::Json v = {{"total_ventas", c.at("total_ventas").get<double>() + total},
+                      {"num_tickets", c.at("num_tickets").get<int>() + 1},
+                      {"totales_por_metodo", totales},
+                      {"tickets_por_metodo", tickets}};
+        backend().actualizar(qx::Query("cajas").eq("empresa_id", empresa.empresaId), v, false);
+    }
+    // The journal's lines.
+    QStringList diario() {
+        QFile f(carpeta + QLatin1Char('/') + QLatin1String(qx::CajaLogLocal::nombreArchivo));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+};
+
+}  // namespace qxtest

@@ -1,0 +1,430 @@
+// The till dialog on the embedded backend: who may act, the PIN step, the opening
+// (cash text, operator, journal), the closing summary, the closing written from the
+// till row as it stands, one closing per shift across devices and retries, refusals
+// and failures shown in the plain notice bar, and the till a sale charges to.
+
+#include "entorno_caja.h"
+
+#include "core/util/fechas.h"
+#include "features/caja/caja_cobro.h"
+#include "shared/widgets/pin_entry_widget.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace qxtest;
+using qx::Json;
+
+namespace {
+
+QDialog *dialogo(QWidget &ventana) {
+    for (QDialog *d : ventana.findChildren<QDialog *>(QStringLiteral("dialogoCaja")))
+        if (d->isVisible()) return d;
+    return nullptr;
+}
+QDialog *dialogo(DispositivoCaja &d) { return dialogo(*d.ventana); }
+int paso(DispositivoCaja &d) {
+    QDialog *x = dialogo(d);
+    return x ? x->property("paso").toInt() : -99;
+}
+QString texto(QWidget *raiz, const char *nombre) {
+    auto *l = raiz ? raiz->findChild<QLabel *>(QLatin1String(nombre)) : nullptr;
+    return l ? l->text() : QStringLiteral("<no está>");
+}
+QString aviso(DispositivoCaja &d) {
+    for (QWidget *barra : d.ventana->findChildren<QWidget *>(QStringLiteral("avisoCaja")))
+        if (auto *l = barra->findChild<QLabel *>(QStringLiteral("textoAviso"))) return l->text();
+    return {};
+}
+
+// From the employee list, through the PIN pad, to the opening form or the summary.
+bool identificarse(DispositivoCaja &d, const std::string &empleado, const QString &pin) {
+    if (!QTest::qWaitFor([&] { return paso(d) == 1; }, 5000)) return false;
+    auto *tile = dialogo(d)->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(empleado));
+    if (!tile) return false;
+    tile->click();
+    if (!QTest::qWaitFor([&] { return paso(d) == 2; }, 2000)) return false;
+    auto *pad = dialogo(d)->findChild<qx::PinEntryWidget *>();
+    for (QChar c : pin) pad->tecla(QString(c));
+    return QTest::qWaitFor([&] { return paso(d) == 3; }, 3000);
+}
+
+void confirmarCierre(DispositivoCaja &d) {
+    dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->click();
+    QDialog *c = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (c = dialogo(d)->findChild<QDialog *>(QStringLiteral("confirmarCierre"))) && c->isVisible(); }, 2000));
+    QVERIFY(c);
+    c->findChild<QPushButton *>(QStringLiteral("botonSi"))->click();
+}
+
+qx::CajaState estadoCaja(const Json &fila) { return qx::CajaState::fromRow(fila); }
+
+}  // namespace
+
+class TestDialogoCaja : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("TZ", "Europe/Madrid");
+        tzset();
+    }
+
+    // Only active administrators and managers with a PIN are listed, in the list's
+    // order; with none, the dialog says so at once.
+    void quienPuedeActuar_data() {
+        QTest::addColumn<QString>("plantilla");  // per employee: rol,activo,pin ("" none, "-" empty text)
+        QTest::addColumn<int>("paso");
+        QTest::addColumn<QStringList>("listados");  // positions in the list
+        QTest::newRow("admin y encargado con PIN") << "admin,1,1234;camarero,1,1111;encargado,1,5678" << 1
+                                                   << QStringList{"0", "2"};
+        QTest::newRow("encargado inactivo con PIN, admin sin PIN") << "encargado,0,5678;admin,1," << -1 << QStringList{};
+        QTest::newRow("solo un camarero con PIN") << "camarero,1,1111" << -1 << QStringList{};
+        QTest::newRow("admin con PIN vacío") << "admin,1,-;encargado,1,9999" << 1 << QStringList{"1"};
+    }
+    void quienPuedeActuar() {
+        QFETCH(QString, plantilla);
+        QFETCH(int, paso);
+        QFETCH(QStringList, listados);
+        std::vector<Empleado> empleados;
+        const QStringList filas = plantilla.split(QLatin1Char(';'));
+        for (int i = 0; i < filas.size(); ++i) {
+            const QStringList c = filas[i].split(QLatin1Char(','));
+            char id[40];
+            std::snprintf(id, sizeof id, "e0000000-0000-4000-8000-%012d", i);
+            std::optional<std::string> pin;
+            if (c[2] == QLatin1String("-"))
+                pin = "";
+            else if (!c[2].isEmpty())
+                pin = qx::formatoPin(c[2].toStdString());
+            empleados.push_back({id, "Empleado " + std::to_string(i), c[0].toStdString(), c[1] == QLatin1String("1"), pin});
+        }
+        EntornoCaja e(true, empleados);
+        DispositivoCaja &d = *e.dispositivo;
+        qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
+        QTRY_COMPARE(::paso(d), paso);
+        QStringList vistos;
+        if (paso == 1)
+            for (QPushButton *b : dialogo(d)->findChildren<QPushButton *>())
+                if (b->objectName().startsWith(QLatin1String("empleado_"))) vistos << b->objectName().right(1);
+        QCOMPARE(vistos, listados);
+        if (paso == -1) {
+            QCOMPARE(texto(dialogo(d), "textoSinUsuarios"),
+                     QStringLiteral("No hay ningún Encargado o Administrador con PIN configurado.\n\n"
+                                    "Ve a Opciones → Usuarios, asigna el rol de Encargado o Admin y establece un PIN."));
+            dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonCerrar"))->click();
+            QTRY_VERIFY(!dialogo(d));
+        }
+    }
+
+    // A wrong PIN keeps the pad; "Cancelar" on it goes back to the list.
+    void pinIncorrectoYCancelar() {
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
+        QVERIFY(!identificarse(d, ANA, QStringLiteral("9999")));
+        QCOMPARE(paso(d), 2);
+        auto *pad = dialogo(d)->findChild<qx::PinEntryWidget *>();
+        QCOMPARE(pad->longitud(), 4);
+        QTRY_VERIFY(pad->hayError());
+        pad->findChild<QPushButton *>(QStringLiteral("botonCancelar"))->click();
+        QTRY_COMPARE(paso(d), 1);
+        QCOMPARE_JSON(e.caja(), Json());
+    }
+
+    // Opening: the cash as typed, the PIN-verified employee as operator whoever is
+    // working on the device, the session's copy, the journal only on the principal
+    // device, and a PIN still in plain form stored hashed after its first use.
+    void abrir_data() {
+        QTest::addColumn<QString>("efectivo");
+        QTest::addColumn<double>("leido");
+        QTest::addColumn<bool>("principal");
+        QTest::addColumn<bool>("conIntro");
+        QTest::newRow("coma decimal") << "12,5" << 12.5 << true << false;
+        QTest::newRow("miles con punto no es número") << "1.234,50" << 0.0 << true << true;
+        QTest::newRow("vacío") << "" << 0.0 << false << false;
+        QTest::newRow("entero, dispositivo secundario") << "80" << 80.0 << false << true;
+    }
+    void abrir() {
+        QFETCH(QString, efectivo);
+        QFETCH(double, leido);
+        QFETCH(bool, principal);
+        QFETCH(bool, conIntro);
+        EntornoCaja e(principal);
+        DispositivoCaja &d = *e.dispositivo;
+        qx::QXUser otro;
+        otro.id = EVA;
+        otro.nombre = "Eva";
+        d.sesion().usuarioActivo = otro;
+        qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
+        QVERIFY(identificarse(d, LUIS, QStringLiteral("5678")));
+        QCOMPARE(texto(dialogo(d), "operador"), QStringLiteral("Luis"));
+        auto *campo = dialogo(d)->findChild<QLineEdit *>(QStringLiteral("campoEfectivo"));
+        QTest::keyClicks(campo, efectivo);
+        if (conIntro)
+            QTest::keyClick(campo, Qt::Key_Return);
+        else
+            dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->click();
+        QTRY_VERIFY(!dialogo(d));
+
+        const Json caja = e.caja();
+        QCOMPARE_JSON(caja.at("abierta"), Json(true));
+        QCOMPARE(caja.at("efectivo_inicial").get<double>(), leido);
+        QCOMPARE_JSON(caja.at("operador_uid"), Json(LUIS));
+        QCOMPARE_JSON(caja.at("operador_nombre"), Json("Luis"));
+        QCOMPARE(caja.at("total_ventas").get<double>(), 0.0);
+        QCOMPARE_JSON(caja.at("abierta_en"), Json("2025-06-10T14:30:00.000Z"));
+        const qx::CajaState local = d.sesion().cajaState.value();
+        QVERIFY(local.abierta);
+        QCOMPARE(local.cajaSessionId, std::optional(caja.at("caja_session_id").get<std::string>()));
+        QCOMPARE(local.operadorNombre, std::optional<std::string>("Luis"));
+        QCOMPARE(local.efectivoInicial, leido);
+
+        const QStringList diario = e.diario();
+        QCOMPARE(diario.size(), principal ? 1 : 0);
+        if (principal) {
+            const Json linea = Json::parse(diario.at(0).toStdString());
+            QCOMPARE_JSON(linea.at("tipo"), Json("apertura"));
+            QCOMPARE_JSON(linea.at("cajaId"), caja.at("caja_session_id"));
+            QCOMPARE_JSON(linea.at("abiertaEn"), Json("2025-06-10T16:30:00.000"));
+            QCOMPARE_JSON(linea.at("operadorNombre"), Json("Luis"));
+        }
+        // Luis's PIN was in plain form: it is now kept hashed, and still right.
+        QTRY_VERIFY(QString::fromStdString(
+                        e.backend().seleccionar(qx::Query("empleados", "pin").eq("id", LUIS)).at(0).at("pin").get<std::string>())
+                        .contains(QLatin1Char('$')));
+    }
+
+    // Another device opened the till since this one saw it closed: the opening is
+    // refused, that shift and its sales stay, and the user is told on the form.
+    void abrirSobreOtroTurno() {
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
+        QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
+        const std::string turno = e.abrirEnBackend(40);
+        e.vender(9.5, "tarjeta");
+        dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->click();
+        QTRY_COMPARE(aviso(d), QStringLiteral("Error al abrir caja: La caja ya está abierta"));
+        QCOMPARE(paso(d), 3);
+        QVERIFY(dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->isEnabled());
+        QCOMPARE_JSON(e.caja().at("caja_session_id"), Json(turno));
+        QCOMPARE(e.caja().at("total_ventas").get<double>(), 9.5);
+        QVERIFY(!d.sesion().cajaState.value().abierta);
+        QVERIFY(e.diario().isEmpty());
+    }
+
+    // The summary shows the till as the caller knew it.
+    void resumen_data() {
+        QTest::addColumn<QString>("fila");  // the cajas row the caller knew
+        QTest::addColumn<QString>("esperado");  // object name -> text; "<no está>" when absent
+        QTest::newRow("con ventas y cheque")
+            << R"({"abierta": true, "abierta_en": "2025-06-10T13:45:00Z", "efectivo_inicial": 50, "total_ventas": 32.5,
+                   "num_tickets": 3, "operador_nombre": "Ana María",
+                   "totales_por_metodo": {"efectivo": 20, "cheque": 10, "vale regalo": 2.5}})"
+            << R"({"metodo_efectivo": "", "metodo_cheque": "", "metodo_vale regalo": "", "totalVentas": "32,50 €",
+                   "numTickets": "3", "efectivoInicial": "50,00 €", "abrio": "Ana María", "duracion": "45 min",
+                   "sinVentas": "<no está>", "cerradoPor": "Ana"})";
+        QTest::newRow("sin ventas, sin operador ni apertura")
+            << R"({"abierta": true, "efectivo_inicial": 0})"
+            << R"({"sinVentas": "Sin ventas en este turno", "totalVentas": "0,00 €", "numTickets": "0", "abrio": "<no está>",
+                   "duracion": "<no está>"})";
+        QTest::newRow("turno de 2 h 5 min") << R"({"abierta": true, "abierta_en": "2025-06-10T12:25:00.000Z"})"
+                                            << R"({"duracion": "2h 5min"})";
+    }
+    void resumen() {
+        QFETCH(QString, fila);
+        QFETCH(QString, esperado);
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(Json::parse(fila.toStdString())));
+        QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
+        const Json esp = Json::parse(esperado.toStdString());
+        for (const auto &[nombre, valor] : esp.items()) {
+            if (nombre.rfind("metodo_", 0) == 0) {
+                QVERIFY2(dialogo(d)->findChild<QLabel *>(QString::fromStdString(nombre)), nombre.c_str());
+                continue;
+            }
+            QCOMPARE(texto(dialogo(d), nombre.c_str()), QString::fromStdString(valor.get<std::string>()));
+        }
+    }
+
+    // Method labels: the five known keys by name, any other with a capital initial.
+    void etiquetasDeMetodo() {
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        const Json fila = Json::parse(R"({"abierta": true, "totales_por_metodo": {"cheque": 1, "bizum": 2, "vale regalo": 3,
+                                          "transferencia": 4}})");
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(fila));
+        QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
+        QStringList etiquetas;
+        for (const char *m : {"metodo_bizum", "metodo_cheque", "metodo_transferencia", "metodo_vale regalo"}) {
+            QWidget *f = dialogo(d)->findChild<QLabel *>(QLatin1String(m))->parentWidget();
+            etiquetas << f->findChildren<QLabel *>().first()->text();
+        }
+        QCOMPARE(etiquetas, (QStringList{"Bizum", "Cheque", "Transferencia", "Vale regalo"}));
+    }
+
+    // "Cancelar" in the confirmation, or "Salir sin cerrar", writes nothing.
+    void salirSinCerrar() {
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        e.abrirEnBackend(10);
+        const Json antes = e.caja();
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(antes));
+        QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
+        dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->click();
+        QDialog *c = nullptr;
+        QTRY_VERIFY((c = dialogo(d)->findChild<QDialog *>(QStringLiteral("confirmarCierre"))) && c->isVisible());
+        QCOMPARE(texto(c, "textoConfirmacion"),
+                 QStringLiteral("Se cerrará la caja y se guardará el registro Z.\nEsta acción no se puede deshacer."));
+        c->findChild<QPushButton *>(QStringLiteral("botonNo"))->click();
+        QTest::qWait(50);
+        QCOMPARE(paso(d), 3);
+        dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonSalir"))->click();
+        QTRY_VERIFY(!dialogo(d));
+        QCOMPARE_JSON(e.caja(), antes);
+        QVERIFY(e.cierres().empty());
+        QVERIFY(e.impresora->impresos.empty());
+    }
+
+    // Closing: the closing row takes the till row as it is at that moment (a sale
+    // charged while the summary was shown included), the till is reset keeping its
+    // shift and operator, the session's copy is closed, the journal gets the closing
+    // on the principal device only, and the printout gets the recorded closing. A
+    // failing printer still ends with the dialog and the till closed.
+    void cerrar_data() {
+        QTest::addColumn<bool>("principal");
+        QTest::addColumn<bool>("impresoraFalla");
+        QTest::newRow("principal") << true << false;
+        QTest::newRow("secundario, impresora que falla") << false << true;
+    }
+    void cerrar() {
+        QFETCH(bool, principal);
+        QFETCH(bool, impresoraFalla);
+        EntornoCaja e(principal);
+        DispositivoCaja &d = *e.dispositivo;
+        e.impresora->fallar = impresoraFalla;
+        const std::string turno = e.abrirEnBackend(50);
+        e.vender(20, "efectivo");
+        const qx::CajaState conocida = estadoCaja(e.caja());
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), conocida);
+        QVERIFY(identificarse(d, LUIS, QStringLiteral("5678")));
+        QCOMPARE(texto(dialogo(d), "totalVentas"), QStringLiteral("20,00 €"));
+        e.vender(7.5, "tarjeta");  // charged on another device meanwhile
+        confirmarCierre(d);
+        QTRY_VERIFY(!dialogo(d));
+
+        const Json z = e.cierres();
+        QCOMPARE(int(z.size()), 1);
+        const Json esperado = {{"caja_id", turno},
+                               {"abierta_en", "2025-06-10T12:25:00.000Z"},
+                               {"cerrada_en", "2025-06-10T14:30:00.000Z"},
+                               {"efectivo_inicial", 50.0},
+                               {"total_ventas", 27.5},
+                               {"num_tickets", 2},
+                               {"operador_nombre", "Ana María"},
+                               {"cierre_nombre", "Luis"},
+                               {"tipo_cierre", "dia"},
+                               {"totales_por_metodo", {{"efectivo", 20.0}, {"tarjeta", 7.5}}},
+                               {"tickets_por_metodo", {{"efectivo", 1}, {"tarjeta", 1}}}};
+        for (const auto &[k, v] : esperado.items()) QCOMPARE(QString::fromStdString(z.at(0).at(k).dump()), QString::fromStdString(v.dump()));
+
+        const Json caja = e.caja();
+        QCOMPARE_JSON(caja.at("abierta"), Json(false));
+        QCOMPARE(caja.at("total_ventas").get<double>(), 0.0);
+        QCOMPARE_JSON(caja.at("num_tickets"), Json(0));
+        QCOMPARE_JSON(caja.at("totales_por_metodo"), Json::object());
+        QCOMPARE_JSON(caja.at("cerrada_en"), Json("2025-06-10T14:30:00.000Z"));
+        QCOMPARE_JSON(caja.at("caja_session_id"), Json(turno));
+        QCOMPARE_JSON(caja.at("operador_nombre"), Json("Ana María"));
+        QCOMPARE(d.sesion().cajaState.value(), qx::CajaState::cerrada());
+
+        const QStringList diario = e.diario();
+        QCOMPARE(diario.size(), principal ? 1 : 0);
+        if (principal) {
+            const Json linea = Json::parse(diario.at(0).toStdString());
+            QCOMPARE_JSON(linea.at("tipo"), Json("cierre"));
+            QCOMPARE_JSON(linea.at("cajaId"), Json(turno));
+            QCOMPARE(linea.at("totalVentas").get<double>(), 27.5);
+            QCOMPARE_JSON(linea.at("cierreNombre"), Json("Luis"));
+            QCOMPARE_JSON(linea.at("cerradaEn"), Json("2025-06-10T16:30:00.000"));
+        }
+        QCOMPARE(int(e.impresora->impresos.size()), 1);
+        const qx::CierreCaja &impreso = e.impresora->impresos.at(0);
+        QCOMPARE(impreso.totalVentas, 27.5);
+        QCOMPARE(impreso.cierreNombre, std::optional<std::string>("Luis"));
+        QCOMPARE(impreso.tipoCierre, std::string("dia"));
+        QCOMPARE(impreso.cerradaEn->toString(Qt::ISODate), QStringLiteral("2025-06-10T16:30:00"));
+        QCOMPARE(aviso(d), QString());
+    }
+
+    // Two devices on one database close the same shift: one closing; the second is
+    // told the shift is closed and stays on its summary. A closing whose answer was
+    // lost and is tried again is not recorded twice either.
+    void unCierrePorTurno() {
+        EntornoCaja e;
+        DispositivoCaja &a = *e.dispositivo;
+        auto b = e.otroDispositivo();
+        e.abrirEnBackend(30);
+        e.vender(12, "efectivo");
+        const qx::CajaState conocida = estadoCaja(e.caja());
+        qx::mostrarDialogoCerrarCaja(a.ventana.get(), a.contexto(), conocida);
+        qx::mostrarDialogoCerrarCaja(b->ventana.get(), b->contexto(), conocida);
+        QVERIFY(identificarse(a, ANA, QStringLiteral("1234")));
+        QVERIFY(identificarse(*b, ANA, QStringLiteral("1234")));
+        confirmarCierre(a);
+        QTRY_VERIFY(!dialogo(a));
+        confirmarCierre(*b);
+        QTRY_COMPARE(aviso(*b), QStringLiteral("Error al cerrar caja: Este turno de caja ya está cerrado"));
+        QCOMPARE(paso(*b), 3);
+        QCOMPARE(int(e.cierres().size()), 1);
+        QCOMPARE(e.cierres().at(0).at("total_ventas").get<double>(), 12.0);
+        QCOMPARE(int(e.impresora->impresos.size()), 1);
+    }
+    void reintentoTrasRespuestaPerdida() {
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        e.abrirEnBackend(30);
+        d.backend->fallos().perderRespuestaTrasConfirmar("cerrar_caja", 1);
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(e.caja()));
+        QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
+        confirmarCierre(d);
+        QTRY_VERIFY(aviso(d).startsWith(QStringLiteral("Error al cerrar caja: ")));
+        QCOMPARE(paso(d), 3);
+        QVERIFY(dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->isEnabled());
+        confirmarCierre(d);
+        QTRY_COMPARE(aviso(d), QStringLiteral("Error al cerrar caja: Este turno de caja ya está cerrado"));
+        QCOMPARE(int(e.cierres().size()), 1);
+        QCOMPARE_JSON(e.caja().at("abierta"), Json(false));
+    }
+
+    // A sale on any device charges the till that the row says is open, with its shift
+    // and operator, although only the opening device's local copy knows of it.
+    void cajaParaCobro() {
+        EntornoCaja e;
+        DispositivoCaja &a = *e.dispositivo;
+        auto b = e.otroDispositivo();
+        // Without anyone watching the stream the row itself is read.
+        QCOMPARE(qxtest::esperar(qx::cajaParaCobro(b->contexto())), qx::CajaCobro{});
+        auto vigilancia = b->contexto().flujos.caja.observar();
+        qx::mostrarDialogoAbrirCaja(a.ventana.get(), a.contexto());
+        QVERIFY(identificarse(a, LUIS, QStringLiteral("5678")));
+        dialogo(a)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->click();
+        QTRY_VERIFY(!dialogo(a));
+        const std::string turno = e.caja().at("caja_session_id").get<std::string>();
+        QVERIFY(!b->sesion().cajaState.value().abierta);
+        qx::CajaCobro esperado;
+        esperado.abierta = true;
+        esperado.cajaId = turno;
+        esperado.operadorUid = LUIS;
+        esperado.operadorNombre = "Luis";
+        QTRY_COMPARE(qxtest::esperar(qx::cajaParaCobro(b->contexto())), esperado);
+        vigilancia.reset();
+        QCOMPARE(qxtest::esperar(qx::cajaParaCobro(b->contexto())), esperado);
+    }
+};
+
+QTEST_MAIN(TestDialogoCaja)
+#include "test_dialogo_caja.moc"
