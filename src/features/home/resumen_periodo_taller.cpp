@@ -1,14 +1,428 @@
 #include "features/home/resumen_periodo_taller.h"
 
+#include "core/platform/clock.h"
+#include "core/theme/fuentes.h"
+#include "core/theme/qx_theme.h"
+#include "core/util/dinero.h"
+#include "core/util/fechas.h"
+#include "core/util/json_lectura.h"
+#include "shared/services/log_service.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_snack.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace qx {
+
+namespace {
+
+constexpr qreal kRadio = 20;
+constexpr int kAnchoMaximo = 640;
+constexpr QRgb kAmbar = 0xFFB07D04;
+
+QString rgba(const QColor &c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color, QWidget *parent,
+                 const char *nombre = nullptr) {
+    auto *l = new QLabel(texto, parent);
+    l->setFont(fuente);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(color)));
+    if (nombre) l->setObjectName(QString::fromLatin1(nombre));
+    return l;
+}
+
+QPixmap dibujo(const QColor &color, int px, bool calendario) {
+    const qreal dpr = 2.0;
+    QPixmap pm(QSize(px, px) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(px / 24.0, px / 24.0);
+    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (calendario) {
+        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+        p.drawLine(QPointF(3.5, 10), QPointF(20.5, 10));
+        p.drawLine(QPointF(8, 3), QPointF(8, 7));
+        p.drawLine(QPointF(16, 3), QPointF(16, 7));
+    } else {  // a tick in a circle
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawPolyline(QPolygonF{QPointF(7.5, 12.5), QPointF(10.5, 15.5), QPointF(16.5, 9)});
+    }
+    return pm;
+}
+
+QString etiquetaMetodo(const std::string &clave) {
+    if (clave == "efectivo") return QStringLiteral("Efectivo");
+    if (clave == "tarjeta") return QStringLiteral("Tarjeta");
+    if (clave == "bizum") return QStringLiteral("Bizum");
+    if (clave == "transferencia") return QStringLiteral("Transferencia");
+    return QString::fromStdString(clave);
+}
+
+// The sheet rising from the bottom of the window. It closes on a click outside it or
+// when dragged down. Each opening loads the period anew.
+//
+// The closing instant is fixed before the tickets are read, and only tickets recorded
+// up to it (and after the period start) are counted: the row written says the period
+// ended at that instant, so a ticket charged while the sheet is open belongs to the
+// next period and is counted exactly once.
+class ResumenPeriodoSheet : public QDialog {
+public:
+    ResumenPeriodoSheet(QWidget *ventana, ContextoApp &app, std::string empresaId, std::optional<QDateTime> inicio,
+                        bool esAvisoMensual)
+        : QDialog(ventana, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+          app_(app),
+          empresaId_(std::move(empresaId)),
+          inicio_(std::move(inicio)) {
+        setObjectName(QStringLiteral("resumenPeriodo"));
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_DeleteOnClose);
+        setAttribute(Qt::WA_WindowPropagation);
+        construir(esAvisoMensual);
+        pintar();
+    }
+
+    void abrir() {
+        colocar();
+        show();
+        colocar();
+        sinEsperar(cargar());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const QXTheme &tema = QXTheme::de(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Top corners rounded; the bottom edge runs under the window's edge.
+        QPainterPath forma;
+        forma.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, kRadio), kRadio, kRadio);
+        p.setClipRect(rect());
+        p.setPen(QPen(tema.colores().outline, 1));
+        p.setBrush(tema.colores().surface);
+        p.drawPath(forma);
+    }
+    void mousePressEvent(QMouseEvent *e) override {
+        if (!rect().contains(e->position().toPoint())) {
+            QDialog::mousePressEvent(e);  // outside: a popup closes
+            return;
+        }
+        arrastre_ = e->globalPosition().toPoint().y();
+        origen_ = pos();
+    }
+    void mouseMoveEvent(QMouseEvent *e) override {
+        if (!arrastre_) return;
+        const int dy = qMax(0, e->globalPosition().toPoint().y() - *arrastre_);
+        move(origen_ + QPoint(0, dy));
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        if (!arrastre_) {
+            QDialog::mouseReleaseEvent(e);
+            return;
+        }
+        const int dy = e->globalPosition().toPoint().y() - *arrastre_;
+        arrastre_.reset();
+        if (dy > qMin(120, height() / 3)) {
+            reject();
+            return;
+        }
+        move(origen_);
+    }
+
+private:
+    void construir(bool esAvisoMensual) {
+        const QXTheme &tema = QXTheme::de(this);
+        const QColor texto = tema.colores().onSurface;
+        const QColor secundario = tema.colores().secondary;
+        auto *col = new QVBoxLayout(this);
+        col->setContentsMargins(20, 12, 20, 24);
+        col->setSpacing(0);
+
+        auto *asa = new QFrame(this);
+        asa->setObjectName(QStringLiteral("asa"));
+        asa->setFixedSize(40, 4);
+        asa->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(rgba(conOpacidad(texto, 0.2))));
+        col->addWidget(asa, 0, Qt::AlignHCenter);
+        col->addSpacing(16);
+
+        if (esAvisoMensual) {
+            const QColor ambar = QColor::fromRgba(kAmbar);
+            auto *aviso = new QFrame(this);
+            aviso->setObjectName(QStringLiteral("avisoMensual"));
+            aviso->setStyleSheet(QStringLiteral("QFrame#avisoMensual { background: %1; border: 1px solid %2; "
+                                                "border-radius: 10px; }")
+                                     .arg(rgba(conOpacidad(ambar, 0.12)), rgba(conOpacidad(ambar, 0.4))));
+            auto *fila = new QHBoxLayout(aviso);
+            fila->setContentsMargins(12, 10, 12, 10);
+            fila->setSpacing(10);
+            auto *ico = new QLabel(aviso);
+            ico->setPixmap(dibujo(ambar, 20, true));
+            fila->addWidget(ico, 0, Qt::AlignTop);
+            auto *msg = etiqueta(
+                QStringLiteral("Es el 1 de mes — te recomendamos cerrar el periodo y empezar uno nuevo."),
+                fuenteTexto(13, 600), ambar, aviso, "avisoTexto");
+            msg->setWordWrap(true);
+            fila->addWidget(msg, 1);
+            col->addWidget(aviso);
+            col->addSpacing(14);
+        }
+
+        col->addWidget(etiqueta(QStringLiteral("Resumen de periodo"), fuenteTitulo(18, 700), texto, this, "titulo"));
+        col->addSpacing(4);
+        const QString desde = inicio_ ? QStringLiteral("Desde ") + formatearFecha(*inicio_) + QStringLiteral(" hasta hoy")
+                                      : QStringLiteral("Desde el inicio");
+        col->addWidget(etiqueta(desde, fuenteTexto(13), conOpacidad(texto, 0.6), this, "periodo"));
+        col->addSpacing(16);
+
+        spinner_ = new IndicadorCircular(28, this);
+        spinner_->setObjectName(QStringLiteral("cargando"));
+        col->addWidget(spinner_, 0, Qt::AlignHCenter);
+
+        contenido_ = new QWidget(this);
+        contenido_->setObjectName(QStringLiteral("contenido"));
+        auto *c = new QVBoxLayout(contenido_);
+        c->setContentsMargins(0, 0, 0, 0);
+        c->setSpacing(0);
+
+        auto *caja = new QFrame(contenido_);
+        caja->setObjectName(QStringLiteral("totales"));
+        caja->setStyleSheet(QStringLiteral("QFrame#totales { background: %1; border-radius: 14px; }")
+                                .arg(rgba(conOpacidad(secundario, 0.1))));
+        auto *filaTot = new QHBoxLayout(caja);
+        filaTot->setContentsMargins(16, 14, 16, 14);
+        auto *izq = new QVBoxLayout;
+        izq->addWidget(etiqueta(QStringLiteral("Total ventas"), fuenteTexto(12), conOpacidad(texto, 0.7), caja));
+        total_ = etiqueta(QString(), fuenteTitulo(22, 700), secundario, caja, "total");
+        izq->addWidget(total_);
+        filaTot->addLayout(izq, 1);
+        auto *der = new QVBoxLayout;
+        auto *tk = etiqueta(QStringLiteral("Tickets"), fuenteTexto(12), conOpacidad(texto, 0.7), caja);
+        tk->setAlignment(Qt::AlignRight);
+        der->addWidget(tk);
+        tickets_ = etiqueta(QString(), fuenteTitulo(22, 700), texto, caja, "tickets");
+        tickets_->setAlignment(Qt::AlignRight);
+        der->addWidget(tickets_);
+        filaTot->addLayout(der);
+        c->addWidget(caja);
+        c->addSpacing(14);
+
+        tituloMetodos_ = etiqueta(QStringLiteral("Por método de pago"), fuenteTexto(13, 600), texto, contenido_,
+                                  "tituloMetodos");
+        c->addWidget(tituloMetodos_);
+        metodos_ = new QWidget(contenido_);
+        metodos_->setObjectName(QStringLiteral("metodos"));
+        metodosLayout_ = new QVBoxLayout(metodos_);
+        metodosLayout_->setContentsMargins(0, 6, 0, 6);
+        metodosLayout_->setSpacing(4);
+        c->addWidget(metodos_);
+
+        auto *divisor = new QFrame(contenido_);
+        divisor->setProperty("qxDivisor", true);
+        divisor->setFixedHeight(1);
+        c->addSpacing(6);
+        c->addWidget(divisor);
+        c->addSpacing(14);
+
+        boton_ = new QPushButton(contenido_);
+        boton_->setObjectName(QStringLiteral("cerrarPeriodo"));
+        boton_->setFixedHeight(44);
+        boton_->setCursor(Qt::PointingHandCursor);
+        boton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px; }"
+                                             "QPushButton:disabled { background: %2; }")
+                                  .arg(rgba(secundario), rgba(conOpacidad(secundario, 0.5))));
+        auto *filaBoton = new QHBoxLayout(boton_);
+        filaBoton->setContentsMargins(12, 0, 12, 0);
+        filaBoton->setSpacing(8);
+        filaBoton->addStretch();
+        iconoBoton_ = new QLabel(boton_);
+        iconoBoton_->setPixmap(dibujo(Qt::white, 20, false));
+        filaBoton->addWidget(iconoBoton_);
+        spinnerBoton_ = new IndicadorCircular(16, boton_);
+        spinnerBoton_->setColor(Qt::white);
+        filaBoton->addWidget(spinnerBoton_);
+        textoBoton_ = etiqueta(QString(), fuenteTexto(15, 700), Qt::white, boton_, "textoBoton");
+        filaBoton->addWidget(textoBoton_);
+        filaBoton->addStretch();
+        for (QWidget *w : {static_cast<QWidget *>(iconoBoton_), static_cast<QWidget *>(spinnerBoton_),
+                           static_cast<QWidget *>(textoBoton_)})
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(boton_, &QPushButton::clicked, this, [this] {
+            if (!cerrando_) sinEsperar(cerrarPeriodo());
+        });
+        c->addWidget(boton_);
+        col->addWidget(contenido_);
+    }
+
+    void pintar() {
+        spinner_->setVisible(cargando_);
+        contenido_->setVisible(!cargando_);
+        total_->setText(formatearMoneda(total_v_));
+        tickets_->setText(QString::number(numTickets_));
+        while (QLayoutItem *item = metodosLayout_->takeAt(0)) {
+            if (item->widget()) item->widget()->deleteLater();
+            delete item;
+        }
+        const QColor texto = QXTheme::de(this).colores().onSurface;
+        for (const auto &[clave, importe] : porMetodo_) {
+            auto *fila = new QWidget(metodos_);
+            auto *h = new QHBoxLayout(fila);
+            h->setContentsMargins(0, 0, 0, 0);
+            const QString nombre = QString::fromStdString(clave);
+            auto *l = etiqueta(etiquetaMetodo(clave), fuenteTexto(14), conOpacidad(texto, 0.8), fila);
+            l->setObjectName(QStringLiteral("metodo_") + nombre);
+            h->addWidget(l, 1);
+            auto *a = etiqueta(formatearMoneda(importe), fuenteTexto(14, 600), texto, fila);
+            a->setObjectName(QStringLiteral("importe_") + nombre);
+            h->addWidget(a);
+            metodosLayout_->addWidget(fila);
+        }
+        tituloMetodos_->setVisible(!porMetodo_.empty());
+        metodos_->setVisible(!porMetodo_.empty());
+        // Closing needs the period's totals: after a failed load there are none to record.
+        boton_->setEnabled(cargado_ && !cerrando_);
+        boton_->setToolTip(cargado_ ? QString() : QStringLiteral("No se pudieron leer los tickets del periodo"));
+        iconoBoton_->setVisible(!cerrando_);
+        spinnerBoton_->setVisible(cerrando_);
+        textoBoton_->setText(cerrando_ ? QStringLiteral("Cerrando...") : QStringLiteral("Cerrar periodo"));
+        adjustSize();
+        colocar();
+    }
+
+    // Across the bottom of the window (at most kAnchoMaximo wide, centred).
+    void colocar() {
+        QWidget *ventana = parentWidget() ? parentWidget()->window() : nullptr;
+        if (!ventana) return;
+        const QRect zona(ventana->mapToGlobal(QPoint(0, 0)), ventana->size());
+        const int ancho = qMin(zona.width(), kAnchoMaximo);
+        const int alto = qMin(zona.height(), sizeHint().height());
+        setFixedWidth(ancho);
+        resize(ancho, alto);
+        if (!arrastre_) move(zona.center().x() - ancho / 2, zona.bottom() + 1 - alto);
+    }
+
+    QCoro::Task<void> cargar() {
+        QPointer<ResumenPeriodoSheet> guarda(this);
+        Backend &backend = app_.backend;
+        cierre_ = Clock::actual().now().toUTC();
+        Query q("tickets", "total, metodo_pago");
+        q.eq("empresa_id", empresaId_).neq("estado", "anulado");
+        if (inicio_) q.gt("created_at", fechaIsoUtc(*inicio_));
+        q.lte("created_at", fechaIsoUtc(cierre_));
+        double total = 0;
+        int num = 0;
+        std::vector<std::pair<std::string, double>> porMetodo;
+        bool ok = false;
+        try {
+            const Json filas = co_await backend.select(std::move(q));
+            if (!filas.is_array()) throw std::runtime_error("respuesta sin filas");
+            for (const auto &fila : filas) {
+                const double importe = leerReal(fila, "total", 0.0);
+                const std::string metodo = leerTexto(fila, "metodo_pago", "efectivo");
+                total += importe;
+                ++num;
+                auto it = std::find_if(porMetodo.begin(), porMetodo.end(),
+                                       [&metodo](const auto &p) { return p.first == metodo; });
+                if (it == porMetodo.end())
+                    porMetodo.emplace_back(metodo, importe);
+                else
+                    it->second += importe;
+            }
+            ok = true;
+        } catch (...) {
+        }
+        if (!guarda) co_return;
+        cargando_ = false;
+        if (ok) {
+            cargado_ = true;
+            total_v_ = total;
+            numTickets_ = num;
+            porMetodo_ = std::move(porMetodo);
+        }
+        pintar();
+    }
+
+    QCoro::Task<void> cerrarPeriodo() {
+        QPointer<ResumenPeriodoSheet> guarda(this);
+        Backend &backend = app_.backend;
+        cerrando_ = true;
+        pintar();
+        Json porMetodo = Json::object();
+        for (const auto &[clave, importe] : porMetodo_) porMetodo[clave] = importe;
+        Json fila = Json::object();
+        fila["empresa_id"] = empresaId_;
+        fila["abierta_en"] = inicio_ ? Json(fechaIsoUtc(*inicio_)) : Json(nullptr);
+        fila["cerrada_en"] = fechaIsoUtc(cierre_);
+        fila["total_ventas"] = total_v_;
+        fila["num_tickets"] = numTickets_;
+        fila["totales_por_metodo"] = std::move(porMetodo);
+        fila["tickets_por_metodo"] = Json::object();
+        fila["tipo_cierre"] = "periodo_taller";
+        std::optional<QString> error;
+        try {
+            co_await backend.insert("cierres", std::move(fila));
+        } catch (...) {
+            error = QString::fromStdString(textoDeError(std::current_exception()));
+        }
+        if (!guarda) co_return;
+        if (!error) {
+            accept();
+            co_return;
+        }
+        cerrando_ = false;
+        pintar();
+        mostrarError(this, QStringLiteral("Error: ") + *error);
+    }
+
+    ContextoApp &app_;
+    std::string empresaId_;
+    std::optional<QDateTime> inicio_;
+    QDateTime cierre_;
+    bool cargando_ = true;
+    bool cargado_ = false;
+    bool cerrando_ = false;
+    double total_v_ = 0;
+    int numTickets_ = 0;
+    std::vector<std::pair<std::string, double>> porMetodo_;
+    std::optional<int> arrastre_;
+    QPoint origen_;
+
+    IndicadorCircular *spinner_ = nullptr;
+    QWidget *contenido_ = nullptr;
+    QLabel *total_ = nullptr;
+    QLabel *tickets_ = nullptr;
+    QLabel *tituloMetodos_ = nullptr;
+    QWidget *metodos_ = nullptr;
+    QVBoxLayout *metodosLayout_ = nullptr;
+    QPushButton *boton_ = nullptr;
+    QLabel *iconoBoton_ = nullptr;
+    IndicadorCircular *spinnerBoton_ = nullptr;
+    QLabel *textoBoton_ = nullptr;
+};
+
+}  // namespace
 
 void mostrarResumenPeriodoTaller(QWidget *contexto, ContextoApp &app, const std::string &empresaId,
                                  std::optional<QDateTime> inicio, bool esAvisoMensual) {
-    (void)contexto;
-    (void)app;
-    (void)empresaId;
-    (void)inicio;
-    (void)esAvisoMensual;
+    auto *sheet = new ResumenPeriodoSheet(contexto ? contexto->window() : nullptr, app, empresaId, std::move(inicio),
+                                          esAvisoMensual);
+    sheet->abrir();
 }
 
 }  // namespace qx
