@@ -51,6 +51,9 @@ public:
     // The location the redirect sends `ubicacion` to (itself when it stays).
     QString resolver(const QString &ubicacion) const;
 
+    // The notifier the redirect follows (the sign-in page holds the redirect with it).
+    RouterNotifier &notifier() const { return notifier_; }
+
     static inline const char *const kNombrePaginaNoEncontrada = "paginaNoEncontrada";
 
 Q_SIGNALS:

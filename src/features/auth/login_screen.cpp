@@ -1,0 +1,653 @@
+#include "features/auth/login_screen.h"
+
+#include "core/theme/fuentes.h"
+#include "core/theme/qx_theme.h"
+#include "features/auth/dialogos_acceso.h"
+#include "features/auth/iconos_acceso.h"
+#include "features/auth/tarjeta_empresa.h"
+#include "shared/services/log_service.h"
+#include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_snack.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace qx {
+
+// ---------------------------------------------------------------- small pieces
+
+namespace {
+
+// The product mark: a rounded square in the accent colour with "QX" in white.
+class MarcaQX : public QWidget {
+public:
+    MarcaQX(int lado, QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("marcaQX"));
+        setFixedSize(lado, lado);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QXTheme::de(this).colores().primary);
+        p.drawRoundedRect(QRectF(rect()), width() * 0.25, width() * 0.25);
+        p.setPen(Qt::white);
+        p.setFont(fuenteTitulo(width() * 0.36, 800));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("QX"));
+    }
+};
+
+QLabel *etiqueta(const QString &texto, const QFont &fuente, QWidget *parent, const char *nombre = nullptr) {
+    auto *l = new QLabel(texto, parent);
+    l->setFont(fuente);
+    if (nombre) l->setObjectName(QLatin1String(nombre));
+    return l;
+}
+
+QString pieVersion(const QString &version) {
+    return QStringLiteral("Quexal v") + version + QStringLiteral(" · by Fendral");
+}
+
+// A column of at most `ancho` logical pixels, centred in a scroll area.
+QScrollArea *columnaDesplazable(QWidget *columna, int ancho, QWidget *parent) {
+    auto *area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *lienzo = new QWidget;
+    lienzo->setAutoFillBackground(false);
+    auto *h = new QHBoxLayout(lienzo);
+    h->setContentsMargins(24, 24, 24, 24);
+    columna->setMaximumWidth(ancho);
+    h->addStretch();
+    h->addWidget(columna, 100);
+    h->addStretch();
+    area->setWidget(lienzo);
+    area->viewport()->setAutoFillBackground(false);
+    return area;
+}
+
+}  // namespace
+
+// The "Recordar en este equipo" row: box, text and shield; a click anywhere toggles it.
+class FilaRecordar : public QWidget {
+public:
+    explicit FilaRecordar(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("filaRecordar"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(32);
+        anim_ = new QVariantAnimation(this);
+        anim_->setDuration(150);
+        connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            progreso_ = v.toReal();
+            update();
+        });
+    }
+    void setMarcada(bool marcada, bool animar = true) {
+        if (marcada_ == marcada) return;
+        marcada_ = marcada;
+        anim_->stop();
+        if (!animar) {
+            progreso_ = marcada ? 1 : 0;
+            update();
+            return;
+        }
+        anim_->setStartValue(progreso_);
+        anim_->setEndValue(marcada ? 1.0 : 0.0);
+        anim_->start();
+    }
+    bool marcada() const { return marcada_; }
+    std::function<void()> alPulsar;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && alPulsar) alPulsar();
+    }
+    void paintEvent(QPaintEvent *) override {
+        const QXTheme &tema = QXTheme::de(this);
+        const QColor acento = tema.colores().primary;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF caja(1, (height() - 20) / 2.0, 20, 20);
+        QColor borde = tema.colores().outline;
+        p.setPen(QPen(progreso_ > 0.5 ? acento : borde.darker(tema.oscuro() ? 70 : 130), 1.5));
+        p.setBrush(conOpacidad(acento, progreso_));
+        p.drawRoundedRect(caja.adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
+        if (progreso_ > 0) {
+            p.setOpacity(progreso_);
+            pintarIconoAcceso(p, IconoAcceso::Marca, caja.adjusted(3, 3, -3, -3), Qt::white);
+            p.setOpacity(1);
+        }
+        const QFont f = tema.fuente(EstiloTexto::BodyMedium);
+        p.setFont(f);
+        p.setPen(tema.colores().onSurface);
+        const QString texto = QStringLiteral("Recordar en este equipo");
+        const int x = 32;
+        p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, texto);
+        const int xEscudo = x + QFontMetrics(f).horizontalAdvance(texto) + 8;
+        const QColor colorEscudo = marcada_ ? acento : conOpacidad(tema.colores().onSurface, 0.4);
+        pintarIconoAcceso(p, IconoAcceso::Escudo, QRectF(xEscudo, (height() - 18) / 2.0, 18, 18), colorEscudo);
+    }
+
+private:
+    bool marcada_ = false;
+    qreal progreso_ = 0;
+    QVariantAnimation *anim_;
+};
+
+// ---------------------------------------------------------------- page
+
+LoginScreen::LoginScreen(ContextoApp &app, RouterNotifier &notifier, QWidget *parent)
+    : QWidget(parent), app_(app), notifier_(notifier) {
+    setObjectName(QStringLiteral("LoginScreen"));
+    version_ = QCoreApplication::applicationVersion();
+
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    vistas_ = new QStackedWidget(this);
+    raiz->addWidget(vistas_);
+
+    cargandoVista_ = new QWidget(vistas_);
+    cargandoVista_->setObjectName(QStringLiteral("vistaCargando"));
+    auto *c = new QVBoxLayout(cargandoVista_);
+    c->addWidget(new IndicadorCircular(32, cargandoVista_), 0, Qt::AlignCenter);
+    vistas_->addWidget(cargandoVista_);
+
+    formulario_ = construirFormulario();
+    vistas_->addWidget(formulario_);
+    vistas_->setCurrentWidget(cargandoVista_);
+
+    sinEsperar(cargarCuentas());
+}
+
+LoginScreen::~LoginScreen() = default;
+
+LoginScreen::Vista LoginScreen::vista() const {
+    if (cargando_) return Vista::Cargando;
+    if (!cuentas_.empty() && !mostrarFormulario_) return Vista::Tarjetas;
+    return Vista::Formulario;
+}
+
+QUrl LoginScreen::direccionRegistro(const QString &web) {
+    const QString t = web.trimmed();
+    if (t.isEmpty()) return {};
+    QUrl url = QUrl::fromUserInput(t);
+    if (url.path().isEmpty() || url.path() == QStringLiteral("/")) url.setPath(QStringLiteral("/registro"));
+    return url;
+}
+
+QCoro::Task<void> LoginScreen::cargarCuentas() {
+    QPointer<LoginScreen> yo(this);
+    DeviceAccountsService servicio(app_.preferencias);
+    auto cuentas = co_await servicio.getCuentas();
+    if (!yo) co_return;
+    const bool primera = yo->cargando_;
+    yo->cuentas_ = std::move(cuentas);
+    yo->cargando_ = false;
+    yo->mostrarVista();
+    // Focus once the page stands in the window (a page built hidden would lose it).
+    if (primera && yo->cuentas_.empty()) {
+        QPointer<QLineEdit> campo = yo->email_;
+        QTimer::singleShot(0, campo, [campo] {
+            if (campo) campo->setFocus(Qt::OtherFocusReason);
+        });
+    }
+}
+
+void LoginScreen::mostrarVista() {
+    switch (vista()) {
+    case Vista::Cargando: vistas_->setCurrentWidget(cargandoVista_); break;
+    case Vista::Formulario:
+        refrescarFormulario();
+        vistas_->setCurrentWidget(formulario_);
+        break;
+    case Vista::Tarjetas: {
+        QWidget *nueva = construirTarjetas();
+        vistas_->addWidget(nueva);
+        vistas_->setCurrentWidget(nueva);
+        if (tarjetas_) {
+            vistas_->removeWidget(tarjetas_);
+            tarjetas_->hide();
+            tarjetas_->deleteLater();
+        }
+        tarjetas_ = nueva;
+        break;
+    }
+    }
+}
+
+void LoginScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (vista() == Vista::Tarjetas && tarjetas_ && rejillaConstruida_ != tarjetasEnRejilla()) mostrarVista();
+}
+
+// ---------------------------------------------------------------- form view
+
+QWidget *LoginScreen::construirFormulario() {
+    const QXTheme &tema = QXTheme::de(this);
+    auto *columna = new QWidget;
+    columna->setObjectName(QStringLiteral("columnaFormulario"));
+    auto *col = new QVBoxLayout(columna);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    volver_ = new QPushButton(icono(Icono::Atras, tema.colores().primary, 18), QStringLiteral("Volver"), columna);
+    volver_->setObjectName(QStringLiteral("botonVolver"));
+    volver_->setProperty("qxVariante", QStringLiteral("texto"));
+    volver_->setCursor(Qt::PointingHandCursor);
+    connect(volver_, &QPushButton::clicked, this, [this] {
+        mostrarFormulario_ = false;
+        mostrarVista();
+    });
+    col->addWidget(volver_, 0, Qt::AlignLeft);
+    col->addSpacing(16);
+
+    col->addWidget(new MarcaQX(64, columna), 0, Qt::AlignHCenter);
+    col->addSpacing(14);
+    auto *nombre = etiqueta(QStringLiteral("Quexal"), tema.fuente(EstiloTexto::DisplayMedium), columna, "tituloProducto");
+    nombre->setAlignment(Qt::AlignCenter);
+    col->addWidget(nombre);
+    auto *lema = new EtiquetaTema(QStringLiteral("Gestión y facturación"), EtiquetaTema::texto(0.55), columna);
+    lema->setFont(tema.fuente(EstiloTexto::BodyMedium));
+    lema->setAlignment(Qt::AlignCenter);
+    col->addWidget(lema);
+    col->addSpacing(32);
+
+    const QColor tenue = conOpacidad(tema.colores().onSurface, 0.5);
+    QFont fEtiqueta = tema.fuente(EstiloTexto::BodyMedium);
+    fEtiqueta.setWeight(QFont::DemiBold);
+
+    col->addWidget(etiqueta(QStringLiteral("Email"), fEtiqueta, columna));
+    col->addSpacing(6);
+    email_ = new QLineEdit(columna);
+    email_->setObjectName(QStringLiteral("campoEmail"));
+    email_->setPlaceholderText(QStringLiteral("tu@empresa.com"));
+    email_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    email_->addAction(iconoAcceso(IconoAcceso::Sobre, tenue), QLineEdit::LeadingPosition);
+    email_->setMinimumHeight(44);
+    connect(email_, &QLineEdit::returnPressed, this, &LoginScreen::login);
+    col->addWidget(email_);
+    col->addSpacing(16);
+
+    col->addWidget(etiqueta(QStringLiteral("Contraseña"), fEtiqueta, columna));
+    col->addSpacing(6);
+    password_ = new QLineEdit(columna);
+    password_->setObjectName(QStringLiteral("campoPassword"));
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+    password_->setPlaceholderText(QStringLiteral("••••••••"));
+    password_->addAction(iconoAcceso(IconoAcceso::Candado, tenue), QLineEdit::LeadingPosition);
+    ojo_ = password_->addAction(iconoAcceso(IconoAcceso::Ojo, tenue), QLineEdit::TrailingPosition);
+    ojo_->setObjectName(QStringLiteral("accionOjo"));
+    connect(ojo_, &QAction::triggered, this, [this, tenue] {
+        passwordVisible_ = !passwordVisible_;
+        password_->setEchoMode(passwordVisible_ ? QLineEdit::Normal : QLineEdit::Password);
+        ojo_->setIcon(iconoAcceso(passwordVisible_ ? IconoAcceso::OjoTachado : IconoAcceso::Ojo, tenue));
+    });
+    password_->setMinimumHeight(44);
+    connect(password_, &QLineEdit::returnPressed, this, &LoginScreen::login);
+    col->addWidget(password_);
+    col->addSpacing(14);
+
+    filaRecordar_ = new FilaRecordar(columna);
+    filaRecordar_->alPulsar = [this] {
+        recordar_ = !recordar_;
+        filaRecordar_->setMarcada(recordar_);
+    };
+    col->addWidget(filaRecordar_);
+    col->addSpacing(14);
+
+    cajaError_ = new QFrame(columna);
+    cajaError_->setObjectName(QStringLiteral("cajaError"));
+    const QColor err = tema.colores().error;
+    cajaError_->setStyleSheet(QStringLiteral("QFrame#cajaError { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                                  .arg(conOpacidad(err, 0.10).name(QColor::HexArgb), conOpacidad(err, 0.30).name(QColor::HexArgb)));
+    auto *filaError = new QHBoxLayout(cajaError_);
+    filaError->setContentsMargins(12, 10, 12, 10);
+    filaError->setSpacing(10);
+    filaError->addWidget(new VistaIcono(IconoAcceso::Aviso, err, 20, cajaError_), 0, Qt::AlignTop);
+    textoError_ = new EtiquetaTema(QString(), EtiquetaTema::error(), cajaError_);
+    textoError_->setObjectName(QStringLiteral("textoError"));
+    textoError_->setWordWrap(true);
+    textoError_->setFont(tema.fuente(EstiloTexto::BodyMedium));
+    filaError->addWidget(textoError_, 1);
+    col->addWidget(cajaError_);
+    cajaError_->hide();
+    col->addSpacing(14);
+
+    entrar_ = new QPushButton(QStringLiteral("Entrar"), columna);
+    entrar_->setObjectName(QStringLiteral("botonEntrar"));
+    entrar_->setMinimumHeight(48);
+    entrar_->setCursor(Qt::PointingHandCursor);
+    QFont fBoton = tema.fuente(EstiloTexto::BodyLarge);
+    fBoton.setBold(true);
+    entrar_->setFont(fBoton);
+    connect(entrar_, &QPushButton::clicked, this, &LoginScreen::login);
+    girandoEntrar_ = new IndicadorCircular(20, entrar_);
+    girandoEntrar_->setObjectName(QStringLiteral("indicadorEntrar"));
+    girandoEntrar_->setColor(Qt::white);
+    girandoEntrar_->hide();
+    col->addWidget(entrar_);
+    col->addSpacing(20);
+
+    auto *registro = new QLabel(columna);
+    registro->setObjectName(QStringLiteral("enlaceRegistro"));
+    registro->setText(QStringLiteral("<span style=\"color:%1\">¿No tienes cuenta? </span>"
+                                     "<a href=\"registro\" style=\"color:%2; text-decoration: underline;\">Regístrate</a>")
+                          .arg(conOpacidad(tema.colores().onSurface, 0.6).name(), tema.colores().primary.name()));
+    registro->setTextFormat(Qt::RichText);
+    registro->setAlignment(Qt::AlignCenter);
+    registro->setFont(tema.fuente(EstiloTexto::BodyMedium));
+    connect(registro, &QLabel::linkActivated, this, [this] {
+        const QUrl url = direccionRegistro(app_.ajustes.webRegistro);
+        if (url.isValid() && !url.isEmpty()) QDesktopServices::openUrl(url);
+    });
+    col->addWidget(registro);
+    col->addSpacing(28);
+
+    auto *pie = new EtiquetaTema(pieVersion(version_), EtiquetaTema::texto(0.4), columna);
+    pie->setObjectName(QStringLiteral("pieVersion"));
+    pie->setFont(tema.fuente(EstiloTexto::LabelSmall));
+    pie->setAlignment(Qt::AlignCenter);
+    col->addWidget(pie);
+
+    // Vertically centred when the window is tall enough.
+    auto *marco = new QWidget;
+    auto *v = new QVBoxLayout(marco);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addStretch();
+    v->addWidget(columna);
+    v->addStretch();
+    auto *area = columnaDesplazable(marco, 420, vistas_);
+    area->setObjectName(QStringLiteral("vistaFormulario"));
+    return area;
+}
+
+void LoginScreen::refrescarFormulario() {
+    volver_->setVisible(!cuentas_.empty());
+    filaRecordar_->setMarcada(recordar_);
+    cajaError_->setVisible(error_.has_value());
+    textoError_->setText(error_.value_or(QString()));
+    entrar_->setEnabled(!ocupado_);
+    entrar_->setText(ocupado_ ? QString() : QStringLiteral("Entrar"));
+    girandoEntrar_->setVisible(ocupado_);
+    if (ocupado_) girandoEntrar_->move((entrar_->width() - girandoEntrar_->width()) / 2,
+                                       (entrar_->height() - girandoEntrar_->height()) / 2);
+}
+
+void LoginScreen::setOcupado(bool ocupado) {
+    if (ocupado_ == ocupado) return;
+    ocupado_ = ocupado;
+    refrescarFormulario();
+    if (vista() == Vista::Tarjetas) mostrarVista();
+}
+
+// ---------------------------------------------------------------- cards view
+
+QWidget *LoginScreen::construirTarjetas() {
+    const QXTheme &tema = QXTheme::de(this);
+    const bool rejilla = tarjetasEnRejilla();
+    rejillaConstruida_ = rejilla;
+
+    auto *cabecera = new QWidget;
+    auto *cab = new QVBoxLayout(cabecera);
+    cab->setContentsMargins(0, 0, 0, 0);
+    cab->setSpacing(6);
+    cab->addWidget(new MarcaQX(48, cabecera), 0, Qt::AlignHCenter);
+    cab->addSpacing(8);
+    auto *titulo = etiqueta(QStringLiteral("Selecciona tu empresa"), tema.fuente(EstiloTexto::TitleLarge), cabecera,
+                            "tituloTarjetas");
+    titulo->setAlignment(Qt::AlignCenter);
+    cab->addWidget(titulo);
+    auto *sub = new EtiquetaTema(QStringLiteral("Mantén pulsado para eliminar"), EtiquetaTema::texto(0.5), cabecera);
+    sub->setFont(tema.fuente(EstiloTexto::BodyMedium));
+    sub->setAlignment(Qt::AlignCenter);
+    cab->addWidget(sub);
+
+    QWidget *cuerpo = nullptr;
+    if (ocupado_) {
+        cuerpo = new QWidget;
+        cuerpo->setMinimumHeight(120);
+        auto *l = new QVBoxLayout(cuerpo);
+        auto *ind = new IndicadorCircular(32, cuerpo);
+        ind->setObjectName(QStringLiteral("indicadorTarjetas"));
+        l->addWidget(ind, 0, Qt::AlignCenter);
+    } else {
+        cuerpo = new QWidget;
+        cuerpo->setObjectName(QStringLiteral("rejillaTarjetas"));
+        auto *disp = new DisposicionTarjetas(rejilla, cuerpo);
+        QPointer<LoginScreen> yo(this);
+        for (const auto &c : cuentas_) {
+            auto *t = new TarjetaEmpresa(
+                c, [yo, c] { if (yo) sinEsperar(loginConCuenta(yo, yo->app_, yo->notifier_, c)); },
+                [yo, c] { if (yo) sinEsperar(confirmarEliminar(yo, yo->app_, c)); }, cuerpo);
+            disp->addWidget(t);
+        }
+    }
+
+    auto *pie = new QWidget;
+    auto *p = new QVBoxLayout(pie);
+    p->setContentsMargins(0, 0, 0, 0);
+    p->setSpacing(8);
+    auto *anadir = new QPushButton(icono(Icono::Chevron, tema.colores().primary, 18), QString(), pie);
+    anadir->setIcon(iconoAcceso(IconoAcceso::Mas, tema.colores().primary));
+    anadir->setText(QStringLiteral("Añadir otra empresa"));
+    anadir->setObjectName(QStringLiteral("botonAnadirEmpresa"));
+    anadir->setProperty("qxVariante", QStringLiteral("texto"));
+    anadir->setCursor(Qt::PointingHandCursor);
+    connect(anadir, &QPushButton::clicked, this, [this] {
+        mostrarFormulario_ = true;
+        mostrarVista();
+    });
+    p->addWidget(anadir, 0, Qt::AlignHCenter);
+    auto *version = new EtiquetaTema(pieVersion(version_), EtiquetaTema::texto(0.4), pie);
+    version->setObjectName(QStringLiteral("pieVersion"));
+    version->setFont(tema.fuente(EstiloTexto::LabelSmall));
+    version->setAlignment(Qt::AlignCenter);
+    p->addWidget(version);
+
+    QWidget *vista = nullptr;
+    if (rejilla) {
+        // Header and footer fixed; the grid takes the height between them and scrolls.
+        vista = new QWidget;
+        auto *v = new QVBoxLayout(vista);
+        v->setContentsMargins(32, 32, 32, 20);
+        v->setSpacing(24);
+        v->addWidget(cabecera);
+        auto *area = new QScrollArea(vista);
+        area->setObjectName(QStringLiteral("desplazamientoRejilla"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *lienzo = new QWidget;
+        auto *h = new QHBoxLayout(lienzo);
+        h->setContentsMargins(0, 0, 0, 0);
+        cuerpo->setMaximumWidth(4 * 220 + 3 * 16);
+        h->addStretch();
+        h->addWidget(cuerpo, 100, Qt::AlignTop);
+        h->addStretch();
+        area->setWidget(lienzo);
+        area->viewport()->setAutoFillBackground(false);
+        v->addWidget(area, 1);
+        v->addWidget(pie);
+    } else {
+        auto *columna = new QWidget;
+        auto *v = new QVBoxLayout(columna);
+        v->setContentsMargins(0, 8, 0, 8);
+        v->setSpacing(24);
+        v->addWidget(cabecera);
+        v->addWidget(cuerpo);
+        v->addWidget(pie);
+        v->addStretch();
+        vista = columnaDesplazable(columna, 460, nullptr);
+    }
+    vista->setObjectName(QStringLiteral("vistaTarjetas"));
+    return vista;
+}
+
+// ---------------------------------------------------------------- form sign-in
+
+void LoginScreen::login() { sinEsperar(ejecutarLogin(QPointer<LoginScreen>(this), app_, notifier_)); }
+
+void LoginScreen::irTrasLogin(ContextoApp &app, const QXUser &usuario) {
+    app.router.go(usuario.esProveedor && usuario.empresaId.empty() ? QStringLiteral("/registro-empresa")
+                                                                   : QStringLiteral("/"));
+}
+
+QCoro::Task<void> LoginScreen::ejecutarLogin(QPointer<LoginScreen> yo, ContextoApp &app, RouterNotifier &notifier) {
+    if (!yo || yo->ocupado_) co_return;
+    const std::string email = yo->email_->text().trimmed().toStdString();
+    const std::string password = yo->password_->text().toStdString();
+    if (email.empty() || password.empty()) co_return;
+    yo->error_.reset();
+    yo->setOcupado(true);
+    notifier.setSuppressRedirect(true);
+    try {
+        co_await pasosLogin(yo, app, email, password, yo->recordar_);
+    } catch (const std::exception &e) {
+        if (yo) {
+            yo->error_ = QStringLiteral("Error al iniciar sesión: ") + QString::fromUtf8(e.what());
+            yo->setOcupado(false);
+        }
+    }
+    notifier.setSuppressRedirect(false);
+    if (yo && yo->ocupado_) yo->setOcupado(false);
+}
+
+QCoro::Task<void> LoginScreen::pasosLogin(QPointer<LoginScreen> yo, ContextoApp &app, std::string email,
+                                          std::string password, bool recordar) {
+    const LoginResult r = co_await app.auth.login(email, password);
+    if (!yo) co_return;
+    if (!r.user || r.error) {
+        yo->error_ = r.error ? QString::fromStdString(*r.error) : QStringLiteral("Usuario no encontrado.");
+        yo->setOcupado(false);
+        co_return;
+    }
+    app.sesion.currentUser = r.user;
+    if (r.tenantConfig) app.sesion.tenantConfig = *r.tenantConfig;
+
+    if (recordar) {
+        const auto rol = co_await mostrarDialogoTipo(yo);
+        if (!yo) co_return;
+        if (rol) {
+            const std::string nombre = r.tenantConfig ? r.tenantConfig->nombreEmpresa : email;
+            const auto pin = co_await mostrarDialogoCrearPin(yo, QString::fromStdString(nombre));
+            if (!yo) co_return;
+            if (pin) {
+                CuentaGuardada cuenta;
+                cuenta.email = email;
+                cuenta.empresaId = r.user->empresaId;
+                cuenta.nombreEmpresa = nombre;
+                if (r.tenantConfig) cuenta.logoUrl = r.tenantConfig->logoUrl;
+                cuenta.rol = *rol;
+                DeviceAccountsService servicio(app.preferencias);
+                co_await servicio.guardarCuenta(cuenta, password);
+                const std::string textoPin = pin->toStdString();
+                co_await servicio.guardarPin(email, textoPin);
+            }
+        }
+    }
+    if (!yo) co_return;
+    irTrasLogin(app, *r.user);
+}
+
+// ---------------------------------------------------------------- quick sign-in
+
+void LoginScreen::mostrarAviso(const QString &texto) { mostrarError(this, texto); }
+
+QCoro::Task<bool> LoginScreen::mostrarDialogoPinVerificar(QWidget *contexto, ContextoApp &app,
+                                                          const CuentaGuardada &cuenta) {
+    auto correcto = std::make_shared<bool>(false);
+    ParametrosDialogoPin p;
+    p.longitud = 4;
+    p.titulo = QString::fromStdString(cuenta.nombreEmpresa);
+    p.cabecera = new LogoOInicial(cuenta, 52);
+    Preferencias *prefs = &app.preferencias;
+    const std::string email = cuenta.email;
+    p.verificar = [prefs, email](QString pin) -> QCoro::Task<bool> {
+        DeviceAccountsService servicio(*prefs);
+        co_return co_await servicio.verificarPin(email, pin.toStdString());
+    };
+    p.onExito = [correcto](QDialog *d) {
+        *correcto = true;
+        d->accept();
+    };
+    co_await showPinDialog(contexto, std::move(p));
+    co_return *correcto;
+}
+
+QCoro::Task<void> LoginScreen::loginConCuenta(QPointer<LoginScreen> yo, ContextoApp &app, RouterNotifier &notifier,
+                                              CuentaGuardada cuenta) {
+    if (!yo || yo->ocupado_) co_return;
+    const bool correcto = co_await mostrarDialogoPinVerificar(yo, app, cuenta);
+    if (!correcto || !yo) co_return;
+    DeviceAccountsService servicio(app.preferencias);
+    const auto password = co_await servicio.getPassword(cuenta.email);
+    if (!yo) co_return;
+    if (!password) {
+        yo->mostrarAviso(QStringLiteral("No se encontró la contraseña guardada. Inicia sesión manualmente."));
+        co_return;
+    }
+    yo->setOcupado(true);
+    notifier.setSuppressRedirect(true);
+    try {
+        const LoginResult r = co_await app.auth.login(cuenta.email, *password);
+        if (yo) {
+            if (!r.user || r.error) {
+                yo->setOcupado(false);
+                yo->mostrarAviso(QStringLiteral("No se pudo conectar con las credenciales guardadas.\n"
+                                                "Usa \"Añadir otra empresa\" para volver a iniciar sesión."));
+            } else {
+                app.sesion.currentUser = r.user;
+                if (r.tenantConfig) {
+                    app.sesion.tenantConfig = *r.tenantConfig;
+                    co_await servicio.actualizarMeta(cuenta.copyWith(r.tenantConfig->nombreEmpresa, r.tenantConfig->logoUrl));
+                }
+                if (yo) irTrasLogin(app, *r.user);
+            }
+        }
+    } catch (const std::exception &e) {
+        if (yo) {
+            yo->setOcupado(false);
+            yo->mostrarAviso(QStringLiteral("Error de conexión: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    notifier.setSuppressRedirect(false);
+    if (yo && yo->ocupado_) yo->setOcupado(false);
+}
+
+QCoro::Task<void> LoginScreen::confirmarEliminar(QPointer<LoginScreen> yo, ContextoApp &app, CuentaGuardada cuenta) {
+    if (!yo) co_return;
+    const bool si = co_await confirmarEliminarEmpresa(yo, QString::fromStdString(cuenta.nombreEmpresa));
+    if (!si || !yo) co_return;
+    DeviceAccountsService servicio(app.preferencias);
+    co_await servicio.eliminarCuenta(cuenta.email);
+    if (!yo) co_return;
+    co_await yo->cargarCuentas();
+    if (yo && yo->cuentas_.empty()) {
+        yo->mostrarFormulario_ = false;
+        yo->mostrarVista();
+    }
+}
+
+}  // namespace qx

@@ -1,0 +1,112 @@
+#pragma once
+// The sign-in page ("/login"). Two views on one page state: the form, where a company
+// account signs in with e-mail and password (and may be remembered on this computer),
+// and the cards of the companies this computer remembers, which sign in with a 4-digit
+// quick-access PIN and the password kept on the device. While the saved accounts are
+// being read, only a progress indicator shows.
+
+#include "core/providers/contexto_app.h"
+#include "core/router/router_notifier.h"
+#include "shared/services/device_accounts_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace qx {
+
+class FilaRecordar;
+class IndicadorCircular;
+
+class LoginScreen : public QWidget {
+    Q_OBJECT
+public:
+    LoginScreen(ContextoApp &app, RouterNotifier &notifier, QWidget *parent = nullptr);
+    ~LoginScreen() override;
+
+    enum class Vista { Cargando, Tarjetas, Formulario };
+    Vista vista() const;
+
+    bool cargando() const { return cargando_; }
+    bool ocupado() const { return ocupado_; }
+    bool recordar() const { return recordar_; }
+    bool passwordVisible() const { return passwordVisible_; }
+    std::optional<QString> error() const { return error_; }
+    const std::vector<CuentaGuardada> &cuentas() const { return cuentas_; }
+    // The cards are a grid (window wider than 700) rather than wrapped rows.
+    bool tarjetasEnRejilla() const { return anchoRejilla(width()); }
+    static bool anchoRejilla(int ancho) { return ancho > 700; }
+
+    QLineEdit *campoEmail() const { return email_; }
+    QLineEdit *campoPassword() const { return password_; }
+    QPushButton *botonEntrar() const { return entrar_; }
+
+    // The address "Regístrate" opens: the maker's registration page from the start-up
+    // settings ("/registro" on the site when the setting is the bare site); empty
+    // without a setting.
+    static QUrl direccionRegistro(const QString &web);
+
+    // Starts the form sign-in (as "Entrar" and Enter do).
+    void login();
+    // Reads the remembered accounts again and shows the view they call for.
+    QCoro::Task<void> cargarCuentas();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    static QCoro::Task<void> ejecutarLogin(QPointer<LoginScreen> yo, ContextoApp &app, RouterNotifier &notifier);
+    static QCoro::Task<void> pasosLogin(QPointer<LoginScreen> yo, ContextoApp &app, std::string email,
+                                        std::string password, bool recordar);
+    static QCoro::Task<void> loginConCuenta(QPointer<LoginScreen> yo, ContextoApp &app, RouterNotifier &notifier,
+                                            CuentaGuardada cuenta);
+    static QCoro::Task<void> confirmarEliminar(QPointer<LoginScreen> yo, ContextoApp &app, CuentaGuardada cuenta);
+    static QCoro::Task<bool> mostrarDialogoPinVerificar(QWidget *contexto, ContextoApp &app,
+                                                        const CuentaGuardada &cuenta);
+    static void irTrasLogin(ContextoApp &app, const QXUser &usuario);
+    void mostrarAviso(const QString &texto);
+
+    QWidget *construirFormulario();
+    QWidget *construirTarjetas();
+    void mostrarVista();
+    void refrescarFormulario();
+    void setOcupado(bool ocupado);
+
+    ContextoApp &app_;
+    RouterNotifier &notifier_;
+
+    std::vector<CuentaGuardada> cuentas_;
+    bool cargando_ = true;
+    bool mostrarFormulario_ = false;
+    QString version_;
+    bool recordar_ = false;
+    bool passwordVisible_ = false;
+    bool ocupado_ = false;
+    std::optional<QString> error_;
+    bool rejillaConstruida_ = false;
+
+    QStackedWidget *vistas_ = nullptr;
+    QWidget *cargandoVista_ = nullptr;
+    QWidget *formulario_ = nullptr;
+    QPointer<QWidget> tarjetas_;
+    QPushButton *volver_ = nullptr;
+    QLineEdit *email_ = nullptr;
+    QLineEdit *password_ = nullptr;
+    QAction *ojo_ = nullptr;
+    FilaRecordar *filaRecordar_ = nullptr;
+    QFrame *cajaError_ = nullptr;
+    QLabel *textoError_ = nullptr;
+    QPushButton *entrar_ = nullptr;
+    IndicadorCircular *girandoEntrar_ = nullptr;
+};
+
+}  // namespace qx
