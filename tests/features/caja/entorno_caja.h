@@ -101,7 +101,7 @@ struct DispositivoCaja {
         ventana->show();
     }
     ~DispositivoCaja() {
-        for (QDialog *d : ventana->findChildren<QDialog *>()) delete d;
+        for (QDialog *d : ventana->findChildren<QDialog *>(Qt::FindDirectChildrenOnly)) delete d;
         ventana.reset();
         app.reset();
         backend.reset();

@@ -1,0 +1,103 @@
+// The gallery of the till dialog in the light look: the employee list, the PIN pad,
+// the opening form, the closing summary, its confirmation and the view for a company
+// where nobody may act, saved as PNG files under the build folder's galeria/.
+
+#include "core/theme/fuentes.h"
+#include "core/theme/qx_theme.h"
+#include "features/caja/entorno_caja.h"
+#include "shared/widgets/pin_entry_widget.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+using namespace qxtest;
+
+namespace {
+
+QDialog *visible(QWidget &raiz, const char *nombre) {
+    for (QDialog *d : raiz.findChildren<QDialog *>(QLatin1String(nombre)))
+        if (d->isVisible()) return d;
+    return nullptr;
+}
+
+// The sheet on the window's background, as it is seen over the program.
+bool guardar(QWidget *hoja, const QString &nombre) {
+    QTest::qWait(120);
+    const QImage sola = hoja->grab().toImage();
+    QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
+    img.fill(qx::QXTheme::light().colores().fondo);
+    QPainter p(&img);
+    p.drawImage(24, 24, sola);
+    p.end();
+    return img.save(QDir(carpetaGaleria()).filePath(QStringLiteral("caja_") + nombre + QStringLiteral(".png")));
+}
+
+}  // namespace
+
+class TestGaleriaCaja : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        qx::registrarFuentes();
+        qx::QXTheme::light().aplicar();
+    }
+
+    void apertura() {
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
+        QDialog *dlg = nullptr;
+        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) && dlg->property("paso").toInt() == 1);
+        QVERIFY(guardar(dlg, QStringLiteral("empleados")));
+        dlg->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(ANA))->click();
+        QTRY_COMPARE(dlg->property("paso").toInt(), 2);
+        auto *pad = dlg->findChild<qx::PinEntryWidget *>();
+        pad->tecla(QStringLiteral("1"));
+        pad->tecla(QStringLiteral("2"));
+        QVERIFY(guardar(dlg, QStringLiteral("pin")));
+        pad->tecla(QStringLiteral("3"));
+        pad->tecla(QStringLiteral("4"));
+        QTRY_COMPARE(dlg->property("paso").toInt(), 3);
+        QTest::keyClicks(dlg->findChild<QLineEdit *>(QStringLiteral("campoEfectivo")), QStringLiteral("150,00"));
+        QVERIFY(guardar(dlg, QStringLiteral("abrir")));
+    }
+
+    void cierre() {
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        e.abrirEnBackend(150);
+        e.vender(42.5, "efectivo");
+        e.vender(18.9, "tarjeta");
+        e.vender(12, "bizum");
+        e.vender(7.6, "efectivo");
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), qx::CajaState::fromRow(e.caja()));
+        QDialog *dlg = nullptr;
+        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) && dlg->property("paso").toInt() == 1);
+        QVERIFY(guardar(dlg, QStringLiteral("cerrar_empleados")));
+        dlg->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(LUIS))->click();
+        QTRY_COMPARE(dlg->property("paso").toInt(), 2);
+        auto *pad = dlg->findChild<qx::PinEntryWidget *>();
+        for (const char *c : {"5", "6", "7", "8"}) pad->tecla(QLatin1String(c));
+        QTRY_COMPARE(dlg->property("paso").toInt(), 3);
+        QVERIFY(guardar(dlg, QStringLiteral("resumen")));
+        dlg->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->click();
+        QDialog *conf = nullptr;
+        QTRY_VERIFY((conf = visible(*dlg, "confirmarCierre")));
+        QVERIFY(guardar(conf, QStringLiteral("confirmar")));
+        conf->reject();
+    }
+
+    void sinUsuarios() {
+        EntornoCaja e(true, {});
+        DispositivoCaja &d = *e.dispositivo;
+        qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
+        QDialog *dlg = nullptr;
+        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) && dlg->property("paso").toInt() == -1);
+        QVERIFY(guardar(dlg, QStringLiteral("sin_usuarios")));
+    }
+};
+
+QTEST_MAIN(TestGaleriaCaja)
+#include "test_galeria_caja.moc"
