@@ -304,7 +304,6 @@ void ConsultarScreen::construir() {
     for (const Chip &c : chips()) {
         auto *b = new QPushButton(QString::fromUtf8(c.label), filaChips);
         b->setObjectName(QStringLiteral("chip_") + QString::fromStdString(c.tipo.value_or("todos")));
-        b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         const auto tipo = c.tipo;
         connect(b, &QPushButton::clicked, this, [this, tipo] { elegirTipo(tipo); });
@@ -426,13 +425,13 @@ void ConsultarScreen::pintarFiltros() {
     for (size_t i = 0; i < botonesChip_.size(); ++i) {
         const bool elegido = chips()[i].tipo == filtros_.tipo;
         QPushButton *b = botonesChip_[i];
-        b->setChecked(elegido);
+        b->setProperty("elegido", elegido);
         b->setStyleSheet(
-            elegido ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px; "
+            elegido ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; "
                                      "padding: 6px 14px; font-weight: 600; }")
                           .arg(rgba(QColor::fromRgba(kNaranja)))
                     : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                     "border-radius: 16px; padding: 6px 14px; font-weight: 400; }")
+                                     "border-radius: 14px; padding: 6px 14px; font-weight: 400; }")
                           .arg(rgba(tema.colores().surfaceContainerHighest), rgba(tema.colores().onSurface),
                                rgba(tema.colores().outline)));
     }
