@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -49,6 +50,20 @@ public:
     }
 };
 
+// The embedded backend, whose employee stream can be made to fail.
+class BackendCaja : public qx::SqliteBackend {
+public:
+    using qx::SqliteBackend::SqliteBackend;
+    bool empleadosFallan = false;
+    std::unique_ptr<qx::RowStream> stream(qx::StreamSpec spec) override {
+        if (!empleadosFallan || spec.table != "empleados") return qx::SqliteBackend::stream(std::move(spec));
+        auto flujo = std::make_unique<qx::RowStream>();
+        qx::RowStream *f = flujo.get();
+        QTimer::singleShot(0, f, [f] { Q_EMIT f->error(qx::BackendError(qx::codigos::red, "Sin conexión")); });
+        return flujo;
+    }
+};
+
 // The company's employees: id, name, role, active, stored PIN (none: no PIN).
 struct Empleado {
     std::string id;
@@ -63,7 +78,7 @@ inline const std::string LUIS = "e0000000-0000-4000-8000-0000000000b2";  // enca
 inline const std::string EVA = "e0000000-0000-4000-8000-0000000000c3";   // camarero, PIN 1111
 
 struct DispositivoCaja {
-    std::unique_ptr<qx::SqliteBackend> backend;
+    std::unique_ptr<BackendCaja> backend;
     std::unique_ptr<qx::PreferenciasMemoria> prefs;
     std::unique_ptr<qx::QuexalApp> app;
     std::unique_ptr<QWidget> ventana;
@@ -74,7 +89,7 @@ struct DispositivoCaja {
         o.rutaEsquema = archivoEsquema().toStdString();
         o.carpetaDatos = carpetaTemporal().toStdString();
         o.restaurarSesion = false;
-        backend = std::make_unique<qx::SqliteBackend>(std::move(o));
+        backend = std::make_unique<BackendCaja>(std::move(o));
         prefs = std::make_unique<qx::PreferenciasMemoria>();
         app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{});
         qx::Sesion &s = app->sesion();

@@ -118,6 +118,44 @@ private Q_SLOTS:
         }
     }
 
+    // An employee list that cannot be read: nobody may act.
+    void listaConError() {
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        d.backend->empleadosFallan = true;
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), qx::CajaState::cerrada());
+        QTRY_COMPARE(paso(d), -1);
+    }
+
+    // A tap outside closes the dialog at any step and writes nothing.
+    void toqueFuera_data() {
+        QTest::addColumn<int>("hasta");
+        QTest::newRow("lista") << 1;
+        QTest::newRow("PIN") << 2;
+        QTest::newRow("resumen") << 3;
+    }
+    void toqueFuera() {
+        QFETCH(int, hasta);
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        e.abrirEnBackend(10);
+        const Json antes = e.caja();
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(antes));
+        QTRY_COMPARE(paso(d), 1);
+        if (hasta >= 2) {
+            dialogo(d)->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(ANA))->click();
+            QTRY_COMPARE(paso(d), 2);
+        }
+        if (hasta == 3) {
+            for (const char *c : {"1", "2", "3", "4"}) dialogo(d)->findChild<qx::PinEntryWidget *>()->tecla(QLatin1String(c));
+            QTRY_COMPARE(paso(d), 3);
+        }
+        QTest::mouseClick(d.ventana->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!dialogo(d));
+        QCOMPARE_JSON(e.caja(), antes);
+        QVERIFY(e.cierres().empty());
+    }
+
     // A wrong PIN keeps the pad; "Cancelar" on it goes back to the list.
     void pinIncorrectoYCancelar() {
         EntornoCaja e;
