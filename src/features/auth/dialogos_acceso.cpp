@@ -2,6 +2,7 @@
 
 #include "core/theme/qx_theme.h"
 #include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/iconos.h"
 #include "shared/widgets/pin_entry_widget.h"
 
 #include <QHBoxLayout>
@@ -64,7 +65,7 @@ DialogoTipoDispositivo::DialogoTipoDispositivo(QWidget *parent) : DialogoRedonde
     col->addSpacing(8);
 
     auto *fila = new QHBoxLayout;
-    fila->setSpacing(0);
+    fila->setSpacing(16);
     auto elegir = [this](RolDispositivo rol) {
         eleccion_ = rol;
         accept();
@@ -93,7 +94,7 @@ DialogoTipoDispositivo::DialogoTipoDispositivo(QWidget *parent) : DialogoRedonde
         reject();
     });
     col->addWidget(omitir, 0, Qt::AlignRight);
-    setMinimumWidth(300);
+    setMinimumWidth(340);
 }
 
 void DialogoTipoDispositivo::keyPressEvent(QKeyEvent *event) {
@@ -119,7 +120,11 @@ QCoro::Task<std::optional<RolDispositivo>> mostrarDialogoTipo(QWidget *contexto)
 namespace {
 
 QWidget *cabeceraPin(QWidget *parent) {
-    return new VistaIcono(IconoAcceso::Candado, QXTheme::de(parent).colores().primary, 36, parent);
+    auto *l = new QLabel(parent);
+    l->setObjectName(QStringLiteral("iconoPin"));
+    l->setPixmap(icono(Icono::Pin, QXTheme::de(parent).colores().primary, 36).pixmap(36, 36));
+    l->setFixedSize(36, 36);
+    return l;
 }
 
 }  // namespace
@@ -227,7 +232,7 @@ QCoro::Task<bool> confirmarEliminarEmpresa(QWidget *contexto, QString nombreEmpr
                               dialogo);
     cuerpo->setObjectName(QStringLiteral("cuerpoEliminar"));
     cuerpo->setWordWrap(true);
-    cuerpo->setMinimumWidth(300);
+    cuerpo->setMinimumWidth(340);
     col->addWidget(cuerpo);
     auto *botones = new QHBoxLayout;
     botones->addStretch();

@@ -273,7 +273,6 @@ QWidget *LoginScreen::construirFormulario() {
     col->addWidget(lema);
     col->addSpacing(32);
 
-    const QColor tenue = conOpacidad(tema.colores().onSurface, 0.5);
     QFont fEtiqueta = tema.fuente(EstiloTexto::BodyMedium);
     fEtiqueta.setWeight(QFont::DemiBold);
 
@@ -283,7 +282,7 @@ QWidget *LoginScreen::construirFormulario() {
     email_->setObjectName(QStringLiteral("campoEmail"));
     email_->setPlaceholderText(QStringLiteral("tu@empresa.com"));
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    email_->addAction(iconoAcceso(IconoAcceso::Sobre, tenue), QLineEdit::LeadingPosition);
+    iconoEmail_ = email_->addAction(QIcon(), QLineEdit::LeadingPosition);
     email_->setMinimumHeight(44);
     connect(email_, &QLineEdit::returnPressed, this, &LoginScreen::login);
     col->addWidget(email_);
@@ -296,13 +295,13 @@ QWidget *LoginScreen::construirFormulario() {
     password_->setEchoMode(QLineEdit::Password);
     password_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
     password_->setPlaceholderText(QStringLiteral("••••••••"));
-    password_->addAction(iconoAcceso(IconoAcceso::Candado, tenue), QLineEdit::LeadingPosition);
-    ojo_ = password_->addAction(iconoAcceso(IconoAcceso::Ojo, tenue), QLineEdit::TrailingPosition);
+    iconoCandado_ = password_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    ojo_ = password_->addAction(QIcon(), QLineEdit::TrailingPosition);
     ojo_->setObjectName(QStringLiteral("accionOjo"));
-    connect(ojo_, &QAction::triggered, this, [this, tenue] {
+    connect(ojo_, &QAction::triggered, this, [this] {
         passwordVisible_ = !passwordVisible_;
         password_->setEchoMode(passwordVisible_ ? QLineEdit::Normal : QLineEdit::Password);
-        ojo_->setIcon(iconoAcceso(passwordVisible_ ? IconoAcceso::OjoTachado : IconoAcceso::Ojo, tenue));
+        aplicarColores();
     });
     password_->setMinimumHeight(44);
     connect(password_, &QLineEdit::returnPressed, this, &LoginScreen::login);
@@ -320,8 +319,6 @@ QWidget *LoginScreen::construirFormulario() {
     cajaError_ = new QFrame(columna);
     cajaError_->setObjectName(QStringLiteral("cajaError"));
     const QColor err = tema.colores().error;
-    cajaError_->setStyleSheet(QStringLiteral("QFrame#cajaError { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                  .arg(conOpacidad(err, 0.10).name(QColor::HexArgb), conOpacidad(err, 0.30).name(QColor::HexArgb)));
     auto *filaError = new QHBoxLayout(cajaError_);
     filaError->setContentsMargins(12, 10, 12, 10);
     filaError->setSpacing(10);
@@ -351,10 +348,8 @@ QWidget *LoginScreen::construirFormulario() {
     col->addSpacing(20);
 
     auto *registro = new QLabel(columna);
+    registro_ = registro;
     registro->setObjectName(QStringLiteral("enlaceRegistro"));
-    registro->setText(QStringLiteral("<span style=\"color:%1\">¿No tienes cuenta? </span>"
-                                     "<a href=\"registro\" style=\"color:%2; text-decoration: underline;\">Regístrate</a>")
-                          .arg(conOpacidad(tema.colores().onSurface, 0.6).name(), tema.colores().primary.name()));
     registro->setTextFormat(Qt::RichText);
     registro->setAlignment(Qt::AlignCenter);
     registro->setFont(tema.fuente(EstiloTexto::BodyMedium));
@@ -380,7 +375,30 @@ QWidget *LoginScreen::construirFormulario() {
     v->addStretch();
     auto *area = columnaDesplazable(marco, 420, vistas_);
     area->setObjectName(QStringLiteral("vistaFormulario"));
+    aplicarColores();
     return area;
+}
+
+void LoginScreen::aplicarColores() {
+    const QXTheme &tema = QXTheme::de(this);
+    const QColor tenue = conOpacidad(tema.colores().onSurface, 0.5);
+    iconoEmail_->setIcon(iconoAcceso(IconoAcceso::Sobre, tenue));
+    iconoCandado_->setIcon(iconoAcceso(IconoAcceso::Candado, tenue));
+    ojo_->setIcon(iconoAcceso(passwordVisible_ ? IconoAcceso::OjoTachado : IconoAcceso::Ojo, tenue));
+    const QColor err = tema.colores().error;
+    cajaError_->setStyleSheet(QStringLiteral("QFrame#cajaError { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                                  .arg(conOpacidad(err, 0.10).name(QColor::HexArgb), conOpacidad(err, 0.30).name(QColor::HexArgb)));
+    registro_->setText(QStringLiteral("<span style=\"color:%1\">¿No tienes cuenta? </span>"
+                                      "<a href=\"registro\" style=\"color:%2; text-decoration: underline;\">Regístrate</a>")
+                           .arg(conOpacidad(tema.colores().onSurface, 0.6).name(), tema.colores().primary.name()));
+}
+
+void LoginScreen::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if ((event->type() != QEvent::PaletteChange && event->type() != QEvent::StyleChange) || !ojo_) return;
+    aplicarColores();
+    // The cards view draws with the look's colours too.
+    if (vista() == Vista::Tarjetas) mostrarVista();
 }
 
 void LoginScreen::refrescarFormulario() {

@@ -62,6 +62,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     static QCoro::Task<void> ejecutarLogin(QPointer<LoginScreen> yo, ContextoApp &app, RouterNotifier &notifier);
@@ -79,6 +80,7 @@ private:
     QWidget *construirTarjetas();
     void mostrarVista();
     void refrescarFormulario();
+    void aplicarColores();
     void setOcupado(bool ocupado);
 
     ContextoApp &app_;
@@ -102,6 +104,9 @@ private:
     QLineEdit *email_ = nullptr;
     QLineEdit *password_ = nullptr;
     QAction *ojo_ = nullptr;
+    QAction *iconoEmail_ = nullptr;
+    QAction *iconoCandado_ = nullptr;
+    QLabel *registro_ = nullptr;
     FilaRecordar *filaRecordar_ = nullptr;
     QFrame *cajaError_ = nullptr;
     QLabel *textoError_ = nullptr;

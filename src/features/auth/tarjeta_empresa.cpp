@@ -259,14 +259,18 @@ void DisposicionTarjetas::setGeometry(const QRect &rect) {
 int DisposicionTarjetas::colocar(const QRect &r, bool aplicar) const {
     if (items_.empty()) return 0;
     if (rejilla_) {
-        const int columnas = std::max(1, int(std::ceil(double(r.width() + kHuecoRejilla) / (kColumnaMax + kHuecoRejilla))));
-        const double ancho = double(r.width() - kHuecoRejilla * (columnas - 1)) / columnas;
+        // As many columns as fit at 220 at most; fewer cards than columns stand centred.
+        const int caben = std::max(1, int(std::ceil(double(r.width() + kHuecoRejilla) / (kColumnaMax + kHuecoRejilla))));
+        const int columnas = std::min(caben, int(items_.size()));
+        const double ancho = std::min<double>(kColumnaMax, double(r.width() - kHuecoRejilla * (caben - 1)) / caben);
+        const double total = columnas * ancho + (columnas - 1) * kHuecoRejilla;
+        const double x0 = r.x() + (r.width() - total) / 2;
         int fila = 0;
         for (size_t i = 0; i < items_.size(); ++i) {
             const int c = int(i) % columnas;
             fila = int(i) / columnas;
             if (aplicar) {
-                const int x = r.x() + int(std::lround(c * (ancho + kHuecoRejilla)));
+                const int x = int(std::lround(x0 + c * (ancho + kHuecoRejilla)));
                 items_[i]->setGeometry(QRect(x, r.y() + fila * (kAltoRejilla + kHuecoRejilla), int(ancho), kAltoRejilla));
             }
         }

@@ -203,6 +203,16 @@ private Q_SLOTS:
         QCOMPARE(p->campoPassword()->echoMode(), QLineEdit::Password);
     }
 
+    void sigueElCambioDeAspecto() {
+        abrir();
+        auto *registro = pagina()->findChild<QLabel *>("enlaceRegistro");
+        auto colorTexto = [](const QXTheme &t) { return conOpacidad(t.colores().onSurface, 0.6).name(); };
+        QVERIFY(registro->text().contains(colorTexto(QXTheme::light())));
+        QXTheme::dark().aplicar();
+        QTRY_VERIFY2(registro->text().contains(colorTexto(QXTheme::dark())), qPrintable(registro->text()));
+        QXTheme::light().aplicar();
+    }
+
     void direccionRegistro_data() {
         QTest::addColumn<QString>("ajuste");
         QTest::addColumn<QString>("url");
