@@ -501,7 +501,8 @@ CREATE TABLE verifactu_sif_config (
 );
 
 -- The VeriFactu chain of a company, one link per fingerprinted invoice or ticket, written
--- only by the RPC encadenar_huella. The unique key on the company and the previous
+-- only by the trigger that follows a row's fingerprint (in the same transaction as the
+-- row). The unique key on the company and the previous
 -- fingerprint keeps the chain from forking when two devices issue at the same moment
 -- (the first link of a company has huella_anterior ''). orden counts the links; the
 -- latest one is the previous record of the next (obtener_huella_anterior).

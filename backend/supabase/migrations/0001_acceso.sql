@@ -33,7 +33,7 @@ GRANT EXECUTE ON FUNCTION public.mi_empresa_id() TO authenticated, service_role;
 DO $$
 DECLARE
   t record;
-  -- The VeriFactu chain grows only through encadenar_huella; the certificate and its
+  -- The VeriFactu chain grows only through its trigger; the certificate and its
   -- key are read only by get_verifactu_certs.
   lectura_de_empresa constant text[] := ARRAY['verifactu_cadena'];
   solo_procedimientos constant text[] := ARRAY['verifactu_certificados'];

@@ -1,11 +1,13 @@
 -- The VeriFactu chain, the client certificate lookup and the atomic stock movement,
 -- with the same contracts as the embedded engine's (sqlite_rpc_verifactu.cpp):
 --   obtener_huella_anterior(p_empresa_id)        the latest record of the company's chain
---   encadenar_huella(p_empresa_id, p_huella, p_huella_anterior, p_num_serie,
---                    p_fecha_expedicion, p_nif_emisor, p_tipo_factura)
---                                                claims the next link; 23505 when another
---                                                record already follows p_huella_anterior
---                                                or it is no longer the latest
+--   trigger _qx_vf_cadena on documentos and tickets
+--                                                writing a fingerprint into a row writes
+--                                                the row's link of the chain in the same
+--                                                transaction; 23505 on
+--                                                verifactu_cadena_empresa_anterior_key
+--                                                when another record already follows the
+--                                                row's previous fingerprint
 --   get_verifactu_certs(p_empresa_id)            [{cert_pem, key_pem}]
 --   mover_stock(p_empresa_id, p_producto_id, p_cantidad, p_restaurar)
 --                                                one product's stock change and its
@@ -74,56 +76,59 @@ BEGIN
 END
 $$;
 
-CREATE OR REPLACE FUNCTION public.encadenar_huella(
-  p_empresa_id uuid DEFAULT NULL, p_huella text DEFAULT NULL, p_huella_anterior text DEFAULT '',
-  p_num_serie text DEFAULT NULL, p_fecha_expedicion timestamptz DEFAULT NULL,
-  p_nif_emisor text DEFAULT NULL, p_tipo_factura text DEFAULT NULL)
-RETURNS integer
+-- The link of a row that has just received its fingerprint. The same link again (the
+-- row written twice with the same fingerprint) is not a fork and adds nothing.
+CREATE OR REPLACE FUNCTION public._qx_vf_cadena()
+RETURNS trigger
 LANGUAGE plpgsql
-VOLATILE
 SECURITY DEFINER
 SET search_path = ''
 AS $$
 DECLARE
-  v_anterior text := coalesce(p_huella_anterior, '');
-  v_existente record;
-  v_ultima text;
+  v_anterior text := coalesce(NEW.verifactu_huella_anterior, '');
+  v_fecha timestamptz;
   v_orden integer;
 BEGIN
-  PERFORM public._qx_empresa_permitida(p_empresa_id);
-  IF coalesce(p_huella, '') = '' THEN
-    RAISE EXCEPTION 'Falta el parámetro p_huella' USING ERRCODE = '23502';
+  IF coalesce(NEW.verifactu_huella, '') = '' THEN
+    RETURN NULL;
   END IF;
-  -- One chain step at a time per company, whatever device asks.
-  PERFORM pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('verifactu_cadena:' || p_empresa_id::text));
-
-  SELECT c.huella, c.orden INTO v_existente
-    FROM public.verifactu_cadena c
-   WHERE c.empresa_id = p_empresa_id AND c.huella_anterior = v_anterior;
-  IF FOUND THEN
-    -- The same link again (a repeated call whose answer was lost) is not a fork.
-    IF v_existente.huella = p_huella THEN
-      RETURN v_existente.orden;
-    END IF;
-    RAISE EXCEPTION 'duplicate key value violates unique constraint "verifactu_cadena_empresa_anterior_key"'
-      USING ERRCODE = '23505', DETAIL = 'Otro registro ya sigue a esa huella';
+  IF TG_OP = 'UPDATE' AND OLD.verifactu_huella IS NOT DISTINCT FROM NEW.verifactu_huella THEN
+    RETURN NULL;
   END IF;
-
-  SELECT u.huella INTO v_ultima FROM public._qx_ultimo_registro(p_empresa_id) u;
-  IF coalesce(v_ultima, '') <> v_anterior THEN
-    RAISE EXCEPTION 'duplicate key value violates unique constraint "verifactu_cadena_empresa_anterior_key"'
-      USING ERRCODE = '23505', DETAIL = 'La huella anterior ya no es la última de la cadena';
+  -- One chain step at a time per company, whatever device writes.
+  PERFORM pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('verifactu_cadena:' || NEW.empresa_id::text));
+  IF EXISTS (SELECT 1 FROM public.verifactu_cadena c
+              WHERE c.empresa_id = NEW.empresa_id AND c.huella_anterior = v_anterior
+                AND c.huella = NEW.verifactu_huella) THEN
+    RETURN NULL;
   END IF;
-
+  IF TG_TABLE_NAME = 'tickets' THEN
+    v_fecha := NEW.fecha_hora;
+  ELSE
+    v_fecha := NEW.fecha;
+  END IF;
   SELECT coalesce(max(c.orden), 0) + 1 INTO v_orden
-    FROM public.verifactu_cadena c WHERE c.empresa_id = p_empresa_id;
+    FROM public.verifactu_cadena c WHERE c.empresa_id = NEW.empresa_id;
+  -- A second record after the same fingerprint violates
+  -- verifactu_cadena_empresa_anterior_key and undoes the row's write with it.
   INSERT INTO public.verifactu_cadena
     (empresa_id, orden, huella, huella_anterior, num_serie, fecha_expedicion, nif_emisor, tipo_factura)
   VALUES
-    (p_empresa_id, v_orden, p_huella, v_anterior, p_num_serie, p_fecha_expedicion, p_nif_emisor, p_tipo_factura);
-  RETURN v_orden;
+    (NEW.empresa_id, v_orden, NEW.verifactu_huella, v_anterior, NEW.numero, v_fecha,
+     (SELECT btrim(k.cif) FROM public.config k WHERE k.empresa_id = NEW.empresa_id LIMIT 1),
+     NEW.verifactu_tipo_factura);
+  RETURN NULL;
 END
 $$;
+
+DROP TRIGGER IF EXISTS _qx_vf_cadena_documentos ON public.documentos;
+CREATE TRIGGER _qx_vf_cadena_documentos
+  AFTER INSERT OR UPDATE OF verifactu_huella ON public.documentos
+  FOR EACH ROW EXECUTE FUNCTION public._qx_vf_cadena();
+DROP TRIGGER IF EXISTS _qx_vf_cadena_tickets ON public.tickets;
+CREATE TRIGGER _qx_vf_cadena_tickets
+  AFTER INSERT OR UPDATE OF verifactu_huella ON public.tickets
+  FOR EACH ROW EXECUTE FUNCTION public._qx_vf_cadena();
 
 CREATE OR REPLACE FUNCTION public.get_verifactu_certs(p_empresa_id uuid DEFAULT NULL)
 RETURNS TABLE (cert_pem text, key_pem text)
@@ -184,15 +189,13 @@ $$;
 REVOKE ALL ON FUNCTION public._qx_empresa_permitida(uuid) FROM PUBLIC, anon, authenticated;
 REVOKE ALL ON FUNCTION public._qx_ultimo_registro(uuid) FROM PUBLIC, anon, authenticated;
 REVOKE ALL ON FUNCTION public.obtener_huella_anterior(uuid) FROM PUBLIC, anon;
-REVOKE ALL ON FUNCTION public.encadenar_huella(uuid, text, text, text, timestamptz, text, text) FROM PUBLIC, anon;
+REVOKE ALL ON FUNCTION public._qx_vf_cadena() FROM PUBLIC, anon, authenticated;
 REVOKE ALL ON FUNCTION public.get_verifactu_certs(uuid) FROM PUBLIC, anon;
 REVOKE ALL ON FUNCTION public.mover_stock(uuid, uuid, double precision, boolean) FROM PUBLIC, anon;
 GRANT EXECUTE ON FUNCTION public.obtener_huella_anterior(uuid) TO authenticated, service_role;
-GRANT EXECUTE ON FUNCTION public.encadenar_huella(uuid, text, text, text, timestamptz, text, text)
-  TO authenticated, service_role;
 GRANT EXECUTE ON FUNCTION public.get_verifactu_certs(uuid) TO authenticated, service_role;
 GRANT EXECUTE ON FUNCTION public.mover_stock(uuid, uuid, double precision, boolean) TO authenticated, service_role;
 
 -- Who may read verifactu_cadena and verifactu_certificados is set with every other
 -- table in 0001_acceso.sql: the chain is read by its company and grows only through
--- encadenar_huella; the certificate is reached only through get_verifactu_certs.
+-- the trigger above; the certificate is reached only through get_verifactu_certs.

@@ -18,6 +18,18 @@ EscrituraFallida::EscrituraFallida(std::string tabla, std::string id, int intent
       intentos_(intentos),
       ultimoError_(std::move(ultimoError)) {}
 
+EscrituraRechazada::EscrituraRechazada(std::exception_ptr causa)
+    : std::runtime_error([&causa] {
+          try {
+              if (causa) std::rethrow_exception(causa);
+          } catch (const std::exception &e) {
+              return std::string(e.what());
+          } catch (...) {
+          }
+          return std::string("Escritura rechazada");
+      }()),
+      causa_(std::move(causa)) {}
+
 VerificacionFallida::VerificacionFallida(std::string tabla, std::string id, std::string mensaje)
     : std::runtime_error("VerificacionFallida[" + tabla + "/" + id + "]: " + mensaje),
       tabla_(std::move(tabla)),
@@ -115,6 +127,8 @@ QCoro::Task<void> WriteVerifier::ejecutarPasos(Backend &backend, std::string mod
         } catch (const VerificacionFallida &) {
             // A nested verified write already found its row missing: repeating the
             // write could only make a second copy.
+            throw;
+        } catch (const EscrituraRechazada &) {
             throw;
         } catch (...) {
             ultimoError = std::current_exception();

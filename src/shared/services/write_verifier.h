@@ -52,6 +52,17 @@ private:
     std::string mensaje_;
 };
 
+// Thrown by a write that the backend refused for a reason repeating cannot change (the
+// caller must change what it writes first): passed through at once, never retried.
+class EscrituraRechazada : public std::runtime_error {
+public:
+    explicit EscrituraRechazada(std::exception_ptr causa);
+    const std::exception_ptr &causa() const { return causa_; }
+
+private:
+    std::exception_ptr causa_;
+};
+
 class WriteVerifier {
 public:
     // Performs the write; completes or throws.

@@ -6,7 +6,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/uuid.h"
-#include "features/verifactu/verifactu_envio.h"
+#include "shared/services/verifactu/verifactu_envio.h"
 #include "support/soporte.h"
 
 #include <QFloat16>

@@ -110,6 +110,39 @@ private Q_SLOTS:
         }
     }
 
+    // Two devices issuing invoices at the same moment: the calls interleave, one write
+    // finds its place taken, is computed again and written after the other. Both
+    // invoices are stored, once each, and the chain stays one line.
+    void dosFacturasALaVez() {
+        instalado_.reset();  // real timers: the calls interleave
+        Banco b(true);
+        b.backend.fallos().retrasar(std::chrono::milliseconds(1));
+        DocumentoRepository uno(b.backend, b.empresa);
+        DocumentoRepository dos(b.backend, b.empresa);
+        const Cliente c = cliente(b);
+        auto tareas = [&]() -> QCoro::Task<std::vector<Documento>> {
+            std::vector<LineaDocumento> la{linea("", 100, 1)};
+            std::vector<LineaDocumento> lb{linea("", 50, 2)};
+            std::optional<std::string> oa, ob;
+            auto a = uno.crear(c, std::move(la), std::move(oa), TipoDocumento::factura);
+            auto d = dos.crear(c, std::move(lb), std::move(ob), TipoDocumento::factura);
+            std::vector<Documento> r;
+            r.push_back(co_await std::move(a));
+            r.push_back(co_await std::move(d));
+            co_return r;
+        };
+        const std::vector<Documento> d = esperar(tareas());
+        QVERIFY(d[0].verifactuHuella && d[1].verifactuHuella);
+        QVERIFY(d[0].numero != d[1].numero);
+        QVERIFY(d[0].verifactuEsPrimera != d[1].verifactuEsPrimera);
+        const bool primeroAntes = d[1].verifactuHuellaAnterior == d[0].verifactuHuella;
+        const bool segundoAntes = d[0].verifactuHuellaAnterior == d[1].verifactuHuella;
+        QVERIFY(primeroAntes != segundoAntes);
+        QCOMPARE(b.filas("documentos").size(), 2u);
+        QCOMPARE(b.filas("verifactu_cadena").size(), 2u);
+        for (const Documento &x : d) QCOMPARE(b.fila("documentos", x.id)["verifactu_huella"], Json(*x.verifactuHuella));
+    }
+
     // Active VeriFactu without a tax number refuses the invoice before its number is
     // drawn: no gap in the series.
     void sinCifNoGastaNumero() {

@@ -4,6 +4,7 @@
 #include "shared/repositories/ticket_repository.h"
 
 #include "banco.h"
+#include "shared/services/write_verifier.h"
 
 #include <QTest>
 

@@ -1,13 +1,17 @@
 // The VeriFactu RPCs of the embedded backend, with the same contracts as the hosted
 // engine's (backend/supabase/migrations):
 //   obtener_huella_anterior(p_empresa_id)  the latest record of the company's chain
-//   encadenar_huella(...)                  claims the next link of the chain
 //   get_verifactu_certs(p_empresa_id)      the company's client certificate and key
 //   mover_stock(...)                       one product's stock change and its movement row
-// Each runs inside the RPC's immediate transaction, so two processes sharing the file
-// take turns and never chain two records to the same predecessor.
+// Each runs inside the RPC's immediate transaction.
+//
+// The chain itself grows by triggers on documentos and tickets, as in the hosted
+// engine: writing a fingerprint into a row writes the row's link in the same
+// statement, and a second record after the same fingerprint fails on the unique key
+// verifactu_cadena (empresa_id, huella_anterior), undoing the row's write with it.
 
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/backend/sqlite/sqlite_db.h"
 #include "core/util/uuid.h"
 
 namespace qx::sqlite {
@@ -88,52 +92,38 @@ Json obtenerHuellaAnterior(SqliteBackend &b, const Json &params, const std::stri
     return filas;
 }
 
-Json encadenarHuella(SqliteBackend &b, const Json &params, const std::string &) {
-    const std::string empresaId = empresa(params);
-    const std::string huella = texto(params, "p_huella");
-    const std::string anterior = texto(params, "p_huella_anterior", false);
-    if (huella.empty()) throw BackendError(codigos::noNulo, "Falta el parámetro p_huella");
+// The link of a row that has just received its fingerprint; the same link again adds
+// nothing. Dropped and made again at every start, so a changed definition replaces an
+// older file's.
+std::string disparadorCadena(const std::string &tabla, const std::string &columnaFecha, bool alActualizar) {
+    const std::string nombre = "_qx_vf_cadena_" + tabla + (alActualizar ? "_upd" : "_ins");
+    const std::string anterior = "coalesce(NEW.verifactu_huella_anterior, '')";
+    std::string cuando = "NEW.verifactu_huella IS NOT NULL AND NEW.verifactu_huella <> ''";
+    if (alActualizar) cuando += " AND NEW.verifactu_huella IS NOT OLD.verifactu_huella";
+    return "DROP TRIGGER IF EXISTS \"" + nombre + "\";\n"
+           "CREATE TRIGGER \"" + nombre + "\" AFTER " + (alActualizar ? "UPDATE OF verifactu_huella" : "INSERT") +
+           " ON \"" + tabla + "\" WHEN " + cuando +
+           " BEGIN INSERT INTO verifactu_cadena (id, empresa_id, orden, huella, huella_anterior, num_serie,"
+           " fecha_expedicion, nif_emisor, tipo_factura, created_at)"
+           " SELECT lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' ||"
+           " substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + (abs(random()) % 4), 1) ||"
+           " substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))),"
+           " NEW.empresa_id,"
+           " (SELECT coalesce(max(c.orden), 0) + 1 FROM verifactu_cadena c WHERE c.empresa_id = NEW.empresa_id),"
+           " NEW.verifactu_huella, " + anterior + ", NEW.numero, NEW." + columnaFecha + ","
+           " (SELECT trim(k.cif) FROM config k WHERE k.empresa_id = NEW.empresa_id LIMIT 1),"
+           " NEW.verifactu_tipo_factura, strftime('%Y-%m-%dT%H:%M:%fZ','now')"
+           " WHERE NOT EXISTS (SELECT 1 FROM verifactu_cadena c WHERE c.empresa_id = NEW.empresa_id"
+           " AND c.huella_anterior = " + anterior + " AND c.huella = NEW.verifactu_huella); END;\n";
+}
 
-    Query mismo("verifactu_cadena", "huella, orden");
-    mismo.eq("empresa_id", empresaId).eq("huella_anterior", anterior).limitTo(1);
-    const Json ocupado = b.seleccionar(mismo);
-    if (!ocupado.empty()) {
-        // The same link again (a repeated call whose answer was lost) is not a fork.
-        if (ocupado.at(0).value("huella", std::string()) == huella) return ocupado.at(0).at("orden");
-        throw BackendError(codigos::unico,
-                           "duplicate key value violates unique constraint "
-                           "\"verifactu_cadena_empresa_anterior_key\"",
-                           "Otro registro ya sigue a esa huella");
+void instalarCadena(BaseDatos &db) {
+    BaseDatos::Transaccion tx(db);
+    for (bool alActualizar : {false, true}) {
+        db.ejecutar(disparadorCadena("documentos", "fecha", alActualizar));
+        db.ejecutar(disparadorCadena("tickets", "fecha_hora", alActualizar));
     }
-    // Only the latest record may be followed.
-    const Json ultimo = ultimoRegistro(b, empresaId);
-    const std::string huellaUltima =
-        ultimo.is_null() || !ultimo.value("huella", Json()).is_string() ? std::string()
-                                                                        : ultimo.at("huella").get<std::string>();
-    if (huellaUltima != anterior)
-        throw BackendError(codigos::unico,
-                           "duplicate key value violates unique constraint "
-                           "\"verifactu_cadena_empresa_anterior_key\"",
-                           "La huella anterior ya no es la última de la cadena");
-
-    Query ultimaPos("verifactu_cadena", "orden");
-    ultimaPos.eq("empresa_id", empresaId).orderBy("orden", false).limitTo(1);
-    const Json pos = b.seleccionar(ultimaPos);
-    const long long orden =
-        pos.empty() || !pos.at(0).at("orden").is_number_integer() ? 1 : pos.at(0).at("orden").get<long long>() + 1;
-
-    Json fila = Json::object();
-    fila["id"] = nuevoUuid();
-    fila["empresa_id"] = empresaId;
-    fila["orden"] = orden;
-    fila["huella"] = huella;
-    fila["huella_anterior"] = anterior;
-    fila["num_serie"] = parametro(params, "p_num_serie");
-    fila["fecha_expedicion"] = parametro(params, "p_fecha_expedicion");
-    fila["nif_emisor"] = parametro(params, "p_nif_emisor");
-    fila["tipo_factura"] = parametro(params, "p_tipo_factura");
-    b.insertar("verifactu_cadena", fila, false);
-    return orden;
+    tx.confirmar();
 }
 
 Json getVerifactuCerts(SqliteBackend &b, const Json &params, const std::string &) {
@@ -146,7 +136,7 @@ Json getVerifactuCerts(SqliteBackend &b, const Json &params, const std::string &
 
 void registrarRpcsVerifactu(SqliteBackend &backend) {
     backend.registrarRpc("obtener_huella_anterior", obtenerHuellaAnterior);
-    backend.registrarRpc("encadenar_huella", encadenarHuella);
+    instalarCadena(backend.baseDatos());
     backend.registrarRpc("get_verifactu_certs", getVerifactuCerts);
     registrarRpcsStock(backend);
 }

@@ -1,4 +1,4 @@
-#include "features/verifactu/verifactu_envio.h"
+#include "shared/services/verifactu/verifactu_envio.h"
 
 namespace qx {
 

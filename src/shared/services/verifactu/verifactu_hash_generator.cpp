@@ -1,4 +1,4 @@
-#include "features/verifactu/verifactu_hash_generator.h"
+#include "shared/services/verifactu/verifactu_hash_generator.h"
 
 #include "core/util/dinero.h"
 #include "core/util/hash.h"

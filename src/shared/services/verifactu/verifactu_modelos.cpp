@@ -1,4 +1,4 @@
-#include "features/verifactu/verifactu_modelos.h"
+#include "shared/services/verifactu/verifactu_modelos.h"
 
 #include "core/util/json_lectura.h"
 

@@ -1,9 +1,9 @@
-#include "features/verifactu/verifactu_service.h"
+#include "shared/services/verifactu/verifactu_service.h"
 
 #include "core/platform/clock.h"
 #include "core/util/fechas.h"
 #include "core/util/json_lectura.h"
-#include "features/verifactu/verifactu_hash_generator.h"
+#include "shared/services/verifactu/verifactu_hash_generator.h"
 
 #include <QDebug>
 #include <QString>
@@ -60,21 +60,22 @@ QCoro::Task<std::optional<HuellaAnterior>> VerifactuService::obtenerHuellaAnteri
     co_return HuellaAnterior::fromMap(filas.at(0));
 }
 
-QCoro::Task<bool> VerifactuService::encadenar(Json params) {
-    // The call is safe to repeat: the backend takes the same link twice as one. So a
-    // call whose answer was lost is simply made again.
-    std::exception_ptr ultimo;
-    for (int intento = 1; intento <= 3; ++intento) {
-        try {
-            Json copia = params;
-            co_await backend_.rpc("encadenar_huella", std::move(copia));
-            co_return true;
-        } catch (const BackendError &e) {
-            if (e.code() == codigos::unico) co_return false;
-            ultimo = std::current_exception();
-        }
+bool VerifactuService::esConflictoCadena(const std::exception &e) {
+    const auto *b = dynamic_cast<const BackendError *>(&e);
+    if (!b || b->code() != codigos::unico) return false;
+    const std::string texto = b->message() + " " + b->details();
+    return texto.find("verifactu_cadena") != std::string::npos;
+}
+
+bool VerifactuService::esConflictoCadena(const std::exception_ptr &e) {
+    if (!e) return false;
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception &x) {
+        return esConflictoCadena(x);
+    } catch (...) {
+        return false;
     }
-    std::rethrow_exception(ultimo);
 }
 
 QCoro::Task<std::optional<VerifactuData>> VerifactuService::calcular(QDateTime fecha,
@@ -106,37 +107,20 @@ QCoro::Task<std::optional<VerifactuData>> VerifactuService::calcular(QDateTime f
     const std::string cuota = VerifactuHashGenerator::formatearImporte(cuotaTotal);
     const std::string importe = VerifactuHashGenerator::formatearImporte(importeTotal);
 
-    for (int intento = 1; intento <= intentosEncadenado; ++intento) {
-        const std::optional<HuellaAnterior> anterior = co_await obtenerHuellaAnterior();
+    const std::optional<HuellaAnterior> anterior = co_await obtenerHuellaAnterior();
 
-        VerifactuData d;
-        d.esPrimera = !anterior.has_value();
-        if (anterior) d.huellaAnterior = anterior->huella;
-        d.fechaHoraGen = Clock::actual().now().toLocalTime();
-        d.husoHorario = VerifactuHashGenerator::formatearHusoHorario(d.fechaHoraGen.offsetFromUtc());
-        d.tipoFactura = tipo;
-        d.esRectificativa = opciones.esRectificativa;
-        const std::string marca =
-            VerifactuHashGenerator::formatearIso8601ConHuso(d.fechaHoraGen, d.husoHorario);
-        const std::string previa = anterior ? anterior->huella : std::string();
-        d.huella = VerifactuHashGenerator::calcularHuellaAlta(nif, numero, fechaExpedicion, tipo,
-                                                              cuota, importe, previa, marca);
-
-        Json params = Json::object();
-        params["p_empresa_id"] = empresaId_;
-        params["p_huella"] = d.huella;
-        params["p_huella_anterior"] = previa;
-        params["p_num_serie"] = numero;
-        params["p_fecha_expedicion"] = fechaIsoUtc(fecha);
-        params["p_nif_emisor"] = nif;
-        params["p_tipo_factura"] = tipo;
-        const bool encadenado = co_await encadenar(std::move(params));
-        if (encadenado) co_return d;
-        qDebug().noquote() << "[VF] Otro registro se encadenó antes; se recalcula" << numero.c_str();
-    }
-    throw BackendError(codigos::unico,
-                       "VeriFactu: no se pudo encadenar el registro " + numero +
-                           " tras varios intentos; vuelva a intentarlo.");
+    VerifactuData d;
+    d.esPrimera = !anterior.has_value();
+    if (anterior) d.huellaAnterior = anterior->huella;
+    d.fechaHoraGen = Clock::actual().now().toLocalTime();
+    d.husoHorario = VerifactuHashGenerator::formatearHusoHorario(d.fechaHoraGen.offsetFromUtc());
+    d.tipoFactura = tipo;
+    d.esRectificativa = opciones.esRectificativa;
+    const std::string marca = VerifactuHashGenerator::formatearIso8601ConHuso(d.fechaHoraGen, d.husoHorario);
+    const std::string previa = anterior ? anterior->huella : std::string();
+    d.huella = VerifactuHashGenerator::calcularHuellaAlta(nif, numero, fechaExpedicion, tipo, cuota, importe,
+                                                          previa, marca);
+    co_return d;
 }
 
 }  // namespace qx

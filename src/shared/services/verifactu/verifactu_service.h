@@ -3,16 +3,20 @@
 // previous fingerprint of its chain and computes the new record. Bound to one company;
 // keeps nothing between calls.
 //
-// The chain never forks: once computed, a record claims its place in the company's
-// chain on the backend (RPC encadenar_huella, unique on the company and the previous
-// fingerprint). When another device took that place first, the record is computed
-// again on top of the new latest one.
+// The chain never forks: writing a record's fingerprint into its row also writes the
+// record's link of the company's chain (table verifactu_cadena, unique on the company
+// and the previous fingerprint) in the same transaction, by a trigger of the backend.
+// When another device took that place first, the write fails with a chain conflict
+// (esConflictoCadena) and nothing of it stays; the writer computes the record again on
+// top of the new latest one and writes again.
 
 #include "core/backend/backend.h"
-#include "features/verifactu/verifactu_modelos.h"
+#include "shared/services/verifactu/verifactu_modelos.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+
+#include <exception>
 
 #include <optional>
 #include <stdexcept>
@@ -31,8 +35,12 @@ public:
     static constexpr const char *mensajeSinCif =
         "VeriFactu: La empresa no tiene CIF configurado. Configúralo en Opciones > Mi Negocio "
         "antes de emitir facturas VeriFactu.";
-    // Attempts to claim a place in the chain when other devices keep taking it first.
+    // Attempts to write a record when other devices keep taking its place first.
     static constexpr int intentosEncadenado = 5;
+
+    // The error of a write whose record another one already follows in the chain.
+    static bool esConflictoCadena(const std::exception &e);
+    static bool esConflictoCadena(const std::exception_ptr &e);
 
     VerifactuService(Backend &backend, std::string empresaId);
 
@@ -47,8 +55,8 @@ public:
     // The record of a new invoice or ticket, or none when VeriFactu is not active for the
     // company. `fecha` is the issue date-time (its own calendar date is used); amounts in
     // euros, negative on rectifying records. Throws SinCifVerifactu without a tax number,
-    // and the backend's error when the previous fingerprint cannot be read or the record
-    // cannot be chained.
+    // and the backend's error when the previous fingerprint cannot be read. Claims
+    // nothing: the record takes its place when its row is written.
     QCoro::Task<std::optional<VerifactuData>> calcular(QDateTime fecha, std::string numero,
                                                        double importeTotal, double cuotaTotal,
                                                        Opciones opciones);
@@ -63,9 +71,6 @@ public:
     QCoro::Task<std::optional<std::string>> obtenerNifEmisor();
 
 private:
-    // Claims the record's place; false when another record already follows `anterior`.
-    QCoro::Task<bool> encadenar(Json params);
-
     Backend &backend_;
     std::string empresaId_;
 };

@@ -1,8 +1,8 @@
 // The VeriFactu fingerprint, its texts, and the chained record computed against the
 // embedded backend (setup, tax number, previous fingerprint, the unforked chain).
 
-#include "features/verifactu/verifactu_hash_generator.h"
-#include "features/verifactu/verifactu_service.h"
+#include "shared/services/verifactu/verifactu_hash_generator.h"
+#include "shared/services/verifactu/verifactu_service.h"
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
@@ -65,6 +65,14 @@ struct Banco {
         QDateTime fecha = madrid(2025, 3, 5, 10, 0);
         std::string n = numero;
         return qxtest::esperar(s.calcular(std::move(fecha), std::move(n), total, cuota, std::move(o)));
+    }
+    // Writes an invoice row carrying the record, as the document writer does.
+    void escribir(const std::string &numero, const qx::VerifactuData &d, const std::string &tabla = "documentos") {
+        Json fila{{"id", qx::nuevoUuid()}, {"empresa_id", empresa}, {"numero", numero},
+                  {tabla == "tickets" ? "fecha_hora" : "fecha", "2025-03-05T09:00:00Z"},
+                  {"verifactu_huella", d.huella}, {"verifactu_tipo_factura", d.tipoFactura}};
+        fila["verifactu_huella_anterior"] = d.huellaAnterior ? Json(*d.huellaAnterior) : Json();
+        qxtest::esperar(backend.insert(tabla, fila));
     }
     Json cadena() {
         return qxtest::esperar(backend.select(
@@ -151,8 +159,15 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(d->estadoEnvio), QString("pendiente"));
         QVERIFY(d->bloqueada);
         QCOMPARE(d->fechaHoraGen.toUTC(), b.reloj.now());
-        QCOMPARE(b.cadena().size(), 1u);
-        QCOMPARE(b.cadena()[0]["huella_anterior"], Json(""));
+        // Computing claims nothing; the link comes with the record's row.
+        QVERIFY(b.cadena().empty());
+        b.escribir("F2025/0007", *d);
+        const Json cadena = b.cadena();
+        QCOMPARE(cadena.size(), 1u);
+        QCOMPARE(cadena[0]["huella_anterior"], Json(""));
+        QCOMPARE(cadena[0]["huella"], Json(huellaEjemplo));
+        QCOMPARE(cadena[0]["num_serie"], Json("F2025/0007"));
+        QCOMPARE(cadena[0]["nif_emisor"], Json("B98765430"));
     }
 
     void tiposDeRegistro_data() {
@@ -184,8 +199,10 @@ private Q_SLOTS:
     void segundoRegistroEncadena() {
         Banco b;
         const auto primero = b.calcular("F2025/0001");
+        b.escribir("F2025/0001", *primero);
         b.reloj.avanzar(std::chrono::milliseconds(1000));
         const auto segundo = b.calcular("T2025/0001");
+        b.escribir("T2025/0001", *segundo, "tickets");
         QVERIFY(!segundo->esPrimera);
         QCOMPARE(segundo->huellaAnterior, std::optional<std::string>(primero->huella));
         const std::string esperada = VerifactuHashGenerator::calcularHuellaAlta(
@@ -239,67 +256,72 @@ private Q_SLOTS:
     // A failed lookup of the previous fingerprint never starts a new chain.
     void fallaLaHuellaAnterior() {
         Banco b;
-        b.calcular("F2025/0001");
+        b.escribir("F2025/0001", *b.calcular("F2025/0001"));
         b.backend.fallos().fallarSiguientes("obtener_huella_anterior", 1);
         QVERIFY_THROWS_EXCEPTION(qx::BackendError, b.calcular("F2025/0002"));
         QCOMPARE(b.cadena().size(), 1u);
     }
 
-    // Another device claims the place between the lookup and the claim: the record is
-    // computed again on top of the new latest one, and the chain stays one line.
-    void otroEquipoSeAdelanta() {
+    void tablasConCadena_data() {
+        QTest::addColumn<QString>("tabla");
+        QTest::newRow("facturas") << "documentos";
+        QTest::newRow("tickets") << "tickets";
+    }
+    // Two records computed on top of the same predecessor (two devices at once): the
+    // first row written takes the place; the second write fails as a chain conflict and
+    // leaves neither its row nor a link. Recomputed, it follows the first.
+    void tablasConCadena() {
+        QFETCH(QString, tabla);
+        const std::string t = tabla.toStdString();
         Banco b;
-        const auto primero = b.calcular("F2025/0001");
-        int lecturas = 0;
-        b.backend.registrarRpc("obtener_huella_anterior",
-                               [&](qx::SqliteBackend &be, const Json &, const std::string &) -> Json {
-                                   ++lecturas;
-                                   Json tip = Json::array();
-                                   tip.push_back(be.seleccionar(qx::Query("verifactu_cadena", "huella")
-                                                                    .eq("empresa_id", b.empresa)
-                                                                    .orderBy("orden", false)
-                                                                    .limitTo(1))
-                                                     .at(0));
-                                   if (lecturas == 1) {
-                                       // The other device's record lands right after this read.
-                                       qx::Json fila{{"id", qx::nuevoUuid()}, {"empresa_id", b.empresa},
-                                                     {"orden", 2}, {"huella", std::string(64, 'A')},
-                                                     {"huella_anterior", primero->huella}};
-                                       be.insertar("verifactu_cadena", fila, false);
-                                   }
-                                   return tip;
-                               });
-        const auto segundo = b.calcular("F2025/0002");
-        QCOMPARE(lecturas, 2);
-        QCOMPARE(segundo->huellaAnterior, std::optional<std::string>(std::string(64, 'A')));
+        const auto uno = b.calcular("X1");
+        const auto otro = b.calcular("X2");
+        QCOMPARE(uno->huellaAnterior, otro->huellaAnterior);
+        b.escribir("X1", *uno, t);
+        try {
+            b.escribir("X2", *otro, t);
+            QFAIL("debía rechazarse");
+        } catch (const qx::BackendError &e) {
+            QCOMPARE(QString::fromStdString(e.code()), QString("23505"));
+            QVERIFY(VerifactuService::esConflictoCadena(e));
+        }
+        QCOMPARE(b.backend.seleccionar(qx::Query(t, "id").eq("numero", "X2")).size(), 0u);
+        QCOMPARE(b.cadena().size(), 1u);
+
+        const auto otraVez = b.calcular("X2");
+        QCOMPARE(otraVez->huellaAnterior, std::optional<std::string>(uno->huella));
+        b.escribir("X2", *otraVez, t);
         const Json cadena = b.cadena();
-        QCOMPARE(cadena.size(), 3u);
-        QCOMPARE(cadena[2]["huella_anterior"], Json(std::string(64, 'A')));
+        QCOMPARE(cadena.size(), 2u);
+        QCOMPARE(cadena[1]["huella_anterior"], Json(uno->huella));
+        QCOMPARE(cadena[1]["orden"], Json(2));
     }
 
-    // The backend refuses a second record after the same predecessor, takes the same
-    // link twice as one, and refuses a predecessor that is no longer the latest.
-    void rpcEncadenar() {
+    // A ticket fingerprinted after it was stored: the update writes the link; the same
+    // update again adds nothing, and a conflicting one leaves the row as it was.
+    void huellaPorActualizacion() {
         Banco b;
-        auto llamar = [&](const std::string &huella, const std::string &anterior) {
-            Json p{{"p_empresa_id", b.empresa}, {"p_huella", huella}, {"p_huella_anterior", anterior}};
-            return qxtest::esperar(b.backend.rpc("encadenar_huella", p));
-        };
-        QCOMPARE(llamar("H1", ""), Json(1));
-        QCOMPARE(llamar("H1", ""), Json(1));
-        for (const auto &[huella, anterior] : {std::pair<std::string, std::string>{"H2", ""},
-                                               std::pair<std::string, std::string>{"H2", "H0"}}) {
-            try {
-                llamar(huella, anterior);
-                QFAIL("debía rechazarse");
-            } catch (const qx::BackendError &e) {
-                QCOMPARE(QString::fromStdString(e.code()), QString("23505"));
-            }
-        }
-        QCOMPARE(llamar("H2", "H1"), Json(2));
-        const Json tip = qxtest::esperar(b.backend.rpc("obtener_huella_anterior", Json{{"p_empresa_id", b.empresa}}));
-        QCOMPARE(tip.size(), 1u);
-        QCOMPARE(tip[0]["huella"], Json("H2"));
+        const std::string id = qx::nuevoUuid();
+        Json fila{{"id", id}, {"empresa_id", b.empresa}, {"numero", "T1"}, {"fecha_hora", "2025-03-05T09:00:00Z"}};
+        qxtest::esperar(b.backend.insert("tickets", fila));
+        QVERIFY(b.cadena().empty());
+        const auto d = b.calcular("T1");
+        const Json valores{{"verifactu_huella", d->huella}, {"verifactu_huella_anterior", Json()}};
+        const qx::Query donde = qx::Query("tickets").eq("id", id).eq("empresa_id", b.empresa);
+        qxtest::esperar(b.backend.update(donde, valores));
+        qxtest::esperar(b.backend.update(donde, valores));
+        QCOMPARE(b.cadena().size(), 1u);
+
+        const std::string otroId = qx::nuevoUuid();
+        Json otra{{"id", otroId}, {"empresa_id", b.empresa}, {"numero", "T2"}, {"fecha_hora", "2025-03-05T09:00:00Z"}};
+        qxtest::esperar(b.backend.insert("tickets", otra));
+        const Json mismoSitio{{"verifactu_huella", "OTRA"}, {"verifactu_huella_anterior", Json()}};
+        QVERIFY_THROWS_EXCEPTION(qx::BackendError,
+                                 qxtest::esperar(b.backend.update(
+                                     qx::Query("tickets").eq("id", otroId).eq("empresa_id", b.empresa), mismoSitio)));
+        const Json leida = b.backend.seleccionar(qx::Query("tickets", "verifactu_huella").eq("id", otroId));
+        QVERIFY(leida.at(0).at("verifactu_huella").is_null());
+        QCOMPARE(b.cadena().size(), 1u);
     }
 
     // Records fingerprinted before the chain table: the latest one is the predecessor.
@@ -308,11 +330,14 @@ private Q_SLOTS:
         Json ticket{{"id", qx::nuevoUuid()}, {"empresa_id", b.empresa}, {"numero", "T2025/0003"},
                     {"fecha_hora", "2025-03-01T10:00:00Z"}, {"verifactu_huella", "VIEJA"},
                     {"verifactu_fecha_hora_gen", "2025-03-01T10:00:01Z"}};
-        qxtest::esperar(b.backend.insert("tickets", ticket));
         Json doc{{"id", qx::nuevoUuid()}, {"empresa_id", b.empresa}, {"numero", "F2025/0001"},
                  {"fecha", "2025-02-01T10:00:00Z"}, {"verifactu_huella", "MAS_VIEJA"},
                  {"verifactu_fecha_hora_gen", "2025-02-01T10:00:01Z"}};
         qxtest::esperar(b.backend.insert("documentos", doc));
+        ticket["verifactu_huella_anterior"] = "MAS_VIEJA";
+        qxtest::esperar(b.backend.insert("tickets", ticket));
+        // Their links were not kept then.
+        qxtest::esperar(b.backend.remove(qx::Query("verifactu_cadena").eq("empresa_id", b.empresa)));
         const auto d = b.calcular("F2025/0002");
         QCOMPARE(d->huellaAnterior, std::optional<std::string>("VIEJA"));
     }

@@ -1,0 +1,336 @@
+#include "shared/repositories/documento_repository.h"
+
+#include "core/util/fechas.h"
+#include "core/util/uuid.h"
+#include "shared/services/verifactu/verifactu_envio.h"
+
+#include <QDebug>
+
+namespace qx {
+
+QCoro::Task<void> DocumentoRepository::comprobarVerifactu() {
+    VerifactuService servicio(backend_, empresaId_);
+    const std::optional<SifConfig> config = co_await servicio.obtenerConfig();
+    if (!config || !config->verifactuActivo) co_return;
+    const std::optional<std::string> nif = co_await servicio.obtenerNifEmisor();
+    if (!nif || QString::fromStdString(*nif).trimmed().isEmpty()) throw SinCifVerifactu();
+}
+
+void DocumentoRepository::aplicarVerifactu(Documento &d, const std::optional<VerifactuData> &v) {
+    if (!v) return;
+    d.verifactuHuella = v->huella;
+    d.verifactuHuellaAnterior = v->huellaAnterior;
+    d.verifactuEsPrimera = v->esPrimera;
+    d.verifactuFechaHoraGen = v->fechaHoraGen;
+    d.verifactuHusoHorario = v->husoHorario;
+    d.verifactuTipoFactura = v->tipoFactura;
+    d.verifactuEsRectificativa = v->esRectificativa;
+    d.verifactuEstadoEnvio = "pendiente";
+    d.verifactuBloqueada = true;
+}
+
+WriteVerifier::Verificacion DocumentoRepository::verificarTotal(const std::string &id, double total) const {
+    Backend *b = &backend_;
+    const Query q = porId(id, "id, total").limitTo(1);
+    return [b, q, total]() -> QCoro::Task<bool> {
+        Query copia = q;
+        const Json filas = co_await b->select(std::move(copia));
+        if (filas.empty() || !filas.at(0).value("total", Json()).is_number()) co_return false;
+        co_return std::abs(filas.at(0).at("total").get<double>() - total) < 0.001;
+    };
+}
+
+WriteVerifier::Verificacion DocumentoRepository::verificarConvertido(const std::string &id) const {
+    Backend *b = &backend_;
+    const Query q = porId(id, "id, convertido").limitTo(1);
+    return [b, q]() -> QCoro::Task<bool> {
+        Query copia = q;
+        const Json filas = co_await b->select(std::move(copia));
+        co_return !filas.empty() && filas.at(0).value("convertido", Json()) == Json(true);
+    };
+}
+
+QCoro::Task<void> DocumentoRepository::actualizarVerificado(std::string id, Json valores,
+                                                                   WriteVerifier::Verificacion verificar) {
+    Backend *b = &backend_;
+    const Query donde = porId(id);
+    WriteVerifier::Escritura escribir = [b, donde, valores]() -> QCoro::Task<void> {
+        Query q = donde;
+        Json v = valores;
+        co_await b->update(std::move(q), std::move(v));
+    };
+    co_await WriteVerifier::ejecutar(backend_, "facturacion", empresaId_, "documentos", id, std::move(escribir),
+                                     std::move(verificar));
+}
+
+QCoro::Task<void> DocumentoRepository::marcarConvertido(std::string id, std::vector<std::string> destinos,
+                                                               std::vector<std::string> tipos) {
+    Json valores = Json::object();
+    valores["convertido"] = true;
+    valores["documentos_destino"] = destinos;
+    valores["tipos_destino"] = tipos;
+    WriteVerifier::Verificacion verificar = verificarConvertido(id);
+    co_await actualizarVerificado(std::move(id), std::move(valores), std::move(verificar));
+}
+
+QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente, std::vector<LineaDocumento> lineas,
+                                                         std::optional<std::string> observaciones,
+                                                         TipoDocumento tipo) {
+    Opciones opciones;
+    co_return co_await crear(std::move(cliente), std::move(lineas), std::move(observaciones), tipo,
+                             std::move(opciones));
+}
+
+QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente, std::vector<LineaDocumento> lineas,
+                                                         std::optional<std::string> observaciones,
+                                                         TipoDocumento tipo, Opciones o) {
+    const bool esFactura = tipo == TipoDocumento::factura;
+    if (esFactura) co_await comprobarVerifactu();
+
+    Documento d;
+    const QDateTime ahora = momentoActual();
+    if (o.serie) {
+        d.numeroCorrelativo = co_await consumirNumeroSerie(backend_, o.serie->id);
+        d.numero = formarNumero(o.serie->prefijo, d.numeroCorrelativo, ahora);
+        d.serie = o.serie->prefijo;
+    } else {
+        d.numeroCorrelativo = co_await siguienteNumero(tipo);
+        d.numero = formatearNumero(tipo, d.numeroCorrelativo, ahora);
+        d.serie = TipoDocumentoExt::codigo(tipo);
+    }
+    // From here on the number is spent.
+    const Documento::Totales totales = Documento::calcularTotales(lineas);
+    d.id = nuevoUuid();
+    d.tipo = tipo;
+    d.fecha = ahora;
+    d.fechaVencimiento = o.fechaVencimiento;
+    d.clienteId = cliente.id;
+    d.clienteNombre = cliente.nombre;
+    if (cliente.nombreComercial && !cliente.nombreComercial->empty()) d.clienteNombreComercial = cliente.nombreComercial;
+    d.clienteNif = cliente.nif;
+    d.clienteEmail = cliente.email;
+    d.clienteTelefono = cliente.telefono;
+    d.clienteDireccion = direccionCompleta(cliente);
+    d.lineas = std::move(lineas);
+    d.subtotal = totales.subtotal;
+    d.totalIva = totales.totalIva;
+    d.total = totales.total;
+    d.documentoOrigenId = o.documentoOrigenId;
+    d.tipoOrigen = o.tipoOrigen;
+    d.observaciones = std::move(observaciones);
+    d.condiciones = o.condiciones;
+    d.diagnostico = o.diagnostico;
+    d.estadoEquipo = o.estadoEquipo;
+    d.trabajoRealizado = o.trabajoRealizado;
+    d.metodoCobro = o.metodoPago;
+
+    // An invoice's row and its link of the chain are written together; when another
+    // record took its place first, the record is computed again and written again.
+    VerifactuService servicio(backend_, empresaId_);
+    for (int intento = 1;; ++intento) {
+        if (esFactura) {
+            const std::optional<VerifactuData> v = co_await servicio.calcular(d.fecha, d.numero, d.total, d.totalIva);
+            aplicarVerifactu(d, v);
+        }
+
+        Backend *b = &backend_;
+        const Json fila = d.toRow(empresaId_);
+        auto escrito = std::make_shared<bool>(false);
+        WriteVerifier::Escritura escribir = [b, fila, escrito]() -> QCoro::Task<void> {
+            UpsertOptions uo;
+            uo.ignoreDuplicates = true;
+            uo.returning = Returning::Representation;
+            Json copia = fila;
+            Json r;
+            try {
+                r = co_await b->upsert("documentos", std::move(copia), uo);
+            } catch (const std::exception &e) {
+                if (VerifactuService::esConflictoCadena(e)) throw EscrituraRechazada(std::current_exception());
+                throw;
+            }
+            if (r.is_array() && !r.empty()) *escrito = true;
+        };
+        WriteVerifier::Verificacion porTotal = verificarTotal(d.id, d.total);
+        WriteVerifier::Verificacion verificar = [escrito, porTotal]() -> QCoro::Task<bool> {
+            if (*escrito) co_return true;
+            co_return co_await porTotal();
+        };
+        try {
+            co_await WriteVerifier::ejecutar(backend_, "facturacion", empresaId_, "documentos", d.id,
+                                             std::move(escribir), std::move(verificar));
+            break;
+        } catch (const EscrituraRechazada &e) {
+            if (intento >= VerifactuService::intentosEncadenado) std::rethrow_exception(e.causa());
+            qDebug().noquote() << "[VF] Otro registro se encadenó antes; se recalcula" << QString::fromStdString(d.numero);
+        }
+    }
+
+    if (d.verifactuHuella) crearEnvioVerifactu(backend_, empresaId_)->enviar(d);
+
+    const bool mueveStock = (tipo == TipoDocumento::factura || tipo == TipoDocumento::albaran) &&
+                            o.tipoOrigen != TipoDocumento::albaran && o.tipoOrigen != TipoDocumento::factura;
+    if (mueveStock) {
+        std::map<std::string, double> cantidades = lineasAcantidades(d.lineas);
+        co_await actualizarStockPorVenta(backend_, std::move(cantidades), empresaId_);
+    }
+    co_return d;
+}
+
+QCoro::Task<std::optional<Documento>> DocumentoRepository::buscarPorId(std::string id) {
+    Query consulta = porId(id).limitTo(1);
+    const Json filas = co_await backend_.select(std::move(consulta));
+    if (filas.empty()) co_return std::nullopt;
+    co_return Documento::fromRow(filas.at(0));
+}
+
+QCoro::Task<Documento> DocumentoRepository::convertir(Cliente cliente, Documento documento,
+                                                             TipoDocumento tipoDestino) {
+    Opciones o;
+    o.documentoOrigenId = documento.id;
+    o.tipoOrigen = documento.tipo;
+    std::vector<LineaDocumento> lineas = documento.lineas;
+    std::optional<std::string> observaciones = documento.observaciones;
+    Documento nuevo = co_await crear(std::move(cliente), std::move(lineas), std::move(observaciones), tipoDestino,
+                                     std::move(o));
+    std::vector<std::string> destinos = documento.documentosDestino;
+    destinos.push_back(nuevo.id);
+    std::vector<std::string> tipos = documento.tiposDestino;
+    tipos.push_back(TipoDocumentoExt::nombre(tipoDestino));
+    co_await marcarConvertido(documento.id, std::move(destinos), std::move(tipos));
+    co_return nuevo;
+}
+
+QCoro::Task<void> DocumentoRepository::marcarCobro(std::string id, std::string estadoCobro,
+                                                          std::optional<QDateTime> fechaCobro,
+                                                          std::optional<std::string> metodoCobro,
+                                                          double montoCobrado) {
+    Json valores = Json::object();
+    valores["estado_cobro"] = estadoCobro;
+    valores["monto_cobrado"] = montoCobrado;
+    valores["fecha_cobro"] = fechaCobro ? Json(fechaIsoUtc(*fechaCobro)) : Json();
+    valores["metodo_cobro"] = metodoCobro ? Json(*metodoCobro) : Json();
+    Backend *b = &backend_;
+    const Query q = porId(id, "id, estado_cobro").limitTo(1);
+    WriteVerifier::Verificacion verificar = [b, q, estadoCobro]() -> QCoro::Task<bool> {
+        Query copia = q;
+        const Json filas = co_await b->select(std::move(copia));
+        co_return !filas.empty() && filas.at(0).value("estado_cobro", Json()) == Json(estadoCobro);
+    };
+    co_await actualizarVerificado(std::move(id), std::move(valores), std::move(verificar));
+}
+
+QCoro::Task<void> DocumentoRepository::actualizar(Documento documento) {
+    if (documento.verifactuBloqueada) throw std::runtime_error(mensajeBloqueada);
+    WriteVerifier::Verificacion verificar = verificarTotal(documento.id, documento.total);
+    Json fila = documento.toRow(empresaId_);
+    co_await actualizarVerificado(documento.id, std::move(fila), std::move(verificar));
+}
+
+QCoro::Task<void> DocumentoRepository::eliminar(std::string id) {
+    Query donde = porId(id);
+    co_await backend_.remove(std::move(donde));
+}
+
+QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura) {
+    Query consultaPrevias = porId(factura.id, "documentos_destino, tipos_destino").limitTo(1);
+    const Json previas = co_await backend_.select(std::move(consultaPrevias));
+    std::vector<std::string> destinos;
+    std::vector<std::string> tipos;
+    if (!previas.empty()) {
+        for (const Json &v : previas.at(0).value("documentos_destino", Json::array()))
+            if (v.is_string()) destinos.push_back(v.get<std::string>());
+        for (const Json &v : previas.at(0).value("tipos_destino", Json::array()))
+            if (v.is_string()) tipos.push_back(v.get<std::string>());
+    }
+
+    co_await comprobarVerifactu();
+    Documento r;
+    r.fecha = momentoActual();
+    r.numeroCorrelativo = co_await siguienteNumero(TipoDocumento::factura);
+    r.numero = formatearNumero(TipoDocumento::factura, r.numeroCorrelativo, r.fecha);
+    for (const auto &l : factura.lineas) {
+        LineaDocumento n = l;
+        n.precio = -l.precio;
+        r.lineas.push_back(std::move(n));
+    }
+    const Documento::Totales totales = Documento::calcularTotales(r.lineas);
+    r.id = nuevoUuid();
+    r.tipo = TipoDocumento::factura;
+    r.serie = factura.serie;
+    r.clienteId = factura.clienteId;
+    r.clienteNombre = factura.clienteNombre;
+    r.clienteNombreComercial = factura.clienteNombreComercial;
+    r.clienteNif = factura.clienteNif;
+    r.clienteDireccion = factura.clienteDireccion;
+    r.clienteEmail = factura.clienteEmail;
+    r.clienteTelefono = factura.clienteTelefono;
+    r.subtotal = totales.subtotal;
+    r.totalIva = totales.totalIva;
+    r.total = totales.total;
+    r.documentoOrigenId = factura.id;
+    r.tipoOrigen = TipoDocumento::factura;
+    r.observaciones = "Factura rectificativa de " + factura.numero;
+    r.estadoCobro = "devuelta";
+    r.verifactuEsRectificativa = true;
+
+    VerifactuService servicio(backend_, empresaId_);
+    for (int intento = 1;; ++intento) {
+        VerifactuService::Opciones vo;
+        vo.esRectificativa = true;
+        const std::optional<VerifactuData> v = co_await servicio.calcular(r.fecha, r.numero, r.total, r.totalIva, vo);
+        aplicarVerifactu(r, v);
+
+        // A plain insert, safe to repeat: an attempt that finds its own row already there
+        // (the answer of an earlier one was lost) counts as written. A chain conflict
+        // (another record took this one's place) is computed again and written again.
+        Backend *b = &backend_;
+        const Json fila = r.toRow(empresaId_);
+        const Query propia = porId(r.id, "id, total").limitTo(1);
+        const std::string id = r.id;
+        auto escrito = std::make_shared<bool>(false);
+        WriteVerifier::Escritura escribir = [b, fila, propia, id, escrito]() -> QCoro::Task<void> {
+            Json respuesta;
+            std::exception_ptr duplicado;
+            try {
+                Json copia = fila;
+                respuesta = co_await b->insert("documentos", std::move(copia), Returning::Representation);
+            } catch (const BackendError &e) {
+                if (e.code() != codigos::unico) throw;
+                if (VerifactuService::esConflictoCadena(e)) throw EscrituraRechazada(std::current_exception());
+                duplicado = std::current_exception();
+            }
+            if (duplicado) {
+                Query q = propia;
+                respuesta = co_await b->select(std::move(q));
+                if (respuesta.empty()) std::rethrow_exception(duplicado);
+            }
+            if (!respuesta.is_array() || respuesta.empty())
+                throw std::runtime_error("INSERT rectificativa no devolvió ningún registro (id=" + id + ").");
+            *escrito = true;
+        };
+        WriteVerifier::Verificacion porTotal = verificarTotal(r.id, r.total);
+        WriteVerifier::Verificacion verificar = [escrito, porTotal]() -> QCoro::Task<bool> {
+            if (*escrito) co_return true;
+            co_return co_await porTotal();
+        };
+        try {
+            co_await WriteVerifier::ejecutar(backend_, "facturacion", empresaId_, "documentos", r.id,
+                                             std::move(escribir), std::move(verificar));
+            break;
+        } catch (const EscrituraRechazada &e) {
+            if (intento >= VerifactuService::intentosEncadenado) std::rethrow_exception(e.causa());
+            qDebug().noquote() << "[VF] Otro registro se encadenó antes; se recalcula" << QString::fromStdString(r.numero);
+        }
+    }
+
+    if (r.verifactuHuella) crearEnvioVerifactu(backend_, empresaId_)->enviar(r);
+    std::map<std::string, double> devueltas = lineasAcantidades(factura.lineas);
+    co_await actualizarStockPorVenta(backend_, std::move(devueltas), empresaId_, true);
+
+    destinos.push_back(r.id);
+    tipos.push_back("factura");
+    co_await marcarConvertido(factura.id, std::move(destinos), std::move(tipos));
+    co_return r;
+}
+
+}  // namespace qx

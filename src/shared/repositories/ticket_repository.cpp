@@ -1,0 +1,225 @@
+#include "shared/repositories/ticket_repository.h"
+
+#include "core/util/fechas.h"
+#include "core/util/uuid.h"
+#include "shared/services/log_service.h"
+#include "shared/services/oplog_service.h"
+#include "shared/services/verifactu/verifactu_envio.h"
+#include "shared/services/write_verifier.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+namespace qx {
+
+QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, double cuota, std::string tipo, bool rectificativa,
+                                                  std::string textoError) {
+    try {
+        VerifactuService servicio(backend_, empresaId_);
+        for (int intento = 1;; ++intento) {
+            VerifactuService::Opciones opciones;
+            opciones.tipoFacturaOverride = tipo;
+            const std::optional<VerifactuData> d =
+                co_await servicio.calcular(ticket.fechaHora, ticket.numero, ticket.total, cuota, std::move(opciones));
+            if (!d) co_return ticket;
+
+            Json valores = Json::object();
+            valores["verifactu_huella"] = d->huella;
+            if (d->huellaAnterior) valores["verifactu_huella_anterior"] = *d->huellaAnterior;
+            valores["verifactu_es_primera"] = d->esPrimera;
+            valores["verifactu_fecha_hora_gen"] = fechaIsoUtc(d->fechaHoraGen);
+            valores["verifactu_huso_horario"] = d->husoHorario;
+            valores["verifactu_estado_envio"] = "pendiente";
+            valores["verifactu_tipo_factura"] = tipo;
+            if (rectificativa) valores["verifactu_es_rectificativa"] = true;
+            valores["verifactu_bloqueada"] = true;
+            // The row and the ticket's link of the chain are written together; a conflict
+            // means another record took this place first, so it is computed again.
+            Query donde = porId(ticket.id);
+            try {
+                co_await backend_.update(std::move(donde), std::move(valores));
+            } catch (const std::exception &e) {
+                if (!VerifactuService::esConflictoCadena(e) || intento >= VerifactuService::intentosEncadenado)
+                    throw;
+                qDebug().noquote() << "[VF] Otro registro se encadenó antes; se recalcula"
+                                   << QString::fromStdString(ticket.numero);
+                continue;
+            }
+
+            Ticket::RegistroVerifactu registro;
+            registro.verifactuHuella = d->huella;
+            if (d->huellaAnterior) registro.verifactuHuellaAnterior = *d->huellaAnterior;
+            registro.verifactuEsPrimera = d->esPrimera;
+            registro.verifactuFechaHoraGen = d->fechaHoraGen;
+            registro.verifactuHusoHorario = d->husoHorario;
+            registro.verifactuTipoFactura = tipo;
+            if (rectificativa) registro.verifactuEsRectificativa = true;
+            ticket = ticket.copyWith(registro);
+            break;
+        }
+        crearEnvioVerifactu(backend_, empresaId_)->enviarTicket(ticket);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QString::fromStdString(textoError + ticket.numero + ": ") + QString::fromUtf8(e.what());
+    }
+    co_return ticket;
+}
+
+QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
+    Ticket t;
+    const QDateTime ahora = momentoActual();
+    if (venta.serie) {
+        t.numeroCorrelativo = co_await consumirNumeroSerie(backend_, venta.serie->id);
+        t.numero = formarNumero(venta.serie->prefijo, t.numeroCorrelativo, ahora);
+        t.serie = venta.serie->prefijo;
+    } else {
+        t.numeroCorrelativo = co_await siguienteNumero();
+        t.numero = formatearNumero(t.numeroCorrelativo, ahora);
+        t.serie = "T";
+    }
+    t.id = nuevoUuid();
+    t.fechaHora = ahora;
+    t.lineas = std::move(venta.lineas);
+    t.metodoPago = std::move(venta.metodoPago);
+    t.total = venta.total;
+    t.efectivoEntregado = venta.efectivoEntregado;
+    t.cambio = venta.cambio;
+    t.cajaId = std::move(venta.cajaId);
+    t.operadorNombre = std::move(venta.operadorNombre);
+
+    // An upsert that ignores duplicates: a retried write never makes a second row.
+    const Json fila = t.toRow(empresaId_);
+    Backend *b = &backend_;
+    const Query consulta = Query("tickets", "id, total").eq("id", t.id).eq("empresa_id", empresaId_).limitTo(1);
+    const double total = t.total;
+    WriteVerifier::Escritura escribir = [b, fila]() -> QCoro::Task<void> {
+        UpsertOptions o;
+        o.ignoreDuplicates = true;
+        Json copia = fila;
+        co_await b->upsert("tickets", std::move(copia), o);
+    };
+    WriteVerifier::Verificacion verificar = [b, consulta, total]() -> QCoro::Task<bool> {
+        Query q = consulta;
+        const Json filas = co_await b->select(std::move(q));
+        if (filas.empty() || !filas.at(0).value("total", Json()).is_number()) co_return false;
+        co_return std::abs(filas.at(0).at("total").get<double>() - total) < 0.001;
+    };
+    co_await WriteVerifier::ejecutar(backend_, "tpv", empresaId_, "tickets", t.id, std::move(escribir),
+                                     std::move(verificar));
+
+    double cuota = 0;
+    for (const auto &l : t.lineas) cuota += l.cuotaIva();
+    std::string tipoF2 = "F2";
+    std::string textoF2 = "[VF] Error calculando huella para ticket ";
+    t = co_await fingerprint(std::move(t), cuota, std::move(tipoF2), false, std::move(textoF2));
+
+    EntradaOplog op;
+    op.empresaId = empresaId_;
+    op.operacion = "cobrar";
+    op.tabla = "tickets";
+    op.registroId = t.id;
+    op.datosExtra["numero"] = t.numero;
+    op.datosExtra["total"] = t.total;
+    op.datosExtra["metodo_pago"] = t.metodoPago;
+    OplogService::registrar(backend_, std::move(op));
+
+    std::map<std::string, double> vendidas = lineasAcantidades(t.lineas);
+    co_await actualizarStockPorVenta(backend_, std::move(vendidas), empresaId_);
+    co_return t;
+}
+
+QCoro::Task<Ticket> TicketRepository::crearTicketRectificativo(std::optional<std::string> observaciones,
+                                                                      Ticket original) {
+    Ticket r;
+    r.numeroCorrelativo = co_await siguienteNumero();
+    r.fechaHora = momentoActual();
+    r.numero = formatearNumero(r.numeroCorrelativo, r.fechaHora);
+    r.id = nuevoUuid();
+    r.serie = "T";
+    for (const auto &l : original.lineas) {
+        LineaTicket n = l;
+        n.precio = -l.precio;
+        n.opciones.clear();
+        r.lineas.push_back(std::move(n));
+    }
+    r.metodoPago = original.metodoPago;
+    r.total = -original.total;
+    r.estado = "cobrado";
+    r.ticketRectificadoId = original.id;
+    r.clienteId = original.clienteId;
+    r.observaciones = std::move(observaciones);
+
+    Backend *b = &backend_;
+    const std::string empresa = empresaId_;
+    const Json fila = r.toRow(empresaId_);
+    const std::string idNuevo = r.id;
+    const std::string idOriginal = original.id;
+    // Each step is safe to repeat: an insert whose row is already there (an earlier
+    // attempt reached the backend and lost its answer) goes on to the next step.
+    WriteVerifier::Escritura insertar = [b, fila, idNuevo, empresa]() -> QCoro::Task<void> {
+        std::exception_ptr duplicado;
+        try {
+            Json copia = fila;
+            co_await b->insert("tickets", std::move(copia));
+        } catch (const BackendError &e) {
+            if (e.code() != codigos::unico) throw;
+            duplicado = std::current_exception();
+        }
+        if (duplicado) {
+            Query q = Query("tickets", "id").eq("id", idNuevo).eq("empresa_id", empresa).limitTo(1);
+            const Json ya = co_await b->select(std::move(q));
+            if (ya.empty()) std::rethrow_exception(duplicado);
+        }
+    };
+    WriteVerifier::Escritura marcar = [b, idOriginal, empresa]() -> QCoro::Task<void> {
+        Query q = Query("tickets").eq("id", idOriginal).eq("empresa_id", empresa);
+        Json valores = Json::object();
+        valores["estado"] = "rectificado";
+        co_await b->update(std::move(q), std::move(valores));
+    };
+    WriteVerifier::Verificacion verificar = [b, idNuevo, idOriginal, empresa]() -> QCoro::Task<bool> {
+        Json ids = Json::array();
+        ids.push_back(idNuevo);
+        ids.push_back(idOriginal);
+        Query q = Query("tickets", "id, estado").in("id", ids).eq("empresa_id", empresa).limitTo(2);
+        const Json filas = co_await b->select(std::move(q));
+        if (filas.size() < 2) co_return false;
+        for (const Json &f : filas)
+            if (f.value("id", std::string()) == idOriginal) co_return f.value("estado", Json()) == Json("rectificado");
+        co_return false;
+    };
+    std::vector<WriteVerifier::Escritura> pasos;
+    pasos.push_back(std::move(insertar));
+    pasos.push_back(std::move(marcar));
+    co_await WriteVerifier::ejecutarMultipaso(backend_, "tpv", empresaId_, "tickets", r.id, std::move(pasos),
+                                              std::move(verificar));
+
+    double cuota = 0;
+    for (const auto &l : r.lineas) cuota += l.cuotaIva();
+    std::string tipoR5 = "R5";
+    std::string textoR5 = "[VF] Error calculando huella para rectificativo ";
+    r = co_await fingerprint(std::move(r), cuota, std::move(tipoR5), true, std::move(textoR5));
+
+    EntradaOplog op;
+    op.empresaId = empresaId_;
+    op.operacion = "rectificar";
+    op.tabla = "tickets";
+    op.registroId = r.id;
+    op.datosExtra["numero"] = r.numero;
+    op.datosExtra["ticket_original"] = original.id;
+    op.datosExtra["total"] = r.total;
+    OplogService::registrar(backend_, std::move(op));
+
+    std::map<std::string, double> devueltas = lineasAcantidades(original.lineas);
+    co_await actualizarStockPorVenta(backend_, std::move(devueltas), empresaId_, true);
+    co_return r;
+}
+
+QCoro::Task<void> TicketRepository::marcarConFactura(std::string ticketId, std::string facturaId) {
+    Json valores = Json::object();
+    valores["factura_id"] = facturaId;
+    Query donde = porId(ticketId);
+    co_await backend_.update(std::move(donde), std::move(valores));
+}
+
+}  // namespace qx

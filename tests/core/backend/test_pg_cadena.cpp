@@ -1,0 +1,121 @@
+// The VeriFactu chain of the hosted database on a real PostgreSQL 15: writing a
+// fingerprint into an invoice or ticket row, as a company's account does through the
+// REST interface, writes the row's link in the same transaction; a second record after
+// the same fingerprint is refused with the chain's unique key and leaves nothing.
+
+#include "core/backend/pg/base_quexal.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "support/soporte.h"
+
+#include <QTest>
+
+using qx::Json;
+using namespace qxtest::pg;
+
+namespace {
+
+const QString BD = QStringLiteral("quexal");
+const std::string EA = "aaaaaaaa-0000-4000-8000-00000000000a";
+const std::string UA = "0a000000-0000-4000-8000-0000000000a1";
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+class TestPgCadena : public QObject {
+    Q_OBJECT
+
+    ServidorPg servidor_;
+    qx::sqlite::Esquema esquema_;
+
+    Resultado comoCuenta(const QString &sql) { return servidor_.ejecutar(BD, sql, Sesion::cuenta(q(UA))); }
+    QStringList enlaces() {
+        const auto r = servidor_.ejecutar(
+            BD, QStringLiteral("SELECT orden, huella_anterior, huella, num_serie, nif_emisor FROM verifactu_cadena "
+                               "ORDER BY orden;"));
+        return r.lineas();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString motivo = ServidorPg::motivoParaNoPoder();
+        if (!motivo.isEmpty()) QSKIP(qPrintable(QStringLiteral("Sin PostgreSQL para probar: ") + motivo));
+        QString error;
+        QVERIFY2(servidor_.iniciar(error), qPrintable(error));
+        error = prepararBase(servidor_, BD, false);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        esquema_ = qx::sqlite::Esquema::desdeArchivo(qxtest::archivoEsquema().toStdString());
+        const Json filas = {{"empresas", {{{"id", EA}, {"nombre", "Alfa"}}}},
+                            {"empleados", {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}}}},
+                            {"config", {{{"empresa_id", EA}, {"cif", " B98765430 "}}}}};
+        for (const auto &[tabla, f] : filas.items()) {
+            const auto r = insertarFilas(servidor_, BD, esquema_, tabla, f, Sesion::propietario());
+            QVERIFY2(r.ok, qPrintable(r.describir()));
+        }
+    }
+    void cleanupTestCase() { servidor_.detener(); }
+    void init() {
+        const auto r = servidor_.ejecutar(
+            BD, QStringLiteral("DELETE FROM verifactu_cadena; DELETE FROM documentos; DELETE FROM tickets;"));
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+    }
+
+    // An invoice inserted with its fingerprint, then a ticket fingerprinted by an update
+    // (twice, as a repeated request would): one link each, in order.
+    void insercionYActualizacion() {
+        auto r = comoCuenta(q("INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella) VALUES "
+                              "(gen_random_uuid(), '" + EA + "', 'F2025/0001', now(), 'H1');"));
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        r = comoCuenta(q("INSERT INTO tickets (id, empresa_id, numero, fecha_hora) VALUES "
+                         "('7a000000-0000-4000-8000-000000000001', '" + EA + "', 'T2025/0001', now());"));
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        for (int vez = 0; vez < 2; ++vez) {
+            r = comoCuenta(q("UPDATE tickets SET verifactu_huella = 'H2', verifactu_huella_anterior = 'H1' "
+                             "WHERE id = '7a000000-0000-4000-8000-000000000001' AND empresa_id = '" + EA + "';"));
+            QVERIFY2(r.ok, qPrintable(r.describir()));
+        }
+        QCOMPARE(enlaces(), QStringList({QStringLiteral("1||H1|F2025/0001|B98765430"),
+                                         QStringLiteral("2|H1|H2|T2025/0001|B98765430")}));
+    }
+
+    void segundoTrasLaMismaHuella_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("factura") << q("INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella, "
+                                      "verifactu_huella_anterior) VALUES (gen_random_uuid(), '" + EA +
+                                      "', 'F2025/0002', now(), 'H3', 'H1');");
+        QTest::newRow("ticket") << q("UPDATE tickets SET verifactu_huella = 'H3', verifactu_huella_anterior = 'H1' "
+                                     "WHERE numero = 'T2025/0002';");
+    }
+    // Another record already follows H1: refused with the chain's key; neither the row's
+    // change nor a link stays.
+    void segundoTrasLaMismaHuella() {
+        QFETCH(QString, sql);
+        auto r = comoCuenta(q("INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella) VALUES "
+                              "(gen_random_uuid(), '" + EA + "', 'F2025/0001', now(), 'H1');"
+                              "INSERT INTO tickets (id, empresa_id, numero, fecha_hora, verifactu_huella, "
+                              "verifactu_huella_anterior) VALUES (gen_random_uuid(), '" + EA +
+                              "', 'T2025/0001', now(), 'H2', 'H1');"
+                              "INSERT INTO tickets (id, empresa_id, numero, fecha_hora) VALUES (gen_random_uuid(), '" +
+                              EA + "', 'T2025/0002', now());"));
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        r = comoCuenta(sql);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.codigo, QStringLiteral("23505"));
+        QVERIFY2(r.mensaje.contains(QStringLiteral("verifactu_cadena_empresa_anterior_key")), qPrintable(r.mensaje));
+        QCOMPARE(enlaces().size(), 2);
+        const auto h3 = servidor_.ejecutar(
+            BD, QStringLiteral("SELECT (SELECT count(*) FROM documentos WHERE verifactu_huella = 'H3') + "
+                               "(SELECT count(*) FROM tickets WHERE verifactu_huella = 'H3');"));
+        QCOMPARE(h3.valor(), QStringLiteral("0"));
+    }
+
+    // The chain table itself stays read-only for accounts: links come only with rows.
+    void sinEscrituraDirecta() {
+        const auto r = comoCuenta(q("INSERT INTO verifactu_cadena (empresa_id, orden, huella, huella_anterior) "
+                                    "VALUES ('" + EA + "', 1, 'X', '');"));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.codigo, QStringLiteral("42501"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPgCadena)
+#include "test_pg_cadena.moc"
