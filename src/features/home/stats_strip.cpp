@@ -1,7 +1,288 @@
 #include "features/home/stats_strip.h"
 
+#include "core/platform/clock.h"
+#include "core/util/fechas.h"
+#include "features/caja/dialogo_caja.h"
+#include "features/home/resumen_periodo_taller.h"
+#include "features/update/update_service.h"
+#include "shared/models/pin_almacenado.h"
+#include "shared/services/log_service.h"
+#include "shared/widgets/monigote_widget.h"
+#include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_snack.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QTimer>
+
+#include <algorithm>
+
 namespace qx {
 
-StatsStrip::StatsStrip(ContextoApp &app, QWidget *parent) : QWidget(parent), app_(app) {}
+namespace {
+
+const QString kModoTaller = QStringLiteral("qxtaller");
+
+// The forced check keeps its service alive for as long as it runs.
+QCoro::Task<void> comprobarActualizacionesForzado(ContextoApp &app, QPointer<QWidget> contexto) {
+    UpdateService servicio(app);
+    co_await servicio.comprobar(contexto.data(), true);
+}
+
+// The administrator PIN in force: the company's, or the installation's default while
+// the company has none.
+std::string pinAdminVigente(const ContextoApp &app) {
+    const std::string &pin = app.sesion.tenantConfig.value().pinAdmin;
+    if (!pin.empty()) return pin;
+    if (!pinAdminPorDefecto().empty()) return pinAdminPorDefecto();
+    return app.ajustes.pinAdminPorDefecto.toStdString();
+}
+
+// Checks a typed administrator PIN. A PIN still kept in plain digits is replaced, at
+// its first match, by its stored form in the company's config row and in the session.
+// A failed replacement is only logged: the PIN was right.
+QCoro::Task<bool> verificarPinAdmin(ContextoApp &app, QString tecleado) {
+    const std::string almacenado = pinAdminVigente(app);
+    const std::string pin = tecleado.toStdString();
+    const VerificacionPin v = verificarPin(almacenado, pin);
+    if (!v.correcto) co_return false;
+    const std::string empresa = app.sesion.empresaId.value();
+    if (v.requiereMigrar && !empresa.empty()) {
+        const std::string nuevo = formatoPin(pin);
+        try {
+            Query donde("config");
+            donde.eq("empresa_id", empresa);
+            Json valores = Json::object();
+            valores["pin_admin"] = nuevo;
+            co_await app.backend.update(std::move(donde), std::move(valores));
+            if (app.sesion.empresaId.value() == empresa) {
+                TenantConfig c = app.sesion.tenantConfig.value();
+                c.pinAdmin = nuevo;
+                app.sesion.tenantConfig = c;
+            }
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "[PIN] no se pudo guardar el PIN de administrador cifrado:" << e.what();
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<void> pedirPinAdmin(ContextoApp &app, QPointer<QWidget> contexto) {
+    if (!contexto) co_return;
+    ParametrosDialogoPin p;
+    p.cabecera = new MonigoteWidget(64, QColor(0xFF1A916E), QColor(0xFF0F6E56));
+    p.titulo = QStringLiteral("Acceso administrador");
+    p.subtitulo = QStringLiteral("Introduce el PIN de administrador");
+    p.longitud = StatsStrip::longitudPadAdmin(pinAdminVigente(app));
+    ContextoApp *ctx = &app;
+    p.verificar = [ctx](QString pin) { return verificarPinAdmin(*ctx, std::move(pin)); };
+    p.onExito = [ctx](QDialog *dialogo) {
+        dialogo->accept();
+        ctx->router.push(QString::fromLatin1(StatsStrip::kRutaOpciones));
+    };
+    auto dialogo = showPinDialog(contexto.data(), std::move(p));
+    co_await std::move(dialogo);
+}
+
+}  // namespace
+
+StatsStrip::Acciones StatsStrip::Acciones::reales() {
+    Acciones a;
+    a.abrirCaja = [](QWidget *contexto, ContextoApp &app) { mostrarDialogoAbrirCaja(contexto, app); };
+    a.cerrarCaja = [](QWidget *contexto, ContextoApp &app, const CajaState &caja) {
+        mostrarDialogoCerrarCaja(contexto, app, caja);
+    };
+    a.resumenPeriodo = [](QWidget *contexto, ContextoApp &app, const std::string &empresaId,
+                          std::optional<QDateTime> inicio, bool esAvisoMensual) {
+        mostrarResumenPeriodoTaller(contexto, app, empresaId, std::move(inicio), esAvisoMensual);
+    };
+    a.buscarActualizaciones = [](QWidget *contexto, ContextoApp &app) {
+        sinEsperar(comprobarActualizacionesForzado(app, contexto));
+    };
+    return a;
+}
+
+QString StatsStrip::textoOpcionesNoPermitidas() {
+    return QStringLiteral("Las opciones solo están disponibles para un administrador. "
+                          "Cambia de usuario para entrar.");
+}
+
+int StatsStrip::longitudPadAdmin(const std::string &pinAlmacenado) {
+    return std::clamp(longitudPin(pinAlmacenado), 4, 6);
+}
+
+StatsStrip::StatsStrip(ContextoApp &app, QWidget *parent) : StatsStrip(app, Acciones::reales(), parent) {}
+
+StatsStrip::StatsStrip(ContextoApp &app, Acciones acciones, QWidget *parent)
+    : QWidget(parent), app_(app), acciones_(std::move(acciones)) {
+    setObjectName(QStringLiteral("statsStrip"));
+    using strip::IconoStrip;
+    usuario_ = new strip::StripActionBtn(IconoStrip::Persona, QStringLiteral("Usuario"), QString(), std::nullopt, this);
+    usuario_->setObjectName(QStringLiteral("botonUsuario"));
+    opciones_ = new strip::StripActionBtn(IconoStrip::Ajustes, QStringLiteral("Opciones"),
+                                          QStringLiteral("Configuración"), std::nullopt, this);
+    opciones_->setObjectName(QStringLiteral("botonOpciones"));
+    actualizaciones_ = new strip::StripActionBtn(IconoStrip::Actualizacion, QStringLiteral("Actualizaciones"),
+                                                 QStringLiteral("Buscar nuevas"), QColor(0xFF1A73E8), this);
+    actualizaciones_->setObjectName(QStringLiteral("botonActualizaciones"));
+
+    cajaChip_ = new QWidget(this);
+    cajaChip_->setObjectName(QStringLiteral("cajaChip"));
+    cajaChip_->setFixedWidth(220);
+    cajaChipLayout_ = new QHBoxLayout(cajaChip_);
+    cajaChipLayout_->setContentsMargins(0, 0, 0, 0);
+
+    auto *fila = new QHBoxLayout(this);
+    fila->setContentsMargins(12, 8, 12, 12);
+    fila->setSpacing(8);
+    fila->addWidget(usuario_, 0, Qt::AlignVCenter);
+    fila->addWidget(opciones_, 0, Qt::AlignVCenter);
+    fila->addWidget(actualizaciones_, 0, Qt::AlignVCenter);
+    fila->addStretch(1);
+    fila->addWidget(cajaChip_, 0, Qt::AlignVCenter);
+
+    connect(usuario_, &QAbstractButton::clicked, this, &StatsStrip::irASeleccionUsuario);
+    connect(opciones_, &QAbstractButton::clicked, this, &StatsStrip::abrirOpciones);
+    connect(actualizaciones_, &QAbstractButton::clicked, this,
+            [this] { acciones_.buscarActualizaciones(this, app_); });
+
+    vigilaCaja_ = app_.flujos.caja.observar();
+    subConfig_ = app_.sesion.tenantConfig.addNotifier([this] { actualizar(); });
+    subCaja_ = app_.flujos.caja.estado.addNotifier([this] { actualizar(); });
+    subActivo_ = app_.sesion.usuarioActivo.addNotifier([this] { actualizar(); });
+    subEmpresa_ = app_.sesion.empresaId.addNotifier([this] { actualizar(); });
+    actualizar();
+}
+
+StatsStrip::~StatsStrip() = default;
+
+CajaState StatsStrip::cajaActual() const {
+    const EstadoFlujo<CajaState> e = app_.flujos.caja.estado.value();
+    return e.valor && !e.error ? *e.valor : CajaState::cerrada();
+}
+
+void StatsStrip::actualizar() {
+    const TenantConfig cfg = app_.sesion.tenantConfig.value();
+    const std::optional<QXUser> activo = app_.sesion.usuarioActivo.value();
+    const std::string empresa = app_.sesion.empresaId.value();
+    const bool taller = QString::fromStdString(cfg.modoApp) == kModoTaller;
+
+    QString nombre;
+    QString rol;
+    if (activo) {
+        nombre = QString::fromStdString(activo->nombre).split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
+        rol = QString::fromLatin1(nombreUserRole(activo->rol).data(), qsizetype(nombreUserRole(activo->rol).size()));
+    }
+    usuario_->setTextos(nombre.isEmpty() ? QStringLiteral("Usuario") : nombre, rol);
+
+    mostrarChip(taller, cfg.stripEstadoCaja);
+    if (chipCaja_) chipCaja_->setCaja(cajaActual());
+    if (chipPeriodo_) chipPeriodo_->setUltimoCierre(ultimoCierre_);
+
+    if (taller) {
+        if (!cargaIniciada_ && !empresa.empty()) {
+            cargaIniciada_ = true;
+            sinEsperar(cargarUltimoCierre(empresa));
+        }
+        if (cargaTerminada_) lanzarAvisoMensualSiProcede(empresa, activo ? activo->rol : UserRole::admin);
+    }
+}
+
+void StatsStrip::mostrarChip(bool taller, bool visible) {
+    if (!visible || taller) delete chipCaja_.data();
+    if (!visible || !taller) delete chipPeriodo_.data();
+    cajaChip_->setVisible(visible);
+    if (!visible) return;
+    if (taller && !chipPeriodo_) {
+        chipPeriodo_ = new strip::PeriodoChip(ultimoCierre_, cajaChip_);
+        chipPeriodo_->setObjectName(QStringLiteral("chipPeriodo"));
+        connect(chipPeriodo_, &QAbstractButton::clicked, this, &StatsStrip::tocarChipPeriodo);
+        cajaChipLayout_->addWidget(chipPeriodo_);
+    } else if (!taller && !chipCaja_) {
+        chipCaja_ = new strip::CajaChip(cajaActual(), cajaChip_);
+        chipCaja_->setObjectName(QStringLiteral("chipCaja"));
+        connect(chipCaja_, &QAbstractButton::clicked, this, &StatsStrip::tocarChipCaja);
+        cajaChipLayout_->addWidget(chipCaja_);
+    }
+}
+
+void StatsStrip::irASeleccionUsuario() {
+    // Clearing the employee may already take the router there (and this strip with
+    // its page away); only the context is used afterwards.
+    ContextoApp &app = app_;
+    app.sesion.usuarioActivo = std::nullopt;
+    const QString seleccion = QString::fromLatin1(kRutaSeleccion);
+    if (app.router.ubicacion() != seleccion || app.router.profundidad() != 1) app.router.go(seleccion);
+}
+
+void StatsStrip::abrirOpciones() {
+    const QString ruta = QString::fromLatin1(kRutaOpciones);
+    const std::optional<QXUser> activo = app_.sesion.usuarioActivo.value();
+    if (activo && activo->rol == UserRole::admin) {
+        app_.router.push(ruta);
+        return;
+    }
+    // A PIN is worth asking only when the route rules let this employee reach the
+    // options; otherwise a right PIN would end back on this page.
+    if (app_.router.resolver(ruta) != ruta) {
+        mostrarError(this, textoOpcionesNoPermitidas());
+        return;
+    }
+    sinEsperar(pedirPinAdmin(app_, this));
+}
+
+void StatsStrip::tocarChipCaja() {
+    if (!chipCaja_) return;
+    // The till as the chip shows it now.
+    const CajaState caja = chipCaja_->caja();
+    if (caja.abierta) acciones_.cerrarCaja(this, app_, caja);
+    else acciones_.abrirCaja(this, app_);
+}
+
+void StatsStrip::tocarChipPeriodo() {
+    acciones_.resumenPeriodo(this, app_, app_.sesion.empresaId.value(), ultimoCierre_, false);
+}
+
+QCoro::Task<void> StatsStrip::cargarUltimoCierre(std::string empresaId) {
+    QPointer<StatsStrip> yo(this);
+    Backend &backend = app_.backend;
+    std::optional<QDateTime> ultimo;
+    try {
+        // Rows without a closing time go last, so they never hide a real closing.
+        Query consulta("cierres", "cerrada_en");
+        consulta.eq("empresa_id", empresaId).orderBy("cerrada_en", false, false).limitTo(1);
+        const Json filas = co_await backend.select(std::move(consulta));
+        if (filas.is_array() && !filas.empty() && filas.at(0).is_object()) {
+            const Json &fila = filas.at(0);
+            const auto it = fila.find("cerrada_en");
+            if (it != fila.end() && it->is_string()) {
+                if (auto t = leerFechaIso(it->get<std::string>())) ultimo = t->toLocalTime();
+            }
+        }
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "[Cierres] último cierre:" << e.what();
+        ultimo.reset();
+    }
+    if (!yo) co_return;
+    ultimoCierre_ = ultimo;
+    cargaTerminada_ = true;
+    actualizar();
+}
+
+void StatsStrip::lanzarAvisoMensualSiProcede(const std::string &empresaId, UserRole rol) {
+    if (avisoProgramado_) return;
+    if (rol != UserRole::admin && rol != UserRole::encargado) return;
+    const QDate hoy = Clock::actual().now().toLocalTime().date();
+    if (hoy.day() != 1) return;
+    if (ultimoCierre_) {
+        const QDate d = ultimoCierre_->toLocalTime().date();
+        if (d.year() == hoy.year() && d.month() == hoy.month()) return;
+    }
+    avisoProgramado_ = true;
+    QTimer::singleShot(0, this, [this, empresaId] {
+        acciones_.resumenPeriodo(this, app_, empresaId, ultimoCierre_, true);
+    });
+}
 
 }  // namespace qx

@@ -1,0 +1,313 @@
+#include "features/home/strip_componentes.h"
+
+#include "core/platform/clock.h"
+#include "core/theme/fuentes.h"
+#include "core/theme/qx_theme.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QtMath>
+
+namespace qx::strip {
+
+namespace {
+
+constexpr qreal kRadio = 10.0;
+constexpr qreal kBorde = 2.5;
+constexpr int kRellenoH = 12;
+constexpr int kRellenoV = 8;
+constexpr int kIcono = 14;
+constexpr int kSeparacionIcono = 6;
+constexpr int kEntreLineas = 2;
+
+QFont fuenteEtiqueta() { return fuenteTexto(12, 700); }
+
+// The rounded frame every piece of the strip is drawn in.
+void pintarMarco(QPainter &p, const QRectF &r, const QColor &fondo, const QColor &borde) {
+    const QRectF dentro = r.adjusted(kBorde / 2, kBorde / 2, -kBorde / 2, -kBorde / 2);
+    p.setPen(QPen(borde, kBorde));
+    p.setBrush(fondo);
+    p.drawRoundedRect(dentro, kRadio, kRadio);
+}
+
+// Two lines of text stacked and centred vertically inside `r` (already without the
+// padding): the first drawn by `primera`, the second in the small label style.
+int altoDosLineas(const QFont &primera, const QFont &segunda) {
+    return QFontMetrics(primera).height() + kEntreLineas + QFontMetrics(segunda).height();
+}
+
+}  // namespace
+
+void pintarIconoStrip(QPainter &p, IconoStrip icono, const QRectF &rect, const QColor &color) {
+    const qreal lado = qMin(rect.width(), rect.height());
+    const QRectF caja(rect.center().x() - lado / 2, rect.center().y() - lado / 2, lado, lado);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(caja.topLeft());
+    p.scale(lado / 24.0, lado / 24.0);
+    QPen trazo(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(trazo);
+    p.setBrush(Qt::NoBrush);
+    switch (icono) {
+    case IconoStrip::Persona: {
+        p.drawEllipse(QPointF(12, 7.5), 4, 4);
+        QPainterPath hombros;
+        hombros.moveTo(4, 21);
+        hombros.cubicTo(4, 16, 7.5, 13.5, 12, 13.5);
+        hombros.cubicTo(16.5, 13.5, 20, 16, 20, 21);
+        p.drawPath(hombros);
+        break;
+    }
+    case IconoStrip::Ajustes: {
+        // Eight teeth around a ring, with a hole in the middle.
+        QPainterPath rueda;
+        const int dientes = 8;
+        for (int i = 0; i < dientes; ++i) {
+            const qreal base = i * 2 * M_PI / dientes;
+            const qreal paso = M_PI / dientes;
+            const qreal angulos[4] = {base - paso * 0.5, base - paso * 0.3, base + paso * 0.3, base + paso * 0.5};
+            const qreal radios[4] = {7.2, 10, 10, 7.2};
+            for (int k = 0; k < 4; ++k) {
+                const QPointF punto(12 + radios[k] * qCos(angulos[k]), 12 + radios[k] * qSin(angulos[k]));
+                if (i == 0 && k == 0) rueda.moveTo(punto);
+                else rueda.lineTo(punto);
+            }
+        }
+        rueda.closeSubpath();
+        trazo.setWidthF(1.8);
+        p.setPen(trazo);
+        p.drawPath(rueda);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        break;
+    }
+    case IconoStrip::Actualizacion: {
+        p.drawRoundedRect(QRectF(6, 2, 12, 20), 2, 2);
+        p.drawLine(QPointF(12, 7), QPointF(12, 15));
+        const QPointF flecha[3] = {QPointF(8.8, 12), QPointF(12, 15.2), QPointF(15.2, 12)};
+        p.drawPolyline(flecha, 3);
+        p.drawLine(QPointF(10, 19), QPointF(14, 19));
+        break;
+    }
+    }
+    p.restore();
+}
+
+QString tiempoTranscurrido(const QDateTime &desde, const QDateTime &ahora) {
+    const qint64 minutos = qMax<qint64>(0, desde.secsTo(ahora)) / 60;
+    const qint64 h = minutos / 60;
+    const qint64 m = minutos - 60 * h;
+    if (h == 0) return QStringLiteral("%1m").arg(m);
+    return QStringLiteral("%1h %2m").arg(h).arg(m, 2, 10, QLatin1Char('0'));
+}
+
+// ---------------------------------------------------------------- StripActionBtn
+
+StripActionBtn::StripActionBtn(IconoStrip icono, const QString &etiqueta, const QString &subetiqueta,
+                               std::optional<QColor> color, QWidget *parent)
+    : QAbstractButton(parent), icono_(icono), subetiqueta_(subetiqueta), color_(color) {
+    setText(etiqueta);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void StripActionBtn::setTextos(const QString &etiqueta, const QString &subetiqueta) {
+    if (etiqueta == text() && subetiqueta == subetiqueta_) return;
+    setText(etiqueta);
+    subetiqueta_ = subetiqueta;
+    updateGeometry();
+    update();
+}
+
+QColor StripActionBtn::colorContenido() const {
+    return color_ ? *color_ : QXTheme::de(this).colores().onSurface;
+}
+
+QColor StripActionBtn::colorBorde() const {
+    return color_ ? conOpacidad(*color_, 0.60) : conOpacidad(QXTheme::de(this).colores().onSurface, 0.25);
+}
+
+QSize StripActionBtn::sizeHint() const {
+    const QXTheme &t = QXTheme::de(this);
+    const QFontMetrics fe(fuenteEtiqueta());
+    const QFontMetrics fs(t.fuente(EstiloTexto::LabelSmall));
+    const int fila = kIcono + kSeparacionIcono + fe.horizontalAdvance(text());
+    const int ancho = qMax(fila, fs.horizontalAdvance(subetiqueta_)) + 2 * kRellenoH;
+    const int alto = qMax(kIcono, fe.height()) + kEntreLineas + fs.height() + 2 * kRellenoV;
+    return {ancho, alto};
+}
+
+QSize StripActionBtn::minimumSizeHint() const {
+    const QSize s = sizeHint();
+    const QFontMetrics fe(fuenteEtiqueta());
+    return {qMin(s.width(), kIcono + kSeparacionIcono + fe.horizontalAdvance(text()) + 2 * kRellenoH), s.height()};
+}
+
+void StripActionBtn::paintEvent(QPaintEvent *) {
+    const QXTheme &t = QXTheme::de(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    pintarMarco(p, rect(), t.colores().surface, colorBorde());
+
+    const QFont fe = fuenteEtiqueta();
+    const QFont fs = t.fuente(EstiloTexto::LabelSmall);
+    const QFontMetrics me(fe);
+    const QFontMetrics ms(fs);
+    const QRect area = rect().adjusted(kRellenoH, 0, -kRellenoH, 0);
+    const int altoFila = qMax(kIcono, me.height());
+    const int arriba = (height() - (altoFila + kEntreLineas + ms.height())) / 2;
+
+    const QColor c = colorContenido();
+    pintarIconoStrip(p, icono_, QRectF(area.left(), arriba + (altoFila - kIcono) / 2.0, kIcono, kIcono), c);
+    p.setFont(fe);
+    p.setPen(c);
+    const QRect rEtiqueta(area.left() + kIcono + kSeparacionIcono, arriba,
+                          area.width() - kIcono - kSeparacionIcono, altoFila);
+    p.drawText(rEtiqueta, Qt::AlignLeft | Qt::AlignVCenter, me.elidedText(text(), Qt::ElideRight, rEtiqueta.width()));
+
+    p.setFont(fs);
+    p.setPen(t.colorTexto(EstiloTexto::LabelSmall));
+    const QRect rSub(area.left(), arriba + altoFila + kEntreLineas, area.width(), ms.height());
+    p.drawText(rSub, Qt::AlignLeft | Qt::AlignVCenter, ms.elidedText(subetiqueta_, Qt::ElideRight, rSub.width()));
+}
+
+// ---------------------------------------------------------------- CajaChip
+
+CajaChip::CajaChip(const CajaState &caja, QWidget *parent)
+    : QAbstractButton(parent), caja_(caja), refresco_(new QTimer(this)) {
+    setCursor(Qt::PointingHandCursor);
+    refresco_->setInterval(kRefrescoMs);
+    connect(refresco_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    if (caja_.abierta) refresco_->start();
+}
+
+void CajaChip::setCaja(const CajaState &caja) {
+    const bool antes = caja_.abierta;
+    caja_ = caja;
+    if (!antes && caja_.abierta) {
+        refresco_->stop();
+        refresco_->start();
+    } else if (antes && !caja_.abierta) {
+        refresco_->stop();
+    }
+    update();
+}
+
+QString CajaChip::lineaPrincipal() const {
+    return caja_.abierta ? QStringLiteral("Abierta") : QStringLiteral("Cerrada");
+}
+
+QString CajaChip::transcurrido() const {
+    if (!conHora()) return {};
+    return tiempoTranscurrido(*caja_.abiertaEn, Clock::actual().now());
+}
+
+QString CajaChip::lineaSecundaria() const {
+    if (!conHora()) return QStringLiteral("Caja");
+    return QStringLiteral("Caja · desde ") + caja_.abiertaEn->toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+QColor CajaChip::colorEstado() const {
+    const auto &c = QXTheme::de(this).colores();
+    return caja_.abierta ? c.secondary : c.error;
+}
+
+QColor CajaChip::colorBorde() const {
+    const auto &c = QXTheme::de(this).colores();
+    return caja_.abierta ? conOpacidad(c.secondary, 0.70) : c.outline;
+}
+
+QSize CajaChip::sizeHint() const {
+    const QXTheme &t = QXTheme::de(this);
+    return {220, altoDosLineas(fuenteTitulo(15, 700), t.fuente(EstiloTexto::LabelSmall)) + 2 * kRellenoV};
+}
+
+void CajaChip::paintEvent(QPaintEvent *) {
+    const QXTheme &t = QXTheme::de(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    pintarMarco(p, rect(), t.colores().surface, colorBorde());
+
+    const QFont f1 = fuenteTitulo(15, 700);
+    const QFont f2 = fuenteTitulo(11, 600);
+    const QFont fs = t.fuente(EstiloTexto::LabelSmall);
+    const QFontMetrics m1(f1);
+    const QFontMetrics m2(f2);
+    const QFontMetrics ms(fs);
+    const QRect area = rect().adjusted(kRellenoH, 0, -kRellenoH, 0);
+    const int arriba = (height() - altoDosLineas(f1, fs)) / 2;
+
+    const QColor c = colorEstado();
+    const QString estado = lineaPrincipal();
+    p.setFont(f1);
+    p.setPen(c);
+    const QRect r1(area.left(), arriba, area.width(), m1.height());
+    p.drawText(r1, Qt::AlignLeft | Qt::AlignVCenter, estado);
+    const QString t2 = transcurrido();
+    if (!t2.isEmpty()) {
+        const int x = area.left() + m1.horizontalAdvance(estado) + 6;
+        p.setFont(f2);
+        p.setPen(conOpacidad(c, 0.70));
+        // On the first line's baseline.
+        p.drawText(QPointF(x, arriba + m1.ascent()), m2.elidedText(t2, Qt::ElideRight, qMax(0, area.right() - x)));
+    }
+
+    p.setFont(fs);
+    p.setPen(t.colorTexto(EstiloTexto::LabelSmall));
+    const QRect rs(area.left(), arriba + m1.height() + kEntreLineas, area.width(), ms.height());
+    p.drawText(rs, Qt::AlignLeft | Qt::AlignVCenter, ms.elidedText(lineaSecundaria(), Qt::ElideRight, rs.width()));
+}
+
+// ---------------------------------------------------------------- PeriodoChip
+
+PeriodoChip::PeriodoChip(std::optional<QDateTime> ultimoCierre, QWidget *parent)
+    : QAbstractButton(parent), ultimo_(std::move(ultimoCierre)) {
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PeriodoChip::setUltimoCierre(std::optional<QDateTime> ultimoCierre) {
+    ultimo_ = std::move(ultimoCierre);
+    update();
+}
+
+QString PeriodoChip::lineaPrincipal() const {
+    if (!ultimo_) return QStringLiteral("Sin cierres");
+    return QStringLiteral("Último cierre: ") + ultimo_->toLocalTime().toString(QStringLiteral("dd/MM/yy"));
+}
+
+QString PeriodoChip::lineaSecundaria() const {
+    if (!ultimo_) return QStringLiteral("Toca para ver resumen");
+    return QStringLiteral("Periodo · desde ") + ultimo_->toLocalTime().toString(QStringLiteral("dd/MM/yy"));
+}
+
+QSize PeriodoChip::sizeHint() const {
+    const QXTheme &t = QXTheme::de(this);
+    return {220, altoDosLineas(fuenteTitulo(15, 700), t.fuente(EstiloTexto::LabelSmall)) + 2 * kRellenoV};
+}
+
+void PeriodoChip::paintEvent(QPaintEvent *) {
+    const QXTheme &t = QXTheme::de(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor sec = t.colores().secondary;
+    pintarMarco(p, rect(), t.colores().surface, conOpacidad(sec, 0.70));
+
+    const QFont f1 = fuenteTitulo(13, 700);
+    const QFont fs = t.fuente(EstiloTexto::LabelSmall);
+    const QFontMetrics m1(f1);
+    const QFontMetrics ms(fs);
+    const QRect area = rect().adjusted(kRellenoH, 0, -kRellenoH, 0);
+    const int arriba = (height() - altoDosLineas(f1, fs)) / 2;
+
+    p.setFont(f1);
+    p.setPen(sec);
+    const QRect r1(area.left(), arriba, area.width(), m1.height());
+    p.drawText(r1, Qt::AlignLeft | Qt::AlignVCenter, m1.elidedText(lineaPrincipal(), Qt::ElideRight, r1.width()));
+    p.setFont(fs);
+    p.setPen(t.colorTexto(EstiloTexto::LabelSmall));
+    const QRect rs(area.left(), arriba + m1.height() + kEntreLineas, area.width(), ms.height());
+    p.drawText(rs, Qt::AlignLeft | Qt::AlignVCenter, ms.elidedText(lineaSecundaria(), Qt::ElideRight, rs.width()));
+}
+
+}  // namespace qx::strip
