@@ -38,6 +38,13 @@ int altoDosLineas(const QFont &primera, const QFont &segunda) {
     return QFontMetrics(primera).height() + kEntreLineas + QFontMetrics(segunda).height();
 }
 
+// The text cut with an ellipsis only when it does not fit (elidedText also cuts a text
+// exactly as wide as the room).
+QString recortar(const QFontMetrics &m, const QString &texto, int ancho) {
+    if (m.horizontalAdvance(texto) <= ancho) return texto;
+    return m.elidedText(texto, Qt::ElideRight, ancho);
+}
+
 }  // namespace
 
 void pintarIconoStrip(QPainter &p, IconoStrip icono, const QRectF &rect, const QColor &color) {
@@ -164,12 +171,12 @@ void StripActionBtn::paintEvent(QPaintEvent *) {
     p.setPen(c);
     const QRect rEtiqueta(area.left() + kIcono + kSeparacionIcono, arriba,
                           area.width() - kIcono - kSeparacionIcono, altoFila);
-    p.drawText(rEtiqueta, Qt::AlignLeft | Qt::AlignVCenter, me.elidedText(text(), Qt::ElideRight, rEtiqueta.width()));
+    p.drawText(rEtiqueta, Qt::AlignLeft | Qt::AlignVCenter, recortar(me, text(), rEtiqueta.width()));
 
     p.setFont(fs);
     p.setPen(t.colorTexto(EstiloTexto::LabelSmall));
     const QRect rSub(area.left(), arriba + altoFila + kEntreLineas, area.width(), ms.height());
-    p.drawText(rSub, Qt::AlignLeft | Qt::AlignVCenter, ms.elidedText(subetiqueta_, Qt::ElideRight, rSub.width()));
+    p.drawText(rSub, Qt::AlignLeft | Qt::AlignVCenter, recortar(ms, subetiqueta_, rSub.width()));
 }
 
 // ---------------------------------------------------------------- CajaChip
@@ -250,13 +257,13 @@ void CajaChip::paintEvent(QPaintEvent *) {
         p.setFont(f2);
         p.setPen(conOpacidad(c, 0.70));
         // On the first line's baseline.
-        p.drawText(QPointF(x, arriba + m1.ascent()), m2.elidedText(t2, Qt::ElideRight, qMax(0, area.right() - x)));
+        p.drawText(QPointF(x, arriba + m1.ascent()), recortar(m2, t2, qMax(0, area.right() - x)));
     }
 
     p.setFont(fs);
     p.setPen(t.colorTexto(EstiloTexto::LabelSmall));
     const QRect rs(area.left(), arriba + m1.height() + kEntreLineas, area.width(), ms.height());
-    p.drawText(rs, Qt::AlignLeft | Qt::AlignVCenter, ms.elidedText(lineaSecundaria(), Qt::ElideRight, rs.width()));
+    p.drawText(rs, Qt::AlignLeft | Qt::AlignVCenter, recortar(ms, lineaSecundaria(), rs.width()));
 }
 
 // ---------------------------------------------------------------- PeriodoChip
@@ -303,11 +310,11 @@ void PeriodoChip::paintEvent(QPaintEvent *) {
     p.setFont(f1);
     p.setPen(sec);
     const QRect r1(area.left(), arriba, area.width(), m1.height());
-    p.drawText(r1, Qt::AlignLeft | Qt::AlignVCenter, m1.elidedText(lineaPrincipal(), Qt::ElideRight, r1.width()));
+    p.drawText(r1, Qt::AlignLeft | Qt::AlignVCenter, recortar(m1, lineaPrincipal(), r1.width()));
     p.setFont(fs);
     p.setPen(t.colorTexto(EstiloTexto::LabelSmall));
     const QRect rs(area.left(), arriba + m1.height() + kEntreLineas, area.width(), ms.height());
-    p.drawText(rs, Qt::AlignLeft | Qt::AlignVCenter, ms.elidedText(lineaSecundaria(), Qt::ElideRight, rs.width()));
+    p.drawText(rs, Qt::AlignLeft | Qt::AlignVCenter, recortar(ms, lineaSecundaria(), rs.width()));
 }
 
 }  // namespace qx::strip
