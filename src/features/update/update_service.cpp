@@ -1,11 +1,520 @@
 #include "features/update/update_service.h"
 
+#include "core/platform/clock.h"
+#include "core/theme/qx_theme.h"
+#include "shared/services/log_service.h"
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/qx_snack.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <cmath>
+#include <stdexcept>
+
 namespace qx {
 
+namespace {
+
+constexpr QRgb kColorError = 0xFFDC2626;
+constexpr QRgb kColorListo = 0xFF16A34A;
+
+// A download that stalls this long is given up (the dialog has no button while it runs).
+constexpr int kInactividadDescargaMs = 60000;
+
+QString deUtf8(const std::string &s) { return QString::fromStdString(s); }
+
+QString colorCss(const QColor &c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+}
+
+// The update icon: an arrow down into a tray, on a small rounded square tinted with the
+// accent.
+class IconoActualizacion : public QWidget {
+public:
+    explicit IconoActualizacion(QWidget *parent) : QWidget(parent) { setFixedSize(36, 36); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor acento(colores::acento);
+        p.setPen(Qt::NoPen);
+        p.setBrush(conOpacidad(acento, 0.12));
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+        QPen pen(acento, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const qreal w = width();
+        p.drawLine(QPointF(w / 2, w * 0.25), QPointF(w / 2, w * 0.6));
+        QPainterPath punta;
+        punta.moveTo(w * 0.36, w * 0.47);
+        punta.lineTo(w / 2, w * 0.61);
+        punta.lineTo(w * 0.64, w * 0.47);
+        p.drawPath(punta);
+        QPainterPath bandeja;
+        bandeja.moveTo(w * 0.27, w * 0.6);
+        bandeja.lineTo(w * 0.27, w * 0.74);
+        bandeja.lineTo(w * 0.73, w * 0.74);
+        bandeja.lineTo(w * 0.73, w * 0.6);
+        p.drawPath(bandeja);
+    }
+};
+
+// A green check mark.
+class MarcaListo : public QWidget {
+public:
+    explicit MarcaListo(QWidget *parent) : QWidget(parent) { setFixedSize(20, 20); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(kColorListo), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath m;
+        m.moveTo(4, 10.5);
+        m.lineTo(8.5, 15);
+        m.lineTo(16, 5.5);
+        p.drawPath(m);
+    }
+};
+
+// A caption over a framed "v" + version.
+QWidget *chipVersion(const QString &version, const QString &leyenda, const QColor &color, const QString &nombre,
+                     QWidget *parent) {
+    const QXTheme &tema = QXTheme::de(parent);
+    auto *chip = new QWidget(parent);
+    chip->setObjectName(nombre);
+    auto *col = new QVBoxLayout(chip);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+    auto *cap = new QLabel(leyenda, chip);
+    cap->setObjectName(QStringLiteral("leyenda"));
+    cap->setFont(tema.fuente(EstiloTexto::LabelSmall));
+    cap->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(conOpacidad(tema.colores().onSurface, 0.55))));
+    cap->setAlignment(Qt::AlignCenter);
+    col->addWidget(cap);
+    auto *marco = new QLabel(QStringLiteral("v") + version, chip);
+    marco->setObjectName(QStringLiteral("version"));
+    QFont f = tema.fuente(EstiloTexto::TitleMedium);
+    f.setBold(true);
+    marco->setFont(f);
+    marco->setAlignment(Qt::AlignCenter);
+    marco->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
+                                        " border-radius: 8px; padding: 4px 12px; }")
+                             .arg(colorCss(color), colorCss(conOpacidad(color, 0.10)), colorCss(conOpacidad(color, 0.30))));
+    col->addWidget(marco);
+    return chip;
+}
+
+enum class Estado { esperando, descargando, listo };
+
+const char *nombreEstado(Estado e) {
+    switch (e) {
+    case Estado::esperando: return "esperando";
+    case Estado::descargando: return "descargando";
+    case Estado::listo: return "listo";
+    }
+    return "";
+}
+
+// The dialog that offers a version, downloads its installer and starts it.
+class DialogoActualizacion : public DialogoRedondeado {
+public:
+    DialogoActualizacion(QWidget *parent, QString instalada, AppVersion version, EntornoActualizacion entorno,
+                         QString editor)
+        : DialogoRedondeado(parent, 20, false), instalada_(std::move(instalada)), version_(std::move(version)),
+          entorno_(std::move(entorno)), editor_(std::move(editor)) {
+        setObjectName(QLatin1String(UpdateService::kNombreDialogo));
+        const QXTheme &tema = QXTheme::de(this);
+        const QColor acento(colores::acento);
+        QVBoxLayout *col = contenido();
+        col->setSpacing(16);
+
+        auto *cabeza = new QHBoxLayout;
+        cabeza->setSpacing(12);
+        cabeza->addWidget(new IconoActualizacion(this));
+        auto *titulo = new QLabel(QStringLiteral("Nueva versión disponible"), this);
+        titulo->setObjectName(QStringLiteral("tituloActualizacion"));
+        QFont ft = tema.fuente(EstiloTexto::TitleLarge);
+        ft.setBold(true);
+        titulo->setFont(ft);
+        cabeza->addWidget(titulo, 1);
+        col->addLayout(cabeza);
+
+        auto *versiones = new QHBoxLayout;
+        versiones->setSpacing(12);
+        versiones->addStretch();
+        versiones->addWidget(chipVersion(instalada_, QStringLiteral("Actual"),
+                                         conOpacidad(tema.colores().onSurface, 0.6), QStringLiteral("chipActual"), this));
+        auto *flecha = new QLabel(QStringLiteral("→"), this);
+        flecha->setFont(tema.fuente(EstiloTexto::TitleLarge));
+        flecha->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(conOpacidad(tema.colores().onSurface, 0.5))));
+        versiones->addWidget(flecha, 0, Qt::AlignBottom);
+        versiones->addWidget(chipVersion(deUtf8(version_.version), QStringLiteral("Nueva"), acento,
+                                         QStringLiteral("chipNueva"), this));
+        versiones->addStretch();
+        col->addLayout(versiones);
+
+        const QString notas = version_.notas ? deUtf8(*version_.notas) : QString();
+        if (!notas.trimmed().isEmpty()) {
+            auto *caja = new QLabel(notas, this);
+            caja->setObjectName(QStringLiteral("notasActualizacion"));
+            caja->setWordWrap(true);
+            caja->setFont(tema.fuente(EstiloTexto::BodyMedium));
+            caja->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 10px; }")
+                                    .arg(colorCss(conOpacidad(tema.colores().onSurface, 0.05))));
+            col->addWidget(caja);
+        }
+
+        zonaDescarga_ = new QWidget(this);
+        auto *zd = new QVBoxLayout(zonaDescarga_);
+        zd->setContentsMargins(0, 0, 0, 0);
+        zd->setSpacing(6);
+        auto *desc = new QLabel(QStringLiteral("Descargando..."), zonaDescarga_);
+        desc->setFont(tema.fuente(EstiloTexto::BodyMedium));
+        zd->addWidget(desc);
+        barra_ = new QProgressBar(zonaDescarga_);
+        barra_->setObjectName(QStringLiteral("progresoActualizacion"));
+        barra_->setTextVisible(false);
+        barra_->setFixedHeight(6);
+        barra_->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                                             "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                                  .arg(colorCss(conOpacidad(acento, 0.15)), acento.name()));
+        zd->addWidget(barra_);
+        porcentaje_ = new QLabel(zonaDescarga_);
+        porcentaje_->setObjectName(QStringLiteral("porcentajeActualizacion"));
+        porcentaje_->setFont(tema.fuente(EstiloTexto::LabelSmall));
+        porcentaje_->setAlignment(Qt::AlignRight);
+        zd->addWidget(porcentaje_);
+        col->addWidget(zonaDescarga_);
+
+        zonaListo_ = new QWidget(this);
+        auto *zl = new QHBoxLayout(zonaListo_);
+        zl->setContentsMargins(0, 0, 0, 0);
+        zl->setSpacing(8);
+        zl->addWidget(new MarcaListo(zonaListo_));
+        auto *lanzando = new QLabel(QStringLiteral("Lanzando instalador..."), zonaListo_);
+        lanzando->setFont(tema.fuente(EstiloTexto::BodyMedium));
+        zl->addWidget(lanzando, 1);
+        col->addWidget(zonaListo_);
+
+        error_ = new QLabel(this);
+        error_->setObjectName(QStringLiteral("errorActualizacion"));
+        error_->setWordWrap(true);
+        error_->setFont(tema.fuente(EstiloTexto::BodyMedium));
+        error_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(kColorError).name()));
+        col->addWidget(error_);
+
+        auto *botones = new QHBoxLayout;
+        botones->addStretch();
+        ahoraNo_ = new QPushButton(QStringLiteral("Ahora no"), this);
+        ahoraNo_->setObjectName(QStringLiteral("botonAhoraNo"));
+        ahoraNo_->setProperty("qxVariante", QStringLiteral("tenue"));
+        descargar_ = new QPushButton(QStringLiteral("Descargar e instalar"), this);
+        descargar_->setObjectName(QStringLiteral("botonDescargar"));
+        cerrar_ = new QPushButton(QStringLiteral("Cerrar"), this);
+        cerrar_->setObjectName(QStringLiteral("botonCerrar"));
+        cerrar_->setProperty("qxVariante", QStringLiteral("texto"));
+        for (QPushButton *b : {ahoraNo_, descargar_, cerrar_}) {
+            b->setAutoDefault(false);
+            b->setCursor(Qt::PointingHandCursor);
+            botones->addWidget(b);
+        }
+        col->addLayout(botones);
+
+        connect(ahoraNo_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+        connect(cerrar_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+        connect(descargar_, &QPushButton::clicked, this,
+                [this] { sinEsperar(actualizar(QPointer<DialogoActualizacion>(this))); });
+
+        setFixedWidth(340 + col->contentsMargins().left() + col->contentsMargins().right());
+        refrescar();
+    }
+
+protected:
+    // The dialog closes only through its buttons.
+    void keyPressEvent(QKeyEvent *e) override {
+        if (e->key() == Qt::Key_Escape) {
+            e->accept();
+            return;
+        }
+        DialogoRedondeado::keyPressEvent(e);
+    }
+    void reject() override {}
+
+private:
+    void fijarEstado(Estado e) {
+        estado_ = e;
+        refrescar();
+    }
+    void fijarError(const QString &texto) {
+        error_->setText(texto);
+        refrescar();
+    }
+    void fijarProgreso(double v) {
+        progreso_ = v;
+        refrescar();
+    }
+    void refrescar() {
+        setProperty("estado", QString::fromLatin1(nombreEstado(estado_)));
+        zonaDescarga_->setVisible(estado_ == Estado::descargando);
+        zonaListo_->setVisible(estado_ == Estado::listo);
+        error_->setVisible(!error_->text().isEmpty());
+        ahoraNo_->setVisible(estado_ == Estado::esperando);
+        descargar_->setVisible(estado_ == Estado::esperando);
+        cerrar_->setVisible(estado_ == Estado::listo);
+        if (progreso_ > 0) {
+            barra_->setRange(0, 1000);
+            barra_->setValue(int(std::lround(std::min(progreso_, 1.0) * 1000)));
+        } else {
+            barra_->setRange(0, 0);  // indeterminate
+        }
+        porcentaje_->setText(QString::number(int(std::lround(progreso_ * 100))) + QStringLiteral("%"));
+        adjustSize();
+    }
+
+    static QCoro::Task<void> actualizar(QPointer<DialogoActualizacion> d);
+
+    QString instalada_;
+    AppVersion version_;
+    EntornoActualizacion entorno_;
+    QString editor_;
+    Estado estado_ = Estado::esperando;
+    double progreso_ = 0;
+
+    QWidget *zonaDescarga_;
+    QProgressBar *barra_;
+    QLabel *porcentaje_;
+    QWidget *zonaListo_;
+    QLabel *error_;
+    QPushButton *ahoraNo_;
+    QPushButton *descargar_;
+    QPushButton *cerrar_;
+};
+
+QCoro::Task<void> DialogoActualizacion::actualizar(QPointer<DialogoActualizacion> d) {
+    if (!d || d->estado_ != Estado::esperando) co_return;
+    const QString direccion = d->version_.downloadUrlWindows ? deUtf8(*d->version_.downloadUrlWindows).trimmed()
+                                                             : QString();
+    if (direccion.isEmpty()) {
+        d->fijarError(QStringLiteral("URL de descarga no disponible"));
+        co_return;
+    }
+    const EntornoActualizacion entorno = d->entorno_;
+    const QString version = deUtf8(d->version_.version);
+    const QString editor = d->editor_;
+    if (auto problema = UpdateService::problemaDireccion(direccion, entorno.permitirHttpLocal)) {
+        d->fijarError(QStringLiteral("Error: ") + *problema);
+        co_return;
+    }
+    if (!UpdateService::versionAdmisible(version)) {
+        d->fijarError(QStringLiteral("Error: el número de versión publicado no es válido"));
+        co_return;
+    }
+    d->progreso_ = 0;
+    d->fijarEstado(Estado::descargando);
+
+    try {
+        // A fresh folder of this user's only (mkdtemp: owner-only), so nobody else can
+        // swap the file between the download and its start.
+        const QString base = entorno.carpetaBase.isEmpty() ? QDir::tempPath() : entorno.carpetaBase;
+        auto carpeta = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("quexal-actualizacion-XXXXXX")));
+        if (!carpeta->isValid()) throw std::runtime_error("no se pudo crear la carpeta de descarga");
+        QFile::setPermissions(carpeta->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString ruta = QDir(carpeta->path()).filePath(QStringLiteral("Quexal_Setup_") + version + QStringLiteral(".exe"));
+
+        {
+            QFile archivo(ruta);
+            if (!archivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw std::runtime_error("no se pudo crear el archivo del instalador");
+            archivo.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+            QNetworkAccessManager red;
+            QNetworkRequest peticion{QUrl(direccion)};
+            peticion.setTransferTimeout(kInactividadDescargaMs);
+            std::unique_ptr<QNetworkReply> respuesta(red.get(peticion));
+            qint64 esperado = 0;
+            qint64 recibido = 0;
+            bool fallaEscritura = false;
+            auto escribir = [&] {
+                const QByteArray trozo = respuesta->readAll();
+                if (trozo.isEmpty()) return;
+                if (archivo.write(trozo) != trozo.size()) {
+                    fallaEscritura = true;
+                    respuesta->abort();
+                    return;
+                }
+                recibido += trozo.size();
+                if (esperado >= 1 && d) d->fijarProgreso(double(recibido) / double(esperado));
+            };
+            QObject::connect(respuesta.get(), &QNetworkReply::metaDataChanged, respuesta.get(), [&] {
+                esperado = qMax<qint64>(0, respuesta->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+            });
+            QObject::connect(respuesta.get(), &QNetworkReply::readyRead, respuesta.get(), escribir);
+            if (!respuesta->isFinished()) co_await qCoro(respuesta.get()).waitForFinished();
+            if (!fallaEscritura && respuesta->error() == QNetworkReply::NoError) escribir();
+            if (fallaEscritura) throw std::runtime_error("no se pudo escribir el instalador en el disco");
+            if (respuesta->error() != QNetworkReply::NoError)
+                throw std::runtime_error(respuesta->errorString().toStdString());
+            const int codigo = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (codigo != 200)
+                throw std::runtime_error("el servidor respondió " + std::to_string(codigo));
+            respuesta.reset();
+            if (!archivo.flush()) throw std::runtime_error("no se pudo escribir el instalador en el disco");
+            archivo.close();
+        }
+        if (!d) co_return;
+
+        const ResultadoFirma firma = entorno.verificador ? entorno.verificador->verificar(ruta, editor)
+                                                         : ResultadoFirma{false, QString::fromUtf8(firma::noVerificable)};
+        if (!firma.valida)
+            throw std::runtime_error((firma.motivo.isEmpty() ? QString::fromUtf8(firma::noVerificable) : firma.motivo)
+                                         .toStdString());
+
+        d->fijarEstado(Estado::listo);
+        co_await Clock::actual().esperar(UpdateService::kPausaInstalador);
+        // The installer outlives this program: its folder stays.
+        carpeta->setAutoRemove(false);
+        if (!entorno.lanzador || !entorno.lanzador->iniciarSinEsperar(ruta, {QStringLiteral("/SILENT")})) {
+            carpeta->setAutoRemove(true);
+            throw std::runtime_error("no se pudo iniciar el instalador");
+        }
+        if (entorno.salir)
+            entorno.salir(0);
+        else
+            QCoreApplication::exit(0);
+    } catch (const std::exception &e) {
+        if (d) {
+            d->fijarEstado(Estado::esperando);
+            d->fijarError(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void mostrarDialogo(QWidget *contexto, const QString &instalada, AppVersion version, EntornoActualizacion entorno,
+                    QString editor) {
+    auto *d = new DialogoActualizacion(contexto ? contexto->window() : nullptr, instalada, std::move(version),
+                                       std::move(entorno), std::move(editor));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->abrir();
+}
+
+void mostrarAlDia(QWidget *contexto, const QString &instalada) {
+    mostrarConfirmacion(contexto, QStringLiteral("Quexal v") + instalada + QStringLiteral(" — ya tienes la última versión"));
+}
+
+// A red notice that stays the time the update check gives its failures.
+void mostrarFallo(QWidget *contexto, const QString &mensaje) {
+    mostrarError(contexto, mensaje);
+    QWidget *ventana = contexto->window();
+    const auto barras = ventana->findChildren<QWidget *>(QLatin1String(snack::nombreBarra), Qt::FindDirectChildrenOnly);
+    for (QWidget *b : barras) {
+        if (auto *t = b->findChild<QTimer *>(QLatin1String(snack::nombreTemporizador))) t->start(UpdateService::kDuracionErrorMs);
+    }
+}
+
+}  // namespace
+
+AppVersion AppVersion::fromMap(const Json &fila) {
+    AppVersion v;
+    auto texto = [&](const char *clave) -> std::optional<std::string> {
+        if (!fila.is_object() || !fila.contains(clave) || !fila[clave].is_string()) return std::nullopt;
+        return fila[clave].get<std::string>();
+    };
+    if (auto version = texto("version")) v.version = *version;
+    v.downloadUrlWindows = texto("download_url_windows");
+    v.notas = texto("notas");
+    return v;
+}
+
+UpdateService::UpdateService(ContextoApp &app) : UpdateService(app, EntornoActualizacion{}) {}
+
+UpdateService::UpdateService(ContextoApp &app, EntornoActualizacion entorno) : app_(app), entorno_(std::move(entorno)) {}
+
+bool UpdateService::esNuevaVersion(const QString &actual, const QString &remota) {
+    auto partes = [](const QString &v) {
+        const QStringList trozos = v.split(QLatin1Char('.'));
+        std::array<long long, 3> n{0, 0, 0};
+        for (int i = 0; i < 3 && i < trozos.size(); ++i) {
+            bool ok = false;
+            const long long x = trozos[i].trimmed().toLongLong(&ok);
+            n[std::size_t(i)] = ok ? x : 0;
+        }
+        return n;
+    };
+    const auto a = partes(actual);
+    const auto r = partes(remota);
+    for (std::size_t i = 0; i < 3; ++i)
+        if (a[i] != r[i]) return r[i] > a[i];
+    return false;
+}
+
+bool UpdateService::versionAdmisible(const QString &version) {
+    static const QRegularExpression patron(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    return version.size() <= 40 && patron.match(version).hasMatch();
+}
+
+std::optional<QString> UpdateService::problemaDireccion(const QString &direccion, bool permitirHttpLocal) {
+    const QUrl url(direccion.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return QStringLiteral("la dirección de descarga no es válida");
+    const QString esquema = url.scheme().toLower();
+    if (esquema == QLatin1String("https")) return std::nullopt;
+    const QString host = url.host();
+    const bool local = host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
+                       host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+    if (esquema == QLatin1String("http") && permitirHttpLocal && local) return std::nullopt;
+    return QStringLiteral("solo se admiten direcciones de descarga https");
+}
+
 QCoro::Task<void> UpdateService::comprobar(QWidget *contexto, bool forzar) {
-    (void)contexto;
-    (void)forzar;
-    co_return;
+    // Nothing of this object is used after the first wait: the caller may go meanwhile.
+    QPointer<QWidget> pantalla(contexto);
+    EntornoActualizacion entorno = entorno_;
+    const QString editor = app_.ajustes.editorInstalador;
+    Backend &backend = app_.backend;
+    try {
+        const QString instalada =
+            entorno.versionInstalada ? entorno.versionInstalada() : QCoreApplication::applicationVersion();
+        if (instalada.trimmed().isEmpty()) throw std::runtime_error("No se pudo leer la versión instalada");
+        Query consulta("app_version");
+        consulta.orderBy("created_at", false).limitTo(1);
+        auto llamada = backend.select(std::move(consulta));
+        const Json filas = co_await conLimiteTiempo(std::move(llamada), kLimiteConsulta);
+        if (!filas.is_array() || filas.empty()) {
+            if (forzar && pantalla) mostrarAlDia(pantalla, instalada);
+            co_return;
+        }
+        AppVersion version = AppVersion::fromMap(filas.front());
+        if (!pantalla) co_return;
+        if (esNuevaVersion(instalada, deUtf8(version.version)))
+            mostrarDialogo(pantalla, instalada, std::move(version), std::move(entorno), editor);
+        else if (forzar)
+            mostrarAlDia(pantalla, instalada);
+    } catch (const std::exception &e) {
+        if (forzar && pantalla) mostrarFallo(pantalla, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        if (forzar && pantalla) mostrarFallo(pantalla, QStringLiteral("Error: error desconocido"));
+    }
 }
 
 }  // namespace qx

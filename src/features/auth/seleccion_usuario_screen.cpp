@@ -1,0 +1,649 @@
+#include "features/auth/seleccion_usuario_screen.h"
+
+#include "core/theme/qx_theme.h"
+#include "shared/models/pin_almacenado.h"
+#include "shared/services/log_service.h"
+#include "shared/widgets/avatar_empleado.h"
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_snack.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qx {
+
+namespace {
+
+constexpr QRgb kAmbar = 0xFFB07D04;
+
+QString deUtf8(const std::string &s) { return QString::fromStdString(s); }
+
+QFrame *divisor(QWidget *parent) {
+    auto *d = new QFrame(parent);
+    d->setProperty("qxDivisor", true);
+    d->setFixedHeight(1);
+    return d;
+}
+
+// The icons this page draws itself: leaving (a door with an arrow) and the padlocks.
+enum class Dibujo { Salir, CandadoCerrado, CandadoAbierto };
+
+void pintar(QPainter &p, Dibujo d, const QRectF &r, const QColor &color) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = std::min(r.width(), r.height()) / 24.0;
+    p.translate(r.center().x() - 12 * s, r.center().y() - 12 * s);
+    p.scale(s, s);
+    QPen pen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    switch (d) {
+    case Dibujo::Salir: {
+        QPainterPath puerta;
+        puerta.moveTo(10, 4);
+        puerta.lineTo(5, 4);
+        puerta.lineTo(5, 20);
+        puerta.lineTo(10, 20);
+        p.drawPath(puerta);
+        p.drawLine(QPointF(10, 12), QPointF(20, 12));
+        QPainterPath punta;
+        punta.moveTo(16, 8);
+        punta.lineTo(20, 12);
+        punta.lineTo(16, 16);
+        p.drawPath(punta);
+        break;
+    }
+    case Dibujo::CandadoCerrado:
+    case Dibujo::CandadoAbierto: {
+        p.setBrush(color);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath arco;
+        if (d == Dibujo::CandadoCerrado) {
+            arco.moveTo(8, 11);
+            arco.lineTo(8, 8);
+            arco.arcTo(QRectF(8, 4, 8, 8), 180, -180);
+            arco.lineTo(16, 11);
+        } else {
+            arco.moveTo(8, 11);
+            arco.lineTo(8, 8);
+            arco.arcTo(QRectF(8, 4, 8, 8), 180, -180);
+            arco.lineTo(16, 8.5);
+        }
+        p.drawPath(arco);
+        break;
+    }
+    }
+    p.restore();
+}
+
+class MarcaDibujo : public QWidget {
+public:
+    MarcaDibujo(Dibujo d, QColor color, int px, QWidget *parent) : QWidget(parent), dibujo_(d), color_(color) {
+        setFixedSize(px, px);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        pintar(p, dibujo_, QRectF(rect()), color_);
+    }
+
+private:
+    Dibujo dibujo_;
+    QColor color_;
+};
+
+// A square icon button of the page's bars.
+class BotonIcono : public QAbstractButton {
+public:
+    BotonIcono(std::function<void(QPainter &, const QRectF &, const QColor &)> dibujo, const QString &ayuda,
+               QWidget *parent)
+        : QAbstractButton(parent), dibujo_(std::move(dibujo)) {
+        setToolTip(ayuda);
+        setAccessibleName(ayuda);
+        setFixedSize(40, 40);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const EsquemaColores &c = QXTheme::de(this).colores();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        if (isDown() || underMouse() || hasFocus()) {
+            p.setBrush(conOpacidad(c.onSurface, isDown() ? 0.12 : 0.06));
+            p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+        dibujo_(p, QRectF(rect()).adjusted(9, 9, -9, -9), c.onSurface);
+    }
+    void keyPressEvent(QKeyEvent *e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(e);
+    }
+
+private:
+    std::function<void(QPainter &, const QRectF &, const QColor &)> dibujo_;
+};
+
+// A one-line label that cuts its text with an ellipsis to its width.
+class EtiquetaRecortada : public QLabel {
+public:
+    EtiquetaRecortada(QString texto, QWidget *parent) : QLabel(parent), completo_(std::move(texto)) {
+        setToolTip(completo_);
+        setProperty("textoCompleto", completo_);
+        setMinimumWidth(10);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QLabel::setText(completo_);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override {
+        QLabel::setText(fontMetrics().elidedText(completo_, Qt::ElideRight, width()));
+        QLabel::resizeEvent(e);
+    }
+
+private:
+    QString completo_;
+};
+
+// One employee's tile: avatar, first name, role pill and lock mark.
+class TarjetaUsuario : public QAbstractButton {
+public:
+    TarjetaUsuario(const QXUser &u, QWidget *parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("tarjetaUsuario"));
+        setProperty("empleadoId", deUtf8(u.id));
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(deUtf8(u.nombre));
+        const QXTheme &tema = QXTheme::de(this);
+        const auto estilo = SeleccionUsuarioScreen::estiloRol(u.rol);
+
+        auto *col = new QVBoxLayout(this);
+        col->setContentsMargins(10, 12, 10, 12);
+        col->setSpacing(6);
+        col->addStretch();
+        const std::optional<QString> avatar = u.avatarId ? std::optional<QString>(deUtf8(*u.avatarId)) : std::nullopt;
+        auto *av = new AvatarEmpleado(avatar, deUtf8(u.nombre), estilo.color, 30, this);
+        av->setObjectName(QStringLiteral("avatarEmpleado"));
+        col->addWidget(av, 0, Qt::AlignHCenter);
+
+        auto *nombre = new EtiquetaRecortada(deUtf8(u.nombre), this);
+        nombre->setObjectName(QStringLiteral("nombreEmpleado"));
+        QFont fn = tema.fuente(EstiloTexto::TitleMedium);
+        fn.setBold(true);
+        nombre->setFont(fn);
+        nombre->setAlignment(Qt::AlignCenter);
+        col->addWidget(nombre);
+
+        auto *rol = new QLabel(estilo.etiqueta, this);
+        rol->setObjectName(QStringLiteral("rolEmpleado"));
+        rol->setFont(tema.fuente(EstiloTexto::LabelSmall));
+        const QColor fondo = conOpacidad(estilo.color, 0.12);
+        rol->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 8px;"
+                                          " padding: 2px 10px; }")
+                               .arg(estilo.color.name())
+                               .arg(fondo.red())
+                               .arg(fondo.green())
+                               .arg(fondo.blue())
+                               .arg(fondo.alphaF(), 0, 'f', 3));
+        col->addWidget(rol, 0, Qt::AlignHCenter);
+
+        const bool conPin = SeleccionUsuarioScreen::tienePin(u);
+        const bool exigePin = u.rol == UserRole::admin || u.rol == UserRole::encargado;
+        if (conPin || exigePin) {
+            auto *candado = new MarcaDibujo(conPin ? Dibujo::CandadoCerrado : Dibujo::CandadoAbierto,
+                                            conPin ? conOpacidad(tema.colores().onSurface, 0.4) : QColor(kAmbar), 14,
+                                            this);
+            candado->setObjectName(QStringLiteral("candado"));
+            candado->setProperty("tipo", conPin ? QStringLiteral("cerrado") : QStringLiteral("abierto"));
+            col->addWidget(candado, 0, Qt::AlignHCenter);
+        } else {
+            auto *hueco = new QWidget(this);  // keeps the cards' contents level
+            hueco->setFixedSize(14, 14);
+            col->addWidget(hueco, 0, Qt::AlignHCenter);
+        }
+        col->addStretch();
+        for (QWidget *w : findChildren<QWidget *>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const EsquemaColores &c = QXTheme::de(this).colores();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(hasFocus() ? QColor(colores::acento) : conOpacidad(c.onSurface, 0.12), hasFocus() ? 2 : 1));
+        p.setBrush(c.surface);
+        p.drawRoundedRect(r, 14, 14);
+        if (isDown() || underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(conOpacidad(c.onSurface, isDown() ? 0.08 : 0.04));
+            p.drawRoundedRect(r, 14, 14);
+        }
+    }
+    void keyPressEvent(QKeyEvent *e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(e);
+    }
+};
+
+// The cards in a grid: tiles at most 160 wide, 14 apart, width ÷ height 0.88, the grid
+// at most 640 wide and centred; centred vertically when it is shorter than the page.
+class PanelRejilla : public QWidget {
+public:
+    static constexpr qreal kAnchoMax = 160, kSeparacion = 14, kProporcion = 0.88, kRejillaMax = 640;
+    static constexpr int kMargen = 24;
+
+    explicit PanelRejilla(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("rejillaEmpleados"));
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+    }
+
+    void fijar(const std::vector<QXUser> &empleados, const std::function<void(const QXUser &)> &alTocar) {
+        for (QWidget *t : tarjetas_) t->deleteLater();
+        tarjetas_.clear();
+        for (const QXUser &u : empleados) {
+            auto *t = new TarjetaUsuario(u, this);
+            QObject::connect(t, &QAbstractButton::clicked, this, [alTocar, u] { alTocar(u); });
+            tarjetas_.push_back(t);
+            t->show();
+        }
+        colocar();
+        updateGeometry();
+    }
+    const std::vector<QWidget *> &tarjetas() const { return tarjetas_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return int(std::ceil(metrica(w).alto)) + 2 * kMargen; }
+    QSize sizeHint() const override { return {int(kRejillaMax) + 2 * kMargen, heightForWidth(int(kRejillaMax) + 2 * kMargen)}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { colocar(); }
+
+private:
+    struct Metrica {
+        qreal ancho = 0;  // of the grid
+        int columnas = 1;
+        qreal tile = 0, altoTile = 0, alto = 0;
+    };
+    Metrica metrica(int anchoPanel) const {
+        Metrica m;
+        m.ancho = std::max<qreal>(0, std::min<qreal>(anchoPanel - 2 * kMargen, kRejillaMax));
+        m.columnas = std::max(1, int(std::ceil(m.ancho / (kAnchoMax + kSeparacion))));
+        m.tile = std::max<qreal>(0, (m.ancho - kSeparacion * (m.columnas - 1)) / m.columnas);
+        m.altoTile = m.tile / kProporcion;
+        const int filas = int((tarjetas_.size() + std::size_t(m.columnas) - 1) / std::size_t(m.columnas));
+        m.alto = filas > 0 ? filas * m.altoTile + (filas - 1) * kSeparacion : 0;
+        return m;
+    }
+    void colocar() {
+        const Metrica m = metrica(width());
+        const qreal x0 = (width() - m.ancho) / 2;
+        const qreal y0 = std::max<qreal>(kMargen, (height() - m.alto) / 2);
+        for (std::size_t i = 0; i < tarjetas_.size(); ++i) {
+            const int fila = int(i) / m.columnas, columna = int(i) % m.columnas;
+            const qreal x = x0 + columna * (m.tile + kSeparacion);
+            const qreal y = y0 + fila * (m.altoTile + kSeparacion);
+            tarjetas_[i]->setGeometry(QRectF(x, y, m.tile, m.altoTile).toRect());
+        }
+    }
+
+    std::vector<QWidget *> tarjetas_;
+};
+
+// A rounded dialog with a title, a text and two buttons; a click outside cancels it.
+DialogoRedondeado *dialogoDosBotones(QWidget *sobre, const QString &nombre, const QString &titulo,
+                                     const QString &texto, const QString &aceptar, bool peligro) {
+    auto *d = new DialogoRedondeado(sobre ? sobre->window() : nullptr, 20, true);
+    d->setObjectName(nombre);
+    const QXTheme &tema = QXTheme::de(d);
+    QVBoxLayout *col = d->contenido();
+    col->setSpacing(14);
+    auto *t = new QLabel(titulo, d);
+    t->setObjectName(QStringLiteral("tituloDialogo"));
+    QFont ft = tema.fuente(EstiloTexto::TitleLarge);
+    ft.setBold(true);
+    t->setFont(ft);
+    col->addWidget(t);
+    auto *x = new QLabel(texto, d);
+    x->setObjectName(QStringLiteral("textoDialogo"));
+    x->setWordWrap(true);
+    x->setFont(tema.fuente(EstiloTexto::BodyLarge));
+    x->setMinimumWidth(320);
+    x->setMaximumWidth(420);
+    col->addWidget(x);
+    auto *fila = new QHBoxLayout;
+    fila->addStretch();
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
+    cancelar->setObjectName(QStringLiteral("botonCancelar"));
+    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
+    auto *si = new QPushButton(aceptar, d);
+    si->setObjectName(QStringLiteral("botonAceptar"));
+    if (peligro) si->setProperty("qxVariante", QStringLiteral("peligro"));
+    for (QPushButton *b : {cancelar, si}) {
+        b->setAutoDefault(false);
+        b->setCursor(Qt::PointingHandCursor);
+        fila->addWidget(b);
+    }
+    col->addLayout(fila);
+    QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
+    si->setFocus();
+    return d;
+}
+
+QCoro::Task<void> migrarPin(Backend &backend, std::string empresaId, std::string id, std::string pin) {
+    try {
+        Query donde("empleados");
+        donde.eq("id", id).eq("empresa_id", empresaId);
+        Json valores = Json::object();
+        valores["pin"] = formatoPin(pin);
+        co_await backend.update(std::move(donde), std::move(valores));
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "[PIN] No se pudo guardar el PIN en su forma protegida:" << e.what();
+    }
+}
+
+}  // namespace
+
+SeleccionUsuarioScreen::EstiloRol SeleccionUsuarioScreen::estiloRol(UserRole rol) {
+    switch (rol) {
+    case UserRole::admin: return {QStringLiteral("Admin"), QColor(0xFF7864C8)};
+    case UserRole::encargado: return {QStringLiteral("Encargado"), QColor(0xFFE8533A)};
+    case UserRole::camarero: return {QStringLiteral("Empleado"), QColor(0xFF1A916E)};
+    case UserRole::fichaje: return {QStringLiteral("Fichaje"), QColor(0xFFB07D04)};
+    }
+    return {QStringLiteral("Empleado"), QColor(0xFF1A916E)};
+}
+
+QString SeleccionUsuarioScreen::textoAvisoSinPin(UserRole rol) {
+    return QStringLiteral("Los ") + estiloRol(rol).etiqueta.toLower() +
+           QStringLiteral("s deberían tener un PIN. Configúralo en Opciones → Usuarios para mayor seguridad.");
+}
+
+SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), app_(app) {
+    setObjectName(QStringLiteral("SeleccionUsuarioScreen"));
+    const QXTheme &tema = QXTheme::de(this);
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    vistas_ = new QStackedWidget(this);
+    raiz->addWidget(vistas_);
+
+    // ---- list view
+    auto *lista = new QWidget(vistas_);
+    lista->setObjectName(QStringLiteral("vistaLista"));
+    auto *col = new QVBoxLayout(lista);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    auto *cabecera = new QWidget(lista);
+    auto *fila = new QHBoxLayout(cabecera);
+    fila->setContentsMargins(16, 16, 16, 12);
+    auto *hueco = new QWidget(cabecera);
+    hueco->setFixedSize(40, 40);
+    fila->addWidget(hueco, 0, Qt::AlignTop);
+    auto *textos = new QVBoxLayout;
+    textos->setSpacing(2);
+    nombreEmpresa_ = new QLabel(cabecera);
+    nombreEmpresa_->setObjectName(QStringLiteral("nombreEmpresa"));
+    QFont fe = tema.fuente(EstiloTexto::TitleLarge);
+    fe.setBold(true);
+    if (fe.pixelSize() > 0)
+        fe.setPixelSize(int(std::lround(fe.pixelSize() * 1.2)));
+    else
+        fe.setPointSizeF(fe.pointSizeF() * 1.2);
+    nombreEmpresa_->setFont(fe);
+    nombreEmpresa_->setAlignment(Qt::AlignCenter);
+    textos->addWidget(nombreEmpresa_);
+    auto *quien = new EtiquetaTema(QStringLiteral("¿Quién eres?"), EtiquetaTema::texto(0.5), cabecera);
+    quien->setObjectName(QStringLiteral("quienEres"));
+    quien->setFont(tema.fuente(EstiloTexto::BodyLarge));
+    quien->setAlignment(Qt::AlignCenter);
+    textos->addWidget(quien);
+    fila->addLayout(textos, 1);
+    auto *salir = new BotonIcono([](QPainter &p, const QRectF &r, const QColor &c) { pintar(p, Dibujo::Salir, r, c); },
+                                 QStringLiteral("Cerrar sesión de empresa"), cabecera);
+    salir->setObjectName(QStringLiteral("botonCerrarSesion"));
+    fila->addWidget(salir, 0, Qt::AlignTop);
+    col->addWidget(cabecera);
+    col->addWidget(divisor(lista));
+
+    cuerpo_ = new QStackedWidget(lista);
+    col->addWidget(cuerpo_, 1);
+
+    auto *cargando = new QWidget(cuerpo_);
+    cargando->setObjectName(QStringLiteral("cargandoEmpleados"));
+    auto *lc = new QVBoxLayout(cargando);
+    lc->addWidget(new IndicadorCircular(32, cargando), 0, Qt::AlignCenter);
+    cuerpo_->addWidget(cargando);
+
+    error_ = new EtiquetaTema(QString(), EtiquetaTema::texto(), cuerpo_);
+    error_->setObjectName(QStringLiteral("errorEmpleados"));
+    error_->setAlignment(Qt::AlignCenter);
+    error_->setWordWrap(true);
+    error_->setFont(tema.fuente(EstiloTexto::BodyLarge));
+    cuerpo_->addWidget(error_);
+
+    auto *vacio = new QWidget(cuerpo_);
+    vacio->setObjectName(QStringLiteral("sinEmpleados"));
+    auto *lv = new QVBoxLayout(vacio);
+    lv->addStretch();
+    auto *personas = new QLabel(vacio);
+    personas->setPixmap(icono(Icono::Personas, conOpacidad(tema.colores().onSurface, 0.3), 72).pixmap(72, 72));
+    lv->addWidget(personas, 0, Qt::AlignHCenter);
+    auto *sinTexto = new EtiquetaTema(QStringLiteral("No hay empleados configurados"), EtiquetaTema::texto(0.5), vacio);
+    sinTexto->setObjectName(QStringLiteral("textoSinEmpleados"));
+    sinTexto->setFont(tema.fuente(EstiloTexto::BodyLarge));
+    sinTexto->setAlignment(Qt::AlignCenter);
+    lv->addWidget(sinTexto);
+    lv->addStretch();
+    cuerpo_->addWidget(vacio);
+
+    auto *desplazable = new QScrollArea(cuerpo_);
+    desplazable->setObjectName(QStringLiteral("desplazableEmpleados"));
+    desplazable->setFrameShape(QFrame::NoFrame);
+    desplazable->setWidgetResizable(true);
+    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    desplazable->viewport()->setAutoFillBackground(false);
+    panel_ = new PanelRejilla(desplazable);
+    desplazable->setWidget(panel_);
+    cuerpo_->addWidget(desplazable);
+
+    vistas_->addWidget(lista);
+
+    connect(salir, &QAbstractButton::clicked, this,
+            [this] { sinEsperar(cerrarSesion(QPointer<SeleccionUsuarioScreen>(this))); });
+
+    auto ponerEmpresa = [this] { nombreEmpresa_->setText(deUtf8(app_.sesion.tenantConfig.value().nombreEmpresa)); };
+    ponerEmpresa();
+    subEmpresa_ = app_.sesion.tenantConfig.addNotifier(ponerEmpresa);
+
+    observacion_ = app_.flujos.empleados.observar();
+    subEmpleados_ = app_.flujos.empleados.estado.addNotifier([this] { mostrarLista(); });
+    mostrarLista();
+}
+
+SeleccionUsuarioScreen::~SeleccionUsuarioScreen() {
+    subEmpleados_ = {};
+    subEmpresa_ = {};
+}
+
+void SeleccionUsuarioScreen::mostrarLista() {
+    const EstadoFlujo<std::vector<QXUser>> e = app_.flujos.empleados.estado.value();
+    if (e.cargando) {
+        cuerpo_->setCurrentIndex(0);
+        return;
+    }
+    if (e.error || !e.valor) {
+        error_->setText(QStringLiteral("Error: ") + deUtf8(e.error.value_or("")));
+        cuerpo_->setCurrentIndex(1);
+        return;
+    }
+    if (e.valor->empty()) {
+        static_cast<PanelRejilla *>(panel_)->fijar({}, {});
+        cuerpo_->setCurrentIndex(2);
+        return;
+    }
+    static_cast<PanelRejilla *>(panel_)->fijar(*e.valor, [this](const QXUser &u) { seleccionar(u); });
+    cuerpo_->setCurrentIndex(3);
+}
+
+void SeleccionUsuarioScreen::seleccionar(const QXUser &empleado) {
+    if (tienePin(empleado)) {
+        construirPinPad(empleado);
+        return;
+    }
+    if (empleado.rol == UserRole::admin || empleado.rol == UserRole::encargado) {
+        sinEsperar(mostrarAvisoSinPin(QPointer<SeleccionUsuarioScreen>(this), empleado));
+        return;
+    }
+    entrar(empleado);
+}
+
+void SeleccionUsuarioScreen::construirPinPad(const QXUser &empleado) {
+    elegido_ = empleado;
+    if (vistaPin_) {
+        vistas_->removeWidget(vistaPin_);
+        vistaPin_->deleteLater();
+    }
+    vistaPin_ = new QWidget(vistas_);
+    vistaPin_->setObjectName(QStringLiteral("vistaPin"));
+    auto *col = new QVBoxLayout(vistaPin_);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *barra = new QWidget(vistaPin_);
+    barra->setProperty("qxBarra", true);
+    barra->setAttribute(Qt::WA_StyledBackground);
+    barra->setFixedHeight(64);
+    auto *fila = new QHBoxLayout(barra);
+    fila->setContentsMargins(16, 0, 16, 0);
+    auto *atras = new BotonIcono(
+        [](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, Icono::Atras, r, c); },
+        QStringLiteral("Volver"), barra);
+    atras->setObjectName(QStringLiteral("botonAtras"));
+    atras->setFocusPolicy(Qt::NoFocus);  // keys go to the keypad
+    fila->addWidget(atras);
+    fila->addStretch();
+    col->addWidget(barra);
+    col->addWidget(divisor(vistaPin_));
+    col->addStretch();
+
+    const std::optional<QString> avatar =
+        empleado.avatarId ? std::optional<QString>(deUtf8(*empleado.avatarId)) : std::nullopt;
+    PinEntryWidget::Parametros p;
+    p.cabecera = new AvatarEmpleado(avatar, deUtf8(empleado.nombre), QColor(colores::acento), 28);
+    p.titulo = deUtf8(empleado.nombre);
+    p.subtitulo = QStringLiteral("Introduce tu PIN");
+    p.longitud = std::clamp(longitudPin(*empleado.pin), 4, 6);
+    Backend &backend = app_.backend;
+    const std::string empresa = app_.sesion.empresaId.value();
+    p.verificar = [&backend, empresa, empleado](QString pin) { return comprobarPin(backend, empresa, empleado, pin); };
+    QPointer<SeleccionUsuarioScreen> yo(this);
+    p.onExito = [yo, empleado] {
+        if (yo) yo->entrar(empleado);
+    };
+    p.onCancelar = [yo] {
+        if (yo) yo->volverALista();
+    };
+    auto *pad = new PinEntryWidget(std::move(p), vistaPin_);
+    pad->setObjectName(QStringLiteral("pinEntry"));
+    pad->setFixedWidth(280);
+    col->addWidget(pad, 0, Qt::AlignHCenter);
+    col->addStretch();
+    connect(atras, &QAbstractButton::clicked, this, [this] { volverALista(); });
+
+    vistas_->addWidget(vistaPin_);
+    vistas_->setCurrentWidget(vistaPin_);
+}
+
+void SeleccionUsuarioScreen::volverALista() {
+    elegido_.reset();
+    vistas_->setCurrentIndex(0);
+    if (vistaPin_) {
+        vistas_->removeWidget(vistaPin_);
+        vistaPin_->deleteLater();
+        vistaPin_ = nullptr;
+    }
+    mostrarLista();
+}
+
+void SeleccionUsuarioScreen::entrar(const QXUser &empleado) {
+    // Both outlive this page, which the navigation may remove.
+    Sesion &sesion = app_.sesion;
+    AppRouter &router = app_.router;
+    const bool fichaje = empleado.rol == UserRole::fichaje;
+    sesion.usuarioActivo = empleado;
+    router.go(fichaje ? QStringLiteral("/control-horario") : QStringLiteral("/"));
+}
+
+QCoro::Task<bool> SeleccionUsuarioScreen::comprobarPin(Backend &backend, std::string empresaId, QXUser empleado,
+                                                       QString tecleado) {
+    if (!tienePin(empleado)) co_return false;
+    const std::string pin = tecleado.toStdString();
+    const VerificacionPin r = verificarPin(*empleado.pin, pin);
+    if (r.correcto && r.requiereMigrar && !empresaId.empty())
+        sinEsperar(migrarPin(backend, std::move(empresaId), empleado.id, pin));
+    co_return r.correcto;
+}
+
+QCoro::Task<void> SeleccionUsuarioScreen::mostrarAvisoSinPin(QPointer<SeleccionUsuarioScreen> yo, QXUser empleado) {
+    QPointer<QDialog> d = dialogoDosBotones(yo, QStringLiteral("dialogoSinPin"), QStringLiteral("Sin PIN configurado"),
+                                            textoAvisoSinPin(empleado.rol), QStringLiteral("Entrar igualmente"), false);
+    static_cast<DialogoRedondeado *>(d.data())->abrir();
+    const int r = co_await esperarCierre(d);
+    if (d) d->deleteLater();
+    if (r == QDialog::Accepted && yo) yo->entrar(empleado);
+}
+
+QCoro::Task<void> SeleccionUsuarioScreen::cerrarSesion(QPointer<SeleccionUsuarioScreen> yo) {
+    if (!yo) co_return;
+    QPointer<QDialog> d =
+        dialogoDosBotones(yo, QStringLiteral("dialogoCerrarSesion"), QStringLiteral("Cerrar sesión"),
+                          QStringLiteral("¿Quieres cerrar la sesión de empresa?\nTendrás que volver a iniciar sesión."),
+                          QStringLiteral("Cerrar sesión"), true);
+    static_cast<DialogoRedondeado *>(d.data())->abrir();
+    const int r = co_await esperarCierre(d);
+    if (d) d->deleteLater();
+    if (r != QDialog::Accepted || !yo) co_return;
+    AuthService &auth = yo->app_.auth;
+    try {
+        co_await auth.logout();
+    } catch (const std::exception &e) {
+        if (yo) mostrarError(yo, QStringLiteral("Error al cerrar sesión: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace qx

@@ -1,0 +1,119 @@
+// The way in, through the whole program on the embedded backend: the company account
+// signs in on the sign-in form, the employee selection follows, and the administrator
+// enters with their PIN; once with the keyboard alone and once with the mouse alone.
+
+#include "app/alta_empresa.h"
+#include "app/quexal_app.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/seleccion_usuario_screen.h"
+#include "shared/models/pin_almacenado.h"
+#include "support/soporte.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace qx;
+
+class TestFlujoAcceso : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SqliteBackend> backend_;
+    std::unique_ptr<PreferenciasMemoria> prefs_;
+    std::unique_ptr<QuexalApp> app_;
+    EmpresaCreada bar_;
+
+    QWidget *pagina() { return app_->router().paginaActual(); }
+    QAbstractButton *tarjeta(const QString &nombre) {
+        for (auto *t : pagina()->findChildren<QAbstractButton *>("tarjetaUsuario"))
+            if (t->accessibleName() == nombre && t->isVisible()) return t;
+        return nullptr;
+    }
+    LoginScreen *login() { return qobject_cast<LoginScreen *>(pagina()); }
+    // A key pressed and released where the window delivers it: the focus widget, or the
+    // window itself when nothing has the focus.
+    void tecla(Qt::Key k) {
+        QWidget *foco = QApplication::focusWidget();
+        QTest::keyClick(foco ? foco : &app_->ventana(), k);
+    }
+
+private Q_SLOTS:
+    void init() {
+        SqliteBackendOptions o;
+        o.rutaBaseDatos = ":memory:";
+        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
+        o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
+        o.restaurarSesion = false;
+        backend_ = std::make_unique<SqliteBackend>(std::move(o));
+        prefs_ = std::make_unique<PreferenciasMemoria>();
+        bar_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
+        Json cambios = Json::object();
+        cambios["nombre"] = "Ana";
+        cambios["pin"] = formatoPin("2580");
+        backend_->actualizar(Query("empleados").eq("id", bar_.usuarioId), cambios, false);
+        app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});
+        app_->ventana().resize(1000, 700);
+        app_->ventana().show();
+        app_->ventana().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&app_->ventana()));
+        app_->iniciar();
+        QTRY_VERIFY(login() && login()->vista() == LoginScreen::Vista::Formulario);
+    }
+    void cleanup() {
+        // The pages go before the program's holders they watch.
+        if (app_) {
+            QStackedWidget *pila = app_->ventana().pilaPaginas();
+            qDeleteAll(pila->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+        }
+        app_.reset();
+        backend_.reset();
+    }
+
+    void conTeclado() {
+        login()->campoEmail()->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ana@bar.es"));
+        QCOMPARE(login()->campoEmail()->text(), QStringLiteral("ana@bar.es"));
+        tecla(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), login()->campoPassword());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secreto123"));
+        tecla(Qt::Key_Return);
+        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_VERIFY(tarjeta("Ana"));
+
+        // Tab to Ana's card and press Space.
+        for (int i = 0; i < 12 && QApplication::focusWidget() != tarjeta("Ana"); ++i) tecla(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), tarjeta("Ana"));
+        tecla(Qt::Key_Space);
+        QTRY_VERIFY(pagina()->findChild<QWidget *>("pinEntry"));
+        for (QChar c : QStringLiteral("2580")) tecla(Qt::Key(Qt::Key_0 + c.digitValue()));
+        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/"));
+        QCOMPARE(app_->sesion().usuarioActivo.value()->id, bar_.usuarioId);
+    }
+
+    void conRaton() {
+        QTest::mouseClick(login()->campoEmail(), Qt::LeftButton);
+        QTest::keyClicks(login()->campoEmail(), QStringLiteral("ana@bar.es"));
+        QTest::mouseClick(login()->campoPassword(), Qt::LeftButton);
+        QTest::keyClicks(login()->campoPassword(), QStringLiteral("secreto123"));
+        QTest::mouseClick(login()->botonEntrar(), Qt::LeftButton);
+        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QTRY_VERIFY(tarjeta("Ana"));
+        QTest::mouseClick(tarjeta("Ana"), Qt::LeftButton);
+        QWidget *pad = nullptr;
+        QTRY_VERIFY((pad = pagina()->findChild<QWidget *>("pinEntry")));
+        for (QChar c : QStringLiteral("2580")) {
+            auto *tecla = pad->findChild<QAbstractButton *>(QStringLiteral("tecla_") + c);
+            QVERIFY(tecla);
+            QTest::mouseClick(tecla, Qt::LeftButton);
+        }
+        QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/"));
+        QCOMPARE(app_->sesion().usuarioActivo.value()->id, bar_.usuarioId);
+    }
+};
+
+QTEST_MAIN(TestFlujoAcceso)
+#include "test_flujo_acceso.moc"
