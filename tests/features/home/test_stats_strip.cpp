@@ -449,8 +449,8 @@ private Q_SLOTS:
         e.elegir(rolDe(rol));
         StatsStrip *s = e.strip();
         QVERIFY(!e.registro.llamadas.contains("aviso mensual"));  // after the frame, not during the build
+        if (modo == "qxtaller") QTRY_VERIFY(s->ultimoCierreCargado());
         QTest::qWait(30);
-        if (modo == "qxtaller") QVERIFY(s->ultimoCierreCargado());
         QCOMPARE(e.registro.llamadas, aviso ? QStringList{"aviso mensual"} : QStringList{});
         if (aviso) {
             QCOMPARE(e.registro.empresa, e.empresa.empresaId);
