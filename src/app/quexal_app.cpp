@@ -33,6 +33,8 @@ QuexalApp::~QuexalApp() {
     // Later runs of the listener see a newer generation and write nothing.
     ++generacion_;
     notifier_->dispose();
+    // The pages go first: they watch the session's streams and services.
+    ventana_.reset();
 }
 
 void QuexalApp::registrarPantallas() {

@@ -136,7 +136,10 @@ Json getVerifactuCerts(SqliteBackend &b, const Json &params, const std::string &
 
 void registrarRpcsVerifactu(SqliteBackend &backend) {
     backend.registrarRpc("obtener_huella_anterior", obtenerHuellaAnterior);
-    instalarCadena(backend.baseDatos());
+    // A database made from a partial schema (tests) may lack the tables of the chain.
+    const auto &e = backend.esquema();
+    if (e.tabla("verifactu_cadena") && e.tabla("documentos") && e.tabla("tickets") && e.tabla("config"))
+        instalarCadena(backend.baseDatos());
     backend.registrarRpc("get_verifactu_certs", getVerifactuCerts);
     registrarRpcsStock(backend);
 }
