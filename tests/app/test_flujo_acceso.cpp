@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTest>
 
 using namespace qx;
@@ -64,11 +63,6 @@ private Q_SLOTS:
         QTRY_VERIFY(login() && login()->vista() == LoginScreen::Vista::Formulario);
     }
     void cleanup() {
-        // The pages go before the program's holders they watch.
-        if (app_) {
-            QStackedWidget *pila = app_->ventana().pilaPaginas();
-            qDeleteAll(pila->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-        }
         app_.reset();
         backend_.reset();
     }

@@ -16,7 +16,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTest>
 
 using namespace qx;
@@ -68,10 +67,6 @@ private Q_SLOTS:
         empleado("Félix", "admin", nullptr);
     }
     void cleanup() {
-        if (app_) {
-            QStackedWidget *pila = app_->ventana().pilaPaginas();
-            qDeleteAll(pila->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-        }
         app_.reset();
         backend_.reset();
         QXTheme::light().aplicar();

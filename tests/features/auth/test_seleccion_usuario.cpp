@@ -128,11 +128,6 @@ private Q_SLOTS:
         backend_->actualizar(Query("empleados").eq("id", bar_.usuarioId), cambios, false);
     }
     void cleanup() {
-        // The pages go before the program's holders they watch.
-        if (app_) {
-            QStackedWidget *pila = app_->ventana().pilaPaginas();
-            qDeleteAll(pila->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-        }
         app_.reset();
         backend_.reset();
         prefs_.reset();
