@@ -64,6 +64,7 @@ int quexalMain(int argc, char **argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quexal"));
+    QApplication::setApplicationVersion(QStringLiteral(QUEXAL_VERSION));
     const AjustesArranque ajustes = AjustesArranque::cargar();
     std::unique_ptr<Backend> backend;
     try {

@@ -512,7 +512,8 @@ private Q_SLOTS:
         SqliteBackend b(o);
         QVERIFY(b.esquema().tablas().size() > 10);
         for (const auto &t : b.esquema().tablas()) {
-            auto s = b.baseDatos().preparar("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?");
+            auto s = b.baseDatos().preparar("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? "
+                                            "AND substr(name, 1, 7) = '_qx_rt_'");
             s.enlazar(1, t.nombre);
             s.paso();
             QVERIFY2(s.entero(0) == 3, t.nombre.c_str());
