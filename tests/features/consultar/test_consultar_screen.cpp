@@ -454,6 +454,21 @@ private Q_SLOTS:
         QCOMPARE(numeros(*s), QStringList{"F2026/00001"});
     }
 
+    // A search that answers after a newer one started does not replace its results.
+    void respuestaTardiaNoPisaLaUltima() {
+        sembrar();
+        ConsultarScreen *s = abrir();
+        instalado_.reset();  // real waits: the first search must still be running
+        const int n = s->busquedasTerminadas();
+        e_->backend->fallos().retrasar(std::chrono::milliseconds(300));
+        QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("chip_factura")), Qt::LeftButton);
+        e_->backend->fallos().retrasar(std::chrono::milliseconds(0));
+        QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("chip_albaran")), Qt::LeftButton);
+        QTRY_COMPARE(s->busquedasTerminadas(), n + 2);
+        QVERIFY(!s->cargando());
+        QCOMPARE(numeros(*s), QStringList{"A2026/00001"});
+    }
+
     void limpiarFiltros() {
         sembrar();
         ConsultarScreen *s = abrir();
