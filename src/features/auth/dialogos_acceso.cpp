@@ -108,7 +108,8 @@ void DialogoTipoDispositivo::keyPressEvent(QKeyEvent *event) {
 QCoro::Task<std::optional<RolDispositivo>> mostrarDialogoTipo(QWidget *contexto) {
     QPointer<DialogoTipoDispositivo> dialogo = new DialogoTipoDispositivo(contexto ? contexto->window() : nullptr);
     dialogo->abrir();
-    co_await esperarCierre(QPointer<QDialog>(dialogo.data()));
+    QPointer<QDialog> espera(dialogo.data());
+    co_await esperarCierre(espera);
     if (!dialogo) co_return std::nullopt;
     const auto eleccion = dialogo->result() == QDialog::Accepted ? dialogo->eleccion() : std::nullopt;
     dialogo->deleteLater();
@@ -207,7 +208,8 @@ void DialogCrearPin::keyPressEvent(QKeyEvent *event) {
 QCoro::Task<std::optional<QString>> mostrarDialogoCrearPin(QWidget *contexto, QString nombre) {
     QPointer<DialogCrearPin> dialogo = new DialogCrearPin(nombre, contexto ? contexto->window() : nullptr);
     dialogo->abrir();
-    co_await esperarCierre(QPointer<QDialog>(dialogo.data()));
+    QPointer<QDialog> espera(dialogo.data());
+    co_await esperarCierre(espera);
     if (!dialogo) co_return std::nullopt;
     const auto pin = dialogo->result() == QDialog::Accepted ? dialogo->pin() : std::nullopt;
     dialogo->deleteLater();
@@ -253,7 +255,8 @@ QCoro::Task<bool> confirmarEliminarEmpresa(QWidget *contexto, QString nombreEmpr
     QObject::connect(cancelar, &QPushButton::clicked, dialogo, &QDialog::reject);
     QObject::connect(eliminar, &QPushButton::clicked, dialogo, &QDialog::accept);
     dialogo->abrir();
-    const int r = co_await esperarCierre(QPointer<QDialog>(dialogo.data()));
+    QPointer<QDialog> espera(dialogo.data());
+    const int r = co_await esperarCierre(espera);
     if (dialogo) dialogo->deleteLater();
     co_return r == QDialog::Accepted;
 }

@@ -467,9 +467,8 @@ QWidget *LoginScreen::construirTarjetas() {
     auto *p = new QVBoxLayout(pie);
     p->setContentsMargins(0, 0, 0, 0);
     p->setSpacing(8);
-    auto *anadir = new QPushButton(icono(Icono::Chevron, tema.colores().primary, 18), QString(), pie);
-    anadir->setIcon(iconoAcceso(IconoAcceso::Mas, tema.colores().primary));
-    anadir->setText(QStringLiteral("Añadir otra empresa"));
+    auto *anadir = new QPushButton(iconoAcceso(IconoAcceso::Mas, tema.colores().primary),
+                                   QStringLiteral("Añadir otra empresa"), pie);
     anadir->setObjectName(QStringLiteral("botonAnadirEmpresa"));
     anadir->setProperty("qxVariante", QStringLiteral("texto"));
     anadir->setCursor(Qt::PointingHandCursor);
@@ -569,7 +568,8 @@ QCoro::Task<void> LoginScreen::pasosLogin(QPointer<LoginScreen> yo, ContextoApp 
         if (!yo) co_return;
         if (rol) {
             const std::string nombre = r.tenantConfig ? r.tenantConfig->nombreEmpresa : email;
-            const auto pin = co_await mostrarDialogoCrearPin(yo, QString::fromStdString(nombre));
+            const QString nombreDialogo = QString::fromStdString(nombre);
+            const auto pin = co_await mostrarDialogoCrearPin(yo, nombreDialogo);
             if (!yo) co_return;
             if (pin) {
                 CuentaGuardada cuenta;
@@ -604,7 +604,8 @@ QCoro::Task<bool> LoginScreen::mostrarDialogoPinVerificar(QWidget *contexto, Con
     const std::string email = cuenta.email;
     p.verificar = [prefs, email](QString pin) -> QCoro::Task<bool> {
         DeviceAccountsService servicio(*prefs);
-        co_return co_await servicio.verificarPin(email, pin.toStdString());
+        std::string tecleado = pin.toStdString();
+        co_return co_await servicio.verificarPin(email, std::move(tecleado));
     };
     p.onExito = [correcto](QDialog *d) {
         *correcto = true;
@@ -639,7 +640,8 @@ QCoro::Task<void> LoginScreen::loginConCuenta(QPointer<LoginScreen> yo, Contexto
                 app.sesion.currentUser = r.user;
                 if (r.tenantConfig) {
                     app.sesion.tenantConfig = *r.tenantConfig;
-                    co_await servicio.actualizarMeta(cuenta.copyWith(r.tenantConfig->nombreEmpresa, r.tenantConfig->logoUrl));
+                    CuentaGuardada refrescada = cuenta.copyWith(r.tenantConfig->nombreEmpresa, r.tenantConfig->logoUrl);
+                    co_await servicio.actualizarMeta(std::move(refrescada));
                 }
                 if (yo) irTrasLogin(app, *r.user);
             }
@@ -656,7 +658,8 @@ QCoro::Task<void> LoginScreen::loginConCuenta(QPointer<LoginScreen> yo, Contexto
 
 QCoro::Task<void> LoginScreen::confirmarEliminar(QPointer<LoginScreen> yo, ContextoApp &app, CuentaGuardada cuenta) {
     if (!yo) co_return;
-    const bool si = co_await confirmarEliminarEmpresa(yo, QString::fromStdString(cuenta.nombreEmpresa));
+    const QString nombre = QString::fromStdString(cuenta.nombreEmpresa);
+    const bool si = co_await confirmarEliminarEmpresa(yo, nombre);
     if (!si || !yo) co_return;
     DeviceAccountsService servicio(app.preferencias);
     co_await servicio.eliminarCuenta(cuenta.email);
