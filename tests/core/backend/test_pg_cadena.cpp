@@ -37,20 +37,10 @@ class TestPgCadena : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const QString motivo = ServidorPg::motivoParaNoPoder();
-        if (!motivo.isEmpty()) QSKIP(qPrintable(QStringLiteral("Sin PostgreSQL para probar: ") + motivo));
-        QString error;
-        QVERIFY2(servidor_.iniciar(error), qPrintable(error));
-        error = prepararBase(servidor_, BD, false);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        esquema_ = qx::sqlite::Esquema::desdeArchivo(qxtest::archivoEsquema().toStdString());
         const Json filas = {{"empresas", {{{"id", EA}, {"nombre", "Alfa"}}}},
                             {"empleados", {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}}}},
                             {"config", {{{"empresa_id", EA}, {"cif", " B98765430 "}}}}};
-        for (const auto &[tabla, f] : filas.items()) {
-            const auto r = insertarFilas(servidor_, BD, esquema_, tabla, f, Sesion::propietario());
-            QVERIFY2(r.ok, qPrintable(r.describir()));
-        }
+        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BD, false, esquema_, filas));
     }
     void cleanupTestCase() { servidor_.detener(); }
     void init() {

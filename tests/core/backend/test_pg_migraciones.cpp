@@ -47,14 +47,10 @@ class TestPgMigraciones : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const QString motivo = ServidorPg::motivoParaNoPoder();
-        if (!motivo.isEmpty()) QSKIP(qPrintable(QStringLiteral("Sin PostgreSQL para probar: ") + motivo));
-        QString error;
-        QVERIFY2(servidor_.iniciar(error), qPrintable(error));
-        error = prepararBase(servidor_, CON_STORAGE, true);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        qx::sqlite::Esquema esquema;
+        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, CON_STORAGE, true, esquema));
         // Without storage the buckets are left out and everything else applies.
-        error = prepararBase(servidor_, SIN_STORAGE, false);
+        const QString error = prepararBase(servidor_, SIN_STORAGE, false);
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
         const auto r = servidor_.ejecutar(

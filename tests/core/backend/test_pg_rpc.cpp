@@ -124,17 +124,7 @@ class TestPgRpc : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const QString motivo = ServidorPg::motivoParaNoPoder();
-        if (!motivo.isEmpty()) QSKIP(qPrintable(QStringLiteral("Sin PostgreSQL para probar: ") + motivo));
-        QString error;
-        QVERIFY2(servidor_.iniciar(error), qPrintable(error));
-        error = prepararBase(servidor_, BD, false);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        esquema_ = qx::sqlite::Esquema::desdeArchivo(qxtest::archivoEsquema().toStdString());
-        for (const auto &[tabla, filas] : filasIniciales().items()) {
-            const auto r = insertarFilas(servidor_, BD, esquema_, tabla, filas, Sesion::propietario());
-            QVERIFY2(r.ok, qPrintable(r.describir()));
-        }
+        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BD, false, esquema_, filasIniciales()));
         rpc_ = std::make_unique<LlamadasRpc>(servidor_, BD);
     }
     void cleanupTestCase() {

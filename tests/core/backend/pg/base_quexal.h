@@ -7,6 +7,7 @@
 #include "core/backend/backend.h"
 #include "core/backend/sqlite/esquema.h"
 #include "core/backend/pg/servidor_pg.h"
+#include "support/soporte.h"
 
 #include <map>
 #include <set>
@@ -80,6 +81,39 @@ inline Resultado insertarFilas(const ServidorPg &s, const QString &bd, const qx:
     if (sql.isEmpty()) return {false, {}, QStringLiteral("prueba"), error, error};
     return s.ejecutar(bd, sql, sesion, vars);
 }
+
+// What a test case does before its first test: starts the test server, prepares
+// database `bd` (see prepararBase), loads the app's schema into `esquema` and inserts
+// `filas` ({"tabla": [rows], ...}) as the owner. `omitir` says this machine has no
+// PostgreSQL to run on (the case is skipped, with `error` as the reason); otherwise
+// `error` is what failed, or empty.
+struct Arranque {
+    bool omitir = false;
+    QString error;
+};
+inline Arranque arrancar(ServidorPg &s, const QString &bd, bool conStorage, qx::sqlite::Esquema &esquema,
+                         const qx::Json &filas = qx::Json::object()) {
+    const QString motivo = ServidorPg::motivoParaNoPoder();
+    if (!motivo.isEmpty()) return {true, QStringLiteral("Sin PostgreSQL para probar: ") + motivo};
+    QString error;
+    if (!s.iniciar(error)) return {false, error};
+    error = prepararBase(s, bd, conStorage);
+    if (!error.isEmpty()) return {false, error};
+    esquema = qx::sqlite::Esquema::desdeArchivo(qxtest::archivoEsquema().toStdString());
+    for (const auto &[tabla, f] : filas.items()) {
+        const auto r = insertarFilas(s, bd, esquema, tabla, f, Sesion::propietario());
+        if (!r.ok) return {false, r.describir()};
+    }
+    return {};
+}
+
+// Skips the running test case, or fails it, as `arranque` says; usable only in a test slot.
+#define QXTEST_PG_COMPROBAR_ARRANQUE(arranque)                                  \
+    do {                                                                      \
+        const auto &a_ = (arranque);                                          \
+        if (a_.omitir) QSKIP(qPrintable(a_.error));                           \
+        QVERIFY2(a_.error.isEmpty(), qPrintable(a_.error));                   \
+    } while (false)
 
 // Calls a function of public as PostgREST does for POST /rpc/<nombre> with a JSON body:
 // the body's keys name the arguments, each converted to the argument's type by
