@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <time.h>
@@ -349,8 +350,12 @@ private Q_SLOTS:
         const int antes = e_->backend->fallos().llamadas("documentos");
         const int terminadas = s->busquedasTerminadas();
         QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("busqueda")), QStringLiteral("garcia"));
+        QElapsedTimer desdeLaUltimaTecla;
+        desdeLaUltimaTecla.start();
         QTest::qWait(ConsultarScreen::kPausaMs / 2);
-        QCOMPARE(e_->backend->fallos().llamadas("documentos"), antes);
+        // On a loaded machine the wait may overrun the pause; only then may the search have run.
+        if (desdeLaUltimaTecla.elapsed() < ConsultarScreen::kPausaMs)
+            QCOMPARE(e_->backend->fallos().llamadas("documentos"), antes);
         QTRY_VERIFY(terminado(*s, terminadas));
         QTest::qWait(ConsultarScreen::kPausaMs + 100);
         // One search: the client and the number query of documents.
