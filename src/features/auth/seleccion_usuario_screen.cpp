@@ -48,13 +48,8 @@ enum class Dibujo { Salir, CandadoCerrado, CandadoAbierto };
 
 void pintar(QPainter &p, Dibujo d, const QRectF &r, const QColor &color) {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = std::min(r.width(), r.height()) / 24.0;
-    p.translate(r.center().x() - 12 * s, r.center().y() - 12 * s);
-    p.scale(s, s);
-    QPen pen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
+    prepararRejilla(p, r, color);
+    const QPen pen = p.pen();
     switch (d) {
     case Dibujo::Salir: {
         QPainterPath puerta;

@@ -2,7 +2,6 @@
 
 #include "shared/widgets/iconos.h"
 
-#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 
@@ -17,12 +16,7 @@ enum class Dibujo { Categorias, Inventario, NotaLapiz };
 // The three symbols the shared icon set lacks, drawn on the same 24 × 24 grid.
 void pintar(QPainter &p, Dibujo d, const QRectF &r, const QColor &color) {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal lado = qMin(r.width(), r.height());
-    p.translate(r.center() - QPointF(lado / 2, lado / 2));
-    p.scale(lado / 24.0, lado / 24.0);
-    p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
+    prepararRejilla(p, r, color, 1.8);
     switch (d) {
     case Dibujo::Categorias: {  // a triangle, a circle and two squares
         QPolygonF tri;
@@ -54,31 +48,17 @@ void pintar(QPainter &p, Dibujo d, const QRectF &r, const QColor &color) {
     p.restore();
 }
 
-class MotorIcono : public QIconEngine {
-public:
-    MotorIcono(Dibujo d, QColor c) : dibujo_(d), color_(std::move(c)) {}
-    void paint(QPainter *p, const QRect &rect, QIcon::Mode, QIcon::State) override { pintar(*p, dibujo_, rect, color_); }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QIconEngine *clone() const override { return new MotorIcono(dibujo_, color_); }
-
-private:
-    Dibujo dibujo_;
-    QColor color_;
-};
+QIcon dibujado(Dibujo d, const QColor &color) {
+    return iconoDibujado([d](QPainter &p, const QRectF &r, const QColor &c) { pintar(p, d, r, c); }, color);
+}
 
 QIcon iconoDestino(int i, const QColor &color) {
     switch (i) {
     case 0: return icono(Icono::Personas, color);
     case 1: return icono(Icono::Caja, color);
-    case 2: return QIcon(new MotorIcono(Dibujo::Categorias, color));
-    case 3: return QIcon(new MotorIcono(Dibujo::Inventario, color));
-    default: return QIcon(new MotorIcono(Dibujo::NotaLapiz, color));
+    case 2: return dibujado(Dibujo::Categorias, color);
+    case 3: return dibujado(Dibujo::Inventario, color);
+    default: return dibujado(Dibujo::NotaLapiz, color);
     }
 }
 

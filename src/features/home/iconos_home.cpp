@@ -1,5 +1,7 @@
 #include "features/home/iconos_home.h"
 
+#include "shared/widgets/iconos.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -7,14 +9,12 @@
 namespace qx {
 
 void pintarIconoHome(QPainter &p, IconoHome icono, const QRectF &rect, const QColor &color) {
-    const qreal lado = qMin(rect.width(), rect.height());
-    const QRectF cuadro(rect.center().x() - lado / 2, rect.center().y() - lado / 2, lado, lado);
+    if (icono == IconoHome::Chevron) {
+        pintarIcono(p, Icono::Chevron, rect, color);
+        return;
+    }
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(cuadro.topLeft());
-    p.scale(lado / 24.0, lado / 24.0);
-    p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
+    prepararRejilla(p, rect, color);
 
     switch (icono) {
     case IconoHome::Sol: {
@@ -51,10 +51,7 @@ void pintarIconoHome(QPainter &p, IconoHome icono, const QRectF &rect, const QCo
         p.drawPoint(QPointF(12, 17.3));
         break;
     }
-    case IconoHome::Chevron: {
-        p.drawPolyline(QPolygonF({QPointF(9, 5.5), QPointF(15.5, 12), QPointF(9, 18.5)}));
-        break;
-    }
+    case IconoHome::Chevron: break;  // the shared one, above
     case IconoHome::CajaRegistradora: {
         p.drawRoundedRect(QRectF(3, 11, 18, 9.5), 1.5, 1.5);   // body
         p.drawRect(QRectF(6, 4, 9, 4));                       // display

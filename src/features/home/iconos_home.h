@@ -14,7 +14,7 @@ enum class IconoHome {
     Luna,            // crescent moon
     Salir,           // door with an arrow leaving it
     Aviso,           // warning triangle with an exclamation mark
-    Chevron,         // chevron pointing right
+    Chevron,         // chevron pointing right (the shared Icono::Chevron)
     CajaRegistradora,
     LlaveCirculo,    // wrench in a circle
     Mosaico,         // grid of four tiles

@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/theme/fuentes.h"
 #include "core/theme/qx_theme.h"
+#include "shared/widgets/iconos.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -48,15 +49,9 @@ QString recortar(const QFontMetrics &m, const QString &texto, int ancho) {
 }  // namespace
 
 void pintarIconoStrip(QPainter &p, IconoStrip icono, const QRectF &rect, const QColor &color) {
-    const qreal lado = qMin(rect.width(), rect.height());
-    const QRectF caja(rect.center().x() - lado / 2, rect.center().y() - lado / 2, lado, lado);
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(caja.topLeft());
-    p.scale(lado / 24.0, lado / 24.0);
-    QPen trazo(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(trazo);
-    p.setBrush(Qt::NoBrush);
+    prepararRejilla(p, rect, color);
+    QPen trazo = p.pen();
     switch (icono) {
     case IconoStrip::Persona: {
         p.drawEllipse(QPointF(12, 7.5), 4, 4);

@@ -7,16 +7,19 @@
 
 namespace qx {
 
-void pintarIcono(QPainter &p, Icono icono, const QRectF &rect, const QColor &color) {
+void prepararRejilla(QPainter &p, const QRectF &rect, const QColor &color, qreal grosor) {
     const qreal lado = qMin(rect.width(), rect.height());
-    const QRectF cuadro(rect.center().x() - lado / 2, rect.center().y() - lado / 2, lado, lado);
-    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.translate(cuadro.topLeft());
+    p.translate(rect.center().x() - lado / 2, rect.center().y() - lado / 2);
     p.scale(lado / 24.0, lado / 24.0);
-    QPen trazo(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(trazo);
+    p.setPen(QPen(color, grosor, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
+}
+
+void pintarIcono(QPainter &p, Icono icono, const QRectF &rect, const QColor &color) {
+    p.save();
+    prepararRejilla(p, rect, color);
+    const QPen trazo = p.pen();
 
     switch (icono) {
     case Icono::Atras: {
@@ -193,12 +196,12 @@ namespace {
 // component shows it larger than its nominal size.
 class MotorIcono : public QIconEngine {
 public:
-    MotorIcono(Icono icono, QColor color, int px) : icono_(icono), color_(std::move(color)), px_(px) {}
+    MotorIcono(DibujoIcono dibujo, QColor color, int px) : dibujo_(std::move(dibujo)), color_(std::move(color)), px_(px) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode modo, QIcon::State) override {
         QColor c = color_;
         if (modo == QIcon::Disabled) c.setAlphaF(c.alphaF() * 0.38);
-        pintarIcono(*painter, icono_, rect, c);
+        dibujo_(*painter, rect, c);
     }
     QPixmap pixmap(const QSize &size, QIcon::Mode modo, QIcon::State estado) override {
         QPixmap pm(size);
@@ -214,17 +217,24 @@ public:
     }
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(px_, px_)}; }
-    QIconEngine *clone() const override { return new MotorIcono(icono_, color_, px_); }
+    QIconEngine *clone() const override { return new MotorIcono(dibujo_, color_, px_); }
     QString key() const override { return QStringLiteral("qx-icono"); }
 
 private:
-    Icono icono_;
+    DibujoIcono dibujo_;
     QColor color_;
     int px_;
 };
 
 }  // namespace
 
-QIcon icono(Icono icono, const QColor &color, int px) { return QIcon(new MotorIcono(icono, color, px)); }
+QIcon iconoDibujado(DibujoIcono dibujo, const QColor &color, int px) {
+    return QIcon(new MotorIcono(std::move(dibujo), color, px));
+}
+
+QIcon icono(Icono icono, const QColor &color, int px) {
+    return iconoDibujado([icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, icono, r, c); }, color,
+                         px);
+}
 
 }  // namespace qx

@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QRectF>
 
+#include <functional>
+
 class QPainter;
 
 namespace qx {
@@ -30,6 +32,18 @@ enum class Icono {
 
 // Paints `icono` inside `rect` (kept square and centred) in `color`.
 void pintarIcono(QPainter &p, Icono icono, const QRectF &rect, const QColor &color);
+
+// Sets `p` up to draw on the 24 × 24 icon grid inside `rect` (kept square and
+// centred): antialiased, a round-capped pen `grosor` grid units wide in `color`, no
+// brush. The caller saves `p` before and restores it after.
+void prepararRejilla(QPainter &p, const QRectF &rect, const QColor &color, qreal grosor = 2.0);
+
+// Draws an icon inside a rect in a colour (e.g. with prepararRejilla).
+using DibujoIcono = std::function<void(QPainter &, const QRectF &, const QColor &)>;
+
+// An icon drawn by `dibujo` in `color`, drawn afresh at every size it is shown at
+// (`px` is its nominal size), dimmed when disabled.
+QIcon iconoDibujado(DibujoIcono dibujo, const QColor &color, int px = 24);
 
 // The icon as a QIcon in `color`, drawn afresh at every size it is shown at (`px` is
 // its nominal size).
