@@ -8,6 +8,7 @@
 #include "features/auth/login_screen.h"
 #include "features/auth/seleccion_usuario_screen.h"
 #include "shared/models/pin_almacenado.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -42,18 +43,10 @@ class TestFlujoAcceso : public QObject {
 
 private Q_SLOTS:
     void init() {
-        SqliteBackendOptions o;
-        o.rutaBaseDatos = ":memory:";
-        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-        o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-        o.restaurarSesion = false;
-        backend_ = std::make_unique<SqliteBackend>(std::move(o));
+        backend_ = std::make_unique<SqliteBackend>(qxtest::opcionesEnMemoria());
         prefs_ = std::make_unique<PreferenciasMemoria>();
         bar_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
-        Json cambios = Json::object();
-        cambios["nombre"] = "Ana";
-        cambios["pin"] = formatoPin("2580");
-        backend_->actualizar(Query("empleados").eq("id", bar_.usuarioId), cambios, false);
+        qxtest::nombrarEmpleado(*backend_, bar_.usuarioId, "Ana", "2580");
         app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});
         app_->ventana().resize(1000, 700);
         app_->ventana().show();

@@ -10,6 +10,7 @@
 #include "features/auth/seleccion_usuario_screen.h"
 #include "features/update/update_service.h"
 #include "shared/models/pin_almacenado.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -48,18 +49,10 @@ class TestGaleriaSeleccion : public QObject {
 private Q_SLOTS:
     void init() {
         registrarFuentes();
-        SqliteBackendOptions o;
-        o.rutaBaseDatos = ":memory:";
-        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-        o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-        o.restaurarSesion = false;
-        backend_ = std::make_unique<SqliteBackend>(std::move(o));
+        backend_ = std::make_unique<SqliteBackend>(qxtest::opcionesEnMemoria());
         prefs_ = std::make_unique<PreferenciasMemoria>();
         bar_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar La Plaza");
-        Json cambios = Json::object();
-        cambios["nombre"] = "Ana";
-        cambios["pin"] = formatoPin("1234");
-        backend_->actualizar(Query("empleados").eq("id", bar_.usuarioId), cambios, false);
+        qxtest::nombrarEmpleado(*backend_, bar_.usuarioId, "Ana", "1234");
         empleado("Bernardo", "encargado", nullptr);
         empleado("Carmen", "camarero", "4321", "gato");
         empleado("Daniel", "camarero", nullptr);

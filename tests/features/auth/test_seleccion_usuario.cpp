@@ -11,6 +11,7 @@
 #include "features/auth/seleccion_usuario_screen.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -113,19 +114,11 @@ class TestSeleccionUsuario : public QObject {
 
 private Q_SLOTS:
     void init() {
-        SqliteBackendOptions o;
-        o.rutaBaseDatos = ":memory:";
-        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-        o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-        o.restaurarSesion = false;
-        backend_ = std::make_unique<BackendPrueba>(std::move(o));
+        backend_ = std::make_unique<BackendPrueba>(qxtest::opcionesEnMemoria());
         prefs_ = std::make_unique<PreferenciasMemoria>();
         bar_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
         // The account's own row stays out of the way: an administrator with a PIN.
-        Json cambios = Json::object();
-        cambios["nombre"] = "Cuenta";
-        cambios["pin"] = formatoPin("9999");
-        backend_->actualizar(Query("empleados").eq("id", bar_.usuarioId), cambios, false);
+        qxtest::nombrarEmpleado(*backend_, bar_.usuarioId, "Cuenta", "9999");
     }
     void cleanup() {
         app_.reset();

@@ -11,6 +11,7 @@
 #include "core/platform/instalador.h"
 #include "features/update/update_service.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QDialog>
@@ -208,12 +209,7 @@ class TestUpdateService : public QObject {
 
 private Q_SLOTS:
     void init() {
-        SqliteBackendOptions o;
-        o.rutaBaseDatos = ":memory:";
-        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-        o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-        o.restaurarSesion = false;
-        backend_ = std::make_unique<BackendPrueba>(std::move(o));
+        backend_ = std::make_unique<BackendPrueba>(qxtest::opcionesEnMemoria());
         prefs_ = std::make_unique<PreferenciasMemoria>();
         AjustesArranque a;
         a.editorInstalador = QStringLiteral("Quexal Software S.L.");
