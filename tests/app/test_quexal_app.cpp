@@ -8,6 +8,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "features/auth/registro_empresa_screen.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QCoro/QCoroTimer>
@@ -37,12 +38,7 @@ public:
 };
 
 std::unique_ptr<BackendPrueba> nuevoBackend() {
-    SqliteBackendOptions o;
-    o.rutaBaseDatos = ":memory:";
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-    o.restaurarSesion = false;
-    return std::make_unique<BackendPrueba>(std::move(o));
+    return std::make_unique<BackendPrueba>(qxtest::opcionesEnMemoria());
 }
 
 AjustesArranque ajustes() {

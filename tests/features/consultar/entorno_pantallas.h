@@ -8,6 +8,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/providers/contexto_app.h"
 #include "core/router/router_notifier.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QStackedWidget>
@@ -32,12 +33,7 @@ struct EntornoPantallas {
     qx::EmpresaCreada empresa;
 
     EntornoPantallas() {
-        qx::SqliteBackendOptions o;
-        o.rutaBaseDatos = ":memory:";
-        o.rutaEsquema = archivoEsquema().toStdString();
-        o.carpetaDatos = carpetaTemporal().toStdString();
-        o.restaurarSesion = false;
-        backend = std::make_unique<qx::SqliteBackend>(std::move(o));
+        backend = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
         empresa = qx::crearEmpresa(*backend, "ana@taller.es", "secreto123", "Taller Ana");
         sesion = std::make_unique<qx::Sesion>(prefs);
         flujos = std::make_unique<qx::FlujosSesion>(*backend, *sesion);

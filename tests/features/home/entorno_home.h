@@ -7,6 +7,7 @@
 #include "app/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QStackedWidget>
@@ -35,12 +36,7 @@ struct EntornoHome {
     qx::EmpresaCreada empresa;
 
     EntornoHome() {
-        qx::SqliteBackendOptions o;
-        o.rutaBaseDatos = ":memory:";
-        o.rutaEsquema = archivoEsquema().toStdString();
-        o.carpetaDatos = carpetaTemporal().toStdString();
-        o.restaurarSesion = false;
-        backend = std::make_unique<BackendHome>(std::move(o));
+        backend = std::make_unique<BackendHome>(qxtest::opcionesEnMemoria());
         prefs = std::make_unique<qx::PreferenciasMemoria>();
         empresa = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
         app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{});

@@ -11,6 +11,7 @@
 #include "core/util/fechas.h"
 #include "features/home/stats_strip.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QLabel>
@@ -61,12 +62,7 @@ struct Entorno {
     std::unique_ptr<QWidget> ventana;
 
     Entorno() {
-        SqliteBackendOptions o;
-        o.rutaBaseDatos = ":memory:";
-        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-        o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-        o.restaurarSesion = false;
-        backend = std::make_unique<SqliteBackend>(std::move(o));
+        backend = std::make_unique<SqliteBackend>(qxtest::opcionesEnMemoria());
         empresa = crearEmpresa(*backend, "ana@taller.es", "secreto123", "Taller Ana");
         sesion = std::make_unique<Sesion>(prefs);
         auth = std::make_unique<AuthService>(*backend, prefs, CuentaSoporte{});
