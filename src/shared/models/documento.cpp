@@ -1,5 +1,7 @@
 #include "shared/models/documento.h"
 
+#include "shared/models/campos_verifactu.h"
+
 #include "core/util/json_escritura.h"
 #include "core/util/json_lectura.h"
 #include "shared/models/filas.h"
@@ -167,17 +169,7 @@ Documento Documento::fromMap(std::string id, const Json &map) {
     d.montoCobrado = leerReal(map, "montoCobrado", 0);
     d.fechaCobro = leerFechaLocal(map, "fechaCobro");
     d.metodoCobro = leerTexto(map, "metodoCobro");
-    d.verifactuHuella = leerTexto(map, "verifactuHuella");
-    d.verifactuHuellaAnterior = leerTexto(map, "verifactuHuellaAnterior");
-    d.verifactuEsPrimera = leerBool(map, "verifactuEsPrimera", false);
-    d.verifactuFechaHoraGen = leerFecha(map, "verifactuFechaHoraGen");
-    d.verifactuHusoHorario = leerTexto(map, "verifactuHusoHorario");
-    d.verifactuEstadoEnvio = leerTexto(map, "verifactuEstadoEnvio", "no_aplica");
-    d.verifactuTipoFactura = leerTexto(map, "verifactuTipoFactura");
-    d.verifactuEsRectificativa = leerBool(map, "verifactuEsRectificativa", false);
-    d.verifactuBloqueada = leerBool(map, "verifactuBloqueada", false);
-    d.verifactuCsvAeat = leerTexto(map, "verifactuCsvAeat");
-    d.verifactuErrorEnvio = leerTexto(map, "verifactuErrorEnvio");
+    campos_verifactu::leer(d, map);
     return d;
 }
 
@@ -223,17 +215,7 @@ Json Documento::toRow(const std::string &empresaId) const {
     r["cliente_direccion"] = oNulo(clienteDireccion);
     r["cliente_email"] = oNulo(clienteEmail);
     r["cliente_telefono"] = oNulo(clienteTelefono);
-    ponerSiHay(r, "verifactu_huella", verifactuHuella);
-    ponerSiHay(r, "verifactu_huella_anterior", verifactuHuellaAnterior);
-    r["verifactu_es_primera"] = verifactuEsPrimera;
-    ponerSiHay(r, "verifactu_fecha_hora_gen", verifactuFechaHoraGen);
-    ponerSiHay(r, "verifactu_huso_horario", verifactuHusoHorario);
-    r["verifactu_estado_envio"] = verifactuEstadoEnvio;
-    ponerSiHay(r, "verifactu_tipo_factura", verifactuTipoFactura);
-    r["verifactu_es_rectificativa"] = verifactuEsRectificativa;
-    r["verifactu_bloqueada"] = verifactuBloqueada;
-    ponerSiHay(r, "verifactu_csv_aeat", verifactuCsvAeat);
-    ponerSiHay(r, "verifactu_error_envio", verifactuErrorEnvio);
+    campos_verifactu::escribir(*this, r);
     return r;
 }
 

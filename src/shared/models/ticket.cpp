@@ -1,5 +1,7 @@
 #include "shared/models/ticket.h"
 
+#include "shared/models/campos_verifactu.h"
+
 #include "core/util/json_escritura.h"
 #include "core/util/json_lectura.h"
 #include "shared/models/filas.h"
@@ -76,17 +78,7 @@ Ticket Ticket::fromMap(std::string id, const Json &map) {
     t.camareroId = leerTexto(map, "camareroId");
     t.operadorNombre = leerTexto(map, "operadorNombre");
     t.observaciones = leerTexto(map, "observaciones");
-    t.verifactuHuella = leerTexto(map, "verifactuHuella");
-    t.verifactuHuellaAnterior = leerTexto(map, "verifactuHuellaAnterior");
-    t.verifactuEsPrimera = leerBool(map, "verifactuEsPrimera", false);
-    t.verifactuFechaHoraGen = leerFecha(map, "verifactuFechaHoraGen");
-    t.verifactuHusoHorario = leerTexto(map, "verifactuHusoHorario");
-    t.verifactuEstadoEnvio = leerTexto(map, "verifactuEstadoEnvio");
-    t.verifactuTipoFactura = leerTexto(map, "verifactuTipoFactura", "F2");
-    t.verifactuEsRectificativa = leerBool(map, "verifactuEsRectificativa", false);
-    t.verifactuBloqueada = leerBool(map, "verifactuBloqueada", false);
-    t.verifactuCsvAeat = leerTexto(map, "verifactuCsvAeat");
-    t.verifactuErrorEnvio = leerTexto(map, "verifactuErrorEnvio");
+    campos_verifactu::leer(t, map);
     return t;
 }
 
@@ -116,17 +108,7 @@ Json Ticket::toRow(const std::string &empresaId) const {
     r["cliente_id"] = clienteId;
     r["operador_nombre"] = oNulo(operadorNombre);
     r["observaciones"] = oNulo(observaciones);
-    ponerSiHay(r, "verifactu_huella", verifactuHuella);
-    ponerSiHay(r, "verifactu_huella_anterior", verifactuHuellaAnterior);
-    r["verifactu_es_primera"] = verifactuEsPrimera;
-    ponerSiHay(r, "verifactu_fecha_hora_gen", verifactuFechaHoraGen);
-    ponerSiHay(r, "verifactu_huso_horario", verifactuHusoHorario);
-    ponerSiHay(r, "verifactu_estado_envio", verifactuEstadoEnvio);
-    r["verifactu_tipo_factura"] = verifactuTipoFactura;
-    r["verifactu_es_rectificativa"] = verifactuEsRectificativa;
-    r["verifactu_bloqueada"] = verifactuBloqueada;
-    ponerSiHay(r, "verifactu_csv_aeat", verifactuCsvAeat);
-    ponerSiHay(r, "verifactu_error_envio", verifactuErrorEnvio);
+    campos_verifactu::escribir(*this, r);
     return r;
 }
 

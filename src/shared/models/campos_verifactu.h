@@ -1,0 +1,58 @@
+#pragma once
+// The VeriFactu fields that invoices and tickets share, read from a record's map and
+// written into its row alike. A text field that a record keeps as plain text (with a
+// default of its own) keeps that default when the map lacks it; one kept as optional
+// text reads as none.
+
+#include "core/util/json.h"
+#include "core/util/json_escritura.h"
+#include "core/util/json_lectura.h"
+
+#include <optional>
+#include <string>
+
+namespace qx::campos_verifactu {
+
+inline void leerEn(std::optional<std::string> &destino, const Json &map, const char *clave) {
+    destino = leerTexto(map, clave);
+}
+inline void leerEn(std::string &destino, const Json &map, const char *clave) {
+    destino = leerTexto(map, clave, destino);
+}
+inline void ponerEn(Json &fila, const char *clave, const std::optional<std::string> &valor) {
+    ponerSiHay(fila, clave, valor);
+}
+inline void ponerEn(Json &fila, const char *clave, const std::string &valor) { fila[clave] = valor; }
+
+// `r` is a freshly built record: its own defaults stand for the absent fields.
+template <typename R>
+void leer(R &r, const Json &map) {
+    r.verifactuHuella = leerTexto(map, "verifactuHuella");
+    r.verifactuHuellaAnterior = leerTexto(map, "verifactuHuellaAnterior");
+    r.verifactuEsPrimera = leerBool(map, "verifactuEsPrimera", false);
+    r.verifactuFechaHoraGen = leerFecha(map, "verifactuFechaHoraGen");
+    r.verifactuHusoHorario = leerTexto(map, "verifactuHusoHorario");
+    leerEn(r.verifactuEstadoEnvio, map, "verifactuEstadoEnvio");
+    leerEn(r.verifactuTipoFactura, map, "verifactuTipoFactura");
+    r.verifactuEsRectificativa = leerBool(map, "verifactuEsRectificativa", false);
+    r.verifactuBloqueada = leerBool(map, "verifactuBloqueada", false);
+    r.verifactuCsvAeat = leerTexto(map, "verifactuCsvAeat");
+    r.verifactuErrorEnvio = leerTexto(map, "verifactuErrorEnvio");
+}
+
+template <typename R>
+void escribir(const R &r, Json &fila) {
+    ponerSiHay(fila, "verifactu_huella", r.verifactuHuella);
+    ponerSiHay(fila, "verifactu_huella_anterior", r.verifactuHuellaAnterior);
+    fila["verifactu_es_primera"] = r.verifactuEsPrimera;
+    ponerSiHay(fila, "verifactu_fecha_hora_gen", r.verifactuFechaHoraGen);
+    ponerSiHay(fila, "verifactu_huso_horario", r.verifactuHusoHorario);
+    ponerEn(fila, "verifactu_estado_envio", r.verifactuEstadoEnvio);
+    ponerEn(fila, "verifactu_tipo_factura", r.verifactuTipoFactura);
+    fila["verifactu_es_rectificativa"] = r.verifactuEsRectificativa;
+    fila["verifactu_bloqueada"] = r.verifactuBloqueada;
+    ponerSiHay(fila, "verifactu_csv_aeat", r.verifactuCsvAeat);
+    ponerSiHay(fila, "verifactu_error_envio", r.verifactuErrorEnvio);
+}
+
+}  // namespace qx::campos_verifactu
