@@ -73,6 +73,45 @@ QCoro::Task<void> DocumentoRepository::marcarConvertido(std::string id, std::vec
     co_await actualizarVerificado(std::move(id), std::move(valores), std::move(verificar));
 }
 
+QCoro::Task<void> DocumentoRepository::escribirConRegistro(Documento &d,
+                                                           std::optional<VerifactuService::Opciones> registro,
+                                                           ConstruirEscritura construir) {
+    // An invoice's row and its link of the chain are written together; when another
+    // record took its place first, the record is computed again and written again.
+    VerifactuService servicio(backend_, empresaId_);
+    for (int intento = 1;; ++intento) {
+        if (registro) {
+            VerifactuService::Opciones opciones = *registro;
+            const std::optional<VerifactuData> v =
+                co_await servicio.calcular(d.fecha, d.numero, d.total, d.totalIva, std::move(opciones));
+            aplicarVerifactu(d, v);
+        }
+        auto escrito = std::make_shared<bool>(false);
+        WriteVerifier::Escritura propia = construir(d.toRow(empresaId_), escrito);
+        WriteVerifier::Escritura escribir = [propia]() -> QCoro::Task<void> {
+            try {
+                co_await propia();
+            } catch (const std::exception &e) {
+                if (VerifactuService::esConflictoCadena(e)) throw EscrituraRechazada(std::current_exception());
+                throw;
+            }
+        };
+        WriteVerifier::Verificacion porTotal = verificarTotal(d.id, d.total);
+        WriteVerifier::Verificacion verificar = [escrito, porTotal]() -> QCoro::Task<bool> {
+            if (*escrito) co_return true;
+            co_return co_await porTotal();
+        };
+        try {
+            co_await WriteVerifier::ejecutar(backend_, "facturacion", empresaId_, "documentos", d.id,
+                                             std::move(escribir), std::move(verificar));
+            co_return;
+        } catch (const EscrituraRechazada &e) {
+            if (intento >= VerifactuService::intentosEncadenado) std::rethrow_exception(e.causa());
+            qDebug().noquote() << "[VF] Otro registro se encadenó antes; se recalcula" << QString::fromStdString(d.numero);
+        }
+    }
+}
+
 QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente, std::vector<LineaDocumento> lineas,
                                                          std::optional<std::string> observaciones,
                                                          TipoDocumento tipo) {
@@ -124,46 +163,20 @@ QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente, std::vector<L
     d.trabajoRealizado = o.trabajoRealizado;
     d.metodoCobro = o.metodoPago;
 
-    // An invoice's row and its link of the chain are written together; when another
-    // record took its place first, the record is computed again and written again.
-    VerifactuService servicio(backend_, empresaId_);
-    for (int intento = 1;; ++intento) {
-        if (esFactura) {
-            const std::optional<VerifactuData> v = co_await servicio.calcular(d.fecha, d.numero, d.total, d.totalIva);
-            aplicarVerifactu(d, v);
-        }
-
-        Backend *b = &backend_;
-        const Json fila = d.toRow(empresaId_);
-        auto escrito = std::make_shared<bool>(false);
-        WriteVerifier::Escritura escribir = [b, fila, escrito]() -> QCoro::Task<void> {
+    std::optional<VerifactuService::Opciones> registro;
+    if (esFactura) registro.emplace();
+    // An upsert that ignores duplicates: a retried write never makes a second row.
+    ConstruirEscritura upsert = [b = &backend_](Json fila, std::shared_ptr<bool> escrito) -> WriteVerifier::Escritura {
+        return [b, fila, escrito]() -> QCoro::Task<void> {
             UpsertOptions uo;
             uo.ignoreDuplicates = true;
             uo.returning = Returning::Representation;
             Json copia = fila;
-            Json r;
-            try {
-                r = co_await b->upsert("documentos", std::move(copia), uo);
-            } catch (const std::exception &e) {
-                if (VerifactuService::esConflictoCadena(e)) throw EscrituraRechazada(std::current_exception());
-                throw;
-            }
+            const Json r = co_await b->upsert("documentos", std::move(copia), uo);
             if (r.is_array() && !r.empty()) *escrito = true;
         };
-        WriteVerifier::Verificacion porTotal = verificarTotal(d.id, d.total);
-        WriteVerifier::Verificacion verificar = [escrito, porTotal]() -> QCoro::Task<bool> {
-            if (*escrito) co_return true;
-            co_return co_await porTotal();
-        };
-        try {
-            co_await WriteVerifier::ejecutar(backend_, "facturacion", empresaId_, "documentos", d.id,
-                                             std::move(escribir), std::move(verificar));
-            break;
-        } catch (const EscrituraRechazada &e) {
-            if (intento >= VerifactuService::intentosEncadenado) std::rethrow_exception(e.causa());
-            qDebug().noquote() << "[VF] Otro registro se encadenó antes; se recalcula" << QString::fromStdString(d.numero);
-        }
-    }
+    };
+    co_await escribirConRegistro(d, std::move(registro), std::move(upsert));
 
     if (d.verifactuHuella) crearEnvioVerifactu(backend_, empresaId_)->enviar(d);
 
@@ -273,22 +286,14 @@ QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura
     r.estadoCobro = "devuelta";
     r.verifactuEsRectificativa = true;
 
-    VerifactuService servicio(backend_, empresaId_);
-    for (int intento = 1;; ++intento) {
-        VerifactuService::Opciones vo;
-        vo.esRectificativa = true;
-        const std::optional<VerifactuData> v = co_await servicio.calcular(r.fecha, r.numero, r.total, r.totalIva, vo);
-        aplicarVerifactu(r, v);
-
-        // A plain insert, safe to repeat: an attempt that finds its own row already there
-        // (the answer of an earlier one was lost) counts as written. A chain conflict
-        // (another record took this one's place) is computed again and written again.
-        Backend *b = &backend_;
-        const Json fila = r.toRow(empresaId_);
-        const Query propia = porId(r.id, "id, total").limitTo(1);
-        const std::string id = r.id;
-        auto escrito = std::make_shared<bool>(false);
-        WriteVerifier::Escritura escribir = [b, fila, propia, id, escrito]() -> QCoro::Task<void> {
+    std::optional<VerifactuService::Opciones> registro{VerifactuService::Opciones{}};
+    registro->esRectificativa = true;
+    // A plain insert, safe to repeat: an attempt that finds its own row already there
+    // (the answer of an earlier one was lost) counts as written.
+    ConstruirEscritura insertar = [this](Json fila, std::shared_ptr<bool> escrito) -> WriteVerifier::Escritura {
+        const std::string id = fila.at("id").get<std::string>();
+        const Query propia = porId(id, "id, total").limitTo(1);
+        return [b = &backend_, fila, propia, id, escrito]() -> QCoro::Task<void> {
             Json respuesta;
             std::exception_ptr duplicado;
             try {
@@ -296,7 +301,6 @@ QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura
                 respuesta = co_await b->insert("documentos", std::move(copia), Returning::Representation);
             } catch (const BackendError &e) {
                 if (e.code() != codigos::unico) throw;
-                if (VerifactuService::esConflictoCadena(e)) throw EscrituraRechazada(std::current_exception());
                 duplicado = std::current_exception();
             }
             if (duplicado) {
@@ -308,20 +312,8 @@ QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura
                 throw std::runtime_error("INSERT rectificativa no devolvió ningún registro (id=" + id + ").");
             *escrito = true;
         };
-        WriteVerifier::Verificacion porTotal = verificarTotal(r.id, r.total);
-        WriteVerifier::Verificacion verificar = [escrito, porTotal]() -> QCoro::Task<bool> {
-            if (*escrito) co_return true;
-            co_return co_await porTotal();
-        };
-        try {
-            co_await WriteVerifier::ejecutar(backend_, "facturacion", empresaId_, "documentos", r.id,
-                                             std::move(escribir), std::move(verificar));
-            break;
-        } catch (const EscrituraRechazada &e) {
-            if (intento >= VerifactuService::intentosEncadenado) std::rethrow_exception(e.causa());
-            qDebug().noquote() << "[VF] Otro registro se encadenó antes; se recalcula" << QString::fromStdString(r.numero);
-        }
-    }
+    };
+    co_await escribirConRegistro(r, std::move(registro), std::move(insertar));
 
     if (r.verifactuHuella) crearEnvioVerifactu(backend_, empresaId_)->enviar(r);
     std::map<std::string, double> devueltas = lineasAcantidades(factura.lineas);

@@ -17,7 +17,9 @@
 #include <QCoro/QCoroTask>
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -96,6 +98,13 @@ private:
     QCoro::Task<void> actualizarVerificado(std::string id, Json valores,
                                            WriteVerifier::Verificacion verificar);
     WriteVerifier::Verificacion verificarTotal(const std::string &id, double total) const;
+    // Builds the write of one row; it sets `escrito` when its answer shows the row.
+    using ConstruirEscritura =
+        std::function<WriteVerifier::Escritura(Json fila, std::shared_ptr<bool> escrito)>;
+    // Writes `d` (verified). With `registro` the VeriFactu record is computed first, and
+    // computed and written again while another record takes its place in the chain.
+    QCoro::Task<void> escribirConRegistro(Documento &d, std::optional<VerifactuService::Opciones> registro,
+                                          ConstruirEscritura construir);
     WriteVerifier::Verificacion verificarConvertido(const std::string &id) const;
     QCoro::Task<void> marcarConvertido(std::string id, std::vector<std::string> destinos,
                                        std::vector<std::string> tipos);

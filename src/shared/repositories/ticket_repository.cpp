@@ -13,8 +13,10 @@
 
 namespace qx {
 
-QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, double cuota, std::string tipo, bool rectificativa,
+QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tipo, bool rectificativa,
                                                   std::string textoError) {
+    double cuota = 0;
+    for (const auto &l : ticket.lineas) cuota += l.cuotaIva();
     try {
         VerifactuService servicio(backend_, empresaId_);
         for (int intento = 1;; ++intento) {
@@ -107,11 +109,9 @@ QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
     co_await WriteVerifier::ejecutar(backend_, "tpv", empresaId_, "tickets", t.id, std::move(escribir),
                                      std::move(verificar));
 
-    double cuota = 0;
-    for (const auto &l : t.lineas) cuota += l.cuotaIva();
     std::string tipoF2 = "F2";
     std::string textoF2 = "[VF] Error calculando huella para ticket ";
-    t = co_await fingerprint(std::move(t), cuota, std::move(tipoF2), false, std::move(textoF2));
+    t = co_await fingerprint(std::move(t), std::move(tipoF2), false, std::move(textoF2));
 
     EntradaOplog op;
     op.empresaId = empresaId_;
@@ -194,11 +194,9 @@ QCoro::Task<Ticket> TicketRepository::crearTicketRectificativo(std::optional<std
     co_await WriteVerifier::ejecutarMultipaso(backend_, "tpv", empresaId_, "tickets", r.id, std::move(pasos),
                                               std::move(verificar));
 
-    double cuota = 0;
-    for (const auto &l : r.lineas) cuota += l.cuotaIva();
     std::string tipoR5 = "R5";
     std::string textoR5 = "[VF] Error calculando huella para rectificativo ";
-    r = co_await fingerprint(std::move(r), cuota, std::move(tipoR5), true, std::move(textoR5));
+    r = co_await fingerprint(std::move(r), std::move(tipoR5), true, std::move(textoR5));
 
     EntradaOplog op;
     op.empresaId = empresaId_;

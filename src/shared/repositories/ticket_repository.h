@@ -65,7 +65,7 @@ public:
 private:
     // The VeriFactu block of a new ticket: computes, writes the record into the row and
     // starts the submission. Failures are only printed.
-    QCoro::Task<Ticket> fingerprint(Ticket ticket, double cuota, std::string tipo, bool rectificativa,
+    QCoro::Task<Ticket> fingerprint(Ticket ticket, std::string tipo, bool rectificativa,
                                     std::string textoError);
     Query porId(const std::string &id) const {
         return Query("tickets").eq("id", id).eq("empresa_id", empresaId_);
