@@ -30,14 +30,7 @@ void DocumentoRepository::aplicarVerifactu(Documento &d, const std::optional<Ver
 }
 
 WriteVerifier::Verificacion DocumentoRepository::verificarTotal(const std::string &id, double total) const {
-    Backend *b = &backend_;
-    const Query q = porId(id, "id, total").limitTo(1);
-    return [b, q, total]() -> QCoro::Task<bool> {
-        Query copia = q;
-        const Json filas = co_await b->select(std::move(copia));
-        if (filas.empty() || !filas.at(0).value("total", Json()).is_number()) co_return false;
-        co_return std::abs(filas.at(0).at("total").get<double>() - total) < 0.001;
-    };
+    return WriteVerifier::porTotal(backend_, porId(id, "id, total").limitTo(1), total);
 }
 
 WriteVerifier::Verificacion DocumentoRepository::verificarConvertido(const std::string &id) const {

@@ -9,7 +9,6 @@
 
 #include <QDebug>
 
-#include <cmath>
 
 namespace qx {
 
@@ -100,12 +99,7 @@ QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
         Json copia = fila;
         co_await b->upsert("tickets", std::move(copia), o);
     };
-    WriteVerifier::Verificacion verificar = [b, consulta, total]() -> QCoro::Task<bool> {
-        Query q = consulta;
-        const Json filas = co_await b->select(std::move(q));
-        if (filas.empty() || !filas.at(0).value("total", Json()).is_number()) co_return false;
-        co_return std::abs(filas.at(0).at("total").get<double>() - total) < 0.001;
-    };
+    WriteVerifier::Verificacion verificar = WriteVerifier::porTotal(backend_, consulta, total);
     co_await WriteVerifier::ejecutar(backend_, "tpv", empresaId_, "tickets", t.id, std::move(escribir),
                                      std::move(verificar));
 

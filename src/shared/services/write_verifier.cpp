@@ -4,6 +4,7 @@
 #include "shared/services/log_service.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace qx {
 
@@ -176,6 +177,16 @@ QCoro::Task<void> WriteVerifier::ejecutarMultipaso(Backend &backend, std::string
                                                    Verificacion verificar) {
     return ejecutarPasos(backend, std::move(modulo), std::move(empresaId), std::move(tabla),
                          std::move(registroId), true, std::move(pasos), std::move(verificar));
+}
+
+WriteVerifier::Verificacion WriteVerifier::porTotal(Backend &backend, Query consulta, double total) {
+    Backend *b = &backend;
+    return [b, consulta, total]() -> QCoro::Task<bool> {
+        Query q = consulta;
+        const Json filas = co_await b->select(std::move(q));
+        if (filas.empty() || !filas.at(0).value("total", Json()).is_number()) co_return false;
+        co_return std::abs(filas.at(0).at("total").get<double>() - total) < 0.001;
+    };
 }
 
 }  // namespace qx

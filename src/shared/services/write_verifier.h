@@ -88,6 +88,9 @@ public:
                                                std::string registroId,
                                                std::vector<Escritura> pasos, Verificacion verificar);
 
+    // The usual check: `consulta` finds the row and its "total" is `total` (to 0.001).
+    static Verificacion porTotal(Backend &backend, Query consulta, double total);
+
 private:
     // Up to two reads 300 ms apart; a read that throws counts as not found. Never throws.
     static QCoro::Task<bool> verificarConReintentos(Verificacion verificar);
