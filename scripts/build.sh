@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds Quexal into build/ (or $QUEXAL_BUILD_DIR).
+# Configures and builds Quexal into build/ (or $QUEXAL_BUILD_DIR);
+# $QUEXAL_BUILD_TYPE picks the CMake build type (RelWithDebInfo by default).
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUEXAL_BUILD_DIR:-$raiz/build}
 generador=()
 command -v ninja >/dev/null && generador=(-G Ninja)
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$raiz" -B "$build" "${generador[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S "$raiz" -B "$build" "${generador[@]}" -DCMAKE_BUILD_TYPE="${QUEXAL_BUILD_TYPE:-RelWithDebInfo}"
 fi
 cmake --build "$build" --parallel "$(nproc)" "$@"
