@@ -8,6 +8,7 @@
 #include "core/util/uuid.h"
 #include "features/consultar/consultar_screen.h"
 #include "features/consultar/entorno_pantallas.h"
+#include "support/reloj_instalado.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -61,8 +62,7 @@ class TestConsultarScreen : public QObject {
     Q_OBJECT
 
     std::unique_ptr<qxtest::EntornoPantallas> e_;
-    std::unique_ptr<FakeClock> reloj_;
-    std::unique_ptr<Clock::Instalado> instalado_;
+    std::unique_ptr<qxtest::RelojInstalado> reloj_;
 
     ConsultarScreen *abrir() {
         e_->pila->show();
@@ -143,13 +143,11 @@ private Q_SLOTS:
         QXTheme::light().aplicar();
     }
     void init() {
-        reloj_ = std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
-        instalado_ = std::make_unique<Clock::Instalado>(reloj_.get());
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
         e_ = std::make_unique<qxtest::EntornoPantallas>();
     }
     void cleanup() {
         e_.reset();
-        instalado_.reset();
         reloj_.reset();
     }
 
@@ -463,7 +461,7 @@ private Q_SLOTS:
     void respuestaTardiaNoPisaLaUltima() {
         sembrar();
         ConsultarScreen *s = abrir();
-        instalado_.reset();  // real waits: the first search must still be running
+        reloj_->quitar();  // real waits: the first search must still be running
         const int n = s->busquedasTerminadas();
         e_->backend->fallos().retrasar(std::chrono::milliseconds(300));
         QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("chip_factura")), Qt::LeftButton);

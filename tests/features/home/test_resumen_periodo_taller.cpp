@@ -8,6 +8,7 @@
 #include "core/util/uuid.h"
 #include "features/consultar/entorno_pantallas.h"
 #include "features/home/resumen_periodo_taller.h"
+#include "support/reloj_instalado.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -44,8 +45,7 @@ class TestResumenPeriodoTaller : public QObject {
     Q_OBJECT
 
     std::unique_ptr<qxtest::EntornoPantallas> e_;
-    std::unique_ptr<FakeClock> reloj_;
-    std::unique_ptr<Clock::Instalado> instalado_;
+    std::unique_ptr<qxtest::RelojInstalado> reloj_;
     std::unique_ptr<QWidget> ventana_;
 
     QDialog *abrir(std::optional<QDateTime> inicio, bool aviso = false) {
@@ -96,8 +96,7 @@ private Q_SLOTS:
         QXTheme::light().aplicar();
     }
     void init() {
-        reloj_ = std::make_unique<FakeClock>(kAhora);
-        instalado_ = std::make_unique<Clock::Instalado>(reloj_.get());
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(kAhora);
         e_ = std::make_unique<qxtest::EntornoPantallas>();
         ventana_ = std::make_unique<QWidget>();
         ventana_->resize(1000, 700);
@@ -106,7 +105,6 @@ private Q_SLOTS:
     void cleanup() {
         ventana_.reset();
         e_.reset();
-        instalado_.reset();
         reloj_.reset();
     }
 

@@ -4,6 +4,7 @@
 #include "shared/repositories/documento_repository.h"
 
 #include "banco.h"
+#include "support/reloj_instalado.h"
 
 #include <QTest>
 
@@ -55,16 +56,13 @@ Documento crear(DocumentoRepository &repo, Cliente c, std::vector<LineaDocumento
 
 class TestDocumentoRepository : public QObject {
     Q_OBJECT
-    std::unique_ptr<qx::FakeClock> reloj_;
-    std::unique_ptr<qx::Clock::Instalado> instalado_;
+    std::unique_ptr<qxtest::RelojInstalado> reloj_;
 
 private Q_SLOTS:
     void init() {
-        reloj_ = std::make_unique<qx::FakeClock>(QDateTime(QDate(2026, 2, 3), QTime(9, 0), Qt::UTC));
-        instalado_ = std::make_unique<qx::Clock::Instalado>(reloj_.get());
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(QDateTime(QDate(2026, 2, 3), QTime(9, 0), Qt::UTC));
     }
     void cleanup() {
-        instalado_.reset();
         reloj_.reset();
     }
 
@@ -114,7 +112,7 @@ private Q_SLOTS:
     // finds its place taken, is computed again and written after the other. Both
     // invoices are stored, once each, and the chain stays one line.
     void dosFacturasALaVez() {
-        instalado_.reset();  // real timers: the calls interleave
+        reloj_->quitar();  // real timers: the calls interleave
         Banco b(true);
         b.backend.fallos().retrasar(std::chrono::milliseconds(1));
         DocumentoRepository uno(b.backend, b.empresa);

@@ -8,6 +8,7 @@
 #include "shared/repositories/stock.h"
 
 #include "banco.h"
+#include "support/reloj_instalado.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -44,16 +45,13 @@ Producto conStock(const std::string &nombre, bool control, double minimo, double
 
 class TestSeriesCatalogo : public QObject {
     Q_OBJECT
-    std::unique_ptr<qx::FakeClock> reloj_;
-    std::unique_ptr<qx::Clock::Instalado> instalado_;
+    std::unique_ptr<qxtest::RelojInstalado> reloj_;
 
 private Q_SLOTS:
     void init() {
-        reloj_ = std::make_unique<qx::FakeClock>(QDateTime(QDate(2026, 5, 1), QTime(9, 0), Qt::UTC));
-        instalado_ = std::make_unique<qx::Clock::Instalado>(reloj_.get());
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(QDateTime(QDate(2026, 5, 1), QTime(9, 0), Qt::UTC));
     }
     void cleanup() {
-        instalado_.reset();
         reloj_.reset();
     }
 

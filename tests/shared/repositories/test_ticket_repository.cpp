@@ -4,6 +4,7 @@
 #include "shared/repositories/ticket_repository.h"
 
 #include "banco.h"
+#include "support/reloj_instalado.h"
 #include "shared/services/write_verifier.h"
 
 #include <QTest>
@@ -47,16 +48,13 @@ Ticket cobrar(TicketRepository &repo, TicketRepository::Venta v) {
 
 class TestTicketRepository : public QObject {
     Q_OBJECT
-    std::unique_ptr<qx::FakeClock> reloj_;
-    std::unique_ptr<qx::Clock::Instalado> instalado_;
+    std::unique_ptr<qxtest::RelojInstalado> reloj_;
 
 private Q_SLOTS:
     void init() {
-        reloj_ = std::make_unique<qx::FakeClock>(QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC));
-        instalado_ = std::make_unique<qx::Clock::Instalado>(reloj_.get());
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC));
     }
     void cleanup() {
-        instalado_.reset();
         reloj_.reset();
     }
 
@@ -239,7 +237,7 @@ private Q_SLOTS:
     // Two devices charging at the same moment: every backend call yields to the event
     // loop, so both sales interleave; the chain still has one record after each.
     void dosVentasALaVez() {
-        instalado_.reset();  // real timers: the calls interleave
+        reloj_->quitar();  // real timers: the calls interleave
         Banco b(true);
         b.backend.fallos().retrasar(std::chrono::milliseconds(1));
         TicketRepository uno(b.backend, b.empresa);

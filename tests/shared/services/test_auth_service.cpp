@@ -6,6 +6,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "shared/services/auth_service.h"
+#include "support/reloj_instalado.h"
 #include "support/soporte.h"
 
 #include <QCoro/QCoroTimer>
@@ -67,8 +68,7 @@ const char *kSoporte = "Soporte@Quexal.example";
 class TestAuthService : public QObject {
     Q_OBJECT
 
-    FakeClock reloj_;
-    std::unique_ptr<Clock::Instalado> instalado_;
+    std::unique_ptr<qxtest::RelojInstalado> reloj_;
     std::unique_ptr<BackendLento> backend_;
     PreferenciasMemoria prefs_;
     EmpresaCreada bar_;
@@ -77,7 +77,7 @@ class TestAuthService : public QObject {
 
 private Q_SLOTS:
     void init() {
-        instalado_ = std::make_unique<Clock::Instalado>(&reloj_);
+        reloj_ = std::make_unique<qxtest::RelojInstalado>();
         backend_ = nuevoBackend();
         prefs_ = PreferenciasMemoria();
         bar_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
@@ -86,7 +86,7 @@ private Q_SLOTS:
     }
     void cleanup() {
         backend_.reset();
-        instalado_.reset();
+        reloj_.reset();
     }
 
     void loginCargaCuentaYEmpresa() {
@@ -157,7 +157,7 @@ private Q_SLOTS:
         const LoginResult r = qxtest::esperar(s.login("ana@bar.es", password.toStdString()));
         QVERIFY(!r.user && !r.tenantConfig);
         QCOMPARE(QString::fromStdString(r.error.value_or("")), error);
-        if (lento) QCOMPARE(reloj_.esperas().back(), std::chrono::milliseconds(15000));
+        if (lento) QCOMPARE(reloj_->esperas().back(), std::chrono::milliseconds(15000));
     }
 
     void traducirError_data() {
@@ -196,7 +196,7 @@ private Q_SLOTS:
         qxtest::esperar(backend_->signInWithPassword(email.toStdString(), "secreto123"));
         backend_->empleadosLento = true;
         const LoginResult r = qxtest::esperar(s.cargarSesionActiva());
-        QCOMPARE(reloj_.esperas().back(), std::chrono::milliseconds(10000));
+        QCOMPARE(reloj_->esperas().back(), std::chrono::milliseconds(10000));
         if (!soporte) {
             QVERIFY(!r.user);
             QCOMPARE(r.error, std::optional<std::string>("Sin respuesta del servidor. Comprueba tu conexión."));

@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/util/uuid.h"
 #include "shared/services/dispositivo_service.h"
+#include "support/reloj_instalado.h"
 #include "support/soporte.h"
 
 #include <QTest>
@@ -33,16 +34,14 @@ Json filasDispositivos(SqliteBackend &b, const std::string &empresa) {
 class TestDispositivoService : public QObject {
     Q_OBJECT
 
-    FakeClock reloj_;
-    std::unique_ptr<Clock::Instalado> instalado_;
+    std::unique_ptr<qxtest::RelojInstalado> reloj_;
     std::unique_ptr<SqliteBackend> backend_;
     PreferenciasMemoria prefs_;
     std::string empresaA_, empresaB_;
 
 private Q_SLOTS:
     void init() {
-        reloj_.fijar(QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC));
-        instalado_ = std::make_unique<Clock::Instalado>(&reloj_);
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC));
         backend_ = nuevoBackend();
         prefs_ = PreferenciasMemoria();
         empresaA_ = crearEmpresa(*backend_, "a@ejemplo.es", "secreto123", "Bar A").empresaId;
@@ -50,7 +49,7 @@ private Q_SLOTS:
     }
     void cleanup() {
         backend_.reset();
-        instalado_.reset();
+        reloj_.reset();
     }
 
     void primeraCargaCreaElIdentificador() {
@@ -74,9 +73,9 @@ private Q_SLOTS:
         QCOMPARE(d.deviceId, s.getDeviceId());
         QVERIFY(d.ultimoAcceso);
         QCOMPARE(*d.ultimoAcceso, d.creadoEn);
-        QCOMPARE(d.creadoEn, reloj_.now());
+        QCOMPARE(d.creadoEn, reloj_->now());
 
-        reloj_.avanzar(std::chrono::minutes(5));
+        reloj_->avanzar(std::chrono::minutes(5));
         auto r = qxtest::esperar(s.cargar(empresaA_));
         QVERIFY(r.registrado());
         QCOMPARE(r.dispositivo->id, d.id);
@@ -178,7 +177,7 @@ private Q_SLOTS:
     void rolYEliminar() {
         DispositivoService s(*backend_, prefs_);
         const auto d = qxtest::esperar(s.registrar(empresaA_, "Caja"));
-        reloj_.avanzar(std::chrono::hours(1));
+        reloj_->avanzar(std::chrono::hours(1));
         qxtest::esperar(s.actualizarRol(d.id, RolDispositivo::comandero));
         const auto f = filasDispositivos(*backend_, empresaA_).at(0);
         QCOMPARE(f.at("rol").get<std::string>(), std::string("comandero"));
