@@ -1,21 +1,16 @@
 #include "features/auth/iconos_acceso.h"
 
-#include <QIconEngine>
+#include "shared/widgets/iconos.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 namespace qx {
 
 void pintarIconoAcceso(QPainter &p, IconoAcceso icono, const QRectF &rect, const QColor &color) {
-    const qreal lado = std::min(rect.width(), rect.height());
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(rect.center().x() - lado / 2, rect.center().y() - lado / 2);
-    p.scale(lado / 24.0, lado / 24.0);
-    QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
+    prepararRejilla(p, rect, color, 1.8);
+    QPen pen = p.pen();
     switch (icono) {
     case IconoAcceso::Sobre:
         p.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
@@ -92,33 +87,10 @@ void pintarIconoAcceso(QPainter &p, IconoAcceso icono, const QRectF &rect, const
     p.restore();
 }
 
-namespace {
-
-class MotorIcono : public QIconEngine {
-public:
-    MotorIcono(IconoAcceso icono, QColor color) : icono_(icono), color_(color) {}
-    void paint(QPainter *p, const QRect &rect, QIcon::Mode modo, QIcon::State) override {
-        QColor c = color_;
-        if (modo == QIcon::Disabled) c.setAlphaF(c.alphaF() * 0.4);
-        pintarIconoAcceso(*p, icono_, rect, c);
-    }
-    QPixmap pixmap(const QSize &size, QIcon::Mode modo, QIcon::State estado) override {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), modo, estado);
-        return pm;
-    }
-    QIconEngine *clone() const override { return new MotorIcono(icono_, color_); }
-
-private:
-    IconoAcceso icono_;
-    QColor color_;
-};
-
-}  // namespace
-
-QIcon iconoAcceso(IconoAcceso icono, const QColor &color, int) { return QIcon(new MotorIcono(icono, color)); }
+QIcon iconoAcceso(IconoAcceso icono, const QColor &color, int px) {
+    return iconoDibujado([icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIconoAcceso(p, icono, r, c); },
+                         color, px);
+}
 
 VistaIcono::VistaIcono(IconoAcceso icono, const QColor &color, int px, QWidget *parent)
     : QWidget(parent), icono_(icono), color_(color) {
