@@ -1,15 +1,12 @@
 #include "app/alta_empresa.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QTest>
 
 namespace {
 std::unique_ptr<qx::SqliteBackend> backendNuevo() {
-    qx::SqliteBackendOptions o;
-    o.rutaBaseDatos = ":memory:";
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-    o.restaurarSesion = false;
+    qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
     return std::make_unique<qx::SqliteBackend>(std::move(o));
 }
 }  // namespace

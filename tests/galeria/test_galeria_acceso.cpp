@@ -10,6 +10,7 @@
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/login_screen.h"
 #include "shared/services/device_accounts_service.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QDir>
@@ -80,11 +81,7 @@ private Q_SLOTS:
     void init() {
         registrarFuentes();
         QCoreApplication::setApplicationVersion(QStringLiteral("1.4.0"));
-        SqliteBackendOptions o;
-        o.rutaBaseDatos = ":memory:";
-        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-        o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-        o.restaurarSesion = false;
+        SqliteBackendOptions o = qxtest::opcionesEnMemoria();
         backend_ = std::make_unique<SqliteBackend>(std::move(o));
         prefs_ = std::make_unique<PreferenciasMemoria>();
         crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");

@@ -5,6 +5,7 @@
 #include "core/theme/fuentes.h"
 #include "core/theme/qx_theme.h"
 #include "features/auth/registro_empresa_screen.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QDir>
@@ -26,11 +27,7 @@ private Q_SLOTS:
     void cuentaSinEmpresa() {
         QFETCH(bool, oscuro);
         QXTheme::segun(oscuro).aplicar();
-        SqliteBackendOptions o;
-        o.rutaBaseDatos = ":memory:";
-        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-        o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-        o.restaurarSesion = false;
+        SqliteBackendOptions o = qxtest::opcionesEnMemoria();
         SqliteBackend backend(std::move(o));
         PreferenciasMemoria prefs;
         AuthService auth(backend, prefs, CuentaSoporte{});

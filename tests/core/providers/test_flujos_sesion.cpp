@@ -4,6 +4,7 @@
 #include "app/alta_empresa.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/providers/flujos_sesion.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QTest>
@@ -13,11 +14,7 @@ using namespace qx;
 namespace {
 
 std::unique_ptr<SqliteBackend> nuevoBackend() {
-    SqliteBackendOptions o;
-    o.rutaBaseDatos = ":memory:";
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-    o.restaurarSesion = false;
+    SqliteBackendOptions o = qxtest::opcionesEnMemoria();
     return std::make_unique<SqliteBackend>(std::move(o));
 }
 

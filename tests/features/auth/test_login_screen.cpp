@@ -14,6 +14,7 @@
 #include "shared/services/device_accounts_service.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QCoro/QCoroTimer>
@@ -151,11 +152,7 @@ private Q_SLOTS:
     void init() {
         QXTheme::light().aplicar();
         backend_ = [] {
-            SqliteBackendOptions o;
-            o.rutaBaseDatos = ":memory:";
-            o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-            o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-            o.restaurarSesion = false;
+            SqliteBackendOptions o = qxtest::opcionesEnMemoria();
             return std::make_unique<BackendPrueba>(std::move(o));
         }();
         prefs_ = std::make_unique<PreferenciasMemoria>();

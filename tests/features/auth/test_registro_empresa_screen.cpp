@@ -4,6 +4,7 @@
 #include "app/alta_empresa.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "features/auth/registro_empresa_screen.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QLabel>
@@ -29,11 +30,7 @@ private Q_SLOTS:
     }
 
     void textosYCierreDeSesion() {
-        SqliteBackendOptions o;
-        o.rutaBaseDatos = ":memory:";
-        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-        o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-        o.restaurarSesion = false;
+        SqliteBackendOptions o = qxtest::opcionesEnMemoria();
         SqliteBackend backend(std::move(o));
         backend.crearCuenta("nuevo@ejemplo.es", "secreto123");
         qxtest::esperar(backend.signInWithPassword("nuevo@ejemplo.es", "secreto123"));

@@ -5,6 +5,7 @@
 #include "core/util/fechas.h"
 #include "core/util/json_lectura.h"
 #include "core/util/uuid.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QTest>
@@ -143,11 +144,7 @@ private Q_SLOTS:
 
     // Through the real schema, including the row a registration writes.
     void idaYVueltaPorElEsquema() {
-        qx::SqliteBackendOptions o;
-        o.rutaBaseDatos = ":memory:";
-        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-        o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-        o.restaurarSesion = false;
+        qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
         qx::SqliteBackend b(o);
         const std::string empresa = qx::nuevoUuid();
         qxtest::esperar(b.insert("empresas", Json{{"id", empresa}}));

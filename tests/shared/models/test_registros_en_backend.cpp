@@ -8,6 +8,7 @@
 #include "shared/models/ejemplos_registros.h"
 #include "shared/models/familia.h"
 #include "shared/models/tpv.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QTest>
@@ -38,11 +39,7 @@ private Q_SLOTS:
     void initTestCase() { zonaMadrid(); }
 
     void init() {
-        qx::SqliteBackendOptions o;
-        o.rutaBaseDatos = ":memory:";
-        o.rutaEsquema = archivoEsquema().toStdString();
-        o.carpetaDatos = carpetaTemporal().toStdString();
-        o.restaurarSesion = false;
+        qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
         b_ = std::make_unique<qx::SqliteBackend>(o);
         esperar(b_->insert("empresas", Json{{"id", kEmpresa}, {"nombre", "Bar Pepe"}}));
         esperar(b_->insert("clientes", Json{{"id", kCliente}, {"empresa_id", kEmpresa}, {"nombre", "Ana"}}));

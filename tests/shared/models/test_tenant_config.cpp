@@ -4,6 +4,7 @@
 #include "core/util/json_lectura.h"
 #include "core/util/uuid.h"
 #include "shared/models/pin_almacenado.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QTest>
@@ -99,15 +100,6 @@ TenantConfig completo() {
     c.regimenFiscal = "recargo";
     c.tiposIva = {{"General", 21.0}, {"Medio", 7.5}};
     return c;
-}
-
-qx::SqliteBackendOptions opcionesBackend() {
-    qx::SqliteBackendOptions o;
-    o.rutaBaseDatos = ":memory:";
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-    o.restaurarSesion = false;
-    return o;
 }
 
 }  // namespace
@@ -350,7 +342,7 @@ private Q_SLOTS:
     // Through the real schema: a row made with only the key reads as the default record
     // (the column defaults agree with the record's), and a full record travels intact.
     void idaYVueltaPorElEsquema() {
-        qx::SqliteBackend b(opcionesBackend());
+        qx::SqliteBackend b(qxtest::opcionesEnMemoria());
         const std::string vacia = qx::nuevoUuid();
         const TenantConfig c = completo();
         qxtest::esperar(b.insert("empresas", Json::array({Json{{"id", vacia}, {"nombre", "Vacía"}},

@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/util/uuid.h"
 #include "shared/services/verifactu/verifactu_envio.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QFloat16>
@@ -16,15 +17,6 @@
 #include <vector>
 
 namespace qxtest {
-
-inline qx::SqliteBackendOptions opcionesRepositorios() {
-    qx::SqliteBackendOptions o;
-    o.rutaBaseDatos = ":memory:";
-    o.rutaEsquema = archivoEsquema().toStdString();
-    o.carpetaDatos = carpetaTemporal().toStdString();
-    o.restaurarSesion = false;
-    return o;
-}
 
 // What the submission was asked to send, and whether the row was already stored then.
 struct Envios {
@@ -48,7 +40,7 @@ private:
 };
 
 struct Banco {
-    qx::SqliteBackend backend{opcionesRepositorios()};
+    qx::SqliteBackend backend{qxtest::opcionesEnMemoria()};
     std::string empresa = qx::nuevoUuid();
     std::shared_ptr<Envios> envios = std::make_shared<Envios>();
     qx::EnvioVerifactuInstalado envio{[this](qx::Backend &, const std::string &) {

@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "shared/services/auth_service.h"
 #include "support/reloj_instalado.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QCoro/QCoroTimer>
@@ -45,11 +46,7 @@ public:
 };
 
 std::unique_ptr<BackendLento> nuevoBackend() {
-    SqliteBackendOptions o;
-    o.rutaBaseDatos = ":memory:";
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-    o.restaurarSesion = false;
+    SqliteBackendOptions o = qxtest::opcionesEnMemoria();
     return std::make_unique<BackendLento>(std::move(o));
 }
 

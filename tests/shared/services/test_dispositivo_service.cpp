@@ -8,6 +8,7 @@
 #include "core/util/uuid.h"
 #include "shared/services/dispositivo_service.h"
 #include "support/reloj_instalado.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QTest>
@@ -17,11 +18,7 @@ using namespace qx;
 namespace {
 
 std::unique_ptr<SqliteBackend> nuevoBackend() {
-    SqliteBackendOptions o;
-    o.rutaBaseDatos = ":memory:";
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-    o.restaurarSesion = false;
+    SqliteBackendOptions o = qxtest::opcionesEnMemoria();
     return std::make_unique<SqliteBackend>(std::move(o));
 }
 

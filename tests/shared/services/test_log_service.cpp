@@ -3,6 +3,7 @@
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QTest>
@@ -10,15 +11,6 @@
 using qx::Json;
 
 namespace {
-
-qx::SqliteBackendOptions opcionesBackend() {
-    qx::SqliteBackendOptions o;
-    o.rutaBaseDatos = ":memory:";
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-    o.restaurarSesion = false;
-    return o;
-}
 
 qx::EntradaLog entrada(const std::string &empresa) {
     qx::EntradaLog e;
@@ -54,7 +46,7 @@ private Q_SLOTS:
     }
     void filaDelRegistroDeErrores() {
         QFETCH(bool, esError);
-        qx::SqliteBackend b(opcionesBackend());
+        qx::SqliteBackend b(qxtest::opcionesEnMemoria());
         const std::string empresa = qx::nuevoUuid();
         qxtest::esperar(b.insert("empresas", Json{{"id", empresa}}));
         if (esError)
@@ -83,7 +75,7 @@ private Q_SLOTS:
     }
     void fallosDelRegistroSeTragan() {
         QFETCH(int, caso);
-        qx::SqliteBackend b(opcionesBackend());
+        qx::SqliteBackend b(qxtest::opcionesEnMemoria());
         const std::string empresa = qx::nuevoUuid();
         qxtest::esperar(b.insert("empresas", Json{{"id", empresa}}));
         qx::EntradaLog e = entrada(empresa);
@@ -101,7 +93,7 @@ private Q_SLOTS:
     }
 
     void filaDelRegistroDeOperaciones() {
-        qx::SqliteBackend b(opcionesBackend());
+        qx::SqliteBackend b(qxtest::opcionesEnMemoria());
         const std::string empresa = qx::nuevoUuid();
         qxtest::esperar(b.insert("empresas", Json{{"id", empresa}}));
         qx::OplogService::registrar(
@@ -125,7 +117,7 @@ private Q_SLOTS:
 
     // registrar returns before the insert is done, and its failure never reaches the caller.
     void registrarNoEsperaNiFalla() {
-        qx::SqliteBackend b(opcionesBackend());
+        qx::SqliteBackend b(qxtest::opcionesEnMemoria());
         const std::string empresa = qx::nuevoUuid();
         qxtest::esperar(b.insert("empresas", Json{{"id", empresa}}));
         b.fallos().retrasar(std::chrono::milliseconds(50));

@@ -3,6 +3,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/uuid.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QStringList>
@@ -17,18 +18,9 @@ using qx::WriteVerifier;
 
 namespace {
 
-qx::SqliteBackendOptions opcionesBackend() {
-    qx::SqliteBackendOptions o;
-    o.rutaBaseDatos = ":memory:";
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-    o.restaurarSesion = false;
-    return o;
-}
-
 // A fresh backend with one company, and a fake clock that records every wait.
 struct Banco {
-    qx::SqliteBackend backend{opcionesBackend()};
+    qx::SqliteBackend backend{qxtest::opcionesEnMemoria()};
     qx::FakeClock reloj;
     qx::Clock::Instalado instalado{&reloj};
     std::string empresa = qx::nuevoUuid();

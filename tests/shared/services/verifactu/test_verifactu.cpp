@@ -7,6 +7,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/uuid.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QFloat16>
@@ -27,22 +28,13 @@ const char *cadenaEjemplo =
     "&FechaHoraHusoGenRegistro=2025-03-05T10:15:42+01:00";
 const char *huellaEjemplo = "53055CF434F3C2AA29818129EBDF733AC762E135D61EBDECFCBF36EBB5906F3A";
 
-qx::SqliteBackendOptions opcionesBackend() {
-    qx::SqliteBackendOptions o;
-    o.rutaBaseDatos = ":memory:";
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
-    o.restaurarSesion = false;
-    return o;
-}
-
 QDateTime madrid(int y, int m, int d, int h, int min, int s = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, min, s), Qt::LocalTime);
 }
 
 // One company with its config row, and a fake clock at 2025-03-05 10:15:42 in Madrid.
 struct Banco {
-    qx::SqliteBackend backend{opcionesBackend()};
+    qx::SqliteBackend backend{qxtest::opcionesEnMemoria()};
     qx::FakeClock reloj{QDateTime(QDate(2025, 3, 5), QTime(9, 15, 42, 250), Qt::UTC)};
     qx::Clock::Instalado instalado{&reloj};
     std::string empresa = qx::nuevoUuid();
