@@ -86,8 +86,9 @@ QString etiquetaMetodo(const std::string &clave) {
 class ResumenPeriodoSheet : public QDialog {
 public:
     ResumenPeriodoSheet(QWidget *ventana, ContextoApp &app, std::string empresaId, std::optional<QDateTime> inicio,
-                        bool esAvisoMensual)
+                        bool esAvisoMensual, AlCerrarPeriodo alCerrar)
         : QDialog(ventana, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+          alCerrar_(std::move(alCerrar)),
           app_(app),
           empresaId_(std::move(empresaId)),
           inicio_(std::move(inicio)) {
@@ -382,6 +383,8 @@ private:
         }
         if (!guarda) co_return;
         if (!error) {
+            if (alCerrar_) alCerrar_(cierre_);
+            if (!guarda) co_return;
             accept();
             co_return;
         }
@@ -390,6 +393,7 @@ private:
         mostrarError(this, QStringLiteral("Error: ") + *error);
     }
 
+    AlCerrarPeriodo alCerrar_;
     ContextoApp &app_;
     std::string empresaId_;
     std::optional<QDateTime> inicio_;
@@ -419,9 +423,9 @@ private:
 }  // namespace
 
 void mostrarResumenPeriodoTaller(QWidget *contexto, ContextoApp &app, const std::string &empresaId,
-                                 std::optional<QDateTime> inicio, bool esAvisoMensual) {
+                                 std::optional<QDateTime> inicio, bool esAvisoMensual, AlCerrarPeriodo alCerrar) {
     auto *sheet = new ResumenPeriodoSheet(contexto ? contexto->window() : nullptr, app, empresaId, std::move(inicio),
-                                          esAvisoMensual);
+                                          esAvisoMensual, std::move(alCerrar));
     sheet->abrir();
 }
 

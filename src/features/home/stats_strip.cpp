@@ -94,8 +94,9 @@ StatsStrip::Acciones StatsStrip::Acciones::reales() {
         mostrarDialogoCerrarCaja(contexto, app, caja);
     };
     a.resumenPeriodo = [](QWidget *contexto, ContextoApp &app, const std::string &empresaId,
-                          std::optional<QDateTime> inicio, bool esAvisoMensual) {
-        mostrarResumenPeriodoTaller(contexto, app, empresaId, std::move(inicio), esAvisoMensual);
+                          std::optional<QDateTime> inicio, bool esAvisoMensual,
+                          std::function<void(const QDateTime &)> alCerrar) {
+        mostrarResumenPeriodoTaller(contexto, app, empresaId, std::move(inicio), esAvisoMensual, std::move(alCerrar));
     };
     a.buscarActualizaciones = [](QWidget *contexto, ContextoApp &app) {
         sinEsperar(comprobarActualizacionesForzado(app, contexto));
@@ -240,8 +241,18 @@ void StatsStrip::tocarChipCaja() {
     else acciones_.abrirCaja(this, app_);
 }
 
-void StatsStrip::tocarChipPeriodo() {
-    acciones_.resumenPeriodo(this, app_, app_.sesion.empresaId.value(), ultimoCierre_, false);
+void StatsStrip::tocarChipPeriodo() { abrirResumenPeriodo(app_.sesion.empresaId.value(), false); }
+
+void StatsStrip::abrirResumenPeriodo(const std::string &empresaId, bool esAvisoMensual) {
+    // A recorded period becomes the last closing at once: the next summary starts
+    // there and cannot count (and close) the same tickets again.
+    QPointer<StatsStrip> yo(this);
+    auto alCerrar = [yo](const QDateTime &cerradaEn) {
+        if (!yo) return;
+        yo->ultimoCierre_ = cerradaEn.toLocalTime();
+        yo->actualizar();
+    };
+    acciones_.resumenPeriodo(this, app_, empresaId, ultimoCierre_, esAvisoMensual, std::move(alCerrar));
 }
 
 QCoro::Task<void> StatsStrip::cargarUltimoCierre(std::string empresaId) {
@@ -265,7 +276,8 @@ QCoro::Task<void> StatsStrip::cargarUltimoCierre(std::string empresaId) {
         ultimo.reset();
     }
     if (!yo) co_return;
-    ultimoCierre_ = ultimo;
+    // A period recorded from this strip while the query ran is newer than its answer.
+    if (!ultimoCierre_ || (ultimo && *ultimo > *ultimoCierre_)) ultimoCierre_ = ultimo;
     cargaTerminada_ = true;
     actualizar();
 }
@@ -280,9 +292,7 @@ void StatsStrip::lanzarAvisoMensualSiProcede(const std::string &empresaId, UserR
         if (d.year() == hoy.year() && d.month() == hoy.month()) return;
     }
     avisoProgramado_ = true;
-    QTimer::singleShot(0, this, [this, empresaId] {
-        acciones_.resumenPeriodo(this, app_, empresaId, ultimoCierre_, true);
-    });
+    QTimer::singleShot(0, this, [this, empresaId] { abrirResumenPeriodo(empresaId, true); });
 }
 
 }  // namespace qx

@@ -38,8 +38,10 @@ public:
     struct Acciones {
         std::function<void(QWidget *contexto, ContextoApp &app)> abrirCaja;
         std::function<void(QWidget *contexto, ContextoApp &app, const CajaState &caja)> cerrarCaja;
+        // `alCerrar` is told the closing instant once the period is recorded.
         std::function<void(QWidget *contexto, ContextoApp &app, const std::string &empresaId,
-                           std::optional<QDateTime> inicio, bool esAvisoMensual)>
+                           std::optional<QDateTime> inicio, bool esAvisoMensual,
+                           std::function<void(const QDateTime &cerradaEn)> alCerrar)>
             resumenPeriodo;
         std::function<void(QWidget *contexto, ContextoApp &app)> buscarActualizaciones;
 
@@ -78,6 +80,7 @@ private:
     void irASeleccionUsuario();
     void abrirOpciones();
     void tocarChipCaja();
+    void abrirResumenPeriodo(const std::string &empresaId, bool esAvisoMensual);
     void tocarChipPeriodo();
     QCoro::Task<void> cargarUltimoCierre(std::string empresaId);
     void lanzarAvisoMensualSiProcede(const std::string &empresaId, UserRole rol);

@@ -48,8 +48,12 @@ class TestResumenPeriodoTaller : public QObject {
     std::unique_ptr<qxtest::RelojInstalado> reloj_;
     std::unique_ptr<QWidget> ventana_;
 
+    // The closing instants the sheet reported as recorded.
+    QList<QDateTime> cerrados_;
+
     QDialog *abrir(std::optional<QDateTime> inicio, bool aviso = false) {
-        mostrarResumenPeriodoTaller(ventana_.get(), *e_->app, e_->empresa.empresaId, inicio, aviso);
+        mostrarResumenPeriodoTaller(ventana_.get(), *e_->app, e_->empresa.empresaId, inicio, aviso,
+                                    [this](const QDateTime &t) { cerrados_ << t; });
         QDialog *hoja = nullptr;
         for (auto *d : ventana_->findChildren<QDialog *>(QStringLiteral("resumenPeriodo")))
             if (d->isVisible()) hoja = d;
@@ -96,6 +100,7 @@ private Q_SLOTS:
         QXTheme::light().aplicar();
     }
     void init() {
+        cerrados_.clear();
         reloj_ = std::make_unique<qxtest::RelojInstalado>(kAhora);
         e_ = std::make_unique<qxtest::EntornoPantallas>();
         ventana_ = std::make_unique<QWidget>();
@@ -200,6 +205,8 @@ private Q_SLOTS:
         const Json primero = cierres();
         QCOMPARE(primero.size(), size_t(1));
         QCOMPARE(primero[0]["num_tickets"].get<int>(), 2);
+        QCOMPARE(cerrados_.size(), 1);
+        QCOMPARE(cerrados_[0], *leerFechaIso(primero[0]["cerrada_en"].get<std::string>()));
 
         // The next period starts at the stored closing, read back in local time.
         const QDateTime inicio = enHoraLocal(*leerFechaIso(primero[0]["cerrada_en"].get<std::string>()));
@@ -258,11 +265,13 @@ private Q_SLOTS:
         QCOMPARE(texto(hoja, "textoBoton"), QStringLiteral("Cerrar periodo"));
         QCOMPARE(texto(hoja, "total"), QStringLiteral("28,50\u00A0€"));
         QCOMPARE(cierres().size(), size_t(0));
+        QVERIFY(cerrados_.isEmpty());
         // Trying again records the period once.
         QPointer<QDialog> guarda(hoja);
         QTest::mouseClick(boton, Qt::LeftButton);
         QTRY_VERIFY(!guarda || !guarda->isVisible());
         QCOMPARE(cierres().size(), size_t(1));
+        QCOMPARE(cerrados_.size(), 1);
     }
 
     void arrastrarHaciaAbajoCierraSinGuardar() {

@@ -403,6 +403,29 @@ private Q_SLOTS:
         QCOMPARE(e.registro.inicio, s->ultimoCierre());
     }
 
+    // A period recorded from the summary is the strip's last closing at once: the next
+    // summary starts there, so the same tickets cannot be closed twice.
+    void periodoCerradoEsElUltimoCierre() {
+        FakeClock reloj(utc(2026, 3, 10, 12, 0));
+        Clock::Instalado instalado(&reloj);
+        Entorno e;
+        e.cierre(e.empresa.empresaId, utc(2026, 3, 2, 9, 0));
+        e.entrar("qxtaller");
+        e.elegir(UserRole::admin);
+        StatsStrip *s = e.strip();
+        QTRY_VERIFY(s->ultimoCierreCargado());
+
+        QTest::mouseClick(s->chipPeriodo(), Qt::LeftButton);
+        QCOMPARE(e.registro.inicio, std::optional<QDateTime>(utc(2026, 3, 2, 9, 0).toLocalTime()));
+        QVERIFY(e.registro.alCerrar);
+        e.registro.alCerrar(utc(2026, 3, 10, 11, 59));
+        QCOMPARE(s->chipPeriodo()->lineaPrincipal(), QStringLiteral("Último cierre: 10/03/26"));
+
+        QTest::mouseClick(s->chipPeriodo(), Qt::LeftButton);
+        QCOMPARE(e.registro.llamadas, (QStringList{"resumen", "resumen"}));
+        QCOMPARE(e.registro.inicio, std::optional<QDateTime>(utc(2026, 3, 10, 11, 59).toLocalTime()));
+    }
+
     // On the 1st of the month (local date) a manager or administrator whose company
     // has no closing yet this month gets the summary once, as the monthly notice.
     void avisoMensual_data() {

@@ -41,6 +41,8 @@ struct Registro {
     std::optional<CajaState> caja;
     std::optional<QDateTime> inicio;
     std::string empresa;
+    // What the summary calls once it has recorded the period.
+    std::function<void(const QDateTime &)> alCerrar;
 };
 
 struct Entorno {
@@ -149,10 +151,11 @@ struct Entorno {
             registro.caja = c;
         };
         a.resumenPeriodo = [this](QWidget *, ContextoApp &, const std::string &e, std::optional<QDateTime> inicio,
-                                  bool aviso) {
+                                  bool aviso, std::function<void(const QDateTime &)> alCerrar) {
             registro.llamadas << (aviso ? "aviso mensual" : "resumen");
             registro.inicio = inicio;
             registro.empresa = e;
+            registro.alCerrar = std::move(alCerrar);
         };
         a.buscarActualizaciones = [this](QWidget *, ContextoApp &) { registro.llamadas << "actualizaciones"; };
         return a;
