@@ -6,6 +6,7 @@
 #include "core/backend/pg/base_quexal.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/fechas.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QTest>
@@ -90,11 +91,7 @@ class TestPgCaja : public QObject {
             " 'cajas', coalesce((SELECT json_agg(to_jsonb(c) - 'id' ORDER BY empresa_id) FROM cajas c), '[]'),"
             " 'cierres', coalesce((SELECT json_agg(to_json(z) ORDER BY cerrada_en, id) FROM cierres z), '[]'));");
     }
-    Json estadoPg() {
-        const auto r = servidor_.ejecutar(BD, sqlEstado());
-        if (!r.ok) throw std::runtime_error(r.describir().toStdString());
-        return normalizar(Json::parse(r.valor().toStdString()));
-    }
+    Json estadoPg() { return normalizar(consultarJson(servidor_, BD, sqlEstado())); }
     static Json estadoSqlite(qx::SqliteBackend &b) {
         Json cajas = b.seleccionar(Query("cajas").orderBy("empresa_id"));
         return normalizar({{"cajas", cajas}, {"cierres", b.seleccionar(Query("cierres").orderBy("cerrada_en").orderBy("id"))}});
@@ -106,8 +103,7 @@ class TestPgCaja : public QObject {
     }
 
     std::unique_ptr<qx::SqliteBackend> embebido() {
-        auto b = std::make_unique<qx::SqliteBackend>(qx::SqliteBackendOptions{
-            ":memory:", qxtest::archivoEsquema().toStdString(), "", qxtest::carpetaTemporal().toStdString(), false});
+        auto b = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
         for (const auto &[tabla, filas] : filasIniciales().items()) b->insertar(tabla, filas, false);
         return b;
     }

@@ -5,6 +5,7 @@
 
 #include "core/backend/pg/base_quexal.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QTest>
@@ -75,11 +76,7 @@ class TestPgRpc : public QObject {
             " 'series', coalesce((SELECT json_agg(json_build_object('id', id, 'siguiente_numero', siguiente_numero)"
             "                      ORDER BY id) FROM series), '[]'));");
     }
-    Json estadoPg() {
-        const auto r = servidor_.ejecutar(BD, sqlEstado());
-        if (!r.ok) throw std::runtime_error(r.describir().toStdString());
-        return Json::parse(r.valor().toStdString());
-    }
+    Json estadoPg() { return consultarJson(servidor_, BD, sqlEstado()); }
 
     static Json estadoSqlite(qx::SqliteBackend &b) {
         return {{"contadores", b.seleccionar(Query("contadores", "empresa_id, tipo, ultimo").orderBy("empresa_id").orderBy("tipo"))},
@@ -98,8 +95,7 @@ class TestPgRpc : public QObject {
     }
 
     std::unique_ptr<qx::SqliteBackend> embebido() {
-        auto b = std::make_unique<qx::SqliteBackend>(qx::SqliteBackendOptions{
-            ":memory:", qxtest::archivoEsquema().toStdString(), "", qxtest::carpetaTemporal().toStdString(), false});
+        auto b = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
         for (const Json *grupo : {&filasIniciales(), &numeracionInicial()})
             for (const auto &[tabla, filas] : grupo->items()) b->insertar(tabla, filas, false);
         return b;

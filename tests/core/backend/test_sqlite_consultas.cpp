@@ -3,6 +3,7 @@
 
 #include "core/backend/sqlite/sqlite_consulta.h"
 #include "sqlite_prueba.h"
+#include "support/entorno_app.h"
 
 #include <QFile>
 #include <QTest>
@@ -317,8 +318,7 @@ private Q_SLOTS:
     // The real schema of the program, and the query the sign-in makes.
     void esquemaReal() {
         if (!QFile::exists(qxtest::archivoEsquema())) QSKIP("backend/schema.sql todavía no existe");
-        auto b = std::make_unique<qx::SqliteBackend>(qx::SqliteBackendOptions{
-            ":memory:", qxtest::archivoEsquema().toStdString(), "", qxtest::carpetaTemporal().toStdString()});
+        auto b = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
         b->insertar("empresas", Json::array({{{"id", E1}, {"nombre", "Alfa"}}, {{"id", E2}, {"nombre", "Beta"}}}), false);
         b->insertar("config", {{"empresa_id", E1}}, false);
         b->insertar("empleados", Json::array({{{"id", P1}, {"empresa_id", E1}, {"nombre", "Ana"}},

@@ -2,6 +2,7 @@
 // transaction per call.
 
 #include "sqlite_prueba.h"
+#include "support/entorno_app.h"
 
 #include <QFile>
 #include <QTest>
@@ -149,8 +150,7 @@ private Q_SLOTS:
 
     void esquemaReal() {
         if (!QFile::exists(qxtest::archivoEsquema())) QSKIP("backend/schema.sql todavía no existe");
-        auto b = std::make_unique<qx::SqliteBackend>(qx::SqliteBackendOptions{
-            ":memory:", qxtest::archivoEsquema().toStdString(), "", qxtest::carpetaTemporal().toStdString()});
+        auto b = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
         b->insertar("empresas", {{"id", E1}, {"nombre", "Alfa"}}, false);
         b->insertar("series", {{"id", S1}, {"empresa_id", E1}, {"prefijo", "A"}, {"siguiente_numero", 3}}, false);
         QCOMPARE(numero(*b, E1, "tickets"), 1LL);

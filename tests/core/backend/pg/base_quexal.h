@@ -11,6 +11,7 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace qxtest::pg {
@@ -80,6 +81,14 @@ inline Resultado insertarFilas(const ServidorPg &s, const QString &bd, const qx:
     const QString sql = sqlInsertarFilas(esquema, tabla, filas, QStringLiteral("filas"), vars, error);
     if (sql.isEmpty()) return {false, {}, QStringLiteral("prueba"), error, error};
     return s.ejecutar(bd, sql, sesion, vars);
+}
+
+// The JSON value that `sql` (one statement answering one JSON value) gives as the
+// owner; throws with psql's error when it fails.
+inline qx::Json consultarJson(const ServidorPg &s, const QString &bd, const QString &sql) {
+    const Resultado r = s.ejecutar(bd, sql);
+    if (!r.ok) throw std::runtime_error(r.describir().toStdString());
+    return qx::Json::parse(r.valor().toStdString());
 }
 
 // What a test case does before its first test: starts the test server, prepares
