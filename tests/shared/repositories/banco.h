@@ -11,6 +11,7 @@
 #include "support/soporte.h"
 
 #include <QFloat16>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -38,6 +39,17 @@ private:
     qx::SqliteBackend &b_;
     std::shared_ptr<Envios> e_;
 };
+
+// The write faults a verified write must survive or report: failures before the write
+// reaches the data, and a write that landed but whose answer was lost.
+inline void filasFallosDeEscritura() {
+    QTest::addColumn<int>("fallos");
+    QTest::addColumn<int>("perdidas");
+    QTest::addColumn<bool>("creado");
+    QTest::newRow("dos fallos") << 2 << 0 << true;
+    QTest::newRow("respuesta perdida") << 0 << 1 << true;
+    QTest::newRow("tres fallos") << 3 << 0 << false;
+}
 
 struct Banco {
     qx::SqliteBackend backend{qxtest::opcionesEnMemoria()};

@@ -169,12 +169,7 @@ private Q_SLOTS:
     }
 
     void fallosDeEscritura_data() {
-        QTest::addColumn<int>("fallos");
-        QTest::addColumn<int>("perdidas");
-        QTest::addColumn<bool>("creado");
-        QTest::newRow("dos fallos") << 2 << 0 << true;
-        QTest::newRow("respuesta perdida") << 0 << 1 << true;
-        QTest::newRow("tres fallos") << 3 << 0 << false;
+        qxtest::filasFallosDeEscritura();
     }
     void fallosDeEscritura() {
         QFETCH(int, fallos);

@@ -137,12 +137,7 @@ private Q_SLOTS:
     // Faults of the write: retried without a second row, or reported; a refused sale
     // spends its number and moves no stock.
     void fallosDeEscritura_data() {
-        QTest::addColumn<int>("fallos");
-        QTest::addColumn<int>("perdidas");
-        QTest::addColumn<bool>("creado");
-        QTest::newRow("dos fallos") << 2 << 0 << true;
-        QTest::newRow("respuesta perdida") << 0 << 1 << true;
-        QTest::newRow("tres fallos") << 3 << 0 << false;
+        qxtest::filasFallosDeEscritura();
     }
     void fallosDeEscritura() {
         QFETCH(int, fallos);
