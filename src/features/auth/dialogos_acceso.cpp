@@ -49,7 +49,7 @@ DialogoTipoDispositivo::DialogoTipoDispositivo(QWidget *parent) : DialogoRedonde
     auto *col = contenido();
     col->setSpacing(10);
 
-    col->addWidget(new VistaIcono(IconoAcceso::Dispositivos, tema.colores().primary, 32, this), 0, Qt::AlignHCenter);
+    col->addWidget(vistaIconoAcceso(IconoAcceso::Dispositivos, tema.colores().primary, 32, this), 0, Qt::AlignHCenter);
     auto *titulo = new QLabel(QStringLiteral("¿Cómo usas este equipo?"), this);
     titulo->setObjectName(QStringLiteral("tituloTipo"));
     QFont ft = tema.fuente(EstiloTexto::TitleMedium);

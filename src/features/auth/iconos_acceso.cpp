@@ -1,7 +1,5 @@
 #include "features/auth/iconos_acceso.h"
 
-#include "shared/widgets/iconos.h"
-
 #include <QPainter>
 #include <QPainterPath>
 
@@ -92,21 +90,9 @@ QIcon iconoAcceso(IconoAcceso icono, const QColor &color, int px) {
                          color, px);
 }
 
-VistaIcono::VistaIcono(IconoAcceso icono, const QColor &color, int px, QWidget *parent)
-    : QWidget(parent), icono_(icono), color_(color) {
-    setFixedSize(px, px);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void VistaIcono::setColor(const QColor &color) {
-    if (color_ == color) return;
-    color_ = color;
-    update();
-}
-
-void VistaIcono::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    pintarIconoAcceso(p, icono_, rect(), color_);
+VistaIcono *vistaIconoAcceso(IconoAcceso icono, const QColor &color, int px, QWidget *parent) {
+    return new VistaIcono([icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIconoAcceso(p, icono, r, c); },
+                          color, px, parent);
 }
 
 }  // namespace qx

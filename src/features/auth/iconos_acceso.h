@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
-#include <QWidget>
+#include "shared/widgets/iconos.h"
 
 class QPainter;
 
@@ -28,19 +28,7 @@ enum class IconoAcceso {
 void pintarIconoAcceso(QPainter &p, IconoAcceso icono, const QRectF &rect, const QColor &color);
 QIcon iconoAcceso(IconoAcceso icono, const QColor &color, int px = 24);
 
-// A widget that shows one icon at a fixed size; its colour may change later.
-class VistaIcono : public QWidget {
-public:
-    VistaIcono(IconoAcceso icono, const QColor &color, int px, QWidget *parent = nullptr);
-    void setColor(const QColor &color);
-    QColor color() const { return color_; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    IconoAcceso icono_;
-    QColor color_;
-};
+// A widget that shows `icono` at a fixed size.
+VistaIcono *vistaIconoAcceso(IconoAcceso icono, const QColor &color, int px, QWidget *parent = nullptr);
 
 }  // namespace qx

@@ -322,7 +322,7 @@ QWidget *LoginScreen::construirFormulario() {
     auto *filaError = new QHBoxLayout(cajaError_);
     filaError->setContentsMargins(12, 10, 12, 10);
     filaError->setSpacing(10);
-    filaError->addWidget(new VistaIcono(IconoAcceso::Aviso, err, 20, cajaError_), 0, Qt::AlignTop);
+    filaError->addWidget(vistaIconoAcceso(IconoAcceso::Aviso, err, 20, cajaError_), 0, Qt::AlignTop);
     textoError_ = new EtiquetaTema(QString(), EtiquetaTema::error(), cajaError_);
     textoError_->setObjectName(QStringLiteral("textoError"));
     textoError_->setWordWrap(true);

@@ -46,69 +46,58 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 
 enum class Simbolo { CandadoAbierto, CandadoCerrado, Aviso, Persona, Resumen };
 
-// A line icon of the till dialog, drawn on a 24 × 24 grid.
-class IconoCaja : public QWidget {
-public:
-    IconoCaja(Simbolo simbolo, QColor color, int px, QWidget *parent = nullptr)
-        : QWidget(parent), simbolo_(simbolo), color_(std::move(color)) {
-        setFixedSize(px, px);
+// A line icon of the till dialog, on the shared 24 × 24 grid.
+void pintarSimbolo(QPainter &p, Simbolo simbolo, const QRectF &rect, const QColor &color) {
+    p.save();
+    prepararRejilla(p, rect, color);
+    switch (simbolo) {
+    case Simbolo::CandadoAbierto:
+    case Simbolo::CandadoCerrado: {
+        p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
+        QPainterPath arco;
+        if (simbolo == Simbolo::CandadoCerrado) {
+            arco.moveTo(8, 11);
+            arco.lineTo(8, 7.5);
+            arco.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
+            arco.lineTo(16, 11);
+        } else {
+            arco.moveTo(8, 11);
+            arco.lineTo(8, 7.5);
+            arco.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
+            arco.lineTo(16, 8.5);
+        }
+        p.drawPath(arco);
+        p.drawLine(QPointF(12, 15), QPointF(12, 17));
+        break;
     }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(width() / 24.0, height() / 24.0);
-        QPen lapiz(color_, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(lapiz);
-        p.setBrush(Qt::NoBrush);
-        switch (simbolo_) {
-        case Simbolo::CandadoAbierto:
-        case Simbolo::CandadoCerrado: {
-            p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
-            QPainterPath arco;
-            if (simbolo_ == Simbolo::CandadoCerrado) {
-                arco.moveTo(8, 11);
-                arco.lineTo(8, 7.5);
-                arco.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
-                arco.lineTo(16, 11);
-            } else {
-                arco.moveTo(8, 11);
-                arco.lineTo(8, 7.5);
-                arco.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
-                arco.lineTo(16, 8.5);
-            }
-            p.drawPath(arco);
-            p.drawLine(QPointF(12, 15), QPointF(12, 17));
-            break;
-        }
-        case Simbolo::Aviso: {
-            QPainterPath t;
-            t.moveTo(12, 3);
-            t.lineTo(22, 20.5);
-            t.lineTo(2, 20.5);
-            t.closeSubpath();
-            p.drawPath(t);
-            p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
-            p.setBrush(color_);
-            p.drawEllipse(QPointF(12, 17.3), 0.6, 0.6);
-            break;
-        }
-        case Simbolo::Persona:
-            p.drawEllipse(QPointF(12, 8), 4, 4);
-            p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
-            break;
-        case Simbolo::Resumen:
-            p.drawRoundedRect(QRectF(4, 3, 16, 18), 2, 2);
-            for (qreal y : {8.0, 12.0, 16.0}) p.drawLine(QPointF(8, y), QPointF(16, y));
-            break;
-        }
+    case Simbolo::Aviso: {
+        QPainterPath t;
+        t.moveTo(12, 3);
+        t.lineTo(22, 20.5);
+        t.lineTo(2, 20.5);
+        t.closeSubpath();
+        p.drawPath(t);
+        p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+        p.setBrush(color);
+        p.drawEllipse(QPointF(12, 17.3), 0.6, 0.6);
+        break;
     }
+    case Simbolo::Persona:
+        p.drawEllipse(QPointF(12, 8), 4, 4);
+        p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
+        break;
+    case Simbolo::Resumen:
+        p.drawRoundedRect(QRectF(4, 3, 16, 18), 2, 2);
+        for (qreal y : {8.0, 12.0, 16.0}) p.drawLine(QPointF(8, y), QPointF(16, y));
+        break;
+    }
+    p.restore();
+}
 
-private:
-    Simbolo simbolo_;
-    QColor color_;
-};
+VistaIcono *iconoCaja(Simbolo simbolo, const QColor &color, int px) {
+    return new VistaIcono([simbolo](QPainter &p, const QRectF &r, const QColor &c) { pintarSimbolo(p, simbolo, r, c); },
+                          color, px);
+}
 
 // A circle tinted with the accent at 15 % holding an initial in the accent.
 class Inicial : public QWidget {
@@ -171,7 +160,7 @@ QFrame *caja(const QColor &tinte) {
 QHBoxLayout *titulo(Simbolo simbolo, const QColor &color, const QString &texto, QWidget *dueno) {
     auto *fila = new QHBoxLayout;
     fila->setSpacing(10);
-    fila->addWidget(new IconoCaja(simbolo, color, 24));
+    fila->addWidget(iconoCaja(simbolo, color, 24));
     auto *t = etiqueta(texto, QXTheme::de(dueno).fuente(EstiloTexto::TitleLarge));
     t->setObjectName(QStringLiteral("titulo"));
     fila->addWidget(t, 1);
@@ -483,7 +472,7 @@ private:
         auto *quien = caja(verde);
         auto *filaQuien = new QHBoxLayout(quien);
         filaQuien->setContentsMargins(12, 10, 12, 10);
-        filaQuien->addWidget(new IconoCaja(Simbolo::Persona, verde, 18));
+        filaQuien->addWidget(iconoCaja(Simbolo::Persona, verde, 18));
         auto *nombre = etiqueta(q(verificado_ ? verificado_->nombre : std::string()), fuenteTexto(14, 600));
         nombre->setObjectName(QStringLiteral("operador"));
         filaQuien->addWidget(nombre, 1);
@@ -534,7 +523,7 @@ private:
             auto *filaChip = new QHBoxLayout(chip);
             filaChip->setContentsMargins(8, 3, 8, 3);
             filaChip->setSpacing(4);
-            filaChip->addWidget(new IconoCaja(Simbolo::Persona, tema.colores().onSurface, 14));
+            filaChip->addWidget(iconoCaja(Simbolo::Persona, tema.colores().onSurface, 14));
             const QString nombre = q(verificado_->nombre).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
             auto *l = etiqueta(nombre, fuenteTexto(12, 600));
             l->setObjectName(QStringLiteral("cerradoPor"));

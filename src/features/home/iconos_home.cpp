@@ -146,4 +146,9 @@ void pintarIconoHome(QPainter &p, IconoHome icono, const QRectF &rect, const QCo
     p.restore();
 }
 
+VistaIcono *vistaIconoHome(IconoHome icono, const QColor &color, int px, QWidget *parent) {
+    return new VistaIcono([icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIconoHome(p, icono, r, c); },
+                          color, px, parent);
+}
+
 }  // namespace qx

@@ -2,6 +2,8 @@
 // The line icons of the home screen (top bar, stock banner, module cards and its
 // dialogs), drawn with QPainter on a 24 × 24 grid in the style of shared/widgets/iconos.
 
+#include "shared/widgets/iconos.h"
+
 #include <QColor>
 #include <QRectF>
 
@@ -28,5 +30,8 @@ enum class IconoHome {
 
 // Paints `icono` inside `rect` (kept square and centred) in `color`.
 void pintarIconoHome(QPainter &p, IconoHome icono, const QRectF &rect, const QColor &color);
+
+// A widget that shows `icono` at a fixed size.
+VistaIcono *vistaIconoHome(IconoHome icono, const QColor &color, int px, QWidget *parent = nullptr);
 
 }  // namespace qx

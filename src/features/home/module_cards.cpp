@@ -294,24 +294,6 @@ void MainGrid::cardTPV() {
 
 // ---------------------------------------------------------------- closed-till dialog
 
-namespace {
-
-class IconoCaja : public QWidget {
-public:
-    IconoCaja(IconoHome icono, QWidget *parent) : QWidget(parent), icono_(icono) { setFixedSize(26, 26); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        pintarIconoHome(p, icono_, QRectF(rect()), QXTheme::de(this).colores().error);
-    }
-
-private:
-    IconoHome icono_;
-};
-
-}  // namespace
-
 QDialog *mostrarDialogoCajaRequerida(QWidget *contexto, std::function<void()> abrirCaja) {
     auto *d = new DialogoRedondeado(contexto ? contexto->window() : nullptr, 20, true);
     d->setObjectName(QStringLiteral("dialogoCajaRequerida"));
@@ -320,7 +302,7 @@ QDialog *mostrarDialogoCajaRequerida(QWidget *contexto, std::function<void()> ab
 
     auto *cabecera = new QHBoxLayout;
     cabecera->setSpacing(10);
-    cabecera->addWidget(new IconoCaja(IconoHome::RelojCandado, d));
+    cabecera->addWidget(vistaIconoHome(IconoHome::RelojCandado, tema.colores().error, 26, d));
     auto *titulo = new QLabel(QStringLiteral("Caja cerrada"), d);
     titulo->setObjectName(QStringLiteral("titulo"));
     titulo->setFont(tema.fuente(EstiloTexto::TitleLarge));

@@ -23,17 +23,6 @@ namespace {
 
 const QColor kVerde(0x1A916E);
 
-class IconoDispositivos : public QWidget {
-public:
-    explicit IconoDispositivos(QWidget *parent) : QWidget(parent) { setFixedSize(26, 26); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        pintarIconoHome(p, IconoHome::Dispositivos, QRectF(rect()), kVerde);
-    }
-};
-
 }  // namespace
 
 DialogoRegistroDispositivo::DialogoRegistroDispositivo(QWidget *parent, std::string empresaId, Registrar registrar,
@@ -51,7 +40,7 @@ DialogoRegistroDispositivo::DialogoRegistroDispositivo(QWidget *parent, std::str
 
     auto *cabecera = new QHBoxLayout;
     cabecera->setSpacing(10);
-    cabecera->addWidget(new IconoDispositivos(hoja));
+    cabecera->addWidget(vistaIconoHome(IconoHome::Dispositivos, kVerde, 26, hoja));
     auto *titulo = new QLabel(QStringLiteral("Registrar este equipo"), hoja);
     titulo->setObjectName(QStringLiteral("titulo"));
     titulo->setFont(tema.fuente(EstiloTexto::TitleLarge));

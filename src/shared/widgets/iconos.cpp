@@ -232,6 +232,23 @@ QIcon iconoDibujado(DibujoIcono dibujo, const QColor &color, int px) {
     return QIcon(new MotorIcono(std::move(dibujo), color, px));
 }
 
+VistaIcono::VistaIcono(DibujoIcono dibujo, const QColor &color, int px, QWidget *parent)
+    : QWidget(parent), dibujo_(std::move(dibujo)), color_(color) {
+    setFixedSize(px, px);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void VistaIcono::setColor(const QColor &color) {
+    if (color_ == color) return;
+    color_ = color;
+    update();
+}
+
+void VistaIcono::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    dibujo_(p, QRectF(rect()), color_);
+}
+
 QIcon icono(Icono icono, const QColor &color, int px) {
     return iconoDibujado([icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, icono, r, c); }, color,
                          px);

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
+#include <QWidget>
 
 #include <functional>
 
@@ -48,5 +49,21 @@ QIcon iconoDibujado(DibujoIcono dibujo, const QColor &color, int px = 24);
 // The icon as a QIcon in `color`, drawn afresh at every size it is shown at (`px` is
 // its nominal size).
 QIcon icono(Icono icono, const QColor &color, int px = 24);
+
+// A widget that shows one drawn icon at a fixed size; its colour may change later.
+// Mouse events pass through to what lies under it.
+class VistaIcono : public QWidget {
+public:
+    VistaIcono(DibujoIcono dibujo, const QColor &color, int px, QWidget *parent = nullptr);
+    void setColor(const QColor &color);
+    QColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DibujoIcono dibujo_;
+    QColor color_;
+};
 
 }  // namespace qx
