@@ -19,20 +19,9 @@ using namespace qx;
 
 namespace {
 
-class BackendPrueba : public SqliteBackend {
+class BackendPrueba : public qxtest::BackendConPausas {
 public:
-    using SqliteBackend::SqliteBackend;
-    int pausaEmpleadosMs = 0;
-
-    QCoro::Task<Json> select(Query q) override {
-        if (pausaEmpleadosMs > 0 && q.table == "empleados") {
-            QTimer t;
-            t.setSingleShot(true);
-            t.start(pausaEmpleadosMs);
-            co_await t;
-        }
-        co_return co_await SqliteBackend::select(std::move(q));
-    }
+    using BackendConPausas::BackendConPausas;
     // An event as the hosted client sends it (a token refresh keeps the user).
     void emitir(AuthChange c) { publicarAuth(std::move(c)); }
 };
@@ -184,7 +173,7 @@ private Q_SLOTS:
         FakeClock reloj;  // the limit ends at once; the slow query really waits
         Clock::Instalado instalado(&reloj);
         if (soporte) crearEmpresa(*backend_, email.toStdString(), "secreto123", "Quexal");
-        backend_->pausaEmpleadosMs = 30;
+        backend_->pausaSelectMs["empleados"] = 30;
         crearApp();
         esperarCargas();
         qxtest::esperar(backend_->signInWithPassword(email.toStdString(), "secreto123"));
@@ -208,7 +197,7 @@ private Q_SLOTS:
     }
 
     void salidaDuranteLaCargaGanaLaSalida() {
-        backend_->pausaEmpleadosMs = 40;
+        backend_->pausaSelectMs["empleados"] = 40;
         crearApp();
         esperarCargas();
         qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
@@ -224,14 +213,14 @@ private Q_SLOTS:
 
     void otraCuentaDuranteLaCargaGanaLaUltima() {
         const auto taller = crearEmpresa(*backend_, "luis@taller.es", "secreto123", "Taller Luis");
-        backend_->pausaEmpleadosMs = 120;
+        backend_->pausaSelectMs["empleados"] = 120;
         crearApp();
         esperarCargas();
         qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
         QTRY_COMPARE(app_->cargasEnCurso(), 1);
         // Luis's load answers first; Ana's, started earlier, ends later and must not
         // overwrite him.
-        backend_->pausaEmpleadosMs = 5;
+        backend_->pausaSelectMs["empleados"] = 5;
         qxtest::esperar(backend_->signInWithPassword("luis@taller.es", "secreto123"));
         QTRY_COMPARE(app_->sesion().empresaId.value(), taller.empresaId);
         esperarCargas();

@@ -32,33 +32,18 @@ namespace {
 
 enum class ModoAcceso { Normal, SinRed, SinRespuesta, Excepcion };
 
-class BackendPrueba : public SqliteBackend {
+class BackendPrueba : public qxtest::BackendConPausas {
 public:
-    using SqliteBackend::SqliteBackend;
+    using BackendConPausas::BackendConPausas;
     ModoAcceso modo = ModoAcceso::Normal;
     QStringList accesos;  // "email|password" of every sign-in asked for
-    int pausaDispositivosMs = 0;
 
     QCoro::Task<AuthSession> signInWithPassword(std::string email, std::string password) override {
         accesos << QString::fromStdString(email + "|" + password);
         if (modo == ModoAcceso::SinRed) throw AuthError("network request failed");
         if (modo == ModoAcceso::Excepcion) throw std::runtime_error("socket cerrado");
-        if (modo == ModoAcceso::SinRespuesta) {
-            QTimer t;
-            t.setSingleShot(true);
-            t.start(40);
-            co_await t;
-        }
+        if (modo == ModoAcceso::SinRespuesta) co_await qxtest::pausaReal(40);
         co_return co_await SqliteBackend::signInWithPassword(std::move(email), std::move(password));
-    }
-    QCoro::Task<Json> select(Query q) override {
-        if (pausaDispositivosMs > 0 && q.table == "dispositivos") {
-            QTimer t;
-            t.setSingleShot(true);
-            t.start(pausaDispositivosMs);
-            co_await t;
-        }
-        co_return co_await SqliteBackend::select(std::move(q));
     }
 };
 
@@ -376,7 +361,7 @@ private Q_SLOTS:
 
     void errorAlRecordarNoDejaTarjetaInservible() {
         prefs_->escribir(QString::fromLatin1(DeviceAccountsService::kClave), QStringLiteral("no-es-una-clave"));
-        backend_->pausaDispositivosMs = 400;  // the device lookup ends after the error shows
+        backend_->pausaSelectMs["dispositivos"] = 400;  // the device lookup ends after the error shows
         abrir();
         escribir(QStringLiteral("ana@bar.es"), QStringLiteral("clave con espacio "));
         marcarRecordar();

@@ -11,8 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QCoro/QCoroTimer>
-#include <QTimer>
 
 using namespace qx;
 
@@ -34,12 +32,7 @@ class TestRegistroDispositivo : public QObject {
         DispositivoService &servicio = e_->contexto().dispositivos;
         auto registrar = [this, &servicio](std::string empresa, std::string nombre) -> QCoro::Task<Dispositivo> {
             ++llamadas_;
-            if (esperaMs_ > 0) {
-                QTimer t;
-                t.setSingleShot(true);
-                t.start(esperaMs_);
-                co_await t;
-            }
+            if (esperaMs_ > 0) co_await qxtest::pausaReal(esperaMs_);
             co_return co_await servicio.registrar(std::move(empresa), std::move(nombre));
         };
         dialogo_ = new DialogoRegistroDispositivo(ventana_.get(), e_->empresa.empresaId, registrar,

@@ -33,21 +33,7 @@ using namespace qx;
 
 namespace {
 
-class BackendPrueba : public SqliteBackend {
-public:
-    using SqliteBackend::SqliteBackend;
-    int pausaVersionesMs = 0;
-
-    QCoro::Task<Json> select(Query q) override {
-        if (pausaVersionesMs > 0 && q.table == "app_version") {
-            QTimer t;
-            t.setSingleShot(true);
-            t.start(pausaVersionesMs);
-            co_await t;
-        }
-        co_return co_await SqliteBackend::select(std::move(q));
-    }
-};
+using BackendPrueba = qxtest::BackendConPausas;
 
 // A one-file HTTP server on 127.0.0.1. It may stop after half the body until told to
 // go on.
@@ -342,7 +328,7 @@ private Q_SLOTS:
         FakeClock reloj;  // the limit passes at once; the slow query really waits
         Clock::Instalado instalado(&reloj);
         publicar("2.0.0", "2025-01-01T10:00:00Z");
-        backend_->pausaVersionesMs = 30;
+        backend_->pausaSelectMs["app_version"] = 30;
         comprobar(true, entorno());
         QCOMPARE(textoAviso(ventana_.get()), QStringLiteral("Error: Tiempo de espera agotado"));
         QVERIFY(!dialogo());
@@ -354,7 +340,7 @@ private Q_SLOTS:
 
     void pantallaCerradaDuranteLaConsulta() {
         publicar("2.0.0", "2025-01-01T10:00:00Z");
-        backend_->pausaVersionesMs = 30;
+        backend_->pausaSelectMs["app_version"] = 30;
         UpdateService s(app_->contexto(), entorno());
         auto tarea = s.comprobar(ventana_.get(), true);
         ventana_.reset();

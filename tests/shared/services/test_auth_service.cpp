@@ -37,12 +37,7 @@ public:
         if (falloLogin) throw *falloLogin;
         co_return co_await SqliteBackend::signInWithPassword(std::move(email), std::move(password));
     }
-    static QCoro::Task<void> pausa() {
-        QTimer t;
-        t.setSingleShot(true);
-        t.start(20);
-        co_await t;
-    }
+    static QCoro::Task<void> pausa() { return qxtest::pausaReal(20); }
 };
 
 std::unique_ptr<BackendLento> nuevoBackend() {
