@@ -1,15 +1,25 @@
 # quexal_layer(<target> <dirs> <deps...>)
-# Builds every .cpp under the given folders into one static library. A layer with no
+# Builds every .cpp under the given folders into one static library; a folder written
+# "!path" leaves out what lies under it (it belongs to another layer). A layer with no
 # sources yet is an INTERFACE library that only forwards its dependencies.
 set(QUEXAL_LAYERS "" CACHE INTERNAL "")
 function(quexal_layer target dirs)
   set(sources "")
+  set(excluded "")
   foreach(dir IN LISTS dirs)
+    if(dir MATCHES "^!")
+      string(SUBSTRING "${dir}" 1 -1 dir)
+      list(APPEND excluded ${dir})
+      continue()
+    endif()
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
     list(APPEND sources ${found})
   endforeach()
   list(FILTER sources EXCLUDE REGEX ".*/src/main\\.cpp$")
+  foreach(dir IN LISTS excluded)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/")
+  endforeach()
   set(has_cpp FALSE)
   foreach(s IN LISTS sources)
     if(s MATCHES "\\.cpp$")

@@ -2,8 +2,8 @@
 // The screens each area adds to the router, registered by the root app at start. Each
 // area keeps its registration in its own file.
 
-#include "core/providers/contexto_app.h"
-#include "core/router/app_router.h"
+#include "app/sesion/contexto_app.h"
+#include "app/router/app_router.h"
 
 namespace qx {
 

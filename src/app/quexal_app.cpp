@@ -2,7 +2,7 @@
 
 #include "app/pantallas.h"
 
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 #include "features/auth/registro_empresa_screen.h"
 #include "features/placeholders/pantalla_provisional.h"
 #include "shared/services/log_service.h"

@@ -11,12 +11,12 @@
 
 #include "app/main_window.h"
 #include "core/platform/ajustes_arranque.h"
-#include "core/providers/contexto_app.h"
-#include "core/providers/flujos_sesion.h"
-#include "core/providers/servicios_fondo.h"
-#include "core/providers/sesion.h"
-#include "core/router/app_router.h"
-#include "core/router/router_notifier.h"
+#include "app/sesion/contexto_app.h"
+#include "app/sesion/flujos_sesion.h"
+#include "app/sesion/servicios_fondo.h"
+#include "app/sesion/sesion.h"
+#include "app/router/app_router.h"
+#include "app/router/router_notifier.h"
 #include "shared/services/auth_service.h"
 #include "shared/services/dispositivo_service.h"
 

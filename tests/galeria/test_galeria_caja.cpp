@@ -2,8 +2,8 @@
 // the opening form, the closing summary, its confirmation and the view for a company
 // where nobody may act, saved as PNG files under the build folder's galeria/.
 
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 #include "features/caja/entorno_caja.h"
 #include "shared/widgets/pin_entry_widget.h"
 

@@ -1,8 +1,8 @@
 // The gallery of the shared components: every component drawn in the light and the
 // dark look, saved as PNG files under the build folder's galeria/ for looking at.
 
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/menu_screen.h"

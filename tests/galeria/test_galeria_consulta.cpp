@@ -3,8 +3,8 @@
 // and the dark look, saved as PNG files under the build folder's galeria/.
 
 #include "core/platform/clock.h"
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 #include "core/util/uuid.h"
 #include "features/consultar/consultar_screen.h"
 #include "features/consultar/entorno_pantallas.h"

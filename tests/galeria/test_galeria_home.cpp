@@ -2,8 +2,8 @@
 // products short of stock) in the light and the dark look, the closed-till dialog and
 // the device registration prompt, saved as PNG files under the build folder's galeria/.
 
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 #include "features/home/entorno_home.h"
 #include "features/home/home_screen.h"
 

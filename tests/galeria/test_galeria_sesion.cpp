@@ -2,8 +2,8 @@
 // look, saved as PNG files under the build folder's galeria/.
 
 #include "core/backend/sqlite/sqlite_backend.h"
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 #include "features/auth/registro_empresa_screen.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"

@@ -1,8 +1,8 @@
 // The gallery of the home screen's status strip: closed till, open till and workshop
 // mode stacked in one picture, in the light and the dark look.
 
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 #include "features/home/test_stats_strip_entorno.h"
 #include "support/soporte.h"
 

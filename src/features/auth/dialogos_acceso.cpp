@@ -1,6 +1,6 @@
 #include "features/auth/dialogos_acceso.h"
 
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/pin_entry_widget.h"

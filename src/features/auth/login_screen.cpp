@@ -1,7 +1,7 @@
 #include "features/auth/login_screen.h"
 
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/iconos_acceso.h"
 #include "features/auth/tarjeta_empresa.h"

@@ -1,6 +1,6 @@
 #include "features/auth/registro_empresa_screen.h"
 
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/qx_snack.h"
 
 #include <QLabel>

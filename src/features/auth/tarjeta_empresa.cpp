@@ -1,7 +1,7 @@
 #include "features/auth/tarjeta_empresa.h"
 
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QHash>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 #include "features/caja/dialogo_caja.h"
 
 #include "core/platform/clock.h"
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"

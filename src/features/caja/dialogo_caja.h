@@ -8,8 +8,8 @@
 // records the closing of the shift that is open from the till row as it stands and
 // resets the till in one step, so a shift is closed once however many devices try.
 
-#include "core/providers/caja_state.h"
-#include "core/providers/contexto_app.h"
+#include "app/sesion/caja_state.h"
+#include "app/sesion/contexto_app.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "features/home/alertas_stock_banner.h"
 
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 #include "features/home/iconos_home.h"
 
 #include <QDebug>

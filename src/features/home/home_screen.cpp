@@ -1,8 +1,8 @@
 #include "features/home/home_screen.h"
 
 #include "core/platform/clock.h"
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 #include "features/caja/dialogo_caja.h"
 #include "features/home/alertas_stock_banner.h"
 #include "features/home/registro_dispositivo_dialog.h"

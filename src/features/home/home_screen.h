@@ -6,7 +6,7 @@
 // row in the company, the registration prompt. While no company is loaded it shows
 // only a spinner.
 
-#include "core/providers/contexto_app.h"
+#include "app/sesion/contexto_app.h"
 #include "features/home/alertas_stock_banner.h"
 #include "features/home/iconos_home.h"
 #include "features/home/module_cards.h"

@@ -1,7 +1,7 @@
 #include "features/home/module_cards.h"
 
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 #include "features/caja/dialogo_caja.h"
 #include "shared/widgets/dialogo_redondeado.h"
 

@@ -1,6 +1,6 @@
 #include "features/home/registro_dispositivo_dialog.h"
 
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 #include "features/home/iconos_home.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/indicador_progreso.h"

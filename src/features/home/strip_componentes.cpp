@@ -1,8 +1,8 @@
 #include "features/home/strip_componentes.h"
 
 #include "core/platform/clock.h"
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/iconos.h"
 
 #include <QFontMetrics>

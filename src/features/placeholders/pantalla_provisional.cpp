@@ -1,6 +1,6 @@
 #include "features/placeholders/pantalla_provisional.h"
 
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QHash>
 #include <QLabel>

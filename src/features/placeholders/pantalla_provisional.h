@@ -2,7 +2,7 @@
 // A stand-in page for a screen that is not built yet: it shows the screen's title and
 // the arguments the route gives it. Its object name is the screen's type name.
 
-#include "core/router/rutas.h"
+#include "app/router/rutas.h"
 
 #include <QWidget>
 

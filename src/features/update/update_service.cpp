@@ -1,7 +1,7 @@
 #include "features/update/update_service.h"
 
 #include "core/platform/clock.h"
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_snack.h"

@@ -8,7 +8,7 @@
 // as issued to the publisher the start-up settings expect; then the program ends.
 
 #include "core/platform/instalador.h"
-#include "core/providers/contexto_app.h"
+#include "app/sesion/contexto_app.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -3,7 +3,7 @@
 // (bringing a deleted client back by its tax number), updates and soft deletion.
 
 #include "core/backend/backend.h"
-#include "shared/repositories/cliente.h"
+#include "shared/models/cliente.h"
 #include "shared/repositories/flujo.h"
 
 #include <QCoro/QCoroTask>

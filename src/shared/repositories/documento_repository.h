@@ -8,9 +8,9 @@
 #include "shared/services/verifactu/verifactu_service.h"
 #include "shared/models/documento.h"
 #include "shared/models/numeracion.h"
-#include "shared/repositories/cliente.h"
+#include "shared/models/cliente.h"
 #include "shared/repositories/numeracion_rpc.h"
-#include "shared/repositories/serie_fact.h"
+#include "shared/models/serie_fact.h"
 #include "shared/repositories/stock.h"
 #include "shared/services/write_verifier.h"
 

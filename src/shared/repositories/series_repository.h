@@ -4,7 +4,7 @@
 
 #include "core/backend/backend.h"
 #include "shared/repositories/flujo.h"
-#include "shared/repositories/serie_fact.h"
+#include "shared/models/serie_fact.h"
 
 #include <QCoro/QCoroTask>
 

@@ -8,7 +8,7 @@
 #include "shared/models/numeracion.h"
 #include "shared/models/ticket.h"
 #include "shared/repositories/numeracion_rpc.h"
-#include "shared/repositories/serie_fact.h"
+#include "shared/models/serie_fact.h"
 #include "shared/repositories/stock.h"
 
 #include <QCoro/QCoroTask>

@@ -15,7 +15,7 @@
 
 #include "core/util/json.h"
 #include "shared/models/dispositivo.h"
-#include "shared/services/local_config_service.h"
+#include "core/platform/preferencias.h"
 
 #include <QCoro/QCoroTask>
 

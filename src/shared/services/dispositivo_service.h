@@ -10,7 +10,7 @@
 
 #include "core/backend/backend.h"
 #include "shared/models/dispositivo.h"
-#include "shared/services/local_config_service.h"
+#include "core/platform/preferencias.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,6 +1,6 @@
 #include "shared/widgets/dialogo_redondeado.h"
 
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QCoro/QCoroSignal>
 #include <QGuiApplication>

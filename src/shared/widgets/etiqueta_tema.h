@@ -3,7 +3,7 @@
 // at 45 % for faint lines, or the error colour). It follows a switch of look without
 // holding a palette of its own, which the style sheet would keep from the old look.
 
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QLabel>
 

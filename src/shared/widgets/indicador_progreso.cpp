@@ -1,6 +1,6 @@
 #include "shared/widgets/indicador_progreso.h"
 
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

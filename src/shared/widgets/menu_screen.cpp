@@ -1,7 +1,7 @@
 #include "shared/widgets/menu_screen.h"
 
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/iconos.h"
 
 #include <QAbstractButton>

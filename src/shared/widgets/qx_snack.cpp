@@ -1,6 +1,6 @@
 #include "shared/widgets/qx_snack.h"
 
-#include "core/theme/fuentes.h"
+#include "core/platform/fuentes.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -2,7 +2,7 @@
 // two-step creation of a quick-access PIN, and the removal confirmation; none of the
 // first two closes on a click outside or Escape.
 
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 #include "features/auth/dialogos_acceso.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/soporte.h"

@@ -7,7 +7,7 @@
 #include "core/backend/backend_error.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/tarjeta_empresa.h"

@@ -6,8 +6,8 @@
 #include "app/alta_empresa.h"
 #include "app/pantallas.h"
 #include "core/backend/sqlite/sqlite_backend.h"
-#include "core/providers/contexto_app.h"
-#include "core/router/router_notifier.h"
+#include "app/sesion/contexto_app.h"
+#include "app/router/router_notifier.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 

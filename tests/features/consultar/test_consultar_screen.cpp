@@ -4,7 +4,7 @@
 
 #include "core/backend/supabase/postgrest.h"
 #include "core/platform/clock.h"
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 #include "core/util/uuid.h"
 #include "features/consultar/consultar_screen.h"
 #include "features/consultar/entorno_pantallas.h"

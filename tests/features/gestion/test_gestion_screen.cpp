@@ -1,7 +1,7 @@
 // The products-and-clients menu at both of its paths: title, back route, the five cards
 // in order with their colours, and the route each card pushes.
 
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 #include "features/consultar/entorno_pantallas.h"
 #include "features/gestion/gestion_screen.h"
 

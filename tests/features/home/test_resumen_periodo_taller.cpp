@@ -3,7 +3,7 @@
 // closing row it writes, and its failures.
 
 #include "core/platform/clock.h"
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "features/consultar/entorno_pantallas.h"

@@ -7,7 +7,7 @@
 #include "app/alta_empresa.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
-#include "core/providers/contexto_app.h"
+#include "app/sesion/contexto_app.h"
 #include "core/util/fechas.h"
 #include "features/home/stats_strip.h"
 #include "shared/widgets/qx_snack.h"

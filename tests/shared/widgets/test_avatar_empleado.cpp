@@ -1,7 +1,7 @@
 // Employee avatars: the preset registry, the circle (emoji or initial) and the picker
 // with its grid dialog.
 
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/avatar_empleado.h"
 #include "support/soporte.h"
 

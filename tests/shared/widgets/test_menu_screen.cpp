@@ -1,7 +1,7 @@
 // The menu page: the grid of cards for the available height, the back and home
 // buttons, and card taps.
 
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/menu_screen.h"
 #include "support/soporte.h"

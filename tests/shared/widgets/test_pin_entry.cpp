@@ -2,7 +2,7 @@
 // deletions before a due verification, busy states, "Cancelar", a pad removed while
 // it waits, and the dialog that a click outside does not close.
 
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/pin_entry_widget.h"

@@ -1,7 +1,7 @@
 // The on-screen keypads: physical keys (main row, numeric keypad, Backspace, Delete,
 // the decimal comma on the amount keypad), repeats and releases, taps, and focus.
 
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/teclados.h"
 #include "support/soporte.h"
 

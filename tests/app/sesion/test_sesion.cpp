@@ -1,8 +1,8 @@
 // The session holders: the derived company id and printer mode, the sign-out reset,
 // the till row reading, and the start and stop rules of the background services.
 
-#include "core/providers/servicios_fondo.h"
-#include "core/providers/sesion.h"
+#include "app/sesion/servicios_fondo.h"
+#include "app/sesion/sesion.h"
 #include "support/soporte.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "core/providers/caja_state.h"
+#include "app/sesion/caja_state.h"
 
 #include "core/util/fechas.h"
 

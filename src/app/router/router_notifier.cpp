@@ -1,4 +1,4 @@
-#include "core/router/router_notifier.h"
+#include "app/router/router_notifier.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "core/theme/fuentes.h"
+#include "core/platform/fuentes.h"
 
 #include <QDirIterator>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "core/router/app_router.h"
+#include "app/router/app_router.h"
 
 #include <QLabel>
 

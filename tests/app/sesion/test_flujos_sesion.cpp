@@ -3,7 +3,7 @@
 
 #include "app/alta_empresa.h"
 #include "core/backend/sqlite/sqlite_backend.h"
-#include "core/providers/flujos_sesion.h"
+#include "app/sesion/flujos_sesion.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 

@@ -1,9 +1,9 @@
 // The router over the session: page stacks, going back, the redirect re-run by the
 // notifier only when a watched key changes, and the suppress flag.
 
-#include "core/providers/sesion.h"
-#include "core/router/app_router.h"
-#include "core/router/router_notifier.h"
+#include "app/sesion/sesion.h"
+#include "app/router/app_router.h"
+#include "app/router/router_notifier.h"
 
 #include <QSignalSpy>
 #include <QStackedWidget>

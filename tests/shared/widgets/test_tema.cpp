@@ -1,8 +1,8 @@
 // The two looks: bundled fonts, palette roles the components read, and the style sheet
 // as it renders on the standard widgets.
 
-#include "core/theme/fuentes.h"
-#include "core/theme/qx_theme.h"
+#include "core/platform/fuentes.h"
+#include "shared/widgets/qx_theme.h"
 #include "support/soporte.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shared/repositories/cliente.h"
+#include "shared/models/cliente.h"
 
 #include "core/util/json_lectura.h"
 #include "shared/models/filas.h"

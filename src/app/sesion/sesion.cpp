@@ -1,4 +1,4 @@
-#include "core/providers/sesion.h"
+#include "app/sesion/sesion.h"
 
 namespace qx {
 

@@ -1,6 +1,6 @@
 // The redirect as a table: (session state, location) → where the user is sent.
 
-#include "core/router/redireccion.h"
+#include "app/router/redireccion.h"
 
 #include <QTest>
 

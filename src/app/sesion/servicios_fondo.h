@@ -16,7 +16,7 @@
 // When the company becomes "" (sign-out) nothing runs until the home screen watches
 // them again. The services themselves are given as factories.
 
-#include "core/providers/sesion.h"
+#include "app/sesion/sesion.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

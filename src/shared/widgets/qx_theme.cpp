@@ -1,6 +1,6 @@
-#include "core/theme/qx_theme.h"
+#include "shared/widgets/qx_theme.h"
 
-#include "core/theme/fuentes.h"
+#include "core/platform/fuentes.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "core/router/rutas.h"
+#include "app/router/rutas.h"
 
 #include <QUrlQuery>
 

@@ -1,4 +1,4 @@
-#include "core/providers/flujos_sesion.h"
+#include "app/sesion/flujos_sesion.h"
 
 namespace qx {
 

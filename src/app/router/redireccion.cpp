@@ -1,4 +1,4 @@
-#include "core/router/redireccion.h"
+#include "app/router/redireccion.h"
 
 #include <array>
 

@@ -9,8 +9,8 @@
 //   push(path)  puts the page of `path` on top of the current stack
 //   pop()       goes back one page
 
-#include "core/router/router_notifier.h"
-#include "core/router/rutas.h"
+#include "app/router/router_notifier.h"
+#include "app/router/rutas.h"
 
 #include <QMap>
 #include <QObject>

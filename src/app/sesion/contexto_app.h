@@ -6,13 +6,13 @@
 
 #include "core/backend/backend.h"
 #include "core/platform/ajustes_arranque.h"
-#include "core/providers/flujos_sesion.h"
-#include "core/providers/servicios_fondo.h"
-#include "core/providers/sesion.h"
-#include "core/router/app_router.h"
+#include "app/sesion/flujos_sesion.h"
+#include "app/sesion/servicios_fondo.h"
+#include "app/sesion/sesion.h"
+#include "app/router/app_router.h"
 #include "shared/services/auth_service.h"
 #include "shared/services/dispositivo_service.h"
-#include "shared/services/local_config_service.h"
+#include "core/platform/preferencias.h"
 
 namespace qx {
 

@@ -1,6 +1,6 @@
 // The path table: which screens a path stacks, with which arguments.
 
-#include "core/router/rutas.h"
+#include "app/router/rutas.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "shared/repositories/serie_fact.h"
+#include "shared/models/serie_fact.h"
 
 #include "core/util/json_lectura.h"
 #include "shared/models/filas.h"

@@ -1,4 +1,4 @@
-#include "core/providers/servicios_fondo.h"
+#include "app/sesion/servicios_fondo.h"
 
 #include "shared/services/log_service.h"
 

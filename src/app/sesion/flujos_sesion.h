@@ -13,8 +13,8 @@
 // till. A stream failure puts the holder in its error state.
 
 #include "core/backend/backend.h"
-#include "core/providers/caja_state.h"
-#include "core/providers/sesion.h"
+#include "app/sesion/caja_state.h"
+#include "app/sesion/sesion.h"
 #include "shared/models/qx_user.h"
 
 #include <QProperty>
