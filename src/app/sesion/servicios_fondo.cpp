@@ -1,6 +1,7 @@
 #include "app/sesion/servicios_fondo.h"
 
 #include "shared/services/log_service.h"
+#include "shared/services/verifactu/verifactu_service.h"
 
 namespace qx {
 
@@ -14,6 +15,16 @@ QCoro::Task<void> detenerYSoltar(std::unique_ptr<ListenerImpresion> l) {
     }
 }
 }  // namespace
+
+FabricasServicios fabricasDelPrograma(Backend &backend) {
+    FabricasServicios f;
+    f.verifactuActivo = [&backend](std::string empresaId) -> QCoro::Task<bool> {
+        VerifactuService servicio(backend, std::move(empresaId));
+        const std::optional<SifConfig> config = co_await servicio.obtenerConfig();
+        co_return config && config->verifactuActivo;
+    };
+    return f;
+}
 
 ServiciosFondo::ServiciosFondo(Sesion &sesion, FabricasServicios fabricas, QObject *parent)
     : QObject(parent), sesion_(sesion), fabricas_(std::move(fabricas)) {

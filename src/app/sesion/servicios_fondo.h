@@ -14,9 +14,11 @@
 // A change of the company stops all three; a change of the settings, the device row or
 // the printer mode stops the listeners; each is then built again for the new state.
 // When the company becomes "" (sign-out) nothing runs until the home screen watches
-// them again. The services themselves are given as factories.
+// them again. The services themselves are given as factories: the program's own come
+// from fabricasDelPrograma, tests give their own.
 
 #include "app/sesion/sesion.h"
+#include "core/backend/backend.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -51,6 +53,12 @@ struct FabricasServicios {
     // Submits the company's pending records; its failures are ignored.
     std::function<QCoro::Task<void>(std::string empresaId)> procesarPendientes;
 };
+
+// The program's own factories, on `backend`. Only the services that exist are wired:
+// the VeriFactu retry reads the company's setup (VerifactuService::obtenerConfig). The
+// submission pass behind the retry and the two print-station listeners are not built
+// yet, so their slots stay empty and nothing is started for them.
+FabricasServicios fabricasDelPrograma(Backend &backend);
 
 class ServiciosFondo : public QObject {
     Q_OBJECT

@@ -1,8 +1,10 @@
 // The session holders: the derived company id and printer mode, the sign-out reset,
 // the till row reading, and the start and stop rules of the background services.
 
+#include "app/alta_empresa.h"
 #include "app/sesion/servicios_fondo.h"
 #include "app/sesion/sesion.h"
+#include "support/entorno_app.h"
 #include "support/soporte.h"
 
 #include <QTest>
@@ -244,6 +246,35 @@ private Q_SLOTS:
         QCOMPARE(r.procesos, 2);
         s.currentUser = std::nullopt;
         QVERIFY(!servicios.temporizadorVerifactu());
+    }
+
+    // The program's own factories: the retry follows the company's VeriFactu setup as
+    // the backend holds it.
+    void fabricasDelProgramaSiguenLaConfiguracion_data() {
+        QTest::addColumn<int>("configuracion");  // -1: no row; 0: inactive; 1: active
+        QTest::addColumn<bool>("temporizador");
+        QTest::newRow("sin configuración") << -1 << false;
+        QTest::newRow("inactiva") << 0 << false;
+        QTest::newRow("activa") << 1 << true;
+    }
+    void fabricasDelProgramaSiguenLaConfiguracion() {
+        QFETCH(int, configuracion);
+        QFETCH(bool, temporizador);
+        SqliteBackend b(qxtest::opcionesEnMemoria());
+        const EmpresaCreada e = crearEmpresa(b, "ana@bar.es", "secreto123", "Bar Ana");
+        const EmpresaCreada otra = crearEmpresa(b, "luis@otro.es", "secreto123", "Otro");
+        if (configuracion >= 0)
+            b.insertar("verifactu_sif_config", Json{{"empresa_id", e.empresaId}, {"verifactu_activo", configuracion == 1}},
+                       false);
+        // Another company's active setup does not count.
+        b.insertar("verifactu_sif_config", Json{{"empresa_id", otra.empresaId}, {"verifactu_activo", true}}, false);
+        PreferenciasMemoria p;
+        Sesion s(p);
+        ServiciosFondo servicios(s, fabricasDelPrograma(b));
+        s.currentUser = cuenta(e.empresaId);
+        servicios.observar();
+        QTest::qWait(50);
+        QCOMPARE(servicios.temporizadorVerifactu() != nullptr, temporizador);
     }
 };
 
