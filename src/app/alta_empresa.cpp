@@ -2,12 +2,22 @@
 
 #include "core/backend/sqlite/sqlite_auth.h"
 #include "core/util/uuid.h"
+#include "shared/models/pin_almacenado.h"
 
 namespace qx {
 
+bool pinAdmisible(const std::string &pin) {
+    if (pin.size() < 4 || pin.size() > 6) return false;
+    for (char c : pin)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email, const std::string &password,
-                           const std::string &nombreEmpresa) {
+                           const std::string &nombreEmpresa, const std::optional<std::string> &pinAdministrador) {
     if (nombreEmpresa.empty()) throw BackendError(codigos::valorInvalido, "El nombre de la empresa no puede estar vacío");
+    if (pinAdministrador && !pinAdmisible(*pinAdministrador))
+        throw BackendError(codigos::valorInvalido, "El PIN del administrador debe tener de 4 a 6 cifras");
     sqlite::BaseDatos::Transaccion t(backend.baseDatos());
     const std::string correo = sqlite::normalizarEmail(email);
     EmpresaCreada r;
@@ -15,14 +25,14 @@ EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email, con
     r.empresaId = nuevoUuid();
     backend.insertar("empresas", Json{{"id", r.empresaId}, {"nombre", nombreEmpresa}}, false);
     backend.insertar("config", Json{{"empresa_id", r.empresaId}, {"nombre_empresa", nombreEmpresa}}, false);
-    backend.insertar("empleados",
-                     Json{{"id", r.usuarioId},
-                          {"empresa_id", r.empresaId},
-                          {"nombre", "Administrador"},
-                          {"email", correo},
-                          {"rol", "admin"},
-                          {"activo", true}},
-                     false);
+    Json administrador{{"id", r.usuarioId},
+                       {"empresa_id", r.empresaId},
+                       {"nombre", "Administrador"},
+                       {"email", correo},
+                       {"rol", "admin"},
+                       {"activo", true}};
+    if (pinAdministrador) administrador["pin"] = formatoPin(*pinAdministrador);
+    backend.insertar("empleados", administrador, false);
     t.confirmar();
     return r;
 }

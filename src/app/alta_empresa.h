@@ -1,9 +1,12 @@
 #pragma once
 // Creating a company on the embedded backend: the account, its `empresas` and `config`
-// rows and the administrator's `empleados` row, all or nothing.
+// rows and the administrator's `empleados` row, all or nothing. The administrator gets a
+// PIN only when one is given (the demo company of scripts/run.sh); it is stored in the
+// hashed form every PIN check reads.
 
 #include "core/backend/sqlite/sqlite_backend.h"
 
+#include <optional>
 #include <string>
 
 namespace qx {
@@ -13,9 +16,13 @@ struct EmpresaCreada {
     std::string usuarioId;
 };
 
-// Throws AuthError (the e-mail exists, short password) or BackendError; nothing is
-// left behind on failure.
+// Throws AuthError (the e-mail exists, short password) or BackendError (no name, a PIN
+// that is not 4 to 6 digits); nothing is left behind on failure.
 EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email, const std::string &password,
-                           const std::string &nombreEmpresa);
+                           const std::string &nombreEmpresa,
+                           const std::optional<std::string> &pinAdministrador = std::nullopt);
+
+// Whether `pin` can be an employee's PIN: 4 to 6 digits, as the PIN pads take.
+bool pinAdmisible(const std::string &pin);
 
 }  // namespace qx

@@ -1,0 +1,83 @@
+#include "app/programa.h"
+
+#include "app/alta_empresa.h"
+#include "app/backend_embebido.h"
+#include "shared/models/tenant_config.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <exception>
+
+namespace qx {
+
+void prepararAplicacion() {
+    QCoreApplication::setApplicationName(QStringLiteral("Quexal"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUEXAL_VERSION));
+}
+
+Programa::Programa(AjustesArranque ajustes) {
+    prepararAplicacion();
+    backend_ = abrirBackend(ajustes);
+    fijarPinAdminPorDefecto(ajustes.pinAdminPorDefecto.toStdString());
+    preferencias_ = std::make_unique<PreferenciasArchivo>(archivoPreferencias(carpetaDatosEmbebida()));
+    FabricasServicios servicios = fabricasDelPrograma(*backend_);
+    app_ = std::make_unique<QuexalApp>(*backend_, *preferencias_, std::move(ajustes), std::move(servicios));
+}
+
+Programa::~Programa() {
+    // The root app goes before the preferences and the backend it uses.
+    app_.reset();
+    preferencias_.reset();
+    backend_.reset();
+}
+
+namespace {
+
+void ayudaOrdenes() {
+    std::puts(
+        "Uso:\n"
+        "  quexal                                   abre el programa\n"
+        "  quexal crear-empresa EMAIL CONTRASEÑA NOMBRE [PIN]\n"
+        "                                           crea una empresa en la base de datos local\n"
+        "                                           (cuenta, empresa, configuración y administrador;\n"
+        "                                           con PIN, el administrador entra con ese PIN\n"
+        "                                           de 4 a 6 cifras)\n"
+        "  quexal existe-cuenta EMAIL               termina con 0 si la cuenta existe en la base local\n"
+        "La carpeta de datos es $QUEXAL_DATA_DIR o la carpeta de datos del usuario.");
+}
+
+}  // namespace
+
+int ejecutarOrden(const QStringList &args) {
+    const QString orden = args.value(1);
+    try {
+        if (orden == QLatin1String("crear-empresa")) {
+            if (args.size() != 5 && args.size() != 6) { ayudaOrdenes(); return 2; }
+            std::optional<std::string> pin;
+            if (args.size() == 6) pin = args[5].toStdString();
+            auto backend = abrirBackendEmbebido(false);
+            auto creada = crearEmpresa(*backend, args[2].toStdString(), args[3].toStdString(),
+                                       args[4].toStdString(), pin);
+            std::printf("Empresa creada: %s\n", creada.empresaId.c_str());
+            std::fflush(stdout);
+            return 0;
+        }
+        if (orden == QLatin1String("existe-cuenta")) {
+            if (args.size() != 3) { ayudaOrdenes(); return 2; }
+            auto backend = abrirBackendEmbebido(false);
+            return backend->existeCuenta(args[2].toStdString()) ? 0 : 1;
+        }
+        if (orden == QLatin1String("--help") || orden == QLatin1String("-h")) {
+            ayudaOrdenes();
+            return 0;
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Error: %s\n", e.what());
+        return 1;
+    }
+    ayudaOrdenes();
+    return 2;
+}
+
+}  // namespace qx

@@ -1,0 +1,41 @@
+#pragma once
+// The program as `main` builds it: the application's name and version, the backend the
+// start-up settings choose (the embedded one in the data folder unless a hosted one is
+// set), this device's preferences in the data folder, the default administrator PIN
+// and the root app with the program's own background services. Tests of whole flows
+// build it the same way.
+
+#include "app/quexal_app.h"
+#include "core/platform/ajustes_arranque.h"
+#include "core/platform/preferencias.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace qx {
+
+class Programa {
+public:
+    // Throws when the backend cannot be opened.
+    explicit Programa(AjustesArranque ajustes);
+    ~Programa();
+
+    QuexalApp &app() { return *app_; }
+    Backend &backend() { return *backend_; }
+
+private:
+    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<PreferenciasArchivo> preferencias_;
+    std::unique_ptr<QuexalApp> app_;
+};
+
+// Sets the application's name (it names the data folder) and version.
+void prepararAplicacion();
+
+// Runs one command-line order (`args` as the program got them, the order second) on
+// the embedded backend; prints its outcome and returns the exit code. A Qt application
+// object must exist.
+int ejecutarOrden(const QStringList &args);
+
+}  // namespace qx
