@@ -133,6 +133,7 @@ QCoro::Task<void> QuexalApp::cargarCuenta(UsuarioSesion usuario, std::uint64_t g
     }
     sesion_->dispositivoBusquedaFallida = b.fallida();
     sesion_->dispositivoActual = b.dispositivo;
+    sesion_->dispositivoAtendido = false;  // a new result for the home screen to act on
     sesion_->dispositivoCargado = true;
 }
 

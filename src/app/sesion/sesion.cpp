@@ -20,6 +20,7 @@ void Sesion::restablecer() {
     dispositivoActual = std::nullopt;
     dispositivoCargado = false;
     dispositivoBusquedaFallida = false;
+    dispositivoAtendido = false;
     camareroComandero = std::nullopt;
     usuarioActivo = std::nullopt;
     tenantConfig = TenantConfig::porDefecto();

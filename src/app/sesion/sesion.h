@@ -12,6 +12,8 @@
 //   dispositivoCargado   the device lookup for the company has ended
 //   dispositivoBusquedaFallida  that lookup could not ask the backend (so "none" in
 //                        dispositivoActual does not mean "not registered")
+//   dispositivoAtendido  the home screen has acted on the lookup's end (its update
+//                        check is under way); false again at sign-out
 //   themeMode            dark look on
 //   impresoraLocalModo   this device's remote-printing mode for the company (derived;
 //                        invalidarImpresoraLocalModo() reads it again)
@@ -47,6 +49,7 @@ public:
     QProperty<std::optional<Dispositivo>> dispositivoActual;
     QProperty<bool> dispositivoCargado{false};
     QProperty<bool> dispositivoBusquedaFallida{false};
+    QProperty<bool> dispositivoAtendido{false};
     QProperty<bool> themeMode{false};
     QProperty<std::optional<std::string>> impresoraLocalModo;
     QProperty<CajaState> cajaState;
@@ -54,8 +57,9 @@ public:
     // Reads the printer mode again (after the printer settings are saved).
     void invalidarImpresoraLocalModo() { revisionModo_ = revisionModo_.value() + 1; }
 
-    // Sign-out: account, device, waiter, employee and settings back to their signed-out
-    // values, in that order. The theme and the till copy stay.
+    // Sign-out: account, device (and the home screen's reaction to its lookup), waiter,
+    // employee and settings back to their signed-out values, in that order. The theme
+    // and the till copy stay.
     void restablecer();
 
     Preferencias &preferencias() { return prefs_; }

@@ -266,8 +266,8 @@ HomeScreen::HomeScreen(ContextoApp &app, GanchosHome ganchos, QWidget *parent)
     estados_->addWidget(spinner_);
 
     // Registered before the page is laid out, so that it also holds while the spinner
-    // is shown. Only a change to true counts: a flag already true when the screen is
-    // built never fires it.
+    // is shown. A change to true is a lookup that has just ended; a lookup that ended
+    // before the screen was built is acted on when the screen is shown.
     cargadoSub_ = app_.sesion.dispositivoCargado.addNotifier([this] {
         if (app_.sesion.dispositivoCargado.value()) alTerminarBusqueda();
     });
@@ -325,15 +325,28 @@ void HomeScreen::construirPagina() {
     estados_->setCurrentWidget(pagina);
 }
 
+void HomeScreen::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!app_.sesion.dispositivoCargado.value()) return;
+    if (!app_.sesion.dispositivoAtendido.value()) alTerminarBusqueda();
+    else pedirRegistroSiFalta();
+}
+
 void HomeScreen::alTerminarBusqueda() {
+    app_.sesion.dispositivoAtendido = true;
     // After the next frame: the update check 2 s later.
     QPointer<HomeScreen> yo(this);
     QTimer::singleShot(0, this, [yo] {
         if (yo) sinEsperar(yo->comprobarTrasEspera());
     });
+    pedirRegistroSiFalta();
+}
+
+void HomeScreen::pedirRegistroSiFalta() {
     // A device without a row is asked to register; a lookup that could not ask the
     // backend says nothing about the row, so it asks nothing.
     if (app_.sesion.dispositivoActual.value() || app_.sesion.dispositivoBusquedaFallida.value()) return;
+    QPointer<HomeScreen> yo(this);
     QTimer::singleShot(0, this, [yo] {
         if (yo) sinEsperar(yo->pedirRegistro());
     });
@@ -354,6 +367,7 @@ QCoro::Task<void> HomeScreen::comprobarTrasEspera() {
 QCoro::Task<void> HomeScreen::pedirRegistro() {
     if (registro_) co_return;  // one prompt at a time
     ContextoApp &app = app_;
+    if (app.sesion.dispositivoActual.value()) co_return;  // registered meanwhile
     const std::string empresa = app.sesion.empresaId.value();
     if (empresa.empty()) co_return;
     auto registrar = [&app](std::string empresaId, std::string nombre) {

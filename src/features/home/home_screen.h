@@ -1,10 +1,13 @@
 #pragma once
 // The home screen at "/": top bar (date, company, theme switch, sign-out), the
 // low-stock banner, the module cards and the status strip. It is also the screen that
-// starts the background services of the signed-in company, and that reacts to the end
+// starts the background services of the signed-in company, and that acts on the result
 // of the device lookup: the update check 2 s later and, for an installation without a
-// row in the company, the registration prompt. While no company is loaded it shows
-// only a spinner.
+// row in the company, the registration prompt. It acts when the lookup ends while the
+// screen is built, and also when the screen is shown after the lookup has ended (the
+// router keeps the device on the employee selection until then): the update check once
+// per lookup, the prompt whenever the installation is still unregistered. While no
+// company is loaded it shows only a spinner.
 
 #include "app/sesion/contexto_app.h"
 #include "features/home/alertas_stock_banner.h"
@@ -114,10 +117,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void construirPagina();
     void alTerminarBusqueda();
+    void pedirRegistroSiFalta();
     QCoro::Task<void> comprobarTrasEspera();
     QCoro::Task<void> pedirRegistro();
 

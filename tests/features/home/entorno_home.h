@@ -62,8 +62,9 @@ struct EntornoHome {
     }
 
     // The account signed in with its company and settings. The device lookup has not
-    // ended unless `dispositivoCargado`.
-    void entrar(bool dispositivoCargado = true, const std::string &modo = "qxtpv") {
+    // ended unless `dispositivoCargado`; when it has, this installation is registered
+    // unless `registrado` is false (home would ask to register it).
+    void entrar(bool dispositivoCargado = true, const std::string &modo = "qxtpv", bool registrado = true) {
         qx::Sesion &s = sesion();
         s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@bar.es"};
         qx::QXUser cuenta;
@@ -74,6 +75,13 @@ struct EntornoHome {
         cuenta.rol = qx::UserRole::admin;
         s.currentUser = cuenta;
         s.tenantConfig = config(modo);
+        if (dispositivoCargado && registrado) {
+            qx::Dispositivo d;
+            d.id = "dispositivo-1";
+            d.empresaId = empresa.empresaId;
+            d.nombre = "PC caja";
+            s.dispositivoActual = d;
+        }
         s.dispositivoCargado = dispositivoCargado;
     }
 

@@ -1,7 +1,7 @@
 // The home screen: the spinner while no company is loaded, the top bar (date, logo or
 // name, theme switch, sign-out), the low-stock banner over the live product list, the
-// background services, and the one-time reaction to the end of the device lookup
-// (update check 2 s later, registration prompt for an unregistered installation).
+// background services, and the reaction to the device lookup's result (update check
+// 2 s later once per lookup, registration prompt for an unregistered installation).
 
 #include "features/home/alertas_stock_banner.h"
 #include "features/home/entorno_home.h"
@@ -99,20 +99,29 @@ private Q_SLOTS:
 
     void finDeBusquedaDelDispositivo_data() {
         QTest::addColumn<bool>("cargadoAlConstruir");
+        QTest::addColumn<bool>("atendidoAntes");
         QTest::addColumn<bool>("cargadoDespues");
         QTest::addColumn<bool>("conFila");
         QTest::addColumn<bool>("fallida");
         QTest::addColumn<int>("comprobaciones");
         QTest::addColumn<bool>("registro");
-        QTest::newRow("ya terminada al construir") << true << true << false << false << 0 << false;
-        QTest::newRow("termina sin fila") << false << true << false << false << 1 << true;
-        QTest::newRow("termina con fila") << false << true << true << false << 1 << false;
+        // The router keeps the device on the employee selection until the lookup has
+        // ended, so the screen is usually built after it: it acts when shown.
+        QTest::newRow("ya terminada al construir, sin fila") << true << false << true << false << false << 1 << true;
+        QTest::newRow("ya terminada al construir, con fila") << true << false << true << true << false << 1 << false;
+        // Another home screen after the first one acted: no second update check, but the
+        // prompt again while the installation has no row.
+        QTest::newRow("ya atendida, sin fila") << true << true << true << false << false << 0 << true;
+        QTest::newRow("ya atendida, con fila") << true << true << true << true << false << 0 << false;
+        QTest::newRow("termina sin fila") << false << false << true << false << false << 1 << true;
+        QTest::newRow("termina con fila") << false << false << true << true << false << 1 << false;
         // A lookup that could not ask the backend does not mean "not registered".
-        QTest::newRow("termina sin poder consultar") << false << true << false << true << 1 << false;
-        QTest::newRow("vuelve a falso") << true << false << false << false << 0 << false;
+        QTest::newRow("termina sin poder consultar") << false << false << true << false << true << 1 << false;
+        QTest::newRow("sin terminar") << false << false << false << false << false << 0 << false;
     }
     void finDeBusquedaDelDispositivo() {
         QFETCH(bool, cargadoAlConstruir);
+        QFETCH(bool, atendidoAntes);
         QFETCH(bool, cargadoDespues);
         QFETCH(bool, conFila);
         QFETCH(bool, fallida);
@@ -120,9 +129,8 @@ private Q_SLOTS:
         QFETCH(bool, registro);
         FakeClock reloj;
         Clock::Instalado instalado(&reloj);
-        e_->entrar(cargadoAlConstruir);
+        e_->entrar(false);
         e_->elegir(UserRole::admin);
-        construir();
         if (conFila) {
             Dispositivo d;
             d.id = "d1";
@@ -130,6 +138,9 @@ private Q_SLOTS:
             e_->sesion().dispositivoActual = d;
         }
         e_->sesion().dispositivoBusquedaFallida = fallida;
+        e_->sesion().dispositivoAtendido = atendidoAntes;
+        e_->sesion().dispositivoCargado = cargadoAlConstruir;
+        construir();
         e_->sesion().dispositivoCargado = cargadoDespues;
         // Nothing before the next frame.
         QCOMPARE(comprobaciones_, 0);
@@ -140,6 +151,23 @@ private Q_SLOTS:
         if (registro) QVERIFY(home_->dialogoRegistro()->isVisible());
         const auto &esperas = reloj.esperas();
         QCOMPARE(std::count(esperas.begin(), esperas.end(), 2000ms) > 0, comprobaciones > 0);
+        QCOMPARE(e_->sesion().dispositivoAtendido.value(), cargadoDespues);
+    }
+
+    // Showing the screen again (back from a page above it) neither repeats the update
+    // check nor opens a second prompt.
+    void mostrarDeNuevoNoRepite() {
+        FakeClock reloj;
+        Clock::Instalado instalado(&reloj);
+        e_->entrar(true, "qxtpv", false);
+        construir();
+        QTRY_COMPARE(dialogosRegistro(), 1);
+        QTRY_COMPARE(comprobaciones_, 1);
+        home_->hide();
+        home_->show();
+        QTest::qWait(30);
+        QCOMPARE(comprobaciones_, 1);
+        QCOMPARE(dialogosRegistro(), 1);
     }
 
     void registroSeAbreUnaSolaVez() {
