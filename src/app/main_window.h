@@ -3,18 +3,31 @@
 #include <QMainWindow>
 #include <QStackedWidget>
 
+#include <functional>
+
 namespace qx {
 
 // The program's one window: titled "Quexal", never smaller than 900 × 600, opened
 // maximised. Its central area is the page stack where the router shows the screens.
+//
+// Going back works the same on every page: Alt+Left always, and Escape when nothing in
+// the page takes the key for itself (a field, list or popup that handles Escape keeps
+// it). Both call the action given to setVolver (the router's).
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     QStackedWidget *pilaPaginas() const { return pila_; }
 
+    // What going back does; returns whether it navigated.
+    void setVolver(std::function<bool()> volver) { volver_ = std::move(volver); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QStackedWidget *pila_;
+    std::function<bool()> volver_;
 };
 
 }  // namespace qx

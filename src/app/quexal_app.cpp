@@ -22,6 +22,7 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
     dispositivos_ = std::make_unique<DispositivoService>(backend_, prefs_);
     notifier_ = std::make_unique<RouterNotifier>(*sesion_);
     router_ = std::make_unique<AppRouter>(*notifier_, ventana_->pilaPaginas());
+    ventana_->setVolver([this] { return router_->volver(); });
     servicios_ = std::make_unique<ServiciosFondo>(*sesion_, std::move(servicios));
     flujos_ = std::make_unique<FlujosSesion>(backend_, *sesion_);
     contexto_.reset(new ContextoApp{backend_, prefs_, ajustes_, *sesion_, *flujos_, *auth_, *dispositivos_, *router_,
@@ -38,7 +39,9 @@ QuexalApp::~QuexalApp() {
 }
 
 void QuexalApp::registrarPantallas() {
-    router_->setFabricaPorDefecto([](const PaginaRuta &p) -> QWidget * { return new PantallaProvisional(p); });
+    router_->setFabricaPorDefecto([this](const PaginaRuta &p) -> QWidget * {
+        return new PantallaProvisional(p, [this] { router_->volver(); });
+    });
     router_->registrar(QStringLiteral("RegistroEmpresaScreen"), [this](const PaginaRuta &) -> QWidget * {
         // Queued: the sign-out event, queued before, resets the session first.
         auto alSalir = [this] {

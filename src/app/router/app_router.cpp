@@ -100,6 +100,20 @@ bool AppRouter::pop() {
     return true;
 }
 
+bool AppRouter::volver() {
+    if (pop()) return true;
+    const QString actual = ubicacion();
+    const QString ruta = rutaSinQuery(actual);
+    static const QStringList inicios{QStringLiteral("/"), QStringLiteral("/login"), QStringLiteral("/seleccion-usuario"),
+                                     QStringLiteral("/registro-empresa")};
+    if (actual.isEmpty() || inicios.contains(ruta) || ruta.startsWith(QLatin1String("/r/"))) return false;
+    QString destino = QStringLiteral("/");
+    if (auto m = coincidir(actual)) destino = m->paginas.back().args.value(QStringLiteral("volver"), destino);
+    if (resolver(destino) == actual) return false;
+    go(destino);
+    return true;
+}
+
 QString AppRouter::ubicacion() const { return entradas_.empty() ? QString() : entradas_.back().ubicacion; }
 
 QWidget *AppRouter::paginaActual() const { return entradas_.empty() ? nullptr : entradas_.back().pagina.data(); }

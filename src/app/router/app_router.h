@@ -8,6 +8,7 @@
 //               above its parent's page)
 //   push(path)  puts the page of `path` on top of the current stack
 //   pop()       goes back one page
+//   volver()    goes back as the back button, Escape and Alt+Left do (below)
 
 #include "app/router/router_notifier.h"
 #include "app/router/rutas.h"
@@ -40,6 +41,12 @@ public:
     void push(const QString &ubicacion);
     bool pop();
     bool canPop() const { return entradas_.size() > 1; }
+    // Back from the page shown: one page down the stack when there is one; otherwise to
+    // the route's "volver" argument, or home. The places one starts from ("/", the
+    // sign-in, the employee selection, the company registration, a repair's public
+    // page) have nothing behind them, nor has a page the redirect would bring straight
+    // back. Returns whether it navigated.
+    bool volver();
 
     // The location shown (with its query), "" before the first navigation.
     QString ubicacion() const;

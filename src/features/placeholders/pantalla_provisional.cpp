@@ -2,8 +2,14 @@
 
 #include "shared/widgets/qx_theme.h"
 
+#include "core/platform/fuentes.h"
+#include "shared/widgets/iconos.h"
+
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qx {
@@ -54,28 +60,59 @@ QString PantallaProvisional::tituloDe(const QString &pantalla) {
     return titulos.value(pantalla, pantalla);
 }
 
-PantallaProvisional::PantallaProvisional(const PaginaRuta &pagina, QWidget *parent)
+PantallaProvisional::PantallaProvisional(const PaginaRuta &pagina, std::function<void()> volver, QWidget *parent)
     : QWidget(parent), pagina_(pagina), titulo_(tituloDe(pagina.pantalla)) {
     setObjectName(pagina.pantalla);
     setProperty("titulo", titulo_);
     const QXTheme &tema = QXTheme::de(this);
-    auto *col = new QVBoxLayout(this);
-    col->addStretch();
-    auto *t = new QLabel(titulo_, this);
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+
+    auto *barra = new QWidget(this);
+    barra->setProperty("qxBarra", true);
+    barra->setFixedHeight(64);
+    auto *cab = new QHBoxLayout(barra);
+    cab->setContentsMargins(8, 0, 16, 0);
+    auto *atras = new QToolButton(barra);
+    atras->setObjectName(QStringLiteral("volver"));
+    atras->setIcon(icono(Icono::Atras, tema.colores().onSurface, 24));
+    atras->setIconSize(QSize(24, 24));
+    atras->setAutoRaise(true);
+    atras->setToolTip(QStringLiteral("Volver"));
+    atras->setAccessibleName(QStringLiteral("Volver"));
+    cab->addWidget(atras);
+    auto *t = new QLabel(titulo_, barra);
     t->setObjectName(QStringLiteral("tituloPantalla"));
-    t->setFont(tema.fuente(EstiloTexto::TitleLarge));
-    t->setAlignment(Qt::AlignCenter);
-    col->addWidget(t);
-    QStringList detalles;
-    for (auto it = pagina.params.cbegin(); it != pagina.params.cend(); ++it) detalles << it.key() + QStringLiteral(": ") + it.value();
-    for (auto it = pagina.args.cbegin(); it != pagina.args.cend(); ++it) detalles << it.key() + QStringLiteral(": ") + it.value();
-    for (auto it = pagina.query.cbegin(); it != pagina.query.cend(); ++it) detalles << it.key() + QStringLiteral("=") + it.value();
-    auto *d = new QLabel(detalles.isEmpty() ? pagina.ruta : pagina.ruta + QStringLiteral(" · ") + detalles.join(QStringLiteral(" · ")), this);
-    d->setObjectName(QStringLiteral("detallePantalla"));
-    d->setFont(tema.fuente(EstiloTexto::BodyMedium));
-    d->setAlignment(Qt::AlignCenter);
-    col->addWidget(d);
-    col->addStretch();
+    t->setProperty("qxTituloBarra", true);
+    t->setFont(fuenteTitulo(20, 700));
+    cab->addWidget(t, 1);
+    raiz->addWidget(barra);
+
+    auto *cuerpo = new QVBoxLayout;
+    cuerpo->setContentsMargins(24, 24, 24, 24);
+    cuerpo->setSpacing(16);
+    cuerpo->addStretch();
+    auto *aviso = new QLabel(QString::fromUtf8(kAviso), this);
+    aviso->setObjectName(QStringLiteral("avisoNoDisponible"));
+    aviso->setFont(tema.fuente(EstiloTexto::BodyLarge));
+    aviso->setAlignment(Qt::AlignCenter);
+    aviso->setWordWrap(true);
+    cuerpo->addWidget(aviso);
+    auto *boton = new QPushButton(QStringLiteral("Volver"), this);
+    boton->setObjectName(QStringLiteral("botonVolver"));
+    boton->setCursor(Qt::PointingHandCursor);
+    boton->setMinimumWidth(160);
+    cuerpo->addWidget(boton, 0, Qt::AlignHCenter);
+    cuerpo->addStretch();
+    raiz->addLayout(cuerpo, 1);
+    boton_ = boton;
+
+    auto accion = [volver = std::move(volver)] {
+        if (volver) volver();
+    };
+    connect(atras, &QToolButton::clicked, this, accion);
+    connect(boton, &QPushButton::clicked, this, accion);
 }
 
 }  // namespace qx

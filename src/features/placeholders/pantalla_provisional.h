@@ -1,19 +1,28 @@
 #pragma once
-// A stand-in page for a screen that is not built yet: it shows the screen's title and
-// the arguments the route gives it. Its object name is the screen's type name.
+// The page of a screen that is not built yet: a bar with a back arrow and the screen's
+// title, and in the middle the notice that it is not available yet with a "Volver"
+// button. Its object name is the screen's type name.
 
 #include "app/router/rutas.h"
 
 #include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
 
 namespace qx {
 
 class PantallaProvisional : public QWidget {
     Q_OBJECT
 public:
-    explicit PantallaProvisional(const PaginaRuta &pagina, QWidget *parent = nullptr);
+    static inline const char *const kAviso = "Esta pantalla aún no está disponible.";
+
+    // `volver`: what both back buttons do (the router's way back).
+    PantallaProvisional(const PaginaRuta &pagina, std::function<void()> volver, QWidget *parent = nullptr);
     const QString &titulo() const { return titulo_; }
     const PaginaRuta &pagina() const { return pagina_; }
+    QAbstractButton *botonVolver() const { return boton_; }
 
     // The Spanish title of a screen type ("TicketsScreen" → "Tickets").
     static QString tituloDe(const QString &pantalla);
@@ -21,6 +30,7 @@ public:
 private:
     PaginaRuta pagina_;
     QString titulo_;
+    QAbstractButton *boton_;
 };
 
 }  // namespace qx

@@ -75,6 +75,37 @@ private Q_SLOTS:
         QVERIFY(!router_->pop());
     }
 
+    // Back from each kind of page: down the stack, to the route's back argument, home,
+    // or nowhere from the places one starts from.
+    void volver_data() {
+        QTest::addColumn<int>("rol");
+        QTest::addColumn<QStringList>("camino");  // first by go, the rest by push
+        QTest::addColumn<bool>("navega");
+        QTest::addColumn<QString>("despues");
+        const int admin = int(UserRole::admin);
+        QTest::newRow("apilada") << admin << QStringList{"/", "/ventas/tpv"} << true << "/";
+        QTest::newRow("hija de su padre") << admin << QStringList{"/ventas/tickets"} << true << "/ventas";
+        QTest::newRow("con argumento volver") << admin << QStringList{"/documentos/albaranes"} << true << "/informes";
+        QTest::newRow("sin nada debajo") << admin << QStringList{"/consultar"} << true << "/";
+        QTest::newRow("inicio") << admin << QStringList{"/"} << false << "/";
+        QTest::newRow("seleccion de usuario") << admin << QStringList{"/seleccion-usuario"} << false
+                                              << "/seleccion-usuario";
+        // A clock-in employee lives on the time clock: home would send them straight back.
+        QTest::newRow("fichaje en su reloj") << int(UserRole::fichaje) << QStringList{"/control-horario"} << false
+                                             << "/control-horario";
+    }
+    void volver() {
+        QFETCH(int, rol);
+        QFETCH(QStringList, camino);
+        QFETCH(bool, navega);
+        QFETCH(QString, despues);
+        entrar(UserRole(rol));
+        router_->go(camino.first());
+        for (qsizetype i = 1; i < camino.size(); ++i) router_->push(camino[i]);
+        QCOMPARE(router_->volver(), navega);
+        QCOMPARE(router_->ubicacion(), despues);
+    }
+
     void pushPasaPorLaRedireccion() {
         entrar(UserRole::camarero);
         router_->go(QStringLiteral("/"));

@@ -1,0 +1,138 @@
+// Going back on every page of the program: the stand-in page of a screen not built yet
+// (its title, the notice, its back buttons, no route texts), and the window's own keys:
+// Alt+Left always, Escape only when the focused field does not use it.
+
+#include "app/alta_empresa.h"
+#include "app/quexal_app.h"
+#include "features/placeholders/pantalla_provisional.h"
+#include "support/entorno_app.h"
+#include "support/soporte.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace qx;
+
+namespace {
+
+// A field that uses Escape itself (it clears its text).
+class CampoConEscape : public QLineEdit {
+protected:
+    void keyPressEvent(QKeyEvent *e) override {
+        if (e->key() == Qt::Key_Escape) {
+            clear();
+            e->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+};
+
+}  // namespace
+
+class TestVolver : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SqliteBackend> backend_;
+    std::unique_ptr<PreferenciasMemoria> prefs_;
+    std::unique_ptr<QuexalApp> app_;
+
+private Q_SLOTS:
+    void init() {
+        backend_ = std::make_unique<SqliteBackend>(qxtest::opcionesEnMemoria());
+        prefs_ = std::make_unique<PreferenciasMemoria>();
+        const EmpresaCreada bar = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
+        app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});
+        // Signed in on a registered device, the administrator working (the listener is
+        // not started: the holders are set as it would set them).
+        Sesion &s = app_->sesion();
+        s.authState = UsuarioSesion{bar.usuarioId, "ana@bar.es"};
+        QXUser ana;
+        ana.id = bar.usuarioId;
+        ana.empresaId = bar.empresaId;
+        ana.nombre = "Ana";
+        ana.rol = UserRole::admin;
+        s.currentUser = ana;
+        Dispositivo d;
+        d.id = "d1";
+        d.empresaId = bar.empresaId;
+        s.dispositivoActual = d;
+        s.dispositivoAtendido = true;
+        s.dispositivoCargado = true;
+        s.usuarioActivo = ana;
+        app_->ventana().resize(1000, 700);
+        app_->ventana().show();
+        app_->ventana().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&app_->ventana()));
+    }
+    void cleanup() {
+        app_.reset();
+        backend_.reset();
+    }
+
+    void paginaProvisional() {
+        app_->router().go(QStringLiteral("/"));
+        app_->router().push(QStringLiteral("/documentos/albaranes?cliente=7"));
+        auto *p = qobject_cast<PantallaProvisional *>(app_->router().paginaActual());
+        QVERIFY(p);
+        QStringList textos;
+        for (auto *l : p->findChildren<QLabel *>()) textos << l->text();
+        QCOMPARE(textos, (QStringList{QStringLiteral("Documentos"), QString::fromUtf8(PantallaProvisional::kAviso)}));
+        QVERIFY(p->botonVolver()->isVisible());
+    }
+
+    void volver_data() {
+        QTest::addColumn<QString>("ruta");
+        QTest::addColumn<bool>("apilada");  // pushed over "/" (else reached by go)
+        QTest::addColumn<QString>("accion");
+        QTest::addColumn<QString>("despues");
+        QTest::newRow("Escape") << "/ventas/tpv" << true << "escape" << "/";
+        QTest::newRow("Escape con el foco en un campo") << "/ventas/tpv" << true << "escape en campo" << "/";
+        QTest::newRow("Escape que el campo usa") << "/ventas/tpv" << true << "escape en campo propio"
+                                                 << "/ventas/tpv";
+        QTest::newRow("Alt+Izquierda") << "/ventas/tpv" << true << "alt izquierda" << "/";
+        QTest::newRow("Alt+Izquierda desde un campo propio") << "/ventas/tpv" << true
+                                                             << "alt izquierda en campo propio" << "/";
+        QTest::newRow("botón Volver") << "/ventas/tpv" << true << "boton" << "/";
+        QTest::newRow("botón Volver sin página debajo") << "/taller" << false << "boton" << "/";
+        QTest::newRow("a la ruta de vuelta") << "/documentos/presupuestos" << false << "escape" << "/informes";
+        QTest::newRow("Escape en el inicio") << "/" << false << "escape" << "/";
+    }
+    void volver() {
+        QFETCH(QString, ruta);
+        QFETCH(bool, apilada);
+        QFETCH(QString, accion);
+        QFETCH(QString, despues);
+        if (apilada) {
+            app_->router().go(QStringLiteral("/"));
+            app_->router().push(ruta);
+        } else {
+            app_->router().go(ruta);
+        }
+        QCOMPARE(app_->router().ubicacion(), ruta);
+        QWidget *pagina = app_->router().paginaActual();
+        QLineEdit *campo = nullptr;
+        if (accion.contains(QStringLiteral("campo"))) {
+            campo = accion.contains(QStringLiteral("propio")) ? new CampoConEscape : new QLineEdit;
+            campo->setText(QStringLiteral("abc"));
+            pagina->layout()->addWidget(campo);
+            campo->show();
+            campo->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), campo);
+        }
+        QWidget *destino = QApplication::focusWidget() ? QApplication::focusWidget() : &app_->ventana();
+        if (accion.startsWith(QStringLiteral("escape"))) QTest::keyClick(destino, Qt::Key_Escape);
+        else if (accion.startsWith(QStringLiteral("alt izquierda"))) QTest::keyClick(destino, Qt::Key_Left, Qt::AltModifier);
+        else QTest::mouseClick(qobject_cast<PantallaProvisional *>(pagina)->botonVolver(), Qt::LeftButton);
+        QTRY_COMPARE(app_->router().ubicacion(), despues);
+        if (despues == ruta && campo) QVERIFY(campo->text().isEmpty());  // the field had it
+    }
+};
+
+QTEST_MAIN(TestVolver)
+#include "test_volver.moc"
