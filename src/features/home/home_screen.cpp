@@ -333,11 +333,14 @@ void HomeScreen::showEvent(QShowEvent *event) {
 }
 
 void HomeScreen::alTerminarBusqueda() {
-    app_.sesion.dispositivoAtendido = true;
-    // After the next frame: the update check 2 s later.
+    // After the next frame, if this screen is still shown and no home screen has acted
+    // on this lookup yet (one may be built and dropped at once while the redirect
+    // settles): the update check 2 s later.
     QPointer<HomeScreen> yo(this);
     QTimer::singleShot(0, this, [yo] {
-        if (yo) sinEsperar(yo->comprobarTrasEspera());
+        if (!yo || !yo->isVisible() || yo->app_.sesion.dispositivoAtendido.value()) return;
+        yo->app_.sesion.dispositivoAtendido = true;
+        sinEsperar(yo->comprobarTrasEspera());
     });
     pedirRegistroSiFalta();
 }
@@ -348,7 +351,7 @@ void HomeScreen::pedirRegistroSiFalta() {
     if (app_.sesion.dispositivoActual.value() || app_.sesion.dispositivoBusquedaFallida.value()) return;
     QPointer<HomeScreen> yo(this);
     QTimer::singleShot(0, this, [yo] {
-        if (yo) sinEsperar(yo->pedirRegistro());
+        if (yo && yo->isVisible()) sinEsperar(yo->pedirRegistro());
     });
 }
 

@@ -42,6 +42,11 @@ class TestHomeScreen : public QObject {
     QImage logo_;
 
     void construir() {
+        home_ = std::make_unique<HomeScreen>(e_->contexto(), ganchos());
+        home_->resize(1000, 700);
+        home_->show();
+    }
+    GanchosHome ganchos() {
         GanchosHome g;
         g.comprobarActualizacion = [this](QWidget *) -> QCoro::Task<void> {
             ++comprobaciones_;
@@ -52,9 +57,7 @@ class TestHomeScreen : public QObject {
             logosPedidos_ << direccion;
             co_return logo_;
         };
-        home_ = std::make_unique<HomeScreen>(e_->contexto(), g);
-        home_->resize(1000, 700);
-        home_->show();
+        return g;
     }
     int dialogosRegistro() const {
         return int(home_->findChildren<DialogoRegistroDispositivo *>().size());
@@ -165,6 +168,22 @@ private Q_SLOTS:
         QTRY_COMPARE(comprobaciones_, 1);
         home_->hide();
         home_->show();
+        QTest::qWait(30);
+        QCOMPARE(comprobaciones_, 1);
+        QCOMPARE(dialogosRegistro(), 1);
+    }
+
+    // A home screen built and dropped at once (the sign-in goes to "/" while the
+    // redirect is held back) leaves the reaction to the one that stays.
+    void pantallaDescartadaDejaLaReaccionALaSiguiente() {
+        FakeClock reloj;
+        Clock::Instalado instalado(&reloj);
+        e_->entrar(true, "qxtpv", false);
+        {
+            HomeScreen descartada(e_->contexto(), ganchos());
+            descartada.show();
+        }
+        construir();
         QTest::qWait(30);
         QCOMPARE(comprobaciones_, 1);
         QCOMPARE(dialogosRegistro(), 1);
