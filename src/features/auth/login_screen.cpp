@@ -355,7 +355,9 @@ QWidget *LoginScreen::construirFormulario() {
     registro->setFont(tema.fuente(EstiloTexto::BodyMedium));
     connect(registro, &QLabel::linkActivated, this, [this] {
         const QUrl url = direccionRegistro(app_.ajustes.webRegistro);
+        // Without a registration page the link still answers: accounts come from support.
         if (url.isValid() && !url.isEmpty()) QDesktopServices::openUrl(url);
+        else mostrarAviso(QString::fromUtf8(kSinRegistro));
     });
     col->addWidget(registro);
     col->addSpacing(28);

@@ -33,6 +33,9 @@ public:
     LoginScreen(ContextoApp &app, RouterNotifier &notifier, QWidget *parent = nullptr);
     ~LoginScreen() override;
 
+    // What "Regístrate" says when no registration page is set.
+    static inline const char *const kSinRegistro = "Contacta con soporte para crear una cuenta";
+
     enum class Vista { Cargando, Tarjetas, Formulario };
     Vista vista() const;
 

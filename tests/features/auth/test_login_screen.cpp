@@ -76,11 +76,11 @@ class TestLoginScreen : public QObject {
 
     // --- fixture ----------------------------------------------------------------------
 
-    void abrir() {
+    void abrir(const QString &webRegistro = QStringLiteral("https://alta.quexal.example")) {
         AjustesArranque a;
         a.soporteEmail = QStringLiteral("soporte@quexal.example");
         a.soporteNombre = QStringLiteral("Soporte");
-        a.webRegistro = QStringLiteral("https://alta.quexal.example");
+        a.webRegistro = webRegistro;
         app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, a);
         app_->iniciar();
         app_->ventana().resize(1000, 700);
@@ -207,6 +207,16 @@ private Q_SLOTS:
         QFETCH(QString, ajuste);
         QFETCH(QString, url);
         QCOMPARE(LoginScreen::direccionRegistro(ajuste).toString(), url);
+    }
+
+    // With no registration page set, "Regístrate" tells where accounts come from.
+    void registroSinDireccionRemiteASoporte() {
+        abrir(QString());
+        auto *registro = pagina()->findChild<QLabel *>("enlaceRegistro");
+        QVERIFY(registro);
+        QVERIFY(avisos().isEmpty());
+        Q_EMIT registro->linkActivated(QStringLiteral("registro"));
+        QTRY_COMPARE(avisos(), QStringList{QString::fromUtf8(LoginScreen::kSinRegistro)});
     }
 
     void camposIncompletosNoHacenNada_data() {
