@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 
 #include <time.h>
@@ -99,6 +100,16 @@ private Q_SLOTS:
         QCOMPARE(int(s->resultados().size()), 8);
         QTest::qWait(100);
         guardar(e.pila->grab().toImage(), QStringLiteral("consulta_documentos"), oscuro);
+
+        // The date picker: days after today faint, the program's arrows.
+        QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("fechaDesde")), Qt::LeftButton);
+        QDialog *selector = nullptr;
+        QTRY_VERIFY((selector = s->findChild<QDialog *>(QStringLiteral("selectorFecha"))) && selector->isVisible());
+        QTest::qWait(100);
+        guardar(selector->grab().toImage(), QStringLiteral("consulta_selector_fecha"), oscuro);
+        selector->reject();
+        QTRY_VERIFY(!s->findChild<QDialog *>(QStringLiteral("selectorFecha")) ||
+                    !s->findChild<QDialog *>(QStringLiteral("selectorFecha"))->isVisible());
 
         e.router->go(QStringLiteral("/gestion"));
         QTest::qWait(100);

@@ -8,6 +8,7 @@
 #include "core/util/uuid.h"
 #include "features/consultar/consultar_screen.h"
 #include "features/consultar/entorno_pantallas.h"
+#include "shared/widgets/iconos.h"
 #include "support/reloj_instalado.h"
 
 #include <QCalendarWidget>
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <QTest>
 
 #include <time.h>
@@ -488,6 +491,41 @@ private Q_SLOTS:
         pulsar(*s, QStringLiteral("limpiarTexto"));
         QCOMPARE(numeros(*s).size(), 7);
         QVERIFY(s->findChild<QLineEdit *>(QStringLiteral("busqueda"))->text().isEmpty());
+    }
+
+    // Days after today cannot be picked and look it; the month arrows are the
+    // program's chevrons, not the platform's.
+    void selectorDeFechaAtenuaElFuturoYUsaLasFlechasDelTema() {
+        ConsultarScreen *s = abrir();
+        QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("fechaHasta")), Qt::LeftButton);
+        QDialog *dialogo = nullptr;
+        QTRY_VERIFY((dialogo = s->findChild<QDialog *>(QStringLiteral("selectorFecha"))) && dialogo->isVisible());
+        auto *cal = dialogo->findChild<QCalendarWidget *>(QStringLiteral("calendario"));
+        const QDate hoy(2026, 12, 1);
+        const QColor tinta = QXTheme::de(cal).colores().onSurface;
+        QCOMPARE(cal->dateTextFormat(hoy).foreground().style(), Qt::NoBrush);
+        QCOMPARE(cal->dateTextFormat(hoy.addDays(-1)).foreground().style(), Qt::NoBrush);
+        for (const QDate &d : {hoy.addDays(1), QDate(2026, 12, 31), QDate(2027, 1, 10)})
+            QCOMPARE(cal->dateTextFormat(d).foreground().color(), conOpacidad(tinta, 0.3));
+
+        auto imagen = [](const QIcon &i) { return i.pixmap(QSize(20, 20), 1.0).toImage().convertToFormat(QImage::Format_ARGB32); };
+        // Drawn in the month bar's text colour.
+        const QImage chevron = imagen(icono(Icono::Chevron, cal->palette().color(QPalette::HighlightedText), 20));
+        auto *anterior = cal->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth"));
+        auto *siguiente = cal->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth"));
+        QVERIFY(anterior && siguiente);
+        QCOMPARE(imagen(siguiente->icon()), chevron);
+        // The previous-month arrow is the same chevron turned left (a pixel's shade may
+        // differ by rounding).
+        const QImage izquierda = imagen(anterior->icon());
+        const QImage espejo = chevron.mirrored(true, false);
+        int distintos = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (qAbs(qAlpha(izquierda.pixel(x, y)) - qAlpha(espejo.pixel(x, y))) > 24) ++distintos;
+        QVERIFY2(distintos <= 4, qPrintable(QString::number(distintos)));
+        QVERIFY(izquierda != chevron);
+        dialogo->reject();
     }
 
     void volver_data() {
