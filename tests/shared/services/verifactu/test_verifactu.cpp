@@ -6,6 +6,7 @@
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
+#include "core/util/dinero.h"
 #include "core/util/uuid.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
@@ -118,12 +119,44 @@ private Q_SLOTS:
         QTest::newRow("negativo") << -121.0 << "-121.00";
         QTest::newRow("media negativa") << -3.5 << "-3.50";
         QTest::newRow("mitad exacta") << 0.125 << "0.13";
-        QTest::newRow("binario bajo la mitad") << 1.005 << "1.00";
+        QTest::newRow("1.005 sube") << 1.005 << "1.01";
+        // 0.50 + 21 %: the doubles of 0.105 and 0.605 lie just below the half.
+        QTest::newRow("IVA de 0,50") << 0.5 * 0.21 << "0.11";
+        QTest::newRow("total de 0,50") << 0.5 + 0.5 * 0.21 << "0.61";
+        QTest::newRow("IVA de 4,50") << 4.5 * 0.21 << "0.95";
+        QTest::newRow("total de 4,50") << 4.5 + 4.5 * 0.21 << "5.45";
+        QTest::newRow("IVA negativo de 0,50") << -0.5 * 0.21 << "-0.11";
     }
+    // The record's amounts are the ones the screen and the printout show.
     void importes() {
         QFETCH(double, valor);
         QFETCH(QString, texto);
         QCOMPARE(QString::fromStdString(VerifactuHashGenerator::formatearImporte(valor)), texto);
+        QCOMPARE(qx::formatearNumero(valor), QString(texto).replace('.', ','));
+    }
+
+    // The amounts enter the fingerprint as they are printed.
+    void importesDelRegistro_data() {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("cuota");
+        QTest::addColumn<QString>("textoTotal");
+        QTest::addColumn<QString>("textoCuota");
+        QTest::newRow("0,50 + 21 %") << 0.5 + 0.5 * 0.21 << 0.5 * 0.21 << "0.61" << "0.11";
+        QTest::newRow("4,50 + 21 %") << 4.5 + 4.5 * 0.21 << 4.5 * 0.21 << "5.45" << "0.95";
+        QTest::newRow("rectificativa de 4,50") << -(4.5 + 4.5 * 0.21) << -(4.5 * 0.21) << "-5.45" << "-0.95";
+    }
+    void importesDelRegistro() {
+        QFETCH(double, total);
+        QFETCH(double, cuota);
+        QFETCH(QString, textoTotal);
+        QFETCH(QString, textoCuota);
+        Banco b;
+        const auto d = b.calcular("F2025/0007", total, cuota);
+        QVERIFY(d.has_value());
+        const std::string esperada = VerifactuHashGenerator::calcularHuellaAlta(
+            "B98765430", "F2025/0007", "05-03-2025", "F1", textoCuota.toStdString(), textoTotal.toStdString(),
+            "", "2025-03-05T10:15:42+01:00");
+        QCOMPARE(d->huella, esperada);
     }
 
     void fechas() {
