@@ -7,6 +7,7 @@
 #include "support/reloj_instalado.h"
 #include "shared/services/write_verifier.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <ctime>
@@ -103,6 +104,44 @@ private Q_SLOTS:
         const Json cadena = b.filas("verifactu_cadena");
         QCOMPARE(cadena.size(), 1u);
         QCOMPARE(cadena[0]["tipo_factura"], Json("F2"));
+    }
+
+    // The update that gives the row its record: when its answer is lost after the
+    // commit, the row is read back and holds it, so the ticket carries the record and
+    // its submission starts. When the backend refused it, the ticket still carries the
+    // record but nothing is submitted.
+    void registroTrasFalloDeLaActualizacion_data() {
+        QTest::addColumn<bool>("rechazada");
+        QTest::newRow("respuesta perdida") << false;
+        QTest::newRow("rechazada") << true;
+    }
+    void registroTrasFalloDeLaActualizacion() {
+        QFETCH(bool, rechazada);
+        Banco b(true);
+        TicketRepository repo(b.backend, b.empresa);
+        if (rechazada) {
+            b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_rechazo BEFORE UPDATE OF verifactu_huella ON tickets "
+                                           "BEGIN SELECT RAISE(ABORT, 'rechazada por la prueba'); END");
+            QTest::ignoreMessage(QtDebugMsg,
+                                 QRegularExpression("^\\[VF\\] Error calculando huella para ticket T2025/0001: "));
+        } else {
+            // The sale's upsert and then the record's update lose their answers.
+            b.backend.fallos().perderRespuestaTrasConfirmar("tickets", 2);
+        }
+        const Ticket t = cobrar(repo, venta({linea("", 12.10, 2)}, 24.20));
+        QVERIFY(t.verifactuHuella && t.verifactuHuella->size() == 64);
+        QCOMPARE(t.verifactuEstadoEnvio, std::optional<std::string>("pendiente"));
+        QVERIFY(t.verifactuBloqueada);
+        const Json fila = b.fila("tickets", t.id);
+        if (rechazada) {
+            QVERIFY(fila["verifactu_huella"].is_null());
+            QVERIFY(b.envios->ids.empty());
+            QVERIFY(b.filas("verifactu_cadena").empty());
+        } else {
+            QCOMPARE(fila["verifactu_huella"], Json(*t.verifactuHuella));
+            QCOMPARE(b.envios->ids, std::vector<std::string>{t.id});
+            QCOMPARE(b.filas("verifactu_cadena").size(), 1u);
+        }
     }
 
     void sinCifLaVentaSigue() {
