@@ -10,6 +10,7 @@
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
+#include <QCryptographicHash>
 #include <QFloat16>
 #include <QTest>
 
@@ -49,6 +50,19 @@ inline void filasFallosDeEscritura() {
     QTest::newRow("dos fallos") << 2 << 0 << true;
     QTest::newRow("respuesta perdida") << 0 << 1 << true;
     QTest::newRow("tres fallos") << 3 << 0 << false;
+}
+
+// The fingerprint of a record, worked out here from its texts as the tax agency
+// describes it (not through the program's generator): the eight pairs joined by "&",
+// SHA-256 in upper-case hexadecimal.
+inline std::string huellaEsperada(const QString &nif, const QString &numero, const QString &fecha,
+                                  const QString &tipo, const QString &cuota, const QString &total,
+                                  const QString &anterior, const QString &generado) {
+    const QString cadena = "IDEmisorFactura=" + nif + "&NumSerieFactura=" + numero +
+                           "&FechaExpedicionFactura=" + fecha + "&TipoFactura=" + tipo +
+                           "&CuotaTotal=" + cuota + "&ImporteTotal=" + total + "&Huella=" + anterior +
+                           "&FechaHoraHusoGenRegistro=" + generado;
+    return QCryptographicHash::hash(cadena.toUtf8(), QCryptographicHash::Sha256).toHex().toUpper().toStdString();
 }
 
 struct Banco {

@@ -108,6 +108,57 @@ private Q_SLOTS:
         }
     }
 
+    // The fingerprints of an invoice and of its rectifying invoice, worked out from their
+    // own total (VAT included), VAT and local date: amounts whose VAT falls on a half
+    // cent, two lines at different rates, and an invoice issued at 00:30 in Madrid, whose
+    // UTC day is the day before.
+    void huellasDeFacturaYRectificativa_data() {
+        QTest::addColumn<QDateTime>("ahora");
+        QTest::addColumn<double>("precioGeneral");   // one unit at 21 %
+        QTest::addColumn<double>("precioReducido");  // one unit at 10 %, 0 for none
+        QTest::addColumn<QString>("cuota");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("generado");
+        const QDateTime manana(QDate(2026, 2, 3), QTime(9, 0), Qt::UTC);
+        QTest::newRow("0,50 al 21 %") << manana << 0.5 << 0.0 << "0.11" << "0.61" << "03-02-2026"
+                                      << "2026-02-03T10:00:00+01:00";
+        QTest::newRow("4,50 al 21 %") << manana << 4.5 << 0.0 << "0.95" << "5.45" << "03-02-2026"
+                                      << "2026-02-03T10:00:00+01:00";
+        QTest::newRow("dos tipos") << manana << 100.0 << 50.0 << "26.00" << "176.00" << "03-02-2026"
+                                   << "2026-02-03T10:00:00+01:00";
+        QTest::newRow("00:30 en Madrid") << QDateTime(QDate(2026, 2, 2), QTime(23, 30), Qt::UTC) << 100.0 << 0.0
+                                         << "21.00" << "121.00" << "03-02-2026" << "2026-02-03T00:30:00+01:00";
+    }
+    void huellasDeFacturaYRectificativa() {
+        QFETCH(QDateTime, ahora);
+        QFETCH(double, precioGeneral);
+        QFETCH(double, precioReducido);
+        QFETCH(QString, cuota);
+        QFETCH(QString, total);
+        QFETCH(QString, fecha);
+        QFETCH(QString, generado);
+        reloj_->fijar(ahora);
+        Banco b(true);
+        DocumentoRepository repo(b.backend, b.empresa);
+        std::vector<LineaDocumento> lineas{linea("", precioGeneral, 1)};
+        if (precioReducido > 0) {
+            lineas.push_back(linea("", precioReducido, 1));
+            lineas.back().iva = 10;
+        }
+        const Documento d = crear(repo, cliente(b), lineas, TipoDocumento::factura);
+        const std::string huella =
+            qxtest::huellaEsperada("B98765430", "F2026/0001", fecha, "F1", cuota, total, "", generado);
+        QCOMPARE(d.verifactuHuella, std::optional<std::string>(huella));
+        QCOMPARE(b.fila("documentos", d.id)["verifactu_huella"], Json(huella));
+
+        const Documento r = esperar(repo.crearRectificativa(d));
+        const std::string huellaR = qxtest::huellaEsperada("B98765430", "F2026/0002", fecha, "R1", "-" + cuota,
+                                                           "-" + total, QString::fromStdString(huella), generado);
+        QCOMPARE(r.verifactuHuella, std::optional<std::string>(huellaR));
+        QCOMPARE(b.fila("documentos", r.id)["verifactu_huella"], Json(huellaR));
+    }
+
     // Two devices issuing invoices at the same moment: the calls interleave, one write
     // finds its place taken, is computed again and written after the other. Both
     // invoices are stored, once each, and the chain stays one line.

@@ -106,6 +106,40 @@ private Q_SLOTS:
         QCOMPARE(cadena[0]["tipo_factura"], Json("F2"));
     }
 
+    // The fingerprints of a sale and of its rectifying ticket, worked out from their own
+    // total, VAT and local date: two lines at different rates (24.20 at 21 % and 5.50 at
+    // 10 %: VAT 4.20 + 0.50), and a sale at 00:30 in Madrid, whose UTC day is the day before.
+    void huellasDeVentaYRectificativo_data() {
+        QTest::addColumn<QDateTime>("ahora");
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("generado");
+        QTest::newRow("por la mañana") << QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC) << "10-06-2025"
+                                       << "2025-06-10T11:00:00+02:00";
+        QTest::newRow("00:30 en Madrid") << QDateTime(QDate(2025, 6, 9), QTime(22, 30), Qt::UTC) << "10-06-2025"
+                                         << "2025-06-10T00:30:00+02:00";
+    }
+    void huellasDeVentaYRectificativo() {
+        QFETCH(QDateTime, ahora);
+        QFETCH(QString, fecha);
+        QFETCH(QString, generado);
+        reloj_->fijar(ahora);
+        Banco b(true);
+        TicketRepository repo(b.backend, b.empresa);
+        LineaTicket reducido = linea("", 5.50, 1);
+        reducido.iva = 10;
+        const Ticket t = cobrar(repo, venta({linea("", 12.10, 2), reducido}, 29.70));
+        const std::string huella =
+            qxtest::huellaEsperada("B98765430", "T2025/0001", fecha, "F2", "4.70", "29.70", "", generado);
+        QCOMPARE(t.verifactuHuella, std::optional<std::string>(huella));
+        QCOMPARE(b.fila("tickets", t.id)["verifactu_huella"], Json(huella));
+
+        const Ticket r = esperar(repo.crearTicketRectificativo(std::nullopt, t));
+        const std::string huellaR = qxtest::huellaEsperada("B98765430", "T2025/0002", fecha, "R5", "-4.70",
+                                                           "-29.70", QString::fromStdString(huella), generado);
+        QCOMPARE(r.verifactuHuella, std::optional<std::string>(huellaR));
+        QCOMPARE(b.fila("tickets", r.id)["verifactu_huella"], Json(huellaR));
+    }
+
     // The update that gives the row its record: when its answer is lost after the
     // commit, the row is read back and holds it, so the ticket carries the record and
     // its submission starts. When the backend refused it, the ticket still carries the
