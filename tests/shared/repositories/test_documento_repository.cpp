@@ -194,8 +194,15 @@ private Q_SLOTS:
 
     // Active VeriFactu without a tax number refuses the invoice before its number is
     // drawn: no gap in the series.
+    void sinCifNoGastaNumero_data() {
+        QTest::addColumn<Json>("cif");
+        QTest::newRow("nulo") << Json();
+        QTest::newRow("vacío") << Json("");
+        QTest::newRow("espacios") << Json("   ");
+    }
     void sinCifNoGastaNumero() {
-        Banco b(true, Json());
+        QFETCH(Json, cif);
+        Banco b(true, cif);
         DocumentoRepository repo(b.backend, b.empresa);
         QVERIFY_THROWS_EXCEPTION(qx::SinCifVerifactu, crear(repo, cliente(b), {linea("", 1, 1)}, TipoDocumento::factura));
         QCOMPARE(b.contador("F"), 0);
@@ -269,15 +276,60 @@ private Q_SLOTS:
         Banco b;
         DocumentoRepository repo(b.backend, b.empresa);
         const Documento d = crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
-        const QDateTime cuando(QDate(2026, 2, 4), QTime(10, 0), Qt::UTC);
+        // 11:00 in Madrid is stored as the UTC instant.
+        const QDateTime cuando(QDate(2026, 2, 4), QTime(11, 0), Qt::LocalTime);
         esperar(repo.marcarCobro(d.id, "cobrado", cuando, std::string("bizum"), 12.1));
         Json fila = b.fila("documentos", d.id);
+        QCOMPARE(fila["fecha_cobro"], Json("2026-02-04T10:00:00.000Z"));
         QCOMPARE(fila["estado_cobro"], Json("cobrado"));
         QCOMPARE(fila["metodo_cobro"], Json("bizum"));
         esperar(repo.marcarCobro(d.id, "pendiente", std::nullopt, std::nullopt, 0));
         fila = b.fila("documentos", d.id);
         QVERIFY(fila["fecha_cobro"].is_null());
         QVERIFY(fila["metodo_cobro"].is_null());
+    }
+
+    // Marks the backend accepts without applying them (a trigger that ignores the
+    // update): the collection, the conversion of the source and the rectified invoice's
+    // mark are not taken for done.
+    void marcasIgnoradas_data() {
+        QTest::addColumn<QString>("columna");
+        QTest::addColumn<int>("operacion");  // 0 collection, 1 conversion, 2 rectifying invoice
+        QTest::newRow("cobro") << "estado_cobro" << 0;
+        QTest::newRow("conversión") << "convertido" << 1;
+        QTest::newRow("rectificativa") << "convertido" << 2;
+    }
+    void marcasIgnoradas() {
+        QFETCH(QString, columna);
+        QFETCH(int, operacion);
+        Banco b;
+        DocumentoRepository repo(b.backend, b.empresa);
+        const Cliente c = cliente(b);
+        const Documento d = crear(repo, c, {linea("", 10, 1)},
+                                  operacion == 1 ? TipoDocumento::presupuesto : TipoDocumento::factura);
+        b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_ignora BEFORE UPDATE OF " + columna.toStdString() +
+                                       " ON documentos BEGIN SELECT RAISE(IGNORE); END");
+        if (operacion == 0)
+            QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida,
+                                     esperar(repo.marcarCobro(d.id, "cobrado", std::nullopt, std::nullopt, 12.1)));
+        else if (operacion == 1)
+            QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(repo.convertir(c, d, TipoDocumento::albaran)));
+        else
+            QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(repo.crearRectificativa(d)));
+    }
+
+    // Another company's invoice passed in is never marked as rectified by this one.
+    void rectificativaDeOtraEmpresa() {
+        Banco b;
+        DocumentoRepository repo(b.backend, b.empresa);
+        const Documento factura = crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
+        const std::string otra = qx::nuevoUuid();
+        esperar(b.backend.insert("empresas", Json{{"id", otra}}));
+        DocumentoRepository repoOtra(b.backend, otra);
+        QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(repoOtra.crearRectificativa(factura)));
+        const Json fila = b.fila("documentos", factura.id);
+        QCOMPARE(fila["convertido"], Json(false));
+        QCOMPARE(fila["tipos_destino"], Json::array());
     }
 
     void actualizarYEliminar() {
@@ -330,6 +382,10 @@ private Q_SLOTS:
         QCOMPARE(r.total, -24.2);
         QCOMPARE(QString::fromStdString(*r.observaciones), QString("Factura rectificativa de B2026/0007"));
         QCOMPARE(QString::fromStdString(r.estadoCobro), QString("devuelta"));
+        QCOMPARE(r.clienteId, factura.clienteId);
+        QCOMPARE(r.clienteNif, std::optional<std::string>("B98765430"));
+        QCOMPARE(b.fila("documentos", r.id)["cliente_nif"], Json("B98765430"));
+        QCOMPARE(b.fila("documentos", r.id)["cliente_nombre"], Json("Ferretería Sol"));
         QCOMPARE(b.filas("documentos").size(), 2u);
         QCOMPARE(b.stock(tornillo), 10.0);
         const Json original = b.fila("documentos", factura.id);

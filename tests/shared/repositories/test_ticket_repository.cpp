@@ -290,6 +290,45 @@ private Q_SLOTS:
         }
     }
 
+    // The rectifying ticket keeps the cancelled ticket's customer.
+    void rectificativoConCliente() {
+        Banco b;
+        TicketRepository repo(b.backend, b.empresa);
+        Ticket original = cobrar(repo, venta({linea("", 3, 1)}, 3));
+        esperar(b.backend.update(qx::Query("tickets").eq("id", original.id), Json{{"cliente_id", "cli-7"}}));
+        original.clienteId = "cli-7";
+        const Ticket r = esperar(repo.crearTicketRectificativo(std::nullopt, original));
+        QCOMPARE(QString::fromStdString(r.clienteId), QString("cli-7"));
+        QCOMPARE(b.fila("tickets", r.id)["cliente_id"], Json("cli-7"));
+    }
+
+    // A rectification whose mark of the cancelled ticket does not take: another
+    // company's ticket is never marked, and a mark the backend accepts without applying
+    // (a trigger that ignores it) is not taken for done.
+    void rectificativoSinMarcaDelOriginal_data() {
+        QTest::addColumn<bool>("deOtraEmpresa");
+        QTest::newRow("ticket de otra empresa") << true;
+        QTest::newRow("marca ignorada") << false;
+    }
+    void rectificativoSinMarcaDelOriginal() {
+        QFETCH(bool, deOtraEmpresa);
+        Banco b;
+        TicketRepository repo(b.backend, b.empresa);
+        const Ticket original = cobrar(repo, venta({linea("", 3, 1)}, 3));
+        const std::string otra = qx::nuevoUuid();
+        TicketRepository repoOtra(b.backend, otra);
+        if (deOtraEmpresa) {
+            esperar(b.backend.insert("empresas", Json{{"id", otra}}));
+        } else {
+            b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_ignora BEFORE UPDATE OF estado ON tickets "
+                                           "BEGIN SELECT RAISE(IGNORE); END");
+        }
+        TicketRepository &quien = deOtraEmpresa ? repoOtra : repo;
+        QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida,
+                                 esperar(quien.crearTicketRectificativo(std::nullopt, original)));
+        QCOMPARE(b.fila("tickets", original.id)["estado"], Json("cobrado"));
+    }
+
     void marcarConFactura() {
         Banco b;
         TicketRepository repo(b.backend, b.empresa);
