@@ -65,15 +65,17 @@ inline std::string huellaEsperada(const QString &nif, const QString &numero, con
     return QCryptographicHash::hash(cadena.toUtf8(), QCryptographicHash::Sha256).toHex().toUpper().toStdString();
 }
 
-struct Banco {
-    qx::SqliteBackend backend{qxtest::opcionesEnMemoria()};
+// `Motor` is the embedded backend or a test's subclass of it.
+template <typename Motor>
+struct BancoDe {
+    Motor backend{qxtest::opcionesEnMemoria()};
     std::string empresa = qx::nuevoUuid();
     std::shared_ptr<Envios> envios = std::make_shared<Envios>();
     qx::EnvioVerifactuInstalado envio{[this](qx::Backend &, const std::string &) {
         return std::unique_ptr<qx::EnvioVerifactu>(std::make_unique<EnvioGrabado>(backend, envios));
     }};
 
-    explicit Banco(bool verifactu = false, qx::Json cif = "B98765430") {
+    explicit BancoDe(bool verifactu = false, qx::Json cif = "B98765430") {
         qx::Json e{{"id", empresa}};
         esperar(backend.insert("empresas", e));
         qx::Json config{{"empresa_id", empresa}};
@@ -93,7 +95,7 @@ struct Banco {
         return id;
     }
     double stock(const std::string &id) {
-        return backend.seleccionar(qx::Query("productos", "stock_actual").eq("id", id)).at(0).at("stock_actual").get<double>();
+        return backend.seleccionar(qx::Query("productos", "stock_actual").eq("id", id)).at(0).at("stock_actual").template get<double>();
     }
     qx::Json filas(const std::string &tabla) {
         return backend.seleccionar(qx::Query(tabla).eq("empresa_id", empresa));
@@ -115,5 +117,7 @@ struct Banco {
         return f.empty() ? 0 : f.at(0).at("ultimo").get<long long>();
     }
 };
+
+using Banco = BancoDe<qx::SqliteBackend>;
 
 }  // namespace qxtest

@@ -41,6 +41,22 @@ TicketRepository::Venta venta(std::vector<LineaTicket> lineas, double total) {
     return v;
 }
 
+// An embedded backend that, when asked, loses the answer of the next update that gives a
+// ticket its fingerprint, after it was committed.
+class BackendPierdeHuella : public qx::SqliteBackend {
+public:
+    using SqliteBackend::SqliteBackend;
+    bool perderHuella = false;
+
+    QCoro::Task<Json> update(qx::Query where, Json values, qx::Returning returning) override {
+        if (perderHuella && where.table == "tickets" && values.contains("verifactu_huella")) {
+            perderHuella = false;
+            fallos().perderRespuestaTrasConfirmar("tickets", 1);
+        }
+        co_return co_await SqliteBackend::update(std::move(where), std::move(values), returning);
+    }
+};
+
 Ticket cobrar(TicketRepository &repo, TicketRepository::Venta v) {
     return esperar(repo.crearTicket(std::move(v)));
 }
@@ -151,7 +167,7 @@ private Q_SLOTS:
     }
     void registroTrasFalloDeLaActualizacion() {
         QFETCH(bool, rechazada);
-        Banco b(true);
+        qxtest::BancoDe<BackendPierdeHuella> b(true);
         TicketRepository repo(b.backend, b.empresa);
         if (rechazada) {
             b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_rechazo BEFORE UPDATE OF verifactu_huella ON tickets "
@@ -159,8 +175,7 @@ private Q_SLOTS:
             QTest::ignoreMessage(QtDebugMsg,
                                  QRegularExpression("^\\[VF\\] Error calculando huella para ticket T2025/0001: "));
         } else {
-            // The sale's upsert and then the record's update lose their answers.
-            b.backend.fallos().perderRespuestaTrasConfirmar("tickets", 2);
+            b.backend.perderHuella = true;
         }
         const Ticket t = cobrar(repo, venta({linea("", 12.10, 2)}, 24.20));
         QVERIFY(t.verifactuHuella && t.verifactuHuella->size() == 64);
