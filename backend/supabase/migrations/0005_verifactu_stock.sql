@@ -9,8 +9,9 @@
 --                                                when another record already follows the
 --                                                row's previous fingerprint
 --   get_verifactu_certs(p_empresa_id)            [{cert_pem, key_pem}]
---   mover_stock(p_empresa_id, p_producto_id, p_cantidad, p_restaurar)
---                                                one product's stock change and its
+--   mover_stock(p_empresa_id, p_producto_id, p_cantidad, p_restaurar, p_stock_nuevo)
+--                                                one product's stock change (a sale, a
+--                                                return, or a new stock) and its
 --                                                movement row, under the row's lock
 -- All run as their owner and check the caller's company (42501 otherwise), like the
 -- numbering procedures.
@@ -144,9 +145,14 @@ BEGIN
 END
 $$;
 
+-- A sale lowers the stock (never below zero), a return (p_restaurar) raises it, and
+-- p_stock_nuevo sets it (restocking, of any product of the company): the movement is
+-- recorded from the stock found under the row's lock.
+DROP FUNCTION IF EXISTS public.mover_stock(uuid, uuid, double precision, boolean);
 CREATE OR REPLACE FUNCTION public.mover_stock(
   p_empresa_id uuid DEFAULT NULL, p_producto_id uuid DEFAULT NULL,
-  p_cantidad double precision DEFAULT NULL, p_restaurar boolean DEFAULT false)
+  p_cantidad double precision DEFAULT NULL, p_restaurar boolean DEFAULT false,
+  p_stock_nuevo double precision DEFAULT NULL)
 RETURNS TABLE (stock_antes double precision, stock_despues double precision)
 LANGUAGE plpgsql
 VOLATILE
@@ -157,19 +163,25 @@ DECLARE
   v_antes double precision;
   v_control boolean;
   v_despues double precision;
+  v_cantidad double precision := p_cantidad;
+  v_tipo text;
 BEGIN
   PERFORM public._qx_empresa_permitida(p_empresa_id);
-  IF p_cantidad IS NULL THEN
+  IF p_cantidad IS NULL AND p_stock_nuevo IS NULL THEN
     RAISE EXCEPTION 'Falta el parámetro p_cantidad' USING ERRCODE = '23502';
   END IF;
   SELECT coalesce(p.stock_actual, 0), p.control_stock INTO v_antes, v_control
     FROM public.productos p
    WHERE p.id = p_producto_id AND p.empresa_id = p_empresa_id
      FOR UPDATE;
-  IF NOT FOUND OR v_control IS DISTINCT FROM true THEN
+  IF NOT FOUND OR (p_stock_nuevo IS NULL AND v_control IS DISTINCT FROM true) THEN
     RETURN;
   END IF;
-  IF coalesce(p_restaurar, false) THEN
+  IF p_stock_nuevo IS NOT NULL THEN
+    v_despues := p_stock_nuevo;
+    v_cantidad := p_stock_nuevo - v_antes;
+    v_tipo := 'reposicion';
+  ELSIF coalesce(p_restaurar, false) THEN
     v_despues := v_antes + p_cantidad;
   ELSE
     v_despues := greatest(v_antes - p_cantidad, 0);
@@ -178,8 +190,8 @@ BEGIN
    WHERE id = p_producto_id AND empresa_id = p_empresa_id;
   INSERT INTO public.stock_movimientos (empresa_id, producto_id, tipo, cantidad, stock_antes, stock_despues)
   VALUES (p_empresa_id, p_producto_id,
-          CASE WHEN coalesce(p_restaurar, false) THEN 'rectificativa' ELSE 'venta' END,
-          p_cantidad, v_antes, v_despues);
+          coalesce(v_tipo, CASE WHEN coalesce(p_restaurar, false) THEN 'rectificativa' ELSE 'venta' END),
+          v_cantidad, v_antes, v_despues);
   stock_antes := v_antes;
   stock_despues := v_despues;
   RETURN NEXT;
@@ -191,10 +203,10 @@ REVOKE ALL ON FUNCTION public._qx_ultimo_registro(uuid) FROM PUBLIC, anon, authe
 REVOKE ALL ON FUNCTION public.obtener_huella_anterior(uuid) FROM PUBLIC, anon;
 REVOKE ALL ON FUNCTION public._qx_vf_cadena() FROM PUBLIC, anon, authenticated;
 REVOKE ALL ON FUNCTION public.get_verifactu_certs(uuid) FROM PUBLIC, anon;
-REVOKE ALL ON FUNCTION public.mover_stock(uuid, uuid, double precision, boolean) FROM PUBLIC, anon;
+REVOKE ALL ON FUNCTION public.mover_stock(uuid, uuid, double precision, boolean, double precision) FROM PUBLIC, anon;
 GRANT EXECUTE ON FUNCTION public.obtener_huella_anterior(uuid) TO authenticated, service_role;
 GRANT EXECUTE ON FUNCTION public.get_verifactu_certs(uuid) TO authenticated, service_role;
-GRANT EXECUTE ON FUNCTION public.mover_stock(uuid, uuid, double precision, boolean) TO authenticated, service_role;
+GRANT EXECUTE ON FUNCTION public.mover_stock(uuid, uuid, double precision, boolean, double precision) TO authenticated, service_role;
 
 -- Who may read verifactu_cadena and verifactu_certificados is set with every other
 -- table in 0001_acceso.sql: the chain is read by its company and grows only through

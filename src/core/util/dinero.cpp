@@ -56,12 +56,12 @@ Decimal redondearDigitos(bool negativo, std::string digitos, int enteros, int de
 }
 
 // The decimal digits of |valor| to 15 significant digits (exact ones for huge values).
-Decimal descomponer(double valor, int decimales, bool exacto) {
+Decimal descomponer(double valor, int decimales) {
     decimales = std::clamp(decimales, 0, kMaxDecimales);
     const bool negativo = std::signbit(valor);
     const double magnitud = std::fabs(valor);
     char buffer[1500];  // up to 309 integer digits, the point and 1100 places
-    if (exacto || magnitud >= kLimiteDigitosSignificativos) {
+    if (magnitud >= kLimiteDigitosSignificativos) {
         // Enough places for every digit of the binary fraction of any value that can
         // reach a rounding boundary; beyond them only zeros follow.
         auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitud,
@@ -119,7 +119,7 @@ QString espaniol(const Decimal &d) {
 double redondear(double valor, int decimales) {
     if (!std::isfinite(valor))
         return valor;
-    const Decimal d = descomponer(valor, decimales, false);
+    const Decimal d = descomponer(valor, decimales);
     const std::string texto = d.entero + "." + d.fraccion + "0";
     double r = 0;
     std::from_chars(texto.data(), texto.data() + texto.size(), r);
@@ -133,19 +133,13 @@ double redondear2(double valor) {
 QString formatearFijo(double valor, int decimales) {
     if (!std::isfinite(valor))
         return noFinito(valor);
-    return conPunto(descomponer(valor, decimales, false));
-}
-
-QString formatearFijoExacto(double valor, int decimales) {
-    if (!std::isfinite(valor))
-        return noFinito(valor);
-    return conPunto(descomponer(valor, decimales, true));
+    return conPunto(descomponer(valor, decimales));
 }
 
 QString formatearNumero(double valor, int decimales) {
     if (!std::isfinite(valor))
         return noFinito(valor);
-    return espaniol(descomponer(valor, decimales, false));
+    return espaniol(descomponer(valor, decimales));
 }
 
 QString formatearEuros(double valor) {

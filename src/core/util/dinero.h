@@ -27,11 +27,6 @@ double redondear2(double valor);
 // 1234.5 -> "1234.50", -3.5 -> "-3.50".
 QString formatearFijo(double valor, int decimales = 2);
 
-// Fixed notation like formatearFijo, but rounding the exact binary value of the double
-// (an exact half still goes away from zero): 0.125 -> "0.13", 1.005 -> "1.00" because
-// the double 1.005 is 1.00499999.... For texts that must follow that rule to the letter.
-QString formatearFijoExacto(double valor, int decimales = 2);
-
 // The Spanish pattern "#,##0.00": a point between thousands, a comma before the
 // decimals: 1234.5 -> "1.234,50", -0.5 -> "-0,50".
 QString formatearNumero(double valor, int decimales = 2);

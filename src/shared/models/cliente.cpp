@@ -103,7 +103,11 @@ bool Cliente::validarNif(const std::string &nifTexto) {
         const QString numero = QString(QChar('0' + (primera.unicode() - 'X'))) + s.mid(1, 7);
         return dniValido(numero, ultima);
     }
-    if (QString("ABCDEFGHJKLMNPQRSUVW").contains(primera) && digitos(s.mid(1, 7))) {
+    // K, L and M are personal numbers (Spaniards under 14 or abroad, foreigners without
+    // NIE): the DNI control letter of their seven digits.
+    if ((primera == 'K' || primera == 'L' || primera == 'M') && digitos(s.mid(1, 7)))
+        return dniValido(s.mid(1, 7), ultima);
+    if (QString("ABCDEFGHJNPQRSUVW").contains(primera) && digitos(s.mid(1, 7))) {
         int suma = 0;
         for (int i = 0; i < 7; ++i) {
             const int d = s.at(1 + i).digitValue();

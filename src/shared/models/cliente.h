@@ -39,8 +39,8 @@ struct Cliente {
     // The sixteen columns written by the repository.
     Json toRow(const std::string &empresaId) const;
 
-    // True for an empty text or a valid DNI, NIE or CIF (blanks and dashes ignored,
-    // case ignored).
+    // True for an empty text or a valid DNI, NIE, K/L/M personal number or CIF (blanks
+    // and dashes ignored, case ignored).
     static bool validarNif(const std::string &nif);
 };
 

@@ -89,15 +89,17 @@ QCoro::Task<void> ProductoRepository::crear(Producto producto) {
 
 QCoro::Task<void> ProductoRepository::actualizar(Producto producto) {
     Json fila = producto.toRow(empresaId_);
+    fila.erase("stock_actual");
     Query donde = Query("productos").eq("id", producto.id).eq("empresa_id", empresaId_);
     co_await backend_.update(std::move(donde), std::move(fila));
 }
 
 QCoro::Task<void> ProductoRepository::actualizarStock(std::string productoId, double stock) {
-    Json valores = Json::object();
-    valores["stock_actual"] = stock;
-    Query donde = Query("productos").eq("id", productoId).eq("empresa_id", empresaId_);
-    co_await backend_.update(std::move(donde), std::move(valores));
+    Json params = Json::object();
+    params["p_empresa_id"] = empresaId_;
+    params["p_producto_id"] = productoId;
+    params["p_stock_nuevo"] = stock;
+    co_await backend_.rpc("mover_stock", std::move(params));
 }
 
 QCoro::Task<void> ProductoRepository::borrar(std::string productoId) {

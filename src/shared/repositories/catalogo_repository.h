@@ -47,7 +47,11 @@ public:
     // The active product of the company whose code is `codigo` without surrounding blanks.
     QCoro::Task<std::optional<Producto>> buscarPorCodigo(std::string codigo);
     QCoro::Task<void> crear(Producto producto);
+    // Writes the product's row but its stock, which only sales, returns and
+    // actualizarStock change (a stale copy must not undo a sale made meanwhile).
     QCoro::Task<void> actualizar(Producto producto);
+    // Sets the product's stock through the locked stock procedure, which also records the
+    // movement ("reposicion") from the stock it finds to `stock`.
     QCoro::Task<void> actualizarStock(std::string productoId, double stock);
     QCoro::Task<void> borrar(std::string productoId);
 

@@ -12,18 +12,42 @@
 
 namespace qx {
 
+QCoro::Task<bool> TicketRepository::filaConHuella(std::string id, std::string huella) {
+    try {
+        Query q = porId(id);
+        q.select("id, verifactu_huella").limitTo(1);
+        const Json filas = co_await backend_.select(std::move(q));
+        co_return !filas.empty() && filas.at(0).value("verifactu_huella", Json()) == Json(huella);
+    } catch (...) {
+        co_return false;
+    }
+}
+
 QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tipo, bool rectificativa,
                                                   std::string textoError) {
     double cuota = 0;
     for (const auto &l : ticket.lineas) cuota += l.cuotaIva();
+    const Ticket sinRegistro = ticket;
     try {
         VerifactuService servicio(backend_, empresaId_);
         for (int intento = 1;; ++intento) {
             VerifactuService::Opciones opciones;
             opciones.tipoFacturaOverride = tipo;
-            const std::optional<VerifactuData> d =
-                co_await servicio.calcular(ticket.fechaHora, ticket.numero, ticket.total, cuota, std::move(opciones));
-            if (!d) co_return ticket;
+            const std::optional<VerifactuData> d = co_await servicio.calcular(
+                sinRegistro.fechaHora, sinRegistro.numero, sinRegistro.total, cuota, std::move(opciones));
+            if (!d) co_return sinRegistro;
+
+            // The record goes on the ticket before its row is asked to take it, so the
+            // ticket given back carries whatever the row may hold.
+            Ticket::RegistroVerifactu registro;
+            registro.verifactuHuella = d->huella;
+            if (d->huellaAnterior) registro.verifactuHuellaAnterior = *d->huellaAnterior;
+            registro.verifactuEsPrimera = d->esPrimera;
+            registro.verifactuFechaHoraGen = d->fechaHoraGen;
+            registro.verifactuHusoHorario = d->husoHorario;
+            registro.verifactuTipoFactura = tipo;
+            if (rectificativa) registro.verifactuEsRectificativa = true;
+            ticket = sinRegistro.copyWith(registro);
 
             Json valores = Json::object();
             valores["verifactu_huella"] = d->huella;
@@ -38,25 +62,19 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
             // The row and the ticket's link of the chain are written together; a conflict
             // means another record took this place first, so it is computed again.
             Query donde = porId(ticket.id);
+            std::exception_ptr fallo;
             try {
                 co_await backend_.update(std::move(donde), std::move(valores));
             } catch (const std::exception &e) {
-                if (!VerifactuService::esConflictoCadena(e) || intento >= VerifactuService::intentosEncadenado)
-                    throw;
-                qDebug().noquote() << "[VF] Otro registro se encadenó antes; se recalcula"
-                                   << QString::fromStdString(ticket.numero);
-                continue;
+                if (VerifactuService::esConflictoCadena(e) && intento < VerifactuService::intentosEncadenado) {
+                    qDebug().noquote() << "[VF] Otro registro se encadenó antes; se recalcula"
+                                       << QString::fromStdString(ticket.numero);
+                    continue;
+                }
+                fallo = std::current_exception();
             }
-
-            Ticket::RegistroVerifactu registro;
-            registro.verifactuHuella = d->huella;
-            if (d->huellaAnterior) registro.verifactuHuellaAnterior = *d->huellaAnterior;
-            registro.verifactuEsPrimera = d->esPrimera;
-            registro.verifactuFechaHoraGen = d->fechaHoraGen;
-            registro.verifactuHusoHorario = d->husoHorario;
-            registro.verifactuTipoFactura = tipo;
-            if (rectificativa) registro.verifactuEsRectificativa = true;
-            ticket = ticket.copyWith(registro);
+            // The answer may have been lost after the row took the record: the row says.
+            if (fallo && !co_await filaConHuella(ticket.id, d->huella)) std::rethrow_exception(fallo);
             break;
         }
         crearEnvioVerifactu(backend_, empresaId_)->enviarTicket(ticket);

@@ -63,10 +63,13 @@ public:
     }
 
 private:
-    // The VeriFactu block of a new ticket: computes, writes the record into the row and
-    // starts the submission. Failures are only printed.
+    // The VeriFactu block of a new ticket: computes, puts the record on the ticket,
+    // writes it into the row and, once the row holds it, starts the submission. Failures
+    // are only printed; the ticket given back keeps the record.
     QCoro::Task<Ticket> fingerprint(Ticket ticket, std::string tipo, bool rectificativa,
                                     std::string textoError);
+    // Whether the ticket's row holds this fingerprint (false when it cannot be read).
+    QCoro::Task<bool> filaConHuella(std::string id, std::string huella);
     Query porId(const std::string &id) const {
         return Query("tickets").eq("id", id).eq("empresa_id", empresaId_);
     }

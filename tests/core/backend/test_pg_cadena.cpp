@@ -98,6 +98,35 @@ private Q_SLOTS:
         QCOMPARE(h3.valor(), QStringLiteral("0"));
     }
 
+    // The stock procedure, called as a company's account: a sale, a return and a new
+    // stock, each recorded from the stock it found under the lock (10 before every call).
+    void moverStock_data() {
+        QTest::addColumn<QString>("argumentos");
+        QTest::addColumn<QString>("movimiento");  // tipo|cantidad|antes|despues
+        QTest::newRow("venta por debajo de cero") << "p_cantidad => 12" << "venta|12|10|0";
+        QTest::newRow("devolución") << "p_cantidad => 2, p_restaurar => true" << "rectificativa|2|10|12";
+        QTest::newRow("nuevo stock") << "p_stock_nuevo => 25" << "reposicion|15|10|25";
+        QTest::newRow("nuevo stock menor") << "p_stock_nuevo => 4" << "reposicion|-6|10|4";
+    }
+    void moverStock() {
+        QFETCH(QString, argumentos);
+        QFETCH(QString, movimiento);
+        const std::string producto = "9a000000-0000-4000-8000-000000000001";
+        auto r = servidor_.ejecutar(
+            BD, q("DELETE FROM stock_movimientos; DELETE FROM productos; INSERT INTO productos (id, empresa_id, "
+                  "nombre, control_stock, stock_actual) VALUES ('" + producto + "', '" + EA + "', 'Café', true, 10);"));
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        r = comoCuenta(q("SELECT stock_antes, stock_despues FROM public.mover_stock(p_empresa_id => '" + EA +
+                         "', p_producto_id => '" + producto + "', ") + argumentos + ");");
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        const QStringList partes = movimiento.split('|');
+        QCOMPARE(r.valor(), partes[2] + "|" + partes[3]);
+        r = servidor_.ejecutar(BD, QStringLiteral("SELECT tipo, cantidad, stock_antes, stock_despues FROM stock_movimientos;"));
+        QCOMPARE(r.lineas(), QStringList{movimiento});
+        r = servidor_.ejecutar(BD, QStringLiteral("SELECT stock_actual FROM productos;"));
+        QCOMPARE(r.valor(), partes[3]);
+    }
+
     // The chain table itself stays read-only for accounts: links come only with rows.
     void sinEscrituraDirecta() {
         const auto r = comoCuenta(q("INSERT INTO verifactu_cadena (empresa_id, orden, huella, huella_anterior) "

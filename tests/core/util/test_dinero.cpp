@@ -117,29 +117,26 @@ private Q_SLOTS:
     void formatearFijo_data() {
         QTest::addColumn<double>("valor");
         QTest::addColumn<int>("decimales");
-        QTest::addColumn<QString>("redondeado");  // formatearFijo
-        QTest::addColumn<QString>("exacto");      // formatearFijoExacto
-        QTest::newRow("un decimal") << 12.5 << 2 << "12.50" << "12.50";
-        QTest::newRow("sin miles") << 2345.5 << 2 << "2345.50" << "2345.50";
-        QTest::newRow("entero") << 121.0 << 2 << "121.00" << "121.00";
-        QTest::newRow("negativo") << -3.5 << 2 << "-3.50" << "-3.50";
-        QTest::newRow("mitad exacta") << 0.125 << 2 << "0.13" << "0.13";
-        QTest::newRow("mitad exacta negativa") << -0.125 << 2 << "-0.13" << "-0.13";
-        QTest::newRow("1.005") << 1.005 << 2 << "1.01" << "1.00";
-        QTest::newRow("2.675") << 2.675 << 2 << "2.68" << "2.67";
-        QTest::newRow("1.0050000000000001") << 3 * 0.335 << 2 << "1.01" << "1.01";
-        QTest::newRow("acarreo") << 99.999 << 2 << "100.00" << "100.00";
-        QTest::newRow("subnormal") << 1e-320 << 2 << "0.00" << "0.00";
-        QTest::newRow("negativo a cero") << -0.001 << 2 << "0.00" << "0.00";
-        QTest::newRow("sin decimales") << 2.5 << 0 << "3" << "3";
+        QTest::addColumn<QString>("redondeado");
+        QTest::newRow("un decimal") << 12.5 << 2 << "12.50";
+        QTest::newRow("sin miles") << 2345.5 << 2 << "2345.50";
+        QTest::newRow("entero") << 121.0 << 2 << "121.00";
+        QTest::newRow("negativo") << -3.5 << 2 << "-3.50";
+        QTest::newRow("mitad exacta") << 0.125 << 2 << "0.13";
+        QTest::newRow("mitad exacta negativa") << -0.125 << 2 << "-0.13";
+        QTest::newRow("1.005") << 1.005 << 2 << "1.01";
+        QTest::newRow("2.675") << 2.675 << 2 << "2.68";
+        QTest::newRow("1.0050000000000001") << 3 * 0.335 << 2 << "1.01";
+        QTest::newRow("acarreo") << 99.999 << 2 << "100.00";
+        QTest::newRow("subnormal") << 1e-320 << 2 << "0.00";
+        QTest::newRow("negativo a cero") << -0.001 << 2 << "0.00";
+        QTest::newRow("sin decimales") << 2.5 << 0 << "3";
     }
     void formatearFijo() {
         QFETCH(double, valor);
         QFETCH(int, decimales);
         QFETCH(QString, redondeado);
-        QFETCH(QString, exacto);
         QCOMPARE(qx::formatearFijo(valor, decimales), redondeado);
-        QCOMPARE(qx::formatearFijoExacto(valor, decimales), exacto);
     }
 };
 

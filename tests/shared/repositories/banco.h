@@ -10,6 +10,7 @@
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
+#include <QCryptographicHash>
 #include <QFloat16>
 #include <QTest>
 
@@ -51,15 +52,30 @@ inline void filasFallosDeEscritura() {
     QTest::newRow("tres fallos") << 3 << 0 << false;
 }
 
-struct Banco {
-    qx::SqliteBackend backend{qxtest::opcionesEnMemoria()};
+// The fingerprint of a record, worked out here from its texts as the tax agency
+// describes it (not through the program's generator): the eight pairs joined by "&",
+// SHA-256 in upper-case hexadecimal.
+inline std::string huellaEsperada(const QString &nif, const QString &numero, const QString &fecha,
+                                  const QString &tipo, const QString &cuota, const QString &total,
+                                  const QString &anterior, const QString &generado) {
+    const QString cadena = "IDEmisorFactura=" + nif + "&NumSerieFactura=" + numero +
+                           "&FechaExpedicionFactura=" + fecha + "&TipoFactura=" + tipo +
+                           "&CuotaTotal=" + cuota + "&ImporteTotal=" + total + "&Huella=" + anterior +
+                           "&FechaHoraHusoGenRegistro=" + generado;
+    return QCryptographicHash::hash(cadena.toUtf8(), QCryptographicHash::Sha256).toHex().toUpper().toStdString();
+}
+
+// `Motor` is the embedded backend or a test's subclass of it.
+template <typename Motor>
+struct BancoDe {
+    Motor backend{qxtest::opcionesEnMemoria()};
     std::string empresa = qx::nuevoUuid();
     std::shared_ptr<Envios> envios = std::make_shared<Envios>();
     qx::EnvioVerifactuInstalado envio{[this](qx::Backend &, const std::string &) {
         return std::unique_ptr<qx::EnvioVerifactu>(std::make_unique<EnvioGrabado>(backend, envios));
     }};
 
-    explicit Banco(bool verifactu = false, qx::Json cif = "B98765430") {
+    explicit BancoDe(bool verifactu = false, qx::Json cif = "B98765430") {
         qx::Json e{{"id", empresa}};
         esperar(backend.insert("empresas", e));
         qx::Json config{{"empresa_id", empresa}};
@@ -79,7 +95,7 @@ struct Banco {
         return id;
     }
     double stock(const std::string &id) {
-        return backend.seleccionar(qx::Query("productos", "stock_actual").eq("id", id)).at(0).at("stock_actual").get<double>();
+        return backend.seleccionar(qx::Query("productos", "stock_actual").eq("id", id)).at(0).at("stock_actual").template get<double>();
     }
     qx::Json filas(const std::string &tabla) {
         return backend.seleccionar(qx::Query(tabla).eq("empresa_id", empresa));
@@ -101,5 +117,7 @@ struct Banco {
         return f.empty() ? 0 : f.at(0).at("ultimo").get<long long>();
     }
 };
+
+using Banco = BancoDe<qx::SqliteBackend>;
 
 }  // namespace qxtest

@@ -44,6 +44,15 @@ private Q_SLOTS:
         QTest::newRow("cif otra letra inicial") << "Q5881850A" << true;
         QTest::newRow("cif mal") << "B98765430" << false;
         QTest::newRow("cif letra inicial no admitida") << "I98765431" << false;
+        QTest::newRow("cif N") << "N0000000J" << true;
+        // K, L and M carry the DNI letter of their seven digits (1234567 % 23 -> L).
+        QTest::newRow("K") << "K1234567L" << true;
+        QTest::newRow("L") << "L1234567L" << true;
+        QTest::newRow("M minúsculas y guiones") << "m-1234567-l" << true;
+        QTest::newRow("K con ceros") << "K0012345V" << true;  // 12345 % 23 -> V
+        QTest::newRow("K otra letra") << "K1234567A" << false;
+        QTest::newRow("L con la letra de CIF") << "L1234567D" << false;
+        QTest::newRow("M con el dígito de CIF") << "M12345674" << false;
         QTest::newRow("forma rara") << "1234" << false;
         QTest::newRow("carácter extraño") << "12345678.Z" << false;
     }

@@ -108,6 +108,57 @@ private Q_SLOTS:
         }
     }
 
+    // The fingerprints of an invoice and of its rectifying invoice, worked out from their
+    // own total (VAT included), VAT and local date: amounts whose VAT falls on a half
+    // cent, two lines at different rates, and an invoice issued at 00:30 in Madrid, whose
+    // UTC day is the day before.
+    void huellasDeFacturaYRectificativa_data() {
+        QTest::addColumn<QDateTime>("ahora");
+        QTest::addColumn<double>("precioGeneral");   // one unit at 21 %
+        QTest::addColumn<double>("precioReducido");  // one unit at 10 %, 0 for none
+        QTest::addColumn<QString>("cuota");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("generado");
+        const QDateTime manana(QDate(2026, 2, 3), QTime(9, 0), Qt::UTC);
+        QTest::newRow("0,50 al 21 %") << manana << 0.5 << 0.0 << "0.11" << "0.61" << "03-02-2026"
+                                      << "2026-02-03T10:00:00+01:00";
+        QTest::newRow("4,50 al 21 %") << manana << 4.5 << 0.0 << "0.95" << "5.45" << "03-02-2026"
+                                      << "2026-02-03T10:00:00+01:00";
+        QTest::newRow("dos tipos") << manana << 100.0 << 50.0 << "26.00" << "176.00" << "03-02-2026"
+                                   << "2026-02-03T10:00:00+01:00";
+        QTest::newRow("00:30 en Madrid") << QDateTime(QDate(2026, 2, 2), QTime(23, 30), Qt::UTC) << 100.0 << 0.0
+                                         << "21.00" << "121.00" << "03-02-2026" << "2026-02-03T00:30:00+01:00";
+    }
+    void huellasDeFacturaYRectificativa() {
+        QFETCH(QDateTime, ahora);
+        QFETCH(double, precioGeneral);
+        QFETCH(double, precioReducido);
+        QFETCH(QString, cuota);
+        QFETCH(QString, total);
+        QFETCH(QString, fecha);
+        QFETCH(QString, generado);
+        reloj_->fijar(ahora);
+        Banco b(true);
+        DocumentoRepository repo(b.backend, b.empresa);
+        std::vector<LineaDocumento> lineas{linea("", precioGeneral, 1)};
+        if (precioReducido > 0) {
+            lineas.push_back(linea("", precioReducido, 1));
+            lineas.back().iva = 10;
+        }
+        const Documento d = crear(repo, cliente(b), lineas, TipoDocumento::factura);
+        const std::string huella =
+            qxtest::huellaEsperada("B98765430", "F2026/0001", fecha, "F1", cuota, total, "", generado);
+        QCOMPARE(d.verifactuHuella, std::optional<std::string>(huella));
+        QCOMPARE(b.fila("documentos", d.id)["verifactu_huella"], Json(huella));
+
+        const Documento r = esperar(repo.crearRectificativa(d));
+        const std::string huellaR = qxtest::huellaEsperada("B98765430", "F2026/0002", fecha, "R1", "-" + cuota,
+                                                           "-" + total, QString::fromStdString(huella), generado);
+        QCOMPARE(r.verifactuHuella, std::optional<std::string>(huellaR));
+        QCOMPARE(b.fila("documentos", r.id)["verifactu_huella"], Json(huellaR));
+    }
+
     // Two devices issuing invoices at the same moment: the calls interleave, one write
     // finds its place taken, is computed again and written after the other. Both
     // invoices are stored, once each, and the chain stays one line.
@@ -143,8 +194,15 @@ private Q_SLOTS:
 
     // Active VeriFactu without a tax number refuses the invoice before its number is
     // drawn: no gap in the series.
+    void sinCifNoGastaNumero_data() {
+        QTest::addColumn<Json>("cif");
+        QTest::newRow("nulo") << Json();
+        QTest::newRow("vacío") << Json("");
+        QTest::newRow("espacios") << Json("   ");
+    }
     void sinCifNoGastaNumero() {
-        Banco b(true, Json());
+        QFETCH(Json, cif);
+        Banco b(true, cif);
         DocumentoRepository repo(b.backend, b.empresa);
         QVERIFY_THROWS_EXCEPTION(qx::SinCifVerifactu, crear(repo, cliente(b), {linea("", 1, 1)}, TipoDocumento::factura));
         QCOMPARE(b.contador("F"), 0);
@@ -218,15 +276,60 @@ private Q_SLOTS:
         Banco b;
         DocumentoRepository repo(b.backend, b.empresa);
         const Documento d = crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
-        const QDateTime cuando(QDate(2026, 2, 4), QTime(10, 0), Qt::UTC);
+        // 11:00 in Madrid is stored as the UTC instant.
+        const QDateTime cuando(QDate(2026, 2, 4), QTime(11, 0), Qt::LocalTime);
         esperar(repo.marcarCobro(d.id, "cobrado", cuando, std::string("bizum"), 12.1));
         Json fila = b.fila("documentos", d.id);
+        QCOMPARE(fila["fecha_cobro"], Json("2026-02-04T10:00:00.000Z"));
         QCOMPARE(fila["estado_cobro"], Json("cobrado"));
         QCOMPARE(fila["metodo_cobro"], Json("bizum"));
         esperar(repo.marcarCobro(d.id, "pendiente", std::nullopt, std::nullopt, 0));
         fila = b.fila("documentos", d.id);
         QVERIFY(fila["fecha_cobro"].is_null());
         QVERIFY(fila["metodo_cobro"].is_null());
+    }
+
+    // Marks the backend accepts without applying them (a trigger that ignores the
+    // update): the collection, the conversion of the source and the rectified invoice's
+    // mark are not taken for done.
+    void marcasIgnoradas_data() {
+        QTest::addColumn<QString>("columna");
+        QTest::addColumn<int>("operacion");  // 0 collection, 1 conversion, 2 rectifying invoice
+        QTest::newRow("cobro") << "estado_cobro" << 0;
+        QTest::newRow("conversión") << "convertido" << 1;
+        QTest::newRow("rectificativa") << "convertido" << 2;
+    }
+    void marcasIgnoradas() {
+        QFETCH(QString, columna);
+        QFETCH(int, operacion);
+        Banco b;
+        DocumentoRepository repo(b.backend, b.empresa);
+        const Cliente c = cliente(b);
+        const Documento d = crear(repo, c, {linea("", 10, 1)},
+                                  operacion == 1 ? TipoDocumento::presupuesto : TipoDocumento::factura);
+        b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_ignora BEFORE UPDATE OF " + columna.toStdString() +
+                                       " ON documentos BEGIN SELECT RAISE(IGNORE); END");
+        if (operacion == 0)
+            QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida,
+                                     esperar(repo.marcarCobro(d.id, "cobrado", std::nullopt, std::nullopt, 12.1)));
+        else if (operacion == 1)
+            QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(repo.convertir(c, d, TipoDocumento::albaran)));
+        else
+            QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(repo.crearRectificativa(d)));
+    }
+
+    // Another company's invoice passed in is never marked as rectified by this one.
+    void rectificativaDeOtraEmpresa() {
+        Banco b;
+        DocumentoRepository repo(b.backend, b.empresa);
+        const Documento factura = crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
+        const std::string otra = qx::nuevoUuid();
+        esperar(b.backend.insert("empresas", Json{{"id", otra}}));
+        DocumentoRepository repoOtra(b.backend, otra);
+        QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(repoOtra.crearRectificativa(factura)));
+        const Json fila = b.fila("documentos", factura.id);
+        QCOMPARE(fila["convertido"], Json(false));
+        QCOMPARE(fila["tipos_destino"], Json::array());
     }
 
     void actualizarYEliminar() {
@@ -279,6 +382,10 @@ private Q_SLOTS:
         QCOMPARE(r.total, -24.2);
         QCOMPARE(QString::fromStdString(*r.observaciones), QString("Factura rectificativa de B2026/0007"));
         QCOMPARE(QString::fromStdString(r.estadoCobro), QString("devuelta"));
+        QCOMPARE(r.clienteId, factura.clienteId);
+        QCOMPARE(r.clienteNif, std::optional<std::string>("B98765430"));
+        QCOMPARE(b.fila("documentos", r.id)["cliente_nif"], Json("B98765430"));
+        QCOMPARE(b.fila("documentos", r.id)["cliente_nombre"], Json("Ferretería Sol"));
         QCOMPARE(b.filas("documentos").size(), 2u);
         QCOMPARE(b.stock(tornillo), 10.0);
         const Json original = b.fila("documentos", factura.id);

@@ -189,6 +189,30 @@ private Q_SLOTS:
         QVERIFY(b.fila("productos", id).is_null());
     }
 
+    // A product edit made from a copy read before a sale keeps the sale; setting the
+    // stock after another sale records the movement from the stock it found.
+    void edicionYStockConVentasEntremedias() {
+        Banco b;
+        const std::string cafe = b.producto(10);
+        ProductoRepository repo(b.backend, b.empresa);
+        Producto leido = Producto::fromRow(b.fila("productos", cafe));
+        std::map<std::string, double> venta{{cafe, 3}};
+        esperar(qx::actualizarStockPorVenta(b.backend, venta, b.empresa));
+        leido.nombre = "Café solo";
+        esperar(repo.actualizar(leido));
+        QCOMPARE(b.stock(cafe), 7.0);
+        QCOMPARE(b.fila("productos", cafe)["nombre"], Json("Café solo"));
+
+        // The restocking screen shows 7 and adds 13; a sale of 2 lands first.
+        esperar(qx::actualizarStockPorVenta(b.backend, venta = {{cafe, 2}}, b.empresa));
+        esperar(repo.actualizarStock(cafe, 20));
+        QCOMPARE(b.stock(cafe), 20.0);
+        const Json mov = b.backend.seleccionar(
+            qx::Query("stock_movimientos", "tipo, cantidad, stock_antes, stock_despues").eq("tipo", "reposicion"));
+        QCOMPARE(mov.size(), 1u);
+        QCOMPARE(mov[0], (Json{{"tipo", "reposicion"}, {"cantidad", 15.0}, {"stock_antes", 5.0}, {"stock_despues", 20.0}}));
+    }
+
     // Restocking leaves its movement row; a sale and a return use the atomic move.
     void movimientos() {
         Banco b;

@@ -7,6 +7,7 @@
 #include "support/reloj_instalado.h"
 #include "shared/services/write_verifier.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <ctime>
@@ -39,6 +40,22 @@ TicketRepository::Venta venta(std::vector<LineaTicket> lineas, double total) {
     v.operadorNombre = "Ana";
     return v;
 }
+
+// An embedded backend that, when asked, loses the answer of the next update that gives a
+// ticket its fingerprint, after it was committed.
+class BackendPierdeHuella : public qx::SqliteBackend {
+public:
+    using SqliteBackend::SqliteBackend;
+    bool perderHuella = false;
+
+    QCoro::Task<Json> update(qx::Query where, Json values, qx::Returning returning) override {
+        if (perderHuella && where.table == "tickets" && values.contains("verifactu_huella")) {
+            perderHuella = false;
+            fallos().perderRespuestaTrasConfirmar("tickets", 1);
+        }
+        co_return co_await SqliteBackend::update(std::move(where), std::move(values), returning);
+    }
+};
 
 Ticket cobrar(TicketRepository &repo, TicketRepository::Venta v) {
     return esperar(repo.crearTicket(std::move(v)));
@@ -103,6 +120,77 @@ private Q_SLOTS:
         const Json cadena = b.filas("verifactu_cadena");
         QCOMPARE(cadena.size(), 1u);
         QCOMPARE(cadena[0]["tipo_factura"], Json("F2"));
+    }
+
+    // The fingerprints of a sale and of its rectifying ticket, worked out from their own
+    // total, VAT and local date: two lines at different rates (24.20 at 21 % and 5.50 at
+    // 10 %: VAT 4.20 + 0.50), and a sale at 00:30 in Madrid, whose UTC day is the day before.
+    void huellasDeVentaYRectificativo_data() {
+        QTest::addColumn<QDateTime>("ahora");
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("generado");
+        QTest::newRow("por la mañana") << QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC) << "10-06-2025"
+                                       << "2025-06-10T11:00:00+02:00";
+        QTest::newRow("00:30 en Madrid") << QDateTime(QDate(2025, 6, 9), QTime(22, 30), Qt::UTC) << "10-06-2025"
+                                         << "2025-06-10T00:30:00+02:00";
+    }
+    void huellasDeVentaYRectificativo() {
+        QFETCH(QDateTime, ahora);
+        QFETCH(QString, fecha);
+        QFETCH(QString, generado);
+        reloj_->fijar(ahora);
+        Banco b(true);
+        TicketRepository repo(b.backend, b.empresa);
+        LineaTicket reducido = linea("", 5.50, 1);
+        reducido.iva = 10;
+        const Ticket t = cobrar(repo, venta({linea("", 12.10, 2), reducido}, 29.70));
+        const std::string huella =
+            qxtest::huellaEsperada("B98765430", "T2025/0001", fecha, "F2", "4.70", "29.70", "", generado);
+        QCOMPARE(t.verifactuHuella, std::optional<std::string>(huella));
+        QCOMPARE(b.fila("tickets", t.id)["verifactu_huella"], Json(huella));
+
+        const Ticket r = esperar(repo.crearTicketRectificativo(std::nullopt, t));
+        const std::string huellaR = qxtest::huellaEsperada("B98765430", "T2025/0002", fecha, "R5", "-4.70",
+                                                           "-29.70", QString::fromStdString(huella), generado);
+        QCOMPARE(r.verifactuHuella, std::optional<std::string>(huellaR));
+        QCOMPARE(b.fila("tickets", r.id)["verifactu_huella"], Json(huellaR));
+    }
+
+    // The update that gives the row its record: when its answer is lost after the
+    // commit, the row is read back and holds it, so the ticket carries the record and
+    // its submission starts. When the backend refused it, the ticket still carries the
+    // record but nothing is submitted.
+    void registroTrasFalloDeLaActualizacion_data() {
+        QTest::addColumn<bool>("rechazada");
+        QTest::newRow("respuesta perdida") << false;
+        QTest::newRow("rechazada") << true;
+    }
+    void registroTrasFalloDeLaActualizacion() {
+        QFETCH(bool, rechazada);
+        qxtest::BancoDe<BackendPierdeHuella> b(true);
+        TicketRepository repo(b.backend, b.empresa);
+        if (rechazada) {
+            b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_rechazo BEFORE UPDATE OF verifactu_huella ON tickets "
+                                           "BEGIN SELECT RAISE(ABORT, 'rechazada por la prueba'); END");
+            QTest::ignoreMessage(QtDebugMsg,
+                                 QRegularExpression("^\\[VF\\] Error calculando huella para ticket T2025/0001: "));
+        } else {
+            b.backend.perderHuella = true;
+        }
+        const Ticket t = cobrar(repo, venta({linea("", 12.10, 2)}, 24.20));
+        QVERIFY(t.verifactuHuella && t.verifactuHuella->size() == 64);
+        QCOMPARE(t.verifactuEstadoEnvio, std::optional<std::string>("pendiente"));
+        QVERIFY(t.verifactuBloqueada);
+        const Json fila = b.fila("tickets", t.id);
+        if (rechazada) {
+            QVERIFY(fila["verifactu_huella"].is_null());
+            QVERIFY(b.envios->ids.empty());
+            QVERIFY(b.filas("verifactu_cadena").empty());
+        } else {
+            QCOMPARE(fila["verifactu_huella"], Json(*t.verifactuHuella));
+            QCOMPARE(b.envios->ids, std::vector<std::string>{t.id});
+            QCOMPARE(b.filas("verifactu_cadena").size(), 1u);
+        }
     }
 
     void sinCifLaVentaSigue() {
@@ -215,6 +303,45 @@ private Q_SLOTS:
         } else {
             QVERIFY(!r.verifactuHuella);
         }
+    }
+
+    // The rectifying ticket keeps the cancelled ticket's customer.
+    void rectificativoConCliente() {
+        Banco b;
+        TicketRepository repo(b.backend, b.empresa);
+        Ticket original = cobrar(repo, venta({linea("", 3, 1)}, 3));
+        esperar(b.backend.update(qx::Query("tickets").eq("id", original.id), Json{{"cliente_id", "cli-7"}}));
+        original.clienteId = "cli-7";
+        const Ticket r = esperar(repo.crearTicketRectificativo(std::nullopt, original));
+        QCOMPARE(QString::fromStdString(r.clienteId), QString("cli-7"));
+        QCOMPARE(b.fila("tickets", r.id)["cliente_id"], Json("cli-7"));
+    }
+
+    // A rectification whose mark of the cancelled ticket does not take: another
+    // company's ticket is never marked, and a mark the backend accepts without applying
+    // (a trigger that ignores it) is not taken for done.
+    void rectificativoSinMarcaDelOriginal_data() {
+        QTest::addColumn<bool>("deOtraEmpresa");
+        QTest::newRow("ticket de otra empresa") << true;
+        QTest::newRow("marca ignorada") << false;
+    }
+    void rectificativoSinMarcaDelOriginal() {
+        QFETCH(bool, deOtraEmpresa);
+        Banco b;
+        TicketRepository repo(b.backend, b.empresa);
+        const Ticket original = cobrar(repo, venta({linea("", 3, 1)}, 3));
+        const std::string otra = qx::nuevoUuid();
+        TicketRepository repoOtra(b.backend, otra);
+        if (deOtraEmpresa) {
+            esperar(b.backend.insert("empresas", Json{{"id", otra}}));
+        } else {
+            b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_ignora BEFORE UPDATE OF estado ON tickets "
+                                           "BEGIN SELECT RAISE(IGNORE); END");
+        }
+        TicketRepository &quien = deOtraEmpresa ? repoOtra : repo;
+        QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida,
+                                 esperar(quien.crearTicketRectificativo(std::nullopt, original)));
+        QCOMPARE(b.fila("tickets", original.id)["estado"], Json("cobrado"));
     }
 
     void marcarConFactura() {

@@ -129,14 +129,9 @@ WriteVerifier::Escritura upsertTicket(Banco &b, std::string id, double total) {
     };
 }
 
-// The amount check of the repositories: the row by id, `total` within 0.001.
+// The amount check of the repositories (the real one): the row by id, `total` within 0.001.
 WriteVerifier::Verificacion totalEs(Banco &b, std::string tabla, std::string id, double total) {
-    return [&b, tabla, id, total]() -> QCoro::Task<bool> {
-        const Json filas = co_await b.backend.select(qx::Query(tabla, "id, total").eq("id", id).limitTo(1));
-        if (filas.empty() || !filas[0]["total"].is_number())
-            co_return false;
-        co_return std::abs(filas[0]["total"].get<double>() - total) < 0.001;
-    };
+    return WriteVerifier::porTotal(b.backend, qx::Query(tabla, "id, total").eq("id", id).limitTo(1), total);
 }
 
 }  // namespace
@@ -359,6 +354,34 @@ private Q_SLOTS:
         QCOMPARE(escrituras, 1);
         QCOMPARE(b.esperas(), QStringLiteral("300"));
         QCOMPARE(b.resumenLogs(), QStringLiteral("error verificacion_escritura"));
+    }
+
+    // The amount check finds the row only when its total is within 0.001 of the one
+    // written, on either side.
+    void comprobacionPorTotal_data() {
+        QTest::addColumn<Json>("guardado");
+        QTest::addColumn<double>("escrito");
+        QTest::addColumn<bool>("encontrado");
+        QTest::newRow("igual") << Json(12.5) << 12.5 << true;
+        QTest::newRow("casi igual por encima") << Json(12.5009) << 12.5 << true;
+        QTest::newRow("casi igual por debajo") << Json(12.4991) << 12.5 << true;
+        QTest::newRow("menor") << Json(10.0) << 12.5 << false;
+        QTest::newRow("un céntimo menos") << Json(12.49) << 12.5 << false;
+        QTest::newRow("mayor") << Json(15.0) << 12.5 << false;
+        QTest::newRow("negativo menor") << Json(-30.0) << -25.5 << false;
+        QTest::newRow("sin total") << Json() << 12.5 << false;
+    }
+    void comprobacionPorTotal() {
+        QFETCH(Json, guardado);
+        QFETCH(double, escrito);
+        QFETCH(bool, encontrado);
+        Banco b;
+        const std::string id = qx::nuevoUuid();
+        Json fila{{"id", id}, {"empresa_id", b.empresa}};
+        fila["total"] = guardado;
+        qxtest::esperar(b.backend.insert("tickets", std::move(fila)));
+        QCOMPARE(qxtest::esperar(totalEs(b, "tickets", id, escrito)()), encontrado);
+        QVERIFY(!qxtest::esperar(totalEs(b, "tickets", qx::nuevoUuid(), escrito)()));
     }
 
     void mensajeDeVerificacionMultipaso() {

@@ -153,26 +153,39 @@ namespace qx::sqlite {
 namespace {
 
 // One product's stock change with its movement row, in the RPC's transaction: a sale
-// lowers the stock (never below zero), a return (p_restaurar) raises it. Returns
-// [{stock_antes, stock_despues}], or [] when the product is not the company's or does
-// not control stock.
+// lowers the stock (never below zero), a return (p_restaurar) raises it, and
+// p_stock_nuevo sets it (restocking, of any product of the company; the movement is
+// the difference from the stock found). Returns [{stock_antes, stock_despues}], or []
+// when the product is not the company's or (sales and returns) does not control stock.
 Json moverStock(SqliteBackend &b, const Json &params, const std::string &) {
     const std::string empresaId = empresa(params);
     const std::string producto = texto(params, "p_producto_id");
+    const Json &nuevoJson = parametro(params, "p_stock_nuevo");
+    const bool fijar = !nuevoJson.is_null();
+    if (fijar && !nuevoJson.is_number())
+        throw BackendError(codigos::valorInvalido,
+                           "invalid input syntax for type double precision: " + nuevoJson.dump());
     const Json &cantidadJson = parametro(params, "p_cantidad");
-    if (!cantidadJson.is_number()) throw BackendError(codigos::noNulo, "Falta el parámetro p_cantidad");
-    const double cantidad = cantidadJson.get<double>();
+    if (!fijar && !cantidadJson.is_number()) throw BackendError(codigos::noNulo, "Falta el parámetro p_cantidad");
     const bool restaurar = parametro(params, "p_restaurar") == Json(true);
     if (!esUuid(producto)) return Json::array();
 
     Query donde("productos", "stock_actual, control_stock");
     donde.eq("id", producto).eq("empresa_id", empresaId);
     const Json filas = b.seleccionar(donde);
-    if (filas.empty() || filas.at(0).value("control_stock", Json()) != Json(true)) return Json::array();
+    if (filas.empty() || (!fijar && filas.at(0).value("control_stock", Json()) != Json(true))) return Json::array();
     const Json &actual = filas.at(0).at("stock_actual");
     const double antes = actual.is_number() ? actual.get<double>() : 0.0;
-    double despues = restaurar ? antes + cantidad : antes - cantidad;
-    if (!restaurar && despues < 0) despues = 0;
+    double despues = 0;
+    double cantidad = 0;
+    if (fijar) {
+        despues = nuevoJson.get<double>();
+        cantidad = despues - antes;
+    } else {
+        cantidad = cantidadJson.get<double>();
+        despues = restaurar ? antes + cantidad : antes - cantidad;
+        if (!restaurar && despues < 0) despues = 0;
+    }
     Json valores = Json::object();
     valores["stock_actual"] = despues;
     b.actualizar(donde, valores, false);
@@ -181,7 +194,7 @@ Json moverStock(SqliteBackend &b, const Json &params, const std::string &) {
     mov["id"] = nuevoUuid();
     mov["empresa_id"] = empresaId;
     mov["producto_id"] = producto;
-    mov["tipo"] = restaurar ? "rectificativa" : "venta";
+    mov["tipo"] = fijar ? "reposicion" : restaurar ? "rectificativa" : "venta";
     mov["cantidad"] = cantidad;
     mov["stock_antes"] = antes;
     mov["stock_despues"] = despues;

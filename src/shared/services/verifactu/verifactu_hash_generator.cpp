@@ -82,7 +82,7 @@ std::string VerifactuHashGenerator::formatearHusoHorario(int segundos) {
 }
 
 std::string VerifactuHashGenerator::formatearImporte(double valor) {
-    return formatearFijoExacto(valor, 2).toStdString();
+    return formatearFijo(valor, 2).toStdString();
 }
 
 }  // namespace qx

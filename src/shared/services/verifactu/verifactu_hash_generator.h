@@ -38,7 +38,8 @@ public:
     // An offset from UTC in seconds as a sign and hh:mm: 3600 -> "+01:00", -1800 -> "-00:30".
     static std::string formatearHusoHorario(int segundos);
 
-    // Amounts of the fingerprint: fixed notation, two decimals, half away from zero.
+    // Amounts of the fingerprint: fixed notation, two decimals, rounded as every money
+    // text is (core/util/dinero.h), so the record shows the printed amounts.
     static std::string formatearImporte(double valor);
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
+#include "core/util/dinero.h"
 #include "core/util/uuid.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
@@ -118,12 +119,44 @@ private Q_SLOTS:
         QTest::newRow("negativo") << -121.0 << "-121.00";
         QTest::newRow("media negativa") << -3.5 << "-3.50";
         QTest::newRow("mitad exacta") << 0.125 << "0.13";
-        QTest::newRow("binario bajo la mitad") << 1.005 << "1.00";
+        QTest::newRow("1.005 sube") << 1.005 << "1.01";
+        // 0.50 + 21 %: the doubles of 0.105 and 0.605 lie just below the half.
+        QTest::newRow("IVA de 0,50") << 0.5 * 0.21 << "0.11";
+        QTest::newRow("total de 0,50") << 0.5 + 0.5 * 0.21 << "0.61";
+        QTest::newRow("IVA de 4,50") << 4.5 * 0.21 << "0.95";
+        QTest::newRow("total de 4,50") << 4.5 + 4.5 * 0.21 << "5.45";
+        QTest::newRow("IVA negativo de 0,50") << -0.5 * 0.21 << "-0.11";
     }
+    // The record's amounts are the ones the screen and the printout show.
     void importes() {
         QFETCH(double, valor);
         QFETCH(QString, texto);
         QCOMPARE(QString::fromStdString(VerifactuHashGenerator::formatearImporte(valor)), texto);
+        QCOMPARE(qx::formatearNumero(valor), QString(texto).replace('.', ','));
+    }
+
+    // The amounts enter the fingerprint as they are printed.
+    void importesDelRegistro_data() {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("cuota");
+        QTest::addColumn<QString>("textoTotal");
+        QTest::addColumn<QString>("textoCuota");
+        QTest::newRow("0,50 + 21 %") << 0.5 + 0.5 * 0.21 << 0.5 * 0.21 << "0.61" << "0.11";
+        QTest::newRow("4,50 + 21 %") << 4.5 + 4.5 * 0.21 << 4.5 * 0.21 << "5.45" << "0.95";
+        QTest::newRow("rectificativa de 4,50") << -(4.5 + 4.5 * 0.21) << -(4.5 * 0.21) << "-5.45" << "-0.95";
+    }
+    void importesDelRegistro() {
+        QFETCH(double, total);
+        QFETCH(double, cuota);
+        QFETCH(QString, textoTotal);
+        QFETCH(QString, textoCuota);
+        Banco b;
+        const auto d = b.calcular("F2025/0007", total, cuota);
+        QVERIFY(d.has_value());
+        const std::string esperada = VerifactuHashGenerator::calcularHuellaAlta(
+            "B98765430", "F2025/0007", "05-03-2025", "F1", textoCuota.toStdString(), textoTotal.toStdString(),
+            "", "2025-03-05T10:15:42+01:00");
+        QCOMPARE(d->huella, esperada);
     }
 
     void fechas() {
@@ -334,6 +367,100 @@ private Q_SLOTS:
         QCOMPARE(d->huellaAnterior, std::optional<std::string>("VIEJA"));
     }
 
+    // Another company of the same backend, written first, with VeriFactu on, another
+    // tax number and its own certificate: nothing of it reaches this company's record.
+    void otraEmpresaEnElMismoBackend_data() {
+        QTest::addColumn<bool>("activo");
+        QTest::addColumn<bool>("conConfig");
+        QTest::addColumn<Json>("cif");
+        QTest::newRow("sin configuración") << true << false << Json("B98765430");
+        QTest::newRow("inactiva") << false << true << Json("B98765430");
+        QTest::newRow("sin CIF") << true << true << Json();
+        QTest::newRow("activa") << true << true << Json("B98765430");
+    }
+    void otraEmpresaEnElMismoBackend() {
+        QFETCH(bool, activo);
+        QFETCH(bool, conConfig);
+        QFETCH(Json, cif);
+        qx::SqliteBackend backend{qxtest::opcionesEnMemoria()};
+        const std::string otra = qx::nuevoUuid();
+        qxtest::esperar(backend.insert("empresas", Json{{"id", otra}}));
+        qxtest::esperar(backend.insert("config", Json{{"empresa_id", otra}, {"cif", "A11111111"}}));
+        qxtest::esperar(backend.insert("verifactu_sif_config", Json{{"empresa_id", otra}, {"verifactu_activo", true},
+                                                                    {"entorno_aeat", "produccion"}}));
+        qxtest::esperar(backend.insert("verifactu_certificados",
+                                       Json{{"empresa_id", otra}, {"cert_pem", "OTRO"}, {"key_pem", "OTRA"}}));
+        qx::FakeClock reloj{QDateTime(QDate(2025, 3, 5), QTime(9, 15, 42), Qt::UTC)};
+        qx::Clock::Instalado instalado{&reloj};
+        const std::string empresa = qx::nuevoUuid();
+        qxtest::esperar(backend.insert("empresas", Json{{"id", empresa}}));
+        Json config{{"empresa_id", empresa}};
+        config["cif"] = cif;
+        qxtest::esperar(backend.insert("config", config));
+        if (conConfig)
+            qxtest::esperar(backend.insert("verifactu_sif_config",
+                                           Json{{"empresa_id", empresa}, {"verifactu_activo", activo}}));
+
+        VerifactuService s(backend, empresa);
+        const auto leida = qxtest::esperar(s.obtenerConfig());
+        QCOMPARE(leida.has_value(), conConfig);
+        if (leida) {
+            QCOMPARE(leida->verifactuActivo, activo);
+            QCOMPARE(QString::fromStdString(leida->entornoAeat), QString("preproduccion"));
+            QVERIFY(!leida->tieneCertificado());
+        }
+        QCOMPARE(qxtest::esperar(s.obtenerNifEmisor()),
+                 cif.is_string() ? std::optional<std::string>(cif.get<std::string>()) : std::nullopt);
+        std::string numero = "F2025/0001";
+        if (conConfig && activo && cif.is_null()) {
+            QVERIFY_THROWS_EXCEPTION(qx::SinCifVerifactu,
+                                     qxtest::esperar(s.calcular(madrid(2025, 3, 5, 10, 0), numero, 121, 21)));
+            return;
+        }
+        const auto d = qxtest::esperar(s.calcular(madrid(2025, 3, 5, 10, 0), numero, 121, 21));
+        QCOMPARE(d.has_value(), conConfig && activo);
+        if (d)
+            QCOMPARE(d->huella, VerifactuHashGenerator::calcularHuellaAlta("B98765430", "F2025/0001", "05-03-2025",
+                                                                           "F1", "21.00", "121.00", "",
+                                                                           "2025-03-05T10:15:42+01:00"));
+    }
+
+    // Only a refusal by the chain's own key is a chain conflict; any other unique key
+    // (a repeated id), or another error naming the chain, is not.
+    void conflictoDeCadena() {
+        Banco b;
+        const auto uno = b.calcular("X1");
+        const auto otro = b.calcular("X2");
+        b.escribir("X1", *uno);
+        auto error = [&](auto &&escribir) -> std::optional<qx::BackendError> {
+            try {
+                escribir();
+            } catch (const qx::BackendError &e) {
+                return e;
+            }
+            return std::nullopt;
+        };
+        // The same record's place taken by another one.
+        const auto cadena = error([&] { b.escribir("X2", *otro); });
+        QVERIFY(cadena);
+        QVERIFY(VerifactuService::esConflictoCadena(*cadena));
+        QVERIFY(VerifactuService::esConflictoCadena(std::make_exception_ptr(*cadena)));
+        // A row whose id is already taken.
+        const std::string id = qx::nuevoUuid();
+        Json fila{{"id", id}, {"empresa_id", b.empresa}, {"numero", "T1"}, {"fecha_hora", "2025-03-05T09:00:00Z"}};
+        qxtest::esperar(b.backend.insert("tickets", fila));
+        const auto repetido = error([&] { qxtest::esperar(b.backend.insert("tickets", fila)); });
+        QVERIFY(repetido);
+        QCOMPARE(QString::fromStdString(repetido->code()), QString("23505"));
+        QVERIFY(!VerifactuService::esConflictoCadena(*repetido));
+        // A unique key of another table, and another error that names the chain.
+        QVERIFY(!VerifactuService::esConflictoCadena(qx::BackendError("23505", "duplicate key value violates unique "
+                                                                               "constraint \"series_pkey\"")));
+        QVERIFY(!VerifactuService::esConflictoCadena(
+            qx::BackendError("42501", "permission denied for table verifactu_cadena")));
+        QVERIFY(!VerifactuService::esConflictoCadena(std::exception_ptr()));
+    }
+
     void certificados() {
         Banco b;
         Json cert{{"empresa_id", b.empresa}, {"cert_pem", "CERT"}, {"key_pem", "KEY"}};
@@ -341,6 +468,8 @@ private Q_SLOTS:
         VerifactuService s = b.servicio();
         auto config = qxtest::esperar(s.obtenerConfig());
         QVERIFY(config && config->tieneCertificado());
+        QCOMPARE(config->certPem, std::optional<std::string>("CERT"));
+        QCOMPARE(config->keyPem, std::optional<std::string>("KEY"));
         QCOMPARE(QString::fromStdString(config->productorNombre), QString("Quexal by Fendral"));
         b.backend.fallos().fallarSiguientes("get_verifactu_certs", 1);
         config = qxtest::esperar(s.obtenerConfig());
