@@ -189,9 +189,9 @@ private Q_SLOTS:
         const DocItem i = esPresupuesto ? consulta::itemDePresupuesto(j) : consulta::itemDeDocumento(j);
         QTEST(i.numero, "numero");
         QTEST(i.cliente, "cliente");
-        QTEST(i.tipoLabel(), "label");
-        QTEST(i.color().name(), "color");
-        QTEST(i.routeDestino(), "ruta");
+        QTEST(consulta::etiquetaTipo(i), "label");
+        QTEST(consulta::colorTipo(i).name(), "color");
+        QTEST(consulta::rutaDestino(i), "ruta");
         QCOMPARE(i.fecha, QDateTime(QDate(2026, 5, 10), QTime(10, 0), Qt::UTC));
     }
 
