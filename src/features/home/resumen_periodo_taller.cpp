@@ -7,6 +7,7 @@
 #include "core/util/fechas.h"
 #include "shared/repositories/cierre_repository.h"
 #include "shared/services/log_service.h"
+#include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
 
@@ -93,7 +94,8 @@ public:
           empresaId_(std::move(empresaId)),
           inicio_(std::move(inicio)) {
         setObjectName(QStringLiteral("resumenPeriodo"));
-        setAttribute(Qt::WA_TranslucentBackground);
+        // Translucent corners only where the window system blends them.
+        if (ventanasTranslucidas()) setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_DeleteOnClose);
         setAttribute(Qt::WA_WindowPropagation);
         construir(esAvisoMensual);
@@ -116,6 +118,10 @@ protected:
         QPainterPath forma;
         forma.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, kRadio), kRadio, kRadio);
         p.setClipRect(rect());
+        if (!testAttribute(Qt::WA_TranslucentBackground)) {
+            const QWidget *detras = parentWidget() ? parentWidget()->window() : nullptr;
+            p.fillRect(rect(), (detras ? detras->palette() : palette()).color(QPalette::Window));
+        }
         p.setPen(QPen(tema.colores().outline, 1));
         p.setBrush(tema.colores().surface);
         p.drawPath(forma);

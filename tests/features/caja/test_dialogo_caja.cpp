@@ -335,6 +335,34 @@ private Q_SLOTS:
         }
     }
 
+    // The summary's title is never cut by the chip of who closes: the chip sits under
+    // it, and the title has the width its text needs, whatever the name's length.
+    void tituloDelResumenEntero_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::newRow("corto") << "Ana María";
+        QTest::newRow("largo") << "Maximiliano Bartolomé";
+    }
+    void tituloDelResumenEntero() {
+        QFETCH(QString, nombre);
+        Empleado admin{ANA, nombre.toStdString(), "admin", true, qx::formatoPin("1234")};
+        EntornoCaja e(true, {admin});
+        DispositivoCaja &d = *e.dispositivo;
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(Json::parse(R"({"abierta": true})")));
+        QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
+        auto *titulo = dialogo(d)->findChild<QLabel *>(QStringLiteral("titulo"));
+        auto *quien = dialogo(d)->findChild<QLabel *>(QStringLiteral("cerradoPor"));
+        QVERIFY(titulo && quien);
+        QTRY_VERIFY(titulo->isVisible() && quien->isVisible());
+        QCOMPARE(titulo->text(), QStringLiteral("Resumen de caja"));
+        QVERIFY2(titulo->width() >= titulo->fontMetrics().horizontalAdvance(titulo->text()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(titulo->width()).arg(
+                     titulo->fontMetrics().horizontalAdvance(titulo->text()))));
+        const QRect rt(titulo->mapTo(dialogo(d), QPoint(0, 0)), titulo->size());
+        const QRect rq(quien->mapTo(dialogo(d), QPoint(0, 0)), quien->size());
+        QVERIFY(!rt.intersects(rq));
+        QVERIFY(rq.top() >= rt.bottom());
+    }
+
     // Method labels: the five known keys by name, any other with a capital initial.
     void etiquetasDeMetodo() {
         EntornoCaja e;
