@@ -13,7 +13,7 @@
 namespace qx {
 
 QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranque ajustes,
-                     FabricasServicios servicios, QObject *parent)
+                     FabricasServicios servicios, QString carpetaDiarioCaja, QObject *parent)
     : QObject(parent), backend_(backend), prefs_(preferencias), ajustes_(std::move(ajustes)) {
     ventana_ = std::make_unique<MainWindow>();
     sesion_ = std::make_unique<Sesion>(prefs_);
@@ -25,8 +25,10 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
     ventana_->setVolver([this] { return router_->volver(); });
     servicios_ = std::make_unique<ServiciosFondo>(*sesion_, std::move(servicios));
     flujos_ = std::make_unique<FlujosSesion>(backend_, *sesion_);
-    contexto_.reset(new ContextoApp{backend_, prefs_, ajustes_, *sesion_, *flujos_, *auth_, *dispositivos_, *router_,
-                                    *servicios_});
+    repositorios_ = std::make_unique<Repositorios>(backend_);
+    caja_ = std::make_unique<CajaService>(backend_, std::move(carpetaDiarioCaja));
+    contexto_.reset(new ContextoApp{prefs_, ajustes_, *sesion_, *flujos_, *auth_, *dispositivos_, *router_,
+                                    *servicios_, *repositorios_, *caja_});
     registrarPantallas();
 }
 

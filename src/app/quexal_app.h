@@ -32,8 +32,10 @@ namespace qx {
 class QuexalApp : public QObject {
     Q_OBJECT
 public:
+    // `carpetaDiarioCaja`: where the principal device keeps its till journal (empty: the
+    // user's documents folder).
     QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranque ajustes,
-              FabricasServicios servicios = {}, QObject *parent = nullptr);
+              FabricasServicios servicios = {}, QString carpetaDiarioCaja = {}, QObject *parent = nullptr);
     ~QuexalApp() override;
 
     // Opens the router at "/login", follows the theme and starts the listener.
@@ -47,6 +49,8 @@ public:
     DispositivoService &dispositivos() { return *dispositivos_; }
     ServiciosFondo &servicios() { return *servicios_; }
     FlujosSesion &flujos() { return *flujos_; }
+    Repositorios &repositorios() { return *repositorios_; }
+    CajaService &caja() { return *caja_; }
     const AjustesArranque &ajustes() const { return ajustes_; }
     ContextoApp &contexto() { return *contexto_; }
 
@@ -70,6 +74,8 @@ private:
     std::unique_ptr<AppRouter> router_;
     std::unique_ptr<ServiciosFondo> servicios_;
     std::unique_ptr<FlujosSesion> flujos_;
+    std::unique_ptr<Repositorios> repositorios_;
+    std::unique_ptr<CajaService> caja_;
     std::unique_ptr<ContextoApp> contexto_;
     QPropertyNotifier temaSub_;
     std::optional<std::string> idRecordado_;

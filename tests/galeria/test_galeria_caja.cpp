@@ -49,17 +49,17 @@ private Q_SLOTS:
         DispositivoCaja &d = *e.dispositivo;
         qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
         QDialog *dlg = nullptr;
-        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) && dlg->property("paso").toInt() == 1);
+        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) && dlg->property("paso").toInt() == int(qx::PasoCaja::Empleados));
         QVERIFY(guardar(dlg, QStringLiteral("empleados")));
         dlg->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(ANA))->click();
-        QTRY_COMPARE(dlg->property("paso").toInt(), 2);
+        QTRY_COMPARE(dlg->property("paso").toInt(), int(qx::PasoCaja::Pin));
         auto *pad = dlg->findChild<qx::PinEntryWidget *>();
         pad->tecla(QStringLiteral("1"));
         pad->tecla(QStringLiteral("2"));
         QVERIFY(guardar(dlg, QStringLiteral("pin")));
         pad->tecla(QStringLiteral("3"));
         pad->tecla(QStringLiteral("4"));
-        QTRY_COMPARE(dlg->property("paso").toInt(), 3);
+        QTRY_COMPARE(dlg->property("paso").toInt(), int(qx::PasoCaja::Formulario));
         QTest::keyClicks(dlg->findChild<QLineEdit *>(QStringLiteral("campoEfectivo")), QStringLiteral("150,00"));
         QVERIFY(guardar(dlg, QStringLiteral("abrir")));
     }
@@ -74,13 +74,13 @@ private Q_SLOTS:
         e.vender(7.6, "efectivo");
         qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), qx::CajaState::fromRow(e.caja()));
         QDialog *dlg = nullptr;
-        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) && dlg->property("paso").toInt() == 1);
+        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) && dlg->property("paso").toInt() == int(qx::PasoCaja::Empleados));
         QVERIFY(guardar(dlg, QStringLiteral("cerrar_empleados")));
         dlg->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(LUIS))->click();
-        QTRY_COMPARE(dlg->property("paso").toInt(), 2);
+        QTRY_COMPARE(dlg->property("paso").toInt(), int(qx::PasoCaja::Pin));
         auto *pad = dlg->findChild<qx::PinEntryWidget *>();
         for (const char *c : {"5", "6", "7", "8"}) pad->tecla(QLatin1String(c));
-        QTRY_COMPARE(dlg->property("paso").toInt(), 3);
+        QTRY_COMPARE(dlg->property("paso").toInt(), int(qx::PasoCaja::Formulario));
         QVERIFY(guardar(dlg, QStringLiteral("resumen")));
         dlg->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->click();
         QDialog *conf = nullptr;
@@ -94,7 +94,7 @@ private Q_SLOTS:
         DispositivoCaja &d = *e.dispositivo;
         qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
         QDialog *dlg = nullptr;
-        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) && dlg->property("paso").toInt() == -1);
+        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) && dlg->property("paso").toInt() == int(qx::PasoCaja::SinUsuarios));
         QVERIFY(guardar(dlg, QStringLiteral("sin_usuarios")));
     }
 };

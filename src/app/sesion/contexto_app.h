@@ -1,23 +1,24 @@
 #pragma once
-// What a screen of the signed-in program reaches: the backend, the device's
-// preferences and start-up settings, the session holders and their streams, the
-// account and device services, the router and the background services. One object,
+// What a screen of the signed-in program reaches: the device's preferences and start-up
+// settings, the session holders and their streams, the account, device and till
+// services, the repositories, the router and the background services. Never the
+// backend itself: screens reach data through repositories and services. One object,
 // owned by the root app, handed by reference to every screen it builds.
 
-#include "core/backend/backend.h"
 #include "core/platform/ajustes_arranque.h"
 #include "app/sesion/flujos_sesion.h"
 #include "app/sesion/servicios_fondo.h"
 #include "app/sesion/sesion.h"
 #include "app/router/app_router.h"
+#include "shared/repositories/repositorios.h"
 #include "shared/services/auth_service.h"
+#include "shared/services/caja_service.h"
 #include "shared/services/dispositivo_service.h"
 #include "core/platform/preferencias.h"
 
 namespace qx {
 
 struct ContextoApp {
-    Backend &backend;
     Preferencias &preferencias;
     const AjustesArranque &ajustes;
     Sesion &sesion;
@@ -26,6 +27,8 @@ struct ContextoApp {
     DispositivoService &dispositivos;
     AppRouter &router;
     ServiciosFondo &servicios;
+    Repositorios &repositorios;
+    CajaService &caja;
 };
 
 }  // namespace qx

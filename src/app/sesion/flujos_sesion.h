@@ -13,7 +13,7 @@
 // till. A stream failure puts the holder in its error state.
 
 #include "core/backend/backend.h"
-#include "app/sesion/caja_state.h"
+#include "shared/models/caja_state.h"
 #include "app/sesion/sesion.h"
 #include "shared/models/qx_user.h"
 

@@ -20,7 +20,7 @@
 //   cajaState            local copy of the till the till dialog keeps
 //   authState            the backend session's user (none while signed out)
 
-#include "app/sesion/caja_state.h"
+#include "shared/models/caja_state.h"
 #include "shared/models/dispositivo.h"
 #include "shared/models/qx_user.h"
 #include "shared/models/tenant_config.h"

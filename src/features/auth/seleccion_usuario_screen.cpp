@@ -360,18 +360,6 @@ DialogoRedondeado *dialogoDosBotones(QWidget *sobre, const QString &nombre, cons
     return d;
 }
 
-QCoro::Task<void> migrarPin(Backend &backend, std::string empresaId, std::string id, std::string pin) {
-    try {
-        Query donde("empleados");
-        donde.eq("id", id).eq("empresa_id", empresaId);
-        Json valores = Json::object();
-        valores["pin"] = formatoPin(pin);
-        co_await backend.update(std::move(donde), std::move(valores));
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "[PIN] No se pudo guardar el PIN en su forma protegida:" << e.what();
-    }
-}
-
 }  // namespace
 
 SeleccionUsuarioScreen::EstiloRol SeleccionUsuarioScreen::estiloRol(UserRole rol) {
@@ -563,9 +551,10 @@ void SeleccionUsuarioScreen::construirPinPad(const QXUser &empleado) {
     p.titulo = deUtf8(empleado.nombre);
     p.subtitulo = QStringLiteral("Introduce tu PIN");
     p.longitud = std::clamp(longitudPin(*empleado.pin), 4, 6);
-    Backend &backend = app_.backend;
-    const std::string empresa = app_.sesion.empresaId.value();
-    p.verificar = [&backend, empresa, empleado](QString pin) { return comprobarPin(backend, empresa, empleado, pin); };
+    // The employee as it was when tapped; the company it belongs to now.
+    p.verificar = [empleados = app_.repositorios.empleados(app_.sesion.empresaId.value()), empleado](QString pin) {
+        return comprobarPin(empleados, empleado, std::move(pin));
+    };
     QPointer<SeleccionUsuarioScreen> yo(this);
     p.onExito = [yo, empleado] {
         if (yo) yo->entrar(empleado);
@@ -604,14 +593,10 @@ void SeleccionUsuarioScreen::entrar(const QXUser &empleado) {
     router.go(fichaje ? QStringLiteral("/control-horario") : QStringLiteral("/"));
 }
 
-QCoro::Task<bool> SeleccionUsuarioScreen::comprobarPin(Backend &backend, std::string empresaId, QXUser empleado,
+QCoro::Task<bool> SeleccionUsuarioScreen::comprobarPin(EmpleadoRepository empleados, QXUser empleado,
                                                        QString tecleado) {
     if (!tienePin(empleado)) co_return false;
-    const std::string pin = tecleado.toStdString();
-    const VerificacionPin r = verificarPin(*empleado.pin, pin);
-    if (r.correcto && r.requiereMigrar && !empresaId.empty())
-        sinEsperar(migrarPin(backend, std::move(empresaId), empleado.id, pin));
-    co_return r.correcto;
+    co_return co_await empleados.comprobarPin(std::move(empleado), std::move(tecleado));
 }
 
 QCoro::Task<void> SeleccionUsuarioScreen::mostrarAvisoSinPin(QPointer<SeleccionUsuarioScreen> yo, QXUser empleado) {

@@ -53,7 +53,7 @@ private:
     static QCoro::Task<void> mostrarAvisoSinPin(QPointer<SeleccionUsuarioScreen> yo, QXUser empleado);
     static QCoro::Task<void> cerrarSesion(QPointer<SeleccionUsuarioScreen> yo);
     // The PIN check of the chosen employee (the record as it was when tapped).
-    static QCoro::Task<bool> comprobarPin(Backend &backend, std::string empresaId, QXUser empleado, QString tecleado);
+    static QCoro::Task<bool> comprobarPin(EmpleadoRepository empleados, QXUser empleado, QString tecleado);
 
     ContextoApp &app_;
     std::shared_ptr<void> observacion_;

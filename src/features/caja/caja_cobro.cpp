@@ -21,10 +21,7 @@ QCoro::Task<CajaCobro> cajaParaCobro(ContextoApp &app) {
     // The stream follows the row on every device while someone watches it.
     const EstadoFlujo<CajaState> estado = app.flujos.caja.estado.value();
     if (app.flujos.caja.abierto() && estado.valor && !estado.cargando) co_return desde(*estado.valor);
-    Query donde("cajas");
-    donde.eq("empresa_id", empresa).limitTo(1);
-    const Json filas = co_await app.backend.select(std::move(donde));
-    co_return desde(filas.is_array() && !filas.empty() ? CajaState::fromRow(filas.at(0)) : CajaState::cerrada());
+    co_return desde(co_await app.caja.leer(empresa));
 }
 
 }  // namespace qx

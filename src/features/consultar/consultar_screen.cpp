@@ -107,7 +107,7 @@ public:
     DocCard(const DocItem &item, std::function<void()> alPulsar, QWidget *parent)
         : QFrame(parent), alPulsar_(std::move(alPulsar)) {
         const QXTheme &tema = QXTheme::de(this);
-        const QColor color = item.color();
+        const QColor color = consulta::colorTipo(item);
         setObjectName(QStringLiteral("docCard"));
         setProperty("docId", QString::fromStdString(item.id));
         setProperty("qxCard", true);
@@ -116,7 +116,7 @@ public:
         fila->setContentsMargins(12, 10, 12, 10);
         fila->setSpacing(12);
 
-        auto *cuadro = etiqueta(item.tipoLabel().left(1), fuenteTitulo(18, 700), color, this);
+        auto *cuadro = etiqueta(consulta::etiquetaTipo(item).left(1), fuenteTitulo(18, 700), color, this);
         cuadro->setObjectName(QStringLiteral("inicial"));
         cuadro->setAlignment(Qt::AlignCenter);
         cuadro->setFixedSize(42, 42);
@@ -131,7 +131,7 @@ public:
         auto *numero = etiqueta(item.numero, fuenteTexto(15, 700), color, this);
         numero->setObjectName(QStringLiteral("numero"));
         lineaNumero->addWidget(numero);
-        auto *tipo = insignia(item.tipoLabel(), color, this);
+        auto *tipo = insignia(consulta::etiquetaTipo(item), color, this);
         tipo->setObjectName(QStringLiteral("tipo"));
         lineaNumero->addWidget(tipo);
         lineaNumero->addStretch();
@@ -506,7 +506,7 @@ void ConsultarScreen::pintarResultados() {
         delete item;
     }
     for (int i = 0; i < n; ++i) {
-        const QString ruta = resultados_[size_t(i)].routeDestino();
+        const QString ruta = consulta::rutaDestino(resultados_[size_t(i)]);
         auto *card = new DocCard(resultados_[size_t(i)], [this, ruta] { app_.router.push(ruta); }, lista_);
         listaLayout_->insertWidget(i, card);
     }
@@ -534,32 +534,19 @@ void ConsultarScreen::pintarResultados() {
 void ConsultarScreen::lanzarBusqueda() { sinEsperar(buscar()); }
 
 QCoro::Task<void> ConsultarScreen::buscar() {
-    QPointer<ConsultarScreen> guarda(this);
+    QPointer<ConsultarScreen> yo(this);
     const std::uint64_t generacion = ++generacion_;
     cargando_ = true;
     pintarResultados();
 
-    const std::string empresaId = app_.sesion.empresaId.value();
-    const consulta::Filtros filtros = filtros_;
-    Backend &backend = app_.backend;
-    std::vector<Query> consultas = consulta::consultasDocumentos(empresaId, filtros);
-    const size_t numDocumentos = consultas.size();
-    for (auto &q : consulta::consultasPresupuestos(empresaId, filtros)) consultas.push_back(std::move(q));
-
+    DocumentoRepository documentos = app_.repositorios.documentos(app_.sesion.empresaId.value());
     std::optional<std::vector<DocItem>> nuevos;
     try {
-        std::vector<DocItem> items;
-        for (size_t i = 0; i < consultas.size(); ++i) {
-            const Json filas = co_await backend.select(consultas[i]);
-            if (!filas.is_array()) throw std::runtime_error("respuesta sin filas");
-            for (const auto &fila : filas)
-                items.push_back(i < numDocumentos ? consulta::itemDeDocumento(fila) : consulta::itemDePresupuesto(fila));
-        }
-        nuevos = consulta::combinar(std::move(items), filtros.texto);
+        nuevos = co_await documentos.buscar(filtros_);
     } catch (...) {
         // A failed search keeps what is shown; nobody is told.
     }
-    if (!guarda) co_return;
+    if (!yo) co_return;
     ++terminadas_;
     if (generacion != generacion_) co_return;  // a newer search owns the page
     cargando_ = false;
@@ -580,7 +567,7 @@ void ConsultarScreen::elegirTipo(const std::optional<std::string> &tipo) {
 }
 
 QCoro::Task<void> ConsultarScreen::elegirFecha(bool desde) {
-    QPointer<ConsultarScreen> guarda(this);
+    QPointer<ConsultarScreen> yo(this);
     const QDate hoy = enHoraLocal(Clock::actual().now()).date();
     const std::optional<QDate> actual = desde ? filtros_.desde : filtros_.hasta;
     auto *selector = new SelectorFecha(this, actual.value_or(hoy), hoy);
@@ -592,7 +579,7 @@ QCoro::Task<void> ConsultarScreen::elegirFecha(bool desde) {
         if (resultado == QDialog::Accepted) elegida = static_cast<SelectorFecha *>(dialogo.data())->calendario->selectedDate();
         dialogo->deleteLater();
     }
-    if (!guarda || !elegida) co_return;
+    if (!yo || !elegida) co_return;
     (desde ? filtros_.desde : filtros_.hasta) = *elegida;
     pintarFiltros();
     lanzarBusqueda();

@@ -52,7 +52,7 @@ void AlertasStockBanner::escucharEmpresa() {
     mostrar({});
     const std::string empresa = app_.sesion.empresaId.value();
     if (empresa.empty()) return;
-    ProductoRepository repo(app_.backend, empresa);
+    ProductoRepository repo = app_.repositorios.productos(empresa);
     ProductoRepository::Filtro todos;
     todos.tipo = std::string("todos");
     flujo_ = repo.streamProductos(todos);

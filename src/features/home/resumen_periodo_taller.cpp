@@ -5,8 +5,9 @@
 #include "shared/widgets/qx_theme.h"
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
-#include "core/util/json_lectura.h"
+#include "shared/repositories/cierre_repository.h"
 #include "shared/services/log_service.h"
+#include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
 
@@ -93,7 +94,8 @@ public:
           empresaId_(std::move(empresaId)),
           inicio_(std::move(inicio)) {
         setObjectName(QStringLiteral("resumenPeriodo"));
-        setAttribute(Qt::WA_TranslucentBackground);
+        // Translucent corners only where the window system blends them.
+        if (ventanasTranslucidas()) setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_DeleteOnClose);
         setAttribute(Qt::WA_WindowPropagation);
         construir(esAvisoMensual);
@@ -116,6 +118,10 @@ protected:
         QPainterPath forma;
         forma.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, kRadio), kRadio, kRadio);
         p.setClipRect(rect());
+        if (!testAttribute(Qt::WA_TranslucentBackground)) {
+            const QWidget *detras = parentWidget() ? parentWidget()->window() : nullptr;
+            p.fillRect(rect(), (detras ? detras->palette() : palette()).color(QPalette::Window));
+        }
         p.setPen(QPen(tema.colores().outline, 1));
         p.setBrush(tema.colores().surface);
         p.drawPath(forma);
@@ -274,14 +280,14 @@ private:
     void pintar() {
         spinner_->setVisible(cargando_);
         contenido_->setVisible(!cargando_);
-        total_->setText(formatearMoneda(total_v_));
-        tickets_->setText(QString::number(numTickets_));
+        total_->setText(formatearMoneda(periodo_.totalVentas));
+        tickets_->setText(QString::number(periodo_.numTickets));
         while (QLayoutItem *item = metodosLayout_->takeAt(0)) {
             if (item->widget()) item->widget()->deleteLater();
             delete item;
         }
         const QColor texto = QXTheme::de(this).colores().onSurface;
-        for (const auto &[clave, importe] : porMetodo_) {
+        for (const auto &[clave, importe] : periodo_.porMetodo) {
             auto *fila = new QWidget(metodos_);
             auto *h = new QHBoxLayout(fila);
             h->setContentsMargins(0, 0, 0, 0);
@@ -294,8 +300,8 @@ private:
             h->addWidget(a);
             metodosLayout_->addWidget(fila);
         }
-        tituloMetodos_->setVisible(!porMetodo_.empty());
-        metodos_->setVisible(!porMetodo_.empty());
+        tituloMetodos_->setVisible(!periodo_.porMetodo.empty());
+        metodos_->setVisible(!periodo_.porMetodo.empty());
         // Closing needs the period's totals: after a failed load there are none to record.
         boton_->setEnabled(cargado_ && !cerrando_);
         boton_->setToolTip(cargado_ ? QString() : QStringLiteral("No se pudieron leer los tickets del periodo"));
@@ -319,72 +325,38 @@ private:
     }
 
     QCoro::Task<void> cargar() {
-        QPointer<ResumenPeriodoSheet> guarda(this);
-        Backend &backend = app_.backend;
+        QPointer<ResumenPeriodoSheet> yo(this);
+        CierreRepository cierres = app_.repositorios.cierres(empresaId_);
         cierre_ = Clock::actual().now().toUTC();
-        Query q("tickets", "total, metodo_pago");
-        q.eq("empresa_id", empresaId_).neq("estado", "anulado");
-        if (inicio_) q.gt("created_at", fechaIsoUtc(*inicio_));
-        q.lte("created_at", fechaIsoUtc(cierre_));
-        double total = 0;
-        int num = 0;
-        std::vector<std::pair<std::string, double>> porMetodo;
-        bool ok = false;
+        std::optional<CierreRepository::Periodo> periodo;
         try {
-            const Json filas = co_await backend.select(std::move(q));
-            if (!filas.is_array()) throw std::runtime_error("respuesta sin filas");
-            for (const auto &fila : filas) {
-                const double importe = leerReal(fila, "total", 0.0);
-                const std::string metodo = leerTexto(fila, "metodo_pago", "efectivo");
-                total += importe;
-                ++num;
-                auto it = std::find_if(porMetodo.begin(), porMetodo.end(),
-                                       [&metodo](const auto &p) { return p.first == metodo; });
-                if (it == porMetodo.end())
-                    porMetodo.emplace_back(metodo, importe);
-                else
-                    it->second += importe;
-            }
-            ok = true;
+            periodo = co_await cierres.periodo(inicio_, cierre_);
         } catch (...) {
         }
-        if (!guarda) co_return;
+        if (!yo) co_return;
         cargando_ = false;
-        if (ok) {
+        if (periodo) {
             cargado_ = true;
-            total_v_ = total;
-            numTickets_ = num;
-            porMetodo_ = std::move(porMetodo);
+            periodo_ = std::move(*periodo);
         }
         pintar();
     }
 
     QCoro::Task<void> cerrarPeriodo() {
-        QPointer<ResumenPeriodoSheet> guarda(this);
-        Backend &backend = app_.backend;
+        QPointer<ResumenPeriodoSheet> yo(this);
+        CierreRepository cierres = app_.repositorios.cierres(empresaId_);
         cerrando_ = true;
         pintar();
-        Json porMetodo = Json::object();
-        for (const auto &[clave, importe] : porMetodo_) porMetodo[clave] = importe;
-        Json fila = Json::object();
-        fila["empresa_id"] = empresaId_;
-        fila["abierta_en"] = inicio_ ? Json(fechaIsoUtc(*inicio_)) : Json(nullptr);
-        fila["cerrada_en"] = fechaIsoUtc(cierre_);
-        fila["total_ventas"] = total_v_;
-        fila["num_tickets"] = numTickets_;
-        fila["totales_por_metodo"] = std::move(porMetodo);
-        fila["tickets_por_metodo"] = Json::object();
-        fila["tipo_cierre"] = "periodo_taller";
         std::optional<QString> error;
         try {
-            co_await backend.insert("cierres", std::move(fila));
+            co_await cierres.registrarPeriodo(inicio_, cierre_, periodo_);
         } catch (...) {
             error = QString::fromStdString(textoDeError(std::current_exception()));
         }
-        if (!guarda) co_return;
+        if (!yo) co_return;
         if (!error) {
             if (alCerrar_) alCerrar_(cierre_);
-            if (!guarda) co_return;
+            if (!yo) co_return;
             accept();
             co_return;
         }
@@ -401,9 +373,7 @@ private:
     bool cargando_ = true;
     bool cargado_ = false;
     bool cerrando_ = false;
-    double total_v_ = 0;
-    int numTickets_ = 0;
-    std::vector<std::pair<std::string, double>> porMetodo_;
+    CierreRepository::Periodo periodo_;
     std::optional<int> arrastre_;
     QPoint origen_;
 

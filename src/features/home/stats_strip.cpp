@@ -1,7 +1,6 @@
 #include "features/home/stats_strip.h"
 
 #include "core/platform/clock.h"
-#include "core/util/fechas.h"
 #include "features/caja/dialogo_caja.h"
 #include "features/home/resumen_periodo_taller.h"
 #include "features/update/update_service.h"
@@ -39,33 +38,18 @@ std::string pinAdminVigente(const ContextoApp &app) {
     return app.ajustes.pinAdminPorDefecto.toStdString();
 }
 
-// Checks a typed administrator PIN. A PIN still kept in plain digits is replaced, at
-// its first match, by its stored form in the company's config row and in the session.
-// A failed replacement is only logged: the PIN was right.
+// Checks a typed administrator PIN; a plain PIN rewritten in stored form replaces the
+// session's copy too.
 QCoro::Task<bool> verificarPinAdmin(ContextoApp &app, QString tecleado) {
-    const std::string almacenado = pinAdminVigente(app);
-    const std::string pin = tecleado.toStdString();
-    const VerificacionPin v = verificarPin(almacenado, pin);
-    if (!v.correcto) co_return false;
     const std::string empresa = app.sesion.empresaId.value();
-    if (v.requiereMigrar && !empresa.empty()) {
-        const std::string nuevo = formatoPin(pin);
-        try {
-            Query donde("config");
-            donde.eq("empresa_id", empresa);
-            Json valores = Json::object();
-            valores["pin_admin"] = nuevo;
-            co_await app.backend.update(std::move(donde), std::move(valores));
-            if (app.sesion.empresaId.value() == empresa) {
-                TenantConfig c = app.sesion.tenantConfig.value();
-                c.pinAdmin = nuevo;
-                app.sesion.tenantConfig = c;
-            }
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "[PIN] no se pudo guardar el PIN de administrador cifrado:" << e.what();
-        }
+    EmpleadoRepository empleados = app.repositorios.empleados(empresa);
+    const EmpleadoRepository::PinAdmin r = co_await empleados.comprobarPinAdmin(pinAdminVigente(app), std::move(tecleado));
+    if (r.guardado && app.sesion.empresaId.value() == empresa) {
+        TenantConfig c = app.sesion.tenantConfig.value();
+        c.pinAdmin = *r.guardado;
+        app.sesion.tenantConfig = c;
     }
-    co_return true;
+    co_return r.correcto;
 }
 
 QCoro::Task<void> pedirPinAdmin(ContextoApp &app, QPointer<QWidget> contexto) {
@@ -257,20 +241,11 @@ void StatsStrip::abrirResumenPeriodo(const std::string &empresaId, bool esAvisoM
 
 QCoro::Task<void> StatsStrip::cargarUltimoCierre(std::string empresaId) {
     QPointer<StatsStrip> yo(this);
-    Backend &backend = app_.backend;
+    CierreRepository cierres = app_.repositorios.cierres(std::move(empresaId));
     std::optional<QDateTime> ultimo;
     try {
-        // Rows without a closing time go last, so they never hide a real closing.
-        Query consulta("cierres", "cerrada_en");
-        consulta.eq("empresa_id", empresaId).orderBy("cerrada_en", false, false).limitTo(1);
-        const Json filas = co_await backend.select(std::move(consulta));
-        if (filas.is_array() && !filas.empty() && filas.at(0).is_object()) {
-            const Json &fila = filas.at(0);
-            const auto it = fila.find("cerrada_en");
-            if (it != fila.end() && it->is_string()) {
-                if (auto t = leerFechaIso(it->get<std::string>())) ultimo = t->toLocalTime();
-            }
-        }
+        ultimo = co_await cierres.ultimoCierre();
+        if (ultimo) ultimo = ultimo->toLocalTime();
     } catch (const std::exception &e) {
         qDebug().noquote() << "[Cierres] último cierre:" << e.what();
         ultimo.reset();

@@ -3,7 +3,7 @@
 // second line), the till chip and the period chip. Each is a button drawn by hand, so
 // the whole rounded rectangle takes the tap, the keyboard and the hand cursor.
 
-#include "app/sesion/caja_state.h"
+#include "shared/models/caja_state.h"
 
 #include <QAbstractButton>
 #include <QColor>

@@ -293,7 +293,7 @@ private:
         adjustSize();
     }
 
-    static QCoro::Task<void> actualizar(QPointer<DialogoActualizacion> d);
+    static QCoro::Task<void> actualizar(QPointer<DialogoActualizacion> yo);
 
     QString instalada_;
     AppVersion version_;
@@ -312,27 +312,27 @@ private:
     QPushButton *cerrar_;
 };
 
-QCoro::Task<void> DialogoActualizacion::actualizar(QPointer<DialogoActualizacion> d) {
-    if (!d || d->estado_ != Estado::esperando) co_return;
-    const QString direccion = d->version_.downloadUrlWindows ? deUtf8(*d->version_.downloadUrlWindows).trimmed()
+QCoro::Task<void> DialogoActualizacion::actualizar(QPointer<DialogoActualizacion> yo) {
+    if (!yo || yo->estado_ != Estado::esperando) co_return;
+    const QString direccion = yo->version_.downloadUrlWindows ? deUtf8(*yo->version_.downloadUrlWindows).trimmed()
                                                              : QString();
     if (direccion.isEmpty()) {
-        d->fijarError(QStringLiteral("URL de descarga no disponible"));
+        yo->fijarError(QStringLiteral("URL de descarga no disponible"));
         co_return;
     }
-    const EntornoActualizacion entorno = d->entorno_;
-    const QString version = deUtf8(d->version_.version);
-    const QString editor = d->editor_;
+    const EntornoActualizacion entorno = yo->entorno_;
+    const QString version = deUtf8(yo->version_.version);
+    const QString editor = yo->editor_;
     if (auto problema = UpdateService::problemaDireccion(direccion, entorno.permitirHttpLocal)) {
-        d->fijarError(QStringLiteral("Error: ") + *problema);
+        yo->fijarError(QStringLiteral("Error: ") + *problema);
         co_return;
     }
     if (!UpdateService::versionAdmisible(version)) {
-        d->fijarError(QStringLiteral("Error: el número de versión publicado no es válido"));
+        yo->fijarError(QStringLiteral("Error: el número de versión publicado no es válido"));
         co_return;
     }
-    d->progreso_ = 0;
-    d->fijarEstado(Estado::descargando);
+    yo->progreso_ = 0;
+    yo->fijarEstado(Estado::descargando);
 
     try {
         // A fresh folder of this user's only (mkdtemp: owner-only), so nobody else can
@@ -365,7 +365,7 @@ QCoro::Task<void> DialogoActualizacion::actualizar(QPointer<DialogoActualizacion
                     return;
                 }
                 recibido += trozo.size();
-                if (esperado >= 1 && d) d->fijarProgreso(double(recibido) / double(esperado));
+                if (esperado >= 1 && yo) yo->fijarProgreso(double(recibido) / double(esperado));
             };
             QObject::connect(respuesta.get(), &QNetworkReply::metaDataChanged, respuesta.get(), [&] {
                 esperado = qMax<qint64>(0, respuesta->header(QNetworkRequest::ContentLengthHeader).toLongLong());
@@ -383,7 +383,7 @@ QCoro::Task<void> DialogoActualizacion::actualizar(QPointer<DialogoActualizacion
             if (!archivo.flush()) throw std::runtime_error("no se pudo escribir el instalador en el disco");
             archivo.close();
         }
-        if (!d) co_return;
+        if (!yo) co_return;
 
         const ResultadoFirma firma = entorno.verificador ? entorno.verificador->verificar(ruta, editor)
                                                          : ResultadoFirma{false, QString::fromUtf8(firma::noVerificable)};
@@ -391,7 +391,7 @@ QCoro::Task<void> DialogoActualizacion::actualizar(QPointer<DialogoActualizacion
             throw std::runtime_error((firma.motivo.isEmpty() ? QString::fromUtf8(firma::noVerificable) : firma.motivo)
                                          .toStdString());
 
-        d->fijarEstado(Estado::listo);
+        yo->fijarEstado(Estado::listo);
         co_await Clock::actual().esperar(UpdateService::kPausaInstalador);
         // The installer outlives this program: its folder stays.
         carpeta->setAutoRemove(false);
@@ -404,9 +404,9 @@ QCoro::Task<void> DialogoActualizacion::actualizar(QPointer<DialogoActualizacion
         else
             QCoreApplication::exit(0);
     } catch (const std::exception &e) {
-        if (d) {
-            d->fijarEstado(Estado::esperando);
-            d->fijarError(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+        if (yo) {
+            yo->fijarEstado(Estado::esperando);
+            yo->fijarError(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
         }
     }
 }
@@ -434,18 +434,6 @@ void mostrarFallo(QWidget *contexto, const QString &mensaje) {
 }
 
 }  // namespace
-
-AppVersion AppVersion::fromMap(const Json &fila) {
-    AppVersion v;
-    auto texto = [&](const char *clave) -> std::optional<std::string> {
-        if (!fila.is_object() || !fila.contains(clave) || !fila[clave].is_string()) return std::nullopt;
-        return fila[clave].get<std::string>();
-    };
-    if (auto version = texto("version")) v.version = *version;
-    v.downloadUrlWindows = texto("download_url_windows");
-    v.notas = texto("notas");
-    return v;
-}
 
 UpdateService::UpdateService(ContextoApp &app) : UpdateService(app, EntornoActualizacion{}) {}
 
@@ -491,20 +479,18 @@ QCoro::Task<void> UpdateService::comprobar(QWidget *contexto, bool forzar) {
     QPointer<QWidget> pantalla(contexto);
     EntornoActualizacion entorno = entorno_;
     const QString editor = app_.ajustes.editorInstalador;
-    Backend &backend = app_.backend;
+    VersionRepository versiones = app_.repositorios.versiones();
     try {
         const QString instalada =
             entorno.versionInstalada ? entorno.versionInstalada() : QCoreApplication::applicationVersion();
         if (instalada.trimmed().isEmpty()) throw std::runtime_error("No se pudo leer la versión instalada");
-        Query consulta("app_version");
-        consulta.orderBy("created_at", false).limitTo(1);
-        auto llamada = backend.select(std::move(consulta));
-        const Json filas = co_await conLimiteTiempo(std::move(llamada), kLimiteConsulta);
-        if (!filas.is_array() || filas.empty()) {
+        auto llamada = versiones.ultima();
+        const std::optional<AppVersion> publicada = co_await conLimiteTiempo(std::move(llamada), kLimiteConsulta);
+        if (!publicada) {
             if (forzar && pantalla) mostrarAlDia(pantalla, instalada);
             co_return;
         }
-        AppVersion version = AppVersion::fromMap(filas.front());
+        AppVersion version = *publicada;
         if (!pantalla) co_return;
         if (esNuevaVersion(instalada, deUtf8(version.version)))
             mostrarDialogo(pantalla, instalada, std::move(version), std::move(entorno), editor);

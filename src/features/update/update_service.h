@@ -9,6 +9,7 @@
 
 #include "core/platform/instalador.h"
 #include "app/sesion/contexto_app.h"
+#include "shared/models/app_version.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -21,15 +22,6 @@
 #include <string>
 
 namespace qx {
-
-// One published version (row of app_version).
-struct AppVersion {
-    std::string version = "0.0.0";  // "0.0.0" when the row has none
-    std::optional<std::string> downloadUrlWindows;
-    std::optional<std::string> notas;
-
-    static AppVersion fromMap(const Json &fila);
-};
 
 // What the update flow needs from the system. The defaults are the real ones; tests
 // replace them.

@@ -9,6 +9,7 @@
 #include "shared/models/documento.h"
 #include "shared/models/numeracion.h"
 #include "shared/models/cliente.h"
+#include "shared/repositories/busqueda_documentos.h"
 #include "shared/repositories/numeracion_rpc.h"
 #include "shared/models/serie_fact.h"
 #include "shared/repositories/stock.h"
@@ -60,6 +61,9 @@ public:
                                  std::optional<std::string> observaciones, TipoDocumento tipo);
     // The company's document with this id, or none.
     QCoro::Task<std::optional<Documento>> buscarPorId(std::string id);
+    // The company's documents and chaptered budgets that match the filters, newest first
+    // (see busqueda_documentos.h). A failed read reaches the caller.
+    QCoro::Task<std::vector<DocItem>> buscar(consulta::Filtros filtros);
 
     QCoro::Task<Documento> convertir(Cliente cliente, Documento documento, TipoDocumento tipoDestino);
     QCoro::Task<void> marcarCobro(std::string id, std::string estadoCobro, std::optional<QDateTime> fechaCobro,

@@ -310,14 +310,14 @@ void AvatarEmpleadoPicker::elegir(std::optional<QString> id) {
 }
 
 void AvatarEmpleadoPicker::mostrarGrid() {
-    QPointer<AvatarEmpleadoPicker> self(this);
+    QPointer<AvatarEmpleadoPicker> yo(this);
     auto *dialogo = new detalle::DialogSelectorAvatar(
         this, seleccionado_,
-        [self](const QString &id) {
-            if (self) self->elegir(id);
+        [yo](const QString &id) {
+            if (yo) yo->elegir(id);
         },
-        [self] {
-            if (self) self->elegir(std::nullopt);
+        [yo] {
+            if (yo) yo->elegir(std::nullopt);
         });
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     dialogo->abrir();

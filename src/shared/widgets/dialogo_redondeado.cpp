@@ -9,6 +9,13 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#if QT_CONFIG(xcb) && defined(QUEXAL_CON_XCB)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
+
 namespace qx {
 
 namespace {
@@ -32,14 +39,48 @@ private:
     bool avisado_ = false;
 };
 
+#if QT_CONFIG(xcb) && defined(QUEXAL_CON_XCB)
+// An X11 compositor owns the selection _NET_WM_CM_S<screen> while it runs.
+bool hayCompositorX11() {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c) return false;
+    const QByteArray nombre = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t *atomo =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(nombre.size()), nombre.constData()), nullptr);
+    if (!atomo) return false;
+    const xcb_atom_t a = atomo->atom;
+    std::free(atomo);
+    if (a == XCB_ATOM_NONE) return false;
+    xcb_get_selection_owner_reply_t *dueno = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a), nullptr);
+    if (!dueno) return false;
+    const bool hay = dueno->owner != XCB_WINDOW_NONE;
+    std::free(dueno);
+    return hay;
+}
+#else
+bool hayCompositorX11() { return false; }
+#endif
+
 }  // namespace
 
+bool ventanasTranslucidas(QStringView plataforma, bool compositorX11) {
+    if (plataforma == u"xcb") return compositorX11;
+    return plataforma.startsWith(u"wayland") || plataforma == u"windows" || plataforma == u"cocoa" ||
+           plataforma == u"ios" || plataforma == u"android";
+}
+
+bool ventanasTranslucidas() {
+    const QString plataforma = QGuiApplication::platformName();
+    return ventanasTranslucidas(plataforma, plataforma == QLatin1String("xcb") && hayCompositorX11());
+}
+
 DialogoRedondeado::DialogoRedondeado(QWidget *parent, qreal radio, bool cerrableFuera)
-    : QDialog(parent), radio_(radio), cerrableFuera_(cerrableFuera) {
+    : QDialog(parent), radio_(radio), cerrableFuera_(cerrableFuera), translucida_(ventanasTranslucidas()) {
     Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     flags |= cerrableFuera ? Qt::Popup : Qt::Dialog;
     setWindowFlags(flags);
-    setAttribute(Qt::WA_TranslucentBackground);
+    if (translucida_) setAttribute(Qt::WA_TranslucentBackground);
     // A themed parent passes its look on to the dialog window.
     setAttribute(Qt::WA_WindowPropagation);
     setProperty("qxRedondeado", true);
@@ -62,6 +103,11 @@ void DialogoRedondeado::paintEvent(QPaintEvent *) {
     const QXTheme &tema = QXTheme::de(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!translucida_) {
+        // No blending here: the corners take the colour of the window behind.
+        const QWidget *detras = parentWidget() ? parentWidget()->window() : nullptr;
+        p.fillRect(rect(), (detras ? detras->palette() : palette()).color(QPalette::Window));
+    }
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(tema.colores().outline, 1));
     p.setBrush(tema.colores().surface);

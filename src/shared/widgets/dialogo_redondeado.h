@@ -4,6 +4,10 @@
 // by a click outside them (as any Qt dialog); dialogs made `cerrableFuera` close when
 // the user clicks anywhere outside them, like a popup.
 //
+// Its corners are translucent only where the window system blends windows (a compositor
+// runs); elsewhere (offscreen, X11 without a compositor) translucent pixels would show
+// black, so the corners are filled with the colour of the window behind instead.
+//
 // `esperarCierre` lets a coroutine wait for a dialog to close without a nested event
 // loop: it resumes when the dialog finishes or is destroyed, whichever comes first.
 
@@ -21,6 +25,8 @@ public:
     DialogoRedondeado(QWidget *parent, qreal radio, bool cerrableFuera = false);
 
     qreal radio() const { return radio_; }
+    // Whether the corners are drawn translucent (see ventanasTranslucidas).
+    bool esquinasTranslucidas() const { return translucida_; }
     bool cerrableFuera() const { return cerrableFuera_; }
     // The sheet's content; its margins are the inner padding of the dialog.
     QVBoxLayout *contenido() const { return contenido_; }
@@ -39,8 +45,16 @@ private:
 
     qreal radio_;
     bool cerrableFuera_;
+    bool translucida_;
     QVBoxLayout *contenido_;
 };
+
+// Whether windows of this run can be translucent: on Wayland, Windows and macOS always;
+// on X11 only while a compositor runs; never offscreen or on bare framebuffers.
+bool ventanasTranslucidas();
+// The same rule for a platform name (QGuiApplication::platformName()) and, for X11,
+// whether a compositor runs.
+bool ventanasTranslucidas(QStringView plataforma, bool compositorX11);
 
 // Waits until `dialogo` finishes (its result) or is destroyed (QDialog::Rejected).
 QCoro::Task<int> esperarCierre(QPointer<QDialog> dialogo);

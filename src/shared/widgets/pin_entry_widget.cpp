@@ -294,7 +294,7 @@ void PinEntryWidget::alVencerEspera() {
 }
 
 QCoro::Task<void> PinEntryWidget::verificar() {
-    QPointer<PinEntryWidget> self(this);
+    QPointer<PinEntryWidget> yo(this);
     ocupado_ = true;
     refrescar();
     // Copies that live in this frame: the pad may be gone when the answer comes.
@@ -310,14 +310,14 @@ QCoro::Task<void> PinEntryWidget::verificar() {
         qWarning("[PIN] La verificación falló");
         correcto = false;
     }
-    if (!self) co_return;
+    if (!yo) co_return;
     if (correcto) {
         // The pad stays busy: the caller replaces or closes it.
-        const auto onExito = self->p_.onExito;
+        const auto onExito = yo->p_.onExito;
         if (onExito) onExito();
         co_return;
     }
-    self->agitar();
+    yo->agitar();
 }
 
 void PinEntryWidget::agitar() {

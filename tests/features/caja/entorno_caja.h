@@ -83,7 +83,8 @@ struct DispositivoCaja {
     std::unique_ptr<qx::QuexalApp> app;
     std::unique_ptr<QWidget> ventana;
 
-    DispositivoCaja(const QString &archivo, const qx::EmpresaCreada &empresa, bool principal) {
+    // `diario`: the folder of this device's till journal.
+    DispositivoCaja(const QString &archivo, const qx::EmpresaCreada &empresa, bool principal, const QString &diario) {
         qx::SqliteBackendOptions o;
         o.rutaBaseDatos = archivo.toStdString();
         o.rutaEsquema = archivoEsquema().toStdString();
@@ -91,7 +92,7 @@ struct DispositivoCaja {
         o.restaurarSesion = false;
         backend = std::make_unique<BackendCaja>(std::move(o));
         prefs = std::make_unique<qx::PreferenciasMemoria>();
-        app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{});
+        app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{}, qx::FabricasServicios{}, diario);
         qx::Sesion &s = app->sesion();
         s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@bar.es"};
         qx::QXUser cuenta;
@@ -152,14 +153,12 @@ struct EntornoCaja {
                 alta.insertar("empleados", fila, false);
             }
         }
-        qx::establecerCarpetaDiarioCaja(carpeta);
         impresoraAnterior = qx::CierrePrinter::establecer(impresora);
-        dispositivo = std::make_unique<DispositivoCaja>(archivo, empresa, principal);
+        dispositivo = std::make_unique<DispositivoCaja>(archivo, empresa, principal, carpeta);
     }
     ~EntornoCaja() {
         dispositivo.reset();
         qx::CierrePrinter::establecer(impresoraAnterior);
-        qx::establecerCarpetaDiarioCaja({});
     }
 
     static int &contador() {
@@ -177,7 +176,7 @@ struct EntornoCaja {
 
     // A second device of the company on the same database file.
     std::unique_ptr<DispositivoCaja> otroDispositivo() {
-        return std::make_unique<DispositivoCaja>(archivo, empresa, false);
+        return std::make_unique<DispositivoCaja>(archivo, empresa, false, carpeta);
     }
 
     qx::Json caja() {

@@ -24,10 +24,13 @@ QDialog *dialogo(QWidget &ventana) {
     return nullptr;
 }
 QDialog *dialogo(DispositivoCaja &d) { return dialogo(*d.ventana); }
-int paso(DispositivoCaja &d) {
+// The step shown; none without a dialog.
+std::optional<qx::PasoCaja> paso(DispositivoCaja &d) {
     QDialog *x = dialogo(d);
-    return x ? x->property("paso").toInt() : -99;
+    if (!x) return std::nullopt;
+    return static_cast<qx::PasoCaja>(x->property("paso").toInt());
 }
+using P = qx::PasoCaja;
 QString texto(QWidget *raiz, const char *nombre) {
     auto *l = raiz ? raiz->findChild<QLabel *>(QLatin1String(nombre)) : nullptr;
     return l ? l->text() : QStringLiteral("<no está>");
@@ -40,14 +43,14 @@ QString aviso(DispositivoCaja &d) {
 
 // From the employee list, through the PIN pad, to the opening form or the summary.
 bool identificarse(DispositivoCaja &d, const std::string &empleado, const QString &pin) {
-    if (!QTest::qWaitFor([&] { return paso(d) == 1; }, 5000)) return false;
+    if (!QTest::qWaitFor([&] { return paso(d) == P::Empleados; }, 5000)) return false;
     auto *tile = dialogo(d)->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(empleado));
     if (!tile) return false;
     tile->click();
-    if (!QTest::qWaitFor([&] { return paso(d) == 2; }, 2000)) return false;
+    if (!QTest::qWaitFor([&] { return paso(d) == P::Pin; }, 2000)) return false;
     auto *pad = dialogo(d)->findChild<qx::PinEntryWidget *>();
     for (QChar c : pin) pad->tecla(QString(c));
-    return QTest::qWaitFor([&] { return paso(d) == 3; }, 3000);
+    return QTest::qWaitFor([&] { return paso(d) == P::Formulario; }, 3000);
 }
 
 void confirmarCierre(DispositivoCaja &d) {
@@ -75,17 +78,17 @@ private Q_SLOTS:
     // order; with none, the dialog says so at once.
     void quienPuedeActuar_data() {
         QTest::addColumn<QString>("plantilla");  // per employee: rol,activo,pin ("" none, "-" empty text)
-        QTest::addColumn<int>("paso");
+        QTest::addColumn<qx::PasoCaja>("paso");
         QTest::addColumn<QStringList>("listados");  // positions in the list
-        QTest::newRow("admin y encargado con PIN") << "admin,1,1234;camarero,1,1111;encargado,1,5678" << 1
+        QTest::newRow("admin y encargado con PIN") << "admin,1,1234;camarero,1,1111;encargado,1,5678" << P::Empleados
                                                    << QStringList{"0", "2"};
-        QTest::newRow("encargado inactivo con PIN, admin sin PIN") << "encargado,0,5678;admin,1," << -1 << QStringList{};
-        QTest::newRow("solo un camarero con PIN") << "camarero,1,1111" << -1 << QStringList{};
-        QTest::newRow("admin con PIN vacío") << "admin,1,-;encargado,1,9999" << 1 << QStringList{"1"};
+        QTest::newRow("encargado inactivo con PIN, admin sin PIN") << "encargado,0,5678;admin,1," << P::SinUsuarios << QStringList{};
+        QTest::newRow("solo un camarero con PIN") << "camarero,1,1111" << P::SinUsuarios << QStringList{};
+        QTest::newRow("admin con PIN vacío") << "admin,1,-;encargado,1,9999" << P::Empleados << QStringList{"1"};
     }
     void quienPuedeActuar() {
         QFETCH(QString, plantilla);
-        QFETCH(int, paso);
+        QFETCH(qx::PasoCaja, paso);
         QFETCH(QStringList, listados);
         std::vector<Empleado> empleados;
         const QStringList filas = plantilla.split(QLatin1Char(';'));
@@ -103,13 +106,13 @@ private Q_SLOTS:
         EntornoCaja e(true, empleados);
         DispositivoCaja &d = *e.dispositivo;
         qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
-        QTRY_COMPARE(::paso(d), paso);
+        QTRY_COMPARE(::paso(d), std::optional(paso));
         QStringList vistos;
-        if (paso == 1)
+        if (paso == P::Empleados)
             for (QPushButton *b : dialogo(d)->findChildren<QPushButton *>())
                 if (b->objectName().startsWith(QLatin1String("empleado_"))) vistos << b->objectName().right(1);
         QCOMPARE(vistos, listados);
-        if (paso == -1) {
+        if (paso == P::SinUsuarios) {
             QCOMPARE(texto(dialogo(d), "textoSinUsuarios"),
                      QStringLiteral("No hay ningún Encargado o Administrador con PIN configurado.\n\n"
                                     "Ve a Opciones → Usuarios, asigna el rol de Encargado o Admin y establece un PIN."));
@@ -124,7 +127,7 @@ private Q_SLOTS:
         DispositivoCaja &d = *e.dispositivo;
         d.backend->empleadosFallan = true;
         qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), qx::CajaState::cerrada());
-        QTRY_COMPARE(paso(d), -1);
+        QTRY_COMPARE(paso(d), std::optional(P::SinUsuarios));
     }
 
     // A tap outside closes the dialog at any step and writes nothing.
@@ -141,14 +144,14 @@ private Q_SLOTS:
         e.abrirEnBackend(10);
         const Json antes = e.caja();
         qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(antes));
-        QTRY_COMPARE(paso(d), 1);
+        QTRY_COMPARE(paso(d), std::optional(P::Empleados));
         if (hasta >= 2) {
             dialogo(d)->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(ANA))->click();
-            QTRY_COMPARE(paso(d), 2);
+            QTRY_COMPARE(paso(d), std::optional(P::Pin));
         }
         if (hasta == 3) {
             for (const char *c : {"1", "2", "3", "4"}) dialogo(d)->findChild<qx::PinEntryWidget *>()->tecla(QLatin1String(c));
-            QTRY_COMPARE(paso(d), 3);
+            QTRY_COMPARE(paso(d), std::optional(P::Formulario));
         }
         QTest::mouseClick(d.ventana->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!dialogo(d));
@@ -162,12 +165,12 @@ private Q_SLOTS:
         DispositivoCaja &d = *e.dispositivo;
         qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
         QVERIFY(!identificarse(d, ANA, QStringLiteral("9999")));
-        QCOMPARE(paso(d), 2);
+        QCOMPARE(paso(d), std::optional(P::Pin));
         auto *pad = dialogo(d)->findChild<qx::PinEntryWidget *>();
         QCOMPARE(pad->longitud(), 4);
         QTRY_VERIFY(pad->hayError());
         pad->findChild<QPushButton *>(QStringLiteral("botonCancelar"))->click();
-        QTRY_COMPARE(paso(d), 1);
+        QTRY_COMPARE(paso(d), std::optional(P::Empleados));
         QCOMPARE_JSON(e.caja(), Json());
     }
 
@@ -180,7 +183,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("principal");
         QTest::addColumn<bool>("conIntro");
         QTest::newRow("coma decimal") << "12,5" << 12.5 << true << false;
-        QTest::newRow("miles con punto no es número") << "1.234,50" << 0.0 << true << true;
+        QTest::newRow("céntimos con coma") << "150,50" << 150.5 << true << false;
+        QTest::newRow("miles con punto, coma decimal") << "1.234,56" << 1234.56 << true << true;
+        QTest::newRow("punto decimal") << "12.50" << 12.5 << false << false;
         QTest::newRow("vacío") << "" << 0.0 << false << false;
         QTest::newRow("entero, dispositivo secundario") << "80" << 80.0 << false << true;
     }
@@ -234,6 +239,48 @@ private Q_SLOTS:
                         .contains(QLatin1Char('$')));
     }
 
+    // Cash that does not read as an amount is an error under the field: the button
+    // waits, Return opens nothing, and the corrected text opens with its value.
+    void efectivoIlegible_data() {
+        QTest::addColumn<QString>("efectivo");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("letras delante") << "abc150,50" << "Importe no válido (por ejemplo 12,50)";
+        QTest::newRow("exponente") << "1e3" << "Importe no válido (por ejemplo 12,50)";
+        QTest::newRow("negativo") << "-50" << "El importe no puede ser negativo";
+        QTest::newRow("nan") << "nan" << "Importe no válido (por ejemplo 12,50)";
+        QTest::newRow("tres decimales") << "10,505" << "Como mucho 2 decimales";
+    }
+    void efectivoIlegible() {
+        QFETCH(QString, efectivo);
+        QFETCH(QString, error);
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
+        QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
+        auto *campo = dialogo(d)->findChild<QLineEdit *>(QStringLiteral("campoEfectivo"));
+        auto *abrir = dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"));
+        auto *aviso = dialogo(d)->findChild<QLabel *>(QStringLiteral("errorEfectivo"));
+        QVERIFY(abrir->isEnabled());
+        QVERIFY(aviso && aviso->isHidden());
+        QTest::keyClicks(campo, efectivo);
+        QCOMPARE(aviso->text(), error);
+        QTRY_VERIFY(aviso->isVisible());
+        QVERIFY(!abrir->isEnabled());
+        QTest::keyClick(campo, Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(paso(d), std::optional(P::Formulario));
+        QCOMPARE_JSON(e.caja(), Json());
+        QVERIFY(!d.sesion().cajaState.value().abierta);
+
+        campo->selectAll();
+        QTest::keyClicks(campo, QStringLiteral("150,50"));
+        QVERIFY(aviso->isHidden());
+        QVERIFY(abrir->isEnabled());
+        abrir->click();
+        QTRY_VERIFY(!dialogo(d));
+        QCOMPARE(e.caja().at("efectivo_inicial").get<double>(), 150.5);
+    }
+
     // Another device opened the till since this one saw it closed: the opening is
     // refused, that shift and its sales stay, and the user is told on the form.
     void abrirSobreOtroTurno() {
@@ -245,7 +292,7 @@ private Q_SLOTS:
         e.vender(9.5, "tarjeta");
         dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->click();
         QTRY_COMPARE(aviso(d), QStringLiteral("Error al abrir caja: La caja ya está abierta"));
-        QCOMPARE(paso(d), 3);
+        QCOMPARE(paso(d), std::optional(P::Formulario));
         QVERIFY(dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->isEnabled());
         QCOMPARE_JSON(e.caja().at("caja_session_id"), Json(turno));
         QCOMPARE(e.caja().at("total_ventas").get<double>(), 9.5);
@@ -288,6 +335,34 @@ private Q_SLOTS:
         }
     }
 
+    // The summary's title is never cut by the chip of who closes: the chip sits under
+    // it, and the title has the width its text needs, whatever the name's length.
+    void tituloDelResumenEntero_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::newRow("corto") << "Ana María";
+        QTest::newRow("largo") << "Maximiliano Bartolomé";
+    }
+    void tituloDelResumenEntero() {
+        QFETCH(QString, nombre);
+        Empleado admin{ANA, nombre.toStdString(), "admin", true, qx::formatoPin("1234")};
+        EntornoCaja e(true, {admin});
+        DispositivoCaja &d = *e.dispositivo;
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(Json::parse(R"({"abierta": true})")));
+        QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
+        auto *titulo = dialogo(d)->findChild<QLabel *>(QStringLiteral("titulo"));
+        auto *quien = dialogo(d)->findChild<QLabel *>(QStringLiteral("cerradoPor"));
+        QVERIFY(titulo && quien);
+        QTRY_VERIFY(titulo->isVisible() && quien->isVisible());
+        QCOMPARE(titulo->text(), QStringLiteral("Resumen de caja"));
+        QVERIFY2(titulo->width() >= titulo->fontMetrics().horizontalAdvance(titulo->text()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(titulo->width()).arg(
+                     titulo->fontMetrics().horizontalAdvance(titulo->text()))));
+        const QRect rt(titulo->mapTo(dialogo(d), QPoint(0, 0)), titulo->size());
+        const QRect rq(quien->mapTo(dialogo(d), QPoint(0, 0)), quien->size());
+        QVERIFY(!rt.intersects(rq));
+        QVERIFY(rq.top() >= rt.bottom());
+    }
+
     // Method labels: the five known keys by name, any other with a capital initial.
     void etiquetasDeMetodo() {
         EntornoCaja e;
@@ -319,7 +394,7 @@ private Q_SLOTS:
                  QStringLiteral("Se cerrará la caja y se guardará el registro Z.\nEsta acción no se puede deshacer."));
         c->findChild<QPushButton *>(QStringLiteral("botonNo"))->click();
         QTest::qWait(50);
-        QCOMPARE(paso(d), 3);
+        QCOMPARE(paso(d), std::optional(P::Formulario));
         dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonSalir"))->click();
         QTRY_VERIFY(!dialogo(d));
         QCOMPARE_JSON(e.caja(), antes);
@@ -416,7 +491,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialogo(a));
         confirmarCierre(*b);
         QTRY_COMPARE(aviso(*b), QStringLiteral("Error al cerrar caja: Este turno de caja ya está cerrado"));
-        QCOMPARE(paso(*b), 3);
+        QCOMPARE(paso(*b), std::optional(P::Formulario));
         QCOMPARE(int(e.cierres().size()), 1);
         QCOMPARE(e.cierres().at(0).at("total_ventas").get<double>(), 12.0);
         QCOMPARE(int(e.impresora->impresos.size()), 1);
@@ -430,7 +505,7 @@ private Q_SLOTS:
         QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
         confirmarCierre(d);
         QTRY_VERIFY(aviso(d).startsWith(QStringLiteral("Error al cerrar caja: ")));
-        QCOMPARE(paso(d), 3);
+        QCOMPARE(paso(d), std::optional(P::Formulario));
         QVERIFY(dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->isEnabled());
         confirmarCierre(d);
         QTRY_COMPARE(aviso(d), QStringLiteral("Error al cerrar caja: Este turno de caja ya está cerrado"));

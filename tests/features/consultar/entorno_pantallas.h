@@ -29,6 +29,8 @@ struct EntornoPantallas {
     std::unique_ptr<QStackedWidget> pila;
     std::unique_ptr<qx::AppRouter> router;
     std::unique_ptr<qx::ServiciosFondo> servicios;
+    std::unique_ptr<qx::Repositorios> repositorios;
+    std::unique_ptr<qx::CajaService> caja;
     std::unique_ptr<qx::ContextoApp> app;
     qx::EmpresaCreada empresa;
 
@@ -44,8 +46,10 @@ struct EntornoPantallas {
         pila->resize(1000, 700);
         router = std::make_unique<qx::AppRouter>(*notifier, pila.get());
         servicios = std::make_unique<qx::ServiciosFondo>(*sesion, qx::FabricasServicios{});
-        app.reset(new qx::ContextoApp{*backend, prefs, ajustes, *sesion, *flujos, *auth, *dispositivos, *router,
-                                      *servicios});
+        repositorios = std::make_unique<qx::Repositorios>(*backend);
+        caja = std::make_unique<qx::CajaService>(*backend);
+        app.reset(new qx::ContextoApp{prefs, ajustes, *sesion, *flujos, *auth, *dispositivos, *router, *servicios,
+                                      *repositorios, *caja});
         router->setFabricaPorDefecto([](const qx::PaginaRuta &p) -> QWidget * {
             auto *w = new QWidget;
             w->setObjectName(p.pantalla);

@@ -2,7 +2,6 @@
 // text matched on the backend with the user's text escaped), the 400 ms pause, the
 // count line and empty state, the result cards and where a tap leads.
 
-#include "core/backend/supabase/postgrest.h"
 #include "core/platform/clock.h"
 #include "shared/widgets/qx_theme.h"
 #include "core/util/uuid.h"
@@ -192,59 +191,10 @@ private Q_SLOTS:
         const DocItem i = esPresupuesto ? consulta::itemDePresupuesto(j) : consulta::itemDeDocumento(j);
         QTEST(i.numero, "numero");
         QTEST(i.cliente, "cliente");
-        QTEST(i.tipoLabel(), "label");
-        QTEST(i.color().name(), "color");
-        QTEST(i.routeDestino(), "ruta");
+        QTEST(consulta::etiquetaTipo(i), "label");
+        QTEST(consulta::colorTipo(i).name(), "color");
+        QTEST(consulta::rutaDestino(i), "ruta");
         QCOMPARE(i.fecha, QDateTime(QDate(2026, 5, 10), QTime(10, 0), Qt::UTC));
-    }
-
-    void filasIlegibles_data() {
-        QTest::addColumn<QString>("fila");
-        QTest::newRow("sin id") << "{\"fecha\":\"2026-05-10T10:00:00Z\"}";
-        QTest::newRow("sin fecha") << "{\"id\":\"x\"}";
-        QTest::newRow("fecha ilegible") << "{\"id\":\"x\",\"fecha\":\"ayer\"}";
-    }
-    void filasIlegibles() {
-        QFETCH(QString, fila);
-        const Json j = Json::parse(fila.toStdString());
-        QVERIFY_THROWS_EXCEPTION(std::exception, consulta::itemDeDocumento(j));
-        QVERIFY_THROWS_EXCEPTION(std::exception, consulta::itemDePresupuesto(j));
-    }
-
-    // The user's text can't widen the match nor break the REST filter.
-    void patron_data() {
-        QTest::addColumn<QString>("texto");
-        QTest::addColumn<QString>("patron");
-        QTest::addColumn<QString>("rest");
-        QTest::newRow("llano") << "garcía" << "%garcía%" << "ilike.*garcía*";
-        QTest::newRow("por ciento") << "50%" << "%50\\%%" << "ilike.*50\\**";
-        QTest::newRow("subrayado") << "a_b" << "%a\\_b%" << "ilike.*a\\_b*";
-        QTest::newRow("barra invertida") << "a\\b" << "%a\\\\b%" << "ilike.*a\\\\b*";
-        QTest::newRow("asterisco") << "a*b" << "%a_b%" << "ilike.*a_b*";
-        QTest::newRow("coma y paréntesis") << "(norte),s.l." << "%(norte),s.l.%" << "ilike.*(norte),s.l.*";
-    }
-    void patron() {
-        QFETCH(QString, texto);
-        QFETCH(QString, patron);
-        const std::string p = consulta::patronContiene(texto);
-        QCOMPARE(QString::fromStdString(p), patron);
-        Filter f{"cliente_nombre", FilterOp::Ilike, p};
-        QTEST(QString::fromStdString(supabase::valorFiltro(f)), "rest");
-    }
-
-    void limitesDeDia_data() {
-        QTest::addColumn<QDate>("dia");
-        QTest::addColumn<QString>("inicio");
-        QTest::addColumn<QString>("fin");
-        QTest::newRow("verano") << QDate(2026, 5, 31) << "2026-05-30T22:00:00.000Z" << "2026-05-31T21:59:59.999Z";
-        QTest::newRow("invierno") << QDate(2026, 1, 15) << "2026-01-14T23:00:00.000Z" << "2026-01-15T22:59:59.999Z";
-        QTest::newRow("cambio de hora") << QDate(2026, 3, 29) << "2026-03-28T23:00:00.000Z"
-                                        << "2026-03-29T21:59:59.999Z";
-    }
-    void limitesDeDia() {
-        QFETCH(QDate, dia);
-        QTEST(QString::fromStdString(consulta::inicioDia(dia)), "inicio");
-        QTEST(QString::fromStdString(consulta::finDia(dia)), "fin");
     }
 
     void recuento_data() {

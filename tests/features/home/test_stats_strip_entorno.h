@@ -57,6 +57,8 @@ struct Entorno {
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<ServiciosFondo> servicios;
     std::unique_ptr<FlujosSesion> flujos;
+    std::unique_ptr<Repositorios> repositorios;
+    std::unique_ptr<CajaService> servicioCaja;
     std::unique_ptr<ContextoApp> app;
     EmpresaCreada empresa;
     Registro registro;
@@ -79,7 +81,10 @@ struct Entorno {
         });
         servicios = std::make_unique<ServiciosFondo>(*sesion, FabricasServicios{});
         flujos = std::make_unique<FlujosSesion>(*backend, *sesion);
-        app.reset(new ContextoApp{*backend, prefs, ajustes, *sesion, *flujos, *auth, *dispositivos, *router, *servicios});
+        repositorios = std::make_unique<Repositorios>(*backend);
+        servicioCaja = std::make_unique<CajaService>(*backend);
+        app.reset(new ContextoApp{prefs, ajustes, *sesion, *flujos, *auth, *dispositivos, *router, *servicios,
+                                  *repositorios, *servicioCaja});
         ventana = std::make_unique<QWidget>();
         ventana->resize(900, 120);
     }

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include "shared/widgets/dialogo_redondeado.h"
+
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -383,7 +385,11 @@ private Q_SLOTS:
         QCOMPARE(pad->width(), 280);
         // A rounded sheet on the surface colour of the look in force.
         const QImage hoja = dialogo->grab().toImage();
-        QCOMPARE(hoja.pixelColor(1, 1).alpha(), 0);
+        // Its corners are see-through where windows blend, else the window's colour.
+        if (ventanasTranslucidas())
+            QCOMPARE(hoja.pixelColor(1, 1).alpha(), 0);
+        else
+            QCOMPARE(hoja.pixelColor(1, 1), ventana.palette().color(QPalette::Window));
         QVERIFY2(parecido(hoja.pixelColor(hoja.width() / 2, 8), QXTheme::light().colores().surface),
                  qPrintable(hoja.pixelColor(hoja.width() / 2, 8).name()));
         // A click outside does not close it.

@@ -1,4 +1,4 @@
-#include "app/sesion/caja_state.h"
+#include "shared/models/caja_state.h"
 
 #include "core/util/fechas.h"
 

@@ -1,0 +1,175 @@
+#include "features/caja/piezas_caja.h"
+
+#include "core/platform/fuentes.h"
+#include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace qx::caja {
+
+void pintarSimbolo(QPainter &p, Simbolo simbolo, const QRectF &rect, const QColor &color) {
+    p.save();
+    prepararRejilla(p, rect, color);
+    switch (simbolo) {
+    case Simbolo::CandadoAbierto:
+    case Simbolo::CandadoCerrado: {
+        p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
+        QPainterPath arco;
+        if (simbolo == Simbolo::CandadoCerrado) {
+            arco.moveTo(8, 11);
+            arco.lineTo(8, 7.5);
+            arco.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
+            arco.lineTo(16, 11);
+        } else {
+            arco.moveTo(8, 11);
+            arco.lineTo(8, 7.5);
+            arco.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
+            arco.lineTo(16, 8.5);
+        }
+        p.drawPath(arco);
+        p.drawLine(QPointF(12, 15), QPointF(12, 17));
+        break;
+    }
+    case Simbolo::Aviso: {
+        QPainterPath t;
+        t.moveTo(12, 3);
+        t.lineTo(22, 20.5);
+        t.lineTo(2, 20.5);
+        t.closeSubpath();
+        p.drawPath(t);
+        p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+        p.setBrush(color);
+        p.drawEllipse(QPointF(12, 17.3), 0.6, 0.6);
+        break;
+    }
+    case Simbolo::Persona:
+        p.drawEllipse(QPointF(12, 8), 4, 4);
+        p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
+        break;
+    case Simbolo::Resumen:
+        p.drawRoundedRect(QRectF(4, 3, 16, 18), 2, 2);
+        for (qreal y : {8.0, 12.0, 16.0}) p.drawLine(QPointF(8, y), QPointF(16, y));
+        break;
+    }
+    p.restore();
+}
+
+VistaIcono *iconoCaja(Simbolo simbolo, const QColor &color, int px) {
+    return new VistaIcono([simbolo](QPainter &p, const QRectF &r, const QColor &c) { pintarSimbolo(p, simbolo, r, c); },
+                          color, px);
+}
+
+QString inicialDe(const std::string &nombre) {
+    const QString n = q(nombre);
+    return n.isEmpty() ? QStringLiteral("?") : n.left(1).toUpper();
+}
+
+QLabel *etiqueta(const QString &texto, const QFont &fuente, QWidget *parent) {
+    auto *l = new QLabel(texto, parent);
+    l->setFont(fuente);
+    return l;
+}
+
+EtiquetaTema *tenue(const QString &texto, qreal px) {
+    auto *l = new EtiquetaTema(texto, EtiquetaTema::texto(0.55));
+    l->setFont(fuenteTexto(px));
+    l->setWordWrap(true);
+    return l;
+}
+
+QFrame *recuadro(const QColor &tinte) {
+    auto *f = new QFrame;
+    f->setObjectName(QStringLiteral("recuadro"));
+    f->setStyleSheet(QStringLiteral("QFrame#recuadro { background-color: rgba(%1, %2, %3, %4); border-radius: 12px; }")
+                         .arg(tinte.red())
+                         .arg(tinte.green())
+                         .arg(tinte.blue())
+                         .arg(tinte.alpha() / 255.0 * 0.10));
+    return f;
+}
+
+QHBoxLayout *titulo(Simbolo simbolo, const QColor &color, const QString &texto, QWidget *dueno) {
+    auto *fila = new QHBoxLayout;
+    fila->setSpacing(10);
+    fila->addWidget(iconoCaja(simbolo, color, 24));
+    auto *t = etiqueta(texto, QXTheme::de(dueno).fuente(EstiloTexto::TitleLarge));
+    t->setObjectName(QStringLiteral("titulo"));
+    t->setWordWrap(true);  // a long title takes a second line instead of being cut
+    fila->addWidget(t, 1);
+    return fila;
+}
+
+QPushButton *boton(const QString &texto, const QString &nombre, const QString &variante) {
+    auto *b = new QPushButton(texto);
+    b->setObjectName(nombre);
+    if (!variante.isEmpty()) b->setProperty("qxVariante", variante);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(40);
+    return b;
+}
+
+// A label at the left in faint 13-point text and a value at the right, semi-bold.
+QWidget *filaResumen(const QString &texto, const QString &valor, const QString &nombre) {
+    auto *w = new QWidget;
+    auto *fila = new QHBoxLayout(w);
+    fila->setContentsMargins(0, 4, 0, 4);
+    auto *l = new EtiquetaTema(texto, EtiquetaTema::texto(0.6));
+    l->setFont(fuenteTexto(13));
+    auto *v = etiqueta(valor, fuenteTexto(13, 600));
+    v->setObjectName(nombre);
+    fila->addWidget(l);
+    fila->addStretch(1);
+    fila->addWidget(v);
+    return w;
+}
+
+QString labelMetodo(const std::string &metodo) {
+    if (metodo == "efectivo") return QStringLiteral("Efectivo");
+    if (metodo == "tarjeta") return QStringLiteral("Tarjeta");
+    if (metodo == "bizum") return QStringLiteral("Bizum");
+    if (metodo == "cheque") return QStringLiteral("Cheque");
+    if (metodo == "transferencia") return QStringLiteral("Transferencia");
+    const QString t = q(metodo);
+    return t.isEmpty() ? t : t.left(1).toUpper() + t.mid(1);
+}
+
+QString formatDuration(qint64 ms) {
+    const qint64 minutos = ms / 60000;
+    const qint64 h = minutos / 60;
+    const qint64 m = minutos - 60 * h;
+    if (h == 0) return QStringLiteral("%1 min").arg(m);
+    return QStringLiteral("%1h %2min").arg(h).arg(m);
+}
+
+// A notice bar in the plain dark style, over the bottom of `contexto`'s window.
+void mostrarAviso(QWidget *contexto, const QString &mensaje) {
+    QWidget *ventana = contexto ? contexto->window() : nullptr;
+    if (!ventana) return;
+    for (QFrame *vieja : ventana->findChildren<QFrame *>(QStringLiteral("avisoCaja"), Qt::FindDirectChildrenOnly))
+        vieja->deleteLater();
+    auto *barra = new QFrame(ventana);
+    barra->setObjectName(QStringLiteral("avisoCaja"));
+    barra->setStyleSheet(QStringLiteral("QFrame#avisoCaja { background-color: #323232; border-radius: 4px; }"));
+    auto *fila = new QHBoxLayout(barra);
+    fila->setContentsMargins(16, 12, 16, 12);
+    auto *texto = new QLabel(mensaje, barra);
+    texto->setObjectName(QStringLiteral("textoAviso"));
+    texto->setWordWrap(true);
+    texto->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    texto->setFont(fuenteTexto(14));
+    fila->addWidget(texto);
+    const int ancho = std::min(560, ventana->width() - 32);
+    barra->setFixedWidth(std::max(ancho, 200));
+    barra->adjustSize();
+    barra->move((ventana->width() - barra->width()) / 2, ventana->height() - barra->height() - 16);
+    barra->show();
+    barra->raise();
+    QTimer::singleShot(4000, barra, &QObject::deleteLater);
+}
+
+}  // namespace qx::caja

@@ -1,0 +1,122 @@
+#pragma once
+// The drawn pieces of the till dialog: its line icons, the initial in a tinted circle,
+// labels, tinted boxes, buttons, summary rows and the plain notice bar.
+
+#include "core/platform/fuentes.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+namespace qx {
+
+class EtiquetaTema;
+
+namespace caja {
+
+inline const QColor verde(0xFF1A916E);
+inline const QColor ambar(0xFFB07D04);
+
+inline QString q(const std::string &s) { return QString::fromStdString(s); }
+
+enum class Simbolo { CandadoAbierto, CandadoCerrado, Aviso, Persona, Resumen };
+
+// A line icon of the till dialog, on the shared 24 × 24 grid.
+void pintarSimbolo(QPainter &p, Simbolo simbolo, const QRectF &rect, const QColor &color);
+VistaIcono *iconoCaja(Simbolo simbolo, const QColor &color, int px);
+
+// A circle tinted with the accent at 15 % holding an initial in the accent.
+class Inicial : public QWidget {
+public:
+    Inicial(QString letra, QColor color, int radio, QWidget *parent = nullptr)
+        : QWidget(parent), letra_(std::move(letra)), color_(std::move(color)), radio_(radio) {
+        setFixedSize(radio * 2, radio * 2);
+        setObjectName(QStringLiteral("inicial"));
+        setAccessibleName(letra_);
+    }
+    QString letra() const { return letra_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(conOpacidad(color_, 0.15));
+        p.drawEllipse(rect());
+        p.setPen(color_);
+        p.setFont(fuenteTitulo(radio_ * 0.85, 700));
+        p.drawText(rect(), Qt::AlignCenter, letra_);
+    }
+
+private:
+    QString letra_;
+    QColor color_;
+    int radio_;
+};
+
+QString inicialDe(const std::string &nombre);
+QLabel *etiqueta(const QString &texto, const QFont &fuente, QWidget *parent = nullptr);
+EtiquetaTema *tenue(const QString &texto, qreal px);
+// A box tinted with `tinte` at 10 %, rounded (object name "recuadro").
+QFrame *recuadro(const QColor &tinte);
+// The icon and the title (object name "titulo") of a step.
+QHBoxLayout *titulo(Simbolo simbolo, const QColor &color, const QString &texto, QWidget *dueno);
+QPushButton *boton(const QString &texto, const QString &nombre, const QString &variante = {});
+
+// A filled button that shows a small white progress indicator in place of its text
+// while busy.
+class BotonOcupable : public QPushButton {
+public:
+    BotonOcupable(const QString &texto, const QString &nombre, const QColor &relleno) : QPushButton(texto), texto_(texto) {
+        setObjectName(nombre);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(40);
+        setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none; border-radius: 10px;"
+                                     " padding: 0 16px; font-weight: 600; }"
+                                     "QPushButton:disabled { background-color: %2; color: white; }")
+                          .arg(relleno.name(), conOpacidad(relleno, 0.6).name(QColor::HexArgb)));
+        indicador_ = new IndicadorCircular(16, this);
+        indicador_->setColor(Qt::white);
+        indicador_->hide();
+    }
+    void setOcupado(bool ocupado) {
+        setEnabled(!ocupado);
+        setText(ocupado ? QString() : texto_);
+        indicador_->setVisible(ocupado);
+        colocar();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override {
+        QPushButton::resizeEvent(e);
+        colocar();
+    }
+
+private:
+    void colocar() { indicador_->move((width() - indicador_->width()) / 2, (height() - indicador_->height()) / 2); }
+    QString texto_;
+    IndicadorCircular *indicador_;
+};
+
+// A label at the left in faint 13-point text and a value at the right, semi-bold.
+QWidget *filaResumen(const QString &texto, const QString &valor, const QString &nombre);
+// A payment method's label: the five known keys by name, any other with a capital initial.
+QString labelMetodo(const std::string &metodo);
+// "45 min", "2h 5min".
+QString formatDuration(qint64 ms);
+// A notice bar in the plain dark style, over the bottom of `contexto`'s window.
+void mostrarAviso(QWidget *contexto, const QString &mensaje);
+
+}  // namespace caja
+
+}  // namespace qx

@@ -1,0 +1,244 @@
+#include "features/caja/dialogo_caja_interno.h"
+
+#include "core/platform/clock.h"
+#include "core/util/dinero.h"
+#include "features/caja/piezas_caja.h"
+#include "shared/models/pin_almacenado.h"
+#include "shared/services/log_service.h"
+#include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qx::caja {
+
+QWidget *DialogoCaja::construirCargando() {
+    auto *w = new QWidget;
+    w->setFixedSize(200, 100);
+    auto *col = new QVBoxLayout(w);
+    col->addWidget(new IndicadorCircular(28), 0, Qt::AlignCenter);
+    return w;
+}
+
+QWidget *DialogoCaja::construirSeleccion() {
+    auto *w = new QWidget;
+    w->setFixedWidth(300);
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    col->addLayout(titulo(apertura_ ? Simbolo::CandadoAbierto : Simbolo::CandadoCerrado, acento(),
+                          apertura_ ? QStringLiteral("Abrir caja") : QStringLiteral("Cerrar caja"), this));
+    col->addSpacing(8);
+    col->addWidget(tenue(QStringLiteral("Selecciona tu usuario:"), 13));
+    for (const QXUser &u : elegibles_) {
+        auto *tile = new QPushButton;
+        tile->setObjectName(QStringLiteral("empleado_") + q(u.id));
+        tile->setProperty("qxVariante", QStringLiteral("texto"));
+        tile->setCursor(Qt::PointingHandCursor);
+        tile->setMinimumHeight(56);
+        tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border-radius: 10px; padding: 0; }"));
+        auto *fila = new QHBoxLayout(tile);
+        fila->setContentsMargins(8, 6, 8, 6);
+        fila->setSpacing(12);
+        fila->addWidget(new Inicial(inicialDe(u.nombre), acento(), 18));
+        auto *textos = new QVBoxLayout;
+        textos->setSpacing(0);
+        auto *nombre = etiqueta(q(u.nombre), fuenteTexto(14, 600));
+        nombre->setAttribute(Qt::WA_TransparentForMouseEvents);
+        textos->addWidget(nombre);
+        auto *rol = tenue(u.rol == UserRole::admin ? QStringLiteral("Admin") : QStringLiteral("Encargado"), 12);
+        rol->setAttribute(Qt::WA_TransparentForMouseEvents);
+        textos->addWidget(rol);
+        fila->addLayout(textos, 1);
+        auto *chevron = new QLabel;
+        chevron->setPixmap(icono(Icono::Chevron, conOpacidad(QXTheme::de(this).colores().onSurface, 0.4), 18).pixmap(18, 18));
+        chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+        fila->addWidget(chevron);
+        const QXUser elegido = u;
+        connect(tile, &QPushButton::clicked, this, [this, elegido] {
+            elegido_ = elegido;
+            mostrarPaso(PasoCaja::Pin);
+        });
+        col->addWidget(tile);
+    }
+    col->addSpacing(8);
+    auto *acciones = new QHBoxLayout;
+    acciones->addStretch(1);
+    auto *cancelar = boton(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"), QStringLiteral("tenue"));
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    acciones->addWidget(cancelar);
+    col->addLayout(acciones);
+    return w;
+}
+
+QWidget *DialogoCaja::construirSinUsuarios() {
+    auto *w = new QWidget;
+    w->setFixedWidth(320);
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    col->addLayout(titulo(Simbolo::Aviso, ambar, QStringLiteral("Sin usuarios configurados"), this));
+    auto *texto = etiqueta(QStringLiteral("No hay ningún Encargado o Administrador con PIN configurado.\n\n"
+                                          "Ve a Opciones → Usuarios, asigna el rol de Encargado o Admin y establece un PIN."),
+                           fuenteTexto(14));
+    texto->setObjectName(QStringLiteral("textoSinUsuarios"));
+    texto->setWordWrap(true);
+    col->addWidget(texto);
+    auto *acciones = new QHBoxLayout;
+    acciones->addStretch(1);
+    auto *cerrar = boton(QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"), QStringLiteral("texto"));
+    connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
+    acciones->addWidget(cerrar);
+    col->addLayout(acciones);
+    return w;
+}
+
+QWidget *DialogoCaja::construirAbrir() {
+    auto *w = new QWidget;
+    w->setFixedWidth(300);
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    col->addLayout(titulo(Simbolo::CandadoAbierto, verde, QStringLiteral("Abrir caja"), this));
+    auto *quien = recuadro(verde);
+    auto *filaQuien = new QHBoxLayout(quien);
+    filaQuien->setContentsMargins(12, 10, 12, 10);
+    filaQuien->addWidget(iconoCaja(Simbolo::Persona, verde, 18));
+    auto *nombre = etiqueta(q(verificado_ ? verificado_->nombre : std::string()), fuenteTexto(14, 600));
+    nombre->setObjectName(QStringLiteral("operador"));
+    filaQuien->addWidget(nombre, 1);
+    col->addWidget(quien);
+    col->addWidget(etiqueta(QStringLiteral("Efectivo en caja al abrir:"), fuenteTexto(13, 500)));
+    auto *campo = new QWidget;
+    auto *filaCampo = new QHBoxLayout(campo);
+    filaCampo->setContentsMargins(0, 0, 0, 0);
+    efectivo_ = new QLineEdit;
+    efectivo_->setObjectName(QStringLiteral("campoEfectivo"));
+    efectivo_->setPlaceholderText(QStringLiteral("Efectivo inicial"));
+    efectivo_->setAccessibleName(QStringLiteral("Efectivo inicial"));
+    efectivo_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    efectivo_->setMinimumHeight(44);
+    efectivo_->setFont(fuenteTexto(16));
+    filaCampo->addWidget(efectivo_, 1);
+    filaCampo->addWidget(etiqueta(QStringLiteral("€"), fuenteTexto(16, 600)));
+    col->addWidget(campo);
+    // What the field holds when it does not read as an amount; the button waits.
+    errorEfectivo_ = etiqueta(QString(), fuenteTexto(12, 500));
+    errorEfectivo_->setObjectName(QStringLiteral("errorEfectivo"));
+    errorEfectivo_->setWordWrap(true);
+    errorEfectivo_->setStyleSheet(QStringLiteral("color: %1;").arg(QXTheme::de(this).colores().error.name()));
+    errorEfectivo_->hide();
+    col->addWidget(errorEfectivo_);
+    connect(efectivo_, &QLineEdit::textChanged, this, [this] { revisarEfectivo(); });
+    col->addWidget(tenue(QStringLiteral("Introduce el dinero que hay en la caja al iniciar el turno."), 11));
+    col->addSpacing(6);
+    auto *acciones = new QHBoxLayout;
+    acciones->addStretch(1);
+    auto *cancelar = boton(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"), QStringLiteral("tenue"));
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    acciones->addWidget(cancelar);
+    auto *abrir = new BotonOcupable(QStringLiteral("Abrir caja"), QStringLiteral("botonAbrir"), verde);
+    botonAccion_ = abrir;
+    connect(abrir, &QPushButton::clicked, this, [this] { sinEsperar(confirmarAbrir(this)); });
+    connect(efectivo_, &QLineEdit::returnPressed, this, [this] {
+        if (!guardando_ && efectivoLeido()) sinEsperar(confirmarAbrir(this));
+    });
+    acciones->addWidget(abrir);
+    col->addLayout(acciones);
+    return w;
+}
+
+QWidget *DialogoCaja::construirCerrar() {
+    const QXTheme &tema = QXTheme::de(this);
+    auto *w = new QWidget;
+    w->setFixedWidth(300);
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    auto *cabecera = titulo(Simbolo::Resumen, verde, QStringLiteral("Resumen de caja"), this);
+    if (verificado_) {
+        auto *chip = recuadro(tema.colores().onSurface);
+        chip->setObjectName(QStringLiteral("recuadro"));
+        auto *filaChip = new QHBoxLayout(chip);
+        filaChip->setContentsMargins(8, 3, 8, 3);
+        filaChip->setSpacing(4);
+        filaChip->addWidget(iconoCaja(Simbolo::Persona, tema.colores().onSurface, 14));
+        const QString nombre = q(verificado_->nombre).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        auto *l = etiqueta(nombre, fuenteTexto(12, 600));
+        l->setObjectName(QStringLiteral("cerradoPor"));
+        filaChip->addWidget(l);
+        // Under the title, never beside it: the title keeps the whole width.
+        col->addLayout(cabecera);
+        auto *filaQuien = new QHBoxLayout;
+        filaQuien->setContentsMargins(34, 0, 0, 0);
+        filaQuien->addWidget(chip);
+        filaQuien->addStretch(1);
+        col->addLayout(filaQuien);
+    } else {
+        col->addLayout(cabecera);
+    }
+
+    auto *ventas = recuadro(verde);
+    auto *colVentas = new QVBoxLayout(ventas);
+    colVentas->setContentsMargins(14, 10, 14, 10);
+    colVentas->setSpacing(2);
+    if (caja_.totalesPorMetodo.empty()) {
+        auto *sin = tenue(QStringLiteral("Sin ventas en este turno"), 13);
+        sin->setObjectName(QStringLiteral("sinVentas"));
+        colVentas->addWidget(sin);
+    } else {
+        for (const auto &[metodo, importe] : caja_.totalesPorMetodo)
+            colVentas->addWidget(filaResumen(labelMetodo(metodo), formatearEuros(importe), QStringLiteral("metodo_") + q(metodo)));
+    }
+    auto *divisor = new QFrame;
+    divisor->setProperty("qxDivisor", true);
+    divisor->setFixedHeight(1);
+    colVentas->addWidget(divisor);
+    auto *total = new QWidget;
+    auto *filaTotal = new QHBoxLayout(total);
+    filaTotal->setContentsMargins(0, 4, 0, 4);
+    filaTotal->addWidget(etiqueta(QStringLiteral("Total ventas"), fuenteTexto(14, 600)));
+    filaTotal->addStretch(1);
+    auto *valorTotal = etiqueta(formatearEuros(caja_.totalVentas), fuenteTexto(15, 700));
+    valorTotal->setObjectName(QStringLiteral("totalVentas"));
+    valorTotal->setStyleSheet(QStringLiteral("color: %1;").arg(verde.name()));
+    filaTotal->addWidget(valorTotal);
+    colVentas->addWidget(total);
+    colVentas->addWidget(filaResumen(QStringLiteral("Nº tickets"), QString::number(caja_.numTickets), QStringLiteral("numTickets")));
+    col->addWidget(ventas);
+
+    auto *datos = recuadro(tema.colores().onSurface);
+    auto *colDatos = new QVBoxLayout(datos);
+    colDatos->setContentsMargins(14, 8, 14, 8);
+    colDatos->setSpacing(0);
+    colDatos->addWidget(filaResumen(QStringLiteral("Efectivo inicial"), formatearEuros(caja_.efectivoInicial),
+                                    QStringLiteral("efectivoInicial")));
+    if (caja_.operadorNombre)
+        colDatos->addWidget(filaResumen(QStringLiteral("Abrió"), q(*caja_.operadorNombre), QStringLiteral("abrio")));
+    if (caja_.abiertaEn)
+        colDatos->addWidget(filaResumen(QStringLiteral("Duración"),
+                                        formatDuration(caja_.abiertaEn->msecsTo(Clock::actual().now())),
+                                        QStringLiteral("duracion")));
+    col->addWidget(datos);
+    col->addWidget(tenue(QStringLiteral("Al cerrar caja se registrará el cierre Z y se imprimirá el resumen."), 11));
+    col->addSpacing(4);
+    auto *acciones = new QHBoxLayout;
+    acciones->addStretch(1);
+    auto *salir = boton(QStringLiteral("Salir sin cerrar"), QStringLiteral("botonSalir"), QStringLiteral("tenue"));
+    connect(salir, &QPushButton::clicked, this, &QDialog::reject);
+    acciones->addWidget(salir);
+    auto *cerrar = new BotonOcupable(QStringLiteral("Cerrar caja"), QStringLiteral("botonCerrarCaja"), tema.colores().error);
+    botonAccion_ = cerrar;
+    connect(cerrar, &QPushButton::clicked, this, [this] { sinEsperar(preguntarCierre(this)); });
+    acciones->addWidget(cerrar);
+    col->addLayout(acciones);
+    return w;
+}
+
+
+}  // namespace qx::caja

@@ -1,0 +1,34 @@
+#pragma once
+// Makes the repositories over the program's backend, so that whoever holds this object
+// reaches the data through them and never through the backend itself. Most are per
+// company: a caller asks for the company it works on at that moment.
+//
+// A repository made here is a small value; keep it alive (a local of the coroutine)
+// while a call on it runs.
+
+#include "core/backend/backend.h"
+#include "shared/repositories/catalogo_repository.h"
+#include "shared/repositories/cierre_repository.h"
+#include "shared/repositories/documento_repository.h"
+#include "shared/repositories/empleado_repository.h"
+#include "shared/repositories/version_repository.h"
+
+#include <string>
+
+namespace qx {
+
+class Repositorios {
+public:
+    explicit Repositorios(Backend &backend) : backend_(backend) {}
+
+    EmpleadoRepository empleados(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
+    CierreRepository cierres(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
+    DocumentoRepository documentos(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
+    ProductoRepository productos(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
+    VersionRepository versiones() const { return VersionRepository(backend_); }
+
+private:
+    Backend &backend_;
+};
+
+}  // namespace qx
