@@ -6,6 +6,7 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/json_lectura.h"
+#include "shared/models/estados.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -323,7 +324,7 @@ private:
         Backend &backend = app_.backend;
         cierre_ = Clock::actual().now().toUTC();
         Query q("tickets", "total, metodo_pago");
-        q.eq("empresa_id", empresaId_).neq("estado", "anulado");
+        q.eq("empresa_id", empresaId_).neq("estado", texto(EstadoTicket::anulado));
         if (inicio_) q.gt("created_at", fechaIsoUtc(*inicio_));
         q.lte("created_at", fechaIsoUtc(cierre_));
         double total = 0;

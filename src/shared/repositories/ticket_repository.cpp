@@ -31,7 +31,7 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
             valores["verifactu_es_primera"] = d->esPrimera;
             valores["verifactu_fecha_hora_gen"] = fechaIsoUtc(d->fechaHoraGen);
             valores["verifactu_huso_horario"] = d->husoHorario;
-            valores["verifactu_estado_envio"] = "pendiente";
+            valores["verifactu_estado_envio"] = texto(EstadoEnvio::pendiente);
             valores["verifactu_tipo_factura"] = tipo;
             if (rectificativa) valores["verifactu_es_rectificativa"] = true;
             valores["verifactu_bloqueada"] = true;
@@ -138,7 +138,7 @@ QCoro::Task<Ticket> TicketRepository::crearTicketRectificativo(std::optional<std
     }
     r.metodoPago = original.metodoPago;
     r.total = -original.total;
-    r.estado = "cobrado";
+    r.estado = EstadoTicket::cobrado;
     r.ticketRectificadoId = original.id;
     r.clienteId = original.clienteId;
     r.observaciones = std::move(observaciones);
@@ -168,7 +168,7 @@ QCoro::Task<Ticket> TicketRepository::crearTicketRectificativo(std::optional<std
     WriteVerifier::Escritura marcar = [b, idOriginal, empresa]() -> QCoro::Task<void> {
         Query q = Query("tickets").eq("id", idOriginal).eq("empresa_id", empresa);
         Json valores = Json::object();
-        valores["estado"] = "rectificado";
+        valores["estado"] = texto(EstadoTicket::rectificado);
         co_await b->update(std::move(q), std::move(valores));
     };
     WriteVerifier::Verificacion verificar = [b, idNuevo, idOriginal, empresa]() -> QCoro::Task<bool> {
@@ -179,7 +179,7 @@ QCoro::Task<Ticket> TicketRepository::crearTicketRectificativo(std::optional<std
         const Json filas = co_await b->select(std::move(q));
         if (filas.size() < 2) co_return false;
         for (const Json &f : filas)
-            if (f.value("id", std::string()) == idOriginal) co_return f.value("estado", Json()) == Json("rectificado");
+            if (f.value("id", std::string()) == idOriginal) co_return f.value("estado", Json()) == Json(texto(EstadoTicket::rectificado));
         co_return false;
     };
     std::vector<WriteVerifier::Escritura> pasos;

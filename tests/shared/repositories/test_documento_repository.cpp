@@ -219,11 +219,11 @@ private Q_SLOTS:
         DocumentoRepository repo(b.backend, b.empresa);
         const Documento d = crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
         const QDateTime cuando(QDate(2026, 2, 4), QTime(10, 0), Qt::UTC);
-        esperar(repo.marcarCobro(d.id, "cobrado", cuando, std::string("bizum"), 12.1));
+        esperar(repo.marcarCobro(d.id, qx::EstadoCobro::cobrado, cuando, std::string("bizum"), 12.1));
         Json fila = b.fila("documentos", d.id);
         QCOMPARE(fila["estado_cobro"], Json("cobrado"));
         QCOMPARE(fila["metodo_cobro"], Json("bizum"));
-        esperar(repo.marcarCobro(d.id, "pendiente", std::nullopt, std::nullopt, 0));
+        esperar(repo.marcarCobro(d.id, qx::EstadoCobro::pendiente, std::nullopt, std::nullopt, 0));
         fila = b.fila("documentos", d.id);
         QVERIFY(fila["fecha_cobro"].is_null());
         QVERIFY(fila["metodo_cobro"].is_null());
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(r.lineas[0].unidad), QString("h"));
         QCOMPARE(r.total, -24.2);
         QCOMPARE(QString::fromStdString(*r.observaciones), QString("Factura rectificativa de B2026/0007"));
-        QCOMPARE(QString::fromStdString(r.estadoCobro), QString("devuelta"));
+        QCOMPARE(r.estadoCobro, qx::EstadoCobro::devuelta);
         QCOMPARE(b.filas("documentos").size(), 2u);
         QCOMPARE(b.stock(tornillo), 10.0);
         const Json original = b.fila("documentos", factura.id);

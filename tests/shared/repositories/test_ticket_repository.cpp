@@ -90,7 +90,7 @@ private Q_SLOTS:
         const Ticket t = cobrar(repo, venta({linea("", 12.10, 2)}, 24.20));
         QVERIFY(t.verifactuHuella && t.verifactuHuella->size() == 64);
         QVERIFY(t.verifactuEsPrimera);
-        QCOMPARE(t.verifactuEstadoEnvio, std::optional<std::string>("pendiente"));
+        QCOMPARE(t.verifactuEstadoEnvio, std::optional(qx::EstadoEnvio::pendiente));
         QVERIFY(t.verifactuBloqueada);
         const Json fila = b.fila("tickets", t.id);
         QCOMPARE(fila["verifactu_huella"], Json(*t.verifactuHuella));
