@@ -5,6 +5,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "features/auth/registro_empresa_screen.h"
 #include "features/placeholders/pantalla_provisional.h"
+#include "core/util/tareas.h"
 #include "shared/services/log_service.h"
 
 #include <QDebug>

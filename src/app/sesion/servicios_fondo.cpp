@@ -1,6 +1,6 @@
 #include "app/sesion/servicios_fondo.h"
 
-#include "shared/services/log_service.h"
+#include "core/util/tareas.h"
 
 namespace qx {
 

@@ -8,7 +8,7 @@
 #include "features/home/registro_dispositivo_dialog.h"
 #include "features/home/stats_strip.h"
 #include "features/update/update_service.h"
-#include "shared/services/log_service.h"
+#include "core/util/tareas.h"
 #include "shared/widgets/indicador_progreso.h"
 
 #include <QCoro/QCoroNetworkReply>

@@ -2,7 +2,7 @@
 
 #include "shared/widgets/qx_theme.h"
 #include "features/home/iconos_home.h"
-#include "shared/services/log_service.h"
+#include "core/util/tareas.h"
 #include "shared/widgets/indicador_progreso.h"
 
 #include <QCloseEvent>

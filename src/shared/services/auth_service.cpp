@@ -1,5 +1,7 @@
 #include "shared/services/auth_service.h"
 
+#include "shared/services/log_service.h"
+
 #include <QDebug>
 
 #include <algorithm>
