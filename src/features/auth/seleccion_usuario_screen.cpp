@@ -1,5 +1,6 @@
 #include "features/auth/seleccion_usuario_screen.h"
 
+#include "core/util/categorias_log.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/log_service.h"
@@ -368,7 +369,7 @@ QCoro::Task<void> migrarPin(Backend &backend, std::string empresaId, std::string
         valores["pin"] = formatoPin(pin);
         co_await backend.update(std::move(donde), std::move(valores));
     } catch (const std::exception &e) {
-        qWarning().noquote() << "[PIN] No se pudo guardar el PIN en su forma protegida:" << e.what();
+        qCWarning(lcPin).noquote() << "No se pudo guardar el PIN en su forma protegida:" << e.what();
     }
 }
 

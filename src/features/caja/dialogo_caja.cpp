@@ -1,5 +1,6 @@
 #include "features/caja/dialogo_caja.h"
 
+#include "core/util/categorias_log.h"
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
 #include "shared/widgets/qx_theme.h"
@@ -282,7 +283,7 @@ QCoro::Task<void> migrarPin(Backend &backend, std::string empleadoId, std::strin
         valores["pin"] = formatoPin(pin);
         co_await backend.update(std::move(donde), std::move(valores));
     } catch (const std::exception &e) {
-        qWarning().noquote() << "[PIN] no se pudo guardar el PIN cifrado:" << e.what();
+        qCWarning(lcPin).noquote() << "no se pudo guardar el PIN cifrado:" << e.what();
     }
 }
 
@@ -721,9 +722,9 @@ private:
             const std::shared_ptr<CierrePrinter> impresora = CierrePrinter::actual();
             co_await impresora->imprimir(cierre, config);
         } catch (const std::exception &e) {
-            qWarning().noquote() << "[Caja] no se pudo imprimir el cierre:" << e.what();
+            qCWarning(lcCaja).noquote() << "no se pudo imprimir el cierre:" << e.what();
         } catch (...) {
-            qWarning().noquote() << "[Caja] no se pudo imprimir el cierre";
+            qCWarning(lcCaja).noquote() << "no se pudo imprimir el cierre";
         }
         if (yo && yo->isVisible()) yo->accept();
     }

@@ -1,5 +1,6 @@
 #include "features/home/stats_strip.h"
 
+#include "core/util/categorias_log.h"
 #include "core/platform/clock.h"
 #include "core/util/fechas.h"
 #include "features/caja/dialogo_caja.h"
@@ -62,7 +63,7 @@ QCoro::Task<bool> verificarPinAdmin(ContextoApp &app, QString tecleado) {
                 app.sesion.tenantConfig = c;
             }
         } catch (const std::exception &e) {
-            qWarning().noquote() << "[PIN] no se pudo guardar el PIN de administrador cifrado:" << e.what();
+            qCWarning(lcPin).noquote() << "no se pudo guardar el PIN de administrador cifrado:" << e.what();
         }
     }
     co_return true;
@@ -272,7 +273,7 @@ QCoro::Task<void> StatsStrip::cargarUltimoCierre(std::string empresaId) {
             }
         }
     } catch (const std::exception &e) {
-        qDebug().noquote() << "[Cierres] último cierre:" << e.what();
+        qCWarning(lcCaja).noquote() << "último cierre:" << e.what();
         ultimo.reset();
     }
     if (!yo) co_return;

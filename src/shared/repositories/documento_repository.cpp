@@ -1,5 +1,6 @@
 #include "shared/repositories/documento_repository.h"
 
+#include "core/util/categorias_log.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "shared/services/verifactu/verifactu_envio.h"
@@ -100,7 +101,7 @@ QCoro::Task<void> DocumentoRepository::escribirConRegistro(Documento &d,
             co_return;
         } catch (const EscrituraRechazada &e) {
             if (intento >= VerifactuService::intentosEncadenado) std::rethrow_exception(e.causa());
-            qDebug().noquote() << "[VF] Otro registro se encadenó antes; se recalcula" << QString::fromStdString(d.numero);
+            qCInfo(lcVerifactu).noquote() << "Otro registro se encadenó antes; se recalcula" << QString::fromStdString(d.numero);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "shared/repositories/ticket_repository.h"
 
+#include "core/util/categorias_log.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "shared/services/log_service.h"
@@ -43,8 +44,8 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
             } catch (const std::exception &e) {
                 if (!VerifactuService::esConflictoCadena(e) || intento >= VerifactuService::intentosEncadenado)
                     throw;
-                qDebug().noquote() << "[VF] Otro registro se encadenó antes; se recalcula"
-                                   << QString::fromStdString(ticket.numero);
+                qCInfo(lcVerifactu).noquote() << "Otro registro se encadenó antes; se recalcula"
+                                              << QString::fromStdString(ticket.numero);
                 continue;
             }
 
@@ -61,7 +62,7 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
         }
         crearEnvioVerifactu(backend_, empresaId_)->enviarTicket(ticket);
     } catch (const std::exception &e) {
-        qDebug().noquote() << QString::fromStdString(textoError + ticket.numero + ": ") + QString::fromUtf8(e.what());
+        qCWarning(lcVerifactu).noquote() << QString::fromStdString(textoError + ticket.numero + ": ") + QString::fromUtf8(e.what());
     }
     co_return ticket;
 }
@@ -104,7 +105,7 @@ QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
                                      std::move(verificar));
 
     std::string tipoF2 = "F2";
-    std::string textoF2 = "[VF] Error calculando huella para ticket ";
+    std::string textoF2 = "Error calculando huella para ticket ";
     t = co_await fingerprint(std::move(t), std::move(tipoF2), false, std::move(textoF2));
 
     EntradaOplog op;
@@ -189,7 +190,7 @@ QCoro::Task<Ticket> TicketRepository::crearTicketRectificativo(std::optional<std
                                               std::move(verificar));
 
     std::string tipoR5 = "R5";
-    std::string textoR5 = "[VF] Error calculando huella para rectificativo ";
+    std::string textoR5 = "Error calculando huella para rectificativo ";
     r = co_await fingerprint(std::move(r), std::move(tipoR5), true, std::move(textoR5));
 
     EntradaOplog op;

@@ -400,9 +400,9 @@ private Q_SLOTS:
                                 "{\"numero\":\"sin id\"},"
                                 "7,"
                                 "{\"id\":\"c\",\"tipo\":\"presupuesto\"}]");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[modelos\\] .*documentos.*id b.*'total'"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[modelos\\] .*documentos.*posición 2"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[modelos\\] .*documentos.*posición 3"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*documentos.*id b.*'total'"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*documentos.*posición 2"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*documentos.*posición 3"));
         const auto docs = Documento::fromRows(filas);
         QCOMPARE(docs.size(), size_t(2));
         QCOMPARE(QString::fromStdString(docs[0].id), QStringLiteral("a"));

@@ -303,7 +303,7 @@ private Q_SLOTS:
     }
 
     void listaSaltaFilasMalas() {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[modelos\\] .*tickets.*id b.*'fechaHora'"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*tickets.*id b.*'fechaHora'"));
         const auto tickets = Ticket::fromRows(json("[{\"id\":\"a\"},{\"id\":\"b\",\"fecha_hora\":\"x\"},{\"id\":\"c\"}]"));
         QCOMPARE(tickets.size(), size_t(2));
         QCOMPARE(QString::fromStdString(tickets[1].id), QStringLiteral("c"));

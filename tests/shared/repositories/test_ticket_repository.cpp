@@ -108,8 +108,8 @@ private Q_SLOTS:
     void sinCifLaVentaSigue() {
         Banco b(true, Json(""));
         TicketRepository repo(b.backend, b.empresa);
-        QTest::ignoreMessage(QtDebugMsg,
-                             "[VF] Error calculando huella para ticket T2025/0001: VeriFactu: La empresa no "
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Error calculando huella para ticket T2025/0001: VeriFactu: La empresa no "
                              "tiene CIF configurado. Configúralo en Opciones > Mi Negocio antes de emitir "
                              "facturas VeriFactu.");
         const Ticket t = cobrar(repo, venta({linea("", 5, 1)}, 5));
