@@ -1,10 +1,12 @@
 #include "app/quexal_app.h"
 
+#include "core/util/categorias_log.h"
 #include "app/pantallas.h"
 
 #include "shared/widgets/qx_theme.h"
 #include "features/auth/registro_empresa_screen.h"
 #include "features/placeholders/pantalla_provisional.h"
+#include "core/util/tareas.h"
 #include "shared/services/log_service.h"
 
 #include <QDebug>
@@ -95,7 +97,7 @@ QCoro::Task<void> QuexalApp::cargarCuenta(UsuarioSesion usuario, std::uint64_t g
     try {
         r = co_await auth_->cargarSesionActiva();
     } catch (const std::exception &e) {
-        qWarning().noquote() << "[Sesion] carga de la cuenta:" << e.what();
+        qCWarning(lcSesion).noquote() << "carga de la cuenta:" << e.what();
         co_return;
     }
     if (!yo || !vigente(gen)) co_return;
@@ -105,7 +107,7 @@ QCoro::Task<void> QuexalApp::cargarCuenta(UsuarioSesion usuario, std::uint64_t g
         try {
             co_await auth_->logout();
         } catch (const std::exception &e) {
-            qWarning().noquote() << "[Sesion] cierre de sesión:" << e.what();
+            qCWarning(lcSesion).noquote() << "cierre de sesión:" << e.what();
         }
         co_return;
     }
@@ -116,7 +118,7 @@ QCoro::Task<void> QuexalApp::cargarCuenta(UsuarioSesion usuario, std::uint64_t g
             LocalConfigService local(prefs_, r.tenantConfig->id);
             sesion_->tenantConfig = fusionarImpresoras(*r.tenantConfig, local.cargar());
         } catch (const std::exception &e) {
-            qWarning().noquote() << "[Sesion] impresoras del dispositivo:" << e.what();
+            qCWarning(lcSesion).noquote() << "impresoras del dispositivo:" << e.what();
             sesion_->tenantConfig = *r.tenantConfig;
         }
     }
@@ -126,7 +128,7 @@ QCoro::Task<void> QuexalApp::cargarCuenta(UsuarioSesion usuario, std::uint64_t g
     BusquedaDispositivo b = co_await dispositivos_->cargar(empresa);
     if (!yo || !vigente(gen)) co_return;
     if (b.fallida()) {
-        qWarning().noquote() << "[Sesion] no se pudo consultar el dispositivo:" << QString::fromStdString(b.error);
+        qCWarning(lcSesion).noquote() << "no se pudo consultar el dispositivo:" << QString::fromStdString(b.error);
         EntradaLog entrada;
         entrada.contexto = "sesion";
         entrada.operacion = "cargar_dispositivo";

@@ -16,27 +16,21 @@
 #include "shared/models/caja_state.h"
 #include "app/sesion/sesion.h"
 #include "shared/models/qx_user.h"
+#include "shared/repositories/flujo.h"
 
 #include <QProperty>
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace qx {
 
-template <typename T>
-struct EstadoFlujo {
-    bool cargando = true;
-    std::optional<T> valor;
-    std::optional<std::string> error;
-    bool operator==(const EstadoFlujo &) const = default;
-};
-
 // One stream holder. `spec` gives the stream of a company; `convertir` turns one
-// emission (array of rows) into the value; `vacio` is the value without company.
+// emission (array of rows) into the value; `vacio` is the value without company. The
+// stream itself is a Flujo of the data layer, replaced when the company changes;
+// `estado` follows it.
 template <typename T>
 class FlujoSesion {
 public:
@@ -64,30 +58,26 @@ public:
     QProperty<EstadoFlujo<T>> estado;
 
 private:
+    void soltar() {
+        flujoSub_ = {};
+        flujo_.reset();
+    }
     void cerrar() {
         empresaSub_ = {};
-        flujo_.reset();
+        soltar();
         estado = EstadoFlujo<T>{};
     }
     void abrir() {
-        flujo_.reset();
+        soltar();
         const std::string empresa = sesion_.empresaId.value();
         if (empresa.empty()) {
             estado = EstadoFlujo<T>{false, vacio_, std::nullopt};
             return;
         }
         estado = EstadoFlujo<T>{};
-        flujo_ = backend_.stream(spec_(empresa));
-        QObject::connect(flujo_.get(), &RowStream::datos, flujo_.get(), [this, empresa](const Json &filas) {
-            try {
-                estado = EstadoFlujo<T>{false, convertir_(filas, empresa), std::nullopt};
-            } catch (const std::exception &e) {
-                estado = EstadoFlujo<T>{false, std::nullopt, std::string(e.what())};
-            }
-        });
-        QObject::connect(flujo_.get(), &RowStream::error, flujo_.get(), [this](const BackendError &e) {
-            estado = EstadoFlujo<T>{false, std::nullopt, e.message()};
-        });
+        auto convertir = [c = convertir_, empresa](const Json &filas) { return c(filas, empresa); };
+        flujo_ = std::make_unique<Flujo<T>>(backend_.stream(spec_(empresa)), std::move(convertir));
+        flujoSub_ = flujo_->estado.addNotifier([this] { estado = flujo_->estado.value(); });
     }
 
     Backend &backend_;
@@ -97,7 +87,8 @@ private:
     T vacio_;
     std::weak_ptr<void> vigilancia_;
     QPropertyNotifier empresaSub_;
-    std::unique_ptr<RowStream> flujo_;
+    std::unique_ptr<Flujo<T>> flujo_;
+    QPropertyNotifier flujoSub_;  // after flujo_: goes before the property it watches
 };
 
 class FlujosSesion {

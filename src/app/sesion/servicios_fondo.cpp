@@ -2,6 +2,7 @@
 
 #include "shared/services/log_service.h"
 #include "shared/services/verifactu/verifactu_service.h"
+#include "core/util/tareas.h"
 
 namespace qx {
 

@@ -1,5 +1,7 @@
 #include "core/platform/fuentes.h"
 
+#include "core/util/categorias_log.h"
+
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QtMath>
@@ -19,7 +21,7 @@ QStringList registrarFuentes() {
         for (const QString &archivo : archivos) {
             const int id = QFontDatabase::addApplicationFont(archivo);
             if (id < 0) {
-                qWarning("No se pudo cargar la fuente %s", qPrintable(archivo));
+                qCWarning(lcPlataforma, "No se pudo cargar la fuente %s", qPrintable(archivo));
                 continue;
             }
             for (const QString &f : QFontDatabase::applicationFontFamilies(id))

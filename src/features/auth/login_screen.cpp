@@ -5,7 +5,7 @@
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/iconos_acceso.h"
 #include "features/auth/tarjeta_empresa.h"
-#include "shared/services/log_service.h"
+#include "core/util/tareas.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"

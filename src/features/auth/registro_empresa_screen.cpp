@@ -1,5 +1,6 @@
 #include "features/auth/registro_empresa_screen.h"
 
+#include "core/util/tareas.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/qx_snack.h"
 

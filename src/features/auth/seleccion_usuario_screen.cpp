@@ -1,5 +1,6 @@
 #include "features/auth/seleccion_usuario_screen.h"
 
+#include "core/util/categorias_log.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/log_service.h"

@@ -1,5 +1,6 @@
 #include "features/caja/dialogo_caja_interno.h"
 
+#include "core/util/categorias_log.h"
 #include "core/platform/clock.h"
 #include "core/util/importe_tecleado.h"
 #include "features/caja/piezas_caja.h"
@@ -236,9 +237,9 @@ QCoro::Task<void> DialogoCaja::confirmarCerrar(QPointer<DialogoCaja> yo) {
         const std::shared_ptr<CierrePrinter> impresora = CierrePrinter::actual();
         co_await impresora->imprimir(cierre, config);
     } catch (const std::exception &e) {
-        qWarning().noquote() << "[Caja] no se pudo imprimir el cierre:" << e.what();
+        qCWarning(lcCaja).noquote() << "no se pudo imprimir el cierre:" << e.what();
     } catch (...) {
-        qWarning().noquote() << "[Caja] no se pudo imprimir el cierre";
+        qCWarning(lcCaja).noquote() << "no se pudo imprimir el cierre";
     }
     if (yo && yo->isVisible()) yo->accept();
 }

@@ -5,6 +5,7 @@
 #include "shared/widgets/qx_theme.h"
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
+#include "shared/models/estados.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
@@ -153,10 +154,10 @@ public:
         if (item.tipo == "factura" && item.estadoCobro) {
             QString texto = QStringLiteral("Pendiente");
             QColor c = QColor::fromRgba(0xFF6B7280);
-            if (*item.estadoCobro == "cobrado") {
+            if (*item.estadoCobro == qx::texto(EstadoCobro::cobrado)) {
                 texto = QStringLiteral("Cobrada");
                 c = QColor::fromRgba(0xFF10B981);
-            } else if (*item.estadoCobro == "parcial") {
+            } else if (*item.estadoCobro == qx::texto(EstadoCobro::parcial)) {
                 texto = QStringLiteral("Parcial");
                 c = QColor::fromRgba(0xFFF59E0B);
             }

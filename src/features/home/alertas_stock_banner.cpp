@@ -1,5 +1,6 @@
 #include "features/home/alertas_stock_banner.h"
 
+#include "core/util/categorias_log.h"
 #include "core/platform/fuentes.h"
 #include "shared/widgets/qx_theme.h"
 #include "features/home/iconos_home.h"
@@ -59,7 +60,7 @@ void AlertasStockBanner::escucharEmpresa() {
     // A stream error keeps the last list shown.
     flujo_->escuchar(
         this, [this](const std::vector<Producto> &lista) { mostrar(soloStockBajo(ordenarPorStock(lista))); },
-        [](const std::string &error) { qDebug().noquote() << "[Stock] lista de productos:" << error.c_str(); });
+        [](const std::string &error) { qCWarning(lcStock).noquote() << "lista de productos:" << error.c_str(); });
 }
 
 void AlertasStockBanner::mostrar(std::vector<Producto> bajoMinimo) {

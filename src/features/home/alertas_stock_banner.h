@@ -43,7 +43,7 @@ private:
     void escucharEmpresa();
 
     ContextoApp &app_;
-    std::unique_ptr<Flujo<Producto>> flujo_;
+    std::unique_ptr<Flujo<std::vector<Producto>>> flujo_;
     std::vector<Producto> productos_;
     TextosAlertaStock textos_;
     QPropertyNotifier empresaSub_;

@@ -1,5 +1,6 @@
 #include "features/home/home_screen.h"
 
+#include "core/util/categorias_log.h"
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
 #include "shared/widgets/qx_theme.h"
@@ -8,7 +9,7 @@
 #include "features/home/registro_dispositivo_dialog.h"
 #include "features/home/stats_strip.h"
 #include "features/update/update_service.h"
-#include "shared/services/log_service.h"
+#include "core/util/tareas.h"
 #include "shared/widgets/indicador_progreso.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -215,7 +216,7 @@ QCoro::Task<void> TopBar::cargarLogo(QString direccion, int generacion) {
     try {
         img = co_await cargarImagen_(direccion);
     } catch (const std::exception &e) {
-        qDebug().noquote() << "[Home] logo:" << e.what();
+        qCWarning(lcHome).noquote() << "logo:" << e.what();
     }
     if (!yo || generacion != yo->generacionLogo_ || img.isNull()) co_return;
     const QSize caja(160, 36);
@@ -235,7 +236,7 @@ QCoro::Task<void> TopBar::salir() {
         co_await app.auth.logout();
     } catch (const std::exception &e) {
         // The screen stays as it was: nothing is touched until the sign-out has ended.
-        qWarning().noquote() << "[Home] cierre de sesión:" << e.what();
+        qCWarning(lcHome).noquote() << "cierre de sesión:" << e.what();
         if (yo) yo->saliendo_ = false;
         co_return;
     }
@@ -363,7 +364,7 @@ QCoro::Task<void> HomeScreen::comprobarTrasEspera() {
     try {
         co_await comprobar(yo.data());
     } catch (const std::exception &e) {
-        qDebug().noquote() << "[Update]" << e.what();
+        qCWarning(lcActualizacion).noquote() << e.what();
     }
 }
 

@@ -1,8 +1,9 @@
 #include "features/home/registro_dispositivo_dialog.h"
 
+#include "core/util/categorias_log.h"
 #include "shared/widgets/qx_theme.h"
 #include "features/home/iconos_home.h"
-#include "shared/services/log_service.h"
+#include "core/util/tareas.h"
 #include "shared/widgets/indicador_progreso.h"
 
 #include <QCloseEvent>
@@ -115,7 +116,7 @@ QCoro::Task<void> DialogoRegistroDispositivo::registrar() {
             if (alRegistrar) alRegistrar(d);
         }
     } catch (const std::exception &e) {
-        qDebug().noquote() << "[Dispositivo] no se pudo registrar el equipo:" << e.what();
+        qCWarning(lcDispositivo).noquote() << "no se pudo registrar el equipo:" << e.what();
     }
     if (yo) {
         yo->registrando_ = false;

@@ -1,5 +1,6 @@
 #include "features/home/stats_strip.h"
 
+#include "core/util/categorias_log.h"
 #include "core/platform/clock.h"
 #include "features/caja/dialogo_caja.h"
 #include "features/home/resumen_periodo_taller.h"
@@ -247,7 +248,7 @@ QCoro::Task<void> StatsStrip::cargarUltimoCierre(std::string empresaId) {
         ultimo = co_await cierres.ultimoCierre();
         if (ultimo) ultimo = ultimo->toLocalTime();
     } catch (const std::exception &e) {
-        qDebug().noquote() << "[Cierres] último cierre:" << e.what();
+        qCWarning(lcCaja).noquote() << "último cierre:" << e.what();
         ultimo.reset();
     }
     if (!yo) co_return;

@@ -2,7 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "shared/widgets/qx_theme.h"
-#include "shared/services/log_service.h"
+#include "core/util/tareas.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_snack.h"
 

@@ -1,12 +1,13 @@
 #pragma once
 // The VeriFactu fields that invoices and tickets share, read from a record's map and
-// written into its row alike. A text field that a record keeps as plain text (with a
+// written into its row alike. A field that a record keeps as a plain value (with a
 // default of its own) keeps that default when the map lacks it; one kept as optional
-// text reads as none.
+// reads as none.
 
 #include "core/util/json.h"
 #include "core/util/json_escritura.h"
 #include "core/util/json_lectura.h"
+#include "shared/models/estados.h"
 
 #include <optional>
 #include <string>
@@ -23,6 +24,17 @@ inline void ponerEn(Json &fila, const char *clave, const std::optional<std::stri
     ponerSiHay(fila, clave, valor);
 }
 inline void ponerEn(Json &fila, const char *clave, const std::string &valor) { fila[clave] = valor; }
+inline void leerEn(std::optional<EstadoEnvio> &destino, const Json &map, const char *clave) {
+    destino = leerEstado<EstadoEnvio>(map, clave);
+}
+inline void leerEn(EstadoEnvio &destino, const Json &map, const char *clave) {
+    destino = leerEstado(map, clave, destino);
+}
+inline void ponerEn(Json &fila, const char *clave, const std::optional<EstadoEnvio> &valor) {
+    if (valor)
+        fila[clave] = texto(*valor);
+}
+inline void ponerEn(Json &fila, const char *clave, EstadoEnvio valor) { fila[clave] = texto(valor); }
 
 // `r` is a freshly built record: its own defaults stand for the absent fields.
 template <typename R>

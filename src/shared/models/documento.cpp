@@ -165,7 +165,7 @@ Documento Documento::fromMap(std::string id, const Json &map) {
     d.diagnostico = leerTexto(map, "diagnostico");
     d.estadoEquipo = leerTexto(map, "estadoEquipo");
     d.trabajoRealizado = leerTexto(map, "trabajoRealizado");
-    d.estadoCobro = leerTexto(map, "estadoCobro", "pendiente");
+    d.estadoCobro = leerEstado(map, "estadoCobro", EstadoCobro::pendiente);
     d.montoCobrado = leerReal(map, "montoCobrado", 0);
     d.fechaCobro = leerFechaLocal(map, "fechaCobro");
     d.metodoCobro = leerTexto(map, "metodoCobro");
@@ -194,7 +194,7 @@ Json Documento::toRow(const std::string &empresaId) const {
     r["total_iva"] = totalIva;
     r["total"] = total;
     r["estado"] = "borrador";
-    r["estado_cobro"] = estadoCobro;
+    r["estado_cobro"] = texto(estadoCobro);
     r["monto_cobrado"] = montoCobrado;
     r["fecha_cobro"] = oNulo(fechaCobro);
     r["metodo_cobro"] = oNulo(metodoCobro);
@@ -248,7 +248,7 @@ Documento Documento::fromRow(const Json &row) {
     porDefecto("convertido", false);
     porDefecto("documentosDestino", Json::array());
     porDefecto("tiposDestino", Json::array());
-    porDefecto("estadoCobro", "pendiente");
+    porDefecto("estadoCobro", texto(EstadoCobro::pendiente));
     return fromMap(std::move(id), map);
 }
 

@@ -13,6 +13,7 @@
 // as stored (UTC when the text carries a zone).
 
 #include "core/util/json.h"
+#include "shared/models/estados.h"
 #include "shared/models/numeracion.h"
 
 #include <QDateTime>
@@ -101,7 +102,7 @@ struct Documento {
     std::optional<std::string> diagnostico;
     std::optional<std::string> estadoEquipo;
     std::optional<std::string> trabajoRealizado;
-    std::string estadoCobro = "pendiente";   // pendiente, parcial, cobrado, devuelta
+    EstadoCobro estadoCobro = EstadoCobro::pendiente;
     double montoCobrado = 0;
     std::optional<QDateTime> fechaCobro;
     std::optional<std::string> metodoCobro;
@@ -110,7 +111,7 @@ struct Documento {
     bool verifactuEsPrimera = false;
     std::optional<QDateTime> verifactuFechaHoraGen;
     std::optional<std::string> verifactuHusoHorario;
-    std::string verifactuEstadoEnvio = "no_aplica";
+    EstadoEnvio verifactuEstadoEnvio = EstadoEnvio::noAplica;
     std::optional<std::string> verifactuTipoFactura;
     bool verifactuEsRectificativa = false;
     bool verifactuBloqueada = false;
@@ -127,8 +128,8 @@ struct Documento {
 
     // The map form (keys as the field names). Missing and null keys take the defaults
     // of the fields; a missing `fecha` is the present moment. `tipo` naming no type is
-    // `factura`; `tipoOrigen` naming no type is an error. A value of the wrong type
-    // raises ErrorTipo.
+    // `factura`; `tipoOrigen` naming no type, or a state text naming no state, is an
+    // error. A value of the wrong type raises ErrorTipo.
     static Documento fromMap(std::string id, const Json &map);
 
     // The `documentos` row. Columns marked "only when set" in the table are left out

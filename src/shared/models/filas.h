@@ -3,13 +3,12 @@
 //
 // Lists of records built from many rows (a stream, a catalogue, a search): one
 // malformed row must not take the whole list down; it is left out and reported on the
-// debug console with the "[modelos]" prefix. Reading one record on its own still fails
+// warning level of the qx.modelos category. Reading one record on its own still fails
 // with the reader's error.
 
+#include "core/util/categorias_log.h"
 #include "core/util/json.h"
 #include "core/util/json_lectura.h"
-
-#include <QDebug>
 
 #include <exception>
 #include <string>
@@ -65,9 +64,9 @@ auto leerFilas(const Json &filas, std::string_view tabla, Lector &&leer)
                 if (it != fila.end() && it->is_string())
                     id = it->get<std::string>();
             }
-            qWarning().noquote() << "[modelos] Fila descartada de" << QString::fromUtf8(tabla.data(), qsizetype(tabla.size()))
-                                 << "(posición" << i << ", id" << QString::fromStdString(id) << "):"
-                                 << QString::fromUtf8(e.what());
+            qCWarning(lcModelos).noquote() << "Fila descartada de" << QString::fromUtf8(tabla.data(), qsizetype(tabla.size()))
+                                          << "(posición" << i << ", id" << QString::fromStdString(id) << "):"
+                                          << QString::fromUtf8(e.what());
         }
     }
     return registros;

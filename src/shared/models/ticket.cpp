@@ -51,7 +51,7 @@ Ticket Ticket::copyWith(const RegistroVerifactu &registro) const {
     t.verifactuHusoHorario = registro.verifactuHusoHorario;
     t.verifactuEsRectificativa = aplicar(registro.verifactuEsRectificativa, verifactuEsRectificativa);
     t.verifactuTipoFactura = aplicar(registro.verifactuTipoFactura, verifactuTipoFactura);
-    t.verifactuEstadoEnvio = "pendiente";
+    t.verifactuEstadoEnvio = EstadoEnvio::pendiente;
     t.verifactuBloqueada = true;
     return t;
 }
@@ -70,7 +70,7 @@ Ticket Ticket::fromMap(std::string id, const Json &map) {
     t.total = leerReal(map, "total", 0);
     t.efectivoEntregado = leerReal(map, "efectivoEntregado", 0);
     t.cambio = leerReal(map, "cambio", 0);
-    t.estado = leerTexto(map, "estado", "cobrado");
+    t.estado = leerEstado(map, "estado", EstadoTicket::cobrado);
     t.ticketRectificadoId = leerTexto(map, "ticketRectificadoId");
     t.facturaId = leerTexto(map, "facturaId");
     t.clienteId = leerTexto(map, "clienteId", "contado");
@@ -102,7 +102,7 @@ Json Ticket::toRow(const std::string &empresaId) const {
     r["total"] = total;
     r["efectivo_entregado"] = efectivoEntregado;
     r["cambio"] = cambio;
-    r["estado"] = estado;
+    r["estado"] = texto(estado);
     r["ticket_rectificado_id"] = oNulo(ticketRectificadoId);
     r["factura_id"] = oNulo(facturaId);
     r["cliente_id"] = clienteId;
@@ -133,12 +133,12 @@ Ticket Ticket::fromRow(const Json &row) {
     porDefecto("total", 0);
     porDefecto("efectivoEntregado", 0);
     porDefecto("cambio", 0);
-    porDefecto("estado", "cobrado");
+    porDefecto("estado", texto(EstadoTicket::cobrado));
     porDefecto("clienteId", "contado");
     porDefecto("verifactuEsPrimera", false);
     porDefecto("verifactuEsRectificativa", false);
     porDefecto("verifactuBloqueada", false);
-    porDefecto("verifactuEstadoEnvio", "pendiente");
+    porDefecto("verifactuEstadoEnvio", texto(EstadoEnvio::pendiente));
     porDefecto("verifactuTipoFactura", "F2");
     return fromMap(std::move(id), map);
 }

@@ -10,6 +10,7 @@
 
 #include "core/util/json.h"
 #include "shared/models/copia.h"
+#include "shared/models/estados.h"
 #include "shared/models/numeracion.h"
 
 #include <QDateTime>
@@ -56,7 +57,7 @@ struct Ticket {
     double total = 0;                        // charged, VAT included; negative when rectifying
     double efectivoEntregado = 0;
     double cambio = 0;
-    std::string estado = "cobrado";          // cobrado, rectificado (anulado counts as annulled)
+    EstadoTicket estado = EstadoTicket::cobrado;
     std::optional<std::string> ticketRectificadoId;
     std::optional<std::string> facturaId;
     std::string clienteId = "contado";
@@ -69,7 +70,7 @@ struct Ticket {
     bool verifactuEsPrimera = false;
     std::optional<QDateTime> verifactuFechaHoraGen;
     std::optional<std::string> verifactuHusoHorario;
-    std::optional<std::string> verifactuEstadoEnvio;  // none until the ticket has a record
+    std::optional<EstadoEnvio> verifactuEstadoEnvio;  // none until the ticket has a record
     std::string verifactuTipoFactura = "F2";          // F2, or R5 when rectifying
     bool verifactuEsRectificativa = false;
     bool verifactuBloqueada = false;
@@ -89,19 +90,20 @@ struct Ticket {
         std::optional<bool> verifactuEsRectificativa;
         std::optional<std::string> verifactuTipoFactura;
     };
-    // The copy carrying the record: submission state "pendiente" and locked; every
+    // The copy carrying the record: submission state pendiente and locked; every
     // other field unchanged.
     Ticket copyWith(const RegistroVerifactu &registro) const;
 
     // The map form. Missing and null keys take the defaults of the fields; a missing
-    // `fechaHora` is the present moment. A value of the wrong type raises ErrorTipo.
+    // `fechaHora` is the present moment. A value of the wrong type, or a state text
+    // that names no state, raises ErrorTipo.
     static Ticket fromMap(std::string id, const Json &map);
 
     // The `tickets` row. VeriFactu columns marked "only when set" are left out when the
     // field is none, so a ticket without a record has no `verifactu_estado_envio`.
     Json toRow(const std::string &empresaId) const;
     // A `tickets` row (its `id` is required). A missing or null
-    // `verifactu_estado_envio` reads as "pendiente"; a query may leave the VeriFactu
+    // `verifactu_estado_envio` reads as pendiente; a query may leave the VeriFactu
     // columns out and they take their defaults.
     static Ticket fromRow(const Json &row);
     // Rows of a query or stream; malformed rows are skipped and logged.

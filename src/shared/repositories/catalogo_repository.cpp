@@ -59,12 +59,12 @@ std::vector<Producto> ProductoRepository::filtrar(const Json &filas, const Filtr
     return r;
 }
 
-std::unique_ptr<Flujo<Producto>> ProductoRepository::streamProductos(Filtro filtro) {
+std::unique_ptr<Flujo<std::vector<Producto>>> ProductoRepository::streamProductos(Filtro filtro) {
     StreamSpec spec;
     spec.table = "productos";
     spec.eqColumn = "empresa_id";
     spec.eqValue = empresaId_;
-    return std::make_unique<Flujo<Producto>>(backend_.stream(spec),
+    return std::make_unique<Flujo<std::vector<Producto>>>(backend_.stream(spec),
                                              [filtro](const Json &filas) { return filtrar(filas, filtro); });
 }
 
@@ -107,13 +107,13 @@ QCoro::Task<void> ProductoRepository::borrar(std::string productoId) {
     co_await backend_.remove(std::move(donde));
 }
 
-std::unique_ptr<Flujo<Familia>> FamiliaRepository::streamFamilias() {
+std::unique_ptr<Flujo<std::vector<Familia>>> FamiliaRepository::streamFamilias() {
     StreamSpec spec;
     spec.table = "familias";
     spec.eqColumn = "empresa_id";
     spec.eqValue = empresaId_;
     spec.order = OrderBy{"orden", false, std::nullopt};
-    return std::make_unique<Flujo<Familia>>(backend_.stream(spec), [](const Json &filas) {
+    return std::make_unique<Flujo<std::vector<Familia>>>(backend_.stream(spec), [](const Json &filas) {
         if (!filas.is_array()) throw ErrorTipo("", "Se esperaba una lista de filas de familias");
         std::vector<Familia> r;
         for (const Json &f : filas) r.push_back(Familia::fromRow(f));

@@ -39,7 +39,7 @@ public:
         std::optional<std::string> familiaId;
         std::optional<std::string> busqueda;
     };
-    std::unique_ptr<Flujo<Producto>> streamProductos(Filtro filtro = {});
+    std::unique_ptr<Flujo<std::vector<Producto>>> streamProductos(Filtro filtro = {});
     // The filtering of one emitted list of rows.
     static std::vector<Producto> filtrar(const Json &filas, const Filtro &filtro);
 
@@ -66,7 +66,7 @@ public:
         : backend_(backend), empresaId_(std::move(empresaId)) {}
 
     // Ordered by `orden`, highest first.
-    std::unique_ptr<Flujo<Familia>> streamFamilias();
+    std::unique_ptr<Flujo<std::vector<Familia>>> streamFamilias();
     QCoro::Task<void> crear(Familia familia);
     QCoro::Task<void> actualizar(Familia familia);
     // The family's products are not touched.

@@ -1,5 +1,7 @@
 #include "shared/repositories/cierre_repository.h"
 
+#include "shared/models/estados.h"
+
 #include "core/util/fechas.h"
 #include "core/util/json_lectura.h"
 
@@ -22,7 +24,7 @@ QCoro::Task<std::optional<QDateTime>> CierreRepository::ultimoCierre() {
 
 QCoro::Task<CierreRepository::Periodo> CierreRepository::periodo(std::optional<QDateTime> desde, QDateTime hasta) {
     Query q("tickets", "total, metodo_pago");
-    q.eq("empresa_id", empresaId_).neq("estado", "anulado");
+    q.eq("empresa_id", empresaId_).neq("estado", texto(EstadoTicket::anulado));
     if (desde) q.gt("created_at", fechaIsoUtc(*desde));
     q.lte("created_at", fechaIsoUtc(hasta));
     const Json filas = co_await backend_.select(std::move(q));

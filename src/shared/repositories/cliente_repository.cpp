@@ -40,14 +40,14 @@ std::vector<Cliente> ClienteRepository::filtrar(const Json &filas, const std::op
     return r;
 }
 
-std::unique_ptr<Flujo<Cliente>> ClienteRepository::streamClientes(std::optional<std::string> busqueda,
+std::unique_ptr<Flujo<std::vector<Cliente>>> ClienteRepository::streamClientes(std::optional<std::string> busqueda,
                                                                  bool soloProveedores) {
     StreamSpec spec;
     spec.table = "clientes";
     spec.eqColumn = "empresa_id";
     spec.eqValue = empresaId_;
     spec.order = OrderBy{"nombre", false, std::nullopt};
-    return std::make_unique<Flujo<Cliente>>(backend_.stream(spec), [busqueda, soloProveedores](const Json &filas) {
+    return std::make_unique<Flujo<std::vector<Cliente>>>(backend_.stream(spec), [busqueda, soloProveedores](const Json &filas) {
         return filtrar(filas, busqueda, soloProveedores);
     });
 }

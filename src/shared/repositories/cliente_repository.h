@@ -24,7 +24,7 @@ public:
     // The active clients ordered by name from Z to A; with `soloProveedores` only
     // suppliers; with a search text those whose name, trade name, tax number, e-mail or
     // telephone contain it (case ignored); without either, the first 20.
-    std::unique_ptr<Flujo<Cliente>> streamClientes(std::optional<std::string> busqueda, bool soloProveedores);
+    std::unique_ptr<Flujo<std::vector<Cliente>>> streamClientes(std::optional<std::string> busqueda, bool soloProveedores);
     // The same filtering of one emitted list of rows.
     static std::vector<Cliente> filtrar(const Json &filas, const std::optional<std::string> &busqueda,
                                         bool soloProveedores);

@@ -1,5 +1,6 @@
 #include "shared/repositories/documento_repository.h"
 
+#include "core/util/categorias_log.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "shared/services/verifactu/verifactu_envio.h"
@@ -25,7 +26,7 @@ void DocumentoRepository::aplicarVerifactu(Documento &d, const std::optional<Ver
     d.verifactuHusoHorario = v->husoHorario;
     d.verifactuTipoFactura = v->tipoFactura;
     d.verifactuEsRectificativa = v->esRectificativa;
-    d.verifactuEstadoEnvio = "pendiente";
+    d.verifactuEstadoEnvio = EstadoEnvio::pendiente;
     d.verifactuBloqueada = true;
 }
 
@@ -100,7 +101,7 @@ QCoro::Task<void> DocumentoRepository::escribirConRegistro(Documento &d,
             co_return;
         } catch (const EscrituraRechazada &e) {
             if (intento >= VerifactuService::intentosEncadenado) std::rethrow_exception(e.causa());
-            qDebug().noquote() << "[VF] Otro registro se encadenó antes; se recalcula" << QString::fromStdString(d.numero);
+            qCInfo(lcVerifactu).noquote() << "Otro registro se encadenó antes; se recalcula" << QString::fromStdString(d.numero);
         }
     }
 }
@@ -206,12 +207,12 @@ QCoro::Task<Documento> DocumentoRepository::convertir(Cliente cliente, Documento
     co_return nuevo;
 }
 
-QCoro::Task<void> DocumentoRepository::marcarCobro(std::string id, std::string estadoCobro,
+QCoro::Task<void> DocumentoRepository::marcarCobro(std::string id, EstadoCobro estadoCobro,
                                                           std::optional<QDateTime> fechaCobro,
                                                           std::optional<std::string> metodoCobro,
                                                           double montoCobrado) {
     Json valores = Json::object();
-    valores["estado_cobro"] = estadoCobro;
+    valores["estado_cobro"] = texto(estadoCobro);
     valores["monto_cobrado"] = montoCobrado;
     valores["fecha_cobro"] = fechaCobro ? Json(fechaIsoUtc(*fechaCobro)) : Json();
     valores["metodo_cobro"] = metodoCobro ? Json(*metodoCobro) : Json();
@@ -220,7 +221,7 @@ QCoro::Task<void> DocumentoRepository::marcarCobro(std::string id, std::string e
     WriteVerifier::Verificacion verificar = [b, q, estadoCobro]() -> QCoro::Task<bool> {
         Query copia = q;
         const Json filas = co_await b->select(std::move(copia));
-        co_return !filas.empty() && filas.at(0).value("estado_cobro", Json()) == Json(estadoCobro);
+        co_return !filas.empty() && filas.at(0).value("estado_cobro", Json()) == Json(texto(estadoCobro));
     };
     co_await actualizarVerificado(std::move(id), std::move(valores), std::move(verificar));
 }
@@ -276,7 +277,7 @@ QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura
     r.documentoOrigenId = factura.id;
     r.tipoOrigen = TipoDocumento::factura;
     r.observaciones = "Factura rectificativa de " + factura.numero;
-    r.estadoCobro = "devuelta";
+    r.estadoCobro = EstadoCobro::devuelta;
     r.verifactuEsRectificativa = true;
 
     std::optional<VerifactuService::Opciones> registro{VerifactuService::Opciones{}};

@@ -66,7 +66,7 @@ public:
     QCoro::Task<std::vector<DocItem>> buscar(consulta::Filtros filtros);
 
     QCoro::Task<Documento> convertir(Cliente cliente, Documento documento, TipoDocumento tipoDestino);
-    QCoro::Task<void> marcarCobro(std::string id, std::string estadoCobro, std::optional<QDateTime> fechaCobro,
+    QCoro::Task<void> marcarCobro(std::string id, EstadoCobro estadoCobro, std::optional<QDateTime> fechaCobro,
                                   std::optional<std::string> metodoCobro, double montoCobrado);
     QCoro::Task<void> actualizar(Documento documento);
     QCoro::Task<void> eliminar(std::string id);

@@ -1,5 +1,6 @@
 #include "shared/repositories/empleado_repository.h"
 
+#include "core/util/categorias_log.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/log_service.h"
 
@@ -15,7 +16,7 @@ QCoro::Task<void> reescribirPin(Backend &backend, std::string empresaId, std::st
         EmpleadoRepository repo(backend, std::move(empresaId));
         co_await repo.guardarPin(std::move(empleadoId), std::move(pin));
     } catch (const std::exception &e) {
-        qWarning().noquote() << "[PIN] no se pudo guardar el PIN en su forma protegida:" << e.what();
+        qCWarning(lcPin).noquote() << "no se pudo guardar el PIN en su forma protegida:" << e.what();
     }
 }
 
@@ -55,7 +56,7 @@ QCoro::Task<EmpleadoRepository::PinAdmin> EmpleadoRepository::comprobarPinAdmin(
         co_await backend_.update(std::move(donde), std::move(valores));
         r.guardado = nuevo;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "[PIN] no se pudo guardar el PIN de administrador cifrado:" << e.what();
+        qCWarning(lcPin).noquote() << "no se pudo guardar el PIN de administrador cifrado:" << e.what();
     }
     co_return r;
 }

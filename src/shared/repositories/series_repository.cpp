@@ -32,13 +32,13 @@ std::vector<SerieFact> SeriesRepository::activas(const Json &filas) {
     return r;
 }
 
-std::unique_ptr<Flujo<SerieFact>> SeriesRepository::stream() {
+std::unique_ptr<Flujo<std::vector<SerieFact>>> SeriesRepository::stream() {
     StreamSpec spec;
     spec.table = "series";
     spec.eqColumn = "empresa_id";
     spec.eqValue = empresaId_;
     spec.order = OrderBy{"tipo_doc", false, std::nullopt};
-    return std::make_unique<Flujo<SerieFact>>(backend_.stream(spec), &SeriesRepository::activas);
+    return std::make_unique<Flujo<std::vector<SerieFact>>>(backend_.stream(spec), &SeriesRepository::activas);
 }
 
 QCoro::Task<void> SeriesRepository::crear(SerieFact serie) {

@@ -31,7 +31,7 @@ public:
         : backend_(backend), empresaId_(std::move(empresaId)) {}
 
     // The active series, ordered by document type from Z to A.
-    std::unique_ptr<Flujo<SerieFact>> stream();
+    std::unique_ptr<Flujo<std::vector<SerieFact>>> stream();
     // The active series of one emitted list of rows.
     static std::vector<SerieFact> activas(const Json &filas);
 

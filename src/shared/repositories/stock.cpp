@@ -1,8 +1,7 @@
 #include "shared/repositories/stock.h"
 
+#include "core/util/categorias_log.h"
 #include "core/util/uuid.h"
-
-#include <QDebug>
 
 #include <vector>
 
@@ -43,7 +42,7 @@ QCoro::Task<void> actualizarStockPorVenta(Backend &backend, std::map<std::string
             co_await backend.rpc("mover_stock", std::move(params));
         }
     } catch (const std::exception &e) {
-        qDebug().noquote() << "[Stock] Error actualizando stock: " + QString::fromUtf8(e.what());
+        qCWarning(lcStock).noquote() << "Error actualizando stock:" << QString::fromUtf8(e.what());
     }
 }
 

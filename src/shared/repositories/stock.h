@@ -19,7 +19,7 @@ namespace qx {
 // Lowers (or with `restaurar` raises) the stock of the products in `cantidades`
 // (product id -> quantity). A key "id_suffix" counts for the product "id"; keys that
 // name no product of the company are skipped. Never fails: a backend error stops the
-// remaining products and is printed with the "[Stock]" prefix.
+// remaining products and is logged as a warning under qx.stock.
 QCoro::Task<void> actualizarStockPorVenta(Backend &backend, std::map<std::string, double> cantidades,
                                           std::string empresaId, bool restaurar = false);
 

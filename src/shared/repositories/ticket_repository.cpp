@@ -1,5 +1,6 @@
 #include "shared/repositories/ticket_repository.h"
 
+#include "core/util/categorias_log.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "shared/services/log_service.h"
@@ -55,7 +56,7 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
             valores["verifactu_es_primera"] = d->esPrimera;
             valores["verifactu_fecha_hora_gen"] = fechaIsoUtc(d->fechaHoraGen);
             valores["verifactu_huso_horario"] = d->husoHorario;
-            valores["verifactu_estado_envio"] = "pendiente";
+            valores["verifactu_estado_envio"] = texto(EstadoEnvio::pendiente);
             valores["verifactu_tipo_factura"] = tipo;
             if (rectificativa) valores["verifactu_es_rectificativa"] = true;
             valores["verifactu_bloqueada"] = true;
@@ -67,8 +68,8 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
                 co_await backend_.update(std::move(donde), std::move(valores));
             } catch (const std::exception &e) {
                 if (VerifactuService::esConflictoCadena(e) && intento < VerifactuService::intentosEncadenado) {
-                    qDebug().noquote() << "[VF] Otro registro se encadenó antes; se recalcula"
-                                       << QString::fromStdString(ticket.numero);
+                    qCInfo(lcVerifactu).noquote() << "Otro registro se encadenó antes; se recalcula"
+                                                  << QString::fromStdString(ticket.numero);
                     continue;
                 }
                 fallo = std::current_exception();
@@ -79,7 +80,7 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
         }
         crearEnvioVerifactu(backend_, empresaId_)->enviarTicket(ticket);
     } catch (const std::exception &e) {
-        qDebug().noquote() << QString::fromStdString(textoError + ticket.numero + ": ") + QString::fromUtf8(e.what());
+        qCWarning(lcVerifactu).noquote() << QString::fromStdString(textoError + ticket.numero + ": ") + QString::fromUtf8(e.what());
     }
     co_return ticket;
 }
@@ -122,7 +123,7 @@ QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
                                      std::move(verificar));
 
     std::string tipoF2 = "F2";
-    std::string textoF2 = "[VF] Error calculando huella para ticket ";
+    std::string textoF2 = "Error calculando huella para ticket ";
     t = co_await fingerprint(std::move(t), std::move(tipoF2), false, std::move(textoF2));
 
     EntradaOplog op;
@@ -156,7 +157,7 @@ QCoro::Task<Ticket> TicketRepository::crearTicketRectificativo(std::optional<std
     }
     r.metodoPago = original.metodoPago;
     r.total = -original.total;
-    r.estado = "cobrado";
+    r.estado = EstadoTicket::cobrado;
     r.ticketRectificadoId = original.id;
     r.clienteId = original.clienteId;
     r.observaciones = std::move(observaciones);
@@ -186,7 +187,7 @@ QCoro::Task<Ticket> TicketRepository::crearTicketRectificativo(std::optional<std
     WriteVerifier::Escritura marcar = [b, idOriginal, empresa]() -> QCoro::Task<void> {
         Query q = Query("tickets").eq("id", idOriginal).eq("empresa_id", empresa);
         Json valores = Json::object();
-        valores["estado"] = "rectificado";
+        valores["estado"] = texto(EstadoTicket::rectificado);
         co_await b->update(std::move(q), std::move(valores));
     };
     WriteVerifier::Verificacion verificar = [b, idNuevo, idOriginal, empresa]() -> QCoro::Task<bool> {
@@ -197,7 +198,7 @@ QCoro::Task<Ticket> TicketRepository::crearTicketRectificativo(std::optional<std
         const Json filas = co_await b->select(std::move(q));
         if (filas.size() < 2) co_return false;
         for (const Json &f : filas)
-            if (f.value("id", std::string()) == idOriginal) co_return f.value("estado", Json()) == Json("rectificado");
+            if (f.value("id", std::string()) == idOriginal) co_return f.value("estado", Json()) == Json(texto(EstadoTicket::rectificado));
         co_return false;
     };
     std::vector<WriteVerifier::Escritura> pasos;
@@ -207,7 +208,7 @@ QCoro::Task<Ticket> TicketRepository::crearTicketRectificativo(std::optional<std
                                               std::move(verificar));
 
     std::string tipoR5 = "R5";
-    std::string textoR5 = "[VF] Error calculando huella para rectificativo ";
+    std::string textoR5 = "Error calculando huella para rectificativo ";
     r = co_await fingerprint(std::move(r), std::move(tipoR5), true, std::move(textoR5));
 
     EntradaOplog op;

@@ -1,5 +1,8 @@
 #include "shared/services/auth_service.h"
 
+#include "core/util/categorias_log.h"
+#include "shared/services/log_service.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -198,7 +201,7 @@ QCoro::Task<LoginResult> AuthService::cargarUsuario(std::string userId, std::str
         } catch (const std::exception &e) {
             // The device's printers are secondary: the account goes on with the
             // company's own printer values.
-            qWarning().noquote() << "[Sesion] impresoras del dispositivo:" << e.what();
+            qCWarning(lcSesion).noquote() << "impresoras del dispositivo:" << e.what();
             EntradaLog entrada;
             entrada.contexto = "sesion";
             entrada.operacion = "impresoras_locales";

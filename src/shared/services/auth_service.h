@@ -9,7 +9,7 @@
 #include "shared/models/qx_user.h"
 #include "shared/models/tenant_config.h"
 #include "shared/services/local_config_service.h"
-#include "shared/services/log_service.h"
+#include "core/util/tareas.h"
 
 #include <QCoro/QCoroTask>
 

@@ -3,7 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
-#include "shared/services/log_service.h"
+#include "core/util/tareas.h"
 
 namespace qx {
 

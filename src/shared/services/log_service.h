@@ -4,6 +4,7 @@
 // failure of the insert is swallowed, nothing is shown, printed or retried.
 
 #include "core/backend/backend.h"
+#include "core/util/tareas.h"  // callers launch these tasks with sinEsperar
 
 #include <QCoro/QCoroTask>
 
@@ -35,10 +36,5 @@ public:
 // The text of an error object: what() of a standard exception, a fixed sentence for
 // anything else.
 std::string textoDeError(const std::exception_ptr &error);
-
-// Lets a started task run on by itself (its frame goes when it ends).
-inline void sinEsperar(QCoro::Task<void> &&tarea) {
-    QCoro::Task<void> soltada = std::move(tarea);
-}
 
 }  // namespace qx

@@ -1,5 +1,6 @@
 #include "shared/services/oplog_service.h"
 
+#include "core/util/tareas.h"
 #include "shared/services/log_service.h"
 
 #include <QSysInfo>

@@ -1,6 +1,7 @@
 #include "shared/services/write_verifier.h"
 
 #include "core/platform/clock.h"
+#include "core/util/tareas.h"
 #include "shared/services/log_service.h"
 
 #include <chrono>

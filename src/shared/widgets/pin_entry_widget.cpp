@@ -1,5 +1,6 @@
 #include "shared/widgets/pin_entry_widget.h"
 
+#include "core/util/categorias_log.h"
 #include "core/platform/fuentes.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/dialogo_redondeado.h"
@@ -304,10 +305,10 @@ QCoro::Task<void> PinEntryWidget::verificar() {
     try {
         if (comprobar) correcto = co_await comprobar(pin);
     } catch (const std::exception &e) {
-        qWarning("[PIN] La verificación falló: %s", e.what());
+        qCWarning(lcPin, "La verificación falló: %s", e.what());
         correcto = false;
     } catch (...) {
-        qWarning("[PIN] La verificación falló");
+        qCWarning(lcPin, "La verificación falló");
         correcto = false;
     }
     if (!yo) co_return;

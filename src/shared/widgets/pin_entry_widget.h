@@ -7,7 +7,7 @@
 // typed, provided it still has that length: one restartable timer, so a deletion in
 // between cancels the check and a digit typed again restarts the wait (one check, on
 // the full entry, never two). A check that fails with an exception counts as a wrong
-// PIN (and is printed with the prefix "[PIN]"). While `verificar` runs, and after a
+// PIN (and is logged as a warning under qx.pin). While `verificar` runs, and after a
 // right PIN, the pad is busy and ignores keys and "Cancelar". A wrong PIN shakes the
 // dots for 380 ms, then empties the pad and shows "PIN incorrecto" until the next
 // digit. There is no limit on attempts.

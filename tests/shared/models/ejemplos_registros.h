@@ -66,7 +66,7 @@ inline Documento documentoCompleto() {
     d.diagnostico = "No enciende";
     d.estadoEquipo = "Golpe en la tapa";
     d.trabajoRealizado = "Cambio de fuente";
-    d.estadoCobro = "parcial";
+    d.estadoCobro = qx::EstadoCobro::parcial;
     d.montoCobrado = 12.5;
     d.fechaCobro = QDateTime(QDate(2025, 7, 1), QTime(9, 0), Qt::LocalTime);
     d.metodoCobro = "bizum";
@@ -75,7 +75,7 @@ inline Documento documentoCompleto() {
     d.verifactuEsPrimera = false;
     d.verifactuFechaHoraGen = QDateTime(QDate(2024, 12, 31), QTime(23, 30, 15), Qt::UTC);
     d.verifactuHusoHorario = "+01:00";
-    d.verifactuEstadoEnvio = "rechazada";
+    d.verifactuEstadoEnvio = qx::EstadoEnvio::rechazada;
     d.verifactuTipoFactura = "F1";
     d.verifactuEsRectificativa = false;
     d.verifactuBloqueada = true;
@@ -140,7 +140,7 @@ inline Ticket ticketRectificativo() {
     t.verifactuEsPrimera = false;
     t.verifactuFechaHoraGen = QDateTime(QDate(2025, 12, 31), QTime(22, 30, 1), Qt::UTC);
     t.verifactuHusoHorario = "+01:00";
-    t.verifactuEstadoEnvio = "aceptada";
+    t.verifactuEstadoEnvio = qx::EstadoEnvio::aceptada;
     t.verifactuTipoFactura = "R5";
     t.verifactuEsRectificativa = true;
     t.verifactuBloqueada = true;

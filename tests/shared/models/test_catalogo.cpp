@@ -306,10 +306,10 @@ private Q_SLOTS:
     }
 
     void listasSaltanFilasMalas() {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[modelos\\] .*productos.*id b.*'precio'"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*productos.*id b.*'precio'"));
         const auto productos = Producto::fromRows(json("[{\"id\":\"a\"},{\"id\":\"b\",\"precio\":\"1\"},{\"id\":\"c\"}]"));
         QCOMPARE(productos.size(), size_t(2));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[modelos\\] .*familias.*id y.*"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*familias.*id y.*"));
         const auto familias = Familia::fromRows(json("[{\"id\":\"x\"},{\"id\":\"y\",\"color\":\"#xyzxyz\"}]"));
         QCOMPARE(familias.size(), size_t(1));
         QCOMPARE(QString::fromStdString(familias[0].id), QStringLiteral("x"));

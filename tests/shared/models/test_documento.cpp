@@ -44,14 +44,14 @@ Json vista(const Documento &d) {
         {"observaciones", texto(d.observaciones)},
         {"condiciones", texto(d.condiciones)},
         {"diagnostico", texto(d.diagnostico)},
-        {"estadoCobro", d.estadoCobro},
+        {"estadoCobro", qx::texto(d.estadoCobro)},
         {"montoCobrado", d.montoCobrado},
         {"fechaCobro", momento(d.fechaCobro)},
         {"metodoCobro", texto(d.metodoCobro)},
         {"verifactuHuella", texto(d.verifactuHuella)},
         {"verifactuEsPrimera", d.verifactuEsPrimera},
         {"verifactuFechaHoraGen", momento(d.verifactuFechaHoraGen)},
-        {"verifactuEstadoEnvio", d.verifactuEstadoEnvio},
+        {"verifactuEstadoEnvio", qx::texto(d.verifactuEstadoEnvio)},
         {"verifactuTipoFactura", texto(d.verifactuTipoFactura)},
         {"verifactuEsRectificativa", d.verifactuEsRectificativa},
         {"verifactuBloqueada", d.verifactuBloqueada},
@@ -166,6 +166,10 @@ private Q_SLOTS:
         QTest::newRow("linea texto") << "{\"id\":\"d\",\"lineas\":[\"x\"]}" << "lineas";
         QTest::newRow("precio texto") << "{\"id\":\"d\",\"lineas\":[{\"precio\":\"5\"}]}" << "precio";
         QTest::newRow("destino numero") << "{\"id\":\"d\",\"documentos_destino\":[1]}" << "documentosDestino";
+        QTest::newRow("cobro desconocido") << "{\"id\":\"d\",\"estado_cobro\":\"abonado\"}" << "estadoCobro";
+        QTest::newRow("cobro de ticket") << "{\"id\":\"d\",\"estado_cobro\":\"rectificado\"}" << "estadoCobro";
+        QTest::newRow("envio de otro nombre") << "{\"id\":\"d\",\"verifactu_estado_envio\":\"noAplica\"}"
+                                              << "verifactuEstadoEnvio";
         QTest::newRow("no es objeto") << "[]" << "";
     }
     void filaErronea() {
@@ -396,9 +400,9 @@ private Q_SLOTS:
                                 "{\"numero\":\"sin id\"},"
                                 "7,"
                                 "{\"id\":\"c\",\"tipo\":\"presupuesto\"}]");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[modelos\\] .*documentos.*id b.*'total'"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[modelos\\] .*documentos.*posición 2"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[modelos\\] .*documentos.*posición 3"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*documentos.*id b.*'total'"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*documentos.*posición 2"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*documentos.*posición 3"));
         const auto docs = Documento::fromRows(filas);
         QCOMPARE(docs.size(), size_t(2));
         QCOMPARE(QString::fromStdString(docs[0].id), QStringLiteral("a"));

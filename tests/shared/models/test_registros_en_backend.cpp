@@ -117,7 +117,7 @@ private Q_SLOTS:
             // No record: the column stays empty in the table and reads as pending.
             QCOMPARE_JSON(fila["verifactu_estado_envio"], nullptr);
             QCOMPARE_JSON(fila["verifactu_tipo_factura"], "F2");
-            t.verifactuEstadoEnvio = "pendiente";
+            t.verifactuEstadoEnvio = qx::EstadoEnvio::pendiente;
         }
         QVERIFY(fila.contains("created_at"));
         const Ticket leido = Ticket::fromRow(fila);
@@ -146,7 +146,7 @@ private Q_SLOTS:
             QVERIFY(leido == esperado);
         } else if (tabla == QLatin1String("tickets")) {
             Ticket esperado = Ticket::fromMap(id, Json::object());
-            esperado.verifactuEstadoEnvio = "pendiente";
+            esperado.verifactuEstadoEnvio = qx::EstadoEnvio::pendiente;
             Ticket leido = Ticket::fromRow(fila);
             leido.fechaHora = esperado.fechaHora;
             QVERIFY(leido == esperado);

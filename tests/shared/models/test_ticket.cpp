@@ -29,7 +29,7 @@ Json vista(const Ticket &t) {
         {"total", t.total},
         {"efectivoEntregado", t.efectivoEntregado},
         {"cambio", t.cambio},
-        {"estado", t.estado},
+        {"estado", qx::texto(t.estado)},
         {"ticketRectificadoId", texto(t.ticketRectificadoId)},
         {"facturaId", texto(t.facturaId)},
         {"clienteId", t.clienteId},
@@ -42,7 +42,7 @@ Json vista(const Ticket &t) {
         {"verifactuEsPrimera", t.verifactuEsPrimera},
         {"verifactuFechaHoraGen", momento(t.verifactuFechaHoraGen)},
         {"verifactuHusoHorario", texto(t.verifactuHusoHorario)},
-        {"verifactuEstadoEnvio", texto(t.verifactuEstadoEnvio)},
+        {"verifactuEstadoEnvio", t.verifactuEstadoEnvio ? Json(qx::texto(*t.verifactuEstadoEnvio)) : Json(nullptr)},
         {"verifactuTipoFactura", t.verifactuTipoFactura},
         {"verifactuEsRectificativa", t.verifactuEsRectificativa},
         {"verifactuBloqueada", t.verifactuBloqueada},
@@ -143,6 +143,12 @@ private Q_SLOTS:
         QTest::newRow("cantidad texto") << "{\"id\":\"t\",\"lineas\":[{\"cantidad\":\"2\"}]}" << "cantidad";
         QTest::newRow("opciones objeto") << "{\"id\":\"t\",\"lineas\":[{\"opciones\":{}}]}" << "opciones";
         QTest::newRow("cliente numero") << "{\"id\":\"t\",\"cliente_id\":0}" << "clienteId";
+        // A state is one of its texts, exactly; anything else is not silently charged.
+        QTest::newRow("estado desconocido") << "{\"id\":\"t\",\"estado\":\"vendido\"}" << "estado";
+        QTest::newRow("estado en mayusculas") << "{\"id\":\"t\",\"estado\":\"Cobrado\"}" << "estado";
+        QTest::newRow("estado numero") << "{\"id\":\"t\",\"estado\":1}" << "estado";
+        QTest::newRow("envio desconocido") << "{\"id\":\"t\",\"verifactu_estado_envio\":\"enviada\"}"
+                                           << "verifactuEstadoEnvio";
     }
     void filaErronea() {
         QFETCH(QString, fila);
@@ -206,7 +212,7 @@ private Q_SLOTS:
         Ticket t = conRegistro ? ticketRectificativo() : ticketVenta();
         const Ticket leido = Ticket::fromRow(Json::parse(t.toRow("e1").dump()));
         if (!conRegistro)
-            t.verifactuEstadoEnvio = "pendiente";
+            t.verifactuEstadoEnvio = qx::EstadoEnvio::pendiente;
         QCOMPARE_JSON(vista(leido), vista(t));
         QVERIFY(leido == t);
     }
@@ -297,7 +303,7 @@ private Q_SLOTS:
     }
 
     void listaSaltaFilasMalas() {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[modelos\\] .*tickets.*id b.*'fechaHora'"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*tickets.*id b.*'fechaHora'"));
         const auto tickets = Ticket::fromRows(json("[{\"id\":\"a\"},{\"id\":\"b\",\"fecha_hora\":\"x\"},{\"id\":\"c\"}]"));
         QCOMPARE(tickets.size(), size_t(2));
         QCOMPARE(QString::fromStdString(tickets[1].id), QStringLiteral("c"));

@@ -266,14 +266,14 @@ private Q_SLOTS:
 
     // A stream's list keeps the good rows when one is malformed.
     void listasSaltanFilasMalas() {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[modelos\\] .*cocina_mesas.*'lineas'"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*cocina_mesas.*'lineas'"));
         const auto mesas = MesaEnCocina::fromRows(
             json("[{\"doc_id\":\"1_interior\",\"mesa_numero\":1},{\"mesa_numero\":2,\"lineas\":[1]},"
                  "{\"mesa_numero\":3}]"),
             true);
         QCOMPARE(mesas.size(), size_t(2));
         QCOMPARE(mesas[1].mesa.mesaNumero, 3);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[modelos\\] .*cocina_pedidos.*id o2.*'horaH'"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*cocina_pedidos.*id o2.*'horaH'"));
         const auto pedidos = PedidoEnCocina::fromRows(
             json("[{\"id\":\"o1\"},{\"id\":\"o2\",\"pedido_info\":{\"horaH\":\"x\"}}]"), false);
         QCOMPARE(pedidos.size(), size_t(1));

@@ -278,12 +278,12 @@ private Q_SLOTS:
         const Documento d = crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
         // 11:00 in Madrid is stored as the UTC instant.
         const QDateTime cuando(QDate(2026, 2, 4), QTime(11, 0), Qt::LocalTime);
-        esperar(repo.marcarCobro(d.id, "cobrado", cuando, std::string("bizum"), 12.1));
+        esperar(repo.marcarCobro(d.id, qx::EstadoCobro::cobrado, cuando, std::string("bizum"), 12.1));
         Json fila = b.fila("documentos", d.id);
         QCOMPARE(fila["fecha_cobro"], Json("2026-02-04T10:00:00.000Z"));
         QCOMPARE(fila["estado_cobro"], Json("cobrado"));
         QCOMPARE(fila["metodo_cobro"], Json("bizum"));
-        esperar(repo.marcarCobro(d.id, "pendiente", std::nullopt, std::nullopt, 0));
+        esperar(repo.marcarCobro(d.id, qx::EstadoCobro::pendiente, std::nullopt, std::nullopt, 0));
         fila = b.fila("documentos", d.id);
         QVERIFY(fila["fecha_cobro"].is_null());
         QVERIFY(fila["metodo_cobro"].is_null());
@@ -311,7 +311,7 @@ private Q_SLOTS:
                                        " ON documentos BEGIN SELECT RAISE(IGNORE); END");
         if (operacion == 0)
             QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida,
-                                     esperar(repo.marcarCobro(d.id, "cobrado", std::nullopt, std::nullopt, 12.1)));
+                                     esperar(repo.marcarCobro(d.id, qx::EstadoCobro::cobrado, std::nullopt, std::nullopt, 12.1)));
         else if (operacion == 1)
             QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(repo.convertir(c, d, TipoDocumento::albaran)));
         else
@@ -381,7 +381,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(r.lineas[0].unidad), QString("h"));
         QCOMPARE(r.total, -24.2);
         QCOMPARE(QString::fromStdString(*r.observaciones), QString("Factura rectificativa de B2026/0007"));
-        QCOMPARE(QString::fromStdString(r.estadoCobro), QString("devuelta"));
+        QCOMPARE(r.estadoCobro, qx::EstadoCobro::devuelta);
         QCOMPARE(r.clienteId, factura.clienteId);
         QCOMPARE(r.clienteNif, std::optional<std::string>("B98765430"));
         QCOMPARE(b.fila("documentos", r.id)["cliente_nif"], Json("B98765430"));

@@ -26,7 +26,7 @@ struct Recogida {
 };
 
 template <typename T>
-void escuchar(qx::Flujo<T> &flujo, QObject *contexto, Recogida &r, std::function<QString(const T &)> nombre) {
+void escuchar(qx::Flujo<std::vector<T>> &flujo, QObject *contexto, Recogida &r, std::function<QString(const T &)> nombre) {
     flujo.escuchar(
         contexto,
         [&r, nombre](const std::vector<T> &lista) {
@@ -78,10 +78,10 @@ private Q_SLOTS:
 
         QObject contexto;
         Recogida r;
-        std::unique_ptr<qx::Flujo<qx::SerieFact>> fs;
-        std::unique_ptr<qx::Flujo<qx::Producto>> fp;
-        std::unique_ptr<qx::Flujo<qx::Familia>> ff;
-        std::unique_ptr<qx::Flujo<qx::Cliente>> fc;
+        std::unique_ptr<qx::Flujo<std::vector<qx::SerieFact>>> fs;
+        std::unique_ptr<qx::Flujo<std::vector<qx::Producto>>> fp;
+        std::unique_ptr<qx::Flujo<std::vector<qx::Familia>>> ff;
+        std::unique_ptr<qx::Flujo<std::vector<qx::Cliente>>> fc;
         if (t == "series") {
             fs = qx::SeriesRepository(b.backend, b.empresa).stream();
             escuchar<qx::SerieFact>(*fs, &contexto, r, [](const qx::SerieFact &s) { return QString::fromStdString(s.nombre); });

@@ -224,7 +224,7 @@ private Q_SLOTS:
         const Json mov = b.filas("stock_movimientos");
         QCOMPARE(mov.size(), 2u);
         b.backend.fallos().fallarSiguientes("productos", 1);
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Stock\\] Error actualizando stock: "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error actualizando stock: "));
         std::map<std::string, double> venta{{cafe, 1}};
         esperar(qx::actualizarStockPorVenta(b.backend, std::move(venta), b.empresa));
         QCOMPARE(b.stock(cafe), 2.0);

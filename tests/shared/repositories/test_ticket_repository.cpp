@@ -107,7 +107,7 @@ private Q_SLOTS:
         const Ticket t = cobrar(repo, venta({linea("", 12.10, 2)}, 24.20));
         QVERIFY(t.verifactuHuella && t.verifactuHuella->size() == 64);
         QVERIFY(t.verifactuEsPrimera);
-        QCOMPARE(t.verifactuEstadoEnvio, std::optional<std::string>("pendiente"));
+        QCOMPARE(t.verifactuEstadoEnvio, std::optional(qx::EstadoEnvio::pendiente));
         QVERIFY(t.verifactuBloqueada);
         const Json fila = b.fila("tickets", t.id);
         QCOMPARE(fila["verifactu_huella"], Json(*t.verifactuHuella));
@@ -179,7 +179,7 @@ private Q_SLOTS:
         }
         const Ticket t = cobrar(repo, venta({linea("", 12.10, 2)}, 24.20));
         QVERIFY(t.verifactuHuella && t.verifactuHuella->size() == 64);
-        QCOMPARE(t.verifactuEstadoEnvio, std::optional<std::string>("pendiente"));
+        QCOMPARE(t.verifactuEstadoEnvio, std::optional<qx::EstadoEnvio>(qx::EstadoEnvio::pendiente));
         QVERIFY(t.verifactuBloqueada);
         const Json fila = b.fila("tickets", t.id);
         if (rechazada) {
@@ -196,8 +196,8 @@ private Q_SLOTS:
     void sinCifLaVentaSigue() {
         Banco b(true, Json(""));
         TicketRepository repo(b.backend, b.empresa);
-        QTest::ignoreMessage(QtDebugMsg,
-                             "[VF] Error calculando huella para ticket T2025/0001: VeriFactu: La empresa no "
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Error calculando huella para ticket T2025/0001: VeriFactu: La empresa no "
                              "tiene CIF configurado. Configúralo en Opciones > Mi Negocio antes de emitir "
                              "facturas VeriFactu.");
         const Ticket t = cobrar(repo, venta({linea("", 5, 1)}, 5));

@@ -1,5 +1,6 @@
 #include "core/backend/sqlite/sqlite_auth.h"
 
+#include "core/util/categorias_log.h"
 #include "core/platform/clock.h"
 #include "core/util/aleatorio.h"
 #include "core/util/hash.h"
@@ -143,7 +144,7 @@ void SqliteAuth::cerrarSesion() {
         try {
             borrarFilaSesion(*sesion_);
         } catch (const std::exception &e) {
-            qWarning("No se pudo cerrar la sesión en la base de datos local: %s", e.what());
+            qCWarning(lcBackendAuth, "No se pudo cerrar la sesión en la base de datos local: %s", e.what());
         }
     }
     sesion_.reset();
@@ -186,7 +187,7 @@ std::optional<AuthSession> SqliteAuth::restaurar() {
         tx.confirmar();
     } catch (const std::exception &e) {
         // The database may be busy for a moment: keep the device's copy for the next start.
-        qWarning("No se pudo restaurar la sesión: %s", e.what());
+        qCWarning(lcBackendAuth, "No se pudo restaurar la sesión: %s", e.what());
         return std::nullopt;
     }
     sesion_ = nueva;
@@ -218,7 +219,7 @@ void SqliteAuth::guardarEnDispositivo(const AuthSession &s) {
         guardada_.guardar({{"refresh_token", s.refreshToken}, {"user", {{"id", s.user.id}, {"email", s.user.email}}}});
     } catch (const std::exception &e) {
         // The session still works in memory; only the next start will ask to sign in.
-        qWarning("No se pudo guardar la sesión en el dispositivo: %s", e.what());
+        qCWarning(lcBackendAuth, "No se pudo guardar la sesión en el dispositivo: %s", e.what());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 
+#include "core/util/categorias_log.h"
 #include "core/backend/sqlite/sqlite_auth.h"
 #include "core/backend/sqlite/sqlite_consulta.h"
 #include "core/backend/sqlite/sqlite_realtime.h"
@@ -183,7 +184,7 @@ SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
         try {
             auth_->restaurar();
         } catch (const std::exception &e) {
-            qWarning() << "No se pudo restaurar la sesión guardada:" << e.what();
+            qCWarning(lcBackendAuth) << "No se pudo restaurar la sesión guardada:" << e.what();
         }
     }
     publicarAuth({AuthEvent::InitialSession, auth_->sesion()});

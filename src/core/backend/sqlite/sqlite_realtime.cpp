@@ -1,5 +1,6 @@
 #include "core/backend/sqlite/sqlite_realtime.h"
 
+#include "core/util/categorias_log.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"
 
@@ -113,9 +114,9 @@ void protegido(const char *que, F &&f) {
     try {
         f();
     } catch (const std::exception &e) {
-        qWarning("Tiempo real: fallo en %s: %s", que, e.what());
+        qCWarning(lcTiempoReal, "fallo en %s: %s", que, e.what());
     } catch (...) {
-        qWarning("Tiempo real: fallo desconocido en %s", que);
+        qCWarning(lcTiempoReal, "fallo desconocido en %s", que);
     }
 }
 
@@ -303,7 +304,7 @@ SqliteRealtime::SqliteRealtime(SqliteBackend &backend, BaseDatos &db, const Esqu
             }
             d_->podar();
         } catch (const std::exception &e) {
-            qWarning("Tiempo real: no se pudo consultar la base de datos: %s", e.what());
+            qCWarning(lcTiempoReal, "no se pudo consultar la base de datos: %s", e.what());
         }
     });
 }
@@ -443,7 +444,7 @@ void SqliteRealtime::sondear() {
                 difusiones.push_back({seq, b.texto(1), b.texto(2), b.texto(4), std::move(carga)});
             }
         } catch (const std::exception &e) {
-            qWarning("Tiempo real: no se pudo leer el registro de cambios: %s", e.what());
+            qCWarning(lcTiempoReal, "no se pudo leer el registro de cambios: %s", e.what());
             d.pendiente = true;
             break;
         }

@@ -1,5 +1,6 @@
 #include "core/backend/supabase/supabase_auth.h"
 
+#include "core/util/categorias_log.h"
 #include "core/platform/clock.h"
 
 #include <QCoro/QCoroSignal>
@@ -147,13 +148,13 @@ QCoro::Task<void> SupabaseAuth::restaurar(QPointer<SupabaseAuth> self) {
             self->ponerSesion(std::move(nueva));
         } catch (const AuthError &e) {
             if (!self) co_return;
-            qInfo("La sesión guardada ya no es válida (%s)", e.what());
+            qCInfo(lcBackendAuth, "La sesión guardada ya no es válida (%s)", e.what());
             self->guardada_.borrar();
         } catch (const BackendError &e) {
             // Without the service the kept session is still ours: keep it and let the
             // refresh loop try again.
             if (!self) co_return;
-            qWarning("No se pudo renovar la sesión guardada: %s", e.what());
+            qCWarning(lcBackendAuth, "No se pudo renovar la sesión guardada: %s", e.what());
             self->ponerSesion(*guardada);
         }
     }
@@ -192,9 +193,9 @@ QCoro::Task<void> SupabaseAuth::cerrarSesion() {
         try {
             const RespuestaHttp r = co_await http_.enviar(std::move(p), sesion_->accessToken);
             if (!r.correcta() && r.estado != 401 && r.estado != 404)
-                qWarning("El servicio no confirmó el cierre de sesión (HTTP %d)", r.estado);
+                qCWarning(lcBackendAuth, "El servicio no confirmó el cierre de sesión (HTTP %d)", r.estado);
         } catch (const BackendError &e) {
-            qWarning("No se pudo avisar del cierre de sesión: %s", e.what());
+            qCWarning(lcBackendAuth, "No se pudo avisar del cierre de sesión: %s", e.what());
         }
         if (!self) co_return;
     }
@@ -240,7 +241,7 @@ QCoro::Task<void> SupabaseAuth::asegurarVigente() {
     try {
         co_await refrescar();
     } catch (const BackendError &e) {
-        qWarning("No se pudo renovar la sesión: %s", e.what());
+        qCWarning(lcBackendAuth, "No se pudo renovar la sesión: %s", e.what());
     }
 }
 
@@ -261,7 +262,7 @@ QCoro::Task<void> SupabaseAuth::bucleRefresco(QPointer<SupabaseAuth> self, int g
             co_return;  // the session has ended
         } catch (const BackendError &e) {
             ++fallos;
-            qWarning("No se pudo renovar la sesión (intento %d): %s", fallos, e.what());
+            qCWarning(lcBackendAuth, "No se pudo renovar la sesión (intento %d): %s", fallos, e.what());
         }
     }
 }
@@ -292,7 +293,7 @@ void SupabaseAuth::guardar() {
     try {
         guardada_.guardar(sesionAJson(*sesion_));
     } catch (const std::exception &e) {
-        qWarning("No se pudo guardar la sesión en el dispositivo: %s", e.what());
+        qCWarning(lcBackendAuth, "No se pudo guardar la sesión en el dispositivo: %s", e.what());
     }
 }
 

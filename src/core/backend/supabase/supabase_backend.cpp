@@ -1,5 +1,6 @@
 #include "core/backend/supabase/supabase_backend.h"
 
+#include "core/util/categorias_log.h"
 #include "core/backend/supabase/cliente_http.h"
 #include "core/backend/supabase/postgrest.h"
 #include "core/backend/supabase/supabase_auth.h"
@@ -135,7 +136,7 @@ private:
         try {
             co_await canal->subscribe();
         } catch (const std::exception &e) {
-            qWarning("No se pudo suscribir el flujo de %s: %s", canal->nombre().c_str(), e.what());
+            qCWarning(lcTiempoReal, "No se pudo suscribir el flujo de %s: %s", canal->nombre().c_str(), e.what());
         }
     }
 

@@ -1,5 +1,6 @@
 #include "core/backend/supabase/supabase_realtime.h"
 
+#include "core/util/categorias_log.h"
 #include "core/platform/clock.h"
 #include "core/util/uuid.h"
 
@@ -83,7 +84,7 @@ SupabaseChannel::SupabaseChannel(std::string nombre, SupabaseRealtime *realtime)
     if (realtime) limiteUnion_.setInterval(realtime->http().config().limiteUnion);
     connect(&limiteUnion_, &QTimer::timeout, this, [this] {
         if (estado_ != ChannelStatus::Joining) return;
-        qWarning("El canal %s no respondió a tiempo", topic().c_str());
+        qCWarning(lcTiempoReal, "El canal %s no respondió a tiempo", topic().c_str());
         refUnion_.clear();
         ponerEstado(ChannelStatus::Errored);
         if (realtime_ && realtime_->abierto()) reintentarUnion();
@@ -164,7 +165,7 @@ void SupabaseChannel::recibir(const Json &mensaje) {
             ponerEstado(ChannelStatus::Subscribed);
             if (alUnirse_) alUnirse_();
         } else {
-            qWarning("El servicio rechazó el canal %s: %s", topic().c_str(), carga.dump().c_str());
+            qCWarning(lcTiempoReal, "El servicio rechazó el canal %s: %s", topic().c_str(), carga.dump().c_str());
             refUnion_.clear();
             ponerEstado(ChannelStatus::Errored);
             reintentarUnion();
@@ -188,17 +189,17 @@ void SupabaseChannel::recibir(const Json &mensaje) {
             const std::string joinRef = textoDe(mensaje, "join_ref");
             if (!joinRef.empty() && joinRef != refUnion_) return;
             if (estado_ == ChannelStatus::Joining || estado_ == ChannelStatus::Subscribed) {
-                qWarning("El canal %s se cerró en el servidor (%s)", topic().c_str(), evento.c_str());
+                qCWarning(lcTiempoReal, "El canal %s se cerró en el servidor (%s)", topic().c_str(), evento.c_str());
                 limiteUnion_.stop();
                 refUnion_.clear();
                 ponerEstado(ChannelStatus::Errored);
                 reintentarUnion();
             }
         } else if (evento == "system" && textoDe(carga, "status") == "error") {
-            qWarning("Aviso del servicio en el canal %s: %s", topic().c_str(), textoDe(carga, "message").c_str());
+            qCWarning(lcTiempoReal, "Aviso del servicio en el canal %s: %s", topic().c_str(), textoDe(carga, "message").c_str());
         }
     } catch (const std::exception &e) {
-        qWarning("Un receptor del canal %s falló: %s", topic().c_str(), e.what());
+        qCWarning(lcTiempoReal, "Un receptor del canal %s falló: %s", topic().c_str(), e.what());
     }
 }
 
@@ -379,7 +380,7 @@ void SupabaseRealtime::programarReconexion() {
     if (reconexionProgramada_) return;
     reconexionProgramada_ = true;
     const auto espera = esperaReintento(++intentosReconexion_);
-    qInfo("Conexión de tiempo real perdida; nuevo intento en %lld ms", static_cast<long long>(espera.count()));
+    qCInfo(lcTiempoReal, "Conexión de tiempo real perdida; nuevo intento en %lld ms", static_cast<long long>(espera.count()));
     QTimer::singleShot(0, this, [this, espera] { reconectar(QPointer<SupabaseRealtime>(this), espera); });
 }
 
@@ -393,7 +394,7 @@ QCoro::Task<void> SupabaseRealtime::reconectar(QPointer<SupabaseRealtime> self, 
 void SupabaseRealtime::latir() {
     if (!abierto()) return;
     if (!latidoPendiente_.empty()) {
-        qWarning("El servidor de tiempo real no respondió al latido; se reconecta");
+        qCWarning(lcTiempoReal, "El servidor de tiempo real no respondió al latido; se reconecta");
         alPerderConexion();
         return;
     }
@@ -417,7 +418,7 @@ void SupabaseRealtime::alRecibir(const QString &texto) {
     const std::string bytes = texto.toStdString();
     Json mensaje = Json::parse(bytes, nullptr, false);
     if (mensaje.is_discarded() || !mensaje.is_object()) {
-        qWarning("Mensaje de tiempo real no válido");
+        qCWarning(lcTiempoReal, "Mensaje de tiempo real no válido");
         return;
     }
     const std::string topic = textoDe(mensaje, "topic");

@@ -3,6 +3,7 @@
 // record of its chain (HuellaAnterior) and a newly computed record (VerifactuData).
 
 #include "core/util/json.h"
+#include "shared/models/estados.h"
 
 #include <QDateTime>
 
@@ -57,7 +58,7 @@ struct VerifactuData {
     std::string husoHorario;                    // "+01:00"
     std::string tipoFactura;                    // F1, R1, F2, R5
     bool esRectificativa = false;
-    std::string estadoEnvio = "pendiente";
+    EstadoEnvio estadoEnvio = EstadoEnvio::pendiente;
     bool bloqueada = true;
 };
 

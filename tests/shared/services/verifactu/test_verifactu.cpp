@@ -181,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(!d->huellaAnterior.has_value());
         QCOMPARE(QString::fromStdString(d->husoHorario), QString("+01:00"));
         QCOMPARE(QString::fromStdString(d->tipoFactura), QString("F1"));
-        QCOMPARE(QString::fromStdString(d->estadoEnvio), QString("pendiente"));
+        QCOMPARE(d->estadoEnvio, qx::EstadoEnvio::pendiente);
         QVERIFY(d->bloqueada);
         QCOMPARE(d->fechaHoraGen.toUTC(), b.reloj.now());
         // Computing claims nothing; the link comes with the record's row.
