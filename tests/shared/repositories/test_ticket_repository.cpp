@@ -172,8 +172,8 @@ private Q_SLOTS:
         if (rechazada) {
             b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_rechazo BEFORE UPDATE OF verifactu_huella ON tickets "
                                            "BEGIN SELECT RAISE(ABORT, 'rechazada por la prueba'); END");
-            QTest::ignoreMessage(QtDebugMsg,
-                                 QRegularExpression("^\\[VF\\] Error calculando huella para ticket T2025/0001: "));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^Error calculando huella para ticket T2025/0001: "));
         } else {
             b.backend.perderHuella = true;
         }
