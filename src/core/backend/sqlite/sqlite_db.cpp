@@ -193,6 +193,43 @@ std::string minus(std::string s) {
 
 }  // namespace
 
+namespace {
+
+// Well-formed UTF-8 without NUL: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+bool esUtf8(const std::string &texto) {
+    const auto *p = reinterpret_cast<const unsigned char *>(texto.data());
+    const size_t n = texto.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c == 0) return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t largo;
+        unsigned minimo, cp;
+        if ((c & 0xE0) == 0xC0) largo = 2, minimo = 0x80, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) largo = 3, minimo = 0x800, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) largo = 4, minimo = 0x10000, cp = c & 0x07;
+        else return false;
+        if (i + largo > n) return false;
+        for (size_t j = 1; j < largo; ++j) {
+            if ((p[i + j] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + j] & 0x3F);
+        }
+        if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += largo;
+    }
+    return true;
+}
+
+}  // namespace
+
+void comprobarUtf8(const std::string &texto, const std::string &contexto) {
+    if (!esUtf8(texto)) throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"", contexto);
+}
+
 std::optional<std::string> normalizarInstante(const std::string &texto) {
     QString t = QString::fromStdString(texto).trimmed();
     if (t.isEmpty()) return std::nullopt;

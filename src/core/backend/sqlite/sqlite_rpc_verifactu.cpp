@@ -2,7 +2,6 @@
 // engine's (backend/supabase/migrations):
 //   obtener_huella_anterior(p_empresa_id)  the latest record of the company's chain
 //   get_verifactu_certs(p_empresa_id)      the company's client certificate and key
-//   mover_stock(...)                       one product's stock change and its movement row
 // Each runs inside the RPC's immediate transaction.
 //
 // The chain itself grows by triggers on documentos and tickets, as in the hosted
@@ -12,40 +11,12 @@
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/backend/sqlite/sqlite_db.h"
-#include "core/util/uuid.h"
+#include "core/backend/sqlite/sqlite_rpc.h"
+#include "core/backend/sqlite/sqlite_rpc_parametros.h"
 
 namespace qx::sqlite {
 
-void registrarRpcsStock(SqliteBackend &backend);  // below
-
 namespace {
-
-const Json &parametro(const Json &params, const char *nombre) {
-    static const Json nulo;
-    if (!params.is_object()) return nulo;
-    auto it = params.find(nombre);
-    return it == params.end() ? nulo : *it;
-}
-
-std::string texto(const Json &params, const char *nombre, bool obligatorio = true) {
-    const Json &v = parametro(params, nombre);
-    if (v.is_null()) {
-        if (!obligatorio) return {};
-        throw BackendError(codigos::noNulo, std::string("Falta el parámetro ") + nombre);
-    }
-    if (!v.is_string())
-        throw BackendError(codigos::valorInvalido,
-                           std::string("invalid input syntax for type text: ") + v.dump(),
-                           std::string("parámetro ") + nombre);
-    return v.get<std::string>();
-}
-
-std::string empresa(const Json &params) {
-    std::string id = texto(params, "p_empresa_id");
-    if (!esUuid(id))
-        throw BackendError(codigos::valorInvalido, "invalid input syntax for type uuid: \"" + id + "\"");
-    return id;
-}
 
 Json textoONulo(const Json &fila, const char *clave) {
     auto it = fila.find(clave);
@@ -86,7 +57,7 @@ Json ultimoRegistro(SqliteBackend &b, const std::string &empresaId) {
 }
 
 Json obtenerHuellaAnterior(SqliteBackend &b, const Json &params, const std::string &) {
-    const Json ultimo = ultimoRegistro(b, empresa(params));
+    const Json ultimo = ultimoRegistro(b, Parametros(params).uuid("p_empresa_id"));
     Json filas = Json::array();
     if (!ultimo.is_null()) filas.push_back(ultimo);
     return filas;
@@ -128,7 +99,7 @@ void instalarCadena(BaseDatos &db) {
 
 Json getVerifactuCerts(SqliteBackend &b, const Json &params, const std::string &) {
     Query q("verifactu_certificados", "cert_pem, key_pem");
-    q.eq("empresa_id", empresa(params)).limitTo(1);
+    q.eq("empresa_id", Parametros(params).uuid("p_empresa_id")).limitTo(1);
     return b.seleccionar(q);
 }
 
@@ -141,62 +112,6 @@ void registrarRpcsVerifactu(SqliteBackend &backend) {
     if (e.tabla("verifactu_cadena") && e.tabla("documentos") && e.tabla("tickets") && e.tabla("config"))
         instalarCadena(backend.baseDatos());
     backend.registrarRpc("get_verifactu_certs", getVerifactuCerts);
-    registrarRpcsStock(backend);
 }
-
-}  // namespace qx::sqlite
-
-// ---------------------------------------------------------------- stock
-
-namespace qx::sqlite {
-
-namespace {
-
-// One product's stock change with its movement row, in the RPC's transaction: a sale
-// lowers the stock (never below zero), a return (p_restaurar) raises it. Returns
-// [{stock_antes, stock_despues}], or [] when the product is not the company's or does
-// not control stock.
-Json moverStock(SqliteBackend &b, const Json &params, const std::string &) {
-    const std::string empresaId = empresa(params);
-    const std::string producto = texto(params, "p_producto_id");
-    const Json &cantidadJson = parametro(params, "p_cantidad");
-    if (!cantidadJson.is_number()) throw BackendError(codigos::noNulo, "Falta el parámetro p_cantidad");
-    const double cantidad = cantidadJson.get<double>();
-    const bool restaurar = parametro(params, "p_restaurar") == Json(true);
-    if (!esUuid(producto)) return Json::array();
-
-    Query donde("productos", "stock_actual, control_stock");
-    donde.eq("id", producto).eq("empresa_id", empresaId);
-    const Json filas = b.seleccionar(donde);
-    if (filas.empty() || filas.at(0).value("control_stock", Json()) != Json(true)) return Json::array();
-    const Json &actual = filas.at(0).at("stock_actual");
-    const double antes = actual.is_number() ? actual.get<double>() : 0.0;
-    double despues = restaurar ? antes + cantidad : antes - cantidad;
-    if (!restaurar && despues < 0) despues = 0;
-    Json valores = Json::object();
-    valores["stock_actual"] = despues;
-    b.actualizar(donde, valores, false);
-
-    Json mov = Json::object();
-    mov["id"] = nuevoUuid();
-    mov["empresa_id"] = empresaId;
-    mov["producto_id"] = producto;
-    mov["tipo"] = restaurar ? "rectificativa" : "venta";
-    mov["cantidad"] = cantidad;
-    mov["stock_antes"] = antes;
-    mov["stock_despues"] = despues;
-    b.insertar("stock_movimientos", mov, false);
-
-    Json fila = Json::object();
-    fila["stock_antes"] = antes;
-    fila["stock_despues"] = despues;
-    Json out = Json::array();
-    out.push_back(fila);
-    return out;
-}
-
-}  // namespace
-
-void registrarRpcsStock(SqliteBackend &backend) { backend.registrarRpc("mover_stock", moverStock); }
 
 }  // namespace qx::sqlite
