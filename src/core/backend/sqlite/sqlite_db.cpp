@@ -254,28 +254,60 @@ Valor codificar(const Columna &c, const Json &v) {
     if (v.is_null()) return std::monostate{};
     switch (c.tipo) {
     case TipoColumna::Texto:
-        if (v.is_string()) return v.get<std::string>();
+        if (v.is_string()) {
+            comprobarUtf8(v.get_ref<const std::string &>(), "columna " + c.nombre);
+            return v.get<std::string>();
+        }
         if (v.is_number() || v.is_boolean()) return v.dump();
         valorInvalido(c, "text", v);
     case TipoColumna::Uuid:
         if (v.is_string() && qx::esUuid(v.get<std::string>())) return minus(v.get<std::string>());
         valorInvalido(c, "uuid", v);
-    case TipoColumna::Entero:
-        if (v.is_number_integer()) return v.get<long long>();
-        if (v.is_number_float()) {
-            double d = v.get<double>();
-            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) return static_cast<long long>(d);
-            valorInvalido(c, "integer", v);
-        }
-        if (v.is_string()) {
+    case TipoColumna::Entero: {
+        std::optional<long long> n;
+        bool fuera = false;
+        if (v.is_number_unsigned()) {
+            if (v.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+                fuera = true;
+            else
+                n = static_cast<long long>(v.get<unsigned long long>());
+        } else if (v.is_number_integer()) {
+            n = v.get<long long>();
+        } else if (v.is_number_float()) {
+            const double d = v.get<double>();
+            if (!std::isfinite(d) || d != std::trunc(d)) valorInvalido(c, "integer", v);
+            // PostgreSQL rounds a real given for an integer; these are whole already.
+            if (std::fabs(d) >= 9.2e18) fuera = true;
+            else n = static_cast<long long>(d);
+        } else if (v.is_string()) {
+            const std::string &t = v.get_ref<const std::string &>();
             try {
                 size_t fin = 0;
-                long long n = std::stoll(v.get<std::string>(), &fin);
-                if (fin == v.get<std::string>().size()) return n;
+                const long long leido = std::stoll(t, &fin);
+                if (fin == t.size()) n = leido;
+            } catch (const std::out_of_range &) {
+                fuera = true;
             } catch (...) {
             }
         }
-        valorInvalido(c, "integer", v);
+        if (!n && !fuera) valorInvalido(c, "integer", v);
+        // The range of the declared type: integer 32 bits, smallint 16, bigint 64.
+        long long minimo = std::numeric_limits<int>::min(), maximo = std::numeric_limits<int>::max();
+        const char *nombreTipo = "integer";
+        if (c.tipoPg == "bigint") {
+            minimo = std::numeric_limits<long long>::min(), maximo = std::numeric_limits<long long>::max();
+            nombreTipo = "bigint";
+        } else if (c.tipoPg == "smallint") {
+            minimo = -32768, maximo = 32767;
+            nombreTipo = "smallint";
+        }
+        if (fuera || *n < minimo || *n > maximo)
+            throw BackendError("22003",
+                               "value \"" + (v.is_string() ? v.get<std::string>() : v.dump()) +
+                                   "\" is out of range for type " + nombreTipo,
+                               "columna " + c.nombre);
+        return *n;
+    }
     case TipoColumna::Real:
         if (v.is_number()) return v.get<double>();
         if (v.is_string()) {
@@ -296,7 +328,12 @@ Valor codificar(const Columna &c, const Json &v) {
         }
         valorInvalido(c, "boolean", v);
     case TipoColumna::Json:
-        return v.dump();
+        try {
+            return v.dump();
+        } catch (const nlohmann::json::type_error &) {
+            // A string inside the value that is not UTF-8.
+            throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"", "columna " + c.nombre);
+        }
     case TipoColumna::Instante:
         if (v.is_string())
             if (auto n = normalizarInstante(v.get<std::string>())) return *n;
