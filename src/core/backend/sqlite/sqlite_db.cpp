@@ -29,6 +29,13 @@ void lanzarError(sqlite3 *db, int rc, const std::string &contexto) {
         throw BackendError(codigos::noNulo, "null value violates not-null constraint", msg);
     case SQLITE_CONSTRAINT_CHECK:
         throw BackendError("23514", "new row violates check constraint", msg);
+    case SQLITE_CONSTRAINT_TRIGGER: {
+        // The engine's own triggers raise "SQLSTATE|message".
+        const std::string propio = db ? sqlite3_errmsg(db) : std::string();
+        if (propio.size() > 6 && propio[5] == '|')
+            throw BackendError(propio.substr(0, 5), propio.substr(6), contexto);
+        throw BackendError("P0001", propio, contexto);
+    }
     default:
         break;
     }

@@ -8,6 +8,8 @@
 // engine: writing a fingerprint into a row writes the row's link in the same
 // statement, and a second record after the same fingerprint fails on the unique key
 // verifactu_cadena (empresa_id, huella_anterior), undoing the row's write with it.
+// Once a row has its fingerprint it is a tax record: other triggers refuse deleting it
+// and changing what the record covers (55000), as the hosted engine's do.
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/backend/sqlite/sqlite_db.h"
@@ -88,12 +90,52 @@ std::string disparadorCadena(const std::string &tabla, const std::string &column
            " AND c.huella_anterior = " + anterior + " AND c.huella = NEW.verifactu_huella); END;\n";
 }
 
-void instalarCadena(BaseDatos &db) {
+// The columns of a fingerprinted row that its record covers, as in the hosted engine's
+// trigger (backend/supabase/migrations/0007_registros_fiscales.sql).
+const std::vector<std::string> &columnasProtegidas(const std::string &tabla) {
+    static const std::vector<std::string> registro = {
+        "verifactu_huella",       "verifactu_huella_anterior", "verifactu_es_primera",      "verifactu_fecha_hora_gen",
+        "verifactu_huso_horario", "verifactu_tipo_factura",    "verifactu_es_rectificativa"};
+    auto con = [](std::vector<std::string> propias) {
+        propias.insert(propias.end(), registro.begin(), registro.end());
+        return propias;
+    };
+    static const std::vector<std::string> documentos =
+        con({"id", "empresa_id", "tipo", "numero", "fecha", "subtotal", "total_iva", "total", "lineas"});
+    static const std::vector<std::string> tickets = con({"id", "empresa_id", "numero", "fecha_hora", "total", "lineas"});
+    return tabla == "documentos" ? documentos : tickets;
+}
+
+// A fingerprinted row is a tax record: it is not deleted, and the values its record
+// covers do not change. RAISE answers "55000|text", which lanzarError turns into the
+// code and message PostgreSQL's trigger gives.
+std::string disparadoresRegistroFiscal(const Tabla &t) {
+    const std::string &tabla = t.nombre;
+    const std::string conHuella = "OLD.verifactu_huella IS NOT NULL AND OLD.verifactu_huella <> ''";
+    std::string cambia;
+    for (const auto &c : columnasProtegidas(tabla)) {
+        if (!t.columna(c)) continue;
+        cambia += (cambia.empty() ? "" : " OR ") + std::string("NEW.") + citar(c) + " IS NOT OLD." + citar(c);
+    }
+    const std::string borrar = "_qx_vf_registro_" + tabla + "_del";
+    const std::string cambiar = "_qx_vf_registro_" + tabla + "_upd";
+    return "DROP TRIGGER IF EXISTS \"" + borrar + "\";\n"
+           "CREATE TRIGGER \"" + borrar + "\" BEFORE DELETE ON \"" + tabla + "\" WHEN " + conHuella +
+           " BEGIN SELECT RAISE(ABORT, '55000|No se puede borrar un registro con huella VeriFactu'); END;\n"
+           "DROP TRIGGER IF EXISTS \"" + cambiar + "\";\n"
+           "CREATE TRIGGER \"" + cambiar + "\" BEFORE UPDATE ON \"" + tabla + "\" WHEN " + conHuella + " AND (" +
+           cambia + ") BEGIN SELECT RAISE(ABORT, '55000|No se pueden cambiar los datos de un registro con huella"
+           " VeriFactu'); END;\n";
+}
+
+void instalarCadena(BaseDatos &db, const Esquema &esquema) {
     BaseDatos::Transaccion tx(db);
     for (bool alActualizar : {false, true}) {
         db.ejecutar(disparadorCadena("documentos", "fecha", alActualizar));
         db.ejecutar(disparadorCadena("tickets", "fecha_hora", alActualizar));
     }
+    db.ejecutar(disparadoresRegistroFiscal(*esquema.tabla("documentos")));
+    db.ejecutar(disparadoresRegistroFiscal(*esquema.tabla("tickets")));
     tx.confirmar();
 }
 
@@ -110,7 +152,7 @@ void registrarRpcsVerifactu(SqliteBackend &backend) {
     // A database made from a partial schema (tests) may lack the tables of the chain.
     const auto &e = backend.esquema();
     if (e.tabla("verifactu_cadena") && e.tabla("documentos") && e.tabla("tickets") && e.tabla("config"))
-        instalarCadena(backend.baseDatos());
+        instalarCadena(backend.baseDatos(), e);
     backend.registrarRpc("get_verifactu_certs", getVerifactuCerts);
 }
 
