@@ -1,5 +1,6 @@
 #include "core/backend/sqlite/sqlite_db.h"
 
+#include "core/platform/permisos.h"
 #include "core/util/uuid.h"
 
 #include <QDateTime>
@@ -111,6 +112,10 @@ Json Sentencia::crudo(int i) const {
 // ---------------------------------------------------------------- database
 
 BaseDatos::BaseDatos(const std::string &ruta) : ruta_(ruta) {
+    // The company's data is the user's alone: the file is made 0600 (or put back so),
+    // and so are its journal files that exist.
+    const bool enArchivo = ruta != ":memory:" && ruta.rfind("file:", 0) != 0 && !ruta.empty();
+    if (enArchivo) asegurarArchivoPrivado(QString::fromStdString(ruta));
     int rc = sqlite3_open_v2(ruta.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -121,6 +126,9 @@ BaseDatos::BaseDatos(const std::string &ruta) : ruta_(ruta) {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
+    if (enArchivo)
+        for (const char *sufijo : {"-wal", "-shm", "-journal"})
+            restringirArchivoExistente(QString::fromStdString(ruta + sufijo));
     if (ruta != ":memory:") ejecutar("PRAGMA journal_mode=WAL");
     ejecutar("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL");
 }
