@@ -641,6 +641,8 @@ private Q_SLOTS:
     }
     void huecoEnElRegistroReleeTodo() {
         QFETCH(bool, cambioDespues);
+        // Outlives the instances: closing a channel when its instance goes is a change too.
+        QList<ChannelStatus> estados;
         const std::string ruta = archivoNuevo();
         auto despierto = abrir(ruta);
         auto dormido = abrirDormido(ruta);
@@ -654,7 +656,6 @@ private Q_SLOTS:
         r.escuchar(flujo.get());
         QTRY_COMPARE(r.listas.size(), size_t(1));
         auto canal = dormido->channel("cocina");
-        QList<ChannelStatus> estados;
         QObject::connect(canal.get(), &qx::RealtimeChannel::statusChanged, canal.get(),
                          [&](ChannelStatus e) { estados << e; });
         qxtest::esperar(canal->subscribe());
