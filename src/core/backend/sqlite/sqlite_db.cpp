@@ -130,7 +130,9 @@ BaseDatos::BaseDatos(const std::string &ruta) : ruta_(ruta) {
         for (const char *sufijo : {"-wal", "-shm", "-journal"})
             restringirArchivoExistente(QString::fromStdString(ruta + sufijo));
     if (ruta != ":memory:") ejecutar("PRAGMA journal_mode=WAL");
-    ejecutar("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL");
+    // FULL: a commit is on disk before it is answered, so a power cut never undoes a
+    // ticket or a number already printed (NORMAL may lose the last commits in WAL mode).
+    ejecutar("PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL");
 }
 
 BaseDatos::~BaseDatos() {
