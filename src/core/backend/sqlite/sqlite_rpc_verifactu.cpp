@@ -117,6 +117,7 @@ std::string disparadoresRegistroFiscal(const Tabla &t) {
         if (!t.columna(c)) continue;
         cambia += (cambia.empty() ? "" : " OR ") + std::string("NEW.") + citar(c) + " IS NOT OLD." + citar(c);
     }
+    if (cambia.empty()) cambia = "0";  // a partial schema (tests) without those columns
     const std::string borrar = "_qx_vf_registro_" + tabla + "_del";
     const std::string cambiar = "_qx_vf_registro_" + tabla + "_upd";
     return "DROP TRIGGER IF EXISTS \"" + borrar + "\";\n"
