@@ -1,5 +1,7 @@
 // Benchmarks of the embedded backend against the same work done with raw SQLite calls.
-// Each line prints the embedded time, the raw time and their ratio.
+// Each line prints the embedded time, the raw time and their ratio; the last one prints
+// the embedded backend's insert under synchronous=FULL (its setting) in the first
+// column and under NORMAL in the second, so its ratio is what durability costs.
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"
@@ -75,7 +77,8 @@ struct Raw {
     explicit Raw(const std::string &ruta) {
         sqlite3_open(ruta.c_str(), &db);
         sqlite3_busy_timeout(db, 5000);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        // The same durability as the embedded backend, so the ratio is the layer's cost.
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
     }
     ~Raw() { sqlite3_close(db); }
     void insertar(const Json &f) {
@@ -259,6 +262,19 @@ int main(int argc, char **argv) {
             if (r.size() < 10000) std::abort();
         });
         informar("flujo de 10 000 filas tras un cambio", a, b);
+    }
+    // 4. What synchronous=FULL costs a commit: the embedded backend inserting one ticket
+    // per call as it runs (FULL), against the same with the connection set to NORMAL.
+    {
+        const int n = 500;
+        auto insertar = [&](int base) {
+            return medir(n, [&](int i) { qxtest::esperar(backend->insert("tickets", filaTicket(base + i))); });
+        };
+        const double completo = insertar(200000);
+        backend->baseDatos().ejecutar("PRAGMA synchronous=NORMAL");
+        const double normal = insertar(300000);
+        backend->baseDatos().ejecutar("PRAGMA synchronous=FULL");
+        informar("insertar un ticket: synchronous FULL frente a NORMAL", completo, normal);
     }
     return 0;
 }

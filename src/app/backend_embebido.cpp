@@ -1,6 +1,7 @@
 #include "app/backend_embebido.h"
 
 #include "core/backend/supabase/supabase_backend.h"
+#include "core/platform/permisos.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,7 @@ namespace qx {
 QString carpetaDatosEmbebida() {
     QString dir = qEnvironmentVariable("QUEXAL_DATA_DIR");
     if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(dir);
+    asegurarCarpetaPrivada(dir);
     return dir;
 }
 

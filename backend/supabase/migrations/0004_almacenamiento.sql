@@ -1,7 +1,9 @@
 -- The file buckets: product photos (productos), company logos (logos) and repair
--- photos (reparaciones). Anyone reads them through their public address; a signed-in
--- account writes only under its own company's folder (paths "<empresa_id>/...").
--- Objects are never deleted by the program.
+-- photos (reparaciones). Anyone reads a file through its public address (the public
+-- bucket serves it without reading rows); listing names is for a signed-in account,
+-- and only under its own company's folder (paths "<empresa_id>/..."), where it also
+-- writes. A name with a ".." segment is refused: once resolved it could leave the
+-- folder. Objects are never deleted by the program.
 --
 -- Without Supabase's storage schema (a plain PostgreSQL) this part is left out.
 DO $$
@@ -18,13 +20,16 @@ BEGIN
   ON CONFLICT (id) DO UPDATE SET public = true;
 
   DROP POLICY IF EXISTS quexal_lectura_publica ON storage.objects;
-  CREATE POLICY quexal_lectura_publica ON storage.objects FOR SELECT TO anon, authenticated
-    USING (bucket_id IN ('productos', 'logos', 'reparaciones'));
+  DROP POLICY IF EXISTS quexal_lectura_empresa ON storage.objects;
+  CREATE POLICY quexal_lectura_empresa ON storage.objects FOR SELECT TO authenticated
+    USING (bucket_id IN ('productos', 'logos', 'reparaciones')
+           AND starts_with(name, (SELECT public.mi_empresa_id())::text || '/'));
 
   DROP POLICY IF EXISTS quexal_subida_empresa ON storage.objects;
   CREATE POLICY quexal_subida_empresa ON storage.objects FOR INSERT TO authenticated
     WITH CHECK (bucket_id IN ('productos', 'logos', 'reparaciones')
-                AND starts_with(name, (SELECT public.mi_empresa_id())::text || '/'));
+                AND starts_with(name, (SELECT public.mi_empresa_id())::text || '/')
+                AND name !~ '(^|/)\.\.(/|$)');
 
   -- Replacing an object (the photo or logo uploaded again with overwrite).
   DROP POLICY IF EXISTS quexal_cambio_empresa ON storage.objects;
@@ -32,6 +37,7 @@ BEGIN
     USING (bucket_id IN ('productos', 'logos', 'reparaciones')
            AND starts_with(name, (SELECT public.mi_empresa_id())::text || '/'))
     WITH CHECK (bucket_id IN ('productos', 'logos', 'reparaciones')
-                AND starts_with(name, (SELECT public.mi_empresa_id())::text || '/'));
+                AND starts_with(name, (SELECT public.mi_empresa_id())::text || '/')
+                AND name !~ '(^|/)\.\.(/|$)');
 END
 $$;

@@ -1,6 +1,9 @@
 #include "core/platform/preferencias.h"
 
+#include "core/platform/permisos.h"
+
 #include <QDir>
+#include <QFileInfo>
 
 namespace qx {
 
@@ -20,8 +23,20 @@ std::optional<bool> Preferencias::leerBool(const QString &clave) const {
     return std::nullopt;
 }
 
+namespace {
+
+// The preferences hold the device key beside the encrypted passwords: the file and its
+// folder are the user's alone, made so and put back so when found looser.
+QString archivoPrivado(const QString &archivo) {
+    asegurarCarpetaPrivada(QFileInfo(archivo).absolutePath());
+    asegurarArchivoPrivado(archivo);
+    return archivo;
+}
+
+}  // namespace
+
 PreferenciasArchivo::PreferenciasArchivo(const QString &archivo)
-    : settings_(std::make_unique<QSettings>(archivo, QSettings::IniFormat)) {}
+    : settings_(std::make_unique<QSettings>(archivoPrivado(archivo), QSettings::IniFormat)) {}
 
 std::optional<QVariant> PreferenciasArchivo::leer(const QString &clave) const {
     if (!settings_->contains(clave)) return std::nullopt;
@@ -31,11 +46,13 @@ std::optional<QVariant> PreferenciasArchivo::leer(const QString &clave) const {
 void PreferenciasArchivo::escribir(const QString &clave, const QVariant &valor) {
     settings_->setValue(clave, valor);
     settings_->sync();
+    restringirArchivoExistente(settings_->fileName());
 }
 
 void PreferenciasArchivo::quitar(const QString &clave) {
     settings_->remove(clave);
     settings_->sync();
+    restringirArchivoExistente(settings_->fileName());
 }
 
 std::optional<QVariant> PreferenciasMemoria::leer(const QString &clave) const {

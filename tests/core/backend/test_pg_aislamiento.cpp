@@ -274,6 +274,80 @@ private Q_SLOTS:
 #undef PASO
 #undef EJECUTAR
     }
+
+    // References between rows stay inside the company: an account of A cannot write a
+    // row of A that names a row of B (a document's client, a ticket's invoice or
+    // client, a closing's shift...), while names of its own rows, or of rows that do
+    // not exist, are fine. An employee row whose id is an account is written only by
+    // that account: A cannot attach another person's account to its company.
+    void referenciasEntreEmpresas_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("esperado");  // "ok" or the SQLSTATE
+        auto doc = [](const QString &columna, const QString &valor) {
+            return QStringLiteral("INSERT INTO documentos (id, empresa_id, %1) VALUES (gen_random_uuid(), :'a', %2);")
+                .arg(columna, valor);
+        };
+        auto ticket = [](const QString &columna, const QString &valor) {
+            return QStringLiteral("INSERT INTO tickets (id, empresa_id, %1) VALUES (gen_random_uuid(), :'a', %2);")
+                .arg(columna, valor);
+        };
+        QTest::newRow("factura con cliente de B") << doc("cliente_id", ":'cb'") << "23503";
+        QTest::newRow("factura con cliente propio") << doc("cliente_id", ":'ca'") << "ok";
+        QTest::newRow("factura que viene de un documento de B") << doc("documento_origen_id", ":'db'") << "23503";
+        QTest::newRow("factura que viene de un documento borrado") << doc("documento_origen_id", "gen_random_uuid()") << "ok";
+        QTest::newRow("ticket con factura de B") << ticket("factura_id", ":'db'") << "23503";
+        QTest::newRow("ticket con cliente de B") << ticket("cliente_id", ":'cb'") << "23503";
+        QTest::newRow("ticket de contado") << ticket("cliente_id", "'contado'") << "ok";
+        QTest::newRow("ticket en el turno de B") << ticket("caja_id", ":'sb'") << "23503";
+        QTest::newRow("cierre del turno de B")
+            << QStringLiteral("INSERT INTO cierres (empresa_id, caja_id) VALUES (:'a', :'sb');") << "23503";
+        QTest::newRow("rectifica un ticket de B")
+            << QStringLiteral("UPDATE tickets SET ticket_rectificado_id = :'tb' WHERE id = :'ta';") << "23503";
+        QTest::newRow("movimiento de un producto de B")
+            << QStringLiteral("INSERT INTO stock_movimientos (empresa_id, producto_id) VALUES (:'a', :'pb');") << "23503";
+        QTest::newRow("fichaje de un empleado de B")
+            << QStringLiteral("INSERT INTO fichajes (empresa_id, empleado_id) VALUES (:'a', :'ub');") << "23503";
+        QTest::newRow("empleado con la cuenta de otra persona")
+            << QStringLiteral("INSERT INTO empleados (id, empresa_id, nombre) VALUES (:'ux', :'a', 'Intrusa');") << "42501";
+        QTest::newRow("empleado cambiado a la cuenta de otra persona")
+            << QStringLiteral("UPDATE empleados SET id = :'ux' WHERE id = :'ea';") << "42501";
+        QTest::newRow("empleado sin cuenta")
+            << QStringLiteral("INSERT INTO empleados (id, empresa_id, nombre) VALUES (gen_random_uuid(), :'a', 'Eva');") << "ok";
+    }
+    void referenciasEntreEmpresas() {
+        QFETCH(QString, sql);
+        QFETCH(QString, esperado);
+        const Variables vars = {
+            {QStringLiteral("a"), EA},
+            {QStringLiteral("b"), EB},
+            {QStringLiteral("ux"), UX},
+            {QStringLiteral("ub"), UB},
+            {QStringLiteral("ca"), QStringLiteral("ca000000-0000-4000-8000-0000000000a1")},
+            {QStringLiteral("cb"), QStringLiteral("cb000000-0000-4000-8000-0000000000b1")},
+            {QStringLiteral("db"), QStringLiteral("db000000-0000-4000-8000-0000000000b1")},
+            {QStringLiteral("ta"), QStringLiteral("7a000000-0000-4000-8000-0000000000a1")},
+            {QStringLiteral("tb"), QStringLiteral("7b000000-0000-4000-8000-0000000000b1")},
+            {QStringLiteral("pb"), QStringLiteral("9b000000-0000-4000-8000-0000000000b1")},
+            {QStringLiteral("sb"), QStringLiteral("5b000000-0000-4000-8000-0000000000b1")},
+            {QStringLiteral("ea"), QStringLiteral("ea000000-0000-4000-8000-0000000000a1")},
+        };
+        // The rows named above (written once, as the owner).
+        const auto semilla = servidor_.ejecutar(
+            BD,
+            QStringLiteral(
+                "INSERT INTO auth.users (id) VALUES (:'ux') ON CONFLICT DO NOTHING;\n"
+                "INSERT INTO clientes (id, empresa_id) VALUES (:'ca', :'a'), (:'cb', :'b') ON CONFLICT DO NOTHING;\n"
+                "INSERT INTO documentos (id, empresa_id) VALUES (:'db', :'b') ON CONFLICT DO NOTHING;\n"
+                "INSERT INTO tickets (id, empresa_id) VALUES (:'ta', :'a'), (:'tb', :'b') ON CONFLICT DO NOTHING;\n"
+                "INSERT INTO productos (id, empresa_id) VALUES (:'pb', :'b') ON CONFLICT DO NOTHING;\n"
+                "INSERT INTO empleados (id, empresa_id, nombre) VALUES (:'ea', :'a', 'Eli') ON CONFLICT DO NOTHING;\n"
+                "INSERT INTO cajas (empresa_id, abierta, caja_session_id) VALUES (:'b', true, :'sb')"
+                " ON CONFLICT (empresa_id) DO UPDATE SET abierta = true, caja_session_id = :'sb';\n"),
+            Sesion::propietario(), vars);
+        QVERIFY2(semilla.ok, qPrintable(semilla.describir()));
+        const auto r = servidor_.ejecutar(BD, sql, Sesion::cuenta(UA), vars);
+        QCOMPARE(r.ok ? QStringLiteral("ok") : r.codigo, esperado);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPgAislamiento)

@@ -45,7 +45,10 @@ private Q_SLOTS:
     void cleanupTestCase() { servidor_.detener(); }
     void init() {
         const auto r = servidor_.ejecutar(
-            BD, QStringLiteral("DELETE FROM verifactu_cadena; DELETE FROM documentos; DELETE FROM tickets;"));
+            // Fingerprinted rows are kept by their trigger; only an administrator who turns
+            // triggers off for the session clears them.
+            BD, QStringLiteral("SET session_replication_role = replica;\n"
+                               "DELETE FROM verifactu_cadena; DELETE FROM documentos; DELETE FROM tickets;"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
     }
 

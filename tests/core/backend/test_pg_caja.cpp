@@ -23,6 +23,7 @@ const QString BD = QStringLiteral("quexal");
 const std::string EA = "aaaaaaaa-0000-4000-8000-00000000000a";  // company A
 const std::string EB = "bbbbbbbb-0000-4000-8000-00000000000b";  // company B
 const std::string UA = "0a000000-0000-4000-8000-0000000000a1";  // account of A
+const std::string UB = "0b000000-0000-4000-8000-0000000000b1";  // account of B
 const std::string T1 = "71000000-0000-4000-8000-000000000001";  // shifts
 const std::string T2 = "72000000-0000-4000-8000-000000000002";
 const std::string Z1 = "c1000000-0000-4000-8000-000000000001";  // closings
@@ -33,15 +34,16 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 const Json &filasIniciales() {
     static const Json filas = {
         {"empresas", {{{"id", EA}, {"nombre", "Alfa"}}, {{"id", EB}, {"nombre", "Beta"}}}},
-        {"empleados", {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}}}},
+        {"empleados", {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}}, {{"id", UB}, {"empresa_id", EB}, {"nombre", "Berta"}}}},
     };
     return filas;
 }
 
+// The operator is an account of the company whose till opens.
 Json abrir(const std::string &turno, double efectivo, const std::string &empresa = EA) {
     return {"abrir_caja",
             {{"p_empresa_id", empresa}, {"p_caja_session_id", turno}, {"p_abierta_en", "2025-06-10T06:00:00.000Z"},
-             {"p_efectivo_inicial", efectivo}, {"p_operador_uid", UA}, {"p_operador_nombre", "Ana"}}};
+             {"p_efectivo_inicial", efectivo}, {"p_operador_uid", empresa == EA ? UA : UB}, {"p_operador_nombre", "Ana"}}};
 }
 Json cerrar(const std::string &turno, const std::string &cierre, const std::string &empresa = EA) {
     return {"cerrar_caja",
@@ -253,6 +255,58 @@ private Q_SLOTS:
             "total_ventas": 0, "num_tickets": 0, "totales_por_metodo": {}, "tickets_por_metodo": {},
             "operador_uid": ")" + UA + R"(", "operador_nombre": "Ana", "empresa_id": ")" + EA + R"("})"));
         QCOMPARE(q(caja.dump()), q(resto.dump()));
+    }
+
+    // Company B opens and closes its till while A's is open: each company's till is its
+    // own. Times given with an offset are stored as the UTC instant (the embedded engine
+    // as UTC text), and a closing that names no type is a shift closing ("turno").
+    void dosEmpresasHorasYTipoPorDefecto() {
+        const std::string TB = "7b000000-0000-4000-8000-00000000000b";
+        Json abrirA = abrir(T1, 10);
+        abrirA[1]["p_abierta_en"] = "2025-06-10T08:00:00+02:00";
+        Json abrirB = abrir(TB, 20, EB);
+        abrirB[1]["p_abierta_en"] = "2025-06-10T07:15:00.250+01:00";
+        const Json cerrarB = {"cerrar_caja", {{"p_empresa_id", EB}, {"p_caja_session_id", TB}, {"p_cierre_id", Z2},
+                                              {"p_cerrada_en", "2025-06-10T20:00:00-03:00"}}};
+        const std::vector<std::pair<Json, std::string>> llamadas = {{abrirA, UA}, {abrirB, UB}, {cerrarB, UB}};
+
+        auto b = embebido();
+        for (const auto &[llamada, cuenta] : llamadas) {
+            const auto r = rpc_->llamar(llamada.at(0).get<std::string>(), llamada.at(1), Sesion::cuenta(q(cuenta)));
+            QVERIFY2(r.codigo.isEmpty(), qPrintable(r.codigo + " " + r.mensaje));
+            try {
+                qxtest::esperar(b->rpc(llamada.at(0).get<std::string>(), llamada.at(1)));
+            } catch (const qx::BackendError &e) {
+                QFAIL(e.what());
+            }
+        }
+        const QStringList esperado = {
+            q(EA + " t " + T1 + " 2025-06-10T06:00:00.000Z -"),
+            q(EB + " f " + TB + " 2025-06-10T06:15:00.250Z 2025-06-10T23:00:00.000Z"),
+            q("Z " + EB + " " + TB + " turno 2025-06-10T06:15:00.250Z 2025-06-10T23:00:00.000Z"),
+        };
+        const auto pg = servidor_.ejecutar(
+            BD, QStringLiteral(
+                    "SELECT concat_ws(' ', empresa_id, CASE WHEN abierta THEN 't' ELSE 'f' END, caja_session_id,"
+                    " to_char(abierta_en AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'),"
+                    " coalesce(to_char(cerrada_en AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), '-'))"
+                    " FROM cajas ORDER BY empresa_id;\n"
+                    "SELECT concat_ws(' ', 'Z', empresa_id, caja_id, tipo_cierre,"
+                    " to_char(abierta_en AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'),"
+                    " to_char(cerrada_en AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')) FROM cierres;\n"));
+        QVERIFY2(pg.ok, qPrintable(pg.describir()));
+        QCOMPARE(pg.lineas(), esperado);
+        // The embedded engine's stored texts themselves.
+        QStringList sqlite;
+        auto s = b->baseDatos().preparar(
+            "SELECT empresa_id || ' ' || CASE WHEN abierta THEN 't' ELSE 'f' END || ' ' || caja_session_id || ' ' ||"
+            " abierta_en || ' ' || coalesce(cerrada_en, '-') FROM cajas ORDER BY empresa_id");
+        while (s.paso()) sqlite << q(s.texto(0));
+        auto z = b->baseDatos().preparar(
+            "SELECT 'Z ' || empresa_id || ' ' || caja_id || ' ' || tipo_cierre || ' ' || abierta_en || ' ' || cerrada_en"
+            " FROM cierres");
+        while (z.paso()) sqlite << q(z.texto(0));
+        QCOMPARE(sqlite, esperado);
     }
 
     // The caller's company is checked; anon may not call; a refused call changes nothing.

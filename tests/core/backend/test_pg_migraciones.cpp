@@ -137,8 +137,8 @@ private Q_SLOTS:
             QCOMPARE(publicadas, tablas);
     }
 
-    // Who may write which object: an account only under its company's folder of the
-    // three buckets; anyone reads them; nobody deletes.
+    // Who may write and list which object: an account only under its company's folder of
+    // the three buckets, never with a ".." segment; anon lists nothing; nobody deletes.
     void almacenamiento_data() {
         QTest::addColumn<int>("rol");
         QTest::addColumn<QString>("uid");
@@ -172,11 +172,26 @@ private Q_SLOTS:
             << "error 42501";
         QTest::newRow("no borra") << cuenta << UA
                                   << afectadas(QStringLiteral("DELETE FROM storage.objects WHERE name = :'a' || '/foto.jpg'")) << "0";
-        QTest::newRow("lectura pública")
-            << anonimo << ""
-            << QStringLiteral("SELECT string_agg(bucket_id || ':' || replace(replace(name, :'a', 'A'), :'b', 'B'), ',' ORDER BY name)"
-                              " FROM storage.objects WHERE name LIKE '%/foto.jpg' OR name LIKE '%/privado.txt';")
-            << "productos:A/foto.jpg,productos:B/foto.jpg";
+        // Listing names: an account sees only its company's folder, anon nothing (public
+        // files are still served by their address, which reads no row).
+        const QString listar = QStringLiteral(
+            "SELECT coalesce(string_agg(bucket_id || ':' || replace(replace(name, :'a', 'A'), :'b', 'B'), ',' ORDER BY name), '-')"
+            " FROM storage.objects WHERE name LIKE '%/foto.jpg' OR name LIKE '%/privado.txt';");
+        QTest::newRow("anónimo no lista") << anonimo << "" << listar << "-";
+        QTest::newRow("A lista lo suyo") << cuenta << UA << listar << "productos:A/foto.jpg";
+        QTest::newRow("B lista lo suyo") << cuenta << UB << listar << "productos:B/foto.jpg";
+        QTest::newRow("cuenta sin empleado no lista") << cuenta << UX << listar << "-";
+        // A ".." segment could lead out of the company's folder once the name is resolved.
+        QTest::newRow("sube a otra empresa") << cuenta << UA << subir("productos", ":'a' || '/../' || :'b' || '/p.jpg'")
+                                             << "error 42501";
+        QTest::newRow("sube desde una subcarpeta")
+            << cuenta << UA << subir("logos", ":'a' || '/x/../../' || :'b' || '/p.jpg'") << "error 42501";
+        QTest::newRow("termina en ..") << cuenta << UA << subir("logos", ":'a' || '/x/..'") << "error 42501";
+        QTest::newRow("puntos dentro de un nombre") << cuenta << UA << subir("logos", ":'a' || '/v1..2/a..b.png'") << "";
+        QTest::newRow("no lo renombra subiendo")
+            << cuenta << UA
+            << QStringLiteral("UPDATE storage.objects SET name = :'a' || '/../' || :'b' || '/r.jpg' WHERE name = :'a' || '/foto.jpg';")
+            << "error 42501";
         QTest::newRow("buckets públicos") << dueno << ""
                                           << QStringLiteral("SELECT string_agg(id || ':' || public, ',' ORDER BY id) FROM storage.buckets;")
                                           << "logos:true,otro:false,productos:true,reparaciones:true";

@@ -92,6 +92,57 @@ private Q_SLOTS:
         QCOMPARE(contar(*b_, "empleados"), empleados);
     }
 
+    // Values PostgreSQL refuses are refused with its codes, whichever way they come: a
+    // text that is not UTF-8 (22021, also inside a JSON value or a filter) and an integer
+    // beyond the column's type (22003). The limits themselves are written and read back.
+    void valoresFueraDeLoQueAdmitePostgres_data() {
+        QTest::addColumn<QString>("operacion");  // insert, update or filtro
+        QTest::addColumn<Json>("valores");
+        QTest::addColumn<QString>("codigo");     // empty: accepted and read back alike
+        auto numero = [](Json v) { return Json{{"unidades", std::move(v)}}; };
+        auto texto = [](std::string v) { return Json{{"cliente", std::move(v)}}; };
+        QTest::newRow("byte suelto") << "insert" << texto("Pe\xf1" "a") << "22021";
+        QTest::newRow("secuencia cortada") << "insert" << texto("Pe\xc3") << "22021";
+        QTest::newRow("forma larga de /") << "insert" << texto("\xc0\xaf") << "22021";
+        QTest::newRow("sustituto") << "insert" << texto("\xed\xa0\x80") << "22021";
+        QTest::newRow("nul") << "insert" << texto(std::string("a\0b", 3)) << "22021";
+        QTest::newRow("dentro de jsonb") << "insert" << Json{{"lineas", Json::array({{{"nombre", "\xff"}}})}} << "22021";
+        QTest::newRow("al actualizar") << "update" << texto("\xfe") << "22021";
+        QTest::newRow("en un filtro") << "filtro" << texto("\xff") << "22021";
+        QTest::newRow("integer + 1") << "insert" << numero(2147483648LL) << "22003";
+        QTest::newRow("integer - 1") << "insert" << numero(-2147483649LL) << "22003";
+        QTest::newRow("sin signo enorme") << "insert" << numero(18446744073709551615ULL) << "22003";
+        QTest::newRow("real entero enorme") << "insert" << numero(3e9) << "22003";
+        QTest::newRow("texto de 20 cifras") << "insert" << numero("99999999999999999999") << "22003";
+        QTest::newRow("al actualizar fuera") << "update" << numero(4294967296LL) << "22003";
+        QTest::newRow("máximo de integer") << "insert" << numero(2147483647) << "";
+        QTest::newRow("mínimo de integer") << "update" << numero(-2147483648LL) << "";
+        QTest::newRow("UTF-8 de cuatro bytes") << "insert" << texto("caf\xc3\xa9 \xf0\x9f\x98\x80") << "";
+    }
+    void valoresFueraDeLoQueAdmitePostgres() {
+        QFETCH(QString, operacion);
+        QFETCH(Json, valores);
+        QFETCH(QString, codigo);
+        const Json antes = leer(Query("tickets").orderBy("numero"));
+        Json fila = valores;
+        fila["empresa_id"] = E1;
+        fila["numero"] = "N1";
+        const std::string columna = valores.begin().key();
+        const std::string obtenido = codigoDe([&] {
+            if (operacion == "insert") esperar(b_->insert("tickets", fila));
+            else if (operacion == "update") esperar(b_->update(Query("tickets").eq("numero", "T1"), valores));
+            else esperar(b_->select(Query("tickets").eq(columna, valores.begin().value())));
+        });
+        if (!codigo.isEmpty()) {
+            QCOMPARE(QString::fromStdString(obtenido), codigo);
+            QCOMPARE_JSON(leer(Query("tickets").orderBy("numero")), antes);
+            return;
+        }
+        QCOMPARE(QString::fromStdString(obtenido), QStringLiteral("(sin error)"));
+        const Json escrita = ticket(operacion == "insert" ? "N1" : "T1");
+        QCOMPARE_JSON(escrita.at(columna), valores.begin().value());
+    }
+
     void upsertIgnorandoDuplicados() {
         const Json t1 = ticket("T1");
         Json r = esperar(b_->upsert("tickets",

@@ -1,4 +1,5 @@
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/platform/clock.h"
 #include "core/util/uuid.h"
 #include "support/soporte.h"
 
@@ -39,12 +40,24 @@ CREATE TABLE pedidos (
 );
 )";
 
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
 std::unique_ptr<SqliteBackend> abrir(const std::string &ruta, const std::string &esquema = ddl,
                                      const QString &carpeta = qxtest::carpetaTemporal()) {
     qx::SqliteBackendOptions o;
     o.rutaBaseDatos = ruta;
     o.esquemaDdl = esquema;
     o.carpetaDatos = carpeta.toStdString();
+    return std::make_unique<SqliteBackend>(o);
+}
+
+std::unique_ptr<SqliteBackend> abrirDormido(const std::string &ruta) {
+    // An instance that looks at the file only when told to (sondear()).
+    qx::SqliteBackendOptions o;
+    o.rutaBaseDatos = ruta;
+    o.esquemaDdl = ddl;
+    o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
+    o.intervaloSondeo = std::chrono::hours(1);
     return std::make_unique<SqliteBackend>(o);
 }
 
@@ -531,6 +544,148 @@ private Q_SLOTS:
         QCOMPARE(vistos[0].newRecord["empresa_id"].get<std::string>(), std::string(E1));
         const Json fila = qxtest::esperar(b.single(Query("config").eq("empresa_id", E1)));
         QCOMPARE(vistos[0].newRecord.dump(), fila.dump());
+    }
+
+    // A stream keeps its list up to date from the changed rows alone: after every round
+    // of changes it equals a fresh read of the same query, value for value and in the
+    // same order (ties by insertion, nulls where PostgreSQL puts them).
+    void flujoIgualAUnaLecturaEntera_data() {
+        QTest::addColumn<QString>("columna");  // "" for no order
+        QTest::addColumn<bool>("ascendente");
+        QTest::addColumn<int>("nulos");  // -1 default, 0 last, 1 first
+        QTest::newRow("sin orden") << "" << true << -1;
+        QTest::newRow("entero ascendente") << "orden" << true << -1;
+        QTest::newRow("entero descendente") << "orden" << false << -1;
+        QTest::newRow("texto, nulos primero") << "mesa" << true << 1;
+        QTest::newRow("real descendente, nulos al final") << "total" << false << 0;
+        QTest::newRow("booleano") << "pagado" << true << -1;
+        QTest::newRow("instante descendente") << "creado" << false << -1;
+        QTest::newRow("json") << "lineas" << true << -1;
+    }
+    void flujoIgualAUnaLecturaEntera() {
+        QFETCH(QString, columna);
+        QFETCH(bool, ascendente);
+        QFETCH(int, nulos);
+        auto b = abrir(":memory:");
+        sembrarEmpresas(*b);
+        qx::StreamSpec spec;
+        spec.table = "pedidos";
+        spec.eqColumn = "empresa_id";
+        spec.eqValue = E1;
+        Query consulta = Query("pedidos").eq("empresa_id", E1);
+        if (!columna.isEmpty()) {
+            const std::optional<bool> nulosPrimero = nulos < 0 ? std::nullopt : std::optional<bool>(nulos == 1);
+            spec.order = qx::OrderBy{columna.toStdString(), ascendente, nulosPrimero};
+            consulta.order.push_back(*spec.order);
+        }
+        std::vector<std::string> ids;
+        for (int i = 0; i < 8; ++i) ids.push_back(qx::nuevoUuid());
+        auto fila = [&](int i, const std::string &empresa, Json mesa, Json orden, Json total, bool pagado,
+                        Json creado) {
+            return Json{{"id", ids[i]},   {"empresa_id", empresa}, {"mesa", mesa},     {"orden", orden},
+                        {"total", total}, {"pagado", pagado},      {"lineas", Json::array({i % 3})},
+                        {"creado", creado}};
+        };
+        qxtest::esperar(b->insert("pedidos", Json::array({fila(0, E1, "b", 2, 0.1, false, "2025-01-02T00:00:00Z"),
+                                                          fila(1, E1, nullptr, 2, nullptr, true, nullptr)})));
+        auto flujo = b->stream(spec);
+        Json ultima;
+        int emisiones = 0;
+        QObject::connect(flujo.get(), &qx::RowStream::datos, flujo.get(), [&](const Json &f) {
+            ultima = f;
+            ++emisiones;
+        });
+        QTRY_COMPARE(emisiones, 1);
+
+        // Each round is written without returning to the event loop, then looked at once.
+        const std::vector<std::function<void()>> rondas = {
+            [&] {  // ties and nulls among new rows, one row of another company
+                b->insertar("pedidos", Json::array({fila(2, E1, "a", 2, 0.30000000000000004, false, "2025-01-01T00:00:00Z"),
+                                                    fila(3, E1, "b", nullptr, 0.1, true, "2025-01-02T00:00:00Z"),
+                                                    fila(4, E2, "z", 0, 9.0, false, nullptr)}),
+                            false);
+            },
+            [&] {  // a row moves to the front, another enters the company, one leaves it
+                b->actualizar(Query("pedidos").eq("id", ids[0]), {{"orden", -5}, {"mesa", "0"}, {"total", -1.5}}, false);
+                b->actualizar(Query("pedidos").eq("id", ids[4]), {{"empresa_id", E1}}, false);
+                b->actualizar(Query("pedidos").eq("id", ids[1]), {{"empresa_id", E2}}, false);
+            },
+            [&] {  // deleted, inserted and changed again in one round
+                b->borrar(Query("pedidos").eq("id", ids[2]), false);
+                b->insertar("pedidos", fila(5, E1, "c", 1, 0.1, true, "2024-12-31T23:00:00Z"), false);
+                b->actualizar(Query("pedidos").eq("id", ids[5]), {{"orden", 7}, {"pagado", false}}, false);
+                b->insertar("pedidos", fila(6, E1, nullptr, nullptr, nullptr, false, nullptr), false);
+            },
+            [&] {  // every row of the company rewritten with the same values, then one deleted
+                b->actualizar(Query("pedidos").eq("empresa_id", E1), {{"empresa_id", E1}}, false);
+                b->borrar(Query("pedidos").eq("id", ids[6]), false);
+            },
+        };
+        for (size_t i = 0; i < rondas.size(); ++i) {
+            rondas[i]();
+            b->sondear();
+            const Json fresca = b->seleccionar(consulta);
+            QVERIFY2(ultima.dump() == fresca.dump(),
+                     qPrintable(QStringLiteral("ronda %1:\n%2\n%3").arg(i).arg(q(ultima.dump()), q(fresca.dump()))));
+        }
+        QCOMPARE(emisiones, int(rondas.size()) + 1);
+    }
+
+    // An instance that slept past the pruning of the change log (60 s, measured on the
+    // injectable clock) lost what the pruned rows said: it reads every list again and
+    // its channels go through a reconnection, so their listeners read again too.
+    void huecoEnElRegistroReleeTodo_data() {
+        QTest::addColumn<bool>("cambioDespues");
+        QTest::newRow("todo podado") << false;
+        QTest::newRow("podado y un cambio después") << true;
+    }
+    void huecoEnElRegistroReleeTodo() {
+        QFETCH(bool, cambioDespues);
+        // Outlives the instances: closing a channel when its instance goes is a change too.
+        QList<ChannelStatus> estados;
+        const std::string ruta = archivoNuevo();
+        auto despierto = abrir(ruta);
+        auto dormido = abrirDormido(ruta);
+        sembrarEmpresas(*despierto);
+        qx::StreamSpec spec;
+        spec.table = "pedidos";
+        spec.eqColumn = "empresa_id";
+        spec.eqValue = E1;
+        auto flujo = dormido->stream(spec);
+        Registro r;
+        r.escuchar(flujo.get());
+        QTRY_COMPARE(r.listas.size(), size_t(1));
+        auto canal = dormido->channel("cocina");
+        QObject::connect(canal.get(), &qx::RealtimeChannel::statusChanged, canal.get(),
+                         [&](ChannelStatus e) { estados << e; });
+        qxtest::esperar(canal->subscribe());
+        dormido->sondear();
+        estados.clear();
+
+        qxtest::esperar(despierto->insert("pedidos", pedido(A, E1, "m1", 1)));
+        qx::FakeClock reloj(QDateTime::currentDateTimeUtc().addSecs(120));
+        qx::Clock::Instalado instalado(&reloj);
+        auto pendientes = [&] {
+            auto s = despierto->baseDatos().preparar("SELECT count(*) FROM _qx_cambios");
+            s.paso();
+            return s.entero(0);
+        };
+        QTRY_COMPARE(pendientes(), 0LL);  // the awake instance pruned the log
+        QStringList esperada{"m1"};
+        if (cambioDespues) {
+            qxtest::esperar(despierto->insert("pedidos", pedido(B, E1, "m2", 2)));
+            esperada << "m2";
+        }
+
+        dormido->sondear();
+        QCOMPARE(r.ultima(), esperada);
+        QCOMPARE(estados, (QList<ChannelStatus>{ChannelStatus::Errored, ChannelStatus::Subscribed}));
+        QCOMPARE(canal->status(), ChannelStatus::Subscribed);
+        // Later changes arrive as usual.
+        qxtest::esperar(despierto->insert("pedidos", pedido(qx::nuevoUuid(), E1, "m3", 3)));
+        dormido->sondear();
+        QCOMPARE(r.ultima(), esperada << "m3");
+        QCOMPARE(estados.size(), 2);
     }
 
     void registroAntiguoSePoda() {

@@ -63,6 +63,7 @@ private Q_SLOTS:
         QTest::newRow("vacía") << "productos" << QByteArray("") << false;
         QTest::newRow("nul") << "productos" << QByteArray("a\0b", 3) << false;
         QTest::newRow("salto de línea") << "productos" << QByteArray("a\nb") << false;
+        QTest::newRow("no es UTF-8") << "productos" << QByteArray("a\xff/b.jpg") << false;
         QTest::newRow("bucket que sube") << ".." << QByteArray("x") << false;
         QTest::newRow("bucket con barra") << "a/b" << QByteArray("x") << false;
         QTest::newRow("bucket en mayúsculas") << "Productos" << QByteArray("x") << false;
@@ -107,6 +108,10 @@ private Q_SLOTS:
         QCOMPARE(codigoDe([&] { storage.subir("productos", "enlace/x.jpg", "x", "image/jpeg", true); }),
                  std::string("400"));
         QVERIFY(!QFile::exists(fuera + "/x.jpg"));
+        // The path is checked before any folder is made: none appears where the link points.
+        QCOMPARE(codigoDe([&] { storage.subir("productos", "enlace/nueva/otra/x.jpg", "x", "image/jpeg", true); }),
+                 std::string("400"));
+        QCOMPARE(QDir(fuera).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         // The same for a link to a file outside.
         QFile objetivo(fuera + "/secreto.txt");
         QVERIFY(objetivo.open(QIODevice::WriteOnly));

@@ -76,7 +76,8 @@ private Q_SLOTS:
         cambiado.verifactuHuella.reset();
         cambiado.verifactuCsvAeat.reset();
         cambiado.observaciones.reset();
-        cambiado.total = 99;
+        // A fingerprinted invoice keeps its amounts; what is collected may change.
+        cambiado.montoCobrado = 99;
         esperar(b_->update(qx::Query("documentos").eq("id", d.id), cambiado.toRow(kEmpresa)));
         const Documento leido = Documento::fromRow(leer("documentos", d.id));
         QCOMPARE_JSON(Json(*leido.diagnostico), "No enciende");
@@ -85,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE_JSON(Json(*leido.verifactuHuella), std::string(64, 'A'));
         QCOMPARE_JSON(Json(*leido.verifactuCsvAeat), "CSV123");
         QVERIFY(!leido.observaciones);
-        QCOMPARE(leido.total, 99.0);
+        QCOMPARE(leido.montoCobrado, 99.0);
     }
 
     // A document dated 00:30 on 1 January in Madrid is stored on 31 December UTC and

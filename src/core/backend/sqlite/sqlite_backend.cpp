@@ -7,6 +7,7 @@
 #include "core/backend/sqlite/sqlite_rpc.h"
 #include "core/backend/sqlite/sqlite_storage.h"
 #include "core/platform/clock.h"
+#include "core/platform/permisos.h"
 
 #include <QDebug>
 
@@ -169,6 +170,7 @@ std::optional<long long> ejecutarDevolviendoRowid(Sentencia &s, const std::vecto
 
 SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
     : Backend(parent), opciones_(std::move(opciones)), esquema_(cargarEsquema(opciones_)) {
+    if (!opciones_.carpetaDatos.empty()) asegurarCarpetaPrivada(QString::fromStdString(opciones_.carpetaDatos));
     db_ = std::make_unique<BaseDatos>(opciones_.rutaBaseDatos);
     registrarFunciones(*db_);
     prepararTablas(*db_, esquema_);

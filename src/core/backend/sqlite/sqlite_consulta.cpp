@@ -589,4 +589,42 @@ Json filasPorRowid(BaseDatos &db, const Tabla &tabla, const std::vector<long lon
     return out;
 }
 
+Json filasConRowid(BaseDatos &db, const Tabla &tabla, const std::vector<Filter> &filtros,
+                   const std::vector<OrderBy> &orden, std::vector<long long> &rowids,
+                   const std::vector<long long> *soloRowids) {
+    Condicion cond;
+    for (const auto &f : filtros) anadirFiltro(cond, tabla, "t0", f);
+    if (soloRowids) {
+        if (soloRowids->empty()) return Json::array();
+        std::string lista;
+        std::vector<Valor> ids;
+        for (long long id : *soloRowids) {
+            lista += lista.empty() ? "?" : ", ?";
+            ids.emplace_back(id);
+        }
+        cond.y("t0.rowid IN (" + lista + ")", ids);
+    }
+    std::string sql = "SELECT t0.rowid, " + listaColumnas(tabla, "t0") + " FROM " + citar(tabla.nombre) + " t0";
+    if (!cond.sql.empty()) sql += " WHERE " + cond.sql;
+    std::string cola;
+    for (const auto &o : orden) {
+        const Columna &c = columnaOError(tabla, o.column);
+        const bool nulosPrimero = o.nullsFirst.value_or(!o.ascending);
+        cola += (cola.empty() ? " ORDER BY " : ", ") + std::string("t0.") + citar(c.nombre) +
+                (o.ascending ? " ASC" : " DESC") + (nulosPrimero ? " NULLS FIRST" : " NULLS LAST");
+    }
+    sql += cola + (cola.empty() ? " ORDER BY t0.rowid" : ", t0.rowid");
+    Sentencia s = db.preparar(sql);
+    s.enlazarTodos(cond.valores);
+    Json out = Json::array();
+    while (s.paso()) {
+        rowids.push_back(s.entero(0));
+        Json o = Json::object();
+        for (size_t i = 0; i < tabla.columnas.size(); ++i)
+            o[tabla.columnas[i].nombre] = decodificar(tabla.columnas[i], s, static_cast<int>(i + 1));
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
 }  // namespace qx::sqlite

@@ -50,6 +50,14 @@ std::vector<long long> rowidsQueCumplen(BaseDatos &db, const Tabla &tabla, const
 // Whole rows (every column, schema order, decoded) by rowid, in the order given.
 Json filasPorRowid(BaseDatos &db, const Tabla &tabla, const std::vector<long long> &rowids);
 
+// Whole rows (every column, schema order, decoded) of `tabla` that pass `filtros`, in
+// the order of `orden` with the rowid breaking ties, as ejecutarSeleccion answers
+// "*"; `rowids` receives each row's rowid, in the same order. With `soloRowids`, only
+// those rows among them.
+Json filasConRowid(BaseDatos &db, const Tabla &tabla, const std::vector<Filter> &filtros,
+                   const std::vector<OrderBy> &orden, std::vector<long long> &rowids,
+                   const std::vector<long long> *soloRowids = nullptr);
+
 // Registers the SQL functions the queries use (qx_ilike) on the connection.
 void registrarFunciones(BaseDatos &db);
 

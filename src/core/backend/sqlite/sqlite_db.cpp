@@ -1,5 +1,6 @@
 #include "core/backend/sqlite/sqlite_db.h"
 
+#include "core/platform/permisos.h"
 #include "core/util/uuid.h"
 
 #include <QDateTime>
@@ -29,6 +30,13 @@ void lanzarError(sqlite3 *db, int rc, const std::string &contexto) {
         throw BackendError(codigos::noNulo, "null value violates not-null constraint", msg);
     case SQLITE_CONSTRAINT_CHECK:
         throw BackendError("23514", "new row violates check constraint", msg);
+    case SQLITE_CONSTRAINT_TRIGGER: {
+        // The engine's own triggers raise "SQLSTATE|message".
+        const std::string propio = db ? sqlite3_errmsg(db) : std::string();
+        if (propio.size() > 6 && propio[5] == '|')
+            throw BackendError(propio.substr(0, 5), propio.substr(6), contexto);
+        throw BackendError("P0001", propio, contexto);
+    }
     default:
         break;
     }
@@ -104,6 +112,10 @@ Json Sentencia::crudo(int i) const {
 // ---------------------------------------------------------------- database
 
 BaseDatos::BaseDatos(const std::string &ruta) : ruta_(ruta) {
+    // The company's data is the user's alone: the file is made 0600 (or put back so),
+    // and so are its journal files that exist.
+    const bool enArchivo = ruta != ":memory:" && ruta.rfind("file:", 0) != 0 && !ruta.empty();
+    if (enArchivo) asegurarArchivoPrivado(QString::fromStdString(ruta));
     int rc = sqlite3_open_v2(ruta.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -114,8 +126,13 @@ BaseDatos::BaseDatos(const std::string &ruta) : ruta_(ruta) {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
+    if (enArchivo)
+        for (const char *sufijo : {"-wal", "-shm", "-journal"})
+            restringirArchivoExistente(QString::fromStdString(ruta + sufijo));
     if (ruta != ":memory:") ejecutar("PRAGMA journal_mode=WAL");
-    ejecutar("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL");
+    // FULL: a commit is on disk before it is answered, so a power cut never undoes a
+    // ticket or a number already printed (NORMAL may lose the last commits in WAL mode).
+    ejecutar("PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL");
 }
 
 BaseDatos::~BaseDatos() {
@@ -193,6 +210,43 @@ std::string minus(std::string s) {
 
 }  // namespace
 
+namespace {
+
+// Well-formed UTF-8 without NUL: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+bool esUtf8(const std::string &texto) {
+    const auto *p = reinterpret_cast<const unsigned char *>(texto.data());
+    const size_t n = texto.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c == 0) return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t largo;
+        unsigned minimo, cp;
+        if ((c & 0xE0) == 0xC0) largo = 2, minimo = 0x80, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) largo = 3, minimo = 0x800, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) largo = 4, minimo = 0x10000, cp = c & 0x07;
+        else return false;
+        if (i + largo > n) return false;
+        for (size_t j = 1; j < largo; ++j) {
+            if ((p[i + j] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + j] & 0x3F);
+        }
+        if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += largo;
+    }
+    return true;
+}
+
+}  // namespace
+
+void comprobarUtf8(const std::string &texto, const std::string &contexto) {
+    if (!esUtf8(texto)) throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"", contexto);
+}
+
 std::optional<std::string> normalizarInstante(const std::string &texto) {
     QString t = QString::fromStdString(texto).trimmed();
     if (t.isEmpty()) return std::nullopt;
@@ -217,28 +271,60 @@ Valor codificar(const Columna &c, const Json &v) {
     if (v.is_null()) return std::monostate{};
     switch (c.tipo) {
     case TipoColumna::Texto:
-        if (v.is_string()) return v.get<std::string>();
+        if (v.is_string()) {
+            comprobarUtf8(v.get_ref<const std::string &>(), "columna " + c.nombre);
+            return v.get<std::string>();
+        }
         if (v.is_number() || v.is_boolean()) return v.dump();
         valorInvalido(c, "text", v);
     case TipoColumna::Uuid:
         if (v.is_string() && qx::esUuid(v.get<std::string>())) return minus(v.get<std::string>());
         valorInvalido(c, "uuid", v);
-    case TipoColumna::Entero:
-        if (v.is_number_integer()) return v.get<long long>();
-        if (v.is_number_float()) {
-            double d = v.get<double>();
-            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) return static_cast<long long>(d);
-            valorInvalido(c, "integer", v);
-        }
-        if (v.is_string()) {
+    case TipoColumna::Entero: {
+        std::optional<long long> n;
+        bool fuera = false;
+        if (v.is_number_unsigned()) {
+            if (v.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+                fuera = true;
+            else
+                n = static_cast<long long>(v.get<unsigned long long>());
+        } else if (v.is_number_integer()) {
+            n = v.get<long long>();
+        } else if (v.is_number_float()) {
+            const double d = v.get<double>();
+            if (!std::isfinite(d) || d != std::trunc(d)) valorInvalido(c, "integer", v);
+            // PostgreSQL rounds a real given for an integer; these are whole already.
+            if (std::fabs(d) >= 9.2e18) fuera = true;
+            else n = static_cast<long long>(d);
+        } else if (v.is_string()) {
+            const std::string &t = v.get_ref<const std::string &>();
             try {
                 size_t fin = 0;
-                long long n = std::stoll(v.get<std::string>(), &fin);
-                if (fin == v.get<std::string>().size()) return n;
+                const long long leido = std::stoll(t, &fin);
+                if (fin == t.size()) n = leido;
+            } catch (const std::out_of_range &) {
+                fuera = true;
             } catch (...) {
             }
         }
-        valorInvalido(c, "integer", v);
+        if (!n && !fuera) valorInvalido(c, "integer", v);
+        // The range of the declared type: integer 32 bits, smallint 16, bigint 64.
+        long long minimo = std::numeric_limits<int>::min(), maximo = std::numeric_limits<int>::max();
+        const char *nombreTipo = "integer";
+        if (c.tipoPg == "bigint") {
+            minimo = std::numeric_limits<long long>::min(), maximo = std::numeric_limits<long long>::max();
+            nombreTipo = "bigint";
+        } else if (c.tipoPg == "smallint") {
+            minimo = -32768, maximo = 32767;
+            nombreTipo = "smallint";
+        }
+        if (fuera || *n < minimo || *n > maximo)
+            throw BackendError("22003",
+                               "value \"" + (v.is_string() ? v.get<std::string>() : v.dump()) +
+                                   "\" is out of range for type " + nombreTipo,
+                               "columna " + c.nombre);
+        return *n;
+    }
     case TipoColumna::Real:
         if (v.is_number()) return v.get<double>();
         if (v.is_string()) {
@@ -259,7 +345,12 @@ Valor codificar(const Columna &c, const Json &v) {
         }
         valorInvalido(c, "boolean", v);
     case TipoColumna::Json:
-        return v.dump();
+        try {
+            return v.dump();
+        } catch (const nlohmann::json::type_error &) {
+            // A string inside the value that is not UTF-8.
+            throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"", "columna " + c.nombre);
+        }
     case TipoColumna::Instante:
         if (v.is_string())
             if (auto n = normalizarInstante(v.get<std::string>())) return *n;

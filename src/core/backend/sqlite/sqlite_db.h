@@ -101,6 +101,10 @@ private:
 // Throws the BackendError that stands for SQLite's last failure on `db`.
 [[noreturn]] void lanzarError(sqlite3 *db, int rc, const std::string &contexto = {});
 
+// Throws BackendError "22021" when `texto` is not valid UTF-8 (as PostgreSQL refuses
+// such a text in a UTF-8 database).
+void comprobarUtf8(const std::string &texto, const std::string &contexto = {});
+
 // JSON → SQLite value for a column. Throws BackendError "22P02" (or "22007" for
 // instants) when the value does not fit the column's type, as PostgreSQL would.
 Valor codificar(const Columna &c, const Json &v);

@@ -2,6 +2,8 @@
 
 #include "core/util/categorias_log.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/backend/sqlite/sqlite_consulta.h"
+#include "core/platform/clock.h"
 #include "core/util/uuid.h"
 
 #include <QCoro/QCoroTask>
@@ -23,7 +25,7 @@ namespace {
 // an array of objects of at most this many columns each, merged back when read.
 constexpr size_t columnasPorTramo = 60;
 // Log rows older than this are removed, at most once per `intervaloPoda`.
-constexpr const char *retencion = "-60 seconds";
+constexpr std::chrono::seconds retencion{60};
 constexpr std::chrono::seconds intervaloPoda{5};
 constexpr const char *ahoraSql = "strftime('%Y-%m-%dT%H:%M:%fZ','now')";
 constexpr const char *prefijoDisparador = "_qx_rt_";
@@ -67,8 +69,8 @@ std::map<std::string, std::string> disparadoresDeseados(const Esquema &esquema) 
             // Written exactly as SQLite keeps it in sqlite_master, so an unchanged trigger
             // is recognised and left alone.
             out[nombre] = "CREATE TRIGGER " + citar(nombre) + " AFTER " + op.evento + " ON " + citar(t.nombre) +
-                          " BEGIN INSERT INTO _qx_cambios (tabla, tipo, nuevo, anterior, creado) VALUES (" +
-                          literal(t.nombre) + ", '" + op.tipo + "', " +
+                          " BEGIN INSERT INTO _qx_cambios (tabla, tipo, fila, nuevo, anterior, creado) VALUES (" +
+                          literal(t.nombre) + ", '" + op.tipo + "', " + (op.nuevo ? "NEW" : "OLD") + ".rowid, " +
                           (op.nuevo ? objetoFila(t, "NEW") : std::string("NULL")) + ", " +
                           (op.anterior ? objetoFila(t, "OLD") : std::string("NULL")) + ", " + ahoraSql + "); END";
         }
@@ -103,10 +105,53 @@ std::optional<ChangeType> tipoCambio(const std::string &s) {
     return std::nullopt;
 }
 
+// The last position handed out in a log table: its AUTOINCREMENT counter, which never
+// goes back, even when pruning has emptied the table.
 long long maximoSeq(BaseDatos &db, const char *tabla) {
-    auto s = db.preparar(std::string("SELECT coalesce(max(seq), 0) FROM ") + tabla);
+    auto s = db.preparar(std::string("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), "
+                                     "coalesce((SELECT max(seq) FROM ") + tabla + "), 0))");
+    s.enlazar(1, std::string(tabla));
     s.paso();
     return s.entero(0);
+}
+
+// A read transaction, when none is open: what is read inside sees one state of the file.
+class LecturaUnica {
+public:
+    explicit LecturaUnica(BaseDatos &db) : db_(db), propia_(sqlite3_get_autocommit(db.handle()) != 0) {
+        if (propia_) db_.ejecutar("BEGIN");
+    }
+    ~LecturaUnica() {
+        if (!propia_) return;
+        try {
+            db_.ejecutar("COMMIT");
+        } catch (...) {
+        }
+    }
+    LecturaUnica(const LecturaUnica &) = delete;
+    LecturaUnica &operator=(const LecturaUnica &) = delete;
+
+private:
+    BaseDatos &db_;
+    bool propia_;
+};
+
+// SQLite's order of two stored values of one column (NULLs are placed by the caller):
+// numbers (and booleans, stored as 0/1) before texts, texts byte by byte.
+int compararValores(const Json &a, const Json &b) {
+    auto clase = [](const Json &v) { return v.is_string() ? 2 : 1; };
+    if (clase(a) != clase(b)) return clase(a) < clase(b) ? -1 : 1;
+    if (a.is_string()) {
+        const int c = a.get_ref<const std::string &>().compare(b.get_ref<const std::string &>());
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    auto numero = [](const Json &v) { return v.is_boolean() ? (v.get<bool>() ? 1.0 : 0.0) : v.get<double>(); };
+    if (a.is_number_integer() && b.is_number_integer()) {
+        const long long x = a.get<long long>(), y = b.get<long long>();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const double x = numero(a), y = numero(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 template <typename F>
@@ -127,25 +172,35 @@ public:
     FlujoSqlite(Nucleo *nucleo, StreamSpec spec) : nucleo_(nucleo), spec_(std::move(spec)) {}
     ~FlujoSqlite() override;
 
-    // Reads the current list and emits it (or the failure).
+    // Reads the whole current list and emits it (or the failure).
     void releer();
-    // True when the logged change `seq` may alter this stream's list.
-    bool afectadoPor(long long seq, const RowChange &change) const {
+    // True when the logged change `seq` of `tabla` is not in the list yet.
+    bool afectadoPor(long long seq, const std::string &tabla) const {
         // Not read yet, or already part of the last full read.
-        if (leidoHasta_ < 0 || seq <= leidoHasta_) return false;
-        if (change.table != spec_.table) return false;
-        if (!spec_.eqColumn) return true;
-        ChangeFilter f{spec_.table, {}, spec_.eqColumn, spec_.eqValue};
-        // A row that enters the filtered set (new values) or leaves it (old values).
-        if (change.type != ChangeType::Delete && cumpleFiltro(f, change)) return true;
-        RowChange anterior{ChangeType::Delete, change.table, Json::object(), change.oldRecord};
-        return change.type != ChangeType::Insert && cumpleFiltro(f, anterior);
+        return leidoHasta_ >= 0 && seq > leidoHasta_ && tabla == spec_.table;
     }
+    // Brings the list up to date with the rows `rowids` as they stand now (each may have
+    // entered, changed, left the filter or gone) and emits the whole list when it
+    // changed. Falls back to a full read when the rows cannot be placed.
+    void actualizarFilas(std::vector<long long> rowids);
 
     Nucleo *nucleo_;
     StreamSpec spec_;
-    // The log position at the first read: changes up to it are already in the first list.
+    // The log position of the last full read: changes up to it are in the list.
     long long leidoHasta_ = -1;
+
+private:
+    std::vector<Filter> filtros() const {
+        std::vector<Filter> f;
+        if (spec_.eqColumn) f.push_back(Filter{*spec_.eqColumn, FilterOp::Eq, spec_.eqValue});
+        return f;
+    }
+    // True when row `a` (with rowid `ra`) comes before row `b` in the list.
+    bool antes(const Json &a, long long ra, const Json &b, long long rb) const;
+
+    // The list as last emitted, with each row's rowid.
+    Json filas_ = Json::array();
+    std::vector<long long> rowids_;
 };
 
 class CanalSqlite final : public RealtimeChannel, public std::enable_shared_from_this<CanalSqlite> {
@@ -209,7 +264,7 @@ struct Nucleo {
     bool pendiente = false;   // a look was asked for and could not run yet
     bool entregando = false;
     bool repetir = false;
-    std::chrono::steady_clock::time_point ultimaPoda{};
+    QDateTime ultimaPoda;
 
     std::vector<FlujoSqlite *> flujos;
     std::vector<std::shared_ptr<CanalSqlite>> canales;  // registered (not removed) channels
@@ -225,13 +280,20 @@ FlujoSqlite::~FlujoSqlite() {
 
 void FlujoSqlite::releer() {
     if (!nucleo_) return;
-    Query q(spec_.table);
-    if (spec_.eqColumn) q.eq(*spec_.eqColumn, spec_.eqValue);
-    if (spec_.order) q.order.push_back(*spec_.order);
-    Json filas;
+    const Tabla *t = nucleo_->esquema.tabla(spec_.table);
     try {
-        if (leidoHasta_ < 0) leidoHasta_ = maximoSeq(nucleo_->db, "_qx_cambios");
-        filas = nucleo_->backend.seleccionar(q);
+        if (!t) tablaOError(nucleo_->esquema, spec_.table);
+        std::vector<OrderBy> orden;
+        if (spec_.order) orden.push_back(*spec_.order);
+        std::vector<long long> rowids;
+        Json filas;
+        {
+            LecturaUnica lectura(nucleo_->db);
+            leidoHasta_ = maximoSeq(nucleo_->db, "_qx_cambios");
+            filas = filasConRowid(nucleo_->db, *t, filtros(), orden, rowids);
+        }
+        filas_ = std::move(filas);
+        rowids_ = std::move(rowids);
     } catch (const BackendError &e) {
         Q_EMIT error(e);
         return;
@@ -239,7 +301,66 @@ void FlujoSqlite::releer() {
         Q_EMIT error(BackendError("XX000", e.what()));
         return;
     }
-    Q_EMIT datos(filas);
+    Q_EMIT datos(filas_);
+}
+
+bool FlujoSqlite::antes(const Json &a, long long ra, const Json &b, long long rb) const {
+    if (spec_.order) {
+        const OrderBy &o = *spec_.order;
+        const Json &x = a.contains(o.column) ? a.at(o.column) : Json();
+        const Json &y = b.contains(o.column) ? b.at(o.column) : Json();
+        const bool nulosPrimero = o.nullsFirst.value_or(!o.ascending);
+        if (x.is_null() != y.is_null()) return x.is_null() == nulosPrimero;
+        if (!x.is_null()) {
+            const int c = compararValores(x, y);
+            if (c != 0) return o.ascending ? c < 0 : c > 0;
+        }
+    }
+    return ra < rb;
+}
+
+void FlujoSqlite::actualizarFilas(std::vector<long long> rowids) {
+    if (!nucleo_ || leidoHasta_ < 0) return;
+    const Tabla *t = nucleo_->esquema.tabla(spec_.table);
+    const Columna *columnaOrden = t && spec_.order ? t->columna(spec_.order->column) : nullptr;
+    // A list ordered by a JSON column is read whole: its stored text is what SQLite orders.
+    constexpr size_t maximoPorLectura = 500;
+    if (!t || (spec_.order && (!columnaOrden || columnaOrden->tipo == TipoColumna::Json)) ||
+        rowids.size() > maximoPorLectura) {
+        releer();
+        return;
+    }
+    std::sort(rowids.begin(), rowids.end());
+    rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+    std::vector<long long> leidos;
+    Json filas;
+    try {
+        filas = filasConRowid(nucleo_->db, *t, filtros(), {}, leidos, &rowids);
+    } catch (const std::exception &) {
+        releer();
+        return;
+    }
+    bool cambio = false;
+    // Out with the rows' old versions...
+    for (size_t i = rowids_.size(); i-- > 0;) {
+        if (!std::binary_search(rowids.begin(), rowids.end(), rowids_[i])) continue;
+        filas_.erase(filas_.begin() + static_cast<std::ptrdiff_t>(i));
+        rowids_.erase(rowids_.begin() + static_cast<std::ptrdiff_t>(i));
+        cambio = true;
+    }
+    // ...and in with the current ones, each at its place.
+    for (size_t j = 0; j < leidos.size(); ++j) {
+        size_t bajo = 0, alto = rowids_.size();
+        while (bajo < alto) {
+            const size_t medio = (bajo + alto) / 2;
+            if (antes(filas_[medio], rowids_[medio], filas[j], leidos[j])) bajo = medio + 1;
+            else alto = medio;
+        }
+        filas_.insert(filas_.begin() + static_cast<std::ptrdiff_t>(bajo), std::move(filas[j]));
+        rowids_.insert(rowids_.begin() + static_cast<std::ptrdiff_t>(bajo), leidos[j]);
+        cambio = true;
+    }
+    if (cambio) Q_EMIT datos(filas_);
 }
 
 QCoro::Task<void> CanalSqlite::subscribe() {
@@ -263,8 +384,12 @@ QCoro::Task<void> CanalSqlite::sendBroadcast(std::string event, Json payload) {
 }
 
 void Nucleo::podar() {
-    const auto ahora = std::chrono::steady_clock::now();
-    if (ahora - ultimaPoda < intervaloPoda) return;
+    // "Now" comes from the injectable clock, so tests can make an instance sleep past
+    // the retention.
+    const QDateTime ahora = Clock::actual().now();
+    if (ultimaPoda.isValid() && ultimaPoda.msecsTo(ahora) < std::chrono::milliseconds(intervaloPoda).count() &&
+        ultimaPoda <= ahora)
+        return;
     if (sqlite3_get_autocommit(db.handle()) == 0) return;
     ultimaPoda = ahora;
     // Never wait for another process's lock here: the next round will do it.
@@ -275,9 +400,10 @@ void Nucleo::podar() {
     }
     sqlite3_busy_timeout(db.handle(), 0);
     try {
-        const std::string limite = std::string("strftime('%Y-%m-%dT%H:%M:%fZ','now','") + retencion + "')";
-        db.ejecutar("DELETE FROM _qx_cambios WHERE creado < " + limite + "; DELETE FROM _qx_difusion WHERE creado < " +
-                    limite);
+        const std::string limite =
+            ahora.addSecs(-retencion.count()).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
+        db.ejecutar("DELETE FROM _qx_cambios WHERE creado < ?", {limite});
+        db.ejecutar("DELETE FROM _qx_difusion WHERE creado < ?", {limite});
     } catch (const std::exception &) {
     }
     sqlite3_busy_timeout(db.handle(), static_cast<int>(espera));
@@ -325,9 +451,16 @@ void SqliteRealtime::instalar() {
         BaseDatos::Transaccion tx(d.db);
         d.db.ejecutar(
             "CREATE TABLE IF NOT EXISTS _qx_cambios (seq INTEGER PRIMARY KEY AUTOINCREMENT, tabla TEXT NOT NULL, "
-            "tipo TEXT NOT NULL, nuevo TEXT, anterior TEXT, creado TEXT NOT NULL);"
+            "tipo TEXT NOT NULL, fila INTEGER, nuevo TEXT, anterior TEXT, creado TEXT NOT NULL);"
             "CREATE TABLE IF NOT EXISTS _qx_difusion (seq INTEGER PRIMARY KEY AUTOINCREMENT, canal TEXT NOT NULL, "
             "evento TEXT NOT NULL, carga TEXT, origen TEXT NOT NULL, creado TEXT NOT NULL)");
+        {
+            // The changed row's rowid; a log made by an older version lacks the column.
+            auto s = d.db.preparar("SELECT count(*) FROM pragma_table_info('_qx_cambios') WHERE name = 'fila'");
+            s.paso();
+            const bool tiene = s.entero(0) > 0;
+            if (!tiene) d.db.ejecutar("ALTER TABLE _qx_cambios ADD COLUMN fila INTEGER");
+        }
 
         const auto deseados = disparadoresDeseados(d.esquema);
         std::map<std::string, std::string> existentes;
@@ -414,15 +547,25 @@ void SqliteRealtime::sondear() {
     do {
         d.repetir = false;
 
-        struct Cambio { long long seq; RowChange cambio; };
+        struct Cambio { long long seq; std::optional<long long> fila; RowChange cambio; };
         struct Difusion { long long seq; std::string canal, evento, origen; Json carga; };
         std::vector<Cambio> cambios;
         std::vector<Difusion> difusiones;
+        // Log rows this instance never read were pruned meanwhile (it slept past the
+        // retention): what they said is lost, so every list is read whole again and
+        // the channels are told, as after a reconnection.
+        bool hueco = false;
         try {
-            auto s = d.db.preparar("SELECT seq, tabla, tipo, nuevo, anterior FROM _qx_cambios WHERE seq > ? ORDER BY seq");
+            LecturaUnica lectura(d.db);
+            const long long esperado = d.ultimoCambio + 1;
+            auto s = d.db.preparar(
+                "SELECT seq, tabla, tipo, fila, nuevo, anterior FROM _qx_cambios WHERE seq > ? ORDER BY seq");
             s.enlazar(1, d.ultimoCambio);
+            bool primero = true;
             while (s.paso()) {
                 const long long seq = s.entero(0);
+                if (primero && seq != esperado) hueco = true;
+                primero = false;
                 d.ultimoCambio = std::max(d.ultimoCambio, seq);
                 const Tabla *t = d.esquema.tabla(s.texto(1));
                 auto tipo = tipoCambio(s.texto(2));
@@ -430,9 +573,16 @@ void SqliteRealtime::sondear() {
                 RowChange c;
                 c.type = *tipo;
                 c.table = t->nombre;
-                if (!s.esNulo(3)) c.newRecord = decodificarFila(*t, s.texto(3));
-                if (!s.esNulo(4)) c.oldRecord = decodificarFila(*t, s.texto(4));
-                cambios.push_back({seq, std::move(c)});
+                if (!s.esNulo(4)) c.newRecord = decodificarFila(*t, s.texto(4));
+                if (!s.esNulo(5)) c.oldRecord = decodificarFila(*t, s.texto(5));
+                cambios.push_back({seq, s.esNulo(3) ? std::nullopt : std::optional<long long>(s.entero(3)), std::move(c)});
+            }
+            if (primero) {
+                const long long ultimo = maximoSeq(d.db, "_qx_cambios");
+                if (ultimo > d.ultimoCambio) {
+                    hueco = true;
+                    d.ultimoCambio = ultimo;
+                }
             }
             auto b = d.db.preparar("SELECT seq, canal, evento, carga, origen FROM _qx_difusion WHERE seq > ? ORDER BY seq");
             b.enlazar(1, d.ultimaDifusion);
@@ -449,6 +599,26 @@ void SqliteRealtime::sondear() {
             break;
         }
 
+        // 0. After a gap: the channels go through a reconnection (their listeners read
+        // again what they show), and every stream reads its list whole.
+        if (hueco) {
+            qWarning("Tiempo real: se perdieron cambios de otro proceso; se releen las listas");
+            const auto canales = d.canales;
+            for (const auto &canal : canales) {
+                if (canal->estado_ != ChannelStatus::Subscribed) continue;
+                canal->fijarEstado(ChannelStatus::Errored);
+                if (!yo) return;
+                canal->desdeCambio_ = cambios.empty() ? d.ultimoCambio : cambios.front().seq - 1;
+                canal->fijarEstado(ChannelStatus::Subscribed);
+                if (!yo) return;
+            }
+            std::vector<QPointer<FlujoSqlite>> todos(d.flujos.begin(), d.flujos.end());
+            for (const auto &f : todos) {
+                if (!f || f->leidoHasta_ < 0) continue;
+                protegido("un flujo de filas", [&] { f->releer(); });
+                if (!yo) return;
+            }
+        }
         // 1. Change feeds of the subscribed channels.
         if (!cambios.empty()) {
             const auto canales = d.canales;
@@ -459,15 +629,26 @@ void SqliteRealtime::sondear() {
                     if (!yo) return;
                 }
         }
-        // 2. Row streams: one fresh list per stream, however many changes touched it.
+        // 2. Row streams: the rows the changes touched are read again and put in their
+        // place; each stream emits its whole list once, however many changes touched it.
         if (!cambios.empty()) {
-            std::vector<QPointer<FlujoSqlite>> afectados;
-            for (auto *f : d.flujos)
-                if (std::any_of(cambios.begin(), cambios.end(), [f](const Cambio &c) { return f->afectadoPor(c.seq, c.cambio); }))
-                    afectados.emplace_back(f);
-            for (const auto &f : afectados) {
-                if (!f) continue;
-                protegido("un flujo de filas", [&] { f->releer(); });
+            struct Afectado { QPointer<FlujoSqlite> flujo; std::vector<long long> filas; bool entera = false; };
+            std::vector<Afectado> afectados;
+            for (auto *f : d.flujos) {
+                Afectado a{f, {}, false};
+                for (const auto &c : cambios) {
+                    if (!f->afectadoPor(c.seq, c.cambio.table)) continue;
+                    if (c.fila) a.filas.push_back(*c.fila);
+                    else a.entera = true;  // logged by an older version, without its rowid
+                }
+                if (a.entera || !a.filas.empty()) afectados.push_back(std::move(a));
+            }
+            for (auto &a : afectados) {
+                if (!a.flujo) continue;
+                protegido("un flujo de filas", [&] {
+                    if (a.entera) a.flujo->releer();
+                    else a.flujo->actualizarFilas(std::move(a.filas));
+                });
                 if (!yo) return;
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
-// The RPCs the embedded backend offers from the start: the numbering counters.
+// The RPCs the embedded backend offers from the start, one file per family; their
+// arguments are read through Parametros (sqlite_rpc_parametros.h).
 
 namespace qx {
 class SqliteBackend;
@@ -7,7 +8,13 @@ class SqliteBackend;
 
 namespace qx::sqlite {
 
-// Registers consumir_numero and consumir_numero_serie.
+// Registers every family below.
 void registrarRpcsIncorporadas(SqliteBackend &backend);
+
+void registrarRpcsNumeracion(SqliteBackend &backend);  // sqlite_rpc_numeracion.cpp
+void registrarRpcsCaja(SqliteBackend &backend);        // sqlite_rpc_caja.cpp
+// The VeriFactu chain's triggers and procedures (sqlite_rpc_verifactu.cpp).
+void registrarRpcsVerifactu(SqliteBackend &backend);
+void registrarRpcsStock(SqliteBackend &backend);       // sqlite_rpc_stock.cpp
 
 }  // namespace qx::sqlite

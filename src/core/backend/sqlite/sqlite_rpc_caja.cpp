@@ -18,67 +18,13 @@
 // take turns and the second sees what the first wrote.
 
 #include "core/backend/sqlite/sqlite_backend.h"
-#include "core/platform/clock.h"
-#include "core/util/fechas.h"
+#include "core/backend/sqlite/sqlite_rpc.h"
+#include "core/backend/sqlite/sqlite_rpc_parametros.h"
 #include "core/util/uuid.h"
 
 namespace qx::sqlite {
 
 namespace {
-
-const Json &parametro(const Json &params, const char *nombre) {
-    static const Json nulo;
-    if (!params.is_object()) return nulo;
-    auto it = params.find(nombre);
-    return it == params.end() ? nulo : *it;
-}
-
-[[noreturn]] void faltaParametro(const char *nombre) {
-    throw BackendError(codigos::noNulo, std::string("Falta el parámetro ") + nombre);
-}
-
-std::optional<std::string> textoOpcional(const Json &params, const char *nombre) {
-    const Json &v = parametro(params, nombre);
-    if (v.is_null()) return std::nullopt;
-    if (!v.is_string())
-        throw BackendError(codigos::valorInvalido, std::string("invalid input syntax for type text: ") + v.dump(),
-                           std::string("parámetro ") + nombre);
-    return v.get<std::string>();
-}
-
-std::optional<std::string> uuidOpcional(const Json &params, const char *nombre) {
-    auto id = textoOpcional(params, nombre);
-    if (id && !esUuid(*id))
-        throw BackendError(codigos::valorInvalido, "invalid input syntax for type uuid: \"" + *id + "\"");
-    if (id) *id = QString::fromStdString(*id).toLower().toStdString();
-    return id;
-}
-
-std::string uuid(const Json &params, const char *nombre) {
-    auto id = uuidOpcional(params, nombre);
-    if (!id) faltaParametro(nombre);
-    return *id;
-}
-
-// An instant given as ISO-8601 text, stored as UTC text; now when not given.
-std::string instante(const Json &params, const char *nombre) {
-    auto texto = textoOpcional(params, nombre);
-    if (!texto) return fechaIsoUtc(Clock::actual().now());
-    auto t = leerFechaIso(*texto);
-    if (!t)
-        throw BackendError(codigos::valorInvalido,
-                           "invalid input syntax for type timestamp with time zone: \"" + *texto + "\"");
-    return fechaIsoUtc(*t);
-}
-
-double numero(const Json &params, const char *nombre) {
-    const Json &v = parametro(params, nombre);
-    if (v.is_null()) return 0.0;
-    if (!v.is_number())
-        throw BackendError(codigos::valorInvalido,
-                           std::string("invalid input syntax for type double precision: ") + v.dump());
-    return v.get<double>();
-}
 
 Json cajaDe(SqliteBackend &b, const std::string &empresaId) {
     const Json filas = b.seleccionar(Query("cajas").eq("empresa_id", empresaId).limitTo(1));
@@ -93,12 +39,13 @@ Json columna(const Json &fila, const char *clave, Json porDefecto = Json()) {
 }
 
 Json abrirCaja(SqliteBackend &b, const Json &params, const std::string &) {
-    const std::string empresaId = uuid(params, "p_empresa_id");
-    const std::string turno = uuid(params, "p_caja_session_id");
-    const std::string abiertaEn = instante(params, "p_abierta_en");
-    const double efectivo = numero(params, "p_efectivo_inicial");
-    const auto operadorUid = uuidOpcional(params, "p_operador_uid");
-    const auto operadorNombre = textoOpcional(params, "p_operador_nombre");
+    const Parametros p(params);
+    const std::string empresaId = p.uuid("p_empresa_id");
+    const std::string turno = p.uuid("p_caja_session_id");
+    const std::string abiertaEn = p.instanteOAhora("p_abierta_en");
+    const double efectivo = p.numeroOpcional("p_efectivo_inicial", 0.0);
+    const auto operadorUid = p.uuidOpcional("p_operador_uid");
+    const auto operadorNombre = p.textoOpcional("p_operador_nombre");
 
     const Json caja = cajaDe(b, empresaId);
     if (abierta(caja)) {
@@ -130,12 +77,13 @@ Json abrirCaja(SqliteBackend &b, const Json &params, const std::string &) {
 }
 
 Json cerrarCaja(SqliteBackend &b, const Json &params, const std::string &) {
-    const std::string empresaId = uuid(params, "p_empresa_id");
-    const auto turno = uuidOpcional(params, "p_caja_session_id");
-    const std::string cierreId = uuidOpcional(params, "p_cierre_id").value_or(nuevoUuid());
-    const std::string cerradaEn = instante(params, "p_cerrada_en");
-    const auto cierreNombre = textoOpcional(params, "p_cierre_nombre");
-    const std::string tipo = textoOpcional(params, "p_tipo_cierre").value_or("turno");
+    const Parametros p(params);
+    const std::string empresaId = p.uuid("p_empresa_id");
+    const auto turno = p.uuidOpcional("p_caja_session_id");
+    const std::string cierreId = p.uuidOpcional("p_cierre_id").value_or(nuevoUuid());
+    const std::string cerradaEn = p.instanteOAhora("p_cerrada_en");
+    const auto cierreNombre = p.textoOpcional("p_cierre_nombre");
+    const std::string tipo = p.textoOpcional("p_tipo_cierre").value_or("turno");
 
     const Json caja = cajaDe(b, empresaId);
     const Json turnoCaja = caja.is_object() ? columna(caja, "caja_session_id") : Json();

@@ -2,50 +2,23 @@
 // engine's (backend/supabase/migrations):
 //   obtener_huella_anterior(p_empresa_id)  the latest record of the company's chain
 //   get_verifactu_certs(p_empresa_id)      the company's client certificate and key
-//   mover_stock(...)                       one product's stock change and its movement row
 // Each runs inside the RPC's immediate transaction.
 //
 // The chain itself grows by triggers on documentos and tickets, as in the hosted
 // engine: writing a fingerprint into a row writes the row's link in the same
 // statement, and a second record after the same fingerprint fails on the unique key
 // verifactu_cadena (empresa_id, huella_anterior), undoing the row's write with it.
+// Once a row has its fingerprint it is a tax record: other triggers refuse deleting it
+// and changing what the record covers (55000), as the hosted engine's do.
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/backend/sqlite/sqlite_db.h"
-#include "core/util/uuid.h"
+#include "core/backend/sqlite/sqlite_rpc.h"
+#include "core/backend/sqlite/sqlite_rpc_parametros.h"
 
 namespace qx::sqlite {
 
-void registrarRpcsStock(SqliteBackend &backend);  // below
-
 namespace {
-
-const Json &parametro(const Json &params, const char *nombre) {
-    static const Json nulo;
-    if (!params.is_object()) return nulo;
-    auto it = params.find(nombre);
-    return it == params.end() ? nulo : *it;
-}
-
-std::string texto(const Json &params, const char *nombre, bool obligatorio = true) {
-    const Json &v = parametro(params, nombre);
-    if (v.is_null()) {
-        if (!obligatorio) return {};
-        throw BackendError(codigos::noNulo, std::string("Falta el parámetro ") + nombre);
-    }
-    if (!v.is_string())
-        throw BackendError(codigos::valorInvalido,
-                           std::string("invalid input syntax for type text: ") + v.dump(),
-                           std::string("parámetro ") + nombre);
-    return v.get<std::string>();
-}
-
-std::string empresa(const Json &params) {
-    std::string id = texto(params, "p_empresa_id");
-    if (!esUuid(id))
-        throw BackendError(codigos::valorInvalido, "invalid input syntax for type uuid: \"" + id + "\"");
-    return id;
-}
 
 Json textoONulo(const Json &fila, const char *clave) {
     auto it = fila.find(clave);
@@ -86,7 +59,7 @@ Json ultimoRegistro(SqliteBackend &b, const std::string &empresaId) {
 }
 
 Json obtenerHuellaAnterior(SqliteBackend &b, const Json &params, const std::string &) {
-    const Json ultimo = ultimoRegistro(b, empresa(params));
+    const Json ultimo = ultimoRegistro(b, Parametros(params).uuid("p_empresa_id"));
     Json filas = Json::array();
     if (!ultimo.is_null()) filas.push_back(ultimo);
     return filas;
@@ -117,18 +90,59 @@ std::string disparadorCadena(const std::string &tabla, const std::string &column
            " AND c.huella_anterior = " + anterior + " AND c.huella = NEW.verifactu_huella); END;\n";
 }
 
-void instalarCadena(BaseDatos &db) {
+// The columns of a fingerprinted row that its record covers, as in the hosted engine's
+// trigger (backend/supabase/migrations/0007_registros_fiscales.sql).
+const std::vector<std::string> &columnasProtegidas(const std::string &tabla) {
+    static const std::vector<std::string> registro = {
+        "verifactu_huella",       "verifactu_huella_anterior", "verifactu_es_primera",      "verifactu_fecha_hora_gen",
+        "verifactu_huso_horario", "verifactu_tipo_factura",    "verifactu_es_rectificativa"};
+    auto con = [](std::vector<std::string> propias) {
+        propias.insert(propias.end(), registro.begin(), registro.end());
+        return propias;
+    };
+    static const std::vector<std::string> documentos =
+        con({"id", "empresa_id", "tipo", "numero", "fecha", "subtotal", "total_iva", "total", "lineas"});
+    static const std::vector<std::string> tickets = con({"id", "empresa_id", "numero", "fecha_hora", "total", "lineas"});
+    return tabla == "documentos" ? documentos : tickets;
+}
+
+// A fingerprinted row is a tax record: it is not deleted, and the values its record
+// covers do not change. RAISE answers "55000|text", which lanzarError turns into the
+// code and message PostgreSQL's trigger gives.
+std::string disparadoresRegistroFiscal(const Tabla &t) {
+    const std::string &tabla = t.nombre;
+    const std::string conHuella = "OLD.verifactu_huella IS NOT NULL AND OLD.verifactu_huella <> ''";
+    std::string cambia;
+    for (const auto &c : columnasProtegidas(tabla)) {
+        if (!t.columna(c)) continue;
+        cambia += (cambia.empty() ? "" : " OR ") + std::string("NEW.") + citar(c) + " IS NOT OLD." + citar(c);
+    }
+    if (cambia.empty()) cambia = "0";  // a partial schema (tests) without those columns
+    const std::string borrar = "_qx_vf_registro_" + tabla + "_del";
+    const std::string cambiar = "_qx_vf_registro_" + tabla + "_upd";
+    return "DROP TRIGGER IF EXISTS \"" + borrar + "\";\n"
+           "CREATE TRIGGER \"" + borrar + "\" BEFORE DELETE ON \"" + tabla + "\" WHEN " + conHuella +
+           " BEGIN SELECT RAISE(ABORT, '55000|No se puede borrar un registro con huella VeriFactu'); END;\n"
+           "DROP TRIGGER IF EXISTS \"" + cambiar + "\";\n"
+           "CREATE TRIGGER \"" + cambiar + "\" BEFORE UPDATE ON \"" + tabla + "\" WHEN " + conHuella + " AND (" +
+           cambia + ") BEGIN SELECT RAISE(ABORT, '55000|No se pueden cambiar los datos de un registro con huella"
+           " VeriFactu'); END;\n";
+}
+
+void instalarCadena(BaseDatos &db, const Esquema &esquema) {
     BaseDatos::Transaccion tx(db);
     for (bool alActualizar : {false, true}) {
         db.ejecutar(disparadorCadena("documentos", "fecha", alActualizar));
         db.ejecutar(disparadorCadena("tickets", "fecha_hora", alActualizar));
     }
+    db.ejecutar(disparadoresRegistroFiscal(*esquema.tabla("documentos")));
+    db.ejecutar(disparadoresRegistroFiscal(*esquema.tabla("tickets")));
     tx.confirmar();
 }
 
 Json getVerifactuCerts(SqliteBackend &b, const Json &params, const std::string &) {
     Query q("verifactu_certificados", "cert_pem, key_pem");
-    q.eq("empresa_id", empresa(params)).limitTo(1);
+    q.eq("empresa_id", Parametros(params).uuid("p_empresa_id")).limitTo(1);
     return b.seleccionar(q);
 }
 
@@ -139,77 +153,8 @@ void registrarRpcsVerifactu(SqliteBackend &backend) {
     // A database made from a partial schema (tests) may lack the tables of the chain.
     const auto &e = backend.esquema();
     if (e.tabla("verifactu_cadena") && e.tabla("documentos") && e.tabla("tickets") && e.tabla("config"))
-        instalarCadena(backend.baseDatos());
+        instalarCadena(backend.baseDatos(), e);
     backend.registrarRpc("get_verifactu_certs", getVerifactuCerts);
-    registrarRpcsStock(backend);
 }
-
-}  // namespace qx::sqlite
-
-// ---------------------------------------------------------------- stock
-
-namespace qx::sqlite {
-
-namespace {
-
-// One product's stock change with its movement row, in the RPC's transaction: a sale
-// lowers the stock (never below zero), a return (p_restaurar) raises it, and
-// p_stock_nuevo sets it (restocking, of any product of the company; the movement is
-// the difference from the stock found). Returns [{stock_antes, stock_despues}], or []
-// when the product is not the company's or (sales and returns) does not control stock.
-Json moverStock(SqliteBackend &b, const Json &params, const std::string &) {
-    const std::string empresaId = empresa(params);
-    const std::string producto = texto(params, "p_producto_id");
-    const Json &nuevoJson = parametro(params, "p_stock_nuevo");
-    const bool fijar = !nuevoJson.is_null();
-    if (fijar && !nuevoJson.is_number())
-        throw BackendError(codigos::valorInvalido,
-                           "invalid input syntax for type double precision: " + nuevoJson.dump());
-    const Json &cantidadJson = parametro(params, "p_cantidad");
-    if (!fijar && !cantidadJson.is_number()) throw BackendError(codigos::noNulo, "Falta el parámetro p_cantidad");
-    const bool restaurar = parametro(params, "p_restaurar") == Json(true);
-    if (!esUuid(producto)) return Json::array();
-
-    Query donde("productos", "stock_actual, control_stock");
-    donde.eq("id", producto).eq("empresa_id", empresaId);
-    const Json filas = b.seleccionar(donde);
-    if (filas.empty() || (!fijar && filas.at(0).value("control_stock", Json()) != Json(true))) return Json::array();
-    const Json &actual = filas.at(0).at("stock_actual");
-    const double antes = actual.is_number() ? actual.get<double>() : 0.0;
-    double despues = 0;
-    double cantidad = 0;
-    if (fijar) {
-        despues = nuevoJson.get<double>();
-        cantidad = despues - antes;
-    } else {
-        cantidad = cantidadJson.get<double>();
-        despues = restaurar ? antes + cantidad : antes - cantidad;
-        if (!restaurar && despues < 0) despues = 0;
-    }
-    Json valores = Json::object();
-    valores["stock_actual"] = despues;
-    b.actualizar(donde, valores, false);
-
-    Json mov = Json::object();
-    mov["id"] = nuevoUuid();
-    mov["empresa_id"] = empresaId;
-    mov["producto_id"] = producto;
-    mov["tipo"] = fijar ? "reposicion" : restaurar ? "rectificativa" : "venta";
-    mov["cantidad"] = cantidad;
-    mov["stock_antes"] = antes;
-    mov["stock_despues"] = despues;
-    b.insertar("stock_movimientos", mov, false);
-
-    Json fila = Json::object();
-    fila["stock_antes"] = antes;
-    fila["stock_despues"] = despues;
-    Json out = Json::array();
-    out.push_back(fila);
-    return out;
-}
-
-}  // namespace
-
-void registrarRpcsStock(SqliteBackend &backend) { backend.registrarRpc("mover_stock", moverStock); }
 
 }  // namespace qx::sqlite

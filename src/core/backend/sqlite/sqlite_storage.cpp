@@ -71,6 +71,7 @@ QString SqliteStorage::resolver(const std::string &bucket, const std::string &ru
     if (!nombreBucket.match(b).hasMatch()) rutaNoValida();
     if (ruta.find('\0') != std::string::npos) rutaNoValida();
     const QString r = QString::fromUtf8(ruta.data(), static_cast<qsizetype>(ruta.size()));
+    if (r.toUtf8() != QByteArray::fromStdString(ruta)) rutaNoValida();  // not UTF-8
     // Checked as text first: nothing is created for a path that is refused.
     const QStringList segmentos = r.split(QLatin1Char('/'));
     for (const auto &s : segmentos)
@@ -79,15 +80,22 @@ QString SqliteStorage::resolver(const std::string &bucket, const std::string &ru
     const QString raiz = QDir(QString::fromStdString(carpeta_)).absoluteFilePath(QStringLiteral("storage/") + b);
     const QString archivo = raiz + QLatin1Char('/') + r;
     const QString carpetaArchivo = QFileInfo(archivo).path();
-    if (crearCarpetas && !QDir().mkpath(carpetaArchivo))
-        throw BackendError("500", "No se pudo crear la carpeta del archivo");
 
-    // And again on disk, after links are followed: the file must stay inside its bucket.
-    const QString raizCanonica = QFileInfo(raiz).canonicalFilePath();
-    if (raizCanonica.isEmpty()) return archivo;  // nothing stored yet: the text check suffices
-    const QFileInfo info(archivo);
-    const QString destino = info.exists() ? info.canonicalFilePath() : ancestroCanonico(carpetaArchivo);
-    if (!dentroDe(destino, raizCanonica) || (info.exists() && destino == raizCanonica)) rutaNoValida();
+    // Then on disk, after links are followed: the file must stay inside its bucket. The
+    // deepest folder that exists is checked before any folder is made, so a link inside
+    // the bucket never gets folders made where it points; and everything again after.
+    auto comprobarEnDisco = [&] {
+        const QString raizCanonica = QFileInfo(raiz).canonicalFilePath();
+        if (raizCanonica.isEmpty()) return;  // nothing stored yet: the text check suffices
+        const QFileInfo info(archivo);
+        const QString destino = info.exists() ? info.canonicalFilePath() : ancestroCanonico(carpetaArchivo);
+        if (!dentroDe(destino, raizCanonica) || (info.exists() && destino == raizCanonica)) rutaNoValida();
+    };
+    comprobarEnDisco();
+    if (crearCarpetas) {
+        if (!QDir().mkpath(carpetaArchivo)) throw BackendError("500", "No se pudo crear la carpeta del archivo");
+        comprobarEnDisco();
+    }
     return archivo;
 }
 

@@ -1,0 +1,95 @@
+#include "core/backend/sqlite/sqlite_rpc_parametros.h"
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/platform/clock.h"
+#include "core/util/fechas.h"
+#include "core/util/uuid.h"
+
+#include <QString>
+
+namespace qx::sqlite {
+
+void Parametros::falta(const char *nombre) {
+    throw BackendError(codigos::noNulo, std::string("Falta el parámetro ") + nombre);
+}
+
+const Json &Parametros::valor(const char *nombre) const {
+    static const Json nulo;
+    if (!params_.is_object()) return nulo;
+    auto it = params_.find(nombre);
+    return it == params_.end() ? nulo : *it;
+}
+
+std::optional<std::string> Parametros::textoOpcional(const char *nombre) const {
+    const Json &v = valor(nombre);
+    if (v.is_null()) return std::nullopt;
+    if (!v.is_string())
+        throw BackendError(codigos::valorInvalido, std::string("invalid input syntax for type text: ") + v.dump(),
+                           std::string("parámetro ") + nombre);
+    comprobarUtf8(v.get_ref<const std::string &>(), std::string("parámetro ") + nombre);
+    return v.get<std::string>();
+}
+
+std::string Parametros::texto(const char *nombre) const {
+    auto t = textoOpcional(nombre);
+    if (!t) falta(nombre);
+    return *t;
+}
+
+std::optional<std::string> Parametros::uuidOpcional(const char *nombre) const {
+    auto id = textoOpcional(nombre);
+    if (id && !esUuid(*id))
+        throw BackendError(codigos::valorInvalido, "invalid input syntax for type uuid: \"" + *id + "\"",
+                           std::string("parámetro ") + nombre);
+    if (id) *id = QString::fromStdString(*id).toLower().toStdString();
+    return id;
+}
+
+std::string Parametros::uuid(const char *nombre) const {
+    auto id = uuidOpcional(nombre);
+    if (!id) falta(nombre);
+    return *id;
+}
+
+double Parametros::numeroOpcional(const char *nombre, double porDefecto) const {
+    const Json &v = valor(nombre);
+    if (v.is_null()) return porDefecto;
+    if (!v.is_number())
+        throw BackendError(codigos::valorInvalido,
+                           std::string("invalid input syntax for type double precision: ") + v.dump(),
+                           std::string("parámetro ") + nombre);
+    return v.get<double>();
+}
+
+double Parametros::numero(const char *nombre) const {
+    if (!tiene(nombre)) falta(nombre);
+    return numeroOpcional(nombre, 0.0);
+}
+
+bool Parametros::booleanoOpcional(const char *nombre, bool porDefecto) const {
+    const Json &v = valor(nombre);
+    if (v.is_null()) return porDefecto;
+    if (!v.is_boolean())
+        throw BackendError(codigos::valorInvalido, std::string("invalid input syntax for type boolean: ") + v.dump(),
+                           std::string("parámetro ") + nombre);
+    return v.get<bool>();
+}
+
+std::string Parametros::instanteOAhora(const char *nombre) const {
+    auto texto = textoOpcional(nombre);
+    if (!texto) return fechaIsoUtc(Clock::actual().now());
+    auto t = leerFechaIso(*texto);
+    if (!t)
+        throw BackendError("22007", "invalid input syntax for type timestamp with time zone: \"" + *texto + "\"",
+                           std::string("parámetro ") + nombre);
+    return fechaIsoUtc(*t);
+}
+
+void marcarActualizado(const SqliteBackend &b, const std::string &tabla, Json &valores) {
+    const Tabla *t = b.esquema().tabla(tabla);
+    const Columna *c = t ? t->columna("updated_at") : nullptr;
+    if (c && c->tipo == TipoColumna::Instante)
+        valores["updated_at"] = Clock::actual().now().toString(Qt::ISODateWithMs).toStdString();
+}
+
+}  // namespace qx::sqlite

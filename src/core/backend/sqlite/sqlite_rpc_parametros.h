@@ -1,0 +1,49 @@
+#pragma once
+// The one reader of the embedded engine's procedure arguments. A procedure's parameters
+// come as one JSON object, as PostgREST passes them; each is read as the type the
+// hosted function declares, with the errors PostgreSQL gives: a missing required
+// parameter 23502 "Falta el parámetro <nombre>", a value of the wrong type 22P02 (22007
+// for an instant), a text that is not UTF-8 22021.
+
+#include "core/backend/sqlite/sqlite_db.h"
+
+#include <optional>
+#include <string>
+
+namespace qx {
+class SqliteBackend;
+}
+
+namespace qx::sqlite {
+
+class Parametros {
+public:
+    explicit Parametros(const Json &params) : params_(params) {}
+
+    // The raw value (null when absent).
+    const Json &valor(const char *nombre) const;
+    bool tiene(const char *nombre) const { return !valor(nombre).is_null(); }
+
+    std::string texto(const char *nombre) const;
+    std::optional<std::string> textoOpcional(const char *nombre) const;
+    // A uuid in its canonical lower-case form.
+    std::string uuid(const char *nombre) const;
+    std::optional<std::string> uuidOpcional(const char *nombre) const;
+    double numero(const char *nombre) const;
+    double numeroOpcional(const char *nombre, double porDefecto) const;
+    bool booleanoOpcional(const char *nombre, bool porDefecto) const;
+    // An instant as its stored UTC text ("yyyy-MM-ddTHH:mm:ss.zzzZ"); now (from the
+    // injectable clock) when not given.
+    std::string instanteOAhora(const char *nombre) const;
+
+    [[noreturn]] static void falta(const char *nombre);
+
+private:
+    const Json &params_;
+};
+
+// The row's "updated_at", when the table keeps one, follows every change a procedure
+// makes.
+void marcarActualizado(const SqliteBackend &b, const std::string &tabla, Json &valores);
+
+}  // namespace qx::sqlite

@@ -1,0 +1,72 @@
+// The stock RPC of the embedded backend, with the same contract as the hosted engine's
+// (backend/supabase/migrations/0005_verifactu_stock.sql):
+//   mover_stock(p_empresa_id, p_producto_id, p_cantidad, p_restaurar, p_stock_nuevo)
+// It runs inside the RPC's immediate transaction.
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/backend/sqlite/sqlite_rpc.h"
+#include "core/backend/sqlite/sqlite_rpc_parametros.h"
+#include "core/util/uuid.h"
+
+namespace qx::sqlite {
+
+namespace {
+
+// One product's stock change with its movement row, in the RPC's transaction: a sale
+// lowers the stock (never below zero), a return (p_restaurar) raises it, and
+// p_stock_nuevo sets it (restocking, of any product of the company; the movement is
+// the difference from the stock found). Returns [{stock_antes, stock_despues}], or []
+// when the product is not the company's or (sales and returns) does not control stock.
+Json moverStock(SqliteBackend &b, const Json &params, const std::string &) {
+    const Parametros p(params);
+    const std::string empresaId = p.uuid("p_empresa_id");
+    const std::string producto = p.texto("p_producto_id");
+    const bool fijar = p.tiene("p_stock_nuevo");
+    const double nuevo = fijar ? p.numero("p_stock_nuevo") : 0.0;
+    const double pedida = fijar ? 0.0 : p.numero("p_cantidad");
+    const bool restaurar = p.booleanoOpcional("p_restaurar", false);
+    if (!esUuid(producto)) return Json::array();
+
+    Query donde("productos", "stock_actual, control_stock");
+    donde.eq("id", producto).eq("empresa_id", empresaId);
+    const Json filas = b.seleccionar(donde);
+    if (filas.empty() || (!fijar && filas.at(0).value("control_stock", Json()) != Json(true)))
+        return Json::array();
+    const Json &actual = filas.at(0).at("stock_actual");
+    const double antes = actual.is_number() ? actual.get<double>() : 0.0;
+    double despues = 0;
+    double cantidad = pedida;
+    if (fijar) {
+        despues = nuevo;
+        cantidad = despues - antes;
+    } else {
+        despues = restaurar ? antes + cantidad : antes - cantidad;
+        if (!restaurar && despues < 0) despues = 0;
+    }
+    Json valores = Json::object();
+    valores["stock_actual"] = despues;
+    b.actualizar(donde, valores, false);
+
+    Json mov = Json::object();
+    mov["id"] = nuevoUuid();
+    mov["empresa_id"] = empresaId;
+    mov["producto_id"] = producto;
+    mov["tipo"] = fijar ? "reposicion" : restaurar ? "rectificativa" : "venta";
+    mov["cantidad"] = cantidad;
+    mov["stock_antes"] = antes;
+    mov["stock_despues"] = despues;
+    b.insertar("stock_movimientos", mov, false);
+
+    Json fila = Json::object();
+    fila["stock_antes"] = antes;
+    fila["stock_despues"] = despues;
+    Json out = Json::array();
+    out.push_back(fila);
+    return out;
+}
+
+}  // namespace
+
+void registrarRpcsStock(SqliteBackend &backend) { backend.registrarRpc("mover_stock", moverStock); }
+
+}  // namespace qx::sqlite
