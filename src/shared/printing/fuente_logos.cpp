@@ -127,7 +127,9 @@ QCoro::Task<QImage> LogosAlmacen::obtener(QString direccion) {
     const QUrl url(clave, QUrl::StrictMode);
     QImage img;
     if (admite(url)) {
-        const QByteArray datos = url.isLocalFile() ? leerLocal(url) : co_await descargar(url);
+        QByteArray datos;
+        if (url.isLocalFile()) datos = leerLocal(url);
+        else datos = co_await descargar(url);  // not inside ?: (g++ 12 miscompiles co_await there)
         if (!datos.isEmpty()) img = decodificarImagen(datos);
     }
     if (img.isNull()) fallos_[clave] = std::chrono::steady_clock::now();

@@ -243,7 +243,8 @@ public:
         const double n = double(modulos_.size());
         const double m = usado_ / n;
         const double x0 = xAlineado(area, usado_, a_);
-        // One path of horizontal runs of dark modules: no seams between neighbours.
+        // One outline of the dark modules (runs merged, then united): no inner edges
+        // for a rasteriser to leave hairline seams along.
         QPainterPath camino;
         for (size_t f = 0; f < modulos_.size(); ++f) {
             const auto &fila = modulos_[f];
@@ -261,7 +262,7 @@ public:
         pintor.save();
         pintor.setRenderHint(QPainter::Antialiasing, false);
         camino.setFillRule(Qt::WindingFill);
-        pintor.fillPath(camino, Qt::black);
+        pintor.fillPath(camino.simplified(), Qt::black);
         pintor.restore();
     }
 
