@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPdfWriter>
 #include <QRawFont>
 
@@ -240,29 +239,20 @@ public:
         return usado_;
     }
     void pintar(QPainter &pintor, const QRectF &area) const override {
-        const double n = double(modulos_.size());
-        const double m = usado_ / n;
+        const int n = int(modulos_.size());
         const double x0 = xAlineado(area, usado_, a_);
-        // One outline of the dark modules (runs merged, then united): no inner edges
-        // for a rasteriser to leave hairline seams along.
-        QPainterPath camino;
-        for (size_t f = 0; f < modulos_.size(); ++f) {
-            const auto &fila = modulos_[f];
-            for (size_t c = 0; c < fila.size();) {
-                if (!fila[c]) {
-                    ++c;
-                    continue;
-                }
-                size_t fin = c;
-                while (fin < fila.size() && fila[fin]) ++fin;
-                camino.addRect(QRectF(x0 + double(c) * m, area.top() + double(f) * m, double(fin - c) * m, m));
-                c = fin;
-            }
-        }
+        // One pixel per module, scaled up without smoothing: the page holds a 1-bit image
+        // that every viewer and printer draws with sharp module edges and no seams.
+        QImage img(n, n, QImage::Format_Mono);
+        img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        img.fill(0);
+        for (size_t f = 0; f < modulos_.size(); ++f)
+            for (size_t c = 0; c < modulos_[f].size(); ++c)
+                if (modulos_[f][c]) img.setPixel(int(c), int(f), 1);
         pintor.save();
+        pintor.setRenderHint(QPainter::SmoothPixmapTransform, false);
         pintor.setRenderHint(QPainter::Antialiasing, false);
-        camino.setFillRule(Qt::WindingFill);
-        pintor.fillPath(camino.simplified(), Qt::black);
+        pintor.drawImage(QRectF(x0, area.top(), usado_, usado_), img);
         pintor.restore();
     }
 
