@@ -3,6 +3,7 @@
 #include "core/platform/fuentes.h"
 
 #include <QBuffer>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
@@ -273,10 +274,16 @@ QFont fuenteImpresa(const QString &familia, double puntos, int peso) {
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(true);
     if (!comprobadas.count({familia, peso})) {
-        if (!registrarFuentes().contains(familia))
-            throw std::runtime_error(("No se encuentra la fuente " + familia).toStdString());
+        // The family must be one of the bundled files, in exactly that weight: no other
+        // typeface and no synthesised bold.
+        bool hay = registrarFuentes().contains(familia);
+        bool conPeso = false;
+        if (hay)
+            for (const QString &estilo : QFontDatabase::styles(familia))
+                if (QFontDatabase::weight(familia, estilo) == peso && !QFontDatabase::italic(familia, estilo))
+                    conPeso = true;
         const QRawFont raw = QRawFont::fromFont(f);
-        if (!raw.isValid() || raw.familyName() != familia || raw.weight() != peso)
+        if (!hay || !conPeso || !raw.isValid() || raw.familyName() != familia)
             throw std::runtime_error(
                 QStringLiteral("No se encuentra la fuente %1 de peso %2").arg(familia).arg(peso).toStdString());
         comprobadas.insert({familia, peso});
