@@ -35,11 +35,15 @@ const QPaintDevice &dispositivoMedida() {
 // The painter's unit is one point whatever the device; a font's point size is turned
 // into device pixels by the device's resolution, so it is scaled back here.
 void usarFuente(QPainter &pintor, const Estilo &estilo) {
-    QFont f = estilo.fuente;
-    const double dpi = pintor.device() ? pintor.device()->logicalDpiY() : 72.0;
-    f.setPointSizeF(estilo.fuente.pointSizeF() * 72.0 / dpi);
-    pintor.setFont(f);
-    pintor.setPen(estilo.color);
+    const int dpi = pintor.device() ? pintor.device()->logicalDpiY() : 72;
+    if (dpi == 72) {
+        pintor.setFont(estilo.fuente);
+    } else {
+        QFont f = estilo.fuente;
+        f.setPointSizeF(estilo.fuente.pointSizeF() * 72.0 / dpi);
+        pintor.setFont(f);
+    }
+    if (pintor.pen().color() != estilo.color) pintor.setPen(estilo.color);
 }
 
 double xAlineado(const QRectF &area, double ancho, Alineacion a) {
@@ -72,6 +76,12 @@ struct Renglones {
             anchos.push_back(fm.horizontalAdvance(l));
         };
         for (const QString &parrafo : texto.split(QLatin1Char('\n'))) {
+            const double entero = fm.horizontalAdvance(parrafo);
+            if (entero <= ancho) {  // the usual case: the whole paragraph fits
+                lineas.push_back(parrafo);
+                anchos.push_back(entero);
+                continue;
+            }
             QString actual;
             for (const QString &palabra : parrafo.split(QLatin1Char(' '))) {
                 const QString prueba = actual.isEmpty() ? palabra : actual + QLatin1Char(' ') + palabra;
