@@ -8,19 +8,25 @@
 
 namespace qx {
 
+
 QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresion documento) {
     if (!documento.modelo || documento.modelo->paginas() < 1) co_return false;
     auto impresora = std::make_shared<QPrinter>(QPrinter::HighResolution);
     impresora->setDocName(nombreTrabajoSeguro(trabajo));
     impresora->setPageSize(QPageSize(documento.modelo->tamanoPagina(0), QPageSize::Point, QString(),
                                      QPageSize::ExactMatch));
-    QPointer<QPrintDialog> dialogo = new QPrintDialog(impresora.get(), padre_.data());
+    auto *dialogo = new QPrintDialog(impresora.get(), padre_.data());
     dialogo->setObjectName(QStringLiteral("dialogoImpresion"));
     dialogo->setWindowTitle(QStringLiteral("Imprimir"));
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
+    auto espera = std::make_unique<detalle::EsperaDialogo>(dialogo);
+    int resultado = QDialog::Rejected;
+    auto respuesta = [&](int r) { resultado = r; };
+    QObject::connect(espera.get(), &detalle::EsperaDialogo::respuesta, espera.get(), respuesta);
     dialogo->open();
-    const int resultado = co_await qCoro(dialogo.data(), &QDialog::finished);
+    if (!espera->respondida()) co_await qCoro(espera.get(), &detalle::EsperaDialogo::respuesta);
     if (resultado != QDialog::Accepted) co_return false;
+    // The laid-out pages themselves are painted on the chosen printer.
     co_return pintarEn(*impresora, *documento.modelo);
 }
 
