@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks (not part of the test run).
+# Builds and runs the benchmarks (not part of the test run): the embedded backend against
+# raw SQLite, and the printing engine against a bare QPdfWriter page.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUEXAL_BUILD_DIR:-$raiz/build}
 bash "$raiz/scripts/install-deps.sh"
 bash "$raiz/scripts/build.sh" --target quexal_bench
-QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/quexal_bench" "$@"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+"$build/bench/quexal_bench" "$@"
+for b in "$build"/bench/quexal_bench_*; do
+  [ -x "$b" ] && "$b"
+done

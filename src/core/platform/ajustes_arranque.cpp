@@ -22,6 +22,7 @@ const Clave kClaves[] = {
     {"web/pie", "QUEXAL_WEB_PIE", &AjustesArranque::webPie},
     {"web/registro", "QUEXAL_WEB_REGISTRO", &AjustesArranque::webRegistro},
     {"actualizacion/editor", "QUEXAL_EDITOR_INSTALADOR", &AjustesArranque::editorInstalador},
+    {"verifactu/validacion_qr", "QUEXAL_VERIFACTU_QR", &AjustesArranque::verifactuQr},
 };
 }  // namespace
 

@@ -12,6 +12,8 @@
 //   [web]          pie               QUEXAL_WEB_PIE          web address printed in footers
 //                  registro          QUEXAL_WEB_REGISTRO     the maker's registration page
 //   [actualizacion] editor           QUEXAL_EDITOR_INSTALADOR expected installer publisher
+//   [verifactu]    validacion_qr     QUEXAL_VERIFACTU_QR     the tax agency's QR address
+//                                                            (empty: its production one)
 // Without a backend address and key the embedded backend runs.
 
 #include <QProcessEnvironment>
@@ -28,6 +30,7 @@ struct AjustesArranque {
     QString webPie;
     QString webRegistro;
     QString editorInstalador;
+    QString verifactuQr;
 
     bool usaSupabase() const { return !supabaseUrl.isEmpty() && !supabaseClave.isEmpty(); }
 

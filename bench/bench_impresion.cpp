@@ -1,0 +1,109 @@
+// Laying out and writing a 40-line receipt with the block engine, against a bare
+// QPdfWriter page painting the same texts with the same fonts at fixed places. Prints
+// both times and their ratio (goal: at most 1.5).
+
+#include "core/platform/fuentes.h"
+#include "shared/printing/maquetacion.h"
+#include "shared/printing/ticket_printer.h"
+#include "support/soporte.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace qx::impresion;
+
+namespace {
+
+struct Renglon {
+    QString nombre, cantidad, precio, total;
+};
+
+std::vector<Renglon> renglones() {
+    std::vector<Renglon> r;
+    for (int i = 0; i < 40; ++i) {
+        const double precio = 1.25 + i * 0.5;
+        const double cantidad = 1 + i % 3;
+        r.push_back({QStringLiteral("Artículo número %1").arg(i + 1), qx::TicketPrinter::cantidad(cantidad),
+                     qx::TicketPrinter::dinero(precio), qx::TicketPrinter::dinero(precio * cantidad)});
+    }
+    return r;
+}
+
+QByteArray conMotor(const std::vector<Renglon> &rs, const Estilo &normal, const Estilo &negrita) {
+    std::vector<BloquePtr> v;
+    for (const auto &r : rs) {
+        v.push_back(fila({Celda{5, r.nombre, negrita, Alineacion::Izquierda},
+                          Celda{2, r.cantidad, normal, Alineacion::Centro},
+                          Celda{3, r.precio, normal, Alineacion::Derecha},
+                          Celda{3, r.total, negrita, Alineacion::Derecha}}));
+        v.push_back(hueco(3.5));
+    }
+    return Maqueta(std::move(v), std::make_shared<PoliticaRollo>()).pdf();
+}
+
+QByteArray aMano(const std::vector<Renglon> &rs, const QFont &normal, const QFont &negrita) {
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    QPdfWriter w(&b);
+    w.setResolution(72);
+    w.setPageSize(QPageSize(QSizeF(PoliticaRollo::kAncho, 40 * 15.5 + 22.7), QPageSize::Point, {}, QPageSize::ExactMatch));
+    w.setPageMargins(QMarginsF());
+    QPainter p(&w);
+    double y = 11.3 + 9;
+    for (const auto &r : rs) {
+        p.setFont(negrita);
+        p.drawText(QPointF(5.7, y), r.nombre);
+        p.drawText(QPointF(170, y), r.total);
+        p.setFont(normal);
+        p.drawText(QPointF(80, y), r.cantidad);
+        p.drawText(QPointF(110, y), r.precio);
+        y += 15.5;
+    }
+    p.end();
+    return bytes;
+}
+
+double mediana(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+double ms(const std::function<void()> &trabajo) {
+    QElapsedTimer r;
+    r.start();
+    trabajo();
+    return double(r.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    qx::registrarFuentes();
+    const Estilo normal{fuenteImpresa(qx::familias::nunito, 8.5, 400)};
+    const Estilo negrita{fuenteImpresa(qx::familias::nunito, 8.5, 700)};
+    const auto rs = renglones();
+    // Warm-up: font files opened, glyph caches filled, for both alike.
+    conMotor(rs, normal, negrita);
+    aMano(rs, normal.fuente, negrita.fuente);
+    // Taken in turns, so that a busy moment of the machine weighs on both alike.
+    std::vector<double> tMotor, tMano;
+    for (int i = 0; i < 150; ++i) {
+        tMotor.push_back(ms([&] { conMotor(rs, normal, negrita); }));
+        tMano.push_back(ms([&] { aMano(rs, normal.fuente, negrita.fuente); }));
+    }
+    const double motor = mediana(tMotor);
+    const double mano = mediana(tMano);
+    std::printf("%-52s motor %9.3f ms  QPdfWriter directo %9.3f ms  proporción %6.2f\n",
+                "recibo de 40 renglones (maquetar y escribir el PDF)", motor, mano, motor / mano);
+    return 0;
+}

@@ -1,0 +1,140 @@
+#include "shared/printing/fuente_logos.h"
+
+#include "core/backend/backend.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroNetworkReply>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace qx {
+
+namespace {
+const char *const kSonda = "quexal-logo-sonda/x.png";
+}
+
+QImage decodificarImagen(const QByteArray &datos) {
+    QBuffer buffer;
+    buffer.setData(datos);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader lector(&buffer);
+    lector.setDecideFormatFromContent(true);
+    lector.setAllocationLimit(64);  // megabytes of decoded pixels
+    static const QList<QByteArray> admitidos{"png", "jpeg", "jpg", "gif", "bmp", "webp"};
+    if (!admitidos.contains(lector.format().toLower())) return {};
+    QImage img = lector.read();
+    return img;
+}
+
+LogosAlmacen::LogosAlmacen(QUrl prefijo, QString carpeta, Limites limites)
+    : prefijo_(std::move(prefijo)), carpeta_(std::move(carpeta)), limites_(limites) {}
+
+LogosAlmacen::~LogosAlmacen() = default;
+
+std::unique_ptr<LogosAlmacen> LogosAlmacen::remotos(QUrl prefijo, Limites limites) {
+    if (prefijo.scheme() != QLatin1String("https") || prefijo.host().isEmpty()) prefijo = QUrl();
+    return std::unique_ptr<LogosAlmacen>(new LogosAlmacen(std::move(prefijo), {}, limites));
+}
+
+std::unique_ptr<LogosAlmacen> LogosAlmacen::locales(QDir carpeta, Limites limites) {
+    const QString canonica = QFileInfo(carpeta.absolutePath()).canonicalFilePath();
+    return std::unique_ptr<LogosAlmacen>(new LogosAlmacen({}, canonica, limites));
+}
+
+std::unique_ptr<LogosAlmacen> LogosAlmacen::paraBackend(const Backend &backend, Limites limites) {
+    // The storage's root: the public address of a probe object without its bucket and path.
+    QString sonda;
+    try {
+        sonda = QString::fromStdString(backend.publicUrl("quexal-logo-sonda", "x.png"));
+    } catch (...) {
+    }
+    const QUrl url(sonda);
+    if (url.isLocalFile()) {
+        QString ruta = url.toLocalFile();
+        ruta.chop(QByteArray(kSonda).size());
+        QDir carpeta(ruta);
+        carpeta.mkpath(QStringLiteral("."));
+        return locales(carpeta, limites);
+    }
+    QUrl prefijo = url;
+    QString camino = url.path(QUrl::FullyEncoded);
+    if (camino.endsWith(QLatin1String(kSonda))) camino.chop(QByteArray(kSonda).size());
+    else camino = QStringLiteral("/");
+    prefijo.setPath(camino, QUrl::StrictMode);
+    prefijo.setQuery(QString());
+    prefijo.setFragment(QString());
+    return remotos(prefijo, limites);
+}
+
+bool LogosAlmacen::admite(const QUrl &d) const {
+    if (!d.isValid() || !d.userInfo().isEmpty() || d.hasFragment()) return false;
+    if (!carpeta_.isEmpty()) {
+        if (!d.isLocalFile() || !d.host().isEmpty()) return false;
+        const QString archivo = QFileInfo(d.toLocalFile()).canonicalFilePath();
+        return !archivo.isEmpty() && archivo.startsWith(carpeta_ + QLatin1Char('/'));
+    }
+    if (prefijo_.isEmpty() || d.scheme() != QLatin1String("https")) return false;
+    if (d.host().compare(prefijo_.host(), Qt::CaseInsensitive) != 0 || d.port(443) != prefijo_.port(443))
+        return false;
+    const QString camino = d.path(QUrl::FullyEncoded);
+    // No ".." or "." segment may climb out of the storage path.
+    if (camino.contains(QLatin1String("/../")) || camino.contains(QLatin1String("/./")) ||
+        camino.endsWith(QLatin1String("/..")) || camino.contains(QLatin1String("%2e"), Qt::CaseInsensitive) ||
+        camino.contains(QLatin1String("%2f"), Qt::CaseInsensitive))
+        return false;
+    return camino.startsWith(prefijo_.path(QUrl::FullyEncoded));
+}
+
+QByteArray LogosAlmacen::leerLocal(const QUrl &d) const {
+    QFile archivo(QFileInfo(d.toLocalFile()).canonicalFilePath());
+    if (!archivo.open(QIODevice::ReadOnly) || archivo.size() > limites_.bytes) return {};
+    return archivo.read(limites_.bytes + 1);
+}
+
+QCoro::Task<QByteArray> LogosAlmacen::descargar(QUrl direccion) {
+    if (!red_) red_ = std::make_unique<QNetworkAccessManager>();
+    QNetworkRequest peticion(direccion);
+    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    peticion.setTransferTimeout(int(limites_.tiempo.count()));
+    QPointer<QNetworkReply> respuesta = red_->get(peticion);
+    const qint64 tope = limites_.bytes;
+    QObject::connect(respuesta.data(), &QNetworkReply::downloadProgress, respuesta.data(),
+                     [r = respuesta, tope](qint64 recibidos, qint64 total) {
+                         if (r && (recibidos > tope || total > tope)) r->abort();
+                     });
+    co_await respuesta.data();
+    QByteArray datos;
+    if (respuesta && respuesta->error() == QNetworkReply::NoError &&
+        respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+        datos = respuesta->read(tope + 1);
+    if (respuesta) respuesta->deleteLater();
+    if (datos.size() > tope) datos.clear();
+    co_return datos;
+}
+
+QCoro::Task<QImage> LogosAlmacen::obtener(QString direccion) {
+    const QString clave = direccion.trimmed();
+    if (auto it = cache_.find(clave); it != cache_.end()) co_return it->second;
+    if (auto it = fallos_.find(clave); it != fallos_.end()) {
+        if (std::chrono::steady_clock::now() - it->second < limites_.reintentoTrasFallo) co_return QImage();
+        fallos_.erase(it);
+    }
+    const QUrl url(clave, QUrl::StrictMode);
+    QImage img;
+    if (admite(url)) {
+        QByteArray datos;
+        if (url.isLocalFile()) datos = leerLocal(url);
+        else datos = co_await descargar(url);  // not inside ?: (g++ 12 miscompiles co_await there)
+        if (!datos.isEmpty()) img = decodificarImagen(datos);
+    }
+    if (img.isNull()) fallos_[clave] = std::chrono::steady_clock::now();
+    else cache_[clave] = img;
+    co_return img;
+}
+
+}  // namespace qx

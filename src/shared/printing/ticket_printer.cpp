@@ -1,0 +1,326 @@
+#include "shared/printing/ticket_printer.h"
+
+#include "core/platform/fuentes.h"
+#include "core/util/dinero.h"
+#include "shared/services/verifactu/verifactu_qr.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <map>
+
+namespace qx {
+
+using namespace impresion;
+
+namespace {
+
+const QColor kGris(0xBD, 0xBD, 0xBD);
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+bool conTexto(const std::optional<std::string> &s) { return s && !s->empty(); }
+
+// The roll's text styles: Nunito Regular, Bold and ExtraBold. Building them checks that
+// the bundled files are there; a missing one fails the printout.
+struct Estilos {
+    Estilo normal, negrita, titulo, total, pequeno, diminuto, estrellas, pancarta;
+    Estilos() {
+        const QString &n = familias::nunito;
+        normal = {fuenteImpresa(n, 8.5, 400)};
+        negrita = {fuenteImpresa(n, 8.5, 700)};
+        titulo = {fuenteImpresa(n, 14, 800)};
+        total = {fuenteImpresa(n, 12, 800)};
+        pequeno = {fuenteImpresa(n, 7.5, 400)};
+        diminuto = {fuenteImpresa(n, 7, 400)};
+        estrellas = {fuenteImpresa(n, 9, 700)};
+        pancarta = {fuenteImpresa(n, 20, 800)};
+    }
+};
+
+struct Bloques {
+    std::vector<BloquePtr> v;
+    Bloques &operator<<(BloquePtr b) {
+        v.push_back(std::move(b));
+        return *this;
+    }
+};
+
+Celda celda(double peso, QString t, const Estilo &e, Alineacion a = Alineacion::Izquierda) {
+    return Celda{peso, std::move(t), e, a};
+}
+
+QString unido(const std::vector<std::string> &partes, const QString &separador) {
+    QStringList l;
+    for (const auto &p : partes) l << q(p);
+    return l.join(separador);
+}
+
+QString metodo(const std::string &m) {
+    QString t = q(m);
+    if (!t.isEmpty()) t[0] = t[0].toUpper();
+    return t;
+}
+
+DocumentoImpresion cerrar(Bloques &b, const QString &titulo) {
+    auto maqueta = std::make_shared<Maqueta>(std::move(b.v), std::make_shared<PoliticaRollo>());
+    DocumentoImpresion d;
+    d.pdf = maqueta->pdf(titulo);
+    d.modelo = std::move(maqueta);
+    return d;
+}
+
+}  // namespace
+
+TicketPrinter::TicketPrinter(Entorno entorno) : e_(std::move(entorno)) {}
+
+std::vector<GrupoIvaTicket> TicketPrinter::desgloseIva(const std::vector<LineaTicket> &lineas) {
+    std::map<double, double> sumas;  // ascending rate
+    for (const auto &l : lineas) sumas[l.iva == 0 ? 0.0 : l.iva] += l.precio * l.cantidad;
+    std::vector<GrupoIvaTicket> grupos;
+    for (const auto &[tipo, suma] : sumas) {
+        const auto cent = [](double euros) { return std::int64_t(std::llround(redondear2(euros) * 100)); };
+        GrupoIvaTicket g;
+        g.tipo = tipo;
+        g.baseCent = cent(suma / (1 + tipo / 100));
+        g.cuotaCent = cent(suma) - g.baseCent;
+        grupos.push_back(g);
+    }
+    return grupos;
+}
+
+QString TicketPrinter::dinero(double importe) { return formatearEuros(importe); }
+
+QString TicketPrinter::cantidad(double c) {
+    if (std::isfinite(c) && c == std::trunc(c) && std::fabs(c) < 1e15) return QString::number(qint64(c));
+    return formatearFijo(c, 2);
+}
+
+QString TicketPrinter::fechaHora(const QDateTime &m) {
+    // The record's own calendar fields, whatever its zone.
+    return QLocale::c().toString(m.date(), u"dd/MM/yyyy") + QLatin1Char(' ') +
+           QLocale::c().toString(m.time(), u"HH:mm");
+}
+
+QString TicketPrinter::nombreArchivo(const std::string &numero) {
+    return nombreArchivoSeguro(QStringLiteral("ticket_") + q(numero).replace(QLatin1Char('/'), QLatin1Char('-')) +
+                               QStringLiteral(".pdf"));
+}
+
+EleccionImpresora TicketPrinter::elegir(const std::string &tipo, const std::optional<std::string> &nombre,
+                                        const std::vector<ImpresoraSistema> *instaladas) {
+    using Via = EleccionImpresora::Via;
+    if (tipo == "pdf") return {Via::Compartir, {}, {}};
+    if (!conTexto(nombre)) return {Via::Dialogo, {}, {}};
+    const QString buscado = q(*nombre);
+    if (instaladas)
+        for (const auto &i : *instaladas)
+            if (i.nombre == buscado) return {Via::Directa, buscado, {}};
+    return {Via::Dialogo, {}, QStringLiteral("Impresora «%1» no encontrada").arg(buscado)};
+}
+
+QString TicketPrinter::enlaceQr(const Ticket &t, const TenantConfig &c) const {
+    const QString direccion = e_.ajustes.direccionQr.trimmed().isEmpty()
+                                  ? QString::fromLatin1(kDireccionValidacionQr)
+                                  : e_.ajustes.direccionQr;
+    return q(buildQrUrl(t.fechaHora, c.cif.value_or(""), t.numero, t.total, direccion));
+}
+
+QCoro::Task<QImage> TicketPrinter::logo(const TenantConfig &config) {
+    if (!e_.logos || !conTexto(config.logoUrl)) co_return QImage();
+    try {
+        co_return co_await e_.logos->obtener(q(*config.logoUrl));
+    } catch (...) {
+        co_return QImage();
+    }
+}
+
+QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c) {
+    const Estilos s;
+    const QImage imagenLogo = co_await logo(c);
+    const QString textoMetodo = metodo(t.metodoPago);
+    const auto grupos = desgloseIva(t.lineas);
+    const auto C = Alineacion::Centro;
+    const auto D = Alineacion::Derecha;
+
+    Bloques b;
+    if (!imagenLogo.isNull()) b << imagen(imagenLogo, 55) << hueco(6);
+    b << texto(q(c.nombreEmpresa), s.titulo) << hueco(3);
+    if (c.cif) b << texto(QStringLiteral("CIF/NIF: ") + q(*c.cif), s.normal) << hueco(2);
+    if (const auto dir = c.direccionCompleta(); !dir.empty()) b << texto(q(dir), s.normal) << hueco(2);
+    if (c.telefono) b << texto(QStringLiteral("Tel: ") + q(*c.telefono), s.normal) << hueco(2);
+    b << hueco(4) << regla() << hueco(6);
+    b << texto(q(t.numero), s.negrita) << hueco(2);
+    b << texto(fechaHora(t.fechaHora), s.normal) << hueco(6) << regla() << hueco(6);
+    b << fila({celda(5, QStringLiteral("Artículo"), s.negrita), celda(2, QStringLiteral("Ud"), s.negrita, C),
+               celda(3, QStringLiteral("P/u"), s.negrita, D), celda(3, QStringLiteral("Total"), s.negrita, D)})
+      << hueco(3) << regla(kGris);
+    for (const auto &l : t.lineas) {
+        auto col = std::make_unique<Columna>(3.5, 3.5);
+        col->agregar(fila({celda(5, q(l.nombre), s.negrita), celda(2, cantidad(l.cantidad), s.normal, C),
+                           celda(3, dinero(l.precio), s.normal, D),
+                           celda(3, dinero(l.precio * l.cantidad), s.negrita, D)}));
+        if (conTexto(l.observacion))
+            col->agregar(hueco(2)).agregar(texto(q(*l.observacion), s.normal, Alineacion::Izquierda));
+        if (!l.opciones.empty())
+            col->agregar(hueco(1)).agregar(
+                texto(unido(l.opciones, QStringLiteral(" · ")), s.pequeno, Alineacion::Izquierda));
+        col->agregar(hueco(1)).agregar(texto(
+            QStringLiteral("IVA %1% incl.").arg(formatearFijo(l.iva, 0)), s.pequeno, Alineacion::Izquierda));
+        b << std::move(col);
+    }
+    b << regla() << hueco(6);
+    b << fila({celda(2, QStringLiteral("Tipo"), s.negrita), celda(4, QStringLiteral("Base imp."), s.negrita, D),
+               celda(4, QStringLiteral("Cuota IVA"), s.negrita, D)})
+      << regla(kGris, 3);
+    for (const auto &g : grupos) {
+        auto col = std::make_unique<Columna>(2, 2);
+        col->agregar(fila({celda(2, formatearFijo(g.tipo, 0) + QLatin1Char('%'), s.normal),
+                           celda(4, dinero(double(g.baseCent) / 100), s.normal, D),
+                           celda(4, dinero(double(g.cuotaCent) / 100), s.normal, D)}));
+        b << std::move(col);
+    }
+    b << hueco(6) << regla() << hueco(6);
+    if (!t.verifactuEsRectificativa && t.metodoPago == "efectivo" && t.efectivoEntregado > 0) {
+        b << fila({celda(1, QStringLiteral("Entregado"), s.normal), celda(1, dinero(t.efectivoEntregado), s.normal, D)})
+          << hueco(3)
+          << fila({celda(1, QStringLiteral("Cambio"), s.normal), celda(1, dinero(t.cambio), s.normal, D)})
+          << hueco(5) << regla(kGris) << hueco(5);
+    }
+    b << fila({celda(1, QStringLiteral("TOTAL"), s.total), celda(1, dinero(t.total), s.total, D)}) << hueco(8);
+    {
+        auto dentro = std::make_unique<Columna>();
+        dentro->agregar(texto(t.verifactuEsRectificativa ? QStringLiteral("Abono") : textoMetodo, s.negrita));
+        b << caja(Recuadro{0.5, Qt::black, Qt::transparent, QMarginsF(6, 5, 6, 5)}, std::move(dentro));
+    }
+    b << hueco(12) << regla() << hueco(8);
+    if (conTexto(t.operadorNombre))
+        b << texto(QStringLiteral("Le atendio: ") + q(*t.operadorNombre), s.normal) << hueco(6) << regla()
+          << hueco(8);
+    if (t.verifactuHuella && conTexto(c.cif)) {
+        b << regla() << hueco(6) << texto(QStringLiteral("VERI*FACTU - Factura verificable en la AEAT"), s.diminuto)
+          << hueco(6) << qr(enlaceQr(t, c), 85.03937007874016) << hueco(4);
+    }
+    b << texto(conTexto(c.mensajeTicket) ? q(*c.mensajeTicket) : QStringLiteral("Gracias por su visita!"), s.negrita)
+      << hueco(4);
+    const QString web = e_.ajustes.webPie.trimmed();
+    b << texto(web.isEmpty() ? QStringLiteral("Quexal") : QStringLiteral("Quexal · ") + web, s.diminuto);
+    co_return cerrar(b, q(t.numero));
+}
+
+QCoro::Task<QByteArray> TicketPrinter::generarPdfBytes(Ticket ticket, TenantConfig config) {
+    co_return (co_await generar(std::move(ticket), std::move(config))).pdf;
+}
+
+QCoro::Task<DocumentoImpresion> TicketPrinter::generarRegalo(std::vector<LineaTicket> lineas, TenantConfig c) {
+    const Estilos s;
+    const QImage imagenLogo = co_await logo(c);
+    const QString mensaje = conTexto(c.mensajeTicketRegalo)
+                                ? q(*c.mensajeTicketRegalo)
+                                : QStringLiteral("¡Este regalo ha sido elegido especialmente para ti!");
+    const auto C = Alineacion::Centro;
+    const auto I = Alineacion::Izquierda;
+    const QString estrellas = QStringLiteral("* * * * * * * * * * * *");
+
+    Bloques b;
+    if (!imagenLogo.isNull()) b << imagen(imagenLogo, 55) << hueco(6);
+    b << texto(q(c.nombreEmpresa), s.titulo);
+    if (const auto dir = c.direccionCompleta(); !dir.empty()) b << hueco(2) << texto(q(dir), s.normal);
+    if (c.telefono) b << hueco(2) << texto(QStringLiteral("Tel: ") + q(*c.telefono), s.normal);
+    b << hueco(8) << regla() << hueco(10);
+    {
+        auto dentro = std::make_unique<Columna>();
+        dentro->agregar(texto(estrellas, s.estrellas)).agregar(hueco(4));
+        dentro->agregar(texto(QStringLiteral("TICKET REGALO"), s.pancarta)).agregar(hueco(4));
+        dentro->agregar(texto(estrellas, s.estrellas));
+        b << caja(Recuadro{2.5, Qt::black, Qt::transparent, QMarginsF(8, 10, 8, 10)}, std::move(dentro));
+    }
+    b << hueco(10);
+    {
+        auto dentro = std::make_unique<Columna>();
+        dentro->agregar(texto(QStringLiteral("Vale por:"), s.negrita, I)).agregar(hueco(5));
+        for (const auto &l : lineas) {
+            QString t = q(l.nombre);
+            if (!l.opciones.empty()) t += QStringLiteral("  (") + unido(l.opciones, QStringLiteral(", ")) + QLatin1Char(')');
+            dentro->agregar(texto(t, s.titulo, I)).agregar(hueco(2));
+        }
+        b << caja(Recuadro{1, kGris, QColor(0xF5, 0xF5, 0xF5), QMarginsF(8, 8, 8, 8)}, std::move(dentro));
+    }
+    b << hueco(10) << regla() << hueco(6);
+    b << fila({celda(7, QStringLiteral("Artículo"), s.negrita), celda(2, QStringLiteral("Ud"), s.negrita, C)})
+      << hueco(3) << regla(kGris);
+    for (const auto &l : lineas) {
+        auto col = std::make_unique<Columna>(3.5, 3.5);
+        col->agregar(fila({celda(7, q(l.nombre), s.negrita), celda(2, cantidad(l.cantidad), s.normal, C)}));
+        if (conTexto(l.observacion)) col->agregar(hueco(2)).agregar(texto(q(*l.observacion), s.normal, I));
+        if (!l.opciones.empty())
+            col->agregar(hueco(1)).agregar(texto(unido(l.opciones, QStringLiteral(" · ")), s.pequeno, I));
+        b << std::move(col);
+    }
+    b << regla() << hueco(16) << texto(mensaje, s.negrita) << hueco(12) << regla();
+    co_return cerrar(b, QStringLiteral("Ticket regalo"));
+}
+
+QCoro::Task<QByteArray> TicketPrinter::generarPdfBytesRegalo(std::vector<LineaTicket> lineas, TenantConfig config) {
+    co_return (co_await generarRegalo(std::move(lineas), std::move(config))).pdf;
+}
+
+QCoro::Task<ResultadoImpresion> TicketPrinter::imprimir(Ticket ticket, TenantConfig config) {
+    const QString nombre = nombreArchivo(ticket.numero);
+    DocumentoImpresion d = co_await generar(std::move(ticket), config);
+    co_return co_await entregar(std::move(d), nombre, std::move(config));
+}
+
+QCoro::Task<ResultadoImpresion> TicketPrinter::imprimirRegalo(std::vector<LineaTicket> lineas, TenantConfig config) {
+    DocumentoImpresion d = co_await generarRegalo(std::move(lineas), config);
+    co_return co_await entregar(std::move(d), nombreArchivoRegalo(), std::move(config));
+}
+
+QCoro::Task<ResultadoImpresion> TicketPrinter::entregar(DocumentoImpresion documento, QString nombre,
+                                                         TenantConfig config) {
+    using Via = EleccionImpresora::Via;
+    ResultadoImpresion r;
+    if (config.impresoraTipo == "pdf") {
+        r.via = Via::Compartir;
+        if (!e_.compartir) throw std::runtime_error("No se puede compartir el PDF en este equipo");
+        r.archivo = co_await e_.compartir->compartir(nombre, documento.pdf);
+        r.impreso = true;
+        co_return r;
+    }
+    std::vector<ImpresoraSistema> instaladas;
+    bool listadas = false;
+    if (conTexto(config.impresoraNombre) && e_.impresoras) {
+        try {
+            instaladas = co_await e_.impresoras->listar();
+            listadas = true;
+        } catch (...) {
+        }
+    }
+    EleccionImpresora eleccion = elegir(config.impresoraTipo, config.impresoraNombre, listadas ? &instaladas : nullptr);
+    if (eleccion.via == Via::Directa) {
+        r.via = Via::Directa;
+        r.impresora = eleccion.impresora;
+        bool error = false;
+        try {
+            r.impreso = co_await e_.impresoras->imprimir(eleccion.impresora, nombre, documento);
+        } catch (...) {
+            error = true;  // an error of the direct path falls back on the dialog
+        }
+        if (!error) {
+            if (!r.impreso)
+                r.aviso = QStringLiteral("No se pudo imprimir en «%1». Puedes volver a imprimirlo.").arg(r.impresora);
+            co_return r;
+        }
+        eleccion.aviso = QStringLiteral("No se pudo imprimir en «%1»").arg(eleccion.impresora);
+    }
+    r = ResultadoImpresion{};
+    r.via = Via::Dialogo;
+    r.aviso = eleccion.aviso;
+    if (!e_.dialogo) {
+        if (r.aviso.isEmpty()) r.aviso = QStringLiteral("No hay ninguna impresora elegida para los tickets");
+        co_return r;
+    }
+    r.impreso = co_await e_.dialogo->mostrar(nombre, std::move(documento));
+    co_return r;
+}
+
+}  // namespace qx

@@ -1,0 +1,33 @@
+#include "shared/widgets/dialogo_impresion_qt.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <memory>
+
+namespace qx {
+
+
+QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresion documento) {
+    if (!documento.modelo || documento.modelo->paginas() < 1) co_return false;
+    auto impresora = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    impresora->setDocName(nombreTrabajoSeguro(trabajo));
+    impresora->setPageSize(QPageSize(documento.modelo->tamanoPagina(0), QPageSize::Point, QString(),
+                                     QPageSize::ExactMatch));
+    auto *dialogo = new QPrintDialog(impresora.get(), padre_.data());
+    dialogo->setObjectName(QStringLiteral("dialogoImpresion"));
+    dialogo->setWindowTitle(QStringLiteral("Imprimir"));
+    dialogo->setAttribute(Qt::WA_DeleteOnClose);
+    auto espera = std::make_unique<detalle::EsperaDialogo>(dialogo);
+    int resultado = QDialog::Rejected;
+    auto respuesta = [&](int r) { resultado = r; };
+    QObject::connect(espera.get(), &detalle::EsperaDialogo::respuesta, espera.get(), respuesta);
+    dialogo->open();
+    if (!espera->respondida()) co_await qCoro(espera.get(), &detalle::EsperaDialogo::respuesta);
+    if (resultado != QDialog::Accepted) co_return false;
+    // The laid-out pages themselves are painted on the chosen printer.
+    co_return pintarEn(*impresora, *documento.modelo);
+}
+
+}  // namespace qx

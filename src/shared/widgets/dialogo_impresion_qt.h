@@ -1,0 +1,52 @@
+#pragma once
+// The system print dialog (Qt print support) behind the DialogoImpresion interface that
+// the printouts know. The document's own pages are painted on the printer the user
+// chose: the laid-out model, not a picture of it.
+
+#include "core/platform/impresoras.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+namespace qx {
+
+namespace detalle {
+
+// Answers once: with the dialog's result, or "cancelled" when the dialog is destroyed
+// before it finished (its window closed with the program), so the caller never waits
+// forever.
+class EsperaDialogo : public QObject {
+    Q_OBJECT
+public:
+    explicit EsperaDialogo(QDialog *dialogo) {
+        connect(dialogo, &QDialog::finished, this, &EsperaDialogo::responder);
+        connect(dialogo, &QObject::destroyed, this, [this] { responder(QDialog::Rejected); });
+    }
+    void responder(int resultado) {
+        if (respondida_) return;
+        respondida_ = true;
+        Q_EMIT respuesta(resultado);
+    }
+    bool respondida() const { return respondida_; }
+
+Q_SIGNALS:
+    void respuesta(int resultado);
+
+private:
+    bool respondida_ = false;
+};
+
+}  // namespace detalle
+
+class DialogoImpresionQt final : public DialogoImpresion {
+public:
+    // `padre`: the window the dialog belongs to (may be null).
+    explicit DialogoImpresionQt(QWidget *padre = nullptr) : padre_(padre) {}
+    QCoro::Task<bool> mostrar(QString trabajo, DocumentoImpresion documento) override;
+
+private:
+    QPointer<QWidget> padre_;
+};
+
+}  // namespace qx

@@ -1,0 +1,124 @@
+#pragma once
+// Reading printed PDFs back in the printing tests: their text (pdftotext, with the
+// layout kept so a row stays on one line), the QR codes they carry (pdftoppm, then
+// zbarimg), and recording stand-ins of the printers, the print dialog and sharing.
+
+#include "core/platform/impresoras.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+#include <vector>
+
+namespace qxtest::impresion {
+
+inline bool hayHerramientas() {
+    for (const char *p : {"pdftotext", "pdftoppm", "zbarimg"})
+        if (QStandardPaths::findExecutable(QLatin1String(p)).isEmpty()) return false;
+    return true;
+}
+
+inline QByteArray ejecutar(const QString &programa, const QStringList &args) {
+    QProcess p;
+    p.start(programa, args);
+    if (!p.waitForFinished(60000)) throw std::runtime_error("no terminó " + programa.toStdString());
+    return p.readAllStandardOutput();
+}
+
+// The text of `pdf`, ligatures spelt out, each run of blanks made one blank, one string per non-empty line.
+inline QStringList textoPdf(const QByteArray &pdf) {
+    QTemporaryDir dir;
+    const QString archivo = dir.filePath(QStringLiteral("doc.pdf"));
+    QFile f(archivo);
+    f.open(QIODevice::WriteOnly);
+    f.write(pdf);
+    f.close();
+    const QString texto = QString::fromUtf8(
+        ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), archivo, QStringLiteral("-")}));
+    QStringList lineas;
+    static const QRegularExpression blancos(QStringLiteral("\\s+"));
+    for (QString l : texto.split(QLatin1Char('\n'))) {
+        // Compatibility forms undone: the typeface sets "fi" as one ligature glyph.
+        l = l.normalized(QString::NormalizationForm_KC).replace(blancos, QStringLiteral(" ")).trimmed();
+        if (!l.isEmpty()) lineas << l;
+    }
+    return lineas;
+}
+
+// The QR codes of the first page, decoded.
+inline QStringList qrDelPdf(const QByteArray &pdf) {
+    QTemporaryDir dir;
+    const QString archivo = dir.filePath(QStringLiteral("doc.pdf"));
+    QFile f(archivo);
+    f.open(QIODevice::WriteOnly);
+    f.write(pdf);
+    f.close();
+    ejecutar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                          QStringLiteral("1"), archivo, dir.filePath(QStringLiteral("p"))});
+    QStringList pngs = QDir(dir.path()).entryList({QStringLiteral("p*.png")});
+    if (pngs.isEmpty()) return {};
+    const QString salida = QString::fromUtf8(ejecutar(
+        QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), dir.filePath(pngs.first())}));
+    return salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A recording stand-in of the system's printers.
+class ImpresorasGrabadas final : public qx::Impresoras {
+public:
+    std::vector<qx::ImpresoraSistema> instaladas;
+    bool listarFalla = false;
+    bool respuesta = true;      // what a direct print answers
+    bool imprimirFalla = false; // a direct print throws
+    struct Trabajo {
+        QString impresora, nombre;
+        QByteArray datos;
+        bool crudo = false;
+    };
+    std::vector<Trabajo> trabajos;
+
+    QCoro::Task<std::vector<qx::ImpresoraSistema>> listar() override {
+        if (listarFalla) throw std::runtime_error("sin CUPS");
+        co_return instaladas;
+    }
+    QCoro::Task<bool> imprimir(QString impresora, QString trabajo, qx::DocumentoImpresion d) override {
+        if (imprimirFalla) throw std::runtime_error("fallo");
+        trabajos.push_back({impresora, trabajo, d.pdf, false});
+        co_return respuesta;
+    }
+    QCoro::Task<bool> enviarCrudo(QString impresora, QString trabajo, QByteArray datos) override {
+        trabajos.push_back({impresora, trabajo, datos, true});
+        co_return respuesta;
+    }
+};
+
+class DialogoGrabado final : public qx::DialogoImpresion {
+public:
+    bool respuesta = true;
+    QStringList abiertos;  // job names
+    QCoro::Task<bool> mostrar(QString trabajo, qx::DocumentoImpresion d) override {
+        abiertos << trabajo;
+        if (!d.modelo || d.pdf.isEmpty()) throw std::runtime_error("documento vacío");
+        co_return respuesta;
+    }
+};
+
+class CompartirGrabado final : public qx::Compartir {
+public:
+    QStringList nombres;
+    QByteArray ultimo;
+    QCoro::Task<QString> compartir(QString nombre, QByteArray pdf) override {
+        nombres << nombre;
+        ultimo = pdf;
+        co_return QStringLiteral("/compartidos/") + nombre;
+    }
+};
+
+}  // namespace qxtest::impresion

@@ -1,0 +1,160 @@
+// The company logo: read only from the backend's own storage (https from the hosted
+// one, its folder for the embedded one), raster images only, a size cap and a time
+// limit, and kept for the next document; any failure is "no logo".
+
+#include "shared/printing/fuente_logos.h"
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "support/soporte.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using qxtest::esperar;
+
+namespace {
+
+QByteArray png(int ancho = 40, int alto = 20) {
+    QImage img(ancho, alto, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return b;
+}
+
+void escribir(const QString &ruta, const QByteArray &datos) {
+    QDir().mkpath(QFileInfo(ruta).absolutePath());
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(datos);
+}
+
+}  // namespace
+
+class TestFuenteLogos : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void direccionesRemotas_data() {
+        QTest::addColumn<QString>("direccion");
+        QTest::addColumn<bool>("admitida");
+        const QString base = QStringLiteral("https://abc.supabase.co/storage/v1/object/public/");
+        QTest::newRow("su almacen") << base + "logos/empresa.png" << true;
+        QTest::newRow("puerto 443 explicito") << "https://abc.supabase.co:443/storage/v1/object/public/l/a.png" << true;
+        QTest::newRow("http") << "http://abc.supabase.co/storage/v1/object/public/logos/a.png" << false;
+        QTest::newRow("otro servidor") << "https://evil.example/storage/v1/object/public/logos/a.png" << false;
+        QTest::newRow("usuario delante del servidor")
+            << "https://abc.supabase.co@evil.example/storage/v1/object/public/a.png" << false;
+        QTest::newRow("otro puerto") << "https://abc.supabase.co:8443/storage/v1/object/public/a.png" << false;
+        QTest::newRow("fuera del almacen") << "https://abc.supabase.co/rest/v1/config" << false;
+        QTest::newRow("sube con ..") << base + "../../../rest/v1/config" << false;
+        QTest::newRow("sube codificado") << base + "%2e%2e/%2e%2e/rest/v1/config" << false;
+        QTest::newRow("archivo local") << "file:///etc/passwd" << false;
+        QTest::newRow("datos en linea") << "data:image/png;base64,AAAA" << false;
+    }
+    void direccionesRemotas() {
+        QFETCH(QString, direccion);
+        QFETCH(bool, admitida);
+        auto logos = qx::LogosAlmacen::remotos(QUrl(QStringLiteral("https://abc.supabase.co/storage/v1/object/public/")),
+                                               {});
+        QCOMPARE(logos->admite(QUrl(direccion, QUrl::StrictMode)), admitida);
+    }
+
+    // The embedded backend: only files inside its storage folder, followed through links.
+    void almacenLocal() {
+        QTemporaryDir tmp;
+        qx::SqliteBackendOptions o;
+        o.rutaBaseDatos = ":memory:";
+        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
+        o.carpetaDatos = tmp.filePath(QStringLiteral("datos")).toStdString();
+        o.restaurarSesion = false;
+        qx::SqliteBackend backend(o);
+        const QString dentro = QString::fromStdString(backend.publicUrl("logos", "empresa.png"));
+        const QString archivoDentro = QUrl(dentro).toLocalFile();
+        escribir(archivoDentro, png());
+        const QString fuera = tmp.filePath(QStringLiteral("fuera.png"));
+        escribir(fuera, png());
+        const QString enlace = QFileInfo(archivoDentro).absolutePath() + QStringLiteral("/enlace.png");
+        QVERIFY(QFile::link(fuera, enlace));
+        const QString svg = QFileInfo(archivoDentro).absolutePath() + QStringLiteral("/logo.svg");
+        escribir(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10'/></svg>");
+        // A real PNG above the 2 MB cap (noise does not compress).
+        const QString grande = QFileInfo(archivoDentro).absolutePath() + QStringLiteral("/grande.png");
+        {
+            QImage ruido(1000, 1000, QImage::Format_RGB32);
+            for (int y = 0; y < ruido.height(); ++y)
+                for (int x = 0; x < ruido.width(); ++x) ruido.setPixel(x, y, QRandomGenerator::global()->generate());
+            QVERIFY(ruido.save(grande, "PNG"));
+            QVERIFY(QFileInfo(grande).size() > 2 * 1024 * 1024);
+            QVERIFY(!qx::decodificarImagen([&] { QFile f(grande); f.open(QIODevice::ReadOnly); return f.readAll(); }()).isNull());
+        }
+
+        auto logos = qx::LogosAlmacen::paraBackend(backend);
+        QCOMPARE(esperar(logos->obtener(dentro)).size(), QSize(40, 20));
+        QVERIFY(esperar(logos->obtener(QUrl::fromLocalFile(fuera).toString())).isNull());
+        QVERIFY(esperar(logos->obtener(QUrl::fromLocalFile(enlace).toString())).isNull());
+        QVERIFY(esperar(logos->obtener(QUrl::fromLocalFile(svg).toString())).isNull());
+        QVERIFY(esperar(logos->obtener(QUrl::fromLocalFile(grande).toString())).isNull());
+        QVERIFY(esperar(logos->obtener(QStringLiteral("https://abc.supabase.co/x.png"))).isNull());
+        // Kept: the file gone, the next document still has its logo.
+        QVERIFY(QFile::remove(archivoDentro));
+        QCOMPARE(esperar(logos->obtener(dentro)).size(), QSize(40, 20));
+    }
+
+    void soloImagenes_data() {
+        QTest::addColumn<QByteArray>("datos");
+        QTest::addColumn<bool>("imagen");
+        QTest::newRow("png") << png() << true;
+        QTest::newRow("svg") << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'/>") << false;
+        QTest::newRow("texto") << QByteArray("hola") << false;
+        QTest::newRow("vacio") << QByteArray() << false;
+    }
+    void soloImagenes() {
+        QFETCH(QByteArray, datos);
+        QFETCH(bool, imagen);
+        QCOMPARE(!qx::decodificarImagen(datos).isNull(), imagen);
+    }
+
+    // A server that accepts and never answers: no logo, within the time limit. An http
+    // address of the same server is not even asked.
+    void limiteDeTiempoYNadaPorHttp() {
+        QTcpServer mudo;
+        QVERIFY(mudo.listen(QHostAddress::LocalHost));
+        int conexiones = 0;
+        std::vector<QTcpSocket *> abiertas;
+        connect(&mudo, &QTcpServer::newConnection, this, [&] {
+            while (auto *s = mudo.nextPendingConnection()) {
+                ++conexiones;
+                abiertas.push_back(s);
+            }
+        });
+        const QString servidor = QStringLiteral("127.0.0.1:%1").arg(mudo.serverPort());
+        qx::LogosAlmacen::Limites l;
+        l.tiempo = std::chrono::milliseconds(400);
+        auto logos = qx::LogosAlmacen::remotos(QUrl(QStringLiteral("https://") + servidor + "/storage/v1/object/public/"), l);
+        QVERIFY(esperar(logos->obtener(QStringLiteral("http://") + servidor + "/storage/v1/object/public/a.png")).isNull());
+        QTest::qWait(50);
+        QCOMPARE(conexiones, 0);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(esperar(logos->obtener(QStringLiteral("https://") + servidor + "/storage/v1/object/public/a.png")).isNull());
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(conexiones, 1);
+        // A failed address is not asked again at once.
+        QVERIFY(esperar(logos->obtener(QStringLiteral("https://") + servidor + "/storage/v1/object/public/a.png")).isNull());
+        QTest::qWait(50);
+        QCOMPARE(conexiones, 1);
+    }
+};
+
+QTEST_MAIN(TestFuenteLogos)
+#include "test_fuente_logos.moc"

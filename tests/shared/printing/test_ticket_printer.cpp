@@ -1,0 +1,408 @@
+// The receipt and the gift ticket: their figures (VAT breakdown in cents, amounts,
+// quantities), what the printed page says for each kind of sale, and where a print goes
+// for each printer setting.
+
+#include "shared/printing/ticket_printer.h"
+#include "shared/printing/apoyo_impresion.h"
+#include "support/soporte.h"
+
+#include <QPdfDocument>
+#include <QBuffer>
+#include <QTest>
+
+using namespace qxtest::impresion;
+using qxtest::esperar;
+using Via = qx::EleccionImpresora::Via;
+
+namespace {
+
+qx::LineaTicket linea(std::string nombre, double precio, double cantidad, double iva = 21) {
+    qx::LineaTicket l;
+    l.nombre = std::move(nombre);
+    l.precio = precio;
+    l.cantidad = cantidad;
+    l.iva = iva;
+    return l;
+}
+
+qx::TenantConfig empresa() {
+    qx::TenantConfig c;
+    c.nombreEmpresa = "Bar La Plaza";
+    c.cif = "B98765430";
+    c.direccion = "Calle Mayor 3";
+    c.cp = "46001";
+    c.poblacion = "Valencia";
+    c.telefono = "963000000";
+    return c;
+}
+
+// A cash sale of 12.35 with 20.00 handed over, at 21 % and 10 %, with its record.
+qx::Ticket venta() {
+    qx::Ticket t;
+    t.numero = "T2025/0007";
+    t.fechaHora = QDateTime(QDate(2025, 3, 5), QTime(9, 41), Qt::OffsetFromUTC, 3600);
+    auto cafe = linea("Café con leche", 1.5, 3, 10);
+    cafe.observacion = "Sin azúcar";
+    cafe.opciones = {"Avena", "Grande"};
+    t.lineas = {cafe, linea("Tostada", 7.85, 1, 21)};
+    t.total = 12.35;
+    t.metodoPago = "efectivo";
+    t.efectivoEntregado = 20;
+    t.cambio = 7.65;
+    t.operadorNombre = "Ana";
+    t.verifactuHuella = "ABCDEF";
+    return t;
+}
+
+std::shared_ptr<qx::TicketPrinter> impresora(std::shared_ptr<ImpresorasGrabadas> imp = {},
+                                             std::shared_ptr<DialogoGrabado> dlg = {},
+                                             std::shared_ptr<CompartirGrabado> comp = {}) {
+    qx::TicketPrinter::Entorno e;
+    e.impresoras = imp;
+    e.dialogo = dlg;
+    e.compartir = comp;
+    e.ajustes.webPie = QStringLiteral("quexal.example");
+    e.ajustes.direccionQr = QStringLiteral("https://prewww2.aeat.es");
+    return std::make_shared<qx::TicketPrinter>(e);
+}
+
+bool tiene(const QStringList &lineas, const QString &linea) { return lineas.contains(linea); }
+bool contiene(const QStringList &lineas, const QString &trozo) {
+    for (const auto &l : lineas)
+        if (l.contains(trozo)) return true;
+    return false;
+}
+
+}  // namespace
+
+using Grupos = std::vector<qx::GrupoIvaTicket>;
+Q_DECLARE_METATYPE(std::vector<qx::LineaTicket>)
+Q_DECLARE_METATYPE(Grupos)
+Q_DECLARE_METATYPE(qx::Ticket)
+Q_DECLARE_METATYPE(qx::TenantConfig)
+
+class TestTicketPrinter : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (!hayHerramientas()) QSKIP("Faltan pdftotext, pdftoppm o zbarimg (poppler-utils, zbar-tools)");
+    }
+
+    void desglose_data() {
+        QTest::addColumn<std::vector<qx::LineaTicket>>("lineas");
+        QTest::addColumn<Grupos>("esperado");
+        QTest::newRow("2 x 1.50 y 1 x 2.00 al 21") << std::vector{linea("a", 1.5, 2), linea("b", 2, 1)}
+                                                    << Grupos{{21, 413, 87}};
+        QTest::newRow("tipos en orden creciente") << std::vector{linea("a", 12.1, 1, 21), linea("b", 11, 1, 10)}
+                                                   << Grupos{{10, 1000, 100}, {21, 1000, 210}};
+        QTest::newRow("al 0 la base es la suma") << std::vector{linea("a", 3.33, 3, 0)} << Grupos{{0, 999, 0}};
+        // 1.155 / 1.10 = 1.05 exactly, 1.155 to cents is a half: away from zero, 1.16.
+        QTest::newRow("mitad hacia arriba") << std::vector{linea("a", 1.155, 1, 10)} << Grupos{{10, 105, 11}};
+        QTest::newRow("mitad negativa hacia abajo") << std::vector{linea("a", -1.155, 1, 10)}
+                                                    << Grupos{{10, -105, -11}};
+        // 2.675 is stored as 2.67499999...: read as the decimal it stands for, 2.68.
+        QTest::newRow("mitad binaria por debajo") << std::vector{linea("a", 2.675, 1, 0)} << Grupos{{0, 268, 0}};
+        QTest::newRow("mismo tipo como entero o real")
+            << std::vector{linea("a", 1, 1, 21.0), linea("b", 1, 1, 21)} << Grupos{{21, 165, 35}};
+        QTest::newRow("sin lineas") << std::vector<qx::LineaTicket>{} << Grupos{};
+    }
+    void desglose() {
+        QFETCH(std::vector<qx::LineaTicket>, lineas);
+        QFETCH(Grupos, esperado);
+        const auto r = qx::TicketPrinter::desgloseIva(lineas);
+        QCOMPARE(r.size(), esperado.size());
+        for (size_t i = 0; i < r.size(); ++i) {
+            QCOMPARE(r[i].tipo, esperado[i].tipo);
+            QCOMPARE(r[i].baseCent, esperado[i].baseCent);
+            QCOMPARE(r[i].cuotaCent, esperado[i].cuotaCent);
+        }
+    }
+
+    void formas_data() {
+        QTest::addColumn<QString>("obtenido");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("miles") << qx::TicketPrinter::dinero(2345.5) << QStringLiteral("2.345,50 €");
+        QTest::newRow("negativo") << qx::TicketPrinter::dinero(-3) << QStringLiteral("-3,00 €");
+        QTest::newRow("mitad") << qx::TicketPrinter::dinero(1.005) << QStringLiteral("1,01 €");
+        QTest::newRow("cantidad entera") << qx::TicketPrinter::cantidad(3) << QStringLiteral("3");
+        QTest::newRow("cantidad fraccion") << qx::TicketPrinter::cantidad(1.5) << QStringLiteral("1.50");
+        QTest::newRow("cantidad cuarto") << qx::TicketPrinter::cantidad(0.25) << QStringLiteral("0.25");
+        QTest::newRow("fecha sin cambiar de zona")
+            << qx::TicketPrinter::fechaHora(QDateTime(QDate(2025, 3, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600))
+            << QStringLiteral("01/03/2025 00:30");
+        QTest::newRow("archivo") << qx::TicketPrinter::nombreArchivo("T2025/0007")
+                                 << QStringLiteral("ticket_T2025-0007.pdf");
+        QTest::newRow("archivo sin barra") << qx::TicketPrinter::nombreArchivo("42") << QStringLiteral("ticket_42.pdf");
+        QTest::newRow("serie con texto libre") << qx::TicketPrinter::nombreArchivo("Barra 1/../../x;rm")
+                                               << QStringLiteral("ticket_Barra_1-..-..-x_rm.pdf");
+    }
+    void formas() {
+        QFETCH(QString, obtenido);
+        QFETCH(QString, esperado);
+        QCOMPARE(obtenido, esperado);
+    }
+
+    // Printer choice: exact names only; a configured printer that is missing never sends
+    // the receipt to another printer.
+    void eleccion_data() {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("nombre");  // "-" for none
+        QTest::addColumn<bool>("listadas");
+        QTest::addColumn<int>("via");
+        QTest::addColumn<QString>("impresora");
+        QTest::addColumn<QString>("aviso");
+        const QString nf = QStringLiteral("Impresora «%1» no encontrada");
+        QTest::newRow("pdf con nombre") << "pdf" << "Tiquets" << true << int(Via::Compartir) << "" << "";
+        QTest::newRow("termica exacta") << "termica" << "Tiquets" << true << int(Via::Directa) << "Tiquets" << "";
+        QTest::newRow("normal exacta") << "normal" << "Oficina" << true << int(Via::Directa) << "Oficina" << "";
+        QTest::newRow("otra mayuscula") << "termica" << "tiquets" << true << int(Via::Dialogo) << ""
+                                        << nf.arg("tiquets");
+        QTest::newRow("desconocida") << "termica" << "Barra" << true << int(Via::Dialogo) << "" << nf.arg("Barra");
+        QTest::newRow("sin lista") << "termica" << "Tiquets" << false << int(Via::Dialogo) << ""
+                                   << nf.arg("Tiquets");
+        QTest::newRow("nombre vacio") << "normal" << "" << true << int(Via::Dialogo) << "" << "";
+        QTest::newRow("sin nombre") << "termica" << "-" << true << int(Via::Dialogo) << "" << "";
+    }
+    void eleccion() {
+        QFETCH(QString, tipo);
+        QFETCH(QString, nombre);
+        QFETCH(bool, listadas);
+        QFETCH(int, via);
+        QFETCH(QString, impresora);
+        QFETCH(QString, aviso);
+        const std::vector<qx::ImpresoraSistema> instaladas{
+            {QStringLiteral("Oficina"), true}, {QStringLiteral("Tiquets"), false}};
+        std::optional<std::string> n;
+        if (nombre != QLatin1String("-")) n = nombre.toStdString();
+        const auto e = qx::TicketPrinter::elegir(tipo.toStdString(), n, listadas ? &instaladas : nullptr);
+        QCOMPARE(int(e.via), via);
+        QCOMPARE(e.impresora, impresora);
+        QCOMPARE(e.aviso, aviso);
+    }
+
+    // The printed receipt, as pdftotext reads it, for each kind of sale.
+    void recibo_data() {
+        QTest::addColumn<qx::Ticket>("ticket");
+        QTest::addColumn<qx::TenantConfig>("config");
+        QTest::addColumn<QStringList>("lineas");    // whole lines that must be there
+        QTest::addColumn<QStringList>("ausentes");  // pieces that must not
+        const QStringList cabecera{"Bar La Plaza",           "CIF/NIF: B98765430", "Calle Mayor 3, 46001, Valencia",
+                                   "Tel: 963000000",         "T2025/0007",         "05/03/2025 09:41",
+                                   "Artículo Ud P/u Total",  "Tipo Base imp. Cuota IVA"};
+        {
+            QStringList l = cabecera;
+            l << "Café con leche 3 1,50 € 4,50 €" << "Sin azúcar" << "Avena · Grande" << "IVA 10% incl."
+              << "Tostada 1 7,85 € 7,85 €" << "IVA 21% incl."
+              << "10% 4,09 € 0,41 €" << "21% 6,49 € 1,36 €"
+              << "Entregado 20,00 €" << "Cambio 7,65 €" << "TOTAL 12,35 €" << "Efectivo" << "Le atendio: Ana"
+              << "VERI*FACTU - Factura verificable en la AEAT" << "Gracias por su visita!"
+              << "Quexal · quexal.example";
+            QTest::newRow("efectivo con cambio") << venta() << empresa() << l << QStringList{"Abono"};
+        }
+        {
+            qx::Ticket t = venta();
+            t.metodoPago = "tarjeta";
+            t.efectivoEntregado = 0;
+            t.cambio = 0;
+            QTest::newRow("tarjeta") << t << empresa() << QStringList{"Tarjeta", "TOTAL 12,35 €"}
+                                     << QStringList{"Entregado", "Cambio"};
+        }
+        {
+            qx::Ticket t = venta();
+            t.efectivoEntregado = 0;
+            QTest::newRow("efectivo sin entregado") << t << empresa() << QStringList{"Efectivo"}
+                                                    << QStringList{"Entregado", "Cambio"};
+        }
+        {
+            qx::Ticket t = venta();
+            t.numero = "R2025/0001";
+            t.verifactuEsRectificativa = true;
+            for (auto &l : t.lineas) l.precio = -l.precio;
+            t.total = -12.35;
+            QTest::newRow("rectificativa") << t << empresa()
+                                           << QStringList{"Abono", "TOTAL -12,35 €", "10% -4,09 € -0,41 €",
+                                                          "Tostada 1 -7,85 € -7,85 €"}
+                                           << QStringList{"Entregado", "Efectivo"};
+        }
+        {
+            qx::Ticket t = venta();
+            t.verifactuHuella.reset();
+            t.operadorNombre = "";
+            qx::TenantConfig c = empresa();
+            c.mensajeTicket = "Vuelve pronto";
+            QTest::newRow("sin huella") << t << c << QStringList{"Vuelve pronto"}
+                                        << QStringList{"VERI*FACTU", "Le atendio", "Gracias"};
+        }
+        {
+            qx::TenantConfig c = empresa();
+            c.cif = "";
+            c.telefono = "";
+            c.direccion.reset();
+            c.cp.reset();
+            c.poblacion.reset();
+            c.mensajeTicket = "";
+            QTest::newRow("cif vacio") << venta() << c << QStringList{"CIF/NIF:", "Tel:", "Gracias por su visita!"}
+                                       << QStringList{"VERI*FACTU", "Valencia"};
+        }
+    }
+    void recibo() {
+        QFETCH(qx::Ticket, ticket);
+        QFETCH(qx::TenantConfig, config);
+        QFETCH(QStringList, lineas);
+        QFETCH(QStringList, ausentes);
+        const QByteArray pdf = esperar(impresora()->generarPdfBytes(ticket, config));
+        const QStringList texto = textoPdf(pdf);
+        for (const QString &l : lineas) QVERIFY2(tiene(texto, l), qPrintable(l + " en:\n" + texto.join('\n')));
+        for (const QString &a : ausentes) QVERIFY2(!contiene(texto, a), qPrintable(a));
+        // The VAT table comes before the total, the lines before the VAT table.
+        QVERIFY(texto.indexOf(QStringLiteral("Tipo Base imp. Cuota IVA")) > texto.indexOf(QStringLiteral("IVA 21% incl.")));
+    }
+
+    void qrDelRecibo() {
+        auto imp = impresora();
+        const qx::Ticket t = venta();
+        const QByteArray pdf = esperar(imp->generarPdfBytes(t, empresa()));
+        const QString enlace = QStringLiteral(
+            "https://prewww2.aeat.es/wlpl/TIKE-CONT/ValidarQR?nif=B98765430&numserie=T2025%2F0007"
+            "&fecha=05-03-2025&importe=12.35");
+        QCOMPARE(imp->enlaceQr(t, empresa()), enlace);
+        QCOMPARE(qrDelPdf(pdf), QStringList{enlace});
+    }
+
+    // One page, 72.1 mm wide, as tall as the content: more lines make it taller by the
+    // height of their blocks only.
+    void paginaDelRollo() {
+        auto imp = impresora();
+        qx::Ticket corto = venta();
+        qx::Ticket largo = venta();
+        for (int i = 0; i < 30; ++i) largo.lineas.push_back(linea("Agua", 1, 1, 10));
+        const auto a = esperar(imp->generar(corto, empresa()));
+        const auto b = esperar(imp->generar(largo, empresa()));
+        QCOMPARE(a.modelo->paginas(), 1);
+        QCOMPARE(b.modelo->paginas(), 1);
+        QCOMPARE(a.modelo->tamanoPagina(0).width(), qx::impresion::PoliticaRollo::kAncho);
+        const double porLinea = (b.modelo->tamanoPagina(0).height() - a.modelo->tamanoPagina(0).height()) / 30;
+        QVERIFY2(porLinea > 20 && porLinea < 40, qPrintable(QString::number(porLinea)));
+        QPdfDocument doc;
+        QBuffer buffer;
+        buffer.setData(b.pdf);
+        buffer.open(QIODevice::ReadOnly);
+        doc.load(&buffer);
+        QCOMPARE(doc.pageCount(), 1);
+        QVERIFY(qAbs(doc.pagePointSize(0).height() - b.modelo->tamanoPagina(0).height()) < 1);
+        QVERIFY(qAbs(doc.pagePointSize(0).width() - qx::impresion::PoliticaRollo::kAncho) < 1);
+    }
+
+    void regalo() {
+        auto imp = impresora();
+        auto camiseta = linea("Camiseta", 20, 2);
+        camiseta.opciones = {"Talla M", "Azul"};
+        auto cinta = linea("Cinta", 3, 0.5);
+        cinta.observacion = "Roja";
+        qx::TenantConfig c = empresa();
+        c.mensajeTicketRegalo = "";
+        const QStringList texto = textoPdf(esperar(imp->generarPdfBytesRegalo({camiseta, cinta}, c)));
+        for (const QString l : {"Bar La Plaza", "TICKET REGALO", "Vale por:", "Camiseta (Talla M, Azul)",
+                                "Camiseta 2", "Talla M · Azul", "Cinta 0.50", "Roja", "Artículo Ud"})
+            QVERIFY2(tiene(texto, l), qPrintable(l + " en:\n" + texto.join('\n')));
+        // The default message, wrapped over two lines.
+        QVERIFY(texto.join(' ').endsWith(QStringLiteral("¡Este regalo ha sido elegido especialmente para ti!")));
+        for (const QString a : {"€", "B98765430", "T2025", "Quexal", "IVA"}) QVERIFY2(!contiene(texto, a), qPrintable(a));
+        // An empty list still prints both boxes, the header and the message.
+        const QStringList vacio = textoPdf(esperar(imp->generarPdfBytesRegalo({}, empresa())));
+        for (const QString l : {"TICKET REGALO", "Vale por:", "Artículo Ud"}) QVERIFY(tiene(vacio, l));
+    }
+
+    // Where a print goes: the receipt's file name as job name, the result to the caller.
+    void imprimir_data() {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<bool>("listarFalla");
+        QTest::addColumn<bool>("respuesta");
+        QTest::addColumn<bool>("imprimirFalla");
+        QTest::addColumn<QString>("directa");   // the printer the job went to, "" for none
+        QTest::addColumn<bool>("dialogo");
+        QTest::addColumn<bool>("impreso");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("directa aceptada") << "termica" << "Tiquets" << false << true << false << "Tiquets" << false
+                                          << true << "";
+        QTest::newRow("directa rechazada") << "termica" << "Tiquets" << false << false << false << "Tiquets"
+                                           << false << false
+                                           << "No se pudo imprimir en «Tiquets». Puedes volver a imprimirlo.";
+        QTest::newRow("error directo abre dialogo") << "normal" << "Tiquets" << false << true << true << "" << true
+                                                    << true << "No se pudo imprimir en «Tiquets»";
+        QTest::newRow("no instalada: dialogo, nunca la predeterminada")
+            << "termica" << "Barra" << false << true << false << "" << true << true
+            << "Impresora «Barra» no encontrada";
+        QTest::newRow("listar falla") << "termica" << "Tiquets" << true << true << false << "" << true << true
+                                      << "Impresora «Tiquets» no encontrada";
+        QTest::newRow("sin nombre") << "normal" << "" << false << true << false << "" << true << true << "";
+    }
+    void imprimir() {
+        QFETCH(QString, tipo);
+        QFETCH(QString, nombre);
+        QFETCH(bool, listarFalla);
+        QFETCH(bool, respuesta);
+        QFETCH(bool, imprimirFalla);
+        QFETCH(QString, directa);
+        QFETCH(bool, dialogo);
+        QFETCH(bool, impreso);
+        QFETCH(QString, aviso);
+        auto imp = std::make_shared<ImpresorasGrabadas>();
+        imp->instaladas = {{QStringLiteral("Oficina"), true}, {QStringLiteral("Tiquets"), false}};
+        imp->listarFalla = listarFalla;
+        imp->respuesta = respuesta;
+        imp->imprimirFalla = imprimirFalla;
+        auto dlg = std::make_shared<DialogoGrabado>();
+        auto comp = std::make_shared<CompartirGrabado>();
+        qx::TenantConfig c = empresa();
+        c.impresoraTipo = tipo.toStdString();
+        c.impresoraNombre = nombre.toStdString();
+        const auto r = esperar(impresora(imp, dlg, comp)->imprimir(venta(), c));
+        QCOMPARE(r.impreso, impreso);
+        QCOMPARE(r.aviso, aviso);
+        QCOMPARE(imp->trabajos.size(), size_t(directa.isEmpty() ? 0 : 1));
+        if (!directa.isEmpty()) {
+            QCOMPARE(imp->trabajos[0].impresora, directa);
+            QCOMPARE(imp->trabajos[0].nombre, QStringLiteral("ticket_T2025-0007.pdf"));
+            QVERIFY(imp->trabajos[0].datos.startsWith("%PDF"));
+        }
+        QCOMPARE(dlg->abiertos, dialogo ? QStringList{QStringLiteral("ticket_T2025-0007.pdf")} : QStringList{});
+        QVERIFY(comp->nombres.isEmpty());
+    }
+
+    void compartirYRegaloPorPdf() {
+        auto imp = std::make_shared<ImpresorasGrabadas>();
+        imp->instaladas = {{QStringLiteral("Tiquets"), true}};
+        auto dlg = std::make_shared<DialogoGrabado>();
+        auto comp = std::make_shared<CompartirGrabado>();
+        qx::TenantConfig c = empresa();
+        c.impresoraTipo = "pdf";
+        c.impresoraNombre = "Tiquets";
+        auto p = impresora(imp, dlg, comp);
+        const auto r = esperar(p->imprimir(venta(), c));
+        QCOMPARE(int(r.via), int(Via::Compartir));
+        QCOMPARE(r.archivo, QStringLiteral("/compartidos/ticket_T2025-0007.pdf"));
+        esperar(p->imprimirRegalo({linea("Camiseta", 20, 1)}, c));
+        QCOMPARE(comp->nombres, (QStringList{"ticket_T2025-0007.pdf", "ticket_regalo.pdf"}));
+        QVERIFY(comp->ultimo.startsWith("%PDF"));
+        QVERIFY(imp->trabajos.empty());
+        QVERIFY(dlg->abiertos.isEmpty());
+    }
+
+    void sinDialogoNoSeImprime() {
+        auto imp = std::make_shared<ImpresorasGrabadas>();
+        imp->instaladas = {{QStringLiteral("Oficina"), true}};
+        qx::TenantConfig c = empresa();
+        c.impresoraTipo = "termica";
+        c.impresoraNombre = "Tiquets";
+        const auto r = esperar(impresora(imp, nullptr, nullptr)->imprimir(venta(), c));
+        QVERIFY(!r.impreso);
+        QCOMPARE(r.aviso, QStringLiteral("Impresora «Tiquets» no encontrada"));
+        QVERIFY(imp->trabajos.empty());
+    }
+};
+
+QTEST_MAIN(TestTicketPrinter)
+#include "test_ticket_printer.moc"

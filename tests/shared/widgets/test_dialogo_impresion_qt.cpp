@@ -1,0 +1,117 @@
+// The print dialog: confirmed, the laid-out pages are painted on the chosen printer (a
+// queue of a private CUPS scheduler, whose listener reads them back as text); cancelled
+// or closed with its window, nothing is printed and the caller gets its answer.
+
+#include "shared/widgets/dialogo_impresion_qt.h"
+
+#include "core/platform/servidor_cups.h"
+#include "shared/printing/apoyo_impresion.h"
+#include "shared/printing/maquetacion.h"
+#include "core/platform/fuentes.h"
+#include "support/soporte.h"
+
+#include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTest>
+
+using namespace qxtest::cups;
+using namespace qx::impresion;
+
+namespace {
+
+qx::DocumentoImpresion documento() {
+    std::vector<BloquePtr> v;
+    v.push_back(texto(QStringLiteral("Ticket de prueba"), {fuenteImpresa(qx::familias::nunito, 12, 800)}));
+    v.push_back(hueco(6));
+    v.push_back(texto(QStringLiteral("TOTAL 9,95 €"), {fuenteImpresa(qx::familias::nunito, 8.5, 400)}));
+    auto m = std::make_shared<Maqueta>(std::move(v), std::make_shared<PoliticaRollo>());
+    return {m->pdf(), m};
+}
+
+QPrintDialog *dialogoAbierto() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QPrintDialog *>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+// Starts `mostrar` and returns a flag and the answer that fill in when it completes.
+struct EnCurso {
+    bool terminado = false;
+    bool impreso = false;
+};
+
+}  // namespace
+
+class TestDialogoImpresionQt : public QObject {
+    Q_OBJECT
+
+    ServidorCups cups_;
+    Receptor oficina_;
+    QString error_;
+    bool listo_ = false;
+
+    QCoro::Task<void> lanzar(qx::DialogoImpresionQt &d, EnCurso &e) {
+        e.impreso = co_await d.mostrar(QStringLiteral("ticket_T1.pdf"), documento());
+        e.terminado = true;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (!ServidorCups::motivoParaNoPoder().isEmpty() || !qxtest::impresion::hayHerramientas()) return;
+        listo_ = cups_.iniciar(error_) && oficina_.escuchar() &&
+                 cups_.anadirCola(QStringLiteral("Oficina"), oficina_.puerto(), error_, true);
+    }
+
+    void confirmadoImprimeLasPaginas() {
+        QXTEST_CUPS_REQUERIDO();
+        QVERIFY2(listo_, qPrintable(error_));
+        qx::DialogoImpresionQt dialogo;
+        EnCurso e;
+        auto tarea = lanzar(dialogo, e);
+        QPrintDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        QCOMPARE(d->printer()->printerName(), QStringLiteral("Oficina"));
+        d->accept();
+        QTRY_VERIFY(e.terminado);
+        QVERIFY(e.impreso);
+        const QByteArray recibido = oficina_.esperarTrabajo();
+        QVERIFY2(recibido.startsWith("%PDF"), recibido.left(20).constData());
+        const QStringList texto = qxtest::impresion::textoPdf(recibido);
+        QVERIFY2(texto.contains(QStringLiteral("Ticket de prueba")) && texto.contains(QStringLiteral("TOTAL 9,95 €")),
+                 qPrintable(texto.join('\n')));
+    }
+
+    void canceladoNoImprime() {
+        QXTEST_CUPS_REQUERIDO();
+        QVERIFY2(listo_, qPrintable(error_));
+        qx::DialogoImpresionQt dialogo;
+        EnCurso e;
+        auto tarea = lanzar(dialogo, e);
+        QPrintDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        d->reject();
+        QTRY_VERIFY(e.terminado);
+        QVERIFY(!e.impreso);
+        QVERIFY(oficina_.nadaMas(800));
+    }
+
+    // The window closes while the dialog is open: the dialog goes with it and the
+    // caller is answered "not printed" instead of waiting for ever.
+    void ventanaCerradaResponde() {
+        QXTEST_CUPS_REQUERIDO();
+        QVERIFY2(listo_, qPrintable(error_));
+        auto ventana = std::make_unique<QWidget>();
+        ventana->show();
+        qx::DialogoImpresionQt dialogo(ventana.get());
+        EnCurso e;
+        auto tarea = lanzar(dialogo, e);
+        QTRY_VERIFY(ventana->findChild<QPrintDialog *>());
+        ventana.reset();
+        QTRY_VERIFY(e.terminado);
+        QVERIFY(!e.impreso);
+    }
+};
+
+QTEST_MAIN(TestDialogoImpresionQt)
+#include "test_dialogo_impresion_qt.moc"
