@@ -1,6 +1,6 @@
 #include "app/quexal_main.h"
 
-#include "app/alta_empresa.h"
+#include "core/backend/sqlite/alta_empresa.h"
 #include "app/backend_embebido.h"
 #include "app/main_window.h"
 #include "app/quexal_app.h"

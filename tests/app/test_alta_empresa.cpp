@@ -1,4 +1,4 @@
-#include "app/alta_empresa.h"
+#include "core/backend/sqlite/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
