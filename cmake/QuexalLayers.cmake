@@ -1,7 +1,9 @@
 # quexal_layer(<target> <dirs> <deps...>)
 # Builds every .cpp under the given folders into one static library; a folder written
 # "!path" leaves out what lies under it (it belongs to another layer). A layer with no
-# sources yet is an INTERFACE library that only forwards its dependencies.
+# sources yet is an INTERFACE library that only forwards its dependencies. A layer reuses the
+# precompiled header of its kind (cmake/QuexalPch.cmake): the base one below the screens
+# (QUEXAL_CAPAS_SIN_WIDGETS), the one with the widget headers above.
 set(QUEXAL_LAYERS "" CACHE INTERNAL "")
 function(quexal_layer target dirs)
   set(sources "")
@@ -30,6 +32,13 @@ function(quexal_layer target dirs)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARGN})
+    list(GET dirs 0 primera)
+    string(REGEX REPLACE "^src/" "" primera "${primera}")
+    if(primera IN_LIST QUEXAL_CAPAS_SIN_WIDGETS)
+      target_precompile_headers(${target} REUSE_FROM quexal_pch_base)
+    else()
+      target_precompile_headers(${target} REUSE_FROM quexal_pch_widgets)
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)

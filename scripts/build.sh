@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds Quexal into build/ (or $QUEXAL_BUILD_DIR);
-# $QUEXAL_BUILD_TYPE picks the CMake build type (RelWithDebInfo by default).
+# $QUEXAL_BUILD_TYPE picks the CMake build type (RelWithDebInfo by default), $QUEXAL_JOBS the
+# number of parallel jobs (all processors by default).
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUEXAL_BUILD_DIR:-$raiz/build}
@@ -9,4 +10,4 @@ command -v ninja >/dev/null && generador=(-G Ninja)
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$raiz" -B "$build" "${generador[@]}" -DCMAKE_BUILD_TYPE="${QUEXAL_BUILD_TYPE:-RelWithDebInfo}"
 fi
-cmake --build "$build" --parallel "$(nproc)" "$@"
+cmake --build "$build" --parallel "${QUEXAL_JOBS:-$(nproc)}" "$@"

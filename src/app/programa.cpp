@@ -1,6 +1,6 @@
 #include "app/programa.h"
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "app/backend_embebido.h"
 #include "shared/models/tenant_config.h"
 

@@ -1,4 +1,4 @@
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "shared/models/pin_almacenado.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"

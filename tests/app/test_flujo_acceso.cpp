@@ -2,7 +2,7 @@
 // signs in on the sign-in form, the employee selection follows, and the administrator
 // enters with their PIN; once with the keyboard alone and once with the mouse alone.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "features/auth/login_screen.h"

@@ -3,7 +3,7 @@
 // (saved session, token refresh, sign-out and sign-in, the 10 s limit, overlapping
 // events), the device lookup, and the company-less page.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"

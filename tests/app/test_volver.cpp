@@ -2,7 +2,7 @@
 // (its title, the notice, its back buttons, no route texts), and the window's own keys:
 // Alt+Left always, Escape only when the focused field does not use it.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "features/placeholders/pantalla_provisional.h"
 #include "support/entorno_app.h"

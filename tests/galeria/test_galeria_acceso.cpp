@@ -2,7 +2,7 @@
 // saved-company cards as a grid and as wrapped rows, and the role and PIN dialogs,
 // saved as PNG files under the build folder's galeria/.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/fuentes.h"

@@ -1,7 +1,7 @@
 // The gallery of the employee selection page (the list with every role, light and dark,
 // and the PIN view) and of the update dialog, saved as PNG files under galeria/.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/fuentes.h"

@@ -1,10 +1,10 @@
 // The employee list and the till as stream holders: empty without company, kept current
 // from the company's rows, closed when nobody watches, reopened for a new company.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "app/sesion/flujos_sesion.h"
-#include "support/entorno_app.h"
+#include "support/backend_memoria.h"
 #include "support/soporte.h"
 
 #include <QTest>

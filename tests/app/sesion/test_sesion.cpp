@@ -1,10 +1,10 @@
 // The session holders: the derived company id and printer mode, the sign-out reset,
 // the till row reading, and the start and stop rules of the background services.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "app/sesion/servicios_fondo.h"
 #include "app/sesion/sesion.h"
-#include "support/entorno_app.h"
+#include "support/backend_memoria.h"
 #include "support/soporte.h"
 
 #include <QTest>

@@ -5,7 +5,7 @@
 
 #include "core/backend/pg/base_quexal.h"
 #include "core/backend/sqlite/sqlite_backend.h"
-#include "support/entorno_app.h"
+#include "support/backend_memoria.h"
 #include "support/soporte.h"
 
 #include <QTest>

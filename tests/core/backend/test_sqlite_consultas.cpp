@@ -3,7 +3,7 @@
 
 #include "core/backend/sqlite/sqlite_consulta.h"
 #include "sqlite_prueba.h"
-#include "support/entorno_app.h"
+#include "support/backend_memoria.h"
 
 #include <QFile>
 #include <QTest>

@@ -2,7 +2,7 @@
 // transaction per call.
 
 #include "sqlite_prueba.h"
-#include "support/entorno_app.h"
+#include "support/backend_memoria.h"
 
 #include <QFile>
 #include <QTest>

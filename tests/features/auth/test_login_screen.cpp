@@ -2,7 +2,7 @@
 // errors, remembering an account through the role and PIN dialogs, the saved-company
 // cards with their quick sign-in, the removal of a card, and the page's layouts.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/backend_error.h"
 #include "core/backend/sqlite/sqlite_backend.h"

@@ -1,7 +1,7 @@
 // The company-less page: its texts, the registration host, and the button that signs
 // the account out.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "features/auth/registro_empresa_screen.h"
 #include "support/entorno_app.h"

@@ -4,7 +4,7 @@
 // fails), a PIN changed elsewhere after the tap, the list's states and live changes,
 // the grid, and signing the company out.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"

@@ -4,7 +4,7 @@
 // app's holders set by hand, a window to open the dialogs over, a fake clock, a
 // recording closing printer and a journal folder of its own.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"

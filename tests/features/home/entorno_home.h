@@ -4,7 +4,7 @@
 // hand (the authentication listener is not started), so that each test decides when
 // the device lookup ends and who is working on the device.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "support/entorno_app.h"

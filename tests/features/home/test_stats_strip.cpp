@@ -4,7 +4,7 @@
 // rules keep the employee out); the employee button; the last closing, read once; and
 // the monthly period prompt.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "app/sesion/contexto_app.h"

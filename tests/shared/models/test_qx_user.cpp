@@ -5,7 +5,7 @@
 #include "core/util/json_lectura.h"
 #include "core/util/uuid.h"
 #include "shared/models/pin_almacenado.h"
-#include "support/entorno_app.h"
+#include "support/backend_memoria.h"
 #include "support/soporte.h"
 
 #include <QTest>

@@ -8,7 +8,7 @@
 #include "shared/models/ejemplos_registros.h"
 #include "shared/models/familia.h"
 #include "shared/models/tpv.h"
-#include "support/entorno_app.h"
+#include "support/backend_memoria.h"
 #include "support/soporte.h"
 
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/util/uuid.h"
 #include "shared/services/verifactu/verifactu_envio.h"
-#include "support/entorno_app.h"
+#include "support/backend_memoria.h"
 #include "support/soporte.h"
 
 #include <QCryptographicHash>

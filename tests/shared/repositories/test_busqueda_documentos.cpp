@@ -2,7 +2,7 @@
 // for the backend, local-day bounds sent as UTC, one query per searched column merged
 // into one list, and only the repository's company.
 
-#include "dos_empresas.h"
+#include "support/dos_empresas.h"
 
 #include "core/backend/supabase/postgrest.h"
 #include "shared/repositories/documento_repository.h"

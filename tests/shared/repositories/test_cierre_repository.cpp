@@ -2,7 +2,7 @@
 // since the last closing up to the closing instant, cancelled ones left out) recorded
 // as a "periodo_taller" closing. Another company's rows never count.
 
-#include "dos_empresas.h"
+#include "support/dos_empresas.h"
 
 #include "core/util/fechas.h"
 #include "shared/repositories/cierre_repository.h"

@@ -2,7 +2,7 @@
 // stored form at its first match, only on that company's row; the administrator PIN
 // likewise in the company's config row.
 
-#include "dos_empresas.h"
+#include "support/dos_empresas.h"
 
 #include "shared/models/pin_almacenado.h"
 #include "shared/repositories/empleado_repository.h"

@@ -2,12 +2,12 @@
 // the device's printers merged in, the support account, the time limits and the texts
 // of every failure.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "shared/services/auth_service.h"
 #include "support/reloj_instalado.h"
-#include "support/entorno_app.h"
+#include "support/backend_memoria.h"
 #include "support/soporte.h"
 
 #include <QCoro/QCoroTimer>

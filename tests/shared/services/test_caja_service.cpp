@@ -2,7 +2,7 @@
 // in the folder it was given (principal device only), refusals that write no journal
 // line, and the till read of one company only.
 
-#include "../repositories/dos_empresas.h"
+#include "support/dos_empresas.h"
 
 #include "core/backend/backend_error.h"
 #include "shared/services/caja_log.h"

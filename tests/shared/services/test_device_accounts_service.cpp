@@ -346,5 +346,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDeviceAccountsService)
+QTEST_GUILESS_MAIN(TestDeviceAccountsService)
 #include "test_device_accounts_service.moc"

@@ -2,13 +2,13 @@
 // registered" from "could not look", registration that never makes a second row, the
 // principal flag per role, and the last access.
 
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/uuid.h"
 #include "shared/services/dispositivo_service.h"
 #include "support/reloj_instalado.h"
-#include "support/entorno_app.h"
+#include "support/backend_memoria.h"
 #include "support/soporte.h"
 
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/uuid.h"
-#include "support/entorno_app.h"
+#include "support/backend_memoria.h"
 #include "support/soporte.h"
 
 #include <QStringList>

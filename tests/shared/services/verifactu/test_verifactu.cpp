@@ -8,7 +8,7 @@
 #include "core/platform/clock.h"
 #include "core/util/dinero.h"
 #include "core/util/uuid.h"
-#include "support/entorno_app.h"
+#include "support/backend_memoria.h"
 #include "support/soporte.h"
 
 #include <QFloat16>

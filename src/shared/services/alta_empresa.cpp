@@ -1,4 +1,4 @@
-#include "app/alta_empresa.h"
+#include "shared/services/alta_empresa.h"
 
 #include "core/backend/sqlite/sqlite_auth.h"
 #include "core/util/uuid.h"

@@ -1,0 +1,47 @@
+# The layers as data: read by the top-level CMakeLists.txt (which library a test links)
+# and by cmake/ComprobarCapas.cmake (the CTest that keeps includes pointing down).
+#
+# QUEXAL_CAPAS, one row per folder: "folder | library | folders its files may include".
+# The folder is relative to src/ and names the same folder under tests/; a file belongs to
+# the longest folder that holds it. A folder it may include is given whole ("core" allows
+# core/util, core/platform and core/backend); its own folder is always allowed.
+set(QUEXAL_CAPAS
+  "core/util           | quexal_util         | "
+  "core/platform       | quexal_platform     | core/util"
+  "core/backend        | quexal_backend      | core/platform core/util"
+  "shared/models       | quexal_models       | core"
+  "shared/services     | quexal_services     | shared/models core"
+  "shared/repositories | quexal_repositories | shared/services shared/models core"
+  "shared/printing     | quexal_printing     | shared/repositories shared/services shared/models core"
+  "shared/bc3          | quexal_bc3          | shared/models core"
+  "shared/widgets      | quexal_widgets      | shared core"
+  "app/sesion          | quexal_app_core     | app/router shared core"
+  "app/router          | quexal_app_core     | app/sesion shared core"
+  "features            | quexal_features     | app/sesion app/router shared core"
+  "app                 | quexal_app          | app features shared core"
+)
+
+# Rows that only tests/ has, or where the tests of a folder differ from its sources.
+# Screen tests drive the screens through the real composition (QuexalApp), so they link
+# the application and may include it; the gallery draws whole screens.
+set(QUEXAL_CAPAS_PRUEBAS
+  "features            | quexal_app          | app features shared core"
+  "galeria             | quexal_app          | app features shared core"
+)
+
+# The shared test helpers under tests/support and the folder each one belongs to: a test
+# may include a helper of its own folder or of one it may include.
+set(QUEXAL_SOPORTE_PRUEBAS
+  "support/soporte.h          | core/util"
+  "support/soporte.cpp        | core/util"
+  "support/reloj_instalado.h  | core/platform"
+  "support/backend_memoria.h  | core/backend"
+  "support/dos_empresas.h     | core/backend"
+  "support/entorno_app.h      | app"
+)
+
+# Folders below the screens: their sources and tests include no Qt Widgets header.
+set(QUEXAL_CAPAS_SIN_WIDGETS
+  core/util core/platform core/backend
+  shared/models shared/services shared/repositories shared/printing shared/bc3
+)
