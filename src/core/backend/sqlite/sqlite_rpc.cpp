@@ -89,10 +89,12 @@ Json consumirNumeroSerie(SqliteBackend &b, const Json &params, const std::string
 
 void registrarRpcsVerifactu(SqliteBackend &backend);  // sqlite_rpc_verifactu.cpp
 void registrarRpcsCaja(SqliteBackend &backend);      // sqlite_rpc_caja.cpp
+void registrarRpcsCocina(SqliteBackend &backend);    // sqlite_rpc_cocina.cpp
 
 void registrarRpcsIncorporadas(SqliteBackend &backend) {
     registrarRpcsVerifactu(backend);
     registrarRpcsCaja(backend);
+    registrarRpcsCocina(backend);
     backend.registrarRpc("consumir_numero", consumirNumero);
     backend.registrarRpc("consumir_numero_serie", consumirNumeroSerie);
 }

@@ -1,0 +1,146 @@
+// The charge RPCs of the embedded backend, with the same contracts as the hosted
+// engine's (backend/supabase/migrations/0007_cocina.sql):
+//
+//   cobrar_mesa(p_empresa_id, p_doc_id, p_version)
+//   cobrar_pedido(p_empresa_id, p_pedido_id, p_version)
+//       claim an open table (by its doc_id) or order for one device's charge, and
+//       remove its kitchen row in the same step, so that it can never be claimed twice.
+//       p_version is the version of the row the device's sale was loaded from, or null
+//       when the sale had no row (a table picked as free, an order just made).
+//         row at p_version                -> removed, true
+//         no row, p_version given         -> false (charged or removed elsewhere)
+//         no row, no p_version            -> true (nothing to remove)
+//         row, at another version or none -> refused (P0001), nothing changed: the
+//                                            table or order changed on another device
+//   incrementar_caja(p_empresa_id, p_total, p_metodo)
+//       adds one sale to the company's till totals (total_ventas, num_tickets and the
+//       method's entries of totales_por_metodo and tickets_por_metodo); the till row is
+//       made, closed, when the company has none. Answers the till row.
+//
+// Each runs inside the RPC's immediate transaction, so two processes sharing the file
+// take turns: the second claim of one row finds it gone.
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/uuid.h"
+
+#include <QString>
+
+namespace qx::sqlite {
+
+namespace {
+
+const Json &parametro(const Json &params, const char *nombre) {
+    static const Json nulo;
+    if (!params.is_object()) return nulo;
+    auto it = params.find(nombre);
+    return it == params.end() ? nulo : *it;
+}
+
+[[noreturn]] void faltaParametro(const char *nombre) {
+    throw BackendError(codigos::noNulo, std::string("Falta el parámetro ") + nombre);
+}
+
+std::optional<std::string> textoOpcional(const Json &params, const char *nombre) {
+    const Json &v = parametro(params, nombre);
+    if (v.is_null()) return std::nullopt;
+    if (!v.is_string())
+        throw BackendError(codigos::valorInvalido, std::string("invalid input syntax for type text: ") + v.dump(),
+                           std::string("parámetro ") + nombre);
+    return v.get<std::string>();
+}
+
+std::optional<std::string> uuidOpcional(const Json &params, const char *nombre) {
+    auto id = textoOpcional(params, nombre);
+    if (id && !esUuid(*id))
+        throw BackendError(codigos::valorInvalido, "invalid input syntax for type uuid: \"" + *id + "\"");
+    if (id) *id = QString::fromStdString(*id).toLower().toStdString();
+    return id;
+}
+
+std::string requerido(std::optional<std::string> v, const char *nombre) {
+    if (!v) faltaParametro(nombre);
+    return *v;
+}
+
+struct Clave {
+    const char *tabla;
+    const char *columna;    // the row's key within its company
+    const char *parametro;
+    bool uuid;              // the key is a uuid
+    const char *abierta;    // refusals
+    const char *cambiada;
+};
+
+const Clave kMesa{"cocina_mesas", "doc_id", "p_doc_id", false, "La mesa está abierta en otro equipo",
+                  "La mesa ha cambiado en otro equipo"};
+const Clave kPedido{"cocina_pedidos", "id", "p_pedido_id", true, "El pedido está abierto en otro equipo",
+                    "El pedido ha cambiado en otro equipo"};
+
+Json cobrar(const Clave &k, SqliteBackend &b, const Json &params) {
+    // Arguments are read in order, as the hosted engine converts them before running.
+    const auto empresa = uuidOpcional(params, "p_empresa_id");
+    const auto clave = k.uuid ? uuidOpcional(params, k.parametro) : textoOpcional(params, k.parametro);
+    const auto version = uuidOpcional(params, "p_version");
+    const std::string empresaId = requerido(empresa, "p_empresa_id");
+    const std::string id = requerido(clave, k.parametro);
+
+    const Query donde = Query(k.tabla, "version").eq("empresa_id", empresaId).eq(k.columna, id);
+    const Json filas = b.seleccionar(donde);
+    if (filas.empty()) return !version.has_value();
+    const Json &actual = filas.at(0).at("version");
+    if (!version) throw BackendError(codigos::lanzadoPorRpc, k.abierta);
+    const std::string guardada = actual.is_string() ? QString::fromStdString(actual.get<std::string>()).toLower().toStdString() : "";
+    if (guardada != *version) throw BackendError(codigos::lanzadoPorRpc, k.cambiada);
+    b.borrar(donde, false);
+    return true;
+}
+
+Json cobrarMesa(SqliteBackend &b, const Json &params, const std::string &) { return cobrar(kMesa, b, params); }
+Json cobrarPedido(SqliteBackend &b, const Json &params, const std::string &) { return cobrar(kPedido, b, params); }
+
+Json incrementarCaja(SqliteBackend &b, const Json &params, const std::string &) {
+    const auto empresa = uuidOpcional(params, "p_empresa_id");
+    const Json &total = parametro(params, "p_total");
+    if (!total.is_null() && !total.is_number())
+        throw BackendError(codigos::valorInvalido,
+                           std::string("invalid input syntax for type double precision: ") + total.dump());
+    const auto metodo = textoOpcional(params, "p_metodo");
+    const std::string empresaId = requerido(empresa, "p_empresa_id");
+    if (total.is_null()) faltaParametro("p_total");
+    const std::string m = requerido(metodo, "p_metodo");
+    const double importe = total.get<double>();
+
+    const Query donde = Query("cajas").eq("empresa_id", empresaId);
+    Json filas = b.seleccionar(donde);
+    if (filas.empty()) {
+        b.insertar("cajas", Json{{"id", nuevoUuid()}, {"empresa_id", empresaId}, {"abierta", false}}, false);
+        filas = b.seleccionar(donde);
+    }
+    const Json &caja = filas.at(0);
+    auto numeroDe = [](const Json &v) { return v.is_number() ? v.get<double>() : 0.0; };
+    auto objetoDe = [&caja](const char *columna) {
+        const auto it = caja.find(columna);
+        return it != caja.end() && it->is_object() ? *it : Json::object();
+    };
+    Json totales = objetoDe("totales_por_metodo");
+    Json tickets = objetoDe("tickets_por_metodo");
+    totales[m] = numeroDe(totales.value(m, Json())) + importe;
+    tickets[m] = static_cast<long long>(numeroDe(tickets.value(m, Json()))) + 1;
+    Json valores = Json::object();
+    valores["total_ventas"] = numeroDe(caja.value("total_ventas", Json())) + importe;
+    valores["num_tickets"] = static_cast<long long>(numeroDe(caja.value("num_tickets", Json()))) + 1;
+    valores["totales_por_metodo"] = std::move(totales);
+    valores["tickets_por_metodo"] = std::move(tickets);
+    b.actualizar(donde, valores, false);
+    return b.seleccionar(donde).at(0);
+}
+
+}  // namespace
+
+void registrarRpcsCocina(SqliteBackend &backend) {
+    backend.registrarRpc("cobrar_mesa", cobrarMesa);
+    backend.registrarRpc("cobrar_pedido", cobrarPedido);
+    backend.registrarRpc("incrementar_caja", incrementarCaja);
+}
+
+}  // namespace qx::sqlite
