@@ -372,7 +372,9 @@ CREATE TABLE tickets (
 
 -- An open restaurant table, shared by the sales screens and printed by the print
 -- stations. Keyed per company by doc_id (table number, "_" and zone, e.g. 4_terraza);
--- impreso is false while the kitchen still has to print this version.
+-- impreso is false while the kitchen still has to print this version. version changes
+-- (to a new random id) with every write of the table's content, so a device saves or
+-- charges only the version it holds; marking it printed leaves it as it is.
 CREATE TABLE cocina_mesas (
   id uuid DEFAULT gen_random_uuid() PRIMARY KEY,
   empresa_id uuid NOT NULL REFERENCES empresas (id) ON DELETE CASCADE,
@@ -384,10 +386,12 @@ CREATE TABLE cocina_mesas (
   total double precision DEFAULT 0,
   impreso boolean DEFAULT false,
   nota_cocina text,
+  version uuid DEFAULT gen_random_uuid(),
   CONSTRAINT cocina_mesas_empresa_doc_key UNIQUE (empresa_id, doc_id)
 );
 
--- An open take-away or eat-in order; its id is the order's own id.
+-- An open take-away or eat-in order; its id is the order's own id. version as in
+-- cocina_mesas; writes name the row by company and id together.
 CREATE TABLE cocina_pedidos (
   id uuid PRIMARY KEY,
   empresa_id uuid NOT NULL REFERENCES empresas (id) ON DELETE CASCADE,
@@ -398,7 +402,9 @@ CREATE TABLE cocina_pedidos (
   total double precision DEFAULT 0,
   impreso boolean DEFAULT false,
   nota_cocina text,
-  created_at timestamptz DEFAULT now()
+  created_at timestamptz DEFAULT now(),
+  version uuid DEFAULT gen_random_uuid(),
+  CONSTRAINT cocina_pedidos_empresa_id_key UNIQUE (empresa_id, id)
 );
 
 -- A print job (waiter bill or test page) for a print station. destino_id is the id of

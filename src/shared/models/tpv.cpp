@@ -124,6 +124,7 @@ MesaEnCocina MesaEnCocina::fromRow(const Json &row, bool conNota) {
     m.total = leerReal(row, "total", 0);
     if (conNota)
         m.notaCocina = leerTexto(row, "nota_cocina");
+    m.version = leerTexto(row, "version").value_or("");
     return m;
 }
 
@@ -142,6 +143,7 @@ PedidoEnCocina PedidoEnCocina::fromRow(const Json &row, bool conNota) {
     p.createdAt = creado ? enHoraLocal(*creado) : momentoActual();
     if (conNota)
         p.notaCocina = leerTexto(row, "nota_cocina");
+    p.version = leerTexto(row, "version").value_or("");
     return p;
 }
 

@@ -84,6 +84,9 @@ struct MesaEnCocina {
     std::vector<LineaTPV> lineas;
     double total = 0;
     std::optional<std::string> notaCocina;
+    // The row's `version` ("" when it has none): what a save or a charge of this table
+    // names, so that it acts only on the version this device holds.
+    std::string version;
 
     // `conNota`: the waiter screen reads `nota_cocina`; the counter screen leaves it
     // none. A value of the wrong type raises ErrorTipo.
@@ -101,6 +104,7 @@ struct PedidoEnCocina {
     double total = 0;
     QDateTime createdAt;         // local time; now when the row's is missing or not a date
     std::optional<std::string> notaCocina;
+    std::string version;         // as MesaEnCocina::version
 
     static PedidoEnCocina fromRow(const Json &row, bool conNota);
     static std::vector<PedidoEnCocina> fromRows(const Json &rows, bool conNota);

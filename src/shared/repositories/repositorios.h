@@ -9,6 +9,7 @@
 #include "core/backend/backend.h"
 #include "shared/repositories/catalogo_repository.h"
 #include "shared/repositories/cierre_repository.h"
+#include "shared/repositories/cocina_repository.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
 #include "shared/repositories/version_repository.h"
@@ -23,6 +24,7 @@ public:
 
     EmpleadoRepository empleados(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
     CierreRepository cierres(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
+    CocinaRepository cocina(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
     DocumentoRepository documentos(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
     ProductoRepository productos(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
     VersionRepository versiones() const { return VersionRepository(backend_); }

@@ -106,10 +106,10 @@ private Q_SLOTS:
 
     void funcionDesconocidaConMensaje() {
         try {
-            esperar(b_->rpc("cobrar_mesa"));
+            esperar(b_->rpc("funcion_que_no_existe"));
             QFAIL("se esperaba un error");
         } catch (const qx::BackendError &e) {
-            QCOMPARE(e.message(), std::string("Could not find the function public.cobrar_mesa in the schema cache"));
+            QCOMPARE(e.message(), std::string("Could not find the function public.funcion_que_no_existe in the schema cache"));
         }
     }
 

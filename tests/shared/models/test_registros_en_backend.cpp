@@ -11,6 +11,8 @@
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
 
+#include "core/util/uuid.h"
+
 #include <QTest>
 
 #include <memory>
@@ -219,6 +221,9 @@ private Q_SLOTS:
         const Json filas = esperar(b_->select(qx::Query("cocina_mesas").eq("doc_id", "12_terraza")));
         const auto mesas = qx::MesaEnCocina::fromRows(filas, true);
         QCOMPARE(mesas.size(), size_t(1));
+        // The version is the backend's own for a row written without one.
+        QVERIFY(qx::esUuid(mesas[0].version));
+        mesa.version = mesas[0].version;
         QVERIFY(mesas[0] == mesa);
     }
 

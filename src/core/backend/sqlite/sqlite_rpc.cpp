@@ -7,6 +7,7 @@ void registrarRpcsIncorporadas(SqliteBackend &backend) {
     registrarRpcsCaja(backend);
     registrarRpcsVerifactu(backend);
     registrarRpcsStock(backend);
+    registrarRpcsCocina(backend);
 }
 
 }  // namespace qx::sqlite

@@ -1,0 +1,362 @@
+#include "shared/repositories/cocina_repository.h"
+
+#include "core/util/json_lectura.h"
+#include "core/util/uuid.h"
+
+#include <QString>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace qx {
+
+namespace {
+
+const char *const kMesas = "cocina_mesas";
+const char *const kPedidos = "cocina_pedidos";
+const char *const kTickets = "tickets_comandero";
+
+// Trimmed; none when blank.
+std::optional<std::string> notaLimpia(const std::optional<std::string> &nota) {
+    if (!nota) return std::nullopt;
+    const QString t = QString::fromStdString(*nota).trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    return t.toStdString();
+}
+
+Json oNulo(const std::optional<std::string> &v) { return v ? Json(*v) : Json(nullptr); }
+
+Json lineasJson(const std::vector<LineaTPV> &lineas) {
+    Json a = Json::array();
+    for (const auto &l : lineas) a.push_back(l.toMap());
+    return a;
+}
+
+// A stream for no company: one empty list, soon after it is made, and nothing else.
+class FuenteVacia : public RowStream {
+public:
+    FuenteVacia() {
+        QTimer::singleShot(0, this, [this] { Q_EMIT datos(Json::array()); });
+    }
+};
+
+template <typename T>
+std::unique_ptr<Flujo<std::vector<T>>> flujo(Backend &backend, const std::string &empresaId, const char *tabla,
+                                             std::optional<OrderBy> orden, bool conNota) {
+    std::unique_ptr<RowStream> fuente;
+    if (empresaId.empty()) {
+        fuente = std::make_unique<FuenteVacia>();
+    } else {
+        StreamSpec spec;
+        spec.table = tabla;
+        spec.eqColumn = "empresa_id";
+        spec.eqValue = empresaId;
+        spec.order = std::move(orden);
+        fuente = backend.stream(std::move(spec));
+    }
+    return std::make_unique<Flujo<std::vector<T>>>(std::move(fuente),
+                                                   [conNota](const Json &filas) { return T::fromRows(filas, conNota); });
+}
+
+Json primera(const Json &filas) {
+    return filas.is_array() && !filas.empty() && filas.at(0).is_object() ? filas.at(0) : Json();
+}
+
+}  // namespace
+
+double ContenidoCocina::total() const {
+    double t = 0;
+    for (const auto &l : lineas) t += l.total();
+    return t;
+}
+
+// ---------------------------------------------------------------- print jobs
+
+Json LineaComandero::toMap() const {
+    Json m = Json::object();
+    m["nombre"] = nombre;
+    m["cantidad"] = cantidad;
+    m["precio"] = precio;
+    m["total"] = total();
+    m["observacion"] = oNulo(observacion);
+    return m;
+}
+
+double TicketComandero::total() const {
+    double t = 0;
+    for (const auto &l : lineas) t += l.total();
+    return t;
+}
+
+TicketComandero TicketComandero::fromRow(const Json &fila) {
+    TicketComandero t;
+    t.id = leerTexto(fila, "id", "");
+    t.destinoId = leerTexto(fila, "destino_id");
+    t.contexto = leerTexto(fila, "contexto", "");
+    if (const Json *ls = buscarClave(fila, "lineas"); ls && ls->is_array()) {
+        for (const Json &l : *ls) {
+            if (!l.is_object()) continue;
+            LineaComandero lc;
+            lc.nombre = leerTexto(l, "nombre", "");
+            lc.cantidad = leerReal(l, "cantidad", 1);
+            lc.precio = leerReal(l, "precio", 0);
+            lc.observacion = leerTexto(l, "observacion");
+            t.lineas.push_back(std::move(lc));
+        }
+    }
+    t.nota = leerTexto(fila, "nota");
+    const Json *impreso = buscarClave(fila, "impreso");
+    t.impreso = impreso && impreso->is_boolean() && impreso->get<bool>();
+    return t;
+}
+
+TicketComandero TicketComandero::prueba(std::optional<std::string> destinoId, bool remota) {
+    TicketComandero t;
+    t.destinoId = std::move(destinoId);
+    t.contexto = remota ? "🧪 Prueba de impresora remota" : "🧪 Prueba de impresora";
+    t.lineas = {{"Café con leche", 1, 1.5, std::nullopt},
+                {"Tostada integral", 2, 2.0, std::nullopt},
+                {"Zumo naranja", 1, 2.5, std::string("Sin azúcar")}};
+    t.nota = "Ticket de prueba — puedes ignorarlo";
+    return t;
+}
+
+// ---------------------------------------------------------------- repository
+
+void CocinaRepository::exigirEmpresa() const {
+    if (empresaId_.empty()) throw std::runtime_error("No hay empresa activa");
+}
+
+Json CocinaRepository::filaMesa(const MesaTPV &mesa, const ContenidoCocina &c, const std::string &version) const {
+    Json f = Json::object();
+    f["empresa_id"] = empresaId_;
+    f["doc_id"] = mesa.docId();
+    f["mesa_numero"] = mesa.mesaNumero;
+    f["mesa_zona"] = mesa.mesaZona;
+    f["lineas"] = lineasJson(c.lineas);
+    f["total"] = c.total();
+    f["impreso"] = c.impreso;
+    if (c.escribirNota) f["nota_cocina"] = oNulo(notaLimpia(c.nota));
+    f["version"] = version;
+    return f;
+}
+
+Json CocinaRepository::filaPedido(const PedidoTPV &pedido, const ContenidoCocina &c, const std::string &version) const {
+    Json f = Json::object();
+    f["id"] = pedido.id;
+    f["empresa_id"] = empresaId_;
+    f["pedido_info"] = pedido.toMap();
+    f["items"] = lineasJson(c.lineas);
+    f["total"] = c.total();
+    f["impreso"] = c.impreso;
+    if (c.escribirNota) f["nota_cocina"] = oNulo(notaLimpia(c.nota));
+    f["version"] = version;
+    return f;
+}
+
+QCoro::Task<Guardado<MesaEnCocina>> CocinaRepository::abrirMesa(MesaTPV mesa, ContenidoCocina contenido) {
+    exigirEmpresa();
+    UpsertOptions o;
+    o.onConflict = {"empresa_id", "doc_id"};
+    o.ignoreDuplicates = true;
+    o.returning = Returning::Representation;
+    const Json escritas = co_await backend_.upsert(kMesas, filaMesa(mesa, contenido, nuevoUuid()), o);
+    if (const Json f = primera(escritas); f.is_object())
+        co_return Guardado<MesaEnCocina>{ResultadoGuardado::Guardado, MesaEnCocina::fromRow(f, true)};
+    auto actual = co_await this->mesa(mesa.docId());
+    // Gone again between the two statements: it was charged; the caller may open it anew.
+    co_return Guardado<MesaEnCocina>{actual ? ResultadoGuardado::Ocupada : ResultadoGuardado::Desaparecida, actual};
+}
+
+QCoro::Task<Guardado<MesaEnCocina>> CocinaRepository::guardarMesa(MesaTPV mesa, ContenidoCocina contenido,
+                                                                  std::string version) {
+    exigirEmpresa();
+    Json valores = filaMesa(mesa, contenido, nuevoUuid());
+    valores.erase("empresa_id");
+    valores.erase("doc_id");
+    Query donde(kMesas);
+    donde.eq("empresa_id", empresaId_).eq("doc_id", mesa.docId()).eq("version", version);
+    const Json escritas = co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+    if (const Json f = primera(escritas); f.is_object())
+        co_return Guardado<MesaEnCocina>{ResultadoGuardado::Guardado, MesaEnCocina::fromRow(f, true)};
+    auto actual = co_await this->mesa(mesa.docId());
+    co_return Guardado<MesaEnCocina>{actual ? ResultadoGuardado::Modificada : ResultadoGuardado::Desaparecida, actual};
+}
+
+QCoro::Task<bool> CocinaRepository::borrarMesa(std::string docId, std::optional<std::string> version) {
+    exigirEmpresa();
+    Query donde(kMesas);
+    donde.eq("empresa_id", empresaId_).eq("doc_id", docId);
+    if (version) donde.eq("version", *version);
+    const Json borradas = co_await backend_.remove(std::move(donde), Returning::Representation);
+    co_return borradas.is_array() && !borradas.empty();
+}
+
+QCoro::Task<std::optional<MesaEnCocina>> CocinaRepository::mesa(std::string docId, bool conNota) {
+    if (empresaId_.empty()) co_return std::nullopt;
+    Query q(kMesas);
+    q.eq("empresa_id", empresaId_).eq("doc_id", docId).limitTo(1);
+    const Json f = primera(co_await backend_.select(std::move(q)));
+    if (!f.is_object()) co_return std::nullopt;
+    co_return MesaEnCocina::fromRow(f, conNota);
+}
+
+QCoro::Task<std::vector<MesaEnCocina>> CocinaRepository::mesas(bool conNota) {
+    if (empresaId_.empty()) co_return std::vector<MesaEnCocina>{};
+    Query q(kMesas);
+    q.eq("empresa_id", empresaId_);
+    co_return MesaEnCocina::fromRows(co_await backend_.select(std::move(q)), conNota);
+}
+
+QCoro::Task<Guardado<PedidoEnCocina>> CocinaRepository::abrirPedido(PedidoTPV pedido, ContenidoCocina contenido) {
+    exigirEmpresa();
+    UpsertOptions o;
+    o.onConflict = {"empresa_id", "id"};
+    o.ignoreDuplicates = true;
+    o.returning = Returning::Representation;
+    const Json escritas = co_await backend_.upsert(kPedidos, filaPedido(pedido, contenido, nuevoUuid()), o);
+    if (const Json f = primera(escritas); f.is_object())
+        co_return Guardado<PedidoEnCocina>{ResultadoGuardado::Guardado, PedidoEnCocina::fromRow(f, true)};
+    auto actual = co_await this->pedido(pedido.id);
+    co_return Guardado<PedidoEnCocina>{actual ? ResultadoGuardado::Ocupada : ResultadoGuardado::Desaparecida, actual};
+}
+
+QCoro::Task<Guardado<PedidoEnCocina>> CocinaRepository::guardarPedido(PedidoTPV pedido, ContenidoCocina contenido,
+                                                                      std::string version) {
+    exigirEmpresa();
+    Json valores = filaPedido(pedido, contenido, nuevoUuid());
+    valores.erase("empresa_id");
+    valores.erase("id");
+    Query donde(kPedidos);
+    donde.eq("empresa_id", empresaId_).eq("id", pedido.id).eq("version", version);
+    const Json escritas = co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+    if (const Json f = primera(escritas); f.is_object())
+        co_return Guardado<PedidoEnCocina>{ResultadoGuardado::Guardado, PedidoEnCocina::fromRow(f, true)};
+    auto actual = co_await this->pedido(pedido.id);
+    co_return Guardado<PedidoEnCocina>{actual ? ResultadoGuardado::Modificada : ResultadoGuardado::Desaparecida,
+                                       actual};
+}
+
+QCoro::Task<bool> CocinaRepository::borrarPedido(std::string pedidoId, std::optional<std::string> version) {
+    exigirEmpresa();
+    Query donde(kPedidos);
+    donde.eq("empresa_id", empresaId_).eq("id", pedidoId);
+    if (version) donde.eq("version", *version);
+    const Json borradas = co_await backend_.remove(std::move(donde), Returning::Representation);
+    co_return borradas.is_array() && !borradas.empty();
+}
+
+QCoro::Task<std::optional<PedidoEnCocina>> CocinaRepository::pedido(std::string pedidoId, bool conNota) {
+    if (empresaId_.empty() || !esUuid(pedidoId)) co_return std::nullopt;
+    Query q(kPedidos);
+    q.eq("empresa_id", empresaId_).eq("id", pedidoId).limitTo(1);
+    const Json f = primera(co_await backend_.select(std::move(q)));
+    if (!f.is_object()) co_return std::nullopt;
+    co_return PedidoEnCocina::fromRow(f, conNota);
+}
+
+QCoro::Task<std::vector<PedidoEnCocina>> CocinaRepository::pedidos(bool conNota) {
+    if (empresaId_.empty()) co_return std::vector<PedidoEnCocina>{};
+    Query q(kPedidos);
+    q.eq("empresa_id", empresaId_).orderBy("created_at");
+    co_return PedidoEnCocina::fromRows(co_await backend_.select(std::move(q)), conNota);
+}
+
+std::unique_ptr<Flujo<std::vector<MesaEnCocina>>> CocinaRepository::streamMesas(bool conNota) {
+    return flujo<MesaEnCocina>(backend_, empresaId_, kMesas, std::nullopt, conNota);
+}
+
+std::unique_ptr<Flujo<std::vector<PedidoEnCocina>>> CocinaRepository::streamPedidos(bool conNota) {
+    return flujo<PedidoEnCocina>(backend_, empresaId_, kPedidos, OrderBy{"created_at", true, std::nullopt}, conNota);
+}
+
+QCoro::Task<Reclamo> CocinaRepository::reclamar(const char *rpc, const char *parametro, std::string clave,
+                                                std::optional<std::string> version) {
+    exigirEmpresa();
+    Json p = Json::object();
+    p["p_empresa_id"] = empresaId_;
+    p[parametro] = clave;
+    if (version) p["p_version"] = *version;
+    const Json r = co_await backend_.rpc(rpc, std::move(p));
+    // Only a plain true or false is an answer; anything else is no claim.
+    if (!r.is_boolean()) throw std::runtime_error("Respuesta inesperada al reservar el cobro: " + r.dump());
+    co_return r.get<bool>() ? Reclamo::Concedido : Reclamo::YaCobrada;
+}
+
+QCoro::Task<Reclamo> CocinaRepository::reclamarMesa(std::string docId, std::optional<std::string> version) {
+    return reclamar("cobrar_mesa", "p_doc_id", std::move(docId), std::move(version));
+}
+
+QCoro::Task<Reclamo> CocinaRepository::reclamarPedido(std::string pedidoId, std::optional<std::string> version) {
+    return reclamar("cobrar_pedido", "p_pedido_id", std::move(pedidoId), std::move(version));
+}
+
+QCoro::Task<void> CocinaRepository::incrementarCaja(double total, std::string metodo) {
+    exigirEmpresa();
+    Json p = Json::object();
+    p["p_empresa_id"] = empresaId_;
+    p["p_total"] = total;
+    p["p_metodo"] = std::move(metodo);
+    co_await backend_.rpc("incrementar_caja", std::move(p));
+}
+
+QCoro::Task<void> CocinaRepository::enviarTicket(TicketComandero ticket) {
+    exigirEmpresa();
+    Json lineas = Json::array();
+    for (const auto &l : ticket.lineas) lineas.push_back(l.toMap());
+    Json f = Json::object();
+    f["empresa_id"] = empresaId_;
+    f["destino_id"] = oNulo(ticket.destinoId);
+    f["contexto"] = ticket.contexto;
+    f["lineas"] = std::move(lineas);
+    f["total"] = ticket.total();
+    f["nota"] = oNulo(notaLimpia(ticket.nota));
+    f["impreso"] = false;
+    co_await backend_.insert(kTickets, std::move(f));
+}
+
+QCoro::Task<std::vector<TicketComandero>> CocinaRepository::ticketsPendientes(std::optional<std::string> dispositivoId) {
+    std::vector<TicketComandero> r;
+    if (empresaId_.empty()) co_return r;
+    Query q(kTickets);
+    q.eq("empresa_id", empresaId_).eq("impreso", false);
+    const Json filas = co_await backend_.select(std::move(q));
+    for (const Json &f : filas) {
+        TicketComandero t = TicketComandero::fromRow(f);
+        if (dispositivoId && t.destinoId && *t.destinoId != *dispositivoId) continue;
+        r.push_back(std::move(t));
+    }
+    co_return r;
+}
+
+QCoro::Task<bool> CocinaRepository::marcarMesaImpresa(std::string id, std::string version) {
+    exigirEmpresa();
+    Query donde(kMesas);
+    donde.eq("empresa_id", empresaId_).eq("id", id).eq("version", version);
+    Json valores = Json::object();
+    valores["impreso"] = true;
+    const Json r = co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+    co_return r.is_array() && !r.empty();
+}
+
+QCoro::Task<bool> CocinaRepository::marcarPedidoImpreso(std::string id, std::string version) {
+    exigirEmpresa();
+    Query donde(kPedidos);
+    donde.eq("empresa_id", empresaId_).eq("id", id).eq("version", version);
+    Json valores = Json::object();
+    valores["impreso"] = true;
+    const Json r = co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+    co_return r.is_array() && !r.empty();
+}
+
+QCoro::Task<bool> CocinaRepository::marcarTicketImpreso(std::string id) {
+    exigirEmpresa();
+    Query donde(kTickets);
+    donde.eq("empresa_id", empresaId_).eq("id", id);
+    Json valores = Json::object();
+    valores["impreso"] = true;
+    const Json r = co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+    co_return r.is_array() && !r.empty();
+}
+
+}  // namespace qx
