@@ -22,6 +22,8 @@ const Clave kClaves[] = {
     {"web/pie", "QUEXAL_WEB_PIE", &AjustesArranque::webPie},
     {"web/registro", "QUEXAL_WEB_REGISTRO", &AjustesArranque::webRegistro},
     {"actualizacion/editor", "QUEXAL_EDITOR_INSTALADOR", &AjustesArranque::editorInstalador},
+    {"verifactu/aeat_preproduccion", "QUEXAL_AEAT_PREPRODUCCION", &AjustesArranque::aeatPreproduccion},
+    {"verifactu/aeat_produccion", "QUEXAL_AEAT_PRODUCCION", &AjustesArranque::aeatProduccion},
 };
 }  // namespace
 

@@ -12,6 +12,9 @@
 //   [web]          pie               QUEXAL_WEB_PIE          web address printed in footers
 //                  registro          QUEXAL_WEB_REGISTRO     the maker's registration page
 //   [actualizacion] editor           QUEXAL_EDITOR_INSTALADOR expected installer publisher
+//   [verifactu]    aeat_preproduccion QUEXAL_AEAT_PREPRODUCCION the tax agency's VeriFactu
+//                  aeat_produccion    QUEXAL_AEAT_PRODUCCION    service, scheme and host
+//                                                               (https://host[:port])
 // Without a backend address and key the embedded backend runs.
 
 #include <QProcessEnvironment>
@@ -28,6 +31,8 @@ struct AjustesArranque {
     QString webPie;
     QString webRegistro;
     QString editorInstalador;
+    QString aeatPreproduccion;
+    QString aeatProduccion;
 
     bool usaSupabase() const { return !supabaseUrl.isEmpty() && !supabaseClave.isEmpty(); }
 
