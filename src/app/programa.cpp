@@ -3,6 +3,7 @@
 #include "shared/services/alta_empresa.h"
 #include "app/backend_embebido.h"
 #include "shared/models/tenant_config.h"
+#include "shared/services/verifactu/verifactu_envio_service.h"
 
 #include <QCoreApplication>
 
@@ -21,7 +22,10 @@ Programa::Programa(AjustesArranque ajustes) {
     backend_ = abrirBackend(ajustes);
     fijarPinAdminPorDefecto(ajustes.pinAdminPorDefecto.toStdString());
     preferencias_ = std::make_unique<PreferenciasArchivo>(archivoPreferencias(carpetaDatosEmbebida()));
-    FabricasServicios servicios = fabricasDelPrograma(*backend_);
+    // Records written from now on are submitted to the agency of the settings.
+    auto transporte = std::make_shared<TransporteMtls>();
+    envio_ = std::make_unique<EnvioVerifactuInstalado>(fabricaEnvioReal(direccionesAeat(ajustes), transporte));
+    FabricasServicios servicios = fabricasDelPrograma(*backend_, direccionesAeat(ajustes), transporte);
     app_ = std::make_unique<QuexalApp>(*backend_, *preferencias_, std::move(ajustes), std::move(servicios));
 }
 

@@ -8,6 +8,7 @@
 #include "app/quexal_app.h"
 #include "core/platform/ajustes_arranque.h"
 #include "core/platform/preferencias.h"
+#include "shared/services/verifactu/verifactu_envio.h"
 
 #include <QStringList>
 
@@ -27,6 +28,7 @@ public:
 private:
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<PreferenciasArchivo> preferencias_;
+    std::unique_ptr<EnvioVerifactuInstalado> envio_;
     std::unique_ptr<QuexalApp> app_;
 };
 

@@ -15,10 +15,25 @@ QCoro::Task<void> detenerYSoltar(std::unique_ptr<ListenerImpresion> l) {
     } catch (...) {
     }
 }
+// One retry pass; the backend outlives the program's services.
+QCoro::Task<void> pasadaVerifactu(Backend *backend, std::string empresaId, DireccionesAeat direcciones,
+                                  std::shared_ptr<TransporteVerifactu> transporte) {
+    VerifactuEnvioService servicio(*backend, std::move(empresaId), std::move(direcciones), std::move(transporte));
+    co_await servicio.procesarPendientes();
+}
 }  // namespace
 
-FabricasServicios fabricasDelPrograma(Backend &backend) {
+DireccionesAeat direccionesAeat(const AjustesArranque &ajustes) {
+    return DireccionesAeat{ajustes.aeatPreproduccion.toStdString(), ajustes.aeatProduccion.toStdString()};
+}
+
+FabricasServicios fabricasDelPrograma(Backend &backend, DireccionesAeat direcciones,
+                                      std::shared_ptr<TransporteVerifactu> transporte) {
     FabricasServicios f;
+    if (!transporte) transporte = std::make_shared<TransporteMtls>();
+    f.procesarPendientes = [&backend, direcciones, transporte](std::string empresaId) {
+        return pasadaVerifactu(&backend, std::move(empresaId), direcciones, transporte);
+    };
     f.verifactuActivo = [&backend](std::string empresaId) -> QCoro::Task<bool> {
         VerifactuService servicio(backend, std::move(empresaId));
         const std::optional<SifConfig> config = co_await servicio.obtenerConfig();

@@ -18,7 +18,9 @@
 // from fabricasDelPrograma, tests give their own.
 
 #include "app/sesion/sesion.h"
+#include "core/platform/ajustes_arranque.h"
 #include "core/backend/backend.h"
+#include "shared/services/verifactu/verifactu_envio_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -55,10 +57,15 @@ struct FabricasServicios {
 };
 
 // The program's own factories, on `backend`. Only the services that exist are wired:
-// the VeriFactu retry reads the company's setup (VerifactuService::obtenerConfig). The
-// submission pass behind the retry and the two print-station listeners are not built
-// yet, so their slots stay empty and nothing is started for them.
-FabricasServicios fabricasDelPrograma(Backend &backend);
+// the VeriFactu retry reads the company's setup (VerifactuService::obtenerConfig) and
+// runs VerifactuEnvioService::procesarPendientes against the agency at `direcciones`
+// through `transporte` (mutual TLS with the platform's roots when none is given). The
+// two print-station listeners are not built yet, so their slots stay empty.
+FabricasServicios fabricasDelPrograma(Backend &backend, DireccionesAeat direcciones = {},
+                                      std::shared_ptr<TransporteVerifactu> transporte = nullptr);
+
+// The agency's addresses of the start-up settings.
+DireccionesAeat direccionesAeat(const AjustesArranque &ajustes);
 
 class ServiciosFondo : public QObject {
     Q_OBJECT

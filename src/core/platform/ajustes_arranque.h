@@ -14,6 +14,9 @@
 //   [actualizacion] editor           QUEXAL_EDITOR_INSTALADOR expected installer publisher
 //   [verifactu]    validacion_qr     QUEXAL_VERIFACTU_QR     the tax agency's QR address
 //                                                            (empty: its production one)
+//   [verifactu]    aeat_preproduccion QUEXAL_AEAT_PREPRODUCCION the tax agency's VeriFactu
+//                  aeat_produccion    QUEXAL_AEAT_PRODUCCION    service, scheme and host
+//                                                               (https://host[:port])
 // Without a backend address and key the embedded backend runs.
 
 #include <QProcessEnvironment>
@@ -31,6 +34,8 @@ struct AjustesArranque {
     QString webRegistro;
     QString editorInstalador;
     QString verifactuQr;
+    QString aeatPreproduccion;
+    QString aeatProduccion;
 
     bool usaSupabase() const { return !supabaseUrl.isEmpty() && !supabaseClave.isEmpty(); }
 

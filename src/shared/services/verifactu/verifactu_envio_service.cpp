@@ -1,0 +1,439 @@
+#include "shared/services/verifactu/verifactu_envio_service.h"
+
+#include "core/platform/clock.h"
+#include "core/util/categorias_log.h"
+#include "core/util/fechas.h"
+#include "core/util/json_lectura.h"
+#include "core/util/tareas.h"
+#include "shared/services/verifactu/verifactu_respuesta.h"
+#include "shared/services/verifactu/verifactu_service.h"
+#include "shared/services/verifactu/verifactu_xml.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <algorithm>
+
+namespace qx {
+
+namespace {
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+std::string ahoraUtc() { return fechaIsoUtc(Clock::actual().now()); }
+
+EnvioResult fallo(std::string error) {
+    EnvioResult r;
+    r.error = std::move(error);
+    return r;
+}
+
+Json estadosEnEspera() {
+    Json estados = Json::array();
+    estados.push_back(std::string(texto(EstadoEnvio::pendiente)));
+    estados.push_back(std::string(texto(EstadoEnvio::reintentando)));
+    return estados;
+}
+
+}  // namespace
+
+std::string DireccionesAeat::endpoint(const std::string &entorno) const {
+    const std::string &base = entorno == "produccion" ? produccion : preproduccion;
+    if (base.empty()) return {};
+    std::string sinBarra = base;
+    while (!sinBarra.empty() && sinBarra.back() == '/') sinBarra.pop_back();
+    return sinBarra + ruta;
+}
+
+std::string EnvioResult::texto() const {
+    if (exito) return "EnvioResult(OK, csv: " + csv.value_or("null") + ")";
+    return "EnvioResult(ERROR: " + error.value_or("null") +
+           ", http: " + (httpStatus ? std::to_string(*httpStatus) : std::string("null")) + ")";
+}
+
+struct VerifactuEnvioService::Contexto {
+    SifConfig config;
+    std::string cif;
+    std::string nombre;
+    std::string endpoint;
+};
+
+VerifactuEnvioService::VerifactuEnvioService(Backend &backend, std::string empresaId,
+                                             DireccionesAeat direcciones,
+                                             std::shared_ptr<TransporteVerifactu> transporte)
+    : backend_(backend),
+      empresaId_(std::move(empresaId)),
+      direcciones_(std::move(direcciones)),
+      transporte_(std::move(transporte)) {}
+
+Documento VerifactuEnvioService::documentoDeTicket(const Ticket &t) {
+    Documento d;
+    d.id = t.id;
+    d.tipo = TipoDocumento::factura;
+    d.numero = t.numero;
+    d.serie = t.serie;
+    d.numeroCorrelativo = t.numeroCorrelativo;
+    d.fecha = t.fechaHora;
+    d.clienteId = t.clienteId;
+    d.clienteNombre = "Consumidor Final";
+    d.observaciones = t.observaciones;
+    double subtotal = 0;
+    double iva = 0;
+    for (const LineaTicket &l : t.lineas) {
+        LineaDocumento ld;
+        ld.productoId = l.productoId;
+        ld.nombre = l.nombre;
+        ld.cantidad = l.cantidad;
+        ld.iva = l.iva;
+        ld.precio = l.precio / (1 + l.iva / 100);
+        d.lineas.push_back(std::move(ld));
+        subtotal += l.baseImponible();
+        iva += l.cuotaIva();
+    }
+    d.subtotal = subtotal;
+    d.totalIva = iva;
+    d.total = t.total;
+    d.verifactuHuella = t.verifactuHuella;
+    d.verifactuHuellaAnterior = t.verifactuHuellaAnterior;
+    d.verifactuEsPrimera = t.verifactuEsPrimera;
+    d.verifactuFechaHoraGen = t.verifactuFechaHoraGen;
+    d.verifactuHusoHorario = t.verifactuHusoHorario;
+    d.verifactuEstadoEnvio = t.verifactuEstadoEnvio.value_or(EstadoEnvio::pendiente);
+    d.verifactuTipoFactura = t.verifactuEsRectificativa ? std::string("R5") : t.verifactuTipoFactura;
+    d.verifactuEsRectificativa = t.verifactuEsRectificativa;
+    d.verifactuBloqueada = t.verifactuBloqueada;
+    return d;
+}
+
+QCoro::Task<std::optional<EnvioResult>> VerifactuEnvioService::prepararContexto(Contexto &c) {
+    VerifactuService servicio(backend_, empresaId_);
+    const std::optional<SifConfig> config = co_await servicio.obtenerConfig();
+    if (!config || !config->verifactuActivo) co_return fallo(mensajeNoActivo);
+    if (!config->tieneCertificado()) co_return fallo(mensajeSinCertificado);
+    c.config = *config;
+    try {
+        Query consulta = Query("config", "cif, nombre_empresa, nombre_fiscal").eq("empresa_id", empresaId_).limitTo(1);
+        const Json filas = co_await backend_.select(std::move(consulta));
+        if (!filas.is_array() || filas.empty()) co_return fallo(mensajeSinCif);
+        const Json &f = filas.at(0);
+        c.cif = q(leerTexto(f, "cif", "")).trimmed().toStdString();
+        const std::string fiscal = leerTexto(f, "nombre_fiscal", "");
+        c.nombre = !fiscal.empty() ? fiscal : leerTexto(f, "nombre_empresa", "");
+    } catch (...) {
+        co_return fallo(mensajeSinCif);
+    }
+    if (c.cif.empty()) co_return fallo(mensajeSinCif);
+    c.endpoint = direcciones_.endpoint(c.config.entornoAeat);
+    if (c.endpoint.empty()) co_return fallo(mensajeSinDireccion);
+    co_return std::nullopt;
+}
+
+QCoro::Task<EnvioResult> VerifactuEnvioService::enviar(Documento documento) {
+    try {
+        Contexto c;
+        const std::optional<EnvioResult> guardia = co_await prepararContexto(c);
+        if (guardia) {
+            qCInfo(lcVerifactu).noquote() << "[VF] enviar" << q(documento.numero) << "|" << q(*guardia->error);
+            co_return *guardia;
+        }
+        if (!documento.verifactuHuella) co_return fallo(mensajeSinHuellaDoc);
+        co_return co_await enviarFila(c, Tabla::documentos, documento.id, false);
+    } catch (const std::exception &e) {
+        co_return fallo(e.what());
+    }
+}
+
+QCoro::Task<EnvioResult> VerifactuEnvioService::enviarTicket(Ticket ticket) {
+    try {
+        Contexto c;
+        const std::optional<EnvioResult> guardia = co_await prepararContexto(c);
+        if (guardia) {
+            qCInfo(lcVerifactu).noquote() << "[VF] enviarTicket" << q(ticket.numero) << "|" << q(*guardia->error);
+            co_return *guardia;
+        }
+        if (!ticket.verifactuHuella) co_return fallo(mensajeSinHuellaTicket);
+        co_return co_await enviarFila(c, Tabla::tickets, ticket.id, false);
+    } catch (const std::exception &e) {
+        co_return fallo(e.what());
+    }
+}
+
+QCoro::Task<void> VerifactuEnvioService::fijarUltimoEnvio() {
+    try {
+        Query donde = Query("verifactu_sif_config").eq("empresa_id", empresaId_);
+        Json valores = Json::object();
+        valores["ultimo_envio"] = ahoraUtc();
+        co_await backend_.update(std::move(donde), std::move(valores));
+    } catch (const std::exception &e) {
+        qCWarning(lcVerifactu).noquote() << "[VF] no se pudo anotar ultimo_envio:" << e.what();
+    }
+}
+
+QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Tabla tabla, std::string id,
+                                                           bool recuperar) {
+    const bool esDoc = tabla == Tabla::documentos;
+    const std::string nombreTabla = esDoc ? "documentos" : "tickets";
+    const std::string enviando(texto(EstadoEnvio::enviando));
+
+    // The claim: only one submitter moves the row into "enviando".
+    Query reserva = Query(nombreTabla).eq("id", id).eq("empresa_id", empresaId_);
+    if (recuperar) {
+        const QDateTime limite = Clock::actual().now().addSecs(-plazoEnviando.count());
+        reserva.eq("verifactu_estado_envio", enviando).lt("verifactu_ultimo_intento", fechaIsoUtc(limite));
+    } else {
+        reserva.in("verifactu_estado_envio", estadosEnEspera());
+    }
+    Json marca = Json::object();
+    marca["verifactu_estado_envio"] = enviando;
+    marca["verifactu_ultimo_intento"] = ahoraUtc();
+    Json reservadas;
+    try {
+        reservadas = co_await backend_.update(std::move(reserva), std::move(marca), Returning::Representation);
+    } catch (const std::exception &e) {
+        co_return fallo(e.what());
+    }
+    if (!reservadas.is_array() || reservadas.empty()) co_return fallo(mensajeOcupado);
+    const Json fila = reservadas.at(0);
+
+    // Later writes reach the row only while this claim still holds it.
+    auto mientrasReservada = [&] {
+        Query qy = Query(nombreTabla).eq("id", id).eq("empresa_id", empresaId_).eq("verifactu_estado_envio", enviando);
+        const Json momento = fila.value("verifactu_ultimo_intento", Json());
+        if (momento.is_string()) qy.eq("verifactu_ultimo_intento", momento);
+        return qy;
+    };
+
+    Documento doc;
+    std::string xml;
+    std::optional<std::string> errorPrevio;
+    try {
+        doc = esDoc ? Documento::fromRow(fila) : documentoDeTicket(Ticket::fromRow(fila));
+        if (!doc.verifactuHuella) throw RegistroVerifactuInvalido(esDoc ? mensajeSinHuellaDoc : mensajeSinHuellaTicket);
+        VerifactuXmlBuilder::Anterior anterior;
+        if (!doc.verifactuEsPrimera && doc.verifactuHuellaAnterior && !doc.verifactuHuellaAnterior->empty()) {
+            // The previous record's number and issue date as its own fingerprint had them:
+            // its date at its own stored offset.
+            bool hallado = false;
+            for (int k = 0; k < 2; ++k) {
+                const bool enDocs = k == 0;
+                Query previo = Query(enDocs ? "documentos" : "tickets",
+                                     enDocs ? "numero, fecha, verifactu_huso_horario"
+                                            : "numero, fecha_hora, verifactu_huso_horario");
+                previo.eq("empresa_id", empresaId_).eq("verifactu_huella", *doc.verifactuHuellaAnterior).limitTo(1);
+                const Json filas = co_await backend_.select(std::move(previo));
+                if (!filas.is_array() || filas.empty()) continue;
+                const Json &p = filas.at(0);
+                anterior.numero = leerTexto(p, "numero");
+                const std::optional<std::string> textoFecha = leerTexto(p, enDocs ? "fecha" : "fecha_hora");
+                const std::optional<QDateTime> momento = textoFecha ? leerFechaIso(*textoFecha) : std::nullopt;
+                if (!anterior.numero || !momento)
+                    throw RegistroVerifactuInvalido("El registro anterior de la cadena no se puede leer");
+                anterior.fecha = VerifactuXmlBuilder::fechaDelRegistro(*momento, leerTexto(p, "verifactu_huso_horario"));
+                hallado = true;
+                break;
+            }
+            if (!hallado) throw RegistroVerifactuInvalido("No se encuentra el registro anterior de la cadena");
+        }
+        xml = VerifactuXmlBuilder::buildSoap(c.cif, c.config, doc, anterior, c.nombre);
+    } catch (const std::exception &e) {
+        errorPrevio = e.what();
+    }
+    if (errorPrevio) {
+        // Given back to wait for the next pass, with the reason on the row.
+        qCWarning(lcVerifactu).noquote() << "[VF] registro no enviable" << q(nombreTabla) << q(id) << ":"
+                                         << q(*errorPrevio);
+        try {
+            Json valores = Json::object();
+            valores["verifactu_estado_envio"] = std::string(texto(EstadoEnvio::reintentando));
+            valores["verifactu_error_envio"] = *errorPrevio;
+            Query donde = mientrasReservada();
+            co_await backend_.update(std::move(donde), std::move(valores));
+        } catch (const std::exception &e) {
+            qCWarning(lcVerifactu).noquote() << "[VF] no se pudo devolver el registro:" << e.what();
+        }
+        co_return fallo(*errorPrevio);
+    }
+
+    try {
+        Json valores = Json::object();
+        valores["verifactu_xml"] = xml;
+        Query donde = mientrasReservada();
+        co_await backend_.update(std::move(donde), std::move(valores));
+    } catch (const std::exception &e) {
+        qCWarning(lcVerifactu).noquote() << "[VF] no se pudo guardar el XML:" << e.what();
+    }
+
+    qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] → SOAP a" : "[VF] → SOAP ticket a") << q(c.endpoint);
+    QElapsedTimer reloj;
+    reloj.start();
+    ResultadoIntercambio intercambio;
+    try {
+        intercambio = co_await transporte_->intercambiar(c.endpoint, xml, *c.config.certPem, *c.config.keyPem);
+    } catch (const std::exception &e) {
+        intercambio = ResultadoIntercambio{};
+        intercambio.errorTransporte = e.what();
+    }
+    const long long duracion = reloj.elapsed();
+    const LecturaRespuesta lectura = leerRespuesta(intercambio);
+    if (intercambio.errorTransporte)
+        qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] ✗ excepcion:" : "[VF] ✗ excepcion ticket:")
+                                      << q(*intercambio.errorTransporte);
+    else
+        qCInfo(lcVerifactu).noquote() << "[VF] ← HTTP" << intercambio.httpStatus << "|" << intercambio.cuerpo.size()
+                                      << "bytes | HTML=" << lectura.esHtml;
+
+    try {
+        Json log = filaLogEnvio(empresaId_, id, xml, intercambio, lectura, duracion);
+        co_await backend_.insert("verifactu_envios_log", std::move(log));
+    } catch (const std::exception &e) {
+        qCWarning(lcVerifactu).noquote() << "[VerifactuEnvio] Error guardando log:" << e.what();
+    }
+
+    const bool exito = lectura.estado == EstadoEnvio::aceptada;
+    try {
+        Json valores = Json::object();
+        valores["verifactu_estado_envio"] = std::string(texto(lectura.estado));
+        valores["verifactu_ultimo_intento"] = ahoraUtc();
+        if (lectura.csv) valores["verifactu_csv_aeat"] = *lectura.csv;
+        if (lectura.error) valores["verifactu_error_envio"] = *lectura.error;
+        else if (!exito) valores["verifactu_error_envio"] = std::string(mensajeSinCsv);
+        if (esDoc) valores["verifactu_intentos"] = leerEntero(fila, "verifactu_intentos", 0) + 1;
+        Query donde = mientrasReservada();
+        const Json escritas = co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+        if (!escritas.is_array() || escritas.empty())
+            qCWarning(lcVerifactu).noquote() << "[VF] el registro" << q(id) << "ya no estaba reservado; estado no escrito";
+    } catch (const std::exception &e) {
+        qCWarning(lcVerifactu).noquote() << "[VF] no se pudo escribir el estado de" << q(id) << ":" << e.what();
+    }
+    co_await fijarUltimoEnvio();
+
+    EnvioResult r;
+    r.exito = exito;
+    r.csv = lectura.csv;
+    r.error = lectura.error;
+    r.httpStatus = intercambio.httpStatus;
+    qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] resultado" : "[VF] resultado ticket") << q(doc.numero) << ":"
+                                  << q(r.texto());
+    co_return r;
+}
+
+QCoro::Task<std::vector<EnvioResult>> VerifactuEnvioService::procesarPendientes() {
+    struct Pendiente {
+        Tabla tabla;
+        std::string id;
+        std::optional<QDateTime> momento;  // none sorts first
+        bool recuperar;
+        bool conHuella;
+    };
+    std::vector<Pendiente> cola;
+    int numDocs = 0;
+    int numTickets = 0;
+    const QDateTime limite = Clock::actual().now().addSecs(-plazoEnviando.count());
+    for (int t = 0; t < 2; ++t) {
+        const Tabla tabla = t == 0 ? Tabla::documentos : Tabla::tickets;
+        const std::string nombreTabla = tabla == Tabla::documentos ? "documentos" : "tickets";
+        for (int r = 0; r < 2; ++r) {
+            const bool recuperar = r == 1;
+            Query consulta(nombreTabla, "id, verifactu_huella, verifactu_fecha_hora_gen");
+            consulta.eq("empresa_id", empresaId_);
+            if (recuperar)
+                consulta.eq("verifactu_estado_envio", std::string(texto(EstadoEnvio::enviando)))
+                    .lt("verifactu_ultimo_intento", fechaIsoUtc(limite));
+            else
+                consulta.in("verifactu_estado_envio", estadosEnEspera());
+            consulta.orderBy("verifactu_fecha_hora_gen", true).limitTo(limitePorTabla);
+            const Json filas = co_await backend_.select(std::move(consulta));
+            for (const Json &f : filas) {
+                const std::optional<std::string> id = f.is_object() ? leerTexto(f, "id") : std::nullopt;
+                if (!id) {
+                    qCWarning(lcVerifactu).noquote() << "[VF] fila sin id en" << q(nombreTabla);
+                    continue;
+                }
+                const std::optional<std::string> gen = leerTexto(f, "verifactu_fecha_hora_gen");
+                const std::optional<QDateTime> momento = gen ? leerFechaIso(*gen) : std::nullopt;
+                const std::optional<std::string> huella = leerTexto(f, "verifactu_huella");
+                cola.push_back({tabla, *id, momento, recuperar, huella && !huella->empty()});
+                (tabla == Tabla::documentos ? numDocs : numTickets)++;
+            }
+        }
+    }
+    qCInfo(lcVerifactu).noquote() << "[VF] procesarPendientes:" << numDocs << "docs +" << numTickets
+                                  << "tickets en cola";
+    std::stable_sort(cola.begin(), cola.end(),
+                     [](const Pendiente &a, const Pendiente &b) {
+                         if (!a.momento || !b.momento) return !a.momento && b.momento;
+                         return *a.momento < *b.momento;
+                     });
+
+    std::vector<EnvioResult> resultados;
+    if (cola.empty()) co_return resultados;
+    Contexto c;
+    const std::optional<EnvioResult> guardia = co_await prepararContexto(c);
+    for (const Pendiente &p : cola) {
+        if (guardia) {
+            resultados.push_back(*guardia);
+            continue;
+        }
+        if (!p.conHuella) {
+            resultados.push_back(fallo(p.tabla == Tabla::documentos ? mensajeSinHuellaDoc : mensajeSinHuellaTicket));
+            continue;
+        }
+        try {
+            resultados.push_back(co_await enviarFila(c, p.tabla, p.id, p.recuperar));
+        } catch (const std::exception &e) {
+            qCWarning(lcVerifactu).noquote() << "[VF] fallo enviando" << q(p.id) << ":" << e.what();
+            resultados.push_back(fallo(e.what()));
+        }
+    }
+    co_return resultados;
+}
+
+namespace {
+
+class EnvioReal : public EnvioVerifactu {
+public:
+    EnvioReal(Backend &backend, std::string empresaId, DireccionesAeat direcciones,
+              std::shared_ptr<TransporteVerifactu> transporte)
+        : backend_(backend), empresaId_(std::move(empresaId)), direcciones_(std::move(direcciones)),
+          transporte_(std::move(transporte)) {}
+
+    void enviar(const Documento &documento) override {
+        sinEsperar(lanzar(&backend_, empresaId_, direcciones_, transporte_, documento, std::nullopt));
+    }
+    void enviarTicket(const Ticket &ticket) override {
+        sinEsperar(lanzar(&backend_, empresaId_, direcciones_, transporte_, std::nullopt, ticket));
+    }
+
+private:
+    static QCoro::Task<void> lanzar(Backend *backend, std::string empresaId, DireccionesAeat direcciones,
+                                    std::shared_ptr<TransporteVerifactu> transporte,
+                                    std::optional<Documento> documento, std::optional<Ticket> ticket) {
+        try {
+            VerifactuEnvioService servicio(*backend, std::move(empresaId), std::move(direcciones),
+                                           std::move(transporte));
+            if (documento)
+                co_await servicio.enviar(std::move(*documento));
+            else if (ticket)
+                co_await servicio.enviarTicket(std::move(*ticket));
+        } catch (const std::exception &e) {
+            qCWarning(lcVerifactu).noquote() << "[VF] envío sin terminar:" << e.what();
+        }
+    }
+
+    Backend &backend_;
+    std::string empresaId_;
+    DireccionesAeat direcciones_;
+    std::shared_ptr<TransporteVerifactu> transporte_;
+};
+
+}  // namespace
+
+FabricaEnvioVerifactu fabricaEnvioReal(DireccionesAeat direcciones, std::shared_ptr<TransporteVerifactu> transporte) {
+    return [direcciones = std::move(direcciones), transporte = std::move(transporte)](
+               Backend &backend, const std::string &empresaId) -> std::unique_ptr<EnvioVerifactu> {
+        return std::make_unique<EnvioReal>(backend, empresaId, direcciones, transporte);
+    };
+}
+
+}  // namespace qx

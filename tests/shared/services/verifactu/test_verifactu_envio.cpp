@@ -1,0 +1,453 @@
+// The submission of stored records against the embedded backend with a scripted
+// transport: each reply and failure → the row's state, CSV, error and attempts and its
+// log row; the guards that leave the row alone; the pass (order, limits of what it
+// takes, records taken back from "enviando", a poison row, a failed ultimo_envio write);
+// and two passes on two backends over one file that submit each record once.
+
+#include "shared/services/verifactu/verifactu_envio_service.h"
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/platform/clock.h"
+#include "core/util/fechas.h"
+#include "core/util/uuid.h"
+#include "support/backend_memoria.h"
+#include "support/soporte.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFloat16>
+#include <QRegularExpression>
+#include <QTest>
+
+using qx::EnvioResult;
+using qx::Json;
+using qx::ResultadoIntercambio;
+using qx::VerifactuEnvioService;
+
+Q_DECLARE_METATYPE(ResultadoIntercambio)
+
+namespace {
+
+const std::string claveSecreta = "-----BEGIN PRIVATE KEY-----\nSECRETO-DE-LA-CLAVE\n-----END PRIVATE KEY-----\n";
+const std::string certificado = "-----BEGIN CERTIFICATE-----\nCERT\n-----END CERTIFICATE-----\n";
+
+std::string huellaDe(const std::string &s) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(s), QCryptographicHash::Sha256).toHex().toUpper().toStdString();
+}
+
+ResultadoIntercambio respuesta(int status, const std::string &cuerpo) {
+    ResultadoIntercambio r;
+    r.httpStatus = status;
+    r.cuerpo = cuerpo;
+    return r;
+}
+
+ResultadoIntercambio falloTransporte(const std::string &texto) {
+    ResultadoIntercambio r;
+    r.errorTransporte = texto;
+    return r;
+}
+
+std::string respuestaAeat(const std::string &estado, const std::string &csv, const std::string &extra = "") {
+    return "<env:Envelope><env:Body><tikR:RespuestaRegFactuSistemaFacturacion>" +
+           (csv.empty() ? std::string() : "<tikR:CSV>" + csv + "</tikR:CSV>") +
+           "<tikR:RespuestaLinea><tikR:EstadoRegistro>" + estado + "</tikR:EstadoRegistro>" + extra +
+           "</tikR:RespuestaLinea></tikR:RespuestaRegFactuSistemaFacturacion></env:Body></env:Envelope>";
+}
+
+// A transport that answers from a script and records what it was given; it can take
+// real time, so that two passes overlap.
+class TransporteGuion : public qx::TransporteVerifactu {
+public:
+    struct Llamada {
+        std::string endpoint, xml, cert, clave;
+    };
+    ResultadoIntercambio guion = respuesta(200, respuestaAeat("Correcto", "CSV-1"));
+    int pausaMs = 0;
+    std::vector<Llamada> llamadas;
+
+    QCoro::Task<ResultadoIntercambio> intercambiar(std::string endpoint, std::string xml, std::string cert,
+                                                   std::string clave) override {
+        llamadas.push_back({endpoint, xml, cert, clave});
+        ResultadoIntercambio r = guion;  // a copy: the script serves every call
+        if (pausaMs > 0) co_await qxtest::pausaReal(pausaMs);
+        co_return r;
+    }
+};
+
+// The update of verifactu_sif_config fails (the company's ultimo_envio).
+class BackendSinUltimoEnvio : public qx::SqliteBackend {
+public:
+    using SqliteBackend::SqliteBackend;
+    bool fallarUltimoEnvio = false;
+    QCoro::Task<Json> update(qx::Query q, Json valores, qx::Returning r) override {
+        if (fallarUltimoEnvio && q.table == "verifactu_sif_config") throw std::runtime_error("sin conexión");
+        co_return co_await SqliteBackend::update(std::move(q), std::move(valores), r);
+    }
+};
+
+QString valor(const std::string &xml, const QString &etiqueta) {
+    const QRegularExpression re("<" + etiqueta + ">([^<]*)</" + etiqueta + ">");
+    return re.match(QString::fromStdString(xml)).captured(1);
+}
+
+// One company with its setup, certificate and tax data; the clock at 2025-03-05 10:00 UTC.
+struct Banco {
+    std::unique_ptr<BackendSinUltimoEnvio> propio;
+    qx::SqliteBackend &backend;
+    qx::FakeClock reloj{QDateTime(QDate(2025, 3, 5), QTime(10, 0), Qt::UTC)};
+    qx::Clock::Instalado instalado{&reloj};
+    std::string empresa = qx::nuevoUuid();
+    std::shared_ptr<TransporteGuion> transporte = std::make_shared<TransporteGuion>();
+    qx::DireccionesAeat direcciones{"https://pre.aeat.prueba", "https://aeat.prueba"};
+    std::string ultimaHuella;
+
+    explicit Banco(qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria())
+        : propio(std::make_unique<BackendSinUltimoEnvio>(o)), backend(*propio) {}
+    // A second device on the same file and company.
+    Banco(qx::SqliteBackend &otro, std::string empresaId) : backend(otro), empresa(std::move(empresaId)) {}
+
+    void alta(bool activo = true, bool conCertificado = true) {
+        qxtest::esperar(backend.insert("empresas", Json{{"id", empresa}}));
+        qxtest::esperar(backend.insert(
+            "config", Json{{"empresa_id", empresa}, {"cif", "B98765430"}, {"nombre_fiscal", "Sol & Mar SL"}}));
+        qxtest::esperar(backend.insert("verifactu_sif_config",
+                                       Json{{"empresa_id", empresa}, {"verifactu_activo", activo},
+                                            {"productor_nif", "B11111111"}, {"numero_instalacion", "1"}}));
+        if (conCertificado)
+            qxtest::esperar(backend.insert(
+                "verifactu_certificados", Json{{"empresa_id", empresa}, {"cert_pem", certificado}, {"key_pem", claveSecreta}}));
+    }
+
+    VerifactuEnvioService servicio() { return VerifactuEnvioService(backend, empresa, direcciones, transporte); }
+
+    // A fingerprinted record chained after the previous one written here; `gen` is its
+    // generation moment (UTC).
+    std::string registro(const std::string &tabla, const std::string &numero, const QDateTime &gen,
+                         const std::string &estado = "pendiente", const std::string &tipo = "") {
+        const bool esDoc = tabla == "documentos";
+        const std::string id = qx::nuevoUuid();
+        const std::string huella = huellaDe(empresa + numero);
+        Json fila{{"id", id}, {"empresa_id", empresa}, {"numero", numero},
+                  {esDoc ? "fecha" : "fecha_hora", qx::fechaIsoUtc(gen)},
+                  {"verifactu_huella", huella}, {"verifactu_es_primera", ultimaHuella.empty()},
+                  {"verifactu_fecha_hora_gen", qx::fechaIsoUtc(gen)}, {"verifactu_huso_horario", "+01:00"},
+                  {"verifactu_tipo_factura", tipo.empty() ? (esDoc ? "F1" : "F2") : tipo},
+                  {"verifactu_estado_envio", estado}, {"total", esDoc ? 121.0 : 12.10}};
+        if (!ultimaHuella.empty()) fila["verifactu_huella_anterior"] = ultimaHuella;
+        if (esDoc) {
+            fila["tipo"] = "factura";
+            fila["subtotal"] = 100.0;
+            fila["total_iva"] = 21.0;
+            fila["cliente_nombre"] = "Cliente";
+            fila["cliente_nif"] = "B12345674";
+            fila["lineas"] = Json::array({Json{{"nombre", "Pantalla"}, {"precio", 100.0}, {"cantidad", 1}, {"iva", 21}}});
+        } else {
+            fila["lineas"] = Json::array({Json{{"nombre", "Café"}, {"precio", 12.10}, {"cantidad", 1}, {"iva", 21}}});
+        }
+        qxtest::esperar(backend.insert(tabla, fila));
+        ultimaHuella = huella;
+        return id;
+    }
+
+    Json fila(const std::string &tabla, const std::string &id) {
+        return qxtest::esperar(backend.select(qx::Query(tabla).eq("id", id))).at(0);
+    }
+    Json log() {
+        return qxtest::esperar(backend.select(qx::Query("verifactu_envios_log").eq("empresa_id", empresa)));
+    }
+    void marcar(const std::string &tabla, const std::string &id, Json valores) {
+        qxtest::esperar(backend.update(qx::Query(tabla).eq("id", id), std::move(valores)));
+    }
+};
+
+QDateTime utc(int h, int m) { return QDateTime(QDate(2025, 3, 5), QTime(h, m), Qt::UTC); }
+
+std::string textoO(const Json &fila, const char *clave) {
+    const auto it = fila.find(clave);
+    return it == fila.end() || it->is_null() ? std::string("<null>") : it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+QCoro::Task<void> ambos(QCoro::Task<std::vector<EnvioResult>> a, QCoro::Task<std::vector<EnvioResult>> b) {
+    co_await std::move(a);
+    co_await std::move(b);
+}
+
+}  // namespace
+
+class TestVerifactuEnvio : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Each reply or failure of the exchange → the row, the result and the log row.
+    void estados_data() {
+        QTest::addColumn<QString>("tabla");
+        QTest::addColumn<ResultadoIntercambio>("intercambio");
+        QTest::addColumn<QString>("estado");
+        QTest::addColumn<QString>("csv");       // on the row and in the log; "<null>" when none
+        QTest::addColumn<QString>("error");     // verifactu_error_envio
+        QTest::addColumn<QString>("httpLog");   // http_status of the log row
+        QTest::addColumn<QString>("codigoLog");
+
+        const QString nulo = "<null>";
+        QTest::newRow("Correcto con CSV")
+            << "documentos" << respuesta(200, respuestaAeat("Correcto", "A-XYZ1")) << "aceptada" << "A-XYZ1" << nulo
+            << "200" << nulo;
+        QTest::newRow("AceptadoConErrores")
+            << "documentos" << respuesta(200, respuestaAeat("AceptadoConErrores", "A-XYZ2")) << "aceptada" << "A-XYZ2"
+            << nulo << "200" << nulo;
+        QTest::newRow("Incorrecto con código")
+            << "documentos"
+            << respuesta(200, respuestaAeat("Incorrecto", "",
+                                            "<tikR:CodigoErrorRegistro>4102</tikR:CodigoErrorRegistro>"
+                                            "<tikR:DescripcionErrorRegistro>NIF no identificado</tikR:DescripcionErrorRegistro>"))
+            << "rechazada" << nulo << "[4102] NIF no identificado" << "200" << "4102";
+        QTest::newRow("Incorrecto con CSV: el estado decide")
+            << "documentos" << respuesta(200, respuestaAeat("Incorrecto", "A-XYZ3")) << "rechazada" << "A-XYZ3"
+            << "Incorrecto" << "200" << nulo;
+        QTest::newRow("SOAP fault 500")
+            << "documentos" << respuesta(500, "<e:Fault><faultstring>Error interno</faultstring></e:Fault>")
+            << "reintentando" << nulo << "SOAP Fault: Error interno" << "500" << nulo;
+        QTest::newRow("página HTML")
+            << "documentos" << respuesta(200, "<html><body>Login</body></html>") << "reintentando" << nulo
+            << "AEAT devolvio HTML (error de autenticacion). HTTP 200" << "200" << nulo;
+        QTest::newRow("time-out")
+            << "documentos" << falloTransporte("HTTP response timeout (60s)") << "reintentando" << nulo
+            << "HTTP response timeout (60s)" << nulo << nulo;
+        QTest::newRow("ticket Correcto")
+            << "tickets" << respuesta(200, respuestaAeat("Correcto", "T-CSV")) << "aceptada" << "T-CSV" << nulo
+            << "200" << nulo;
+        QTest::newRow("ticket sin conexión")
+            << "tickets" << falloTransporte("Connection refused") << "reintentando" << nulo << "Connection refused"
+            << nulo << nulo;
+    }
+    void estados() {
+        QFETCH(QString, tabla);
+        QFETCH(ResultadoIntercambio, intercambio);
+        QFETCH(QString, estado);
+        QFETCH(QString, csv);
+        QFETCH(QString, error);
+        const std::string t = tabla.toStdString();
+        Banco b;
+        b.alta();
+        b.registro(t, "PRIMERA", utc(8, 0), "aceptada");
+        const std::string id = b.registro(t, "N-0002", utc(9, 0));
+        b.transporte->guion = intercambio;
+
+        VerifactuEnvioService s = b.servicio();
+        const Json fila = b.fila(t, id);
+        const EnvioResult r = t == "documentos" ? qxtest::esperar(s.enviar(qx::Documento::fromRow(fila)))
+                                                : qxtest::esperar(s.enviarTicket(qx::Ticket::fromRow(fila)));
+
+        QCOMPARE(r.exito, estado == "aceptada");
+        QCOMPARE(r.httpStatus.value_or(-1), intercambio.httpStatus);
+        QCOMPARE(b.transporte->llamadas.size(), size_t(1));
+        const auto &llamada = b.transporte->llamadas.front();
+        QCOMPARE(llamada.endpoint, std::string("https://pre.aeat.prueba/wlpl/TIKE-CONT/ws/SistemaFacturacion/VerifactuSOAP"));
+        QCOMPARE(llamada.clave, claveSecreta);
+        QCOMPARE(valor(llamada.xml, "sf:NumSerieFactura"), QString("N-0002"));
+        // The previous record named as its own fingerprint had it: Madrid's date of 08:00 UTC.
+        QVERIFY(llamada.xml.find("<sf:NumSerieFactura>PRIMERA</sf:NumSerieFactura>") != std::string::npos);
+        QVERIFY(llamada.xml.find("<sf:FechaExpedicionFactura>05-03-2025</sf:FechaExpedicionFactura>") != std::string::npos);
+
+        const Json despues = b.fila(t, id);
+        QCOMPARE(QString::fromStdString(textoO(despues, "verifactu_estado_envio")), estado);
+        QCOMPARE(QString::fromStdString(textoO(despues, "verifactu_csv_aeat")), csv);
+        QCOMPARE(QString::fromStdString(textoO(despues, "verifactu_error_envio")), error);
+        QCOMPARE(textoO(despues, "verifactu_xml"), llamada.xml);
+        if (t == "documentos") QCOMPARE(textoO(despues, "verifactu_intentos"), std::string("1"));
+
+        const Json log = b.log();
+        QCOMPARE(log.size(), size_t(1));
+        const Json &l = log.at(0);
+        QCOMPARE(textoO(l, "documento_id"), id);
+        QCOMPARE(textoO(l, "tipo_envio"), std::string("voluntario"));
+        QCOMPARE(textoO(l, "request_xml"), llamada.xml);
+        QTEST(QString::fromStdString(textoO(l, "http_status")), "httpLog");
+        QCOMPARE(QString::fromStdString(textoO(l, "csv_devuelto")), csv);
+        QTEST(QString::fromStdString(textoO(l, "codigo_error_aeat")), "codigoLog");
+        // Nothing of the key leaves memory: not in the row, not in the log.
+        QVERIFY(l.dump().find("SECRETO") == std::string::npos);
+        QVERIFY(despues.dump().find("SECRETO") == std::string::npos);
+        const Json sif = qxtest::esperar(b.backend.select(qx::Query("verifactu_sif_config").eq("empresa_id", b.empresa)));
+        QVERIFY(sif.at(0).value("ultimo_envio", Json()).is_string());
+
+        // An agency's verdict is final: the record is not claimed again.
+        if (estado != "reintentando") {
+            const EnvioResult otra = t == "documentos" ? qxtest::esperar(s.enviar(qx::Documento::fromRow(fila)))
+                                                       : qxtest::esperar(s.enviarTicket(qx::Ticket::fromRow(fila)));
+            QCOMPARE(QString::fromStdString(otra.error.value_or("")), QString(VerifactuEnvioService::mensajeOcupado));
+            QCOMPARE(b.transporte->llamadas.size(), size_t(1));
+        }
+    }
+
+    // What stops before the exchange leaves the row as it was and writes no log row.
+    void guardias_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no activo") << "inactivo" << VerifactuEnvioService::mensajeNoActivo;
+        QTest::newRow("sin certificado") << "sinCert" << VerifactuEnvioService::mensajeSinCertificado;
+        QTest::newRow("sin dirección") << "sinDireccion" << VerifactuEnvioService::mensajeSinDireccion;
+        QTest::newRow("sin huella") << "sinHuella" << VerifactuEnvioService::mensajeSinHuellaDoc;
+        QTest::newRow("ya enviándose") << "enviando" << VerifactuEnvioService::mensajeOcupado;
+        QTest::newRow("ya rechazada") << "rechazada" << VerifactuEnvioService::mensajeOcupado;
+    }
+    void guardias() {
+        QFETCH(QString, caso);
+        Banco b;
+        b.alta(caso != "inactivo", caso != "sinCert");
+        if (caso == "sinDireccion") b.direcciones = {};
+        const std::string estado = caso == "enviando" || caso == "rechazada" ? caso.toStdString() : "pendiente";
+        const std::string id = b.registro("documentos", "F-1", utc(9, 0), estado);
+        qx::Documento d = qx::Documento::fromRow(b.fila("documentos", id));
+        if (caso == "sinHuella") d.verifactuHuella.reset();
+        const Json antes = b.fila("documentos", id);
+
+        VerifactuEnvioService s = b.servicio();
+        const EnvioResult r = qxtest::esperar(s.enviar(d));
+        QVERIFY(!r.exito);
+        QVERIFY(!r.httpStatus);
+        QTEST(QString::fromStdString(r.error.value_or("")), "error");
+        QVERIFY(b.transporte->llamadas.empty());
+        QCOMPARE(b.fila("documentos", id), antes);
+        QVERIFY(b.log().empty());
+    }
+
+    // Oldest generation moment first, tickets and invoices mixed; only waiting records
+    // of this company, and "enviando" only once it outlived the longest exchange.
+    void pasadaOrdenYAlcance() {
+        Banco b;
+        b.alta();
+        b.registro("documentos", "YA-ACEPTADA", utc(6, 0), "aceptada");
+        b.registro("documentos", "F-0800", utc(8, 0));
+        b.registro("tickets", "T-0759", utc(7, 59), "reintentando");
+        b.registro("documentos", "RECHAZADA", utc(7, 0), "rechazada");
+        const std::string enCurso = b.registro("tickets", "T-EN-CURSO", utc(6, 30), "enviando");
+        const std::string colgado = b.registro("documentos", "F-COLGADA", utc(6, 40), "enviando");
+        b.marcar("tickets", enCurso, Json{{"verifactu_ultimo_intento", qx::fechaIsoUtc(utc(9, 59))}});
+        b.marcar("documentos", colgado, Json{{"verifactu_ultimo_intento", qx::fechaIsoUtc(utc(9, 50))}});
+        b.registro("tickets", "T-0900", utc(9, 0));
+        // Another company's waiting record on the same backend.
+        Banco otra(b.backend, qx::nuevoUuid());
+        otra.alta();
+        otra.registro("documentos", "AJENA", utc(5, 0));
+
+        VerifactuEnvioService s = b.servicio();
+        const std::vector<EnvioResult> r = qxtest::esperar(s.procesarPendientes());
+        QStringList orden;
+        for (const auto &l : b.transporte->llamadas) orden << valor(l.xml, "sf:NumSerieFactura");
+        QCOMPARE(orden, QStringList({"F-COLGADA", "T-0759", "F-0800", "T-0900"}));
+        QCOMPARE(r.size(), size_t(4));
+        for (const auto &x : r) QVERIFY(x.exito);
+        QCOMPARE(textoO(b.fila("documentos", colgado), "verifactu_estado_envio"), std::string("aceptada"));
+        QCOMPARE(textoO(b.fila("tickets", enCurso), "verifactu_estado_envio"), std::string("enviando"));
+
+        // Nothing left: a second pass sends nothing.
+        VerifactuEnvioService s2 = b.servicio();
+        QVERIFY(qxtest::esperar(s2.procesarPendientes()).empty());
+        QCOMPARE(b.transporte->llamadas.size(), size_t(4));
+    }
+
+    // One record that cannot be sent, or a failed ultimo_envio write, does not stop the pass.
+    void pasadaSigueTrasUnFallo_data() {
+        QTest::addColumn<QString>("fallo");
+        QTest::newRow("tipo de registro desconocido") << "tipo";
+        QTest::newRow("ultimo_envio no se escribe") << "ultimoEnvio";
+    }
+    void pasadaSigueTrasUnFallo() {
+        QFETCH(QString, fallo);
+        Banco b;
+        b.alta();
+        const std::string primero = b.registro("documentos", "F-1", utc(8, 0), "pendiente", fallo == "tipo" ? "X9" : "F1");
+        const std::string segundo = b.registro("tickets", "T-2", utc(9, 0));
+        b.propio->fallarUltimoEnvio = fallo == "ultimoEnvio";
+
+        VerifactuEnvioService s = b.servicio();
+        const std::vector<EnvioResult> r = qxtest::esperar(s.procesarPendientes());
+        QCOMPARE(r.size(), size_t(2));
+        QCOMPARE(textoO(b.fila("tickets", segundo), "verifactu_estado_envio"), std::string("aceptada"));
+        const Json f = b.fila("documentos", primero);
+        if (fallo == "tipo") {
+            QVERIFY(!r[0].exito);
+            QCOMPARE(b.transporte->llamadas.size(), size_t(1));
+            // Given back to wait, with the reason on its row.
+            QCOMPARE(textoO(f, "verifactu_estado_envio"), std::string("reintentando"));
+            QVERIFY(textoO(f, "verifactu_error_envio") != "<null>");
+        } else {
+            QVERIFY(r[0].exito);
+            QCOMPARE(textoO(f, "verifactu_estado_envio"), std::string("aceptada"));
+            QCOMPARE(b.log().size(), size_t(2));
+        }
+    }
+
+    // A ticket's record: its lines at their prices without VAT, no recipient; its
+    // rectifying ticket as R5 with negative amounts.
+    void registroDeTicket_data() {
+        QTest::addColumn<bool>("rectificativo");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("importe");
+        QTest::newRow("venta") << false << "F2" << "10.00" << "12.10";
+        QTest::newRow("rectificativo") << true << "R5" << "-10.00" << "-12.10";
+    }
+    void registroDeTicket() {
+        QFETCH(bool, rectificativo);
+        qx::Ticket t;
+        t.id = "t1";
+        t.numero = "T-1";
+        const double signo = rectificativo ? -1 : 1;
+        qx::LineaTicket l;
+        l.nombre = "Café";
+        l.precio = 12.10 * signo;
+        l.iva = 21;
+        t.lineas = {l};
+        t.total = 12.10 * signo;
+        t.verifactuEsRectificativa = rectificativo;
+        const qx::Documento d = VerifactuEnvioService::documentoDeTicket(t);
+        QTEST(QString::fromStdString(d.verifactuTipoFactura.value_or("")), "tipo");
+        QTEST(QString::number(d.subtotal, 'f', 2), "base");
+        QCOMPARE(QString::number(d.totalIva, 'f', 2), QString::number(2.10 * signo, 'f', 2));
+        QTEST(QString::number(d.total, 'f', 2), "importe");
+        QCOMPARE(QString::number(d.lineas.at(0).precio, 'f', 2), QString::number(10.0 * signo, 'f', 2));
+        QVERIFY(!d.clienteNif);
+        QCOMPARE(d.clienteNombre, std::string("Consumidor Final"));
+    }
+
+    // Two devices on one file run their passes at the same time: each record is
+    // exchanged once.
+    void dosPasadasDosBackends() {
+        const QString carpeta = qxtest::carpetaTemporal();
+        qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
+        o.rutaBaseDatos = QDir(carpeta).filePath("quexal.db").toStdString();
+        Banco a(o);
+        a.alta();
+        std::vector<std::string> ids;
+        for (int i = 0; i < 6; ++i)
+            ids.push_back(a.registro(i % 2 ? "tickets" : "documentos", "R-" + std::to_string(i), utc(8, i)));
+        qx::SqliteBackendOptions o2 = o;
+        o2.carpetaDatos = qxtest::carpetaTemporal().toStdString();
+        qx::SqliteBackend segundo(o2);
+        Banco b(segundo, a.empresa);
+        a.transporte->pausaMs = 20;
+        b.transporte->pausaMs = 20;
+
+        VerifactuEnvioService sa = a.servicio();
+        VerifactuEnvioService sb = b.servicio();
+        auto pa = sa.procesarPendientes();
+        auto pb = sb.procesarPendientes();
+        qxtest::esperar(ambos(std::move(pa), std::move(pb)));
+
+        QStringList enviados;
+        for (const auto *t : {a.transporte.get(), b.transporte.get()})
+            for (const auto &l : t->llamadas) enviados << valor(l.xml, "sf:NumSerieFactura");
+        enviados.sort();
+        QCOMPARE(enviados, QStringList({"R-0", "R-1", "R-2", "R-3", "R-4", "R-5"}));
+        QVERIFY(!a.transporte->llamadas.empty() && !b.transporte->llamadas.empty());
+        QCOMPARE(a.log().size(), size_t(6));
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(textoO(a.fila(i % 2 ? "tickets" : "documentos", ids[size_t(i)]), "verifactu_estado_envio"),
+                     std::string("aceptada"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVerifactuEnvio)
+#include "test_verifactu_envio.moc"
