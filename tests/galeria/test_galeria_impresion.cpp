@@ -3,6 +3,7 @@
 // a PNG under the build folder's galeria/.
 
 #include "shared/printing/ticket_printer.h"
+#include "shared/printing/apoyo_impresion.h"
 #include "support/soporte.h"
 
 #include <QBuffer>
@@ -13,17 +14,9 @@
 #include <QTest>
 
 using qxtest::esperar;
+using qxtest::impresion::linea;
 
 namespace {
-
-qx::LineaTicket linea(std::string nombre, double precio, double cantidad, double iva = 21) {
-    qx::LineaTicket l;
-    l.nombre = std::move(nombre);
-    l.precio = precio;
-    l.cantidad = cantidad;
-    l.iva = iva;
-    return l;
-}
 
 qx::TenantConfig empresa(const QString &logo) {
     qx::TenantConfig c;

@@ -4,6 +4,7 @@
 // zbarimg), and recording stand-ins of the printers, the print dialog and sharing.
 
 #include "core/platform/impresoras.h"
+#include "shared/models/ticket.h"
 
 #include <QFile>
 #include <QProcess>
@@ -18,6 +19,16 @@
 #include <vector>
 
 namespace qxtest::impresion {
+
+// One sold line of a ticket, VAT 21 % unless given.
+inline qx::LineaTicket linea(std::string nombre, double precio, double cantidad, double iva = 21) {
+    qx::LineaTicket l;
+    l.nombre = std::move(nombre);
+    l.precio = precio;
+    l.cantidad = cantidad;
+    l.iva = iva;
+    return l;
+}
 
 inline bool hayHerramientas() {
     for (const char *p : {"pdftotext", "pdftoppm", "zbarimg"})

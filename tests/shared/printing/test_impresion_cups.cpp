@@ -17,15 +17,6 @@ using qxtest::esperar;
 
 namespace {
 
-qx::LineaTicket linea(std::string nombre, double precio, double cantidad, double iva) {
-    qx::LineaTicket l;
-    l.nombre = std::move(nombre);
-    l.precio = precio;
-    l.cantidad = cantidad;
-    l.iva = iva;
-    return l;
-}
-
 qx::Ticket venta() {
     qx::Ticket t;
     t.numero = "Barra 1/0042";

@@ -16,15 +16,6 @@ using Via = qx::EleccionImpresora::Via;
 
 namespace {
 
-qx::LineaTicket linea(std::string nombre, double precio, double cantidad, double iva = 21) {
-    qx::LineaTicket l;
-    l.nombre = std::move(nombre);
-    l.precio = precio;
-    l.cantidad = cantidad;
-    l.iva = iva;
-    return l;
-}
-
 qx::TenantConfig empresa() {
     qx::TenantConfig c;
     c.nombreEmpresa = "Bar La Plaza";
