@@ -54,8 +54,11 @@ const std::string kEmpresa = "0b9a4c36-7c44-4a53-9a36-2f3a1f1c0e01";
 Json filaTicket(int n) {
     Json lineas = Json::array();
     for (int i = 0; i < 6; ++i)
-        lineas.push_back({{"productoId", qx::nuevoUuid()}, {"nombre", "Caña de cerveza " + std::to_string(i)},
-                          {"cantidad", 2}, {"precio", 2.5}, {"iva", 10}});
+        lineas.push_back({{"productoId", qx::nuevoUuid()},
+                          {"nombre", "Caña de cerveza " + std::to_string(i)},
+                          {"cantidad", 2},
+                          {"precio", 2.5},
+                          {"iva", 10}});
     return {{"id", qx::nuevoUuid()},
             {"empresa_id", kEmpresa},
             {"numero", "T2025/" + std::to_string(n)},
@@ -78,12 +81,14 @@ struct Raw {
         sqlite3_open(ruta.c_str(), &db);
         sqlite3_busy_timeout(db, 5000);
         // The same durability as the embedded backend, so the ratio is the layer's cost.
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
+                     nullptr);
     }
     ~Raw() { sqlite3_close(db); }
     void insertar(const Json &f) {
         static const char *sql =
-            "INSERT INTO tickets (id, empresa_id, numero, serie, numero_correlativo, fecha, lineas, total, "
+            "INSERT INTO tickets (id, empresa_id, numero, serie, numero_correlativo, fecha, "
+            "lineas, total, "
             "metodo_pago, entregado, cambio, operador, verifactu_huella, verifactu_estado_envio) "
             "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
         sqlite3_stmt *st = nullptr;
@@ -97,7 +102,8 @@ struct Raw {
         sqlite3_bind_text(st, i++, f["fecha"].get<std::string>().c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, i++, f["lineas"].dump().c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_double(st, i++, f["total"].get<double>());
-        sqlite3_bind_text(st, i++, f["metodo_pago"].get<std::string>().c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, i++, f["metodo_pago"].get<std::string>().c_str(), -1,
+                          SQLITE_TRANSIENT);
         sqlite3_bind_double(st, i++, f["entregado"].get<double>());
         sqlite3_bind_double(st, i++, f["cambio"].get<double>());
         for (const char *k : {"operador", "verifactu_huella", "verifactu_estado_envio"}) {
@@ -118,10 +124,17 @@ struct Raw {
             for (int c = 0; c < sqlite3_column_count(st); ++c) {
                 const char *nombre = sqlite3_column_name(st, c);
                 switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: fila[nombre] = sqlite3_column_int64(st, c); break;
-                case SQLITE_FLOAT: fila[nombre] = sqlite3_column_double(st, c); break;
-                case SQLITE_NULL: fila[nombre] = nullptr; break;
-                default: fila[nombre] = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                case SQLITE_INTEGER:
+                    fila[nombre] = sqlite3_column_int64(st, c);
+                    break;
+                case SQLITE_FLOAT:
+                    fila[nombre] = sqlite3_column_double(st, c);
+                    break;
+                case SQLITE_NULL:
+                    fila[nombre] = nullptr;
+                    break;
+                default:
+                    fila[nombre] = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
                 }
             }
             filas.push_back(std::move(fila));
@@ -139,8 +152,8 @@ double medir(int veces, const std::function<void(int)> &trabajo) {
 }
 
 void informar(const char *nombre, double integrado, double crudo) {
-    std::printf("%-52s integrado %9.3f ms  SQLite directo %9.3f ms  proporción %6.2f\n", nombre, integrado, crudo,
-                crudo > 0 ? integrado / crudo : 0.0);
+    std::printf("%-52s integrado %9.3f ms  SQLite directo %9.3f ms  proporción %6.2f\n", nombre,
+                integrado, crudo, crudo > 0 ? integrado / crudo : 0.0);
     std::fflush(stdout);
 }
 
@@ -169,15 +182,20 @@ int main(int argc, char **argv) {
     {
         const int n = 2000;
         std::vector<Json> filas, filasRaw;
-        for (int i = 0; i < n; ++i) { filas.push_back(filaTicket(i)); filasRaw.push_back(filaTicket(i)); }
+        for (int i = 0; i < n; ++i) {
+            filas.push_back(filaTicket(i));
+            filasRaw.push_back(filaTicket(i));
+        }
         double a = medir(n, [&](int i) {
             qxtest::esperar(backend->insert("tickets", filas[i]));
-            Json r = qxtest::esperar(backend->select(qx::Query("tickets").eq("empresa_id", kEmpresa).eq("id", filas[i]["id"])));
+            Json r = qxtest::esperar(backend->select(
+                qx::Query("tickets").eq("empresa_id", kEmpresa).eq("id", filas[i]["id"])));
             if (r.size() != 1) std::abort();
         });
         double b = medir(n, [&](int i) {
             raw.insertar(filasRaw[i]);
-            Json r = raw.leer("SELECT * FROM tickets WHERE id = ?", filasRaw[i]["id"].get<std::string>());
+            Json r = raw.leer("SELECT * FROM tickets WHERE id = ?",
+                              filasRaw[i]["id"].get<std::string>());
             if (r.size() != 1) std::abort();
         });
         informar("insertar y releer un ticket", a, b);
@@ -197,12 +215,14 @@ int main(int argc, char **argv) {
         sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
         for (int i = 0; i < 98000; ++i) raw.insertar(filaTicket(10000 + i));
         sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
-        Json crudos = raw.leer("SELECT id FROM tickets WHERE numero_correlativo % 97 = 0 AND serie = ?", "T");
+        Json crudos =
+            raw.leer("SELECT id FROM tickets WHERE numero_correlativo % 97 = 0 AND serie = ?", "T");
         std::vector<std::string> idsRaw;
         for (auto &f : crudos) idsRaw.push_back(f["id"].get<std::string>());
         const int n = 1000;
         double a = medir(n, [&](int i) {
-            Json r = qxtest::esperar(backend->select(qx::Query("tickets").eq("id", ids[i % ids.size()])));
+            Json r = qxtest::esperar(
+                backend->select(qx::Query("tickets").eq("id", ids[i % ids.size()])));
             if (r.size() != 1) std::abort();
         });
         double b = medir(n, [&](int i) {
@@ -242,7 +262,8 @@ int main(int argc, char **argv) {
         });
         QElapsedTimer espera;
         espera.start();
-        while (emisiones < 1 && espera.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (emisiones < 1 && espera.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const int n = 20;
         double a = medir(n, [&](int i) {
             const int antes = emisiones;
@@ -252,7 +273,8 @@ int main(int argc, char **argv) {
             QElapsedTimer t;
             t.start();
             while (emisiones == antes && t.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+                QCoreApplication::processEvents(
+                    QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
         });
         double b = medir(n, [&](int i) {
             Json f = filaTicket(50000 + i);
@@ -268,7 +290,9 @@ int main(int argc, char **argv) {
     {
         const int n = 500;
         auto insertar = [&](int base) {
-            return medir(n, [&](int i) { qxtest::esperar(backend->insert("tickets", filaTicket(base + i))); });
+            return medir(n, [&](int i) {
+                qxtest::esperar(backend->insert("tickets", filaTicket(base + i)));
+            });
         };
         const double completo = insertar(200000);
         backend->baseDatos().ejecutar("PRAGMA synchronous=NORMAL");

@@ -31,8 +31,9 @@ std::vector<Renglon> renglones() {
     for (int i = 0; i < 40; ++i) {
         const double precio = 1.25 + i * 0.5;
         const double cantidad = 1 + i % 3;
-        r.push_back({QStringLiteral("Artículo número %1").arg(i + 1), qx::TicketPrinter::cantidad(cantidad),
-                     qx::TicketPrinter::dinero(precio), qx::TicketPrinter::dinero(precio * cantidad)});
+        r.push_back({QStringLiteral("Artículo número %1").arg(i + 1),
+                     qx::TicketPrinter::cantidad(cantidad), qx::TicketPrinter::dinero(precio),
+                     qx::TicketPrinter::dinero(precio * cantidad)});
     }
     return r;
 }
@@ -55,7 +56,8 @@ QByteArray aMano(const std::vector<Renglon> &rs, const QFont &normal, const QFon
     b.open(QIODevice::WriteOnly);
     QPdfWriter w(&b);
     w.setResolution(72);
-    w.setPageSize(QPageSize(QSizeF(PoliticaRollo::kAncho, 40 * 15.5 + 22.7), QPageSize::Point, {}, QPageSize::ExactMatch));
+    w.setPageSize(QPageSize(QSizeF(PoliticaRollo::kAncho, 40 * 15.5 + 22.7), QPageSize::Point, {},
+                            QPageSize::ExactMatch));
     w.setPageMargins(QMarginsF());
     QPainter p(&w);
     double y = 11.3 + 9;

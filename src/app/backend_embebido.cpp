@@ -20,7 +20,8 @@ QString carpetaDatosEmbebida() {
 
 std::string esquemaIncorporado() {
     QFile f(QStringLiteral(":/backend/schema.sql"));
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("Falta el esquema de la base de datos en el programa");
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Falta el esquema de la base de datos en el programa");
     return f.readAll().toStdString();
 }
 

@@ -15,7 +15,8 @@ QString carpetaDatosEmbebida();
 // The schema compiled into the program.
 std::string esquemaIncorporado();
 // Opens the embedded backend on the data folder (creating it when needed).
-std::unique_ptr<SqliteBackend> abrirBackendEmbebido(bool restaurarSesion = true, QObject *parent = nullptr);
+std::unique_ptr<SqliteBackend> abrirBackendEmbebido(bool restaurarSesion = true,
+                                                    QObject *parent = nullptr);
 // The backend of this run: the hosted one when the start-up settings give its address
 // and key, else the embedded one.
 std::unique_ptr<Backend> abrirBackend(const AjustesArranque &ajustes, QObject *parent = nullptr);

@@ -5,8 +5,9 @@
 namespace qx {
 
 void registrarPantallaSeleccionUsuario(AppRouter &router, ContextoApp &app) {
-    router.registrar(QStringLiteral("SeleccionUsuarioScreen"),
-                     [&app](const PaginaRuta &) -> QWidget * { return new SeleccionUsuarioScreen(app); });
+    router.registrar(
+        QStringLiteral("SeleccionUsuarioScreen"),
+        [&app](const PaginaRuta &) -> QWidget * { return new SeleccionUsuarioScreen(app); });
 }
 
 }  // namespace qx

@@ -2,15 +2,17 @@
 // The screens each area adds to the router, registered by the root app at start. Each
 // area keeps its registration in its own file.
 
-#include "app/sesion/contexto_app.h"
 #include "app/router/app_router.h"
+#include "app/sesion/contexto_app.h"
 
 namespace qx {
 
-void registrarPantallaLogin(AppRouter &router, ContextoApp &app);             // "/login"
-void registrarPantallaSeleccionUsuario(AppRouter &router, ContextoApp &app);  // "/seleccion-usuario"
-void registrarPantallaHome(AppRouter &router, ContextoApp &app);              // "/"
-void registrarPantallasConsulta(AppRouter &router, ContextoApp &app);         // search, products-and-clients menu
+void registrarPantallaLogin(AppRouter &router, ContextoApp &app);  // "/login"
+void registrarPantallaSeleccionUsuario(AppRouter &router,
+                                       ContextoApp &app);         // "/seleccion-usuario"
+void registrarPantallaHome(AppRouter &router, ContextoApp &app);  // "/"
+void registrarPantallasConsulta(AppRouter &router,
+                                ContextoApp &app);  // search, products-and-clients menu
 
 inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaLogin(router, app);

@@ -1,8 +1,8 @@
 #include "app/programa.h"
 
-#include "shared/services/alta_empresa.h"
 #include "app/backend_embebido.h"
 #include "shared/models/tenant_config.h"
+#include "shared/services/alta_empresa.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
 
 #include <QCoreApplication>
@@ -21,12 +21,16 @@ Programa::Programa(AjustesArranque ajustes) {
     prepararAplicacion();
     backend_ = abrirBackend(ajustes);
     fijarPinAdminPorDefecto(ajustes.pinAdminPorDefecto.toStdString());
-    preferencias_ = std::make_unique<PreferenciasArchivo>(archivoPreferencias(carpetaDatosEmbebida()));
+    preferencias_ =
+        std::make_unique<PreferenciasArchivo>(archivoPreferencias(carpetaDatosEmbebida()));
     // Records written from now on are submitted to the agency of the settings.
     auto transporte = std::make_shared<TransporteMtls>();
-    envio_ = std::make_unique<EnvioVerifactuInstalado>(fabricaEnvioReal(direccionesAeat(ajustes), transporte));
-    FabricasServicios servicios = fabricasDelPrograma(*backend_, direccionesAeat(ajustes), transporte);
-    app_ = std::make_unique<QuexalApp>(*backend_, *preferencias_, std::move(ajustes), std::move(servicios));
+    envio_ = std::make_unique<EnvioVerifactuInstalado>(
+        fabricaEnvioReal(direccionesAeat(ajustes), transporte));
+    FabricasServicios servicios =
+        fabricasDelPrograma(*backend_, direccionesAeat(ajustes), transporte);
+    app_ = std::make_unique<QuexalApp>(*backend_, *preferencias_, std::move(ajustes),
+                                       std::move(servicios));
 }
 
 Programa::~Programa() {
@@ -44,10 +48,12 @@ void ayudaOrdenes() {
         "  quexal                                   abre el programa\n"
         "  quexal crear-empresa EMAIL CONTRASEÑA NOMBRE [PIN]\n"
         "                                           crea una empresa en la base de datos local\n"
-        "                                           (cuenta, empresa, configuración y administrador;\n"
+        "                                           (cuenta, empresa, configuración y "
+        "administrador;\n"
         "                                           con PIN, el administrador entra con ese PIN\n"
         "                                           de 4 a 6 cifras)\n"
-        "  quexal existe-cuenta EMAIL               termina con 0 si la cuenta existe en la base local\n"
+        "  quexal existe-cuenta EMAIL               termina con 0 si la cuenta existe en la base "
+        "local\n"
         "La carpeta de datos es $QUEXAL_DATA_DIR o la carpeta de datos del usuario.");
 }
 
@@ -57,7 +63,10 @@ int ejecutarOrden(const QStringList &args) {
     const QString orden = args.value(1);
     try {
         if (orden == QLatin1String("crear-empresa")) {
-            if (args.size() != 5 && args.size() != 6) { ayudaOrdenes(); return 2; }
+            if (args.size() != 5 && args.size() != 6) {
+                ayudaOrdenes();
+                return 2;
+            }
             std::optional<std::string> pin;
             if (args.size() == 6) pin = args[5].toStdString();
             auto backend = abrirBackendEmbebido(false);
@@ -68,7 +77,10 @@ int ejecutarOrden(const QStringList &args) {
             return 0;
         }
         if (orden == QLatin1String("existe-cuenta")) {
-            if (args.size() != 3) { ayudaOrdenes(); return 2; }
+            if (args.size() != 3) {
+                ayudaOrdenes();
+                return 2;
+            }
             auto backend = abrirBackendEmbebido(false);
             return backend->existeCuenta(args[2].toStdString()) ? 0 : 1;
         }

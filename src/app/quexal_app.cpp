@@ -1,13 +1,13 @@
 #include "app/quexal_app.h"
 
-#include "core/util/categorias_log.h"
 #include "app/pantallas.h"
+#include "core/util/categorias_log.h"
 
-#include "shared/widgets/qx_theme.h"
+#include "core/util/tareas.h"
 #include "features/auth/registro_empresa_screen.h"
 #include "features/placeholders/pantalla_provisional.h"
-#include "core/util/tareas.h"
 #include "shared/services/log_service.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -19,7 +19,8 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
     : QObject(parent), backend_(backend), prefs_(preferencias), ajustes_(std::move(ajustes)) {
     ventana_ = std::make_unique<MainWindow>();
     sesion_ = std::make_unique<Sesion>(prefs_);
-    CuentaSoporte soporte{ajustes_.soporteEmail.toStdString(), ajustes_.soporteNombre.toStdString()};
+    CuentaSoporte soporte{ajustes_.soporteEmail.toStdString(),
+                          ajustes_.soporteNombre.toStdString()};
     auth_ = std::make_unique<AuthService>(backend_, prefs_, std::move(soporte));
     dispositivos_ = std::make_unique<DispositivoService>(backend_, prefs_);
     notifier_ = std::make_unique<RouterNotifier>(*sesion_);
@@ -29,8 +30,8 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
     flujos_ = std::make_unique<FlujosSesion>(backend_, *sesion_);
     repositorios_ = std::make_unique<Repositorios>(backend_);
     caja_ = std::make_unique<CajaService>(backend_, std::move(carpetaDiarioCaja));
-    contexto_.reset(new ContextoApp{prefs_, ajustes_, *sesion_, *flujos_, *auth_, *dispositivos_, *router_,
-                                    *servicios_, *repositorios_, *caja_});
+    contexto_.reset(new ContextoApp{prefs_, ajustes_, *sesion_, *flujos_, *auth_, *dispositivos_,
+                                    *router_, *servicios_, *repositorios_, *caja_});
     registrarPantallas();
 }
 
@@ -46,22 +47,27 @@ void QuexalApp::registrarPantallas() {
     router_->setFabricaPorDefecto([this](const PaginaRuta &p) -> QWidget * {
         return new PantallaProvisional(p, [this] { router_->volver(); });
     });
-    router_->registrar(QStringLiteral("RegistroEmpresaScreen"), [this](const PaginaRuta &) -> QWidget * {
-        // Queued: the sign-out event, queued before, resets the session first.
-        auto alSalir = [this] {
-            QMetaObject::invokeMethod(
-                this, [this] { router_->go(QString::fromLatin1(AppRouter::kUbicacionInicial)); }, Qt::QueuedConnection);
-        };
-        return new RegistroEmpresaScreen(*auth_, ajustes_.webRegistro, alSalir);
-    });
+    router_->registrar(
+        QStringLiteral("RegistroEmpresaScreen"), [this](const PaginaRuta &) -> QWidget * {
+            // Queued: the sign-out event, queued before, resets the session first.
+            auto alSalir = [this] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] { router_->go(QString::fromLatin1(AppRouter::kUbicacionInicial)); },
+                    Qt::QueuedConnection);
+            };
+            return new RegistroEmpresaScreen(*auth_, ajustes_.webRegistro, alSalir);
+        });
     registrarPantallasAreas(*router_, *contexto_);
 }
 
 void QuexalApp::iniciar() {
     QXTheme::segun(sesion_->themeMode.value()).aplicar();
-    temaSub_ = sesion_->themeMode.addNotifier([this] { QXTheme::segun(sesion_->themeMode.value()).aplicar(); });
+    temaSub_ = sesion_->themeMode.addNotifier(
+        [this] { QXTheme::segun(sesion_->themeMode.value()).aplicar(); });
     router_->go(QString::fromLatin1(AppRouter::kUbicacionInicial));
-    auth_->authStateChanges(this, [this](std::optional<UsuarioSesion> u) { alCambiarAuth(std::move(u)); });
+    auth_->authStateChanges(
+        this, [this](std::optional<UsuarioSesion> u) { alCambiarAuth(std::move(u)); });
 }
 
 void QuexalApp::alCambiarAuth(std::optional<UsuarioSesion> usuario) {
@@ -128,7 +134,8 @@ QCoro::Task<void> QuexalApp::cargarCuenta(UsuarioSesion usuario, std::uint64_t g
     BusquedaDispositivo b = co_await dispositivos_->cargar(empresa);
     if (!yo || !vigente(gen)) co_return;
     if (b.fallida()) {
-        qCWarning(lcSesion).noquote() << "no se pudo consultar el dispositivo:" << QString::fromStdString(b.error);
+        qCWarning(lcSesion).noquote()
+            << "no se pudo consultar el dispositivo:" << QString::fromStdString(b.error);
         EntradaLog entrada;
         entrada.contexto = "sesion";
         entrada.operacion = "cargar_dispositivo";

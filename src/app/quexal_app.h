@@ -10,13 +10,13 @@
 // account already loaded (a token refresh) starts nothing and keeps the running load.
 
 #include "app/main_window.h"
-#include "core/platform/ajustes_arranque.h"
+#include "app/router/app_router.h"
+#include "app/router/router_notifier.h"
 #include "app/sesion/contexto_app.h"
 #include "app/sesion/flujos_sesion.h"
 #include "app/sesion/servicios_fondo.h"
 #include "app/sesion/sesion.h"
-#include "app/router/app_router.h"
-#include "app/router/router_notifier.h"
+#include "core/platform/ajustes_arranque.h"
 #include "shared/services/auth_service.h"
 #include "shared/services/dispositivo_service.h"
 
@@ -35,7 +35,8 @@ public:
     // `carpetaDiarioCaja`: where the principal device keeps its till journal (empty: the
     // user's documents folder).
     QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranque ajustes,
-              FabricasServicios servicios = {}, QString carpetaDiarioCaja = {}, QObject *parent = nullptr);
+              FabricasServicios servicios = {}, QString carpetaDiarioCaja = {},
+              QObject *parent = nullptr);
     ~QuexalApp() override;
 
     // Opens the router at "/login", follows the theme and starts the listener.

@@ -25,7 +25,8 @@ int quexalMain(int argc, char **argv) {
         programa = std::make_unique<Programa>(AjustesArranque::cargar());
     } catch (const std::exception &e) {
         QMessageBox::critical(nullptr, QStringLiteral("Quexal"),
-                              QStringLiteral("No se puede abrir la base de datos: %1").arg(QString::fromUtf8(e.what())));
+                              QStringLiteral("No se puede abrir la base de datos: %1")
+                                  .arg(QString::fromUtf8(e.what())));
         return 1;
     }
     programa->app().iniciar();

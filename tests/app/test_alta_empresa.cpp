@@ -1,5 +1,5 @@
-#include "shared/services/alta_empresa.h"
 #include "shared/models/pin_almacenado.h"
+#include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -25,22 +25,26 @@ private Q_SLOTS:
 
         // The query the sign-in runs: the employee with its company and settings.
         const qx::Json fila = qxtest::esperar(
-            b->single(qx::Query("empleados", "*, empresas!inner(*, config!inner(*))").eq("id", sesion.user.id)));
+            b->single(qx::Query("empleados", "*, empresas!inner(*, config!inner(*))")
+                          .eq("id", sesion.user.id)));
         QCOMPARE(fila["rol"].get<std::string>(), std::string("admin"));
         QCOMPARE(fila["empresa_id"].get<std::string>(), creada.empresaId);
         QVERIFY(fila["empresas"].is_object());
         QCOMPARE(fila["empresas"]["nombre"].get<std::string>(), std::string("Bar Ana"));
         QVERIFY(fila["empresas"]["config"].is_object());
-        QCOMPARE(fila["empresas"]["config"]["nombre_empresa"].get<std::string>(), std::string("Bar Ana"));
+        QCOMPARE(fila["empresas"]["config"]["nombre_empresa"].get<std::string>(),
+                 std::string("Bar Ana"));
     }
 
     void unCorreoRepetidoNoDejaNadaAMedias() {
         auto b = backendNuevo();
         qx::crearEmpresa(*b, "ana@bar.es", "secreta-1", "Bar Ana");
-        QVERIFY_THROWS_EXCEPTION(qx::AuthError, qx::crearEmpresa(*b, "ANA@bar.es", "otra-clave", "Otro bar"));
+        QVERIFY_THROWS_EXCEPTION(qx::AuthError,
+                                 qx::crearEmpresa(*b, "ANA@bar.es", "otra-clave", "Otro bar"));
         const qx::Json empresas = qxtest::esperar(b->select(qx::Query("empresas")));
         QCOMPARE(empresas.size(), size_t(1));
-        QVERIFY_THROWS_EXCEPTION(qx::BackendError, qx::crearEmpresa(*b, "luis@bar.es", "secreta-1", ""));
+        QVERIFY_THROWS_EXCEPTION(qx::BackendError,
+                                 qx::crearEmpresa(*b, "luis@bar.es", "secreta-1", ""));
         QVERIFY(!b->existeCuenta("luis@bar.es"));
     }
 
@@ -64,12 +68,14 @@ private Q_SLOTS:
         std::optional<std::string> dado;
         if (!pin.isNull()) dado = pin.toStdString();
         if (!valido) {
-            QVERIFY_THROWS_EXCEPTION(qx::BackendError, qx::crearEmpresa(*b, "ana@bar.es", "secreta-1", "Bar Ana", dado));
+            QVERIFY_THROWS_EXCEPTION(
+                qx::BackendError, qx::crearEmpresa(*b, "ana@bar.es", "secreta-1", "Bar Ana", dado));
             QVERIFY(!b->existeCuenta("ana@bar.es"));
             return;
         }
         const auto creada = qx::crearEmpresa(*b, "ana@bar.es", "secreta-1", "Bar Ana", dado);
-        const qx::Json fila = qxtest::esperar(b->single(qx::Query("empleados").eq("id", creada.usuarioId)));
+        const qx::Json fila =
+            qxtest::esperar(b->single(qx::Query("empleados").eq("id", creada.usuarioId)));
         if (!dado) {
             QVERIFY(fila["pin"].is_null());
             return;

@@ -2,12 +2,12 @@
 // signs in on the sign-in form, the employee selection follows, and the administrator
 // enters with their PIN; once with the keyboard alone and once with the mouse alone.
 
-#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/seleccion_usuario_screen.h"
 #include "shared/models/pin_almacenado.h"
+#include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -72,7 +72,8 @@ private Q_SLOTS:
         QTRY_VERIFY(tarjeta("Ana"));
 
         // Tab to Ana's card and press Space.
-        for (int i = 0; i < 12 && QApplication::focusWidget() != tarjeta("Ana"); ++i) tecla(Qt::Key_Tab);
+        for (int i = 0; i < 12 && QApplication::focusWidget() != tarjeta("Ana"); ++i)
+            tecla(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), tarjeta("Ana"));
         tecla(Qt::Key_Space);
         QTRY_VERIFY(pagina()->findChild<QWidget *>("pinEntry"));

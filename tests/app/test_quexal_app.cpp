@@ -3,11 +3,11 @@
 // (saved session, token refresh, sign-out and sign-in, the 10 s limit, overlapping
 // events), the device lookup, and the company-less page.
 
-#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "features/auth/registro_empresa_screen.h"
+#include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -59,9 +59,11 @@ class TestQuexalApp : public QObject {
         const auto &u = s.currentUser.value();
         const auto &d = s.dispositivoActual.value();
         return QStringLiteral("%1|%2|%3|%4")
-            .arg(u ? QString::fromStdString(u->nombre.empty() ? u->id : u->nombre) : QStringLiteral("-"),
+            .arg(u ? QString::fromStdString(u->nombre.empty() ? u->id : u->nombre)
+                   : QStringLiteral("-"),
                  QString::fromStdString(s.tenantConfig.value().nombreEmpresa),
-                 s.dispositivoCargado.value() ? QStringLiteral("cargado") : QStringLiteral("sin cargar"),
+                 s.dispositivoCargado.value() ? QStringLiteral("cargado")
+                                              : QStringLiteral("sin cargar"),
                  d ? QString::fromStdString(d->nombre) : QStringLiteral("-"));
     }
     void crearApp() {
@@ -90,7 +92,8 @@ private Q_SLOTS:
         backend_ = nuevoBackend();
         prefs_ = std::make_unique<PreferenciasMemoria>();
         bar_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
-        backend_->actualizar(Query("empleados").eq("id", bar_.usuarioId), Json{{"nombre", "Ana"}}, false);
+        backend_->actualizar(Query("empleados").eq("id", bar_.usuarioId), Json{{"nombre", "Ana"}},
+                             false);
     }
     void cleanup() {
         subs_.clear();
@@ -193,7 +196,8 @@ private Q_SLOTS:
         QCOMPARE(u->nombre, std::string("Soporte"));
         QCOMPARE(u->empresaId, std::string());
         QVERIFY(!app_->sesion().dispositivoCargado.value());  // no company: no device lookup
-        QCOMPARE(app_->router().ubicacion(), QStringLiteral("/login"));  // not held on the company-less page
+        QCOMPARE(app_->router().ubicacion(),
+                 QStringLiteral("/login"));  // not held on the company-less page
     }
 
     void salidaDuranteLaCargaGanaLaSalida() {
@@ -243,8 +247,10 @@ private Q_SLOTS:
         QVERIFY(app_->sesion().dispositivoBusquedaFallida.value());
         QVERIFY(!app_->sesion().dispositivoActual.value());
         QCOMPARE(backend_->seleccionar(Query("dispositivos")).size(), size_t(1));
-        QTRY_COMPARE(backend_->seleccionar(Query("logs_errores").eq("operacion", "cargar_dispositivo")).size(),
-                     size_t(1));
+        QTRY_COMPARE(
+            backend_->seleccionar(Query("logs_errores").eq("operacion", "cargar_dispositivo"))
+                .size(),
+            size_t(1));
     }
 
     void cuentaSinEmpresaYVolverAlLogin() {
@@ -273,7 +279,8 @@ private Q_SLOTS:
         esperarCargas();
         qxtest::esperar(backend_->signInWithPassword("ana@bar.es", "secreto123"));
         QTRY_VERIFY(app_->sesion().dispositivoCargado.value());
-        QCOMPARE(app_->sesion().tenantConfig.value().impresoraNombre, std::optional<std::string>("Star"));
+        QCOMPARE(app_->sesion().tenantConfig.value().impresoraNombre,
+                 std::optional<std::string>("Star"));
         QCOMPARE(app_->sesion().impresoraLocalModo.value(), std::optional<std::string>("local"));
     }
 };

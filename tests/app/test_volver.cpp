@@ -2,9 +2,9 @@
 // (its title, the notice, its back buttons, no route texts), and the window's own keys:
 // Alt+Left always, Escape only when the focused field does not use it.
 
-#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "features/placeholders/pantalla_provisional.h"
+#include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -82,7 +82,8 @@ private Q_SLOTS:
         QVERIFY(p);
         QStringList textos;
         for (auto *l : p->findChildren<QLabel *>()) textos << l->text();
-        QCOMPARE(textos, (QStringList{QStringLiteral("Documentos"), QString::fromUtf8(PantallaProvisional::kAviso)}));
+        QCOMPARE(textos, (QStringList{QStringLiteral("Documentos"),
+                                      QString::fromUtf8(PantallaProvisional::kAviso)}));
         QVERIFY(p->botonVolver()->isVisible());
     }
 
@@ -91,17 +92,27 @@ private Q_SLOTS:
         QTest::addColumn<bool>("apilada");  // pushed over "/" (else reached by go)
         QTest::addColumn<QString>("accion");
         QTest::addColumn<QString>("despues");
-        QTest::newRow("Escape") << "/ventas/tpv" << true << "escape" << "/";
-        QTest::newRow("Escape con el foco en un campo") << "/ventas/tpv" << true << "escape en campo" << "/";
-        QTest::newRow("Escape que el campo usa") << "/ventas/tpv" << true << "escape en campo propio"
-                                                 << "/ventas/tpv";
-        QTest::newRow("Alt+Izquierda") << "/ventas/tpv" << true << "alt izquierda" << "/";
-        QTest::newRow("Alt+Izquierda desde un campo propio") << "/ventas/tpv" << true
-                                                             << "alt izquierda en campo propio" << "/";
-        QTest::newRow("botón Volver") << "/ventas/tpv" << true << "boton" << "/";
-        QTest::newRow("botón Volver sin página debajo") << "/taller" << false << "boton" << "/";
-        QTest::newRow("a la ruta de vuelta") << "/documentos/presupuestos" << false << "escape" << "/informes";
-        QTest::newRow("Escape en el inicio") << "/" << false << "escape" << "/";
+        QTest::newRow("Escape") << "/ventas/tpv" << true << "escape"
+                                << "/";
+        QTest::newRow("Escape con el foco en un campo")
+            << "/ventas/tpv" << true << "escape en campo"
+            << "/";
+        QTest::newRow("Escape que el campo usa")
+            << "/ventas/tpv" << true << "escape en campo propio"
+            << "/ventas/tpv";
+        QTest::newRow("Alt+Izquierda") << "/ventas/tpv" << true << "alt izquierda"
+                                       << "/";
+        QTest::newRow("Alt+Izquierda desde un campo propio")
+            << "/ventas/tpv" << true << "alt izquierda en campo propio"
+            << "/";
+        QTest::newRow("botón Volver") << "/ventas/tpv" << true << "boton"
+                                      << "/";
+        QTest::newRow("botón Volver sin página debajo") << "/taller" << false << "boton"
+                                                        << "/";
+        QTest::newRow("a la ruta de vuelta") << "/documentos/presupuestos" << false << "escape"
+                                             << "/informes";
+        QTest::newRow("Escape en el inicio") << "/" << false << "escape"
+                                             << "/";
     }
     void volver() {
         QFETCH(QString, ruta);
@@ -125,10 +136,15 @@ private Q_SLOTS:
             campo->setFocus();
             QTRY_COMPARE(QApplication::focusWidget(), campo);
         }
-        QWidget *destino = QApplication::focusWidget() ? QApplication::focusWidget() : &app_->ventana();
-        if (accion.startsWith(QStringLiteral("escape"))) QTest::keyClick(destino, Qt::Key_Escape);
-        else if (accion.startsWith(QStringLiteral("alt izquierda"))) QTest::keyClick(destino, Qt::Key_Left, Qt::AltModifier);
-        else QTest::mouseClick(qobject_cast<PantallaProvisional *>(pagina)->botonVolver(), Qt::LeftButton);
+        QWidget *destino =
+            QApplication::focusWidget() ? QApplication::focusWidget() : &app_->ventana();
+        if (accion.startsWith(QStringLiteral("escape")))
+            QTest::keyClick(destino, Qt::Key_Escape);
+        else if (accion.startsWith(QStringLiteral("alt izquierda")))
+            QTest::keyClick(destino, Qt::Key_Left, Qt::AltModifier);
+        else
+            QTest::mouseClick(qobject_cast<PantallaProvisional *>(pagina)->botonVolver(),
+                              Qt::LeftButton);
         QTRY_COMPARE(app_->router().ubicacion(), despues);
         if (despues == ruta && campo) QVERIFY(campo->text().isEmpty());  // the field had it
     }

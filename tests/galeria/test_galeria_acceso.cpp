@@ -2,14 +2,14 @@
 // saved-company cards as a grid and as wrapped rows, and the role and PIN dialogs,
 // saved as PNG files under the build folder's galeria/.
 
-#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/login_screen.h"
+#include "shared/services/alta_empresa.h"
 #include "shared/services/device_accounts_service.h"
+#include "shared/widgets/qx_theme.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -38,7 +38,9 @@ class TestGaleriaAcceso : public QObject {
         QTRY_VERIFY(pagina() && !pagina()->cargando());
         QTest::qWait(200);
     }
-    LoginScreen *pagina() const { return qobject_cast<LoginScreen *>(app_->router().paginaActual()); }
+    LoginScreen *pagina() const {
+        return qobject_cast<LoginScreen *>(app_->router().paginaActual());
+    }
     void recordarCuentas() {
         const QString logo = QDir(qxtest::carpetaTemporal()).filePath("logo_taller.png");
         QImage img(120, 120, QImage::Format_ARGB32);
@@ -56,8 +58,8 @@ class TestGaleriaAcceso : public QObject {
         };
         const std::vector<D> ds{
             {"ana@bar.es", "Bar Ana", RolDispositivo::tpv, std::nullopt},
-            {"taller@luis.es", "Talleres Luis Hermanos y Asociados del Norte", RolDispositivo::gestion,
-             QUrl::fromLocalFile(logo).toString().toStdString()},
+            {"taller@luis.es", "Talleres Luis Hermanos y Asociados del Norte",
+             RolDispositivo::gestion, QUrl::fromLocalFile(logo).toString().toStdString()},
             {"terraza@sol.es", "ñandú terraza", RolDispositivo::comandero, std::nullopt},
         };
         DeviceAccountsService s(*prefs_);
@@ -111,7 +113,8 @@ private Q_SLOTS:
             QTRY_VERIFY(pagina()->error());
             QTest::qWait(250);
         }
-        guardar(&app_->ventana(), QStringLiteral("acceso_formulario") + (oscuro ? "_oscuro" : "_claro"));
+        guardar(&app_->ventana(),
+                QStringLiteral("acceso_formulario") + (oscuro ? "_oscuro" : "_claro"));
     }
 
     void tarjetas_data() {

@@ -3,9 +3,9 @@
 // where nobody may act, saved as PNG files under the build folder's galeria/.
 
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "features/caja/entorno_caja.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -30,7 +30,8 @@ bool guardar(QWidget *hoja, const QString &nombre) {
     QPainter p(&img);
     p.drawImage(24, 24, sola);
     p.end();
-    return img.save(QDir(carpetaGaleria()).filePath(QStringLiteral("caja_") + nombre + QStringLiteral(".png")));
+    return img.save(
+        QDir(carpetaGaleria()).filePath(QStringLiteral("caja_") + nombre + QStringLiteral(".png")));
 }
 
 }  // namespace
@@ -49,9 +50,11 @@ private Q_SLOTS:
         DispositivoCaja &d = *e.dispositivo;
         qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
         QDialog *dlg = nullptr;
-        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) && dlg->property("paso").toInt() == int(qx::PasoCaja::Empleados));
+        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) &&
+                    dlg->property("paso").toInt() == int(qx::PasoCaja::Empleados));
         QVERIFY(guardar(dlg, QStringLiteral("empleados")));
-        dlg->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(ANA))->click();
+        dlg->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(ANA))
+            ->click();
         QTRY_COMPARE(dlg->property("paso").toInt(), int(qx::PasoCaja::Pin));
         auto *pad = dlg->findChild<qx::PinEntryWidget *>();
         pad->tecla(QStringLiteral("1"));
@@ -60,7 +63,8 @@ private Q_SLOTS:
         pad->tecla(QStringLiteral("3"));
         pad->tecla(QStringLiteral("4"));
         QTRY_COMPARE(dlg->property("paso").toInt(), int(qx::PasoCaja::Formulario));
-        QTest::keyClicks(dlg->findChild<QLineEdit *>(QStringLiteral("campoEfectivo")), QStringLiteral("150,00"));
+        QTest::keyClicks(dlg->findChild<QLineEdit *>(QStringLiteral("campoEfectivo")),
+                         QStringLiteral("150,00"));
         QVERIFY(guardar(dlg, QStringLiteral("abrir")));
     }
 
@@ -72,11 +76,14 @@ private Q_SLOTS:
         e.vender(18.9, "tarjeta");
         e.vender(12, "bizum");
         e.vender(7.6, "efectivo");
-        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), qx::CajaState::fromRow(e.caja()));
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(),
+                                     qx::CajaState::fromRow(e.caja()));
         QDialog *dlg = nullptr;
-        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) && dlg->property("paso").toInt() == int(qx::PasoCaja::Empleados));
+        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) &&
+                    dlg->property("paso").toInt() == int(qx::PasoCaja::Empleados));
         QVERIFY(guardar(dlg, QStringLiteral("cerrar_empleados")));
-        dlg->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(LUIS))->click();
+        dlg->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(LUIS))
+            ->click();
         QTRY_COMPARE(dlg->property("paso").toInt(), int(qx::PasoCaja::Pin));
         auto *pad = dlg->findChild<qx::PinEntryWidget *>();
         for (const char *c : {"5", "6", "7", "8"}) pad->tecla(QLatin1String(c));
@@ -94,7 +101,8 @@ private Q_SLOTS:
         DispositivoCaja &d = *e.dispositivo;
         qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
         QDialog *dlg = nullptr;
-        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) && dlg->property("paso").toInt() == int(qx::PasoCaja::SinUsuarios));
+        QTRY_VERIFY((dlg = visible(*d.ventana, "dialogoCaja")) &&
+                    dlg->property("paso").toInt() == int(qx::PasoCaja::SinUsuarios));
         QVERIFY(guardar(dlg, QStringLiteral("sin_usuarios")));
     }
 };

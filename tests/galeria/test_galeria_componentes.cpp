@@ -2,12 +2,12 @@
 // dark look, saved as PNG files under the build folder's galeria/ for looking at.
 
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/avatar_empleado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/menu_screen.h"
 #include "shared/widgets/monigote_widget.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/teclados.h"
 #include "support/soporte.h"
 
@@ -32,7 +32,9 @@ const QColor kAcento = QColor::fromRgba(0xFFE8533A);
 const QColor kVerde = QColor::fromRgba(0xFF1A916E);
 const QColor kAmbar = QColor::fromRgba(0xFFB07D04);
 
-QString sufijo(bool oscuro) { return oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro"); }
+QString sufijo(bool oscuro) {
+    return oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro");
+}
 
 bool guardarImagen(const QImage &img, const QString &nombre) {
     const QString ruta = QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png"));
@@ -141,7 +143,8 @@ private Q_SLOTS:
             auto *t = new QLabel(QStringLiteral("Tarjeta"), card);
             t->setFont(tema.fuente(EstiloTexto::TitleMedium));
             dentro->addWidget(t);
-            dentro->addWidget(new QLabel(QStringLiteral("Superficie, borde de 1 px y radio 14"), card));
+            dentro->addWidget(
+                new QLabel(QStringLiteral("Superficie, borde de 1 px y radio 14"), card));
             col->addWidget(card);
             col->addStretch();
             pagina.resize(520, 640);
@@ -160,8 +163,10 @@ private Q_SLOTS:
             p.longitud = 4;
             p.titulo = QStringLiteral("Ana");
             p.subtitulo = QStringLiteral("Introduce tu PIN");
-            p.cabecera = new AvatarEmpleado(QStringLiteral("camarera"), QStringLiteral("Ana"), kAcento, 28);
-            p.verificar = verificacionInmediata([](const QString &pin) { return pin == QLatin1String("2468"); });
+            p.cabecera =
+                new AvatarEmpleado(QStringLiteral("camarera"), QStringLiteral("Ana"), kAcento, 28);
+            p.verificar = verificacionInmediata(
+                [](const QString &pin) { return pin == QLatin1String("2468"); });
             p.onExito = [] {};
             p.onCancelar = [] {};
             auto *pad = new PinEntryWidget(std::move(p), &pagina);
@@ -241,8 +246,10 @@ private Q_SLOTS:
             }
             auto *pickers = new QHBoxLayout;
             pickers->setSpacing(24);
-            auto *conAvatar = new AvatarEmpleadoPicker(QStringLiteral("mecanica"), [](auto) {}, &pagina);
-            auto *sinAvatar = new AvatarEmpleadoPicker(std::nullopt, [](auto) {}, &pagina);
+            auto *conAvatar = new AvatarEmpleadoPicker(
+                QStringLiteral("mecanica"), [](auto) {}, &pagina);
+            auto *sinAvatar = new AvatarEmpleadoPicker(
+                std::nullopt, [](auto) {}, &pagina);
             pickers->addWidget(conAvatar);
             pickers->addWidget(sinAvatar);
             pickers->addStretch();
@@ -263,11 +270,15 @@ private Q_SLOTS:
             auto *fila = new QHBoxLayout(&pagina);
             fila->setContentsMargins(24, 24, 24, 24);
             fila->setSpacing(24);
-            fila->addWidget(new MonigoteWidget(64, kVerde, QColor::fromRgba(0xFF0F6E56), &pagina), 0, Qt::AlignBottom);
-            fila->addWidget(new MonigoteWidget(64, QColor::fromRgba(0xFFE24B4A), QColor::fromRgba(0xFFA32D2D), &pagina), 0,
-                            Qt::AlignBottom);
-            fila->addWidget(new MonigoteWidget(36, kVerde, QColor::fromRgba(0xFF0F6E56), &pagina), 0, Qt::AlignBottom);
-            fila->addWidget(new MonigoteWidget(160, QColor::fromRgba(0xFF1A916E), QColor::fromRgba(0xFF0F6E56), &pagina));
+            fila->addWidget(new MonigoteWidget(64, kVerde, QColor::fromRgba(0xFF0F6E56), &pagina),
+                            0, Qt::AlignBottom);
+            fila->addWidget(new MonigoteWidget(64, QColor::fromRgba(0xFFE24B4A),
+                                               QColor::fromRgba(0xFFA32D2D), &pagina),
+                            0, Qt::AlignBottom);
+            fila->addWidget(new MonigoteWidget(36, kVerde, QColor::fromRgba(0xFF0F6E56), &pagina),
+                            0, Qt::AlignBottom);
+            fila->addWidget(new MonigoteWidget(160, QColor::fromRgba(0xFF1A916E),
+                                               QColor::fromRgba(0xFF0F6E56), &pagina));
             fila->addStretch();
             pagina.resize(480, 220);
             guardar(pagina, QStringLiteral("componentes_monigote") + s);
@@ -276,21 +287,24 @@ private Q_SLOTS:
         // --- the menu page -----------------------------------------------------------
         {
             const QList<MenuCard> cards = {
-                {QStringLiteral("Productos"), QStringLiteral("Catálogo, precios, familias e iconos"),
+                {QStringLiteral("Productos"),
+                 QStringLiteral("Catálogo, precios, familias e iconos"),
                  icono(Icono::Caja, Qt::black), kAcento, [] {}},
                 {QStringLiteral("Clientes"), QStringLiteral("Fichas, datos fiscales y contacto"),
                  icono(Icono::Personas, Qt::black), kVioleta, [] {}},
                 {QStringLiteral("Proveedores"),
-                 QStringLiteral("Quién te vende qué, con sus datos de contacto, sus condiciones de pago y las "
-                                "compras que les has hecho en los últimos meses"),
+                 QStringLiteral(
+                     "Quién te vende qué, con sus datos de contacto, sus condiciones de pago y las "
+                     "compras que les has hecho en los últimos meses"),
                  icono(Icono::Camion, Qt::black), kVerde, [] {}},
                 {QStringLiteral("Existencias"), QStringLiteral("Stock actual y reposición"),
                  icono(Icono::Etiqueta, Qt::black), kAmbar, [] {}},
                 {QStringLiteral("Informes de ventas con un título demasiado largo para una línea"),
-                 QStringLiteral("Resumen por periodo"), icono(Icono::Grafica, Qt::black), QColor::fromRgba(0xFF2F80ED),
-                 [] {}},
+                 QStringLiteral("Resumen por periodo"), icono(Icono::Grafica, Qt::black),
+                 QColor::fromRgba(0xFF2F80ED), [] {}},
             };
-            MenuScreen menu(QStringLiteral("Productos y clientes"), cards, QStringLiteral("/informes"));
+            MenuScreen menu(QStringLiteral("Productos y clientes"), cards,
+                            QStringLiteral("/informes"));
             menu.resize(1100, 700);
             guardar(menu, QStringLiteral("componentes_menu") + s);
             menu.resize(900, 1400);

@@ -4,11 +4,11 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "core/util/uuid.h"
 #include "features/consultar/consultar_screen.h"
 #include "features/consultar/entorno_pantallas.h"
 #include "features/home/resumen_periodo_taller.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QDialog>
 #include <QDir>
@@ -24,12 +24,13 @@ namespace {
 
 void guardar(const QImage &img, const QString &nombre, bool oscuro) {
     QVERIFY(!img.isNull());
-    const QString archivo = nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
+    const QString archivo =
+        nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
     QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(archivo)));
 }
 
-Json documento(const std::string &empresa, const char *tipo, const char *numero, const Json &cliente,
-               const char *fecha, double total, const char *cobro) {
+Json documento(const std::string &empresa, const char *tipo, const char *numero,
+               const Json &cliente, const char *fecha, double total, const char *cobro) {
     Json f = Json::object();
     f["id"] = nuevoUuid();
     f["empresa_id"] = empresa;
@@ -68,17 +69,21 @@ private Q_SLOTS:
         qxtest::EntornoPantallas e;
         const std::string id = e.empresa.empresaId;
         Json docs = Json::array();
-        docs.push_back(documento(id, "factura", "F2026/00042", "Construcciones García e Hijos, S.L.",
-                                 "2026-05-30T10:00:00.000Z", 1234.5, "cobrado"));
-        docs.push_back(documento(id, "factura", "F2026/00041", "Talleres del Norte", "2026-05-28T10:00:00.000Z", 310.2,
-                                 "parcial"));
-        docs.push_back(documento(id, "albaran", "A2026/00017", "Pinturas Lucía", "2026-05-27T10:00:00.000Z", 88, "pendiente"));
-        docs.push_back(documento(id, "presupuesto", "P2026/00008", nullptr, "2026-05-25T10:00:00.000Z", 2500, "pendiente"));
-        docs.push_back(documento(id, "proforma", "PF2026/00003", "Eva Martín", "2026-05-20T10:00:00.000Z", 45.9, "pendiente"));
-        docs.push_back(documento(id, "informeTecnico", "IT2026/00005", "Luis Pérez", "2026-05-18T10:00:00.000Z", 0,
-                                 "pendiente"));
-        docs.push_back(documento(id, "factura", "F2026/00040", "Bar Central", "2026-05-15T10:00:00.000Z", 19.95,
-                                 "pendiente"));
+        docs.push_back(documento(id, "factura", "F2026/00042",
+                                 "Construcciones García e Hijos, S.L.", "2026-05-30T10:00:00.000Z",
+                                 1234.5, "cobrado"));
+        docs.push_back(documento(id, "factura", "F2026/00041", "Talleres del Norte",
+                                 "2026-05-28T10:00:00.000Z", 310.2, "parcial"));
+        docs.push_back(documento(id, "albaran", "A2026/00017", "Pinturas Lucía",
+                                 "2026-05-27T10:00:00.000Z", 88, "pendiente"));
+        docs.push_back(documento(id, "presupuesto", "P2026/00008", nullptr,
+                                 "2026-05-25T10:00:00.000Z", 2500, "pendiente"));
+        docs.push_back(documento(id, "proforma", "PF2026/00003", "Eva Martín",
+                                 "2026-05-20T10:00:00.000Z", 45.9, "pendiente"));
+        docs.push_back(documento(id, "informeTecnico", "IT2026/00005", "Luis Pérez",
+                                 "2026-05-18T10:00:00.000Z", 0, "pendiente"));
+        docs.push_back(documento(id, "factura", "F2026/00040", "Bar Central",
+                                 "2026-05-15T10:00:00.000Z", 19.95, "pendiente"));
         e.backend->insertar("documentos", docs, false);
         Json pc = Json::object();
         pc["id"] = nuevoUuid();
@@ -102,9 +107,11 @@ private Q_SLOTS:
         guardar(e.pila->grab().toImage(), QStringLiteral("consulta_documentos"), oscuro);
 
         // The date picker: days after today faint, the program's arrows.
-        QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("fechaDesde")), Qt::LeftButton);
+        QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("fechaDesde")),
+                          Qt::LeftButton);
         QDialog *selector = nullptr;
-        QTRY_VERIFY((selector = s->findChild<QDialog *>(QStringLiteral("selectorFecha"))) && selector->isVisible());
+        QTRY_VERIFY((selector = s->findChild<QDialog *>(QStringLiteral("selectorFecha"))) &&
+                    selector->isVisible());
         QTest::qWait(100);
         guardar(selector->grab().toImage(), QStringLiteral("consulta_selector_fecha"), oscuro);
         selector->reject();
@@ -117,7 +124,8 @@ private Q_SLOTS:
 
         // The period summary over the window, as the monthly prompt.
         Json tickets = Json::array();
-        const char *metodos[] = {"efectivo", "tarjeta", "efectivo", "bizum", nullptr, "tarjeta", "Vale regalo"};
+        const char *metodos[] = {"efectivo", "tarjeta", "efectivo",   "bizum",
+                                 nullptr,    "tarjeta", "Vale regalo"};
         const double importes[] = {45.5, 120, 12.3, 30, 8, 64.9, 25};
         for (int i = 0; i < 7; ++i) {
             Json t = Json::object();

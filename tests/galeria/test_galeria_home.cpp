@@ -3,9 +3,9 @@
 // the device registration prompt, saved as PNG files under the build folder's galeria/.
 
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "features/home/entorno_home.h"
 #include "features/home/home_screen.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QDialog>
 #include <QDir>
@@ -17,10 +17,13 @@ using namespace qx;
 
 namespace {
 
-const QString sufijo(bool oscuro) { return oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro"); }
+const QString sufijo(bool oscuro) {
+    return oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro");
+}
 
 bool guardar(const QImage &img, const QString &nombre) {
-    return !img.isNull() && img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
+    return !img.isNull() &&
+           img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
 }
 
 // The page with a dialog over it, as the window would show them.
@@ -100,7 +103,8 @@ private Q_SLOTS:
         auto *d = h->findChild<QDialog *>(QStringLiteral("dialogoCajaRequerida"));
         QVERIFY(d);
         QTest::qWait(50);
-        QVERIFY(guardar(conDialogo(h.get(), d), QStringLiteral("home_tpv_caja_cerrada") + sufijo(oscuro)));
+        QVERIFY(guardar(conDialogo(h.get(), d),
+                        QStringLiteral("home_tpv_caja_cerrada") + sufijo(oscuro)));
     }
 
     void registroDispositivo_data() { pantallaInicio_data(); }
@@ -113,7 +117,8 @@ private Q_SLOTS:
         e_->sesion().dispositivoCargado = true;
         QTRY_VERIFY(h->dialogoRegistro() && h->dialogoRegistro()->isVisible());
         QTest::qWait(100);
-        QVERIFY(guardar(conDialogo(h.get(), h->dialogoRegistro()), QStringLiteral("home_registro_equipo") + sufijo(oscuro)));
+        QVERIFY(guardar(conDialogo(h.get(), h->dialogoRegistro()),
+                        QStringLiteral("home_registro_equipo") + sufijo(oscuro)));
         QTest::keyClicks(h->dialogoRegistro()->campoNombre(), QStringLiteral("PC caja"));
         QTest::qWait(50);
         QVERIFY(guardar(h->dialogoRegistro()->grab().toImage(),

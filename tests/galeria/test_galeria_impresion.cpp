@@ -2,8 +2,8 @@
 // rectifying receipt and a gift ticket, each rendered from its PDF (QtPdf, on white) to
 // a PNG under the build folder's galeria/.
 
-#include "shared/printing/ticket_printer.h"
 #include "shared/printing/apoyo_impresion.h"
+#include "shared/printing/ticket_printer.h"
 #include "support/soporte.h"
 
 #include <QBuffer>
@@ -63,8 +63,8 @@ bool guardar(const QByteArray &pdf, const QString &nombre) {
     p.fillRect(QRect(QPoint(20, 20), px), Qt::white);  // QtPdf renders on transparent
     p.drawImage(20, 20, pagina);
     p.end();
-    return img.save(QDir(qxtest::carpetaGaleria()).filePath(QStringLiteral("impresion_") + nombre +
-                                                            QStringLiteral(".png")));
+    return img.save(QDir(qxtest::carpetaGaleria())
+                        .filePath(QStringLiteral("impresion_") + nombre + QStringLiteral(".png")));
 }
 
 }  // namespace
@@ -99,12 +99,15 @@ private Q_SLOTS:
         impresora_ = std::make_shared<qx::TicketPrinter>(e);
     }
 
-    void recibo() { QVERIFY(guardar(esperar(impresora_->generarPdfBytes(venta(), empresa(logo_))), "recibo")); }
+    void recibo() {
+        QVERIFY(guardar(esperar(impresora_->generarPdfBytes(venta(), empresa(logo_))), "recibo"));
+    }
 
     void reciboLargo() {
         qx::Ticket t = venta();
         t.metodoPago = "tarjeta";
-        for (int i = 0; i < 38; ++i) t.lineas.push_back(linea("Caña " + std::to_string(i + 1), 2.2, 1 + i % 3, 21));
+        for (int i = 0; i < 38; ++i)
+            t.lineas.push_back(linea("Caña " + std::to_string(i + 1), 2.2, 1 + i % 3, 21));
         t.total = 0;
         for (const auto &l : t.lineas) t.total += l.precio * l.cantidad;
         QVERIFY(guardar(esperar(impresora_->generarPdfBytes(t, empresa({}))), "recibo_largo"));
@@ -116,7 +119,8 @@ private Q_SLOTS:
         t.verifactuEsRectificativa = true;
         for (auto &l : t.lineas) l.precio = -l.precio;
         t.total = -12.35;
-        QVERIFY(guardar(esperar(impresora_->generarPdfBytes(t, empresa(logo_))), "recibo_rectificativo"));
+        QVERIFY(guardar(esperar(impresora_->generarPdfBytes(t, empresa(logo_))),
+                        "recibo_rectificativo"));
     }
 
     void ticketRegalo() {
@@ -124,7 +128,9 @@ private Q_SLOTS:
         camiseta.opciones = {"Talla M", "Azul"};
         auto cinta = linea("Cinta de regalo", 3, 0.5);
         cinta.observacion = "Roja";
-        QVERIFY(guardar(esperar(impresora_->generarPdfBytesRegalo({camiseta, cinta}, empresa(logo_))), "regalo"));
+        QVERIFY(
+            guardar(esperar(impresora_->generarPdfBytesRegalo({camiseta, cinta}, empresa(logo_))),
+                    "regalo"));
     }
 };
 

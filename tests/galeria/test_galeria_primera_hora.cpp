@@ -50,8 +50,7 @@ class TestPrimeraHora : public QObject {
     QWidget *pagina() { return app().router().paginaActual(); }
     QString ubicacion() { return app().router().ubicacion(); }
 
-    template <typename T = QDialog>
-    T *dialogoVisible(const QString &nombre) {
+    template <typename T = QDialog> T *dialogoVisible(const QString &nombre) {
         for (T *d : ventana().findChildren<T *>(nombre))
             if (d->isVisible()) return d;
         return nullptr;
@@ -74,11 +73,13 @@ class TestPrimeraHora : public QObject {
             QPainter p(&img);
             for (QDialog *d : ventana().findChildren<QDialog *>()) {
                 if (!d->isVisible() || d->window() != d) continue;
-                p.drawImage(ventana().mapFromGlobal(d->mapToGlobal(QPoint(0, 0))), d->grab().toImage());
+                p.drawImage(ventana().mapFromGlobal(d->mapToGlobal(QPoint(0, 0))),
+                            d->grab().toImage());
             }
         }
         const QString ruta =
-            QDir(qxtest::carpetaGaleria()).filePath(QStringLiteral("primera_hora_") + nombre + QStringLiteral(".png"));
+            QDir(qxtest::carpetaGaleria())
+                .filePath(QStringLiteral("primera_hora_") + nombre + QStringLiteral(".png"));
         QVERIFY2(img.save(ruta), qPrintable(ruta));
     }
 
@@ -86,7 +87,8 @@ class TestPrimeraHora : public QObject {
     void identificarseEnCaja(const std::string &administrador, const QString &pin) {
         QTRY_COMPARE(pasoCaja(), 1);
         QDialog *d = dialogoVisible(QStringLiteral("dialogoCaja"));
-        pulsar(d->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(administrador)));
+        pulsar(d->findChild<QPushButton *>(QStringLiteral("empleado_") +
+                                           QString::fromStdString(administrador)));
         QTRY_COMPARE(pasoCaja(), 2);
         auto *pad = d->findChild<PinEntryWidget *>();
         QVERIFY(pad);
@@ -112,9 +114,11 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", r.filePath(QStringLiteral("casa/.config")).toUtf8());
         qputenv("XDG_DATA_HOME", r.filePath(QStringLiteral("casa/.local/share")).toUtf8());
         qputenv("QUEXAL_DATA_DIR", r.filePath(QStringLiteral("datos")).toUtf8());
-        qputenv("QUEXAL_CONFIG", r.filePath(QStringLiteral("casa/.config/Quexal/quexal.ini")).toUtf8());
-        for (const char *v : {"QUEXAL_SUPABASE_URL", "QUEXAL_SUPABASE_KEY", "QUEXAL_WEB_REGISTRO", "QUEXAL_PIN_ADMIN",
-                              "QUEXAL_DEMO_EMAIL", "QUEXAL_DEMO_PASSWORD", "QUEXAL_DEMO_PIN"})
+        qputenv("QUEXAL_CONFIG",
+                r.filePath(QStringLiteral("casa/.config/Quexal/quexal.ini")).toUtf8());
+        for (const char *v :
+             {"QUEXAL_SUPABASE_URL", "QUEXAL_SUPABASE_KEY", "QUEXAL_WEB_REGISTRO",
+              "QUEXAL_PIN_ADMIN", "QUEXAL_DEMO_EMAIL", "QUEXAL_DEMO_PASSWORD", "QUEXAL_DEMO_PIN"})
             qunsetenv(v);
     }
     void cleanupTestCase() { programa_.reset(); }
@@ -125,12 +129,17 @@ private Q_SLOTS:
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
         entorno.insert(QStringLiteral("QUEXAL_BUILD_DIR"), QStringLiteral(QX_CARPETA_PROGRAMA));
         demo.setProcessEnvironment(entorno);
-        demo.start(QStringLiteral("bash"), {QStringLiteral(QUEXAL_SOURCE_DIR "/scripts/crear-demo.sh")});
+        demo.start(QStringLiteral("bash"),
+                   {QStringLiteral(QUEXAL_SOURCE_DIR "/scripts/crear-demo.sh")});
         QVERIFY(demo.waitForFinished(60000));
         const QString salida = QString::fromUtf8(demo.readAllStandardOutput());
-        QVERIFY2(demo.exitCode() == 0, qPrintable(salida + QString::fromUtf8(demo.readAllStandardError())));
-        const auto acceso = QRegularExpression(QStringLiteral("entra con (\\S+) y la contraseña (\\S+);")).match(salida);
-        const auto conPin = QRegularExpression(QStringLiteral("teclea el PIN (\\d+)")).match(salida);
+        QVERIFY2(demo.exitCode() == 0,
+                 qPrintable(salida + QString::fromUtf8(demo.readAllStandardError())));
+        const auto acceso =
+            QRegularExpression(QStringLiteral("entra con (\\S+) y la contraseña (\\S+);"))
+                .match(salida);
+        const auto conPin =
+            QRegularExpression(QStringLiteral("teclea el PIN (\\d+)")).match(salida);
         QVERIFY2(acceso.hasMatch() && conPin.hasMatch(), qPrintable(salida));
         const QString email = acceso.captured(1);
         const QString password = acceso.captured(2);
@@ -142,8 +151,10 @@ private Q_SLOTS:
         QVERIFY(sqlite);
         // A newer version is published.
         sqlite->insertar("app_version",
-                         Json{{"version", "99.0.0"}, {"notas", "Mejoras de la caja"},
-                              {"download_url_windows", "https://descargas.quexal.example/Quexal_Setup_99.0.0.exe"}},
+                         Json{{"version", "99.0.0"},
+                              {"notas", "Mejoras de la caja"},
+                              {"download_url_windows",
+                               "https://descargas.quexal.example/Quexal_Setup_99.0.0.exe"}},
                          false);
         QCOMPARE(ventana().windowTitle(), QStringLiteral("Quexal"));
         QCOMPARE(ventana().minimumSize(), QSize(900, 600));
@@ -155,7 +166,8 @@ private Q_SLOTS:
 
         // ---- sign-in
         LoginScreen *login = nullptr;
-        QTRY_VERIFY((login = qobject_cast<LoginScreen *>(pagina())) && login->vista() == LoginScreen::Vista::Formulario);
+        QTRY_VERIFY((login = qobject_cast<LoginScreen *>(pagina())) &&
+                    login->vista() == LoginScreen::Vista::Formulario);
         QTest::keyClicks(login->campoEmail(), email);
         QTest::keyClicks(login->campoPassword(), password);
         captura(QStringLiteral("01_acceso"));
@@ -165,15 +177,18 @@ private Q_SLOTS:
         // ---- the administrator, with the printed PIN
         QAbstractButton *tarjeta = nullptr;
         auto buscarTarjeta = [&] {
-            for (auto *t : pagina()->findChildren<QAbstractButton *>(QStringLiteral("tarjetaUsuario")))
-                if (t->accessibleName() == QStringLiteral("Administrador") && t->isVisible()) tarjeta = t;
+            for (auto *t :
+                 pagina()->findChildren<QAbstractButton *>(QStringLiteral("tarjetaUsuario")))
+                if (t->accessibleName() == QStringLiteral("Administrador") && t->isVisible())
+                    tarjeta = t;
             return tarjeta != nullptr;
         };
         QTRY_VERIFY(buscarTarjeta());
         captura(QStringLiteral("02_seleccion_usuario"));
         pulsar(tarjeta);
         QWidget *pad = nullptr;
-        QTRY_VERIFY((pad = pagina()->findChild<QWidget *>(QStringLiteral("pinEntry"))) && pad->isVisible());
+        QTRY_VERIFY((pad = pagina()->findChild<QWidget *>(QStringLiteral("pinEntry"))) &&
+                    pad->isVisible());
         captura(QStringLiteral("03_pin_administrador"));
         for (QChar c : pin) pulsar(pad->findChild<QAbstractButton *>(QStringLiteral("tecla_") + c));
         QTRY_COMPARE(ubicacion(), QStringLiteral("/"));
@@ -191,7 +206,8 @@ private Q_SLOTS:
         QTest::keyClick(registro->campoNombre(), Qt::Key_Return);
         QTRY_VERIFY(app().sesion().dispositivoActual.value().has_value());
         QTRY_VERIFY(!dialogoVisible<DialogoRegistroDispositivo>(QString()));
-        const Json filas = qxtest::esperar(programa_->backend().select(Query("dispositivos").eq("empresa_id", empresa)));
+        const Json filas = qxtest::esperar(
+            programa_->backend().select(Query("dispositivos").eq("empresa_id", empresa)));
         QCOMPARE(int(filas.size()), 1);
         QCOMPARE(filas[0]["nombre"].get<std::string>(), std::string("PC de la barra"));
         QCOMPARE(filas[0]["device_id"].get<std::string>(), app().dispositivos().getDeviceId());
@@ -199,8 +215,9 @@ private Q_SLOTS:
 
         // ---- the update check, 2 s after home took the lookup's result
         QDialog *actualizacion = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((actualizacion = dialogoVisible(QString::fromLatin1(UpdateService::kNombreDialogo))),
-                                 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (actualizacion = dialogoVisible(QString::fromLatin1(UpdateService::kNombreDialogo))),
+            8000);
         QVERIFY2(desdeInicio.elapsed() >= 1900, qPrintable(QString::number(desdeInicio.elapsed())));
         bool nueva = false;
         for (auto *l : actualizacion->findChildren<QLabel *>())
@@ -238,7 +255,8 @@ private Q_SLOTS:
         captura(QStringLiteral("09_abrir_caja_efectivo"));
         pulsar(caja->findChild<QPushButton *>(QStringLiteral("botonAbrir")));
         QTRY_VERIFY(!dialogoVisible(QStringLiteral("dialogoCaja")));
-        Json filaCaja = qxtest::esperar(programa_->backend().single(Query("cajas").eq("empresa_id", empresa)));
+        Json filaCaja =
+            qxtest::esperar(programa_->backend().single(Query("cajas").eq("empresa_id", empresa)));
         QCOMPARE(filaCaja["abierta"].get<bool>(), true);
         QCOMPARE(filaCaja["efectivo_inicial"].get<double>(), 150.5);
         QCOMPARE(filaCaja["operador_uid"].get<std::string>(), administrador);
@@ -273,9 +291,11 @@ private Q_SLOTS:
         QTRY_VERIFY((confirmar = dialogoVisible(QStringLiteral("confirmarCierre"))));
         pulsar(confirmar->findChild<QPushButton *>(QStringLiteral("botonSi")));
         QTRY_VERIFY(!dialogoVisible(QStringLiteral("dialogoCaja")));
-        filaCaja = qxtest::esperar(programa_->backend().single(Query("cajas").eq("empresa_id", empresa)));
+        filaCaja =
+            qxtest::esperar(programa_->backend().single(Query("cajas").eq("empresa_id", empresa)));
         QCOMPARE(filaCaja["abierta"].get<bool>(), false);
-        const Json cierres = qxtest::esperar(programa_->backend().select(Query("cierres").eq("empresa_id", empresa)));
+        const Json cierres = qxtest::esperar(
+            programa_->backend().select(Query("cierres").eq("empresa_id", empresa)));
         QCOMPARE(int(cierres.size()), 1);
         QCOMPARE(cierres[0]["caja_id"].get<std::string>(), turno);
         QCOMPARE(cierres[0]["efectivo_inicial"].get<double>(), 150.5);

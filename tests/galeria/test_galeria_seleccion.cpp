@@ -1,15 +1,15 @@
 // The gallery of the employee selection page (the list with every role, light and dark,
 // and the PIN view) and of the update dialog, saved as PNG files under galeria/.
 
-#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "core/util/uuid.h"
 #include "features/auth/seleccion_usuario_screen.h"
 #include "features/update/update_service.h"
 #include "shared/models/pin_almacenado.h"
+#include "shared/services/alta_empresa.h"
+#include "shared/widgets/qx_theme.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -29,7 +29,8 @@ class TestGaleriaSeleccion : public QObject {
     std::unique_ptr<QuexalApp> app_;
     EmpresaCreada bar_;
 
-    void empleado(const char *nombre, const char *rol, const char *pin, const char *avatar = nullptr) {
+    void empleado(const char *nombre, const char *rol, const char *pin,
+                  const char *avatar = nullptr) {
         Json fila = Json::object();
         fila["id"] = nuevoUuid();
         fila["empresa_id"] = bar_.empresaId;
@@ -42,7 +43,8 @@ class TestGaleriaSeleccion : public QObject {
     bool guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(150);
         const QImage img = w->grab().toImage();
-        return !img.isNull() && img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
+        return !img.isNull() &&
+               img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
     }
     QWidget *pagina() { return app_->router().paginaActual(); }
 
@@ -113,8 +115,10 @@ private Q_SLOTS:
         qxtest::esperar(s.comprobar(&ventana));
         auto *d = ventana.findChild<QDialog *>(QLatin1String(UpdateService::kNombreDialogo));
         QVERIFY(d);
-        if (conError) QTest::mouseClick(d->findChild<QPushButton *>("botonDescargar"), Qt::LeftButton);
-        QVERIFY(guardar(d, conError ? QStringLiteral("actualizacion_dialogo_error") : QStringLiteral("actualizacion_dialogo")));
+        if (conError)
+            QTest::mouseClick(d->findChild<QPushButton *>("botonDescargar"), Qt::LeftButton);
+        QVERIFY(guardar(d, conError ? QStringLiteral("actualizacion_dialogo_error")
+                                    : QStringLiteral("actualizacion_dialogo")));
     }
 };
 

@@ -3,8 +3,8 @@
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "features/auth/registro_empresa_screen.h"
+#include "shared/widgets/qx_theme.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -39,7 +39,8 @@ private Q_SLOTS:
         QTest::qWait(100);
         const QImage img = pagina.grab().toImage();
         QVERIFY(!img.isNull());
-        const QString nombre = QStringLiteral("sesion_cuenta_sin_empresa") + (oscuro ? "_oscuro" : "_claro");
+        const QString nombre =
+            QStringLiteral("sesion_cuenta_sin_empresa") + (oscuro ? "_oscuro" : "_claro");
         QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
         QXTheme::light().aplicar();
     }

@@ -2,8 +2,8 @@
 // mode stacked in one picture, in the light and the dark look.
 
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "features/home/test_stats_strip_entorno.h"
+#include "shared/widgets/qx_theme.h"
 #include "support/soporte.h"
 
 #include <QDir>
@@ -76,8 +76,8 @@ private Q_SLOTS:
 
         int alto = 0;
         for (const QImage &f : fotos) alto += f.height() + 1;
-        QImage lienzo(900 * fotos.first().devicePixelRatio(), alto * fotos.first().devicePixelRatio(),
-                      QImage::Format_ARGB32);
+        QImage lienzo(900 * fotos.first().devicePixelRatio(),
+                      alto * fotos.first().devicePixelRatio(), QImage::Format_ARGB32);
         lienzo.setDevicePixelRatio(fotos.first().devicePixelRatio());
         lienzo.fill(tema.colores().surfaceContainerHighest);
         QPainter p(&lienzo);

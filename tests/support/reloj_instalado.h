@@ -11,7 +11,9 @@ namespace qxtest {
 class RelojInstalado : public qx::FakeClock {
 public:
     RelojInstalado() { instalado_.emplace(this); }
-    explicit RelojInstalado(QDateTime inicio) : qx::FakeClock(std::move(inicio)) { instalado_.emplace(this); }
+    explicit RelojInstalado(QDateTime inicio) : qx::FakeClock(std::move(inicio)) {
+        instalado_.emplace(this);
+    }
     // Gives the real clock back (for tests that need real timers half way).
     void quitar() { instalado_.reset(); }
 

@@ -18,7 +18,8 @@ QString carpetaTemporal() {
 }
 
 QString carpetaGaleria() {
-    QString dir = qEnvironmentVariable("QUEXAL_GALERIA_DIR", QStringLiteral(QUEXAL_BINARY_DIR "/galeria"));
+    QString dir =
+        qEnvironmentVariable("QUEXAL_GALERIA_DIR", QStringLiteral(QUEXAL_BINARY_DIR "/galeria"));
     QDir().mkpath(dir);
     return dir;
 }

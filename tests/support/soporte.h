@@ -1,8 +1,8 @@
 #pragma once
 // Helpers shared by the tests.
 
-#include <QCoro/QCoroTask>
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QEventLoop>
 #include <QString>
 
@@ -14,8 +14,7 @@ namespace qxtest {
 
 // Runs a task to completion on a local event loop and returns its value, or rethrows
 // its exception (QCoro 0.8's waitFor never returns when the task throws).
-template <typename T>
-T esperar(QCoro::Task<T> &&tarea) {
+template <typename T> T esperar(QCoro::Task<T> &&tarea) {
     QEventLoop bucle;
     bool hecho = false;
     std::exception_ptr error;

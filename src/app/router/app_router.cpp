@@ -9,7 +9,9 @@ AppRouter::AppRouter(RouterNotifier &notifier, QStackedWidget *pila, QObject *pa
     connect(&notifier_, &RouterNotifier::cambio, this, &AppRouter::refrescar);
 }
 
-void AppRouter::registrar(const QString &pantalla, Fabrica fabrica) { fabricas_.insert(pantalla, std::move(fabrica)); }
+void AppRouter::registrar(const QString &pantalla, Fabrica fabrica) {
+    fabricas_.insert(pantalla, std::move(fabrica));
+}
 
 QString AppRouter::resolver(const QString &ubicacion) const {
     QString actual = ubicacion;
@@ -32,8 +34,10 @@ QWidget *AppRouter::paginaNoEncontrada(const QString &ubicacion) {
 QWidget *AppRouter::construir(const PaginaRuta &p) {
     auto it = fabricas_.constFind(p.pantalla);
     QWidget *w = nullptr;
-    if (it != fabricas_.constEnd()) w = (*it)(p);
-    else if (porDefecto_) w = porDefecto_(p);
+    if (it != fabricas_.constEnd())
+        w = (*it)(p);
+    else if (porDefecto_)
+        w = porDefecto_(p);
     if (!w) {
         auto *l = new QLabel(p.pantalla);
         l->setObjectName(p.pantalla);
@@ -104,19 +108,26 @@ bool AppRouter::volver() {
     if (pop()) return true;
     const QString actual = ubicacion();
     const QString ruta = rutaSinQuery(actual);
-    static const QStringList inicios{QStringLiteral("/"), QStringLiteral("/login"), QStringLiteral("/seleccion-usuario"),
+    static const QStringList inicios{QStringLiteral("/"), QStringLiteral("/login"),
+                                     QStringLiteral("/seleccion-usuario"),
                                      QStringLiteral("/registro-empresa")};
-    if (actual.isEmpty() || inicios.contains(ruta) || ruta.startsWith(QLatin1String("/r/"))) return false;
+    if (actual.isEmpty() || inicios.contains(ruta) || ruta.startsWith(QLatin1String("/r/")))
+        return false;
     QString destino = QStringLiteral("/");
-    if (auto m = coincidir(actual)) destino = m->paginas.back().args.value(QStringLiteral("volver"), destino);
+    if (auto m = coincidir(actual))
+        destino = m->paginas.back().args.value(QStringLiteral("volver"), destino);
     if (resolver(destino) == actual) return false;
     go(destino);
     return true;
 }
 
-QString AppRouter::ubicacion() const { return entradas_.empty() ? QString() : entradas_.back().ubicacion; }
+QString AppRouter::ubicacion() const {
+    return entradas_.empty() ? QString() : entradas_.back().ubicacion;
+}
 
-QWidget *AppRouter::paginaActual() const { return entradas_.empty() ? nullptr : entradas_.back().pagina.data(); }
+QWidget *AppRouter::paginaActual() const {
+    return entradas_.empty() ? nullptr : entradas_.back().pagina.data();
+}
 
 QStringList AppRouter::pilaUbicaciones() const {
     QStringList l;

@@ -5,10 +5,14 @@
 namespace qx {
 
 bool permitidoCamarero(const QString &u) {
-    static const std::array<QLatin1String, 8> permitidas{
-        QLatin1String("/"),          QLatin1String("/ventas/tpv"),           QLatin1String("/ventas/comandero"),
-        QLatin1String("/taller"),    QLatin1String("/gestion/reparaciones"), QLatin1String("/gestion/pedidos-citas"),
-        QLatin1String("/control-horario"), QLatin1String("/seleccion-usuario")};
+    static const std::array<QLatin1String, 8> permitidas{QLatin1String("/"),
+                                                         QLatin1String("/ventas/tpv"),
+                                                         QLatin1String("/ventas/comandero"),
+                                                         QLatin1String("/taller"),
+                                                         QLatin1String("/gestion/reparaciones"),
+                                                         QLatin1String("/gestion/pedidos-citas"),
+                                                         QLatin1String("/control-horario"),
+                                                         QLatin1String("/seleccion-usuario")};
     for (const auto &p : permitidas) {
         if (u == p) return true;
         // "/" + "/" would ask for "//"; the root entry only allows itself.
@@ -34,7 +38,8 @@ std::optional<QString> redirigir(const EstadoRedireccion &e, const QString &u) {
     if (!e.rolEmpleado) return std::nullopt;
     switch (*e.rolEmpleado) {
     case UserRole::fichaje:
-        if (!u.startsWith(QLatin1String("/control-horario")) && u != seleccion) return QStringLiteral("/control-horario");
+        if (!u.startsWith(QLatin1String("/control-horario")) && u != seleccion)
+            return QStringLiteral("/control-horario");
         break;
     case UserRole::encargado:
         if (u.startsWith(QLatin1String("/opciones"))) return QStringLiteral("/");

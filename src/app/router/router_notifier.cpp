@@ -55,7 +55,9 @@ bool RouterNotifier::sinEmpresa() const {
 
 bool RouterNotifier::dispositivoCargado() const { return sesion_.dispositivoCargado.value(); }
 
-std::optional<QXUser> RouterNotifier::usuarioActivo() const { return sesion_.usuarioActivo.value(); }
+std::optional<QXUser> RouterNotifier::usuarioActivo() const {
+    return sesion_.usuarioActivo.value();
+}
 
 EstadoRedireccion RouterNotifier::estado() const {
     EstadoRedireccion e;

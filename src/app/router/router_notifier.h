@@ -5,8 +5,8 @@
 // a new value with the same key signals nothing. Values present when the notifier is
 // made do not signal.
 
-#include "app/sesion/sesion.h"
 #include "app/router/redireccion.h"
+#include "app/sesion/sesion.h"
 
 #include <QObject>
 #include <QProperty>

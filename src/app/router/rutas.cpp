@@ -13,7 +13,8 @@ Ruta r(QString patron, QString pantalla, Args args = {}, std::vector<Ruta> hijas
 }
 Args volver(const char *ruta) { return {{QStringLiteral("volver"), QString::fromLatin1(ruta)}}; }
 Args lista(const char *tipo, const char *ruta) {
-    return {{QStringLiteral("tipo"), QString::fromLatin1(tipo)}, {QStringLiteral("volver"), QString::fromLatin1(ruta)}};
+    return {{QStringLiteral("tipo"), QString::fromLatin1(tipo)},
+            {QStringLiteral("volver"), QString::fromLatin1(ruta)}};
 }
 
 std::vector<Ruta> construirTabla() {
@@ -34,7 +35,8 @@ std::vector<Ruta> construirTabla() {
         r("/documentos/albaranes", "ListaDocumentosScreen", lista("albaran", "/informes")),
         r("/documentos/presupuestos", "ListaDocumentosScreen", lista("presupuesto", "/informes")),
         r("/documentos/proformas", "ListaDocumentosScreen", lista("proforma", "/informes")),
-        r("/documentos/informes-tecnicos", "ListaDocumentosScreen", lista("informeTecnico", "/taller")),
+        r("/documentos/informes-tecnicos", "ListaDocumentosScreen",
+          lista("informeTecnico", "/taller")),
         r("/clientes", "ClientesScreen", {},
           {r("lista", "ListaClientesScreen"), r("nuevo", "FichaClienteScreen"),
            r("ficha/:id", "FichaClienteScreen")}),
@@ -44,8 +46,9 @@ std::vector<Ruta> construirTabla() {
         r("/documento/nuevo/:tipo", "EditorDocumentoScreen"),
         r("/documento/:id", "EditorDocumentoScreen"),
         r("/opciones", "OpcionesScreen", {},
-          {r("negocio", "MiNegocioScreen"), r("modulos", "ModulosScreen"), r("usuarios", "UsuariosScreen"),
-           r("importador", "ImportadorScreen"), r("impresora", "ImpresoraScreen"), r("series", "SeriesCobro"),
+          {r("negocio", "MiNegocioScreen"), r("modulos", "ModulosScreen"),
+           r("usuarios", "UsuariosScreen"), r("importador", "ImportadorScreen"),
+           r("impresora", "ImpresoraScreen"), r("series", "SeriesCobro"),
            r("dispositivos", "DispositivosScreen"), r("diseno", "DisenoFacturasScreen"),
            r("declaracion-responsable", "DeclaracionResponsableScreen")}),
         r("/nuevo", "NuevoDocumentoScreen"),
@@ -56,17 +59,21 @@ std::vector<Ruta> construirTabla() {
         r("/gestion/reparaciones", "ListaReparacionesScreen", cabecera),
         r("/gestion/pedidos-citas", "ListaPedidosCitasScreen", cabecera),
         r("/gestion/presupuestos-capitulados", "ListaPresupuestosCapituladosScreen", volver("/")),
-        r("/informes/presupuestos-capitulados", "ListaPresupuestosCapituladosScreen", volver("/informes")),
+        r("/informes/presupuestos-capitulados", "ListaPresupuestosCapituladosScreen",
+          volver("/informes")),
         r("/gestion/presupuestos-capitulados/:id", "EditorPresupuestoCapituladoScreen"),
         r("/control-horario", "ControlHorarioScreen"),
         r("/control-horario/informes", "InformesHorarioScreen"),
         r("/informes", "InformesScreen", volver("/"),
-          {r("cierres", "CierresScreen", volver("/informes")), r("tickets", "TicketsScreen", volver("/informes")),
+          {r("cierres", "CierresScreen", volver("/informes")),
+           r("tickets", "TicketsScreen", volver("/informes")),
            r("facturas", "InformesFacturasScreen", volver("/informes"))}),
     };
 }
 
-QStringList segmentos(const QString &ruta) { return ruta.split(QLatin1Char('/'), Qt::SkipEmptyParts); }
+QStringList segmentos(const QString &ruta) {
+    return ruta.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
 
 // Matches the segments of `patron` against `partes` from `desde`; on success fills the
 // parameters and returns how many segments were used.
@@ -89,7 +96,8 @@ std::optional<qsizetype> casar(const QString &patron, const QStringList &partes,
 }
 
 QString unir(const QStringList &partes, qsizetype n) {
-    return QLatin1Char('/') + QStringList(partes.begin(), partes.begin() + n).join(QLatin1Char('/'));
+    return QLatin1Char('/') +
+           QStringList(partes.begin(), partes.begin() + n).join(QLatin1Char('/'));
 }
 
 }  // namespace

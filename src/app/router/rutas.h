@@ -45,6 +45,7 @@ QString rutaSinQuery(const QString &ubicacion);
 QMap<QString, QString> parametrosQuery(const QString &ubicacion);
 
 // Matches `ubicacion` (with or without query) against `tabla`; none when no route does.
-std::optional<Coincidencia> coincidir(const QString &ubicacion, const std::vector<Ruta> &tabla = tablaRutas());
+std::optional<Coincidencia> coincidir(const QString &ubicacion,
+                                      const std::vector<Ruta> &tabla = tablaRutas());
 
 }  // namespace qx

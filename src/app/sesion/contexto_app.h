@@ -5,16 +5,16 @@
 // backend itself: screens reach data through repositories and services. One object,
 // owned by the root app, handed by reference to every screen it builds.
 
-#include "core/platform/ajustes_arranque.h"
+#include "app/router/app_router.h"
 #include "app/sesion/flujos_sesion.h"
 #include "app/sesion/servicios_fondo.h"
 #include "app/sesion/sesion.h"
-#include "app/router/app_router.h"
+#include "core/platform/ajustes_arranque.h"
+#include "core/platform/preferencias.h"
 #include "shared/repositories/repositorios.h"
 #include "shared/services/auth_service.h"
 #include "shared/services/caja_service.h"
 #include "shared/services/dispositivo_service.h"
-#include "core/platform/preferencias.h"
 
 namespace qx {
 

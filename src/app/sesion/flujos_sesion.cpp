@@ -15,7 +15,8 @@ StreamSpec specDe(const char *tabla, const std::string &empresaId) {
 
 }  // namespace
 
-std::vector<QXUser> FlujosSesion::empleadosDesdeFilas(const Json &filas, const std::string &empresaId) {
+std::vector<QXUser> FlujosSesion::empleadosDesdeFilas(const Json &filas,
+                                                      const std::string &empresaId) {
     std::vector<QXUser> lista;
     for (const auto &f : filas) {
         auto activo = f.find("activo");
@@ -36,7 +37,8 @@ FlujosSesion::FlujosSesion(Backend &backend, Sesion &sesion)
       caja(
           backend, sesion, [](const std::string &e) { return specDe("cajas", e); },
           [](const Json &filas, const std::string &) {
-              return filas.is_array() && !filas.empty() ? CajaState::fromRow(filas.at(0)) : CajaState::cerrada();
+              return filas.is_array() && !filas.empty() ? CajaState::fromRow(filas.at(0))
+                                                        : CajaState::cerrada();
           },
           CajaState::cerrada()) {}
 

@@ -12,9 +12,9 @@
 // one for the new company; with no company the value is an empty list / the closed
 // till. A stream failure puts the holder in its error state.
 
+#include "app/sesion/sesion.h"
 #include "core/backend/backend.h"
 #include "shared/models/caja_state.h"
-#include "app/sesion/sesion.h"
 #include "shared/models/qx_user.h"
 #include "shared/repositories/flujo.h"
 
@@ -31,15 +31,14 @@ namespace qx {
 // emission (array of rows) into the value; `vacio` is the value without company. The
 // stream itself is a Flujo of the data layer, replaced when the company changes;
 // `estado` follows it.
-template <typename T>
-class FlujoSesion {
+template <typename T> class FlujoSesion {
 public:
     using Spec = std::function<StreamSpec(const std::string &empresaId)>;
     using Convertir = std::function<T(const Json &filas, const std::string &empresaId)>;
 
     FlujoSesion(Backend &backend, Sesion &sesion, Spec spec, Convertir convertir, T vacio)
-        : backend_(backend), sesion_(sesion), spec_(std::move(spec)), convertir_(std::move(convertir)),
-          vacio_(std::move(vacio)) {}
+        : backend_(backend), sesion_(sesion), spec_(std::move(spec)),
+          convertir_(std::move(convertir)), vacio_(std::move(vacio)) {}
 
     // A handle that keeps the holder alive; drop it to stop watching.
     std::shared_ptr<void> observar() {

@@ -1,8 +1,8 @@
 #include "app/sesion/servicios_fondo.h"
 
+#include "core/util/tareas.h"
 #include "shared/services/log_service.h"
 #include "shared/services/verifactu/verifactu_service.h"
-#include "core/util/tareas.h"
 
 namespace qx {
 
@@ -16,15 +16,18 @@ QCoro::Task<void> detenerYSoltar(std::unique_ptr<ListenerImpresion> l) {
     }
 }
 // One retry pass; the backend outlives the program's services.
-QCoro::Task<void> pasadaVerifactu(Backend *backend, std::string empresaId, DireccionesAeat direcciones,
+QCoro::Task<void> pasadaVerifactu(Backend *backend, std::string empresaId,
+                                  DireccionesAeat direcciones,
                                   std::shared_ptr<TransporteVerifactu> transporte) {
-    VerifactuEnvioService servicio(*backend, std::move(empresaId), std::move(direcciones), std::move(transporte));
+    VerifactuEnvioService servicio(*backend, std::move(empresaId), std::move(direcciones),
+                                   std::move(transporte));
     co_await servicio.procesarPendientes();
 }
 }  // namespace
 
 DireccionesAeat direccionesAeat(const AjustesArranque &ajustes) {
-    return DireccionesAeat{ajustes.aeatPreproduccion.toStdString(), ajustes.aeatProduccion.toStdString()};
+    return DireccionesAeat{ajustes.aeatPreproduccion.toStdString(),
+                           ajustes.aeatProduccion.toStdString()};
 }
 
 FabricasServicios fabricasDelPrograma(Backend &backend, DireccionesAeat direcciones,
@@ -89,7 +92,8 @@ void ServiciosFondo::pararVerifactu() {
 
 void ServiciosFondo::lanzarProceso(const std::string &empresaId) {
     if (!fabricas_.procesarPendientes) return;
-    auto proceso = [](std::function<QCoro::Task<void>(std::string)> f, std::string id) -> QCoro::Task<void> {
+    auto proceso = [](std::function<QCoro::Task<void>(std::string)> f,
+                      std::string id) -> QCoro::Task<void> {
         try {
             co_await f(std::move(id));
         } catch (...) {
@@ -106,7 +110,8 @@ void ServiciosFondo::construirVerifactu() {
     verifactuParado_ = parado;
     QPointer<ServiciosFondo> yo(this);
     auto arrancar = [](QPointer<ServiciosFondo> yo, std::shared_ptr<bool> parado,
-                       std::function<QCoro::Task<bool>(std::string)> activo, std::string empresa) -> QCoro::Task<void> {
+                       std::function<QCoro::Task<bool>(std::string)> activo,
+                       std::string empresa) -> QCoro::Task<void> {
         bool esActivo = false;
         try {
             esActivo = co_await activo(empresa);
@@ -118,7 +123,8 @@ void ServiciosFondo::construirVerifactu() {
         auto *t = new QTimer(yo);
         t->setObjectName(QStringLiteral("reintentosVerifactu"));
         t->setInterval(kIntervaloVerifactuMs);
-        QObject::connect(t, &QTimer::timeout, yo, [yo = yo.data(), empresa] { yo->lanzarProceso(empresa); });
+        QObject::connect(t, &QTimer::timeout, yo,
+                         [yo = yo.data(), empresa] { yo->lanzarProceso(empresa); });
         t->start();
         yo->temporizador_ = t;
     };

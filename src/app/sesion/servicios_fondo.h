@@ -18,8 +18,8 @@
 // from fabricasDelPrograma, tests give their own.
 
 #include "app/sesion/sesion.h"
-#include "core/platform/ajustes_arranque.h"
 #include "core/backend/backend.h"
+#include "core/platform/ajustes_arranque.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
 
 #include <QCoro/QCoroTask>
@@ -45,11 +45,12 @@ public:
 
 struct FabricasServicios {
     // ComandaListener(settings, this device's row id or none, company id).
-    std::function<std::unique_ptr<ListenerImpresion>(const TenantConfig &, std::optional<std::string>,
-                                                     const std::string &)>
+    std::function<std::unique_ptr<ListenerImpresion>(
+        const TenantConfig &, std::optional<std::string>, const std::string &)>
         comanda;
     // TallerListener(settings, company id).
-    std::function<std::unique_ptr<ListenerImpresion>(const TenantConfig &, const std::string &)> taller;
+    std::function<std::unique_ptr<ListenerImpresion>(const TenantConfig &, const std::string &)>
+        taller;
     // The company's VeriFactu setup is there and active (never raises: false on failure).
     std::function<QCoro::Task<bool>(std::string empresaId)> verifactuActivo;
     // Submits the company's pending records; its failures are ignored.

@@ -2,7 +2,8 @@
 
 namespace qx {
 
-Sesion::Sesion(Preferencias &preferencias, QObject *parent) : QObject(parent), prefs_(preferencias) {
+Sesion::Sesion(Preferencias &preferencias, QObject *parent)
+    : QObject(parent), prefs_(preferencias) {
     tenantConfig = TenantConfig::porDefecto();
     empresaId.setBinding([this] {
         const auto &u = currentUser.value();

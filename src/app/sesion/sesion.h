@@ -20,12 +20,12 @@
 //   cajaState            local copy of the till the till dialog keeps
 //   authState            the backend session's user (none while signed out)
 
+#include "core/platform/preferencias.h"
 #include "shared/models/caja_state.h"
 #include "shared/models/dispositivo.h"
 #include "shared/models/qx_user.h"
 #include "shared/models/tenant_config.h"
 #include "shared/services/auth_service.h"
-#include "core/platform/preferencias.h"
 
 #include <QObject>
 #include <QProperty>

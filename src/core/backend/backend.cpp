@@ -7,15 +7,24 @@ namespace qx {
 
 const char *nombreOperador(FilterOp op) {
     switch (op) {
-    case FilterOp::Eq: return "eq";
-    case FilterOp::Neq: return "neq";
-    case FilterOp::Gt: return "gt";
-    case FilterOp::Gte: return "gte";
-    case FilterOp::Lt: return "lt";
-    case FilterOp::Lte: return "lte";
-    case FilterOp::In: return "in";
-    case FilterOp::Is: return "is";
-    case FilterOp::Ilike: return "ilike";
+    case FilterOp::Eq:
+        return "eq";
+    case FilterOp::Neq:
+        return "neq";
+    case FilterOp::Gt:
+        return "gt";
+    case FilterOp::Gte:
+        return "gte";
+    case FilterOp::Lt:
+        return "lt";
+    case FilterOp::Lte:
+        return "lte";
+    case FilterOp::In:
+        return "in";
+    case FilterOp::Is:
+        return "is";
+    case FilterOp::Ilike:
+        return "ilike";
     }
     return "eq";
 }
@@ -25,8 +34,8 @@ void RealtimeChannel::despacharCambio(const RowChange &change) {
     const auto subs = changeHandlers_;
     for (const auto &s : subs) {
         if (s.filter.table != change.table) continue;
-        if (!s.filter.types.empty() &&
-            std::find(s.filter.types.begin(), s.filter.types.end(), change.type) == s.filter.types.end())
+        if (!s.filter.types.empty() && std::find(s.filter.types.begin(), s.filter.types.end(),
+                                                 change.type) == s.filter.types.end())
             continue;
         if (!cumpleFiltro(s.filter, change)) continue;
         s.handler(change);
@@ -54,7 +63,8 @@ bool cumpleFiltro(const ChangeFilter &filter, const RowChange &change) {
 QCoro::Task<Json> Backend::single(Query query) {
     Json rows = co_await select(std::move(query));
     if (rows.size() != 1)
-        throw BackendError(codigos::filaUnica, "JSON object requested, multiple (or no) rows returned",
+        throw BackendError(codigos::filaUnica,
+                           "JSON object requested, multiple (or no) rows returned",
                            "The result contains " + std::to_string(rows.size()) + " rows");
     co_return rows.at(0);
 }
@@ -63,13 +73,14 @@ QCoro::Task<std::optional<Json>> Backend::maybeSingle(Query query) {
     Json rows = co_await select(std::move(query));
     if (rows.empty()) co_return std::nullopt;
     if (rows.size() > 1)
-        throw BackendError(codigos::filaUnica, "JSON object requested, multiple (or no) rows returned",
+        throw BackendError(codigos::filaUnica,
+                           "JSON object requested, multiple (or no) rows returned",
                            "The result contains " + std::to_string(rows.size()) + " rows");
     co_return rows.at(0);
 }
 
-QMetaObject::Connection Backend::onAuthStateChange(QObject *context,
-                                                   std::function<void(const AuthChange &)> handler) {
+QMetaObject::Connection
+Backend::onAuthStateChange(QObject *context, std::function<void(const AuthChange &)> handler) {
     // Replay the latest state, queued like every later delivery, so the listener sees
     // the current session whenever it subscribes.
     QPointer<QObject> guard(context);
@@ -79,8 +90,9 @@ QMetaObject::Connection Backend::onAuthStateChange(QObject *context,
     QTimer::singleShot(0, context, [guard, handler, actual] {
         if (guard) handler(actual);
     });
-    return connect(this, &Backend::authStateChanged, context,
-                   [handler](const AuthChange &c) { handler(c); }, Qt::QueuedConnection);
+    return connect(
+        this, &Backend::authStateChanged, context, [handler](const AuthChange &c) { handler(c); },
+        Qt::QueuedConnection);
 }
 
 void Backend::publicarAuth(AuthChange change) {

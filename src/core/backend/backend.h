@@ -7,10 +7,10 @@
 #include "core/backend/backend_error.h"
 #include "core/backend/query.h"
 
-#include <QCoro/QCoroTask>
-#include <QObject>
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QObject>
 
 #include <nlohmann/json.hpp>
 
@@ -29,15 +29,15 @@ using Json = nlohmann::ordered_json;
 enum class Returning { Minimal, Representation };
 
 struct UpsertOptions {
-    std::vector<std::string> onConflict;   // conflict columns; empty = primary key
-    bool ignoreDuplicates = false;         // true: keep the existing row untouched
+    std::vector<std::string> onConflict;  // conflict columns; empty = primary key
+    bool ignoreDuplicates = false;        // true: keep the existing row untouched
     Returning returning = Returning::Minimal;
 };
 
 // ---------------------------------------------------------------- auth
 
 struct AuthUser {
-    std::string id;      // uuid
+    std::string id;  // uuid
     std::string email;
 };
 
@@ -71,8 +71,8 @@ struct RowChange {
 // only rows whose `column` equals `value`.
 struct ChangeFilter {
     std::string table;
-    std::vector<ChangeType> types;        // empty = all
-    std::optional<std::string> column;    // equality filter
+    std::vector<ChangeType> types;      // empty = all
+    std::optional<std::string> column;  // equality filter
     Json value;
 };
 
@@ -83,7 +83,7 @@ struct StreamSpec {
     std::vector<std::string> primaryKey{"id"};
     std::optional<std::string> eqColumn;
     Json eqValue;
-    std::optional<OrderBy> order;   // texts in code-point order
+    std::optional<OrderBy> order;  // texts in code-point order
 };
 
 class RowStream : public QObject {
@@ -92,7 +92,7 @@ public:
     using QObject::QObject;
     ~RowStream() override = default;
 Q_SIGNALS:
-    void datos(const qx::Json &rows);           // array of rows
+    void datos(const qx::Json &rows);  // array of rows
     void error(const qx::BackendError &error);
 };
 
@@ -129,8 +129,14 @@ Q_SIGNALS:
     void statusChanged(qx::ChannelStatus status);
 
 protected:
-    struct ChangeSub { ChangeFilter filter; ChangeHandler handler; };
-    struct BroadcastSub { std::string event; BroadcastHandler handler; };
+    struct ChangeSub {
+        ChangeFilter filter;
+        ChangeHandler handler;
+    };
+    struct BroadcastSub {
+        std::string event;
+        BroadcastHandler handler;
+    };
     // Runs the handlers that match; used by implementations.
     void despacharCambio(const RowChange &change);
     void despacharBroadcast(const std::string &event, const Json &payload);
@@ -173,7 +179,8 @@ public:
 
     // Auth. A failed sign-in raises AuthError with the service's message
     // ("Invalid login credentials", ...).
-    virtual QCoro::Task<AuthSession> signInWithPassword(std::string email, std::string password) = 0;
+    virtual QCoro::Task<AuthSession> signInWithPassword(std::string email,
+                                                        std::string password) = 0;
     virtual QCoro::Task<void> signOut() = 0;
     virtual std::optional<AuthSession> currentSession() const = 0;
     // Calls `handler` (queued, on the UI thread) with the latest state at once and then

@@ -16,9 +16,7 @@ class BackendError : public std::runtime_error {
 public:
     BackendError(std::string code, const std::string &message, std::string details = {},
                  std::string hint = {})
-        : std::runtime_error(message),
-          code_(std::move(code)),
-          details_(std::move(details)),
+        : std::runtime_error(message), code_(std::move(code)), details_(std::move(details)),
           hint_(std::move(hint)) {}
     BackendError() : BackendError("", "") {}
 

@@ -40,25 +40,50 @@ struct Query {
     explicit Query(std::string t, std::string cols = "*")
         : table(std::move(t)), columns(std::move(cols)) {}
 
-    Query &select(std::string cols) { columns = std::move(cols); return *this; }
+    Query &select(std::string cols) {
+        columns = std::move(cols);
+        return *this;
+    }
     Query &filter(std::string column, FilterOp op, nlohmann::ordered_json value) {
         filters.push_back({std::move(column), op, std::move(value)});
         return *this;
     }
-    Query &eq(std::string c, nlohmann::ordered_json v) { return filter(std::move(c), FilterOp::Eq, std::move(v)); }
-    Query &neq(std::string c, nlohmann::ordered_json v) { return filter(std::move(c), FilterOp::Neq, std::move(v)); }
-    Query &gt(std::string c, nlohmann::ordered_json v) { return filter(std::move(c), FilterOp::Gt, std::move(v)); }
-    Query &gte(std::string c, nlohmann::ordered_json v) { return filter(std::move(c), FilterOp::Gte, std::move(v)); }
-    Query &lt(std::string c, nlohmann::ordered_json v) { return filter(std::move(c), FilterOp::Lt, std::move(v)); }
-    Query &lte(std::string c, nlohmann::ordered_json v) { return filter(std::move(c), FilterOp::Lte, std::move(v)); }
-    Query &in(std::string c, nlohmann::ordered_json values) { return filter(std::move(c), FilterOp::In, std::move(values)); }
-    Query &is(std::string c, nlohmann::ordered_json v) { return filter(std::move(c), FilterOp::Is, std::move(v)); }
-    Query &ilike(std::string c, std::string pattern) { return filter(std::move(c), FilterOp::Ilike, std::move(pattern)); }
-    Query &orderBy(std::string column, bool ascending = true, std::optional<bool> nullsFirst = std::nullopt) {
+    Query &eq(std::string c, nlohmann::ordered_json v) {
+        return filter(std::move(c), FilterOp::Eq, std::move(v));
+    }
+    Query &neq(std::string c, nlohmann::ordered_json v) {
+        return filter(std::move(c), FilterOp::Neq, std::move(v));
+    }
+    Query &gt(std::string c, nlohmann::ordered_json v) {
+        return filter(std::move(c), FilterOp::Gt, std::move(v));
+    }
+    Query &gte(std::string c, nlohmann::ordered_json v) {
+        return filter(std::move(c), FilterOp::Gte, std::move(v));
+    }
+    Query &lt(std::string c, nlohmann::ordered_json v) {
+        return filter(std::move(c), FilterOp::Lt, std::move(v));
+    }
+    Query &lte(std::string c, nlohmann::ordered_json v) {
+        return filter(std::move(c), FilterOp::Lte, std::move(v));
+    }
+    Query &in(std::string c, nlohmann::ordered_json values) {
+        return filter(std::move(c), FilterOp::In, std::move(values));
+    }
+    Query &is(std::string c, nlohmann::ordered_json v) {
+        return filter(std::move(c), FilterOp::Is, std::move(v));
+    }
+    Query &ilike(std::string c, std::string pattern) {
+        return filter(std::move(c), FilterOp::Ilike, std::move(pattern));
+    }
+    Query &orderBy(std::string column, bool ascending = true,
+                   std::optional<bool> nullsFirst = std::nullopt) {
         order.push_back({std::move(column), ascending, nullsFirst});
         return *this;
     }
-    Query &limitTo(long long n) { limit = n; return *this; }
+    Query &limitTo(long long n) {
+        limit = n;
+        return *this;
+    }
 };
 
 }  // namespace qx

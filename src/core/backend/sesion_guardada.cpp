@@ -20,12 +20,15 @@ constexpr int kLargoIv = 12;
 constexpr int kLargoEtiqueta = 16;
 const QByteArray kCabecera = QByteArrayLiteral("QXS1");
 
-constexpr QFileDevice::Permissions kSoloPropietario = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kSoloPropietario =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 using Contexto = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 unsigned char *u(QByteArray &b) { return reinterpret_cast<unsigned char *>(b.data()); }
-const unsigned char *u(const QByteArray &b) { return reinterpret_cast<const unsigned char *>(b.constData()); }
+const unsigned char *u(const QByteArray &b) {
+    return reinterpret_cast<const unsigned char *>(b.constData());
+}
 
 QByteArray cifrar(const QByteArray &clave, const QByteArray &claro) {
     const QByteArray iv = bytesAleatorios(kLargoIv);
@@ -34,7 +37,8 @@ QByteArray cifrar(const QByteArray &clave, const QByteArray &claro) {
     QByteArray etiqueta(kLargoEtiqueta, Qt::Uninitialized);
     int n = 0;
     int total = 0;
-    bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+    bool ok = ctx &&
+              EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kLargoIv, nullptr) == 1 &&
               EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, u(clave), u(iv)) == 1 &&
               EVP_EncryptUpdate(ctx.get(), nullptr, &n, u(kCabecera), int(kCabecera.size())) == 1 &&
@@ -42,7 +46,8 @@ QByteArray cifrar(const QByteArray &clave, const QByteArray &claro) {
     if (ok) {
         total = n;
         ok = EVP_EncryptFinal_ex(ctx.get(), u(cifrado) + total, &n) == 1 &&
-             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kLargoEtiqueta, etiqueta.data()) == 1;
+             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kLargoEtiqueta,
+                                 etiqueta.data()) == 1;
         total += n;
     }
     if (!ok) throw std::runtime_error("No se pudo cifrar la sesión");
@@ -59,7 +64,8 @@ std::optional<QByteArray> descifrar(const QByteArray &clave, const QByteArray &a
     Contexto ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     QByteArray claro(cifrado.size() + kLargoEtiqueta, Qt::Uninitialized);
     int n = 0;
-    bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+    bool ok = ctx &&
+              EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kLargoIv, nullptr) == 1 &&
               EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, u(clave), u(iv)) == 1 &&
               EVP_DecryptUpdate(ctx.get(), nullptr, &n, u(kCabecera), int(kCabecera.size())) == 1 &&
@@ -67,7 +73,8 @@ std::optional<QByteArray> descifrar(const QByteArray &clave, const QByteArray &a
     if (!ok) return std::nullopt;
     const int total = n;
     // The tag is checked by the final step: a changed byte anywhere makes it fail.
-    ok = EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kLargoEtiqueta, etiqueta.data()) == 1 &&
+    ok = EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kLargoEtiqueta, etiqueta.data()) ==
+             1 &&
          EVP_DecryptFinal_ex(ctx.get(), u(claro) + total, &n) == 1;
     if (!ok) return std::nullopt;
     claro.truncate(total + n);
@@ -77,10 +84,15 @@ std::optional<QByteArray> descifrar(const QByteArray &clave, const QByteArray &a
 }  // namespace
 
 SesionGuardada::SesionGuardada(QString carpeta, QString nombreArchivo, QString nombreClave)
-    : carpeta_(std::move(carpeta)), nombreArchivo_(std::move(nombreArchivo)), nombreClave_(std::move(nombreClave)) {}
+    : carpeta_(std::move(carpeta)), nombreArchivo_(std::move(nombreArchivo)),
+      nombreClave_(std::move(nombreClave)) {}
 
-QString SesionGuardada::rutaArchivo() const { return carpeta_.isEmpty() ? QString() : QDir(carpeta_).filePath(nombreArchivo_); }
-QString SesionGuardada::rutaClave() const { return carpeta_.isEmpty() ? QString() : QDir(carpeta_).filePath(nombreClave_); }
+QString SesionGuardada::rutaArchivo() const {
+    return carpeta_.isEmpty() ? QString() : QDir(carpeta_).filePath(nombreArchivo_);
+}
+QString SesionGuardada::rutaClave() const {
+    return carpeta_.isEmpty() ? QString() : QDir(carpeta_).filePath(nombreClave_);
+}
 
 QByteArray SesionGuardada::clave(bool crear) const {
     const QString ruta = rutaClave();
@@ -123,7 +135,8 @@ void SesionGuardada::guardar(const Json &datos) const {
     const std::string texto = datos.dump();
     const QByteArray contenido = cifrar(k, QByteArray::fromStdString(texto));
     QSaveFile archivo(rutaArchivo());
-    if (!archivo.open(QIODevice::WriteOnly) || archivo.write(contenido) != contenido.size() || !archivo.commit())
+    if (!archivo.open(QIODevice::WriteOnly) || archivo.write(contenido) != contenido.size() ||
+        !archivo.commit())
         throw std::runtime_error("No se pudo guardar la sesión");
     QFile::setPermissions(rutaArchivo(), kSoloPropietario);
 }

@@ -36,9 +36,9 @@ public:
     // One read of the file, removing nothing: for a caller that decides afterwards
     // whether the blob is still good (e.g. after checking it against a database).
     struct Lectura {
-        bool existe = false;         // the file was there
-        QByteArray contenido;        // its bytes as read, for borrarSiSigue
-        std::optional<Json> datos;   // the blob, when it decrypted and parsed
+        bool existe = false;        // the file was there
+        QByteArray contenido;       // its bytes as read, for borrarSiSigue
+        std::optional<Json> datos;  // the blob, when it decrypted and parsed
     };
     Lectura leer() const;
     // Removes the file only while it still holds `contenido`: a fresh copy written

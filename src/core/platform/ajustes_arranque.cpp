@@ -23,7 +23,8 @@ const Clave kClaves[] = {
     {"web/registro", "QUEXAL_WEB_REGISTRO", &AjustesArranque::webRegistro},
     {"actualizacion/editor", "QUEXAL_EDITOR_INSTALADOR", &AjustesArranque::editorInstalador},
     {"verifactu/validacion_qr", "QUEXAL_VERIFACTU_QR", &AjustesArranque::verifactuQr},
-    {"verifactu/aeat_preproduccion", "QUEXAL_AEAT_PREPRODUCCION", &AjustesArranque::aeatPreproduccion},
+    {"verifactu/aeat_preproduccion", "QUEXAL_AEAT_PREPRODUCCION",
+     &AjustesArranque::aeatPreproduccion},
     {"verifactu/aeat_produccion", "QUEXAL_AEAT_PRODUCCION", &AjustesArranque::aeatProduccion},
 };
 }  // namespace
@@ -35,11 +36,13 @@ QString AjustesArranque::archivoPorDefecto(const QProcessEnvironment &entorno) {
         .filePath(QStringLiteral("quexal.ini"));
 }
 
-AjustesArranque AjustesArranque::cargar(const QString &archivo, const QProcessEnvironment &entorno) {
+AjustesArranque AjustesArranque::cargar(const QString &archivo,
+                                        const QProcessEnvironment &entorno) {
     AjustesArranque a;
     if (QFileInfo::exists(archivo)) {
         QSettings ini(archivo, QSettings::IniFormat);
-        for (const auto &c : kClaves) a.*(c.campo) = ini.value(QLatin1String(c.ini)).toString().trimmed();
+        for (const auto &c : kClaves)
+            a.*(c.campo) = ini.value(QLatin1String(c.ini)).toString().trimmed();
     }
     for (const auto &c : kClaves) {
         const QString v = entorno.value(QLatin1String(c.variable));

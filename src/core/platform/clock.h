@@ -27,6 +27,7 @@ public:
         ~Instalado();
         Instalado(const Instalado &) = delete;
         Instalado &operator=(const Instalado &) = delete;
+
     private:
         Clock *anterior_;
     };

@@ -9,12 +9,12 @@
 namespace qx {
 
 namespace familias {
-inline const QString nunito = QStringLiteral("Nunito");              // roll receipts
-inline const QString notoSans = QStringLiteral("Noto Sans");         // A4 reports
-inline const QString spaceGrotesk = QStringLiteral("Space Grotesk"); // headings on screen
-inline const QString dmSans = QStringLiteral("DM Sans");             // body text on screen
-inline const QString dmMono = QStringLiteral("DM Mono");             // figures and codes
-inline const QString emoji = QStringLiteral("Noto Color Emoji");     // system font (avatars)
+inline const QString nunito = QStringLiteral("Nunito");               // roll receipts
+inline const QString notoSans = QStringLiteral("Noto Sans");          // A4 reports
+inline const QString spaceGrotesk = QStringLiteral("Space Grotesk");  // headings on screen
+inline const QString dmSans = QStringLiteral("DM Sans");              // body text on screen
+inline const QString dmMono = QStringLiteral("DM Mono");              // figures and codes
+inline const QString emoji = QStringLiteral("Noto Color Emoji");      // system font (avatars)
 }  // namespace familias
 
 // Registers every bundled font file with QFontDatabase. Safe to call any number of
@@ -27,7 +27,9 @@ QStringList registrarFuentes();
 QFont fuente(const QString &familia, qreal px, int peso = 400, qreal espaciado = 0.0);
 
 // Shorthands for the two screen families.
-inline QFont fuenteTitulo(qreal px, int peso = 600) { return fuente(familias::spaceGrotesk, px, peso); }
+inline QFont fuenteTitulo(qreal px, int peso = 600) {
+    return fuente(familias::spaceGrotesk, px, peso);
+}
 inline QFont fuenteTexto(qreal px, int peso = 400) { return fuente(familias::dmSans, px, peso); }
 
 }  // namespace qx

@@ -68,7 +68,8 @@ bool pintarEn(QPagedPaintDevice &dispositivo, const Imprimible &documento) {
     QPainter pintor;
     for (int i = 0; i < documento.paginas(); ++i) {
         const QSizeF tamano = documento.tamanoPagina(i);
-        dispositivo.setPageSize(QPageSize(tamano, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        dispositivo.setPageSize(
+            QPageSize(tamano, QPageSize::Point, QString(), QPageSize::ExactMatch));
         dispositivo.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         if (i == 0) {
             if (!pintor.begin(&dispositivo)) return false;
@@ -106,7 +107,8 @@ QCoro::Task<bool> ImpresorasSistema::lp(const QString &impresora, const QString 
                                         const QStringList &opciones, QByteArray datos) {
     QProcess proceso;
     proceso.setProcessChannelMode(QProcess::SeparateChannels);
-    QStringList argumentos{QStringLiteral("-d"), impresora, QStringLiteral("-t"), nombreTrabajoSeguro(trabajo)};
+    QStringList argumentos{QStringLiteral("-d"), impresora, QStringLiteral("-t"),
+                           nombreTrabajoSeguro(trabajo)};
     argumentos += opciones;
     // No file: lp reads the job from its standard input, so nothing is written to disk.
     auto p = qCoro(proceso);
@@ -118,10 +120,11 @@ QCoro::Task<bool> ImpresorasSistema::lp(const QString &impresora, const QString 
         proceso.waitForFinished(1000);
         co_return false;
     }
-    co_return proceso.exitStatus() == QProcess::NormalExit && proceso.exitCode() == 0;
+    co_return proceso.exitStatus() == QProcess::NormalExit &&proceso.exitCode() == 0;
 }
 
-QCoro::Task<bool> ImpresorasSistema::imprimir(QString impresora, QString trabajo, DocumentoImpresion documento) {
+QCoro::Task<bool> ImpresorasSistema::imprimir(QString impresora, QString trabajo,
+                                              DocumentoImpresion documento) {
     if (!co_await instalada(impresora)) co_return false;
     if (!lp_.isEmpty() && !documento.pdf.isEmpty())
         co_return co_await lp(impresora, trabajo, QStringList(), std::move(documento.pdf));
@@ -133,7 +136,8 @@ QCoro::Task<bool> ImpresorasSistema::imprimir(QString impresora, QString trabajo
     co_return pintarEn(impresoraQt, *documento.modelo);
 }
 
-QCoro::Task<bool> ImpresorasSistema::enviarCrudo(QString impresora, QString trabajo, QByteArray datos) {
+QCoro::Task<bool> ImpresorasSistema::enviarCrudo(QString impresora, QString trabajo,
+                                                 QByteArray datos) {
     if (lp_.isEmpty() || !co_await instalada(impresora)) co_return false;
     const QStringList crudo{QStringLiteral("-o"), QStringLiteral("raw")};
     co_return co_await lp(impresora, trabajo, crudo, std::move(datos));
@@ -142,7 +146,9 @@ QCoro::Task<bool> ImpresorasSistema::enviarCrudo(QString impresora, QString trab
 CompartirEnCarpeta::CompartirEnCarpeta(QDir carpeta, std::function<void(const QString &)> abrir)
     : carpeta_(std::move(carpeta)), abrir_(std::move(abrir)) {
     if (!abrir_)
-        abrir_ = [](const QString &archivo) { QDesktopServices::openUrl(QUrl::fromLocalFile(archivo)); };
+        abrir_ = [](const QString &archivo) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(archivo));
+        };
 }
 
 QDir CompartirEnCarpeta::carpetaPorDefecto() {
@@ -152,10 +158,12 @@ QDir CompartirEnCarpeta::carpetaPorDefecto() {
 
 QCoro::Task<QString> CompartirEnCarpeta::compartir(QString nombreArchivo, QByteArray pdf) {
     if (!carpeta_.exists() && !carpeta_.mkpath(QStringLiteral(".")))
-        throw std::runtime_error(("No se pudo crear la carpeta " + carpeta_.absolutePath()).toStdString());
+        throw std::runtime_error(
+            ("No se pudo crear la carpeta " + carpeta_.absolutePath()).toStdString());
     const QString ruta = rutaEnCarpeta(carpeta_, nombreArchivo);
     QSaveFile archivo(ruta);
-    if (!archivo.open(QIODevice::WriteOnly) || archivo.write(pdf) != pdf.size() || !archivo.commit())
+    if (!archivo.open(QIODevice::WriteOnly) || archivo.write(pdf) != pdf.size() ||
+        !archivo.commit())
         throw std::runtime_error(("No se pudo guardar " + ruta).toStdString());
     abrir_(ruta);
     co_return ruta;

@@ -64,7 +64,8 @@ public:
     // Prints `documento` on the printer called `impresora` under the job name `trabajo`,
     // without any dialog. True when the spooler accepted the job; false when it did not,
     // or when no installed printer has exactly that name.
-    virtual QCoro::Task<bool> imprimir(QString impresora, QString trabajo, DocumentoImpresion documento) = 0;
+    virtual QCoro::Task<bool> imprimir(QString impresora, QString trabajo,
+                                       DocumentoImpresion documento) = 0;
     // Sends `datos` unchanged to the printer's queue, as a raw job. Same answer as imprimir.
     virtual QCoro::Task<bool> enviarCrudo(QString impresora, QString trabajo, QByteArray datos) = 0;
 };
@@ -108,15 +109,16 @@ public:
     explicit ImpresorasSistema(QString lp = {});
 
     QCoro::Task<std::vector<ImpresoraSistema>> listar() override;
-    QCoro::Task<bool> imprimir(QString impresora, QString trabajo, DocumentoImpresion documento) override;
+    QCoro::Task<bool> imprimir(QString impresora, QString trabajo,
+                               DocumentoImpresion documento) override;
     QCoro::Task<bool> enviarCrudo(QString impresora, QString trabajo, QByteArray datos) override;
 
 private:
     // True when `impresora` is the exact name of an installed printer.
     QCoro::Task<bool> instalada(const QString &impresora);
     // Runs lp with `opciones` plus the destination and title, feeding it `datos`.
-    QCoro::Task<bool> lp(const QString &impresora, const QString &trabajo, const QStringList &opciones,
-                         QByteArray datos);
+    QCoro::Task<bool> lp(const QString &impresora, const QString &trabajo,
+                         const QStringList &opciones, QByteArray datos);
 
     QString lp_;
 };

@@ -26,8 +26,12 @@ public:
 
 }  // namespace
 
-std::shared_ptr<VerificadorFirma> verificadorFirmaSistema() { return std::make_shared<VerificadorSinSoporte>(); }
+std::shared_ptr<VerificadorFirma> verificadorFirmaSistema() {
+    return std::make_shared<VerificadorSinSoporte>();
+}
 
-std::shared_ptr<LanzadorProcesos> lanzadorProcesosSistema() { return std::make_shared<LanzadorSistema>(); }
+std::shared_ptr<LanzadorProcesos> lanzadorProcesosSistema() {
+    return std::make_shared<LanzadorSistema>();
+}
 
 }  // namespace qx

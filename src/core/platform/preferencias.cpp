@@ -61,7 +61,9 @@ std::optional<QVariant> PreferenciasMemoria::leer(const QString &clave) const {
     return it->second;
 }
 
-void PreferenciasMemoria::escribir(const QString &clave, const QVariant &valor) { valores_[clave] = valor; }
+void PreferenciasMemoria::escribir(const QString &clave, const QVariant &valor) {
+    valores_[clave] = valor;
+}
 
 void PreferenciasMemoria::quitar(const QString &clave) { valores_.erase(clave); }
 

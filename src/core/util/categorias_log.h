@@ -8,17 +8,17 @@
 
 namespace qx {
 
-Q_DECLARE_LOGGING_CATEGORY(lcBackendAuth)    // qx.backend.auth: sign-in sessions kept by a backend
-Q_DECLARE_LOGGING_CATEGORY(lcTiempoReal)     // qx.backend.tiemporeal: realtime channels and streams
-Q_DECLARE_LOGGING_CATEGORY(lcPlataforma)     // qx.plataforma: fonts, folders, printers of the machine
-Q_DECLARE_LOGGING_CATEGORY(lcModelos)        // qx.modelos: rows that do not read as records
-Q_DECLARE_LOGGING_CATEGORY(lcSesion)         // qx.sesion: the account's session and its loading
-Q_DECLARE_LOGGING_CATEGORY(lcPin)            // qx.pin: PIN checks and their stored form
-Q_DECLARE_LOGGING_CATEGORY(lcCaja)           // qx.caja: the till, its closes and their printouts
-Q_DECLARE_LOGGING_CATEGORY(lcStock)          // qx.stock: stock updates and alerts
-Q_DECLARE_LOGGING_CATEGORY(lcVerifactu)      // qx.verifactu: the VeriFactu chain and its records
-Q_DECLARE_LOGGING_CATEGORY(lcDispositivo)    // qx.dispositivo: this device's registration
-Q_DECLARE_LOGGING_CATEGORY(lcHome)           // qx.home: the home screen
+Q_DECLARE_LOGGING_CATEGORY(lcBackendAuth)  // qx.backend.auth: sign-in sessions kept by a backend
+Q_DECLARE_LOGGING_CATEGORY(lcTiempoReal)   // qx.backend.tiemporeal: realtime channels and streams
+Q_DECLARE_LOGGING_CATEGORY(lcPlataforma)   // qx.plataforma: fonts, folders, printers of the machine
+Q_DECLARE_LOGGING_CATEGORY(lcModelos)      // qx.modelos: rows that do not read as records
+Q_DECLARE_LOGGING_CATEGORY(lcSesion)       // qx.sesion: the account's session and its loading
+Q_DECLARE_LOGGING_CATEGORY(lcPin)          // qx.pin: PIN checks and their stored form
+Q_DECLARE_LOGGING_CATEGORY(lcCaja)         // qx.caja: the till, its closes and their printouts
+Q_DECLARE_LOGGING_CATEGORY(lcStock)        // qx.stock: stock updates and alerts
+Q_DECLARE_LOGGING_CATEGORY(lcVerifactu)    // qx.verifactu: the VeriFactu chain and its records
+Q_DECLARE_LOGGING_CATEGORY(lcDispositivo)  // qx.dispositivo: this device's registration
+Q_DECLARE_LOGGING_CATEGORY(lcHome)         // qx.home: the home screen
 Q_DECLARE_LOGGING_CATEGORY(lcActualizacion)  // qx.actualizacion: program updates
 
 }  // namespace qx

@@ -27,8 +27,7 @@ Decimal redondearDigitos(bool negativo, std::string digitos, int enteros, int de
         enteros = 1;
     }
     const size_t corte = size_t(enteros + decimales);
-    if (digitos.size() < corte + 1)
-        digitos.append(corte + 1 - digitos.size(), '0');
+    if (digitos.size() < corte + 1) digitos.append(corte + 1 - digitos.size(), '0');
     const bool subir = digitos[corte] >= '5';
     digitos.resize(corte);
     if (subir) {
@@ -64,16 +63,16 @@ Decimal descomponer(double valor, int decimales) {
     if (magnitud >= kLimiteDigitosSignificativos) {
         // Enough places for every digit of the binary fraction of any value that can
         // reach a rounding boundary; beyond them only zeros follow.
-        auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitud,
-                               std::chars_format::fixed, 1100);
+        auto r =
+            std::to_chars(buffer, buffer + sizeof buffer, magnitud, std::chars_format::fixed, 1100);
         const std::string texto(buffer, r.ptr);
         const size_t punto = texto.find('.');
         std::string digitos = texto.substr(0, punto) + texto.substr(punto + 1);
         return redondearDigitos(negativo, std::move(digitos), int(punto), decimales);
     }
     // "d.dddddddddddddde±XX"
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitud,
-                           std::chars_format::scientific, 14);
+    auto r =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitud, std::chars_format::scientific, 14);
     const std::string texto(buffer, r.ptr);
     const size_t e = texto.find('e');
     std::string digitos = texto.substr(0, 1) + texto.substr(2, e - 2);
@@ -91,34 +90,28 @@ QString noFinito(double valor) {
 
 QString conPunto(const Decimal &d) {
     std::string s;
-    if (d.negativo)
-        s += '-';
+    if (d.negativo) s += '-';
     s += d.entero;
-    if (!d.fraccion.empty())
-        s += '.' + d.fraccion;
+    if (!d.fraccion.empty()) s += '.' + d.fraccion;
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
 QString espaniol(const Decimal &d) {
     std::string s;
-    if (d.negativo)
-        s += '-';
+    if (d.negativo) s += '-';
     const size_t n = d.entero.size();
     for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            s += '.';
+        if (i > 0 && (n - i) % 3 == 0) s += '.';
         s += d.entero[i];
     }
-    if (!d.fraccion.empty())
-        s += ',' + d.fraccion;
+    if (!d.fraccion.empty()) s += ',' + d.fraccion;
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
 }  // namespace
 
 double redondear(double valor, int decimales) {
-    if (!std::isfinite(valor))
-        return valor;
+    if (!std::isfinite(valor)) return valor;
     const Decimal d = descomponer(valor, decimales);
     const std::string texto = d.entero + "." + d.fraccion + "0";
     double r = 0;
@@ -126,25 +119,19 @@ double redondear(double valor, int decimales) {
     return d.negativo ? -r : r;
 }
 
-double redondear2(double valor) {
-    return redondear(valor, 2);
-}
+double redondear2(double valor) { return redondear(valor, 2); }
 
 QString formatearFijo(double valor, int decimales) {
-    if (!std::isfinite(valor))
-        return noFinito(valor);
+    if (!std::isfinite(valor)) return noFinito(valor);
     return conPunto(descomponer(valor, decimales));
 }
 
 QString formatearNumero(double valor, int decimales) {
-    if (!std::isfinite(valor))
-        return noFinito(valor);
+    if (!std::isfinite(valor)) return noFinito(valor);
     return espaniol(descomponer(valor, decimales));
 }
 
-QString formatearEuros(double valor) {
-    return formatearNumero(valor, 2) + QStringLiteral(" €");
-}
+QString formatearEuros(double valor) { return formatearNumero(valor, 2) + QStringLiteral(" €"); }
 
 QString formatearMoneda(double valor, QStringView simbolo) {
     QString texto = formatearNumero(valor, 2);

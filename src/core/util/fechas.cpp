@@ -7,8 +7,7 @@ namespace qx {
 namespace {
 
 QString conFormato(const QDateTime &t, const char *formato) {
-    if (!t.isValid())
-        return {};
+    if (!t.isValid()) return {};
     // The C locale keeps digits ASCII whatever the system language is.
     return QLocale::c().toString(t, QString::fromLatin1(formato));
 }
@@ -18,13 +17,11 @@ QString conFormato(const QDateTime &t, const char *formato) {
 // lands it the length of the gap later.
 std::optional<QDateTime> horaLocal(QDate fecha, QTime hora) {
     QDateTime local(fecha, hora, Qt::LocalTime);
-    if (local.isValid())
-        return local;
+    if (local.isValid()) return local;
     const QDateTime pared(fecha, hora, Qt::UTC);
     const int desfaseAntes = pared.addSecs(-12 * 3600).toLocalTime().offsetFromUtc();
     local = pared.addSecs(-desfaseAntes).toLocalTime();
-    if (!local.isValid())
-        return std::nullopt;
+    if (!local.isValid()) return std::nullopt;
     return local;
 }
 
@@ -41,13 +38,11 @@ public:
     }
     // Exactly `n` ASCII digits.
     bool numero(size_t n, int &valor) {
-        if (i_ + n > t_.size())
-            return false;
+        if (i_ + n > t_.size()) return false;
         int v = 0;
         for (size_t k = 0; k < n; ++k) {
             const char c = t_[i_ + k];
-            if (c < '0' || c > '9')
-                return false;
+            if (c < '0' || c > '9') return false;
             v = v * 10 + (c - '0');
         }
         i_ += n;
@@ -59,13 +54,11 @@ public:
         int valor = 0;
         size_t n = 0;
         while (i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9') {
-            if (n < 3)
-                valor = valor * 10 + (t_[i_] - '0');
+            if (n < 3) valor = valor * 10 + (t_[i_] - '0');
             ++n;
             ++i_;
         }
-        for (size_t k = n; k < 3; ++k)
-            valor *= 10;
+        for (size_t k = n; k < 3; ++k) valor *= 10;
         ms = valor;
         return n > 0;
     }
@@ -92,27 +85,19 @@ std::optional<QDateTime> leerFechaIso(std::string_view texto) {
         !l.numero(2, dia))
         return std::nullopt;
     const QDate fecha(anio, mes, dia);
-    if (!fecha.isValid())
-        return std::nullopt;
-    if (l.fin())
-        return horaLocal(fecha, QTime(0, 0));
+    if (!fecha.isValid()) return std::nullopt;
+    if (l.fin()) return horaLocal(fecha, QTime(0, 0));
 
-    if (!(l.toma('T') || l.toma('t') || l.toma(' ')))
-        return std::nullopt;
+    if (!(l.toma('T') || l.toma('t') || l.toma(' '))) return std::nullopt;
     int h = 0, min = 0, s = 0, ms = 0;
-    if (!l.numero(2, h) || !l.toma(':') || !l.numero(2, min))
-        return std::nullopt;
+    if (!l.numero(2, h) || !l.toma(':') || !l.numero(2, min)) return std::nullopt;
     if (l.toma(':')) {
-        if (!l.numero(2, s))
-            return std::nullopt;
-        if ((l.toma('.') || l.toma(',')) && !l.milisegundos(ms))
-            return std::nullopt;
+        if (!l.numero(2, s)) return std::nullopt;
+        if ((l.toma('.') || l.toma(',')) && !l.milisegundos(ms)) return std::nullopt;
     }
-    if (h > 23 || min > 59 || s > 59)
-        return std::nullopt;
+    if (h > 23 || min > 59 || s > 59) return std::nullopt;
     const QTime hora(h, min, s, ms);
-    if (l.fin())
-        return horaLocal(fecha, hora);
+    if (l.fin()) return horaLocal(fecha, hora);
 
     int desfase = 0;  // seconds east of UTC
     if (!(l.toma('Z') || l.toma('z'))) {
@@ -124,19 +109,15 @@ std::optional<QDateTime> leerFechaIso(std::string_view texto) {
         else
             return std::nullopt;
         int dh = 0, dm = 0;
-        if (!l.numero(2, dh))
-            return std::nullopt;
+        if (!l.numero(2, dh)) return std::nullopt;
         if (!l.fin()) {
             l.toma(':');
-            if (!l.numero(2, dm))
-                return std::nullopt;
+            if (!l.numero(2, dm)) return std::nullopt;
         }
-        if (dh > 23 || dm > 59)
-            return std::nullopt;
+        if (dh > 23 || dm > 59) return std::nullopt;
         desfase = signo * (dh * 3600 + dm * 60);
     }
-    if (!l.fin())
-        return std::nullopt;
+    if (!l.fin()) return std::nullopt;
     return QDateTime(fecha, hora, Qt::UTC).addSecs(-desfase);
 }
 

@@ -14,7 +14,7 @@ namespace qx {
 
 enum class ErrorImporte {
     Ninguno,
-    Vacio,                // nothing typed: each caller decides what empty means
+    Vacio,  // nothing typed: each caller decides what empty means
     NoEsNumero,
     Negativo,             // a minus sign where the amount cannot be negative
     DemasiadosDecimales,  // more places than the field takes

@@ -16,8 +16,7 @@
 namespace qx {
 
 // The value, or null when there is none.
-template <typename T>
-Json oNulo(const std::optional<T> &valor) {
+template <typename T> Json oNulo(const std::optional<T> &valor) {
     return valor ? Json(*valor) : Json(nullptr);
 }
 inline Json oNulo(const std::optional<QDateTime> &valor) {
@@ -28,12 +27,10 @@ inline Json oNulo(const std::optional<QDateTime> &valor) {
 // column as it was on update. An empty text is a value like any other.
 template <typename T>
 void ponerSiHay(Json &fila, std::string_view clave, const std::optional<T> &valor) {
-    if (valor)
-        fila[std::string(clave)] = *valor;
+    if (valor) fila[std::string(clave)] = *valor;
 }
 inline void ponerSiHay(Json &fila, std::string_view clave, const std::optional<QDateTime> &valor) {
-    if (valor)
-        fila[std::string(clave)] = fechaIsoUtc(*valor);
+    if (valor) fila[std::string(clave)] = fechaIsoUtc(*valor);
 }
 
 }  // namespace qx

@@ -10,16 +10,25 @@ namespace {
 
 const char *nombreTipo(const Json &v) {
     switch (v.type()) {
-    case Json::value_t::null: return "nulo";
-    case Json::value_t::boolean: return "un valor verdadero/falso";
+    case Json::value_t::null:
+        return "nulo";
+    case Json::value_t::boolean:
+        return "un valor verdadero/falso";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "un número entero";
-    case Json::value_t::number_float: return "un número real";
-    case Json::value_t::string: return "un texto";
-    case Json::value_t::array: return "una lista";
-    case Json::value_t::object: return "un objeto";
-    case Json::value_t::binary: return "datos binarios";
-    case Json::value_t::discarded: break;
+    case Json::value_t::number_unsigned:
+        return "un número entero";
+    case Json::value_t::number_float:
+        return "un número real";
+    case Json::value_t::string:
+        return "un texto";
+    case Json::value_t::array:
+        return "una lista";
+    case Json::value_t::object:
+        return "un objeto";
+    case Json::value_t::binary:
+        return "datos binarios";
+    case Json::value_t::discarded:
+        break;
     }
     return "un valor no válido";
 }
@@ -61,16 +70,12 @@ const Json *buscarClave(const Json &fila, std::string_view clave) {
     return it == fila.end() ? nullptr : &*it;
 }
 
-bool tieneValor(const Json &fila, std::string_view clave) {
-    return valor(fila, clave) != nullptr;
-}
+bool tieneValor(const Json &fila, std::string_view clave) { return valor(fila, clave) != nullptr; }
 
 std::optional<std::string> leerTexto(const Json &fila, std::string_view clave) {
     const Json *v = valor(fila, clave);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_string())
-        fallo(clave, "un texto", *v);
+    if (!v) return std::nullopt;
+    if (!v->is_string()) fallo(clave, "un texto", *v);
     return v->get<std::string>();
 }
 
@@ -81,8 +86,7 @@ std::string leerTexto(const Json &fila, std::string_view clave, std::string_view
 
 std::optional<std::int64_t> leerEntero(const Json &fila, std::string_view clave) {
     const Json *v = valor(fila, clave);
-    if (!v)
-        return std::nullopt;
+    if (!v) return std::nullopt;
     if (v->is_number_unsigned()) {
         const auto u = v->get<std::uint64_t>();
         if (u > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
@@ -90,8 +94,7 @@ std::optional<std::int64_t> leerEntero(const Json &fila, std::string_view clave)
                             "Número entero fuera de rango en '" + std::string(clave) + "'");
         return std::int64_t(u);
     }
-    if (!v->is_number_integer())
-        fallo(clave, "un número entero", *v);
+    if (!v->is_number_integer()) fallo(clave, "un número entero", *v);
     return v->get<std::int64_t>();
 }
 
@@ -101,8 +104,7 @@ std::int64_t leerEntero(const Json &fila, std::string_view clave, std::int64_t p
 
 std::optional<double> leerReal(const Json &fila, std::string_view clave) {
     const Json *v = valor(fila, clave);
-    if (!v)
-        return std::nullopt;
+    if (!v) return std::nullopt;
     if (!v->is_number())  // is_number() is false for booleans
         fallo(clave, "un número", *v);
     return v->get<double>();
@@ -114,10 +116,8 @@ double leerReal(const Json &fila, std::string_view clave, double porDefecto) {
 
 std::optional<bool> leerBool(const Json &fila, std::string_view clave) {
     const Json *v = valor(fila, clave);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_boolean())
-        fallo(clave, "un valor verdadero/falso", *v);
+    if (!v) return std::nullopt;
+    if (!v->is_boolean()) fallo(clave, "un valor verdadero/falso", *v);
     return v->get<bool>();
 }
 
@@ -127,27 +127,22 @@ bool leerBool(const Json &fila, std::string_view clave, bool porDefecto) {
 
 const Json &leerObjeto(const Json &fila, std::string_view clave) {
     const Json *v = valor(fila, clave);
-    if (!v)
-        return vacioObjeto();
-    if (!v->is_object())
-        fallo(clave, "un objeto", *v);
+    if (!v) return vacioObjeto();
+    if (!v->is_object()) fallo(clave, "un objeto", *v);
     return *v;
 }
 
 const Json &leerLista(const Json &fila, std::string_view clave) {
     const Json *v = valor(fila, clave);
-    if (!v)
-        return vacioLista();
-    if (!v->is_array())
-        fallo(clave, "una lista", *v);
+    if (!v) return vacioLista();
+    if (!v->is_array()) fallo(clave, "una lista", *v);
     return *v;
 }
 
 std::vector<std::string> leerListaTextos(const Json &fila, std::string_view clave) {
     std::vector<std::string> textos;
     for (const Json &item : leerLista(fila, clave)) {
-        if (!item.is_string())
-            fallo(clave, "una lista de textos", item);
+        if (!item.is_string()) fallo(clave, "una lista de textos", item);
         textos.push_back(item.get<std::string>());
     }
     return textos;
@@ -162,8 +157,7 @@ std::vector<std::string> leerListaComoTextos(const Json &fila, std::string_view 
 
 std::optional<QDateTime> leerFecha(const Json &fila, std::string_view clave) {
     const auto texto = leerTexto(fila, clave);
-    if (!texto)
-        return std::nullopt;
+    if (!texto) return std::nullopt;
     auto fecha = leerFechaIso(*texto);
     if (!fecha)
         throw ErrorTipo(std::string(clave), "Fecha no válida en '" + std::string(clave) +
@@ -173,14 +167,12 @@ std::optional<QDateTime> leerFecha(const Json &fila, std::string_view clave) {
 
 std::optional<QDateTime> leerFechaLocal(const Json &fila, std::string_view clave) {
     auto fecha = leerFecha(fila, clave);
-    if (fecha)
-        *fecha = enHoraLocal(*fecha);
+    if (fecha) *fecha = enHoraLocal(*fecha);
     return fecha;
 }
 
 const Json &comoObjeto(const Json &valor, std::string_view donde) {
-    if (!valor.is_object())
-        fallo(donde, "un objeto", valor);
+    if (!valor.is_object()) fallo(donde, "un objeto", valor);
     return valor;
 }
 

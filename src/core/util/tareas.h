@@ -27,8 +27,6 @@ namespace qx {
 // Lets a started task run on by itself. The task is taken by rvalue so that a caller
 // cannot hand over a task it still holds (and later co_await a moved-from one); the
 // local Task is dropped here, which leaves the running frame to free itself.
-inline void sinEsperar(QCoro::Task<void> &&tarea) {
-    QCoro::Task<void> soltada = std::move(tarea);
-}
+inline void sinEsperar(QCoro::Task<void> &&tarea) { QCoro::Task<void> soltada = std::move(tarea); }
 
 }  // namespace qx

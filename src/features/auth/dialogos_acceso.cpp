@@ -1,9 +1,9 @@
 #include "features/auth/dialogos_acceso.h"
 
-#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,8 +16,8 @@ namespace qx {
 
 // ---------------------------------------------------------------- role dialog
 
-BotonTipoDispositivo::BotonTipoDispositivo(IconoAcceso icono, const QString &texto, const QColor &color,
-                                           QWidget *parent)
+BotonTipoDispositivo::BotonTipoDispositivo(IconoAcceso icono, const QString &texto,
+                                           const QColor &color, QWidget *parent)
     : QAbstractButton(parent), icono_(icono), color_(color) {
     setText(texto);
     setCursor(Qt::PointingHandCursor);
@@ -43,13 +43,15 @@ void BotonTipoDispositivo::paintEvent(QPaintEvent *) {
     p.drawText(QRectF(0, arriba + 40, width(), fontMetrics().height()), Qt::AlignCenter, text());
 }
 
-DialogoTipoDispositivo::DialogoTipoDispositivo(QWidget *parent) : DialogoRedondeado(parent, 16, false) {
+DialogoTipoDispositivo::DialogoTipoDispositivo(QWidget *parent)
+    : DialogoRedondeado(parent, 16, false) {
     setObjectName(QStringLiteral("dialogoTipoDispositivo"));
     const QXTheme &tema = QXTheme::de(this);
     auto *col = contenido();
     col->setSpacing(10);
 
-    col->addWidget(vistaIconoAcceso(IconoAcceso::Dispositivos, tema.colores().primary, 32, this), 0, Qt::AlignHCenter);
+    col->addWidget(vistaIconoAcceso(IconoAcceso::Dispositivos, tema.colores().primary, 32, this), 0,
+                   Qt::AlignHCenter);
     auto *titulo = new QLabel(QStringLiteral("¿Cómo usas este equipo?"), this);
     titulo->setObjectName(QStringLiteral("tituloTipo"));
     QFont ft = tema.fuente(EstiloTexto::TitleMedium);
@@ -57,7 +59,8 @@ DialogoTipoDispositivo::DialogoTipoDispositivo(QWidget *parent) : DialogoRedonde
     titulo->setFont(ft);
     titulo->setAlignment(Qt::AlignCenter);
     col->addWidget(titulo);
-    auto *sub = new EtiquetaTema(QStringLiteral("Esto se guardará para accesos futuros."), EtiquetaTema::texto(0.5), this);
+    auto *sub = new EtiquetaTema(QStringLiteral("Esto se guardará para accesos futuros."),
+                                 EtiquetaTema::texto(0.5), this);
     sub->setObjectName(QStringLiteral("subtituloTipo"));
     sub->setFont(tema.fuente(EstiloTexto::LabelSmall));
     sub->setAlignment(Qt::AlignCenter);
@@ -70,13 +73,15 @@ DialogoTipoDispositivo::DialogoTipoDispositivo(QWidget *parent) : DialogoRedonde
         eleccion_ = rol;
         accept();
     };
-    auto *tpv = new BotonTipoDispositivo(IconoAcceso::Terminal, QStringLiteral("TPV"), QColor::fromRgba(kColorTpv), this);
+    auto *tpv = new BotonTipoDispositivo(IconoAcceso::Terminal, QStringLiteral("TPV"),
+                                         QColor::fromRgba(kColorTpv), this);
     tpv->setObjectName(QStringLiteral("botonTipo_tpv"));
     connect(tpv, &QAbstractButton::clicked, this, [elegir] { elegir(RolDispositivo::tpv); });
     auto *gestion = new BotonTipoDispositivo(IconoAcceso::Ordenador, QStringLiteral("Gestión"),
                                              QColor::fromRgba(kColorGestion), this);
     gestion->setObjectName(QStringLiteral("botonTipo_gestion"));
-    connect(gestion, &QAbstractButton::clicked, this, [elegir] { elegir(RolDispositivo::gestion); });
+    connect(gestion, &QAbstractButton::clicked, this,
+            [elegir] { elegir(RolDispositivo::gestion); });
     fila->addStretch();
     fila->addWidget(tpv);
     fila->addStretch();
@@ -106,12 +111,14 @@ void DialogoTipoDispositivo::keyPressEvent(QKeyEvent *event) {
 }
 
 QCoro::Task<std::optional<RolDispositivo>> mostrarDialogoTipo(QWidget *contexto) {
-    QPointer<DialogoTipoDispositivo> dialogo = new DialogoTipoDispositivo(contexto ? contexto->window() : nullptr);
+    QPointer<DialogoTipoDispositivo> dialogo =
+        new DialogoTipoDispositivo(contexto ? contexto->window() : nullptr);
     dialogo->abrir();
     QPointer<QDialog> espera(dialogo.data());
     co_await esperarCierre(espera);
     if (!dialogo) co_return std::nullopt;
-    const auto eleccion = dialogo->result() == QDialog::Accepted ? dialogo->eleccion() : std::nullopt;
+    const auto eleccion =
+        dialogo->result() == QDialog::Accepted ? dialogo->eleccion() : std::nullopt;
     dialogo->deleteLater();
     co_return eleccion;
 }
@@ -183,7 +190,8 @@ void DialogCrearPin::buildStep2() {
     p.subtitulo = QStringLiteral("Introduce el mismo PIN otra vez");
     p.cabecera = cabeceraPin(this);
     QPointer<DialogCrearPin> yo(this);
-    p.verificar = verificacionInmediata([yo](const QString &pin) { return yo && pin == yo->primerPin_; });
+    p.verificar =
+        verificacionInmediata([yo](const QString &pin) { return yo && pin == yo->primerPin_; });
     p.onExito = [yo] {
         if (!yo) return;
         yo->resultado_ = yo->primerPin_;
@@ -206,7 +214,8 @@ void DialogCrearPin::keyPressEvent(QKeyEvent *event) {
 }
 
 QCoro::Task<std::optional<QString>> mostrarDialogoCrearPin(QWidget *contexto, QString nombre) {
-    QPointer<DialogCrearPin> dialogo = new DialogCrearPin(nombre, contexto ? contexto->window() : nullptr);
+    QPointer<DialogCrearPin> dialogo =
+        new DialogCrearPin(nombre, contexto ? contexto->window() : nullptr);
     dialogo->abrir();
     QPointer<QDialog> espera(dialogo.data());
     co_await esperarCierre(espera);
@@ -219,7 +228,8 @@ QCoro::Task<std::optional<QString>> mostrarDialogoCrearPin(QWidget *contexto, QS
 // ---------------------------------------------------------------- removal
 
 QCoro::Task<bool> confirmarEliminarEmpresa(QWidget *contexto, QString nombreEmpresa) {
-    QPointer<DialogoRedondeado> dialogo = new DialogoRedondeado(contexto ? contexto->window() : nullptr, 14, true);
+    QPointer<DialogoRedondeado> dialogo =
+        new DialogoRedondeado(contexto ? contexto->window() : nullptr, 14, true);
     dialogo->setObjectName(QStringLiteral("dialogoEliminarEmpresa"));
     const QXTheme &tema = QXTheme::de(dialogo);
     auto *col = dialogo->contenido();
@@ -245,9 +255,10 @@ QCoro::Task<bool> confirmarEliminarEmpresa(QWidget *contexto, QString nombreEmpr
     auto *eliminar = new QPushButton(QStringLiteral("Eliminar"), dialogo);
     eliminar->setObjectName(QStringLiteral("botonEliminar"));
     eliminar->setProperty("qxVariante", QStringLiteral("peligro"));
-    eliminar->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold;"
-                                           " border-radius: 10px; padding: 8px 16px; }")
-                                .arg(tema.colores().error.name()));
+    eliminar->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold;"
+                       " border-radius: 10px; padding: 8px 16px; }")
+            .arg(tema.colores().error.name()));
     eliminar->setAutoDefault(false);
     botones->addWidget(cancelar);
     botones->addWidget(eliminar);

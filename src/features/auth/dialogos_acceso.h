@@ -20,13 +20,13 @@
 
 namespace qx {
 
-
 // One large choice of the role dialog: a tile 110 wide tinted with its colour, an icon
 // of 32 and the label in bold, both in that colour.
 class BotonTipoDispositivo : public QAbstractButton {
     Q_OBJECT
 public:
-    BotonTipoDispositivo(IconoAcceso icono, const QString &texto, const QColor &color, QWidget *parent = nullptr);
+    BotonTipoDispositivo(IconoAcceso icono, const QString &texto, const QColor &color,
+                         QWidget *parent = nullptr);
     QColor color() const { return color_; }
     QSize sizeHint() const override;
 

@@ -86,12 +86,14 @@ void pintarIconoAcceso(QPainter &p, IconoAcceso icono, const QRectF &rect, const
 }
 
 QIcon iconoAcceso(IconoAcceso icono, const QColor &color, int px) {
-    return iconoDibujado([icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIconoAcceso(p, icono, r, c); },
+    return iconoDibujado([icono](QPainter &p, const QRectF &r,
+                                 const QColor &c) { pintarIconoAcceso(p, icono, r, c); },
                          color, px);
 }
 
 VistaIcono *vistaIconoAcceso(IconoAcceso icono, const QColor &color, int px, QWidget *parent) {
-    return new VistaIcono([icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIconoAcceso(p, icono, r, c); },
+    return new VistaIcono([icono](QPainter &p, const QRectF &r,
+                                  const QColor &c) { pintarIconoAcceso(p, icono, r, c); },
                           color, px, parent);
 }
 

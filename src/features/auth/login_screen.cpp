@@ -1,16 +1,16 @@
 #include "features/auth/login_screen.h"
 
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
+#include "core/util/tareas.h"
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/iconos_acceso.h"
 #include "features/auth/tarjeta_empresa.h"
-#include "core/util/tareas.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -56,7 +56,8 @@ protected:
     }
 };
 
-QLabel *etiqueta(const QString &texto, const QFont &fuente, QWidget *parent, const char *nombre = nullptr) {
+QLabel *etiqueta(const QString &texto, const QFont &fuente, QWidget *parent,
+                 const char *nombre = nullptr) {
     auto *l = new QLabel(texto, parent);
     l->setFont(fuente);
     if (nombre) l->setObjectName(QLatin1String(nombre));
@@ -121,7 +122,8 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && alPulsar) alPulsar();
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && alPulsar)
+            alPulsar();
     }
     void paintEvent(QPaintEvent *) override {
         const QXTheme &tema = QXTheme::de(this);
@@ -146,7 +148,8 @@ protected:
         p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, texto);
         const int xEscudo = x + QFontMetrics(f).horizontalAdvance(texto) + 8;
         const QColor colorEscudo = marcada_ ? acento : conOpacidad(tema.colores().onSurface, 0.4);
-        pintarIconoAcceso(p, IconoAcceso::Escudo, QRectF(xEscudo, (height() - 18) / 2.0, 18, 18), colorEscudo);
+        pintarIconoAcceso(p, IconoAcceso::Escudo, QRectF(xEscudo, (height() - 18) / 2.0, 18, 18),
+                          colorEscudo);
     }
 
 private:
@@ -192,7 +195,8 @@ QUrl LoginScreen::direccionRegistro(const QString &web) {
     const QString t = web.trimmed();
     if (t.isEmpty()) return {};
     QUrl url = QUrl::fromUserInput(t);
-    if (url.path().isEmpty() || url.path() == QStringLiteral("/")) url.setPath(QStringLiteral("/registro"));
+    if (url.path().isEmpty() || url.path() == QStringLiteral("/"))
+        url.setPath(QStringLiteral("/registro"));
     return url;
 }
 
@@ -216,7 +220,9 @@ QCoro::Task<void> LoginScreen::cargarCuentas() {
 
 void LoginScreen::mostrarVista() {
     switch (vista()) {
-    case Vista::Cargando: vistas_->setCurrentWidget(cargandoVista_); break;
+    case Vista::Cargando:
+        vistas_->setCurrentWidget(cargandoVista_);
+        break;
     case Vista::Formulario:
         refrescarFormulario();
         vistas_->setCurrentWidget(formulario_);
@@ -238,7 +244,8 @@ void LoginScreen::mostrarVista() {
 
 void LoginScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (vista() == Vista::Tarjetas && tarjetas_ && rejillaConstruida_ != tarjetasEnRejilla()) mostrarVista();
+    if (vista() == Vista::Tarjetas && tarjetas_ && rejillaConstruida_ != tarjetasEnRejilla())
+        mostrarVista();
 }
 
 // ---------------------------------------------------------------- form view
@@ -251,7 +258,8 @@ QWidget *LoginScreen::construirFormulario() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    volver_ = new QPushButton(icono(Icono::Atras, tema.colores().primary, 18), QStringLiteral("Volver"), columna);
+    volver_ = new QPushButton(icono(Icono::Atras, tema.colores().primary, 18),
+                              QStringLiteral("Volver"), columna);
     volver_->setObjectName(QStringLiteral("botonVolver"));
     volver_->setProperty("qxVariante", QStringLiteral("texto"));
     volver_->setCursor(Qt::PointingHandCursor);
@@ -264,10 +272,12 @@ QWidget *LoginScreen::construirFormulario() {
 
     col->addWidget(new MarcaQX(64, columna), 0, Qt::AlignHCenter);
     col->addSpacing(14);
-    auto *nombre = etiqueta(QStringLiteral("Quexal"), tema.fuente(EstiloTexto::DisplayMedium), columna, "tituloProducto");
+    auto *nombre = etiqueta(QStringLiteral("Quexal"), tema.fuente(EstiloTexto::DisplayMedium),
+                            columna, "tituloProducto");
     nombre->setAlignment(Qt::AlignCenter);
     col->addWidget(nombre);
-    auto *lema = new EtiquetaTema(QStringLiteral("Gestión y facturación"), EtiquetaTema::texto(0.55), columna);
+    auto *lema = new EtiquetaTema(QStringLiteral("Gestión y facturación"),
+                                  EtiquetaTema::texto(0.55), columna);
     lema->setFont(tema.fuente(EstiloTexto::BodyMedium));
     lema->setAlignment(Qt::AlignCenter);
     col->addWidget(lema);
@@ -322,7 +332,8 @@ QWidget *LoginScreen::construirFormulario() {
     auto *filaError = new QHBoxLayout(cajaError_);
     filaError->setContentsMargins(12, 10, 12, 10);
     filaError->setSpacing(10);
-    filaError->addWidget(vistaIconoAcceso(IconoAcceso::Aviso, err, 20, cajaError_), 0, Qt::AlignTop);
+    filaError->addWidget(vistaIconoAcceso(IconoAcceso::Aviso, err, 20, cajaError_), 0,
+                         Qt::AlignTop);
     textoError_ = new EtiquetaTema(QString(), EtiquetaTema::error(), cajaError_);
     textoError_->setObjectName(QStringLiteral("textoError"));
     textoError_->setWordWrap(true);
@@ -356,8 +367,10 @@ QWidget *LoginScreen::construirFormulario() {
     connect(registro, &QLabel::linkActivated, this, [this] {
         const QUrl url = direccionRegistro(app_.ajustes.webRegistro);
         // Without a registration page the link still answers: accounts come from support.
-        if (url.isValid() && !url.isEmpty()) QDesktopServices::openUrl(url);
-        else mostrarAviso(QString::fromUtf8(kSinRegistro));
+        if (url.isValid() && !url.isEmpty())
+            QDesktopServices::openUrl(url);
+        else
+            mostrarAviso(QString::fromUtf8(kSinRegistro));
     });
     col->addWidget(registro);
     col->addSpacing(28);
@@ -386,18 +399,25 @@ void LoginScreen::aplicarColores() {
     const QColor tenue = conOpacidad(tema.colores().onSurface, 0.5);
     iconoEmail_->setIcon(iconoAcceso(IconoAcceso::Sobre, tenue));
     iconoCandado_->setIcon(iconoAcceso(IconoAcceso::Candado, tenue));
-    ojo_->setIcon(iconoAcceso(passwordVisible_ ? IconoAcceso::OjoTachado : IconoAcceso::Ojo, tenue));
+    ojo_->setIcon(
+        iconoAcceso(passwordVisible_ ? IconoAcceso::OjoTachado : IconoAcceso::Ojo, tenue));
     const QColor err = tema.colores().error;
-    cajaError_->setStyleSheet(QStringLiteral("QFrame#cajaError { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                  .arg(conOpacidad(err, 0.10).name(QColor::HexArgb), conOpacidad(err, 0.30).name(QColor::HexArgb)));
-    registro_->setText(QStringLiteral("<span style=\"color:%1\">¿No tienes cuenta? </span>"
-                                      "<a href=\"registro\" style=\"color:%2; text-decoration: underline;\">Regístrate</a>")
-                           .arg(conOpacidad(tema.colores().onSurface, 0.6).name(), tema.colores().primary.name()));
+    cajaError_->setStyleSheet(
+        QStringLiteral(
+            "QFrame#cajaError { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(conOpacidad(err, 0.10).name(QColor::HexArgb),
+                 conOpacidad(err, 0.30).name(QColor::HexArgb)));
+    registro_->setText(
+        QStringLiteral(
+            "<span style=\"color:%1\">¿No tienes cuenta? </span>"
+            "<a href=\"registro\" style=\"color:%2; text-decoration: underline;\">Regístrate</a>")
+            .arg(conOpacidad(tema.colores().onSurface, 0.6).name(), tema.colores().primary.name()));
 }
 
 void LoginScreen::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
-    if ((event->type() != QEvent::PaletteChange && event->type() != QEvent::StyleChange) || !ojo_) return;
+    if ((event->type() != QEvent::PaletteChange && event->type() != QEvent::StyleChange) || !ojo_)
+        return;
     aplicarColores();
     // The cards view draws with the look's colours too.
     if (vista() == Vista::Tarjetas) mostrarVista();
@@ -411,8 +431,9 @@ void LoginScreen::refrescarFormulario() {
     entrar_->setEnabled(!ocupado_);
     entrar_->setText(ocupado_ ? QString() : QStringLiteral("Entrar"));
     girandoEntrar_->setVisible(ocupado_);
-    if (ocupado_) girandoEntrar_->move((entrar_->width() - girandoEntrar_->width()) / 2,
-                                       (entrar_->height() - girandoEntrar_->height()) / 2);
+    if (ocupado_)
+        girandoEntrar_->move((entrar_->width() - girandoEntrar_->width()) / 2,
+                             (entrar_->height() - girandoEntrar_->height()) / 2);
 }
 
 void LoginScreen::setOcupado(bool ocupado) {
@@ -435,11 +456,12 @@ QWidget *LoginScreen::construirTarjetas() {
     cab->setSpacing(6);
     cab->addWidget(new MarcaQX(48, cabecera), 0, Qt::AlignHCenter);
     cab->addSpacing(8);
-    auto *titulo = etiqueta(QStringLiteral("Selecciona tu empresa"), tema.fuente(EstiloTexto::TitleLarge), cabecera,
-                            "tituloTarjetas");
+    auto *titulo = etiqueta(QStringLiteral("Selecciona tu empresa"),
+                            tema.fuente(EstiloTexto::TitleLarge), cabecera, "tituloTarjetas");
     titulo->setAlignment(Qt::AlignCenter);
     cab->addWidget(titulo);
-    auto *sub = new EtiquetaTema(QStringLiteral("Mantén pulsado para eliminar"), EtiquetaTema::texto(0.5), cabecera);
+    auto *sub = new EtiquetaTema(QStringLiteral("Mantén pulsado para eliminar"),
+                                 EtiquetaTema::texto(0.5), cabecera);
     sub->setFont(tema.fuente(EstiloTexto::BodyMedium));
     sub->setAlignment(Qt::AlignCenter);
     cab->addWidget(sub);
@@ -459,8 +481,14 @@ QWidget *LoginScreen::construirTarjetas() {
         QPointer<LoginScreen> yo(this);
         for (const auto &c : cuentas_) {
             auto *t = new TarjetaEmpresa(
-                c, [yo, c] { if (yo) sinEsperar(loginConCuenta(yo, yo->app_, yo->notifier_, c)); },
-                [yo, c] { if (yo) sinEsperar(confirmarEliminar(yo, yo->app_, c)); }, cuerpo);
+                c,
+                [yo, c] {
+                    if (yo) sinEsperar(loginConCuenta(yo, yo->app_, yo->notifier_, c));
+                },
+                [yo, c] {
+                    if (yo) sinEsperar(confirmarEliminar(yo, yo->app_, c));
+                },
+                cuerpo);
             disp->addWidget(t);
         }
     }
@@ -526,14 +554,18 @@ QWidget *LoginScreen::construirTarjetas() {
 
 // ---------------------------------------------------------------- form sign-in
 
-void LoginScreen::login() { sinEsperar(ejecutarLogin(QPointer<LoginScreen>(this), app_, notifier_)); }
-
-void LoginScreen::irTrasLogin(ContextoApp &app, const QXUser &usuario) {
-    app.router.go(usuario.esProveedor && usuario.empresaId.empty() ? QStringLiteral("/registro-empresa")
-                                                                   : QStringLiteral("/"));
+void LoginScreen::login() {
+    sinEsperar(ejecutarLogin(QPointer<LoginScreen>(this), app_, notifier_));
 }
 
-QCoro::Task<void> LoginScreen::ejecutarLogin(QPointer<LoginScreen> yo, ContextoApp &app, RouterNotifier &notifier) {
+void LoginScreen::irTrasLogin(ContextoApp &app, const QXUser &usuario) {
+    app.router.go(usuario.esProveedor && usuario.empresaId.empty()
+                      ? QStringLiteral("/registro-empresa")
+                      : QStringLiteral("/"));
+}
+
+QCoro::Task<void> LoginScreen::ejecutarLogin(QPointer<LoginScreen> yo, ContextoApp &app,
+                                             RouterNotifier &notifier) {
     if (!yo || yo->ocupado_) co_return;
     const std::string email = yo->email_->text().trimmed().toStdString();
     const std::string password = yo->password_->text().toStdString();
@@ -553,12 +585,13 @@ QCoro::Task<void> LoginScreen::ejecutarLogin(QPointer<LoginScreen> yo, ContextoA
     if (yo && yo->ocupado_) yo->setOcupado(false);
 }
 
-QCoro::Task<void> LoginScreen::pasosLogin(QPointer<LoginScreen> yo, ContextoApp &app, std::string email,
-                                          std::string password, bool recordar) {
+QCoro::Task<void> LoginScreen::pasosLogin(QPointer<LoginScreen> yo, ContextoApp &app,
+                                          std::string email, std::string password, bool recordar) {
     const LoginResult r = co_await app.auth.login(email, password);
     if (!yo) co_return;
     if (!r.user || r.error) {
-        yo->error_ = r.error ? QString::fromStdString(*r.error) : QStringLiteral("Usuario no encontrado.");
+        yo->error_ =
+            r.error ? QString::fromStdString(*r.error) : QStringLiteral("Usuario no encontrado.");
         yo->setOcupado(false);
         co_return;
     }
@@ -617,8 +650,8 @@ QCoro::Task<bool> LoginScreen::mostrarDialogoPinVerificar(QWidget *contexto, Con
     co_return *correcto;
 }
 
-QCoro::Task<void> LoginScreen::loginConCuenta(QPointer<LoginScreen> yo, ContextoApp &app, RouterNotifier &notifier,
-                                              CuentaGuardada cuenta) {
+QCoro::Task<void> LoginScreen::loginConCuenta(QPointer<LoginScreen> yo, ContextoApp &app,
+                                              RouterNotifier &notifier, CuentaGuardada cuenta) {
     if (!yo || yo->ocupado_) co_return;
     const bool correcto = co_await mostrarDialogoPinVerificar(yo, app, cuenta);
     if (!correcto || !yo) co_return;
@@ -626,7 +659,8 @@ QCoro::Task<void> LoginScreen::loginConCuenta(QPointer<LoginScreen> yo, Contexto
     const auto password = co_await servicio.getPassword(cuenta.email);
     if (!yo) co_return;
     if (!password) {
-        yo->mostrarAviso(QStringLiteral("No se encontró la contraseña guardada. Inicia sesión manualmente."));
+        yo->mostrarAviso(
+            QStringLiteral("No se encontró la contraseña guardada. Inicia sesión manualmente."));
         co_return;
     }
     yo->setOcupado(true);
@@ -636,13 +670,15 @@ QCoro::Task<void> LoginScreen::loginConCuenta(QPointer<LoginScreen> yo, Contexto
         if (yo) {
             if (!r.user || r.error) {
                 yo->setOcupado(false);
-                yo->mostrarAviso(QStringLiteral("No se pudo conectar con las credenciales guardadas.\n"
-                                                "Usa \"Añadir otra empresa\" para volver a iniciar sesión."));
+                yo->mostrarAviso(
+                    QStringLiteral("No se pudo conectar con las credenciales guardadas.\n"
+                                   "Usa \"Añadir otra empresa\" para volver a iniciar sesión."));
             } else {
                 app.sesion.currentUser = r.user;
                 if (r.tenantConfig) {
                     app.sesion.tenantConfig = *r.tenantConfig;
-                    CuentaGuardada refrescada = cuenta.copyWith(r.tenantConfig->nombreEmpresa, r.tenantConfig->logoUrl);
+                    CuentaGuardada refrescada =
+                        cuenta.copyWith(r.tenantConfig->nombreEmpresa, r.tenantConfig->logoUrl);
                     co_await servicio.actualizarMeta(std::move(refrescada));
                 }
                 if (yo) irTrasLogin(app, *r.user);
@@ -658,7 +694,8 @@ QCoro::Task<void> LoginScreen::loginConCuenta(QPointer<LoginScreen> yo, Contexto
     if (yo && yo->ocupado_) yo->setOcupado(false);
 }
 
-QCoro::Task<void> LoginScreen::confirmarEliminar(QPointer<LoginScreen> yo, ContextoApp &app, CuentaGuardada cuenta) {
+QCoro::Task<void> LoginScreen::confirmarEliminar(QPointer<LoginScreen> yo, ContextoApp &app,
+                                                 CuentaGuardada cuenta) {
     if (!yo) co_return;
     const QString nombre = QString::fromStdString(cuenta.nombreEmpresa);
     const bool si = co_await confirmarEliminarEmpresa(yo, nombre);

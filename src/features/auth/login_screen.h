@@ -5,8 +5,8 @@
 // quick-access PIN and the password kept on the device. While the saved accounts are
 // being read, only a progress indicator shows.
 
-#include "app/sesion/contexto_app.h"
 #include "app/router/router_notifier.h"
+#include "app/sesion/contexto_app.h"
 #include "shared/services/device_accounts_service.h"
 
 #include <QCoro/QCoroTask>
@@ -68,12 +68,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    static QCoro::Task<void> ejecutarLogin(QPointer<LoginScreen> yo, ContextoApp &app, RouterNotifier &notifier);
-    static QCoro::Task<void> pasosLogin(QPointer<LoginScreen> yo, ContextoApp &app, std::string email,
-                                        std::string password, bool recordar);
-    static QCoro::Task<void> loginConCuenta(QPointer<LoginScreen> yo, ContextoApp &app, RouterNotifier &notifier,
-                                            CuentaGuardada cuenta);
-    static QCoro::Task<void> confirmarEliminar(QPointer<LoginScreen> yo, ContextoApp &app, CuentaGuardada cuenta);
+    static QCoro::Task<void> ejecutarLogin(QPointer<LoginScreen> yo, ContextoApp &app,
+                                           RouterNotifier &notifier);
+    static QCoro::Task<void> pasosLogin(QPointer<LoginScreen> yo, ContextoApp &app,
+                                        std::string email, std::string password, bool recordar);
+    static QCoro::Task<void> loginConCuenta(QPointer<LoginScreen> yo, ContextoApp &app,
+                                            RouterNotifier &notifier, CuentaGuardada cuenta);
+    static QCoro::Task<void> confirmarEliminar(QPointer<LoginScreen> yo, ContextoApp &app,
+                                               CuentaGuardada cuenta);
     static QCoro::Task<bool> mostrarDialogoPinVerificar(QWidget *contexto, ContextoApp &app,
                                                         const CuentaGuardada &cuenta);
     static void irTrasLogin(ContextoApp &app, const QXUser &usuario);

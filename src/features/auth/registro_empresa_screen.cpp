@@ -1,8 +1,8 @@
 #include "features/auth/registro_empresa_screen.h"
 
 #include "core/util/tareas.h"
-#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -78,9 +78,11 @@ RegistroEmpresaScreen::RegistroEmpresaScreen(AuthService &auth, const QString &w
     col->addWidget(titulo);
 
     const QString host = hostDe(webRegistro);
-    const QString segunda = host.isEmpty() ? QStringLiteral("Regístrate o contacta con soporte.")
-                                           : QStringLiteral("Regístrate en %1 o contacta con soporte.").arg(host);
-    auto *mensaje = new QLabel(QStringLiteral("Esta cuenta no tiene una empresa asignada.\n") + segunda, contenido);
+    const QString segunda =
+        host.isEmpty() ? QStringLiteral("Regístrate o contacta con soporte.")
+                       : QStringLiteral("Regístrate en %1 o contacta con soporte.").arg(host);
+    auto *mensaje = new QLabel(
+        QStringLiteral("Esta cuenta no tiene una empresa asignada.\n") + segunda, contenido);
     mensaje->setObjectName(QStringLiteral("mensaje"));
     mensaje->setFont(tema.fuente(EstiloTexto::BodyLarge));
     mensaje->setAlignment(Qt::AlignCenter);
@@ -91,10 +93,11 @@ RegistroEmpresaScreen::RegistroEmpresaScreen(AuthService &auth, const QString &w
     volver_->setObjectName(QStringLiteral("botonVolverLogin"));
     volver_->setMinimumHeight(44);
     const QColor acento = tema.colores().primary;
-    volver_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
-                                          " border-radius: 10px; padding: 8px 16px; }"
-                                          "QPushButton:disabled { color: %2; border-color: %2; }")
-                               .arg(acento.name(), tema.colores().outline.name()));
+    volver_->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
+                       " border-radius: 10px; padding: 8px 16px; }"
+                       "QPushButton:disabled { color: %2; border-color: %2; }")
+            .arg(acento.name(), tema.colores().outline.name()));
     col->addSpacing(8);
     col->addWidget(volver_);
     connect(volver_, &QPushButton::clicked, this, &RegistroEmpresaScreen::cerrarSesion);
@@ -112,7 +115,8 @@ void RegistroEmpresaScreen::cerrarSesion() {
         } catch (const std::exception &e) {
             if (yo) {
                 yo->volver_->setEnabled(true);
-                mostrarError(yo, QStringLiteral("Error al cerrar sesión: ") + QString::fromUtf8(e.what()));
+                mostrarError(yo, QStringLiteral("Error al cerrar sesión: ") +
+                                     QString::fromUtf8(e.what()));
             }
         }
     };

@@ -6,8 +6,8 @@
 
 #include <QPushButton>
 
-#include <functional>
 #include <QWidget>
+#include <functional>
 
 namespace qx {
 
@@ -17,8 +17,8 @@ public:
     // `webRegistro`: the maker's registration site (start-up setting), shown as a bare
     // host name. `alSalir` runs once the account is signed out (the router's rule for a
     // signed-out user leaves this page alone, so the page itself goes to "/login").
-    RegistroEmpresaScreen(AuthService &auth, const QString &webRegistro, std::function<void()> alSalir = {},
-                          QWidget *parent = nullptr);
+    RegistroEmpresaScreen(AuthService &auth, const QString &webRegistro,
+                          std::function<void()> alSalir = {}, QWidget *parent = nullptr);
 
     QPushButton *botonVolver() const { return volver_; }
     // "https://www.ejemplo.es/alta" → "www.ejemplo.es"; a text without scheme stays.

@@ -1,7 +1,6 @@
 #include "features/auth/seleccion_usuario_screen.h"
 
 #include "core/util/categorias_log.h"
-#include "shared/widgets/qx_theme.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/avatar_empleado.h"
@@ -11,6 +10,7 @@
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -95,7 +95,8 @@ void pintar(QPainter &p, Dibujo d, const QRectF &r, const QColor &color) {
 
 class MarcaDibujo : public QWidget {
 public:
-    MarcaDibujo(Dibujo d, QColor color, int px, QWidget *parent) : QWidget(parent), dibujo_(d), color_(color) {
+    MarcaDibujo(Dibujo d, QColor color, int px, QWidget *parent)
+        : QWidget(parent), dibujo_(d), color_(color) {
         setFixedSize(px, px);
     }
 
@@ -113,8 +114,8 @@ private:
 // A square icon button of the page's bars.
 class BotonIcono : public QAbstractButton {
 public:
-    BotonIcono(std::function<void(QPainter &, const QRectF &, const QColor &)> dibujo, const QString &ayuda,
-               QWidget *parent)
+    BotonIcono(std::function<void(QPainter &, const QRectF &, const QColor &)> dibujo,
+               const QString &ayuda, QWidget *parent)
         : QAbstractButton(parent), dibujo_(std::move(dibujo)) {
         setToolTip(ayuda);
         setAccessibleName(ayuda);
@@ -151,7 +152,8 @@ private:
 // A one-line label that cuts its text with an ellipsis to its width.
 class EtiquetaRecortada : public QLabel {
 public:
-    EtiquetaRecortada(QString texto, QWidget *parent) : QLabel(parent), completo_(std::move(texto)) {
+    EtiquetaRecortada(QString texto, QWidget *parent)
+        : QLabel(parent), completo_(std::move(texto)) {
         setToolTip(completo_);
         setProperty("textoCompleto", completo_);
         setMinimumWidth(10);
@@ -186,7 +188,8 @@ public:
         col->setContentsMargins(10, 12, 10, 12);
         col->setSpacing(6);
         col->addStretch();
-        const std::optional<QString> avatar = u.avatarId ? std::optional<QString>(deUtf8(*u.avatarId)) : std::nullopt;
+        const std::optional<QString> avatar =
+            u.avatarId ? std::optional<QString>(deUtf8(*u.avatarId)) : std::nullopt;
         auto *av = new AvatarEmpleado(avatar, deUtf8(u.nombre), estilo.color, 30, this);
         av->setObjectName(QStringLiteral("avatarEmpleado"));
         col->addWidget(av, 0, Qt::AlignHCenter);
@@ -203,23 +206,25 @@ public:
         rol->setObjectName(QStringLiteral("rolEmpleado"));
         rol->setFont(tema.fuente(EstiloTexto::LabelSmall));
         const QColor fondo = conOpacidad(estilo.color, 0.12);
-        rol->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 8px;"
-                                          " padding: 2px 10px; }")
-                               .arg(estilo.color.name())
-                               .arg(fondo.red())
-                               .arg(fondo.green())
-                               .arg(fondo.blue())
-                               .arg(fondo.alphaF(), 0, 'f', 3));
+        rol->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 8px;"
+                           " padding: 2px 10px; }")
+                .arg(estilo.color.name())
+                .arg(fondo.red())
+                .arg(fondo.green())
+                .arg(fondo.blue())
+                .arg(fondo.alphaF(), 0, 'f', 3));
         col->addWidget(rol, 0, Qt::AlignHCenter);
 
         const bool conPin = SeleccionUsuarioScreen::tienePin(u);
         const bool exigePin = u.rol == UserRole::admin || u.rol == UserRole::encargado;
         if (conPin || exigePin) {
-            auto *candado = new MarcaDibujo(conPin ? Dibujo::CandadoCerrado : Dibujo::CandadoAbierto,
-                                            conPin ? conOpacidad(tema.colores().onSurface, 0.4) : QColor(kAmbar), 14,
-                                            this);
+            auto *candado = new MarcaDibujo(
+                conPin ? Dibujo::CandadoCerrado : Dibujo::CandadoAbierto,
+                conPin ? conOpacidad(tema.colores().onSurface, 0.4) : QColor(kAmbar), 14, this);
             candado->setObjectName(QStringLiteral("candado"));
-            candado->setProperty("tipo", conPin ? QStringLiteral("cerrado") : QStringLiteral("abierto"));
+            candado->setProperty("tipo",
+                                 conPin ? QStringLiteral("cerrado") : QStringLiteral("abierto"));
             col->addWidget(candado, 0, Qt::AlignHCenter);
         } else {
             auto *hueco = new QWidget(this);  // keeps the cards' contents level
@@ -227,7 +232,8 @@ public:
             col->addWidget(hueco, 0, Qt::AlignHCenter);
         }
         col->addStretch();
-        for (QWidget *w : findChildren<QWidget *>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (QWidget *w : findChildren<QWidget *>())
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
@@ -236,7 +242,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(hasFocus() ? QColor(colores::acento) : conOpacidad(c.onSurface, 0.12), hasFocus() ? 2 : 1));
+        p.setPen(QPen(hasFocus() ? QColor(colores::acento) : conOpacidad(c.onSurface, 0.12),
+                      hasFocus() ? 2 : 1));
         p.setBrush(c.surface);
         p.drawRoundedRect(r, 14, 14);
         if (isDown() || underMouse()) {
@@ -268,7 +275,8 @@ public:
         setSizePolicy(sp);
     }
 
-    void fijar(const std::vector<QXUser> &empleados, const std::function<void(const QXUser &)> &alTocar) {
+    void fijar(const std::vector<QXUser> &empleados,
+               const std::function<void(const QXUser &)> &alTocar) {
         for (QWidget *t : tarjetas_) t->deleteLater();
         tarjetas_.clear();
         for (const QXUser &u : empleados) {
@@ -283,8 +291,12 @@ public:
     const std::vector<QWidget *> &tarjetas() const { return tarjetas_; }
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return int(std::ceil(metrica(w).alto)) + 2 * kMargen; }
-    QSize sizeHint() const override { return {int(kRejillaMax) + 2 * kMargen, heightForWidth(int(kRejillaMax) + 2 * kMargen)}; }
+    int heightForWidth(int w) const override {
+        return int(std::ceil(metrica(w).alto)) + 2 * kMargen;
+    }
+    QSize sizeHint() const override {
+        return {int(kRejillaMax) + 2 * kMargen, heightForWidth(int(kRejillaMax) + 2 * kMargen)};
+    }
 
 protected:
     void resizeEvent(QResizeEvent *) override { colocar(); }
@@ -301,7 +313,8 @@ private:
         m.columnas = std::max(1, int(std::ceil(m.ancho / (kAnchoMax + kSeparacion))));
         m.tile = std::max<qreal>(0, (m.ancho - kSeparacion * (m.columnas - 1)) / m.columnas);
         m.altoTile = m.tile / kProporcion;
-        const int filas = int((tarjetas_.size() + std::size_t(m.columnas) - 1) / std::size_t(m.columnas));
+        const int filas =
+            int((tarjetas_.size() + std::size_t(m.columnas) - 1) / std::size_t(m.columnas));
         m.alto = filas > 0 ? filas * m.altoTile + (filas - 1) * kSeparacion : 0;
         return m;
     }
@@ -365,20 +378,26 @@ DialogoRedondeado *dialogoDosBotones(QWidget *sobre, const QString &nombre, cons
 
 SeleccionUsuarioScreen::EstiloRol SeleccionUsuarioScreen::estiloRol(UserRole rol) {
     switch (rol) {
-    case UserRole::admin: return {QStringLiteral("Admin"), QColor(0xFF7864C8)};
-    case UserRole::encargado: return {QStringLiteral("Encargado"), QColor(0xFFE8533A)};
-    case UserRole::camarero: return {QStringLiteral("Empleado"), QColor(0xFF1A916E)};
-    case UserRole::fichaje: return {QStringLiteral("Fichaje"), QColor(0xFFB07D04)};
+    case UserRole::admin:
+        return {QStringLiteral("Admin"), QColor(0xFF7864C8)};
+    case UserRole::encargado:
+        return {QStringLiteral("Encargado"), QColor(0xFFE8533A)};
+    case UserRole::camarero:
+        return {QStringLiteral("Empleado"), QColor(0xFF1A916E)};
+    case UserRole::fichaje:
+        return {QStringLiteral("Fichaje"), QColor(0xFFB07D04)};
     }
     return {QStringLiteral("Empleado"), QColor(0xFF1A916E)};
 }
 
 QString SeleccionUsuarioScreen::textoAvisoSinPin(UserRole rol) {
     return QStringLiteral("Los ") + estiloRol(rol).etiqueta.toLower() +
-           QStringLiteral("s deberían tener un PIN. Configúralo en Opciones → Usuarios para mayor seguridad.");
+           QStringLiteral(
+               "s deberían tener un PIN. Configúralo en Opciones → Usuarios para mayor seguridad.");
 }
 
-SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), app_(app) {
+SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent)
+    : QWidget(parent), app_(app) {
     setObjectName(QStringLiteral("SeleccionUsuarioScreen"));
     const QXTheme &tema = QXTheme::de(this);
     auto *raiz = new QVBoxLayout(this);
@@ -412,14 +431,16 @@ SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent
     nombreEmpresa_->setFont(fe);
     nombreEmpresa_->setAlignment(Qt::AlignCenter);
     textos->addWidget(nombreEmpresa_);
-    auto *quien = new EtiquetaTema(QStringLiteral("¿Quién eres?"), EtiquetaTema::texto(0.5), cabecera);
+    auto *quien =
+        new EtiquetaTema(QStringLiteral("¿Quién eres?"), EtiquetaTema::texto(0.5), cabecera);
     quien->setObjectName(QStringLiteral("quienEres"));
     quien->setFont(tema.fuente(EstiloTexto::BodyLarge));
     quien->setAlignment(Qt::AlignCenter);
     textos->addWidget(quien);
     fila->addLayout(textos, 1);
-    auto *salir = new BotonIcono([](QPainter &p, const QRectF &r, const QColor &c) { pintar(p, Dibujo::Salir, r, c); },
-                                 QStringLiteral("Cerrar sesión de empresa"), cabecera);
+    auto *salir = new BotonIcono(
+        [](QPainter &p, const QRectF &r, const QColor &c) { pintar(p, Dibujo::Salir, r, c); },
+        QStringLiteral("Cerrar sesión de empresa"), cabecera);
     salir->setObjectName(QStringLiteral("botonCerrarSesion"));
     fila->addWidget(salir, 0, Qt::AlignTop);
     col->addWidget(cabecera);
@@ -446,9 +467,11 @@ SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent
     auto *lv = new QVBoxLayout(vacio);
     lv->addStretch();
     auto *personas = new QLabel(vacio);
-    personas->setPixmap(icono(Icono::Personas, conOpacidad(tema.colores().onSurface, 0.3), 72).pixmap(72, 72));
+    personas->setPixmap(
+        icono(Icono::Personas, conOpacidad(tema.colores().onSurface, 0.3), 72).pixmap(72, 72));
     lv->addWidget(personas, 0, Qt::AlignHCenter);
-    auto *sinTexto = new EtiquetaTema(QStringLiteral("No hay empleados configurados"), EtiquetaTema::texto(0.5), vacio);
+    auto *sinTexto = new EtiquetaTema(QStringLiteral("No hay empleados configurados"),
+                                      EtiquetaTema::texto(0.5), vacio);
     sinTexto->setObjectName(QStringLiteral("textoSinEmpleados"));
     sinTexto->setFont(tema.fuente(EstiloTexto::BodyLarge));
     sinTexto->setAlignment(Qt::AlignCenter);
@@ -471,7 +494,9 @@ SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent
     connect(salir, &QAbstractButton::clicked, this,
             [this] { sinEsperar(cerrarSesion(QPointer<SeleccionUsuarioScreen>(this))); });
 
-    auto ponerEmpresa = [this] { nombreEmpresa_->setText(deUtf8(app_.sesion.tenantConfig.value().nombreEmpresa)); };
+    auto ponerEmpresa = [this] {
+        nombreEmpresa_->setText(deUtf8(app_.sesion.tenantConfig.value().nombreEmpresa));
+    };
     ponerEmpresa();
     subEmpresa_ = app_.sesion.tenantConfig.addNotifier(ponerEmpresa);
 
@@ -501,7 +526,8 @@ void SeleccionUsuarioScreen::mostrarLista() {
         cuerpo_->setCurrentIndex(2);
         return;
     }
-    static_cast<PanelRejilla *>(panel_)->fijar(*e.valor, [this](const QXUser &u) { seleccionar(u); });
+    static_cast<PanelRejilla *>(panel_)->fijar(*e.valor,
+                                               [this](const QXUser &u) { seleccionar(u); });
     cuerpo_->setCurrentIndex(3);
 }
 
@@ -553,7 +579,8 @@ void SeleccionUsuarioScreen::construirPinPad(const QXUser &empleado) {
     p.subtitulo = QStringLiteral("Introduce tu PIN");
     p.longitud = std::clamp(longitudPin(*empleado.pin), 4, 6);
     // The employee as it was when tapped; the company it belongs to now.
-    p.verificar = [empleados = app_.repositorios.empleados(app_.sesion.empresaId.value()), empleado](QString pin) {
+    p.verificar = [empleados = app_.repositorios.empleados(app_.sesion.empresaId.value()),
+                   empleado](QString pin) {
         return comprobarPin(empleados, empleado, std::move(pin));
     };
     QPointer<SeleccionUsuarioScreen> yo(this);
@@ -594,15 +621,17 @@ void SeleccionUsuarioScreen::entrar(const QXUser &empleado) {
     router.go(fichaje ? QStringLiteral("/control-horario") : QStringLiteral("/"));
 }
 
-QCoro::Task<bool> SeleccionUsuarioScreen::comprobarPin(EmpleadoRepository empleados, QXUser empleado,
-                                                       QString tecleado) {
+QCoro::Task<bool> SeleccionUsuarioScreen::comprobarPin(EmpleadoRepository empleados,
+                                                       QXUser empleado, QString tecleado) {
     if (!tienePin(empleado)) co_return false;
     co_return co_await empleados.comprobarPin(std::move(empleado), std::move(tecleado));
 }
 
-QCoro::Task<void> SeleccionUsuarioScreen::mostrarAvisoSinPin(QPointer<SeleccionUsuarioScreen> yo, QXUser empleado) {
-    QPointer<QDialog> d = dialogoDosBotones(yo, QStringLiteral("dialogoSinPin"), QStringLiteral("Sin PIN configurado"),
-                                            textoAvisoSinPin(empleado.rol), QStringLiteral("Entrar igualmente"), false);
+QCoro::Task<void> SeleccionUsuarioScreen::mostrarAvisoSinPin(QPointer<SeleccionUsuarioScreen> yo,
+                                                             QXUser empleado) {
+    QPointer<QDialog> d = dialogoDosBotones(
+        yo, QStringLiteral("dialogoSinPin"), QStringLiteral("Sin PIN configurado"),
+        textoAvisoSinPin(empleado.rol), QStringLiteral("Entrar igualmente"), false);
     static_cast<DialogoRedondeado *>(d.data())->abrir();
     const int r = co_await esperarCierre(d);
     if (d) d->deleteLater();
@@ -611,10 +640,11 @@ QCoro::Task<void> SeleccionUsuarioScreen::mostrarAvisoSinPin(QPointer<SeleccionU
 
 QCoro::Task<void> SeleccionUsuarioScreen::cerrarSesion(QPointer<SeleccionUsuarioScreen> yo) {
     if (!yo) co_return;
-    QPointer<QDialog> d =
-        dialogoDosBotones(yo, QStringLiteral("dialogoCerrarSesion"), QStringLiteral("Cerrar sesión"),
-                          QStringLiteral("¿Quieres cerrar la sesión de empresa?\nTendrás que volver a iniciar sesión."),
-                          QStringLiteral("Cerrar sesión"), true);
+    QPointer<QDialog> d = dialogoDosBotones(
+        yo, QStringLiteral("dialogoCerrarSesion"), QStringLiteral("Cerrar sesión"),
+        QStringLiteral(
+            "¿Quieres cerrar la sesión de empresa?\nTendrás que volver a iniciar sesión."),
+        QStringLiteral("Cerrar sesión"), true);
     static_cast<DialogoRedondeado *>(d.data())->abrir();
     const int r = co_await esperarCierre(d);
     if (d) d->deleteLater();
@@ -623,7 +653,9 @@ QCoro::Task<void> SeleccionUsuarioScreen::cerrarSesion(QPointer<SeleccionUsuario
     try {
         co_await auth.logout();
     } catch (const std::exception &e) {
-        if (yo) mostrarError(yo, QStringLiteral("Error al cerrar sesión: ") + QString::fromUtf8(e.what()));
+        if (yo)
+            mostrarError(yo,
+                         QStringLiteral("Error al cerrar sesión: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -11,8 +11,8 @@
 #include "app/sesion/contexto_app.h"
 #include "shared/models/qx_user.h"
 
-#include <QCoro/QCoroTask>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QProperty>
 #include <QWidget>
@@ -50,10 +50,12 @@ private:
     void volverALista();
     void construirPinPad(const QXUser &empleado);
 
-    static QCoro::Task<void> mostrarAvisoSinPin(QPointer<SeleccionUsuarioScreen> yo, QXUser empleado);
+    static QCoro::Task<void> mostrarAvisoSinPin(QPointer<SeleccionUsuarioScreen> yo,
+                                                QXUser empleado);
     static QCoro::Task<void> cerrarSesion(QPointer<SeleccionUsuarioScreen> yo);
     // The PIN check of the chosen employee (the record as it was when tapped).
-    static QCoro::Task<bool> comprobarPin(EmpleadoRepository empleados, QXUser empleado, QString tecleado);
+    static QCoro::Task<bool> comprobarPin(EmpleadoRepository empleados, QXUser empleado,
+                                          QString tecleado);
 
     ContextoApp &app_;
     std::shared_ptr<void> observacion_;

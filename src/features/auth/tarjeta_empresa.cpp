@@ -18,9 +18,12 @@ namespace qx {
 
 InsigniaRol insigniaRol(RolDispositivo rol) {
     switch (rol) {
-    case RolDispositivo::tpv: return {QStringLiteral("TPV"), QColor::fromRgba(0xFFE8533A)};
-    case RolDispositivo::comandero: return {QStringLiteral("Comandero"), QColor::fromRgba(0xFF1A916E)};
-    case RolDispositivo::gestion: break;
+    case RolDispositivo::tpv:
+        return {QStringLiteral("TPV"), QColor::fromRgba(0xFFE8533A)};
+    case RolDispositivo::comandero:
+        return {QStringLiteral("Comandero"), QColor::fromRgba(0xFF1A916E)};
+    case RolDispositivo::gestion:
+        break;
     }
     return {QStringLiteral("Gestión"), QColor::fromRgba(0xFF7864C8)};
 }
@@ -63,7 +66,8 @@ void LogoOInicial::cargar(const QString &url) {
         return;
     }
     QNetworkRequest peticion{QUrl(url)};
-    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *respuesta = red().get(peticion);
     QPointer<LogoOInicial> yo(this);
     connect(respuesta, &QNetworkReply::finished, respuesta, [yo, respuesta, url] {
@@ -88,12 +92,13 @@ void LogoOInicial::paintEvent(QPaintEvent *) {
     forma.addRoundedRect(QRectF(rect()), radio, radio);
     if (!logo_.isNull()) {
         // Scaled to cover the square, centred, clipped to the rounded corners.
-        const QPixmap cubierto = logo_.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
-                                              Qt::SmoothTransformation);
+        const QPixmap cubierto = logo_.scaled(
+            size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         p.setClipPath(forma);
         const QSizeF logico = QSizeF(cubierto.size()) / devicePixelRatioF();
-        p.drawPixmap(QRectF(QPointF((lado - logico.width()) / 2, (lado - logico.height()) / 2), logico), cubierto,
-                     QRectF(cubierto.rect()));
+        p.drawPixmap(
+            QRectF(QPointF((lado - logico.width()) / 2, (lado - logico.height()) / 2), logico),
+            cubierto, QRectF(cubierto.rect()));
         return;
     }
     p.setPen(Qt::NoPen);
@@ -108,7 +113,8 @@ void LogoOInicial::paintEvent(QPaintEvent *) {
 
 TarjetaEmpresa::TarjetaEmpresa(const CuentaGuardada &cuenta, std::function<void()> alPulsar,
                                std::function<void()> alMantener, QWidget *parent)
-    : QWidget(parent), cuenta_(cuenta), alPulsar_(std::move(alPulsar)), alMantener_(std::move(alMantener)) {
+    : QWidget(parent), cuenta_(cuenta), alPulsar_(std::move(alPulsar)),
+      alMantener_(std::move(alMantener)) {
     setObjectName(QStringLiteral("tarjetaEmpresa"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -155,7 +161,8 @@ void TarjetaEmpresa::paintEvent(QPaintEvent *) {
             if (!l.isValid()) break;
             l.setLineWidth(anchoTexto);
             if (i == 1) {
-                lineas << fmN.elidedText(nombre.mid(l.textStart()).simplified(), Qt::ElideRight, anchoTexto);
+                lineas << fmN.elidedText(nombre.mid(l.textStart()).simplified(), Qt::ElideRight,
+                                         anchoTexto);
             } else {
                 lineas << nombre.mid(l.textStart(), l.textLength()).trimmed();
             }
@@ -219,7 +226,8 @@ constexpr int kHuecoRejilla = 16;
 constexpr int kHuecoFilas = 12;
 }  // namespace
 
-DisposicionTarjetas::DisposicionTarjetas(bool rejilla, QWidget *parent) : QLayout(parent), rejilla_(rejilla) {
+DisposicionTarjetas::DisposicionTarjetas(bool rejilla, QWidget *parent)
+    : QLayout(parent), rejilla_(rejilla) {
     setContentsMargins(0, 0, 0, 0);
 }
 
@@ -249,7 +257,9 @@ QSize DisposicionTarjetas::minimumSize() const {
     return s;
 }
 
-int DisposicionTarjetas::heightForWidth(int ancho) const { return colocar(QRect(0, 0, ancho, 0), false); }
+int DisposicionTarjetas::heightForWidth(int ancho) const {
+    return colocar(QRect(0, 0, ancho, 0), false);
+}
 
 void DisposicionTarjetas::setGeometry(const QRect &rect) {
     QLayout::setGeometry(rect);
@@ -260,9 +270,11 @@ int DisposicionTarjetas::colocar(const QRect &r, bool aplicar) const {
     if (items_.empty()) return 0;
     if (rejilla_) {
         // As many columns as fit at 220 at most; fewer cards than columns stand centred.
-        const int caben = std::max(1, int(std::ceil(double(r.width() + kHuecoRejilla) / (kColumnaMax + kHuecoRejilla))));
+        const int caben = std::max(
+            1, int(std::ceil(double(r.width() + kHuecoRejilla) / (kColumnaMax + kHuecoRejilla))));
         const int columnas = std::min(caben, int(items_.size()));
-        const double ancho = std::min<double>(kColumnaMax, double(r.width() - kHuecoRejilla * (caben - 1)) / caben);
+        const double ancho =
+            std::min<double>(kColumnaMax, double(r.width() - kHuecoRejilla * (caben - 1)) / caben);
         const double total = columnas * ancho + (columnas - 1) * kHuecoRejilla;
         const double x0 = r.x() + (r.width() - total) / 2;
         int fila = 0;
@@ -271,7 +283,8 @@ int DisposicionTarjetas::colocar(const QRect &r, bool aplicar) const {
             fila = int(i) / columnas;
             if (aplicar) {
                 const int x = int(std::lround(x0 + c * (ancho + kHuecoRejilla)));
-                items_[i]->setGeometry(QRect(x, r.y() + fila * (kAltoRejilla + kHuecoRejilla), int(ancho), kAltoRejilla));
+                items_[i]->setGeometry(QRect(x, r.y() + fila * (kAltoRejilla + kHuecoRejilla),
+                                             int(ancho), kAltoRejilla));
             }
         }
         return (fila + 1) * kAltoRejilla + fila * kHuecoRejilla;

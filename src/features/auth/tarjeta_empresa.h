@@ -57,8 +57,8 @@ private:
 class TarjetaEmpresa : public QWidget {
     Q_OBJECT
 public:
-    TarjetaEmpresa(const CuentaGuardada &cuenta, std::function<void()> alPulsar, std::function<void()> alMantener,
-                   QWidget *parent = nullptr);
+    TarjetaEmpresa(const CuentaGuardada &cuenta, std::function<void()> alPulsar,
+                   std::function<void()> alMantener, QWidget *parent = nullptr);
 
     const CuentaGuardada &cuenta() const { return cuenta_; }
     QSize sizeHint() const override { return {150, 170}; }

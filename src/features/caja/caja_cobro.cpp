@@ -20,7 +20,8 @@ QCoro::Task<CajaCobro> cajaParaCobro(ContextoApp &app) {
     if (empresa.empty()) co_return CajaCobro{};
     // The stream follows the row on every device while someone watches it.
     const EstadoFlujo<CajaState> estado = app.flujos.caja.estado.value();
-    if (app.flujos.caja.abierto() && estado.valor && !estado.cargando) co_return desde(*estado.valor);
+    if (app.flujos.caja.abierto() && estado.valor && !estado.cargando)
+        co_return desde(*estado.valor);
     co_return desde(co_await app.caja.leer(empresa));
 }
 

@@ -1,7 +1,7 @@
 #include "features/caja/dialogo_caja_interno.h"
 
-#include "core/util/categorias_log.h"
 #include "core/platform/clock.h"
+#include "core/util/categorias_log.h"
 #include "core/util/importe_tecleado.h"
 #include "features/caja/piezas_caja.h"
 #include "shared/models/cierre_caja.h"
@@ -26,7 +26,8 @@ namespace caja {
 namespace {
 
 bool puedeActuar(const QXUser &u) {
-    return (u.rol == UserRole::admin || u.rol == UserRole::encargado) && u.activo && u.pin && !u.pin->empty();
+    return (u.rol == UserRole::admin || u.rol == UserRole::encargado) && u.activo && u.pin &&
+           !u.pin->empty();
 }
 
 }  // namespace
@@ -73,11 +74,21 @@ void DialogoCaja::mostrarPaso(PasoCaja paso) {
     errorEfectivo_ = nullptr;
     botonAccion_ = nullptr;
     switch (paso) {
-    case PasoCaja::Cargando: vista_ = construirCargando(); break;
-    case PasoCaja::Empleados: vista_ = construirSeleccion(); break;
-    case PasoCaja::Pin: vista_ = construirPin(); break;
-    case PasoCaja::Formulario: vista_ = apertura_ ? construirAbrir() : construirCerrar(); break;
-    case PasoCaja::SinUsuarios: vista_ = construirSinUsuarios(); break;
+    case PasoCaja::Cargando:
+        vista_ = construirCargando();
+        break;
+    case PasoCaja::Empleados:
+        vista_ = construirSeleccion();
+        break;
+    case PasoCaja::Pin:
+        vista_ = construirPin();
+        break;
+    case PasoCaja::Formulario:
+        vista_ = apertura_ ? construirAbrir() : construirCerrar();
+        break;
+    case PasoCaja::SinUsuarios:
+        vista_ = construirSinUsuarios();
+        break;
     }
     contenido()->addWidget(vista_);
     if (efectivo_) efectivo_->setFocus();
@@ -120,7 +131,6 @@ QWidget *DialogoCaja::construirPin() {
     return pad;
 }
 
-
 std::optional<double> DialogoCaja::efectivoLeido() const {
     if (!efectivo_) return 0.0;
     const LecturaImporte l = leerImporte(efectivo_->text());
@@ -145,12 +155,14 @@ void DialogoCaja::setGuardando(bool guardando) {
     if (!guardando) revisarEfectivo();
 }
 
-void DialogoCaja::avisarFallo(QPointer<DialogoCaja> yo, const QString &prefijo, const std::exception_ptr &error) {
+void DialogoCaja::avisarFallo(QPointer<DialogoCaja> yo, const QString &prefijo,
+                              const std::exception_ptr &error) {
     if (!yo) return;
     yo->setGuardando(false);
-    if (yo->isVisible()) mostrarAviso(yo->parentWidget() ? yo->parentWidget() : yo.data(), prefijo + q(textoDeError(error)));
+    if (yo->isVisible())
+        mostrarAviso(yo->parentWidget() ? yo->parentWidget() : yo.data(),
+                     prefijo + q(textoDeError(error)));
 }
-
 
 QCoro::Task<void> DialogoCaja::confirmarAbrir(QPointer<DialogoCaja> yo) {
     if (!yo || yo->guardando_ || !yo->verificado_) co_return;
@@ -179,23 +191,27 @@ QCoro::Task<void> DialogoCaja::confirmarAbrir(QPointer<DialogoCaja> yo) {
     if (yo && yo->isVisible()) yo->accept();
 }
 
-
 QCoro::Task<void> DialogoCaja::preguntarCierre(QPointer<DialogoCaja> yo) {
     if (!yo || yo->guardando_) co_return;
     auto *d = new DialogoRedondeado(yo, 20, true);
     d->setObjectName(QStringLiteral("confirmarCierre"));
     auto *col = d->contenido();
     col->setSpacing(12);
-    auto *t = etiqueta(QStringLiteral("¿Confirmar cierre?"), QXTheme::de(yo).fuente(EstiloTexto::TitleLarge));
+    auto *t = etiqueta(QStringLiteral("¿Confirmar cierre?"),
+                       QXTheme::de(yo).fuente(EstiloTexto::TitleLarge));
     col->addWidget(t);
-    auto *texto = etiqueta(QStringLiteral("Se cerrará la caja y se guardará el registro Z.\nEsta acción no se puede deshacer."),
-                           fuenteTexto(14));
+    auto *texto = etiqueta(
+        QStringLiteral(
+            "Se cerrará la caja y se guardará el registro Z.\nEsta acción no se puede deshacer."),
+        fuenteTexto(14));
     texto->setObjectName(QStringLiteral("textoConfirmacion"));
     col->addWidget(texto);
     auto *acciones = new QHBoxLayout;
     acciones->addStretch(1);
-    auto *no = boton(QStringLiteral("Cancelar"), QStringLiteral("botonNo"), QStringLiteral("tenue"));
-    auto *si = boton(QStringLiteral("Cerrar caja"), QStringLiteral("botonSi"), QStringLiteral("peligro"));
+    auto *no =
+        boton(QStringLiteral("Cancelar"), QStringLiteral("botonNo"), QStringLiteral("tenue"));
+    auto *si =
+        boton(QStringLiteral("Cerrar caja"), QStringLiteral("botonSi"), QStringLiteral("peligro"));
     QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
     acciones->addWidget(no);
@@ -207,7 +223,6 @@ QCoro::Task<void> DialogoCaja::preguntarCierre(QPointer<DialogoCaja> yo) {
     if (guarda) guarda->deleteLater();
     if (r == QDialog::Accepted && yo) co_await confirmarCerrar(yo);
 }
-
 
 QCoro::Task<void> DialogoCaja::confirmarCerrar(QPointer<DialogoCaja> yo) {
     if (!yo || yo->guardando_) co_return;
@@ -243,7 +258,6 @@ QCoro::Task<void> DialogoCaja::confirmarCerrar(QPointer<DialogoCaja> yo) {
     }
     if (yo && yo->isVisible()) yo->accept();
 }
-
 
 namespace {
 

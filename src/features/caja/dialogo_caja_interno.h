@@ -47,7 +47,8 @@ private:
     void revisarEfectivo();
 
     void setGuardando(bool guardando);
-    static void avisarFallo(QPointer<DialogoCaja> yo, const QString &prefijo, const std::exception_ptr &error);
+    static void avisarFallo(QPointer<DialogoCaja> yo, const QString &prefijo,
+                            const std::exception_ptr &error);
     static QCoro::Task<void> confirmarAbrir(QPointer<DialogoCaja> yo);
     static QCoro::Task<void> preguntarCierre(QPointer<DialogoCaja> yo);
     static QCoro::Task<void> confirmarCerrar(QPointer<DialogoCaja> yo);

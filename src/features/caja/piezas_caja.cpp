@@ -60,7 +60,8 @@ void pintarSimbolo(QPainter &p, Simbolo simbolo, const QRectF &rect, const QColo
 }
 
 VistaIcono *iconoCaja(Simbolo simbolo, const QColor &color, int px) {
-    return new VistaIcono([simbolo](QPainter &p, const QRectF &r, const QColor &c) { pintarSimbolo(p, simbolo, r, c); },
+    return new VistaIcono([simbolo](QPainter &p, const QRectF &r,
+                                    const QColor &c) { pintarSimbolo(p, simbolo, r, c); },
                           color, px);
 }
 
@@ -85,11 +86,13 @@ EtiquetaTema *tenue(const QString &texto, qreal px) {
 QFrame *recuadro(const QColor &tinte) {
     auto *f = new QFrame;
     f->setObjectName(QStringLiteral("recuadro"));
-    f->setStyleSheet(QStringLiteral("QFrame#recuadro { background-color: rgba(%1, %2, %3, %4); border-radius: 12px; }")
-                         .arg(tinte.red())
-                         .arg(tinte.green())
-                         .arg(tinte.blue())
-                         .arg(tinte.alpha() / 255.0 * 0.10));
+    f->setStyleSheet(
+        QStringLiteral(
+            "QFrame#recuadro { background-color: rgba(%1, %2, %3, %4); border-radius: 12px; }")
+            .arg(tinte.red())
+            .arg(tinte.green())
+            .arg(tinte.blue())
+            .arg(tinte.alpha() / 255.0 * 0.10));
     return f;
 }
 
@@ -150,11 +153,13 @@ QString formatDuration(qint64 ms) {
 void mostrarAviso(QWidget *contexto, const QString &mensaje) {
     QWidget *ventana = contexto ? contexto->window() : nullptr;
     if (!ventana) return;
-    for (QFrame *vieja : ventana->findChildren<QFrame *>(QStringLiteral("avisoCaja"), Qt::FindDirectChildrenOnly))
+    for (QFrame *vieja :
+         ventana->findChildren<QFrame *>(QStringLiteral("avisoCaja"), Qt::FindDirectChildrenOnly))
         vieja->deleteLater();
     auto *barra = new QFrame(ventana);
     barra->setObjectName(QStringLiteral("avisoCaja"));
-    barra->setStyleSheet(QStringLiteral("QFrame#avisoCaja { background-color: #323232; border-radius: 4px; }"));
+    barra->setStyleSheet(
+        QStringLiteral("QFrame#avisoCaja { background-color: #323232; border-radius: 4px; }"));
     auto *fila = new QHBoxLayout(barra);
     fila->setContentsMargins(16, 12, 16, 12);
     auto *texto = new QLabel(mensaje, barra);

@@ -77,11 +77,13 @@ QPushButton *boton(const QString &texto, const QString &nombre, const QString &v
 // while busy.
 class BotonOcupable : public QPushButton {
 public:
-    BotonOcupable(const QString &texto, const QString &nombre, const QColor &relleno) : QPushButton(texto), texto_(texto) {
+    BotonOcupable(const QString &texto, const QString &nombre, const QColor &relleno)
+        : QPushButton(texto), texto_(texto) {
         setObjectName(nombre);
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(40);
-        setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none; border-radius: 10px;"
+        setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: "
+                                     "none; border-radius: 10px;"
                                      " padding: 0 16px; font-weight: 600; }"
                                      "QPushButton:disabled { background-color: %2; color: white; }")
                           .arg(relleno.name(), conOpacidad(relleno, 0.6).name(QColor::HexArgb)));
@@ -103,7 +105,10 @@ protected:
     }
 
 private:
-    void colocar() { indicador_->move((width() - indicador_->width()) / 2, (height() - indicador_->height()) / 2); }
+    void colocar() {
+        indicador_->move((width() - indicador_->width()) / 2,
+                         (height() - indicador_->height()) / 2);
+    }
     QString texto_;
     IndicadorCircular *indicador_;
 };

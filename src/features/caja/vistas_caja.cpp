@@ -32,7 +32,8 @@ QWidget *DialogoCaja::construirSeleccion() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
     col->addLayout(titulo(apertura_ ? Simbolo::CandadoAbierto : Simbolo::CandadoCerrado, acento(),
-                          apertura_ ? QStringLiteral("Abrir caja") : QStringLiteral("Cerrar caja"), this));
+                          apertura_ ? QStringLiteral("Abrir caja") : QStringLiteral("Cerrar caja"),
+                          this));
     col->addSpacing(8);
     col->addWidget(tenue(QStringLiteral("Selecciona tu usuario:"), 13));
     for (const QXUser &u : elegibles_) {
@@ -41,7 +42,8 @@ QWidget *DialogoCaja::construirSeleccion() {
         tile->setProperty("qxVariante", QStringLiteral("texto"));
         tile->setCursor(Qt::PointingHandCursor);
         tile->setMinimumHeight(56);
-        tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border-radius: 10px; padding: 0; }"));
+        tile->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; border-radius: 10px; padding: 0; }"));
         auto *fila = new QHBoxLayout(tile);
         fila->setContentsMargins(8, 6, 8, 6);
         fila->setSpacing(12);
@@ -51,12 +53,15 @@ QWidget *DialogoCaja::construirSeleccion() {
         auto *nombre = etiqueta(q(u.nombre), fuenteTexto(14, 600));
         nombre->setAttribute(Qt::WA_TransparentForMouseEvents);
         textos->addWidget(nombre);
-        auto *rol = tenue(u.rol == UserRole::admin ? QStringLiteral("Admin") : QStringLiteral("Encargado"), 12);
+        auto *rol = tenue(
+            u.rol == UserRole::admin ? QStringLiteral("Admin") : QStringLiteral("Encargado"), 12);
         rol->setAttribute(Qt::WA_TransparentForMouseEvents);
         textos->addWidget(rol);
         fila->addLayout(textos, 1);
         auto *chevron = new QLabel;
-        chevron->setPixmap(icono(Icono::Chevron, conOpacidad(QXTheme::de(this).colores().onSurface, 0.4), 18).pixmap(18, 18));
+        chevron->setPixmap(
+            icono(Icono::Chevron, conOpacidad(QXTheme::de(this).colores().onSurface, 0.4), 18)
+                .pixmap(18, 18));
         chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         fila->addWidget(chevron);
         const QXUser elegido = u;
@@ -69,7 +74,8 @@ QWidget *DialogoCaja::construirSeleccion() {
     col->addSpacing(8);
     auto *acciones = new QHBoxLayout;
     acciones->addStretch(1);
-    auto *cancelar = boton(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"), QStringLiteral("tenue"));
+    auto *cancelar =
+        boton(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"), QStringLiteral("tenue"));
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     acciones->addWidget(cancelar);
     col->addLayout(acciones);
@@ -82,16 +88,20 @@ QWidget *DialogoCaja::construirSinUsuarios() {
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
-    col->addLayout(titulo(Simbolo::Aviso, ambar, QStringLiteral("Sin usuarios configurados"), this));
-    auto *texto = etiqueta(QStringLiteral("No hay ningún Encargado o Administrador con PIN configurado.\n\n"
-                                          "Ve a Opciones → Usuarios, asigna el rol de Encargado o Admin y establece un PIN."),
-                           fuenteTexto(14));
+    col->addLayout(
+        titulo(Simbolo::Aviso, ambar, QStringLiteral("Sin usuarios configurados"), this));
+    auto *texto = etiqueta(
+        QStringLiteral(
+            "No hay ningún Encargado o Administrador con PIN configurado.\n\n"
+            "Ve a Opciones → Usuarios, asigna el rol de Encargado o Admin y establece un PIN."),
+        fuenteTexto(14));
     texto->setObjectName(QStringLiteral("textoSinUsuarios"));
     texto->setWordWrap(true);
     col->addWidget(texto);
     auto *acciones = new QHBoxLayout;
     acciones->addStretch(1);
-    auto *cerrar = boton(QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"), QStringLiteral("texto"));
+    auto *cerrar =
+        boton(QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"), QStringLiteral("texto"));
     connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
     acciones->addWidget(cerrar);
     col->addLayout(acciones);
@@ -109,7 +119,8 @@ QWidget *DialogoCaja::construirAbrir() {
     auto *filaQuien = new QHBoxLayout(quien);
     filaQuien->setContentsMargins(12, 10, 12, 10);
     filaQuien->addWidget(iconoCaja(Simbolo::Persona, verde, 18));
-    auto *nombre = etiqueta(q(verificado_ ? verificado_->nombre : std::string()), fuenteTexto(14, 600));
+    auto *nombre =
+        etiqueta(q(verificado_ ? verificado_->nombre : std::string()), fuenteTexto(14, 600));
     nombre->setObjectName(QStringLiteral("operador"));
     filaQuien->addWidget(nombre, 1);
     col->addWidget(quien);
@@ -131,18 +142,22 @@ QWidget *DialogoCaja::construirAbrir() {
     errorEfectivo_ = etiqueta(QString(), fuenteTexto(12, 500));
     errorEfectivo_->setObjectName(QStringLiteral("errorEfectivo"));
     errorEfectivo_->setWordWrap(true);
-    errorEfectivo_->setStyleSheet(QStringLiteral("color: %1;").arg(QXTheme::de(this).colores().error.name()));
+    errorEfectivo_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QXTheme::de(this).colores().error.name()));
     errorEfectivo_->hide();
     col->addWidget(errorEfectivo_);
     connect(efectivo_, &QLineEdit::textChanged, this, [this] { revisarEfectivo(); });
-    col->addWidget(tenue(QStringLiteral("Introduce el dinero que hay en la caja al iniciar el turno."), 11));
+    col->addWidget(
+        tenue(QStringLiteral("Introduce el dinero que hay en la caja al iniciar el turno."), 11));
     col->addSpacing(6);
     auto *acciones = new QHBoxLayout;
     acciones->addStretch(1);
-    auto *cancelar = boton(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"), QStringLiteral("tenue"));
+    auto *cancelar =
+        boton(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"), QStringLiteral("tenue"));
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     acciones->addWidget(cancelar);
-    auto *abrir = new BotonOcupable(QStringLiteral("Abrir caja"), QStringLiteral("botonAbrir"), verde);
+    auto *abrir =
+        new BotonOcupable(QStringLiteral("Abrir caja"), QStringLiteral("botonAbrir"), verde);
     botonAccion_ = abrir;
     connect(abrir, &QPushButton::clicked, this, [this] { sinEsperar(confirmarAbrir(this)); });
     connect(efectivo_, &QLineEdit::returnPressed, this, [this] {
@@ -168,7 +183,8 @@ QWidget *DialogoCaja::construirCerrar() {
         filaChip->setContentsMargins(8, 3, 8, 3);
         filaChip->setSpacing(4);
         filaChip->addWidget(iconoCaja(Simbolo::Persona, tema.colores().onSurface, 14));
-        const QString nombre = q(verificado_->nombre).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        const QString nombre =
+            q(verificado_->nombre).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
         auto *l = etiqueta(nombre, fuenteTexto(12, 600));
         l->setObjectName(QStringLiteral("cerradoPor"));
         filaChip->addWidget(l);
@@ -193,7 +209,8 @@ QWidget *DialogoCaja::construirCerrar() {
         colVentas->addWidget(sin);
     } else {
         for (const auto &[metodo, importe] : caja_.totalesPorMetodo)
-            colVentas->addWidget(filaResumen(labelMetodo(metodo), formatearEuros(importe), QStringLiteral("metodo_") + q(metodo)));
+            colVentas->addWidget(filaResumen(labelMetodo(metodo), formatearEuros(importe),
+                                             QStringLiteral("metodo_") + q(metodo)));
     }
     auto *divisor = new QFrame;
     divisor->setProperty("qxDivisor", true);
@@ -209,36 +226,43 @@ QWidget *DialogoCaja::construirCerrar() {
     valorTotal->setStyleSheet(QStringLiteral("color: %1;").arg(verde.name()));
     filaTotal->addWidget(valorTotal);
     colVentas->addWidget(total);
-    colVentas->addWidget(filaResumen(QStringLiteral("Nº tickets"), QString::number(caja_.numTickets), QStringLiteral("numTickets")));
+    colVentas->addWidget(filaResumen(QStringLiteral("Nº tickets"),
+                                     QString::number(caja_.numTickets),
+                                     QStringLiteral("numTickets")));
     col->addWidget(ventas);
 
     auto *datos = recuadro(tema.colores().onSurface);
     auto *colDatos = new QVBoxLayout(datos);
     colDatos->setContentsMargins(14, 8, 14, 8);
     colDatos->setSpacing(0);
-    colDatos->addWidget(filaResumen(QStringLiteral("Efectivo inicial"), formatearEuros(caja_.efectivoInicial),
+    colDatos->addWidget(filaResumen(QStringLiteral("Efectivo inicial"),
+                                    formatearEuros(caja_.efectivoInicial),
                                     QStringLiteral("efectivoInicial")));
     if (caja_.operadorNombre)
-        colDatos->addWidget(filaResumen(QStringLiteral("Abrió"), q(*caja_.operadorNombre), QStringLiteral("abrio")));
+        colDatos->addWidget(filaResumen(QStringLiteral("Abrió"), q(*caja_.operadorNombre),
+                                        QStringLiteral("abrio")));
     if (caja_.abiertaEn)
-        colDatos->addWidget(filaResumen(QStringLiteral("Duración"),
-                                        formatDuration(caja_.abiertaEn->msecsTo(Clock::actual().now())),
-                                        QStringLiteral("duracion")));
+        colDatos->addWidget(
+            filaResumen(QStringLiteral("Duración"),
+                        formatDuration(caja_.abiertaEn->msecsTo(Clock::actual().now())),
+                        QStringLiteral("duracion")));
     col->addWidget(datos);
-    col->addWidget(tenue(QStringLiteral("Al cerrar caja se registrará el cierre Z y se imprimirá el resumen."), 11));
+    col->addWidget(tenue(
+        QStringLiteral("Al cerrar caja se registrará el cierre Z y se imprimirá el resumen."), 11));
     col->addSpacing(4);
     auto *acciones = new QHBoxLayout;
     acciones->addStretch(1);
-    auto *salir = boton(QStringLiteral("Salir sin cerrar"), QStringLiteral("botonSalir"), QStringLiteral("tenue"));
+    auto *salir = boton(QStringLiteral("Salir sin cerrar"), QStringLiteral("botonSalir"),
+                        QStringLiteral("tenue"));
     connect(salir, &QPushButton::clicked, this, &QDialog::reject);
     acciones->addWidget(salir);
-    auto *cerrar = new BotonOcupable(QStringLiteral("Cerrar caja"), QStringLiteral("botonCerrarCaja"), tema.colores().error);
+    auto *cerrar = new BotonOcupable(QStringLiteral("Cerrar caja"),
+                                     QStringLiteral("botonCerrarCaja"), tema.colores().error);
     botonAccion_ = cerrar;
     connect(cerrar, &QPushButton::clicked, this, [this] { sinEsperar(preguntarCierre(this)); });
     acciones->addWidget(cerrar);
     col->addLayout(acciones);
     return w;
 }
-
 
 }  // namespace qx::caja

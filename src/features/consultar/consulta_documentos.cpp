@@ -11,8 +11,8 @@ struct TipoConocido {
 };
 
 constexpr TipoConocido kTipos[] = {
-    {"factura", "Factura", 0xFF7864C8},     {"albaran", "Albarán", 0xFFD97706},
-    {"presupuesto", "Presupuesto", 0xFF10B981}, {"proforma", "Proforma", 0xFF0D9488},
+    {"factura", "Factura", 0xFF7864C8},          {"albaran", "Albarán", 0xFFD97706},
+    {"presupuesto", "Presupuesto", 0xFF10B981},  {"proforma", "Proforma", 0xFF0D9488},
     {"capitulado", "P. capitulado", 0xFF5C6BC0},
 };
 constexpr QRgb kGris = 0xFF6B7280;

@@ -2,7 +2,6 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "shared/models/estados.h"
@@ -10,6 +9,7 @@
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
@@ -77,10 +77,16 @@ QPixmap pixmap(Dibujo d, const QColor &color, int px) {
     return pm;
 }
 
-QIcon iconoDibujo(Dibujo d, const QColor &color, int px = 20) { return QIcon(pixmap(d, color, px)); }
+QIcon iconoDibujo(Dibujo d, const QColor &color, int px = 20) {
+    return QIcon(pixmap(d, color, px));
+}
 
 QString rgba(const QColor &c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
 }
 
 QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color, QWidget *parent) {
@@ -97,8 +103,9 @@ QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color,
 QLabel *insignia(const QString &texto, const QColor &color, QWidget *parent) {
     auto *l = new QLabel(texto, parent);
     l->setFont(fuenteTexto(10, 600));
-    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 5px; padding: 1px 6px;")
-                         .arg(rgba(color), rgba(conOpacidad(color, 0.13))));
+    l->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 5px; padding: 1px 6px;")
+            .arg(rgba(color), rgba(conOpacidad(color, 0.13))));
     return l;
 }
 
@@ -117,7 +124,8 @@ public:
         fila->setContentsMargins(12, 10, 12, 10);
         fila->setSpacing(12);
 
-        auto *cuadro = etiqueta(consulta::etiquetaTipo(item).left(1), fuenteTitulo(18, 700), color, this);
+        auto *cuadro =
+            etiqueta(consulta::etiquetaTipo(item).left(1), fuenteTitulo(18, 700), color, this);
         cuadro->setObjectName(QStringLiteral("inicial"));
         cuadro->setAlignment(Qt::AlignCenter);
         cuadro->setFixedSize(42, 42);
@@ -138,7 +146,8 @@ public:
         lineaNumero->addStretch();
         centro->addLayout(lineaNumero);
 
-        const QString textoCliente = item.cliente.isEmpty() ? QStringLiteral("Sin cliente") : item.cliente;
+        const QString textoCliente =
+            item.cliente.isEmpty() ? QStringLiteral("Sin cliente") : item.cliente;
         auto *cliente = etiqueta(textoCliente, fuenteTexto(13), tema.colores().onSurface, this);
         cliente->setObjectName(QStringLiteral("cliente"));
         cliente->setMinimumWidth(40);
@@ -170,13 +179,14 @@ public:
         fila->addLayout(centro, 1);
 
         if (item.total) {
-            auto *total = etiqueta(formatearNumero(*item.total) + QStringLiteral(" €"), fuenteTexto(15, 700),
-                                   tema.colores().onSurface, this);
+            auto *total = etiqueta(formatearNumero(*item.total) + QStringLiteral(" €"),
+                                   fuenteTexto(15, 700), tema.colores().onSurface, this);
             total->setObjectName(QStringLiteral("total"));
             fila->addWidget(total);
         }
         auto *chevron = new QLabel(this);
-        chevron->setPixmap(icono(Icono::Chevron, conOpacidad(tema.colores().onSurface, 0.4), 18).pixmap(18, 18));
+        chevron->setPixmap(
+            icono(Icono::Chevron, conOpacidad(tema.colores().onSurface, 0.4), 18).pixmap(18, 18));
         fila->addWidget(chevron);
     }
 
@@ -195,16 +205,19 @@ private:
 };
 
 // A date bound: its icon, "Desde"/"Hasta" or the date, in orange once set.
-void pintarBotonFecha(QPushButton *b, Dibujo dibujo, const QString &nombre, const std::optional<QDate> &fecha) {
+void pintarBotonFecha(QPushButton *b, Dibujo dibujo, const QString &nombre,
+                      const std::optional<QDate> &fecha) {
     const QXTheme &tema = QXTheme::de(b);
     const QColor color = fecha ? QColor::fromRgba(kNaranja) : tema.colores().onSurface;
     b->setText(fecha ? fecha->toString(QStringLiteral("dd/MM/yyyy")) : nombre);
     b->setIcon(iconoDibujo(dibujo, color, 18));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                    "border-radius: 10px; padding: 8px 12px; text-align: left; font-weight: %4; }")
-                         .arg(rgba(tema.rellenoCampo()), rgba(color),
-                              rgba(fecha ? conOpacidad(color, 0.6) : tema.colores().outline),
-                              fecha ? QStringLiteral("600") : QStringLiteral("400")));
+    b->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: %2; border: 1px solid %3; "
+            "border-radius: 10px; padding: 8px 12px; text-align: left; font-weight: %4; }")
+            .arg(rgba(tema.rellenoCampo()), rgba(color),
+                 rgba(fecha ? conOpacidad(color, 0.6) : tema.colores().outline),
+                 fecha ? QStringLiteral("600") : QStringLiteral("400")));
 }
 
 // The calendar of the date picker. Days after today cannot be picked, so they are drawn
@@ -235,7 +248,8 @@ private:
         // The page shows at most six weeks, so no later day can be on it.
         QTextCharFormat futuro;
         futuro.setForeground(conOpacidad(c.onSurface, 0.3));
-        for (QDate d = hoy_.addDays(1); d <= hoy_.addDays(42); d = d.addDays(1)) setDateTextFormat(d, futuro);
+        for (QDate d = hoy_.addDays(1); d <= hoy_.addDays(42); d = d.addDays(1))
+            setDateTextFormat(d, futuro);
         // The arrows sit on the month bar, drawn in the highlight colour: its text colour.
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const QColor tinta = palette().color(QPalette::HighlightedText);
@@ -267,7 +281,8 @@ private:
 // The date picker: a calendar between 1 January 2020 and today.
 class SelectorFecha : public DialogoRedondeado {
 public:
-    SelectorFecha(QWidget *parent, const QDate &inicial, const QDate &hoy) : DialogoRedondeado(parent, 16) {
+    SelectorFecha(QWidget *parent, const QDate &inicial, const QDate &hoy)
+        : DialogoRedondeado(parent, 16) {
         setObjectName(QStringLiteral("selectorFecha"));
         calendario = new CalendarioTema(hoy, this);
         calendario->setObjectName(QStringLiteral("calendario"));
@@ -295,8 +310,9 @@ public:
 
 const std::vector<ConsultarScreen::Chip> &ConsultarScreen::chips() {
     static const std::vector<Chip> lista{
-        {"Todos", std::nullopt},          {"Facturas", "factura"},   {"Albaranes", "albaran"},
-        {"Presupuestos", "presupuesto"}, {"Proformas", "proforma"}, {"P. capitulados", "capitulado"},
+        {"Todos", std::nullopt},   {"Facturas", "factura"},
+        {"Albaranes", "albaran"},  {"Presupuestos", "presupuesto"},
+        {"Proformas", "proforma"}, {"P. capitulados", "capitulado"},
     };
     return lista;
 }
@@ -358,7 +374,8 @@ void ConsultarScreen::construir() {
     chipsLayout->setSpacing(8);
     for (const Chip &c : chips()) {
         auto *b = new QPushButton(QString::fromUtf8(c.label), filaChips);
-        b->setObjectName(QStringLiteral("chip_") + QString::fromStdString(c.tipo.value_or("todos")));
+        b->setObjectName(QStringLiteral("chip_") +
+                         QString::fromStdString(c.tipo.value_or("todos")));
         b->setCursor(Qt::PointingHandCursor);
         const auto tipo = c.tipo;
         connect(b, &QPushButton::clicked, this, [this, tipo] { elegirTipo(tipo); });
@@ -384,12 +401,14 @@ void ConsultarScreen::construir() {
     campo_->addAction(iconoDibujo(Dibujo::Lupa, conOpacidad(tema.colores().onSurface, 0.6)),
                       QLineEdit::LeadingPosition);
     campo_->setMinimumHeight(44);
-    campo_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; "
-                                         "padding: 0 8px; font-size: 14px; }")
-                              .arg(rgba(tema.rellenoCampo()), rgba(tema.colores().outline)));
+    campo_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; "
+                       "padding: 0 8px; font-size: 14px; }")
+            .arg(rgba(tema.rellenoCampo()), rgba(tema.colores().outline)));
     limpiarTexto_ = new QToolButton(campo_);
     limpiarTexto_->setObjectName(QStringLiteral("limpiarTexto"));
-    limpiarTexto_->setIcon(iconoDibujo(Dibujo::Cruz, conOpacidad(tema.colores().onSurface, 0.6), 16));
+    limpiarTexto_->setIcon(
+        iconoDibujo(Dibujo::Cruz, conOpacidad(tema.colores().onSurface, 0.6), 16));
     limpiarTexto_->setAutoRaise(true);
     limpiarTexto_->setCursor(Qt::PointingHandCursor);
     limpiarTexto_->setToolTip(QStringLiteral("Borrar"));
@@ -435,7 +454,8 @@ void ConsultarScreen::construir() {
     recuento_ = new QLabel(cuerpo);
     recuento_->setObjectName(QStringLiteral("recuento"));
     recuento_->setFont(fuenteTexto(12));
-    recuento_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(conOpacidad(tema.colores().onSurface, 0.6))));
+    recuento_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(rgba(conOpacidad(tema.colores().onSurface, 0.6))));
     col->addWidget(recuento_);
 
     // Results or the empty state.
@@ -465,7 +485,8 @@ void ConsultarScreen::construir() {
     vacioTitulo_->setObjectName(QStringLiteral("vacioTitulo"));
     vacioTitulo_->setAlignment(Qt::AlignCenter);
     v->addWidget(vacioTitulo_);
-    vacioSubtitulo_ = etiqueta(QString(), fuenteTexto(13), conOpacidad(tema.colores().onSurface, 0.6), vacio_);
+    vacioSubtitulo_ =
+        etiqueta(QString(), fuenteTexto(13), conOpacidad(tema.colores().onSurface, 0.6), vacio_);
     vacioSubtitulo_->setObjectName(QStringLiteral("vacioSubtitulo"));
     vacioSubtitulo_->setAlignment(Qt::AlignCenter);
     v->addWidget(vacioSubtitulo_);
@@ -482,13 +503,15 @@ void ConsultarScreen::pintarFiltros() {
         QPushButton *b = botonesChip_[i];
         b->setProperty("elegido", elegido);
         b->setStyleSheet(
-            elegido ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; "
-                                     "padding: 6px 14px; font-weight: 600; }")
-                          .arg(rgba(QColor::fromRgba(kNaranja)))
-                    : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                     "border-radius: 14px; padding: 6px 14px; font-weight: 400; }")
-                          .arg(rgba(tema.colores().surfaceContainerHighest), rgba(tema.colores().onSurface),
-                               rgba(tema.colores().outline)));
+            elegido
+                ? QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                 "border-radius: 14px; "
+                                 "padding: 6px 14px; font-weight: 600; }")
+                      .arg(rgba(QColor::fromRgba(kNaranja)))
+                : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                                 "border-radius: 14px; padding: 6px 14px; font-weight: 400; }")
+                      .arg(rgba(tema.colores().surfaceContainerHighest),
+                           rgba(tema.colores().onSurface), rgba(tema.colores().outline)));
     }
     limpiarTexto_->setVisible(!campo_->text().isEmpty());
     pintarBotonFecha(desde_, Dibujo::Calendario, QStringLiteral("Desde"), filtros_.desde);
@@ -508,7 +531,8 @@ void ConsultarScreen::pintarResultados() {
     }
     for (int i = 0; i < n; ++i) {
         const QString ruta = consulta::rutaDestino(resultados_[size_t(i)]);
-        auto *card = new DocCard(resultados_[size_t(i)], [this, ruta] { app_.router.push(ruta); }, lista_);
+        auto *card = new DocCard(
+            resultados_[size_t(i)], [this, ruta] { app_.router.push(ruta); }, lista_);
         listaLayout_->insertWidget(i, card);
     }
 
@@ -518,7 +542,8 @@ void ConsultarScreen::pintarResultados() {
     }
     cuerpo_->setCurrentWidget(vacio_);
     const QColor tenue = conOpacidad(QXTheme::de(this).colores().onSurface, 0.35);
-    const bool conFiltros = !campo_->text().isEmpty() || filtros_.tipo || filtros_.desde || filtros_.hasta;
+    const bool conFiltros =
+        !campo_->text().isEmpty() || filtros_.tipo || filtros_.desde || filtros_.hasta;
     if (conFiltros) {
         vacioIcono_->setPixmap(pixmap(Dibujo::LupaTachada, tenue, 56));
         vacioTitulo_->setText(QStringLiteral("Sin resultados con esos filtros"));
@@ -577,7 +602,8 @@ QCoro::Task<void> ConsultarScreen::elegirFecha(bool desde) {
     const int resultado = co_await esperarCierre(dialogo);
     std::optional<QDate> elegida;
     if (dialogo) {
-        if (resultado == QDialog::Accepted) elegida = static_cast<SelectorFecha *>(dialogo.data())->calendario->selectedDate();
+        if (resultado == QDialog::Accepted)
+            elegida = static_cast<SelectorFecha *>(dialogo.data())->calendario->selectedDate();
         dialogo->deleteLater();
     }
     if (!yo || !elegida) co_return;

@@ -39,7 +39,8 @@ void pintar(QPainter &p, Dibujo d, const QRectF &r, const QColor &color) {
         p.drawLine(QPointF(6, 8), QPointF(13, 8));
         p.drawLine(QPointF(6, 12), QPointF(11, 12));
         QPolygonF lapiz;
-        lapiz << QPointF(20.5, 9.5) << QPointF(22, 11) << QPointF(14, 19) << QPointF(12, 19.5) << QPointF(12.5, 17.5);
+        lapiz << QPointF(20.5, 9.5) << QPointF(22, 11) << QPointF(14, 19) << QPointF(12, 19.5)
+              << QPointF(12.5, 17.5);
         p.setBrush(color);
         p.drawPolygon(lapiz);
         break;
@@ -49,16 +50,22 @@ void pintar(QPainter &p, Dibujo d, const QRectF &r, const QColor &color) {
 }
 
 QIcon dibujado(Dibujo d, const QColor &color) {
-    return iconoDibujado([d](QPainter &p, const QRectF &r, const QColor &c) { pintar(p, d, r, c); }, color);
+    return iconoDibujado([d](QPainter &p, const QRectF &r, const QColor &c) { pintar(p, d, r, c); },
+                         color);
 }
 
 QIcon iconoDestino(int i, const QColor &color) {
     switch (i) {
-    case 0: return icono(Icono::Personas, color);
-    case 1: return icono(Icono::Caja, color);
-    case 2: return dibujado(Dibujo::Categorias, color);
-    case 3: return dibujado(Dibujo::Inventario, color);
-    default: return dibujado(Dibujo::NotaLapiz, color);
+    case 0:
+        return icono(Icono::Personas, color);
+    case 1:
+        return icono(Icono::Caja, color);
+    case 2:
+        return dibujado(Dibujo::Categorias, color);
+    case 3:
+        return dibujado(Dibujo::Inventario, color);
+    default:
+        return dibujado(Dibujo::NotaLapiz, color);
     }
 }
 
@@ -69,8 +76,9 @@ QList<MenuCard> tarjetas(AppRouter &router) {
         const auto &d = destinos[i];
         const QColor color = QColor::fromRgba(d.color);
         const QString ruta = QString::fromLatin1(d.ruta);
-        lista << MenuCard{QString::fromUtf8(d.titulo), QString::fromUtf8(d.subtitulo), iconoDestino(int(i), color),
-                          color, [&router, ruta] { router.push(ruta); }};
+        lista << MenuCard{QString::fromUtf8(d.titulo), QString::fromUtf8(d.subtitulo),
+                          iconoDestino(int(i), color), color,
+                          [&router, ruta] { router.push(ruta); }};
     }
     return lista;
 }
@@ -83,18 +91,21 @@ const std::vector<GestionScreen::Destino> &GestionScreen::destinos() {
         {"Productos", "Catálogo completo · buscar", 0xFFB07D04, "/productos/catalogo"},
         {"Familias", "Categorías · grupos", 0xFF7864C8, "/productos/familias"},
         {"Stock", "Inventario · alertas · reposición", 0xFF059669, "/productos/stock"},
-        {"Editor de precios", "Actualización rápida · masiva", 0xFFD97706, "/productos/editor-rapido"},
+        {"Editor de precios", "Actualización rápida · masiva", 0xFFD97706,
+         "/productos/editor-rapido"},
     };
     return lista;
 }
 
 GestionScreen::GestionScreen(ContextoApp &app, QWidget *parent)
-    : MenuScreen(QStringLiteral("Productos/Clientes"), tarjetas(app.router), QStringLiteral("/"), parent) {
+    : MenuScreen(QStringLiteral("Productos/Clientes"), tarjetas(app.router), QStringLiteral("/"),
+                 parent) {
     setObjectName(QStringLiteral("GestionScreen"));
     AppRouter &router = app.router;
     setPuedeVolver([&router] { return router.canPop(); });
     connect(this, &MenuScreen::volverAtras, &router, [&router] { router.pop(); });
-    connect(this, &MenuScreen::navegar, &router, [&router](const QString &ruta) { router.go(ruta); });
+    connect(this, &MenuScreen::navegar, &router,
+            [&router](const QString &ruta) { router.go(ruta); });
 }
 
 }  // namespace qx

@@ -1,9 +1,9 @@
 #include "features/home/alertas_stock_banner.h"
 
-#include "core/util/categorias_log.h"
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
+#include "core/util/categorias_log.h"
 #include "features/home/iconos_home.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -30,14 +30,16 @@ TextosAlertaStock textosAlertaStock(const std::vector<Producto> &bajoMinimo) {
         for (const auto &p : bajoMinimo) nombres << QString::fromStdString(p.nombre);
         t.nombres = nombres.join(QStringLiteral(", "));
     } else {
-        nombres << QString::fromStdString(bajoMinimo[0].nombre) << QString::fromStdString(bajoMinimo[1].nombre);
-        t.nombres = nombres.join(QStringLiteral(", ")) + QStringLiteral(" y ") + QString::number(n - 2) +
-                    QStringLiteral(" más");
+        nombres << QString::fromStdString(bajoMinimo[0].nombre)
+                << QString::fromStdString(bajoMinimo[1].nombre);
+        t.nombres = nombres.join(QStringLiteral(", ")) + QStringLiteral(" y ") +
+                    QString::number(n - 2) + QStringLiteral(" más");
     }
     return t;
 }
 
-AlertasStockBanner::AlertasStockBanner(ContextoApp &app, QWidget *parent) : QAbstractButton(parent), app_(app) {
+AlertasStockBanner::AlertasStockBanner(ContextoApp &app, QWidget *parent)
+    : QAbstractButton(parent), app_(app) {
     setObjectName(QStringLiteral("alertasStock"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -59,8 +61,13 @@ void AlertasStockBanner::escucharEmpresa() {
     flujo_ = repo.streamProductos(todos);
     // A stream error keeps the last list shown.
     flujo_->escuchar(
-        this, [this](const std::vector<Producto> &lista) { mostrar(soloStockBajo(ordenarPorStock(lista))); },
-        [](const std::string &error) { qCWarning(lcStock).noquote() << "lista de productos:" << error.c_str(); });
+        this,
+        [this](const std::vector<Producto> &lista) {
+            mostrar(soloStockBajo(ordenarPorStock(lista)));
+        },
+        [](const std::string &error) {
+            qCWarning(lcStock).noquote() << "lista de productos:" << error.c_str();
+        });
 }
 
 void AlertasStockBanner::mostrar(std::vector<Producto> bajoMinimo) {
@@ -90,9 +97,11 @@ void AlertasStockBanner::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(franja.adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
 
     const qreal icono = 26;
-    pintarIconoHome(p, IconoHome::Aviso, QRectF(franja.left() + 16, franja.center().y() - icono / 2, icono, icono),
+    pintarIconoHome(p, IconoHome::Aviso,
+                    QRectF(franja.left() + 16, franja.center().y() - icono / 2, icono, icono),
                     kAmbar);
-    pintarIconoHome(p, IconoHome::Chevron, QRectF(franja.right() - 16 - 20, franja.center().y() - 10, 20, 20), kAmbar);
+    pintarIconoHome(p, IconoHome::Chevron,
+                    QRectF(franja.right() - 16 - 20, franja.center().y() - 10, 20, 20), kAmbar);
 
     const qreal x = franja.left() + 16 + icono + 14;
     const qreal ancho = franja.right() - 16 - 20 - 12 - x;

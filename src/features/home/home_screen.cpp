@@ -1,16 +1,16 @@
 #include "features/home/home_screen.h"
 
-#include "core/util/categorias_log.h"
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
+#include "core/util/categorias_log.h"
+#include "core/util/tareas.h"
 #include "features/caja/dialogo_caja.h"
 #include "features/home/alertas_stock_banner.h"
 #include "features/home/registro_dispositivo_dialog.h"
 #include "features/home/stats_strip.h"
 #include "features/update/update_service.h"
-#include "core/util/tareas.h"
 #include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDebug>
@@ -39,7 +39,8 @@ QCoro::Task<QImage> cargarImagenRed(QString direccion) {
     QNetworkAccessManager red;
     QNetworkRequest peticion(url);
     peticion.setTransferTimeout(15000);
-    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *respuesta = red.get(peticion);
     co_await respuesta;
     QImage img;
@@ -112,7 +113,8 @@ void TopChip::paintEvent(QPaintEvent *) {
     const EsquemaColores &c = tema.colores();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF caja = QRectF(rect()).adjusted(kBordeChip / 2, kBordeChip / 2, -kBordeChip / 2, -kBordeChip / 2);
+    const QRectF caja =
+        QRectF(rect()).adjusted(kBordeChip / 2, kBordeChip / 2, -kBordeChip / 2, -kBordeChip / 2);
     p.setPen(QPen(colorBorde_.value_or(conOpacidad(c.onSurface, 0.25)), kBordeChip));
     p.setBrush(isDown() ? c.surfaceContainerHighest : c.surface);
     p.drawRoundedRect(caja, 10, 10);
@@ -120,7 +122,8 @@ void TopChip::paintEvent(QPaintEvent *) {
     const QColor tinta = colorContenido_.value_or(c.onSurface);
     qreal x = 14;
     if (icono_) {
-        pintarIconoHome(p, *icono_, QRectF(x, (height() - kIconoChip) / 2.0, kIconoChip, kIconoChip), tinta);
+        pintarIconoHome(p, *icono_,
+                        QRectF(x, (height() - kIconoChip) / 2.0, kIconoChip, kIconoChip), tinta);
         x += kIconoChip + 7;
     }
     p.setFont(fuenteChip());
@@ -130,7 +133,8 @@ void TopChip::paintEvent(QPaintEvent *) {
 
 // ---------------------------------------------------------------- top bar
 
-TopBar::TopBar(ContextoApp &app, std::function<QCoro::Task<QImage>(QString)> cargarImagen, QWidget *parent)
+TopBar::TopBar(ContextoApp &app, std::function<QCoro::Task<QImage>(QString)> cargarImagen,
+               QWidget *parent)
     : QWidget(parent), app_(app), cargarImagen_(std::move(cargarImagen)) {
     setObjectName(QStringLiteral("topBar"));
     auto *fila = new QHBoxLayout(this);
@@ -139,7 +143,8 @@ TopBar::TopBar(ContextoApp &app, std::function<QCoro::Task<QImage>(QString)> car
 
     // The date as the bar is built: "lunes 14 de diciembre".
     const QDate hoy = Clock::actual().now().toLocalTime().date();
-    const QString fecha = QLocale(QLocale::Spanish, QLocale::Spain).toString(hoy, QStringLiteral("dddd d 'de' MMMM"));
+    const QString fecha =
+        QLocale(QLocale::Spanish, QLocale::Spain).toString(hoy, QStringLiteral("dddd d 'de' MMMM"));
     fecha_ = new TopChip(fecha, std::nullopt, this);
     fecha_->setObjectName(QStringLiteral("chipFecha"));
     fila->addWidget(fecha_);
@@ -177,7 +182,8 @@ TopBar::TopBar(ContextoApp &app, std::function<QCoro::Task<QImage>(QString)> car
     };
     colorSalir();
 
-    connect(tema_, &QAbstractButton::clicked, this, [this] { app_.sesion.themeMode = !app_.sesion.themeMode.value(); });
+    connect(tema_, &QAbstractButton::clicked, this,
+            [this] { app_.sesion.themeMode = !app_.sesion.themeMode.value(); });
     connect(salir_, &QAbstractButton::clicked, this, [this] { sinEsperar(salir()); });
 
     configSub_ = app_.sesion.tenantConfig.addNotifier([this] { refrescarEmpresa(); });
@@ -190,8 +196,10 @@ TopBar::TopBar(ContextoApp &app, std::function<QCoro::Task<QImage>(QString)> car
 }
 
 void TopBar::refrescarTema() {
-    if (app_.sesion.themeMode.value()) tema_->setContenido(QStringLiteral("Claro"), IconoHome::Sol);
-    else tema_->setContenido(QStringLiteral("Oscuro"), IconoHome::Luna);
+    if (app_.sesion.themeMode.value())
+        tema_->setContenido(QStringLiteral("Claro"), IconoHome::Sol);
+    else
+        tema_->setContenido(QStringLiteral("Oscuro"), IconoHome::Luna);
 }
 
 void TopBar::refrescarEmpresa() {
@@ -199,7 +207,8 @@ void TopBar::refrescarEmpresa() {
     const QString nombre = QString::fromStdString(cfg.nombreEmpresa);
     nombre_->setText(nombre);
     nombre_->setToolTip(nombre);
-    const QString direccion = cfg.logoUrl ? QString::fromStdString(*cfg.logoUrl).trimmed() : QString();
+    const QString direccion =
+        cfg.logoUrl ? QString::fromStdString(*cfg.logoUrl).trimmed() : QString();
     if (direccion == logoPedido_ && (!direccion.isEmpty() || !logo_->isVisibleTo(this))) return;
     logoPedido_ = direccion;
     const int gen = ++generacionLogo_;
@@ -252,7 +261,9 @@ HomeScreen::HomeScreen(ContextoApp &app, GanchosHome ganchos, QWidget *parent)
     : QWidget(parent), app_(app), ganchos_(std::move(ganchos)) {
     setObjectName(QStringLiteral("HomeScreen"));
     if (!ganchos_.comprobarActualizacion) {
-        ganchos_.comprobarActualizacion = [&app](QWidget *contexto) { return comprobarSinForzar(app, contexto); };
+        ganchos_.comprobarActualizacion = [&app](QWidget *contexto) {
+            return comprobarSinForzar(app, contexto);
+        };
     }
     if (!ganchos_.abrirCaja) {
         ganchos_.abrirCaja = [&app](QWidget *contexto) { mostrarDialogoAbrirCaja(contexto, app); };
@@ -329,8 +340,10 @@ void HomeScreen::construirPagina() {
 void HomeScreen::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (!app_.sesion.dispositivoCargado.value()) return;
-    if (!app_.sesion.dispositivoAtendido.value()) alTerminarBusqueda();
-    else pedirRegistroSiFalta();
+    if (!app_.sesion.dispositivoAtendido.value())
+        alTerminarBusqueda();
+    else
+        pedirRegistroSiFalta();
 }
 
 void HomeScreen::alTerminarBusqueda() {
@@ -349,7 +362,8 @@ void HomeScreen::alTerminarBusqueda() {
 void HomeScreen::pedirRegistroSiFalta() {
     // A device without a row is asked to register; a lookup that could not ask the
     // backend says nothing about the row, so it asks nothing.
-    if (app_.sesion.dispositivoActual.value() || app_.sesion.dispositivoBusquedaFallida.value()) return;
+    if (app_.sesion.dispositivoActual.value() || app_.sesion.dispositivoBusquedaFallida.value())
+        return;
     QPointer<HomeScreen> yo(this);
     QTimer::singleShot(0, this, [yo] {
         if (yo && yo->isVisible()) sinEsperar(yo->pedirRegistro());

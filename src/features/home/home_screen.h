@@ -72,7 +72,8 @@ private:
 class TopBar : public QWidget {
     Q_OBJECT
 public:
-    TopBar(ContextoApp &app, std::function<QCoro::Task<QImage>(QString)> cargarImagen, QWidget *parent = nullptr);
+    TopBar(ContextoApp &app, std::function<QCoro::Task<QImage>(QString)> cargarImagen,
+           QWidget *parent = nullptr);
 
     TopChip *chipFecha() const { return fecha_; }
     TopChip *chipTema() const { return tema_; }

@@ -21,7 +21,8 @@ void pintarIconoHome(QPainter &p, IconoHome icono, const QRectF &rect, const QCo
         p.drawEllipse(QPointF(12, 12), 4, 4);
         for (int i = 0; i < 8; ++i) {
             const qreal a = i * M_PI / 4;
-            p.drawLine(QPointF(12 + 7 * qCos(a), 12 + 7 * qSin(a)), QPointF(12 + 9.5 * qCos(a), 12 + 9.5 * qSin(a)));
+            p.drawLine(QPointF(12 + 7 * qCos(a), 12 + 7 * qSin(a)),
+                       QPointF(12 + 9.5 * qCos(a), 12 + 9.5 * qSin(a)));
         }
         break;
     }
@@ -51,9 +52,10 @@ void pintarIconoHome(QPainter &p, IconoHome icono, const QRectF &rect, const QCo
         p.drawPoint(QPointF(12, 17.3));
         break;
     }
-    case IconoHome::Chevron: break;  // the shared one, above
+    case IconoHome::Chevron:
+        break;  // the shared one, above
     case IconoHome::CajaRegistradora: {
-        p.drawRoundedRect(QRectF(3, 11, 18, 9.5), 1.5, 1.5);   // body
+        p.drawRoundedRect(QRectF(3, 11, 18, 9.5), 1.5, 1.5);  // body
         p.drawRect(QRectF(6, 4, 9, 4));                       // display
         p.drawLine(QPointF(10.5, 8), QPointF(10.5, 11));      // stem
         p.drawLine(QPointF(3, 16.5), QPointF(21, 16.5));      // drawer
@@ -118,7 +120,7 @@ void pintarIconoHome(QPainter &p, IconoHome icono, const QRectF &rect, const QCo
     }
     case IconoHome::Dispositivos: {
         p.drawRoundedRect(QRectF(2.5, 4, 15, 10.5), 1.5, 1.5);  // monitor
-        p.drawLine(QPointF(7, 18.5), QPointF(11, 18.5));         // foot
+        p.drawLine(QPointF(7, 18.5), QPointF(11, 18.5));        // foot
         p.drawLine(QPointF(9, 14.5), QPointF(9, 18.5));
         QPainterPath movil;
         movil.addRoundedRect(QRectF(15, 9, 6.5, 11.5), 1.5, 1.5);
@@ -147,8 +149,9 @@ void pintarIconoHome(QPainter &p, IconoHome icono, const QRectF &rect, const QCo
 }
 
 VistaIcono *vistaIconoHome(IconoHome icono, const QColor &color, int px, QWidget *parent) {
-    return new VistaIcono([icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIconoHome(p, icono, r, c); },
-                          color, px, parent);
+    return new VistaIcono(
+        [icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIconoHome(p, icono, r, c); },
+        color, px, parent);
 }
 
 }  // namespace qx

@@ -12,20 +12,20 @@ class QPainter;
 namespace qx {
 
 enum class IconoHome {
-    Sol,             // sun with rays
-    Luna,            // crescent moon
-    Salir,           // door with an arrow leaving it
-    Aviso,           // warning triangle with an exclamation mark
-    Chevron,         // chevron pointing right (the shared Icono::Chevron)
+    Sol,      // sun with rays
+    Luna,     // crescent moon
+    Salir,    // door with an arrow leaving it
+    Aviso,    // warning triangle with an exclamation mark
+    Chevron,  // chevron pointing right (the shared Icono::Chevron)
     CajaRegistradora,
-    LlaveCirculo,    // wrench in a circle
-    Mosaico,         // grid of four tiles
-    Lupa,            // magnifier
-    Reloj,           // clock
-    Documento,       // sheet with lines
-    MasCirculo,      // plus in a circle
-    Dispositivos,    // monitor with a phone in front
-    RelojCandado,    // clock with a padlock
+    LlaveCirculo,  // wrench in a circle
+    Mosaico,       // grid of four tiles
+    Lupa,          // magnifier
+    Reloj,         // clock
+    Documento,     // sheet with lines
+    MasCirculo,    // plus in a circle
+    Dispositivos,  // monitor with a phone in front
+    RelojCandado,  // clock with a padlock
 };
 
 // Paints `icono` inside `rect` (kept square and centred) in `color`.

@@ -1,9 +1,9 @@
 #include "features/home/module_cards.h"
 
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "features/caja/dialogo_caja.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,35 +25,51 @@ constexpr qreal kHueco = 14;
 const QString kRutaTpv = QStringLiteral("/ventas/tpv");
 
 TarjetaModulo tpv(const QString &subtitulo) {
-    return {QStringLiteral("TPV"), subtitulo, IconoHome::CajaRegistradora, QColor(0xE8533A), kRutaTpv, true};
+    return {QStringLiteral("TPV"), subtitulo, IconoHome::CajaRegistradora,
+            QColor(0xE8533A),      kRutaTpv,  true};
 }
 TarjetaModulo taller() {
-    return {QStringLiteral("Taller y Pedidos"), QStringLiteral("Reparaciones · pedidos · citas"),
-            IconoHome::LlaveCirculo, QColor(0x0D9488), QStringLiteral("/taller"), false};
+    return {QStringLiteral("Taller y Pedidos"),
+            QStringLiteral("Reparaciones · pedidos · citas"),
+            IconoHome::LlaveCirculo,
+            QColor(0x0D9488),
+            QStringLiteral("/taller"),
+            false};
 }
 TarjetaModulo productosClientes(const QString &subtitulo) {
     return {QStringLiteral("Productos/Clientes"), subtitulo, IconoHome::Mosaico, QColor(0x1A916E),
-            QStringLiteral("/gestion"), false};
+            QStringLiteral("/gestion"),           false};
 }
 TarjetaModulo consultar(const QString &subtitulo, QColor color) {
-    return {QStringLiteral("Consultar"), subtitulo, IconoHome::Lupa, color, QStringLiteral("/consultar"), false};
+    return {QStringLiteral("Consultar"),  subtitulo, IconoHome::Lupa, color,
+            QStringLiteral("/consultar"), false};
 }
 TarjetaModulo controlHorario() {
-    return {QStringLiteral("Control Horario"), QStringLiteral("Fichajes · turnos · empleados"), IconoHome::Reloj,
-            QColor(0xB07D04), QStringLiteral("/control-horario"), false};
+    return {QStringLiteral("Control Horario"),
+            QStringLiteral("Fichajes · turnos · empleados"),
+            IconoHome::Reloj,
+            QColor(0xB07D04),
+            QStringLiteral("/control-horario"),
+            false};
 }
 TarjetaModulo informes() {
-    return {QStringLiteral("Facturación e Informes"), QStringLiteral("Cierres · tickets · facturas · informes"),
-            IconoHome::Documento, QColor(0x7864C8), QStringLiteral("/informes"), false};
+    return {QStringLiteral("Facturación e Informes"),
+            QStringLiteral("Cierres · tickets · facturas · informes"),
+            IconoHome::Documento,
+            QColor(0x7864C8),
+            QStringLiteral("/informes"),
+            false};
 }
 TarjetaModulo nuevo() {
-    return {QStringLiteral("Nuevo"), QStringLiteral("Facturas · albaranes · presupuestos…"), IconoHome::MasCirculo,
-            QColor(0x5C6BC0), QStringLiteral("/nuevo"), false};
+    return {QStringLiteral("Nuevo"),  QStringLiteral("Facturas · albaranes · presupuestos…"),
+            IconoHome::MasCirculo,    QColor(0x5C6BC0),
+            QStringLiteral("/nuevo"), false};
 }
 
 }  // namespace
 
-std::vector<TarjetaModulo> tarjetasModulos(std::optional<UserRole> rolElegido, const TenantConfig &config) {
+std::vector<TarjetaModulo> tarjetasModulos(std::optional<UserRole> rolElegido,
+                                           const TenantConfig &config) {
     const UserRole rol = rolElegido.value_or(UserRole::admin);
     const bool gestor = rol == UserRole::admin;
     const bool mesas = rol == UserRole::encargado || rol == UserRole::camarero;
@@ -68,8 +84,11 @@ std::vector<TarjetaModulo> tarjetasModulos(std::optional<UserRole> rolElegido, c
     if (config.modoApp == "qxtaller") {
         r.push_back(tpv(QStringLiteral("Tickets · ventas · cobros rápidos")));
         r.push_back(taller());
-        if (gestor) r.push_back(productosClientes(QStringLiteral("Catálogo · familias · clientes")));
-        if (gestor) r.push_back(consultar(QStringLiteral("Albaranes · facturas · presupuestos"), QColor(0x0891B2)));
+        if (gestor)
+            r.push_back(productosClientes(QStringLiteral("Catálogo · familias · clientes")));
+        if (gestor)
+            r.push_back(
+                consultar(QStringLiteral("Albaranes · facturas · presupuestos"), QColor(0x0891B2)));
         if (ch) r.push_back(controlHorario());
         if (gestor) r.push_back(informes());
     } else if (config.modoApp == "qxfacturacion") {
@@ -101,14 +120,16 @@ DisposicionRejilla disponerRejilla(int n, const QSizeF &area) {
     for (int i = 0; i < n; ++i) {
         const int fila = i / 2;
         const int col = i % 2;
-        d.celdas.emplace_back(col * (ancho + kHueco), arriba + fila * (d.altoFila + kHueco), ancho, d.altoFila);
+        d.celdas.emplace_back(col * (ancho + kHueco), arriba + fila * (d.altoFila + kHueco), ancho,
+                              d.altoFila);
     }
     return d;
 }
 
 // ---------------------------------------------------------------- card
 
-NavCard::NavCard(TarjetaModulo tarjeta, QWidget *parent) : QAbstractButton(parent), tarjeta_(std::move(tarjeta)) {
+NavCard::NavCard(TarjetaModulo tarjeta, QWidget *parent)
+    : QAbstractButton(parent), tarjeta_(std::move(tarjeta)) {
     setCursor(Qt::PointingHandCursor);
     setText(tarjeta_.titulo);
     setAccessibleName(tarjeta_.titulo);
@@ -126,8 +147,10 @@ void NavCard::paintEvent(QPaintEvent *) {
     const qreal borde = 2.5;
     const QRectF caja = QRectF(rect()).adjusted(borde / 2, borde / 2, -borde / 2, -borde / 2);
     QColor fondo = c.surface;
-    if (isDown()) fondo = conOpacidad(tarjeta_.color, 0.10);
-    else if (underMouse()) fondo = conOpacidad(tarjeta_.color, 0.05);
+    if (isDown())
+        fondo = conOpacidad(tarjeta_.color, 0.10);
+    else if (underMouse())
+        fondo = conOpacidad(tarjeta_.color, 0.05);
     p.setPen(QPen(conOpacidad(c.outline, 0.60), borde));
     p.setBrush(c.surface);
     p.drawRoundedRect(caja, 14, 14);
@@ -157,7 +180,8 @@ void NavCard::paintEvent(QPaintEvent *) {
             if (!l.isValid()) break;
             l.setLineWidth(anchoTexto);
             if (lineasSub.size() == 1) {
-                lineasSub << ms.elidedText(tarjeta_.subtitulo.mid(l.textStart()), Qt::ElideRight, anchoTexto);
+                lineasSub << ms.elidedText(tarjeta_.subtitulo.mid(l.textStart()), Qt::ElideRight,
+                                           anchoTexto);
                 break;
             }
             lineasSub << tarjeta_.subtitulo.mid(l.textStart(), l.textLength()).trimmed();
@@ -175,8 +199,10 @@ void NavCard::paintEvent(QPaintEvent *) {
     p.setBrush(conOpacidad(tarjeta_.color, 0.13));
     p.drawRoundedRect(icono, 0.28 * a, 0.28 * a);
     const qreal lado = 0.56 * a;
-    pintarIconoHome(p, tarjeta_.icono, QRectF(icono.center().x() - lado / 2, icono.center().y() - lado / 2, lado, lado),
-                    tarjeta_.color);
+    pintarIconoHome(
+        p, tarjeta_.icono,
+        QRectF(icono.center().x() - lado / 2, icono.center().y() - lado / 2, lado, lado),
+        tarjeta_.color);
     y += a + hueco;
 
     p.setPen(c.onSurface);
@@ -188,7 +214,8 @@ void NavCard::paintEvent(QPaintEvent *) {
     p.setFont(fSub);
     p.setPen(conOpacidad(c.onSurface, 0.60));
     for (const QString &l : lineasSub) {
-        p.drawText(QRectF(margen, y, anchoTexto, ms.lineSpacing()), Qt::AlignHCenter | Qt::AlignVCenter, l);
+        p.drawText(QRectF(margen, y, anchoTexto, ms.lineSpacing()),
+                   Qt::AlignHCenter | Qt::AlignVCenter, l);
         y += ms.lineSpacing();
     }
 
@@ -215,8 +242,10 @@ MainGrid::MainGrid(ContextoApp &app, GanchosModulos ganchos, QWidget *parent)
     vigilanciaCaja_ = app_.flujos.caja.observar();
     auto leerCaja = [this] {
         const auto &e = app_.flujos.caja.estado.value();
-        if (e.valor) caja_ = e.valor;
-        else if (e.cargando) caja_.reset();
+        if (e.valor)
+            caja_ = e.valor;
+        else if (e.cargando)
+            caja_.reset();
     };
     cajaSub_ = app_.flujos.caja.estado.addNotifier(leerCaja);
     leerCaja();
@@ -310,7 +339,8 @@ QDialog *mostrarDialogoCajaRequerida(QWidget *contexto, std::function<void()> ab
     d->contenido()->addLayout(cabecera);
     d->contenido()->addSpacing(14);
 
-    auto *texto = new QLabel(QStringLiteral("La caja está cerrada. Abre la caja antes de usar el TPV."), d);
+    auto *texto =
+        new QLabel(QStringLiteral("La caja está cerrada. Abre la caja antes de usar el TPV."), d);
     texto->setObjectName(QStringLiteral("texto"));
     texto->setWordWrap(true);
     texto->setFixedWidth(320);

@@ -1,10 +1,10 @@
 #include "features/home/registro_dispositivo_dialog.h"
 
 #include "core/util/categorias_log.h"
-#include "shared/widgets/qx_theme.h"
-#include "features/home/iconos_home.h"
 #include "core/util/tareas.h"
+#include "features/home/iconos_home.h"
 #include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -26,14 +26,15 @@ const QColor kVerde(0x1A916E);
 
 }  // namespace
 
-DialogoRegistroDispositivo::DialogoRegistroDispositivo(QWidget *parent, std::string empresaId, Registrar registrar,
-                                                       AlRegistrar alRegistrar)
-    : DialogoRedondeado(parent, 20, false), empresaId_(std::move(empresaId)), registrar_(std::move(registrar)),
-      alRegistrar_(std::move(alRegistrar)) {
+DialogoRegistroDispositivo::DialogoRegistroDispositivo(QWidget *parent, std::string empresaId,
+                                                       Registrar registrar, AlRegistrar alRegistrar)
+    : DialogoRedondeado(parent, 20, false), empresaId_(std::move(empresaId)),
+      registrar_(std::move(registrar)), alRegistrar_(std::move(alRegistrar)) {
     setObjectName(QStringLiteral("dialogoRegistroDispositivo"));
     const QXTheme &tema = QXTheme::de(parent);
     auto *hoja = new QWidget(this);
-    hoja->setFixedWidth(360 - contenido()->contentsMargins().left() - contenido()->contentsMargins().right());
+    hoja->setFixedWidth(360 - contenido()->contentsMargins().left() -
+                        contenido()->contentsMargins().right());
     auto *col = new QVBoxLayout(hoja);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -49,7 +50,8 @@ DialogoRegistroDispositivo::DialogoRegistroDispositivo(QWidget *parent, std::str
     col->addLayout(cabecera);
     col->addSpacing(14);
 
-    auto *texto = new QLabel(QStringLiteral("Dale un nombre a este equipo para identificarlo en tu empresa."), hoja);
+    auto *texto = new QLabel(
+        QStringLiteral("Dale un nombre a este equipo para identificarlo en tu empresa."), hoja);
     texto->setObjectName(QStringLiteral("texto"));
     texto->setWordWrap(true);
     texto->setFont(tema.fuente(EstiloTexto::BodyLarge));
@@ -74,10 +76,11 @@ DialogoRegistroDispositivo::DialogoRegistroDispositivo(QWidget *parent, std::str
     boton_->setObjectName(QStringLiteral("registrarEquipo"));
     boton_->setAutoDefault(false);
     boton_->setMinimumHeight(44);
-    boton_->setStyleSheet(QStringLiteral("QPushButton { background-color: #1A916E; color: white; }"
-                                         "QPushButton:hover { background-color: #1FA57D; }"
-                                         "QPushButton:disabled { background-color: rgba(26, 145, 110, 110); "
-                                         "color: rgba(255, 255, 255, 200); }"));
+    boton_->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #1A916E; color: white; }"
+                       "QPushButton:hover { background-color: #1FA57D; }"
+                       "QPushButton:disabled { background-color: rgba(26, 145, 110, 110); "
+                       "color: rgba(255, 255, 255, 200); }"));
     auto *enBoton = new QHBoxLayout(boton_);
     enBoton->setContentsMargins(0, 0, 0, 0);
     spinner_ = new IndicadorCircular(18, boton_);

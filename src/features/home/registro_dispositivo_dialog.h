@@ -23,7 +23,8 @@ class DialogoRegistroDispositivo : public DialogoRedondeado {
     Q_OBJECT
 public:
     // Registers the installation in the company under the name; returns its row.
-    using Registrar = std::function<QCoro::Task<Dispositivo>(std::string empresaId, std::string nombre)>;
+    using Registrar =
+        std::function<QCoro::Task<Dispositivo>(std::string empresaId, std::string nombre)>;
     using AlRegistrar = std::function<void(const Dispositivo &)>;
 
     DialogoRegistroDispositivo(QWidget *parent, std::string empresaId, Registrar registrar,

@@ -2,7 +2,6 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "shared/repositories/cierre_repository.h"
@@ -10,6 +9,7 @@
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -36,7 +36,11 @@ constexpr int kAnchoMaximo = 640;
 constexpr QRgb kAmbar = 0xFFB07D04;
 
 QString rgba(const QColor &c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
 }
 
 QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color, QWidget *parent,
@@ -86,12 +90,11 @@ QString etiquetaMetodo(const std::string &clave) {
 // next period and is counted exactly once.
 class ResumenPeriodoSheet : public QDialog {
 public:
-    ResumenPeriodoSheet(QWidget *ventana, ContextoApp &app, std::string empresaId, std::optional<QDateTime> inicio,
-                        bool esAvisoMensual, AlCerrarPeriodo alCerrar)
+    ResumenPeriodoSheet(QWidget *ventana, ContextoApp &app, std::string empresaId,
+                        std::optional<QDateTime> inicio, bool esAvisoMensual,
+                        AlCerrarPeriodo alCerrar)
         : QDialog(ventana, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
-          alCerrar_(std::move(alCerrar)),
-          app_(app),
-          empresaId_(std::move(empresaId)),
+          alCerrar_(std::move(alCerrar)), app_(app), empresaId_(std::move(empresaId)),
           inicio_(std::move(inicio)) {
         setObjectName(QStringLiteral("resumenPeriodo"));
         // Translucent corners only where the window system blends them.
@@ -165,7 +168,8 @@ private:
         auto *asa = new QFrame(this);
         asa->setObjectName(QStringLiteral("asa"));
         asa->setFixedSize(40, 4);
-        asa->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(rgba(conOpacidad(texto, 0.2))));
+        asa->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
+                               .arg(rgba(conOpacidad(texto, 0.2))));
         col->addWidget(asa, 0, Qt::AlignHCenter);
         col->addSpacing(16);
 
@@ -173,9 +177,10 @@ private:
             const QColor ambar = QColor::fromRgba(kAmbar);
             auto *aviso = new QFrame(this);
             aviso->setObjectName(QStringLiteral("avisoMensual"));
-            aviso->setStyleSheet(QStringLiteral("QFrame#avisoMensual { background: %1; border: 1px solid %2; "
-                                                "border-radius: 10px; }")
-                                     .arg(rgba(conOpacidad(ambar, 0.12)), rgba(conOpacidad(ambar, 0.4))));
+            aviso->setStyleSheet(
+                QStringLiteral("QFrame#avisoMensual { background: %1; border: 1px solid %2; "
+                               "border-radius: 10px; }")
+                    .arg(rgba(conOpacidad(ambar, 0.12)), rgba(conOpacidad(ambar, 0.4))));
             auto *fila = new QHBoxLayout(aviso);
             fila->setContentsMargins(12, 10, 12, 10);
             fila->setSpacing(10);
@@ -183,7 +188,8 @@ private:
             ico->setPixmap(dibujo(ambar, 20, true));
             fila->addWidget(ico, 0, Qt::AlignTop);
             auto *msg = etiqueta(
-                QStringLiteral("Es el 1 de mes — te recomendamos cerrar el periodo y empezar uno nuevo."),
+                QStringLiteral(
+                    "Es el 1 de mes — te recomendamos cerrar el periodo y empezar uno nuevo."),
                 fuenteTexto(13, 600), ambar, aviso, "avisoTexto");
             msg->setWordWrap(true);
             fila->addWidget(msg, 1);
@@ -191,9 +197,11 @@ private:
             col->addSpacing(14);
         }
 
-        col->addWidget(etiqueta(QStringLiteral("Resumen de periodo"), fuenteTitulo(18, 700), texto, this, "titulo"));
+        col->addWidget(etiqueta(QStringLiteral("Resumen de periodo"), fuenteTitulo(18, 700), texto,
+                                this, "titulo"));
         col->addSpacing(4);
-        const QString desde = inicio_ ? QStringLiteral("Desde ") + formatearFecha(*inicio_) + QStringLiteral(" hasta hoy")
+        const QString desde = inicio_ ? QStringLiteral("Desde ") + formatearFecha(*inicio_) +
+                                            QStringLiteral(" hasta hoy")
                                       : QStringLiteral("Desde el inicio");
         col->addWidget(etiqueta(desde, fuenteTexto(13), conOpacidad(texto, 0.6), this, "periodo"));
         col->addSpacing(16);
@@ -210,17 +218,20 @@ private:
 
         auto *caja = new QFrame(contenido_);
         caja->setObjectName(QStringLiteral("totales"));
-        caja->setStyleSheet(QStringLiteral("QFrame#totales { background: %1; border-radius: 14px; }")
-                                .arg(rgba(conOpacidad(secundario, 0.1))));
+        caja->setStyleSheet(
+            QStringLiteral("QFrame#totales { background: %1; border-radius: 14px; }")
+                .arg(rgba(conOpacidad(secundario, 0.1))));
         auto *filaTot = new QHBoxLayout(caja);
         filaTot->setContentsMargins(16, 14, 16, 14);
         auto *izq = new QVBoxLayout;
-        izq->addWidget(etiqueta(QStringLiteral("Total ventas"), fuenteTexto(12), conOpacidad(texto, 0.7), caja));
+        izq->addWidget(etiqueta(QStringLiteral("Total ventas"), fuenteTexto(12),
+                                conOpacidad(texto, 0.7), caja));
         total_ = etiqueta(QString(), fuenteTitulo(22, 700), secundario, caja, "total");
         izq->addWidget(total_);
         filaTot->addLayout(izq, 1);
         auto *der = new QVBoxLayout;
-        auto *tk = etiqueta(QStringLiteral("Tickets"), fuenteTexto(12), conOpacidad(texto, 0.7), caja);
+        auto *tk =
+            etiqueta(QStringLiteral("Tickets"), fuenteTexto(12), conOpacidad(texto, 0.7), caja);
         tk->setAlignment(Qt::AlignRight);
         der->addWidget(tk);
         tickets_ = etiqueta(QString(), fuenteTitulo(22, 700), texto, caja, "tickets");
@@ -230,8 +241,8 @@ private:
         c->addWidget(caja);
         c->addSpacing(14);
 
-        tituloMetodos_ = etiqueta(QStringLiteral("Por método de pago"), fuenteTexto(13, 600), texto, contenido_,
-                                  "tituloMetodos");
+        tituloMetodos_ = etiqueta(QStringLiteral("Por método de pago"), fuenteTexto(13, 600), texto,
+                                  contenido_, "tituloMetodos");
         c->addWidget(tituloMetodos_);
         metodos_ = new QWidget(contenido_);
         metodos_->setObjectName(QStringLiteral("metodos"));
@@ -251,9 +262,10 @@ private:
         boton_->setObjectName(QStringLiteral("cerrarPeriodo"));
         boton_->setFixedHeight(44);
         boton_->setCursor(Qt::PointingHandCursor);
-        boton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px; }"
-                                             "QPushButton:disabled { background: %2; }")
-                                  .arg(rgba(secundario), rgba(conOpacidad(secundario, 0.5))));
+        boton_->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px; }"
+                           "QPushButton:disabled { background: %2; }")
+                .arg(rgba(secundario), rgba(conOpacidad(secundario, 0.5))));
         auto *filaBoton = new QHBoxLayout(boton_);
         filaBoton->setContentsMargins(12, 0, 12, 0);
         filaBoton->setSpacing(8);
@@ -267,8 +279,9 @@ private:
         textoBoton_ = etiqueta(QString(), fuenteTexto(15, 700), Qt::white, boton_, "textoBoton");
         filaBoton->addWidget(textoBoton_);
         filaBoton->addStretch();
-        for (QWidget *w : {static_cast<QWidget *>(iconoBoton_), static_cast<QWidget *>(spinnerBoton_),
-                           static_cast<QWidget *>(textoBoton_)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(iconoBoton_), static_cast<QWidget *>(spinnerBoton_),
+              static_cast<QWidget *>(textoBoton_)})
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(boton_, &QPushButton::clicked, this, [this] {
             if (!cerrando_) sinEsperar(cerrarPeriodo());
@@ -292,7 +305,8 @@ private:
             auto *h = new QHBoxLayout(fila);
             h->setContentsMargins(0, 0, 0, 0);
             const QString nombre = QString::fromStdString(clave);
-            auto *l = etiqueta(etiquetaMetodo(clave), fuenteTexto(14), conOpacidad(texto, 0.8), fila);
+            auto *l =
+                etiqueta(etiquetaMetodo(clave), fuenteTexto(14), conOpacidad(texto, 0.8), fila);
             l->setObjectName(QStringLiteral("metodo_") + nombre);
             h->addWidget(l, 1);
             auto *a = etiqueta(formatearMoneda(importe), fuenteTexto(14, 600), texto, fila);
@@ -304,10 +318,12 @@ private:
         metodos_->setVisible(!periodo_.porMetodo.empty());
         // Closing needs the period's totals: after a failed load there are none to record.
         boton_->setEnabled(cargado_ && !cerrando_);
-        boton_->setToolTip(cargado_ ? QString() : QStringLiteral("No se pudieron leer los tickets del periodo"));
+        boton_->setToolTip(
+            cargado_ ? QString() : QStringLiteral("No se pudieron leer los tickets del periodo"));
         iconoBoton_->setVisible(!cerrando_);
         spinnerBoton_->setVisible(cerrando_);
-        textoBoton_->setText(cerrando_ ? QStringLiteral("Cerrando...") : QStringLiteral("Cerrar periodo"));
+        textoBoton_->setText(cerrando_ ? QStringLiteral("Cerrando...")
+                                       : QStringLiteral("Cerrar periodo"));
         adjustSize();
         colocar();
     }
@@ -393,9 +409,10 @@ private:
 }  // namespace
 
 void mostrarResumenPeriodoTaller(QWidget *contexto, ContextoApp &app, const std::string &empresaId,
-                                 std::optional<QDateTime> inicio, bool esAvisoMensual, AlCerrarPeriodo alCerrar) {
-    auto *sheet = new ResumenPeriodoSheet(contexto ? contexto->window() : nullptr, app, empresaId, std::move(inicio),
-                                          esAvisoMensual, std::move(alCerrar));
+                                 std::optional<QDateTime> inicio, bool esAvisoMensual,
+                                 AlCerrarPeriodo alCerrar) {
+    auto *sheet = new ResumenPeriodoSheet(contexto ? contexto->window() : nullptr, app, empresaId,
+                                          std::move(inicio), esAvisoMensual, std::move(alCerrar));
     sheet->abrir();
 }
 

@@ -1,7 +1,7 @@
 #include "features/home/stats_strip.h"
 
-#include "core/util/categorias_log.h"
 #include "core/platform/clock.h"
+#include "core/util/categorias_log.h"
 #include "features/caja/dialogo_caja.h"
 #include "features/home/resumen_periodo_taller.h"
 #include "features/update/update_service.h"
@@ -44,7 +44,8 @@ std::string pinAdminVigente(const ContextoApp &app) {
 QCoro::Task<bool> verificarPinAdmin(ContextoApp &app, QString tecleado) {
     const std::string empresa = app.sesion.empresaId.value();
     EmpleadoRepository empleados = app.repositorios.empleados(empresa);
-    const EmpleadoRepository::PinAdmin r = co_await empleados.comprobarPinAdmin(pinAdminVigente(app), std::move(tecleado));
+    const EmpleadoRepository::PinAdmin r =
+        co_await empleados.comprobarPinAdmin(pinAdminVigente(app), std::move(tecleado));
     if (r.guardado && app.sesion.empresaId.value() == empresa) {
         TenantConfig c = app.sesion.tenantConfig.value();
         c.pinAdmin = *r.guardado;
@@ -74,14 +75,17 @@ QCoro::Task<void> pedirPinAdmin(ContextoApp &app, QPointer<QWidget> contexto) {
 
 StatsStrip::Acciones StatsStrip::Acciones::reales() {
     Acciones a;
-    a.abrirCaja = [](QWidget *contexto, ContextoApp &app) { mostrarDialogoAbrirCaja(contexto, app); };
+    a.abrirCaja = [](QWidget *contexto, ContextoApp &app) {
+        mostrarDialogoAbrirCaja(contexto, app);
+    };
     a.cerrarCaja = [](QWidget *contexto, ContextoApp &app, const CajaState &caja) {
         mostrarDialogoCerrarCaja(contexto, app, caja);
     };
     a.resumenPeriodo = [](QWidget *contexto, ContextoApp &app, const std::string &empresaId,
                           std::optional<QDateTime> inicio, bool esAvisoMensual,
                           std::function<void(const QDateTime &)> alCerrar) {
-        mostrarResumenPeriodoTaller(contexto, app, empresaId, std::move(inicio), esAvisoMensual, std::move(alCerrar));
+        mostrarResumenPeriodoTaller(contexto, app, empresaId, std::move(inicio), esAvisoMensual,
+                                    std::move(alCerrar));
     };
     a.buscarActualizaciones = [](QWidget *contexto, ContextoApp &app) {
         sinEsperar(comprobarActualizacionesForzado(app, contexto));
@@ -98,19 +102,22 @@ int StatsStrip::longitudPadAdmin(const std::string &pinAlmacenado) {
     return std::clamp(longitudPin(pinAlmacenado), 4, 6);
 }
 
-StatsStrip::StatsStrip(ContextoApp &app, QWidget *parent) : StatsStrip(app, Acciones::reales(), parent) {}
+StatsStrip::StatsStrip(ContextoApp &app, QWidget *parent)
+    : StatsStrip(app, Acciones::reales(), parent) {}
 
 StatsStrip::StatsStrip(ContextoApp &app, Acciones acciones, QWidget *parent)
     : QWidget(parent), app_(app), acciones_(std::move(acciones)) {
     setObjectName(QStringLiteral("statsStrip"));
     using strip::IconoStrip;
-    usuario_ = new strip::StripActionBtn(IconoStrip::Persona, QStringLiteral("Usuario"), QString(), std::nullopt, this);
+    usuario_ = new strip::StripActionBtn(IconoStrip::Persona, QStringLiteral("Usuario"), QString(),
+                                         std::nullopt, this);
     usuario_->setObjectName(QStringLiteral("botonUsuario"));
     opciones_ = new strip::StripActionBtn(IconoStrip::Ajustes, QStringLiteral("Opciones"),
                                           QStringLiteral("Configuración"), std::nullopt, this);
     opciones_->setObjectName(QStringLiteral("botonOpciones"));
-    actualizaciones_ = new strip::StripActionBtn(IconoStrip::Actualizacion, QStringLiteral("Actualizaciones"),
-                                                 QStringLiteral("Buscar nuevas"), QColor(0xFF1A73E8), this);
+    actualizaciones_ =
+        new strip::StripActionBtn(IconoStrip::Actualizacion, QStringLiteral("Actualizaciones"),
+                                  QStringLiteral("Buscar nuevas"), QColor(0xFF1A73E8), this);
     actualizaciones_->setObjectName(QStringLiteral("botonActualizaciones"));
 
     cajaChip_ = new QWidget(this);
@@ -157,8 +164,11 @@ void StatsStrip::actualizar() {
     QString nombre;
     QString rol;
     if (activo) {
-        nombre = QString::fromStdString(activo->nombre).split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
-        rol = QString::fromLatin1(nombreUserRole(activo->rol).data(), qsizetype(nombreUserRole(activo->rol).size()));
+        nombre = QString::fromStdString(activo->nombre)
+                     .split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                     .value(0);
+        rol = QString::fromLatin1(nombreUserRole(activo->rol).data(),
+                                  qsizetype(nombreUserRole(activo->rol).size()));
     }
     usuario_->setTextos(nombre.isEmpty() ? QStringLiteral("Usuario") : nombre, rol);
 
@@ -171,7 +181,8 @@ void StatsStrip::actualizar() {
             cargaIniciada_ = true;
             sinEsperar(cargarUltimoCierre(empresa));
         }
-        if (cargaTerminada_) lanzarAvisoMensualSiProcede(empresa, activo ? activo->rol : UserRole::admin);
+        if (cargaTerminada_)
+            lanzarAvisoMensualSiProcede(empresa, activo ? activo->rol : UserRole::admin);
     }
 }
 
@@ -199,7 +210,8 @@ void StatsStrip::irASeleccionUsuario() {
     ContextoApp &app = app_;
     app.sesion.usuarioActivo = std::nullopt;
     const QString seleccion = QString::fromLatin1(kRutaSeleccion);
-    if (app.router.ubicacion() != seleccion || app.router.profundidad() != 1) app.router.go(seleccion);
+    if (app.router.ubicacion() != seleccion || app.router.profundidad() != 1)
+        app.router.go(seleccion);
 }
 
 void StatsStrip::abrirOpciones() {
@@ -222,8 +234,10 @@ void StatsStrip::tocarChipCaja() {
     if (!chipCaja_) return;
     // The till as the chip shows it now.
     const CajaState caja = chipCaja_->caja();
-    if (caja.abierta) acciones_.cerrarCaja(this, app_, caja);
-    else acciones_.abrirCaja(this, app_);
+    if (caja.abierta)
+        acciones_.cerrarCaja(this, app_, caja);
+    else
+        acciones_.abrirCaja(this, app_);
 }
 
 void StatsStrip::tocarChipPeriodo() { abrirResumenPeriodo(app_.sesion.empresaId.value(), false); }
@@ -237,7 +251,8 @@ void StatsStrip::abrirResumenPeriodo(const std::string &empresaId, bool esAvisoM
         yo->ultimoCierre_ = cerradaEn.toLocalTime();
         yo->actualizar();
     };
-    acciones_.resumenPeriodo(this, app_, empresaId, ultimoCierre_, esAvisoMensual, std::move(alCerrar));
+    acciones_.resumenPeriodo(this, app_, empresaId, ultimoCierre_, esAvisoMensual,
+                             std::move(alCerrar));
 }
 
 QCoro::Task<void> StatsStrip::cargarUltimoCierre(std::string empresaId) {

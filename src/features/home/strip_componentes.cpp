@@ -2,8 +2,8 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -69,12 +69,16 @@ void pintarIconoStrip(QPainter &p, IconoStrip icono, const QRectF &rect, const Q
         for (int i = 0; i < dientes; ++i) {
             const qreal base = i * 2 * M_PI / dientes;
             const qreal paso = M_PI / dientes;
-            const qreal angulos[4] = {base - paso * 0.5, base - paso * 0.3, base + paso * 0.3, base + paso * 0.5};
+            const qreal angulos[4] = {base - paso * 0.5, base - paso * 0.3, base + paso * 0.3,
+                                      base + paso * 0.5};
             const qreal radios[4] = {7.2, 10, 10, 7.2};
             for (int k = 0; k < 4; ++k) {
-                const QPointF punto(12 + radios[k] * qCos(angulos[k]), 12 + radios[k] * qSin(angulos[k]));
-                if (i == 0 && k == 0) rueda.moveTo(punto);
-                else rueda.lineTo(punto);
+                const QPointF punto(12 + radios[k] * qCos(angulos[k]),
+                                    12 + radios[k] * qSin(angulos[k]));
+                if (i == 0 && k == 0)
+                    rueda.moveTo(punto);
+                else
+                    rueda.lineTo(punto);
             }
         }
         rueda.closeSubpath();
@@ -106,8 +110,9 @@ QString tiempoTranscurrido(const QDateTime &desde, const QDateTime &ahora) {
 
 // ---------------------------------------------------------------- StripActionBtn
 
-StripActionBtn::StripActionBtn(IconoStrip icono, const QString &etiqueta, const QString &subetiqueta,
-                               std::optional<QColor> color, QWidget *parent)
+StripActionBtn::StripActionBtn(IconoStrip icono, const QString &etiqueta,
+                               const QString &subetiqueta, std::optional<QColor> color,
+                               QWidget *parent)
     : QAbstractButton(parent), icono_(icono), subetiqueta_(subetiqueta), color_(color) {
     setText(etiqueta);
     setCursor(Qt::PointingHandCursor);
@@ -127,7 +132,8 @@ QColor StripActionBtn::colorContenido() const {
 }
 
 QColor StripActionBtn::colorBorde() const {
-    return color_ ? conOpacidad(*color_, 0.60) : conOpacidad(QXTheme::de(this).colores().onSurface, 0.25);
+    return color_ ? conOpacidad(*color_, 0.60)
+                  : conOpacidad(QXTheme::de(this).colores().onSurface, 0.25);
 }
 
 QSize StripActionBtn::sizeHint() const {
@@ -143,7 +149,9 @@ QSize StripActionBtn::sizeHint() const {
 QSize StripActionBtn::minimumSizeHint() const {
     const QSize s = sizeHint();
     const QFontMetrics fe(fuenteEtiqueta());
-    return {qMin(s.width(), kIcono + kSeparacionIcono + fe.horizontalAdvance(text()) + 2 * kRellenoH), s.height()};
+    return {
+        qMin(s.width(), kIcono + kSeparacionIcono + fe.horizontalAdvance(text()) + 2 * kRellenoH),
+        s.height()};
 }
 
 void StripActionBtn::paintEvent(QPaintEvent *) {
@@ -161,12 +169,14 @@ void StripActionBtn::paintEvent(QPaintEvent *) {
     const int arriba = (height() - (altoFila + kEntreLineas + ms.height())) / 2;
 
     const QColor c = colorContenido();
-    pintarIconoStrip(p, icono_, QRectF(area.left(), arriba + (altoFila - kIcono) / 2.0, kIcono, kIcono), c);
+    pintarIconoStrip(p, icono_,
+                     QRectF(area.left(), arriba + (altoFila - kIcono) / 2.0, kIcono, kIcono), c);
     p.setFont(fe);
     p.setPen(c);
     const QRect rEtiqueta(area.left() + kIcono + kSeparacionIcono, arriba,
                           area.width() - kIcono - kSeparacionIcono, altoFila);
-    p.drawText(rEtiqueta, Qt::AlignLeft | Qt::AlignVCenter, recortar(me, text(), rEtiqueta.width()));
+    p.drawText(rEtiqueta, Qt::AlignLeft | Qt::AlignVCenter,
+               recortar(me, text(), rEtiqueta.width()));
 
     p.setFont(fs);
     p.setPen(t.colorTexto(EstiloTexto::LabelSmall));
@@ -207,7 +217,8 @@ QString CajaChip::transcurrido() const {
 
 QString CajaChip::lineaSecundaria() const {
     if (!conHora()) return QStringLiteral("Caja");
-    return QStringLiteral("Caja · desde ") + caja_.abiertaEn->toLocalTime().toString(QStringLiteral("HH:mm"));
+    return QStringLiteral("Caja · desde ") +
+           caja_.abiertaEn->toLocalTime().toString(QStringLiteral("HH:mm"));
 }
 
 QColor CajaChip::colorEstado() const {
@@ -222,7 +233,8 @@ QColor CajaChip::colorBorde() const {
 
 QSize CajaChip::sizeHint() const {
     const QXTheme &t = QXTheme::de(this);
-    return {220, altoDosLineas(fuenteTitulo(15, 700), t.fuente(EstiloTexto::LabelSmall)) + 2 * kRellenoV};
+    return {220, altoDosLineas(fuenteTitulo(15, 700), t.fuente(EstiloTexto::LabelSmall)) +
+                     2 * kRellenoV};
 }
 
 void CajaChip::paintEvent(QPaintEvent *) {
@@ -275,17 +287,20 @@ void PeriodoChip::setUltimoCierre(std::optional<QDateTime> ultimoCierre) {
 
 QString PeriodoChip::lineaPrincipal() const {
     if (!ultimo_) return QStringLiteral("Sin cierres");
-    return QStringLiteral("Último cierre: ") + ultimo_->toLocalTime().toString(QStringLiteral("dd/MM/yy"));
+    return QStringLiteral("Último cierre: ") +
+           ultimo_->toLocalTime().toString(QStringLiteral("dd/MM/yy"));
 }
 
 QString PeriodoChip::lineaSecundaria() const {
     if (!ultimo_) return QStringLiteral("Toca para ver resumen");
-    return QStringLiteral("Periodo · desde ") + ultimo_->toLocalTime().toString(QStringLiteral("dd/MM/yy"));
+    return QStringLiteral("Periodo · desde ") +
+           ultimo_->toLocalTime().toString(QStringLiteral("dd/MM/yy"));
 }
 
 QSize PeriodoChip::sizeHint() const {
     const QXTheme &t = QXTheme::de(this);
-    return {220, altoDosLineas(fuenteTitulo(15, 700), t.fuente(EstiloTexto::LabelSmall)) + 2 * kRellenoV};
+    return {220, altoDosLineas(fuenteTitulo(15, 700), t.fuente(EstiloTexto::LabelSmall)) +
+                     2 * kRellenoV};
 }
 
 void PeriodoChip::paintEvent(QPaintEvent *) {

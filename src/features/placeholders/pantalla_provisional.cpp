@@ -16,7 +16,8 @@ namespace qx {
 
 QString PantallaProvisional::tituloDe(const QString &pantalla) {
     static const QHash<QString, QString> titulos{
-        {QStringLiteral("SeguimientoReparacionScreen"), QStringLiteral("Seguimiento de reparación")},
+        {QStringLiteral("SeguimientoReparacionScreen"),
+         QStringLiteral("Seguimiento de reparación")},
         {QStringLiteral("LoginScreen"), QStringLiteral("Iniciar sesión")},
         {QStringLiteral("SeleccionUsuarioScreen"), QStringLiteral("Selección de usuario")},
         {QStringLiteral("HomeScreen"), QStringLiteral("Inicio")},
@@ -50,8 +51,10 @@ QString PantallaProvisional::tituloDe(const QString &pantalla) {
         {QStringLiteral("TallerScreen"), QStringLiteral("Taller")},
         {QStringLiteral("ListaReparacionesScreen"), QStringLiteral("Reparaciones")},
         {QStringLiteral("ListaPedidosCitasScreen"), QStringLiteral("Pedidos y citas")},
-        {QStringLiteral("ListaPresupuestosCapituladosScreen"), QStringLiteral("Presupuestos por capítulos")},
-        {QStringLiteral("EditorPresupuestoCapituladoScreen"), QStringLiteral("Presupuesto por capítulos")},
+        {QStringLiteral("ListaPresupuestosCapituladosScreen"),
+         QStringLiteral("Presupuestos por capítulos")},
+        {QStringLiteral("EditorPresupuestoCapituladoScreen"),
+         QStringLiteral("Presupuesto por capítulos")},
         {QStringLiteral("ControlHorarioScreen"), QStringLiteral("Control horario")},
         {QStringLiteral("InformesHorarioScreen"), QStringLiteral("Informes de horario")},
         {QStringLiteral("InformesScreen"), QStringLiteral("Facturación e informes")},
@@ -60,7 +63,8 @@ QString PantallaProvisional::tituloDe(const QString &pantalla) {
     return titulos.value(pantalla, pantalla);
 }
 
-PantallaProvisional::PantallaProvisional(const PaginaRuta &pagina, std::function<void()> volver, QWidget *parent)
+PantallaProvisional::PantallaProvisional(const PaginaRuta &pagina, std::function<void()> volver,
+                                         QWidget *parent)
     : QWidget(parent), pagina_(pagina), titulo_(tituloDe(pagina.pantalla)) {
     setObjectName(pagina.pantalla);
     setProperty("titulo", titulo_);

@@ -19,7 +19,8 @@ public:
     static inline const char *const kAviso = "Esta pantalla aún no está disponible.";
 
     // `volver`: what both back buttons do (the router's way back).
-    PantallaProvisional(const PaginaRuta &pagina, std::function<void()> volver, QWidget *parent = nullptr);
+    PantallaProvisional(const PaginaRuta &pagina, std::function<void()> volver,
+                        QWidget *parent = nullptr);
     const QString &titulo() const { return titulo_; }
     const PaginaRuta &pagina() const { return pagina_; }
     QAbstractButton *botonVolver() const { return boton_; }

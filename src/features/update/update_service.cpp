@@ -1,10 +1,10 @@
 #include "features/update/update_service.h"
 
 #include "core/platform/clock.h"
-#include "shared/widgets/qx_theme.h"
 #include "core/util/tareas.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,7 +44,11 @@ constexpr int kInactividadDescargaMs = 60000;
 QString deUtf8(const std::string &s) { return QString::fromStdString(s); }
 
 QString colorCss(const QColor &c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alphaF(), 0, 'f', 3);
 }
 
 // The update icon: an arrow down into a tray, on a small rounded square tinted with the
@@ -99,8 +103,8 @@ protected:
 };
 
 // A caption over a framed "v" + version.
-QWidget *chipVersion(const QString &version, const QString &leyenda, const QColor &color, const QString &nombre,
-                     QWidget *parent) {
+QWidget *chipVersion(const QString &version, const QString &leyenda, const QColor &color,
+                     const QString &nombre, QWidget *parent) {
     const QXTheme &tema = QXTheme::de(parent);
     auto *chip = new QWidget(parent);
     chip->setObjectName(nombre);
@@ -110,7 +114,8 @@ QWidget *chipVersion(const QString &version, const QString &leyenda, const QColo
     auto *cap = new QLabel(leyenda, chip);
     cap->setObjectName(QStringLiteral("leyenda"));
     cap->setFont(tema.fuente(EstiloTexto::LabelSmall));
-    cap->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(conOpacidad(tema.colores().onSurface, 0.55))));
+    cap->setStyleSheet(
+        QStringLiteral("color: %1;").arg(colorCss(conOpacidad(tema.colores().onSurface, 0.55))));
     cap->setAlignment(Qt::AlignCenter);
     col->addWidget(cap);
     auto *marco = new QLabel(QStringLiteral("v") + version, chip);
@@ -121,7 +126,8 @@ QWidget *chipVersion(const QString &version, const QString &leyenda, const QColo
     marco->setAlignment(Qt::AlignCenter);
     marco->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
                                         " border-radius: 8px; padding: 4px 12px; }")
-                             .arg(colorCss(color), colorCss(conOpacidad(color, 0.10)), colorCss(conOpacidad(color, 0.30))));
+                             .arg(colorCss(color), colorCss(conOpacidad(color, 0.10)),
+                                  colorCss(conOpacidad(color, 0.30))));
     col->addWidget(marco);
     return chip;
 }
@@ -130,9 +136,12 @@ enum class Estado { esperando, descargando, listo };
 
 const char *nombreEstado(Estado e) {
     switch (e) {
-    case Estado::esperando: return "esperando";
-    case Estado::descargando: return "descargando";
-    case Estado::listo: return "listo";
+    case Estado::esperando:
+        return "esperando";
+    case Estado::descargando:
+        return "descargando";
+    case Estado::listo:
+        return "listo";
     }
     return "";
 }
@@ -140,10 +149,10 @@ const char *nombreEstado(Estado e) {
 // The dialog that offers a version, downloads its installer and starts it.
 class DialogoActualizacion : public DialogoRedondeado {
 public:
-    DialogoActualizacion(QWidget *parent, QString instalada, AppVersion version, EntornoActualizacion entorno,
-                         QString editor)
-        : DialogoRedondeado(parent, 20, false), instalada_(std::move(instalada)), version_(std::move(version)),
-          entorno_(std::move(entorno)), editor_(std::move(editor)) {
+    DialogoActualizacion(QWidget *parent, QString instalada, AppVersion version,
+                         EntornoActualizacion entorno, QString editor)
+        : DialogoRedondeado(parent, 20, false), instalada_(std::move(instalada)),
+          version_(std::move(version)), entorno_(std::move(entorno)), editor_(std::move(editor)) {
         setObjectName(QLatin1String(UpdateService::kNombreDialogo));
         const QXTheme &tema = QXTheme::de(this);
         const QColor acento(colores::acento);
@@ -165,10 +174,12 @@ public:
         versiones->setSpacing(12);
         versiones->addStretch();
         versiones->addWidget(chipVersion(instalada_, QStringLiteral("Actual"),
-                                         conOpacidad(tema.colores().onSurface, 0.6), QStringLiteral("chipActual"), this));
+                                         conOpacidad(tema.colores().onSurface, 0.6),
+                                         QStringLiteral("chipActual"), this));
         auto *flecha = new QLabel(QStringLiteral("→"), this);
         flecha->setFont(tema.fuente(EstiloTexto::TitleLarge));
-        flecha->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(conOpacidad(tema.colores().onSurface, 0.5))));
+        flecha->setStyleSheet(
+            QStringLiteral("color: %1;").arg(colorCss(conOpacidad(tema.colores().onSurface, 0.5))));
         versiones->addWidget(flecha, 0, Qt::AlignBottom);
         versiones->addWidget(chipVersion(deUtf8(version_.version), QStringLiteral("Nueva"), acento,
                                          QStringLiteral("chipNueva"), this));
@@ -181,8 +192,9 @@ public:
             caja->setObjectName(QStringLiteral("notasActualizacion"));
             caja->setWordWrap(true);
             caja->setFont(tema.fuente(EstiloTexto::BodyMedium));
-            caja->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 10px; }")
-                                    .arg(colorCss(conOpacidad(tema.colores().onSurface, 0.05))));
+            caja->setStyleSheet(
+                QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 10px; }")
+                    .arg(colorCss(conOpacidad(tema.colores().onSurface, 0.05))));
             col->addWidget(caja);
         }
 
@@ -197,9 +209,10 @@ public:
         barra_->setObjectName(QStringLiteral("progresoActualizacion"));
         barra_->setTextVisible(false);
         barra_->setFixedHeight(6);
-        barra_->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
-                                             "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                                  .arg(colorCss(conOpacidad(acento, 0.15)), acento.name()));
+        barra_->setStyleSheet(
+            QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                           "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                .arg(colorCss(conOpacidad(acento, 0.15)), acento.name()));
         zd->addWidget(barra_);
         porcentaje_ = new QLabel(zonaDescarga_);
         porcentaje_->setObjectName(QStringLiteral("porcentajeActualizacion"));
@@ -289,7 +302,8 @@ private:
         } else {
             barra_->setRange(0, 0);  // indeterminate
         }
-        porcentaje_->setText(QString::number(int(std::lround(progreso_ * 100))) + QStringLiteral("%"));
+        porcentaje_->setText(QString::number(int(std::lround(progreso_ * 100))) +
+                             QStringLiteral("%"));
         adjustSize();
     }
 
@@ -314,8 +328,9 @@ private:
 
 QCoro::Task<void> DialogoActualizacion::actualizar(QPointer<DialogoActualizacion> yo) {
     if (!yo || yo->estado_ != Estado::esperando) co_return;
-    const QString direccion = yo->version_.downloadUrlWindows ? deUtf8(*yo->version_.downloadUrlWindows).trimmed()
-                                                             : QString();
+    const QString direccion = yo->version_.downloadUrlWindows
+                                  ? deUtf8(*yo->version_.downloadUrlWindows).trimmed()
+                                  : QString();
     if (direccion.isEmpty()) {
         yo->fijarError(QStringLiteral("URL de descarga no disponible"));
         co_return;
@@ -338,10 +353,15 @@ QCoro::Task<void> DialogoActualizacion::actualizar(QPointer<DialogoActualizacion
         // A fresh folder of this user's only (mkdtemp: owner-only), so nobody else can
         // swap the file between the download and its start.
         const QString base = entorno.carpetaBase.isEmpty() ? QDir::tempPath() : entorno.carpetaBase;
-        auto carpeta = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("quexal-actualizacion-XXXXXX")));
-        if (!carpeta->isValid()) throw std::runtime_error("no se pudo crear la carpeta de descarga");
-        QFile::setPermissions(carpeta->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString ruta = QDir(carpeta->path()).filePath(QStringLiteral("Quexal_Setup_") + version + QStringLiteral(".exe"));
+        auto carpeta = std::make_unique<QTemporaryDir>(
+            QDir(base).filePath(QStringLiteral("quexal-actualizacion-XXXXXX")));
+        if (!carpeta->isValid())
+            throw std::runtime_error("no se pudo crear la carpeta de descarga");
+        QFile::setPermissions(carpeta->path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString ruta =
+            QDir(carpeta->path())
+                .filePath(QStringLiteral("Quexal_Setup_") + version + QStringLiteral(".exe"));
 
         {
             QFile archivo(ruta);
@@ -367,35 +387,43 @@ QCoro::Task<void> DialogoActualizacion::actualizar(QPointer<DialogoActualizacion
                 recibido += trozo.size();
                 if (esperado >= 1 && yo) yo->fijarProgreso(double(recibido) / double(esperado));
             };
-            QObject::connect(respuesta.get(), &QNetworkReply::metaDataChanged, respuesta.get(), [&] {
-                esperado = qMax<qint64>(0, respuesta->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-            });
+            QObject::connect(
+                respuesta.get(), &QNetworkReply::metaDataChanged, respuesta.get(), [&] {
+                    esperado = qMax<qint64>(
+                        0, respuesta->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+                });
             QObject::connect(respuesta.get(), &QNetworkReply::readyRead, respuesta.get(), escribir);
             if (!respuesta->isFinished()) co_await qCoro(respuesta.get()).waitForFinished();
             if (!fallaEscritura && respuesta->error() == QNetworkReply::NoError) escribir();
-            if (fallaEscritura) throw std::runtime_error("no se pudo escribir el instalador en el disco");
+            if (fallaEscritura)
+                throw std::runtime_error("no se pudo escribir el instalador en el disco");
             if (respuesta->error() != QNetworkReply::NoError)
                 throw std::runtime_error(respuesta->errorString().toStdString());
-            const int codigo = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const int codigo =
+                respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (codigo != 200)
                 throw std::runtime_error("el servidor respondió " + std::to_string(codigo));
             respuesta.reset();
-            if (!archivo.flush()) throw std::runtime_error("no se pudo escribir el instalador en el disco");
+            if (!archivo.flush())
+                throw std::runtime_error("no se pudo escribir el instalador en el disco");
             archivo.close();
         }
         if (!yo) co_return;
 
-        const ResultadoFirma firma = entorno.verificador ? entorno.verificador->verificar(ruta, editor)
-                                                         : ResultadoFirma{false, QString::fromUtf8(firma::noVerificable)};
+        const ResultadoFirma firma =
+            entorno.verificador ? entorno.verificador->verificar(ruta, editor)
+                                : ResultadoFirma{false, QString::fromUtf8(firma::noVerificable)};
         if (!firma.valida)
-            throw std::runtime_error((firma.motivo.isEmpty() ? QString::fromUtf8(firma::noVerificable) : firma.motivo)
-                                         .toStdString());
+            throw std::runtime_error(
+                (firma.motivo.isEmpty() ? QString::fromUtf8(firma::noVerificable) : firma.motivo)
+                    .toStdString());
 
         yo->fijarEstado(Estado::listo);
         co_await Clock::actual().esperar(UpdateService::kPausaInstalador);
         // The installer outlives this program: its folder stays.
         carpeta->setAutoRemove(false);
-        if (!entorno.lanzador || !entorno.lanzador->iniciarSinEsperar(ruta, {QStringLiteral("/SILENT")})) {
+        if (!entorno.lanzador ||
+            !entorno.lanzador->iniciarSinEsperar(ruta, {QStringLiteral("/SILENT")})) {
             carpeta->setAutoRemove(true);
             throw std::runtime_error("no se pudo iniciar el instalador");
         }
@@ -411,25 +439,28 @@ QCoro::Task<void> DialogoActualizacion::actualizar(QPointer<DialogoActualizacion
     }
 }
 
-void mostrarDialogo(QWidget *contexto, const QString &instalada, AppVersion version, EntornoActualizacion entorno,
-                    QString editor) {
-    auto *d = new DialogoActualizacion(contexto ? contexto->window() : nullptr, instalada, std::move(version),
-                                       std::move(entorno), std::move(editor));
+void mostrarDialogo(QWidget *contexto, const QString &instalada, AppVersion version,
+                    EntornoActualizacion entorno, QString editor) {
+    auto *d = new DialogoActualizacion(contexto ? contexto->window() : nullptr, instalada,
+                                       std::move(version), std::move(entorno), std::move(editor));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->abrir();
 }
 
 void mostrarAlDia(QWidget *contexto, const QString &instalada) {
-    mostrarConfirmacion(contexto, QStringLiteral("Quexal v") + instalada + QStringLiteral(" — ya tienes la última versión"));
+    mostrarConfirmacion(contexto, QStringLiteral("Quexal v") + instalada +
+                                      QStringLiteral(" — ya tienes la última versión"));
 }
 
 // A red notice that stays the time the update check gives its failures.
 void mostrarFallo(QWidget *contexto, const QString &mensaje) {
     mostrarError(contexto, mensaje);
     QWidget *ventana = contexto->window();
-    const auto barras = ventana->findChildren<QWidget *>(QLatin1String(snack::nombreBarra), Qt::FindDirectChildrenOnly);
+    const auto barras = ventana->findChildren<QWidget *>(QLatin1String(snack::nombreBarra),
+                                                         Qt::FindDirectChildrenOnly);
     for (QWidget *b : barras) {
-        if (auto *t = b->findChild<QTimer *>(QLatin1String(snack::nombreTemporizador))) t->start(UpdateService::kDuracionErrorMs);
+        if (auto *t = b->findChild<QTimer *>(QLatin1String(snack::nombreTemporizador)))
+            t->start(UpdateService::kDuracionErrorMs);
     }
 }
 
@@ -437,7 +468,8 @@ void mostrarFallo(QWidget *contexto, const QString &mensaje) {
 
 UpdateService::UpdateService(ContextoApp &app) : UpdateService(app, EntornoActualizacion{}) {}
 
-UpdateService::UpdateService(ContextoApp &app, EntornoActualizacion entorno) : app_(app), entorno_(std::move(entorno)) {}
+UpdateService::UpdateService(ContextoApp &app, EntornoActualizacion entorno)
+    : app_(app), entorno_(std::move(entorno)) {}
 
 bool UpdateService::esNuevaVersion(const QString &actual, const QString &remota) {
     auto partes = [](const QString &v) {
@@ -462,9 +494,11 @@ bool UpdateService::versionAdmisible(const QString &version) {
     return version.size() <= 40 && patron.match(version).hasMatch();
 }
 
-std::optional<QString> UpdateService::problemaDireccion(const QString &direccion, bool permitirHttpLocal) {
+std::optional<QString> UpdateService::problemaDireccion(const QString &direccion,
+                                                        bool permitirHttpLocal) {
     const QUrl url(direccion.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) return QStringLiteral("la dirección de descarga no es válida");
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("la dirección de descarga no es válida");
     const QString esquema = url.scheme().toLower();
     if (esquema == QLatin1String("https")) return std::nullopt;
     const QString host = url.host();
@@ -481,11 +515,13 @@ QCoro::Task<void> UpdateService::comprobar(QWidget *contexto, bool forzar) {
     const QString editor = app_.ajustes.editorInstalador;
     VersionRepository versiones = app_.repositorios.versiones();
     try {
-        const QString instalada =
-            entorno.versionInstalada ? entorno.versionInstalada() : QCoreApplication::applicationVersion();
-        if (instalada.trimmed().isEmpty()) throw std::runtime_error("No se pudo leer la versión instalada");
+        const QString instalada = entorno.versionInstalada ? entorno.versionInstalada()
+                                                           : QCoreApplication::applicationVersion();
+        if (instalada.trimmed().isEmpty())
+            throw std::runtime_error("No se pudo leer la versión instalada");
         auto llamada = versiones.ultima();
-        const std::optional<AppVersion> publicada = co_await conLimiteTiempo(std::move(llamada), kLimiteConsulta);
+        const std::optional<AppVersion> publicada =
+            co_await conLimiteTiempo(std::move(llamada), kLimiteConsulta);
         if (!publicada) {
             if (forzar && pantalla) mostrarAlDia(pantalla, instalada);
             co_return;
@@ -497,7 +533,8 @@ QCoro::Task<void> UpdateService::comprobar(QWidget *contexto, bool forzar) {
         else if (forzar)
             mostrarAlDia(pantalla, instalada);
     } catch (const std::exception &e) {
-        if (forzar && pantalla) mostrarFallo(pantalla, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+        if (forzar && pantalla)
+            mostrarFallo(pantalla, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
     } catch (...) {
         if (forzar && pantalla) mostrarFallo(pantalla, QStringLiteral("Error: error desconocido"));
     }

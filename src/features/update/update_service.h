@@ -7,8 +7,8 @@
 // dots). It is started, with "/SILENT", only after its code signature has been verified
 // as issued to the publisher the start-up settings expect; then the program ends.
 
-#include "core/platform/instalador.h"
 #include "app/sesion/contexto_app.h"
+#include "core/platform/instalador.h"
 #include "shared/models/app_version.h"
 
 #include <QCoro/QCoroTask>
@@ -60,7 +60,8 @@ public:
     static bool versionAdmisible(const QString &version);
     // Why a download address is refused (none when it is accepted): only https, or http
     // to the loopback interface when `permitirHttpLocal`.
-    static std::optional<QString> problemaDireccion(const QString &direccion, bool permitirHttpLocal);
+    static std::optional<QString> problemaDireccion(const QString &direccion,
+                                                    bool permitirHttpLocal);
 
     // Object names of the dialog and its parts (tests and the gallery find them).
     static inline const char *const kNombreDialogo = "dialogoActualizacion";

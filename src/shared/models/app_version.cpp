@@ -5,7 +5,8 @@ namespace qx {
 AppVersion AppVersion::fromMap(const Json &fila) {
     AppVersion v;
     auto texto = [&](const char *clave) -> std::optional<std::string> {
-        if (!fila.is_object() || !fila.contains(clave) || !fila[clave].is_string()) return std::nullopt;
+        if (!fila.is_object() || !fila.contains(clave) || !fila[clave].is_string())
+            return std::nullopt;
         return fila[clave].get<std::string>();
     };
     if (auto version = texto("version")) v.version = *version;

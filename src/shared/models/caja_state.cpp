@@ -21,13 +21,15 @@ CajaState CajaState::fromRow(const Json &f) {
     if (auto t = texto(f, "abierta_en")) c.abiertaEn = leerFechaIso(*t);
     if (auto it = f.find("efectivo_inicial"); it != f.end()) c.efectivoInicial = numero(*it);
     if (auto it = f.find("total_ventas"); it != f.end()) c.totalVentas = numero(*it);
-    if (auto it = f.find("num_tickets"); it != f.end() && it->is_number()) c.numTickets = int(it->get<double>());
+    if (auto it = f.find("num_tickets"); it != f.end() && it->is_number())
+        c.numTickets = int(it->get<double>());
     c.operadorUid = texto(f, "operador_uid");
     c.operadorNombre = texto(f, "operador_nombre");
     if (auto it = f.find("totales_por_metodo"); it != f.end() && it->is_object())
         for (const auto &[k, v] : it->items()) c.totalesPorMetodo[k] = numero(v);
     if (auto it = f.find("tickets_por_metodo"); it != f.end() && it->is_object())
-        for (const auto &[k, v] : it->items()) c.ticketsPorMetodo[k] = v.is_number() ? int(v.get<double>()) : 0;
+        for (const auto &[k, v] : it->items())
+            c.ticketsPorMetodo[k] = v.is_number() ? int(v.get<double>()) : 0;
     return c;
 }
 

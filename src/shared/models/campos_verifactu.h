@@ -23,7 +23,9 @@ inline void leerEn(std::string &destino, const Json &map, const char *clave) {
 inline void ponerEn(Json &fila, const char *clave, const std::optional<std::string> &valor) {
     ponerSiHay(fila, clave, valor);
 }
-inline void ponerEn(Json &fila, const char *clave, const std::string &valor) { fila[clave] = valor; }
+inline void ponerEn(Json &fila, const char *clave, const std::string &valor) {
+    fila[clave] = valor;
+}
 inline void leerEn(std::optional<EstadoEnvio> &destino, const Json &map, const char *clave) {
     destino = leerEstado<EstadoEnvio>(map, clave);
 }
@@ -31,14 +33,14 @@ inline void leerEn(EstadoEnvio &destino, const Json &map, const char *clave) {
     destino = leerEstado(map, clave, destino);
 }
 inline void ponerEn(Json &fila, const char *clave, const std::optional<EstadoEnvio> &valor) {
-    if (valor)
-        fila[clave] = texto(*valor);
+    if (valor) fila[clave] = texto(*valor);
 }
-inline void ponerEn(Json &fila, const char *clave, EstadoEnvio valor) { fila[clave] = texto(valor); }
+inline void ponerEn(Json &fila, const char *clave, EstadoEnvio valor) {
+    fila[clave] = texto(valor);
+}
 
 // `r` is a freshly built record: its own defaults stand for the absent fields.
-template <typename R>
-void leer(R &r, const Json &map) {
+template <typename R> void leer(R &r, const Json &map) {
     r.verifactuHuella = leerTexto(map, "verifactuHuella");
     r.verifactuHuellaAnterior = leerTexto(map, "verifactuHuellaAnterior");
     r.verifactuEsPrimera = leerBool(map, "verifactuEsPrimera", false);
@@ -52,8 +54,7 @@ void leer(R &r, const Json &map) {
     r.verifactuErrorEnvio = leerTexto(map, "verifactuErrorEnvio");
 }
 
-template <typename R>
-void escribir(const R &r, Json &fila) {
+template <typename R> void escribir(const R &r, Json &fila) {
     ponerSiHay(fila, "verifactu_huella", r.verifactuHuella);
     ponerSiHay(fila, "verifactu_huella_anterior", r.verifactuHuellaAnterior);
     fila["verifactu_es_primera"] = r.verifactuEsPrimera;

@@ -21,13 +21,15 @@ std::optional<QDateTime> fechaLocal(const Json &fila, const char *clave) {
 }
 
 template <typename T, typename Convertir>
-std::vector<std::pair<std::string, T>> mapa(const Json &fila, const char *clave, Convertir convertir) {
+std::vector<std::pair<std::string, T>> mapa(const Json &fila, const char *clave,
+                                            Convertir convertir) {
     std::vector<std::pair<std::string, T>> out;
     const Json *v = buscarClave(fila, clave);
     if (!v || v->is_null()) return out;
     if (!v->is_object()) throw ErrorTipo(clave, std::string(clave) + " no es un objeto");
     for (const auto &[metodo, valor] : v->items()) {
-        if (!valor.is_number()) throw ErrorTipo(clave, std::string(clave) + "." + metodo + " no es un número");
+        if (!valor.is_number())
+            throw ErrorTipo(clave, std::string(clave) + "." + metodo + " no es un número");
         out.emplace_back(metodo, convertir(valor));
     }
     return out;
@@ -36,7 +38,8 @@ std::vector<std::pair<std::string, T>> mapa(const Json &fila, const char *clave,
 }  // namespace
 
 std::optional<std::chrono::milliseconds> CierreCaja::duracion() const {
-    if (!abiertaEn || !cerradaEn || !abiertaEn->isValid() || !cerradaEn->isValid()) return std::nullopt;
+    if (!abiertaEn || !cerradaEn || !abiertaEn->isValid() || !cerradaEn->isValid())
+        return std::nullopt;
     return std::chrono::milliseconds(abiertaEn->msecsTo(*cerradaEn));
 }
 
@@ -55,9 +58,11 @@ CierreCaja cierreFromRow(const Json &fila) {
     c.operadorNombre = leerTexto(fila, "operador_nombre");
     c.cierreNombre = leerTexto(fila, "cierre_nombre");
     c.tipoCierre = leerTexto(fila, "tipo_cierre", "turno");
-    c.totalesPorMetodo = mapa<double>(fila, "totales_por_metodo", [](const Json &v) { return v.get<double>(); });
+    c.totalesPorMetodo =
+        mapa<double>(fila, "totales_por_metodo", [](const Json &v) { return v.get<double>(); });
     c.ticketsPorMetodo = mapa<int>(fila, "tickets_por_metodo", [](const Json &v) {
-        return v.is_number_integer() ? int(v.get<std::int64_t>()) : int(std::trunc(v.get<double>()));
+        return v.is_number_integer() ? int(v.get<std::int64_t>())
+                                     : int(std::trunc(v.get<double>()));
     });
     return c;
 }

@@ -35,13 +35,16 @@ Cliente Cliente::fromMap(std::string id, const Json &map) {
 
 Cliente Cliente::fromRow(const Json &row) {
     Json m = Json::object();
-    for (const char *k : {"nombre", "nif", "email", "telefono2", "direccion", "cp", "poblacion", "provincia", "notas"})
+    for (const char *k : {"nombre", "nif", "email", "telefono2", "direccion", "cp", "poblacion",
+                          "provincia", "notas"})
         if (row.contains(k)) m[k] = row.at(k);
     if (row.contains("nombre_comercial")) m["nombreComercial"] = row.at("nombre_comercial");
     if (row.contains("telefono1")) m["telefono"] = row.at("telefono1");
-    m["esProveedor"] = row.value("es_proveedor", Json()).is_null() ? Json(false) : row.at("es_proveedor");
+    m["esProveedor"] =
+        row.value("es_proveedor", Json()).is_null() ? Json(false) : row.at("es_proveedor");
     m["activo"] = row.value("activo", Json()).is_null() ? Json(true) : row.at("activo");
-    m["camposExtra"] = row.value("custom_fields", Json()).is_null() ? Json::object() : row.at("custom_fields");
+    m["camposExtra"] =
+        row.value("custom_fields", Json()).is_null() ? Json::object() : row.at("custom_fields");
     if (row.contains("created_at")) m["fechaAlta"] = row.at("created_at");
     return fromMap(idDeFila(row), m);
 }

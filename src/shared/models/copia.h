@@ -30,8 +30,7 @@ struct Nulo {
 };
 inline constexpr Nulo nulo{0};
 
-template <typename T>
-class Opcional {
+template <typename T> class Opcional {
 public:
     // Not given: the copy keeps the current value.
     constexpr Opcional() = default;
@@ -39,12 +38,12 @@ public:
     constexpr Opcional(Nulo) : dado_(true) {}
     // Given with a value.
     template <typename U = T>
-        requires(std::is_constructible_v<T, U &&> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, Opcional> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, Nulo> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>>)
-    constexpr Opcional(U &&valor) : dado_(true), valor_(T(std::forward<U>(valor))) {}
+    requires(
+        std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, Opcional> &&
+        !std::is_same_v<std::remove_cvref_t<U>, Nulo> &&
+        !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
+        !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>>) constexpr Opcional(U &&valor)
+        : dado_(true), valor_(T(std::forward<U>(valor))) {}
 
     // An optional value passed on as it is: none empties the field.
     static Opcional tal(std::optional<T> valor) {
@@ -70,8 +69,7 @@ private:
 };
 
 // The field after the copy, for a field that can never be empty.
-template <typename T>
-T aplicar(const std::optional<T> &cambio, const T &actual) {
+template <typename T> T aplicar(const std::optional<T> &cambio, const T &actual) {
     return cambio ? *cambio : actual;
 }
 

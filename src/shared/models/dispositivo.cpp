@@ -19,34 +19,36 @@ std::string textoObligatorio(const Json &fila, std::string_view clave) {
 }
 
 // The value as text: texts as they are, anything else as its JSON text.
-std::string comoTexto(const Json &v) {
-    return v.is_string() ? v.get<std::string>() : v.dump();
-}
+std::string comoTexto(const Json &v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
 
 }  // namespace
 
 std::string_view nombreRolDispositivo(RolDispositivo rol) {
     switch (rol) {
-    case RolDispositivo::tpv: return "tpv";
-    case RolDispositivo::comandero: return "comandero";
-    case RolDispositivo::gestion: return "gestion";
+    case RolDispositivo::tpv:
+        return "tpv";
+    case RolDispositivo::comandero:
+        return "comandero";
+    case RolDispositivo::gestion:
+        return "gestion";
     }
     return "gestion";
 }
 
 RolDispositivo rolDispositivoDesde(std::string_view texto) {
-    if (texto == "tpv")
-        return RolDispositivo::tpv;
-    if (texto == "comandero")
-        return RolDispositivo::comandero;
+    if (texto == "tpv") return RolDispositivo::tpv;
+    if (texto == "comandero") return RolDispositivo::comandero;
     return RolDispositivo::gestion;
 }
 
 QString label(RolDispositivo rol) {
     switch (rol) {
-    case RolDispositivo::tpv: return QStringLiteral("TPV");
-    case RolDispositivo::comandero: return QStringLiteral("Comandero");
-    case RolDispositivo::gestion: return QStringLiteral("Gestión");
+    case RolDispositivo::tpv:
+        return QStringLiteral("TPV");
+    case RolDispositivo::comandero:
+        return QStringLiteral("Comandero");
+    case RolDispositivo::gestion:
+        return QStringLiteral("Gestión");
     }
     return QStringLiteral("Gestión");
 }
@@ -62,13 +64,11 @@ Dispositivo Dispositivo::fromRow(const Json &fila) {
     d.esPrincipal = leerBool(fila, "es_principal", false);
     d.plataforma = leerTexto(fila, "plataforma", "escritorio");
     if (const Json *u = buscarClave(fila, "ultimo_acceso"); u && !u->is_null()) {
-        if (const auto f = leerFechaIso(comoTexto(*u)))
-            d.ultimoAcceso = f->toUTC();
+        if (const auto f = leerFechaIso(comoTexto(*u))) d.ultimoAcceso = f->toUTC();
     }
     if (const Json *c = buscarClave(fila, "creado_en"); c && !c->is_null()) {
         const auto f = leerFechaIso(comoTexto(*c));
-        if (!f)
-            throw ErrorTipo("creado_en", "Formato de fecha no válido en 'creado_en'");
+        if (!f) throw ErrorTipo("creado_en", "Formato de fecha no válido en 'creado_en'");
         d.creadoEn = f->toUTC();
     } else {
         d.creadoEn = Clock::actual().now().toUTC();

@@ -30,8 +30,7 @@ constexpr std::array<InfoTipo, 5> kTipos{{
 
 const InfoTipo &info(TipoDocumento tipo) {
     for (const auto &i : kTipos)
-        if (i.tipo == tipo)
-            return i;
+        if (i.tipo == tipo) return i;
     throw std::invalid_argument("Tipo de documento fuera de rango");
 }
 
@@ -52,8 +51,7 @@ std::string nombre(TipoDocumento tipo) { return info(tipo).nombre; }
 
 std::optional<TipoDocumento> porNombre(std::string_view nombre) {
     for (const auto &i : kTipos)
-        if (nombre == i.nombre)
-            return i.tipo;
+        if (nombre == i.nombre) return i.tipo;
     return std::nullopt;
 }
 
@@ -61,11 +59,14 @@ std::string codigo(TipoDocumento tipo) { return info(tipo).codigo; }
 
 std::vector<TipoDocumento> conversionesPermitidas(TipoDocumento tipo) {
     switch (tipo) {
-    case TipoDocumento::factura: return {};
-    case TipoDocumento::presupuesto: return {TipoDocumento::albaran, TipoDocumento::factura};
+    case TipoDocumento::factura:
+        return {};
+    case TipoDocumento::presupuesto:
+        return {TipoDocumento::albaran, TipoDocumento::factura};
     case TipoDocumento::albaran:
     case TipoDocumento::proforma:
-    case TipoDocumento::informeTecnico: return {TipoDocumento::factura};
+    case TipoDocumento::informeTecnico:
+        return {TipoDocumento::factura};
     }
     return {};
 }
@@ -132,12 +133,12 @@ Documento::Totales Documento::calcularTotales(const std::vector<LineaDocumento> 
 Documento Documento::fromMap(std::string id, const Json &map) {
     Documento d;
     d.id = std::move(id);
-    d.tipo = TipoDocumentoExt::porNombre(leerTexto(map, "tipo", "")).value_or(TipoDocumento::factura);
+    d.tipo =
+        TipoDocumentoExt::porNombre(leerTexto(map, "tipo", "")).value_or(TipoDocumento::factura);
     d.numero = leerTexto(map, "numero", "");
     d.serie = leerTexto(map, "serie", "F");
     d.numeroCorrelativo = leerEntero(map, "numeroCorrelativo", 0);
-    if (auto fecha = leerFechaLocal(map, "fecha"))
-        d.fecha = *fecha;
+    if (auto fecha = leerFechaLocal(map, "fecha")) d.fecha = *fecha;
     d.fechaVencimiento = leerFechaLocal(map, "fechaVencimiento");
     d.clienteId = leerTexto(map, "clienteId", "");
     d.clienteNombre = leerTexto(map, "clienteNombre", "");
@@ -174,11 +175,9 @@ Documento Documento::fromMap(std::string id, const Json &map) {
 }
 
 Json Documento::toRow(const std::string &empresaId) const {
-    if (!fecha.isValid())
-        throw std::invalid_argument("El documento no tiene una fecha válida");
+    if (!fecha.isValid()) throw std::invalid_argument("El documento no tiene una fecha válida");
     Json lineasJson = Json::array();
-    for (const auto &l : lineas)
-        lineasJson.push_back(l.toMap());
+    for (const auto &l : lineas) lineasJson.push_back(l.toMap());
 
     Json r = Json::object();
     r["id"] = id;
@@ -224,15 +223,13 @@ Documento Documento::fromRow(const Json &row) {
     // Columns renamed to their fields; `notas` holds the observations.
     Json map = Json::object();
     for (const auto &[columna, valor] : row.items()) {
-        if (columna == "estado" || columna == "id")
-            continue;
+        if (columna == "estado" || columna == "id") continue;
         map[columna == "notas" ? std::string("observaciones") : camelDeColumna(columna)] = valor;
     }
     // What a missing or null column reads as.
     const auto porDefecto = [&map](const char *campo, Json valor) {
         const auto it = map.find(campo);
-        if (it == map.end() || it->is_null())
-            map[campo] = std::move(valor);
+        if (it == map.end() || it->is_null()) map[campo] = std::move(valor);
     };
     porDefecto("tipo", "factura");
     porDefecto("numero", "");

@@ -49,13 +49,13 @@ std::vector<TipoDocumento> conversionesDisponibles(TipoDocumento tipo,
 
 // One line of a document; unit price without VAT.
 struct LineaDocumento {
-    std::string productoId;                  // "" for a line typed by hand
+    std::string productoId;  // "" for a line typed by hand
     std::string nombre;
     std::optional<std::string> descripcion;
     double precio = 0;
     double cantidad = 1;
-    double descuento = 0;                    // percent
-    double iva = 21;                         // percent
+    double descuento = 0;  // percent
+    double iva = 21;       // percent
     std::string unidad = "ud.";
 
     // precio × cantidad × (1 − descuento / 100)
@@ -81,7 +81,7 @@ struct Documento {
     std::int64_t numeroCorrelativo = 0;
     QDateTime fecha = momentoActual();
     std::optional<QDateTime> fechaVencimiento;
-    std::string clienteId;                   // "" when there is no client
+    std::string clienteId;  // "" when there is no client
     std::string clienteNombre;
     std::optional<std::string> clienteNombreComercial;
     std::optional<std::string> clienteNif;

@@ -37,8 +37,7 @@ constexpr Textos<EstadoEnvio, 6> kEnvio{{
 template <typename Estado, std::size_t N>
 std::string_view textoDe(const Textos<Estado, N> &textos, Estado estado) {
     for (const auto &[e, t] : textos)
-        if (e == estado)
-            return t;
+        if (e == estado) return t;
     // Only a value cast from outside the enumeration gets here.
     return {};
 }
@@ -46,8 +45,7 @@ std::string_view textoDe(const Textos<Estado, N> &textos, Estado estado) {
 template <typename Estado, std::size_t N>
 std::optional<Estado> estadoDe(const Textos<Estado, N> &textos, std::string_view texto) {
     for (const auto &[e, t] : textos)
-        if (t == texto)
-            return e;
+        if (t == texto) return e;
     return std::nullopt;
 }
 
@@ -57,26 +55,21 @@ std::string_view texto(EstadoTicket estado) { return textoDe(kTicket, estado); }
 std::string_view texto(EstadoCobro estado) { return textoDe(kCobro, estado); }
 std::string_view texto(EstadoEnvio estado) { return textoDe(kEnvio, estado); }
 
-template <>
-std::optional<EstadoTicket> desdeTexto<EstadoTicket>(std::string_view texto) {
+template <> std::optional<EstadoTicket> desdeTexto<EstadoTicket>(std::string_view texto) {
     return estadoDe(kTicket, texto);
 }
-template <>
-std::optional<EstadoCobro> desdeTexto<EstadoCobro>(std::string_view texto) {
+template <> std::optional<EstadoCobro> desdeTexto<EstadoCobro>(std::string_view texto) {
     return estadoDe(kCobro, texto);
 }
-template <>
-std::optional<EstadoEnvio> desdeTexto<EstadoEnvio>(std::string_view texto) {
+template <> std::optional<EstadoEnvio> desdeTexto<EstadoEnvio>(std::string_view texto) {
     return estadoDe(kEnvio, texto);
 }
 
 template <typename Estado>
 std::optional<Estado> leerEstado(const Json &map, std::string_view clave) {
     const std::optional<std::string> t = leerTexto(map, clave);
-    if (!t)
-        return std::nullopt;
-    if (auto estado = desdeTexto<Estado>(*t))
-        return estado;
+    if (!t) return std::nullopt;
+    if (auto estado = desdeTexto<Estado>(*t)) return estado;
     const std::string nombre(clave);
     throw ErrorTipo(nombre, "Estado desconocido en '" + nombre + "'");
 }

@@ -36,14 +36,10 @@ std::string_view texto(EstadoCobro estado);
 std::string_view texto(EstadoEnvio estado);
 
 // The state whose stored text is `texto` (exact, case included); none otherwise.
-template <typename Estado>
-std::optional<Estado> desdeTexto(std::string_view texto);
-template <>
-std::optional<EstadoTicket> desdeTexto<EstadoTicket>(std::string_view texto);
-template <>
-std::optional<EstadoCobro> desdeTexto<EstadoCobro>(std::string_view texto);
-template <>
-std::optional<EstadoEnvio> desdeTexto<EstadoEnvio>(std::string_view texto);
+template <typename Estado> std::optional<Estado> desdeTexto(std::string_view texto);
+template <> std::optional<EstadoTicket> desdeTexto<EstadoTicket>(std::string_view texto);
+template <> std::optional<EstadoCobro> desdeTexto<EstadoCobro>(std::string_view texto);
+template <> std::optional<EstadoEnvio> desdeTexto<EstadoEnvio>(std::string_view texto);
 
 // The state under `clave` of a record's map: none when the key is missing or null;
 // ErrorTipo when the value is not a text or names no state.

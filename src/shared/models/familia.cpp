@@ -11,12 +11,9 @@ namespace qx {
 namespace {
 
 int valorHex(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -24,8 +21,7 @@ int valorHex(char c) {
 std::size_t caracteres(std::string_view texto) {
     std::size_t n = 0;
     for (unsigned char c : texto)
-        if ((c & 0xC0) != 0x80)
-            ++n;
+        if ((c & 0xC0) != 0x80) ++n;
     return n;
 }
 
@@ -34,8 +30,7 @@ std::size_t caracteres(std::string_view texto) {
 std::uint32_t colorToInt(std::string_view texto) {
     std::string limpio;
     for (char c : texto)
-        if (c != '#')
-            limpio += c;
+        if (c != '#') limpio += c;
     const std::size_t n = caracteres(limpio);
     if (n == 6)
         limpio.insert(0, "FF");
@@ -44,8 +39,7 @@ std::uint32_t colorToInt(std::string_view texto) {
     std::uint32_t valor = 0;
     for (char c : limpio) {
         const int d = valorHex(c);
-        if (d < 0)
-            throw ErrorTipo("color", "Color no válido: se esperaban dígitos hexadecimales");
+        if (d < 0) throw ErrorTipo("color", "Color no válido: se esperaban dígitos hexadecimales");
         valor = valor << 4 | std::uint32_t(d);
     }
     return valor;

@@ -37,8 +37,7 @@ inline std::string camelDeColumna(std::string_view columna) {
 // The row's `id`: a text, required.
 inline std::string idDeFila(const Json &fila) {
     auto id = leerTexto(fila, "id");
-    if (!id)
-        throw ErrorTipo("id", "Falta 'id' en la fila");
+    if (!id) throw ErrorTipo("id", "Falta 'id' en la fila");
     return std::move(*id);
 }
 
@@ -61,12 +60,12 @@ auto leerFilas(const Json &filas, std::string_view tabla, Lector &&leer)
             std::string id = "?";
             if (fila.is_object()) {
                 const auto it = fila.find("id");
-                if (it != fila.end() && it->is_string())
-                    id = it->get<std::string>();
+                if (it != fila.end() && it->is_string()) id = it->get<std::string>();
             }
-            qCWarning(lcModelos).noquote() << "Fila descartada de" << QString::fromUtf8(tabla.data(), qsizetype(tabla.size()))
-                                          << "(posición" << i << ", id" << QString::fromStdString(id) << "):"
-                                          << QString::fromUtf8(e.what());
+            qCWarning(lcModelos).noquote()
+                << "Fila descartada de" << QString::fromUtf8(tabla.data(), qsizetype(tabla.size()))
+                << "(posición" << i << ", id" << QString::fromStdString(id)
+                << "):" << QString::fromUtf8(e.what());
         }
     }
     return registros;

@@ -49,8 +49,7 @@ Producto Producto::fromMap(std::string id, const Json &map) {
 
 Json Producto::toRow(const std::string &empresaId) const {
     Json opcionesJson = Json::array();
-    for (const auto &o : opciones)
-        opcionesJson.push_back(o.toMap());
+    for (const auto &o : opciones) opcionesJson.push_back(o.toMap());
 
     Json r = Json::object();
     r["id"] = id;

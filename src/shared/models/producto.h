@@ -18,9 +18,9 @@ namespace qx {
 // One modifier offered when the product is sold.
 struct OpcionProducto {
     std::string id;
-    std::string nombre;          // the sale line stores chosen modifiers by this name
+    std::string nombre;  // the sale line stores chosen modifiers by this name
     bool activaPorDefecto = false;
-    double precioExtra = 0;      // euros, VAT included, added to the product's price
+    double precioExtra = 0;  // euros, VAT included, added to the product's price
 
     // {id, nombre, activaPorDefecto, precioExtra}; missing and null keys take the
     // defaults above.
@@ -35,7 +35,7 @@ struct Producto {
     std::string nombre;
     std::optional<std::string> descripcion;
     double precio = 0;
-    std::string familiaId;       // "" when the product has no family
+    std::string familiaId;  // "" when the product has no family
     std::optional<std::string> imagenUrl;
     double iva = 21;
     bool activo = true;

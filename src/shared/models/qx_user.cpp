@@ -8,21 +8,22 @@ namespace qx {
 
 std::string_view nombreUserRole(UserRole rol) {
     switch (rol) {
-    case UserRole::admin: return "admin";
-    case UserRole::encargado: return "encargado";
-    case UserRole::camarero: return "camarero";
-    case UserRole::fichaje: return "fichaje";
+    case UserRole::admin:
+        return "admin";
+    case UserRole::encargado:
+        return "encargado";
+    case UserRole::camarero:
+        return "camarero";
+    case UserRole::fichaje:
+        return "fichaje";
     }
     return "camarero";
 }
 
 UserRole userRoleDesdeTexto(std::string_view texto) {
-    if (texto == "admin")
-        return UserRole::admin;
-    if (texto == "encargado")
-        return UserRole::encargado;
-    if (texto == "fichaje")
-        return UserRole::fichaje;
+    if (texto == "admin") return UserRole::admin;
+    if (texto == "encargado") return UserRole::encargado;
+    if (texto == "fichaje") return UserRole::fichaje;
     return UserRole::camarero;
 }
 
@@ -34,8 +35,7 @@ UserRole userRoleDesde(const Json &valor) {
 QXUser QXUser::fromRow(const Json &fila) {
     QXUser u;
     const auto id = leerTexto(fila, "id");
-    if (!id)
-        throw ErrorTipo("id", "Falta 'id' en la fila de empleados");
+    if (!id) throw ErrorTipo("id", "Falta 'id' en la fila de empleados");
     u.id = *id;
     u.empresaId = leerTexto(fila, "empresa_id", "");
     u.nombre = leerTexto(fila, "nombre", "");
@@ -74,8 +74,7 @@ Json QXUser::toRow() const {
 }
 
 std::string QXUser::nombreCompleto() const {
-    if (apellidos && !apellidos->empty())
-        return nombre + " " + *apellidos;
+    if (apellidos && !apellidos->empty()) return nombre + " " + *apellidos;
     return nombre;
 }
 

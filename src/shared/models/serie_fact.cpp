@@ -6,7 +6,9 @@
 
 namespace qx {
 
-std::string SerieFact::ejemplo() const { return formarNumero(prefijo, siguienteNumero, momentoActual()); }
+std::string SerieFact::ejemplo() const {
+    return formarNumero(prefijo, siguienteNumero, momentoActual());
+}
 
 SerieFact SerieFact::fromRow(const Json &row) {
     SerieFact s;

@@ -13,7 +13,7 @@ struct SerieFact {
     std::string id;
     std::string nombre;
     std::string prefijo;
-    std::string tipoDoc = "factura";   // factura, ticket, albaran, presupuesto, proforma
+    std::string tipoDoc = "factura";  // factura, ticket, albaran, presupuesto, proforma
     std::int64_t siguienteNumero = 1;
     bool activa = true;
 

@@ -17,8 +17,7 @@ std::string &pinPorDefecto() {
 // reads as none. Each value is type-checked where it is read.
 std::optional<std::string> textoConRespaldo(const Json &fila, std::string_view clave,
                                             const Json &otra, std::string_view respaldo) {
-    if (auto t = leerTexto(fila, clave))
-        return t;
+    if (auto t = leerTexto(fila, clave)) return t;
     return leerTexto(otra, respaldo);
 }
 
@@ -41,9 +40,7 @@ TipoIva TipoIva::fromMap(const Json &mapa) {
     return t;
 }
 
-Json TipoIva::toMap() const {
-    return Json{{"nombre", nombre}, {"porcentaje", porcentaje}};
-}
+Json TipoIva::toMap() const { return Json{{"nombre", nombre}, {"porcentaje", porcentaje}}; }
 
 // ---------------------------------------------------------------- CustomField
 
@@ -239,14 +236,12 @@ Json TenantConfig::toSupabase() const {
     f["color_documentos"] = oNulo(colorDocumentos);
     f["modo_app"] = modoApp;
     f["tipo_negocio"] = tipoNegocio;
-    if (!pinAdmin.empty() && !esPinEnClaro(pinAdmin))
-        f["pin_admin"] = pinAdmin;
+    if (!pinAdmin.empty() && !esPinEnClaro(pinAdmin)) f["pin_admin"] = pinAdmin;
     f["serie_facturas"] = serieFacturas;
     f["serie_tickets"] = oNulo(serieTickets);
     f["regimen_fiscal"] = regimenFiscal;
     Json tipos = Json::array();
-    for (const TipoIva &t : tiposIva)
-        tipos.push_back(t.toMap());
+    for (const TipoIva &t : tiposIva) tipos.push_back(t.toMap());
     f["tipos_iva"] = std::move(tipos);
     return f;
 }
@@ -284,8 +279,7 @@ TenantConfig TenantConfig::copyWith(const Cambios &c) const {
     r.tpvCajon = aplicar(c.tpvCajon, tpvCajon);
     r.mesasInterior = aplicar(c.mesasInterior, mesasInterior);
     r.mesasTerraza = aplicar(c.mesasTerraza, mesasTerraza);
-    if (c.colorDocumentos)
-        r.colorDocumentos = c.colorDocumentos;
+    if (c.colorDocumentos) r.colorDocumentos = c.colorDocumentos;
     r.pinAdmin = aplicar(c.pinAdmin, pinAdmin);
     return r;
 }
@@ -293,10 +287,8 @@ TenantConfig TenantConfig::copyWith(const Cambios &c) const {
 std::string TenantConfig::direccionCompleta() const {
     std::string r;
     for (const auto *parte : {&direccion, &cp, &poblacion, &provincia}) {
-        if (!*parte || (*parte)->empty())
-            continue;
-        if (!r.empty())
-            r += ", ";
+        if (!*parte || (*parte)->empty()) continue;
+        if (!r.empty()) r += ", ";
         r += **parte;
     }
     return r;

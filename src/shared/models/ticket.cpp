@@ -49,7 +49,8 @@ Ticket Ticket::copyWith(const RegistroVerifactu &registro) const {
     t.verifactuEsPrimera = registro.verifactuEsPrimera;
     t.verifactuFechaHoraGen = registro.verifactuFechaHoraGen;
     t.verifactuHusoHorario = registro.verifactuHusoHorario;
-    t.verifactuEsRectificativa = aplicar(registro.verifactuEsRectificativa, verifactuEsRectificativa);
+    t.verifactuEsRectificativa =
+        aplicar(registro.verifactuEsRectificativa, verifactuEsRectificativa);
     t.verifactuTipoFactura = aplicar(registro.verifactuTipoFactura, verifactuTipoFactura);
     t.verifactuEstadoEnvio = EstadoEnvio::pendiente;
     t.verifactuBloqueada = true;
@@ -62,8 +63,7 @@ Ticket Ticket::fromMap(std::string id, const Json &map) {
     t.numero = leerTexto(map, "numero", "");
     t.serie = leerTexto(map, "serie", "T");
     t.numeroCorrelativo = leerEntero(map, "numeroCorrelativo", 0);
-    if (auto fechaHora = leerFechaLocal(map, "fechaHora"))
-        t.fechaHora = *fechaHora;
+    if (auto fechaHora = leerFechaLocal(map, "fechaHora")) t.fechaHora = *fechaHora;
     for (const Json &linea : leerLista(map, "lineas"))
         t.lineas.push_back(LineaTicket::fromMap(comoObjeto(linea, "lineas")));
     t.metodoPago = leerTexto(map, "metodoPago", "efectivo");
@@ -83,11 +83,9 @@ Ticket Ticket::fromMap(std::string id, const Json &map) {
 }
 
 Json Ticket::toRow(const std::string &empresaId) const {
-    if (!fechaHora.isValid())
-        throw std::invalid_argument("El ticket no tiene una fecha válida");
+    if (!fechaHora.isValid()) throw std::invalid_argument("El ticket no tiene una fecha válida");
     Json lineasJson = Json::array();
-    for (const auto &l : lineas)
-        lineasJson.push_back(l.toMap());
+    for (const auto &l : lineas) lineasJson.push_back(l.toMap());
 
     Json r = Json::object();
     r["id"] = id;
@@ -116,14 +114,12 @@ Ticket Ticket::fromRow(const Json &row) {
     std::string id = idDeFila(row);
     Json map = Json::object();
     for (const auto &[columna, valor] : row.items()) {
-        if (columna != "id")
-            map[camelDeColumna(columna)] = valor;
+        if (columna != "id") map[camelDeColumna(columna)] = valor;
     }
     // What a missing or null column reads as.
     const auto porDefecto = [&map](const char *campo, Json valor) {
         const auto it = map.find(campo);
-        if (it == map.end() || it->is_null())
-            map[campo] = std::move(valor);
+        if (it == map.end() || it->is_null()) map[campo] = std::move(valor);
     };
     porDefecto("numero", "");
     porDefecto("serie", "T");

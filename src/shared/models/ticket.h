@@ -24,13 +24,13 @@ namespace qx {
 
 // One line of a ticket; unit price with VAT included.
 struct LineaTicket {
-    std::string productoId;                  // "" for a free line
+    std::string productoId;  // "" for a free line
     std::string nombre;
-    double precio = 0;                       // negative on a rectifying ticket
+    double precio = 0;  // negative on a rectifying ticket
     double cantidad = 1;
-    double iva = 21;                         // percent
+    double iva = 21;  // percent
     std::optional<std::string> observacion;
-    std::vector<std::string> opciones;       // names of the chosen modifiers
+    std::vector<std::string> opciones;  // names of the chosen modifiers
 
     // precio × cantidad / (1 + iva / 100)
     double baseImponible() const;
@@ -53,8 +53,8 @@ struct Ticket {
     std::int64_t numeroCorrelativo = 0;
     QDateTime fechaHora = momentoActual();
     std::vector<LineaTicket> lineas;
-    std::string metodoPago = "efectivo";     // efectivo, tarjeta, bizum, transferencia
-    double total = 0;                        // charged, VAT included; negative when rectifying
+    std::string metodoPago = "efectivo";  // efectivo, tarjeta, bizum, transferencia
+    double total = 0;                     // charged, VAT included; negative when rectifying
     double efectivoEntregado = 0;
     double cambio = 0;
     EstadoTicket estado = EstadoTicket::cobrado;
@@ -62,7 +62,7 @@ struct Ticket {
     std::optional<std::string> facturaId;
     std::string clienteId = "contado";
     std::optional<std::string> cajaId;
-    std::optional<std::string> camareroId;   // not part of the row
+    std::optional<std::string> camareroId;  // not part of the row
     std::optional<std::string> operadorNombre;
     std::optional<std::string> observaciones;
     std::optional<std::string> verifactuHuella;

@@ -23,8 +23,7 @@ std::vector<LineaTPV> leerLineas(const Json &row, const char *columna) {
 // A number cut to an integer: 4 and 4.9 give 4.
 int enteroTruncado(const Json &row, const char *columna) {
     const Json *v = buscarClave(row, columna);
-    if (!v || v->is_null())
-        return 0;
+    if (!v || v->is_null()) return 0;
     if (v->is_number_integer() || v->is_number_unsigned()) {
         const auto n = leerEntero(row, columna);
         if (*n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
@@ -32,7 +31,8 @@ int enteroTruncado(const Json &row, const char *columna) {
         return int(*n);
     }
     const double d = std::trunc(*leerReal(row, columna));  // ErrorTipo when not a number
-    if (!std::isfinite(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+    if (!std::isfinite(d) || d < std::numeric_limits<int>::min() ||
+        d > std::numeric_limits<int>::max())
         throw ErrorTipo(columna, "Número fuera de rango en '" + std::string(columna) + "'");
     return int(d);
 }
@@ -84,7 +84,9 @@ std::string MesaTPV::zonaLabel() const { return mesaZona == "terraza" ? "Terraza
 
 // ---------------------------------------------------------------- PedidoTPV
 
-std::string PedidoTPV::horaStr() const { return dosCifras(hora.hour()) + ":" + dosCifras(hora.minute()); }
+std::string PedidoTPV::horaStr() const {
+    return dosCifras(hora.hour()) + ":" + dosCifras(hora.minute());
+}
 
 PedidoTPV PedidoTPV::fromMap(const Json &map) {
     PedidoTPV p;
@@ -122,14 +124,14 @@ MesaEnCocina MesaEnCocina::fromRow(const Json &row, bool conNota) {
     m.mesa.mesaZona = leerTexto(row, "mesa_zona", "interior");
     m.lineas = leerLineas(row, "lineas");
     m.total = leerReal(row, "total", 0);
-    if (conNota)
-        m.notaCocina = leerTexto(row, "nota_cocina");
+    if (conNota) m.notaCocina = leerTexto(row, "nota_cocina");
     m.version = leerTexto(row, "version").value_or("");
     return m;
 }
 
 std::vector<MesaEnCocina> MesaEnCocina::fromRows(const Json &rows, bool conNota) {
-    return leerFilas(rows, "cocina_mesas", [conNota](const Json &r) { return fromRow(r, conNota); });
+    return leerFilas(rows, "cocina_mesas",
+                     [conNota](const Json &r) { return fromRow(r, conNota); });
 }
 
 PedidoEnCocina PedidoEnCocina::fromRow(const Json &row, bool conNota) {
@@ -141,14 +143,14 @@ PedidoEnCocina PedidoEnCocina::fromRow(const Json &row, bool conNota) {
     if (const Json *v = buscarClave(row, "created_at"); v && v->is_string())
         creado = leerFechaIso(v->get<std::string>());
     p.createdAt = creado ? enHoraLocal(*creado) : momentoActual();
-    if (conNota)
-        p.notaCocina = leerTexto(row, "nota_cocina");
+    if (conNota) p.notaCocina = leerTexto(row, "nota_cocina");
     p.version = leerTexto(row, "version").value_or("");
     return p;
 }
 
 std::vector<PedidoEnCocina> PedidoEnCocina::fromRows(const Json &rows, bool conNota) {
-    return leerFilas(rows, "cocina_pedidos", [conNota](const Json &r) { return fromRow(r, conNota); });
+    return leerFilas(rows, "cocina_pedidos",
+                     [conNota](const Json &r) { return fromRow(r, conNota); });
 }
 
 }  // namespace qx

@@ -23,7 +23,7 @@ struct LineaTPV {
     // the line apart; a workshop line "taller-" + repair id.
     std::string id;
     std::string nombre;
-    double precio = 0;           // euros, VAT and the modifiers' extras included
+    double precio = 0;  // euros, VAT and the modifiers' extras included
     double cantidad = 1;
     std::optional<std::string> observacion;
     bool precioEditable = false;
@@ -44,8 +44,8 @@ struct LineaTPV {
 
 // A restaurant table.
 struct MesaTPV {
-    int mesaNumero = 0;                  // number within its zone
-    std::string mesaZona = "interior";   // "interior" or "terraza"
+    int mesaNumero = 0;                 // number within its zone
+    std::string mesaZona = "interior";  // "interior" or "terraza"
 
     // "Mesa 4"
     std::string label() const;
@@ -60,10 +60,10 @@ struct MesaTPV {
 
 // The header of a take-away or eat-in order (`cocina_pedidos.pedido_info`).
 struct PedidoTPV {
-    std::string id;              // also the id of its `cocina_pedidos` row
-    std::string nombre;          // customer
+    std::string id;      // also the id of its `cocina_pedidos` row
+    std::string nombre;  // customer
     std::optional<std::string> telefono;
-    QTime hora{0, 0};            // pickup time; 00:00 for an order eaten on the premises
+    QTime hora{0, 0};  // pickup time; 00:00 for an order eaten on the premises
     bool comerAqui = false;
 
     // "09:05"
@@ -102,9 +102,9 @@ struct PedidoEnCocina {
     PedidoTPV pedidoInfo;
     std::vector<LineaTPV> items;
     double total = 0;
-    QDateTime createdAt;         // local time; now when the row's is missing or not a date
+    QDateTime createdAt;  // local time; now when the row's is missing or not a date
     std::optional<std::string> notaCocina;
-    std::string version;         // as MesaEnCocina::version
+    std::string version;  // as MesaEnCocina::version
 
     static PedidoEnCocina fromRow(const Json &row, bool conNota);
     static std::vector<PedidoEnCocina> fromRows(const Json &rows, bool conNota);

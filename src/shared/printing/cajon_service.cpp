@@ -2,7 +2,8 @@
 
 namespace qx {
 
-CajonService::CajonService(std::shared_ptr<Impresoras> impresoras) : impresoras_(std::move(impresoras)) {}
+CajonService::CajonService(std::shared_ptr<Impresoras> impresoras)
+    : impresoras_(std::move(impresoras)) {}
 
 QByteArray CajonService::pulso() { return QByteArray::fromHex("1b70001efa"); }
 

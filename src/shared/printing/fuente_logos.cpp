@@ -63,8 +63,10 @@ std::unique_ptr<LogosAlmacen> LogosAlmacen::paraBackend(const Backend &backend, 
     }
     QUrl prefijo = url;
     QString camino = url.path(QUrl::FullyEncoded);
-    if (camino.endsWith(QLatin1String(kSonda))) camino.chop(QByteArray(kSonda).size());
-    else camino = QStringLiteral("/");
+    if (camino.endsWith(QLatin1String(kSonda)))
+        camino.chop(QByteArray(kSonda).size());
+    else
+        camino = QStringLiteral("/");
     prefijo.setPath(camino, QUrl::StrictMode);
     prefijo.setQuery(QString());
     prefijo.setFragment(QString());
@@ -79,12 +81,14 @@ bool LogosAlmacen::admite(const QUrl &d) const {
         return !archivo.isEmpty() && archivo.startsWith(carpeta_ + QLatin1Char('/'));
     }
     if (prefijo_.isEmpty() || d.scheme() != QLatin1String("https")) return false;
-    if (d.host().compare(prefijo_.host(), Qt::CaseInsensitive) != 0 || d.port(443) != prefijo_.port(443))
+    if (d.host().compare(prefijo_.host(), Qt::CaseInsensitive) != 0 ||
+        d.port(443) != prefijo_.port(443))
         return false;
     const QString camino = d.path(QUrl::FullyEncoded);
     // No ".." or "." segment may climb out of the storage path.
     if (camino.contains(QLatin1String("/../")) || camino.contains(QLatin1String("/./")) ||
-        camino.endsWith(QLatin1String("/..")) || camino.contains(QLatin1String("%2e"), Qt::CaseInsensitive) ||
+        camino.endsWith(QLatin1String("/..")) ||
+        camino.contains(QLatin1String("%2e"), Qt::CaseInsensitive) ||
         camino.contains(QLatin1String("%2f"), Qt::CaseInsensitive))
         return false;
     return camino.startsWith(prefijo_.path(QUrl::FullyEncoded));
@@ -99,7 +103,8 @@ QByteArray LogosAlmacen::leerLocal(const QUrl &d) const {
 QCoro::Task<QByteArray> LogosAlmacen::descargar(QUrl direccion) {
     if (!red_) red_ = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest peticion(direccion);
-    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::ManualRedirectPolicy);
     peticion.setTransferTimeout(int(limites_.tiempo.count()));
     QPointer<QNetworkReply> respuesta = red_->get(peticion);
     const qint64 tope = limites_.bytes;
@@ -121,19 +126,24 @@ QCoro::Task<QImage> LogosAlmacen::obtener(QString direccion) {
     const QString clave = direccion.trimmed();
     if (auto it = cache_.find(clave); it != cache_.end()) co_return it->second;
     if (auto it = fallos_.find(clave); it != fallos_.end()) {
-        if (std::chrono::steady_clock::now() - it->second < limites_.reintentoTrasFallo) co_return QImage();
+        if (std::chrono::steady_clock::now() - it->second < limites_.reintentoTrasFallo)
+            co_return QImage();
         fallos_.erase(it);
     }
     const QUrl url(clave, QUrl::StrictMode);
     QImage img;
     if (admite(url)) {
         QByteArray datos;
-        if (url.isLocalFile()) datos = leerLocal(url);
-        else datos = co_await descargar(url);  // not inside ?: (g++ 12 miscompiles co_await there)
+        if (url.isLocalFile())
+            datos = leerLocal(url);
+        else
+            datos = co_await descargar(url);  // not inside ?: (g++ 12 miscompiles co_await there)
         if (!datos.isEmpty()) img = decodificarImagen(datos);
     }
-    if (img.isNull()) fallos_[clave] = std::chrono::steady_clock::now();
-    else cache_[clave] = img;
+    if (img.isNull())
+        fallos_[clave] = std::chrono::steady_clock::now();
+    else
+        cache_[clave] = img;
     co_return img;
 }
 

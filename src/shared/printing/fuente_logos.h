@@ -38,7 +38,9 @@ public:
 
     // Logos of `backend`'s storage.
     static std::unique_ptr<LogosAlmacen> paraBackend(const Backend &backend, Limites limites);
-    static std::unique_ptr<LogosAlmacen> paraBackend(const Backend &backend) { return paraBackend(backend, {}); }
+    static std::unique_ptr<LogosAlmacen> paraBackend(const Backend &backend) {
+        return paraBackend(backend, {});
+    }
     // Logos under an https address prefix (scheme, host, port and the start of the path).
     static std::unique_ptr<LogosAlmacen> remotos(QUrl prefijo, Limites limites);
     // Logos in a local storage folder (file: addresses).
@@ -55,8 +57,8 @@ private:
     QCoro::Task<QByteArray> descargar(QUrl direccion);
     QByteArray leerLocal(const QUrl &direccion) const;
 
-    QUrl prefijo_;      // remote storage, empty for local
-    QString carpeta_;   // canonical local storage folder, empty for remote
+    QUrl prefijo_;     // remote storage, empty for local
+    QString carpeta_;  // canonical local storage folder, empty for remote
     Limites limites_;
     std::unique_ptr<QNetworkAccessManager> red_;
     std::map<QString, QImage> cache_;

@@ -48,9 +48,12 @@ void usarFuente(QPainter &pintor, const Estilo &estilo) {
 
 double xAlineado(const QRectF &area, double ancho, Alineacion a) {
     switch (a) {
-    case Alineacion::Izquierda: return area.left();
-    case Alineacion::Centro: return area.left() + (area.width() - ancho) / 2;
-    case Alineacion::Derecha: return area.right() - ancho;
+    case Alineacion::Izquierda:
+        return area.left();
+    case Alineacion::Centro:
+        return area.left() + (area.width() - ancho) / 2;
+    case Alineacion::Derecha:
+        return area.right() - ancho;
     }
     return area.left();
 }
@@ -84,7 +87,8 @@ struct Renglones {
             }
             QString actual;
             for (const QString &palabra : parrafo.split(QLatin1Char(' '))) {
-                const QString prueba = actual.isEmpty() ? palabra : actual + QLatin1Char(' ') + palabra;
+                const QString prueba =
+                    actual.isEmpty() ? palabra : actual + QLatin1Char(' ') + palabra;
                 if (fm.horizontalAdvance(prueba) <= ancho) {
                     actual = prueba;
                     continue;
@@ -103,7 +107,8 @@ struct Renglones {
         }
     }
 
-    void pintar(QPainter &pintor, const Estilo &estilo, const QRectF &area, Alineacion a, double y) const {
+    void pintar(QPainter &pintor, const Estilo &estilo, const QRectF &area, Alineacion a,
+                double y) const {
         usarFuente(pintor, estilo);
         for (size_t i = 0; i < lineas.size(); ++i) {
             const double base = y + double(i) * altoLinea + ascenso;
@@ -124,7 +129,8 @@ private:
 
 class Regla final : public Bloque {
 public:
-    Regla(QColor color, double franja, double grosor) : color_(color), franja_(franja), grosor_(grosor) {}
+    Regla(QColor color, double franja, double grosor)
+        : color_(color), franja_(franja), grosor_(grosor) {}
     double medir(double) override { return franja_; }
     void pintar(QPainter &pintor, const QRectF &area) const override {
         const double medio = area.top() + franja_ / 2;
@@ -138,7 +144,8 @@ private:
 
 class Texto final : public Bloque {
 public:
-    Texto(QString texto, Estilo estilo, Alineacion a) : texto_(std::move(texto)), estilo_(std::move(estilo)), a_(a) {}
+    Texto(QString texto, Estilo estilo, Alineacion a)
+        : texto_(std::move(texto)), estilo_(std::move(estilo)), a_(a) {}
     double medir(double ancho) override {
         r_.medir(texto_, estilo_.fuente, ancho);
         return r_.alto();
@@ -156,10 +163,12 @@ private:
 
 class Fila final : public Bloque {
 public:
-    explicit Fila(std::vector<Celda> celdas) : celdas_(std::move(celdas)), renglones_(celdas_.size()) {}
+    explicit Fila(std::vector<Celda> celdas)
+        : celdas_(std::move(celdas)), renglones_(celdas_.size()) {}
     double medir(double ancho) override {
-        const double pesos = std::accumulate(celdas_.begin(), celdas_.end(), 0.0,
-                                             [](double s, const Celda &c) { return s + std::max(0.0, c.peso); });
+        const double pesos =
+            std::accumulate(celdas_.begin(), celdas_.end(), 0.0,
+                            [](double s, const Celda &c) { return s + std::max(0.0, c.peso); });
         anchos_.assign(celdas_.size(), 0);
         alto_ = 0;
         for (size_t i = 0; i < celdas_.size(); ++i) {
@@ -188,7 +197,8 @@ private:
 
 class Caja final : public Bloque {
 public:
-    Caja(Recuadro r, std::unique_ptr<Columna> contenido) : r_(std::move(r)), contenido_(std::move(contenido)) {}
+    Caja(Recuadro r, std::unique_ptr<Columna> contenido)
+        : r_(std::move(r)), contenido_(std::move(contenido)) {}
     double medir(double ancho) override {
         const double interior = ancho - 2 * r_.borde - r_.interior.left() - r_.interior.right();
         altoContenido_ = contenido_ ? contenido_->medir(std::max(0.0, interior)) : 0;
@@ -204,9 +214,11 @@ public:
             pintor.drawRect(dentro);
         }
         if (contenido_)
-            contenido_->pintar(pintor, QRectF(area.left() + b + r_.interior.left(), area.top() + b + r_.interior.top(),
-                                              area.width() - 2 * b - r_.interior.left() - r_.interior.right(),
-                                              altoContenido_));
+            contenido_->pintar(
+                pintor,
+                QRectF(area.left() + b + r_.interior.left(), area.top() + b + r_.interior.top(),
+                       area.width() - 2 * b - r_.interior.left() - r_.interior.right(),
+                       altoContenido_));
     }
 
 private:
@@ -221,7 +233,8 @@ public:
         // Kept at about 8 pixels per point at most: enough for any receipt printer,
         // and a large logo does not swell every document.
         const int maximo = std::max(1, int(ancho * 8));
-        img_ = img.width() > maximo ? img.scaledToWidth(maximo, Qt::SmoothTransformation) : std::move(img);
+        img_ = img.width() > maximo ? img.scaledToWidth(maximo, Qt::SmoothTransformation)
+                                    : std::move(img);
     }
     double medir(double ancho) override {
         usado_ = std::min(ancho_, ancho);
@@ -231,7 +244,8 @@ public:
         if (img_.isNull()) return;
         pintor.save();
         pintor.setRenderHint(QPainter::SmoothPixmapTransform);
-        pintor.drawImage(QRectF(xAlineado(area, usado_, a_), area.top(), usado_, area.height()), img_);
+        pintor.drawImage(QRectF(xAlineado(area, usado_, a_), area.top(), usado_, area.height()),
+                         img_);
         pintor.restore();
     }
 
@@ -244,7 +258,8 @@ private:
 
 class Qr final : public Bloque {
 public:
-    Qr(const QString &texto, double lado, Alineacion a) : modulos_(modulosQr(texto.toUtf8())), lado_(lado), a_(a) {}
+    Qr(const QString &texto, double lado, Alineacion a)
+        : modulos_(modulosQr(texto.toUtf8())), lado_(lado), a_(a) {}
     double medir(double ancho) override {
         usado_ = std::min(lado_, ancho);
         return usado_;
@@ -290,12 +305,15 @@ QFont fuenteImpresa(const QString &familia, double puntos, int peso) {
         bool conPeso = false;
         if (hay)
             for (const QString &estilo : QFontDatabase::styles(familia))
-                if (QFontDatabase::weight(familia, estilo) == peso && !QFontDatabase::italic(familia, estilo))
+                if (QFontDatabase::weight(familia, estilo) == peso &&
+                    !QFontDatabase::italic(familia, estilo))
                     conPeso = true;
         const QRawFont raw = QRawFont::fromFont(f);
         if (!hay || !conPeso || !raw.isValid() || raw.familyName() != familia)
-            throw std::runtime_error(
-                QStringLiteral("No se encuentra la fuente %1 de peso %2").arg(familia).arg(peso).toStdString());
+            throw std::runtime_error(QStringLiteral("No se encuentra la fuente %1 de peso %2")
+                                         .arg(familia)
+                                         .arg(peso)
+                                         .toStdString());
         comprobadas.insert({familia, peso});
     }
     return f;
@@ -312,16 +330,23 @@ BloquePtr fila(std::vector<Celda> celdas) { return std::make_unique<Fila>(std::m
 BloquePtr caja(Recuadro r, std::unique_ptr<Columna> contenido) {
     return std::make_unique<Caja>(std::move(r), std::move(contenido));
 }
-BloquePtr imagen(QImage img, double ancho, Alineacion a) { return std::make_unique<Imagen>(std::move(img), ancho, a); }
-BloquePtr qr(const QString &t, double lado, Alineacion a) { return std::make_unique<Qr>(t, lado, a); }
+BloquePtr imagen(QImage img, double ancho, Alineacion a) {
+    return std::make_unique<Imagen>(std::move(img), ancho, a);
+}
+BloquePtr qr(const QString &t, double lado, Alineacion a) {
+    return std::make_unique<Qr>(t, lado, a);
+}
 
 std::vector<std::vector<bool>> modulosQr(const QByteArray &datos) {
-    QRcode *codigo = QRcode_encodeData(int(datos.size()), reinterpret_cast<const unsigned char *>(datos.constData()),
+    QRcode *codigo = QRcode_encodeData(int(datos.size()),
+                                       reinterpret_cast<const unsigned char *>(datos.constData()),
                                        0, QR_ECLEVEL_M);
     if (!codigo) throw std::runtime_error("No se pudo generar el código QR");
-    std::vector<std::vector<bool>> m(size_t(codigo->width), std::vector<bool>(size_t(codigo->width)));
+    std::vector<std::vector<bool>> m(size_t(codigo->width),
+                                     std::vector<bool>(size_t(codigo->width)));
     for (int f = 0; f < codigo->width; ++f)
-        for (int c = 0; c < codigo->width; ++c) m[size_t(f)][size_t(c)] = codigo->data[f * codigo->width + c] & 1;
+        for (int c = 0; c < codigo->width; ++c)
+            m[size_t(f)][size_t(c)] = codigo->data[f * codigo->width + c] & 1;
     QRcode_free(codigo);
     return m;
 }
@@ -366,7 +391,8 @@ void Maqueta::pintarPagina(QPainter &pintor, int pagina) const {
     const Pagina &p = paginas_.at(size_t(pagina));
     double y = p.contenido.top();
     for (int i = p.desde; i < p.hasta; ++i) {
-        cuerpo_[size_t(i)]->pintar(pintor, QRectF(p.contenido.left(), y, p.contenido.width(), altos_[size_t(i)]));
+        cuerpo_[size_t(i)]->pintar(
+            pintor, QRectF(p.contenido.left(), y, p.contenido.width(), altos_[size_t(i)]));
         y += altos_[size_t(i)];
     }
     politica_->decorar(pintor, p, pagina + 1, paginas());

@@ -28,7 +28,7 @@ namespace qx::impresion {
 enum class Alineacion { Izquierda, Centro, Derecha };
 
 struct Estilo {
-    QFont fuente;                 // its size in points
+    QFont fuente;  // its size in points
     QColor color = Qt::black;
 };
 
@@ -131,8 +131,8 @@ public:
 class PoliticaRollo final : public PoliticaPagina {
 public:
     static constexpr double kAncho = 204.3779527559055;
-    static constexpr double kMargenVertical = 11.338582677165356;   // 4 mm
-    static constexpr double kMargenLateral = 5.669291338582678;     // 2 mm
+    static constexpr double kMargenVertical = 11.338582677165356;       // 4 mm
+    static constexpr double kMargenLateral = 5.669291338582678;         // 2 mm
     static constexpr double kMargenLateralComanda = 8.503937007874017;  // 3 mm
 
     explicit PoliticaRollo(double margenLateral = kMargenLateral) : lateral_(margenLateral) {}

@@ -78,7 +78,9 @@ std::vector<GrupoIvaTicket> TicketPrinter::desgloseIva(const std::vector<LineaTi
     for (const auto &l : lineas) sumas[l.iva == 0 ? 0.0 : l.iva] += l.precio * l.cantidad;
     std::vector<GrupoIvaTicket> grupos;
     for (const auto &[tipo, suma] : sumas) {
-        const auto cent = [](double euros) { return std::int64_t(std::llround(redondear2(euros) * 100)); };
+        const auto cent = [](double euros) {
+            return std::int64_t(std::llround(redondear2(euros) * 100));
+        };
         GrupoIvaTicket g;
         g.tipo = tipo;
         g.baseCent = cent(suma / (1 + tipo / 100));
@@ -91,7 +93,8 @@ std::vector<GrupoIvaTicket> TicketPrinter::desgloseIva(const std::vector<LineaTi
 QString TicketPrinter::dinero(double importe) { return formatearEuros(importe); }
 
 QString TicketPrinter::cantidad(double c) {
-    if (std::isfinite(c) && c == std::trunc(c) && std::fabs(c) < 1e15) return QString::number(qint64(c));
+    if (std::isfinite(c) && c == std::trunc(c) && std::fabs(c) < 1e15)
+        return QString::number(qint64(c));
     return formatearFijo(c, 2);
 }
 
@@ -102,11 +105,13 @@ QString TicketPrinter::fechaHora(const QDateTime &m) {
 }
 
 QString TicketPrinter::nombreArchivo(const std::string &numero) {
-    return nombreArchivoSeguro(QStringLiteral("ticket_") + q(numero).replace(QLatin1Char('/'), QLatin1Char('-')) +
+    return nombreArchivoSeguro(QStringLiteral("ticket_") +
+                               q(numero).replace(QLatin1Char('/'), QLatin1Char('-')) +
                                QStringLiteral(".pdf"));
 }
 
-EleccionImpresora TicketPrinter::elegir(const std::string &tipo, const std::optional<std::string> &nombre,
+EleccionImpresora TicketPrinter::elegir(const std::string &tipo,
+                                        const std::optional<std::string> &nombre,
                                         const std::vector<ImpresoraSistema> *instaladas) {
     using Via = EleccionImpresora::Via;
     if (tipo == "pdf") return {Via::Compartir, {}, {}};
@@ -146,30 +151,37 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c)
     if (!imagenLogo.isNull()) b << imagen(imagenLogo, 55) << hueco(6);
     b << texto(q(c.nombreEmpresa), s.titulo) << hueco(3);
     if (c.cif) b << texto(QStringLiteral("CIF/NIF: ") + q(*c.cif), s.normal) << hueco(2);
-    if (const auto dir = c.direccionCompleta(); !dir.empty()) b << texto(q(dir), s.normal) << hueco(2);
+    if (const auto dir = c.direccionCompleta(); !dir.empty())
+        b << texto(q(dir), s.normal) << hueco(2);
     if (c.telefono) b << texto(QStringLiteral("Tel: ") + q(*c.telefono), s.normal) << hueco(2);
     b << hueco(4) << regla() << hueco(6);
     b << texto(q(t.numero), s.negrita) << hueco(2);
     b << texto(fechaHora(t.fechaHora), s.normal) << hueco(6) << regla() << hueco(6);
-    b << fila({celda(5, QStringLiteral("Artículo"), s.negrita), celda(2, QStringLiteral("Ud"), s.negrita, C),
-               celda(3, QStringLiteral("P/u"), s.negrita, D), celda(3, QStringLiteral("Total"), s.negrita, D)})
+    b << fila({celda(5, QStringLiteral("Artículo"), s.negrita),
+               celda(2, QStringLiteral("Ud"), s.negrita, C),
+               celda(3, QStringLiteral("P/u"), s.negrita, D),
+               celda(3, QStringLiteral("Total"), s.negrita, D)})
       << hueco(3) << regla(kGris);
     for (const auto &l : t.lineas) {
         auto col = std::make_unique<Columna>(3.5, 3.5);
-        col->agregar(fila({celda(5, q(l.nombre), s.negrita), celda(2, cantidad(l.cantidad), s.normal, C),
-                           celda(3, dinero(l.precio), s.normal, D),
-                           celda(3, dinero(l.precio * l.cantidad), s.negrita, D)}));
+        col->agregar(
+            fila({celda(5, q(l.nombre), s.negrita), celda(2, cantidad(l.cantidad), s.normal, C),
+                  celda(3, dinero(l.precio), s.normal, D),
+                  celda(3, dinero(l.precio * l.cantidad), s.negrita, D)}));
         if (conTexto(l.observacion))
-            col->agregar(hueco(2)).agregar(texto(q(*l.observacion), s.normal, Alineacion::Izquierda));
+            col->agregar(hueco(2)).agregar(
+                texto(q(*l.observacion), s.normal, Alineacion::Izquierda));
         if (!l.opciones.empty())
             col->agregar(hueco(1)).agregar(
                 texto(unido(l.opciones, QStringLiteral(" · ")), s.pequeno, Alineacion::Izquierda));
-        col->agregar(hueco(1)).agregar(texto(
-            QStringLiteral("IVA %1% incl.").arg(formatearFijo(l.iva, 0)), s.pequeno, Alineacion::Izquierda));
+        col->agregar(hueco(1)).agregar(
+            texto(QStringLiteral("IVA %1% incl.").arg(formatearFijo(l.iva, 0)), s.pequeno,
+                  Alineacion::Izquierda));
         b << std::move(col);
     }
     b << regla() << hueco(6);
-    b << fila({celda(2, QStringLiteral("Tipo"), s.negrita), celda(4, QStringLiteral("Base imp."), s.negrita, D),
+    b << fila({celda(2, QStringLiteral("Tipo"), s.negrita),
+               celda(4, QStringLiteral("Base imp."), s.negrita, D),
                celda(4, QStringLiteral("Cuota IVA"), s.negrita, D)})
       << regla(kGris, 3);
     for (const auto &g : grupos) {
@@ -181,29 +193,38 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c)
     }
     b << hueco(6) << regla() << hueco(6);
     if (!t.verifactuEsRectificativa && t.metodoPago == "efectivo" && t.efectivoEntregado > 0) {
-        b << fila({celda(1, QStringLiteral("Entregado"), s.normal), celda(1, dinero(t.efectivoEntregado), s.normal, D)})
+        b << fila({celda(1, QStringLiteral("Entregado"), s.normal),
+                   celda(1, dinero(t.efectivoEntregado), s.normal, D)})
           << hueco(3)
-          << fila({celda(1, QStringLiteral("Cambio"), s.normal), celda(1, dinero(t.cambio), s.normal, D)})
+          << fila({celda(1, QStringLiteral("Cambio"), s.normal),
+                   celda(1, dinero(t.cambio), s.normal, D)})
           << hueco(5) << regla(kGris) << hueco(5);
     }
-    b << fila({celda(1, QStringLiteral("TOTAL"), s.total), celda(1, dinero(t.total), s.total, D)}) << hueco(8);
+    b << fila({celda(1, QStringLiteral("TOTAL"), s.total), celda(1, dinero(t.total), s.total, D)})
+      << hueco(8);
     {
         auto dentro = std::make_unique<Columna>();
-        dentro->agregar(texto(t.verifactuEsRectificativa ? QStringLiteral("Abono") : textoMetodo, s.negrita));
-        b << caja(Recuadro{0.5, Qt::black, Qt::transparent, QMarginsF(6, 5, 6, 5)}, std::move(dentro));
+        dentro->agregar(
+            texto(t.verifactuEsRectificativa ? QStringLiteral("Abono") : textoMetodo, s.negrita));
+        b << caja(Recuadro{0.5, Qt::black, Qt::transparent, QMarginsF(6, 5, 6, 5)},
+                  std::move(dentro));
     }
     b << hueco(12) << regla() << hueco(8);
     if (conTexto(t.operadorNombre))
-        b << texto(QStringLiteral("Le atendio: ") + q(*t.operadorNombre), s.normal) << hueco(6) << regla()
-          << hueco(8);
+        b << texto(QStringLiteral("Le atendio: ") + q(*t.operadorNombre), s.normal) << hueco(6)
+          << regla() << hueco(8);
     if (t.verifactuHuella && conTexto(c.cif)) {
-        b << regla() << hueco(6) << texto(QStringLiteral("VERI*FACTU - Factura verificable en la AEAT"), s.diminuto)
+        b << regla() << hueco(6)
+          << texto(QStringLiteral("VERI*FACTU - Factura verificable en la AEAT"), s.diminuto)
           << hueco(6) << qr(enlaceQr(t, c), 85.03937007874016) << hueco(4);
     }
-    b << texto(conTexto(c.mensajeTicket) ? q(*c.mensajeTicket) : QStringLiteral("Gracias por su visita!"), s.negrita)
+    b << texto(conTexto(c.mensajeTicket) ? q(*c.mensajeTicket)
+                                         : QStringLiteral("Gracias por su visita!"),
+               s.negrita)
       << hueco(4);
     const QString web = e_.ajustes.webPie.trimmed();
-    b << texto(web.isEmpty() ? QStringLiteral("Quexal") : QStringLiteral("Quexal · ") + web, s.diminuto);
+    b << texto(web.isEmpty() ? QStringLiteral("Quexal") : QStringLiteral("Quexal · ") + web,
+               s.diminuto);
     co_return cerrar(b, q(t.numero));
 }
 
@@ -211,12 +232,14 @@ QCoro::Task<QByteArray> TicketPrinter::generarPdfBytes(Ticket ticket, TenantConf
     co_return (co_await generar(std::move(ticket), std::move(config))).pdf;
 }
 
-QCoro::Task<DocumentoImpresion> TicketPrinter::generarRegalo(std::vector<LineaTicket> lineas, TenantConfig c) {
+QCoro::Task<DocumentoImpresion> TicketPrinter::generarRegalo(std::vector<LineaTicket> lineas,
+                                                             TenantConfig c) {
     const Estilos s;
     const QImage imagenLogo = co_await logo(c);
-    const QString mensaje = conTexto(c.mensajeTicketRegalo)
-                                ? q(*c.mensajeTicketRegalo)
-                                : QStringLiteral("¡Este regalo ha sido elegido especialmente para ti!");
+    const QString mensaje =
+        conTexto(c.mensajeTicketRegalo)
+            ? q(*c.mensajeTicketRegalo)
+            : QStringLiteral("¡Este regalo ha sido elegido especialmente para ti!");
     const auto C = Alineacion::Centro;
     const auto I = Alineacion::Izquierda;
     const QString estrellas = QStringLiteral("* * * * * * * * * * * *");
@@ -224,7 +247,8 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generarRegalo(std::vector<LineaTi
     Bloques b;
     if (!imagenLogo.isNull()) b << imagen(imagenLogo, 55) << hueco(6);
     b << texto(q(c.nombreEmpresa), s.titulo);
-    if (const auto dir = c.direccionCompleta(); !dir.empty()) b << hueco(2) << texto(q(dir), s.normal);
+    if (const auto dir = c.direccionCompleta(); !dir.empty())
+        b << hueco(2) << texto(q(dir), s.normal);
     if (c.telefono) b << hueco(2) << texto(QStringLiteral("Tel: ") + q(*c.telefono), s.normal);
     b << hueco(8) << regla() << hueco(10);
     {
@@ -232,7 +256,8 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generarRegalo(std::vector<LineaTi
         dentro->agregar(texto(estrellas, s.estrellas)).agregar(hueco(4));
         dentro->agregar(texto(QStringLiteral("TICKET REGALO"), s.pancarta)).agregar(hueco(4));
         dentro->agregar(texto(estrellas, s.estrellas));
-        b << caja(Recuadro{2.5, Qt::black, Qt::transparent, QMarginsF(8, 10, 8, 10)}, std::move(dentro));
+        b << caja(Recuadro{2.5, Qt::black, Qt::transparent, QMarginsF(8, 10, 8, 10)},
+                  std::move(dentro));
     }
     b << hueco(10);
     {
@@ -240,27 +265,35 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generarRegalo(std::vector<LineaTi
         dentro->agregar(texto(QStringLiteral("Vale por:"), s.negrita, I)).agregar(hueco(5));
         for (const auto &l : lineas) {
             QString t = q(l.nombre);
-            if (!l.opciones.empty()) t += QStringLiteral("  (") + unido(l.opciones, QStringLiteral(", ")) + QLatin1Char(')');
+            if (!l.opciones.empty())
+                t += QStringLiteral("  (") + unido(l.opciones, QStringLiteral(", ")) +
+                     QLatin1Char(')');
             dentro->agregar(texto(t, s.titulo, I)).agregar(hueco(2));
         }
-        b << caja(Recuadro{1, kGris, QColor(0xF5, 0xF5, 0xF5), QMarginsF(8, 8, 8, 8)}, std::move(dentro));
+        b << caja(Recuadro{1, kGris, QColor(0xF5, 0xF5, 0xF5), QMarginsF(8, 8, 8, 8)},
+                  std::move(dentro));
     }
     b << hueco(10) << regla() << hueco(6);
-    b << fila({celda(7, QStringLiteral("Artículo"), s.negrita), celda(2, QStringLiteral("Ud"), s.negrita, C)})
+    b << fila({celda(7, QStringLiteral("Artículo"), s.negrita),
+               celda(2, QStringLiteral("Ud"), s.negrita, C)})
       << hueco(3) << regla(kGris);
     for (const auto &l : lineas) {
         auto col = std::make_unique<Columna>(3.5, 3.5);
-        col->agregar(fila({celda(7, q(l.nombre), s.negrita), celda(2, cantidad(l.cantidad), s.normal, C)}));
-        if (conTexto(l.observacion)) col->agregar(hueco(2)).agregar(texto(q(*l.observacion), s.normal, I));
+        col->agregar(
+            fila({celda(7, q(l.nombre), s.negrita), celda(2, cantidad(l.cantidad), s.normal, C)}));
+        if (conTexto(l.observacion))
+            col->agregar(hueco(2)).agregar(texto(q(*l.observacion), s.normal, I));
         if (!l.opciones.empty())
-            col->agregar(hueco(1)).agregar(texto(unido(l.opciones, QStringLiteral(" · ")), s.pequeno, I));
+            col->agregar(hueco(1)).agregar(
+                texto(unido(l.opciones, QStringLiteral(" · ")), s.pequeno, I));
         b << std::move(col);
     }
     b << regla() << hueco(16) << texto(mensaje, s.negrita) << hueco(12) << regla();
     co_return cerrar(b, QStringLiteral("Ticket regalo"));
 }
 
-QCoro::Task<QByteArray> TicketPrinter::generarPdfBytesRegalo(std::vector<LineaTicket> lineas, TenantConfig config) {
+QCoro::Task<QByteArray> TicketPrinter::generarPdfBytesRegalo(std::vector<LineaTicket> lineas,
+                                                             TenantConfig config) {
     co_return (co_await generarRegalo(std::move(lineas), std::move(config))).pdf;
 }
 
@@ -270,13 +303,14 @@ QCoro::Task<ResultadoImpresion> TicketPrinter::imprimir(Ticket ticket, TenantCon
     co_return co_await entregar(std::move(d), nombre, std::move(config));
 }
 
-QCoro::Task<ResultadoImpresion> TicketPrinter::imprimirRegalo(std::vector<LineaTicket> lineas, TenantConfig config) {
+QCoro::Task<ResultadoImpresion> TicketPrinter::imprimirRegalo(std::vector<LineaTicket> lineas,
+                                                              TenantConfig config) {
     DocumentoImpresion d = co_await generarRegalo(std::move(lineas), config);
     co_return co_await entregar(std::move(d), nombreArchivoRegalo(), std::move(config));
 }
 
-QCoro::Task<ResultadoImpresion> TicketPrinter::entregar(DocumentoImpresion documento, QString nombre,
-                                                         TenantConfig config) {
+QCoro::Task<ResultadoImpresion> TicketPrinter::entregar(DocumentoImpresion documento,
+                                                        QString nombre, TenantConfig config) {
     using Via = EleccionImpresora::Via;
     ResultadoImpresion r;
     if (config.impresoraTipo == "pdf") {
@@ -295,7 +329,8 @@ QCoro::Task<ResultadoImpresion> TicketPrinter::entregar(DocumentoImpresion docum
         } catch (...) {
         }
     }
-    EleccionImpresora eleccion = elegir(config.impresoraTipo, config.impresoraNombre, listadas ? &instaladas : nullptr);
+    EleccionImpresora eleccion =
+        elegir(config.impresoraTipo, config.impresoraNombre, listadas ? &instaladas : nullptr);
     if (eleccion.via == Via::Directa) {
         r.via = Via::Directa;
         r.impresora = eleccion.impresora;
@@ -307,7 +342,8 @@ QCoro::Task<ResultadoImpresion> TicketPrinter::entregar(DocumentoImpresion docum
         }
         if (!error) {
             if (!r.impreso)
-                r.aviso = QStringLiteral("No se pudo imprimir en «%1». Puedes volver a imprimirlo.").arg(r.impresora);
+                r.aviso = QStringLiteral("No se pudo imprimir en «%1». Puedes volver a imprimirlo.")
+                              .arg(r.impresora);
             co_return r;
         }
         eleccion.aviso = QStringLiteral("No se pudo imprimir en «%1»").arg(eleccion.impresora);
@@ -316,7 +352,8 @@ QCoro::Task<ResultadoImpresion> TicketPrinter::entregar(DocumentoImpresion docum
     r.via = Via::Dialogo;
     r.aviso = eleccion.aviso;
     if (!e_.dialogo) {
-        if (r.aviso.isEmpty()) r.aviso = QStringLiteral("No hay ninguna impresora elegida para los tickets");
+        if (r.aviso.isEmpty())
+            r.aviso = QStringLiteral("No hay ninguna impresora elegida para los tickets");
         co_return r;
     }
     r.impreso = co_await e_.dialogo->mostrar(nombre, std::move(documento));

@@ -31,7 +31,7 @@ namespace qx {
 
 // One rate of the VAT breakdown, in cents.
 struct GrupoIvaTicket {
-    double tipo = 0;           // percent
+    double tipo = 0;  // percent
     std::int64_t baseCent = 0;
     std::int64_t cuotaCent = 0;
 
@@ -47,10 +47,10 @@ struct EleccionImpresora {
 
 struct ResultadoImpresion {
     EleccionImpresora::Via via = EleccionImpresora::Via::Dialogo;
-    bool impreso = false;   // shared, accepted by the spooler, or printed from the dialog
-    QString impresora;      // the printer of a direct print
-    QString archivo;        // the file written when shared
-    QString aviso;          // for the user: why it did not print, or where it went instead
+    bool impreso = false;  // shared, accepted by the spooler, or printed from the dialog
+    QString impresora;     // the printer of a direct print
+    QString archivo;       // the file written when shared
+    QString aviso;         // for the user: why it did not print, or where it went instead
 };
 
 class TicketPrinter {
@@ -63,7 +63,7 @@ public:
         std::shared_ptr<Impresoras> impresoras;
         std::shared_ptr<DialogoImpresion> dialogo;  // null where there is no screen
         std::shared_ptr<Compartir> compartir;
-        std::shared_ptr<FuenteLogos> logos;          // null: no logos
+        std::shared_ptr<FuenteLogos> logos;  // null: no logos
         Ajustes ajustes;
     };
 
@@ -72,13 +72,16 @@ public:
     // The receipt, laid out (its PDF and its model).
     QCoro::Task<DocumentoImpresion> generar(Ticket ticket, TenantConfig config);
     QCoro::Task<QByteArray> generarPdfBytes(Ticket ticket, TenantConfig config);
-    QCoro::Task<DocumentoImpresion> generarRegalo(std::vector<LineaTicket> lineas, TenantConfig config);
-    QCoro::Task<QByteArray> generarPdfBytesRegalo(std::vector<LineaTicket> lineas, TenantConfig config);
+    QCoro::Task<DocumentoImpresion> generarRegalo(std::vector<LineaTicket> lineas,
+                                                  TenantConfig config);
+    QCoro::Task<QByteArray> generarPdfBytesRegalo(std::vector<LineaTicket> lineas,
+                                                  TenantConfig config);
 
     // Generation failures and failures to share or of the dialog reach the caller as
     // exceptions; a direct print that was refused comes back as impreso false.
     QCoro::Task<ResultadoImpresion> imprimir(Ticket ticket, TenantConfig config);
-    QCoro::Task<ResultadoImpresion> imprimirRegalo(std::vector<LineaTicket> lineas, TenantConfig config);
+    QCoro::Task<ResultadoImpresion> imprimirRegalo(std::vector<LineaTicket> lineas,
+                                                   TenantConfig config);
 
     // The pieces, for tests and for the other roll printouts.
     static std::vector<GrupoIvaTicket> desgloseIva(const std::vector<LineaTicket> &lineas);
@@ -91,14 +94,16 @@ public:
     // "ticket_" + the number with "/" as "-" + ".pdf", made safe for a file name.
     static QString nombreArchivo(const std::string &numero);
     static QString nombreArchivoRegalo() { return QStringLiteral("ticket_regalo.pdf"); }
-    static EleccionImpresora elegir(const std::string &tipo, const std::optional<std::string> &nombre,
+    static EleccionImpresora elegir(const std::string &tipo,
+                                    const std::optional<std::string> &nombre,
                                     const std::vector<ImpresoraSistema> *instaladas);
     // The link the receipt's QR code holds.
     QString enlaceQr(const Ticket &ticket, const TenantConfig &config) const;
 
 private:
     QCoro::Task<QImage> logo(const TenantConfig &config);
-    QCoro::Task<ResultadoImpresion> entregar(DocumentoImpresion documento, QString nombre, TenantConfig config);
+    QCoro::Task<ResultadoImpresion> entregar(DocumentoImpresion documento, QString nombre,
+                                             TenantConfig config);
 
     Entorno e_;
 };

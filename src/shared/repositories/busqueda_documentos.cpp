@@ -21,8 +21,8 @@ QString numeroCapitulado(long long numero) {
 }
 
 // The same company, type and date conditions, order and limit for every query.
-Query base(const char *tabla, const char *columnas, const std::string &empresaId, const consulta::Filtros &f,
-           bool conTipo) {
+Query base(const char *tabla, const char *columnas, const std::string &empresaId,
+           const consulta::Filtros &f, bool conTipo) {
     Query q(tabla, columnas);
     q.eq("empresa_id", empresaId);
     if (conTipo && f.tipo) q.eq("tipo", *f.tipo);
@@ -53,7 +53,9 @@ QString texto(const Json &fila, std::string_view clave) {
 
 namespace consulta {
 
-std::string inicioDia(const QDate &dia) { return fechaIsoUtc(QDateTime(dia, QTime(0, 0), Qt::LocalTime)); }
+std::string inicioDia(const QDate &dia) {
+    return fechaIsoUtc(QDateTime(dia, QTime(0, 0), Qt::LocalTime));
+}
 
 std::string finDia(const QDate &dia) {
     return fechaIsoUtc(QDateTime(dia, QTime(23, 59, 59, 999), Qt::LocalTime));
@@ -162,13 +164,15 @@ std::vector<DocItem> combinar(std::vector<DocItem> items, const QString &texto) 
 QCoro::Task<std::vector<DocItem>> DocumentoRepository::buscar(consulta::Filtros filtros) {
     std::vector<Query> consultas = consulta::consultasDocumentos(empresaId_, filtros);
     const size_t numDocumentos = consultas.size();
-    for (auto &q : consulta::consultasPresupuestos(empresaId_, filtros)) consultas.push_back(std::move(q));
+    for (auto &q : consulta::consultasPresupuestos(empresaId_, filtros))
+        consultas.push_back(std::move(q));
     std::vector<DocItem> items;
     for (size_t i = 0; i < consultas.size(); ++i) {
         const Json filas = co_await backend_.select(consultas[i]);
         if (!filas.is_array()) throw std::runtime_error("respuesta sin filas");
         for (const auto &fila : filas)
-            items.push_back(i < numDocumentos ? consulta::itemDeDocumento(fila) : consulta::itemDePresupuesto(fila));
+            items.push_back(i < numDocumentos ? consulta::itemDeDocumento(fila)
+                                              : consulta::itemDePresupuesto(fila));
     }
     co_return consulta::combinar(std::move(items), filtros.texto);
 }

@@ -27,13 +27,13 @@ namespace qx {
 // One result row (a document or a chaptered budget).
 struct DocItem {
     std::string id;
-    std::string tipo;                  // document type; "capitulado" for a budget
-    QString numero;                    // "PC-0007" for a budget
-    QString cliente;                   // may be the budget's title
-    QDateTime fecha;                   // UTC
-    std::optional<double> total;       // documents only
+    std::string tipo;             // document type; "capitulado" for a budget
+    QString numero;               // "PC-0007" for a budget
+    QString cliente;              // may be the budget's title
+    QDateTime fecha;              // UTC
+    std::optional<double> total;  // documents only
     std::optional<std::string> estadoCobro;
-    QString titulo;                    // budgets only (searched, not shown)
+    QString titulo;  // budgets only (searched, not shown)
 };
 
 namespace consulta {
@@ -45,12 +45,14 @@ struct Filtros {
     std::optional<std::string> tipo;  // none: every type
     std::optional<QDate> desde;
     std::optional<QDate> hasta;
-    QString texto;                    // as typed
+    QString texto;  // as typed
 };
 
 // The texts of the documentos and presupuestos_capitulados columns read.
-inline constexpr const char *kColumnasDocumentos = "id, tipo, numero, cliente_nombre, fecha, total, estado, estado_cobro";
-inline constexpr const char *kColumnasPresupuestos = "id, numero, titulo, cliente_nombre, fecha, estado";
+inline constexpr const char *kColumnasDocumentos =
+    "id, tipo, numero, cliente_nombre, fecha, total, estado, estado_cobro";
+inline constexpr const char *kColumnasPresupuestos =
+    "id, numero, titulo, cliente_nombre, fecha, estado";
 
 // The local day's first and last instant, in UTC ISO-8601 (the stored form of `fecha`).
 std::string inicioDia(const QDate &dia);

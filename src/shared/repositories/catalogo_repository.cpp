@@ -10,7 +10,9 @@ namespace qx {
 
 namespace {
 
-std::string minusculas(const std::string &s) { return QString::fromStdString(s).toLower().toStdString(); }
+std::string minusculas(const std::string &s) {
+    return QString::fromStdString(s).toLower().toStdString();
+}
 
 bool contiene(const std::optional<std::string> &campo, const std::string &texto) {
     return campo && minusculas(*campo).find(texto) != std::string::npos;
@@ -64,8 +66,8 @@ std::unique_ptr<Flujo<std::vector<Producto>>> ProductoRepository::streamProducto
     spec.table = "productos";
     spec.eqColumn = "empresa_id";
     spec.eqValue = empresaId_;
-    return std::make_unique<Flujo<std::vector<Producto>>>(backend_.stream(spec),
-                                             [filtro](const Json &filas) { return filtrar(filas, filtro); });
+    return std::make_unique<Flujo<std::vector<Producto>>>(
+        backend_.stream(spec), [filtro](const Json &filas) { return filtrar(filas, filtro); });
 }
 
 QCoro::Task<int> ProductoRepository::contarActivos() {
@@ -76,7 +78,11 @@ QCoro::Task<int> ProductoRepository::contarActivos() {
 
 QCoro::Task<std::optional<Producto>> ProductoRepository::buscarPorCodigo(std::string codigo) {
     const std::string limpio = QString::fromStdString(codigo).trimmed().toStdString();
-    Query q = Query("productos").eq("empresa_id", empresaId_).eq("activo", true).eq("codigo", limpio).limitTo(1);
+    Query q = Query("productos")
+                  .eq("empresa_id", empresaId_)
+                  .eq("activo", true)
+                  .eq("codigo", limpio)
+                  .limitTo(1);
     const Json filas = co_await backend_.select(std::move(q));
     if (filas.empty()) co_return std::nullopt;
     co_return Producto::fromRow(filas.at(0));
@@ -113,12 +119,14 @@ std::unique_ptr<Flujo<std::vector<Familia>>> FamiliaRepository::streamFamilias()
     spec.eqColumn = "empresa_id";
     spec.eqValue = empresaId_;
     spec.order = OrderBy{"orden", false, std::nullopt};
-    return std::make_unique<Flujo<std::vector<Familia>>>(backend_.stream(spec), [](const Json &filas) {
-        if (!filas.is_array()) throw ErrorTipo("", "Se esperaba una lista de filas de familias");
-        std::vector<Familia> r;
-        for (const Json &f : filas) r.push_back(Familia::fromRow(f));
-        return r;
-    });
+    return std::make_unique<Flujo<std::vector<Familia>>>(
+        backend_.stream(spec), [](const Json &filas) {
+            if (!filas.is_array())
+                throw ErrorTipo("", "Se esperaba una lista de filas de familias");
+            std::vector<Familia> r;
+            for (const Json &f : filas) r.push_back(Familia::fromRow(f));
+            return r;
+        });
 }
 
 QCoro::Task<void> FamiliaRepository::crear(Familia familia) {

@@ -35,7 +35,7 @@ public:
         : backend_(backend), empresaId_(std::move(empresaId)) {}
 
     struct Filtro {
-        std::optional<std::string> tipo;       // "producto" when none; "todos" for any type
+        std::optional<std::string> tipo;  // "producto" when none; "todos" for any type
         std::optional<std::string> familiaId;
         std::optional<std::string> busqueda;
     };

@@ -22,7 +22,8 @@ QCoro::Task<std::optional<QDateTime>> CierreRepository::ultimoCierre() {
     co_return leerFechaIso(it->get<std::string>());
 }
 
-QCoro::Task<CierreRepository::Periodo> CierreRepository::periodo(std::optional<QDateTime> desde, QDateTime hasta) {
+QCoro::Task<CierreRepository::Periodo> CierreRepository::periodo(std::optional<QDateTime> desde,
+                                                                 QDateTime hasta) {
     Query q("tickets", "total, metodo_pago");
     q.eq("empresa_id", empresaId_).neq("estado", texto(EstadoTicket::anulado));
     if (desde) q.gt("created_at", fechaIsoUtc(*desde));
@@ -45,7 +46,8 @@ QCoro::Task<CierreRepository::Periodo> CierreRepository::periodo(std::optional<Q
     co_return p;
 }
 
-QCoro::Task<void> CierreRepository::registrarPeriodo(std::optional<QDateTime> desde, QDateTime hasta, Periodo periodo) {
+QCoro::Task<void> CierreRepository::registrarPeriodo(std::optional<QDateTime> desde,
+                                                     QDateTime hasta, Periodo periodo) {
     Json porMetodo = Json::object();
     for (const auto &[clave, importe] : periodo.porMetodo) porMetodo[clave] = importe;
     Json fila = Json::object();

@@ -17,7 +17,8 @@ namespace qx {
 
 class CierreRepository {
 public:
-    CierreRepository(Backend &backend, std::string empresaId) : backend_(backend), empresaId_(std::move(empresaId)) {}
+    CierreRepository(Backend &backend, std::string empresaId)
+        : backend_(backend), empresaId_(std::move(empresaId)) {}
 
     // The newest closing's instant (as stored, UTC); none without closings. Rows without
     // a closing time never hide a real closing. A failed read reaches the caller.
@@ -32,7 +33,8 @@ public:
     // and up to `hasta`, added up; a ticket without a method counts as "efectivo".
     QCoro::Task<Periodo> periodo(std::optional<QDateTime> desde, QDateTime hasta);
     // Records the period from `desde` to `hasta` as a closing of type "periodo_taller".
-    QCoro::Task<void> registrarPeriodo(std::optional<QDateTime> desde, QDateTime hasta, Periodo periodo);
+    QCoro::Task<void> registrarPeriodo(std::optional<QDateTime> desde, QDateTime hasta,
+                                       Periodo periodo);
 
 private:
     Backend &backend_;

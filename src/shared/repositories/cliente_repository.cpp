@@ -12,16 +12,20 @@ std::string nifNormalizado(const std::string &nif) {
     return QString::fromStdString(nif).toUpper().trimmed().toStdString();
 }
 
-std::string minusculas(const std::string &s) { return QString::fromStdString(s).toLower().toStdString(); }
+std::string minusculas(const std::string &s) {
+    return QString::fromStdString(s).toLower().toStdString();
+}
 
-bool contiene(const std::optional<std::string> &campo, const std::string &busqueda, bool bajar = true) {
+bool contiene(const std::optional<std::string> &campo, const std::string &busqueda,
+              bool bajar = true) {
     if (!campo) return false;
     return (bajar ? minusculas(*campo) : *campo).find(busqueda) != std::string::npos;
 }
 
 }  // namespace
 
-std::vector<Cliente> ClienteRepository::filtrar(const Json &filas, const std::optional<std::string> &busqueda,
+std::vector<Cliente> ClienteRepository::filtrar(const Json &filas,
+                                                const std::optional<std::string> &busqueda,
                                                 bool soloProveedores) {
     if (!filas.is_array()) throw ErrorTipo("", "Se esperaba una lista de filas de clientes");
     std::vector<Cliente> r;
@@ -40,23 +44,25 @@ std::vector<Cliente> ClienteRepository::filtrar(const Json &filas, const std::op
     return r;
 }
 
-std::unique_ptr<Flujo<std::vector<Cliente>>> ClienteRepository::streamClientes(std::optional<std::string> busqueda,
-                                                                 bool soloProveedores) {
+std::unique_ptr<Flujo<std::vector<Cliente>>>
+ClienteRepository::streamClientes(std::optional<std::string> busqueda, bool soloProveedores) {
     StreamSpec spec;
     spec.table = "clientes";
     spec.eqColumn = "empresa_id";
     spec.eqValue = empresaId_;
     spec.order = OrderBy{"nombre", false, std::nullopt};
-    return std::make_unique<Flujo<std::vector<Cliente>>>(backend_.stream(spec), [busqueda, soloProveedores](const Json &filas) {
-        return filtrar(filas, busqueda, soloProveedores);
-    });
+    return std::make_unique<Flujo<std::vector<Cliente>>>(
+        backend_.stream(spec), [busqueda, soloProveedores](const Json &filas) {
+            return filtrar(filas, busqueda, soloProveedores);
+        });
 }
 
 QCoro::Task<std::pair<int, int>> ClienteRepository::contarActivos() {
     Query q = Query("clientes", "es_proveedor").eq("empresa_id", empresaId_).eq("activo", true);
     const Json filas = co_await backend_.select(std::move(q));
     int clientes = 0, proveedores = 0;
-    for (const Json &f : filas) (f.value("es_proveedor", Json()) == Json(true) ? proveedores : clientes)++;
+    for (const Json &f : filas)
+        (f.value("es_proveedor", Json()) == Json(true) ? proveedores : clientes)++;
     co_return std::make_pair(clientes, proveedores);
 }
 
@@ -67,7 +73,8 @@ QCoro::Task<std::optional<Cliente>> ClienteRepository::buscarPorId(std::string i
     co_return Cliente::fromRow(filas.at(0));
 }
 
-QCoro::Task<bool> ClienteRepository::nifExiste(std::string nif, std::optional<std::string> excluirId) {
+QCoro::Task<bool> ClienteRepository::nifExiste(std::string nif,
+                                               std::optional<std::string> excluirId) {
     Query q = Query("clientes", "id").eq("empresa_id", empresaId_).eq("nif", nifNormalizado(nif));
     const Json filas = co_await backend_.select(std::move(q));
     for (const Json &f : filas)
@@ -86,7 +93,8 @@ QCoro::Task<void> ClienteRepository::crear(Cliente cliente) {
             Json fila = cliente.toRow(empresaId_);
             fila.erase("id");
             fila["activo"] = true;
-            Query donde = Query("clientes").eq("id", borrados.at(0).at("id")).eq("empresa_id", empresaId_);
+            Query donde =
+                Query("clientes").eq("id", borrados.at(0).at("id")).eq("empresa_id", empresaId_);
             co_await backend_.update(std::move(donde), std::move(fila));
             co_return;
         }

@@ -24,17 +24,19 @@ public:
     // The active clients ordered by name from Z to A; with `soloProveedores` only
     // suppliers; with a search text those whose name, trade name, tax number, e-mail or
     // telephone contain it (case ignored); without either, the first 20.
-    std::unique_ptr<Flujo<std::vector<Cliente>>> streamClientes(std::optional<std::string> busqueda, bool soloProveedores);
+    std::unique_ptr<Flujo<std::vector<Cliente>>> streamClientes(std::optional<std::string> busqueda,
+                                                                bool soloProveedores);
     // The same filtering of one emitted list of rows.
-    static std::vector<Cliente> filtrar(const Json &filas, const std::optional<std::string> &busqueda,
-                                        bool soloProveedores);
+    static std::vector<Cliente>
+    filtrar(const Json &filas, const std::optional<std::string> &busqueda, bool soloProveedores);
 
     // (clientes, proveedores) among the active ones.
     QCoro::Task<std::pair<int, int>> contarActivos();
     QCoro::Task<std::optional<Cliente>> buscarPorId(std::string id);
     // Whether a client of the company, active or not, has this tax number (upper-cased,
     // trimmed); `excluirId` does not count.
-    QCoro::Task<bool> nifExiste(std::string nif, std::optional<std::string> excluirId = std::nullopt);
+    QCoro::Task<bool> nifExiste(std::string nif,
+                                std::optional<std::string> excluirId = std::nullopt);
     QCoro::Task<void> crear(Cliente cliente);
     QCoro::Task<void> actualizar(Cliente cliente);
     QCoro::Task<void> desactivar(std::string id);

@@ -41,8 +41,9 @@ public:
 };
 
 template <typename T>
-std::unique_ptr<Flujo<std::vector<T>>> flujo(Backend &backend, const std::string &empresaId, const char *tabla,
-                                             std::optional<OrderBy> orden, bool conNota) {
+std::unique_ptr<Flujo<std::vector<T>>> flujo(Backend &backend, const std::string &empresaId,
+                                             const char *tabla, std::optional<OrderBy> orden,
+                                             bool conNota) {
     std::unique_ptr<RowStream> fuente;
     if (empresaId.empty()) {
         fuente = std::make_unique<FuenteVacia>();
@@ -54,8 +55,8 @@ std::unique_ptr<Flujo<std::vector<T>>> flujo(Backend &backend, const std::string
         spec.order = std::move(orden);
         fuente = backend.stream(std::move(spec));
     }
-    return std::make_unique<Flujo<std::vector<T>>>(std::move(fuente),
-                                                   [conNota](const Json &filas) { return T::fromRows(filas, conNota); });
+    return std::make_unique<Flujo<std::vector<T>>>(
+        std::move(fuente), [conNota](const Json &filas) { return T::fromRows(filas, conNota); });
 }
 
 Json primera(const Json &filas) {
@@ -127,7 +128,8 @@ void CocinaRepository::exigirEmpresa() const {
     if (empresaId_.empty()) throw std::runtime_error("No hay empresa activa");
 }
 
-Json CocinaRepository::filaMesa(const MesaTPV &mesa, const ContenidoCocina &c, const std::string &version) const {
+Json CocinaRepository::filaMesa(const MesaTPV &mesa, const ContenidoCocina &c,
+                                const std::string &version) const {
     Json f = Json::object();
     f["empresa_id"] = empresaId_;
     f["doc_id"] = mesa.docId();
@@ -141,7 +143,8 @@ Json CocinaRepository::filaMesa(const MesaTPV &mesa, const ContenidoCocina &c, c
     return f;
 }
 
-Json CocinaRepository::filaPedido(const PedidoTPV &pedido, const ContenidoCocina &c, const std::string &version) const {
+Json CocinaRepository::filaPedido(const PedidoTPV &pedido, const ContenidoCocina &c,
+                                  const std::string &version) const {
     Json f = Json::object();
     f["id"] = pedido.id;
     f["empresa_id"] = empresaId_;
@@ -154,36 +157,44 @@ Json CocinaRepository::filaPedido(const PedidoTPV &pedido, const ContenidoCocina
     return f;
 }
 
-QCoro::Task<Guardado<MesaEnCocina>> CocinaRepository::abrirMesa(MesaTPV mesa, ContenidoCocina contenido) {
+QCoro::Task<Guardado<MesaEnCocina>> CocinaRepository::abrirMesa(MesaTPV mesa,
+                                                                ContenidoCocina contenido) {
     exigirEmpresa();
     UpsertOptions o;
     o.onConflict = {"empresa_id", "doc_id"};
     o.ignoreDuplicates = true;
     o.returning = Returning::Representation;
-    const Json escritas = co_await backend_.upsert(kMesas, filaMesa(mesa, contenido, nuevoUuid()), o);
+    const Json escritas =
+        co_await backend_.upsert(kMesas, filaMesa(mesa, contenido, nuevoUuid()), o);
     if (const Json f = primera(escritas); f.is_object())
-        co_return Guardado<MesaEnCocina>{ResultadoGuardado::Guardado, MesaEnCocina::fromRow(f, true)};
+        co_return Guardado<MesaEnCocina>{ResultadoGuardado::Guardado,
+                                         MesaEnCocina::fromRow(f, true)};
     auto actual = co_await this->mesa(mesa.docId());
     // Gone again between the two statements: it was charged; the caller may open it anew.
-    co_return Guardado<MesaEnCocina>{actual ? ResultadoGuardado::Ocupada : ResultadoGuardado::Desaparecida, actual};
+    co_return Guardado<MesaEnCocina>{
+        actual ? ResultadoGuardado::Ocupada : ResultadoGuardado::Desaparecida, actual};
 }
 
-QCoro::Task<Guardado<MesaEnCocina>> CocinaRepository::guardarMesa(MesaTPV mesa, ContenidoCocina contenido,
-                                                                  std::string version) {
+QCoro::Task<Guardado<MesaEnCocina>>
+CocinaRepository::guardarMesa(MesaTPV mesa, ContenidoCocina contenido, std::string version) {
     exigirEmpresa();
     Json valores = filaMesa(mesa, contenido, nuevoUuid());
     valores.erase("empresa_id");
     valores.erase("doc_id");
     Query donde(kMesas);
     donde.eq("empresa_id", empresaId_).eq("doc_id", mesa.docId()).eq("version", version);
-    const Json escritas = co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+    const Json escritas =
+        co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
     if (const Json f = primera(escritas); f.is_object())
-        co_return Guardado<MesaEnCocina>{ResultadoGuardado::Guardado, MesaEnCocina::fromRow(f, true)};
+        co_return Guardado<MesaEnCocina>{ResultadoGuardado::Guardado,
+                                         MesaEnCocina::fromRow(f, true)};
     auto actual = co_await this->mesa(mesa.docId());
-    co_return Guardado<MesaEnCocina>{actual ? ResultadoGuardado::Modificada : ResultadoGuardado::Desaparecida, actual};
+    co_return Guardado<MesaEnCocina>{
+        actual ? ResultadoGuardado::Modificada : ResultadoGuardado::Desaparecida, actual};
 }
 
-QCoro::Task<bool> CocinaRepository::borrarMesa(std::string docId, std::optional<std::string> version) {
+QCoro::Task<bool> CocinaRepository::borrarMesa(std::string docId,
+                                               std::optional<std::string> version) {
     exigirEmpresa();
     Query donde(kMesas);
     donde.eq("empresa_id", empresaId_).eq("doc_id", docId);
@@ -208,36 +219,43 @@ QCoro::Task<std::vector<MesaEnCocina>> CocinaRepository::mesas(bool conNota) {
     co_return MesaEnCocina::fromRows(co_await backend_.select(std::move(q)), conNota);
 }
 
-QCoro::Task<Guardado<PedidoEnCocina>> CocinaRepository::abrirPedido(PedidoTPV pedido, ContenidoCocina contenido) {
+QCoro::Task<Guardado<PedidoEnCocina>> CocinaRepository::abrirPedido(PedidoTPV pedido,
+                                                                    ContenidoCocina contenido) {
     exigirEmpresa();
     UpsertOptions o;
     o.onConflict = {"empresa_id", "id"};
     o.ignoreDuplicates = true;
     o.returning = Returning::Representation;
-    const Json escritas = co_await backend_.upsert(kPedidos, filaPedido(pedido, contenido, nuevoUuid()), o);
+    const Json escritas =
+        co_await backend_.upsert(kPedidos, filaPedido(pedido, contenido, nuevoUuid()), o);
     if (const Json f = primera(escritas); f.is_object())
-        co_return Guardado<PedidoEnCocina>{ResultadoGuardado::Guardado, PedidoEnCocina::fromRow(f, true)};
+        co_return Guardado<PedidoEnCocina>{ResultadoGuardado::Guardado,
+                                           PedidoEnCocina::fromRow(f, true)};
     auto actual = co_await this->pedido(pedido.id);
-    co_return Guardado<PedidoEnCocina>{actual ? ResultadoGuardado::Ocupada : ResultadoGuardado::Desaparecida, actual};
+    co_return Guardado<PedidoEnCocina>{
+        actual ? ResultadoGuardado::Ocupada : ResultadoGuardado::Desaparecida, actual};
 }
 
-QCoro::Task<Guardado<PedidoEnCocina>> CocinaRepository::guardarPedido(PedidoTPV pedido, ContenidoCocina contenido,
-                                                                      std::string version) {
+QCoro::Task<Guardado<PedidoEnCocina>>
+CocinaRepository::guardarPedido(PedidoTPV pedido, ContenidoCocina contenido, std::string version) {
     exigirEmpresa();
     Json valores = filaPedido(pedido, contenido, nuevoUuid());
     valores.erase("empresa_id");
     valores.erase("id");
     Query donde(kPedidos);
     donde.eq("empresa_id", empresaId_).eq("id", pedido.id).eq("version", version);
-    const Json escritas = co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+    const Json escritas =
+        co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
     if (const Json f = primera(escritas); f.is_object())
-        co_return Guardado<PedidoEnCocina>{ResultadoGuardado::Guardado, PedidoEnCocina::fromRow(f, true)};
+        co_return Guardado<PedidoEnCocina>{ResultadoGuardado::Guardado,
+                                           PedidoEnCocina::fromRow(f, true)};
     auto actual = co_await this->pedido(pedido.id);
-    co_return Guardado<PedidoEnCocina>{actual ? ResultadoGuardado::Modificada : ResultadoGuardado::Desaparecida,
-                                       actual};
+    co_return Guardado<PedidoEnCocina>{
+        actual ? ResultadoGuardado::Modificada : ResultadoGuardado::Desaparecida, actual};
 }
 
-QCoro::Task<bool> CocinaRepository::borrarPedido(std::string pedidoId, std::optional<std::string> version) {
+QCoro::Task<bool> CocinaRepository::borrarPedido(std::string pedidoId,
+                                                 std::optional<std::string> version) {
     exigirEmpresa();
     Query donde(kPedidos);
     donde.eq("empresa_id", empresaId_).eq("id", pedidoId);
@@ -246,7 +264,8 @@ QCoro::Task<bool> CocinaRepository::borrarPedido(std::string pedidoId, std::opti
     co_return borradas.is_array() && !borradas.empty();
 }
 
-QCoro::Task<std::optional<PedidoEnCocina>> CocinaRepository::pedido(std::string pedidoId, bool conNota) {
+QCoro::Task<std::optional<PedidoEnCocina>> CocinaRepository::pedido(std::string pedidoId,
+                                                                    bool conNota) {
     if (empresaId_.empty() || !esUuid(pedidoId)) co_return std::nullopt;
     Query q(kPedidos);
     q.eq("empresa_id", empresaId_).eq("id", pedidoId).limitTo(1);
@@ -267,10 +286,12 @@ std::unique_ptr<Flujo<std::vector<MesaEnCocina>>> CocinaRepository::streamMesas(
 }
 
 std::unique_ptr<Flujo<std::vector<PedidoEnCocina>>> CocinaRepository::streamPedidos(bool conNota) {
-    return flujo<PedidoEnCocina>(backend_, empresaId_, kPedidos, OrderBy{"created_at", true, std::nullopt}, conNota);
+    return flujo<PedidoEnCocina>(backend_, empresaId_, kPedidos,
+                                 OrderBy{"created_at", true, std::nullopt}, conNota);
 }
 
-QCoro::Task<Reclamo> CocinaRepository::reclamar(const char *rpc, const char *parametro, std::string clave,
+QCoro::Task<Reclamo> CocinaRepository::reclamar(const char *rpc, const char *parametro,
+                                                std::string clave,
                                                 std::optional<std::string> version) {
     exigirEmpresa();
     Json p = Json::object();
@@ -279,15 +300,18 @@ QCoro::Task<Reclamo> CocinaRepository::reclamar(const char *rpc, const char *par
     if (version) p["p_version"] = *version;
     const Json r = co_await backend_.rpc(rpc, std::move(p));
     // Only a plain true or false is an answer; anything else is no claim.
-    if (!r.is_boolean()) throw std::runtime_error("Respuesta inesperada al reservar el cobro: " + r.dump());
+    if (!r.is_boolean())
+        throw std::runtime_error("Respuesta inesperada al reservar el cobro: " + r.dump());
     co_return r.get<bool>() ? Reclamo::Concedido : Reclamo::YaCobrada;
 }
 
-QCoro::Task<Reclamo> CocinaRepository::reclamarMesa(std::string docId, std::optional<std::string> version) {
+QCoro::Task<Reclamo> CocinaRepository::reclamarMesa(std::string docId,
+                                                    std::optional<std::string> version) {
     return reclamar("cobrar_mesa", "p_doc_id", std::move(docId), std::move(version));
 }
 
-QCoro::Task<Reclamo> CocinaRepository::reclamarPedido(std::string pedidoId, std::optional<std::string> version) {
+QCoro::Task<Reclamo> CocinaRepository::reclamarPedido(std::string pedidoId,
+                                                      std::optional<std::string> version) {
     return reclamar("cobrar_pedido", "p_pedido_id", std::move(pedidoId), std::move(version));
 }
 
@@ -315,7 +339,8 @@ QCoro::Task<void> CocinaRepository::enviarTicket(TicketComandero ticket) {
     co_await backend_.insert(kTickets, std::move(f));
 }
 
-QCoro::Task<std::vector<TicketComandero>> CocinaRepository::ticketsPendientes(std::optional<std::string> dispositivoId) {
+QCoro::Task<std::vector<TicketComandero>>
+CocinaRepository::ticketsPendientes(std::optional<std::string> dispositivoId) {
     std::vector<TicketComandero> r;
     if (empresaId_.empty()) co_return r;
     Query q(kTickets);
@@ -335,7 +360,8 @@ QCoro::Task<bool> CocinaRepository::marcarMesaImpresa(std::string id, std::strin
     donde.eq("empresa_id", empresaId_).eq("id", id).eq("version", version);
     Json valores = Json::object();
     valores["impreso"] = true;
-    const Json r = co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+    const Json r =
+        co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
     co_return r.is_array() && !r.empty();
 }
 
@@ -345,7 +371,8 @@ QCoro::Task<bool> CocinaRepository::marcarPedidoImpreso(std::string id, std::str
     donde.eq("empresa_id", empresaId_).eq("id", id).eq("version", version);
     Json valores = Json::object();
     valores["impreso"] = true;
-    const Json r = co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+    const Json r =
+        co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
     co_return r.is_array() && !r.empty();
 }
 
@@ -355,7 +382,8 @@ QCoro::Task<bool> CocinaRepository::marcarTicketImpreso(std::string id) {
     donde.eq("empresa_id", empresaId_).eq("id", id);
     Json valores = Json::object();
     valores["impreso"] = true;
-    const Json r = co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+    const Json r =
+        co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
     co_return r.is_array() && !r.empty();
 }
 

@@ -44,8 +44,7 @@ enum class ResultadoGuardado {
     Desaparecida,  // the loaded row is gone (charged, released or cancelled elsewhere)
 };
 
-template <typename T>
-struct Guardado {
+template <typename T> struct Guardado {
     ResultadoGuardado resultado = ResultadoGuardado::Guardado;
     std::optional<T> actual;
 };
@@ -69,11 +68,11 @@ struct LineaComandero {
 
 // A print job for a print station: a waiter bill or a test page.
 struct TicketComandero {
-    std::string id;                          // given by the backend
-    std::optional<std::string> destinoId;    // the station's device row; none: every station
-    std::string contexto;                    // heading ("Mesa 4 · Terraza", the order's name...)
+    std::string id;                        // given by the backend
+    std::optional<std::string> destinoId;  // the station's device row; none: every station
+    std::string contexto;                  // heading ("Mesa 4 · Terraza", the order's name...)
     std::vector<LineaComandero> lineas;
-    std::optional<std::string> nota;         // trimmed; none when blank
+    std::optional<std::string> nota;  // trimmed; none when blank
     bool impreso = false;
 
     double total() const;
@@ -84,17 +83,20 @@ struct TicketComandero {
 
 class CocinaRepository {
 public:
-    CocinaRepository(Backend &backend, std::string empresaId) : backend_(backend), empresaId_(std::move(empresaId)) {}
+    CocinaRepository(Backend &backend, std::string empresaId)
+        : backend_(backend), empresaId_(std::move(empresaId)) {}
 
     // ------------------------------------------------------------ tables
     // Makes the table's row when it has none (a first save, or the row written back
     // when a charge could not make its ticket). Ocupada with the stored row otherwise.
     QCoro::Task<Guardado<MesaEnCocina>> abrirMesa(MesaTPV mesa, ContenidoCocina contenido);
     // Saves a loaded table over the version it was loaded at.
-    QCoro::Task<Guardado<MesaEnCocina>> guardarMesa(MesaTPV mesa, ContenidoCocina contenido, std::string version);
+    QCoro::Task<Guardado<MesaEnCocina>> guardarMesa(MesaTPV mesa, ContenidoCocina contenido,
+                                                    std::string version);
     // Removes the table's row (released or cancelled), only at `version` when given.
     // True when a row was removed. Failures reach the caller.
-    QCoro::Task<bool> borrarMesa(std::string docId, std::optional<std::string> version = std::nullopt);
+    QCoro::Task<bool> borrarMesa(std::string docId,
+                                 std::optional<std::string> version = std::nullopt);
     QCoro::Task<std::optional<MesaEnCocina>> mesa(std::string docId, bool conNota = true);
     QCoro::Task<std::vector<MesaEnCocina>> mesas(bool conNota = true);
 
@@ -102,7 +104,8 @@ public:
     QCoro::Task<Guardado<PedidoEnCocina>> abrirPedido(PedidoTPV pedido, ContenidoCocina contenido);
     QCoro::Task<Guardado<PedidoEnCocina>> guardarPedido(PedidoTPV pedido, ContenidoCocina contenido,
                                                         std::string version);
-    QCoro::Task<bool> borrarPedido(std::string pedidoId, std::optional<std::string> version = std::nullopt);
+    QCoro::Task<bool> borrarPedido(std::string pedidoId,
+                                   std::optional<std::string> version = std::nullopt);
     QCoro::Task<std::optional<PedidoEnCocina>> pedido(std::string pedidoId, bool conNota = true);
     // Oldest first.
     QCoro::Task<std::vector<PedidoEnCocina>> pedidos(bool conNota = true);
@@ -129,7 +132,8 @@ public:
     QCoro::Task<void> enviarTicket(TicketComandero ticket);
     // The jobs the station `dispositivoId` still has to print: those addressed to it
     // and those without destination; every job when the station does not know its id.
-    QCoro::Task<std::vector<TicketComandero>> ticketsPendientes(std::optional<std::string> dispositivoId);
+    QCoro::Task<std::vector<TicketComandero>>
+    ticketsPendientes(std::optional<std::string> dispositivoId);
     // Marks a printed row: tables and orders only at the version that was printed, so
     // a newer version sent meanwhile stays to be printed. True when a row was marked.
     QCoro::Task<bool> marcarMesaImpresa(std::string id, std::string version);
@@ -142,7 +146,8 @@ private:
     QCoro::Task<Reclamo> reclamar(const char *rpc, const char *parametro, std::string clave,
                                   std::optional<std::string> version);
     Json filaMesa(const MesaTPV &mesa, const ContenidoCocina &c, const std::string &version) const;
-    Json filaPedido(const PedidoTPV &pedido, const ContenidoCocina &c, const std::string &version) const;
+    Json filaPedido(const PedidoTPV &pedido, const ContenidoCocina &c,
+                    const std::string &version) const;
     void exigirEmpresa() const;
 
     Backend &backend_;

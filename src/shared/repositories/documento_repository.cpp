@@ -30,7 +30,8 @@ void DocumentoRepository::aplicarVerifactu(Documento &d, const std::optional<Ver
     d.verifactuBloqueada = true;
 }
 
-WriteVerifier::Verificacion DocumentoRepository::verificarTotal(const std::string &id, double total) const {
+WriteVerifier::Verificacion DocumentoRepository::verificarTotal(const std::string &id,
+                                                                double total) const {
     return WriteVerifier::porTotal(backend_, porId(id, "id, total").limitTo(1), total);
 }
 
@@ -45,7 +46,7 @@ WriteVerifier::Verificacion DocumentoRepository::verificarConvertido(const std::
 }
 
 QCoro::Task<void> DocumentoRepository::actualizarVerificado(std::string id, Json valores,
-                                                                   WriteVerifier::Verificacion verificar) {
+                                                            WriteVerifier::Verificacion verificar) {
     Backend *b = &backend_;
     const Query donde = porId(id);
     WriteVerifier::Escritura escribir = [b, donde, valores]() -> QCoro::Task<void> {
@@ -53,12 +54,13 @@ QCoro::Task<void> DocumentoRepository::actualizarVerificado(std::string id, Json
         Json v = valores;
         co_await b->update(std::move(q), std::move(v));
     };
-    co_await WriteVerifier::ejecutar(backend_, "facturacion", empresaId_, "documentos", id, std::move(escribir),
-                                     std::move(verificar));
+    co_await WriteVerifier::ejecutar(backend_, "facturacion", empresaId_, "documentos", id,
+                                     std::move(escribir), std::move(verificar));
 }
 
-QCoro::Task<void> DocumentoRepository::marcarConvertido(std::string id, std::vector<std::string> destinos,
-                                                               std::vector<std::string> tipos) {
+QCoro::Task<void> DocumentoRepository::marcarConvertido(std::string id,
+                                                        std::vector<std::string> destinos,
+                                                        std::vector<std::string> tipos) {
     Json valores = Json::object();
     valores["convertido"] = true;
     valores["documentos_destino"] = destinos;
@@ -67,17 +69,18 @@ QCoro::Task<void> DocumentoRepository::marcarConvertido(std::string id, std::vec
     co_await actualizarVerificado(std::move(id), std::move(valores), std::move(verificar));
 }
 
-QCoro::Task<void> DocumentoRepository::escribirConRegistro(Documento &d,
-                                                           std::optional<VerifactuService::Opciones> registro,
-                                                           ConstruirEscritura construir) {
+QCoro::Task<void>
+DocumentoRepository::escribirConRegistro(Documento &d,
+                                         std::optional<VerifactuService::Opciones> registro,
+                                         ConstruirEscritura construir) {
     // An invoice's row and its link of the chain are written together; when another
     // record took its place first, the record is computed again and written again.
     VerifactuService servicio(backend_, empresaId_);
     for (int intento = 1;; ++intento) {
         if (registro) {
             VerifactuService::Opciones opciones = *registro;
-            const std::optional<VerifactuData> v =
-                co_await servicio.calcular(d.fecha, d.numero, d.total, d.totalIva, std::move(opciones));
+            const std::optional<VerifactuData> v = co_await servicio.calcular(
+                d.fecha, d.numero, d.total, d.totalIva, std::move(opciones));
             aplicarVerifactu(d, v);
         }
         auto escrito = std::make_shared<bool>(false);
@@ -86,7 +89,8 @@ QCoro::Task<void> DocumentoRepository::escribirConRegistro(Documento &d,
             try {
                 co_await propia();
             } catch (const std::exception &e) {
-                if (VerifactuService::esConflictoCadena(e)) throw EscrituraRechazada(std::current_exception());
+                if (VerifactuService::esConflictoCadena(e))
+                    throw EscrituraRechazada(std::current_exception());
                 throw;
             }
         };
@@ -96,27 +100,30 @@ QCoro::Task<void> DocumentoRepository::escribirConRegistro(Documento &d,
             co_return co_await porTotal();
         };
         try {
-            co_await WriteVerifier::ejecutar(backend_, "facturacion", empresaId_, "documentos", d.id,
-                                             std::move(escribir), std::move(verificar));
+            co_await WriteVerifier::ejecutar(backend_, "facturacion", empresaId_, "documentos",
+                                             d.id, std::move(escribir), std::move(verificar));
             co_return;
         } catch (const EscrituraRechazada &e) {
             if (intento >= VerifactuService::intentosEncadenado) std::rethrow_exception(e.causa());
-            qCInfo(lcVerifactu).noquote() << "Otro registro se encadenó antes; se recalcula" << QString::fromStdString(d.numero);
+            qCInfo(lcVerifactu).noquote() << "Otro registro se encadenó antes; se recalcula"
+                                          << QString::fromStdString(d.numero);
         }
     }
 }
 
-QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente, std::vector<LineaDocumento> lineas,
-                                                         std::optional<std::string> observaciones,
-                                                         TipoDocumento tipo) {
+QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente,
+                                                  std::vector<LineaDocumento> lineas,
+                                                  std::optional<std::string> observaciones,
+                                                  TipoDocumento tipo) {
     Opciones opciones;
     co_return co_await crear(std::move(cliente), std::move(lineas), std::move(observaciones), tipo,
                              std::move(opciones));
 }
 
-QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente, std::vector<LineaDocumento> lineas,
-                                                         std::optional<std::string> observaciones,
-                                                         TipoDocumento tipo, Opciones o) {
+QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente,
+                                                  std::vector<LineaDocumento> lineas,
+                                                  std::optional<std::string> observaciones,
+                                                  TipoDocumento tipo, Opciones o) {
     const bool esFactura = tipo == TipoDocumento::factura;
     if (esFactura) co_await comprobarVerifactu();
 
@@ -139,7 +146,8 @@ QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente, std::vector<L
     d.fechaVencimiento = o.fechaVencimiento;
     d.clienteId = cliente.id;
     d.clienteNombre = cliente.nombre;
-    if (cliente.nombreComercial && !cliente.nombreComercial->empty()) d.clienteNombreComercial = cliente.nombreComercial;
+    if (cliente.nombreComercial && !cliente.nombreComercial->empty())
+        d.clienteNombreComercial = cliente.nombreComercial;
     d.clienteNif = cliente.nif;
     d.clienteEmail = cliente.email;
     d.clienteTelefono = cliente.telefono;
@@ -160,7 +168,8 @@ QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente, std::vector<L
     std::optional<VerifactuService::Opciones> registro;
     if (esFactura) registro.emplace();
     // An upsert that ignores duplicates: a retried write never makes a second row.
-    ConstruirEscritura upsert = [b = &backend_](Json fila, std::shared_ptr<bool> escrito) -> WriteVerifier::Escritura {
+    ConstruirEscritura upsert =
+        [b = &backend_](Json fila, std::shared_ptr<bool> escrito) -> WriteVerifier::Escritura {
         return [b, fila, escrito]() -> QCoro::Task<void> {
             UpsertOptions uo;
             uo.ignoreDuplicates = true;
@@ -175,7 +184,8 @@ QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente, std::vector<L
     if (d.verifactuHuella) crearEnvioVerifactu(backend_, empresaId_)->enviar(d);
 
     const bool mueveStock = (tipo == TipoDocumento::factura || tipo == TipoDocumento::albaran) &&
-                            o.tipoOrigen != TipoDocumento::albaran && o.tipoOrigen != TipoDocumento::factura;
+                            o.tipoOrigen != TipoDocumento::albaran &&
+                            o.tipoOrigen != TipoDocumento::factura;
     if (mueveStock) {
         std::map<std::string, double> cantidades = lineasAcantidades(d.lineas);
         co_await actualizarStockPorVenta(backend_, std::move(cantidades), empresaId_);
@@ -191,14 +201,14 @@ QCoro::Task<std::optional<Documento>> DocumentoRepository::buscarPorId(std::stri
 }
 
 QCoro::Task<Documento> DocumentoRepository::convertir(Cliente cliente, Documento documento,
-                                                             TipoDocumento tipoDestino) {
+                                                      TipoDocumento tipoDestino) {
     Opciones o;
     o.documentoOrigenId = documento.id;
     o.tipoOrigen = documento.tipo;
     std::vector<LineaDocumento> lineas = documento.lineas;
     std::optional<std::string> observaciones = documento.observaciones;
-    Documento nuevo = co_await crear(std::move(cliente), std::move(lineas), std::move(observaciones), tipoDestino,
-                                     std::move(o));
+    Documento nuevo = co_await crear(std::move(cliente), std::move(lineas),
+                                     std::move(observaciones), tipoDestino, std::move(o));
     std::vector<std::string> destinos = documento.documentosDestino;
     destinos.push_back(nuevo.id);
     std::vector<std::string> tipos = documento.tiposDestino;
@@ -208,9 +218,9 @@ QCoro::Task<Documento> DocumentoRepository::convertir(Cliente cliente, Documento
 }
 
 QCoro::Task<void> DocumentoRepository::marcarCobro(std::string id, EstadoCobro estadoCobro,
-                                                          std::optional<QDateTime> fechaCobro,
-                                                          std::optional<std::string> metodoCobro,
-                                                          double montoCobrado) {
+                                                   std::optional<QDateTime> fechaCobro,
+                                                   std::optional<std::string> metodoCobro,
+                                                   double montoCobrado) {
     Json valores = Json::object();
     valores["estado_cobro"] = texto(estadoCobro);
     valores["monto_cobrado"] = montoCobrado;
@@ -221,7 +231,8 @@ QCoro::Task<void> DocumentoRepository::marcarCobro(std::string id, EstadoCobro e
     WriteVerifier::Verificacion verificar = [b, q, estadoCobro]() -> QCoro::Task<bool> {
         Query copia = q;
         const Json filas = co_await b->select(std::move(copia));
-        co_return !filas.empty() && filas.at(0).value("estado_cobro", Json()) == Json(texto(estadoCobro));
+        co_return !filas.empty() &&
+            filas.at(0).value("estado_cobro", Json()) == Json(texto(estadoCobro));
     };
     co_await actualizarVerificado(std::move(id), std::move(valores), std::move(verificar));
 }
@@ -284,7 +295,8 @@ QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura
     registro->esRectificativa = true;
     // A plain insert, safe to repeat: an attempt that finds its own row already there
     // (the answer of an earlier one was lost) counts as written.
-    ConstruirEscritura insertar = [this](Json fila, std::shared_ptr<bool> escrito) -> WriteVerifier::Escritura {
+    ConstruirEscritura insertar =
+        [this](Json fila, std::shared_ptr<bool> escrito) -> WriteVerifier::Escritura {
         const std::string id = fila.at("id").get<std::string>();
         const Query propia = porId(id, "id, total").limitTo(1);
         return [b = &backend_, fila, propia, id, escrito]() -> QCoro::Task<void> {
@@ -292,7 +304,8 @@ QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura
             std::exception_ptr duplicado;
             try {
                 Json copia = fila;
-                respuesta = co_await b->insert("documentos", std::move(copia), Returning::Representation);
+                respuesta =
+                    co_await b->insert("documentos", std::move(copia), Returning::Representation);
             } catch (const BackendError &e) {
                 if (e.code() != codigos::unico) throw;
                 duplicado = std::current_exception();
@@ -303,7 +316,8 @@ QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura
                 if (respuesta.empty()) std::rethrow_exception(duplicado);
             }
             if (!respuesta.is_array() || respuesta.empty())
-                throw std::runtime_error("INSERT rectificativa no devolvió ningún registro (id=" + id + ").");
+                throw std::runtime_error(
+                    "INSERT rectificativa no devolvió ningún registro (id=" + id + ").");
             *escrito = true;
         };
     };

@@ -5,14 +5,14 @@
 // and the rectifying invoice.
 
 #include "core/backend/backend.h"
-#include "shared/services/verifactu/verifactu_service.h"
+#include "shared/models/cliente.h"
 #include "shared/models/documento.h"
 #include "shared/models/numeracion.h"
-#include "shared/models/cliente.h"
+#include "shared/models/serie_fact.h"
 #include "shared/repositories/busqueda_documentos.h"
 #include "shared/repositories/numeracion_rpc.h"
-#include "shared/models/serie_fact.h"
 #include "shared/repositories/stock.h"
+#include "shared/services/verifactu/verifactu_service.h"
 #include "shared/services/write_verifier.h"
 
 #include <QCoro/QCoroTask>
@@ -65,8 +65,10 @@ public:
     // (see busqueda_documentos.h). A failed read reaches the caller.
     QCoro::Task<std::vector<DocItem>> buscar(consulta::Filtros filtros);
 
-    QCoro::Task<Documento> convertir(Cliente cliente, Documento documento, TipoDocumento tipoDestino);
-    QCoro::Task<void> marcarCobro(std::string id, EstadoCobro estadoCobro, std::optional<QDateTime> fechaCobro,
+    QCoro::Task<Documento> convertir(Cliente cliente, Documento documento,
+                                     TipoDocumento tipoDestino);
+    QCoro::Task<void> marcarCobro(std::string id, EstadoCobro estadoCobro,
+                                  std::optional<QDateTime> fechaCobro,
                                   std::optional<std::string> metodoCobro, double montoCobrado);
     QCoro::Task<void> actualizar(Documento documento);
     QCoro::Task<void> eliminar(std::string id);
@@ -76,10 +78,12 @@ public:
     QCoro::Task<std::int64_t> siguienteNumero(TipoDocumento tipo) {
         return consumirNumero(backend_, empresaId_, TipoDocumentoExt::codigo(tipo));
     }
-    static std::string formatearNumero(TipoDocumento tipo, std::int64_t n, const QDateTime &momento) {
+    static std::string formatearNumero(TipoDocumento tipo, std::int64_t n,
+                                       const QDateTime &momento) {
         return formarNumero(TipoDocumentoExt::codigo(tipo), n, momento);
     }
-    static std::map<std::string, double> lineasAcantidades(const std::vector<LineaDocumento> &lineas) {
+    static std::map<std::string, double>
+    lineasAcantidades(const std::vector<LineaDocumento> &lineas) {
         std::map<std::string, double> r;
         for (const auto &l : lineas)
             if (!l.productoId.empty()) r[l.productoId] += l.cantidad;
@@ -107,7 +111,8 @@ private:
         std::function<WriteVerifier::Escritura(Json fila, std::shared_ptr<bool> escrito)>;
     // Writes `d` (verified). With `registro` the VeriFactu record is computed first, and
     // computed and written again while another record takes its place in the chain.
-    QCoro::Task<void> escribirConRegistro(Documento &d, std::optional<VerifactuService::Opciones> registro,
+    QCoro::Task<void> escribirConRegistro(Documento &d,
+                                          std::optional<VerifactuService::Opciones> registro,
                                           ConstruirEscritura construir);
     WriteVerifier::Verificacion verificarConvertido(const std::string &id) const;
     QCoro::Task<void> marcarConvertido(std::string id, std::vector<std::string> destinos,

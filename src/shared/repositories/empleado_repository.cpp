@@ -11,12 +11,14 @@ namespace qx {
 namespace {
 
 // Runs on after the check has answered: it holds the backend and copies only.
-QCoro::Task<void> reescribirPin(Backend &backend, std::string empresaId, std::string empleadoId, std::string pin) {
+QCoro::Task<void> reescribirPin(Backend &backend, std::string empresaId, std::string empleadoId,
+                                std::string pin) {
     try {
         EmpleadoRepository repo(backend, std::move(empresaId));
         co_await repo.guardarPin(std::move(empleadoId), std::move(pin));
     } catch (const std::exception &e) {
-        qCWarning(lcPin).noquote() << "no se pudo guardar el PIN en su forma protegida:" << e.what();
+        qCWarning(lcPin).noquote()
+            << "no se pudo guardar el PIN en su forma protegida:" << e.what();
     }
 }
 
@@ -40,8 +42,8 @@ QCoro::Task<void> EmpleadoRepository::guardarPin(std::string empleadoId, std::st
     co_await backend_.update(std::move(donde), std::move(valores));
 }
 
-QCoro::Task<EmpleadoRepository::PinAdmin> EmpleadoRepository::comprobarPinAdmin(std::string almacenado,
-                                                                               QString tecleado) {
+QCoro::Task<EmpleadoRepository::PinAdmin>
+EmpleadoRepository::comprobarPinAdmin(std::string almacenado, QString tecleado) {
     const std::string pin = tecleado.toStdString();
     const VerificacionPin v = verificarPin(almacenado, pin);
     PinAdmin r;
@@ -56,7 +58,8 @@ QCoro::Task<EmpleadoRepository::PinAdmin> EmpleadoRepository::comprobarPinAdmin(
         co_await backend_.update(std::move(donde), std::move(valores));
         r.guardado = nuevo;
     } catch (const std::exception &e) {
-        qCWarning(lcPin).noquote() << "no se pudo guardar el PIN de administrador cifrado:" << e.what();
+        qCWarning(lcPin).noquote()
+            << "no se pudo guardar el PIN de administrador cifrado:" << e.what();
     }
     co_return r;
 }

@@ -21,36 +21,35 @@ namespace qx {
 // What a stream shows: loading until its first emission, then the value of the last
 // one, or the text of the failure (and no value) when that emission could not be
 // converted or the backend reported an error.
-template <typename T>
-struct EstadoFlujo {
+template <typename T> struct EstadoFlujo {
     bool cargando = true;
     std::optional<T> valor;
     std::optional<std::string> error;
     // Only where the value compares (a QProperty then notifies only on a change).
-    bool operator==(const EstadoFlujo &) const
-        requires QTypeTraits::has_operator_equal_v<T>
+    bool operator==(const EstadoFlujo &) const requires QTypeTraits::has_operator_equal_v<T>
     = default;
 };
 
-template <typename T>
-class Flujo {
+template <typename T> class Flujo {
 public:
     using Conversion = std::function<T(const Json &filas)>;
 
     // `convertir` runs once per emission; what it throws becomes the error state.
     Flujo(std::unique_ptr<RowStream> fuente, Conversion convertir) : fuente_(std::move(fuente)) {
         // Connected first, so every listener of escuchar() finds `estado` already set.
-        QObject::connect(fuente_.get(), &RowStream::datos, fuente_.get(),
-                         [this, convertir = std::move(convertir)](const Json &filas) {
-                             try {
-                                 estado = EstadoFlujo<T>{false, convertir(filas), std::nullopt};
-                             } catch (const std::exception &e) {
-                                 estado = EstadoFlujo<T>{false, std::nullopt, std::string(e.what())};
-                             }
+        QObject::connect(
+            fuente_.get(), &RowStream::datos, fuente_.get(),
+            [this, convertir = std::move(convertir)](const Json &filas) {
+                try {
+                    estado = EstadoFlujo<T>{false, convertir(filas), std::nullopt};
+                } catch (const std::exception &e) {
+                    estado = EstadoFlujo<T>{false, std::nullopt, std::string(e.what())};
+                }
+            });
+        QObject::connect(fuente_.get(), &RowStream::error, fuente_.get(),
+                         [this](const BackendError &e) {
+                             estado = EstadoFlujo<T>{false, std::nullopt, e.message()};
                          });
-        QObject::connect(fuente_.get(), &RowStream::error, fuente_.get(), [this](const BackendError &e) {
-            estado = EstadoFlujo<T>{false, std::nullopt, e.message()};
-        });
     }
     Flujo(const Flujo &) = delete;
     Flujo &operator=(const Flujo &) = delete;

@@ -11,10 +11,12 @@ std::int64_t numeroDeRespuesta(const Json &respuesta) {
     if (v->is_number_integer()) return v->get<std::int64_t>();
     if (v->is_number_float() && std::floor(v->get<double>()) == v->get<double>())
         return static_cast<std::int64_t>(v->get<double>());
-    throw BackendError(codigos::valorInvalido, "El contador no devolvió un número: " + respuesta.dump());
+    throw BackendError(codigos::valorInvalido,
+                       "El contador no devolvió un número: " + respuesta.dump());
 }
 
-QCoro::Task<std::int64_t> consumirNumero(Backend &backend, std::string empresaId, std::string codigo) {
+QCoro::Task<std::int64_t> consumirNumero(Backend &backend, std::string empresaId,
+                                         std::string codigo) {
     Json params = Json::object();
     params["p_empresa_id"] = empresaId;
     params["p_tipo"] = codigo;

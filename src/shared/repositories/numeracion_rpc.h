@@ -13,7 +13,8 @@ namespace qx {
 
 // RPC consumir_numero: the company's next value under `codigo` ("F", "P", "A", "FP",
 // "IT", "tickets").
-QCoro::Task<std::int64_t> consumirNumero(Backend &backend, std::string empresaId, std::string codigo);
+QCoro::Task<std::int64_t> consumirNumero(Backend &backend, std::string empresaId,
+                                         std::string codigo);
 // RPC consumir_numero_serie: the series' next value.
 QCoro::Task<std::int64_t> consumirNumeroSerie(Backend &backend, std::string serieId);
 

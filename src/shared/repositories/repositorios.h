@@ -22,11 +22,21 @@ class Repositorios {
 public:
     explicit Repositorios(Backend &backend) : backend_(backend) {}
 
-    EmpleadoRepository empleados(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
-    CierreRepository cierres(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
-    CocinaRepository cocina(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
-    DocumentoRepository documentos(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
-    ProductoRepository productos(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
+    EmpleadoRepository empleados(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    CierreRepository cierres(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    CocinaRepository cocina(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    DocumentoRepository documentos(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    ProductoRepository productos(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
     VersionRepository versiones() const { return VersionRepository(backend_); }
 
 private:

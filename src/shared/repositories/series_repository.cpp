@@ -12,7 +12,9 @@
 
 namespace qx {
 
-std::string SerieDetectada::ejemplo() const { return formarNumero(serie, siguiente, momentoActual()); }
+std::string SerieDetectada::ejemplo() const {
+    return formarNumero(serie, siguiente, momentoActual());
+}
 
 SerieFact SerieDetectada::toSerieFact() const {
     SerieFact s;
@@ -38,7 +40,8 @@ std::unique_ptr<Flujo<std::vector<SerieFact>>> SeriesRepository::stream() {
     spec.eqColumn = "empresa_id";
     spec.eqValue = empresaId_;
     spec.order = OrderBy{"tipo_doc", false, std::nullopt};
-    return std::make_unique<Flujo<std::vector<SerieFact>>>(backend_.stream(spec), &SeriesRepository::activas);
+    return std::make_unique<Flujo<std::vector<SerieFact>>>(backend_.stream(spec),
+                                                           &SeriesRepository::activas);
 }
 
 QCoro::Task<void> SeriesRepository::crear(SerieFact serie) {
@@ -60,8 +63,11 @@ QCoro::Task<void> SeriesRepository::eliminar(std::string id) {
     co_await backend_.update(std::move(donde), std::move(valores));
 }
 
-QCoro::Task<std::vector<SerieDetectada>> SeriesRepository::detectarSeriesEnUso(std::vector<SerieFact> series) {
-    auto mayus = [](const std::string &s) { return QString::fromStdString(s).toUpper().toStdString(); };
+QCoro::Task<std::vector<SerieDetectada>>
+SeriesRepository::detectarSeriesEnUso(std::vector<SerieFact> series) {
+    auto mayus = [](const std::string &s) {
+        return QString::fromStdString(s).toUpper().toStdString();
+    };
     std::set<std::string> definidas;
     for (const auto &s : series) definidas.insert(mayus(s.prefijo));
 
@@ -79,7 +85,8 @@ QCoro::Task<std::vector<SerieDetectada>> SeriesRepository::detectarSeriesEnUso(s
     };
 
     try {
-        Query q = Query("documentos", "serie, tipo, numero_correlativo").eq("empresa_id", empresaId_);
+        Query q =
+            Query("documentos", "serie, tipo, numero_correlativo").eq("empresa_id", empresaId_);
         const Json filas = co_await backend_.select(std::move(q));
         for (const Json &f : filas) anotar(f, leerTexto(f, "tipo", "factura"));
     } catch (...) {
@@ -93,7 +100,8 @@ QCoro::Task<std::vector<SerieDetectada>> SeriesRepository::detectarSeriesEnUso(s
 
     std::vector<SerieDetectada> r;
     for (auto &[clave, d] : porClave) r.push_back(std::move(d));
-    std::stable_sort(r.begin(), r.end(), [](const auto &a, const auto &b) { return a.serie < b.serie; });
+    std::stable_sort(r.begin(), r.end(),
+                     [](const auto &a, const auto &b) { return a.serie < b.serie; });
     co_return r;
 }
 

@@ -3,8 +3,8 @@
 // deletion, and the prefixes that documents and tickets already use without a series.
 
 #include "core/backend/backend.h"
-#include "shared/repositories/flujo.h"
 #include "shared/models/serie_fact.h"
+#include "shared/repositories/flujo.h"
 
 #include <QCoro/QCoroTask>
 
@@ -16,9 +16,9 @@ namespace qx {
 
 // A prefix in use that no active series defines.
 struct SerieDetectada {
-    std::string serie;            // upper-cased prefix
-    std::string tipo;             // documentos.tipo, or "ticket"
-    std::int64_t siguiente = 1;   // highest numero_correlativo + 1
+    std::string serie;           // upper-cased prefix
+    std::string tipo;            // documentos.tipo, or "ticket"
+    std::int64_t siguiente = 1;  // highest numero_correlativo + 1
 
     std::string ejemplo() const;
     // A proposed series: id "", nombre and prefijo the prefix, activa.

@@ -7,7 +7,8 @@
 
 namespace qx {
 
-QCoro::Task<void> actualizarStockPorVenta(Backend &backend, std::map<std::string, double> cantidades,
+QCoro::Task<void> actualizarStockPorVenta(Backend &backend,
+                                          std::map<std::string, double> cantidades,
                                           std::string empresaId, bool restaurar) {
     if (cantidades.empty() || empresaId.empty()) co_return;
 
@@ -46,9 +47,9 @@ QCoro::Task<void> actualizarStockPorVenta(Backend &backend, std::map<std::string
     }
 }
 
-QCoro::Task<void> logMovimientoStock(Backend &backend, std::string empresaId, std::string productoId,
-                                     std::string tipo, double cantidad, double stockAntes,
-                                     double stockDespues) {
+QCoro::Task<void> logMovimientoStock(Backend &backend, std::string empresaId,
+                                     std::string productoId, std::string tipo, double cantidad,
+                                     double stockAntes, double stockDespues) {
     try {
         Json fila = Json::object();
         fila["empresa_id"] = empresaId;

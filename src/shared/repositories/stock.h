@@ -20,12 +20,13 @@ namespace qx {
 // (product id -> quantity). A key "id_suffix" counts for the product "id"; keys that
 // name no product of the company are skipped. Never fails: a backend error stops the
 // remaining products and is logged as a warning under qx.stock.
-QCoro::Task<void> actualizarStockPorVenta(Backend &backend, std::map<std::string, double> cantidades,
+QCoro::Task<void> actualizarStockPorVenta(Backend &backend,
+                                          std::map<std::string, double> cantidades,
                                           std::string empresaId, bool restaurar = false);
 
 // Inserts one movement row (restocking writes its own); any failure is dropped.
-QCoro::Task<void> logMovimientoStock(Backend &backend, std::string empresaId, std::string productoId,
-                                     std::string tipo, double cantidad, double stockAntes,
-                                     double stockDespues);
+QCoro::Task<void> logMovimientoStock(Backend &backend, std::string empresaId,
+                                     std::string productoId, std::string tipo, double cantidad,
+                                     double stockAntes, double stockDespues);
 
 }  // namespace qx

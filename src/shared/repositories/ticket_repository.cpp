@@ -10,7 +10,6 @@
 
 #include <QDebug>
 
-
 namespace qx {
 
 QCoro::Task<bool> TicketRepository::filaConHuella(std::string id, std::string huella) {
@@ -24,8 +23,8 @@ QCoro::Task<bool> TicketRepository::filaConHuella(std::string id, std::string hu
     }
 }
 
-QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tipo, bool rectificativa,
-                                                  std::string textoError) {
+QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tipo,
+                                                  bool rectificativa, std::string textoError) {
     double cuota = 0;
     for (const auto &l : ticket.lineas) cuota += l.cuotaIva();
     const Ticket sinRegistro = ticket;
@@ -34,8 +33,9 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
         for (int intento = 1;; ++intento) {
             VerifactuService::Opciones opciones;
             opciones.tipoFacturaOverride = tipo;
-            const std::optional<VerifactuData> d = co_await servicio.calcular(
-                sinRegistro.fechaHora, sinRegistro.numero, sinRegistro.total, cuota, std::move(opciones));
+            const std::optional<VerifactuData> d =
+                co_await servicio.calcular(sinRegistro.fechaHora, sinRegistro.numero,
+                                           sinRegistro.total, cuota, std::move(opciones));
             if (!d) co_return sinRegistro;
 
             // The record goes on the ticket before its row is asked to take it, so the
@@ -67,7 +67,8 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
             try {
                 co_await backend_.update(std::move(donde), std::move(valores));
             } catch (const std::exception &e) {
-                if (VerifactuService::esConflictoCadena(e) && intento < VerifactuService::intentosEncadenado) {
+                if (VerifactuService::esConflictoCadena(e) &&
+                    intento < VerifactuService::intentosEncadenado) {
                     qCInfo(lcVerifactu).noquote() << "Otro registro se encadenó antes; se recalcula"
                                                   << QString::fromStdString(ticket.numero);
                     continue;
@@ -75,12 +76,15 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
                 fallo = std::current_exception();
             }
             // The answer may have been lost after the row took the record: the row says.
-            if (fallo && !co_await filaConHuella(ticket.id, d->huella)) std::rethrow_exception(fallo);
+            if (fallo && !co_await filaConHuella(ticket.id, d->huella))
+                std::rethrow_exception(fallo);
             break;
         }
         crearEnvioVerifactu(backend_, empresaId_)->enviarTicket(ticket);
     } catch (const std::exception &e) {
-        qCWarning(lcVerifactu).noquote() << QString::fromStdString(textoError + ticket.numero + ": ") + QString::fromUtf8(e.what());
+        qCWarning(lcVerifactu).noquote()
+            << QString::fromStdString(textoError + ticket.numero + ": ") +
+                   QString::fromUtf8(e.what());
     }
     co_return ticket;
 }
@@ -110,7 +114,8 @@ QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
     // An upsert that ignores duplicates: a retried write never makes a second row.
     const Json fila = t.toRow(empresaId_);
     Backend *b = &backend_;
-    const Query consulta = Query("tickets", "id, total").eq("id", t.id).eq("empresa_id", empresaId_).limitTo(1);
+    const Query consulta =
+        Query("tickets", "id, total").eq("id", t.id).eq("empresa_id", empresaId_).limitTo(1);
     const double total = t.total;
     WriteVerifier::Escritura escribir = [b, fila]() -> QCoro::Task<void> {
         UpsertOptions o;
@@ -119,8 +124,8 @@ QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
         co_await b->upsert("tickets", std::move(copia), o);
     };
     WriteVerifier::Verificacion verificar = WriteVerifier::porTotal(backend_, consulta, total);
-    co_await WriteVerifier::ejecutar(backend_, "tpv", empresaId_, "tickets", t.id, std::move(escribir),
-                                     std::move(verificar));
+    co_await WriteVerifier::ejecutar(backend_, "tpv", empresaId_, "tickets", t.id,
+                                     std::move(escribir), std::move(verificar));
 
     std::string tipoF2 = "F2";
     std::string textoF2 = "Error calculando huella para ticket ";
@@ -141,8 +146,9 @@ QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
     co_return t;
 }
 
-QCoro::Task<Ticket> TicketRepository::crearTicketRectificativo(std::optional<std::string> observaciones,
-                                                                      Ticket original) {
+QCoro::Task<Ticket>
+TicketRepository::crearTicketRectificativo(std::optional<std::string> observaciones,
+                                           Ticket original) {
     Ticket r;
     r.numeroCorrelativo = co_await siguienteNumero();
     r.fechaHora = momentoActual();
@@ -190,7 +196,8 @@ QCoro::Task<Ticket> TicketRepository::crearTicketRectificativo(std::optional<std
         valores["estado"] = texto(EstadoTicket::rectificado);
         co_await b->update(std::move(q), std::move(valores));
     };
-    WriteVerifier::Verificacion verificar = [b, idNuevo, idOriginal, empresa]() -> QCoro::Task<bool> {
+    WriteVerifier::Verificacion verificar = [b, idNuevo, idOriginal,
+                                             empresa]() -> QCoro::Task<bool> {
         Json ids = Json::array();
         ids.push_back(idNuevo);
         ids.push_back(idOriginal);
@@ -198,14 +205,15 @@ QCoro::Task<Ticket> TicketRepository::crearTicketRectificativo(std::optional<std
         const Json filas = co_await b->select(std::move(q));
         if (filas.size() < 2) co_return false;
         for (const Json &f : filas)
-            if (f.value("id", std::string()) == idOriginal) co_return f.value("estado", Json()) == Json(texto(EstadoTicket::rectificado));
+            if (f.value("id", std::string()) == idOriginal)
+                co_return f.value("estado", Json()) == Json(texto(EstadoTicket::rectificado));
         co_return false;
     };
     std::vector<WriteVerifier::Escritura> pasos;
     pasos.push_back(std::move(insertar));
     pasos.push_back(std::move(marcar));
-    co_await WriteVerifier::ejecutarMultipaso(backend_, "tpv", empresaId_, "tickets", r.id, std::move(pasos),
-                                              std::move(verificar));
+    co_await WriteVerifier::ejecutarMultipaso(backend_, "tpv", empresaId_, "tickets", r.id,
+                                              std::move(pasos), std::move(verificar));
 
     std::string tipoR5 = "R5";
     std::string textoR5 = "Error calculando huella para rectificativo ";

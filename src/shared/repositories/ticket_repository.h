@@ -4,12 +4,12 @@
 // (verified) first and fingerprinted afterwards; no VeriFactu failure stops a sale.
 
 #include "core/backend/backend.h"
-#include "shared/services/verifactu/verifactu_service.h"
 #include "shared/models/numeracion.h"
+#include "shared/models/serie_fact.h"
 #include "shared/models/ticket.h"
 #include "shared/repositories/numeracion_rpc.h"
-#include "shared/models/serie_fact.h"
 #include "shared/repositories/stock.h"
+#include "shared/services/verifactu/verifactu_service.h"
 
 #include <QCoro/QCoroTask>
 
@@ -45,11 +45,14 @@ public:
     // Cancels `ticket` with a rectifying ticket (the "T" counter, negated prices, no
     // options); the stock goes back. Safe to retry: a repeated attempt that finds its
     // own row goes on.
-    QCoro::Task<Ticket> crearTicketRectificativo(std::optional<std::string> observaciones, Ticket ticket);
+    QCoro::Task<Ticket> crearTicketRectificativo(std::optional<std::string> observaciones,
+                                                 Ticket ticket);
     // Links the ticket to the invoice made from it.
     QCoro::Task<void> marcarConFactura(std::string ticketId, std::string facturaId);
 
-    QCoro::Task<std::int64_t> siguienteNumero() { return consumirNumero(backend_, empresaId_, "tickets"); }
+    QCoro::Task<std::int64_t> siguienteNumero() {
+        return consumirNumero(backend_, empresaId_, "tickets");
+    }
     // "T" + local year + "/" + four digits.
     static std::string formatearNumero(std::int64_t numero, const QDateTime &momento) {
         return formarNumero("T", numero, momento);

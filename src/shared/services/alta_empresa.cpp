@@ -13,18 +13,22 @@ bool pinAdmisible(const std::string &pin) {
     return true;
 }
 
-EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email, const std::string &password,
-                           const std::string &nombreEmpresa, const std::optional<std::string> &pinAdministrador) {
-    if (nombreEmpresa.empty()) throw BackendError(codigos::valorInvalido, "El nombre de la empresa no puede estar vacío");
+EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email,
+                           const std::string &password, const std::string &nombreEmpresa,
+                           const std::optional<std::string> &pinAdministrador) {
+    if (nombreEmpresa.empty())
+        throw BackendError(codigos::valorInvalido, "El nombre de la empresa no puede estar vacío");
     if (pinAdministrador && !pinAdmisible(*pinAdministrador))
-        throw BackendError(codigos::valorInvalido, "El PIN del administrador debe tener de 4 a 6 cifras");
+        throw BackendError(codigos::valorInvalido,
+                           "El PIN del administrador debe tener de 4 a 6 cifras");
     sqlite::BaseDatos::Transaccion t(backend.baseDatos());
     const std::string correo = sqlite::normalizarEmail(email);
     EmpresaCreada r;
     r.usuarioId = backend.crearCuenta(correo, password);
     r.empresaId = nuevoUuid();
     backend.insertar("empresas", Json{{"id", r.empresaId}, {"nombre", nombreEmpresa}}, false);
-    backend.insertar("config", Json{{"empresa_id", r.empresaId}, {"nombre_empresa", nombreEmpresa}}, false);
+    backend.insertar("config", Json{{"empresa_id", r.empresaId}, {"nombre_empresa", nombreEmpresa}},
+                     false);
     Json administrador{{"id", r.usuarioId},
                        {"empresa_id", r.empresaId},
                        {"nombre", "Administrador"},

@@ -18,8 +18,8 @@ struct EmpresaCreada {
 
 // Throws AuthError (the e-mail exists, short password) or BackendError (no name, a PIN
 // that is not 4 to 6 digits); nothing is left behind on failure.
-EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email, const std::string &password,
-                           const std::string &nombreEmpresa,
+EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email,
+                           const std::string &password, const std::string &nombreEmpresa,
                            const std::optional<std::string> &pinAdministrador = std::nullopt);
 
 // Whether `pin` can be an employee's PIN: 4 to 6 digits, as the PIN pads take.

@@ -61,18 +61,21 @@ std::string AuthService::traducirError(const std::string &m) {
     if (m.find("Invalid login") != std::string::npos) return "Email o contraseña incorrectos";
     if (m.find("Email not confirmed") != std::string::npos) return "Email pendiente de confirmar";
     if (m.find("network") != std::string::npos) return "Sin conexión a internet";
-    if (m.find("already registered") != std::string::npos) return "Este email ya está registrado. Inicia sesión.";
+    if (m.find("already registered") != std::string::npos)
+        return "Este email ya está registrado. Inicia sesión.";
     return m;
 }
 
-QMetaObject::Connection AuthService::authStateChanges(QObject *contexto,
-                                                      std::function<void(std::optional<UsuarioSesion>)> manejador) {
-    return backend_.onAuthStateChange(contexto, [manejador = std::move(manejador)](const AuthChange &c) {
-        if (c.session && !c.session->user.id.empty())
-            manejador(UsuarioSesion{c.session->user.id, c.session->user.email});
-        else
-            manejador(std::nullopt);
-    });
+QMetaObject::Connection
+AuthService::authStateChanges(QObject *contexto,
+                              std::function<void(std::optional<UsuarioSesion>)> manejador) {
+    return backend_.onAuthStateChange(
+        contexto, [manejador = std::move(manejador)](const AuthChange &c) {
+            if (c.session && !c.session->user.id.empty())
+                manejador(UsuarioSesion{c.session->user.id, c.session->user.email});
+            else
+                manejador(std::nullopt);
+        });
 }
 
 QCoro::Task<LoginResult> AuthService::login(std::string email, std::string password) {
@@ -111,7 +114,8 @@ QCoro::Task<LoginResult> AuthService::cargarSesionActiva() {
 
 QCoro::Task<void> AuthService::logout() { co_await backend_.signOut(); }
 
-QXUser AuthService::cuentaSoporteSintetica(const std::string &userId, const std::string &email) const {
+QXUser AuthService::cuentaSoporteSintetica(const std::string &userId,
+                                           const std::string &email) const {
     QXUser u;
     u.id = userId;
     u.empresaId = "";
@@ -174,7 +178,8 @@ QCoro::Task<LoginResult> AuthService::cargarUsuario(std::string userId, std::str
         if (!empresa.is_object()) throw std::runtime_error("La cuenta no tiene una única empresa");
         Json config = empresa.contains("config") ? empresa.at("config") : Json();
         if (config.is_null()) config = Json::object();
-        if (!config.is_object()) throw std::runtime_error("La empresa no tiene una única configuración");
+        if (!config.is_object())
+            throw std::runtime_error("La empresa no tiene una única configuración");
 
         QXUser u;
         u.id = userId;
@@ -191,7 +196,8 @@ QCoro::Task<LoginResult> AuthService::cargarUsuario(std::string userId, std::str
         u.fichado = false;
         u.fichadoDesde = std::nullopt;
         u.avatarId = textoOpcional(fila, "avatar_id");
-        u.esProveedor = (rol.is_string() && rol.get<std::string>() == "proveedor") || esCuentaSoporte(email);
+        u.esProveedor =
+            (rol.is_string() && rol.get<std::string>() == "proveedor") || esCuentaSoporte(email);
 
         Json empresaSinConfig = empresa;
         empresaSinConfig.erase("config");

@@ -6,10 +6,10 @@
 
 #include "core/backend/backend.h"
 #include "core/platform/clock.h"
+#include "core/util/tareas.h"
 #include "shared/models/qx_user.h"
 #include "shared/models/tenant_config.h"
 #include "shared/services/local_config_service.h"
-#include "core/util/tareas.h"
 
 #include <QCoro/QCoroTask>
 
@@ -71,7 +71,8 @@ QCoro::Task<T> conLimiteTiempo(QCoro::Task<T> llamada, std::chrono::milliseconds
         }
         c->terminar();
     };
-    auto reloj = [](std::chrono::milliseconds ms, std::shared_ptr<detalle::Carrera> c) -> QCoro::Task<void> {
+    auto reloj = [](std::chrono::milliseconds ms,
+                    std::shared_ptr<detalle::Carrera> c) -> QCoro::Task<void> {
         co_await Clock::actual().esperar(ms);
         if (!c->terminada) {
             c->agotado = true;
@@ -115,7 +116,8 @@ class AuthService {
 public:
     static constexpr std::chrono::milliseconds kLimiteEmpleado{10000};
     static constexpr std::chrono::milliseconds kLimiteLogin{15000};
-    static inline const char *const kSinRespuesta = "Sin respuesta del servidor. Comprueba tu conexión.";
+    static inline const char *const kSinRespuesta =
+        "Sin respuesta del servidor. Comprueba tu conexión.";
 
     AuthService(Backend &backend, Preferencias &preferencias, CuentaSoporte soporte);
 
@@ -125,8 +127,9 @@ public:
 
     // Calls `manejador` with the session user of every authentication event (none when
     // signed out); the latest state is delivered at once. Ends with `contexto`.
-    QMetaObject::Connection authStateChanges(QObject *contexto,
-                                             std::function<void(std::optional<UsuarioSesion>)> manejador);
+    QMetaObject::Connection
+    authStateChanges(QObject *contexto,
+                     std::function<void(std::optional<UsuarioSesion>)> manejador);
 
     bool esCuentaSoporte(const std::string &email) const;
     static UserRole mapRol(const Json &valor);

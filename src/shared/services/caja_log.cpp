@@ -22,8 +22,7 @@ namespace {
 // ISO-8601 with milliseconds: with "Z" for a UTC moment, the local wall-clock time
 // without zone otherwise.
 std::string iso(const QDateTime &t) {
-    if (!t.isValid())
-        return {};
+    if (!t.isValid()) return {};
     return t.timeSpec() == Qt::UTC ? fechaIsoUtc(t) : fechaIsoLocal(t);
 }
 
@@ -39,8 +38,7 @@ QString CajaLogLocal::ruta() const {
     QString carpeta = carpeta_;
     if (carpeta.isEmpty())
         carpeta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (carpeta.isEmpty())
-        return {};
+    if (carpeta.isEmpty()) return {};
     return carpeta + QLatin1Char('/') + QLatin1String(nombreArchivo);
 }
 
@@ -58,11 +56,9 @@ void CajaLogLocal::apertura(const Apertura &a) const {
 
 void CajaLogLocal::cierre(const Cierre &c) const {
     Json tickets = Json::object();
-    for (const auto &[metodo, n] : c.ticketsPorMetodo)
-        tickets[metodo] = n;
+    for (const auto &[metodo, n] : c.ticketsPorMetodo) tickets[metodo] = n;
     Json totales = Json::object();
-    for (const auto &[metodo, importe] : c.totalesPorMetodo)
-        totales[metodo] = importe;
+    for (const auto &[metodo, importe] : c.totalesPorMetodo) totales[metodo] = importe;
     Json linea{
         {"tipo", "cierre"},
         {"cajaId", c.cajaId ? Json(*c.cajaId) : Json(nullptr)},
@@ -80,18 +76,14 @@ void CajaLogLocal::cierre(const Cierre &c) const {
 void CajaLogLocal::escribirLinea(const std::string &linea) const {
     // Every failure loses the line and nothing else: the till never waits for this.
     const QString archivo = ruta();
-    if (archivo.isEmpty())
-        return;
+    if (archivo.isEmpty()) return;
     QDir().mkpath(QFileInfo(archivo).absolutePath());
     QFile f(archivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
     QByteArray bytes = QByteArray::fromStdString(linea);
     bytes.append('\n');
-    if (f.write(bytes) != bytes.size())
-        return;
-    if (!f.flush())
-        return;
+    if (f.write(bytes) != bytes.size()) return;
+    if (!f.flush()) return;
 #if defined(Q_OS_WIN)
     _commit(f.handle());
 #else

@@ -67,8 +67,10 @@ QCoro::Task<CierreCaja> CajaService::cerrar(Cierre c) {
         linea.cerradaEn = enHoraLocal(c.cerradaEn);
         linea.cierreNombre = c.cierreNombre.value_or(std::string());
         linea.numTickets = cierre.numTickets;
-        for (const auto &[m, n] : cierre.ticketsPorMetodo) linea.ticketsPorMetodo.emplace_back(m, n);
-        for (const auto &[m, v] : cierre.totalesPorMetodo) linea.totalesPorMetodo.emplace_back(m, v);
+        for (const auto &[m, n] : cierre.ticketsPorMetodo)
+            linea.ticketsPorMetodo.emplace_back(m, n);
+        for (const auto &[m, v] : cierre.totalesPorMetodo)
+            linea.totalesPorMetodo.emplace_back(m, v);
         linea.totalVentas = cierre.totalVentas;
         CajaLogLocal(carpetaDiario_).cierre(linea);
     }
@@ -80,7 +82,8 @@ QCoro::Task<CajaState> CajaService::leer(std::string empresaId) {
     Query donde("cajas");
     donde.eq("empresa_id", empresaId).limitTo(1);
     const Json filas = co_await backend_.select(std::move(donde));
-    co_return filas.is_array() && !filas.empty() ? CajaState::fromRow(filas.at(0)) : CajaState::cerrada();
+    co_return filas.is_array() && !filas.empty() ? CajaState::fromRow(filas.at(0))
+                                                 : CajaState::cerrada();
 }
 
 }  // namespace qx

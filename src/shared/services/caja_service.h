@@ -36,8 +36,9 @@ public:
         double efectivoInicial = 0.0;
         std::string operadorUid;
         std::string operadorNombre;
-        QDateTime abiertaEn;                    // the instant of the opening
-        std::optional<Dispositivo> dispositivo;  // this device's row: the journal is kept on the principal one
+        QDateTime abiertaEn;  // the instant of the opening
+        std::optional<Dispositivo>
+            dispositivo;  // this device's row: the journal is kept on the principal one
     };
     // Opens the company's till with a new shift id; answers the till as opened. A line
     // goes to the journal on the principal device once the backend has opened it.

@@ -39,7 +39,8 @@ CuentaGuardada CuentaGuardada::fromJson(const Json &j) {
         c.logoUrl = it->get<std::string>();
     }
     auto rol = j.find("rol");
-    c.rol = rol != j.end() && rol->is_string() ? rolDispositivoDesde(rol->get<std::string>()) : RolDispositivo::gestion;
+    c.rol = rol != j.end() && rol->is_string() ? rolDispositivoDesde(rol->get<std::string>())
+                                               : RolDispositivo::gestion;
     return c;
 }
 
@@ -75,9 +76,12 @@ QByteArray getOrCreateKey(Preferencias &prefs) {
 // AES in CBC mode for the key's length (the keys made here are always 256-bit).
 const EVP_CIPHER *algoritmo(const QByteArray &clave) {
     switch (clave.size()) {
-    case 16: return EVP_aes_128_cbc();
-    case 24: return EVP_aes_192_cbc();
-    default: return EVP_aes_256_cbc();
+    case 16:
+        return EVP_aes_128_cbc();
+    case 24:
+        return EVP_aes_192_cbc();
+    default:
+        return EVP_aes_256_cbc();
     }
 }
 
@@ -93,11 +97,13 @@ std::optional<QByteArray> aes(bool cifrar, const QByteArray &clave, const QByteA
     if (!ctx) return std::nullopt;
     const auto *k = reinterpret_cast<const unsigned char *>(clave.constData());
     const auto *iv = reinterpret_cast<const unsigned char *>(vector.constData());
-    if (EVP_CipherInit_ex(ctx.get(), algoritmo(clave), nullptr, k, iv, cifrar ? 1 : 0) != 1) return std::nullopt;
+    if (EVP_CipherInit_ex(ctx.get(), algoritmo(clave), nullptr, k, iv, cifrar ? 1 : 0) != 1)
+        return std::nullopt;
     QByteArray salida(entrada.size() + kLongitudVector, Qt::Uninitialized);
     int n = 0, fin = 0;
     auto *out = reinterpret_cast<unsigned char *>(salida.data());
-    if (EVP_CipherUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char *>(entrada.constData()),
+    if (EVP_CipherUpdate(ctx.get(), out, &n,
+                         reinterpret_cast<const unsigned char *>(entrada.constData()),
                          int(entrada.size())) != 1)
         return std::nullopt;
     if (EVP_CipherFinal_ex(ctx.get(), out + n, &fin) != 1) return std::nullopt;
@@ -132,7 +138,8 @@ std::optional<std::string> descifrar(Preferencias &prefs, const std::optional<st
 }
 
 QString clavePassword(const std::string &email) {
-    return QString::fromLatin1(DeviceAccountsService::kPrefijoPassword) + QString::fromStdString(email);
+    return QString::fromLatin1(DeviceAccountsService::kPrefijoPassword) +
+           QString::fromStdString(email);
 }
 QString clavePin(const std::string &email) {
     return QString::fromLatin1(DeviceAccountsService::kPrefijoPin) + QString::fromStdString(email);
@@ -163,9 +170,12 @@ void DeviceAccountsService::persistir(const std::vector<CuentaGuardada> &cuentas
     prefs_.escribir(QString::fromLatin1(kCuentas), QString::fromStdString(lista.dump()));
 }
 
-QCoro::Task<std::vector<CuentaGuardada>> DeviceAccountsService::getCuentas() { co_return leerCuentas(); }
+QCoro::Task<std::vector<CuentaGuardada>> DeviceAccountsService::getCuentas() {
+    co_return leerCuentas();
+}
 
-QCoro::Task<void> DeviceAccountsService::guardarCuenta(CuentaGuardada cuenta, std::string password) {
+QCoro::Task<void> DeviceAccountsService::guardarCuenta(CuentaGuardada cuenta,
+                                                       std::string password) {
     // Encrypted before the list changes: a card is never remembered without the
     // password it needs to sign in.
     const std::string cifrada = cifrar(prefs_, password);
@@ -206,7 +216,7 @@ QCoro::Task<std::optional<std::string>> DeviceAccountsService::getPassword(std::
 
 QCoro::Task<bool> DeviceAccountsService::verificarPin(std::string email, std::string pin) {
     const auto guardado = descifrar(prefs_, prefs_.leerTexto(clavePin(email)));
-    co_return guardado && *guardado == pin;
+    co_return guardado &&*guardado == pin;
 }
 
 }  // namespace qx

@@ -13,9 +13,9 @@
 // the empty text. The service keeps no state: each operation reads the preferences and
 // writes back.
 
+#include "core/platform/preferencias.h"
 #include "core/util/json.h"
 #include "shared/models/dispositivo.h"
-#include "core/platform/preferencias.h"
 
 #include <QCoro/QCoroTask>
 
@@ -28,9 +28,9 @@ namespace qx {
 
 // One remembered account. A value, never changed in place.
 struct CuentaGuardada {
-    std::string email;           // as typed at sign-in, trimmed; compared exactly
-    std::string empresaId;       // "" for an account without a company
-    std::string nombreEmpresa;   // shown on the card and in the PIN dialog
+    std::string email;          // as typed at sign-in, trimmed; compared exactly
+    std::string empresaId;      // "" for an account without a company
+    std::string nombreEmpresa;  // shown on the card and in the PIN dialog
     std::optional<std::string> logoUrl;
     RolDispositivo rol = RolDispositivo::gestion;
 
@@ -41,7 +41,8 @@ struct CuentaGuardada {
     // std::runtime_error on anything else.
     static CuentaGuardada fromJson(const Json &j);
     // A copy with that company name and, when given, that logo (none keeps the old one).
-    CuentaGuardada copyWith(std::string nombre, std::optional<std::string> logo = std::nullopt) const;
+    CuentaGuardada copyWith(std::string nombre,
+                            std::optional<std::string> logo = std::nullopt) const;
 
     bool operator==(const CuentaGuardada &) const = default;
 };

@@ -2,8 +2,8 @@
 
 #include "core/platform/clock.h"
 #include "core/util/fechas.h"
-#include "core/util/uuid.h"
 #include "core/util/tareas.h"
+#include "core/util/uuid.h"
 
 namespace qx {
 
@@ -61,15 +61,9 @@ QCoro::Task<void> DispositivoService::tocarAcceso(std::string id) {
 QCoro::Task<Dispositivo> DispositivoService::registrar(std::string empresaId, std::string nombre) {
     const std::string deviceId = getDeviceId();
     const std::string ahora = ahoraIso();
-    Json fila{{"id", nuevoUuid()},
-              {"empresa_id", empresaId},
-              {"device_id", deviceId},
-              {"nombre", nombre},
-              {"rol", "gestion"},
-              {"es_principal", false},
-              {"plataforma", "escritorio"},
-              {"ultimo_acceso", ahora},
-              {"creado_en", ahora}};
+    Json fila{{"id", nuevoUuid()},          {"empresa_id", empresaId}, {"device_id", deviceId},
+              {"nombre", nombre},           {"rol", "gestion"},        {"es_principal", false},
+              {"plataforma", "escritorio"}, {"ultimo_acceso", ahora},  {"creado_en", ahora}};
     bool yaRegistrado = false;
     try {
         Json copia = fila;

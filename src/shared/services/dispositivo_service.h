@@ -9,8 +9,8 @@
 // existing row returns it).
 
 #include "core/backend/backend.h"
-#include "shared/models/dispositivo.h"
 #include "core/platform/preferencias.h"
+#include "shared/models/dispositivo.h"
 
 #include <QCoro/QCoroTask>
 
@@ -58,7 +58,8 @@ public:
 
 private:
     QCoro::Task<void> tocarAcceso(std::string id);
-    QCoro::Task<void> quitarPrincipal(std::string empresaId, RolDispositivo rol, std::string idRespetado);
+    QCoro::Task<void> quitarPrincipal(std::string empresaId, RolDispositivo rol,
+                                      std::string idRespetado);
 
     Backend &backend_;
     Preferencias &prefs_;

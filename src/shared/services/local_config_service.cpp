@@ -7,7 +7,9 @@ namespace qx {
 namespace {
 const char *kVacio = "LocalConfigService: empresaId vacío";
 
-std::string entreComillas(const std::optional<std::string> &v) { return v ? "\"" + *v + "\"" : "null"; }
+std::string entreComillas(const std::optional<std::string> &v) {
+    return v ? "\"" + *v + "\"" : "null";
+}
 std::string comoTexto(const std::optional<bool> &v) { return v ? (*v ? "true" : "false") : "null"; }
 }  // namespace
 
@@ -33,7 +35,8 @@ LocalPrinterConfig LocalConfigService::cargar() const {
     return c;
 }
 
-void LocalConfigService::guardarTexto(const char *prefijo, const std::optional<std::string> &valor) {
+void LocalConfigService::guardarTexto(const char *prefijo,
+                                      const std::optional<std::string> &valor) {
     const QString k = clave(prefijo);
     if (!valor || valor->empty()) {
         prefs_.quitar(k);
@@ -42,8 +45,9 @@ void LocalConfigService::guardarTexto(const char *prefijo, const std::optional<s
     prefs_.escribir(k, QString::fromStdString(*valor));
     const auto leido = prefs_.leerTexto(k);
     if (leido != valor)
-        throw ErrorEstado("LocalConfigService: fallo al verificar \"" + k.toStdString() + "\" (guardado: " +
-                          entreComillas(valor) + ", leído: " + entreComillas(leido) + ")");
+        throw ErrorEstado("LocalConfigService: fallo al verificar \"" + k.toStdString() +
+                          "\" (guardado: " + entreComillas(valor) +
+                          ", leído: " + entreComillas(leido) + ")");
 }
 
 void LocalConfigService::guardar(const ImpresorasLocales &v) {
@@ -55,8 +59,9 @@ void LocalConfigService::guardar(const ImpresorasLocales &v) {
         prefs_.escribir(k, v.tpvCajon);
         const auto leido = prefs_.leerBool(k);
         if (leido != std::optional<bool>(v.tpvCajon))
-            throw ErrorEstado("LocalConfigService: fallo al verificar \"" + k.toStdString() + "\" (guardado: " +
-                              comoTexto(v.tpvCajon) + ", leído: " + comoTexto(leido) + ")");
+            throw ErrorEstado("LocalConfigService: fallo al verificar \"" + k.toStdString() +
+                              "\" (guardado: " + comoTexto(v.tpvCajon) +
+                              ", leído: " + comoTexto(leido) + ")");
     }
     guardarTexto(kComandaTipo, v.comandaTipo);
     guardarTexto(kComandaNombre, v.comandaNombre);
@@ -83,8 +88,9 @@ void LocalConfigService::guardarModoRemota() {
     prefs_.escribir(k, QStringLiteral("local"));
     const auto leido = prefs_.leerTexto(k);
     if (leido != std::optional<std::string>("local"))
-        throw ErrorEstado("LocalConfigService: fallo al verificar modo remota (guardado: \"local\", leído: " +
-                          entreComillas(leido) + ")");
+        throw ErrorEstado(
+            "LocalConfigService: fallo al verificar modo remota (guardado: \"local\", leído: " +
+            entreComillas(leido) + ")");
     prefs_.quitar(clave(kRemotaDestinoId));
 }
 

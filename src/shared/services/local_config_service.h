@@ -31,8 +31,9 @@ struct LocalPrinterConfig {
     std::optional<std::string> comandaNombre;
     std::optional<std::string> docsTipo;
     std::optional<std::string> docsNombre;
-    std::optional<std::string> remotaModo;       // "local", "remoto" or none
-    std::optional<std::string> remotaDestinoId;  // dispositivos.id of the device that prints for this one
+    std::optional<std::string> remotaModo;  // "local", "remoto" or none
+    std::optional<std::string>
+        remotaDestinoId;  // dispositivos.id of the device that prints for this one
 
     bool operator==(const LocalPrinterConfig &) const = default;
 };

@@ -7,14 +7,10 @@ namespace {
 QCoro::Task<void> insertar(Backend &backend, std::string nivel, EntradaLog e) {
     try {
         Json fila{
-            {"empresa_id", std::move(e.empresaId)},
-            {"nivel", std::move(nivel)},
-            {"contexto", std::move(e.contexto)},
-            {"operacion", std::move(e.operacion)},
-            {"tabla", std::move(e.tabla)},
-            {"registro_id", std::move(e.registroId)},
-            {"mensaje", std::move(e.mensaje)},
-            {"detalle", std::move(e.detalle)},
+            {"empresa_id", std::move(e.empresaId)}, {"nivel", std::move(nivel)},
+            {"contexto", std::move(e.contexto)},    {"operacion", std::move(e.operacion)},
+            {"tabla", std::move(e.tabla)},          {"registro_id", std::move(e.registroId)},
+            {"mensaje", std::move(e.mensaje)},      {"detalle", std::move(e.detalle)},
         };
         co_await backend.insert("logs_errores", std::move(fila));
     } catch (...) {
@@ -33,8 +29,7 @@ QCoro::Task<void> LogService::warning(Backend &backend, EntradaLog entrada) {
 }
 
 std::string textoDeError(const std::exception_ptr &error) {
-    if (!error)
-        return {};
+    if (!error) return {};
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {

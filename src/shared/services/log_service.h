@@ -15,11 +15,12 @@ namespace qx {
 
 // One log row's contents.
 struct EntradaLog {
-    std::string contexto;    // the module: "facturacion", "tpv", "gestion", "tpv_guardar", "tpv_comanda"
-    std::string detalle;     // the error's own text (textoDeError)
+    std::string
+        contexto;  // the module: "facturacion", "tpv", "gestion", "tpv_guardar", "tpv_comanda"
+    std::string detalle;  // the error's own text (textoDeError)
     std::string empresaId;
-    std::string mensaje;     // a Spanish sentence for a person
-    std::string operacion;   // short snake_case code
+    std::string mensaje;    // a Spanish sentence for a person
+    std::string operacion;  // short snake_case code
     std::string registroId;
     std::string tabla;
 };

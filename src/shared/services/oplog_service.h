@@ -11,7 +11,7 @@ namespace qx {
 struct EntradaOplog {
     Json datosExtra = Json::object();  // details chosen by the caller
     std::string empresaId;
-    std::string operacion;   // "cobrar", "rectificar", "guardar", ...
+    std::string operacion;  // "cobrar", "rectificar", "guardar", ...
     std::string registroId;
     std::string tabla;
 };

@@ -15,9 +15,7 @@ EscrituraFallida::EscrituraFallida(std::string tabla, std::string id, int intent
                                    std::exception_ptr ultimoError)
     : std::runtime_error("EscrituraFallida[" + tabla + "/" + id + "] tras " +
                          std::to_string(intentos) + " intentos: " + textoDeError(ultimoError)),
-      tabla_(std::move(tabla)),
-      id_(std::move(id)),
-      intentos_(intentos),
+      tabla_(std::move(tabla)), id_(std::move(id)), intentos_(intentos),
       ultimoError_(std::move(ultimoError)) {}
 
 EscrituraRechazada::EscrituraRechazada(std::exception_ptr causa)
@@ -34,24 +32,22 @@ EscrituraRechazada::EscrituraRechazada(std::exception_ptr causa)
 
 VerificacionFallida::VerificacionFallida(std::string tabla, std::string id, std::string mensaje)
     : std::runtime_error("VerificacionFallida[" + tabla + "/" + id + "]: " + mensaje),
-      tabla_(std::move(tabla)),
-      id_(std::move(id)),
-      mensaje_(std::move(mensaje)) {}
+      tabla_(std::move(tabla)), id_(std::move(id)), mensaje_(std::move(mensaje)) {}
 
 namespace {
 
 // The texts that tell the single and the multi-step form apart in the log.
 struct Textos {
-    std::string operacionIntento;       // + attempt number
-    std::string mensajeIntento;         // + attempt number + "/3 fallido en " ...
+    std::string operacionIntento;  // + attempt number
+    std::string mensajeIntento;    // + attempt number + "/3 fallido en " ...
     std::string operacionVerificacion;
     std::string operacionFallida;
 };
 
 const Textos textosSimple{"escritura_intento_", "Intento ", "verificacion_escritura",
                           "escritura_fallida"};
-const Textos textosMultipaso{"multipaso_intento_", "Multi-paso intento ",
-                             "verificacion_multipaso", "multipaso_fallido"};
+const Textos textosMultipaso{"multipaso_intento_", "Multi-paso intento ", "verificacion_multipaso",
+                             "multipaso_fallido"};
 
 // What every log row of one verified write shares.
 struct Contexto {
@@ -74,12 +70,12 @@ struct Contexto {
     }
     // Started without waiting: the log never holds up or changes the outcome.
     void aviso(std::string operacion, std::string mensaje, std::string detalle) const {
-        sinEsperar(LogService::warning(*backend, entrada(std::move(operacion), std::move(mensaje),
-                                                         std::move(detalle))));
+        sinEsperar(LogService::warning(
+            *backend, entrada(std::move(operacion), std::move(mensaje), std::move(detalle))));
     }
     void error(std::string operacion, std::string mensaje, std::string detalle) const {
-        sinEsperar(LogService::error(*backend, entrada(std::move(operacion), std::move(mensaje),
-                                                       std::move(detalle))));
+        sinEsperar(LogService::error(
+            *backend, entrada(std::move(operacion), std::move(mensaje), std::move(detalle))));
     }
 };
 
@@ -93,10 +89,8 @@ QCoro::Task<bool> WriteVerifier::verificarConReintentos(Verificacion verificar) 
         } catch (...) {
             encontrado = false;
         }
-        if (encontrado)
-            co_return true;
-        if (lectura == 1)
-            co_await Clock::actual().esperar(300ms);
+        if (encontrado) co_return true;
+        if (lectura == 1) co_await Clock::actual().esperar(300ms);
     }
     co_return false;
 }
@@ -107,7 +101,8 @@ QCoro::Task<bool> WriteVerifier::verificarConReintentos(Verificacion verificar) 
 QCoro::Task<void> WriteVerifier::ejecutarPasos(Backend &backend, std::string modulo,
                                                std::string empresaId, std::string tabla,
                                                std::string registroId, bool multipaso,
-                                               std::vector<Escritura> pasos, Verificacion verificar) {
+                                               std::vector<Escritura> pasos,
+                                               Verificacion verificar) {
     const Textos &textos = multipaso ? textosMultipaso : textosSimple;
     Contexto ctx;
     ctx.backend = &backend;
@@ -123,8 +118,7 @@ QCoro::Task<void> WriteVerifier::ejecutarPasos(Backend &backend, std::string mod
     for (int intento = 1; intento <= intentosMaximos; ++intento) {
         bool escrito = false;
         try {
-            for (auto &paso : pasos)
-                co_await paso();
+            for (auto &paso : pasos) co_await paso();
             escrito = true;
         } catch (const VerificacionFallida &) {
             // A nested verified write already found its row missing: repeating the
@@ -139,7 +133,8 @@ QCoro::Task<void> WriteVerifier::ejecutarPasos(Backend &backend, std::string mod
         if (!escrito) {
             const std::string n = std::to_string(intento);
             ctx.aviso(textos.operacionIntento + n,
-                      textos.mensajeIntento + n + "/3 fallido en " + ctx.tabla + "/" + ctx.registroId,
+                      textos.mensajeIntento + n + "/3 fallido en " + ctx.tabla + "/" +
+                          ctx.registroId,
                       textoDeError(ultimoError));
             if (intento < intentosMaximos) {
                 const std::chrono::milliseconds espera(intento * 500);
@@ -149,8 +144,7 @@ QCoro::Task<void> WriteVerifier::ejecutarPasos(Backend &backend, std::string mod
         }
 
         const bool encontrado = co_await verificarConReintentos(std::move(verificar));
-        if (encontrado)
-            co_return;
+        if (encontrado) co_return;
         VerificacionFallida fallo(ctx.tabla, ctx.registroId, mensajeVerificacion);
         ctx.error(textos.operacionVerificacion, mensajeVerificacion, fallo.what());
         throw fallo;
@@ -180,7 +174,8 @@ QCoro::Task<void> WriteVerifier::ejecutarMultipaso(Backend &backend, std::string
                          std::move(registroId), true, std::move(pasos), std::move(verificar));
 }
 
-WriteVerifier::Verificacion WriteVerifier::porTotal(Backend &backend, Query consulta, double total) {
+WriteVerifier::Verificacion WriteVerifier::porTotal(Backend &backend, Query consulta,
+                                                    double total) {
     Backend *b = &backend;
     return [b, consulta, total]() -> QCoro::Task<bool> {
         Query q = consulta;

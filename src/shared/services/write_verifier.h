@@ -24,7 +24,8 @@ namespace qx {
 // Every attempt of a write failed.
 class EscrituraFallida : public std::runtime_error {
 public:
-    EscrituraFallida(std::string tabla, std::string id, int intentos, std::exception_ptr ultimoError);
+    EscrituraFallida(std::string tabla, std::string id, int intentos,
+                     std::exception_ptr ultimoError);
     const std::string &tabla() const { return tabla_; }
     const std::string &id() const { return id_; }
     int intentos() const { return intentos_; }
@@ -76,8 +77,8 @@ public:
     // was verified; throws VerificacionFallida or EscrituraFallida otherwise. Logs go to
     // `backend` with contexto = `modulo`.
     static QCoro::Task<void> ejecutar(Backend &backend, std::string modulo, std::string empresaId,
-                                      std::string tabla, std::string registroId,
-                                      Escritura escribir, Verificacion verificar);
+                                      std::string tabla, std::string registroId, Escritura escribir,
+                                      Verificacion verificar);
 
     // The same for a change made of several writes, run in order, each awaited before
     // the next. The first that fails ends the attempt, and the next attempt starts again
@@ -85,8 +86,8 @@ public:
     // repetition is the attempt's failure).
     static QCoro::Task<void> ejecutarMultipaso(Backend &backend, std::string modulo,
                                                std::string empresaId, std::string tabla,
-                                               std::string registroId,
-                                               std::vector<Escritura> pasos, Verificacion verificar);
+                                               std::string registroId, std::vector<Escritura> pasos,
+                                               Verificacion verificar);
 
     // The usual check: `consulta` finds the row and its "total" is `total` (to 0.001).
     static Verificacion porTotal(Backend &backend, Query consulta, double total);
@@ -94,8 +95,9 @@ public:
 private:
     // Up to two reads 300 ms apart; a read that throws counts as not found. Never throws.
     static QCoro::Task<bool> verificarConReintentos(Verificacion verificar);
-    static QCoro::Task<void> ejecutarPasos(Backend &backend, std::string modulo, std::string empresaId,
-                                           std::string tabla, std::string registroId, bool multipaso,
+    static QCoro::Task<void> ejecutarPasos(Backend &backend, std::string modulo,
+                                           std::string empresaId, std::string tabla,
+                                           std::string registroId, bool multipaso,
                                            std::vector<Escritura> pasos, Verificacion verificar);
 };
 

@@ -1,9 +1,9 @@
 #include "shared/widgets/avatar_empleado.h"
 
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -34,7 +34,8 @@ QFont fuenteEmoji(qreal px) {
     static const qreal correccion = [] {
         QFont referencia(familias::emoji);
         referencia.setPixelSize(100);
-        const qreal avance = QFontMetricsF(referencia).horizontalAdvance(QString::fromUcs4(U"\U0001F600", 1));
+        const qreal avance =
+            QFontMetricsF(referencia).horizontalAdvance(QString::fromUcs4(U"\U0001F600", 1));
         return avance > 0 ? qBound(0.8, 124.5 / avance, 1.5) : 1.0;
     }();
     QFont f(familias::emoji);
@@ -46,16 +47,26 @@ QFont fuenteEmoji(qreal px) {
 
 const QList<EmpleadoAvatar> &EmpleadoAvatarRegistry::avatares() {
     static const QList<EmpleadoAvatar> lista = {
-        {QStringLiteral("peluquera"), puntos({0x1F487, 0x200D, 0x2640, 0xFE0F}), QStringLiteral("Peluquera")},
-        {QStringLiteral("peluquero"), puntos({0x1F487, 0x200D, 0x2642, 0xFE0F}), QStringLiteral("Peluquero")},
-        {QStringLiteral("tecnica"), puntos({0x1F469, 0x200D, 0x1F4BB}), QStringLiteral("Técnica IT")},
-        {QStringLiteral("tecnico"), puntos({0x1F468, 0x200D, 0x1F4BB}), QStringLiteral("Técnico IT")},
-        {QStringLiteral("mecanica"), puntos({0x1F469, 0x200D, 0x1F527}), QStringLiteral("Mecánica")},
-        {QStringLiteral("mecanico"), puntos({0x1F468, 0x200D, 0x1F527}), QStringLiteral("Mecánico")},
-        {QStringLiteral("directiva"), puntos({0x1F469, 0x200D, 0x1F4BC}), QStringLiteral("Directiva")},
-        {QStringLiteral("directivo"), puntos({0x1F468, 0x200D, 0x1F4BC}), QStringLiteral("Directivo")},
-        {QStringLiteral("camarera"), puntos({0x1F469, 0x200D, 0x1F373}), QStringLiteral("Camarera")},
-        {QStringLiteral("camarero"), puntos({0x1F468, 0x200D, 0x1F373}), QStringLiteral("Camarero")},
+        {QStringLiteral("peluquera"), puntos({0x1F487, 0x200D, 0x2640, 0xFE0F}),
+         QStringLiteral("Peluquera")},
+        {QStringLiteral("peluquero"), puntos({0x1F487, 0x200D, 0x2642, 0xFE0F}),
+         QStringLiteral("Peluquero")},
+        {QStringLiteral("tecnica"), puntos({0x1F469, 0x200D, 0x1F4BB}),
+         QStringLiteral("Técnica IT")},
+        {QStringLiteral("tecnico"), puntos({0x1F468, 0x200D, 0x1F4BB}),
+         QStringLiteral("Técnico IT")},
+        {QStringLiteral("mecanica"), puntos({0x1F469, 0x200D, 0x1F527}),
+         QStringLiteral("Mecánica")},
+        {QStringLiteral("mecanico"), puntos({0x1F468, 0x200D, 0x1F527}),
+         QStringLiteral("Mecánico")},
+        {QStringLiteral("directiva"), puntos({0x1F469, 0x200D, 0x1F4BC}),
+         QStringLiteral("Directiva")},
+        {QStringLiteral("directivo"), puntos({0x1F468, 0x200D, 0x1F4BC}),
+         QStringLiteral("Directivo")},
+        {QStringLiteral("camarera"), puntos({0x1F469, 0x200D, 0x1F373}),
+         QStringLiteral("Camarera")},
+        {QStringLiteral("camarero"), puntos({0x1F468, 0x200D, 0x1F373}),
+         QStringLiteral("Camarero")},
     };
     return lista;
 }
@@ -70,9 +81,10 @@ std::optional<QString> EmpleadoAvatarRegistry::emojiPara(const std::optional<QSt
 // ---------------------------------------------------------------------------------------
 // AvatarEmpleado
 
-AvatarEmpleado::AvatarEmpleado(std::optional<QString> avatarId, QString nombre, QColor color, qreal radius,
-                               QWidget *parent)
-    : QWidget(parent), avatarId_(std::move(avatarId)), nombre_(std::move(nombre)), color_(color), radius_(radius) {
+AvatarEmpleado::AvatarEmpleado(std::optional<QString> avatarId, QString nombre, QColor color,
+                               qreal radius, QWidget *parent)
+    : QWidget(parent), avatarId_(std::move(avatarId)), nombre_(std::move(nombre)), color_(color),
+      radius_(radius) {
     const int lado = qCeil(2 * radius_);
     setFixedSize(lado, lado);
 }
@@ -109,7 +121,8 @@ void AvatarEmpleado::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF circulo(QPointF(width() / 2.0 - radius_, height() / 2.0 - radius_), QSizeF(2 * radius_, 2 * radius_));
+    const QRectF circulo(QPointF(width() / 2.0 - radius_, height() / 2.0 - radius_),
+                         QSizeF(2 * radius_, 2 * radius_));
     const auto emoji = EmpleadoAvatarRegistry::emojiPara(avatarId_);
     p.setPen(Qt::NoPen);
     p.setBrush(conOpacidad(color_, emoji ? 0.06 : 0.12));
@@ -177,7 +190,8 @@ private:
 class DialogSelectorAvatar : public DialogoRedondeado {
 public:
     DialogSelectorAvatar(QWidget *parent, const std::optional<QString> &seleccionado,
-                         std::function<void(const QString &)> onSeleccionar, std::function<void()> onQuitar)
+                         std::function<void(const QString &)> onSeleccionar,
+                         std::function<void()> onQuitar)
         : DialogoRedondeado(parent, 20, true) {
         setObjectName(QStringLiteral("dialogoSelectorAvatar"));
         const QXTheme &tema = QXTheme::de(parent);
@@ -247,7 +261,8 @@ public:
 // ---------------------------------------------------------------------------------------
 // AvatarEmpleadoPicker
 
-AvatarEmpleadoPicker::AvatarEmpleadoPicker(std::optional<QString> avatarId, OnChanged onChanged, QWidget *parent)
+AvatarEmpleadoPicker::AvatarEmpleadoPicker(std::optional<QString> avatarId, OnChanged onChanged,
+                                           QWidget *parent)
     : QWidget(parent), seleccionado_(std::move(avatarId)), onChanged_(std::move(onChanged)) {
     setFixedSize(80, 80);
     setCursor(Qt::PointingHandCursor);
@@ -274,7 +289,8 @@ void AvatarEmpleadoPicker::paintEvent(QPaintEvent *) {
         pintarIcono(p, Icono::Cara, QRectF(26, 16, 28, 28), tenue);
         p.setPen(tenue);
         p.setFont(fuenteTexto(11, 500));
-        p.drawText(QRectF(0, 46, width(), 16), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Avatar"));
+        p.drawText(QRectF(0, 46, width(), 16), Qt::AlignHCenter | Qt::AlignTop,
+                   QStringLiteral("Avatar"));
     }
 
     // The pencil badge at the lower right.
@@ -295,7 +311,8 @@ void AvatarEmpleadoPicker::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void AvatarEmpleadoPicker::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
         event->accept();
         mostrarGrid();
         return;

@@ -63,7 +63,8 @@ class AvatarEmpleadoPicker : public QWidget {
 public:
     using OnChanged = std::function<void(std::optional<QString>)>;
 
-    AvatarEmpleadoPicker(std::optional<QString> avatarId, OnChanged onChanged, QWidget *parent = nullptr);
+    AvatarEmpleadoPicker(std::optional<QString> avatarId, OnChanged onChanged,
+                         QWidget *parent = nullptr);
 
     // The identifier chosen so far (taken from avatarId only when the field is made).
     std::optional<QString> seleccionado() const { return seleccionado_; }

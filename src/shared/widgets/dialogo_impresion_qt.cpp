@@ -8,7 +8,6 @@
 
 namespace qx {
 
-
 QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresion documento) {
     if (!documento.modelo || documento.modelo->paginas() < 1) co_return false;
     auto impresora = std::make_shared<QPrinter>(QPrinter::HighResolution);

@@ -46,13 +46,14 @@ bool hayCompositorX11() {
     xcb_connection_t *c = x11 ? x11->connection() : nullptr;
     if (!c) return false;
     const QByteArray nombre = "_NET_WM_CM_S0";
-    xcb_intern_atom_reply_t *atomo =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(nombre.size()), nombre.constData()), nullptr);
+    xcb_intern_atom_reply_t *atomo = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 1, uint16_t(nombre.size()), nombre.constData()), nullptr);
     if (!atomo) return false;
     const xcb_atom_t a = atomo->atom;
     std::free(atomo);
     if (a == XCB_ATOM_NONE) return false;
-    xcb_get_selection_owner_reply_t *dueno = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a), nullptr);
+    xcb_get_selection_owner_reply_t *dueno =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a), nullptr);
     if (!dueno) return false;
     const bool hay = dueno->owner != XCB_WINDOW_NONE;
     std::free(dueno);
@@ -66,17 +67,19 @@ bool hayCompositorX11() { return false; }
 
 bool ventanasTranslucidas(QStringView plataforma, bool compositorX11) {
     if (plataforma == u"xcb") return compositorX11;
-    return plataforma.startsWith(u"wayland") || plataforma == u"windows" || plataforma == u"cocoa" ||
-           plataforma == u"ios" || plataforma == u"android";
+    return plataforma.startsWith(u"wayland") || plataforma == u"windows" ||
+           plataforma == u"cocoa" || plataforma == u"ios" || plataforma == u"android";
 }
 
 bool ventanasTranslucidas() {
     const QString plataforma = QGuiApplication::platformName();
-    return ventanasTranslucidas(plataforma, plataforma == QLatin1String("xcb") && hayCompositorX11());
+    return ventanasTranslucidas(plataforma,
+                                plataforma == QLatin1String("xcb") && hayCompositorX11());
 }
 
 DialogoRedondeado::DialogoRedondeado(QWidget *parent, qreal radio, bool cerrableFuera)
-    : QDialog(parent), radio_(radio), cerrableFuera_(cerrableFuera), translucida_(ventanasTranslucidas()) {
+    : QDialog(parent), radio_(radio), cerrableFuera_(cerrableFuera),
+      translucida_(ventanasTranslucidas()) {
     Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     flags |= cerrableFuera ? Qt::Popup : Qt::Dialog;
     setWindowFlags(flags);
@@ -143,7 +146,8 @@ QCoro::Task<int> esperarCierre(QPointer<QDialog> dialogo) {
     if (!dialogo) co_return QDialog::Rejected;
     auto *aviso = new AvisoCierre;
     QObject::connect(dialogo.data(), &QDialog::finished, aviso, &AvisoCierre::avisar);
-    QObject::connect(dialogo.data(), &QObject::destroyed, aviso, [aviso] { aviso->avisar(QDialog::Rejected); });
+    QObject::connect(dialogo.data(), &QObject::destroyed, aviso,
+                     [aviso] { aviso->avisar(QDialog::Rejected); });
     const int resultado = co_await qCoro(aviso, &AvisoCierre::cerrado);
     aviso->deleteLater();
     co_return resultado;

@@ -20,8 +20,10 @@ void EtiquetaTema::paintEvent(QPaintEvent *) {
     QPainter p(this);
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, colorActual());
-    const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment())) | (wordWrap() ? Qt::TextWordWrap : 0);
-    style()->drawItemText(&p, contentsRect(), flags, pal, isEnabled(), text(), QPalette::WindowText);
+    const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment())) |
+                      (wordWrap() ? Qt::TextWordWrap : 0);
+    style()->drawItemText(&p, contentsRect(), flags, pal, isEnabled(), text(),
+                          QPalette::WindowText);
 }
 
 }  // namespace qx

@@ -18,7 +18,9 @@ public:
 
     EtiquetaTema(const QString &texto, Color color, QWidget *parent = nullptr);
 
-    QColor colorActual() const { return color_ ? color_(QXTheme::de(this)) : QXTheme::de(this).colores().onSurface; }
+    QColor colorActual() const {
+        return color_ ? color_(QXTheme::de(this)) : QXTheme::de(this).colores().onSurface;
+    }
 
     // Common colours.
     static Color texto(qreal opacidad = 1.0);

@@ -196,7 +196,8 @@ namespace {
 // component shows it larger than its nominal size.
 class MotorIcono : public QIconEngine {
 public:
-    MotorIcono(DibujoIcono dibujo, QColor color, int px) : dibujo_(std::move(dibujo)), color_(std::move(color)), px_(px) {}
+    MotorIcono(DibujoIcono dibujo, QColor color, int px)
+        : dibujo_(std::move(dibujo)), color_(std::move(color)), px_(px) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode modo, QIcon::State) override {
         QColor c = color_;
@@ -210,7 +211,8 @@ public:
         paint(&p, QRect(QPoint(0, 0), size), modo, estado);
         return pm;
     }
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode modo, QIcon::State estado, qreal escala) override {
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode modo, QIcon::State estado,
+                         qreal escala) override {
         QPixmap pm = pixmap(size * escala, modo, estado);
         pm.setDevicePixelRatio(escala);
         return pm;
@@ -250,8 +252,9 @@ void VistaIcono::paintEvent(QPaintEvent *) {
 }
 
 QIcon icono(Icono icono, const QColor &color, int px) {
-    return iconoDibujado([icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, icono, r, c); }, color,
-                         px);
+    return iconoDibujado(
+        [icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, icono, r, c); },
+        color, px);
 }
 
 }  // namespace qx

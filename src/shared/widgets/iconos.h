@@ -15,20 +15,20 @@ class QPainter;
 namespace qx {
 
 enum class Icono {
-    Atras,       // arrow pointing left
-    Casa,        // house
-    Chevron,     // chevron pointing right
-    Retroceso,   // backspace key: a tag pointing left with a cross
-    Cara,        // smiling face
-    Lapiz,       // pencil
-    Papelera,    // bin
-    Pin,         // a field with dots (PIN)
-    Documento,   // sheet with lines
-    Personas,    // two people
-    Caja,        // parcel
-    Etiqueta,    // price tag
-    Camion,      // delivery truck
-    Grafica,     // bar chart
+    Atras,      // arrow pointing left
+    Casa,       // house
+    Chevron,    // chevron pointing right
+    Retroceso,  // backspace key: a tag pointing left with a cross
+    Cara,       // smiling face
+    Lapiz,      // pencil
+    Papelera,   // bin
+    Pin,        // a field with dots (PIN)
+    Documento,  // sheet with lines
+    Personas,   // two people
+    Caja,       // parcel
+    Etiqueta,   // price tag
+    Camion,     // delivery truck
+    Grafica,    // bar chart
 };
 
 // Paints `icono` inside `rect` (kept square and centred) in `color`.

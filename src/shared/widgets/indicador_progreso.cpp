@@ -10,7 +10,8 @@
 namespace qx {
 
 IndicadorCircular::IndicadorCircular(int diametro, QWidget *parent)
-    : QWidget(parent), color_(QColor::fromRgba(colores::acento)), giro_(new QVariantAnimation(this)) {
+    : QWidget(parent), color_(QColor::fromRgba(colores::acento)),
+      giro_(new QVariantAnimation(this)) {
     setFixedSize(diametro, diametro);
     giro_->setStartValue(0.0);
     giro_->setEndValue(1.0);

@@ -1,8 +1,8 @@
 #include "shared/widgets/menu_screen.h"
 
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -20,7 +20,8 @@ namespace detalle {
 // A small rounded square with an icon, for the top bar.
 class BotonBarra : public QAbstractButton {
 public:
-    BotonBarra(Icono icono, const QString &ayuda, QWidget *parent) : QAbstractButton(parent), icono_(icono) {
+    BotonBarra(Icono icono, const QString &ayuda, QWidget *parent)
+        : QAbstractButton(parent), icono_(icono) {
         setToolTip(ayuda);
         setAccessibleName(ayuda);
         setFixedSize(38, 38);
@@ -91,7 +92,8 @@ protected:
 
         // Chevron at the end.
         const qreal chevron = 20;
-        const QRectF zonaChevron(width() - 20 - chevron, (height() - chevron) / 2.0, chevron, chevron);
+        const QRectF zonaChevron(width() - 20 - chevron, (height() - chevron) / 2.0, chevron,
+                                 chevron);
         pintarIcono(p, Icono::Chevron, zonaChevron, conOpacidad(c.onSurface, 0.35));
 
         // Title (one line) over subtitle (at most two), as a block centred vertically.
@@ -102,7 +104,8 @@ protected:
         const QFontMetricsF mT(fTitulo);
         const QFontMetricsF mS(fSub);
         const QStringList lineas = lineasSubtitulo(fSub, ancho);
-        const qreal altoBloque = mT.height() + (lineas.isEmpty() ? 0 : 4 + lineas.size() * mS.lineSpacing());
+        const qreal altoBloque =
+            mT.height() + (lineas.isEmpty() ? 0 : 4 + lineas.size() * mS.lineSpacing());
         qreal y = (height() - altoBloque) / 2.0;
         p.setFont(fTitulo);
         p.setPen(c.onSurface);
@@ -112,7 +115,8 @@ protected:
         p.setFont(fSub);
         p.setPen(tema.colorTexto(EstiloTexto::BodyMedium));
         for (const QString &linea : lineas) {
-            p.drawText(QRectF(x, y, ancho, mS.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, linea);
+            p.drawText(QRectF(x, y, ancho, mS.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                       linea);
             y += mS.lineSpacing();
         }
     }
@@ -153,7 +157,8 @@ private:
             if (lineas.size() == 1) {
                 // The last line takes the rest of the text, elided.
                 const QString resto = card_.subtitulo.mid(linea.textStart());
-                lineas << QFontMetricsF(fuente).elidedText(resto.simplified(), Qt::ElideRight, ancho);
+                lineas << QFontMetricsF(fuente).elidedText(resto.simplified(), Qt::ElideRight,
+                                                           ancho);
                 break;
             }
             lineas << card_.subtitulo.mid(linea.textStart(), linea.textLength()).trimmed();
@@ -177,7 +182,8 @@ public:
         }
         const int filas = MenuScreen::filas(cards_.size());
         // Below this the rows keep 80 and the page scrolls.
-        setMinimumHeight(2 * MenuScreen::margen + filas * 80 + MenuScreen::separacion * qMax(0, filas - 1));
+        setMinimumHeight(2 * MenuScreen::margen + filas * 80 +
+                         MenuScreen::separacion * qMax(0, filas - 1));
     }
 
 protected:
@@ -214,7 +220,8 @@ int MenuScreen::altoFila(int cards, int altoDisponible) {
 }
 
 MenuScreen::MenuScreen(QString titulo, QList<MenuCard> cards, QString rutaVolver, QWidget *parent)
-    : QWidget(parent), titulo_(std::move(titulo)), cards_(std::move(cards)), rutaVolver_(std::move(rutaVolver)) {
+    : QWidget(parent), titulo_(std::move(titulo)), cards_(std::move(cards)),
+      rutaVolver_(std::move(rutaVolver)) {
     setObjectName(QStringLiteral("menuScreen"));
     auto *columna = new QVBoxLayout(this);
     columna->setContentsMargins(0, 0, 0, 0);
@@ -236,7 +243,8 @@ MenuScreen::MenuScreen(QString titulo, QList<MenuCard> cards, QString rutaVolver
     if (rutaVolver_ != QLatin1String("/")) {
         auto *inicio = new detalle::BotonBarra(Icono::Casa, QStringLiteral("Inicio"), barra);
         inicio->setObjectName(QStringLiteral("botonInicio"));
-        connect(inicio, &QAbstractButton::clicked, this, [this] { Q_EMIT navegar(QStringLiteral("/")); });
+        connect(inicio, &QAbstractButton::clicked, this,
+                [this] { Q_EMIT navegar(QStringLiteral("/")); });
         fila->addWidget(inicio);
     }
     fila->addSpacing(6);

@@ -18,17 +18,18 @@
 namespace qx {
 
 struct MenuCard {
-    QString titulo;                // bold first line
-    QString subtitulo;             // second line, up to two lines
-    QIcon icono;                   // drawn in `color` inside the coloured square
-    QColor color;                  // symbol colour; at 13 % the square's
-    std::function<void()> onTap;   // what a tap on the card does
+    QString titulo;               // bold first line
+    QString subtitulo;            // second line, up to two lines
+    QIcon icono;                  // drawn in `color` inside the coloured square
+    QColor color;                 // symbol colour; at 13 % the square's
+    std::function<void()> onTap;  // what a tap on the card does
 };
 
 class MenuScreen : public QWidget {
     Q_OBJECT
 public:
-    MenuScreen(QString titulo, QList<MenuCard> cards, QString rutaVolver, QWidget *parent = nullptr);
+    MenuScreen(QString titulo, QList<MenuCard> cards, QString rutaVolver,
+               QWidget *parent = nullptr);
 
     QString titulo() const { return titulo_; }
     QString rutaVolver() const { return rutaVolver_; }
@@ -36,7 +37,9 @@ public:
 
     // Whether the navigation history has a page to go back to. Without it the back
     // button always goes to `rutaVolver`.
-    void setPuedeVolver(std::function<bool()> puedeVolver) { puedeVolver_ = std::move(puedeVolver); }
+    void setPuedeVolver(std::function<bool()> puedeVolver) {
+        puedeVolver_ = std::move(puedeVolver);
+    }
 
     // The grid's geometry for `cards` cards in `altoDisponible` pixels (after margins).
     static int filas(int cards) { return (cards + 1) / 2; }

@@ -33,7 +33,8 @@ void MonigoteWidget::paintEvent(QPaintEvent *) {
     pintar(p, QSizeF(width(), height()), color_, colorBorde_);
 }
 
-void MonigoteWidget::pintar(QPainter &p, const QSizeF &tam, const QColor &color, const QColor &colorBorde) {
+void MonigoteWidget::pintar(QPainter &p, const QSizeF &tam, const QColor &color,
+                            const QColor &colorBorde) {
     const qreal w = tam.width();
     const qreal h = tam.height();
     auto P = [w, h](qreal x, qreal y) { return QPointF(x * w, y * h); };
@@ -81,8 +82,10 @@ void MonigoteWidget::pintar(QPainter &p, const QSizeF &tam, const QColor &color,
     p.drawEllipse(centroCabeza, radio, radio);
 
     // 3 and 4. Shine on the head and on the shoulders.
-    elipseGirada(P(0.42, 0.16), 0.12 * w, 0.2 * w, -0.35, QColor(255, 255, 255, qRound(0.25 * 255)));
-    elipseGirada(P(0.35, 0.65), 0.32 * w, 0.22 * w, -0.18, QColor(255, 255, 255, qRound(0.15 * 255)));
+    elipseGirada(P(0.42, 0.16), 0.12 * w, 0.2 * w, -0.35,
+                 QColor(255, 255, 255, qRound(0.25 * 255)));
+    elipseGirada(P(0.35, 0.65), 0.32 * w, 0.22 * w, -0.18,
+                 QColor(255, 255, 255, qRound(0.15 * 255)));
 
     // 5. Lenses: corners of 4 logical pixels at every size.
     const QColor oscuro = QColor::fromRgba(0xFF1A1A2E);

@@ -26,7 +26,8 @@ public:
     void setSize(qreal size);
 
     // Paints the figure on a canvas of `tam` from the top-left corner of the painter.
-    static void pintar(QPainter &p, const QSizeF &tam, const QColor &color, const QColor &colorBorde);
+    static void pintar(QPainter &p, const QSizeF &tam, const QColor &color,
+                       const QColor &colorBorde);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,11 +1,11 @@
 #include "shared/widgets/pin_entry_widget.h"
 
-#include "core/util/categorias_log.h"
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
+#include "core/util/categorias_log.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/teclados.h"
 
 #include <QEasingCurve>
@@ -31,7 +31,9 @@ QCoro::Task<bool> comprobarAhora(std::function<bool(const QString &)> comprobar,
 }  // namespace
 
 VerificarPin verificacionInmediata(std::function<bool(const QString &)> comprobar) {
-    return [comprobar = std::move(comprobar)](QString pin) { return comprobarAhora(comprobar, std::move(pin)); };
+    return [comprobar = std::move(comprobar)](QString pin) {
+        return comprobarAhora(comprobar, std::move(pin));
+    };
 }
 
 namespace detalle {
@@ -65,7 +67,8 @@ public:
     void setEstado(int llenos, bool error, bool animar) {
         const EsquemaColores &c = QXTheme::de(this).colores();
         for (int i = 0; i < colores_.size(); ++i) {
-            const QColor destino = error ? c.error : (i < llenos ? c.primary : conOpacidad(c.onSurface, 0.15));
+            const QColor destino =
+                error ? c.error : (i < llenos ? c.primary : conOpacidad(c.onSurface, 0.15));
             if (destino == destinos_[i] && animar) continue;
             destinos_[i] = destino;
             QVariantAnimation *anim = animaciones_[i];
@@ -119,7 +122,8 @@ public:
     enum class Modo { Nada, Error, Ocupado };
     static constexpr int alto = 32;
 
-    explicit LineaEstadoPin(QWidget *parent) : QWidget(parent), animacion_(new QVariantAnimation(this)) {
+    explicit LineaEstadoPin(QWidget *parent)
+        : QWidget(parent), animacion_(new QVariantAnimation(this)) {
         setObjectName(QStringLiteral("lineaEstado"));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(0);
@@ -154,9 +158,7 @@ public:
         animacion_->start();
     }
 
-    void aplicarColores() {
-        indicador_->setColor(QXTheme::de(this).colores().primary);
-    }
+    void aplicarColores() { indicador_->setColor(QXTheme::de(this).colores().primary); }
 
 protected:
     void resizeEvent(QResizeEvent *) override {
@@ -241,8 +243,9 @@ PinEntryWidget::PinEntryWidget(Parametros parametros, QWidget *parent)
     QEasingCurve curva(QEasingCurve::BezierSpline);
     curva.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
     agitacion_->setEasingCurve(curva);
-    connect(agitacion_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &v) { puntos_->setDesplazamiento(desplazamientoAgitacion(v.toReal())); });
+    connect(agitacion_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        puntos_->setDesplazamiento(desplazamientoAgitacion(v.toReal()));
+    });
     connect(agitacion_, &QVariantAnimation::finished, this, &PinEntryWidget::alTerminarAgitacion);
 
     aplicarColores();
@@ -256,7 +259,8 @@ qreal PinEntryWidget::desplazamientoAgitacion(qreal t) {
     struct Tramo {
         qreal desde, hasta, peso;
     };
-    static constexpr Tramo tramos[] = {{0, 0.05, 1}, {0.05, -0.05, 2}, {-0.05, 0.04, 2}, {0.04, 0, 1}};
+    static constexpr Tramo tramos[] = {
+        {0, 0.05, 1}, {0.05, -0.05, 2}, {-0.05, 0.04, 2}, {0.04, 0, 1}};
     t = qBound(0.0, t, 1.0);
     qreal inicio = 0;
     for (const Tramo &tr : tramos) {

@@ -48,13 +48,13 @@ class PinEntryWidget : public QWidget {
     Q_OBJECT
 public:
     struct Parametros {
-        int longitud = 4;                   // digits of the PIN (dots shown, length verified)
-        QString titulo;                     // bold title line
-        std::optional<QString> subtitulo;   // faint line under the title
-        QWidget *cabecera = nullptr;        // shown above the title; the pad takes it
-        VerificarPin verificar;             // decides whether the typed PIN is right
-        std::function<void()> onExito;      // run after a right PIN
-        std::function<void()> onCancelar;   // when given, a "Cancelar" link runs it
+        int longitud = 4;                  // digits of the PIN (dots shown, length verified)
+        QString titulo;                    // bold title line
+        std::optional<QString> subtitulo;  // faint line under the title
+        QWidget *cabecera = nullptr;       // shown above the title; the pad takes it
+        VerificarPin verificar;            // decides whether the typed PIN is right
+        std::function<void()> onExito;     // run after a right PIN
+        std::function<void()> onCancelar;  // when given, a "Cancelar" link runs it
     };
 
     explicit PinEntryWidget(Parametros parametros, QWidget *parent = nullptr);

@@ -114,8 +114,8 @@ public:
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override {
-        if (objeto == ventana_ && (evento->type() == QEvent::Resize ||
-                                   evento->type() == QEvent::LayoutRequest)) {
+        if (objeto == ventana_ &&
+            (evento->type() == QEvent::Resize || evento->type() == QEvent::LayoutRequest)) {
             colocar();
             raise();
         }
@@ -124,11 +124,10 @@ protected:
 
 private:
     void colocar() {
-        if (!ventana_)
-            return;
+        if (!ventana_) return;
         const int ancho = qMax(0, ventana_->width() - 2 * margenLateral);
-        const int alto = layout()->hasHeightForWidth() ? layout()->heightForWidth(ancho)
-                                                       : sizeHint().height();
+        const int alto =
+            layout()->hasHeightForWidth() ? layout()->heightForWidth(ancho) : sizeHint().height();
         setGeometry(margenLateral, ventana_->height() - margenInferior - alto, ancho, alto);
     }
 
@@ -137,8 +136,7 @@ private:
 };
 
 void mostrar(QWidget *contexto, Tipo tipo, const QString &mensaje, int duracionMs) {
-    if (!contexto)
-        return;
+    if (!contexto) return;
     QWidget *ventana = contexto->window();
     // Only one notice at a time: the new one replaces whatever is showing.
     const auto anteriores = ventana->findChildren<QFrame *>(QLatin1String(snack::nombreBarra),

@@ -78,21 +78,30 @@ const QXTheme &QXTheme::de(const QWidget *) { return actual(); }
 
 QFont QXTheme::fuente(EstiloTexto estilo) const {
     switch (estilo) {
-    case EstiloTexto::BodyLarge: return qx::fuente(familias::dmSans, 15, 400);
-    case EstiloTexto::BodyMedium: return qx::fuente(familias::dmSans, 13, 400);
-    case EstiloTexto::DisplayMedium: return qx::fuente(familias::spaceGrotesk, 26, 700, -0.5);
-    case EstiloTexto::LabelSmall: return qx::fuente(familias::dmSans, 11, 500, 0.06);
-    case EstiloTexto::TitleLarge: return qx::fuente(familias::spaceGrotesk, 18, 600, -0.3);
-    case EstiloTexto::TitleMedium: return qx::fuente(familias::spaceGrotesk, 15, 600);
+    case EstiloTexto::BodyLarge:
+        return qx::fuente(familias::dmSans, 15, 400);
+    case EstiloTexto::BodyMedium:
+        return qx::fuente(familias::dmSans, 13, 400);
+    case EstiloTexto::DisplayMedium:
+        return qx::fuente(familias::spaceGrotesk, 26, 700, -0.5);
+    case EstiloTexto::LabelSmall:
+        return qx::fuente(familias::dmSans, 11, 500, 0.06);
+    case EstiloTexto::TitleLarge:
+        return qx::fuente(familias::spaceGrotesk, 18, 600, -0.3);
+    case EstiloTexto::TitleMedium:
+        return qx::fuente(familias::spaceGrotesk, 15, 600);
     }
     return qx::fuente(familias::dmSans, 13, 400);
 }
 
 QColor QXTheme::colorTexto(EstiloTexto estilo) const {
     switch (estilo) {
-    case EstiloTexto::BodyMedium: return conOpacidad(colores_.onSurface, 0.70);
-    case EstiloTexto::LabelSmall: return conOpacidad(colores_.onSurface, 0.40);
-    default: return colores_.onSurface;
+    case EstiloTexto::BodyMedium:
+        return conOpacidad(colores_.onSurface, 0.70);
+    case EstiloTexto::LabelSmall:
+        return conOpacidad(colores_.onSurface, 0.40);
+    default:
+        return colores_.onSurface;
     }
 }
 
@@ -124,7 +133,8 @@ QPalette QXTheme::paleta() const {
         p.setColor(grupo, QPalette::ToolTipBase, c.onSurface);
         p.setColor(grupo, QPalette::ToolTipText, c.surface);
         p.setColor(grupo, QPalette::PlaceholderText, conOpacidad(c.onSurface, 0.45));
-        p.setColor(grupo, QPalette::Light, oscuro() ? c.surfaceContainerHighest.lighter(130) : QColor(Qt::white));
+        p.setColor(grupo, QPalette::Light,
+                   oscuro() ? c.surfaceContainerHighest.lighter(130) : QColor(Qt::white));
         p.setColor(grupo, QPalette::Midlight, mezcla(c.surface, conOpacidad(c.outline, 0.5)));
         p.setColor(grupo, QPalette::Mid, borde);
         p.setColor(grupo, QPalette::Dark, borde.darker(130));
@@ -145,57 +155,75 @@ QString QXTheme::hojaEstilo() const {
     // rounded shape say so with qxRedondeado and stay transparent.
     s += QStringLiteral("QMainWindow, QDialog { background-color: %1; }\n").arg(css(c.fondo));
     s += QStringLiteral("QDialog[qxRedondeado=\"true\"] { background: transparent; }\n");
-    s += QStringLiteral("QToolTip { background-color: %1; color: %2; border: none; padding: 4px 8px; }\n")
+    s += QStringLiteral(
+             "QToolTip { background-color: %1; color: %2; border: none; padding: 4px 8px; }\n")
              .arg(texto, css(c.surface));
     // Cards.
-    s += QStringLiteral("QFrame[qxCard=\"true\"] { background-color: %1; border: 1px solid %2; border-radius: 14px; }\n")
+    s += QStringLiteral("QFrame[qxCard=\"true\"] { background-color: %1; border: 1px solid %2; "
+                        "border-radius: 14px; }\n")
              .arg(css(c.surface), borde);
     // Dividers: 1 thick, taking 1 of space.
-    s += QStringLiteral("QFrame[qxDivisor=\"true\"] { background-color: %1; border: none; min-height: 1px; max-height: 1px; }\n")
+    s += QStringLiteral("QFrame[qxDivisor=\"true\"] { background-color: %1; border: none; "
+                        "min-height: 1px; max-height: 1px; }\n")
              .arg(borde);
     // Top bars: window background, no elevation, titles in Space Grotesk 16 / 600.
     s += QStringLiteral("QWidget[qxBarra=\"true\"] { background-color: %1; }\n").arg(css(c.fondo));
-    s += QStringLiteral("QLabel[qxTituloBarra=\"true\"] { font-family: \"%1\"; font-size: 16px; font-weight: 600; color: %2; }\n")
+    s += QStringLiteral("QLabel[qxTituloBarra=\"true\"] { font-family: \"%1\"; font-size: 16px; "
+                        "font-weight: 600; color: %2; }\n")
              .arg(familias::spaceGrotesk, texto);
     // Text fields: filled, 14 × 12 inner spacing, radius 10, outline border, accent
     // border when focused (the padding shrinks by the extra border so the text stays put).
-    const QString campos = QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox");
-    s += QStringLiteral("%1 { background-color: %2; color: %3; border: 1px solid %4; border-radius: 10px; "
-                        "padding: 12px 14px; font-family: \"%5\"; font-size: 15px; "
-                        "selection-background-color: %6; selection-color: white; }\n")
+    const QString campos =
+        QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox");
+    s += QStringLiteral(
+             "%1 { background-color: %2; color: %3; border: 1px solid %4; border-radius: 10px; "
+             "padding: 12px 14px; font-family: \"%5\"; font-size: 15px; "
+             "selection-background-color: %6; selection-color: white; }\n")
              .arg(campos, css(rellenoCampo()), texto, borde, familias::dmSans, acento);
-    s += QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus, "
-                        "QComboBox:focus { border: 2px solid %1; padding: 11px 13px; }\n")
+    s += QStringLiteral(
+             "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus, "
+             "QComboBox:focus { border: 2px solid %1; padding: 11px 13px; }\n")
              .arg(acento);
-    s += QStringLiteral("QLineEdit:disabled, QAbstractSpinBox:disabled, QComboBox:disabled { color: %1; }\n").arg(apagado);
+    s += QStringLiteral(
+             "QLineEdit:disabled, QAbstractSpinBox:disabled, QComboBox:disabled { color: %1; }\n")
+             .arg(apagado);
     s += QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }\n");
     // Raised buttons: accent, white text, no elevation, 20 × 12 inner spacing, radius 10.
-    s += QStringLiteral("QPushButton { background-color: %1; color: white; border: none; border-radius: 10px; "
-                        "padding: 12px 20px; font-family: \"%2\"; font-size: 14px; font-weight: 500; }\n")
+    s += QStringLiteral(
+             "QPushButton { background-color: %1; color: white; border: none; border-radius: 10px; "
+             "padding: 12px 20px; font-family: \"%2\"; font-size: 14px; font-weight: 500; }\n")
              .arg(acento, familias::dmSans);
-    s += QStringLiteral("QPushButton:hover { background-color: %1; }\n").arg(css(c.primary.lighter(108)));
-    s += QStringLiteral("QPushButton:pressed { background-color: %1; }\n").arg(css(c.primary.darker(112)));
+    s += QStringLiteral("QPushButton:hover { background-color: %1; }\n")
+             .arg(css(c.primary.lighter(108)));
+    s += QStringLiteral("QPushButton:pressed { background-color: %1; }\n")
+             .arg(css(c.primary.darker(112)));
     s += QStringLiteral("QPushButton:disabled { background-color: %1; color: %2; }\n")
              .arg(css(conOpacidad(c.onSurface, 0.12)), apagado);
-    s += QStringLiteral("QPushButton[qxVariante=\"peligro\"] { background-color: %1; color: white; }\n").arg(css(c.error));
+    s += QStringLiteral(
+             "QPushButton[qxVariante=\"peligro\"] { background-color: %1; color: white; }\n")
+             .arg(css(c.error));
     s += QStringLiteral("QPushButton[qxVariante=\"peligro\"]:hover { background-color: %1; }\n")
              .arg(css(c.error.lighter(108)));
     // Flat text buttons.
-    s += QStringLiteral("QPushButton[qxVariante=\"texto\"], QPushButton[qxVariante=\"tenue\"] { background: transparent; "
+    s += QStringLiteral("QPushButton[qxVariante=\"texto\"], QPushButton[qxVariante=\"tenue\"] { "
+                        "background: transparent; "
                         "padding: 8px 12px; }\n");
     s += QStringLiteral("QPushButton[qxVariante=\"texto\"] { color: %1; }\n").arg(acento);
     s += QStringLiteral("QPushButton[qxVariante=\"tenue\"] { color: %1; }\n").arg(tenue);
-    s += QStringLiteral("QPushButton[qxVariante=\"texto\"]:hover, QPushButton[qxVariante=\"tenue\"]:hover "
-                        "{ background-color: %1; }\n")
+    s += QStringLiteral(
+             "QPushButton[qxVariante=\"texto\"]:hover, QPushButton[qxVariante=\"tenue\"]:hover "
+             "{ background-color: %1; }\n")
              .arg(css(conOpacidad(c.primary, 0.08)));
-    s += QStringLiteral("QPushButton[qxVariante=\"texto\"]:disabled, QPushButton[qxVariante=\"tenue\"]:disabled "
+    s += QStringLiteral("QPushButton[qxVariante=\"texto\"]:disabled, "
+                        "QPushButton[qxVariante=\"tenue\"]:disabled "
                         "{ background: transparent; color: %1; }\n")
              .arg(apagado);
     // Scroll areas blend into what holds them.
     s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n");
     s += QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %3; }\n")
              .arg(css(c.surface), texto, borde);
-    s += QStringLiteral("QMenu::item:selected { background-color: %1; }\n").arg(css(conOpacidad(c.primary, 0.12)));
+    s += QStringLiteral("QMenu::item:selected { background-color: %1; }\n")
+             .arg(css(conOpacidad(c.primary, 0.12)));
     return s;
 }
 

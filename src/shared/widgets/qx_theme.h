@@ -36,7 +36,7 @@ inline constexpr QRgb error = 0xFFE24B4A;
 QColor conOpacidad(const QColor &c, qreal opacidad);
 
 struct EsquemaColores {
-    QColor primary;                  // accent
+    QColor primary;  // accent
     QColor onPrimary;
     QColor secondary;
     QColor onSecondary;
@@ -49,7 +49,14 @@ struct EsquemaColores {
     QColor fondo;                    // window background
 };
 
-enum class EstiloTexto { BodyLarge, BodyMedium, DisplayMedium, LabelSmall, TitleLarge, TitleMedium };
+enum class EstiloTexto {
+    BodyLarge,
+    BodyMedium,
+    DisplayMedium,
+    LabelSmall,
+    TitleLarge,
+    TitleMedium
+};
 
 class QXTheme {
 public:

@@ -1,8 +1,8 @@
 #include "shared/widgets/teclados.h"
 
 #include "core/platform/fuentes.h"
-#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -23,11 +23,12 @@ struct TeclaDigito {
 };
 
 constexpr std::array<TeclaDigito, 20> kDigitos = {{
-    {Qt::Key_0, false, '0'}, {Qt::Key_1, false, '1'}, {Qt::Key_2, false, '2'}, {Qt::Key_3, false, '3'},
-    {Qt::Key_4, false, '4'}, {Qt::Key_5, false, '5'}, {Qt::Key_6, false, '6'}, {Qt::Key_7, false, '7'},
-    {Qt::Key_8, false, '8'}, {Qt::Key_9, false, '9'},
-    {Qt::Key_0, true, '0'},  {Qt::Key_1, true, '1'},  {Qt::Key_2, true, '2'},  {Qt::Key_3, true, '3'},
-    {Qt::Key_4, true, '4'},  {Qt::Key_5, true, '5'},  {Qt::Key_6, true, '6'},  {Qt::Key_7, true, '7'},
+    {Qt::Key_0, false, '0'}, {Qt::Key_1, false, '1'}, {Qt::Key_2, false, '2'},
+    {Qt::Key_3, false, '3'}, {Qt::Key_4, false, '4'}, {Qt::Key_5, false, '5'},
+    {Qt::Key_6, false, '6'}, {Qt::Key_7, false, '7'}, {Qt::Key_8, false, '8'},
+    {Qt::Key_9, false, '9'}, {Qt::Key_0, true, '0'},  {Qt::Key_1, true, '1'},
+    {Qt::Key_2, true, '2'},  {Qt::Key_3, true, '3'},  {Qt::Key_4, true, '4'},
+    {Qt::Key_5, true, '5'},  {Qt::Key_6, true, '6'},  {Qt::Key_7, true, '7'},
     {Qt::Key_8, true, '8'},  {Qt::Key_9, true, '9'},
 }};
 
@@ -37,7 +38,8 @@ enum class TipoTecla { Digito, Coma, Borrar };
 // a backspace icon in the error colour on a faint error-coloured tile.
 class Tecla : public QAbstractButton {
 public:
-    Tecla(TipoTecla tipo, const QString &texto, QWidget *parent) : QAbstractButton(parent), tipo_(tipo) {
+    Tecla(TipoTecla tipo, const QString &texto, QWidget *parent)
+        : QAbstractButton(parent), tipo_(tipo) {
         setText(texto);
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
@@ -69,7 +71,8 @@ protected:
             p.drawRoundedRect(r, 12, 12);
         }
         if (borrar) {
-            pintarIcono(p, Icono::Retroceso, QRectF(0, 0, 22, 22).translated(r.center() - QPointF(11, 11)), c.error);
+            pintarIcono(p, Icono::Retroceso,
+                        QRectF(0, 0, 22, 22).translated(r.center() - QPointF(11, 11)), c.error);
             return;
         }
         p.setPen(c.onSurface);
@@ -86,12 +89,14 @@ private:
 std::optional<QString> digitoDeTecla(const QKeyEvent &evento) {
     const bool numerico = evento.modifiers().testFlag(Qt::KeypadModifier);
     for (const TeclaDigito &t : kDigitos)
-        if (t.tecla == evento.key() && t.tecladoNumerico == numerico) return QString(QLatin1Char(t.digito));
+        if (t.tecla == evento.key() && t.tecladoNumerico == numerico)
+            return QString(QLatin1Char(t.digito));
     return std::nullopt;
 }
 
 TecladoBase::TecladoBase(bool conComa, OnTecla onTecla, OnBorrar onBorrar, QWidget *parent)
-    : QWidget(parent), conComa_(conComa), onTecla_(std::move(onTecla)), onBorrar_(std::move(onBorrar)) {
+    : QWidget(parent), conComa_(conComa), onTecla_(std::move(onTecla)),
+      onBorrar_(std::move(onBorrar)) {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
@@ -106,7 +111,8 @@ TecladoBase::TecladoBase(bool conComa, OnTecla onTecla, OnBorrar onBorrar, QWidg
         return t;
     };
     for (int f = 0; f < 3; ++f)
-        for (int col = 0; col < 3; ++col) rejilla->addWidget(digito(QLatin1String(filas[f][col])), f, col);
+        for (int col = 0; col < 3; ++col)
+            rejilla->addWidget(digito(QLatin1String(filas[f][col])), f, col);
     if (conComa_) {
         auto *coma = new Tecla(TipoTecla::Coma, QStringLiteral(","), this);
         coma->setObjectName(QStringLiteral("tecla_coma"));

@@ -1,9 +1,9 @@
 // The router over the session: page stacks, going back, the redirect re-run by the
 // notifier only when a watched key changes, and the suppress flag.
 
-#include "app/sesion/sesion.h"
 #include "app/router/app_router.h"
 #include "app/router/router_notifier.h"
+#include "app/sesion/sesion.h"
 
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -40,7 +40,9 @@ class TestAppRouter : public QObject {
     std::unique_ptr<QStackedWidget> pila_;
     std::unique_ptr<AppRouter> router_;
 
-    QString pantalla() const { return router_->paginaActual() ? router_->paginaActual()->objectName() : QString(); }
+    QString pantalla() const {
+        return router_->paginaActual() ? router_->paginaActual()->objectName() : QString();
+    }
     void entrar(UserRole rol) {
         sesion_->authState = UsuarioSesion{"u1", "a@b.es"};
         sesion_->currentUser = cuenta("u1", "e1");
@@ -84,15 +86,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("despues");
         const int admin = int(UserRole::admin);
         QTest::newRow("apilada") << admin << QStringList{"/", "/ventas/tpv"} << true << "/";
-        QTest::newRow("hija de su padre") << admin << QStringList{"/ventas/tickets"} << true << "/ventas";
-        QTest::newRow("con argumento volver") << admin << QStringList{"/documentos/albaranes"} << true << "/informes";
+        QTest::newRow("hija de su padre")
+            << admin << QStringList{"/ventas/tickets"} << true << "/ventas";
+        QTest::newRow("con argumento volver")
+            << admin << QStringList{"/documentos/albaranes"} << true << "/informes";
         QTest::newRow("sin nada debajo") << admin << QStringList{"/consultar"} << true << "/";
         QTest::newRow("inicio") << admin << QStringList{"/"} << false << "/";
-        QTest::newRow("seleccion de usuario") << admin << QStringList{"/seleccion-usuario"} << false
-                                              << "/seleccion-usuario";
+        QTest::newRow("seleccion de usuario")
+            << admin << QStringList{"/seleccion-usuario"} << false << "/seleccion-usuario";
         // A clock-in employee lives on the time clock: home would send them straight back.
-        QTest::newRow("fichaje en su reloj") << int(UserRole::fichaje) << QStringList{"/control-horario"} << false
-                                             << "/control-horario";
+        QTest::newRow("fichaje en su reloj")
+            << int(UserRole::fichaje) << QStringList{"/control-horario"} << false
+            << "/control-horario";
     }
     void volver() {
         QFETCH(int, rol);

@@ -1,9 +1,9 @@
 // The employee list and the till as stream holders: empty without company, kept current
 // from the company's rows, closed when nobody watches, reopened for a new company.
 
-#include "shared/services/alta_empresa.h"
-#include "core/backend/sqlite/sqlite_backend.h"
 #include "app/sesion/flujos_sesion.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
 
@@ -55,12 +55,19 @@ private Q_SLOTS:
         const auto bar = crearEmpresa(*b, "ana@bar.es", "secreto123", "Bar");
         const auto otra = crearEmpresa(*b, "luis@otra.es", "secreto123", "Otra");
         b->insertar("empleados",
-                    Json::array({Json{{"id", "00000000-0000-4000-8000-000000000001"}, {"empresa_id", bar.empresaId},
-                                      {"nombre", "Inactiva"}, {"activo", false}},
-                                 Json{{"id", "00000000-0000-4000-8000-000000000002"}, {"empresa_id", bar.empresaId},
-                                      {"nombre", "Nula"}, {"activo", nullptr}},
-                                 Json{{"id", "00000000-0000-4000-8000-000000000003"}, {"empresa_id", bar.empresaId},
-                                      {"nombre", "Eva"}, {"rol", "proveedor"}, {"activo", true},
+                    Json::array({Json{{"id", "00000000-0000-4000-8000-000000000001"},
+                                      {"empresa_id", bar.empresaId},
+                                      {"nombre", "Inactiva"},
+                                      {"activo", false}},
+                                 Json{{"id", "00000000-0000-4000-8000-000000000002"},
+                                      {"empresa_id", bar.empresaId},
+                                      {"nombre", "Nula"},
+                                      {"activo", nullptr}},
+                                 Json{{"id", "00000000-0000-4000-8000-000000000003"},
+                                      {"empresa_id", bar.empresaId},
+                                      {"nombre", "Eva"},
+                                      {"rol", "proveedor"},
+                                      {"activo", true},
                                       {"dni", "1X"}}}),
                     false);
         PreferenciasMemoria p;
@@ -77,8 +84,11 @@ private Q_SLOTS:
             if (u.nombre == "Eva") QCOMPARE(u.rol, UserRole::camarero);
         }
         // A change is delivered; another company's rows are not.
-        b->insertar("empleados", Json{{"id", "00000000-0000-4000-8000-000000000004"}, {"empresa_id", otra.empresaId},
-                                      {"nombre", "Ajeno"}, {"activo", true}},
+        b->insertar("empleados",
+                    Json{{"id", "00000000-0000-4000-8000-000000000004"},
+                         {"empresa_id", otra.empresaId},
+                         {"nombre", "Ajeno"},
+                         {"activo", true}},
                     false);
         b->actualizar(Query("empleados").eq("nombre", "Nula"), Json{{"activo", true}}, false);
         QTRY_COMPARE(nombres(f.empleados.estado.value()).size(), 3);
@@ -101,8 +111,11 @@ private Q_SLOTS:
         s.currentUser = cuenta(bar.empresaId);
         auto h = f.caja.observar();
         QTRY_COMPARE(f.caja.estado.value().valor, std::optional(CajaState::cerrada()));
-        b->insertar("cajas", Json{{"id", "00000000-0000-4000-8000-0000000000c1"}, {"empresa_id", bar.empresaId},
-                                  {"abierta", true}, {"total_ventas", 42.5}},
+        b->insertar("cajas",
+                    Json{{"id", "00000000-0000-4000-8000-0000000000c1"},
+                         {"empresa_id", bar.empresaId},
+                         {"abierta", true},
+                         {"total_ventas", 42.5}},
                     false);
         QTRY_VERIFY(f.caja.estado.value().valor && f.caja.estado.value().valor->abierta);
         QCOMPARE(f.caja.estado.value().valor->totalVentas, 42.5);

@@ -1,9 +1,9 @@
 // The session holders: the derived company id and printer mode, the sign-out reset,
 // the till row reading, and the start and stop rules of the background services.
 
-#include "shared/services/alta_empresa.h"
 #include "app/sesion/servicios_fondo.h"
 #include "app/sesion/sesion.h"
+#include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
 
@@ -51,7 +51,8 @@ private:
 
 FabricasServicios fabricas(Registro &r) {
     FabricasServicios f;
-    f.comanda = [&r](const TenantConfig &c, std::optional<std::string> disp, const std::string &empresa) {
+    f.comanda = [&r](const TenantConfig &c, std::optional<std::string> disp,
+                     const std::string &empresa) {
         return std::make_unique<ListenerFalso>(
             r, QStringLiteral("comanda %1 %2 %3")
                    .arg(QString::fromStdString(empresa), QString::fromStdString(disp.value_or("-")),
@@ -93,7 +94,8 @@ private Q_SLOTS:
         s.currentUser = cuenta("e1");
         QCOMPARE(s.impresoraLocalModo.value(), std::optional<std::string>("local"));
         p.escribir(QStringLiteral("lc_remota_modo_e1"), QStringLiteral("remoto"));
-        QCOMPARE(s.impresoraLocalModo.value(), std::optional<std::string>("local"));  // until read again
+        QCOMPARE(s.impresoraLocalModo.value(),
+                 std::optional<std::string>("local"));  // until read again
         s.invalidarImpresoraLocalModo();
         QCOMPARE(s.impresoraLocalModo.value(), std::optional<std::string>("remoto"));
         s.currentUser = cuenta("e2");
@@ -133,14 +135,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("conFecha");
         QTest::newRow("completa")
             << "{\"abierta\":true,\"abierta_en\":\"2025-03-01T08:00:00Z\",\"efectivo_inicial\":100,"
-               "\"total_ventas\":12.5,\"num_tickets\":3,\"totales_por_metodo\":{\"efectivo\":10,\"tarjeta\":null},"
+               "\"total_ventas\":12.5,\"num_tickets\":3,\"totales_por_metodo\":{\"efectivo\":10,"
+               "\"tarjeta\":null},"
                "\"tickets_por_metodo\":{\"efectivo\":2.9}}"
             << true << 12.5 << 3 << 10.0 << true;
-        QTest::newRow("nulos") << "{\"abierta\":null,\"total_ventas\":null,\"num_tickets\":null}" << false << 0.0
-                               << 0 << -1.0 << false;
+        QTest::newRow("nulos") << "{\"abierta\":null,\"total_ventas\":null,\"num_tickets\":null}"
+                               << false << 0.0 << 0 << -1.0 << false;
         QTest::newRow("mapas como texto")
-            << "{\"totales_por_metodo\":\"{\\\"efectivo\\\":5}\",\"abierta_en\":\"ayer\"}" << false << 0.0 << 0
-            << -1.0 << false;
+            << "{\"totales_por_metodo\":\"{\\\"efectivo\\\":5}\",\"abierta_en\":\"ayer\"}" << false
+            << 0.0 << 0 << -1.0 << false;
     }
     void cajaDesdeFila() {
         QFETCH(QString, fila);
@@ -168,11 +171,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("modo");
         QTest::addColumn<QString>("modoApp");
         QTest::addColumn<QStringList>("eventos");
-        QTest::newRow("sin modo") << "" << "qxtaller" << QStringList{};
-        QTest::newRow("remoto") << "remoto" << "qxtaller" << QStringList{};
-        QTest::newRow("local tpv") << "local" << "qxtpv" << QStringList{"iniciar comanda e1 d1 Bar"};
-        QTest::newRow("local taller") << "local" << "qxtaller"
-                                      << QStringList{"iniciar comanda e1 d1 Bar", "iniciar taller e1"};
+        QTest::newRow("sin modo") << ""
+                                  << "qxtaller" << QStringList{};
+        QTest::newRow("remoto") << "remoto"
+                                << "qxtaller" << QStringList{};
+        QTest::newRow("local tpv") << "local"
+                                   << "qxtpv" << QStringList{"iniciar comanda e1 d1 Bar"};
+        QTest::newRow("local taller")
+            << "local"
+            << "qxtaller" << QStringList{"iniciar comanda e1 d1 Bar", "iniciar taller e1"};
     }
     void listenersSoloEnEstacionDeImpresion() {
         QFETCH(QString, modo);
@@ -209,7 +216,8 @@ private Q_SLOTS:
         r.eventos.clear();
         c.nombreEmpresa = "Bar Nuevo";
         s.tenantConfig = c;  // settings saved on a print station
-        QCOMPARE(r.eventos, (QStringList{"detener comanda e1 - Bar", "iniciar comanda e1 - Bar Nuevo"}));
+        QCOMPARE(r.eventos,
+                 (QStringList{"detener comanda e1 - Bar", "iniciar comanda e1 - Bar Nuevo"}));
         r.eventos.clear();
         p.escribir(QStringLiteral("lc_remota_modo_e1"), QStringLiteral("remoto"));
         s.invalidarImpresoraLocalModo();
@@ -264,10 +272,12 @@ private Q_SLOTS:
         const EmpresaCreada e = crearEmpresa(b, "ana@bar.es", "secreto123", "Bar Ana");
         const EmpresaCreada otra = crearEmpresa(b, "luis@otro.es", "secreto123", "Otro");
         if (configuracion >= 0)
-            b.insertar("verifactu_sif_config", Json{{"empresa_id", e.empresaId}, {"verifactu_activo", configuracion == 1}},
+            b.insertar("verifactu_sif_config",
+                       Json{{"empresa_id", e.empresaId}, {"verifactu_activo", configuracion == 1}},
                        false);
         // Another company's active setup does not count.
-        b.insertar("verifactu_sif_config", Json{{"empresa_id", otra.empresaId}, {"verifactu_activo", true}}, false);
+        b.insertar("verifactu_sif_config",
+                   Json{{"empresa_id", otra.empresaId}, {"verifactu_activo", true}}, false);
         PreferenciasMemoria p;
         Sesion s(p);
         ServiciosFondo servicios(s, fabricasDelPrograma(b));

@@ -15,8 +15,9 @@
 #include <string>
 
 // Compares two JSON values by their text.
-#define QCOMPARE_JSON(actual, esperado) \
-    QCOMPARE(QString::fromStdString(qx::Json(actual).dump()), QString::fromStdString(qx::Json(esperado).dump()))
+#define QCOMPARE_JSON(actual, esperado)                                                            \
+    QCOMPARE(QString::fromStdString(qx::Json(actual).dump()),                                      \
+             QString::fromStdString(qx::Json(esperado).dump()))
 
 namespace prueba {
 
@@ -94,25 +95,54 @@ inline std::unique_ptr<qx::SqliteBackend> abrir(const std::string &esquema = ddl
 //   T5 E2 7.25  5    paid    2025-01-01T23:59:59.999Z "ala"       Carla
 inline void sembrar(qx::SqliteBackend &b) {
     using qx::Json;
-    b.insertar("empresas", Json::array({{{"id", E1}, {"nombre", "Alfa"}, {"nif", "B1"}},
-                                        {{"id", E2}, {"nombre", "Beta"}, {"nif", "B2"}}}),
+    b.insertar("empresas",
+               Json::array({{{"id", E1}, {"nombre", "Alfa"}, {"nif", "B1"}},
+                            {{"id", E2}, {"nombre", "Beta"}, {"nif", "B2"}}}),
                false);
     b.insertar("config", {{"empresa_id", E1}, {"tema", "oscuro"}}, false);
-    b.insertar("empleados", Json::array({{{"id", P1}, {"empresa_id", E1}, {"nombre", "Ana"}},
-                                         {{"id", P2}, {"empresa_id", E1}, {"nombre", "Bruno"}, {"activo", false}},
-                                         {{"id", P3}, {"empresa_id", E2}, {"nombre", "Carla"}}}),
-               false);
+    b.insertar(
+        "empleados",
+        Json::array({{{"id", P1}, {"empresa_id", E1}, {"nombre", "Ana"}},
+                     {{"id", P2}, {"empresa_id", E1}, {"nombre", "Bruno"}, {"activo", false}},
+                     {{"id", P3}, {"empresa_id", E2}, {"nombre", "Carla"}}}),
+        false);
     b.insertar("tickets",
                Json::array({
-                   {{"empresa_id", E1}, {"numero", "T1"}, {"total", 10.5}, {"unidades", 1}, {"pagado", true},
-                    {"fecha", "2025-01-01T10:00:00Z"}, {"dia", "2025-01-01"}, {"cliente", "Ñu Pérez"}, {"empleado_id", P1}},
-                   {{"empresa_id", E1}, {"numero", "T2"}, {"total", 20}, {"unidades", 2}, {"pagado", false},
-                    {"fecha", "2025-01-02T10:00:00+01:00"}, {"dia", "2025-01-02"}, {"cliente", "ÁLVARO"}, {"empleado_id", P1}},
+                   {{"empresa_id", E1},
+                    {"numero", "T1"},
+                    {"total", 10.5},
+                    {"unidades", 1},
+                    {"pagado", true},
+                    {"fecha", "2025-01-01T10:00:00Z"},
+                    {"dia", "2025-01-01"},
+                    {"cliente", "Ñu Pérez"},
+                    {"empleado_id", P1}},
+                   {{"empresa_id", E1},
+                    {"numero", "T2"},
+                    {"total", 20},
+                    {"unidades", 2},
+                    {"pagado", false},
+                    {"fecha", "2025-01-02T10:00:00+01:00"},
+                    {"dia", "2025-01-02"},
+                    {"cliente", "ÁLVARO"},
+                    {"empleado_id", P1}},
                    {{"empresa_id", E1}, {"numero", "T3"}, {"total", 30}},
-                   {{"empresa_id", E2}, {"numero", "T4"}, {"total", 5}, {"unidades", 4}, {"pagado", true},
-                    {"fecha", "2025-01-03T00:00:00Z"}, {"cliente", "Zeta"}, {"empleado_id", P3}},
-                   {{"empresa_id", E2}, {"numero", "T5"}, {"total", 7.25}, {"unidades", 5}, {"pagado", true},
-                    {"fecha", "2025-01-01T23:59:59.999Z"}, {"cliente", "ala"}, {"empleado_id", P3}},
+                   {{"empresa_id", E2},
+                    {"numero", "T4"},
+                    {"total", 5},
+                    {"unidades", 4},
+                    {"pagado", true},
+                    {"fecha", "2025-01-03T00:00:00Z"},
+                    {"cliente", "Zeta"},
+                    {"empleado_id", P3}},
+                   {{"empresa_id", E2},
+                    {"numero", "T5"},
+                    {"total", 7.25},
+                    {"unidades", 5},
+                    {"pagado", true},
+                    {"fecha", "2025-01-01T23:59:59.999Z"},
+                    {"cliente", "ala"},
+                    {"empleado_id", P3}},
                }),
                false);
 }

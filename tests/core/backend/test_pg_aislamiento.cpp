@@ -22,7 +22,8 @@ const QString EA = QStringLiteral("aaaaaaaa-0000-4000-8000-00000000000a");  // c
 const QString EB = QStringLiteral("bbbbbbbb-0000-4000-8000-00000000000b");  // company B
 const QString UA = QStringLiteral("0a000000-0000-4000-8000-0000000000a1");  // account of A
 const QString UB = QStringLiteral("0b000000-0000-4000-8000-0000000000b1");  // account of B
-const QString UX = QStringLiteral("0c000000-0000-4000-8000-0000000000c1");  // account without employee row
+const QString UX =
+    QStringLiteral("0c000000-0000-4000-8000-0000000000c1");  // account without employee row
 
 // Tables that only procedures reach (the migrations close them to every account), and
 // tables only procedures write (accounts read their own company's rows).
@@ -42,14 +43,22 @@ Json valorMinimo(const qx::sqlite::Columna &c) {
     static int n = 0;
     using qx::sqlite::TipoColumna;
     switch (c.tipo) {
-    case TipoColumna::Uuid: return nuevoId().toStdString();
-    case TipoColumna::Texto: return "x" + std::to_string(++n);
-    case TipoColumna::Entero: return 0;
-    case TipoColumna::Real: return 0.0;
-    case TipoColumna::Booleano: return false;
-    case TipoColumna::Json: return Json::object();
-    case TipoColumna::Instante: return "2025-01-01T00:00:00Z";
-    case TipoColumna::Fecha: return "2025-01-01";
+    case TipoColumna::Uuid:
+        return nuevoId().toStdString();
+    case TipoColumna::Texto:
+        return "x" + std::to_string(++n);
+    case TipoColumna::Entero:
+        return 0;
+    case TipoColumna::Real:
+        return 0.0;
+    case TipoColumna::Booleano:
+        return false;
+    case TipoColumna::Json:
+        return Json::object();
+    case TipoColumna::Instante:
+        return "2025-01-01T00:00:00Z";
+    case TipoColumna::Fecha:
+        return "2025-01-01";
     }
     return nullptr;
 }
@@ -59,7 +68,8 @@ Json valorMinimo(const qx::sqlite::Columna &c) {
 Json filaMinima(const qx::sqlite::Tabla &t, const QString &empresa, QString &error) {
     Json f = Json::object();
     for (const auto &c : t.columnas) {
-        const bool clave = std::find(t.clavePrimaria.begin(), t.clavePrimaria.end(), c.nombre) != t.clavePrimaria.end();
+        const bool clave = std::find(t.clavePrimaria.begin(), t.clavePrimaria.end(), c.nombre) !=
+                           t.clavePrimaria.end();
         if (c.nombre == "empresa_id") {
             f[c.nombre] = empresa.toStdString();
             continue;
@@ -86,20 +96,23 @@ class TestPgAislamiento : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         const QString motivo = ServidorPg::motivoParaNoPoder();
-        if (!motivo.isEmpty()) QSKIP(qPrintable(QStringLiteral("Sin PostgreSQL para probar: ") + motivo));
+        if (!motivo.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("Sin PostgreSQL para probar: ") + motivo));
         esquema_ = qx::sqlite::Esquema::desdeArchivo(qxtest::archivoEsquema().toStdString());
         QString error;
         QVERIFY2(servidor_.iniciar(error), qPrintable(error));
         error = prepararBase(servidor_, BD, false);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         auto r = insertarFilas(servidor_, BD, esquema_, "empresas",
-                               {{{"id", EA.toStdString()}, {"nombre", "Alfa"}}, {{"id", EB.toStdString()}, {"nombre", "Beta"}}},
+                               {{{"id", EA.toStdString()}, {"nombre", "Alfa"}},
+                                {{"id", EB.toStdString()}, {"nombre", "Beta"}}},
                                Sesion::propietario());
         QVERIFY2(r.ok, qPrintable(r.describir()));
-        r = insertarFilas(servidor_, BD, esquema_, "empleados",
-                          {{{"id", UA.toStdString()}, {"empresa_id", EA.toStdString()}, {"nombre", "Ana"}},
-                           {{"id", UB.toStdString()}, {"empresa_id", EB.toStdString()}, {"nombre", "Bea"}}},
-                          Sesion::propietario());
+        r = insertarFilas(
+            servidor_, BD, esquema_, "empleados",
+            {{{"id", UA.toStdString()}, {"empresa_id", EA.toStdString()}, {"nombre", "Ana"}},
+             {{"id", UB.toStdString()}, {"empresa_id", EB.toStdString()}, {"nombre", "Bea"}}},
+            Sesion::propietario());
         QVERIFY2(r.ok, qPrintable(r.describir()));
     }
     void cleanupTestCase() { servidor_.detener(); }
@@ -107,21 +120,27 @@ private Q_SLOTS:
     // Every table of the schema, read from the same file the migrations load.
     void cadaTabla_data() {
         QTest::addColumn<QString>("tabla");
-        const auto esquema = qx::sqlite::Esquema::desdeArchivo(qxtest::archivoEsquema().toStdString());
-        for (const auto &t : esquema.tablas()) QTest::newRow(t.nombre.c_str()) << QString::fromStdString(t.nombre);
+        const auto esquema =
+            qx::sqlite::Esquema::desdeArchivo(qxtest::archivoEsquema().toStdString());
+        for (const auto &t : esquema.tablas())
+            QTest::newRow(t.nombre.c_str()) << QString::fromStdString(t.nombre);
     }
     void cadaTabla() {
         QFETCH(QString, tabla);
         const qx::sqlite::Tabla &t = *esquema_.tabla(tabla.toStdString());
         const QString T = QStringLiteral("public.") + identificador(t.nombre);
-        const Sesion cuentaA = Sesion::cuenta(UA), cuentaB = Sesion::cuenta(UB), sinEmpleado = Sesion::cuenta(UX);
+        const Sesion cuentaA = Sesion::cuenta(UA), cuentaB = Sesion::cuenta(UB),
+                     sinEmpleado = Sesion::cuenta(UX);
         Guion g;
         g.variables() = {{QStringLiteral("a"), EA}, {QStringLiteral("b"), EB}};
         QString error;
         auto insertar = [&](const Sesion &s, const Json &filas, const QString &nombre) {
-            return g.paso(s, sqlInsertarFilas(esquema_, t.nombre, filas, nombre, g.variables(), error));
+            return g.paso(
+                s, sqlInsertarFilas(esquema_, t.nombre, filas, nombre, g.variables(), error));
         };
-        auto contar = [&](const Sesion &s) { return g.paso(s, QStringLiteral("SELECT count(*) FROM %1;").arg(T)); };
+        auto contar = [&](const Sesion &s) {
+            return g.paso(s, QStringLiteral("SELECT count(*) FROM %1;").arg(T));
+        };
         std::vector<Resultado> r;
         // Runs the steps; returns what went wrong, or empty.
         auto ejecutar = [&]() -> QString {
@@ -133,15 +152,19 @@ private Q_SLOTS:
         auto da = [&](int paso, const char *salida) {
             return r[size_t(paso)].ok && r[size_t(paso)].salida.trimmed() == QLatin1String(salida);
         };
-        auto rechazado = [&](int paso) { return !r[size_t(paso)].ok && r[size_t(paso)].codigo == QStringLiteral("42501"); };
+        auto rechazado = [&](int paso) {
+            return !r[size_t(paso)].ok && r[size_t(paso)].codigo == QStringLiteral("42501");
+        };
         auto que = [&](int paso) {
-            return QStringLiteral("paso %1: %2 → %3").arg(paso).arg(g.pasos()[size_t(paso)].second, r[size_t(paso)].describir());
+            return QStringLiteral("paso %1: %2 → %3")
+                .arg(paso)
+                .arg(g.pasos()[size_t(paso)].second, r[size_t(paso)].describir());
         };
 #define PASO(condicion, paso) QVERIFY2(condicion, qPrintable(que(paso)))
-#define EJECUTAR()                                          \
-    do {                                                    \
-        const QString fallo = ejecutar();                   \
-        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));       \
+#define EJECUTAR()                                                                                 \
+    do {                                                                                           \
+        const QString fallo = ejecutar();                                                          \
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));                                              \
     } while (0)
 
         // anon reads nothing at all.
@@ -149,14 +172,21 @@ private Q_SLOTS:
 
         if (t.nombre == "empresas") {
             // An account reads its own company and writes none.
-            const int lee = g.paso(cuentaA, QStringLiteral("SELECT count(*) FILTER (WHERE id <> :'a'), count(*) FILTER (WHERE id = :'a') FROM %1;").arg(T));
+            const int lee =
+                g.paso(cuentaA, QStringLiteral("SELECT count(*) FILTER (WHERE id <> :'a'), "
+                                               "count(*) FILTER (WHERE id = :'a') FROM %1;")
+                                    .arg(T));
             const int sinEmpresa = contar(sinEmpleado);
             const std::vector<int> escrituras{
-                g.paso(cuentaA, QStringLiteral("UPDATE %1 SET nombre = 'x' WHERE id = :'a';").arg(T)),
-                g.paso(cuentaA, QStringLiteral("UPDATE %1 SET nombre = 'x' WHERE id = :'b';").arg(T)),
+                g.paso(cuentaA,
+                       QStringLiteral("UPDATE %1 SET nombre = 'x' WHERE id = :'a';").arg(T)),
+                g.paso(cuentaA,
+                       QStringLiteral("UPDATE %1 SET nombre = 'x' WHERE id = :'b';").arg(T)),
                 g.paso(cuentaA, QStringLiteral("DELETE FROM %1 WHERE id = :'b';").arg(T)),
                 insertar(cuentaA, Json::array({{{"nombre", "Nueva"}}}), QStringLiteral("nueva"))};
-            const int quedan = g.paso(Sesion::propietario(), QStringLiteral("SELECT string_agg(nombre, ',' ORDER BY nombre) FROM %1;").arg(T));
+            const int quedan = g.paso(
+                Sesion::propietario(),
+                QStringLiteral("SELECT string_agg(nombre, ',' ORDER BY nombre) FROM %1;").arg(T));
             EJECUTAR();
             PASO(rechazado(anonimo), anonimo);
             PASO(da(lee, "0|1"), lee);
@@ -169,10 +199,13 @@ private Q_SLOTS:
         if (soloProcedimientos().count(t.nombre)) {
             // Reached only through procedures: no account touches it, even its own
             // company's row.
-            const int semilla = insertar(Sesion::servicio(), Json::array({filaMinima(t, EA, error)}), QStringLiteral("semilla"));
-            const std::vector<int> accesos{contar(cuentaA), contar(sinEmpleado),
-                                           insertar(cuentaB, Json::array({filaMinima(t, EB, error)}), QStringLiteral("nueva")),
-                                           g.paso(cuentaA, QStringLiteral("DELETE FROM %1 WHERE empresa_id = :'a';").arg(T))};
+            const int semilla =
+                insertar(Sesion::servicio(), Json::array({filaMinima(t, EA, error)}),
+                         QStringLiteral("semilla"));
+            const std::vector<int> accesos{
+                contar(cuentaA), contar(sinEmpleado),
+                insertar(cuentaB, Json::array({filaMinima(t, EB, error)}), QStringLiteral("nueva")),
+                g.paso(cuentaA, QStringLiteral("DELETE FROM %1 WHERE empresa_id = :'a';").arg(T))};
             const int queda = contar(Sesion::servicio());
             EJECUTAR();
             PASO(r[size_t(semilla)].ok, semilla);
@@ -186,13 +219,17 @@ private Q_SLOTS:
             // Rows shared by every company: read by any account, written by none.
             QCOMPARE(tabla, QStringLiteral("app_version"));
             const int semilla = insertar(Sesion::servicio(),
-                                         {{{"version", "1.0.0"}, {"notas", "uno"}}, {{"version", "1.1.0"}, {"notas", "dos"}}},
+                                         {{{"version", "1.0.0"}, {"notas", "uno"}},
+                                          {{"version", "1.1.0"}, {"notas", "dos"}}},
                                          QStringLiteral("semilla"));
             const int lee = contar(cuentaA), leeSinEmpresa = contar(sinEmpleado);
-            const std::vector<int> escrituras{g.paso(cuentaA, QStringLiteral("UPDATE %1 SET notas = 'x';").arg(T)),
-                                              g.paso(cuentaA, QStringLiteral("DELETE FROM %1;").arg(T)),
-                                              insertar(cuentaA, Json::array({{{"version", "9.9.9"}}}), QStringLiteral("nueva"))};
-            const int quedan = g.paso(Sesion::propietario(), QStringLiteral("SELECT string_agg(notas, ',' ORDER BY notas) FROM %1;").arg(T));
+            const std::vector<int> escrituras{
+                g.paso(cuentaA, QStringLiteral("UPDATE %1 SET notas = 'x';").arg(T)),
+                g.paso(cuentaA, QStringLiteral("DELETE FROM %1;").arg(T)),
+                insertar(cuentaA, Json::array({{{"version", "9.9.9"}}}), QStringLiteral("nueva"))};
+            const int quedan = g.paso(
+                Sesion::propietario(),
+                QStringLiteral("SELECT string_agg(notas, ',' ORDER BY notas) FROM %1;").arg(T));
             EJECUTAR();
             PASO(r[size_t(semilla)].ok, semilla);
             PASO(rechazado(anonimo), anonimo);
@@ -207,29 +244,40 @@ private Q_SLOTS:
         const std::string &clave = t.clavePrimaria.front();
         const QString K = identificador(clave);
         const Json filaA = filaMinima(t, EA, error), filaB = filaMinima(t, EB, error);
-        g.variables().insert(QStringLiteral("ka"), QString::fromStdString(filaA.at(clave).get<std::string>()));
-        g.variables().insert(QStringLiteral("kb"), QString::fromStdString(filaB.at(clave).get<std::string>()));
+        g.variables().insert(QStringLiteral("ka"),
+                             QString::fromStdString(filaA.at(clave).get<std::string>()));
+        g.variables().insert(QStringLiteral("kb"),
+                             QString::fromStdString(filaB.at(clave).get<std::string>()));
         auto filas = [&](const Sesion &s, const QString &donde) {
-            return g.paso(s, QStringLiteral("SELECT count(*) FILTER (WHERE empresa_id IS DISTINCT FROM :'%3'),"
-                                            " count(*) FILTER (WHERE %2 = :'ka'), count(*) FILTER (WHERE %2 = :'kb') FROM %1;")
+            return g.paso(s, QStringLiteral(
+                                 "SELECT count(*) FILTER (WHERE empresa_id IS DISTINCT FROM :'%3'),"
+                                 " count(*) FILTER (WHERE %2 = :'ka'), count(*) FILTER (WHERE %2 = "
+                                 ":'kb') FROM %1;")
                                  .arg(T, K, donde));
         };
         auto afectadas = [&](const QString &sentencia, const char *fila) {
-            return g.paso(cuentaA, QStringLiteral("WITH x AS (%1 WHERE %2 = :'%3' RETURNING 1) SELECT count(*) FROM x;")
-                                       .arg(sentencia.arg(T), K, QLatin1String(fila)));
+            return g.paso(cuentaA,
+                          QStringLiteral(
+                              "WITH x AS (%1 WHERE %2 = :'%3' RETURNING 1) SELECT count(*) FROM x;")
+                              .arg(sentencia.arg(T), K, QLatin1String(fila)));
         };
-        const QString cambiar = QStringLiteral("UPDATE %1 SET empresa_id = empresa_id"), borrar = QStringLiteral("DELETE FROM %1");
+        const QString cambiar = QStringLiteral("UPDATE %1 SET empresa_id = empresa_id"),
+                      borrar = QStringLiteral("DELETE FROM %1");
 
-        const int semilla = insertar(Sesion::servicio(), Json::array({filaA, filaB}), QStringLiteral("semilla"));
+        const int semilla =
+            insertar(Sesion::servicio(), Json::array({filaA, filaB}), QStringLiteral("semilla"));
         const int leeA = filas(cuentaA, QStringLiteral("a"));
         const int leeSinEmpresa = contar(sinEmpleado);
 
         if (lecturaPropia().count(t.nombre)) {
             // Its own company's rows an account reads, and writes none, not even its own.
             const std::vector<int> escrituras{
-                g.paso(cuentaA, QStringLiteral("UPDATE %1 SET empresa_id = empresa_id WHERE %2 = :'ka';").arg(T, K)),
+                g.paso(cuentaA,
+                       QStringLiteral("UPDATE %1 SET empresa_id = empresa_id WHERE %2 = :'ka';")
+                           .arg(T, K)),
                 g.paso(cuentaA, QStringLiteral("DELETE FROM %1 WHERE %2 = :'ka';").arg(T, K)),
-                insertar(cuentaA, Json::array({filaMinima(t, EA, error)}), QStringLiteral("nueva_a"))};
+                insertar(cuentaA, Json::array({filaMinima(t, EA, error)}),
+                         QStringLiteral("nueva_a"))};
             const int leeB = filas(cuentaB, QStringLiteral("b"));
             EJECUTAR();
             PASO(r[size_t(semilla)].ok, semilla);
@@ -243,17 +291,25 @@ private Q_SLOTS:
 
         // A's account sees its row and none of B's; changing or deleting B's row touches
         // nothing, while the same statement on its own row does.
-        const int cambiaB = afectadas(cambiar, "kb"), borraB = afectadas(borrar, "kb"), cambiaA = afectadas(cambiar, "ka");
+        const int cambiaB = afectadas(cambiar, "kb"), borraB = afectadas(borrar, "kb"),
+                  cambiaA = afectadas(cambiar, "ka");
         // Moving its own row into B, or writing a new row for B, is refused.
-        const int mueveAB = g.paso(cuentaA, QStringLiteral("UPDATE %1 SET empresa_id = :'b' WHERE %2 = :'ka';").arg(T, K));
-        const int escribeB = insertar(cuentaA, Json::array({filaMinima(t, EB, error)}), QStringLiteral("nueva_b"));
+        const int mueveAB = g.paso(
+            cuentaA, QStringLiteral("UPDATE %1 SET empresa_id = :'b' WHERE %2 = :'ka';").arg(T, K));
+        const int escribeB =
+            insertar(cuentaA, Json::array({filaMinima(t, EB, error)}), QStringLiteral("nueva_b"));
         // An account without employee row writes nowhere.
-        const int escribeSinEmpresa = insertar(sinEmpleado, Json::array({filaMinima(t, EA, error)}), QStringLiteral("nueva_x"));
+        const int escribeSinEmpresa = insertar(sinEmpleado, Json::array({filaMinima(t, EA, error)}),
+                                               QStringLiteral("nueva_x"));
         // Its own rows the account deletes and writes.
         const int borraA = afectadas(borrar, "ka");
-        const int escribeA = insertar(cuentaA, Json::array({filaMinima(t, EA, error)}), QStringLiteral("nueva_a"));
+        const int escribeA =
+            insertar(cuentaA, Json::array({filaMinima(t, EA, error)}), QStringLiteral("nueva_a"));
         // B's row is still there and still B's; B's account sees it and nothing of A's.
-        const int quedaB = g.paso(Sesion::propietario(), QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :'kb' AND empresa_id = :'b';").arg(T, K));
+        const int quedaB =
+            g.paso(Sesion::propietario(),
+                   QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :'kb' AND empresa_id = :'b';")
+                       .arg(T, K));
         const int leeB = filas(cuentaB, QStringLiteral("b"));
         EJECUTAR();
 
@@ -265,7 +321,9 @@ private Q_SLOTS:
         PASO(da(borraB, "0"), borraB);
         PASO(da(cambiaA, "1"), cambiaA);
         PASO(rechazado(mueveAB), mueveAB);
-        PASO(rechazado(escribeB) && r[size_t(escribeB)].mensaje.contains(QStringLiteral("row-level security")), escribeB);
+        PASO(rechazado(escribeB) &&
+                 r[size_t(escribeB)].mensaje.contains(QStringLiteral("row-level security")),
+             escribeB);
         PASO(rechazado(escribeSinEmpresa), escribeSinEmpresa);
         PASO(da(borraA, "1"), borraA);
         PASO(r[size_t(escribeA)].ok, escribeA);
@@ -284,35 +342,49 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("esperado");  // "ok" or the SQLSTATE
         auto doc = [](const QString &columna, const QString &valor) {
-            return QStringLiteral("INSERT INTO documentos (id, empresa_id, %1) VALUES (gen_random_uuid(), :'a', %2);")
+            return QStringLiteral("INSERT INTO documentos (id, empresa_id, %1) VALUES "
+                                  "(gen_random_uuid(), :'a', %2);")
                 .arg(columna, valor);
         };
         auto ticket = [](const QString &columna, const QString &valor) {
-            return QStringLiteral("INSERT INTO tickets (id, empresa_id, %1) VALUES (gen_random_uuid(), :'a', %2);")
+            return QStringLiteral("INSERT INTO tickets (id, empresa_id, %1) VALUES "
+                                  "(gen_random_uuid(), :'a', %2);")
                 .arg(columna, valor);
         };
         QTest::newRow("factura con cliente de B") << doc("cliente_id", ":'cb'") << "23503";
         QTest::newRow("factura con cliente propio") << doc("cliente_id", ":'ca'") << "ok";
-        QTest::newRow("factura que viene de un documento de B") << doc("documento_origen_id", ":'db'") << "23503";
-        QTest::newRow("factura que viene de un documento borrado") << doc("documento_origen_id", "gen_random_uuid()") << "ok";
+        QTest::newRow("factura que viene de un documento de B")
+            << doc("documento_origen_id", ":'db'") << "23503";
+        QTest::newRow("factura que viene de un documento borrado")
+            << doc("documento_origen_id", "gen_random_uuid()") << "ok";
         QTest::newRow("ticket con factura de B") << ticket("factura_id", ":'db'") << "23503";
         QTest::newRow("ticket con cliente de B") << ticket("cliente_id", ":'cb'") << "23503";
         QTest::newRow("ticket de contado") << ticket("cliente_id", "'contado'") << "ok";
         QTest::newRow("ticket en el turno de B") << ticket("caja_id", ":'sb'") << "23503";
         QTest::newRow("cierre del turno de B")
-            << QStringLiteral("INSERT INTO cierres (empresa_id, caja_id) VALUES (:'a', :'sb');") << "23503";
+            << QStringLiteral("INSERT INTO cierres (empresa_id, caja_id) VALUES (:'a', :'sb');")
+            << "23503";
         QTest::newRow("rectifica un ticket de B")
-            << QStringLiteral("UPDATE tickets SET ticket_rectificado_id = :'tb' WHERE id = :'ta';") << "23503";
+            << QStringLiteral("UPDATE tickets SET ticket_rectificado_id = :'tb' WHERE id = :'ta';")
+            << "23503";
         QTest::newRow("movimiento de un producto de B")
-            << QStringLiteral("INSERT INTO stock_movimientos (empresa_id, producto_id) VALUES (:'a', :'pb');") << "23503";
+            << QStringLiteral(
+                   "INSERT INTO stock_movimientos (empresa_id, producto_id) VALUES (:'a', :'pb');")
+            << "23503";
         QTest::newRow("fichaje de un empleado de B")
-            << QStringLiteral("INSERT INTO fichajes (empresa_id, empleado_id) VALUES (:'a', :'ub');") << "23503";
+            << QStringLiteral(
+                   "INSERT INTO fichajes (empresa_id, empleado_id) VALUES (:'a', :'ub');")
+            << "23503";
         QTest::newRow("empleado con la cuenta de otra persona")
-            << QStringLiteral("INSERT INTO empleados (id, empresa_id, nombre) VALUES (:'ux', :'a', 'Intrusa');") << "42501";
+            << QStringLiteral("INSERT INTO empleados (id, empresa_id, nombre) VALUES (:'ux', :'a', "
+                              "'Intrusa');")
+            << "42501";
         QTest::newRow("empleado cambiado a la cuenta de otra persona")
             << QStringLiteral("UPDATE empleados SET id = :'ux' WHERE id = :'ea';") << "42501";
         QTest::newRow("empleado sin cuenta")
-            << QStringLiteral("INSERT INTO empleados (id, empresa_id, nombre) VALUES (gen_random_uuid(), :'a', 'Eva');") << "ok";
+            << QStringLiteral("INSERT INTO empleados (id, empresa_id, nombre) VALUES "
+                              "(gen_random_uuid(), :'a', 'Eva');")
+            << "ok";
     }
     void referenciasEntreEmpresas() {
         QFETCH(QString, sql);
@@ -334,15 +406,21 @@ private Q_SLOTS:
         // The rows named above (written once, as the owner).
         const auto semilla = servidor_.ejecutar(
             BD,
-            QStringLiteral(
-                "INSERT INTO auth.users (id) VALUES (:'ux') ON CONFLICT DO NOTHING;\n"
-                "INSERT INTO clientes (id, empresa_id) VALUES (:'ca', :'a'), (:'cb', :'b') ON CONFLICT DO NOTHING;\n"
-                "INSERT INTO documentos (id, empresa_id) VALUES (:'db', :'b') ON CONFLICT DO NOTHING;\n"
-                "INSERT INTO tickets (id, empresa_id) VALUES (:'ta', :'a'), (:'tb', :'b') ON CONFLICT DO NOTHING;\n"
-                "INSERT INTO productos (id, empresa_id) VALUES (:'pb', :'b') ON CONFLICT DO NOTHING;\n"
-                "INSERT INTO empleados (id, empresa_id, nombre) VALUES (:'ea', :'a', 'Eli') ON CONFLICT DO NOTHING;\n"
-                "INSERT INTO cajas (empresa_id, abierta, caja_session_id) VALUES (:'b', true, :'sb')"
-                " ON CONFLICT (empresa_id) DO UPDATE SET abierta = true, caja_session_id = :'sb';\n"),
+            QStringLiteral("INSERT INTO auth.users (id) VALUES (:'ux') ON CONFLICT DO NOTHING;\n"
+                           "INSERT INTO clientes (id, empresa_id) VALUES (:'ca', :'a'), (:'cb', "
+                           ":'b') ON CONFLICT DO NOTHING;\n"
+                           "INSERT INTO documentos (id, empresa_id) VALUES (:'db', :'b') ON "
+                           "CONFLICT DO NOTHING;\n"
+                           "INSERT INTO tickets (id, empresa_id) VALUES (:'ta', :'a'), (:'tb', "
+                           ":'b') ON CONFLICT DO NOTHING;\n"
+                           "INSERT INTO productos (id, empresa_id) VALUES (:'pb', :'b') ON "
+                           "CONFLICT DO NOTHING;\n"
+                           "INSERT INTO empleados (id, empresa_id, nombre) VALUES (:'ea', :'a', "
+                           "'Eli') ON CONFLICT DO NOTHING;\n"
+                           "INSERT INTO cajas (empresa_id, abierta, caja_session_id) VALUES (:'b', "
+                           "true, :'sb')"
+                           " ON CONFLICT (empresa_id) DO UPDATE SET abierta = true, "
+                           "caja_session_id = :'sb';\n"),
             Sesion::propietario(), vars);
         QVERIFY2(semilla.ok, qPrintable(semilla.describir()));
         const auto r = servidor_.ejecutar(BD, sql, Sesion::cuenta(UA), vars);

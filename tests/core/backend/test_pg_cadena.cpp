@@ -27,11 +27,14 @@ class TestPgCadena : public QObject {
     ServidorPg servidor_;
     qx::sqlite::Esquema esquema_;
 
-    Resultado comoCuenta(const QString &sql) { return servidor_.ejecutar(BD, sql, Sesion::cuenta(q(UA))); }
+    Resultado comoCuenta(const QString &sql) {
+        return servidor_.ejecutar(BD, sql, Sesion::cuenta(q(UA)));
+    }
     QStringList enlaces() {
-        const auto r = servidor_.ejecutar(
-            BD, QStringLiteral("SELECT orden, huella_anterior, huella, num_serie, nif_emisor FROM verifactu_cadena "
-                               "ORDER BY orden;"));
+        const auto r =
+            servidor_.ejecutar(BD, QStringLiteral("SELECT orden, huella_anterior, huella, "
+                                                  "num_serie, nif_emisor FROM verifactu_cadena "
+                                                  "ORDER BY orden;"));
         return r.lineas();
     }
 
@@ -47,23 +50,29 @@ private Q_SLOTS:
         const auto r = servidor_.ejecutar(
             // Fingerprinted rows are kept by their trigger; only an administrator who turns
             // triggers off for the session clears them.
-            BD, QStringLiteral("SET session_replication_role = replica;\n"
-                               "DELETE FROM verifactu_cadena; DELETE FROM documentos; DELETE FROM tickets;"));
+            BD, QStringLiteral(
+                    "SET session_replication_role = replica;\n"
+                    "DELETE FROM verifactu_cadena; DELETE FROM documentos; DELETE FROM tickets;"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
     }
 
     // An invoice inserted with its fingerprint, then a ticket fingerprinted by an update
     // (twice, as a repeated request would): one link each, in order.
     void insercionYActualizacion() {
-        auto r = comoCuenta(q("INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella) VALUES "
-                              "(gen_random_uuid(), '" + EA + "', 'F2025/0001', now(), 'H1');"));
+        auto r = comoCuenta(
+            q("INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella) VALUES "
+              "(gen_random_uuid(), '" +
+              EA + "', 'F2025/0001', now(), 'H1');"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         r = comoCuenta(q("INSERT INTO tickets (id, empresa_id, numero, fecha_hora) VALUES "
-                         "('7a000000-0000-4000-8000-000000000001', '" + EA + "', 'T2025/0001', now());"));
+                         "('7a000000-0000-4000-8000-000000000001', '" +
+                         EA + "', 'T2025/0001', now());"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         for (int vez = 0; vez < 2; ++vez) {
-            r = comoCuenta(q("UPDATE tickets SET verifactu_huella = 'H2', verifactu_huella_anterior = 'H1' "
-                             "WHERE id = '7a000000-0000-4000-8000-000000000001' AND empresa_id = '" + EA + "';"));
+            r = comoCuenta(
+                q("UPDATE tickets SET verifactu_huella = 'H2', verifactu_huella_anterior = 'H1' "
+                  "WHERE id = '7a000000-0000-4000-8000-000000000001' AND empresa_id = '" +
+                  EA + "';"));
             QVERIFY2(r.ok, qPrintable(r.describir()));
         }
         QCOMPARE(enlaces(), QStringList({QStringLiteral("1||H1|F2025/0001|B98765430"),
@@ -72,32 +81,41 @@ private Q_SLOTS:
 
     void segundoTrasLaMismaHuella_data() {
         QTest::addColumn<QString>("sql");
-        QTest::newRow("factura") << q("INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella, "
-                                      "verifactu_huella_anterior) VALUES (gen_random_uuid(), '" + EA +
-                                      "', 'F2025/0002', now(), 'H3', 'H1');");
-        QTest::newRow("ticket") << q("UPDATE tickets SET verifactu_huella = 'H3', verifactu_huella_anterior = 'H1' "
-                                     "WHERE numero = 'T2025/0002';");
+        QTest::newRow("factura") << q(
+            "INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella, "
+            "verifactu_huella_anterior) VALUES (gen_random_uuid(), '" +
+            EA + "', 'F2025/0002', now(), 'H3', 'H1');");
+        QTest::newRow("ticket") << q(
+            "UPDATE tickets SET verifactu_huella = 'H3', verifactu_huella_anterior = 'H1' "
+            "WHERE numero = 'T2025/0002';");
     }
     // Another record already follows H1: refused with the chain's key; neither the row's
     // change nor a link stays.
     void segundoTrasLaMismaHuella() {
         QFETCH(QString, sql);
-        auto r = comoCuenta(q("INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella) VALUES "
-                              "(gen_random_uuid(), '" + EA + "', 'F2025/0001', now(), 'H1');"
-                              "INSERT INTO tickets (id, empresa_id, numero, fecha_hora, verifactu_huella, "
-                              "verifactu_huella_anterior) VALUES (gen_random_uuid(), '" + EA +
-                              "', 'T2025/0001', now(), 'H2', 'H1');"
-                              "INSERT INTO tickets (id, empresa_id, numero, fecha_hora) VALUES (gen_random_uuid(), '" +
-                              EA + "', 'T2025/0002', now());"));
+        auto r = comoCuenta(
+            q("INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella) VALUES "
+              "(gen_random_uuid(), '" +
+              EA +
+              "', 'F2025/0001', now(), 'H1');"
+              "INSERT INTO tickets (id, empresa_id, numero, fecha_hora, verifactu_huella, "
+              "verifactu_huella_anterior) VALUES (gen_random_uuid(), '" +
+              EA +
+              "', 'T2025/0001', now(), 'H2', 'H1');"
+              "INSERT INTO tickets (id, empresa_id, numero, fecha_hora) VALUES (gen_random_uuid(), "
+              "'" +
+              EA + "', 'T2025/0002', now());"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         r = comoCuenta(sql);
         QVERIFY(!r.ok);
         QCOMPARE(r.codigo, QStringLiteral("23505"));
-        QVERIFY2(r.mensaje.contains(QStringLiteral("verifactu_cadena_empresa_anterior_key")), qPrintable(r.mensaje));
+        QVERIFY2(r.mensaje.contains(QStringLiteral("verifactu_cadena_empresa_anterior_key")),
+                 qPrintable(r.mensaje));
         QCOMPARE(enlaces().size(), 2);
         const auto h3 = servidor_.ejecutar(
-            BD, QStringLiteral("SELECT (SELECT count(*) FROM documentos WHERE verifactu_huella = 'H3') + "
-                               "(SELECT count(*) FROM tickets WHERE verifactu_huella = 'H3');"));
+            BD, QStringLiteral(
+                    "SELECT (SELECT count(*) FROM documentos WHERE verifactu_huella = 'H3') + "
+                    "(SELECT count(*) FROM tickets WHERE verifactu_huella = 'H3');"));
         QCOMPARE(h3.valor(), QStringLiteral("0"));
     }
 
@@ -106,25 +124,34 @@ private Q_SLOTS:
     void moverStock_data() {
         QTest::addColumn<QString>("argumentos");
         QTest::addColumn<QString>("movimiento");  // tipo|cantidad|antes|despues
-        QTest::newRow("venta por debajo de cero") << "p_cantidad => 12" << "venta|12|10|0";
-        QTest::newRow("devolución") << "p_cantidad => 2, p_restaurar => true" << "rectificativa|2|10|12";
-        QTest::newRow("nuevo stock") << "p_stock_nuevo => 25" << "reposicion|15|10|25";
-        QTest::newRow("nuevo stock menor") << "p_stock_nuevo => 4" << "reposicion|-6|10|4";
+        QTest::newRow("venta por debajo de cero") << "p_cantidad => 12"
+                                                  << "venta|12|10|0";
+        QTest::newRow("devolución") << "p_cantidad => 2, p_restaurar => true"
+                                    << "rectificativa|2|10|12";
+        QTest::newRow("nuevo stock") << "p_stock_nuevo => 25"
+                                     << "reposicion|15|10|25";
+        QTest::newRow("nuevo stock menor") << "p_stock_nuevo => 4"
+                                           << "reposicion|-6|10|4";
     }
     void moverStock() {
         QFETCH(QString, argumentos);
         QFETCH(QString, movimiento);
         const std::string producto = "9a000000-0000-4000-8000-000000000001";
-        auto r = servidor_.ejecutar(
-            BD, q("DELETE FROM stock_movimientos; DELETE FROM productos; INSERT INTO productos (id, empresa_id, "
-                  "nombre, control_stock, stock_actual) VALUES ('" + producto + "', '" + EA + "', 'Café', true, 10);"));
+        auto r = servidor_.ejecutar(BD, q("DELETE FROM stock_movimientos; DELETE FROM productos; "
+                                          "INSERT INTO productos (id, empresa_id, "
+                                          "nombre, control_stock, stock_actual) VALUES ('" +
+                                          producto + "', '" + EA + "', 'Café', true, 10);"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
-        r = comoCuenta(q("SELECT stock_antes, stock_despues FROM public.mover_stock(p_empresa_id => '" + EA +
-                         "', p_producto_id => '" + producto + "', ") + argumentos + ");");
+        r = comoCuenta(
+            q("SELECT stock_antes, stock_despues FROM public.mover_stock(p_empresa_id => '" + EA +
+              "', p_producto_id => '" + producto + "', ") +
+            argumentos + ");");
         QVERIFY2(r.ok, qPrintable(r.describir()));
         const QStringList partes = movimiento.split('|');
         QCOMPARE(r.valor(), partes[2] + "|" + partes[3]);
-        r = servidor_.ejecutar(BD, QStringLiteral("SELECT tipo, cantidad, stock_antes, stock_despues FROM stock_movimientos;"));
+        r = servidor_.ejecutar(
+            BD, QStringLiteral(
+                    "SELECT tipo, cantidad, stock_antes, stock_despues FROM stock_movimientos;"));
         QCOMPARE(r.lineas(), QStringList{movimiento});
         r = servidor_.ejecutar(BD, QStringLiteral("SELECT stock_actual FROM productos;"));
         QCOMPARE(r.valor(), partes[3]);
@@ -132,8 +159,10 @@ private Q_SLOTS:
 
     // The chain table itself stays read-only for accounts: links come only with rows.
     void sinEscrituraDirecta() {
-        const auto r = comoCuenta(q("INSERT INTO verifactu_cadena (empresa_id, orden, huella, huella_anterior) "
-                                    "VALUES ('" + EA + "', 1, 'X', '');"));
+        const auto r = comoCuenta(
+            q("INSERT INTO verifactu_cadena (empresa_id, orden, huella, huella_anterior) "
+              "VALUES ('" +
+              EA + "', 1, 'X', '');"));
         QVERIFY(!r.ok);
         QCOMPARE(r.codigo, QStringLiteral("42501"));
     }

@@ -34,7 +34,9 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 const Json &filasIniciales() {
     static const Json filas = {
         {"empresas", {{{"id", EA}, {"nombre", "Alfa"}}, {{"id", EB}, {"nombre", "Beta"}}}},
-        {"empleados", {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}}, {{"id", UB}, {"empresa_id", EB}, {"nombre", "Berta"}}}},
+        {"empleados",
+         {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}},
+          {{"id", UB}, {"empresa_id", EB}, {"nombre", "Berta"}}}},
     };
     return filas;
 }
@@ -42,16 +44,26 @@ const Json &filasIniciales() {
 // The operator is an account of the company whose till opens.
 Json abrir(const std::string &turno, double efectivo, const std::string &empresa = EA) {
     return {"abrir_caja",
-            {{"p_empresa_id", empresa}, {"p_caja_session_id", turno}, {"p_abierta_en", "2025-06-10T06:00:00.000Z"},
-             {"p_efectivo_inicial", efectivo}, {"p_operador_uid", empresa == EA ? UA : UB}, {"p_operador_nombre", "Ana"}}};
+            {{"p_empresa_id", empresa},
+             {"p_caja_session_id", turno},
+             {"p_abierta_en", "2025-06-10T06:00:00.000Z"},
+             {"p_efectivo_inicial", efectivo},
+             {"p_operador_uid", empresa == EA ? UA : UB},
+             {"p_operador_nombre", "Ana"}}};
 }
 Json cerrar(const std::string &turno, const std::string &cierre, const std::string &empresa = EA) {
     return {"cerrar_caja",
-            {{"p_empresa_id", empresa}, {"p_caja_session_id", turno}, {"p_cierre_id", cierre},
-             {"p_cerrada_en", "2025-06-10T14:30:00+00:00"}, {"p_cierre_nombre", "Luis"}, {"p_tipo_cierre", "dia"}}};
+            {{"p_empresa_id", empresa},
+             {"p_caja_session_id", turno},
+             {"p_cierre_id", cierre},
+             {"p_cerrada_en", "2025-06-10T14:30:00+00:00"},
+             {"p_cierre_nombre", "Luis"},
+             {"p_tipo_cierre", "dia"}}};
 }
 // A sale charged on the till row, as the point of sale's procedure adds it.
-Json vender(double total, const std::string &metodo) { return {"vender", {{"total", total}, {"metodo", metodo}}}; }
+Json vender(double total, const std::string &metodo) {
+    return {"vender", {{"total", total}, {"metodo", metodo}}};
+}
 
 // A value made comparable between the engines: keys sorted, numbers as reals, times
 // as UTC texts, the till row's random id left out.
@@ -88,25 +100,30 @@ class TestPgCaja : public QObject {
     std::unique_ptr<LlamadasRpc> rpc_;
 
     static QString sqlEstado() {
-        return QStringLiteral(
-            "SELECT json_build_object("
-            " 'cajas', coalesce((SELECT json_agg(to_jsonb(c) - 'id' ORDER BY empresa_id) FROM cajas c), '[]'),"
-            " 'cierres', coalesce((SELECT json_agg(to_json(z) ORDER BY cerrada_en, id) FROM cierres z), '[]'));");
+        return QStringLiteral("SELECT json_build_object("
+                              " 'cajas', coalesce((SELECT json_agg(to_jsonb(c) - 'id' ORDER BY "
+                              "empresa_id) FROM cajas c), '[]'),"
+                              " 'cierres', coalesce((SELECT json_agg(to_json(z) ORDER BY "
+                              "cerrada_en, id) FROM cierres z), '[]'));");
     }
     Json estadoPg() { return normalizar(consultarJson(servidor_, BD, sqlEstado())); }
     static Json estadoSqlite(qx::SqliteBackend &b) {
         Json cajas = b.seleccionar(Query("cajas").orderBy("empresa_id"));
-        return normalizar({{"cajas", cajas}, {"cierres", b.seleccionar(Query("cierres").orderBy("cerrada_en").orderBy("id"))}});
+        return normalizar(
+            {{"cajas", cajas},
+             {"cierres", b.seleccionar(Query("cierres").orderBy("cerrada_en").orderBy("id"))}});
     }
 
     void vaciarCaja() {
-        const auto r = servidor_.ejecutar(BD, QStringLiteral("DELETE FROM cierres;\nDELETE FROM cajas;\n"));
+        const auto r =
+            servidor_.ejecutar(BD, QStringLiteral("DELETE FROM cierres;\nDELETE FROM cajas;\n"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
     }
 
     std::unique_ptr<qx::SqliteBackend> embebido() {
         auto b = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
-        for (const auto &[tabla, filas] : filasIniciales().items()) b->insertar(tabla, filas, false);
+        for (const auto &[tabla, filas] : filasIniciales().items())
+            b->insertar(tabla, filas, false);
         return b;
     }
 
@@ -117,12 +134,15 @@ class TestPgCaja : public QObject {
         if (nombre == "vender") {
             const auto r = servidor_.ejecutar(
                 BD,
-                QStringLiteral("UPDATE cajas SET total_ventas = total_ventas + :'total'::float8, num_tickets = num_tickets + 1,"
-                               " totales_por_metodo = jsonb_set(totales_por_metodo, ARRAY[:'metodo'],"
-                               "   to_jsonb(coalesce((totales_por_metodo->>:'metodo')::float8, 0) + :'total'::float8)),"
-                               " tickets_por_metodo = jsonb_set(tickets_por_metodo, ARRAY[:'metodo'],"
-                               "   to_jsonb(coalesce((tickets_por_metodo->>:'metodo')::int, 0) + 1))"
-                               " WHERE empresa_id = :'empresa';"),
+                QStringLiteral(
+                    "UPDATE cajas SET total_ventas = total_ventas + :'total'::float8, num_tickets "
+                    "= num_tickets + 1,"
+                    " totales_por_metodo = jsonb_set(totales_por_metodo, ARRAY[:'metodo'],"
+                    "   to_jsonb(coalesce((totales_por_metodo->>:'metodo')::float8, 0) + "
+                    ":'total'::float8)),"
+                    " tickets_por_metodo = jsonb_set(tickets_por_metodo, ARRAY[:'metodo'],"
+                    "   to_jsonb(coalesce((tickets_por_metodo->>:'metodo')::int, 0) + 1))"
+                    " WHERE empresa_id = :'empresa';"),
                 Sesion::propietario(),
                 {{QStringLiteral("total"), QString::number(p.at("total").get<double>())},
                  {QStringLiteral("metodo"), q(p.at("metodo").get<std::string>())},
@@ -130,7 +150,8 @@ class TestPgCaja : public QObject {
             return r.ok ? Json("ok") : Json("error " + r.describir().toStdString());
         }
         const auto r = rpc_->llamar(nombre, p, Sesion::cuenta(q(UA)));
-        if (!r.codigo.isEmpty()) return "error " + r.codigo.toStdString() + ": " + r.mensaje.toStdString();
+        if (!r.codigo.isEmpty())
+            return "error " + r.codigo.toStdString() + ": " + r.mensaje.toStdString();
         return normalizar(r.valores.at(0));
     }
     static Json llamarSqlite(qx::SqliteBackend &b, const Json &llamada) {
@@ -182,31 +203,42 @@ private Q_SLOTS:
         const QString noAbierto = QStringLiteral("error P0001: El turno de caja no está abierto");
 
         QTest::newRow("abrir crea la fila y cerrar la deja a cero")
-            << lista({abrir(T1, 12.5), cerrar(T1, Z1)}) << R"(["fila", "fila"])" << "[false, 0.0, [0.0]]";
-        QTest::newRow("el cierre lleva las ventas hasta el momento de cerrar")
-            << lista({abrir(T1, 50), vender(10, "efectivo"), vender(2.5, "tarjeta"), vender(1, "efectivo"), cerrar(T1, Z1)})
-            << R"(["fila", "ok", "ok", "ok", "fila"])" << "[false, 0.0, [13.5]]";
-        QTest::newRow("reintentar la misma apertura responde la misma fila")
-            << lista({abrir(T1, 5), abrir(T1, 5)}) << R"(["fila", "fila"])" << "[true, 0.0, []]";
-        QTest::newRow("abrir sobre otro turno abierto se rechaza y no toca sus ventas")
-            << lista({abrir(T1, 5), vender(3, "bizum"), abrir(T2, 0)}) << q(Json{"fila", "ok", abierta.toStdString()}.dump())
-            << "[true, 3.0, []]";
-        QTest::newRow("segundo cierre del mismo turno se rechaza")
-            << lista({abrir(T1, 5), cerrar(T1, Z1), cerrar(T1, Z2)}) << q(Json{"fila", "fila", yaCerrado.toStdString()}.dump())
+            << lista({abrir(T1, 12.5), cerrar(T1, Z1)}) << R"(["fila", "fila"])"
             << "[false, 0.0, [0.0]]";
+        QTest::newRow("el cierre lleva las ventas hasta el momento de cerrar")
+            << lista({abrir(T1, 50), vender(10, "efectivo"), vender(2.5, "tarjeta"),
+                      vender(1, "efectivo"), cerrar(T1, Z1)})
+            << R"(["fila", "ok", "ok", "ok", "fila"])"
+            << "[false, 0.0, [13.5]]";
+        QTest::newRow("reintentar la misma apertura responde la misma fila")
+            << lista({abrir(T1, 5), abrir(T1, 5)}) << R"(["fila", "fila"])"
+            << "[true, 0.0, []]";
+        QTest::newRow("abrir sobre otro turno abierto se rechaza y no toca sus ventas")
+            << lista({abrir(T1, 5), vender(3, "bizum"), abrir(T2, 0)})
+            << q(Json{"fila", "ok", abierta.toStdString()}.dump()) << "[true, 3.0, []]";
+        QTest::newRow("segundo cierre del mismo turno se rechaza")
+            << lista({abrir(T1, 5), cerrar(T1, Z1), cerrar(T1, Z2)})
+            << q(Json{"fila", "fila", yaCerrado.toStdString()}.dump()) << "[false, 0.0, [0.0]]";
         QTest::newRow("cierre de un turno viejo con otro abierto se rechaza")
-            << lista({abrir(T1, 5), cerrar(T1, Z1), abrir(T2, 7), vender(4, "efectivo"), cerrar(T1, Z2)})
-            << q(Json{"fila", "fila", "fila", "ok", yaCerrado.toStdString()}.dump()) << "[true, 4.0, [0.0]]";
-        QTest::newRow("cerrar un turno que nunca se abrió") << lista({cerrar(T1, Z1)}) << q(Json{noAbierto.toStdString()}.dump())
-                                                         << "[null, null, []]";
+            << lista({abrir(T1, 5), cerrar(T1, Z1), abrir(T2, 7), vender(4, "efectivo"),
+                      cerrar(T1, Z2)})
+            << q(Json{"fila", "fila", "fila", "ok", yaCerrado.toStdString()}.dump())
+            << "[true, 4.0, [0.0]]";
+        QTest::newRow("cerrar un turno que nunca se abrió")
+            << lista({cerrar(T1, Z1)}) << q(Json{noAbierto.toStdString()}.dump())
+            << "[null, null, []]";
         QTest::newRow("cerrar otro turno que el abierto")
-            << lista({abrir(T1, 5), cerrar(T2, Z1)}) << q(Json{"fila", noAbierto.toStdString()}.dump()) << "[true, 0.0, []]";
+            << lista({abrir(T1, 5), cerrar(T2, Z1)})
+            << q(Json{"fila", noAbierto.toStdString()}.dump()) << "[true, 0.0, []]";
         QTest::newRow("apertura sin turno")
             << lista({Json{"abrir_caja", {{"p_empresa_id", EA}, {"p_efectivo_inicial", 1}}}})
-            << R"(["error 23502: Falta el parámetro p_caja_session_id"])" << "[null, null, []]";
+            << R"(["error 23502: Falta el parámetro p_caja_session_id"])"
+            << "[null, null, []]";
         QTest::newRow("empresa que no es uuid")
             << lista({abrir(T1, 1, "x\x27; DELETE FROM cajas; --")})
-            << q(Json{"error 22P02: invalid input syntax for type uuid: \"x\x27; DELETE FROM cajas; --\""}.dump())
+            << q(Json{"error 22P02: invalid input syntax for type uuid: \"x\x27; DELETE FROM "
+                      "cajas; --\""}
+                     .dump())
             << "[null, null, []]";
     }
     void ambosMotoresResponden() {
@@ -243,17 +275,22 @@ private Q_SLOTS:
         QCOMPARE(q(llamarPg(vender(7.25, "tarjeta")).dump()), QStringLiteral("\"ok\""));
         QCOMPARE(q(llamarPg(vender(3, "efectivo")).dump()), QStringLiteral("\"ok\""));
         const Json z = llamarPg(cerrar(T1, Z1));
-        const Json esperado = normalizar(Json::parse(R"({"id": ")" + Z1 + R"(", "empresa_id": ")" + EA + R"(",
-            "caja_id": ")" + T1 + R"(", "abierta_en": "2025-06-10T06:00:00.000Z", "cerrada_en": "2025-06-10T14:30:00.000Z",
+        const Json esperado = normalizar(Json::parse(
+            R"({"id": ")" + Z1 + R"(", "empresa_id": ")" + EA + R"(",
+            "caja_id": ")" +
+            T1 +
+            R"(", "abierta_en": "2025-06-10T06:00:00.000Z", "cerrada_en": "2025-06-10T14:30:00.000Z",
             "efectivo_inicial": 20, "total_ventas": 10.25, "num_tickets": 2, "operador_nombre": "Ana",
             "cierre_nombre": "Luis", "tipo_cierre": "dia", "totales_por_metodo": {"tarjeta": 7.25, "efectivo": 3},
             "tickets_por_metodo": {"tarjeta": 1, "efectivo": 1}})"));
         QCOMPARE(q(z.dump()), q(esperado.dump()));
         const Json caja = estadoPg().at("cajas").at(0);
-        const Json resto = normalizar(Json::parse(R"({"abierta": false, "caja_session_id": ")" + T1 + R"(",
+        const Json resto = normalizar(Json::parse(R"({"abierta": false, "caja_session_id": ")" +
+                                                  T1 + R"(",
             "abierta_en": "2025-06-10T06:00:00.000Z", "cerrada_en": "2025-06-10T14:30:00.000Z", "efectivo_inicial": 20,
             "total_ventas": 0, "num_tickets": 0, "totales_por_metodo": {}, "tickets_por_metodo": {},
-            "operador_uid": ")" + UA + R"(", "operador_nombre": "Ana", "empresa_id": ")" + EA + R"("})"));
+            "operador_uid": ")" + UA + R"(", "operador_nombre": "Ana", "empresa_id": ")" +
+                                                  EA + R"("})"));
         QCOMPARE(q(caja.dump()), q(resto.dump()));
     }
 
@@ -266,13 +303,18 @@ private Q_SLOTS:
         abrirA[1]["p_abierta_en"] = "2025-06-10T08:00:00+02:00";
         Json abrirB = abrir(TB, 20, EB);
         abrirB[1]["p_abierta_en"] = "2025-06-10T07:15:00.250+01:00";
-        const Json cerrarB = {"cerrar_caja", {{"p_empresa_id", EB}, {"p_caja_session_id", TB}, {"p_cierre_id", Z2},
-                                              {"p_cerrada_en", "2025-06-10T20:00:00-03:00"}}};
-        const std::vector<std::pair<Json, std::string>> llamadas = {{abrirA, UA}, {abrirB, UB}, {cerrarB, UB}};
+        const Json cerrarB = {"cerrar_caja",
+                              {{"p_empresa_id", EB},
+                               {"p_caja_session_id", TB},
+                               {"p_cierre_id", Z2},
+                               {"p_cerrada_en", "2025-06-10T20:00:00-03:00"}}};
+        const std::vector<std::pair<Json, std::string>> llamadas = {
+            {abrirA, UA}, {abrirB, UB}, {cerrarB, UB}};
 
         auto b = embebido();
         for (const auto &[llamada, cuenta] : llamadas) {
-            const auto r = rpc_->llamar(llamada.at(0).get<std::string>(), llamada.at(1), Sesion::cuenta(q(cuenta)));
+            const auto r = rpc_->llamar(llamada.at(0).get<std::string>(), llamada.at(1),
+                                        Sesion::cuenta(q(cuenta)));
             QVERIFY2(r.codigo.isEmpty(), qPrintable(r.codigo + " " + r.mensaje));
             try {
                 qxtest::esperar(b->rpc(llamada.at(0).get<std::string>(), llamada.at(1)));
@@ -287,24 +329,28 @@ private Q_SLOTS:
         };
         const auto pg = servidor_.ejecutar(
             BD, QStringLiteral(
-                    "SELECT concat_ws(' ', empresa_id, CASE WHEN abierta THEN 't' ELSE 'f' END, caja_session_id,"
+                    "SELECT concat_ws(' ', empresa_id, CASE WHEN abierta THEN 't' ELSE 'f' END, "
+                    "caja_session_id,"
                     " to_char(abierta_en AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'),"
-                    " coalesce(to_char(cerrada_en AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), '-'))"
+                    " coalesce(to_char(cerrada_en AT TIME ZONE 'UTC', "
+                    "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), '-'))"
                     " FROM cajas ORDER BY empresa_id;\n"
                     "SELECT concat_ws(' ', 'Z', empresa_id, caja_id, tipo_cierre,"
                     " to_char(abierta_en AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'),"
-                    " to_char(cerrada_en AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')) FROM cierres;\n"));
+                    " to_char(cerrada_en AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')) "
+                    "FROM cierres;\n"));
         QVERIFY2(pg.ok, qPrintable(pg.describir()));
         QCOMPARE(pg.lineas(), esperado);
         // The embedded engine's stored texts themselves.
         QStringList sqlite;
         auto s = b->baseDatos().preparar(
-            "SELECT empresa_id || ' ' || CASE WHEN abierta THEN 't' ELSE 'f' END || ' ' || caja_session_id || ' ' ||"
+            "SELECT empresa_id || ' ' || CASE WHEN abierta THEN 't' ELSE 'f' END || ' ' || "
+            "caja_session_id || ' ' ||"
             " abierta_en || ' ' || coalesce(cerrada_en, '-') FROM cajas ORDER BY empresa_id");
         while (s.paso()) sqlite << q(s.texto(0));
-        auto z = b->baseDatos().preparar(
-            "SELECT 'Z ' || empresa_id || ' ' || caja_id || ' ' || tipo_cierre || ' ' || abierta_en || ' ' || cerrada_en"
-            " FROM cierres");
+        auto z = b->baseDatos().preparar("SELECT 'Z ' || empresa_id || ' ' || caja_id || ' ' || "
+                                         "tipo_cierre || ' ' || abierta_en || ' ' || cerrada_en"
+                                         " FROM cierres");
         while (z.paso()) sqlite << q(z.texto(0));
         QCOMPARE(sqlite, esperado);
     }
@@ -316,13 +362,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("esperado");  // "fila" or the error code and message
         const int cuenta = int(Sesion::Rol::Autenticado), anonimo = int(Sesion::Rol::Anonimo),
                   servicio = int(Sesion::Rol::Servicio);
-        QTest::newRow("cuenta de A abre la caja de B") << cuenta << q(abrir(T2, 1, EB).dump()) << "42501 Operación sobre otra empresa";
-        QTest::newRow("cuenta de A cierra la caja de B") << cuenta << q(cerrar(T2, Z2, EB).dump())
-                                                         << "42501 Operación sobre otra empresa";
-        QTest::newRow("anónimo abre") << anonimo << q(abrir(T1, 1).dump()) << "42501 permission denied for function abrir_caja";
+        QTest::newRow("cuenta de A abre la caja de B")
+            << cuenta << q(abrir(T2, 1, EB).dump()) << "42501 Operación sobre otra empresa";
+        QTest::newRow("cuenta de A cierra la caja de B")
+            << cuenta << q(cerrar(T2, Z2, EB).dump()) << "42501 Operación sobre otra empresa";
+        QTest::newRow("anónimo abre") << anonimo << q(abrir(T1, 1).dump())
+                                      << "42501 permission denied for function abrir_caja";
         QTest::newRow("anónimo cierra") << anonimo << q(cerrar(T2, Z2, EB).dump())
                                         << "42501 permission denied for function cerrar_caja";
-        QTest::newRow("servicio cierra la de B") << servicio << q(cerrar(T2, Z2, EB).dump()) << "fila";
+        QTest::newRow("servicio cierra la de B")
+            << servicio << q(cerrar(T2, Z2, EB).dump()) << "fila";
     }
     void empresaDelLlamante() {
         QFETCH(int, rol);
@@ -335,7 +384,8 @@ private Q_SLOTS:
 
         const Json l = Json::parse(llamada.toStdString());
         const Json antes = estadoPg();
-        const auto r = rpc_->llamar(l.at(0).get<std::string>(), l.at(1), Sesion{static_cast<Sesion::Rol>(rol), q(UA)});
+        const auto r = rpc_->llamar(l.at(0).get<std::string>(), l.at(1),
+                                    Sesion{static_cast<Sesion::Rol>(rol), q(UA)});
         if (esperado == QStringLiteral("fila")) {
             QVERIFY2(r.codigo.isEmpty(), qPrintable(r.mensaje));
             QVERIFY(estadoPg() != antes);
@@ -353,10 +403,12 @@ private Q_SLOTS:
         QCOMPARE(q(llamarPg(vender(4, "efectivo")).dump()), QStringLiteral("\"ok\""));
 
         QProcess puerta;
-        servidor_.lanzar(puerta, BD, QStringLiteral("SELECT pg_advisory_lock(4343);\n\\echo cerrada\n"), Sesion::propietario(),
-                         {}, false);
+        servidor_.lanzar(puerta, BD,
+                         QStringLiteral("SELECT pg_advisory_lock(4343);\n\\echo cerrada\n"),
+                         Sesion::propietario(), {}, false);
         QByteArray leido;
-        while (!leido.contains("cerrada") && puerta.waitForReadyRead(30000)) leido += puerta.readAllStandardOutput();
+        while (!leido.contains("cerrada") && puerta.waitForReadyRead(30000))
+            leido += puerta.readAllStandardOutput();
         QVERIFY2(leido.contains("cerrada"), puerta.readAllStandardError().constData());
 
         std::vector<std::unique_ptr<QProcess>> procesos;
@@ -364,8 +416,9 @@ private Q_SLOTS:
             Variables vars;
             QString codigo;
             const Json c = cerrar(T1, "c9000000-0000-4000-8000-00000000000" + std::to_string(i));
-            const QString sql = QStringLiteral("SELECT pg_advisory_lock_shared(4343);\n") +
-                                rpc_->sentencia("cerrar_caja", c.at(1), QStringLiteral("cuerpo"), vars, codigo);
+            const QString sql =
+                QStringLiteral("SELECT pg_advisory_lock_shared(4343);\n") +
+                rpc_->sentencia("cerrar_caja", c.at(1), QStringLiteral("cuerpo"), vars, codigo);
             QVERIFY(codigo.isEmpty());
             procesos.push_back(std::make_unique<QProcess>());
             servidor_.lanzar(*procesos.back(), BD, sql, Sesion::cuenta(q(UA)), vars);
@@ -374,7 +427,8 @@ private Q_SLOTS:
         for (int intento = 0; intento < 300 && esperando != QString::number(sesiones); ++intento) {
             if (intento) QTest::qWait(50);
             esperando = servidor_
-                            .ejecutar(BD, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted;"))
+                            .ejecutar(BD, QStringLiteral("SELECT count(*) FROM pg_locks WHERE "
+                                                         "locktype = 'advisory' AND NOT granted;"))
                             .valor();
         }
         QCOMPARE(esperando, QString::number(sesiones));

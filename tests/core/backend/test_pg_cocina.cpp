@@ -34,7 +34,9 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 const Json &filasIniciales() {
     static const Json filas = {
         {"empresas", {{{"id", EA}, {"nombre", "Alfa"}}, {{"id", EB}, {"nombre", "Beta"}}}},
-        {"empleados", {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}}, {{"id", UB}, {"empresa_id", EB}, {"nombre", "Bea"}}}},
+        {"empleados",
+         {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}},
+          {{"id", UB}, {"empresa_id", EB}, {"nombre", "Bea"}}}},
     };
     return filas;
 }
@@ -42,15 +44,28 @@ const Json &filasIniciales() {
 // Table 7 of A at V1 and its order PA at V2; table 7 of B at V1 and its order PB.
 Json filasCocina() {
     auto mesa = [](const std::string &e) {
-        return Json{{"empresa_id", e}, {"doc_id", "7_interior"}, {"mesa_numero", 7}, {"mesa_zona", "interior"},
-                    {"lineas", Json::array({{{"id", "p"}, {"nombre", "Caña"}, {"precio", 2.5}, {"cantidad", 2}}})},
-                    {"total", 5.0}, {"impreso", true}, {"version", V1}};
+        return Json{
+            {"empresa_id", e},
+            {"doc_id", "7_interior"},
+            {"mesa_numero", 7},
+            {"mesa_zona", "interior"},
+            {"lineas",
+             Json::array({{{"id", "p"}, {"nombre", "Caña"}, {"precio", 2.5}, {"cantidad", 2}}})},
+            {"total", 5.0},
+            {"impreso", true},
+            {"version", V1}};
     };
     auto pedido = [](const std::string &e, const std::string &id) {
-        return Json{{"id", id}, {"empresa_id", e}, {"pedido_info", {{"id", id}, {"nombre", "Luis"}}},
-                    {"items", Json::array()}, {"total", 0.0}, {"impreso", true}, {"version", V2}};
+        return Json{{"id", id},
+                    {"empresa_id", e},
+                    {"pedido_info", {{"id", id}, {"nombre", "Luis"}}},
+                    {"items", Json::array()},
+                    {"total", 0.0},
+                    {"impreso", true},
+                    {"version", V2}};
     };
-    return {{"cocina_mesas", {mesa(EA), mesa(EB)}}, {"cocina_pedidos", {pedido(EA, PA), pedido(EB, PB)}}};
+    return {{"cocina_mesas", {mesa(EA), mesa(EB)}},
+            {"cocina_pedidos", {pedido(EA, PA), pedido(EB, PB)}}};
 }
 
 Json mesa(const std::optional<std::string> &version, const std::string &doc = "7_interior") {
@@ -90,7 +105,10 @@ class TestPgCocina : public QObject {
     std::unique_ptr<LlamadasRpc> rpc_;
 
     void reponer() {
-        auto r = servidor_.ejecutar(BD, QStringLiteral("DELETE FROM cocina_mesas;\nDELETE FROM cocina_pedidos;\nDELETE FROM cajas;\n"));
+        auto r = servidor_.ejecutar(
+            BD,
+            QStringLiteral(
+                "DELETE FROM cocina_mesas;\nDELETE FROM cocina_pedidos;\nDELETE FROM cajas;\n"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         const Json cocina = filasCocina();
         for (const auto &[tabla, filas] : cocina.items()) {
@@ -100,19 +118,23 @@ class TestPgCocina : public QObject {
     }
     std::unique_ptr<qx::SqliteBackend> embebido() {
         auto b = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
-        for (const auto &[tabla, filas] : filasIniciales().items()) b->insertar(tabla, filas, false);
+        for (const auto &[tabla, filas] : filasIniciales().items())
+            b->insertar(tabla, filas, false);
         const Json cocina = filasCocina();
         for (const auto &[tabla, filas] : cocina.items()) b->insertar(tabla, filas, false);
         return b;
     }
     Json llamarPg(const Json &llamada, const std::string &uid = UA) {
-        const auto r = rpc_->llamar(llamada.at(0).get<std::string>(), llamada.at(1), Sesion::cuenta(q(uid)));
-        if (!r.codigo.isEmpty()) return "error " + r.codigo.toStdString() + ": " + r.mensaje.toStdString();
+        const auto r =
+            rpc_->llamar(llamada.at(0).get<std::string>(), llamada.at(1), Sesion::cuenta(q(uid)));
+        if (!r.codigo.isEmpty())
+            return "error " + r.codigo.toStdString() + ": " + r.mensaje.toStdString();
         return normalizar(r.valores.at(0));
     }
     static Json llamarSqlite(qx::SqliteBackend &b, const Json &llamada) {
         try {
-            return normalizar(qxtest::esperar(b.rpc(llamada.at(0).get<std::string>(), llamada.at(1))));
+            return normalizar(
+                qxtest::esperar(b.rpc(llamada.at(0).get<std::string>(), llamada.at(1))));
         } catch (const qx::BackendError &e) {
             return "error " + e.code() + ": " + e.message();
         }
@@ -120,13 +142,17 @@ class TestPgCocina : public QObject {
     // "mesas pedidos" of company A left on PostgreSQL.
     QString restoPg() {
         return servidor_
-            .ejecutar(BD, QStringLiteral("SELECT (SELECT count(*) FROM cocina_mesas WHERE empresa_id = '%1') || ' ' ||"
-                                         " (SELECT count(*) FROM cocina_pedidos WHERE empresa_id = '%1');")
-                              .arg(q(EA)))
+            .ejecutar(
+                BD,
+                QStringLiteral(
+                    "SELECT (SELECT count(*) FROM cocina_mesas WHERE empresa_id = '%1') || ' ' ||"
+                    " (SELECT count(*) FROM cocina_pedidos WHERE empresa_id = '%1');")
+                    .arg(q(EA)))
             .valor();
     }
     static QString restoSqlite(qx::SqliteBackend &b) {
-        return QStringLiteral("%1 %2").arg(b.seleccionar(Query("cocina_mesas").eq("empresa_id", EA)).size())
+        return QStringLiteral("%1 %2")
+            .arg(b.seleccionar(Query("cocina_mesas").eq("empresa_id", EA)).size())
             .arg(b.seleccionar(Query("cocina_pedidos").eq("empresa_id", EA)).size());
     }
 
@@ -148,35 +174,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("esperado");
         QTest::addColumn<QString>("quedan");
         auto lista = [](std::initializer_list<Json> l) { return q(Json(l).dump()); };
-        QTest::newRow("cobrar la mesa cargada dos veces") << lista({mesa(V1), mesa(V1)}) << "[true, false]" << "0 1";
-        QTest::newRow("cobrar el pedido cargado dos veces") << lista({pedido(V2), pedido(V2)}) << "[true, false]" << "1 0";
+        QTest::newRow("cobrar la mesa cargada dos veces")
+            << lista({mesa(V1), mesa(V1)}) << "[true, false]"
+            << "0 1";
+        QTest::newRow("cobrar el pedido cargado dos veces")
+            << lista({pedido(V2), pedido(V2)}) << "[true, false]"
+            << "1 0";
         QTest::newRow("mesa cambiada en otro equipo")
-            << lista({mesa(VX)}) << R"(["error P0001: La mesa ha cambiado en otro equipo"])" << "1 1";
+            << lista({mesa(VX)}) << R"(["error P0001: La mesa ha cambiado en otro equipo"])"
+            << "1 1";
         QTest::newRow("mesa abierta en otro equipo tras elegirla libre")
-            << lista({mesa(std::nullopt)}) << R"(["error P0001: La mesa está abierta en otro equipo"])" << "1 1";
+            << lista({mesa(std::nullopt)})
+            << R"(["error P0001: La mesa está abierta en otro equipo"])"
+            << "1 1";
         QTest::newRow("pedido cambiado en otro equipo")
-            << lista({pedido(VX)}) << R"(["error P0001: El pedido ha cambiado en otro equipo"])" << "1 1";
-        QTest::newRow("mesa libre sin fila") << lista({mesa(std::nullopt, "3_terraza"), mesa(V1, "3_terraza")})
-                                             << "[true, false]" << "1 1";
+            << lista({pedido(VX)}) << R"(["error P0001: El pedido ha cambiado en otro equipo"])"
+            << "1 1";
+        QTest::newRow("mesa libre sin fila")
+            << lista({mesa(std::nullopt, "3_terraza"), mesa(V1, "3_terraza")}) << "[true, false]"
+            << "1 1";
         QTest::newRow("pedido nuevo sin fila")
-            << lista({pedido(std::nullopt, "0d000000-0000-4000-8000-0000000000ff")}) << "[true]" << "1 1";
+            << lista({pedido(std::nullopt, "0d000000-0000-4000-8000-0000000000ff")}) << "[true]"
+            << "1 1";
         QTest::newRow("la caja suma por método")
             << lista({caja(10.5, "efectivo"), caja(2.25, "tarjeta"), caja(1, "efectivo")})
             << R"([{"total_ventas": 10.5, "num_tickets": 1, "totales_por_metodo": {"efectivo": 10.5}, "tickets_por_metodo": {"efectivo": 1}},
                   {"total_ventas": 12.75, "num_tickets": 2, "totales_por_metodo": {"efectivo": 10.5, "tarjeta": 2.25}, "tickets_por_metodo": {"efectivo": 1, "tarjeta": 1}},
                   {"total_ventas": 13.75, "num_tickets": 3, "totales_por_metodo": {"efectivo": 11.5, "tarjeta": 2.25}, "tickets_por_metodo": {"efectivo": 2, "tarjeta": 1}}])"
             << "1 1";
-        QTest::newRow("falta la mesa")
-            << lista({Json{"cobrar_mesa", {{"p_empresa_id", EA}}}}) << R"(["error 23502: Falta el parámetro p_doc_id"])" << "1 1";
-        QTest::newRow("falta la empresa")
-            << lista({Json{"cobrar_pedido", {{"p_pedido_id", PA}}}}) << R"(["error 23502: Falta el parámetro p_empresa_id"])"
-            << "1 1";
+        QTest::newRow("falta la mesa") << lista({Json{"cobrar_mesa", {{"p_empresa_id", EA}}}})
+                                       << R"(["error 23502: Falta el parámetro p_doc_id"])"
+                                       << "1 1";
+        QTest::newRow("falta la empresa") << lista({Json{"cobrar_pedido", {{"p_pedido_id", PA}}}})
+                                          << R"(["error 23502: Falta el parámetro p_empresa_id"])"
+                                          << "1 1";
         QTest::newRow("falta el método")
             << lista({Json{"incrementar_caja", {{"p_empresa_id", EA}, {"p_total", 3}}}})
-            << R"(["error 23502: Falta el parámetro p_metodo"])" << "1 1";
+            << R"(["error 23502: Falta el parámetro p_metodo"])"
+            << "1 1";
         QTest::newRow("versión que no es uuid")
             << lista({mesa(std::string("7'; DELETE FROM cocina_mesas; --"))})
-            << q(Json{"error 22P02: invalid input syntax for type uuid: \"7'; DELETE FROM cocina_mesas; --\""}.dump()) << "1 1";
+            << q(Json{"error 22P02: invalid input syntax for type uuid: \"7'; DELETE FROM "
+                      "cocina_mesas; --\""}
+                     .dump())
+            << "1 1";
     }
     void ambosMotoresResponden() {
         QFETCH(QString, llamadas);
@@ -197,8 +238,15 @@ private Q_SLOTS:
     // A's account, given B's keys and versions, neither claims, reads nor changes B's
     // kitchen rows; B's rows stay as they were.
     void otraEmpresa() {
-        const QString antes = servidor_.ejecutar(BD, QStringLiteral("SELECT json_agg(t ORDER BY doc_id) FROM cocina_mesas t;")).valor() +
-                              servidor_.ejecutar(BD, QStringLiteral("SELECT json_agg(t ORDER BY id) FROM cocina_pedidos t;")).valor();
+        const QString antes =
+            servidor_
+                .ejecutar(BD,
+                          QStringLiteral("SELECT json_agg(t ORDER BY doc_id) FROM cocina_mesas t;"))
+                .valor() +
+            servidor_
+                .ejecutar(BD,
+                          QStringLiteral("SELECT json_agg(t ORDER BY id) FROM cocina_pedidos t;"))
+                .valor();
         const std::string otra = "error 42501: Operación sobre otra empresa";
         Json m = mesa(V1);
         m[1]["p_empresa_id"] = EB;
@@ -214,24 +262,44 @@ private Q_SLOTS:
 
         const QString b = q(EB);
         Guion g;
-        const int leer = g.paso(Sesion::cuenta(q(UA)), QStringLiteral(
-            "SELECT (SELECT count(*) FROM cocina_mesas WHERE empresa_id = '%1') + (SELECT count(*) FROM cocina_pedidos WHERE empresa_id = '%1');").arg(b));
-        const int cambiar = g.paso(Sesion::cuenta(q(UA)), QStringLiteral(
-            "WITH m AS (UPDATE cocina_mesas SET lineas = '[]', total = 0 WHERE empresa_id = '%1' RETURNING 1),"
-            " p AS (UPDATE cocina_pedidos SET items = '[]' WHERE empresa_id = '%1' RETURNING 1)"
-            " SELECT (SELECT count(*) FROM m) + (SELECT count(*) FROM p);").arg(b));
-        const int borrar = g.paso(Sesion::cuenta(q(UA)), QStringLiteral(
-            "WITH m AS (DELETE FROM cocina_mesas WHERE empresa_id = '%1' RETURNING 1) SELECT count(*) FROM m;").arg(b));
-        const int meter = g.paso(Sesion::cuenta(q(UA)), QStringLiteral(
-            "INSERT INTO cocina_mesas (empresa_id, doc_id) VALUES ('%1', '9_interior');").arg(b));
+        const int leer = g.paso(
+            Sesion::cuenta(q(UA)),
+            QStringLiteral("SELECT (SELECT count(*) FROM cocina_mesas WHERE empresa_id = '%1') + "
+                           "(SELECT count(*) FROM cocina_pedidos WHERE empresa_id = '%1');")
+                .arg(b));
+        const int cambiar = g.paso(
+            Sesion::cuenta(q(UA)),
+            QStringLiteral(
+                "WITH m AS (UPDATE cocina_mesas SET lineas = '[]', total = 0 WHERE empresa_id = "
+                "'%1' RETURNING 1),"
+                " p AS (UPDATE cocina_pedidos SET items = '[]' WHERE empresa_id = '%1' RETURNING 1)"
+                " SELECT (SELECT count(*) FROM m) + (SELECT count(*) FROM p);")
+                .arg(b));
+        const int borrar =
+            g.paso(Sesion::cuenta(q(UA)),
+                   QStringLiteral("WITH m AS (DELETE FROM cocina_mesas WHERE empresa_id = '%1' "
+                                  "RETURNING 1) SELECT count(*) FROM m;")
+                       .arg(b));
+        const int meter =
+            g.paso(Sesion::cuenta(q(UA)),
+                   QStringLiteral(
+                       "INSERT INTO cocina_mesas (empresa_id, doc_id) VALUES ('%1', '9_interior');")
+                       .arg(b));
         const auto r = servidor_.ejecutar(BD, g);
         QCOMPARE(r.at(leer).valor(), QStringLiteral("0"));
         QCOMPARE(r.at(cambiar).valor(), QStringLiteral("0"));
         QCOMPARE(r.at(borrar).valor(), QStringLiteral("0"));
         QCOMPARE(r.at(meter).codigo, QStringLiteral("42501"));
 
-        const QString despues = servidor_.ejecutar(BD, QStringLiteral("SELECT json_agg(t ORDER BY doc_id) FROM cocina_mesas t;")).valor() +
-                                servidor_.ejecutar(BD, QStringLiteral("SELECT json_agg(t ORDER BY id) FROM cocina_pedidos t;")).valor();
+        const QString despues =
+            servidor_
+                .ejecutar(BD,
+                          QStringLiteral("SELECT json_agg(t ORDER BY doc_id) FROM cocina_mesas t;"))
+                .valor() +
+            servidor_
+                .ejecutar(BD,
+                          QStringLiteral("SELECT json_agg(t ORDER BY id) FROM cocina_pedidos t;"))
+                .valor();
         QCOMPARE(despues, antes);
     }
 
@@ -241,13 +309,20 @@ private Q_SLOTS:
         constexpr int mesas = 200;
         Json filas = Json::array();
         for (int i = 1; i <= mesas; ++i)
-            filas.push_back({{"empresa_id", EA}, {"doc_id", std::to_string(i) + "_terraza"}, {"mesa_numero", i},
-                             {"mesa_zona", "terraza"}, {"version", V1}});
-        auto r = insertarFilas(servidor_, BD, esquema_, "cocina_mesas", filas, Sesion::propietario());
+            filas.push_back({{"empresa_id", EA},
+                             {"doc_id", std::to_string(i) + "_terraza"},
+                             {"mesa_numero", i},
+                             {"mesa_zona", "terraza"},
+                             {"version", V1}});
+        auto r =
+            insertarFilas(servidor_, BD, esquema_, "cocina_mesas", filas, Sesion::propietario());
         QVERIFY2(r.ok, qPrintable(r.describir()));
         const std::string UA2 = "0a000000-0000-4000-8000-0000000000a2";
-        r = servidor_.ejecutar(BD, QStringLiteral("INSERT INTO empleados (id, empresa_id, nombre) VALUES ('%1', '%2', 'Otro')"
-                                                  " ON CONFLICT DO NOTHING;").arg(q(UA2), q(EA)));
+        r = servidor_.ejecutar(
+            BD, QStringLiteral(
+                    "INSERT INTO empleados (id, empresa_id, nombre) VALUES ('%1', '%2', 'Otro')"
+                    " ON CONFLICT DO NOTHING;")
+                    .arg(q(UA2), q(EA)));
         QVERIFY2(r.ok, qPrintable(r.describir()));
 
         std::vector<std::unique_ptr<QProcess>> equipos;
@@ -255,8 +330,9 @@ private Q_SLOTS:
             Variables vars;
             QString sql, codigo;
             for (int i = 1; i <= mesas; ++i)
-                sql += rpc_->sentencia("cobrar_mesa", mesa(V1, std::to_string(i) + "_terraza").at(1),
-                                       QStringLiteral("c%1").arg(i), vars, codigo);
+                sql +=
+                    rpc_->sentencia("cobrar_mesa", mesa(V1, std::to_string(i) + "_terraza").at(1),
+                                    QStringLiteral("c%1").arg(i), vars, codigo);
             QVERIFY(codigo.isEmpty());
             equipos.push_back(std::make_unique<QProcess>());
             servidor_.lanzar(*equipos.back(), BD, sql, Sesion::cuenta(q(uid)), vars);
@@ -270,11 +346,18 @@ private Q_SLOTS:
         }
         for (int i = 0; i < mesas; ++i) {
             const QStringList par{respuestas[0][i].trimmed(), respuestas[1][i].trimmed()};
-            QVERIFY2(par.count(QStringLiteral("true")) == 1 && par.count(QStringLiteral("false")) == 1,
-                     qPrintable(QStringLiteral("mesa %1: %2").arg(i + 1).arg(par.join(QLatin1Char(' ')))));
+            QVERIFY2(par.count(QStringLiteral("true")) == 1 &&
+                         par.count(QStringLiteral("false")) == 1,
+                     qPrintable(
+                         QStringLiteral("mesa %1: %2").arg(i + 1).arg(par.join(QLatin1Char(' ')))));
         }
-        QCOMPARE(servidor_.ejecutar(BD, QStringLiteral("SELECT count(*) FROM cocina_mesas WHERE doc_id LIKE '%_terraza';")).valor(),
-                 QStringLiteral("0"));
+        QCOMPARE(
+            servidor_
+                .ejecutar(BD,
+                          QStringLiteral(
+                              "SELECT count(*) FROM cocina_mesas WHERE doc_id LIKE '%_terraza';"))
+                .valor(),
+            QStringLiteral("0"));
     }
 };
 

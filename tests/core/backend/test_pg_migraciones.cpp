@@ -18,16 +18,20 @@ const QString EA = QStringLiteral("aaaaaaaa-0000-4000-8000-00000000000a");  // c
 const QString EB = QStringLiteral("bbbbbbbb-0000-4000-8000-00000000000b");  // company B
 const QString UA = QStringLiteral("0a000000-0000-4000-8000-0000000000a1");  // account of A
 const QString UB = QStringLiteral("0b000000-0000-4000-8000-0000000000b1");  // account of B
-const QString UX = QStringLiteral("0c000000-0000-4000-8000-0000000000c1");  // account without employee row
+const QString UX =
+    QStringLiteral("0c000000-0000-4000-8000-0000000000c1");  // account without employee row
 
-const QString TABLAS_EN_TIEMPO_REAL = QStringLiteral(
-    "cajas,clientes,cocina_mesas,cocina_pedidos,empleados,familias,pedidos_citas,productos,reparaciones,series,tickets_comandero");
+const QString TABLAS_EN_TIEMPO_REAL =
+    QStringLiteral("cajas,clientes,cocina_mesas,cocina_pedidos,empleados,familias,pedidos_citas,"
+                   "productos,reparaciones,series,tickets_comandero");
 
 // What the migrations leave, in one line per aspect, to compare before and after.
 const QString HUELLA = QStringLiteral(
     "SELECT count(*) FROM pg_policy;\n"
-    "SELECT string_agg(polname || '@' || polrelid::regclass::text, ',' ORDER BY polrelid::regclass::text, polname) FROM pg_policy;\n"
-    "SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_publication_tables WHERE pubname = 'supabase_realtime';\n"
+    "SELECT string_agg(polname || '@' || polrelid::regclass::text, ',' ORDER BY "
+    "polrelid::regclass::text, polname) FROM pg_policy;\n"
+    "SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_publication_tables WHERE pubname "
+    "= 'supabase_realtime';\n"
     "SELECT string_agg(relname || ':' || relacl::text, ',' ORDER BY relname) FROM pg_class"
     " WHERE relnamespace = 'public'::regnamespace AND relkind = 'r';\n"
     "SELECT string_agg(id || ':' || public, ',' ORDER BY id) FROM storage.buckets;\n");
@@ -39,7 +43,8 @@ class TestPgMigraciones : public QObject {
 
     ServidorPg servidor_;
 
-    QString valor(const QString &bd, const QString &sql, const Sesion &s = {}, const Variables &vars = {}) {
+    QString valor(const QString &bd, const QString &sql, const Sesion &s = {},
+                  const Variables &vars = {}) {
         const auto r = servidor_.ejecutar(bd, sql, s, vars);
         if (!r.ok) return QStringLiteral("¡error! ") + r.describir();
         return r.salida.trimmed();
@@ -55,13 +60,19 @@ private Q_SLOTS:
 
         const auto r = servidor_.ejecutar(
             CON_STORAGE,
-            QStringLiteral("INSERT INTO empresas (id, nombre) VALUES (:'a', 'Alfa'), (:'b', 'Beta');\n"
-                           "INSERT INTO empleados (id, empresa_id, nombre) VALUES (:'ua', :'a', 'Ana'), (:'ub', :'b', 'Bea');\n"
-                           "INSERT INTO storage.buckets (id, name, public) VALUES ('otro', 'otro', false);\n"
-                           "INSERT INTO storage.objects (bucket_id, name) VALUES ('productos', :'a' || '/foto.jpg'),"
-                           " ('productos', :'b' || '/foto.jpg'), ('otro', :'a' || '/privado.txt');\n"),
+            QStringLiteral(
+                "INSERT INTO empresas (id, nombre) VALUES (:'a', 'Alfa'), (:'b', 'Beta');\n"
+                "INSERT INTO empleados (id, empresa_id, nombre) VALUES (:'ua', :'a', 'Ana'), "
+                "(:'ub', :'b', 'Bea');\n"
+                "INSERT INTO storage.buckets (id, name, public) VALUES ('otro', 'otro', false);\n"
+                "INSERT INTO storage.objects (bucket_id, name) VALUES ('productos', :'a' || "
+                "'/foto.jpg'),"
+                " ('productos', :'b' || '/foto.jpg'), ('otro', :'a' || '/privado.txt');\n"),
             Sesion::propietario(),
-            {{QStringLiteral("a"), EA}, {QStringLiteral("b"), EB}, {QStringLiteral("ua"), UA}, {QStringLiteral("ub"), UB}});
+            {{QStringLiteral("a"), EA},
+             {QStringLiteral("b"), EB},
+             {QStringLiteral("ua"), UA},
+             {QStringLiteral("ub"), UB}});
         QVERIFY2(r.ok, qPrintable(r.describir()));
     }
     void cleanupTestCase() { servidor_.detener(); }
@@ -73,26 +84,34 @@ private Q_SLOTS:
         const QString tablas = QStringLiteral(
             " FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'r'");
         QTest::newRow("row security en cada tabla")
-            << QStringLiteral("SELECT string_agg(relname, ',')") + tablas + QStringLiteral(" AND NOT c.relrowsecurity;");
+            << QStringLiteral("SELECT string_agg(relname, ',')") + tablas +
+                   QStringLiteral(" AND NOT c.relrowsecurity;");
         QTest::newRow("anon no tiene ninguna tabla")
             << QStringLiteral("SELECT string_agg(relname, ',')") + tablas +
-                   QStringLiteral(" AND has_table_privilege('anon', c.oid, 'SELECT,INSERT,UPDATE,DELETE,TRUNCATE,REFERENCES,TRIGGER');");
+                   QStringLiteral(" AND has_table_privilege('anon', c.oid, "
+                                  "'SELECT,INSERT,UPDATE,DELETE,TRUNCATE,REFERENCES,TRIGGER');");
         QTest::newRow("authenticated sin TRUNCATE")
             << QStringLiteral("SELECT string_agg(relname, ',')") + tablas +
-                   QStringLiteral(" AND has_table_privilege('authenticated', c.oid, 'TRUNCATE,REFERENCES,TRIGGER');");
+                   QStringLiteral(" AND has_table_privilege('authenticated', c.oid, "
+                                  "'TRUNCATE,REFERENCES,TRIGGER');");
         QTest::newRow("service_role lo tiene todo")
             << QStringLiteral("SELECT string_agg(relname, ',')") + tablas +
-                   QStringLiteral(" AND NOT has_table_privilege('service_role', c.oid, 'SELECT,INSERT,UPDATE,DELETE');");
-        QTest::newRow("funciones con search_path fijo")
-            << QStringLiteral("SELECT string_agg(proname, ',') FROM pg_proc WHERE pronamespace = 'public'::regnamespace"
-                              " AND prosecdef AND NOT coalesce(proconfig @> ARRAY['search_path=\"\"'], false);");
+                   QStringLiteral(" AND NOT has_table_privilege('service_role', c.oid, "
+                                  "'SELECT,INSERT,UPDATE,DELETE');");
+        QTest::newRow("funciones con search_path fijo") << QStringLiteral(
+            "SELECT string_agg(proname, ',') FROM pg_proc WHERE pronamespace = "
+            "'public'::regnamespace"
+            " AND prosecdef AND NOT coalesce(proconfig @> ARRAY['search_path=\"\"'], false);");
         QTest::newRow("anon no llama a ninguna función")
-            << QStringLiteral("SELECT string_agg(proname, ',') FROM pg_proc WHERE pronamespace = 'public'::regnamespace"
+            << QStringLiteral("SELECT string_agg(proname, ',') FROM pg_proc WHERE pronamespace = "
+                              "'public'::regnamespace"
                               " AND has_function_privilege('anon', oid, 'EXECUTE');");
         QTest::newRow("authenticated llama a las suyas")
-            << QStringLiteral("SELECT string_agg(f, ',') FROM unnest(ARRAY['mi_empresa_id()', 'consumir_numero(uuid,text)',"
+            << QStringLiteral("SELECT string_agg(f, ',') FROM unnest(ARRAY['mi_empresa_id()', "
+                              "'consumir_numero(uuid,text)',"
                               " 'consumir_numero_serie(uuid)']) AS f"
-                              " WHERE NOT has_function_privilege('authenticated', ('public.' || f)::regprocedure, 'EXECUTE');");
+                              " WHERE NOT has_function_privilege('authenticated', ('public.' || "
+                              "f)::regprocedure, 'EXECUTE');");
     }
     void permisos() {
         QFETCH(QString, infractores);
@@ -102,15 +121,21 @@ private Q_SLOTS:
 
     void publicacionYFilasCompletas() {
         for (const QString &bd : {CON_STORAGE, SIN_STORAGE}) {
-            QCOMPARE(valor(bd, QStringLiteral("SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_publication_tables"
-                                              " WHERE pubname = 'supabase_realtime' AND schemaname = 'public';")),
-                     TABLAS_EN_TIEMPO_REAL);
+            QCOMPARE(
+                valor(bd, QStringLiteral(
+                              "SELECT string_agg(tablename, ',' ORDER BY tablename) FROM "
+                              "pg_publication_tables"
+                              " WHERE pubname = 'supabase_realtime' AND schemaname = 'public';")),
+                TABLAS_EN_TIEMPO_REAL);
             // The kitchen rows travel whole on updates and deletes; the rest by key.
-            QCOMPARE(valor(bd, QStringLiteral("SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class"
-                                              " WHERE relnamespace = 'public'::regnamespace AND relkind = 'r' AND relreplident = 'f';")),
+            QCOMPARE(valor(bd, QStringLiteral(
+                                   "SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class"
+                                   " WHERE relnamespace = 'public'::regnamespace AND relkind = 'r' "
+                                   "AND relreplident = 'f';")),
                      QStringLiteral("cocina_mesas,cocina_pedidos,tickets_comandero"));
         }
-        QCOMPARE(valor(SIN_STORAGE, QStringLiteral("SELECT to_regnamespace('storage') IS NULL;")), QStringLiteral("t"));
+        QCOMPARE(valor(SIN_STORAGE, QStringLiteral("SELECT to_regnamespace('storage') IS NULL;")),
+                 QStringLiteral("t"));
     }
 
     // A project may already have the publication, empty or for all tables.
@@ -118,9 +143,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bd");
         QTest::addColumn<QString>("previa");
         QTest::addColumn<QString>("tablas");
-        QTest::newRow("vacía") << "previa_vacia" << "CREATE PUBLICATION supabase_realtime;" << TABLAS_EN_TIEMPO_REAL;
-        QTest::newRow("de todas las tablas") << "previa_todas" << "CREATE PUBLICATION supabase_realtime FOR ALL TABLES;"
-                                             << "todas";
+        QTest::newRow("vacía") << "previa_vacia"
+                               << "CREATE PUBLICATION supabase_realtime;" << TABLAS_EN_TIEMPO_REAL;
+        QTest::newRow("de todas las tablas")
+            << "previa_todas"
+            << "CREATE PUBLICATION supabase_realtime FOR ALL TABLES;"
+            << "todas";
     }
     void publicacionPrevia() {
         QFETCH(QString, bd);
@@ -128,11 +156,17 @@ private Q_SLOTS:
         QFETCH(QString, tablas);
         const QString error = prepararBase(servidor_, bd, false, previa);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        const QString publicadas = valor(bd, QStringLiteral("SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_publication_tables"
-                                                            " WHERE pubname = 'supabase_realtime' AND schemaname = 'public';"));
+        const QString publicadas = valor(
+            bd,
+            QStringLiteral(
+                "SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_publication_tables"
+                " WHERE pubname = 'supabase_realtime' AND schemaname = 'public';"));
         if (tablas == QStringLiteral("todas"))
-            QCOMPARE(publicadas, valor(bd, QStringLiteral("SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class"
-                                                          " WHERE relnamespace = 'public'::regnamespace AND relkind = 'r';")));
+            QCOMPARE(
+                publicadas,
+                valor(bd, QStringLiteral(
+                              "SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class"
+                              " WHERE relnamespace = 'public'::regnamespace AND relkind = 'r';")));
         else
             QCOMPARE(publicadas, tablas);
     }
@@ -144,65 +178,97 @@ private Q_SLOTS:
         QTest::addColumn<QString>("uid");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("esperado");  // the output, or "error <SQLSTATE>"
-        const int cuenta = int(Sesion::Rol::Autenticado), anonimo = int(Sesion::Rol::Anonimo), dueno = int(Sesion::Rol::Propietario);
+        const int cuenta = int(Sesion::Rol::Autenticado), anonimo = int(Sesion::Rol::Anonimo),
+                  dueno = int(Sesion::Rol::Propietario);
         auto subir = [](const char *bucket, const char *nombre) {
-            return QStringLiteral("INSERT INTO storage.objects (bucket_id, name) VALUES ('%1', %2);").arg(QLatin1String(bucket), QLatin1String(nombre));
+            return QStringLiteral(
+                       "INSERT INTO storage.objects (bucket_id, name) VALUES ('%1', %2);")
+                .arg(QLatin1String(bucket), QLatin1String(nombre));
         };
         auto afectadas = [](const QString &sentencia) {
-            return QStringLiteral("WITH x AS (%1 RETURNING 1) SELECT count(*) FROM x;").arg(sentencia);
+            return QStringLiteral("WITH x AS (%1 RETURNING 1) SELECT count(*) FROM x;")
+                .arg(sentencia);
         };
 
-        QTest::newRow("foto de producto en su carpeta") << cuenta << UA << subir("productos", ":'a' || '/p1.jpg'") << "";
-        QTest::newRow("logo en su carpeta") << cuenta << UA << subir("logos", ":'a' || '/logo.png'") << "";
+        QTest::newRow("foto de producto en su carpeta")
+            << cuenta << UA << subir("productos", ":'a' || '/p1.jpg'") << "";
+        QTest::newRow("logo en su carpeta")
+            << cuenta << UA << subir("logos", ":'a' || '/logo.png'") << "";
         QTest::newRow("foto de reparación en su carpeta")
-            << cuenta << UA << subir("reparaciones", ":'a' || '/r1/foto_0_1700000000000.jpg'") << "";
-        QTest::newRow("en la carpeta de otra empresa") << cuenta << UA << subir("productos", ":'b' || '/p1.jpg'") << "error 42501";
-        QTest::newRow("sin carpeta") << cuenta << UA << subir("productos", ":'a' || '.jpg'") << "error 42501";
-        QTest::newRow("carpeta que solo empieza igual") << cuenta << UA << subir("productos", ":'a' || 'x/p1.jpg'") << "error 42501";
-        QTest::newRow("en otro bucket") << cuenta << UA << subir("otro", ":'a' || '/p1.jpg'") << "error 42501";
-        QTest::newRow("cuenta sin empleado") << cuenta << UX << subir("productos", ":'a' || '/p2.jpg'") << "error 42501";
-        QTest::newRow("anónimo") << anonimo << "" << subir("productos", ":'a' || '/p3.jpg'") << "error 42501";
+            << cuenta << UA << subir("reparaciones", ":'a' || '/r1/foto_0_1700000000000.jpg'")
+            << "";
+        QTest::newRow("en la carpeta de otra empresa")
+            << cuenta << UA << subir("productos", ":'b' || '/p1.jpg'") << "error 42501";
+        QTest::newRow("sin carpeta")
+            << cuenta << UA << subir("productos", ":'a' || '.jpg'") << "error 42501";
+        QTest::newRow("carpeta que solo empieza igual")
+            << cuenta << UA << subir("productos", ":'a' || 'x/p1.jpg'") << "error 42501";
+        QTest::newRow("en otro bucket")
+            << cuenta << UA << subir("otro", ":'a' || '/p1.jpg'") << "error 42501";
+        QTest::newRow("cuenta sin empleado")
+            << cuenta << UX << subir("productos", ":'a' || '/p2.jpg'") << "error 42501";
+        QTest::newRow("anónimo") << anonimo << "" << subir("productos", ":'a' || '/p3.jpg'")
+                                 << "error 42501";
         QTest::newRow("reemplaza lo suyo")
-            << cuenta << UA << afectadas(QStringLiteral("UPDATE storage.objects SET name = name WHERE name = :'a' || '/foto.jpg'")) << "1";
+            << cuenta << UA
+            << afectadas(QStringLiteral(
+                   "UPDATE storage.objects SET name = name WHERE name = :'a' || '/foto.jpg'"))
+            << "1";
         QTest::newRow("no reemplaza lo ajeno")
-            << cuenta << UA << afectadas(QStringLiteral("UPDATE storage.objects SET name = name WHERE name = :'b' || '/foto.jpg'")) << "0";
+            << cuenta << UA
+            << afectadas(QStringLiteral(
+                   "UPDATE storage.objects SET name = name WHERE name = :'b' || '/foto.jpg'"))
+            << "0";
         QTest::newRow("no lo mueve a otra empresa")
             << cuenta << UA
-            << QStringLiteral("UPDATE storage.objects SET name = :'b' || '/robada.jpg' WHERE name = :'a' || '/foto.jpg';")
+            << QStringLiteral("UPDATE storage.objects SET name = :'b' || '/robada.jpg' WHERE name "
+                              "= :'a' || '/foto.jpg';")
             << "error 42501";
-        QTest::newRow("no borra") << cuenta << UA
-                                  << afectadas(QStringLiteral("DELETE FROM storage.objects WHERE name = :'a' || '/foto.jpg'")) << "0";
+        QTest::newRow("no borra")
+            << cuenta << UA
+            << afectadas(
+                   QStringLiteral("DELETE FROM storage.objects WHERE name = :'a' || '/foto.jpg'"))
+            << "0";
         // Listing names: an account sees only its company's folder, anon nothing (public
         // files are still served by their address, which reads no row).
         const QString listar = QStringLiteral(
-            "SELECT coalesce(string_agg(bucket_id || ':' || replace(replace(name, :'a', 'A'), :'b', 'B'), ',' ORDER BY name), '-')"
+            "SELECT coalesce(string_agg(bucket_id || ':' || replace(replace(name, :'a', 'A'), "
+            ":'b', 'B'), ',' ORDER BY name), '-')"
             " FROM storage.objects WHERE name LIKE '%/foto.jpg' OR name LIKE '%/privado.txt';");
         QTest::newRow("anónimo no lista") << anonimo << "" << listar << "-";
         QTest::newRow("A lista lo suyo") << cuenta << UA << listar << "productos:A/foto.jpg";
         QTest::newRow("B lista lo suyo") << cuenta << UB << listar << "productos:B/foto.jpg";
         QTest::newRow("cuenta sin empleado no lista") << cuenta << UX << listar << "-";
         // A ".." segment could lead out of the company's folder once the name is resolved.
-        QTest::newRow("sube a otra empresa") << cuenta << UA << subir("productos", ":'a' || '/../' || :'b' || '/p.jpg'")
-                                             << "error 42501";
+        QTest::newRow("sube a otra empresa")
+            << cuenta << UA << subir("productos", ":'a' || '/../' || :'b' || '/p.jpg'")
+            << "error 42501";
         QTest::newRow("sube desde una subcarpeta")
-            << cuenta << UA << subir("logos", ":'a' || '/x/../../' || :'b' || '/p.jpg'") << "error 42501";
-        QTest::newRow("termina en ..") << cuenta << UA << subir("logos", ":'a' || '/x/..'") << "error 42501";
-        QTest::newRow("puntos dentro de un nombre") << cuenta << UA << subir("logos", ":'a' || '/v1..2/a..b.png'") << "";
+            << cuenta << UA << subir("logos", ":'a' || '/x/../../' || :'b' || '/p.jpg'")
+            << "error 42501";
+        QTest::newRow("termina en ..")
+            << cuenta << UA << subir("logos", ":'a' || '/x/..'") << "error 42501";
+        QTest::newRow("puntos dentro de un nombre")
+            << cuenta << UA << subir("logos", ":'a' || '/v1..2/a..b.png'") << "";
         QTest::newRow("no lo renombra subiendo")
             << cuenta << UA
-            << QStringLiteral("UPDATE storage.objects SET name = :'a' || '/../' || :'b' || '/r.jpg' WHERE name = :'a' || '/foto.jpg';")
+            << QStringLiteral("UPDATE storage.objects SET name = :'a' || '/../' || :'b' || "
+                              "'/r.jpg' WHERE name = :'a' || '/foto.jpg';")
             << "error 42501";
-        QTest::newRow("buckets públicos") << dueno << ""
-                                          << QStringLiteral("SELECT string_agg(id || ':' || public, ',' ORDER BY id) FROM storage.buckets;")
-                                          << "logos:true,otro:false,productos:true,reparaciones:true";
+        QTest::newRow("buckets públicos")
+            << dueno << ""
+            << QStringLiteral(
+                   "SELECT string_agg(id || ':' || public, ',' ORDER BY id) FROM storage.buckets;")
+            << "logos:true,otro:false,productos:true,reparaciones:true";
     }
     void almacenamiento() {
         QFETCH(int, rol);
         QFETCH(QString, uid);
         QFETCH(QString, sql);
         QFETCH(QString, esperado);
-        const auto r = servidor_.ejecutar(CON_STORAGE, sql, Sesion{static_cast<Sesion::Rol>(rol), uid},
-                                          {{QStringLiteral("a"), EA}, {QStringLiteral("b"), EB}});
+        const auto r =
+            servidor_.ejecutar(CON_STORAGE, sql, Sesion{static_cast<Sesion::Rol>(rol), uid},
+                               {{QStringLiteral("a"), EA}, {QStringLiteral("b"), EB}});
         QCOMPARE(r.ok ? r.salida.trimmed() : QStringLiteral("error ") + r.codigo, esperado);
     }
 
@@ -211,10 +277,12 @@ private Q_SLOTS:
     void seAplicanDeNuevo() {
         const QString antes = valor(CON_STORAGE, HUELLA);
         QVERIFY(!antes.startsWith(QStringLiteral("¡error!")));
-        const auto archivos = QDir(carpetaMigraciones()).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        const auto archivos = QDir(carpetaMigraciones())
+                                  .entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
         QVERIFY(archivos.size() >= 4);
         for (const QString &a : archivos) {
-            const auto r = servidor_.ejecutarArchivo(CON_STORAGE, carpetaMigraciones() + QLatin1Char('/') + a);
+            const auto r =
+                servidor_.ejecutarArchivo(CON_STORAGE, carpetaMigraciones() + QLatin1Char('/') + a);
             QVERIFY2(r.ok, qPrintable(a + QStringLiteral(": ") + r.errores));
         }
         QCOMPARE(valor(CON_STORAGE, HUELLA), antes);
@@ -223,9 +291,13 @@ private Q_SLOTS:
     // A table that no rule covers stops the migration, and nothing of it stays.
     void tablaSinReglaLoDeshaceTodo() {
         const QString bd = QStringLiteral("sin_regla");
-        const QString error = prepararBase(servidor_, bd, false, QStringLiteral("CREATE TABLE public.suelta (id integer PRIMARY KEY);"));
-        QVERIFY2(error.contains(QStringLiteral("Tablas sin regla de acceso: suelta")), qPrintable(error));
-        QCOMPARE(valor(bd, QStringLiteral("SELECT to_regclass('public.empresas') IS NULL, to_regproc('public.mi_empresa_id') IS NULL;")),
+        const QString error =
+            prepararBase(servidor_, bd, false,
+                         QStringLiteral("CREATE TABLE public.suelta (id integer PRIMARY KEY);"));
+        QVERIFY2(error.contains(QStringLiteral("Tablas sin regla de acceso: suelta")),
+                 qPrintable(error));
+        QCOMPARE(valor(bd, QStringLiteral("SELECT to_regclass('public.empresas') IS NULL, "
+                                          "to_regproc('public.mi_empresa_id') IS NULL;")),
                  QStringLiteral("t|t"));
     }
 };

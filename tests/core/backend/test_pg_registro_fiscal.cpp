@@ -40,19 +40,42 @@ Json lineas(double iva) {
 const Json &filas() {
     static const Json f = {
         {"tickets",
-         {{{"id", TK}, {"empresa_id", EA}, {"numero", "T2025/0001"}, {"fecha_hora", "2025-06-10T08:00:00.000Z"},
-           {"total", 3.0}, {"lineas", lineas(10)}, {"estado", "cobrado"}, {"verifactu_huella", "H1"},
-           {"verifactu_huella_anterior", ""}, {"verifactu_es_primera", true},
-           {"verifactu_fecha_hora_gen", "2025-06-10T08:00:01.000Z"}, {"verifactu_huso_horario", "+02:00"},
-           {"verifactu_tipo_factura", "F2"}, {"verifactu_estado_envio", "pendiente"}},
-          {{"id", TN}, {"empresa_id", EA}, {"numero", "T2025/0002"}, {"fecha_hora", "2025-06-10T09:00:00.000Z"},
-           {"total", 5.0}, {"lineas", lineas(21)}}}},
+         {{{"id", TK},
+           {"empresa_id", EA},
+           {"numero", "T2025/0001"},
+           {"fecha_hora", "2025-06-10T08:00:00.000Z"},
+           {"total", 3.0},
+           {"lineas", lineas(10)},
+           {"estado", "cobrado"},
+           {"verifactu_huella", "H1"},
+           {"verifactu_huella_anterior", ""},
+           {"verifactu_es_primera", true},
+           {"verifactu_fecha_hora_gen", "2025-06-10T08:00:01.000Z"},
+           {"verifactu_huso_horario", "+02:00"},
+           {"verifactu_tipo_factura", "F2"},
+           {"verifactu_estado_envio", "pendiente"}},
+          {{"id", TN},
+           {"empresa_id", EA},
+           {"numero", "T2025/0002"},
+           {"fecha_hora", "2025-06-10T09:00:00.000Z"},
+           {"total", 5.0},
+           {"lineas", lineas(21)}}}},
         {"documentos",
-         {{{"id", DK}, {"empresa_id", EA}, {"tipo", "factura"}, {"numero", "F2025/0001"},
-           {"fecha", "2025-06-10T10:00:00.000Z"}, {"subtotal", 100.0}, {"total_iva", 21.0}, {"total", 121.0},
-           {"lineas", lineas(21)}, {"estado_cobro", "pendiente"}, {"verifactu_huella", "H2"},
-           {"verifactu_huella_anterior", "H1"}, {"verifactu_fecha_hora_gen", "2025-06-10T10:00:01.000Z"},
-           {"verifactu_huso_horario", "+02:00"}, {"verifactu_tipo_factura", "F1"},
+         {{{"id", DK},
+           {"empresa_id", EA},
+           {"tipo", "factura"},
+           {"numero", "F2025/0001"},
+           {"fecha", "2025-06-10T10:00:00.000Z"},
+           {"subtotal", 100.0},
+           {"total_iva", 21.0},
+           {"total", 121.0},
+           {"lineas", lineas(21)},
+           {"estado_cobro", "pendiente"},
+           {"verifactu_huella", "H2"},
+           {"verifactu_huella_anterior", "H1"},
+           {"verifactu_fecha_hora_gen", "2025-06-10T10:00:01.000Z"},
+           {"verifactu_huso_horario", "+02:00"},
+           {"verifactu_tipo_factura", "F1"},
            {"verifactu_estado_envio", "pendiente"}}}},
     };
     return f;
@@ -69,10 +92,12 @@ class TestPgRegistroFiscal : public QObject {
     // Both tables as the owner sees them, keys sorted and times as UTC text.
     Json estadoPg() {
         return Json::parse(
-            consultarJson(servidor_, BD,
-                          QStringLiteral("SELECT json_build_object("
-                                         "'tickets', (SELECT json_agg(to_jsonb(t) ORDER BY id) FROM tickets t),"
-                                         "'documentos', (SELECT json_agg(to_jsonb(d) ORDER BY id) FROM documentos d));"))
+            consultarJson(
+                servidor_, BD,
+                QStringLiteral(
+                    "SELECT json_build_object("
+                    "'tickets', (SELECT json_agg(to_jsonb(t) ORDER BY id) FROM tickets t),"
+                    "'documentos', (SELECT json_agg(to_jsonb(d) ORDER BY id) FROM documentos d));"))
                 .dump());
     }
 
@@ -85,9 +110,10 @@ private Q_SLOTS:
     void cleanupTestCase() { servidor_.detener(); }
     void init() {
         // Only an administrator who turns the triggers off for the session clears records.
-        const auto r = servidor_.ejecutar(BD, QStringLiteral("SET session_replication_role = replica;\n"
-                                                             "DELETE FROM verifactu_cadena; DELETE FROM documentos;"
-                                                             " DELETE FROM tickets;\n"));
+        const auto r = servidor_.ejecutar(
+            BD, QStringLiteral("SET session_replication_role = replica;\n"
+                               "DELETE FROM verifactu_cadena; DELETE FROM documentos;"
+                               " DELETE FROM tickets;\n"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         for (const auto &[tabla, f] : filas().items()) {
             const auto ri = insertarFilas(servidor_, BD, esquema_, tabla, f, Sesion::propietario());
@@ -98,58 +124,72 @@ private Q_SLOTS:
     void cambiosYBorrados_data() {
         QTest::addColumn<QString>("tabla");
         QTest::addColumn<QString>("id");
-        QTest::addColumn<Json>("valores");  // null: delete the row
+        QTest::addColumn<Json>("valores");      // null: delete the row
         QTest::addColumn<QString>("esperado");  // "" or "<code> <message>"
         const QString cambio = q("55000 " + kCambio), borrado = q("55000 " + kBorrado);
         const QString t = QStringLiteral("tickets"), d = QStringLiteral("documentos");
         // What the record covers.
         QTest::newRow("ticket: total") << t << q(TK) << Json{{"total", 30.0}} << cambio;
-        QTest::newRow("ticket: líneas (su IVA)") << t << q(TK) << Json{{"lineas", lineas(21)}} << cambio;
+        QTest::newRow("ticket: líneas (su IVA)")
+            << t << q(TK) << Json{{"lineas", lineas(21)}} << cambio;
         QTest::newRow("ticket: número") << t << q(TK) << Json{{"numero", "T2025/0009"}} << cambio;
-        QTest::newRow("ticket: fecha") << t << q(TK) << Json{{"fecha_hora", "2025-06-11T08:00:00.000Z"}} << cambio;
-        QTest::newRow("ticket: tipo") << t << q(TK) << Json{{"verifactu_tipo_factura", "F1"}} << cambio;
+        QTest::newRow("ticket: fecha")
+            << t << q(TK) << Json{{"fecha_hora", "2025-06-11T08:00:00.000Z"}} << cambio;
+        QTest::newRow("ticket: tipo")
+            << t << q(TK) << Json{{"verifactu_tipo_factura", "F1"}} << cambio;
         QTest::newRow("ticket: huella") << t << q(TK) << Json{{"verifactu_huella", "H9"}} << cambio;
-        QTest::newRow("ticket: huella quitada") << t << q(TK) << Json{{"verifactu_huella", nullptr}} << cambio;
-        QTest::newRow("ticket: huella anterior") << t << q(TK) << Json{{"verifactu_huella_anterior", "H0"}} << cambio;
+        QTest::newRow("ticket: huella quitada")
+            << t << q(TK) << Json{{"verifactu_huella", nullptr}} << cambio;
+        QTest::newRow("ticket: huella anterior")
+            << t << q(TK) << Json{{"verifactu_huella_anterior", "H0"}} << cambio;
         QTest::newRow("ticket: momento del registro")
-            << t << q(TK) << Json{{"verifactu_fecha_hora_gen", "2025-06-10T08:05:00.000Z"}} << cambio;
+            << t << q(TK) << Json{{"verifactu_fecha_hora_gen", "2025-06-10T08:05:00.000Z"}}
+            << cambio;
         QTest::newRow("ticket: id") << t << q(TK) << Json{{"id", OTRO}} << cambio;
         QTest::newRow("factura: IVA") << d << q(DK) << Json{{"total_iva", 0.0}} << cambio;
         QTest::newRow("factura: total") << d << q(DK) << Json{{"total", 100.0}} << cambio;
         QTest::newRow("factura: tipo") << d << q(DK) << Json{{"tipo", "presupuesto"}} << cambio;
-        QTest::newRow("factura: fecha") << d << q(DK) << Json{{"fecha", "2025-01-01T10:00:00.000Z"}} << cambio;
+        QTest::newRow("factura: fecha")
+            << d << q(DK) << Json{{"fecha", "2025-01-01T10:00:00.000Z"}} << cambio;
         QTest::newRow("factura: líneas") << d << q(DK) << Json{{"lineas", lineas(10)}} << cambio;
-        QTest::newRow("factura: cobrada y total") << d << q(DK)
-                                                  << Json{{"estado_cobro", "cobrado"}, {"total", 1.0}} << cambio;
+        QTest::newRow("factura: cobrada y total")
+            << d << q(DK) << Json{{"estado_cobro", "cobrado"}, {"total", 1.0}} << cambio;
         QTest::newRow("ticket: borrar") << t << q(TK) << Json() << borrado;
         QTest::newRow("factura: borrar") << d << q(DK) << Json() << borrado;
         // What stays writable.
         QTest::newRow("ticket: rectificado") << t << q(TK) << Json{{"estado", "rectificado"}} << "";
         QTest::newRow("ticket: envío aceptado")
             << t << q(TK)
-            << Json{{"verifactu_estado_envio", "aceptado"}, {"verifactu_csv_aeat", "CSV1"},
-                    {"verifactu_xml", "<x/>"}, {"verifactu_ultimo_intento", "2025-06-10T08:10:00.000Z"}}
+            << Json{{"verifactu_estado_envio", "aceptado"},
+                    {"verifactu_csv_aeat", "CSV1"},
+                    {"verifactu_xml", "<x/>"},
+                    {"verifactu_ultimo_intento", "2025-06-10T08:10:00.000Z"}}
             << "";
         QTest::newRow("ticket: mismos valores otra vez")
-            << t << q(TK) << Json{{"total", 3.0}, {"numero", "T2025/0001"}, {"lineas", lineas(10)}} << "";
-        QTest::newRow("factura: cobro")
-            << d << q(DK)
-            << Json{{"estado_cobro", "cobrado"}, {"monto_cobrado", 121.0}, {"fecha_cobro", "2025-06-12T10:00:00.000Z"},
-                    {"metodo_cobro", "tarjeta"}}
+            << t << q(TK) << Json{{"total", 3.0}, {"numero", "T2025/0001"}, {"lineas", lineas(10)}}
             << "";
-        QTest::newRow("factura: convertida") << d << q(DK)
-                                             << Json{{"convertido", true}, {"documentos_destino", Json::array({OTRO})}}
-                                             << "";
-        QTest::newRow("factura: intentos de envío") << d << q(DK)
-                                                    << Json{{"verifactu_intentos", 3}, {"verifactu_error_envio", "x"}} << "";
+        QTest::newRow("factura: cobro") << d << q(DK)
+                                        << Json{{"estado_cobro", "cobrado"},
+                                                {"monto_cobrado", 121.0},
+                                                {"fecha_cobro", "2025-06-12T10:00:00.000Z"},
+                                                {"metodo_cobro", "tarjeta"}}
+                                        << "";
+        QTest::newRow("factura: convertida")
+            << d << q(DK) << Json{{"convertido", true}, {"documentos_destino", Json::array({OTRO})}}
+            << "";
+        QTest::newRow("factura: intentos de envío")
+            << d << q(DK) << Json{{"verifactu_intentos", 3}, {"verifactu_error_envio", "x"}} << "";
         // A row without record: free, and it takes its record as a ticket does.
         QTest::newRow("sin huella: total") << t << q(TN) << Json{{"total", 6.0}} << "";
         QTest::newRow("sin huella: recibe su registro")
-            << t << q(TN)
-            << Json{{"verifactu_huella", "H3"}, {"verifactu_huella_anterior", "H2"}, {"verifactu_es_primera", false},
-                    {"verifactu_fecha_hora_gen", "2025-06-10T09:00:01.000Z"}, {"verifactu_huso_horario", "+02:00"},
-                    {"verifactu_estado_envio", "pendiente"}, {"verifactu_tipo_factura", "F2"},
-                    {"verifactu_bloqueada", true}}
+            << t << q(TN) << Json{{"verifactu_huella", "H3"},
+                                  {"verifactu_huella_anterior", "H2"},
+                                  {"verifactu_es_primera", false},
+                                  {"verifactu_fecha_hora_gen", "2025-06-10T09:00:01.000Z"},
+                                  {"verifactu_huso_horario", "+02:00"},
+                                  {"verifactu_estado_envio", "pendiente"},
+                                  {"verifactu_tipo_factura", "F2"},
+                                  {"verifactu_bloqueada", true}}
             << "";
         QTest::newRow("sin huella: borrar") << t << q(TN) << Json() << "";
     }
@@ -164,39 +204,49 @@ private Q_SLOTS:
         Resultado r;
         // An accepted statement answers how many rows it wrote: one.
         if (valores.is_null()) {
-            r = servidor_.ejecutar(BD, QStringLiteral("WITH x AS (DELETE FROM public.:\"tabla\" WHERE id = :'id'"
-                                                      " RETURNING 1) SELECT count(*) FROM x;"),
-                                   Sesion::cuenta(q(UA)), {{QStringLiteral("tabla"), tabla}, {QStringLiteral("id"), id}});
+            r = servidor_.ejecutar(
+                BD,
+                QStringLiteral("WITH x AS (DELETE FROM public.:\"tabla\" WHERE id = :'id'"
+                               " RETURNING 1) SELECT count(*) FROM x;"),
+                Sesion::cuenta(q(UA)),
+                {{QStringLiteral("tabla"), tabla}, {QStringLiteral("id"), id}});
         } else {
             QStringList columnas;
             for (const auto &[c, v] : valores.items()) columnas << identificador(c);
             const QString lista = columnas.join(QStringLiteral(", "));
             r = servidor_.ejecutar(
                 BD,
-                QStringLiteral("WITH x AS (UPDATE public.:\"tabla\" SET (%1) = (SELECT %1 FROM json_populate_record("
+                QStringLiteral("WITH x AS (UPDATE public.:\"tabla\" SET (%1) = (SELECT %1 FROM "
+                               "json_populate_record("
                                "NULL::public.:\"tabla\", :'valores')) WHERE id = :'id' RETURNING 1)"
                                " SELECT count(*) FROM x;")
                     .arg(lista),
                 Sesion::cuenta(q(UA)),
-                {{QStringLiteral("tabla"), tabla}, {QStringLiteral("id"), id},
+                {{QStringLiteral("tabla"), tabla},
+                 {QStringLiteral("id"), id},
                  {QStringLiteral("valores"), q(valores.dump())}});
         }
         const QString obtenidoPg = r.ok ? QString() : r.codigo + QLatin1Char(' ') + r.mensaje;
         QCOMPARE(obtenidoPg, esperado);
-        if (!esperado.isEmpty()) QCOMPARE(q(estadoPg().dump()), q(antesPg.dump()));
-        else QCOMPARE(r.valor(), QStringLiteral("1"));
+        if (!esperado.isEmpty())
+            QCOMPARE(q(estadoPg().dump()), q(antesPg.dump()));
+        else
+            QCOMPARE(r.valor(), QStringLiteral("1"));
 
         // The embedded engine.
         qx::SqliteBackend b(qxtest::opcionesEnMemoria());
         b.insertar("empresas", {{"id", EA}, {"nombre", "Alfa"}}, false);
         for (const auto &[t, f] : filas().items()) b.insertar(t, f, false);
-        const Query donde = Query(tabla.toStdString()).eq("id", id.toStdString()).eq("empresa_id", EA);
+        const Query donde =
+            Query(tabla.toStdString()).eq("id", id.toStdString()).eq("empresa_id", EA);
         const Json antes = b.seleccionar(Query(tabla.toStdString()).orderBy("id"));
         QString obtenido;
         Json escritas;
         try {
-            if (valores.is_null()) escritas = qxtest::esperar(b.remove(donde, qx::Returning::Representation));
-            else escritas = qxtest::esperar(b.update(donde, valores, qx::Returning::Representation));
+            if (valores.is_null())
+                escritas = qxtest::esperar(b.remove(donde, qx::Returning::Representation));
+            else
+                escritas = qxtest::esperar(b.update(donde, valores, qx::Returning::Representation));
         } catch (const qx::BackendError &e) {
             obtenido = q(e.code() + " " + e.message());
         }
@@ -209,7 +259,8 @@ private Q_SLOTS:
         QCOMPARE(int(escritas.size()), 1);
         // The row now holds what was written (a deleted one is gone).
         if (valores.is_null()) QCOMPARE(int(despues.size()), int(antes.size()) - 1);
-        for (const auto &[c, v] : valores.items()) QCOMPARE(q(escritas.at(0).at(c).dump()), q(v.dump()));
+        for (const auto &[c, v] : valores.items())
+            QCOMPARE(q(escritas.at(0).at(c).dump()), q(v.dump()));
     }
 };
 

@@ -35,7 +35,9 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 const Json &filasIniciales() {
     static const Json filas = {
         {"empresas", {{{"id", EA}, {"nombre", "Alfa"}}, {{"id", EB}, {"nombre", "Beta"}}}},
-        {"empleados", {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}}, {{"id", UB}, {"empresa_id", EB}, {"nombre", "Bea"}}}},
+        {"empleados",
+         {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}},
+          {{"id", UB}, {"empresa_id", EB}, {"nombre", "Bea"}}}},
     };
     return filas;
 }
@@ -54,7 +56,8 @@ const Json &numeracionInicial() {
 // error.
 Json resultado(const Json &valores, const QString &codigo, const QString &mensaje) {
     Json r = {{"valores", valores}};
-    if (!codigo.isEmpty()) r["error"] = {{"codigo", codigo.toStdString()}, {"mensaje", mensaje.toStdString()}};
+    if (!codigo.isEmpty())
+        r["error"] = {{"codigo", codigo.toStdString()}, {"mensaje", mensaje.toStdString()}};
     return r;
 }
 
@@ -71,15 +74,19 @@ class TestPgRpc : public QObject {
     static QString sqlEstado() {
         return QStringLiteral(
             "SELECT json_build_object("
-            " 'contadores', coalesce((SELECT json_agg(json_build_object('empresa_id', empresa_id, 'tipo', tipo, 'ultimo', ultimo)"
+            " 'contadores', coalesce((SELECT json_agg(json_build_object('empresa_id', empresa_id, "
+            "'tipo', tipo, 'ultimo', ultimo)"
             "                          ORDER BY empresa_id, tipo) FROM contadores), '[]'),"
-            " 'series', coalesce((SELECT json_agg(json_build_object('id', id, 'siguiente_numero', siguiente_numero)"
+            " 'series', coalesce((SELECT json_agg(json_build_object('id', id, 'siguiente_numero', "
+            "siguiente_numero)"
             "                      ORDER BY id) FROM series), '[]'));");
     }
     Json estadoPg() { return consultarJson(servidor_, BD, sqlEstado()); }
 
     static Json estadoSqlite(qx::SqliteBackend &b) {
-        return {{"contadores", b.seleccionar(Query("contadores", "empresa_id, tipo, ultimo").orderBy("empresa_id").orderBy("tipo"))},
+        return {{"contadores", b.seleccionar(Query("contadores", "empresa_id, tipo, ultimo")
+                                                 .orderBy("empresa_id")
+                                                 .orderBy("tipo"))},
                 {"series", b.seleccionar(Query("series", "id, siguiente_numero").orderBy("id"))}};
     }
 
@@ -106,7 +113,8 @@ class TestPgRpc : public QObject {
         return resultado(r.valores, r.codigo, r.mensaje);
     }
 
-    static Json llamarSqlite(qx::SqliteBackend &b, const QString &nombre, const Json &params, int veces) {
+    static Json llamarSqlite(qx::SqliteBackend &b, const QString &nombre, const Json &params,
+                             int veces) {
         Json valores = Json::array();
         for (int i = 0; i < veces; ++i) {
             try {
@@ -144,30 +152,56 @@ private Q_SLOTS:
         auto serie = [](const Json &id) { return q(Json{{"p_serie_id", id}}.dump()); };
         const char *falta = "Falta el parámetro ";
 
-        QTest::newRow("contador nuevo empieza en 1") << "consumir_numero" << empresaTipo(EA, "F") << 3 << "[1,2,3]" << "" << "";
-        QTest::newRow("contador existente sigue") << "consumir_numero" << empresaTipo(EA, "T") << 2 << "[42,43]" << "" << "";
-        QTest::newRow("código con acentos y espacios") << "consumir_numero" << empresaTipo(EA, "pedidos cita ñ") << 2 << "[1,2]"
-                                                       << "" << "";
-        QTest::newRow("serie da su número y avanza") << "consumir_numero_serie" << serie(SA) << 3 << "[7,8,9]" << "" << "";
-        QTest::newRow("serie sin número empieza en 1") << "consumir_numero_serie" << serie(SN) << 2 << "[1,2]" << "" << "";
-        QTest::newRow("serie en mayúsculas") << "consumir_numero_serie" << serie(q(SA).toUpper().toStdString()) << 1 << "[7]"
-                                             << "" << "";
-        QTest::newRow("serie inexistente") << "consumir_numero_serie" << serie("5a000000-0000-4000-8000-0000000000ff") << 1
-                                           << "[]" << "P0001" << "Serie no encontrada";
-        QTest::newRow("sin empresa") << "consumir_numero" << q(Json{{"p_tipo", "F"}}.dump()) << 1 << "[]" << "23502"
-                                     << QString(falta) + "p_empresa_id";
-        QTest::newRow("empresa nula") << "consumir_numero" << q(Json{{"p_empresa_id", nullptr}, {"p_tipo", "F"}}.dump()) << 1
-                                      << "[]" << "23502" << QString(falta) + "p_empresa_id";
-        QTest::newRow("sin tipo") << "consumir_numero" << q(Json{{"p_empresa_id", EA}}.dump()) << 1 << "[]" << "23502"
-                                  << QString(falta) + "p_tipo";
-        QTest::newRow("empresa no uuid") << "consumir_numero" << empresaTipo("1", "F") << 1 << "[]" << "22P02"
+        QTest::newRow("contador nuevo empieza en 1")
+            << "consumir_numero" << empresaTipo(EA, "F") << 3 << "[1,2,3]"
+            << ""
+            << "";
+        QTest::newRow("contador existente sigue")
+            << "consumir_numero" << empresaTipo(EA, "T") << 2 << "[42,43]"
+            << ""
+            << "";
+        QTest::newRow("código con acentos y espacios")
+            << "consumir_numero" << empresaTipo(EA, "pedidos cita ñ") << 2 << "[1,2]"
+            << ""
+            << "";
+        QTest::newRow("serie da su número y avanza")
+            << "consumir_numero_serie" << serie(SA) << 3 << "[7,8,9]"
+            << ""
+            << "";
+        QTest::newRow("serie sin número empieza en 1")
+            << "consumir_numero_serie" << serie(SN) << 2 << "[1,2]"
+            << ""
+            << "";
+        QTest::newRow("serie en mayúsculas")
+            << "consumir_numero_serie" << serie(q(SA).toUpper().toStdString()) << 1 << "[7]"
+            << ""
+            << "";
+        QTest::newRow("serie inexistente")
+            << "consumir_numero_serie" << serie("5a000000-0000-4000-8000-0000000000ff") << 1 << "[]"
+            << "P0001"
+            << "Serie no encontrada";
+        QTest::newRow("sin empresa")
+            << "consumir_numero" << q(Json{{"p_tipo", "F"}}.dump()) << 1 << "[]"
+            << "23502" << QString(falta) + "p_empresa_id";
+        QTest::newRow("empresa nula")
+            << "consumir_numero" << q(Json{{"p_empresa_id", nullptr}, {"p_tipo", "F"}}.dump()) << 1
+            << "[]"
+            << "23502" << QString(falta) + "p_empresa_id";
+        QTest::newRow("sin tipo") << "consumir_numero" << q(Json{{"p_empresa_id", EA}}.dump()) << 1
+                                  << "[]"
+                                  << "23502" << QString(falta) + "p_tipo";
+        QTest::newRow("empresa no uuid") << "consumir_numero" << empresaTipo("1", "F") << 1 << "[]"
+                                         << "22P02"
                                          << "invalid input syntax for type uuid: \"1\"";
-        QTest::newRow("serie no uuid") << "consumir_numero_serie" << serie("x'; DROP TABLE series; --") << 1 << "[]" << "22P02"
-                                       << "invalid input syntax for type uuid: \"x'; DROP TABLE series; --\"";
-        QTest::newRow("serie nula") << "consumir_numero_serie" << serie(nullptr) << 1 << "[]" << "23502"
-                                    << QString(falta) + "p_serie_id";
-        QTest::newRow("serie sin parámetros") << "consumir_numero_serie" << "{}" << 1 << "[]" << "23502"
-                                              << QString(falta) + "p_serie_id";
+        QTest::newRow("serie no uuid")
+            << "consumir_numero_serie" << serie("x'; DROP TABLE series; --") << 1 << "[]"
+            << "22P02"
+            << "invalid input syntax for type uuid: \"x'; DROP TABLE series; --\"";
+        QTest::newRow("serie nula") << "consumir_numero_serie" << serie(nullptr) << 1 << "[]"
+                                    << "23502" << QString(falta) + "p_serie_id";
+        QTest::newRow("serie sin parámetros") << "consumir_numero_serie"
+                                              << "{}" << 1 << "[]"
+                                              << "23502" << QString(falta) + "p_serie_id";
     }
     void ambosMotoresResponden() {
         QFETCH(QString, nombre);
@@ -200,27 +234,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mensaje");
         const int cuenta = int(Sesion::Rol::Autenticado), servicio = int(Sesion::Rol::Servicio),
                   anonimo = int(Sesion::Rol::Anonimo);
-        auto contador = [](const std::string &e) { return q(Json{{"p_empresa_id", e}, {"p_tipo", "F"}}.dump()); };
+        auto contador = [](const std::string &e) {
+            return q(Json{{"p_empresa_id", e}, {"p_tipo", "F"}}.dump());
+        };
         auto serie = [](const std::string &id) { return q(Json{{"p_serie_id", id}}.dump()); };
 
-        QTest::newRow("cuenta de A, contador de B") << cuenta << q(UA) << "consumir_numero" << contador(EB) << "42501"
-                                                    << "No se pueden consumir números de otra empresa";
-        QTest::newRow("cuenta de A, serie de B") << cuenta << q(UA) << "consumir_numero_serie" << serie(SB) << "42501"
-                                                 << "La serie es de otra empresa";
-        QTest::newRow("cuenta de B, contador de B") << cuenta << q(UB) << "consumir_numero" << contador(EB) << "1" << "";
-        QTest::newRow("cuenta de B, serie de B") << cuenta << q(UB) << "consumir_numero_serie" << serie(SB) << "3" << "";
-        QTest::newRow("cuenta sin empleado, contador") << cuenta << q(UX) << "consumir_numero" << contador(EA) << "42501"
-                                                       << "No se pueden consumir números de otra empresa";
-        QTest::newRow("cuenta sin empleado, serie") << cuenta << q(UX) << "consumir_numero_serie" << serie(SA) << "42501"
-                                                    << "La serie es de otra empresa";
-        QTest::newRow("servicio, contador de B") << servicio << "" << "consumir_numero" << contador(EB) << "1" << "";
-        QTest::newRow("servicio, serie de B") << servicio << "" << "consumir_numero_serie" << serie(SB) << "3" << "";
+        QTest::newRow("cuenta de A, contador de B")
+            << cuenta << q(UA) << "consumir_numero" << contador(EB) << "42501"
+            << "No se pueden consumir números de otra empresa";
+        QTest::newRow("cuenta de A, serie de B")
+            << cuenta << q(UA) << "consumir_numero_serie" << serie(SB) << "42501"
+            << "La serie es de otra empresa";
+        QTest::newRow("cuenta de B, contador de B")
+            << cuenta << q(UB) << "consumir_numero" << contador(EB) << "1"
+            << "";
+        QTest::newRow("cuenta de B, serie de B")
+            << cuenta << q(UB) << "consumir_numero_serie" << serie(SB) << "3"
+            << "";
+        QTest::newRow("cuenta sin empleado, contador")
+            << cuenta << q(UX) << "consumir_numero" << contador(EA) << "42501"
+            << "No se pueden consumir números de otra empresa";
+        QTest::newRow("cuenta sin empleado, serie")
+            << cuenta << q(UX) << "consumir_numero_serie" << serie(SA) << "42501"
+            << "La serie es de otra empresa";
+        QTest::newRow("servicio, contador de B") << servicio << ""
+                                                 << "consumir_numero" << contador(EB) << "1"
+                                                 << "";
+        QTest::newRow("servicio, serie de B") << servicio << ""
+                                              << "consumir_numero_serie" << serie(SB) << "3"
+                                              << "";
         QTest::newRow("servicio, empresa inexistente")
-            << servicio << "" << "consumir_numero" << contador("99999999-9999-4999-8999-999999999999") << "23503"
-            << "insert or update on table \"contadores\" violates foreign key constraint \"contadores_empresa_id_fkey\"";
-        QTest::newRow("anónimo, contador") << anonimo << "" << "consumir_numero" << contador(EA) << "42501"
+            << servicio << ""
+            << "consumir_numero" << contador("99999999-9999-4999-8999-999999999999") << "23503"
+            << "insert or update on table \"contadores\" violates foreign key constraint "
+               "\"contadores_empresa_id_fkey\"";
+        QTest::newRow("anónimo, contador") << anonimo << ""
+                                           << "consumir_numero" << contador(EA) << "42501"
                                            << "permission denied for function consumir_numero";
-        QTest::newRow("anónimo, serie") << anonimo << "" << "consumir_numero_serie" << serie(SA) << "42501"
+        QTest::newRow("anónimo, serie") << anonimo << ""
+                                        << "consumir_numero_serie" << serie(SA) << "42501"
                                         << "permission denied for function consumir_numero_serie";
     }
     void empresaDelLlamante() {
@@ -234,14 +286,16 @@ private Q_SLOTS:
         Guion g;
         QString codigo;
         const int antes = g.paso(Sesion::propietario(), sqlEstado());
-        const int llamada = g.paso(Sesion{static_cast<Sesion::Rol>(rol), uid},
-                                   rpc_->sentencia(nombre.toStdString(), Json::parse(params.toStdString()),
-                                                   QStringLiteral("cuerpo"), g.variables(), codigo));
+        const int llamada =
+            g.paso(Sesion{static_cast<Sesion::Rol>(rol), uid},
+                   rpc_->sentencia(nombre.toStdString(), Json::parse(params.toStdString()),
+                                   QStringLiteral("cuerpo"), g.variables(), codigo));
         const int despues = g.paso(Sesion::propietario(), sqlEstado());
         QVERIFY(codigo.isEmpty());
         const auto r = servidor_.ejecutar(BD, g);
         QCOMPARE(int(r.size()), g.tamano());
-        QVERIFY2(r[antes].ok && r[despues].ok, qPrintable(r[antes].describir() + r[despues].describir()));
+        QVERIFY2(r[antes].ok && r[despues].ok,
+                 qPrintable(r[antes].describir() + r[despues].describir()));
         if (r[llamada].ok) {
             QCOMPARE(r[llamada].salida.trimmed(), esperado);
             QVERIFY(r[despues].salida != r[antes].salida);
@@ -261,8 +315,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("llamada");
         QTest::addColumn<int>("primero");
         QTest::addColumn<QString>("final");  // the counter or series afterwards, as one value
-        QTest::newRow("contador") << "SELECT public.consumir_numero(:'empresa', 'F');" << 1
-                                  << "SELECT ultimo FROM contadores WHERE empresa_id = :'empresa' AND tipo = 'F';";
+        QTest::newRow("contador")
+            << "SELECT public.consumir_numero(:'empresa', 'F');" << 1
+            << "SELECT ultimo FROM contadores WHERE empresa_id = :'empresa' AND tipo = 'F';";
         QTest::newRow("serie") << "SELECT public.consumir_numero_serie(:'serie');" << 7
                                << "SELECT siguiente_numero - 1 FROM series WHERE id = :'serie';";
     }
@@ -278,10 +333,12 @@ private Q_SLOTS:
 
         // The gate: held by the owner's session until every caller waits on it.
         QProcess puerta;
-        servidor_.lanzar(puerta, BD, QStringLiteral("SELECT pg_advisory_lock(4242);\n\\echo cerrada\n"), Sesion::propietario(),
-                         {}, false);
+        servidor_.lanzar(puerta, BD,
+                         QStringLiteral("SELECT pg_advisory_lock(4242);\n\\echo cerrada\n"),
+                         Sesion::propietario(), {}, false);
         QByteArray leido;
-        while (!leido.contains("cerrada") && puerta.waitForReadyRead(30000)) leido += puerta.readAllStandardOutput();
+        while (!leido.contains("cerrada") && puerta.waitForReadyRead(30000))
+            leido += puerta.readAllStandardOutput();
         QVERIFY2(leido.contains("cerrada"), puerta.readAllStandardError().constData());
 
         std::vector<std::unique_ptr<QProcess>> procesos;
@@ -293,7 +350,8 @@ private Q_SLOTS:
         for (int intento = 0; intento < 300 && esperando != QString::number(sesiones); ++intento) {
             if (intento) QTest::qWait(50);
             esperando = servidor_
-                            .ejecutar(BD, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted;"))
+                            .ejecutar(BD, QStringLiteral("SELECT count(*) FROM pg_locks WHERE "
+                                                         "locktype = 'advisory' AND NOT granted;"))
                             .valor();
         }
         QCOMPARE(esperando, QString::number(sesiones));

@@ -54,11 +54,13 @@ private Q_SLOTS:
             {
                 QDir().mkpath(carpeta);
                 auto b = abrir(carpeta);
-                qxtest::esperar(b->insert("empresas", {{"id", "11111111-1111-4111-8111-111111111111"}}));
+                qxtest::esperar(
+                    b->insert("empresas", {{"id", "11111111-1111-4111-8111-111111111111"}}));
                 qx::PreferenciasArchivo p(prefs);
                 p.escribir("clave", "secreta");
             }
-            for (const QString &f : {db, prefs}) QVERIFY(::chmod(QFile::encodeName(f).constData(), 0644) == 0);
+            for (const QString &f : {db, prefs})
+                QVERIFY(::chmod(QFile::encodeName(f).constData(), 0644) == 0);
             QVERIFY(::chmod(QFile::encodeName(carpeta).constData(), 0755) == 0);
         }
         auto b = abrir(carpeta);
@@ -72,7 +74,8 @@ private Q_SLOTS:
         p.escribir("clave", "otra");
         QCOMPARE(modo(prefs), 0600);
         QCOMPARE(p.leer("clave")->toString(), QStringLiteral("otra"));
-        QCOMPARE(qxtest::esperar(b->select(qx::Query("empresas"))).size(), size_t(abiertos ? 2 : 1));
+        QCOMPARE(qxtest::esperar(b->select(qx::Query("empresas"))).size(),
+                 size_t(abiertos ? 2 : 1));
     }
 };
 

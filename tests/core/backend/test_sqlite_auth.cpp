@@ -66,14 +66,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("correcto");
-        QTest::newRow("tal cual") << "ana@bar.es" << "secreta-1" << true;
-        QTest::newRow("mayúsculas y espacios") << "  Ana@BAR.es " << "secreta-1" << true;
-        QTest::newRow("contraseña errónea") << "ana@bar.es" << "secreta-2" << false;
-        QTest::newRow("contraseña en otra caja") << "ana@bar.es" << "SECRETA-1" << false;
-        QTest::newRow("contraseña con espacio") << "ana@bar.es" << "secreta-1 " << false;
-        QTest::newRow("contraseña vacía") << "ana@bar.es" << "" << false;
-        QTest::newRow("email desconocido") << "luis@bar.es" << "secreta-1" << false;
-        QTest::newRow("email vacío") << "" << "secreta-1" << false;
+        QTest::newRow("tal cual") << "ana@bar.es"
+                                  << "secreta-1" << true;
+        QTest::newRow("mayúsculas y espacios") << "  Ana@BAR.es "
+                                               << "secreta-1" << true;
+        QTest::newRow("contraseña errónea") << "ana@bar.es"
+                                            << "secreta-2" << false;
+        QTest::newRow("contraseña en otra caja") << "ana@bar.es"
+                                                 << "SECRETA-1" << false;
+        QTest::newRow("contraseña con espacio") << "ana@bar.es"
+                                                << "secreta-1 " << false;
+        QTest::newRow("contraseña vacía") << "ana@bar.es"
+                                          << "" << false;
+        QTest::newRow("email desconocido") << "luis@bar.es"
+                                           << "secreta-1" << false;
+        QTest::newRow("email vacío") << ""
+                                     << "secreta-1" << false;
     }
     void inicioDeSesion() {
         QFETCH(QString, email);
@@ -99,7 +107,8 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(d.sesion()));
             return;
         }
-        const qx::AuthSession s = qxtest::esperar(b->signInWithPassword(email.toStdString(), password.toStdString()));
+        const qx::AuthSession s =
+            qxtest::esperar(b->signInWithPassword(email.toStdString(), password.toStdString()));
         QCOMPARE(s.user.id, id);
         QCOMPARE(s.user.email, std::string("ana@bar.es"));
         static const QRegularExpression hex64(QStringLiteral("^[0-9a-f]{64}$"));
@@ -115,11 +124,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("ya existe en otra caja") << " ANA@bar.es" << "otra-clave" << "User already registered";
-        QTest::newRow("contraseña corta") << "luis@bar.es" << "12345" << "Password should be at least 6 characters";
-        QTest::newRow("sin arroba") << "luis.bar.es" << "secreta-1" << "Unable to validate email address: invalid format";
-        QTest::newRow("sin dominio") << "luis@" << "secreta-1" << "Unable to validate email address: invalid format";
-        QTest::newRow("vacío") << "" << "secreta-1" << "Unable to validate email address: invalid format";
+        QTest::newRow("ya existe en otra caja") << " ANA@bar.es"
+                                                << "otra-clave"
+                                                << "User already registered";
+        QTest::newRow("contraseña corta") << "luis@bar.es"
+                                          << "12345"
+                                          << "Password should be at least 6 characters";
+        QTest::newRow("sin arroba") << "luis.bar.es"
+                                    << "secreta-1"
+                                    << "Unable to validate email address: invalid format";
+        QTest::newRow("sin dominio") << "luis@"
+                                     << "secreta-1"
+                                     << "Unable to validate email address: invalid format";
+        QTest::newRow("vacío") << ""
+                               << "secreta-1"
+                               << "Unable to validate email address: invalid format";
     }
     void altaDeCuentaRechazada() {
         QFETCH(QString, email);
@@ -160,7 +179,8 @@ private Q_SLOTS:
         }
         QVERIFY(hashes[0] != hashes[1]);  // each with its own salt
 
-        auto t = b->baseDatos().preparar("SELECT token_hash, refresco_hash, usuario_id FROM _qx_sesiones");
+        auto t = b->baseDatos().preparar(
+            "SELECT token_hash, refresco_hash, usuario_id FROM _qx_sesiones");
         QVERIFY(t.paso());
         QCOMPARE(t.texto(0), qx::sha256Hex(s.accessToken));
         QCOMPARE(t.texto(1), qx::sha256Hex(s.refreshToken));
@@ -170,8 +190,9 @@ private Q_SLOTS:
         b.reset();
         const QByteArray archivo = leer(QString::fromStdString(d.baseDatos()));
         const QByteArray wal = leer(QString::fromStdString(d.baseDatos()) + "-wal");
-        for (const QByteArray &secreto : {QByteArray("misma-clave"), QByteArray::fromStdString(s.accessToken),
-                                          QByteArray::fromStdString(s.refreshToken)}) {
+        for (const QByteArray &secreto :
+             {QByteArray("misma-clave"), QByteArray::fromStdString(s.accessToken),
+              QByteArray::fromStdString(s.refreshToken)}) {
             QVERIFY(!archivo.contains(secreto));
             QVERIFY(!wal.contains(secreto));
         }
@@ -252,7 +273,8 @@ private Q_SLOTS:
             auto b = d.abrir();
             b->crearCuenta("ana@bar.es", "secreta-1");
             qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
-            b->baseDatos().ejecutar("PRAGMA foreign_keys=OFF; DELETE FROM _qx_cuentas; PRAGMA foreign_keys=ON");
+            b->baseDatos().ejecutar(
+                "PRAGMA foreign_keys=OFF; DELETE FROM _qx_cuentas; PRAGMA foreign_keys=ON");
         }
         QVERIFY(!d.abrir()->currentSession());
         QVERIFY(!QFile::exists(d.sesion()));
@@ -280,16 +302,25 @@ private Q_SLOTS:
         }
         QByteArray copia = leer(d.sesion());
         QVERIFY(copia.size() > 40);
-        if (dano == "basura") copia = QByteArray(200, 'x');
-        else if (dano == "vacio") copia.clear();
-        else if (dano == "cortado") copia.truncate(copia.size() - 5);
+        if (dano == "basura")
+            copia = QByteArray(200, 'x');
+        else if (dano == "vacio")
+            copia.clear();
+        else if (dano == "cortado")
+            copia.truncate(copia.size() - 5);
         // Layout: "QXS1" | IV (12) | ciphertext | tag (16).
-        else if (dano == "cifrado") copia[20] = char(copia[20] ^ 0x01);
-        else if (dano == "etiqueta") copia[copia.size() - 3] = char(copia[copia.size() - 3] ^ 0x80);
-        else if (dano == "vector") copia[5] = char(copia[5] ^ 0x01);
-        else if (dano == "sin-clave") QVERIFY(QFile::remove(d.clave()));
-        else if (dano == "otra-clave") escribir(d.clave(), QByteArray(32, 'k'));
-        else if (dano == "clave-corta") escribir(d.clave(), QByteArray(16, 'k'));
+        else if (dano == "cifrado")
+            copia[20] = char(copia[20] ^ 0x01);
+        else if (dano == "etiqueta")
+            copia[copia.size() - 3] = char(copia[copia.size() - 3] ^ 0x80);
+        else if (dano == "vector")
+            copia[5] = char(copia[5] ^ 0x01);
+        else if (dano == "sin-clave")
+            QVERIFY(QFile::remove(d.clave()));
+        else if (dano == "otra-clave")
+            escribir(d.clave(), QByteArray(32, 'k'));
+        else if (dano == "clave-corta")
+            escribir(d.clave(), QByteArray(16, 'k'));
         escribir(d.sesion(), copia);
 
         auto b = d.abrir();
@@ -331,16 +362,17 @@ private Q_SLOTS:
         const auto s = qxtest::esperar(b->signInWithPassword("ana.garcia@bar.es", "secreta-1"));
         const QByteArray copia = leer(d.sesion());
         QVERIFY(!copia.isEmpty());
-        for (const std::string &claro : {s.accessToken, s.refreshToken, std::string("ana.garcia@bar.es"),
-                                         std::string("ana.garcia"), id, std::string("secreta-1")}) {
+        for (const std::string &claro :
+             {s.accessToken, s.refreshToken, std::string("ana.garcia@bar.es"),
+              std::string("ana.garcia"), id, std::string("secreta-1")}) {
             const QByteArray x = QByteArray::fromStdString(claro);
             QVERIFY2(!copia.contains(x), claro.c_str());
             QVERIFY2(!copia.contains(x.toBase64()), claro.c_str());
             QVERIFY2(!copia.toLower().contains(x.toHex()), claro.c_str());
         }
         const auto soloDueno = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        const auto otros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
-                           QFileDevice::WriteOther;
+        const auto otros = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                           QFileDevice::ReadOther | QFileDevice::WriteOther;
         QVERIFY((QFile::permissions(d.clave()) & soloDueno) == soloDueno);
         QCOMPARE(QFile::permissions(d.clave()) & otros, QFileDevice::Permissions());
         QCOMPARE(QFile::permissions(d.sesion()) & otros, QFileDevice::Permissions());

@@ -34,35 +34,67 @@ private Q_SLOTS:
         QTest::addColumn<QString>("valor");  // JSON
         QTest::addColumn<QString>("esperado");
         using F = qx::FilterOp;
-        QTest::newRow("eq texto") << "numero" << F::Eq << R"("T1")" << "T1";
-        QTest::newRow("eq booleano") << "pagado" << F::Eq << "true" << "T1,T4,T5";
-        QTest::newRow("eq booleano en texto") << "pagado" << F::Eq << R"("true")" << "T1,T4,T5";
-        QTest::newRow("eq uuid en mayúsculas") << "empleado_id" << F::Eq << ("\"" + QString::fromStdString(P1).toUpper() + "\"") << "T1,T2";
-        QTest::newRow("eq fecha") << "dia" << F::Eq << R"("2025-01-02")" << "T2";
-        QTest::newRow("eq entero en texto") << "unidades" << F::Eq << R"("4")" << "T4";
-        QTest::newRow("neq booleano") << "pagado" << F::Neq << "true" << "T2,T3";
-        QTest::newRow("neq deja fuera los nulos") << "cliente" << F::Neq << R"("Zeta")" << "T1,T2,T5";
-        QTest::newRow("gt real") << "total" << F::Gt << "10.5" << "T2,T3";
-        QTest::newRow("gte real") << "total" << F::Gte << "10.5" << "T1,T2,T3";
-        QTest::newRow("lt entero") << "unidades" << F::Lt << "2" << "T1";
-        QTest::newRow("lte entero") << "unidades" << F::Lte << "2" << "T1,T2";
-        QTest::newRow("gt instante UTC") << "fecha" << F::Gt << R"("2025-01-02T08:00:00Z")" << "T2,T4";
-        QTest::newRow("lt instante con desfase") << "fecha" << F::Lt << R"("2025-01-02T10:30:00+01:00")" << "T1,T2,T5";
-        QTest::newRow("lte instante con milisegundos") << "fecha" << F::Lte << R"("2025-01-01T23:59:59.999Z")" << "T1,T5";
-        QTest::newRow("in textos") << "numero" << F::In << R"(["T1","T3","X"])" << "T1,T3";
-        QTest::newRow("in vacío") << "numero" << F::In << "[]" << "";
-        QTest::newRow("in enteros") << "unidades" << F::In << "[1,5]" << "T1,T5";
-        QTest::newRow("in con nulo no casa nulos") << "unidades" << F::In << "[null,4]" << "T4";
-        QTest::newRow("is null") << "unidades" << F::Is << "null" << "T3";
-        QTest::newRow("is null en texto") << "cliente" << F::Is << R"("null")" << "T3";
-        QTest::newRow("is false") << "pagado" << F::Is << "false" << "T2,T3";
-        QTest::newRow("is true") << "pagado" << F::Is << R"("true")" << "T1,T4,T5";
-        QTest::newRow("ilike eñe") << "cliente" << F::Ilike << R"("ñu%")" << "T1";
-        QTest::newRow("ilike acento") << "cliente" << F::Ilike << R"("%álv%")" << "T2";
-        QTest::newRow("ilike mayúscula acentuada") << "cliente" << F::Ilike << R"("%PÉREZ")" << "T1";
-        QTest::newRow("ilike A no es Á") << "cliente" << F::Ilike << R"("A%")" << "T5";
-        QTest::newRow("ilike un carácter") << "cliente" << F::Ilike << R"("_eta")" << "T4";
-        QTest::newRow("ilike todo menos nulos") << "cliente" << F::Ilike << R"("%")" << "T1,T2,T4,T5";
+        QTest::newRow("eq texto") << "numero" << F::Eq << R"("T1")"
+                                  << "T1";
+        QTest::newRow("eq booleano") << "pagado" << F::Eq << "true"
+                                     << "T1,T4,T5";
+        QTest::newRow("eq booleano en texto") << "pagado" << F::Eq << R"("true")"
+                                              << "T1,T4,T5";
+        QTest::newRow("eq uuid en mayúsculas")
+            << "empleado_id" << F::Eq << ("\"" + QString::fromStdString(P1).toUpper() + "\"")
+            << "T1,T2";
+        QTest::newRow("eq fecha") << "dia" << F::Eq << R"("2025-01-02")"
+                                  << "T2";
+        QTest::newRow("eq entero en texto") << "unidades" << F::Eq << R"("4")"
+                                            << "T4";
+        QTest::newRow("neq booleano") << "pagado" << F::Neq << "true"
+                                      << "T2,T3";
+        QTest::newRow("neq deja fuera los nulos") << "cliente" << F::Neq << R"("Zeta")"
+                                                  << "T1,T2,T5";
+        QTest::newRow("gt real") << "total" << F::Gt << "10.5"
+                                 << "T2,T3";
+        QTest::newRow("gte real") << "total" << F::Gte << "10.5"
+                                  << "T1,T2,T3";
+        QTest::newRow("lt entero") << "unidades" << F::Lt << "2"
+                                   << "T1";
+        QTest::newRow("lte entero") << "unidades" << F::Lte << "2"
+                                    << "T1,T2";
+        QTest::newRow("gt instante UTC") << "fecha" << F::Gt << R"("2025-01-02T08:00:00Z")"
+                                         << "T2,T4";
+        QTest::newRow("lt instante con desfase")
+            << "fecha" << F::Lt << R"("2025-01-02T10:30:00+01:00")"
+            << "T1,T2,T5";
+        QTest::newRow("lte instante con milisegundos")
+            << "fecha" << F::Lte << R"("2025-01-01T23:59:59.999Z")"
+            << "T1,T5";
+        QTest::newRow("in textos") << "numero" << F::In << R"(["T1","T3","X"])"
+                                   << "T1,T3";
+        QTest::newRow("in vacío") << "numero" << F::In << "[]"
+                                  << "";
+        QTest::newRow("in enteros") << "unidades" << F::In << "[1,5]"
+                                    << "T1,T5";
+        QTest::newRow("in con nulo no casa nulos") << "unidades" << F::In << "[null,4]"
+                                                   << "T4";
+        QTest::newRow("is null") << "unidades" << F::Is << "null"
+                                 << "T3";
+        QTest::newRow("is null en texto") << "cliente" << F::Is << R"("null")"
+                                          << "T3";
+        QTest::newRow("is false") << "pagado" << F::Is << "false"
+                                  << "T2,T3";
+        QTest::newRow("is true") << "pagado" << F::Is << R"("true")"
+                                 << "T1,T4,T5";
+        QTest::newRow("ilike eñe") << "cliente" << F::Ilike << R"("ñu%")"
+                                   << "T1";
+        QTest::newRow("ilike acento") << "cliente" << F::Ilike << R"("%álv%")"
+                                      << "T2";
+        QTest::newRow("ilike mayúscula acentuada") << "cliente" << F::Ilike << R"("%PÉREZ")"
+                                                   << "T1";
+        QTest::newRow("ilike A no es Á") << "cliente" << F::Ilike << R"("A%")"
+                                         << "T5";
+        QTest::newRow("ilike un carácter") << "cliente" << F::Ilike << R"("_eta")"
+                                           << "T4";
+        QTest::newRow("ilike todo menos nulos") << "cliente" << F::Ilike << R"("%")"
+                                                << "T1,T2,T4,T5";
     }
     void filtros() {
         QFETCH(QString, columna);
@@ -75,7 +107,8 @@ private Q_SLOTS:
     }
 
     void filtrosSeCombinan() {
-        auto filas = leer(Query("tickets").eq("empresa_id", E1).eq("pagado", false).gte("total", 25));
+        auto filas =
+            leer(Query("tickets").eq("empresa_id", E1).eq("pagado", false).gte("total", 25));
         QCOMPARE(campos(filas), QString("T3"));
     }
 
@@ -85,17 +118,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("valor");
         QTest::addColumn<QString>("codigo");
         using F = qx::FilterOp;
-        QTest::newRow("entero ilegible") << "unidades" << F::Eq << R"("abc")" << "22P02";
-        QTest::newRow("entero con decimales") << "unidades" << F::Eq << "1.5" << "22P02";
-        QTest::newRow("uuid ilegible") << "empleado_id" << F::Eq << R"("no-es-uuid")" << "22P02";
-        QTest::newRow("booleano ilegible") << "pagado" << F::Eq << R"("quizá")" << "22P02";
-        QTest::newRow("instante ilegible") << "fecha" << F::Gt << R"("ayer")" << "22007";
-        QTest::newRow("columna desconocida") << "nada" << F::Eq << "1" << "42703";
-        QTest::newRow("is true en no booleano") << "unidades" << F::Is << "true" << "42804";
-        QTest::newRow("is con otro valor") << "cliente" << F::Is << R"("quizá")" << "PGRST100";
-        QTest::newRow("in sin lista") << "numero" << F::In << R"("T1")" << "PGRST100";
-        QTest::newRow("ilike en número") << "total" << F::Ilike << R"("1%")" << "42883";
-        QTest::newRow("relación no pedida") << "empresas.nombre" << F::Eq << R"("Alfa")" << "PGRST108";
+        QTest::newRow("entero ilegible") << "unidades" << F::Eq << R"("abc")"
+                                         << "22P02";
+        QTest::newRow("entero con decimales") << "unidades" << F::Eq << "1.5"
+                                              << "22P02";
+        QTest::newRow("uuid ilegible") << "empleado_id" << F::Eq << R"("no-es-uuid")"
+                                       << "22P02";
+        QTest::newRow("booleano ilegible") << "pagado" << F::Eq << R"("quizá")"
+                                           << "22P02";
+        QTest::newRow("instante ilegible") << "fecha" << F::Gt << R"("ayer")"
+                                           << "22007";
+        QTest::newRow("columna desconocida") << "nada" << F::Eq << "1"
+                                             << "42703";
+        QTest::newRow("is true en no booleano") << "unidades" << F::Is << "true"
+                                                << "42804";
+        QTest::newRow("is con otro valor") << "cliente" << F::Is << R"("quizá")"
+                                           << "PGRST100";
+        QTest::newRow("in sin lista") << "numero" << F::In << R"("T1")"
+                                      << "PGRST100";
+        QTest::newRow("ilike en número") << "total" << F::Ilike << R"("1%")"
+                                         << "42883";
+        QTest::newRow("relación no pedida") << "empresas.nombre" << F::Eq << R"("Alfa")"
+                                            << "PGRST108";
     }
     void erroresDeFiltro() {
         QFETCH(QString, columna);
@@ -111,18 +155,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("valor");
         QTest::addColumn<QString>("patron");
         QTest::addColumn<bool>("casa");
-        QTest::newRow("eñe mayúscula") << "ÑANDÚ" << "ñandú" << true;
-        QTest::newRow("sufijo acentuado") << "Ñandú" << "%DÚ" << true;
-        QTest::newRow("porcentaje escapado") << "50% dto" << "50\\%%" << true;
-        QTest::newRow("porcentaje escapado no es comodín") << "500 dto" << "50\\%%" << false;
-        QTest::newRow("guion bajo escapado") << "a_b" << "a\\_b" << true;
-        QTest::newRow("guion bajo escapado literal") << "axb" << "a\\_b" << false;
-        QTest::newRow("varios comodines") << "mississippi" << "%iss%ipp%" << true;
-        QTest::newRow("sin final") << "abc" << "%b" << false;
-        QTest::newRow("vacío con %") << "" << "%" << true;
-        QTest::newRow("vacío con _") << "" << "_" << false;
-        QTest::newRow("_ es un carácter, no un byte") << "ñ" << "_" << true;
-        QTest::newRow("retroceso") << "aXbXc" << "a%b%c" << true;
+        QTest::newRow("eñe mayúscula") << "ÑANDÚ"
+                                       << "ñandú" << true;
+        QTest::newRow("sufijo acentuado") << "Ñandú"
+                                          << "%DÚ" << true;
+        QTest::newRow("porcentaje escapado") << "50% dto"
+                                             << "50\\%%" << true;
+        QTest::newRow("porcentaje escapado no es comodín") << "500 dto"
+                                                           << "50\\%%" << false;
+        QTest::newRow("guion bajo escapado") << "a_b"
+                                             << "a\\_b" << true;
+        QTest::newRow("guion bajo escapado literal") << "axb"
+                                                     << "a\\_b" << false;
+        QTest::newRow("varios comodines") << "mississippi"
+                                          << "%iss%ipp%" << true;
+        QTest::newRow("sin final") << "abc"
+                                   << "%b" << false;
+        QTest::newRow("vacío con %") << ""
+                                     << "%" << true;
+        QTest::newRow("vacío con _") << ""
+                                     << "_" << false;
+        QTest::newRow("_ es un carácter, no un byte") << "ñ"
+                                                      << "_" << true;
+        QTest::newRow("retroceso") << "aXbXc"
+                                   << "a%b%c" << true;
     }
     void ilikePatrones() {
         QFETCH(QString, valor);
@@ -151,8 +207,10 @@ private Q_SLOTS:
     }
 
     void ordenVariasColumnasYLimite() {
-        QCOMPARE(campos(leer(Query("tickets").orderBy("pagado", false).orderBy("total"))), QString("T4,T5,T1,T2,T3"));
-        QCOMPARE(campos(leer(Query("tickets").orderBy("total", false).limitTo(2))), QString("T3,T2"));
+        QCOMPARE(campos(leer(Query("tickets").orderBy("pagado", false).orderBy("total"))),
+                 QString("T4,T5,T1,T2,T3"));
+        QCOMPARE(campos(leer(Query("tickets").orderBy("total", false).limitTo(2))),
+                 QString("T3,T2"));
         QCOMPARE(campos(leer(Query("tickets").limitTo(0))), QString());
         QCOMPARE(codigoDe([&] { leer(Query("tickets").orderBy("nada")); }), std::string("42703"));
     }
@@ -218,13 +276,19 @@ private Q_SLOTS:
         // One-to-many: a list, in insertion order; empty list when none.
         b_->insertar("empresas", {{"nombre", "Gamma"}}, false);
         auto l = leer(Query("empresas", "nombre, empleados(nombre)").orderBy("nombre"));
-        QCOMPARE(l.dump(), std::string(R"([{"nombre":"Alfa","empleados":[{"nombre":"Ana"},{"nombre":"Bruno"}]},)"
-                                       R"({"nombre":"Beta","empleados":[{"nombre":"Carla"}]},)"
-                                       R"({"nombre":"Gamma","empleados":[]}])"));
+        QCOMPARE(
+            l.dump(),
+            std::string(R"([{"nombre":"Alfa","empleados":[{"nombre":"Ana"},{"nombre":"Bruno"}]},)"
+                        R"({"nombre":"Beta","empleados":[{"nombre":"Carla"}]},)"
+                        R"({"nombre":"Gamma","empleados":[]}])"));
 
         // One-to-one (the foreign key is unique): an object or null.
-        auto c = leer(Query("empresas", "nombre, ajustes:config(tema)").orderBy("nombre").limitTo(2));
-        QCOMPARE(c.dump(), std::string(R"([{"nombre":"Alfa","ajustes":{"tema":"oscuro"}},{"nombre":"Beta","ajustes":null}])"));
+        auto c =
+            leer(Query("empresas", "nombre, ajustes:config(tema)").orderBy("nombre").limitTo(2));
+        QCOMPARE(
+            c.dump(),
+            std::string(
+                R"([{"nombre":"Alfa","ajustes":{"tema":"oscuro"}},{"nombre":"Beta","ajustes":null}])"));
 
         // A null foreign key embeds null.
         auto t = leer(Query("tickets", "numero, empleados!empleado_id(nombre)").eq("numero", "T3"));
@@ -234,23 +298,32 @@ private Q_SLOTS:
     void relacionesInteriores() {
         const std::string sel = "nombre, empresas!inner(nombre, config!inner(tema))";
         auto filas = leer(Query("empleados", sel).orderBy("nombre"));
-        QCOMPARE(filas.dump(), std::string(R"([{"nombre":"Ana","empresas":{"nombre":"Alfa","config":{"tema":"oscuro"}}},)"
-                                           R"({"nombre":"Bruno","empresas":{"nombre":"Alfa","config":{"tema":"oscuro"}}}])"));
+        QCOMPARE(
+            filas.dump(),
+            std::string(
+                R"([{"nombre":"Ana","empresas":{"nombre":"Alfa","config":{"tema":"oscuro"}}},)"
+                R"({"nombre":"Bruno","empresas":{"nombre":"Alfa","config":{"tema":"oscuro"}}}])"));
         // Without !inner outside, the company of Carla comes back as null (its inner
         // settings are missing), and Carla stays.
-        auto todos = leer(Query("empleados", "nombre, empresas(nombre, config!inner(tema))").orderBy("nombre"));
+        auto todos = leer(
+            Query("empleados", "nombre, empresas(nombre, config!inner(tema))").orderBy("nombre"));
         QCOMPARE(campos(todos, "nombre"), QString("Ana,Bruno,Carla"));
         QCOMPARE_JSON(todos[2]["empresas"], Json(nullptr));
 
         // !inner keeps the limit exact: the parents are filtered before it applies.
-        auto uno = leer(Query("empleados", "nombre, empresas!inner(nombre, config!inner(tema))").orderBy("nombre", false).limitTo(1));
+        auto uno = leer(Query("empleados", "nombre, empresas!inner(nombre, config!inner(tema))")
+                            .orderBy("nombre", false)
+                            .limitTo(1));
         QCOMPARE(campos(uno, "nombre"), QString("Bruno"));
 
         // A filter on an embedded column narrows the embed, and with !inner the parents.
-        auto beta = leer(Query("empleados", "nombre, empresas!inner(nombre)").eq("empresas.nombre", "Beta"));
+        auto beta = leer(
+            Query("empleados", "nombre, empresas!inner(nombre)").eq("empresas.nombre", "Beta"));
         QCOMPARE(campos(beta, "nombre"), QString("Carla"));
-        auto pendientes = leer(Query("empresas", "nombre, tickets!inner(numero)").eq("tickets.pagado", false));
-        QCOMPARE(pendientes.dump(), std::string(R"([{"nombre":"Alfa","tickets":[{"numero":"T2"},{"numero":"T3"}]}])"));
+        auto pendientes =
+            leer(Query("empresas", "nombre, tickets!inner(numero)").eq("tickets.pagado", false));
+        QCOMPARE(pendientes.dump(),
+                 std::string(R"([{"nombre":"Alfa","tickets":[{"numero":"T2"},{"numero":"T3"}]}])"));
     }
 
     void erroresDeSeleccion_data() {
@@ -258,14 +331,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("columnas");
         QTest::addColumn<QString>("codigo");
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("tabla desconocida") << "facturas" << "*" << "42P01" << "relation \"public.facturas\" does not exist";
-        QTest::newRow("columna desconocida") << "tickets" << "numero, foo" << "42703" << "column tickets.foo does not exist";
-        QTest::newRow("columna desconocida en relación") << "empleados" << "empresas(foo)" << "42703" << "column empresas.foo does not exist";
-        QTest::newRow("relación desconocida") << "tickets" << "*, series(*)" << "PGRST200" << "";
-        QTest::newRow("tabla inexistente como relación") << "tickets" << "*, facturas(*)" << "PGRST200" << "";
-        QTest::newRow("relación ambigua") << "tickets" << "*, empleados(*)" << "PGRST201" << "";
-        QTest::newRow("paréntesis sin cerrar") << "tickets" << "*, empresas(*" << "PGRST100" << "";
-        QTest::newRow("conversión") << "tickets" << "total::text" << "PGRST100" << "";
+        QTest::newRow("tabla desconocida") << "facturas"
+                                           << "*"
+                                           << "42P01"
+                                           << "relation \"public.facturas\" does not exist";
+        QTest::newRow("columna desconocida") << "tickets"
+                                             << "numero, foo"
+                                             << "42703"
+                                             << "column tickets.foo does not exist";
+        QTest::newRow("columna desconocida en relación") << "empleados"
+                                                         << "empresas(foo)"
+                                                         << "42703"
+                                                         << "column empresas.foo does not exist";
+        QTest::newRow("relación desconocida") << "tickets"
+                                              << "*, series(*)"
+                                              << "PGRST200"
+                                              << "";
+        QTest::newRow("tabla inexistente como relación") << "tickets"
+                                                         << "*, facturas(*)"
+                                                         << "PGRST200"
+                                                         << "";
+        QTest::newRow("relación ambigua") << "tickets"
+                                          << "*, empleados(*)"
+                                          << "PGRST201"
+                                          << "";
+        QTest::newRow("paréntesis sin cerrar") << "tickets"
+                                               << "*, empresas(*"
+                                               << "PGRST100"
+                                               << "";
+        QTest::newRow("conversión") << "tickets"
+                                    << "total::text"
+                                    << "PGRST100"
+                                    << "";
     }
     void erroresDeSeleccion() {
         QFETCH(QString, tabla);
@@ -283,15 +380,21 @@ private Q_SLOTS:
 
     void relacionDesambiguadaPorColumna() {
         b_->actualizar(Query("tickets").eq("numero", "T1"), {{"cobrado_por", P2}}, false);
-        auto t = leer(Query("tickets", "numero, vendedor:empleados!empleado_id(nombre), cajero:empleados!cobrado_por(nombre)")
+        auto t = leer(Query("tickets", "numero, vendedor:empleados!empleado_id(nombre), "
+                                       "cajero:empleados!cobrado_por(nombre)")
                           .eq("numero", "T1"));
-        QCOMPARE(t[0].dump(), std::string(R"({"numero":"T1","vendedor":{"nombre":"Ana"},"cajero":{"nombre":"Bruno"}})"));
+        QCOMPARE(t[0].dump(),
+                 std::string(
+                     R"({"numero":"T1","vendedor":{"nombre":"Ana"},"cajero":{"nombre":"Bruno"}})"));
     }
 
     void singleYMaybeSingle() {
-        QCOMPARE_JSON(esperar(b_->single(Query("tickets", "numero").eq("numero", "T2")))["numero"], Json("T2"));
-        QCOMPARE(codigoDe([&] { esperar(b_->single(Query("tickets").eq("numero", "X"))); }), std::string("PGRST116"));
-        QCOMPARE(codigoDe([&] { esperar(b_->single(Query("tickets").eq("pagado", true))); }), std::string("PGRST116"));
+        QCOMPARE_JSON(esperar(b_->single(Query("tickets", "numero").eq("numero", "T2")))["numero"],
+                      Json("T2"));
+        QCOMPARE(codigoDe([&] { esperar(b_->single(Query("tickets").eq("numero", "X"))); }),
+                 std::string("PGRST116"));
+        QCOMPARE(codigoDe([&] { esperar(b_->single(Query("tickets").eq("pagado", true))); }),
+                 std::string("PGRST116"));
         QVERIFY(!esperar(b_->maybeSingle(Query("tickets").eq("numero", "X"))).has_value());
         QVERIFY(esperar(b_->maybeSingle(Query("tickets").eq("numero", "T4"))).has_value());
         QCOMPARE(codigoDe([&] { esperar(b_->maybeSingle(Query("tickets").eq("pagado", false))); }),
@@ -304,13 +407,20 @@ private Q_SLOTS:
         const long long antes = contar(*b_, "tickets");
         QCOMPARE(campos(leer(Query("tickets").eq("cliente", "x' OR '1'='1"))), QString());
         QCOMPARE(campos(leer(Query("tickets").ilike("cliente", "%' OR 1=1 --"))), QString());
-        QCOMPARE(campos(leer(Query("tickets").in("numero", Json::array({"T1') OR ('1'='1"})))), QString());
-        QCOMPARE(codigoDe([&] { leer(Query("tickets").eq("numero\" OR 1=1 --", "x")); }), std::string("42703"));
-        QCOMPARE(codigoDe([&] { leer(Query("tickets", "numero; DROP TABLE tickets")); }), std::string("PGRST100"));
+        QCOMPARE(campos(leer(Query("tickets").in("numero", Json::array({"T1') OR ('1'='1"})))),
+                 QString());
+        QCOMPARE(codigoDe([&] { leer(Query("tickets").eq("numero\" OR 1=1 --", "x")); }),
+                 std::string("42703"));
+        QCOMPARE(codigoDe([&] { leer(Query("tickets", "numero; DROP TABLE tickets")); }),
+                 std::string("PGRST100"));
         QCOMPARE(codigoDe([&] { leer(Query("tickets", "\"numero\"")); }), std::string("PGRST100"));
-        QCOMPARE(codigoDe([&] { leer(Query("tickets").orderBy("numero; DROP TABLE tickets")); }), std::string("42703"));
-        QCOMPARE(codigoDe([&] { leer(Query("tickets; DROP TABLE empresas")); }), std::string("42P01"));
-        QCOMPARE(codigoDe([&] { leer(Query("tickets", "*, empresas!inner; DROP TABLE empresas(*)")); }), std::string("PGRST100"));
+        QCOMPARE(codigoDe([&] { leer(Query("tickets").orderBy("numero; DROP TABLE tickets")); }),
+                 std::string("42703"));
+        QCOMPARE(codigoDe([&] { leer(Query("tickets; DROP TABLE empresas")); }),
+                 std::string("42P01"));
+        QCOMPARE(
+            codigoDe([&] { leer(Query("tickets", "*, empresas!inner; DROP TABLE empresas(*)")); }),
+            std::string("PGRST100"));
         QCOMPARE(contar(*b_, "tickets"), antes);
         QCOMPARE(contar(*b_, "empresas"), 2LL);
     }
@@ -319,12 +429,17 @@ private Q_SLOTS:
     void esquemaReal() {
         if (!QFile::exists(qxtest::archivoEsquema())) QSKIP("backend/schema.sql todavía no existe");
         auto b = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
-        b->insertar("empresas", Json::array({{{"id", E1}, {"nombre", "Alfa"}}, {{"id", E2}, {"nombre", "Beta"}}}), false);
+        b->insertar(
+            "empresas",
+            Json::array({{{"id", E1}, {"nombre", "Alfa"}}, {{"id", E2}, {"nombre", "Beta"}}}),
+            false);
         b->insertar("config", {{"empresa_id", E1}}, false);
-        b->insertar("empleados", Json::array({{{"id", P1}, {"empresa_id", E1}, {"nombre", "Ana"}},
-                                              {{"id", P3}, {"empresa_id", E2}, {"nombre", "Carla"}}}),
+        b->insertar("empleados",
+                    Json::array({{{"id", P1}, {"empresa_id", E1}, {"nombre", "Ana"}},
+                                 {{"id", P3}, {"empresa_id", E2}, {"nombre", "Carla"}}}),
                     false);
-        auto filas = esperar(b->select(Query("empleados", "*, empresas!inner(*, config!inner(*))")));
+        auto filas =
+            esperar(b->select(Query("empleados", "*, empresas!inner(*, config!inner(*))")));
         QCOMPARE(filas.size(), size_t(1));
         QCOMPARE_JSON(filas[0]["nombre"], Json("Ana"));
         QCOMPARE_JSON(filas[0]["empresas"]["nombre"], Json("Alfa"));

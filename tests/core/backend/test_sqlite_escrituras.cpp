@@ -17,7 +17,9 @@ class TestSqliteEscrituras : public QObject {
     std::unique_ptr<qx::SqliteBackend> b_;
 
     Json leer(const Query &q) { return esperar(b_->select(q)); }
-    Json ticket(const std::string &numero) { return leer(Query("tickets").eq("numero", numero)).at(0); }
+    Json ticket(const std::string &numero) {
+        return leer(Query("tickets").eq("numero", numero)).at(0);
+    }
 
 private Q_SLOTS:
     void init() {
@@ -27,10 +29,12 @@ private Q_SLOTS:
     void cleanup() { b_.reset(); }
 
     void insertDevuelveFilasCompletasConDefectos() {
-        Json r = esperar(b_->insert("tickets", {{"empresa_id", E1}, {"numero", "N1"}}, Returning::Representation));
+        Json r = esperar(b_->insert("tickets", {{"empresa_id", E1}, {"numero", "N1"}},
+                                    Returning::Representation));
         QCOMPARE(r.size(), size_t(1));
         const Json &f = r[0];
-        QVERIFY(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+        QVERIFY(QRegularExpression(
+                    "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
                     .match(QString::fromStdString(f["id"].get<std::string>()))
                     .hasMatch());
         QCOMPARE_JSON(f["total"], 0.0);
@@ -43,15 +47,17 @@ private Q_SLOTS:
         QCOMPARE(f.begin().key(), std::string("id"));
 
         // Minimal: nothing comes back, the row is written.
-        QCOMPARE_JSON(esperar(b_->insert("tickets", {{"empresa_id", E1}, {"numero", "N2"}})), Json::array());
+        QCOMPARE_JSON(esperar(b_->insert("tickets", {{"empresa_id", E1}, {"numero", "N2"}})),
+                      Json::array());
         QCOMPARE(leer(Query("tickets").eq("numero", "N2")).size(), size_t(1));
     }
 
     void insertVariasFilasConClavesDistintas() {
-        Json r = esperar(b_->insert("tickets",
-                                    Json::array({{{"empresa_id", E1}, {"numero", "N1"}, {"total", 3}},
-                                                 {{"empresa_id", E1}, {"numero", "N2"}, {"cliente", "Eva"}}}),
-                                    Returning::Representation));
+        Json r = esperar(
+            b_->insert("tickets",
+                       Json::array({{{"empresa_id", E1}, {"numero", "N1"}, {"total", 3}},
+                                    {{"empresa_id", E1}, {"numero", "N2"}, {"cliente", "Eva"}}}),
+                       Returning::Representation));
         QCOMPARE(campos(r), QString("N1,N2"));
         QCOMPARE_JSON(r[0]["cliente"], nullptr);
         QCOMPARE_JSON(r[1]["total"], 0.0);  // the default, not null
@@ -63,20 +69,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filas");
         QTest::addColumn<QString>("codigo");
         const QString e1 = QString::fromStdString(E1);
-        QTest::newRow("único") << "tickets" << (R"({"empresa_id":")" + e1 + R"(","numero":"T1"})") << "23505";
+        QTest::newRow("único") << "tickets" << (R"({"empresa_id":")" + e1 + R"(","numero":"T1"})")
+                               << "23505";
         QTest::newRow("único en lote (segunda fila)")
-            << "tickets" << (R"([{"empresa_id":")" + e1 + R"(","numero":"N1"},{"empresa_id":")" + e1 + R"(","numero":"N1"}])")
+            << "tickets"
+            << (R"([{"empresa_id":")" + e1 + R"(","numero":"N1"},{"empresa_id":")" + e1 +
+                R"(","numero":"N1"}])")
             << "23505";
-        QTest::newRow("clave ajena") << "empleados" << R"({"empresa_id":"99999999-9999-4999-8999-999999999999","nombre":"X"})" << "23503";
-        QTest::newRow("no nulo omitido") << "empleados" << (R"({"empresa_id":")" + e1 + R"("})") << "23502";
-        QTest::newRow("no nulo explícito") << "empleados" << (R"({"empresa_id":")" + e1 + R"(","nombre":null})") << "23502";
-        QTest::newRow("entero ilegible") << "tickets" << (R"({"empresa_id":")" + e1 + R"(","unidades":"tres"})") << "22P02";
-        QTest::newRow("booleano ilegible") << "tickets" << (R"({"empresa_id":")" + e1 + R"(","pagado":"sí"})") << "22P02";
-        QTest::newRow("uuid ilegible") << "tickets" << R"({"empresa_id":"e1"})" << "22P02";
-        QTest::newRow("instante ilegible") << "tickets" << (R"({"empresa_id":")" + e1 + R"(","fecha":"mañana"})") << "22007";
-        QTest::newRow("columna desconocida") << "tickets" << (R"({"empresa_id":")" + e1 + R"(","nada":1})") << "42703";
-        QTest::newRow("tabla desconocida") << "facturas" << R"({"a":1})" << "42P01";
-        QTest::newRow("ni objeto ni lista") << "tickets" << "7" << "PGRST102";
+        QTest::newRow("clave ajena")
+            << "empleados"
+            << R"({"empresa_id":"99999999-9999-4999-8999-999999999999","nombre":"X"})"
+            << "23503";
+        QTest::newRow("no nulo omitido")
+            << "empleados" << (R"({"empresa_id":")" + e1 + R"("})") << "23502";
+        QTest::newRow("no nulo explícito")
+            << "empleados" << (R"({"empresa_id":")" + e1 + R"(","nombre":null})") << "23502";
+        QTest::newRow("entero ilegible")
+            << "tickets" << (R"({"empresa_id":")" + e1 + R"(","unidades":"tres"})") << "22P02";
+        QTest::newRow("booleano ilegible")
+            << "tickets" << (R"({"empresa_id":")" + e1 + R"(","pagado":"sí"})") << "22P02";
+        QTest::newRow("uuid ilegible") << "tickets"
+                                       << R"({"empresa_id":"e1"})"
+                                       << "22P02";
+        QTest::newRow("instante ilegible")
+            << "tickets" << (R"({"empresa_id":")" + e1 + R"(","fecha":"mañana"})") << "22007";
+        QTest::newRow("columna desconocida")
+            << "tickets" << (R"({"empresa_id":")" + e1 + R"(","nada":1})") << "42703";
+        QTest::newRow("tabla desconocida") << "facturas"
+                                           << R"({"a":1})"
+                                           << "42P01";
+        QTest::newRow("ni objeto ni lista") << "tickets"
+                                            << "7"
+                                            << "PGRST102";
     }
     void erroresDeEscritura() {
         QFETCH(QString, tabla);
@@ -98,26 +122,32 @@ private Q_SLOTS:
     void valoresFueraDeLoQueAdmitePostgres_data() {
         QTest::addColumn<QString>("operacion");  // insert, update or filtro
         QTest::addColumn<Json>("valores");
-        QTest::addColumn<QString>("codigo");     // empty: accepted and read back alike
+        QTest::addColumn<QString>("codigo");  // empty: accepted and read back alike
         auto numero = [](Json v) { return Json{{"unidades", std::move(v)}}; };
         auto texto = [](std::string v) { return Json{{"cliente", std::move(v)}}; };
-        QTest::newRow("byte suelto") << "insert" << texto("Pe\xf1" "a") << "22021";
+        QTest::newRow("byte suelto") << "insert"
+                                     << texto("Pe\xf1"
+                                              "a")
+                                     << "22021";
         QTest::newRow("secuencia cortada") << "insert" << texto("Pe\xc3") << "22021";
         QTest::newRow("forma larga de /") << "insert" << texto("\xc0\xaf") << "22021";
         QTest::newRow("sustituto") << "insert" << texto("\xed\xa0\x80") << "22021";
         QTest::newRow("nul") << "insert" << texto(std::string("a\0b", 3)) << "22021";
-        QTest::newRow("dentro de jsonb") << "insert" << Json{{"lineas", Json::array({{{"nombre", "\xff"}}})}} << "22021";
+        QTest::newRow("dentro de jsonb")
+            << "insert" << Json{{"lineas", Json::array({{{"nombre", "\xff"}}})}} << "22021";
         QTest::newRow("al actualizar") << "update" << texto("\xfe") << "22021";
         QTest::newRow("en un filtro") << "filtro" << texto("\xff") << "22021";
         QTest::newRow("integer + 1") << "insert" << numero(2147483648LL) << "22003";
         QTest::newRow("integer - 1") << "insert" << numero(-2147483649LL) << "22003";
         QTest::newRow("sin signo enorme") << "insert" << numero(18446744073709551615ULL) << "22003";
         QTest::newRow("real entero enorme") << "insert" << numero(3e9) << "22003";
-        QTest::newRow("texto de 20 cifras") << "insert" << numero("99999999999999999999") << "22003";
+        QTest::newRow("texto de 20 cifras")
+            << "insert" << numero("99999999999999999999") << "22003";
         QTest::newRow("al actualizar fuera") << "update" << numero(4294967296LL) << "22003";
         QTest::newRow("máximo de integer") << "insert" << numero(2147483647) << "";
         QTest::newRow("mínimo de integer") << "update" << numero(-2147483648LL) << "";
-        QTest::newRow("UTF-8 de cuatro bytes") << "insert" << texto("caf\xc3\xa9 \xf0\x9f\x98\x80") << "";
+        QTest::newRow("UTF-8 de cuatro bytes")
+            << "insert" << texto("caf\xc3\xa9 \xf0\x9f\x98\x80") << "";
     }
     void valoresFueraDeLoQueAdmitePostgres() {
         QFETCH(QString, operacion);
@@ -129,9 +159,12 @@ private Q_SLOTS:
         fila["numero"] = "N1";
         const std::string columna = valores.begin().key();
         const std::string obtenido = codigoDe([&] {
-            if (operacion == "insert") esperar(b_->insert("tickets", fila));
-            else if (operacion == "update") esperar(b_->update(Query("tickets").eq("numero", "T1"), valores));
-            else esperar(b_->select(Query("tickets").eq(columna, valores.begin().value())));
+            if (operacion == "insert")
+                esperar(b_->insert("tickets", fila));
+            else if (operacion == "update")
+                esperar(b_->update(Query("tickets").eq("numero", "T1"), valores));
+            else
+                esperar(b_->select(Query("tickets").eq(columna, valores.begin().value())));
         });
         if (!codigo.isEmpty()) {
             QCOMPARE(QString::fromStdString(obtenido), codigo);
@@ -145,10 +178,11 @@ private Q_SLOTS:
 
     void upsertIgnorandoDuplicados() {
         const Json t1 = ticket("T1");
-        Json r = esperar(b_->upsert("tickets",
-                                    Json::array({{{"id", t1["id"]}, {"empresa_id", E1}, {"total", 99}},
-                                                 {{"empresa_id", E1}, {"numero", "N1"}}}),
-                                    {{}, true, Returning::Representation}));
+        Json r =
+            esperar(b_->upsert("tickets",
+                               Json::array({{{"id", t1["id"]}, {"empresa_id", E1}, {"total", 99}},
+                                            {{"empresa_id", E1}, {"numero", "N1"}}}),
+                               {{}, true, Returning::Representation}));
         // Only the row actually inserted comes back; the existing one is untouched.
         QCOMPARE(campos(r), QString("N1"));
         QCOMPARE_JSON(ticket("T1"), t1);
@@ -157,8 +191,9 @@ private Q_SLOTS:
 
     void upsertMezclaLasColumnasDadas() {
         const Json t1 = ticket("T1");
-        Json r = esperar(b_->upsert("tickets", {{"id", t1["id"]}, {"empresa_id", E1}, {"total", 99}},
-                                    {{}, false, Returning::Representation}));
+        Json r =
+            esperar(b_->upsert("tickets", {{"id", t1["id"]}, {"empresa_id", E1}, {"total", 99}},
+                               {{}, false, Returning::Representation}));
         QCOMPARE(r.size(), size_t(1));
         QCOMPARE_JSON(r[0]["total"], 99.0);
         QCOMPARE_JSON(r[0]["cliente"], t1["cliente"]);  // not given: kept
@@ -173,27 +208,39 @@ private Q_SLOTS:
         QCOMPARE(contar(*b_, "tickets"), 5LL);
 
         // A new key inserts.
-        esperar(b_->upsert("config", {{"empresa_id", E2}, {"tema", "azul"}}, {{"empresa_id"}, false, Returning::Minimal}));
+        esperar(b_->upsert("config", {{"empresa_id", E2}, {"tema", "azul"}},
+                           {{"empresa_id"}, false, Returning::Minimal}));
         QCOMPARE(contar(*b_, "config"), 2LL);
     }
 
     void upsertConConflictoNoUnico() {
-        QCOMPARE(codigoDe([&] { esperar(b_->upsert("tickets", {{"cliente", "x"}}, {{"cliente"}, false, Returning::Minimal})); }),
+        QCOMPARE(codigoDe([&] {
+                     esperar(b_->upsert("tickets", {{"cliente", "x"}},
+                                        {{"cliente"}, false, Returning::Minimal}));
+                 }),
                  std::string("42P10"));
-        QCOMPARE(codigoDe([&] { esperar(b_->upsert("tickets", {{"cliente", "x"}}, {{"numero"}, false, Returning::Minimal})); }),
+        QCOMPARE(codigoDe([&] {
+                     esperar(b_->upsert("tickets", {{"cliente", "x"}},
+                                        {{"numero"}, false, Returning::Minimal}));
+                 }),
                  std::string("42P10"));  // part of a unique set is not unique
-        QCOMPARE(codigoDe([&] { esperar(b_->upsert("tickets", {{"cliente", "x"}}, {{"nada"}, false, Returning::Minimal})); }),
+        QCOMPARE(codigoDe([&] {
+                     esperar(b_->upsert("tickets", {{"cliente", "x"}},
+                                        {{"nada"}, false, Returning::Minimal}));
+                 }),
                  std::string("42703"));
         // A conflict on another unique set is still an error.
         QCOMPARE(codigoDe([&] {
-                     esperar(b_->upsert("tickets", {{"empresa_id", E1}, {"numero", "T1"}}, {{}, false, Returning::Minimal}));
+                     esperar(b_->upsert("tickets", {{"empresa_id", E1}, {"numero", "T1"}},
+                                        {{}, false, Returning::Minimal}));
                  }),
                  std::string("23505"));
     }
 
     void updateDevuelveLasFilasCambiadas() {
-        Json r = esperar(b_->update(Query("tickets").eq("empresa_id", E1).eq("pagado", false), {{"pagado", true}, {"unidades", 9}},
-                                    Returning::Representation));
+        Json r =
+            esperar(b_->update(Query("tickets").eq("empresa_id", E1).eq("pagado", false),
+                               {{"pagado", true}, {"unidades", 9}}, Returning::Representation));
         QCOMPARE(campos(r), QString("T2,T3"));
         for (const auto &f : r) {
             QCOMPARE_JSON(f["pagado"], true);
@@ -201,24 +248,33 @@ private Q_SLOTS:
         }
         QCOMPARE_JSON(ticket("T1")["unidades"], 1);  // not matched: untouched
         QCOMPARE_JSON(ticket("T4")["unidades"], 4);
-        QCOMPARE_JSON(esperar(b_->update(Query("tickets").eq("numero", "X"), {{"pagado", true}}, Returning::Representation)),
+        QCOMPARE_JSON(esperar(b_->update(Query("tickets").eq("numero", "X"), {{"pagado", true}},
+                                         Returning::Representation)),
                       Json::array());
     }
 
     void updateFallidoNoCambiaNada() {
         const Json antes = leer(Query("tickets"));
-        QCOMPARE(codigoDe([&] { esperar(b_->update(Query("tickets").eq("empresa_id", E1), {{"unidades", "x"}})); }),
-                 std::string("22P02"));
-        QCOMPARE(codigoDe([&] { esperar(b_->update(Query("tickets").eq("empresa_id", E1), {{"nada", 1}})); }),
+        QCOMPARE(
+            codigoDe([&] {
+                esperar(b_->update(Query("tickets").eq("empresa_id", E1), {{"unidades", "x"}}));
+            }),
+            std::string("22P02"));
+        QCOMPARE(codigoDe([&] {
+                     esperar(b_->update(Query("tickets").eq("empresa_id", E1), {{"nada", 1}}));
+                 }),
                  std::string("42703"));
         // Every T-number of company 1 made equal: the second row breaks the unique set.
-        QCOMPARE(codigoDe([&] { esperar(b_->update(Query("tickets").eq("empresa_id", E1), {{"numero", "X"}})); }),
+        QCOMPARE(codigoDe([&] {
+                     esperar(b_->update(Query("tickets").eq("empresa_id", E1), {{"numero", "X"}}));
+                 }),
                  std::string("23505"));
         QCOMPARE_JSON(leer(Query("tickets")), antes);
     }
 
     void removeDevuelveLasFilasBorradas() {
-        Json r = esperar(b_->remove(Query("tickets").in("numero", Json::array({"T1", "T4"})), Returning::Representation));
+        Json r = esperar(b_->remove(Query("tickets").in("numero", Json::array({"T1", "T4"})),
+                                    Returning::Representation));
         QCOMPARE(campos(r), QString("T1,T4"));
         QCOMPARE_JSON(r[0]["total"], 10.5);
         QCOMPARE(campos(leer(Query("tickets"))), QString("T2,T3,T5"));
@@ -233,7 +289,8 @@ private Q_SLOTS:
 
     void removeReferenciadoFalla() {
         b_->actualizar(Query("tickets").eq("numero", "T1"), {{"cobrado_por", P2}}, false);
-        QCOMPARE(codigoDe([&] { esperar(b_->remove(Query("empleados").eq("id", P2))); }), std::string("23503"));
+        QCOMPARE(codigoDe([&] { esperar(b_->remove(Query("empleados").eq("id", P2))); }),
+                 std::string("23503"));
         QCOMPARE(contar(*b_, "empleados"), 3LL);
     }
 
@@ -259,15 +316,22 @@ private Q_SLOTS:
     // Values are stored as given; names never reach SQL unchecked.
     void inyeccion() {
         const std::string malo = "'); DROP TABLE tickets; --";
-        esperar(b_->insert("tickets", {{"empresa_id", E1}, {"numero", malo}, {"cliente", "\"x\" OR 1=1"}}));
+        esperar(b_->insert("tickets",
+                           {{"empresa_id", E1}, {"numero", malo}, {"cliente", "\"x\" OR 1=1"}}));
         QCOMPARE_JSON(ticket(malo)["cliente"], "\"x\" OR 1=1");
         QCOMPARE(codigoDe([&] {
-                     esperar(b_->insert("tickets", {{"empresa_id", E1}, {"numero\") VALUES (1); DROP TABLE tickets; --", 1}}));
+                     esperar(b_->insert("tickets",
+                                        {{"empresa_id", E1},
+                                         {"numero\") VALUES (1); DROP TABLE tickets; --", 1}}));
                  }),
                  std::string("42703"));
-        QCOMPARE(codigoDe([&] { esperar(b_->update(Query("tickets").eq("numero", "T1"), {{"total\" = 0 --", 1}})); }),
+        QCOMPARE(
+            codigoDe([&] {
+                esperar(b_->update(Query("tickets").eq("numero", "T1"), {{"total\" = 0 --", 1}}));
+            }),
+            std::string("42703"));
+        QCOMPARE(codigoDe([&] { esperar(b_->remove(Query("tickets").eq("1=1 OR numero", "T1"))); }),
                  std::string("42703"));
-        QCOMPARE(codigoDe([&] { esperar(b_->remove(Query("tickets").eq("1=1 OR numero", "T1"))); }), std::string("42703"));
         esperar(b_->remove(Query("tickets").eq("numero", "T1' OR '1'='1")));
         QCOMPARE(contar(*b_, "tickets"), 6LL);
     }
@@ -292,12 +356,19 @@ private Q_SLOTS:
         auto b = abrir(ddl, ruta);
         auto filas = esperar(b->select(Query("empresas")));
         QCOMPARE(filas.size(), size_t(1));
-        QCOMPARE(filas[0].dump(),
-                 std::string(R"({"id":")" + E1 + R"(","nombre":"Antigua","tipo":"tienda","activa":true,"creado":null,"codigo":null})"));
+        QCOMPARE(
+            filas[0].dump(),
+            std::string(
+                R"({"id":")" + E1 +
+                R"(","nombre":"Antigua","tipo":"tienda","activa":true,"creado":null,"codigo":null})"));
         // New rows get every default, and the unique set on the added column holds.
-        auto nueva = esperar(b->insert("empresas", {{"nombre", "Nueva"}, {"codigo", "A"}}, Returning::Representation));
+        auto nueva = esperar(b->insert("empresas", {{"nombre", "Nueva"}, {"codigo", "A"}},
+                                       Returning::Representation));
         QVERIFY(nueva[0]["creado"].is_string());
-        QCOMPARE(codigoDe([&] { esperar(b->insert("empresas", {{"nombre", "Otra"}, {"codigo", "A"}})); }), std::string("23505"));
+        QCOMPARE(codigoDe([&] {
+                     esperar(b->insert("empresas", {{"nombre", "Otra"}, {"codigo", "A"}}));
+                 }),
+                 std::string("23505"));
         b.reset();
         // Opening it again changes nothing.
         auto otra = abrir(ddl, ruta);

@@ -22,30 +22,44 @@ private Q_SLOTS:
     void columnas_data() {
         QTest::addColumn<QString>("definicion");
         QTest::addColumn<TipoColumna>("tipo");
-        QTest::addColumn<QString>("sqlite");        // CREATE TABLE column definition
+        QTest::addColumn<QString>("sqlite");       // CREATE TABLE column definition
         QTest::addColumn<QString>("sqliteAlter");  // ALTER TABLE ADD COLUMN definition
-        QTest::newRow("texto") << "c text" << TipoColumna::Texto << R"("c" TEXT)" << R"("c" TEXT)";
-        QTest::newRow("uuid por defecto") << "c uuid NOT NULL DEFAULT gen_random_uuid()" << TipoColumna::Uuid
-                                          << "\"c\" TEXT NOT NULL DEFAULT (lower(hex(randomblob(4)))" << R"("c" TEXT)";
-        QTest::newRow("entero") << "c integer NOT NULL DEFAULT 0" << TipoColumna::Entero << R"("c" INTEGER NOT NULL DEFAULT 0)"
+        QTest::newRow("texto") << "c text" << TipoColumna::Texto << R"("c" TEXT)"
+                               << R"("c" TEXT)";
+        QTest::newRow("uuid por defecto")
+            << "c uuid NOT NULL DEFAULT gen_random_uuid()" << TipoColumna::Uuid
+            << "\"c\" TEXT NOT NULL DEFAULT (lower(hex(randomblob(4)))"
+            << R"("c" TEXT)";
+        QTest::newRow("entero") << "c integer NOT NULL DEFAULT 0" << TipoColumna::Entero
+                                << R"("c" INTEGER NOT NULL DEFAULT 0)"
                                 << R"("c" INTEGER NOT NULL DEFAULT 0)";
-        QTest::newRow("bigint negativo") << "c bigint DEFAULT -1" << TipoColumna::Entero << R"("c" INTEGER DEFAULT -1)"
-                                         << R"("c" INTEGER DEFAULT -1)";
-        QTest::newRow("double precision") << "c double precision DEFAULT 0.21" << TipoColumna::Real
-                                          << R"("c" REAL DEFAULT 0.21)" << R"("c" REAL DEFAULT 0.21)";
-        QTest::newRow("numeric") << "c numeric" << TipoColumna::Real << R"("c" REAL)" << R"("c" REAL)";
-        QTest::newRow("booleano") << "c boolean DEFAULT true" << TipoColumna::Booleano << R"("c" INTEGER DEFAULT 1)"
+        QTest::newRow("bigint negativo")
+            << "c bigint DEFAULT -1" << TipoColumna::Entero << R"("c" INTEGER DEFAULT -1)"
+            << R"("c" INTEGER DEFAULT -1)";
+        QTest::newRow("double precision")
+            << "c double precision DEFAULT 0.21" << TipoColumna::Real << R"("c" REAL DEFAULT 0.21)"
+            << R"("c" REAL DEFAULT 0.21)";
+        QTest::newRow("numeric") << "c numeric" << TipoColumna::Real << R"("c" REAL)"
+                                 << R"("c" REAL)";
+        QTest::newRow("booleano") << "c boolean DEFAULT true" << TipoColumna::Booleano
+                                  << R"("c" INTEGER DEFAULT 1)"
                                   << R"("c" INTEGER DEFAULT 1)";
-        QTest::newRow("jsonb") << "c jsonb DEFAULT '[]'::jsonb" << TipoColumna::Json << R"("c" TEXT DEFAULT '[]')"
+        QTest::newRow("jsonb") << "c jsonb DEFAULT '[]'::jsonb" << TipoColumna::Json
+                               << R"("c" TEXT DEFAULT '[]')"
                                << R"("c" TEXT DEFAULT '[]')";
-        QTest::newRow("texto con comilla") << "c text DEFAULT 'l''ona'" << TipoColumna::Texto
-                                           << R"("c" TEXT DEFAULT 'l''ona')" << R"("c" TEXT DEFAULT 'l''ona')";
-        QTest::newRow("instante ahora") << "c timestamptz NOT NULL DEFAULT now()" << TipoColumna::Instante
-                                        << R"("c" TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')))" << R"("c" TEXT)";
-        QTest::newRow("timestamp with time zone") << "c timestamp with time zone" << TipoColumna::Instante << R"("c" TEXT)"
-                                                  << R"("c" TEXT)";
+        QTest::newRow("texto con comilla")
+            << "c text DEFAULT 'l''ona'" << TipoColumna::Texto << R"("c" TEXT DEFAULT 'l''ona')"
+            << R"("c" TEXT DEFAULT 'l''ona')";
+        QTest::newRow("instante ahora")
+            << "c timestamptz NOT NULL DEFAULT now()" << TipoColumna::Instante
+            << R"("c" TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')))"
+            << R"("c" TEXT)";
+        QTest::newRow("timestamp with time zone")
+            << "c timestamp with time zone" << TipoColumna::Instante << R"("c" TEXT)"
+            << R"("c" TEXT)";
         QTest::newRow("fecha hoy") << "c date DEFAULT now()" << TipoColumna::Fecha
-                                   << R"("c" TEXT DEFAULT (strftime('%Y-%m-%d','now')))" << R"("c" TEXT)";
+                                   << R"("c" TEXT DEFAULT (strftime('%Y-%m-%d','now')))"
+                                   << R"("c" TEXT)";
     }
     void columnas() {
         QFETCH(QString, definicion);
@@ -97,25 +111,41 @@ private Q_SLOTS:
         auto b = abrir("CREATE TABLE a (x text, y text, PRIMARY KEY (x, y));");
         QCOMPARE(codigoDe([&] { b->insertar("a", {{"y", "1"}}, false); }), std::string("23502"));
         b->insertar("a", {{"x", "1"}, {"y", "1"}}, false);
-        QCOMPARE(codigoDe([&] { b->insertar("a", {{"x", "1"}, {"y", "1"}}, false); }), std::string("23505"));
+        QCOMPARE(codigoDe([&] {
+                     b->insertar("a", {{"x", "1"}, {"y", "1"}}, false);
+                 }),
+                 std::string("23505"));
     }
 
     void ddlNoAdmitido_data() {
         QTest::addColumn<QString>("ddl");
         QTest::addColumn<QString>("mensaje");  // part of the error
-        QTest::newRow("sentencia") << "CREATE TABLE a (x text);\nDROP TABLE a;" << "línea 2";
-        QTest::newRow("tipo") << "CREATE TABLE a (x varchar);" << "varchar";
-        QTest::newRow("defecto") << "CREATE TABLE a (x text DEFAULT lower('A'));" << "por defecto";
-        QTest::newRow("tabla referida desconocida") << "CREATE TABLE a (x uuid REFERENCES b (id));" << "desconocida b";
-        QTest::newRow("columna referida desconocida") << "CREATE TABLE b (id uuid);\nCREATE TABLE a (x uuid REFERENCES b (nada));"
-                                                      << "b.nada";
-        QTest::newRow("clave primaria desconocida") << "CREATE TABLE a (x text, PRIMARY KEY (y));" << "a.y";
-        QTest::newRow("unique desconocida") << "CREATE TABLE a (x text, UNIQUE (x, y));" << "a.y";
-        QTest::newRow("clave ajena desconocida") << "CREATE TABLE b (id uuid);\nCREATE TABLE a (x text, FOREIGN KEY (y) REFERENCES b (id));"
+        QTest::newRow("sentencia") << "CREATE TABLE a (x text);\nDROP TABLE a;"
+                                   << "línea 2";
+        QTest::newRow("tipo") << "CREATE TABLE a (x varchar);"
+                              << "varchar";
+        QTest::newRow("defecto") << "CREATE TABLE a (x text DEFAULT lower('A'));"
+                                 << "por defecto";
+        QTest::newRow("tabla referida desconocida") << "CREATE TABLE a (x uuid REFERENCES b (id));"
+                                                    << "desconocida b";
+        QTest::newRow("columna referida desconocida")
+            << "CREATE TABLE b (id uuid);\nCREATE TABLE a (x uuid REFERENCES b (nada));"
+            << "b.nada";
+        QTest::newRow("clave primaria desconocida") << "CREATE TABLE a (x text, PRIMARY KEY (y));"
+                                                    << "a.y";
+        QTest::newRow("unique desconocida") << "CREATE TABLE a (x text, UNIQUE (x, y));"
+                                            << "a.y";
+        QTest::newRow("clave ajena desconocida") << "CREATE TABLE b (id uuid);\nCREATE TABLE a (x "
+                                                    "text, FOREIGN KEY (y) REFERENCES b (id));"
                                                  << "a.y";
-        QTest::newRow("índice desconocido") << "CREATE TABLE a (x text);\nCREATE INDEX a_y ON a (y);" << "a.y";
-        QTest::newRow("índice único de otra tabla") << "CREATE TABLE a (x text);\nCREATE UNIQUE INDEX b_x ON b (x);" << "b";
-        QTest::newRow("texto sin cerrar") << "CREATE TABLE a (x text DEFAULT 'abc);" << "sin cerrar";
+        QTest::newRow("índice desconocido")
+            << "CREATE TABLE a (x text);\nCREATE INDEX a_y ON a (y);"
+            << "a.y";
+        QTest::newRow("índice único de otra tabla")
+            << "CREATE TABLE a (x text);\nCREATE UNIQUE INDEX b_x ON b (x);"
+            << "b";
+        QTest::newRow("texto sin cerrar") << "CREATE TABLE a (x text DEFAULT 'abc);"
+                                          << "sin cerrar";
     }
     void ddlNoAdmitido() {
         QFETCH(QString, ddl);
@@ -131,16 +161,26 @@ private Q_SLOTS:
     void instantes_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("esperado");  // empty: unreadable
-        QTest::newRow("UTC") << "2025-03-01T10:00:00Z" << "2025-03-01T10:00:00.000Z";
-        QTest::newRow("sin zona es UTC") << "2025-03-01T10:00:00" << "2025-03-01T10:00:00.000Z";
-        QTest::newRow("desfase corto de PostgreSQL") << "2025-03-01 10:00:00+01" << "2025-03-01T09:00:00.000Z";
-        QTest::newRow("desfase con minutos") << "2025-03-01T23:30:00-01:30" << "2025-03-02T01:00:00.000Z";
-        QTest::newRow("microsegundos") << "2025-03-01T10:00:00.123456+00:00" << "2025-03-01T10:00:00.123Z";
-        QTest::newRow("décimas") << "2025-03-01T10:00:00.5Z" << "2025-03-01T10:00:00.500Z";
-        QTest::newRow("solo fecha") << "2025-03-01" << "2025-03-01T00:00:00.000Z";
-        QTest::newRow("mes imposible") << "2025-13-01" << "";
-        QTest::newRow("basura") << "ayer" << "";
-        QTest::newRow("vacío") << "" << "";
+        QTest::newRow("UTC") << "2025-03-01T10:00:00Z"
+                             << "2025-03-01T10:00:00.000Z";
+        QTest::newRow("sin zona es UTC") << "2025-03-01T10:00:00"
+                                         << "2025-03-01T10:00:00.000Z";
+        QTest::newRow("desfase corto de PostgreSQL") << "2025-03-01 10:00:00+01"
+                                                     << "2025-03-01T09:00:00.000Z";
+        QTest::newRow("desfase con minutos") << "2025-03-01T23:30:00-01:30"
+                                             << "2025-03-02T01:00:00.000Z";
+        QTest::newRow("microsegundos") << "2025-03-01T10:00:00.123456+00:00"
+                                       << "2025-03-01T10:00:00.123Z";
+        QTest::newRow("décimas") << "2025-03-01T10:00:00.5Z"
+                                 << "2025-03-01T10:00:00.500Z";
+        QTest::newRow("solo fecha") << "2025-03-01"
+                                    << "2025-03-01T00:00:00.000Z";
+        QTest::newRow("mes imposible") << "2025-13-01"
+                                       << "";
+        QTest::newRow("basura") << "ayer"
+                                << "";
+        QTest::newRow("vacío") << ""
+                               << "";
     }
     void instantes() {
         QFETCH(QString, texto);
@@ -153,7 +193,8 @@ private Q_SLOTS:
         if (!QFile::exists(qxtest::archivoEsquema())) QSKIP("backend/schema.sql todavía no existe");
         const Esquema e = Esquema::desdeArchivo(qxtest::archivoEsquema().toStdString());
         QVERIFY(e.tablas().size() >= 20);
-        for (const char *t : {"empresas", "config", "empleados", "tickets", "series", "contadores"}) QVERIFY2(e.tabla(t), t);
+        for (const char *t : {"empresas", "config", "empleados", "tickets", "series", "contadores"})
+            QVERIFY2(e.tabla(t), t);
         QVERIFY(e.tabla("contadores")->esUnica({"tipo", "empresa_id"}));
         qx::sqlite::BaseDatos db(":memory:");
         for (const auto &s : e.sentenciasSqlite()) db.ejecutar(s);

@@ -20,7 +20,9 @@ class TestSqliteFallos : public QObject {
     Json insertarTicket(const std::string &numero) {
         return esperar(b_->insert("tickets", {{"empresa_id", E1}, {"numero", numero}}));
     }
-    size_t hay(const std::string &numero) { return b_->seleccionar(Query("tickets").eq("numero", numero)).size(); }
+    size_t hay(const std::string &numero) {
+        return b_->seleccionar(Query("tickets").eq("numero", numero)).size();
+    }
 
 private Q_SLOTS:
     void init() {
@@ -50,13 +52,19 @@ private Q_SLOTS:
     void cadaOperacionCuentaPorSuTabla() {
         b_->fallos().fallarSiguientes("tickets", 4, qx::BackendError("timeout", "Tiempo agotado"));
         QCOMPARE(codigoDe([&] { esperar(b_->select(Query("tickets"))); }), std::string("timeout"));
-        QCOMPARE(codigoDe([&] { esperar(b_->update(Query("tickets").eq("numero", "T1"), {{"total", 0}})); }),
+        QCOMPARE(codigoDe([&] {
+                     esperar(b_->update(Query("tickets").eq("numero", "T1"), {{"total", 0}}));
+                 }),
                  std::string("timeout"));
-        QCOMPARE(codigoDe([&] { esperar(b_->upsert("tickets", {{"empresa_id", E1}, {"numero", "N1"}})); }),
+        QCOMPARE(codigoDe([&] {
+                     esperar(b_->upsert("tickets", {{"empresa_id", E1}, {"numero", "N1"}}));
+                 }),
                  std::string("timeout"));
-        QCOMPARE(codigoDe([&] { esperar(b_->remove(Query("tickets").eq("numero", "T1"))); }), std::string("timeout"));
+        QCOMPARE(codigoDe([&] { esperar(b_->remove(Query("tickets").eq("numero", "T1"))); }),
+                 std::string("timeout"));
         QCOMPARE(hay("T1"), size_t(1));
-        QCOMPARE_JSON(b_->seleccionar(Query("tickets", "total").eq("numero", "T1"))[0]["total"], 10.5);
+        QCOMPARE_JSON(b_->seleccionar(Query("tickets", "total").eq("numero", "T1"))[0]["total"],
+                      10.5);
         QCOMPARE(hay("N1"), size_t(0));
         QCOMPARE(esperar(b_->select(Query("tickets"))).size(), size_t(5));
         QCOMPARE(b_->fallos().llamadas("tickets"), 5);
@@ -77,8 +85,13 @@ private Q_SLOTS:
 
         // A write that fails on its own loses nothing more: the loss stays pending.
         b_->fallos().perderRespuestaTrasConfirmar("empleados", 1);
-        QCOMPARE(codigoDe([&] { esperar(b_->insert("empleados", {{"empresa_id", E1}})); }), std::string("23502"));
-        QCOMPARE(codigoDe([&] { esperar(b_->insert("empleados", {{"empresa_id", E1}, {"nombre", "Dora"}})); }),
+        QCOMPARE(codigoDe([&] {
+                     esperar(b_->insert("empleados", {{"empresa_id", E1}}));
+                 }),
+                 std::string("23502"));
+        QCOMPARE(codigoDe([&] {
+                     esperar(b_->insert("empleados", {{"empresa_id", E1}, {"nombre", "Dora"}}));
+                 }),
                  std::string("network"));
         QCOMPARE(b_->seleccionar(Query("empleados").eq("nombre", "Dora")).size(), size_t(1));
     }

@@ -64,7 +64,8 @@ std::unique_ptr<SqliteBackend> abrirDormido(const std::string &ruta) {
 std::string archivoNuevo() { return (qxtest::carpetaTemporal() + "/quexal.db").toStdString(); }
 
 void sembrarEmpresas(SqliteBackend &b) {
-    qxtest::esperar(b.insert("empresas", Json::array({{{"id", E1}, {"nombre", "Uno"}}, {{"id", E2}, {"nombre", "Dos"}}})));
+    qxtest::esperar(b.insert("empresas", Json::array({{{"id", E1}, {"nombre", "Uno"}},
+                                                      {{"id", E2}, {"nombre", "Dos"}}})));
 }
 
 Json pedido(const std::string &id, const std::string &empresa, const std::string &mesa, int orden) {
@@ -79,19 +80,24 @@ struct Registro {
     void escuchar(qx::RowStream *s) {
         QObject::connect(s, &qx::RowStream::datos, s, [this](const Json &filas) {
             QStringList l;
-            for (const auto &f : filas) l << QString::fromStdString(f.value("mesa", std::string("?")));
+            for (const auto &f : filas)
+                l << QString::fromStdString(f.value("mesa", std::string("?")));
             listas.push_back(l);
         });
-        QObject::connect(s, &qx::RowStream::error, s, [this](const qx::BackendError &e) { errores.push_back(e); });
+        QObject::connect(s, &qx::RowStream::error, s,
+                         [this](const qx::BackendError &e) { errores.push_back(e); });
     }
     QStringList ultima() const { return listas.empty() ? QStringList{"<nada>"} : listas.back(); }
 };
 
 QString describir(const RowChange &c) {
-    const char *tipo = c.type == ChangeType::Insert ? "I" : c.type == ChangeType::Update ? "U" : "D";
+    const char *tipo = c.type == ChangeType::Insert   ? "I"
+                       : c.type == ChangeType::Update ? "U"
+                                                      : "D";
     const Json &fila = c.type == ChangeType::Delete ? c.oldRecord : c.newRecord;
-    return QStringLiteral("%1 %2 %3").arg(tipo, QString::fromStdString(c.table),
-                                          QString::fromStdString(fila.value("mesa", std::string("?"))));
+    return QStringLiteral("%1 %2 %3")
+        .arg(tipo, QString::fromStdString(c.table),
+             QString::fromStdString(fila.value("mesa", std::string("?"))));
 }
 
 }  // namespace
@@ -102,8 +108,9 @@ private Q_SLOTS:
     void flujoEmiteListaInicialYTrasCadaCambio() {
         auto b = abrir(":memory:");
         sembrarEmpresas(*b);
-        qxtest::esperar(b->insert("pedidos", Json::array({pedido(A, E1, "m2", 2), pedido(B, E1, "m1", 1),
-                                                          pedido(qx::nuevoUuid(), E2, "otra", 0)})));
+        qxtest::esperar(
+            b->insert("pedidos", Json::array({pedido(A, E1, "m2", 2), pedido(B, E1, "m1", 1),
+                                              pedido(qx::nuevoUuid(), E2, "otra", 0)})));
         qx::StreamSpec spec;
         spec.table = "pedidos";
         spec.eqColumn = "empresa_id";
@@ -148,7 +155,8 @@ private Q_SLOTS:
         r.escuchar(flujo.get());
         QTRY_COMPARE(r.listas.size(), size_t(1));
         QCOMPARE(r.ultima(), QStringList());
-        qxtest::esperar(b->insert("pedidos", Json::array({pedido(A, E1, "b", 1), pedido(B, E2, "c", 2)})));
+        qxtest::esperar(
+            b->insert("pedidos", Json::array({pedido(A, E1, "b", 1), pedido(B, E2, "c", 2)})));
         QTRY_COMPARE(r.ultima(), (QStringList{"c", "b"}));
     }
 
@@ -183,8 +191,10 @@ private Q_SLOTS:
 
         // Written without returning to the event loop in between.
         for (int i = 0; i < 5; ++i)
-            b->baseDatos().ejecutar("INSERT INTO pedidos (id, empresa_id, mesa, orden) VALUES (?, ?, ?, ?)",
-                                    {qx::nuevoUuid(), std::string(E1), "m" + std::to_string(i), static_cast<long long>(i)});
+            b->baseDatos().ejecutar(
+                "INSERT INTO pedidos (id, empresa_id, mesa, orden) VALUES (?, ?, ?, ?)",
+                {qx::nuevoUuid(), std::string(E1), "m" + std::to_string(i),
+                 static_cast<long long>(i)});
         b->sondear();
         QCOMPARE(r.listas.size(), size_t(2));
         QCOMPARE(r.ultima(), (QStringList{"m0", "m1", "m2", "m3", "m4"}));
@@ -243,18 +253,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("valor");
         QTest::addColumn<QStringList>("esperado");
         const QList<int> todos;
-        QTest::newRow("todo") << todos << "pedidos" << "" << ""
-                              << QStringList{"I pedidos a", "I pedidos b", "U pedidos a2", "D pedidos a2", "D pedidos b"};
-        QTest::newRow("una empresa") << todos << "pedidos" << "empresa_id" << E1
-                                     << QStringList{"I pedidos a", "U pedidos a2", "D pedidos a2"};
+        QTest::newRow("todo") << todos << "pedidos"
+                              << ""
+                              << ""
+                              << QStringList{"I pedidos a", "I pedidos b", "U pedidos a2",
+                                             "D pedidos a2", "D pedidos b"};
+        QTest::newRow("una empresa")
+            << todos << "pedidos"
+            << "empresa_id" << E1 << QStringList{"I pedidos a", "U pedidos a2", "D pedidos a2"};
         QTest::newRow("altas y cambios de una empresa")
-            << QList<int>{int(ChangeType::Insert), int(ChangeType::Update)} << "pedidos" << "empresa_id" << E1
-            << QStringList{"I pedidos a", "U pedidos a2"};
-        QTest::newRow("solo bajas") << QList<int>{int(ChangeType::Delete)} << "pedidos" << "" << ""
-                                    << QStringList{"D pedidos a2", "D pedidos b"};
-        QTest::newRow("entero dado como texto") << todos << "pedidos" << "orden" << "7"
-                                                << QStringList{"I pedidos b", "D pedidos b"};
-        QTest::newRow("otra tabla") << todos << "empresas" << "" << "" << QStringList{};
+            << QList<int>{int(ChangeType::Insert), int(ChangeType::Update)} << "pedidos"
+            << "empresa_id" << E1 << QStringList{"I pedidos a", "U pedidos a2"};
+        QTest::newRow("solo bajas") << QList<int>{int(ChangeType::Delete)} << "pedidos"
+                                    << ""
+                                    << "" << QStringList{"D pedidos a2", "D pedidos b"};
+        QTest::newRow("entero dado como texto") << todos << "pedidos"
+                                                << "orden"
+                                                << "7" << QStringList{"I pedidos b", "D pedidos b"};
+        QTest::newRow("otra tabla") << todos << "empresas"
+                                    << ""
+                                    << "" << QStringList{};
     }
     void canalDeCambiosConFiltros() {
         QFETCH(QList<int>, tipos);
@@ -295,7 +313,8 @@ private Q_SLOTS:
         sembrarEmpresas(*b);
         std::vector<RowChange> vistos;
         auto canal = b->channel("tipos");
-        canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}}, [&](const RowChange &c) { vistos.push_back(c); });
+        canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}},
+                                 [&](const RowChange &c) { vistos.push_back(c); });
         qxtest::esperar(canal->subscribe());
         Json fila = pedido(A, E1, "m", 3);
         fila["total"] = 12.5;
@@ -303,13 +322,19 @@ private Q_SLOTS:
         fila["lineas"] = Json::array({{{"producto", "Caña"}, {"cantidad", 2}}});
         fila["creado"] = "2025-03-01T10:00:00+01:00";
         qxtest::esperar(b->insert("pedidos", fila));
-        qxtest::esperar(b->update(Query("pedidos").eq("id", A), {{"total", 10}, {"pagado", false}}));
+        qxtest::esperar(
+            b->update(Query("pedidos").eq("id", A), {{"total", 10}, {"pagado", false}}));
         qxtest::esperar(b->remove(Query("pedidos").eq("id", A)));
         QTRY_COMPARE(vistos.size(), size_t(3));
 
-        const Json esperado = {{"id", A},          {"empresa_id", E1}, {"mesa", "m"},
-                               {"orden", 3},       {"total", 12.5},    {"pagado", true},
-                               {"lineas", fila["lineas"]}, {"creado", "2025-03-01T09:00:00.000Z"}};
+        const Json esperado = {{"id", A},
+                               {"empresa_id", E1},
+                               {"mesa", "m"},
+                               {"orden", 3},
+                               {"total", 12.5},
+                               {"pagado", true},
+                               {"lineas", fila["lineas"]},
+                               {"creado", "2025-03-01T09:00:00.000Z"}};
         QCOMPARE(vistos[0].type, ChangeType::Insert);
         QCOMPARE(vistos[0].table, std::string("pedidos"));
         QCOMPARE(vistos[0].newRecord.dump(), esperado.dump());
@@ -334,7 +359,8 @@ private Q_SLOTS:
         sembrarEmpresas(*b);
         QStringList vistos;
         auto canal = b->channel("tarde");
-        canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}}, [&](const RowChange &c) { vistos << describir(c); });
+        canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}},
+                                 [&](const RowChange &c) { vistos << describir(c); });
         // Written, not yet looked at, when the channel subscribes.
         qxtest::esperar(b->insert("pedidos", pedido(A, E1, "antes", 1)));
         qxtest::esperar(canal->subscribe());
@@ -343,7 +369,8 @@ private Q_SLOTS:
         // A channel that is not subscribed gets nothing.
         QStringList sinSuscribir;
         auto quieto = b->channel("quieto");
-        quieto->onPostgresChanges({"pedidos", {}, std::nullopt, {}}, [&](const RowChange &c) { sinSuscribir << describir(c); });
+        quieto->onPostgresChanges({"pedidos", {}, std::nullopt, {}},
+                                  [&](const RowChange &c) { sinSuscribir << describir(c); });
         qxtest::esperar(b->remove(Query("pedidos").eq("id", B)));
         QTRY_COMPARE(vistos.size(), 2);
         QVERIFY(sinSuscribir.isEmpty());
@@ -364,16 +391,19 @@ private Q_SLOTS:
             if (auto yo = c2w.lock()) qxtest::esperar(b->removeChannel(yo));
         });
         // c3's first handler throws: its second handler and the other channels still run.
-        c3->onPostgresChanges(todo, [&](const RowChange &) { throw std::runtime_error("fallo del manejador"); });
+        c3->onPostgresChanges(
+            todo, [&](const RowChange &) { throw std::runtime_error("fallo del manejador"); });
         c3->onPostgresChanges(todo, [&](const RowChange &c) { tres << describir(c); });
         for (auto &c : {c1, c2, c3}) qxtest::esperar(c->subscribe());
         for (int i = 0; i < 3; ++i)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("fallo del manejador")));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("fallo del manejador")));
         QSignalSpy estados1(c1.get(), &qx::RealtimeChannel::statusChanged);
 
         // Two changes seen in the same look.
-        b->baseDatos().ejecutar("INSERT INTO pedidos (id, empresa_id, mesa) VALUES (?, ?, 'x'), (?, ?, 'y')",
-                                {std::string(A), std::string(E1), std::string(B), std::string(E1)});
+        b->baseDatos().ejecutar(
+            "INSERT INTO pedidos (id, empresa_id, mesa) VALUES (?, ?, 'x'), (?, ?, 'y')",
+            {std::string(A), std::string(E1), std::string(B), std::string(E1)});
         b->sondear();
         QCOMPARE(uno, (QStringList{"I pedidos x", "I pedidos y"}));
         QCOMPARE(dos, QStringList{"I pedidos x"});
@@ -410,7 +440,9 @@ private Q_SLOTS:
         ce2->onBroadcast("reimprimir", [&](const Json &p) { enEmisor << p; });
         for (auto &c : {cr, cn, ce, ce2}) qxtest::esperar(c->subscribe());
 
-        const Json carga = {{"ticket_id", A}, {"texto", "Reparación nº 7 — «urgente»"}, {"copias", 2},
+        const Json carga = {{"ticket_id", A},
+                            {"texto", "Reparación nº 7 — «urgente»"},
+                            {"copias", 2},
                             {"lineas", Json::array({1.5, nullptr, true})}};
         QElapsedTimer t;
         t.start();
@@ -457,8 +489,10 @@ private Q_SLOTS:
             const QString mesa = QStringLiteral("m%1").arg(i);
             QElapsedTimer t;
             t.start();
-            qxtest::esperar(escritor->insert("pedidos", pedido(qx::nuevoUuid(), E1, mesa.toStdString(), i)));
-            QTRY_VERIFY_WITH_TIMEOUT(r.ultima().contains(mesa) && cambios.contains("I pedidos " + mesa), 1000);
+            qxtest::esperar(
+                escritor->insert("pedidos", pedido(qx::nuevoUuid(), E1, mesa.toStdString(), i)));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                r.ultima().contains(mesa) && cambios.contains("I pedidos " + mesa), 1000);
             QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
         }
         QCOMPARE(r.ultima(), (QStringList{"m0", "m1", "m2"}));
@@ -471,7 +505,11 @@ private Q_SLOTS:
         long long versionEsquema = 0;
         {
             auto b = abrir(ruta);
-            versionEsquema = [&] { auto s = b->baseDatos().preparar("PRAGMA schema_version"); s.paso(); return s.entero(0); }();
+            versionEsquema = [&] {
+                auto s = b->baseDatos().preparar("PRAGMA schema_version");
+                s.paso();
+                return s.entero(0);
+            }();
         }
         {
             auto b = abrir(ruta);
@@ -485,7 +523,8 @@ private Q_SLOTS:
         sembrarEmpresas(*b);
         std::vector<RowChange> vistos;
         auto canal = b->channel("c");
-        canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}}, [&](const RowChange &c) { vistos.push_back(c); });
+        canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}},
+                                 [&](const RowChange &c) { vistos.push_back(c); });
         qxtest::esperar(canal->subscribe());
         Json fila = pedido(A, E1, "m", 1);
         fila["notas"] = "sin cebolla";
@@ -502,7 +541,8 @@ private Q_SLOTS:
         auto b = abrir(":memory:", ancha);
         std::vector<RowChange> vistos;
         auto canal = b->channel("c");
-        canal->onPostgresChanges({"ancha", {}, std::nullopt, {}}, [&](const RowChange &c) { vistos.push_back(c); });
+        canal->onPostgresChanges({"ancha", {}, std::nullopt, {}},
+                                 [&](const RowChange &c) { vistos.push_back(c); });
         qxtest::esperar(canal->subscribe());
         Json fila = {{"id", A}};
         for (int i = 0; i < 80; i += 2) fila["c" + std::to_string(i)] = i * 10;
@@ -525,8 +565,9 @@ private Q_SLOTS:
         SqliteBackend b(o);
         QVERIFY(b.esquema().tablas().size() > 10);
         for (const auto &t : b.esquema().tablas()) {
-            auto s = b.baseDatos().preparar("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? "
-                                            "AND substr(name, 1, 7) = '_qx_rt_'");
+            auto s = b.baseDatos().preparar(
+                "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? "
+                "AND substr(name, 1, 7) = '_qx_rt_'");
             s.enlazar(1, t.nombre);
             s.paso();
             QVERIFY2(s.entero(0) == 3, t.nombre.c_str());
@@ -535,7 +576,8 @@ private Q_SLOTS:
         QVERIFY(config);
         std::vector<RowChange> vistos;
         auto canal = b.channel("c");
-        canal->onPostgresChanges({"config", {}, std::nullopt, {}}, [&](const RowChange &c) { vistos.push_back(c); });
+        canal->onPostgresChanges({"config", {}, std::nullopt, {}},
+                                 [&](const RowChange &c) { vistos.push_back(c); });
         qxtest::esperar(canal->subscribe());
         qxtest::esperar(b.insert("empresas", {{"id", E1}, {"nombre", "Bar"}}));
         qxtest::esperar(b.insert("config", {{"empresa_id", E1}}));
@@ -574,20 +616,27 @@ private Q_SLOTS:
         spec.eqValue = E1;
         Query consulta = Query("pedidos").eq("empresa_id", E1);
         if (!columna.isEmpty()) {
-            const std::optional<bool> nulosPrimero = nulos < 0 ? std::nullopt : std::optional<bool>(nulos == 1);
+            const std::optional<bool> nulosPrimero =
+                nulos < 0 ? std::nullopt : std::optional<bool>(nulos == 1);
             spec.order = qx::OrderBy{columna.toStdString(), ascendente, nulosPrimero};
             consulta.order.push_back(*spec.order);
         }
         std::vector<std::string> ids;
         for (int i = 0; i < 8; ++i) ids.push_back(qx::nuevoUuid());
-        auto fila = [&](int i, const std::string &empresa, Json mesa, Json orden, Json total, bool pagado,
-                        Json creado) {
-            return Json{{"id", ids[i]},   {"empresa_id", empresa}, {"mesa", mesa},     {"orden", orden},
-                        {"total", total}, {"pagado", pagado},      {"lineas", Json::array({i % 3})},
+        auto fila = [&](int i, const std::string &empresa, Json mesa, Json orden, Json total,
+                        bool pagado, Json creado) {
+            return Json{{"id", ids[i]},
+                        {"empresa_id", empresa},
+                        {"mesa", mesa},
+                        {"orden", orden},
+                        {"total", total},
+                        {"pagado", pagado},
+                        {"lineas", Json::array({i % 3})},
                         {"creado", creado}};
         };
-        qxtest::esperar(b->insert("pedidos", Json::array({fila(0, E1, "b", 2, 0.1, false, "2025-01-02T00:00:00Z"),
-                                                          fila(1, E1, nullptr, 2, nullptr, true, nullptr)})));
+        qxtest::esperar(b->insert(
+            "pedidos", Json::array({fila(0, E1, "b", 2, 0.1, false, "2025-01-02T00:00:00Z"),
+                                    fila(1, E1, nullptr, 2, nullptr, true, nullptr)})));
         auto flujo = b->stream(spec);
         Json ultima;
         int emisiones = 0;
@@ -600,21 +649,28 @@ private Q_SLOTS:
         // Each round is written without returning to the event loop, then looked at once.
         const std::vector<std::function<void()>> rondas = {
             [&] {  // ties and nulls among new rows, one row of another company
-                b->insertar("pedidos", Json::array({fila(2, E1, "a", 2, 0.30000000000000004, false, "2025-01-01T00:00:00Z"),
-                                                    fila(3, E1, "b", nullptr, 0.1, true, "2025-01-02T00:00:00Z"),
-                                                    fila(4, E2, "z", 0, 9.0, false, nullptr)}),
-                            false);
+                b->insertar(
+                    "pedidos",
+                    Json::array(
+                        {fila(2, E1, "a", 2, 0.30000000000000004, false, "2025-01-01T00:00:00Z"),
+                         fila(3, E1, "b", nullptr, 0.1, true, "2025-01-02T00:00:00Z"),
+                         fila(4, E2, "z", 0, 9.0, false, nullptr)}),
+                    false);
             },
             [&] {  // a row moves to the front, another enters the company, one leaves it
-                b->actualizar(Query("pedidos").eq("id", ids[0]), {{"orden", -5}, {"mesa", "0"}, {"total", -1.5}}, false);
+                b->actualizar(Query("pedidos").eq("id", ids[0]),
+                              {{"orden", -5}, {"mesa", "0"}, {"total", -1.5}}, false);
                 b->actualizar(Query("pedidos").eq("id", ids[4]), {{"empresa_id", E1}}, false);
                 b->actualizar(Query("pedidos").eq("id", ids[1]), {{"empresa_id", E2}}, false);
             },
             [&] {  // deleted, inserted and changed again in one round
                 b->borrar(Query("pedidos").eq("id", ids[2]), false);
-                b->insertar("pedidos", fila(5, E1, "c", 1, 0.1, true, "2024-12-31T23:00:00Z"), false);
-                b->actualizar(Query("pedidos").eq("id", ids[5]), {{"orden", 7}, {"pagado", false}}, false);
-                b->insertar("pedidos", fila(6, E1, nullptr, nullptr, nullptr, false, nullptr), false);
+                b->insertar("pedidos", fila(5, E1, "c", 1, 0.1, true, "2024-12-31T23:00:00Z"),
+                            false);
+                b->actualizar(Query("pedidos").eq("id", ids[5]), {{"orden", 7}, {"pagado", false}},
+                              false);
+                b->insertar("pedidos", fila(6, E1, nullptr, nullptr, nullptr, false, nullptr),
+                            false);
             },
             [&] {  // every row of the company rewritten with the same values, then one deleted
                 b->actualizar(Query("pedidos").eq("empresa_id", E1), {{"empresa_id", E1}}, false);
@@ -626,7 +682,9 @@ private Q_SLOTS:
             b->sondear();
             const Json fresca = b->seleccionar(consulta);
             QVERIFY2(ultima.dump() == fresca.dump(),
-                     qPrintable(QStringLiteral("ronda %1:\n%2\n%3").arg(i).arg(q(ultima.dump()), q(fresca.dump()))));
+                     qPrintable(QStringLiteral("ronda %1:\n%2\n%3")
+                                    .arg(i)
+                                    .arg(q(ultima.dump()), q(fresca.dump()))));
         }
         QCOMPARE(emisiones, int(rondas.size()) + 1);
     }
@@ -679,7 +737,8 @@ private Q_SLOTS:
 
         dormido->sondear();
         QCOMPARE(r.ultima(), esperada);
-        QCOMPARE(estados, (QList<ChannelStatus>{ChannelStatus::Errored, ChannelStatus::Subscribed}));
+        QCOMPARE(estados,
+                 (QList<ChannelStatus>{ChannelStatus::Errored, ChannelStatus::Subscribed}));
         QCOMPARE(canal->status(), ChannelStatus::Subscribed);
         // Later changes arrive as usual.
         qxtest::esperar(despierto->insert("pedidos", pedido(qx::nuevoUuid(), E1, "m3", 3)));
@@ -696,9 +755,8 @@ private Q_SLOTS:
         auto canal = b->channel("c");
         qxtest::esperar(canal->subscribe());
         qxtest::esperar(canal->sendBroadcast("e", {{"x", 1}}));
-        b->baseDatos().ejecutar(
-            "UPDATE _qx_cambios SET creado = '2020-01-01T00:00:00.000Z'; "
-            "UPDATE _qx_difusion SET creado = '2020-01-01T00:00:00.000Z'");
+        b->baseDatos().ejecutar("UPDATE _qx_cambios SET creado = '2020-01-01T00:00:00.000Z'; "
+                                "UPDATE _qx_difusion SET creado = '2020-01-01T00:00:00.000Z'");
         qxtest::esperar(b->insert("pedidos", pedido(B, E1, "reciente", 2)));
         // Another process (here: instance) starting up clears what is older than a minute.
         auto otra = abrir(ruta);

@@ -89,15 +89,17 @@ private Q_SLOTS:
         QStringList lista{"<nada>"};
         connect(flujo.get(), &qx::RowStream::datos, this, [&](const Json &filas) {
             lista.clear();
-            for (const auto &f : filas) lista << QString::fromStdString(f["mesa"].get<std::string>());
+            for (const auto &f : filas)
+                lista << QString::fromStdString(f["mesa"].get<std::string>());
         });
         QStringList cambios;
         auto canal = backend_->channel("cocina_" + std::string(E1));
-        canal->onPostgresChanges({"cocina_pedidos", {qx::ChangeType::Insert}, std::string("empresa_id"), E1},
-                                 [&](const RowChange &c) {
-                                     cambios << QString::fromStdString(c.newRecord["mesa"].get<std::string>() + " " +
-                                                                       c.newRecord["estado"].get<std::string>());
-                                 });
+        canal->onPostgresChanges(
+            {"cocina_pedidos", {qx::ChangeType::Insert}, std::string("empresa_id"), E1},
+            [&](const RowChange &c) {
+                cambios << QString::fromStdString(c.newRecord["mesa"].get<std::string>() + " " +
+                                                  c.newRecord["estado"].get<std::string>());
+            });
         qxtest::esperar(canal->subscribe());
         QTRY_COMPARE(lista, QStringList());
 
@@ -107,9 +109,10 @@ private Q_SLOTS:
             QElapsedTimer t;
             t.start();
             otro_.write("insertar cocina_pedidos " + QByteArray::fromStdString(fila.dump()) + "\n");
-            QTRY_VERIFY_WITH_TIMEOUT(lista.contains(QString::fromStdString(mesa)) &&
-                                         cambios.contains(QString::fromStdString(mesa + " pendiente")),
-                                     2000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                lista.contains(QString::fromStdString(mesa)) &&
+                    cambios.contains(QString::fromStdString(mesa + " pendiente")),
+                2000);
             QVERIFY2(t.elapsed() < 200, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
             QTRY_VERIFY(otro_.canReadLine());
             QCOMPARE(otro_.readLine().trimmed(), QByteArray("hecho"));

@@ -53,19 +53,32 @@ private Q_SLOTS:
         QCOMPARE(numero(*b_, E1, "tickets"), 1LL);
         QCOMPARE(numero(*b_, E1, "F"), 4LL);
         // The counters are rows anyone may read (and raise, as the importer does).
-        auto filas = esperar(b_->select(Query("contadores", "tipo, ultimo").eq("empresa_id", E1).orderBy("tipo")));
-        QCOMPARE(filas.dump(), std::string(R"([{"tipo":"F","ultimo":4},{"tipo":"P","ultimo":1},{"tipo":"tickets","ultimo":1}])"));
-        esperar(b_->update(Query("contadores").eq("empresa_id", E1).eq("tipo", "P"), {{"ultimo", 41}}));
+        auto filas = esperar(
+            b_->select(Query("contadores", "tipo, ultimo").eq("empresa_id", E1).orderBy("tipo")));
+        QCOMPARE(
+            filas.dump(),
+            std::string(
+                R"([{"tipo":"F","ultimo":4},{"tipo":"P","ultimo":1},{"tipo":"tickets","ultimo":1}])"));
+        esperar(
+            b_->update(Query("contadores").eq("empresa_id", E1).eq("tipo", "P"), {{"ultimo", 41}}));
         QCOMPARE(numero(*b_, E1, "P"), 42LL);
     }
 
     void serieDaSuSiguienteNumeroYAvanza() {
-        b_->insertar("series", Json::array({{{"id", S1}, {"empresa_id", E1}, {"prefijo", "A"}, {"siguiente_numero", 7}},
-                                            {{"id", S2}, {"empresa_id", E1}, {"prefijo", "B"}, {"siguiente_numero", nullptr}}}),
-                     false);
+        b_->insertar(
+            "series",
+            Json::array(
+                {{{"id", S1}, {"empresa_id", E1}, {"prefijo", "A"}, {"siguiente_numero", 7}},
+                 {{"id", S2},
+                  {"empresa_id", E1},
+                  {"prefijo", "B"},
+                  {"siguiente_numero", nullptr}}}),
+            false);
         QCOMPARE(serie(S1), 7LL);
         QCOMPARE(serie(S1), 8LL);
-        QCOMPARE_JSON(esperar(b_->single(Query("series", "siguiente_numero").eq("id", S1)))["siguiente_numero"], 9);
+        QCOMPARE_JSON(esperar(b_->single(
+                          Query("series", "siguiente_numero").eq("id", S1)))["siguiente_numero"],
+                      9);
         // Without a next number the series starts at 1.
         QCOMPARE(serie(S2), 1LL);
         QCOMPARE(serie(S2), 2LL);
@@ -83,15 +96,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("params");
         QTest::addColumn<QString>("codigo");
         const QString e1 = QString::fromStdString(E1);
-        QTest::newRow("sin tipo") << "consumir_numero" << (R"({"p_empresa_id":")" + e1 + R"("})") << "23502";
-        QTest::newRow("sin empresa") << "consumir_numero" << R"({"p_tipo":"F"})" << "23502";
-        QTest::newRow("empresa no uuid") << "consumir_numero" << R"({"p_empresa_id":"1","p_tipo":"F"})" << "22P02";
-        QTest::newRow("tipo no texto") << "consumir_numero" << (R"({"p_empresa_id":")" + e1 + R"(","p_tipo":5})") << "22P02";
-        QTest::newRow("empresa inexistente") << "consumir_numero"
-                                             << R"({"p_empresa_id":"99999999-9999-4999-8999-999999999999","p_tipo":"F"})" << "23503";
-        QTest::newRow("serie no uuid") << "consumir_numero_serie" << "{\"p_serie_id\":\"x'; DROP TABLE series; --\"}" << "22P02";
-        QTest::newRow("sin parámetros") << "consumir_numero_serie" << "null" << "23502";
-        QTest::newRow("función desconocida") << "borrar_todo" << "{}" << "PGRST202";
+        QTest::newRow("sin tipo") << "consumir_numero" << (R"({"p_empresa_id":")" + e1 + R"("})")
+                                  << "23502";
+        QTest::newRow("sin empresa") << "consumir_numero"
+                                     << R"({"p_tipo":"F"})"
+                                     << "23502";
+        QTest::newRow("empresa no uuid") << "consumir_numero"
+                                         << R"({"p_empresa_id":"1","p_tipo":"F"})"
+                                         << "22P02";
+        QTest::newRow("tipo no texto")
+            << "consumir_numero" << (R"({"p_empresa_id":")" + e1 + R"(","p_tipo":5})") << "22P02";
+        QTest::newRow("empresa inexistente")
+            << "consumir_numero"
+            << R"({"p_empresa_id":"99999999-9999-4999-8999-999999999999","p_tipo":"F"})"
+            << "23503";
+        QTest::newRow("serie no uuid") << "consumir_numero_serie"
+                                       << "{\"p_serie_id\":\"x'; DROP TABLE series; --\"}"
+                                       << "22P02";
+        QTest::newRow("sin parámetros") << "consumir_numero_serie"
+                                        << "null"
+                                        << "23502";
+        QTest::newRow("función desconocida") << "borrar_todo"
+                                             << "{}"
+                                             << "PGRST202";
     }
     void parametrosInvalidos() {
         QFETCH(QString, nombre);
@@ -109,24 +136,31 @@ private Q_SLOTS:
             esperar(b_->rpc("funcion_que_no_existe"));
             QFAIL("se esperaba un error");
         } catch (const qx::BackendError &e) {
-            QCOMPARE(e.message(), std::string("Could not find the function public.funcion_que_no_existe in the schema cache"));
+            QCOMPARE(e.message(), std::string("Could not find the function "
+                                              "public.funcion_que_no_existe in the schema cache"));
         }
     }
 
     // An RPC that fails leaves nothing behind; one that succeeds keeps all it wrote.
     void unaTransaccionPorLlamada() {
         b_->insertar("series", {{"id", S1}, {"empresa_id", E1}, {"siguiente_numero", 7}}, false);
-        b_->registrarRpc("cobrar_y_fallar", [](qx::SqliteBackend &b, const Json &p, const std::string &) -> Json {
-            b.insertar("tickets", {{"empresa_id", E1}, {"numero", "R1"}}, false);
-            b.actualizar(Query("series").eq("id", S1), {{"siguiente_numero", 100}}, false);
-            if (p.value("fallar", false)) throw qx::BackendError("P0001", "Mesa ya cobrada");
-            return {{"ok", true}};
-        });
-        QCOMPARE(codigoDe([&] { esperar(b_->rpc("cobrar_y_fallar", {{"fallar", true}})); }), std::string("P0001"));
+        b_->registrarRpc(
+            "cobrar_y_fallar",
+            [](qx::SqliteBackend &b, const Json &p, const std::string &) -> Json {
+                b.insertar("tickets", {{"empresa_id", E1}, {"numero", "R1"}}, false);
+                b.actualizar(Query("series").eq("id", S1), {{"siguiente_numero", 100}}, false);
+                if (p.value("fallar", false)) throw qx::BackendError("P0001", "Mesa ya cobrada");
+                return {{"ok", true}};
+            });
+        QCOMPARE(codigoDe([&] {
+                     esperar(b_->rpc("cobrar_y_fallar", {{"fallar", true}}));
+                 }),
+                 std::string("P0001"));
         QCOMPARE(esperar(b_->select(Query("tickets").eq("numero", "R1"))).size(), size_t(0));
         QCOMPARE(serie(S1), 7LL);
 
-        QCOMPARE_JSON(esperar(b_->rpc("cobrar_y_fallar", {{"fallar", false}})), (Json{{"ok", true}}));
+        QCOMPARE_JSON(esperar(b_->rpc("cobrar_y_fallar", {{"fallar", false}})),
+                      (Json{{"ok", true}}));
         QCOMPARE(esperar(b_->select(Query("tickets").eq("numero", "R1"))).size(), size_t(1));
         QCOMPARE(serie(S1), 100LL);
     }
@@ -152,12 +186,16 @@ private Q_SLOTS:
         if (!QFile::exists(qxtest::archivoEsquema())) QSKIP("backend/schema.sql todavía no existe");
         auto b = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
         b->insertar("empresas", {{"id", E1}, {"nombre", "Alfa"}}, false);
-        b->insertar("series", {{"id", S1}, {"empresa_id", E1}, {"prefijo", "A"}, {"siguiente_numero", 3}}, false);
+        b->insertar("series",
+                    {{"id", S1}, {"empresa_id", E1}, {"prefijo", "A"}, {"siguiente_numero", 3}},
+                    false);
         QCOMPARE(numero(*b, E1, "tickets"), 1LL);
         QCOMPARE(numero(*b, E1, "tickets"), 2LL);
         QCOMPARE(numero(*b, E1, "reparaciones"), 1LL);
-        QCOMPARE(esperar(b->rpc("consumir_numero_serie", {{"p_serie_id", S1}})).get<long long>(), 3LL);
-        QCOMPARE(esperar(b->rpc("consumir_numero_serie", {{"p_serie_id", S1}})).get<long long>(), 4LL);
+        QCOMPARE(esperar(b->rpc("consumir_numero_serie", {{"p_serie_id", S1}})).get<long long>(),
+                 3LL);
+        QCOMPARE(esperar(b->rpc("consumir_numero_serie", {{"p_serie_id", S1}})).get<long long>(),
+                 4LL);
     }
 };
 

@@ -21,7 +21,8 @@ QByteArray leer(const QString &ruta) {
 // Every file under `carpeta`, relative to it.
 QStringList archivosBajo(const QString &carpeta) {
     QStringList out;
-    QDirIterator it(carpeta, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(carpeta, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) out << QDir(carpeta).relativeFilePath(it.next());
     out.sort();
     return out;
@@ -48,7 +49,8 @@ private Q_SLOTS:
         QTest::newRow("simple") << "productos" << QByteArray("foto.jpg") << true;
         QTest::newRow("subcarpetas") << "logos" << QByteArray("empresa-1/2025/logo.png") << true;
         QTest::newRow("acentos") << "reparaciones" << QByteArray("año/señal é.jpg") << true;
-        QTest::newRow("puntos dentro del nombre") << "productos" << QByteArray("a..b/..c/d.e") << true;
+        QTest::newRow("puntos dentro del nombre")
+            << "productos" << QByteArray("a..b/..c/d.e") << true;
         QTest::newRow("sube un nivel") << "productos" << QByteArray("../x") << false;
         QTest::newRow("sube desde dentro") << "productos" << QByteArray("a/../../x") << false;
         QTest::newRow("vuelve al mismo sitio") << "productos" << QByteArray("a/../b") << false;
@@ -92,7 +94,8 @@ private Q_SLOTS:
             QCOMPARE(e.code(), std::string("400"));
             QCOMPARE(e.message(), std::string("Ruta de archivo no válida"));
         }
-        QCOMPARE(codigoDe([&] { storage.urlPublica(bucket.toStdString(), r); }), std::string("400"));
+        QCOMPARE(codigoDe([&] { storage.urlPublica(bucket.toStdString(), r); }),
+                 std::string("400"));
         // Nothing was written anywhere, inside the data folder or beside it.
         QCOMPARE(archivosBajo(QFileInfo(datos).path()), QStringList());
     }
@@ -105,11 +108,14 @@ private Q_SLOTS:
         QDir().mkpath(fuera);
         QVERIFY(QFile::link(fuera, datos + "/storage/productos/enlace"));
         SqliteStorage storage(datos.toStdString());
-        QCOMPARE(codigoDe([&] { storage.subir("productos", "enlace/x.jpg", "x", "image/jpeg", true); }),
-                 std::string("400"));
+        QCOMPARE(
+            codigoDe([&] { storage.subir("productos", "enlace/x.jpg", "x", "image/jpeg", true); }),
+            std::string("400"));
         QVERIFY(!QFile::exists(fuera + "/x.jpg"));
         // The path is checked before any folder is made: none appears where the link points.
-        QCOMPARE(codigoDe([&] { storage.subir("productos", "enlace/nueva/otra/x.jpg", "x", "image/jpeg", true); }),
+        QCOMPARE(codigoDe([&] {
+                     storage.subir("productos", "enlace/nueva/otra/x.jpg", "x", "image/jpeg", true);
+                 }),
                  std::string("400"));
         QCOMPARE(QDir(fuera).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         // The same for a link to a file outside.
@@ -118,7 +124,8 @@ private Q_SLOTS:
         objetivo.write("secreto");
         objetivo.close();
         QVERIFY(QFile::link(fuera + "/secreto.txt", datos + "/storage/productos/s.txt"));
-        QCOMPARE(codigoDe([&] { storage.subir("productos", "s.txt", "x", "text/plain", true); }), std::string("400"));
+        QCOMPARE(codigoDe([&] { storage.subir("productos", "s.txt", "x", "text/plain", true); }),
+                 std::string("400"));
         QCOMPARE(leer(fuera + "/secreto.txt"), QByteArray("secreto"));
     }
 
@@ -132,17 +139,21 @@ private Q_SLOTS:
             QCOMPARE(e.code(), std::string("409"));
             QCOMPARE(e.message(), std::string("The resource already exists"));
         }
-        QCOMPARE(leer(QString::fromStdString(storage.archivo("logos", "e1/logo.png"))), QByteArray("primero"));
+        QCOMPARE(leer(QString::fromStdString(storage.archivo("logos", "e1/logo.png"))),
+                 QByteArray("primero"));
         storage.subir("logos", "e1/logo.png", "segundo", "image/png", true);
-        QCOMPARE(leer(QString::fromStdString(storage.archivo("logos", "e1/logo.png"))), QByteArray("segundo"));
+        QCOMPARE(leer(QString::fromStdString(storage.archivo("logos", "e1/logo.png"))),
+                 QByteArray("segundo"));
         // The same name in another bucket is another object.
         storage.subir("productos", "e1/logo.png", "otro", "image/png", false);
-        QCOMPARE(leer(QString::fromStdString(storage.archivo("logos", "e1/logo.png"))), QByteArray("segundo"));
+        QCOMPARE(leer(QString::fromStdString(storage.archivo("logos", "e1/logo.png"))),
+                 QByteArray("segundo"));
     }
 
     void sinCarpetaDeDatosNoSeEscribe() {
         SqliteStorage storage("");
-        QVERIFY(codigoDe([&] { storage.subir("productos", "x.jpg", "x", "image/jpeg", true); }) != "ninguno");
+        QVERIFY(codigoDe([&] { storage.subir("productos", "x.jpg", "x", "image/jpeg", true); }) !=
+                "ninguno");
     }
 
     // Through the backend's interface: the public address opens the bytes just written.
@@ -154,13 +165,16 @@ private Q_SLOTS:
         o.carpetaDatos = datos.toStdString();
         qx::SqliteBackend backend(o);
         const QByteArray bytes("\x89PNG\r\n\x1a\n\0\1\2", 11);
-        const std::string ruta = qxtest::esperar(backend.upload("productos", "e 1/ñandú #1.png", bytes, "image/png"));
+        const std::string ruta =
+            qxtest::esperar(backend.upload("productos", "e 1/ñandú #1.png", bytes, "image/png"));
         QCOMPARE(ruta, std::string("e 1/ñandú #1.png"));
         const QUrl url(QString::fromStdString(backend.publicUrl("productos", ruta)));
         QCOMPARE(url.scheme(), QStringLiteral("file"));
         QVERIFY(url.toString().startsWith("file:///"));
         QCOMPARE(leer(url.toLocalFile()), bytes);
-        QVERIFY(QFileInfo(url.toLocalFile()).canonicalFilePath().startsWith(QFileInfo(datos).canonicalFilePath()));
+        QVERIFY(QFileInfo(url.toLocalFile())
+                    .canonicalFilePath()
+                    .startsWith(QFileInfo(datos).canonicalFilePath()));
     }
 };
 

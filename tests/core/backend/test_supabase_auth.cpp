@@ -29,7 +29,8 @@ const std::string kEmail = "caja@bar.es";
 struct Eventos {
     QList<qx::AuthChange> lista;
     explicit Eventos(qx::Backend &b) {
-        QObject::connect(&b, &qx::Backend::authStateChanged, &b, [this](const qx::AuthChange &c) { lista.push_back(c); });
+        QObject::connect(&b, &qx::Backend::authStateChanged, &b,
+                         [this](const qx::AuthChange &c) { lista.push_back(c); });
     }
     QList<AuthEvent> tipos() const {
         QList<AuthEvent> t;
@@ -62,7 +63,8 @@ QList<Peticion> refrescosPedidos(const ServidorFalso &s) {
     return salida;
 }
 
-std::unique_ptr<qx::SupabaseBackend> nuevoBackend(ServidorFalso &s, const QString &carpeta, bool restaurar,
+std::unique_ptr<qx::SupabaseBackend> nuevoBackend(ServidorFalso &s, const QString &carpeta,
+                                                  bool restaurar,
                                                   std::chrono::milliseconds limite = 2000ms) {
     auto cfg = configuracion(s, carpeta);
     cfg.restaurarSesion = restaurar;
@@ -71,7 +73,8 @@ std::unique_ptr<qx::SupabaseBackend> nuevoBackend(ServidorFalso &s, const QStrin
 }
 
 qx::SesionGuardada guardadaEn(const QString &carpeta) {
-    return qx::SesionGuardada(carpeta, QStringLiteral("sesion_supabase.bin"), QStringLiteral("clave_sesion_supabase.bin"));
+    return qx::SesionGuardada(carpeta, QStringLiteral("sesion_supabase.bin"),
+                              QStringLiteral("clave_sesion_supabase.bin"));
 }
 
 QByteArray bytesDe(const QString &ruta) {
@@ -127,7 +130,8 @@ private Q_SLOTS:
         QVERIFY(!archivo.isEmpty());
         sinTextoClaro(archivo);
         QCOMPARE(QFile::permissions(guardadaEn(carpeta).rutaClave()),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                     QFileDevice::WriteUser);
     }
 
     void inicioRechazado_data() {
@@ -136,12 +140,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mensaje");
         auto j = [](const Json &c) { return QByteArray::fromStdString(c.dump()); };
         QTest::newRow("credenciales") << 400
-                                      << j(Json{{"error", "invalid_grant"}, {"error_description", "Invalid login credentials"}})
+                                      << j(Json{{"error", "invalid_grant"},
+                                                {"error_description", "Invalid login credentials"}})
                                       << "Invalid login credentials";
         QTest::newRow("sin confirmar") << 400
-                                       << j(Json{{"code", 400}, {"error_code", "email_not_confirmed"}, {"msg", "Email not confirmed"}})
+                                       << j(Json{{"code", 400},
+                                                 {"error_code", "email_not_confirmed"},
+                                                 {"msg", "Email not confirmed"}})
                                        << "Email not confirmed";
-        QTest::newRow("mensaje") << 429 << j(Json{{"message", "Request rate limit reached"}}) << "Request rate limit reached";
+        QTest::newRow("mensaje") << 429 << j(Json{{"message", "Request rate limit reached"}})
+                                 << "Request rate limit reached";
         QTest::newRow("sin cuerpo") << 500 << QByteArray() << "Error de autenticación (HTTP 500)";
     }
     void inicioRechazado() {
@@ -149,7 +157,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, cuerpo);
         QFETCH(QString, mensaje);
         ServidorFalso servidor;
-        servidor.responder("POST", "/auth/v1/token", Respuesta{estado, cuerpo, "application/json", false, 0});
+        servidor.responder("POST", "/auth/v1/token",
+                           Respuesta{estado, cuerpo, "application/json", false, 0});
         auto backend = nuevoBackend(servidor, qxtest::carpetaTemporal(), false);
         Eventos eventos(*backend);
         try {
@@ -182,8 +191,9 @@ private Q_SLOTS:
         qx::Clock::Instalado instalado(&reloj);
         ServidorFalso servidor;
         ServicioAuth auth;
-        auth.refrescos = {Respuesta::json(200, respuestaToken(kAcceso2, kRefresco2)),
-                          Respuesta::json(200, respuestaToken("acceso-tercero", "refresco-tercero"))};
+        auth.refrescos = {
+            Respuesta::json(200, respuestaToken(kAcceso2, kRefresco2)),
+            Respuesta::json(200, respuestaToken("acceso-tercero", "refresco-tercero"))};
         auth.instalar(servidor);
         const QString carpeta = qxtest::carpetaTemporal();
         auto backend = nuevoBackend(servidor, carpeta, false);
@@ -201,8 +211,8 @@ private Q_SLOTS:
         QVERIFY(reloj.esperas().size() >= 3);
         for (int i = 0; i < 3; ++i) QCOMPARE(reloj.esperas()[i], std::chrono::milliseconds(3540s));
 
-        QCOMPARE(eventos.tipos(),
-                 (QList<AuthEvent>{AuthEvent::SignedIn, AuthEvent::TokenRefreshed, AuthEvent::TokenRefreshed}));
+        QCOMPARE(eventos.tipos(), (QList<AuthEvent>{AuthEvent::SignedIn, AuthEvent::TokenRefreshed,
+                                                    AuthEvent::TokenRefreshed}));
         QCOMPARE(backend->currentSession()->accessToken, std::string("acceso-tercero"));
         // The kept copy follows the rotation.
         auto guardada = guardadaEn(carpeta).cargar();
@@ -229,7 +239,8 @@ private Q_SLOTS:
         QCOMPARE(refrescosPedidos(servidor).size(), 1);
         const auto lecturas = servidor.peticionesA("/rest/v1/tickets");
         QCOMPARE(lecturas.size(), 3);
-        for (const auto &p : lecturas) QCOMPARE(p.cabecera("authorization"), QByteArray::fromStdString("Bearer " + kAcceso2));
+        for (const auto &p : lecturas)
+            QCOMPARE(p.cabecera("authorization"), QByteArray::fromStdString("Bearer " + kAcceso2));
     }
 
     void refrescoRechazadoCierraLaSesion() {
@@ -237,8 +248,10 @@ private Q_SLOTS:
         ServicioAuth auth;
         auth.inicio = Respuesta::json(200, respuestaToken(kAcceso1, kRefresco1, 5));
         // Late enough for the request below to join the refresh that starts at sign-in.
-        auth.refrescos = {Respuesta::json(
-            400, Json{{"error", "invalid_grant"}, {"error_description", "Invalid Refresh Token: Already Used"}}).tras(200)};
+        auth.refrescos = {
+            Respuesta::json(400, Json{{"error", "invalid_grant"},
+                                      {"error_description", "Invalid Refresh Token: Already Used"}})
+                .tras(200)};
         auth.instalar(servidor);
         servidor.responder("GET", "/rest/v1/tickets", Respuesta::json(200, Json::array()));
         const QString carpeta = qxtest::carpetaTemporal();
@@ -253,14 +266,16 @@ private Q_SLOTS:
         QVERIFY(!backend->currentSession());
         QVERIFY(!QFile::exists(guardadaEn(carpeta).rutaArchivo()));
         // The request went on as anonymous.
-        QCOMPARE(servidor.peticionesA("/rest/v1/tickets").at(0).cabecera("authorization"), QByteArray("Bearer clave-publica"));
+        QCOMPARE(servidor.peticionesA("/rest/v1/tickets").at(0).cabecera("authorization"),
+                 QByteArray("Bearer clave-publica"));
     }
 
     void refrescoSinServicioConservaLaSesion() {
         ServidorFalso servidor;
         ServicioAuth auth;
         auth.inicio = Respuesta::json(200, respuestaToken(kAcceso1, kRefresco1, 5));
-        auth.refrescos = {Respuesta::json(503, Json{{"message", "upstream unavailable"}}).tras(200)};
+        auth.refrescos = {
+            Respuesta::json(503, Json{{"message", "upstream unavailable"}}).tras(200)};
         auth.instalar(servidor);
         servidor.responder("GET", "/rest/v1/tickets", Respuesta::json(200, Json::array()));
         auto backend = nuevoBackend(servidor, {}, false);
@@ -280,15 +295,20 @@ private Q_SLOTS:
         ServicioAuth auth;
         auth.refrescos = {Respuesta::json(200, respuestaToken(kAcceso2, kRefresco2))};
         auth.instalar(servidor);
-        servidor.responder("GET", "/rest/v1/tickets", Respuesta::json(401, Json{{"code", "PGRST301"}, {"message", "JWT expired"}}));
-        servidor.responder("GET", "/rest/v1/tickets", Respuesta::json(200, Json::array({Json{{"id", "t1"}}})));
+        servidor.responder(
+            "GET", "/rest/v1/tickets",
+            Respuesta::json(401, Json{{"code", "PGRST301"}, {"message", "JWT expired"}}));
+        servidor.responder("GET", "/rest/v1/tickets",
+                           Respuesta::json(200, Json::array({Json{{"id", "t1"}}})));
         auto backend = nuevoBackend(servidor, {}, false);
         completar(backend->signInWithPassword(kEmail, "x"));
 
-        QCOMPARE_JSON(completar(backend->select(qx::Query("tickets"))), Json::array({Json{{"id", "t1"}}}));
+        QCOMPARE_JSON(completar(backend->select(qx::Query("tickets"))),
+                      Json::array({Json{{"id", "t1"}}}));
         const auto lecturas = servidor.peticionesA("/rest/v1/tickets");
         QCOMPARE(lecturas.size(), 2);
-        QCOMPARE(lecturas[1].cabecera("authorization"), QByteArray::fromStdString("Bearer " + kAcceso2));
+        QCOMPARE(lecturas[1].cabecera("authorization"),
+                 QByteArray::fromStdString("Bearer " + kAcceso2));
     }
 
     void cierreDeSesion_data() {
@@ -302,7 +322,8 @@ private Q_SLOTS:
         ServidorFalso servidor;
         ServicioAuth auth;
         auth.instalar(servidor);
-        const Respuesta respuestas[] = {Respuesta::vacia(204), Respuesta::json(500, Json{{"msg", "boom"}}),
+        const Respuesta respuestas[] = {Respuesta::vacia(204),
+                                        Respuesta::json(500, Json{{"msg", "boom"}}),
                                         Respuesta::colgada()};
         servidor.responder("POST", "/auth/v1/logout", respuestas[caso]);
         const QString carpeta = qxtest::carpetaTemporal();
@@ -339,7 +360,8 @@ private Q_SLOTS:
         completar(backend->esperarInicio());
         QVERIFY(esperarQue([&] { return lectura->hecho; }));
 
-        QCOMPARE_JSON(refrescosPedidos(servidor).at(0).json(), (Json{{"refresh_token", kRefresco1}}));
+        QCOMPARE_JSON(refrescosPedidos(servidor).at(0).json(),
+                      (Json{{"refresh_token", kRefresco1}}));
         QCOMPARE(eventos.tipos(), QList<AuthEvent>{AuthEvent::InitialSession});
         QCOMPARE(eventos.lista[0].session->accessToken, kAcceso2);
         QCOMPARE(eventos.lista[0].session->user.email, kEmail);
@@ -370,7 +392,9 @@ private Q_SLOTS:
             completar(primero->signInWithPassword(kEmail, "x"));
         }
         if (caso == 0)
-            auth.refrescos = {Respuesta::json(400, Json{{"error_description", "Invalid Refresh Token: Refresh Token Not Found"}})};
+            auth.refrescos = {Respuesta::json(
+                400,
+                Json{{"error_description", "Invalid Refresh Token: Refresh Token Not Found"}})};
         if (caso == 2) {
             QFile f(guardadaEn(carpeta).rutaArchivo());
             QVERIFY(f.open(QIODevice::ReadWrite));
@@ -397,7 +421,8 @@ private Q_SLOTS:
         auto backend = nuevoBackend(servidor, qxtest::carpetaTemporal(), true);
         QList<qx::AuthChange> vistos;
         QObject contexto;
-        backend->onAuthStateChange(&contexto, [&](const qx::AuthChange &c) { vistos.push_back(c); });
+        backend->onAuthStateChange(&contexto,
+                                   [&](const qx::AuthChange &c) { vistos.push_back(c); });
         QVERIFY(esperarQue([&] { return !vistos.isEmpty(); }));
         QCOMPARE(vistos[0].event, AuthEvent::InitialSession);
         QVERIFY(!vistos[0].session);

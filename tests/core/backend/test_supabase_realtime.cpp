@@ -26,12 +26,15 @@ struct Fixture {
         if (ajustar) ajustar(cfg);
         backend = std::make_unique<qx::SupabaseBackend>(cfg);
     }
-    int unionesA(const QString &topic) const { return int(servidor.mensajesDe("phx_join", topic).size()); }
+    int unionesA(const QString &topic) const {
+        return int(servidor.mensajesDe("phx_join", topic).size());
+    }
 };
 
-qx::ChangeFilter filtro(std::string tabla, std::vector<ChangeType> tipos = {}, std::optional<std::string> columna = {},
-                        Json valor = nullptr) {
-    return qx::ChangeFilter{std::move(tabla), std::move(tipos), std::move(columna), std::move(valor)};
+qx::ChangeFilter filtro(std::string tabla, std::vector<ChangeType> tipos = {},
+                        std::optional<std::string> columna = {}, Json valor = nullptr) {
+    return qx::ChangeFilter{std::move(tabla), std::move(tipos), std::move(columna),
+                            std::move(valor)};
 }
 
 // The last message the client sent with this event (and topic).
@@ -50,19 +53,24 @@ private Q_SLOTS:
         auto canal = f.backend->channel("cocina_e1");
         QCOMPARE(f.backend->channel("cocina_e1").get(), canal.get());
         QList<qx::RowChange> altas, mesas, tickets;
-        canal->onPostgresChanges(filtro("cocina_pedidos", {ChangeType::Insert}, "empresa_id", "e1"),
-                                 [&](const qx::RowChange &c) { altas.push_back(c); })
-            .onPostgresChanges(filtro("cocina_mesas"), [&](const qx::RowChange &c) { mesas.push_back(c); })
-            .onPostgresChanges(filtro("tickets", {ChangeType::Update, ChangeType::Insert}, "caja", 7),
-                               [&](const qx::RowChange &c) { tickets.push_back(c); });
+        canal
+            ->onPostgresChanges(filtro("cocina_pedidos", {ChangeType::Insert}, "empresa_id", "e1"),
+                                [&](const qx::RowChange &c) { altas.push_back(c); })
+            .onPostgresChanges(filtro("cocina_mesas"),
+                               [&](const qx::RowChange &c) { mesas.push_back(c); })
+            .onPostgresChanges(
+                filtro("tickets", {ChangeType::Update, ChangeType::Insert}, "caja", 7),
+                [&](const qx::RowChange &c) { tickets.push_back(c); });
         QList<ChannelStatus> estados;
-        connect(canal.get(), &qx::RealtimeChannel::statusChanged, this, [&](ChannelStatus s) { estados.push_back(s); });
+        connect(canal.get(), &qx::RealtimeChannel::statusChanged, this,
+                [&](ChannelStatus s) { estados.push_back(s); });
         // Nothing opens before the first subscription.
         QCOMPARE(f.servidor.conexionesWs(), 0);
 
         completar(canal->subscribe());
         QCOMPARE(canal->status(), ChannelStatus::Subscribed);
-        QCOMPARE(estados, (QList<ChannelStatus>{ChannelStatus::Joining, ChannelStatus::Subscribed}));
+        QCOMPARE(estados,
+                 (QList<ChannelStatus>{ChannelStatus::Joining, ChannelStatus::Subscribed}));
 
         const QUrl ws = f.servidor.direccionesWs().at(0);
         QCOMPARE(ws.path(), QStringLiteral("/realtime/v1/websocket"));
@@ -74,24 +82,38 @@ private Q_SLOTS:
         QCOMPARE(union_["topic"].get<std::string>(), std::string("realtime:cocina_e1"));
         QCOMPARE_JSON(union_["ref"], union_["join_ref"]);
         const Json esperado{
-            {"config",
-             Json{{"broadcast", Json{{"self", false}, {"ack", false}}},
-                  {"presence", Json{{"key", ""}}},
-                  {"postgres_changes",
-                   Json::array({Json{{"event", "INSERT"}, {"schema", "public"}, {"table", "cocina_pedidos"}, {"filter", "empresa_id=eq.e1"}},
-                                Json{{"event", "*"}, {"schema", "public"}, {"table", "cocina_mesas"}},
-                                Json{{"event", "INSERT"}, {"schema", "public"}, {"table", "tickets"}, {"filter", "caja=eq.7"}},
-                                Json{{"event", "UPDATE"}, {"schema", "public"}, {"table", "tickets"}, {"filter", "caja=eq.7"}}})}}},
+            {"config", Json{{"broadcast", Json{{"self", false}, {"ack", false}}},
+                            {"presence", Json{{"key", ""}}},
+                            {"postgres_changes", Json::array({Json{{"event", "INSERT"},
+                                                                   {"schema", "public"},
+                                                                   {"table", "cocina_pedidos"},
+                                                                   {"filter", "empresa_id=eq.e1"}},
+                                                              Json{{"event", "*"},
+                                                                   {"schema", "public"},
+                                                                   {"table", "cocina_mesas"}},
+                                                              Json{{"event", "INSERT"},
+                                                                   {"schema", "public"},
+                                                                   {"table", "tickets"},
+                                                                   {"filter", "caja=eq.7"}},
+                                                              Json{{"event", "UPDATE"},
+                                                                   {"schema", "public"},
+                                                                   {"table", "tickets"},
+                                                                   {"filter", "caja=eq.7"}}})}}},
             {"access_token", "clave-publica"}};
         QCOMPARE_JSON(union_["payload"], esperado);
 
         const QString topic = QStringLiteral("realtime:cocina_e1");
-        f.servidor.enviarCambio(topic, "INSERT", "cocina_pedidos", Json{{"id", "p1"}, {"empresa_id", "e1"}});
-        f.servidor.enviarCambio(topic, "UPDATE", "cocina_pedidos", Json{{"id", "p1"}, {"empresa_id", "e1"}});
-        f.servidor.enviarCambio(topic, "INSERT", "cocina_pedidos", Json{{"id", "p2"}, {"empresa_id", "e2"}});
-        f.servidor.enviarCambio("realtime:otro", "INSERT", "cocina_pedidos", Json{{"id", "p3"}, {"empresa_id", "e1"}});
+        f.servidor.enviarCambio(topic, "INSERT", "cocina_pedidos",
+                                Json{{"id", "p1"}, {"empresa_id", "e1"}});
+        f.servidor.enviarCambio(topic, "UPDATE", "cocina_pedidos",
+                                Json{{"id", "p1"}, {"empresa_id", "e1"}});
+        f.servidor.enviarCambio(topic, "INSERT", "cocina_pedidos",
+                                Json{{"id", "p2"}, {"empresa_id", "e2"}});
+        f.servidor.enviarCambio("realtime:otro", "INSERT", "cocina_pedidos",
+                                Json{{"id", "p3"}, {"empresa_id", "e1"}});
         f.servidor.enviarCambio(topic, "INSERT", "tickets", Json{{"id", "t1"}, {"caja", 7}});
-        f.servidor.enviarCambio(topic, "DELETE", "cocina_mesas", Json::object(), Json{{"id", "m1"}});
+        f.servidor.enviarCambio(topic, "DELETE", "cocina_mesas", Json::object(),
+                                Json{{"id", "m1"}});
         QVERIFY(esperarQue([&] { return !mesas.isEmpty(); }));
 
         QCOMPARE(altas.size(), 1);
@@ -123,9 +145,13 @@ private Q_SLOTS:
         const QString topic = QStringLiteral("realtime:cocina_e1");
         QCOMPARE(f.unionesA(topic), 2);
         QVERIFY(esperarQue([&] { return f.servidor.mensajesDe("phx_leave", topic).size() == 1; }));
-        QCOMPARE(ultimo(f.servidor, "phx_join", topic)["payload"]["config"]["postgres_changes"].size(), std::size_t(2));
+        QCOMPARE(
+            ultimo(f.servidor, "phx_join", topic)["payload"]["config"]["postgres_changes"].size(),
+            std::size_t(2));
         // The server closes the earlier join: that doesn't touch the new one.
-        f.servidor.enviar(Json{{"topic", topic.toStdString()}, {"event", "phx_close"}, {"payload", Json::object()},
+        f.servidor.enviar(Json{{"topic", topic.toStdString()},
+                               {"event", "phx_close"},
+                               {"payload", Json::object()},
                                {"ref", f.servidor.mensajesDe("phx_join", topic)[0]["ref"]},
                                {"join_ref", f.servidor.mensajesDe("phx_join", topic)[0]["ref"]}});
         f.servidor.enviarCambio(topic, "INSERT", "cocina_mesas", Json{{"id", "m1"}});
@@ -148,9 +174,10 @@ private Q_SLOTS:
         // Not joined yet: it goes over HTTP.
         completar(canal->sendBroadcast("reimprimir", Json{{"id", "r1"}}));
         const Peticion p = f.servidor.peticionesA("/realtime/v1/api/broadcast").at(0);
-        QCOMPARE_JSON(p.json(), (Json{{"messages", Json::array({Json{{"topic", "taller_tickets_e1"},
-                                                                      {"event", "reimprimir"},
-                                                                      {"payload", Json{{"id", "r1"}}}}})}}));
+        QCOMPARE_JSON(p.json(),
+                      (Json{{"messages", Json::array({Json{{"topic", "taller_tickets_e1"},
+                                                           {"event", "reimprimir"},
+                                                           {"payload", Json{{"id", "r1"}}}}})}}));
         QCOMPARE(p.cabecera("apikey"), QByteArray("clave-publica"));
 
         completar(canal->subscribe());
@@ -165,7 +192,9 @@ private Q_SLOTS:
         completar(canal->sendBroadcast("reimprimir", Json{{"id", "r3"}}));
         QVERIFY(esperarQue([&] { return !f.servidor.mensajesDe("broadcast", topic).isEmpty(); }));
         const Json m = ultimo(f.servidor, "broadcast", topic);
-        QCOMPARE_JSON(m["payload"], (Json{{"type", "broadcast"}, {"event", "reimprimir"}, {"payload", Json{{"id", "r3"}}}}));
+        QCOMPARE_JSON(m["payload"], (Json{{"type", "broadcast"},
+                                          {"event", "reimprimir"},
+                                          {"payload", Json{{"id", "r3"}}}}));
         QCOMPARE_JSON(m["join_ref"], ultimo(f.servidor, "phx_join", topic)["ref"]);
         QCOMPARE(f.servidor.peticionesA("/realtime/v1/api/broadcast").size(), 1);
     }
@@ -204,7 +233,9 @@ private Q_SLOTS:
         QCOMPARE(f.servidor.conexionesWs(), 1);
 
         f.servidor.responderLatidos = false;
-        QVERIFY(esperarQue([&] { return f.servidor.conexionesWs() >= 2 && f.unionesA("realtime:cocina_e1") >= 2; }));
+        QVERIFY(esperarQue([&] {
+            return f.servidor.conexionesWs() >= 2 && f.unionesA("realtime:cocina_e1") >= 2;
+        }));
         f.servidor.responderLatidos = true;
         QVERIFY(esperarQue([&] { return canal->status() == ChannelStatus::Subscribed; }));
         QCOMPARE(reloj.esperas().at(0), std::chrono::milliseconds(1s));
@@ -216,7 +247,8 @@ private Q_SLOTS:
         Fixture f;
         auto canal = f.backend->channel("cocina_e1");
         QList<qx::RowChange> cambios;
-        canal->onPostgresChanges(filtro("cocina_pedidos"), [&](const qx::RowChange &c) { cambios.push_back(c); });
+        canal->onPostgresChanges(filtro("cocina_pedidos"),
+                                 [&](const qx::RowChange &c) { cambios.push_back(c); });
         completar(canal->subscribe());
 
         f.servidor.rechazarWs = true;
@@ -231,11 +263,13 @@ private Q_SLOTS:
         QCOMPARE(esperas[0], std::chrono::milliseconds(1s));
         QCOMPARE(esperas[1], std::chrono::milliseconds(2s));
         QCOMPARE(esperas[2], std::chrono::milliseconds(5s));
-        for (std::size_t i = 3; i < esperas.size(); ++i) QCOMPARE(esperas[i], std::chrono::milliseconds(10s));
+        for (std::size_t i = 3; i < esperas.size(); ++i)
+            QCOMPARE(esperas[i], std::chrono::milliseconds(10s));
 
         // Joined again on the new connection, and changes flow.
         QCOMPARE(f.unionesA("realtime:cocina_e1"), 2);
-        f.servidor.enviarCambio("realtime:cocina_e1", "INSERT", "cocina_pedidos", Json{{"id", "p1"}});
+        f.servidor.enviarCambio("realtime:cocina_e1", "INSERT", "cocina_pedidos",
+                                Json{{"id", "p1"}});
         QVERIFY(esperarQue([&] { return cambios.size() == 1; }));
     }
 
@@ -243,23 +277,29 @@ private Q_SLOTS:
         Fixture f;
         f.servidor.manejador = [](const Peticion &p) -> std::optional<Respuesta> {
             if (p.ruta != "/auth/v1/token") return std::nullopt;
-            if (p.parametro("grant_type") == "password") return Respuesta::json(200, respuestaToken("acceso-1", "refresco-1", 5));
+            if (p.parametro("grant_type") == "password")
+                return Respuesta::json(200, respuestaToken("acceso-1", "refresco-1", 5));
             return Respuesta::json(200, respuestaToken("acceso-2", "refresco-2")).tras(300);
         };
         completar(f.backend->signInWithPassword("caja@bar.es", "x"));
         auto canal = f.backend->channel("cocina_e1");
         completar(canal->subscribe());
         const QString topic = QStringLiteral("realtime:cocina_e1");
-        QCOMPARE(ultimo(f.servidor, "phx_join", topic)["payload"]["access_token"].get<std::string>(), std::string("acceso-1"));
-        QVERIFY(esperarQue([&] { return !f.servidor.mensajesDe("access_token", topic).isEmpty(); }));
-        QCOMPARE_JSON(ultimo(f.servidor, "access_token", topic)["payload"], (Json{{"access_token", "acceso-2"}}));
+        QCOMPARE(
+            ultimo(f.servidor, "phx_join", topic)["payload"]["access_token"].get<std::string>(),
+            std::string("acceso-1"));
+        QVERIFY(
+            esperarQue([&] { return !f.servidor.mensajesDe("access_token", topic).isEmpty(); }));
+        QCOMPARE_JSON(ultimo(f.servidor, "access_token", topic)["payload"],
+                      (Json{{"access_token", "acceso-2"}}));
     }
 
     void quitarCanal() {
         Fixture f;
         auto canal = f.backend->channel("cocina_e1");
         int recibidos = 0;
-        canal->onPostgresChanges(filtro("cocina_pedidos"), [&](const qx::RowChange &) { ++recibidos; });
+        canal->onPostgresChanges(filtro("cocina_pedidos"),
+                                 [&](const qx::RowChange &) { ++recibidos; });
         completar(canal->subscribe());
         completar(f.backend->removeChannel(canal));
         QCOMPARE(canal->status(), ChannelStatus::Closed);
@@ -287,8 +327,10 @@ private Q_SLOTS:
             completar(canal->subscribe());
         }
         // The backend holds the only reference now; the handler drops it while it runs.
-        f.servidor.enviarCambio("realtime:cocina_e1", "INSERT", "cocina_pedidos", Json{{"id", "p1"}});
-        f.servidor.enviarCambio("realtime:cocina_e1", "INSERT", "cocina_pedidos", Json{{"id", "p2"}});
+        f.servidor.enviarCambio("realtime:cocina_e1", "INSERT", "cocina_pedidos",
+                                Json{{"id", "p1"}});
+        f.servidor.enviarCambio("realtime:cocina_e1", "INSERT", "cocina_pedidos",
+                                Json{{"id", "p2"}});
         QVERIFY(esperarQue([&] { return !f.servidor.mensajesDe("phx_leave").isEmpty(); }));
         qxtest::procesarEventos(100);
         QCOMPARE(recibidos, 1);
@@ -310,7 +352,8 @@ private Q_SLOTS:
         spec.order = qx::OrderBy{"fecha", false, std::nullopt};
         auto flujo = f.backend->stream(spec);
         QList<Json> emitidas;
-        connect(flujo.get(), &qx::RowStream::datos, this, [&](const Json &l) { emitidas.push_back(l); });
+        connect(flujo.get(), &qx::RowStream::datos, this,
+                [&](const Json &l) { emitidas.push_back(l); });
         auto lecturas = [&] { return int(f.servidor.peticionesA("/rest/v1/tickets").size()); };
 
         // First list, then one more read once its hidden channel has joined (same rows:
@@ -318,19 +361,26 @@ private Q_SLOTS:
         QVERIFY(esperarQue([&] { return emitidas.size() == 1 && lecturas() == 2; }));
         QCOMPARE_JSON(emitidas[0], filas);
         const Peticion &p = f.servidor.peticionesA("/rest/v1/tickets").at(0);
-        const QList<QPair<QString, QString>> consulta{{"select", "*"}, {"empresa_id", "eq.e1"}, {"order", "fecha.desc"}};
+        const QList<QPair<QString, QString>> consulta{
+            {"select", "*"}, {"empresa_id", "eq.e1"}, {"order", "fecha.desc"}};
         QCOMPARE(p.consulta, consulta);
         const Json union_ = ultimo(f.servidor, "phx_join");
         const QString topic = QString::fromStdString(union_["topic"].get<std::string>());
         QVERIFY(topic.startsWith("realtime:flujo_tickets_"));
         QCOMPARE_JSON(union_["payload"]["config"]["postgres_changes"],
-                      Json::array({Json{{"event", "*"}, {"schema", "public"}, {"table", "tickets"}, {"filter", "empresa_id=eq.e1"}}}));
+                      Json::array({Json{{"event", "*"},
+                                        {"schema", "public"},
+                                        {"table", "tickets"},
+                                        {"filter", "empresa_id=eq.e1"}}}));
 
         // Changes that arrive together make one read.
         filas = Json::array({Json{{"id", "t1"}}, Json{{"id", "t2"}}});
-        f.servidor.enviarCambio(topic, "INSERT", "tickets", Json{{"id", "t2"}, {"empresa_id", "e1"}});
-        f.servidor.enviarCambio(topic, "UPDATE", "tickets", Json{{"id", "t1"}, {"empresa_id", "e1"}});
-        f.servidor.enviarCambio(topic, "UPDATE", "tickets", Json{{"id", "t2"}, {"empresa_id", "e1"}});
+        f.servidor.enviarCambio(topic, "INSERT", "tickets",
+                                Json{{"id", "t2"}, {"empresa_id", "e1"}});
+        f.servidor.enviarCambio(topic, "UPDATE", "tickets",
+                                Json{{"id", "t1"}, {"empresa_id", "e1"}});
+        f.servidor.enviarCambio(topic, "UPDATE", "tickets",
+                                Json{{"id", "t2"}, {"empresa_id", "e1"}});
         QVERIFY(esperarQue([&] { return emitidas.size() == 2; }));
         QCOMPARE_JSON(emitidas[1], filas);
         qxtest::procesarEventos(150);
@@ -356,10 +406,16 @@ private Q_SLOTS:
 
     void flujoConError() {
         Fixture f;
-        f.servidor.responder("GET", "/rest/v1/tickets", Respuesta::json(400, Json{{"code", "42703"}, {"message", "column tickets.x does not exist"}}), -1);
-        auto flujo = f.backend->stream(qx::StreamSpec{"tickets", {"id"}, std::string("x"), "1", std::nullopt});
+        f.servidor.responder(
+            "GET", "/rest/v1/tickets",
+            Respuesta::json(
+                400, Json{{"code", "42703"}, {"message", "column tickets.x does not exist"}}),
+            -1);
+        auto flujo = f.backend->stream(
+            qx::StreamSpec{"tickets", {"id"}, std::string("x"), "1", std::nullopt});
         std::optional<qx::BackendError> error;
-        connect(flujo.get(), &qx::RowStream::error, this, [&](const qx::BackendError &e) { error = e; });
+        connect(flujo.get(), &qx::RowStream::error, this,
+                [&](const qx::BackendError &e) { error = e; });
         QVERIFY(esperarQue([&] { return error.has_value(); }));
         QCOMPARE(error->code(), std::string("42703"));
     }

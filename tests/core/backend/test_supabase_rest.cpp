@@ -30,8 +30,7 @@ struct Fixture {
 };
 
 // The failure a task ends with (fails the test when it ends without one).
-template <typename T>
-std::optional<qx::BackendError> fallo(QCoro::Task<T> &&tarea, int ms = 5000) {
+template <typename T> std::optional<qx::BackendError> fallo(QCoro::Task<T> &&tarea, int ms = 5000) {
     try {
         completar(std::move(tarea), ms);
     } catch (const qx::BackendError &e) {
@@ -64,11 +63,13 @@ private Q_SLOTS:
         fila("eq booleano", FilterOp::Eq, true, "eq.true");
         fila("neq", FilterOp::Neq, "b", "neq.b");
         fila("gt", FilterOp::Gt, 10, "gt.10");
-        fila("gte fecha", FilterOp::Gte, "2025-01-01T00:00:00.000Z", "gte.2025-01-01T00:00:00.000Z");
+        fila("gte fecha", FilterOp::Gte, "2025-01-01T00:00:00.000Z",
+             "gte.2025-01-01T00:00:00.000Z");
         fila("lt", FilterOp::Lt, -1, "lt.-1");
         fila("lte", FilterOp::Lte, 3.25, "lte.3.25");
         fila("in números", FilterOp::In, Json::array({1, 2, 3}), "in.(1,2,3)");
-        fila("in textos hostiles", FilterOp::In, Json::array({"x,y", "\"q\"", "a b", "llano", "c\\d", "(p)", "50%"}),
+        fila("in textos hostiles", FilterOp::In,
+             Json::array({"x,y", "\"q\"", "a b", "llano", "c\\d", "(p)", "50%"}),
              "in.(\"x,y\",\"\\\"q\\\"\",\"a b\",llano,\"c\\\\d\",\"(p)\",50%)");
         fila("in vacío", FilterOp::In, Json::array(), "in.()");
         fila("in texto vacío", FilterOp::In, Json::array({""}), "in.(\"\")");
@@ -109,12 +110,13 @@ private Q_SLOTS:
         Fixture f;
         const Json filas = Json::array({Json{{"id", "u1"}, {"empresas", Json{{"id", "e1"}}}}});
         f.servidor.responder("GET", "/rest/v1/empleados", Respuesta::json(200, filas));
-        const Json r = completar(f.backend->select(qx::Query("empleados", "*, empresas!inner(*, config!inner(*))")
-                                                       .eq("id", "u1")
-                                                       .orderBy("fecha", false)
-                                                       .orderBy("nombre", true, true)
-                                                       .orderBy("total", true, false)
-                                                       .limitTo(10)));
+        const Json r = completar(
+            f.backend->select(qx::Query("empleados", "*, empresas!inner(*, config!inner(*))")
+                                  .eq("id", "u1")
+                                  .orderBy("fecha", false)
+                                  .orderBy("nombre", true, true)
+                                  .orderBy("total", true, false)
+                                  .limitTo(10)));
         QCOMPARE_JSON(r, filas);
         const Peticion &p = f.servidor.peticiones().at(0);
         QCOMPARE(p.metodo, QByteArray("GET"));
@@ -145,22 +147,28 @@ private Q_SLOTS:
         QTest::addColumn<Params>("consulta");
         QTest::addColumn<QByteArray>("prefer");
         QTest::addColumn<QByteArray>("cuerpo");
-        QTest::newRow("insert mínimo") << 0 << QByteArray("POST") << Params{} << QByteArray("return=minimal")
-                                       << QByteArray(R"({"id":"t1","total":2.5})");
-        QTest::newRow("insert devolviendo") << 1 << QByteArray("POST") << Params{}
-                                            << QByteArray("return=representation")
-                                            << QByteArray(R"([{"id":"t1"},{"id":"t2"}])");
+        QTest::newRow("insert mínimo")
+            << 0 << QByteArray("POST") << Params{} << QByteArray("return=minimal")
+            << QByteArray(R"({"id":"t1","total":2.5})");
+        QTest::newRow("insert devolviendo")
+            << 1 << QByteArray("POST") << Params{} << QByteArray("return=representation")
+            << QByteArray(R"([{"id":"t1"},{"id":"t2"}])");
         QTest::newRow("insert claves distintas")
             << 2 << QByteArray("POST") << Params{{"columns", R"("id","total","nota")"}}
-            << QByteArray("return=minimal,missing=default") << QByteArray(R"([{"id":"t1","total":1},{"id":"t2","nota":"x"}])");
+            << QByteArray("return=minimal,missing=default")
+            << QByteArray(R"([{"id":"t1","total":1},{"id":"t2","nota":"x"}])");
         QTest::newRow("upsert fusionando")
             << 3 << QByteArray("POST") << Params{{"on_conflict", "empresa_id,tipo"}}
-            << QByteArray("resolution=merge-duplicates,return=representation") << QByteArray(R"({"empresa_id":"e1","tipo":"F"})");
-        QTest::newRow("upsert ignorando") << 4 << QByteArray("POST") << Params{}
-                                          << QByteArray("resolution=ignore-duplicates,return=minimal")
-                                          << QByteArray(R"({"id":"t1"})");
-        QTest::newRow("update") << 5 << QByteArray("PATCH") << Params{{"id", "eq.t1"}, {"estado", "in.(a,b)"}}
-                                << QByteArray("return=representation") << QByteArray(R"({"estado":"pagado"})");
+            << QByteArray("resolution=merge-duplicates,return=representation")
+            << QByteArray(R"({"empresa_id":"e1","tipo":"F"})");
+        QTest::newRow("upsert ignorando")
+            << 4 << QByteArray("POST") << Params{}
+            << QByteArray("resolution=ignore-duplicates,return=minimal")
+            << QByteArray(R"({"id":"t1"})");
+        QTest::newRow("update") << 5 << QByteArray("PATCH")
+                                << Params{{"id", "eq.t1"}, {"estado", "in.(a,b)"}}
+                                << QByteArray("return=representation")
+                                << QByteArray(R"({"estado":"pagado"})");
         QTest::newRow("delete") << 6 << QByteArray("DELETE") << Params{{"empresa_id", "eq.a&b=c"}}
                                 << QByteArray("return=minimal") << QByteArray();
     }
@@ -176,25 +184,36 @@ private Q_SLOTS:
         using qx::Returning;
         Json r;
         switch (caso) {
-        case 0: r = completar(f.backend->insert("tickets", Json{{"id", "t1"}, {"total", 2.5}})); break;
+        case 0:
+            r = completar(f.backend->insert("tickets", Json{{"id", "t1"}, {"total", 2.5}}));
+            break;
         case 1:
-            r = completar(f.backend->insert("tickets", Json::array({Json{{"id", "t1"}}, Json{{"id", "t2"}}}),
+            r = completar(f.backend->insert("tickets",
+                                            Json::array({Json{{"id", "t1"}}, Json{{"id", "t2"}}}),
                                             Returning::Representation));
             break;
         case 2:
-            r = completar(f.backend->insert(
-                "tickets", Json::array({Json{{"id", "t1"}, {"total", 1}}, Json{{"id", "t2"}, {"nota", "x"}}})));
+            r = completar(
+                f.backend->insert("tickets", Json::array({Json{{"id", "t1"}, {"total", 1}},
+                                                          Json{{"id", "t2"}, {"nota", "x"}}})));
             break;
         case 3:
-            r = completar(f.backend->upsert("tickets", Json{{"empresa_id", "e1"}, {"tipo", "F"}},
-                                            {{"empresa_id", "tipo"}, false, Returning::Representation}));
+            r = completar(
+                f.backend->upsert("tickets", Json{{"empresa_id", "e1"}, {"tipo", "F"}},
+                                  {{"empresa_id", "tipo"}, false, Returning::Representation}));
             break;
-        case 4: r = completar(f.backend->upsert("tickets", Json{{"id", "t1"}}, {{}, true, Returning::Minimal})); break;
+        case 4:
+            r = completar(
+                f.backend->upsert("tickets", Json{{"id", "t1"}}, {{}, true, Returning::Minimal}));
+            break;
         case 5:
-            r = completar(f.backend->update(qx::Query("tickets").eq("id", "t1").in("estado", Json::array({"a", "b"})),
-                                            Json{{"estado", "pagado"}}, Returning::Representation));
+            r = completar(f.backend->update(
+                qx::Query("tickets").eq("id", "t1").in("estado", Json::array({"a", "b"})),
+                Json{{"estado", "pagado"}}, Returning::Representation));
             break;
-        case 6: r = completar(f.backend->remove(qx::Query("tickets").eq("empresa_id", "a&b=c"))); break;
+        case 6:
+            r = completar(f.backend->remove(qx::Query("tickets").eq("empresa_id", "a&b=c")));
+            break;
         }
         QCOMPARE_JSON(r, devueltas);
         QCOMPARE(f.servidor.peticiones().size(), 1);
@@ -240,11 +259,13 @@ private Q_SLOTS:
         Fixture f;
         f.servidor.responder("POST", "/rest/v1/rpc/consumir_numero", Respuesta::json(200, 7));
         f.servidor.responder("POST", "/rest/v1/rpc/incrementar_caja", Respuesta::vacia(204));
-        const Json n = completar(f.backend->rpc("consumir_numero", Json{{"p_empresa_id", "e1"}, {"p_tipo", "F"}}));
+        const Json n = completar(
+            f.backend->rpc("consumir_numero", Json{{"p_empresa_id", "e1"}, {"p_tipo", "F"}}));
         QCOMPARE_JSON(n, Json(7));
         QVERIFY(n.is_number_integer());
         QCOMPARE_JSON(completar(f.backend->rpc("incrementar_caja")), Json(nullptr));
-        QCOMPARE_JSON(f.servidor.peticiones()[0].json(), (Json{{"p_empresa_id", "e1"}, {"p_tipo", "F"}}));
+        QCOMPARE_JSON(f.servidor.peticiones()[0].json(),
+                      (Json{{"p_empresa_id", "e1"}, {"p_tipo", "F"}}));
         QCOMPARE(f.servidor.peticiones()[1].cuerpo, QByteArray("{}"));
     }
 
@@ -261,19 +282,36 @@ private Q_SLOTS:
                                               {"details", "Key (id)=(t1) already exists."},
                                               {"hint", nullptr},
                                               {"message", unico}})
-                               << "23505" << QString::fromStdString(unico) << "Key (id)=(t1) already exists.";
-        QTest::newRow("clave ajena") << 409
-                                     << cuerpo(Json{{"code", "23503"}, {"message", "fk"}, {"details", nullptr}, {"hint", nullptr}})
-                                     << "23503" << "fk" << "";
-        QTest::newRow("valor no válido") << 400
-                                         << cuerpo(Json{{"code", "22P02"}, {"message", "invalid input syntax for type uuid"}})
-                                         << "22P02" << "invalid input syntax for type uuid" << "";
-        QTest::newRow("lanzado por rpc") << 400 << cuerpo(Json{{"code", "P0001"}, {"message", "Serie no encontrada"}})
-                                         << "P0001" << "Serie no encontrada" << "";
-        QTest::newRow("fila única") << 406 << cuerpo(Json{{"code", "PGRST116"}, {"message", "JSON object requested"}})
-                                    << "PGRST116" << "JSON object requested" << "";
-        QTest::newRow("cuerpo no JSON") << 502 << QByteArray("Bad gateway") << "502" << "Bad gateway" << "";
-        QTest::newRow("sin cuerpo") << 500 << QByteArray() << "500" << "Error del servidor (HTTP 500)" << "";
+                               << "23505" << QString::fromStdString(unico)
+                               << "Key (id)=(t1) already exists.";
+        QTest::newRow("clave ajena")
+            << 409
+            << cuerpo(Json{
+                   {"code", "23503"}, {"message", "fk"}, {"details", nullptr}, {"hint", nullptr}})
+            << "23503"
+            << "fk"
+            << "";
+        QTest::newRow("valor no válido")
+            << 400
+            << cuerpo(Json{{"code", "22P02"}, {"message", "invalid input syntax for type uuid"}})
+            << "22P02"
+            << "invalid input syntax for type uuid"
+            << "";
+        QTest::newRow("lanzado por rpc")
+            << 400 << cuerpo(Json{{"code", "P0001"}, {"message", "Serie no encontrada"}}) << "P0001"
+            << "Serie no encontrada"
+            << "";
+        QTest::newRow("fila única")
+            << 406 << cuerpo(Json{{"code", "PGRST116"}, {"message", "JSON object requested"}})
+            << "PGRST116"
+            << "JSON object requested"
+            << "";
+        QTest::newRow("cuerpo no JSON") << 502 << QByteArray("Bad gateway") << "502"
+                                        << "Bad gateway"
+                                        << "";
+        QTest::newRow("sin cuerpo") << 500 << QByteArray() << "500"
+                                    << "Error del servidor (HTTP 500)"
+                                    << "";
     }
     void errores() {
         QFETCH(int, estado);
@@ -282,7 +320,8 @@ private Q_SLOTS:
         QFETCH(QString, mensaje);
         QFETCH(QString, detalles);
         Fixture f;
-        f.servidor.responder("POST", "/rest/v1/tickets", Respuesta{estado, cuerpo, "application/json", false, 0});
+        f.servidor.responder("POST", "/rest/v1/tickets",
+                             Respuesta{estado, cuerpo, "application/json", false, 0});
         auto e = fallo(f.backend->insert("tickets", Json{{"id", "t1"}}));
         QVERIFY(e);
         QCOMPARE(QString::fromStdString(e->code()), codigo);
@@ -335,7 +374,8 @@ private Q_SLOTS:
         f.servidor.responder("POST", "/storage/v1/object/reparaciones/e1/foto 1#.jpg",
                              Respuesta::json(200, Json{{"Key", "reparaciones/e1/foto 1#.jpg"}}));
         const QByteArray bytes("\xff\xd8\xff\x00jpeg", 8);
-        const std::string ruta = completar(f.backend->upload("reparaciones", "e1/foto 1#.jpg", bytes, "image/jpeg", true));
+        const std::string ruta = completar(
+            f.backend->upload("reparaciones", "e1/foto 1#.jpg", bytes, "image/jpeg", true));
         QCOMPARE(ruta, std::string("e1/foto 1#.jpg"));
         const Peticion &p = f.servidor.peticiones().at(0);
         QCOMPARE(p.rutaCruda, QByteArray("/storage/v1/object/reparaciones/e1/foto%201%23.jpg"));
@@ -347,10 +387,11 @@ private Q_SLOTS:
 
     void subidaExistente() {
         Fixture f;
-        f.servidor.responder("POST", "/storage/v1/object/logos/e1.png",
-                             Respuesta::json(400, Json{{"statusCode", "409"},
-                                                       {"error", "Duplicate"},
-                                                       {"message", "The resource already exists"}}));
+        f.servidor.responder(
+            "POST", "/storage/v1/object/logos/e1.png",
+            Respuesta::json(400, Json{{"statusCode", "409"},
+                                      {"error", "Duplicate"},
+                                      {"message", "The resource already exists"}}));
         auto e = fallo(f.backend->upload("logos", "e1.png", "x", "image/png"));
         QVERIFY(e);
         QCOMPARE(e->code(), std::string("409"));
@@ -362,27 +403,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bucket");
         QTest::addColumn<QString>("ruta");
         QTest::addColumn<bool>("valida");
-        QTest::newRow("simple") << "productos" << "e1/p1.png" << true;
-        QTest::newRow("con espacios") << "productos" << "e1/mi foto.png" << true;
-        QTest::newRow("subir") << "productos" << "../x" << false;
-        QTest::newRow("subir en medio") << "productos" << "a/../../x" << false;
-        QTest::newRow("punto") << "productos" << "." << false;
-        QTest::newRow("absoluta") << "productos" << "/etc/passwd" << false;
-        QTest::newRow("segmento vacío") << "productos" << "a//b" << false;
-        QTest::newRow("barra final") << "productos" << "a/" << false;
-        QTest::newRow("barra invertida") << "productos" << "a\\b" << false;
-        QTest::newRow("unidad") << "productos" << "C:/x" << false;
-        QTest::newRow("vacía") << "productos" << "" << false;
-        QTest::newRow("bucket con barra") << "productos/../auth" << "x.png" << false;
-        QTest::newRow("bucket vacío") << "" << "x.png" << false;
+        QTest::newRow("simple") << "productos"
+                                << "e1/p1.png" << true;
+        QTest::newRow("con espacios") << "productos"
+                                      << "e1/mi foto.png" << true;
+        QTest::newRow("subir") << "productos"
+                               << "../x" << false;
+        QTest::newRow("subir en medio") << "productos"
+                                        << "a/../../x" << false;
+        QTest::newRow("punto") << "productos"
+                               << "." << false;
+        QTest::newRow("absoluta") << "productos"
+                                  << "/etc/passwd" << false;
+        QTest::newRow("segmento vacío") << "productos"
+                                        << "a//b" << false;
+        QTest::newRow("barra final") << "productos"
+                                     << "a/" << false;
+        QTest::newRow("barra invertida") << "productos"
+                                         << "a\\b" << false;
+        QTest::newRow("unidad") << "productos"
+                                << "C:/x" << false;
+        QTest::newRow("vacía") << "productos"
+                               << "" << false;
+        QTest::newRow("bucket con barra") << "productos/../auth"
+                                          << "x.png" << false;
+        QTest::newRow("bucket vacío") << ""
+                                      << "x.png" << false;
     }
     void rutasDeArchivo() {
         QFETCH(QString, bucket);
         QFETCH(QString, ruta);
         QFETCH(bool, valida);
         Fixture f;
-        f.servidor.responder("POST", "/storage/v1/object/" + bucket + "/" + ruta, Respuesta::json(200, Json::object()));
-        auto e = fallo(f.backend->upload(bucket.toStdString(), ruta.toStdString(), "x", "text/plain"));
+        f.servidor.responder("POST", "/storage/v1/object/" + bucket + "/" + ruta,
+                             Respuesta::json(200, Json::object()));
+        auto e =
+            fallo(f.backend->upload(bucket.toStdString(), ruta.toStdString(), "x", "text/plain"));
         const std::string url = f.backend->publicUrl(bucket.toStdString(), ruta.toStdString());
         if (valida) {
             QVERIFY(!e);
@@ -400,7 +456,8 @@ private Q_SLOTS:
     void direccionPublica() {
         Fixture f;
         QCOMPARE(QString::fromStdString(f.backend->publicUrl("productos", "e1/mi foto.png")),
-                 f.servidor.url().toString() + "/storage/v1/object/public/productos/e1/mi%20foto.png");
+                 f.servidor.url().toString() +
+                     "/storage/v1/object/public/productos/e1/mi%20foto.png");
     }
 };
 

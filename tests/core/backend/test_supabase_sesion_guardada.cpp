@@ -42,7 +42,8 @@ private Q_SLOTS:
         // A new IV every time: the same content never gives the same file.
         QVERIFY(primero != segundo);
         for (const QByteArray &b : {primero, segundo})
-            for (const char *secreto : {"acceso-secreto", "refresco-secreto", "caja@bar.es", "u1\""})
+            for (const char *secreto :
+                 {"acceso-secreto", "refresco-secreto", "caja@bar.es", "u1\""})
                 QVERIFY2(!b.contains(secreto), secreto);
 
         // Another instance on the same folder reads it (same key).
@@ -51,10 +52,12 @@ private Q_SLOTS:
         QVERIFY(*leido == kDatos);
 
         QCOMPARE(leer(s.rutaClave()).size(), 32);
-        QCOMPARE(QFile::permissions(s.rutaClave()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                                                      QFileDevice::WriteGroup | QFileDevice::WriteOther),
+        QCOMPARE(QFile::permissions(s.rutaClave()) &
+                     (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                      QFileDevice::WriteOther),
                  QFileDevice::Permissions());
-        QCOMPARE(QFile::permissions(s.rutaArchivo()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+        QCOMPARE(QFile::permissions(s.rutaArchivo()) &
+                     (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
     }
 

@@ -31,7 +31,8 @@ namespace qxtest::cups {
 inline QString guion() { return QStringLiteral(QUEXAL_SOURCE_DIR "/scripts/cups-test-server.sh"); }
 
 // Runs a program with an argument list; returns its exit code (-1 when it did not run).
-inline int ejecutar(const QString &programa, const QStringList &argumentos, QString *salida = nullptr) {
+inline int ejecutar(const QString &programa, const QStringList &argumentos,
+                    QString *salida = nullptr) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(programa, argumentos);
@@ -52,7 +53,8 @@ public:
     ServidorCups(const ServidorCups &) = delete;
     ServidorCups &operator=(const ServidorCups &) = delete;
     ~ServidorCups() {
-        if (!carpeta_.isEmpty()) ejecutar(QStringLiteral("bash"), {guion(), QStringLiteral("parar"), carpeta_});
+        if (!carpeta_.isEmpty())
+            ejecutar(QStringLiteral("bash"), {guion(), QStringLiteral("parar"), carpeta_});
     }
 
     // Why the scheduler cannot run here, or empty when it can.
@@ -65,9 +67,12 @@ public:
             return QStringLiteral("falta cupsd (paquete cups)");
         for (const char *p : {"lp", "lpadmin"})
             if (QStandardPaths::findExecutable(QLatin1String(p)).isEmpty() &&
-                QStandardPaths::findExecutable(QLatin1String(p), {QStringLiteral("/usr/sbin")}).isEmpty())
-                return QStringLiteral("falta %1 (paquetes cups-client, cups)").arg(QLatin1String(p));
-        if (::geteuid() != 0) return QStringLiteral("cupsd de pruebas necesita root (se ejecuta como lp)");
+                QStandardPaths::findExecutable(QLatin1String(p), {QStringLiteral("/usr/sbin")})
+                    .isEmpty())
+                return QStringLiteral("falta %1 (paquetes cups-client, cups)")
+                    .arg(QLatin1String(p));
+        if (::geteuid() != 0)
+            return QStringLiteral("cupsd de pruebas necesita root (se ejecuta como lp)");
         if (!::getpwnam("lp")) return QStringLiteral("no existe el usuario lp");
         return {};
 #endif
@@ -91,11 +96,13 @@ public:
     }
 
     // A queue `nombre` delivering to 127.0.0.1:`puerto`.
-    bool anadirCola(const QString &nombre, quint16 puerto, QString &error, bool predeterminada = false) {
+    bool anadirCola(const QString &nombre, quint16 puerto, QString &error,
+                    bool predeterminada = false) {
         QString salida;
         const QString lpadmin = programa(QStringLiteral("lpadmin"));
-        if (ejecutar(lpadmin, {QStringLiteral("-p"), nombre, QStringLiteral("-v"),
-                               QStringLiteral("socket://127.0.0.1:%1").arg(puerto), QStringLiteral("-E")},
+        if (ejecutar(lpadmin,
+                     {QStringLiteral("-p"), nombre, QStringLiteral("-v"),
+                      QStringLiteral("socket://127.0.0.1:%1").arg(puerto), QStringLiteral("-E")},
                      &salida) != 0) {
             error = QStringLiteral("lpadmin falló: ") + salida;
             return false;
@@ -127,7 +134,8 @@ public:
         QObject::connect(&servidor_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = servidor_.nextPendingConnection()) {
                 auto *datos = new QByteArray;
-                QObject::connect(s, &QTcpSocket::readyRead, s, [s, datos] { *datos += s->readAll(); });
+                QObject::connect(s, &QTcpSocket::readyRead, s,
+                                 [s, datos] { *datos += s->readAll(); });
                 QObject::connect(s, &QTcpSocket::disconnected, this, [this, s, datos] {
                     *datos += s->readAll();
                     trabajos_.push_back(*datos);
@@ -162,14 +170,14 @@ private:
 };
 
 // Skips the test case when there is no scheduler outside CI, fails it in CI.
-#define QXTEST_CUPS_REQUERIDO()                                                                   \
-    do {                                                                                         \
-        const QString motivo_ = qxtest::cups::ServidorCups::motivoParaNoPoder();                  \
-        if (!motivo_.isEmpty()) {                                                                \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                             \
-                QFAIL(qPrintable(QStringLiteral("Sin planificador CUPS en CI: ") + motivo_));    \
-            QSKIP(qPrintable(QStringLiteral("Sin planificador CUPS para probar: ") + motivo_));   \
-        }                                                                                        \
+#define QXTEST_CUPS_REQUERIDO()                                                                    \
+    do {                                                                                           \
+        const QString motivo_ = qxtest::cups::ServidorCups::motivoParaNoPoder();                   \
+        if (!motivo_.isEmpty()) {                                                                  \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
+                QFAIL(qPrintable(QStringLiteral("Sin planificador CUPS en CI: ") + motivo_));      \
+            QSKIP(qPrintable(QStringLiteral("Sin planificador CUPS para probar: ") + motivo_));    \
+        }                                                                                          \
     } while (false)
 
 }  // namespace qxtest::cups

@@ -6,8 +6,8 @@
 #include "core/platform/servidor_cups.h"
 #include "support/soporte.h"
 
-#include <QCoro/QCoroTask>
 #include <QBuffer>
+#include <QCoro/QCoroTask>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -27,24 +27,33 @@ class TestImpresoras : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         if (!ServidorCups::motivoParaNoPoder().isEmpty()) return;
-        hayCups_ = cups_.iniciar(errorCups_) && tiquets_.escuchar() && cocina_.escuchar() &&
-                   cups_.anadirCola(QStringLiteral("Tiquets"), tiquets_.puerto(), errorCups_, true) &&
-                   cups_.anadirCola(QStringLiteral("Cocina"), cocina_.puerto(), errorCups_);
+        hayCups_ =
+            cups_.iniciar(errorCups_) && tiquets_.escuchar() && cocina_.escuchar() &&
+            cups_.anadirCola(QStringLiteral("Tiquets"), tiquets_.puerto(), errorCups_, true) &&
+            cups_.anadirCola(QStringLiteral("Cocina"), cocina_.puerto(), errorCups_);
     }
 
     void nombreArchivo_data() {
         QTest::addColumn<QString>("propuesto");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("numero con barra") << "ticket_T2025/0007.pdf" << "ticket_T2025_0007.pdf";
-        QTest::newRow("sube de carpeta") << "../../etc/passwd" << "_.._etc_passwd";
-        QTest::newRow("oculto") << ".bashrc" << "bashrc";
-        QTest::newRow("solo puntos") << "..." << "documento";
-        QTest::newRow("caracteres de orden") << "a;b|c$(d)`e`.pdf" << "a_b_c__d__e_.pdf";
-        QTest::newRow("acentos y espacios") << "Tienda Centro ñ.pdf" << "Tienda_Centro__.pdf";
-        QTest::newRow("barra invertida") << "a\\b.pdf" << "a_b.pdf";
-        QTest::newRow("vacio") << "" << "documento";
-        QTest::newRow("largo conserva extension") << QString(200, QLatin1Char('x')) + ".pdf"
-                                                  << QString(76, QLatin1Char('x')) + ".pdf";
+        QTest::newRow("numero con barra") << "ticket_T2025/0007.pdf"
+                                          << "ticket_T2025_0007.pdf";
+        QTest::newRow("sube de carpeta") << "../../etc/passwd"
+                                         << "_.._etc_passwd";
+        QTest::newRow("oculto") << ".bashrc"
+                                << "bashrc";
+        QTest::newRow("solo puntos") << "..."
+                                     << "documento";
+        QTest::newRow("caracteres de orden") << "a;b|c$(d)`e`.pdf"
+                                             << "a_b_c__d__e_.pdf";
+        QTest::newRow("acentos y espacios") << "Tienda Centro ñ.pdf"
+                                            << "Tienda_Centro__.pdf";
+        QTest::newRow("barra invertida") << "a\\b.pdf"
+                                         << "a_b.pdf";
+        QTest::newRow("vacio") << ""
+                               << "documento";
+        QTest::newRow("largo conserva extension")
+            << QString(200, QLatin1Char('x')) + ".pdf" << QString(76, QLatin1Char('x')) + ".pdf";
     }
     void nombreArchivo() {
         QFETCH(QString, propuesto);
@@ -54,11 +63,13 @@ private Q_SLOTS:
         QVERIFY(r.size() <= 80);
         // Joined to a folder it always stays directly in that folder.
         const QDir carpeta(QStringLiteral("/srv/quexal/compartidos"));
-        QCOMPARE(QFileInfo(qx::rutaEnCarpeta(carpeta, propuesto)).absolutePath(), carpeta.absolutePath());
+        QCOMPARE(QFileInfo(qx::rutaEnCarpeta(carpeta, propuesto)).absolutePath(),
+                 carpeta.absolutePath());
     }
 
     void trabajoSeguro() {
-        QCOMPARE(qx::nombreTrabajoSeguro(QStringLiteral("ticket T/1;rm -rf")), QStringLiteral("ticket_T_1_rm_-rf"));
+        QCOMPARE(qx::nombreTrabajoSeguro(QStringLiteral("ticket T/1;rm -rf")),
+                 QStringLiteral("ticket_T_1_rm_-rf"));
         QCOMPARE(qx::nombreTrabajoSeguro(QString(100, QLatin1Char('a'))).size(), 64);
     }
 
@@ -85,9 +96,11 @@ private Q_SLOTS:
         QFile bloqueo(tmp.filePath(QStringLiteral("archivo")));
         QVERIFY(bloqueo.open(QIODevice::WriteOnly));
         bloqueo.close();
-        qx::CompartirEnCarpeta compartir(QDir(bloqueo.fileName() + QStringLiteral("/dentro")), [](const QString &) {});
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 esperar(compartir.compartir(QStringLiteral("a.pdf"), QByteArray("x"))));
+        qx::CompartirEnCarpeta compartir(QDir(bloqueo.fileName() + QStringLiteral("/dentro")),
+                                         [](const QString &) {});
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error,
+            esperar(compartir.compartir(QStringLiteral("a.pdf"), QByteArray("x"))));
     }
 
     void listarConPredeterminada() {
@@ -108,7 +121,9 @@ private Q_SLOTS:
         // A small real PDF (two pages of different sizes), written through pintarEn.
         struct Dos final : qx::Imprimible {
             int paginas() const override { return 2; }
-            QSizeF tamanoPagina(int i) const override { return i == 0 ? QSizeF(200, 300) : QSizeF(100, 50); }
+            QSizeF tamanoPagina(int i) const override {
+                return i == 0 ? QSizeF(200, 300) : QSizeF(100, 50);
+            }
             void pintarPagina(QPainter &p, int i) const override {
                 p.drawText(QPointF(10, 20), QStringLiteral("pagina %1").arg(i + 1));
             }
@@ -121,7 +136,8 @@ private Q_SLOTS:
             QVERIFY(qx::pintarEn(w, Dos{}));
         }
         QVERIFY(pdf.startsWith("%PDF"));
-        QVERIFY(esperar(impresoras.imprimir(QStringLiteral("Cocina"), QStringLiteral("prueba"), {pdf, {}})));
+        QVERIFY(esperar(
+            impresoras.imprimir(QStringLiteral("Cocina"), QStringLiteral("prueba"), {pdf, {}})));
         QCOMPARE(cocina_.esperarTrabajo(), pdf);
         QVERIFY(tiquets_.nadaMas(300));
     }
@@ -131,7 +147,8 @@ private Q_SLOTS:
         QVERIFY2(hayCups_, qPrintable(errorCups_));
         qx::ImpresorasSistema impresoras;
         const QByteArray bytes = QByteArray::fromHex("1b70001efa000a0d1b40");
-        QVERIFY(esperar(impresoras.enviarCrudo(QStringLiteral("Tiquets"), QStringLiteral("crudo"), bytes)));
+        QVERIFY(esperar(
+            impresoras.enviarCrudo(QStringLiteral("Tiquets"), QStringLiteral("crudo"), bytes)));
         QCOMPARE(tiquets_.esperarTrabajo(), bytes);
     }
 
@@ -156,7 +173,8 @@ private Q_SLOTS:
         nombre.replace(QStringLiteral("SENAL"), senal);
         qx::ImpresorasSistema impresoras;
         QVERIFY(!esperar(impresoras.enviarCrudo(nombre, QStringLiteral("x"), QByteArray("abc"))));
-        QVERIFY(!esperar(impresoras.imprimir(nombre, QStringLiteral("x"), {QByteArray("%PDF-1.4"), {}})));
+        QVERIFY(!esperar(
+            impresoras.imprimir(nombre, QStringLiteral("x"), {QByteArray("%PDF-1.4"), {}})));
         QVERIFY(tiquets_.nadaMas(300));
         QVERIFY(cocina_.nadaMas(0));
         QVERIFY(!QFileInfo::exists(senal));

@@ -58,7 +58,8 @@ private Q_SLOTS:
         QCOMPARE(qx::redondear2(std::numeric_limits<double>::infinity()),
                  std::numeric_limits<double>::infinity());
         QCOMPARE(qx::formatearNumero(std::nan("")), QStringLiteral("nan"));
-        QCOMPARE(qx::formatearFijo(-std::numeric_limits<double>::infinity()), QStringLiteral("-inf"));
+        QCOMPARE(qx::formatearFijo(-std::numeric_limits<double>::infinity()),
+                 QStringLiteral("-inf"));
     }
 
     void formatearNumero_data() {
@@ -82,8 +83,8 @@ private Q_SLOTS:
         QTest::newRow("tres decimales") << 0.0005 << 3 << "0,001";
         QTest::newRow("billon") << 1e12 << 2 << "1.000.000.000.000,00";
         QTest::newRow("enorme, valor exacto") << 12345678901234.56 << 2 << "12.345.678.901.234,56";
-        QTest::newRow("2 elevado a 70") << 1180591620717411303424.0 << 2
-                                        << "1.180.591.620.717.411.303.424,00";
+        QTest::newRow("2 elevado a 70")
+            << 1180591620717411303424.0 << 2 << "1.180.591.620.717.411.303.424,00";
     }
     void formatearNumero() {
         QFETCH(double, valor);
@@ -97,10 +98,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("euros");
         QTest::addColumn<QString>("moneda");
         const QString nbsp(QChar(0x00A0));
-        QTest::newRow("miles") << 2345.5 << "2.345,50 €" << "2.345,50" + nbsp + "€";
-        QTest::newRow("negativo") << -3.0 << "-3,00 €" << "-3,00" + nbsp + "€";
-        QTest::newRow("mitad") << 1.005 << "1,01 €" << "1,01" + nbsp + "€";
-        QTest::newRow("cero") << 0.0 << "0,00 €" << "0,00" + nbsp + "€";
+        QTest::newRow("miles") << 2345.5 << "2.345,50 €"
+                               << "2.345,50" + nbsp + "€";
+        QTest::newRow("negativo") << -3.0 << "-3,00 €"
+                                  << "-3,00" + nbsp + "€";
+        QTest::newRow("mitad") << 1.005 << "1,01 €"
+                               << "1,01" + nbsp + "€";
+        QTest::newRow("cero") << 0.0 << "0,00 €"
+                              << "0,00" + nbsp + "€";
     }
     void formatearEurosYMoneda() {
         QFETCH(double, valor);

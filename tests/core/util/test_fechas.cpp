@@ -31,11 +31,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("esperado");
         QTest::newRow("invierno") << local(2025, 3, 1, 0, 0) << "2025-02-28T23:00:00.000Z";
         QTest::newRow("verano") << local(2025, 7, 1, 0, 0) << "2025-06-30T22:00:00.000Z";
-        QTest::newRow("cambio de anio") << local(2025, 1, 1, 0, 30, 0, 250)
-                                        << "2024-12-31T23:30:00.250Z";
+        QTest::newRow("cambio de anio")
+            << local(2025, 1, 1, 0, 30, 0, 250) << "2024-12-31T23:30:00.250Z";
         QTest::newRow("ya en utc") << utc("2025-03-05T10:15:42.007") << "2025-03-05T10:15:42.007Z";
-        QTest::newRow("con desfase") << QDateTime(QDate(2025, 3, 5), QTime(10, 0), Qt::OffsetFromUTC, -5 * 3600)
-                                     << "2025-03-05T15:00:00.000Z";
+        QTest::newRow("con desfase")
+            << QDateTime(QDate(2025, 3, 5), QTime(10, 0), Qt::OffsetFromUTC, -5 * 3600)
+            << "2025-03-05T15:00:00.000Z";
         QTest::newRow("no valida") << QDateTime() << "";
     }
     void escrituraEnUtc() {
@@ -63,25 +64,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("instanteUtc");
         QTest::addColumn<bool>("enUtc");
-        QTest::newRow("propia") << "2025-02-28T23:00:00.000Z" << "2025-02-28T23:00:00.000Z" << true;
-        QTest::newRow("desfase") << "2025-03-01T00:00:00+01:00" << "2025-02-28T23:00:00.000Z" << true;
+        QTest::newRow("propia") << "2025-02-28T23:00:00.000Z"
+                                << "2025-02-28T23:00:00.000Z" << true;
+        QTest::newRow("desfase") << "2025-03-01T00:00:00+01:00"
+                                 << "2025-02-28T23:00:00.000Z" << true;
         QTest::newRow("desfase negativo sin dos puntos") << "2025-03-01T10:15:00-0330"
                                                          << "2025-03-01T13:45:00.000Z" << true;
-        QTest::newRow("postgres horas") << "2025-03-01 00:00:00+00" << "2025-03-01T00:00:00.000Z" << true;
+        QTest::newRow("postgres horas") << "2025-03-01 00:00:00+00"
+                                        << "2025-03-01T00:00:00.000Z" << true;
         QTest::newRow("postgres microsegundos") << "2025-03-01T00:00:00.123456+00:00"
                                                 << "2025-03-01T00:00:00.123Z" << true;
         QTest::newRow("fraccion cortada, no redondeada") << "2025-03-01T23:59:59.9999Z"
                                                          << "2025-03-01T23:59:59.999Z" << true;
         QTest::newRow("fraccion corta con coma") << "2025-03-01T00:00:00,5Z"
                                                  << "2025-03-01T00:00:00.500Z" << true;
-        QTest::newRow("minusculas") << "2025-03-01t00:00:00z" << "2025-03-01T00:00:00.000Z" << true;
-        QTest::newRow("sin zona invierno") << "2025-03-01T00:00:00" << "2025-02-28T23:00:00.000Z" << false;
+        QTest::newRow("minusculas") << "2025-03-01t00:00:00z"
+                                    << "2025-03-01T00:00:00.000Z" << true;
+        QTest::newRow("sin zona invierno") << "2025-03-01T00:00:00"
+                                           << "2025-02-28T23:00:00.000Z" << false;
         QTest::newRow("sin zona verano, sin segundos") << "2025-07-01T00:00"
                                                        << "2025-06-30T22:00:00.000Z" << false;
-        QTest::newRow("solo fecha") << "2025-03-01" << "2025-02-28T23:00:00.000Z" << false;
+        QTest::newRow("solo fecha") << "2025-03-01"
+                                    << "2025-02-28T23:00:00.000Z" << false;
         // 02:30 on the last Sunday of March does not exist in Madrid: 03:30 CEST.
-        QTest::newRow("hueco de primavera") << "2025-03-30T02:30:00" << "2025-03-30T01:30:00.000Z" << false;
-        QTest::newRow("despues del hueco") << "2025-03-30T03:00:00" << "2025-03-30T01:00:00.000Z" << false;
+        QTest::newRow("hueco de primavera") << "2025-03-30T02:30:00"
+                                            << "2025-03-30T01:30:00.000Z" << false;
+        QTest::newRow("despues del hueco") << "2025-03-30T03:00:00"
+                                           << "2025-03-30T01:00:00.000Z" << false;
     }
     void lectura() {
         QFETCH(QString, texto);
@@ -126,14 +135,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fechaHora");
         QTest::addColumn<int>("anio");
         QTest::newRow("nochevieja en utc, anio nuevo aqui")
-            << utc("2024-12-31T23:30:00") << "01/01/2025" << "01/01/2025 00:30" << 2025;
-        QTest::newRow("ultimo minuto del anio")
-            << utc("2025-12-31T22:59:00") << "31/12/2025" << "31/12/2025 23:59" << 2025;
+            << utc("2024-12-31T23:30:00") << "01/01/2025"
+            << "01/01/2025 00:30" << 2025;
+        QTest::newRow("ultimo minuto del anio") << utc("2025-12-31T22:59:00") << "31/12/2025"
+                                                << "31/12/2025 23:59" << 2025;
         QTest::newRow("primero de julio") << utc("2025-06-30T22:00:00") << "01/07/2025"
                                           << "01/07/2025 00:00" << 2025;
-        QTest::newRow("ya local") << local(2025, 3, 1, 9, 5) << "01/03/2025" << "01/03/2025 09:05"
-                                  << 2025;
-        QTest::newRow("no valida") << QDateTime() << "" << "" << 0;
+        QTest::newRow("ya local") << local(2025, 3, 1, 9, 5) << "01/03/2025"
+                                  << "01/03/2025 09:05" << 2025;
+        QTest::newRow("no valida") << QDateTime() << ""
+                                   << "" << 0;
     }
     void presentacionEnHoraLocal() {
         QFETCH(QDateTime, instante);

@@ -42,13 +42,14 @@ private Q_SLOTS:
         QTest::newRow("espacio en medio") << "1 234" << 2 << false << mal << 0.0;
         QTest::newRow("hexadecimal") << "0x10" << 2 << false << mal << 0.0;
         QTest::newRow("solo euro") << "€" << 2 << false << mal << 0.0;
-        QTest::newRow("negativo no admitido") << "-50" << 2 << false << ErrorImporte::Negativo << 0.0;
+        QTest::newRow("negativo no admitido")
+            << "-50" << 2 << false << ErrorImporte::Negativo << 0.0;
         QTest::newRow("negativo admitido") << "-50,25" << 2 << true << ok << -50.25;
         QTest::newRow("menos cero") << "-0" << 2 << false << ok << 0.0;
-        QTest::newRow("demasiados decimales") << "1,005" << 2 << false
-                                              << ErrorImporte::DemasiadosDecimales << 0.0;
-        QTest::newRow("sin decimales admitidos") << "3,5" << 0 << false
-                                                 << ErrorImporte::DemasiadosDecimales << 0.0;
+        QTest::newRow("demasiados decimales")
+            << "1,005" << 2 << false << ErrorImporte::DemasiadosDecimales << 0.0;
+        QTest::newRow("sin decimales admitidos")
+            << "3,5" << 0 << false << ErrorImporte::DemasiadosDecimales << 0.0;
         QTest::newRow("fuera de medida") << "9999999999999" << 2 << false << mal << 0.0;
     }
     void lectura() {

@@ -10,12 +10,10 @@ using qx::Json;
 namespace {
 
 // What a reader gave, as text: "nada" (nullopt), "error" (ErrorTipo) or the value.
-template <typename F>
-QString resultado(F &&leer) {
+template <typename F> QString resultado(F &&leer) {
     try {
         const auto v = leer();
-        if (!v)
-            return QStringLiteral("nada");
+        if (!v) return QStringLiteral("nada");
         using T = std::decay_t<decltype(*v)>;
         if constexpr (std::is_same_v<T, std::string>)
             return QString::fromStdString(*v);
@@ -31,17 +29,16 @@ QString resultado(F &&leer) {
 }
 
 // Json converts implicitly to almost anything, which QCOMPARE cannot cope with.
-#define QCOMPARE_JSON(real, esperado)                                                         \
-    do {                                                                                      \
-        const Json r_ = (real), e_ = (esperado);                                              \
-        QVERIFY2(r_ == e_, qPrintable(QString::fromStdString(r_.dump() + " != " + e_.dump()))); \
+#define QCOMPARE_JSON(real, esperado)                                                              \
+    do {                                                                                           \
+        const Json r_ = (real), e_ = (esperado);                                                   \
+        QVERIFY2(r_ == e_, qPrintable(QString::fromStdString(r_.dump() + " != " + e_.dump())));    \
     } while (false)
 
 // A row with the value under "k"; "<falta>" leaves the key out.
 Json fila(const QString &valor) {
     Json f = {{"otra", 1}};
-    if (valor != QLatin1String("<falta>"))
-        f["k"] = Json::parse(valor.toStdString());
+    if (valor != QLatin1String("<falta>")) f["k"] = Json::parse(valor.toStdString());
     return f;
 }
 
@@ -62,25 +59,91 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entero");
         QTest::addColumn<QString>("real");
         QTest::addColumn<QString>("flag");
-        QTest::newRow("falta") << "<falta>" << "nada" << "nada" << "nada" << "nada";
-        QTest::newRow("nulo") << "null" << "nada" << "nada" << "nada" << "nada";
-        QTest::newRow("texto") << "\"x\"" << "x" << "error" << "error" << "error";
-        QTest::newRow("texto vacio") << "\"\"" << "" << "error" << "error" << "error";
-        QTest::newRow("texto de cifras") << "\"12\"" << "12" << "error" << "error" << "error";
-        QTest::newRow("texto true") << "\"true\"" << "true" << "error" << "error" << "error";
-        QTest::newRow("entero") << "5" << "error" << "5" << "5" << "error";
-        QTest::newRow("entero negativo") << "-7" << "error" << "-7" << "-7" << "error";
-        QTest::newRow("cero") << "0" << "error" << "0" << "0" << "error";
-        QTest::newRow("real") << "1.5" << "error" << "error" << "1.5" << "error";
-        QTest::newRow("real entero") << "2.0" << "error" << "error" << "2" << "error";
-        QTest::newRow("verdadero") << "true" << "error" << "error" << "error" << "true";
-        QTest::newRow("falso") << "false" << "error" << "error" << "error" << "false";
-        QTest::newRow("lista") << "[1]" << "error" << "error" << "error" << "error";
-        QTest::newRow("objeto") << "{}" << "error" << "error" << "error" << "error";
-        QTest::newRow("entero grande") << "9223372036854775807" << "error" << "9223372036854775807"
-                                       << "9.2233720368547758e+18" << "error";
-        QTest::newRow("entero sin signo fuera de rango")
-            << "18446744073709551615" << "error" << "error" << "1.8446744073709552e+19" << "error";
+        QTest::newRow("falta") << "<falta>"
+                               << "nada"
+                               << "nada"
+                               << "nada"
+                               << "nada";
+        QTest::newRow("nulo") << "null"
+                              << "nada"
+                              << "nada"
+                              << "nada"
+                              << "nada";
+        QTest::newRow("texto") << "\"x\""
+                               << "x"
+                               << "error"
+                               << "error"
+                               << "error";
+        QTest::newRow("texto vacio") << "\"\""
+                                     << ""
+                                     << "error"
+                                     << "error"
+                                     << "error";
+        QTest::newRow("texto de cifras") << "\"12\""
+                                         << "12"
+                                         << "error"
+                                         << "error"
+                                         << "error";
+        QTest::newRow("texto true") << "\"true\""
+                                    << "true"
+                                    << "error"
+                                    << "error"
+                                    << "error";
+        QTest::newRow("entero") << "5"
+                                << "error"
+                                << "5"
+                                << "5"
+                                << "error";
+        QTest::newRow("entero negativo") << "-7"
+                                         << "error"
+                                         << "-7"
+                                         << "-7"
+                                         << "error";
+        QTest::newRow("cero") << "0"
+                              << "error"
+                              << "0"
+                              << "0"
+                              << "error";
+        QTest::newRow("real") << "1.5"
+                              << "error"
+                              << "error"
+                              << "1.5"
+                              << "error";
+        QTest::newRow("real entero") << "2.0"
+                                     << "error"
+                                     << "error"
+                                     << "2"
+                                     << "error";
+        QTest::newRow("verdadero") << "true"
+                                   << "error"
+                                   << "error"
+                                   << "error"
+                                   << "true";
+        QTest::newRow("falso") << "false"
+                               << "error"
+                               << "error"
+                               << "error"
+                               << "false";
+        QTest::newRow("lista") << "[1]"
+                               << "error"
+                               << "error"
+                               << "error"
+                               << "error";
+        QTest::newRow("objeto") << "{}"
+                                << "error"
+                                << "error"
+                                << "error"
+                                << "error";
+        QTest::newRow("entero grande") << "9223372036854775807"
+                                       << "error"
+                                       << "9223372036854775807"
+                                       << "9.2233720368547758e+18"
+                                       << "error";
+        QTest::newRow("entero sin signo fuera de rango") << "18446744073709551615"
+                                                         << "error"
+                                                         << "error"
+                                                         << "1.8446744073709552e+19"
+                                                         << "error";
     }
     void matrizDeTipos() {
         QFETCH(QString, valor);
@@ -123,9 +186,9 @@ private Q_SLOTS:
         } catch (const qx::ErrorTipo &e) {
             const QString mensaje = QString::fromUtf8(e.what());
             QCOMPARE(e.clave(), std::string("pin_admin"));
-            QCOMPARE(mensaje, QStringLiteral(
-                                  "Tipo incorrecto en 'pin_admin': se esperaba un texto y llegó "
-                                  "un número entero"));
+            QCOMPARE(mensaje,
+                     QStringLiteral("Tipo incorrecto en 'pin_admin': se esperaba un texto y llegó "
+                                    "un número entero"));
             QVERIFY(!mensaje.contains("98765"));
         }
     }
@@ -184,8 +247,8 @@ private Q_SLOTS:
 
     void listasDeTextos_data() {
         QTest::addColumn<QString>("valor");
-        QTest::addColumn<QStringList>("estrictos");  // leerListaTextos; {"error"} on error
-        QTest::addColumn<QStringList>("comoTextos"); // leerListaComoTextos
+        QTest::addColumn<QStringList>("estrictos");   // leerListaTextos; {"error"} on error
+        QTest::addColumn<QStringList>("comoTextos");  // leerListaComoTextos
         QTest::newRow("textos") << R"(["a", ""])" << QStringList{"a", ""} << QStringList{"a", ""};
         QTest::newRow("mezcla") << R"(["a", 1, 2.5, true, null])" << QStringList{"error"}
                                 << QStringList{"a", "1", "2.5", "true", "null"};
@@ -201,8 +264,7 @@ private Q_SLOTS:
         auto lista = [](auto leer) -> QStringList {
             try {
                 QStringList r;
-                for (const std::string &t : leer())
-                    r << QString::fromStdString(t);
+                for (const std::string &t : leer()) r << QString::fromStdString(t);
                 return r;
             } catch (const qx::ErrorTipo &) {
                 return {QStringLiteral("error")};
@@ -243,8 +305,9 @@ private Q_SLOTS:
         qx::ponerSiHay(f, "vacio", std::optional<std::string>(""));
         qx::ponerSiHay(f, "numero", std::optional<double>(1.5));
         qx::ponerSiHay(f, "sin_fecha", std::optional<QDateTime>());
-        qx::ponerSiHay(f, "fecha", std::optional<QDateTime>(
-                                       QDateTime(QDate(2025, 3, 1), QTime(0, 0), Qt::LocalTime)));
+        qx::ponerSiHay(
+            f, "fecha",
+            std::optional<QDateTime>(QDateTime(QDate(2025, 3, 1), QTime(0, 0), Qt::LocalTime)));
         QCOMPARE_JSON(f, Json::parse(R"({"vacio": "", "numero": 1.5,
                                     "fecha": "2025-02-28T23:00:00.000Z"})"));
 
@@ -256,7 +319,8 @@ private Q_SLOTS:
         QCOMPARE_JSON(g, Json::parse(R"({"a": null, "b": "x", "c": null,
                                     "d": "2025-06-30T22:00:00.000Z"})"));
         // What is written reads back.
-        QCOMPARE(*qx::leerFechaLocal(g, "d"), QDateTime(QDate(2025, 7, 1), QTime(0, 0), Qt::LocalTime));
+        QCOMPARE(*qx::leerFechaLocal(g, "d"),
+                 QDateTime(QDate(2025, 7, 1), QTime(0, 0), Qt::LocalTime));
     }
 };
 

@@ -15,17 +15,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("espacio");
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("dns") << "6ba7b810-9dad-11d1-80b4-00c04fd430c8" << "python.org"
+        QTest::newRow("dns") << "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
+                             << "python.org"
                              << "886313e1-3b8a-5372-9b90-0c9aee199e5d";
-        QTest::newRow("url") << "6ba7b811-9dad-11d1-80b4-00c04fd430c8" << "http://python.org/"
+        QTest::newRow("url") << "6ba7b811-9dad-11d1-80b4-00c04fd430c8"
+                             << "http://python.org/"
                              << "4c565f0d-3f5a-5890-b41b-20cf47701c5e";
         QTest::newRow("espacio en mayusculas") << "6BA7B810-9DAD-11D1-80B4-00C04FD430C8"
                                                << "python.org"
                                                << "886313e1-3b8a-5372-9b90-0c9aee199e5d";
         // Company id as namespace, tax number as name (imported clients).
-        QTest::newRow("empresa y nif") << "3f2504e0-4f89-41d3-9a0c-0305e82c3301" << "B98765430"
+        QTest::newRow("empresa y nif") << "3f2504e0-4f89-41d3-9a0c-0305e82c3301"
+                                       << "B98765430"
                                        << "9ef5c9ea-f712-5e8c-a51e-f66f559a88d8";
-        QTest::newRow("nombre utf8") << "6ba7b810-9dad-11d1-80b4-00c04fd430c8" << "Peña"
+        QTest::newRow("nombre utf8") << "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
+                                     << "Peña"
                                      << "8d4dbff5-e7b7-57ee-9382-d2ce7db80018";
     }
     void uuidV5DeVectoresConocidos() {
@@ -81,8 +85,9 @@ private Q_SLOTS:
     void sha256DeVectoresConocidos_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("hex");
-        QTest::newRow("vacio") << ""
-                               << "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+        QTest::newRow("vacio")
+            << ""
+            << "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
         QTest::newRow("abc") << "abc"
                              << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
         QTest::newRow("utf8") << "ñ"

@@ -2,9 +2,9 @@
 // two-step creation of a quick-access PIN, and the removal confirmation; none of the
 // first two closes on a click outside or Escape.
 
-#include "shared/widgets/qx_theme.h"
 #include "features/auth/dialogos_acceso.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_theme.h"
 #include "support/soporte.h"
 
 #include <QLabel>
@@ -25,8 +25,7 @@ struct Ventana {
         w.show();
     }
     bool lista() { return QTest::qWaitForWindowExposed(&w); }
-    template <typename T>
-    T *dialogo(const char *nombre) {
+    template <typename T> T *dialogo(const char *nombre) {
         return w.findChild<T *>(QLatin1String(nombre));
     }
     void clicFuera() {
@@ -63,8 +62,10 @@ private Q_SLOTS:
         auto *d = v.dialogo<DialogoTipoDispositivo>("dialogoTipoDispositivo");
         QVERIFY(d);
         QTRY_VERIFY(d->isVisible());
-        QCOMPARE(d->findChild<QLabel *>("tituloTipo")->text(), QStringLiteral("¿Cómo usas este equipo?"));
-        QCOMPARE(d->findChild<QLabel *>("subtituloTipo")->text(), QStringLiteral("Esto se guardará para accesos futuros."));
+        QCOMPARE(d->findChild<QLabel *>("tituloTipo")->text(),
+                 QStringLiteral("¿Cómo usas este equipo?"));
+        QCOMPARE(d->findChild<QLabel *>("subtituloTipo")->text(),
+                 QStringLiteral("Esto se guardará para accesos futuros."));
         auto *tpv = d->findChild<BotonTipoDispositivo *>("botonTipo_tpv");
         auto *gestion = d->findChild<BotonTipoDispositivo *>("botonTipo_gestion");
         QCOMPARE(tpv->text(), QStringLiteral("TPV"));
@@ -90,8 +91,10 @@ private Q_SLOTS:
     void crearPin_data() {
         QTest::addColumn<QStringList>("entradas");
         QTest::addColumn<std::optional<QString>>("esperado");
-        QTest::newRow("dos veces el mismo") << QStringList{"1234", "1234"} << std::optional<QString>("1234");
-        QTest::newRow("repetidos valen") << QStringList{"0000", "0000"} << std::optional<QString>("0000");
+        QTest::newRow("dos veces el mismo")
+            << QStringList{"1234", "1234"} << std::optional<QString>("1234");
+        QTest::newRow("repetidos valen")
+            << QStringList{"0000", "0000"} << std::optional<QString>("0000");
         QTest::newRow("dos confirmaciones distintas y luego la buena")
             << QStringList{"2580", "1111", "0852", "2580"} << std::optional<QString>("2580");
         QTest::newRow("cancelar en el paso 1") << QStringList{"C"} << std::optional<QString>();
@@ -155,7 +158,8 @@ private Q_SLOTS:
         };
         QCOMPARE(d->pad()->longitud(), 4);
         QCOMPARE(d->pad()->width(), 280);
-        QCOMPARE(lineas(), (QStringList{"Crea tu PIN de acceso", "Se usará para acceso rápido a \"Bar Sol\""}));
+        QCOMPARE(lineas(), (QStringList{"Crea tu PIN de acceso",
+                                        "Se usará para acceso rápido a \"Bar Sol\""}));
         teclear(d, "4444");
         QTRY_COMPARE(d->paso(), 2);
         QCOMPARE(lineas(), (QStringList{"Confirma tu PIN", "Introduce el mismo PIN otra vez"}));
@@ -180,7 +184,8 @@ private Q_SLOTS:
         QVERIFY(d);
         QTRY_VERIFY(d->isVisible());
         QCOMPARE(d->radio(), 14.0);
-        QCOMPARE(d->findChild<QLabel *>("tituloEliminar")->text(), QStringLiteral("Eliminar empresa"));
+        QCOMPARE(d->findChild<QLabel *>("tituloEliminar")->text(),
+                 QStringLiteral("Eliminar empresa"));
         QCOMPARE(d->findChild<QLabel *>("cuerpoEliminar")->text(),
                  QStringLiteral("¿Eliminar \"Bar Sol\" de este dispositivo?\n\n"
                                 "Tendrás que volver a iniciar sesión la próxima vez."));

@@ -2,18 +2,18 @@
 // errors, remembering an account through the role and PIN dialogs, the saved-company
 // cards with their quick sign-in, the removal of a card, and the page's layouts.
 
-#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/backend_error.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
-#include "shared/widgets/qx_theme.h"
 #include "features/auth/dialogos_acceso.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/tarjeta_empresa.h"
+#include "shared/services/alta_empresa.h"
 #include "shared/services/device_accounts_service.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -47,8 +47,8 @@ public:
     }
 };
 
-CuentaGuardada cuentaGuardada(const std::string &email, const std::string &nombre, RolDispositivo rol,
-                              std::optional<std::string> logo = std::nullopt) {
+CuentaGuardada cuentaGuardada(const std::string &email, const std::string &nombre,
+                              RolDispositivo rol, std::optional<std::string> logo = std::nullopt) {
     CuentaGuardada c;
     c.email = email;
     c.empresaId = "e-" + email;
@@ -88,7 +88,9 @@ class TestLoginScreen : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&app_->ventana()));
         QTRY_VERIFY(pagina() && !pagina()->cargando());
     }
-    LoginScreen *pagina() const { return qobject_cast<LoginScreen *>(app_->router().paginaActual()); }
+    LoginScreen *pagina() const {
+        return qobject_cast<LoginScreen *>(app_->router().paginaActual());
+    }
     QWidget *ventana() const { return &app_->ventana(); }
     DeviceAccountsService cuentas() { return DeviceAccountsService(*prefs_); }
     void recordar(const CuentaGuardada &c, const std::string &password, const std::string &pin) {
@@ -111,14 +113,16 @@ class TestLoginScreen : public QObject {
         QTest::mouseClick(fila, Qt::LeftButton, {}, QPoint(fila->width() - 4, fila->height() / 2));
         QVERIFY(pagina()->recordar());
     }
-    template <typename T>
-    T *esperarDialogo(const char *nombre) {
+    template <typename T> T *esperarDialogo(const char *nombre) {
         T *d = nullptr;
-        [&] { QTRY_VERIFY((d = ventana()->findChild<T *>(QLatin1String(nombre))) && d->isVisible()); }();
+        [&] {
+            QTRY_VERIFY((d = ventana()->findChild<T *>(QLatin1String(nombre))) && d->isVisible());
+        }();
         return d;
     }
     static void teclear(QDialog *d, const QString &digitos) {
-        for (QChar c : digitos) QTest::keyClick(d->windowHandle(), Qt::Key(Qt::Key_0 + c.digitValue()));
+        for (QChar c : digitos)
+            QTest::keyClick(d->windowHandle(), Qt::Key(Qt::Key_0 + c.digitValue()));
     }
     QStringList avisos() const {
         QStringList r;
@@ -161,8 +165,10 @@ private Q_SLOTS:
     void formularioSinCuentas_data() {
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("pie");
-        QTest::newRow("sin versión") << "" << "Quexal v · by Fendral";
-        QTest::newRow("con versión") << "3.2.1" << "Quexal v3.2.1 · by Fendral";
+        QTest::newRow("sin versión") << ""
+                                     << "Quexal v · by Fendral";
+        QTest::newRow("con versión") << "3.2.1"
+                                     << "Quexal v3.2.1 · by Fendral";
     }
     void formularioSinCuentas() {
         QFETCH(QString, version);
@@ -188,20 +194,27 @@ private Q_SLOTS:
     void sigueElCambioDeAspecto() {
         abrir();
         auto *registro = pagina()->findChild<QLabel *>("enlaceRegistro");
-        auto colorTexto = [](const QXTheme &t) { return conOpacidad(t.colores().onSurface, 0.6).name(); };
+        auto colorTexto = [](const QXTheme &t) {
+            return conOpacidad(t.colores().onSurface, 0.6).name();
+        };
         QVERIFY(registro->text().contains(colorTexto(QXTheme::light())));
         QXTheme::dark().aplicar();
-        QTRY_VERIFY2(registro->text().contains(colorTexto(QXTheme::dark())), qPrintable(registro->text()));
+        QTRY_VERIFY2(registro->text().contains(colorTexto(QXTheme::dark())),
+                     qPrintable(registro->text()));
         QXTheme::light().aplicar();
     }
 
     void direccionRegistro_data() {
         QTest::addColumn<QString>("ajuste");
         QTest::addColumn<QString>("url");
-        QTest::newRow("sitio") << "https://www.quexal.example" << "https://www.quexal.example/registro";
-        QTest::newRow("sitio con barra") << "https://www.quexal.example/" << "https://www.quexal.example/registro";
-        QTest::newRow("página completa") << "https://alta.quexal.example/registro" << "https://alta.quexal.example/registro";
-        QTest::newRow("sin ajuste") << "" << "";
+        QTest::newRow("sitio") << "https://www.quexal.example"
+                               << "https://www.quexal.example/registro";
+        QTest::newRow("sitio con barra") << "https://www.quexal.example/"
+                                         << "https://www.quexal.example/registro";
+        QTest::newRow("página completa") << "https://alta.quexal.example/registro"
+                                         << "https://alta.quexal.example/registro";
+        QTest::newRow("sin ajuste") << ""
+                                    << "";
     }
     void direccionRegistro() {
         QFETCH(QString, ajuste);
@@ -222,9 +235,12 @@ private Q_SLOTS:
     void camposIncompletosNoHacenNada_data() {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
-        QTest::newRow("sin email") << "" << "x";
-        QTest::newRow("email de espacios") << "   " << "x";
-        QTest::newRow("sin contraseña") << "ana@bar.es" << "";
+        QTest::newRow("sin email") << ""
+                                   << "x";
+        QTest::newRow("email de espacios") << "   "
+                                           << "x";
+        QTest::newRow("sin contraseña") << "ana@bar.es"
+                                        << "";
     }
     void camposIncompletosNoHacenNada() {
         QFETCH(QString, email);
@@ -244,8 +260,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("modo");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("contraseña incorrecta") << "otra" << int(ModoAcceso::Normal) << "Email o contraseña incorrectos";
-        QTest::newRow("sin red") << "clave con espacio " << int(ModoAcceso::SinRed) << "Sin conexión a internet";
+        QTest::newRow("contraseña incorrecta")
+            << "otra" << int(ModoAcceso::Normal) << "Email o contraseña incorrectos";
+        QTest::newRow("sin red") << "clave con espacio " << int(ModoAcceso::SinRed)
+                                 << "Sin conexión a internet";
         QTest::newRow("sin respuesta") << "clave con espacio " << int(ModoAcceso::SinRespuesta)
                                        << "Sin respuesta del servidor. Comprueba tu conexión.";
         QTest::newRow("fallo inesperado") << "clave con espacio " << int(ModoAcceso::Excepcion)
@@ -324,7 +342,8 @@ private Q_SLOTS:
         } else {
             QTest::mouseClick(rol->findChild<QAbstractButton *>("botonTipo_tpv"), Qt::LeftButton);
             auto *pin = esperarDialogo<DialogCrearPin>("dialogoCrearPin");
-            QTest::mouseClick(pin->pad()->findChild<QPushButton *>("botonCancelar"), Qt::LeftButton);
+            QTest::mouseClick(pin->pad()->findChild<QPushButton *>("botonCancelar"),
+                              Qt::LeftButton);
         }
         QTRY_COMPARE(app_->router().ubicacion(), QStringLiteral("/seleccion-usuario"));
         QCOMPARE(ventana()->findChild<DialogCrearPin *>("dialogoCrearPin"), nullptr);
@@ -334,8 +353,10 @@ private Q_SLOTS:
 
     void recordarGuardaLaCuenta() {
         // Ana is already remembered (first) with an old role and PIN; Luis after her.
-        recordar(cuentaGuardada("ana@bar.es", "Bar Ana", RolDispositivo::comandero), "vieja", "1111");
-        recordar(cuentaGuardada("luis@taller.es", "Taller Luis", RolDispositivo::tpv), "luis", "2222");
+        recordar(cuentaGuardada("ana@bar.es", "Bar Ana", RolDispositivo::comandero), "vieja",
+                 "1111");
+        recordar(cuentaGuardada("luis@taller.es", "Taller Luis", RolDispositivo::tpv), "luis",
+                 "2222");
         abrir();
         QCOMPARE(pagina()->vista(), LoginScreen::Vista::Tarjetas);
         QTest::mouseClick(pagina()->findChild<QPushButton *>("botonAnadirEmpresa"), Qt::LeftButton);
@@ -361,7 +382,8 @@ private Q_SLOTS:
         QCOMPARE(correos(lista), (QStringList{"luis@taller.es|Taller Luis", "ana@bar.es|Bar Ana"}));
         QCOMPARE(lista.back().rol, RolDispositivo::gestion);
         QCOMPARE(lista.back().empresaId, bar_.empresaId);
-        QCOMPARE(qxtest::esperar(s.getPassword("ana@bar.es")), std::optional<std::string>("clave con espacio "));
+        QCOMPARE(qxtest::esperar(s.getPassword("ana@bar.es")),
+                 std::optional<std::string>("clave con espacio "));
         QVERIFY(qxtest::esperar(s.verificarPin("ana@bar.es", "2468")));
         QVERIFY(!qxtest::esperar(s.verificarPin("ana@bar.es", "1111")));
         // Stored encrypted, never in clear.
@@ -370,8 +392,10 @@ private Q_SLOTS:
     }
 
     void errorAlRecordarNoDejaTarjetaInservible() {
-        prefs_->escribir(QString::fromLatin1(DeviceAccountsService::kClave), QStringLiteral("no-es-una-clave"));
-        backend_->pausaSelectMs["dispositivos"] = 400;  // the device lookup ends after the error shows
+        prefs_->escribir(QString::fromLatin1(DeviceAccountsService::kClave),
+                         QStringLiteral("no-es-una-clave"));
+        backend_->pausaSelectMs["dispositivos"] =
+            400;  // the device lookup ends after the error shows
         abrir();
         escribir(QStringLiteral("ana@bar.es"), QStringLiteral("clave con espacio "));
         marcarRecordar();
@@ -383,8 +407,10 @@ private Q_SLOTS:
         teclear(pin, "1357");
         QTRY_COMPARE(pin->paso(), 2);
         teclear(pin, "1357");
-        QTRY_COMPARE(pagina()->error(),
-                     std::optional<QString>("Error al iniciar sesión: La clave de cifrado del dispositivo no es válida"));
+        QTRY_COMPARE(
+            pagina()->error(),
+            std::optional<QString>(
+                "Error al iniciar sesión: La clave de cifrado del dispositivo no es válida"));
         QVERIFY(!pagina()->ocupado());
         QCOMPARE(app_->router().ubicacion(), QStringLiteral("/login"));
         QVERIFY(app_->sesion().currentUser.value());  // the sign-in itself stands
@@ -397,8 +423,10 @@ private Q_SLOTS:
     // --- cards and quick sign-in -----------------------------------------------------
 
     void accesoRapido() {
-        recordar(cuentaGuardada("luis@taller.es", "Taller Luis", RolDispositivo::tpv), "luis", "2222");
-        recordar(cuentaGuardada("ana@bar.es", "Nombre viejo", RolDispositivo::comandero, "file:///no/existe.png"),
+        recordar(cuentaGuardada("luis@taller.es", "Taller Luis", RolDispositivo::tpv), "luis",
+                 "2222");
+        recordar(cuentaGuardada("ana@bar.es", "Nombre viejo", RolDispositivo::comandero,
+                                "file:///no/existe.png"),
                  "clave con espacio ", "8080");
         abrir();
         QCOMPARE(pagina()->vista(), LoginScreen::Vista::Tarjetas);
@@ -431,9 +459,11 @@ private Q_SLOTS:
     void accesoRapidoSinExito_data() {
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QString>("aviso");
-        QTest::newRow("PIN cancelado") << "cancelar" << "";
-        QTest::newRow("contraseña borrada") << "sinPassword"
-                                            << "No se encontró la contraseña guardada. Inicia sesión manualmente.";
+        QTest::newRow("PIN cancelado") << "cancelar"
+                                       << "";
+        QTest::newRow("contraseña borrada")
+            << "sinPassword"
+            << "No se encontró la contraseña guardada. Inicia sesión manualmente.";
         QTest::newRow("credenciales rechazadas")
             << "rechazada"
             << "No se pudo conectar con las credenciales guardadas.\n"
@@ -476,7 +506,8 @@ private Q_SLOTS:
 
     void eliminarTarjetas() {
         recordar(cuentaGuardada("ana@bar.es", "Bar Ana", RolDispositivo::tpv), "a", "1111");
-        recordar(cuentaGuardada("luis@taller.es", "Taller Luis", RolDispositivo::gestion), "l", "2222");
+        recordar(cuentaGuardada("luis@taller.es", "Taller Luis", RolDispositivo::gestion), "l",
+                 "2222");
         abrir();
         auto borrar = [this](const std::string &email, const char *boton) {
             QTest::mouseClick(tarjeta(email), Qt::RightButton);
@@ -486,14 +517,16 @@ private Q_SLOTS:
         };
         borrar("ana@bar.es", "botonCancelarEliminar");
         QTest::qWait(20);
-        QCOMPARE(correos(pagina()->cuentas()), (QStringList{"ana@bar.es|Bar Ana", "luis@taller.es|Taller Luis"}));
+        QCOMPARE(correos(pagina()->cuentas()),
+                 (QStringList{"ana@bar.es|Bar Ana", "luis@taller.es|Taller Luis"}));
         borrar("ana@bar.es", "botonEliminar");
         QTRY_COMPARE(correos(pagina()->cuentas()), QStringList{"luis@taller.es|Taller Luis"});
         QCOMPARE(pagina()->vista(), LoginScreen::Vista::Tarjetas);
         QTRY_VERIFY(!tarjeta("ana@bar.es"));
         QVERIFY(tarjeta("luis@taller.es"));
-        QCOMPARE(clavesGuardadas(), (QStringList{"qx_cipher_key_v1", "qx_device_accounts_v1", "qx_pin_luis@taller.es",
-                                                 "qx_pwd_luis@taller.es"}));
+        QCOMPARE(clavesGuardadas(),
+                 (QStringList{"qx_cipher_key_v1", "qx_device_accounts_v1", "qx_pin_luis@taller.es",
+                              "qx_pwd_luis@taller.es"}));
         // Removing the last card, even from a long press, leaves the form without "Volver".
         auto *ultima = tarjeta("luis@taller.es");
         QTest::mousePress(ultima, Qt::LeftButton);
@@ -530,8 +563,9 @@ private Q_SLOTS:
         QFETCH(int, ancho);
         QFETCH(bool, rejilla);
         for (int i = 0; i < 5; ++i)
-            recordar(cuentaGuardada("c" + std::to_string(i) + "@x.es", "Empresa " + std::to_string(i),
-                                    RolDispositivo::tpv), "p", "1111");
+            recordar(cuentaGuardada("c" + std::to_string(i) + "@x.es",
+                                    "Empresa " + std::to_string(i), RolDispositivo::tpv),
+                     "p", "1111");
         abrir();
         LoginScreen suelta(app_->contexto(), app_->notifier());
         suelta.resize(ancho == 701 ? 500 : 1000, 600);  // cross the limit on the way
@@ -543,7 +577,8 @@ private Q_SLOTS:
         QTRY_VERIFY(suelta.findChildren<TarjetaEmpresa *>().size() == 5 &&
                     suelta.findChild<QWidget *>("rejillaTarjetas")->layout());
         QTest::qWait(20);
-        auto *lay = static_cast<DisposicionTarjetas *>(suelta.findChild<QWidget *>("rejillaTarjetas")->layout());
+        auto *lay = static_cast<DisposicionTarjetas *>(
+            suelta.findChild<QWidget *>("rejillaTarjetas")->layout());
         QCOMPARE(lay->rejilla(), rejilla);
         QList<QRect> rects;
         for (auto *t : suelta.findChildren<TarjetaEmpresa *>())
@@ -565,10 +600,14 @@ private Q_SLOTS:
     void inicial_data() {
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QString>("inicial");
-        QTest::newRow("ñ minúscula") << "ñandú" << "Ñ";
-        QTest::newRow("vacío") << "" << "?";
-        QTest::newRow("número") << "3 Hermanos" << "3";
-        QTest::newRow("emoji entero") << "\U0001F355 Pizzería" << "\U0001F355";
+        QTest::newRow("ñ minúscula") << "ñandú"
+                                     << "Ñ";
+        QTest::newRow("vacío") << ""
+                               << "?";
+        QTest::newRow("número") << "3 Hermanos"
+                                << "3";
+        QTest::newRow("emoji entero") << "\U0001F355 Pizzería"
+                                      << "\U0001F355";
     }
     void inicial() {
         QFETCH(QString, nombre);
@@ -583,13 +622,15 @@ private Q_SLOTS:
     }
     void logoOInicial() {
         QFETCH(bool, existe);
-        const QString ruta = QDir(qxtest::carpetaTemporal()).filePath(existe ? "logo.png" : "falta.png");
+        const QString ruta =
+            QDir(qxtest::carpetaTemporal()).filePath(existe ? "logo.png" : "falta.png");
         if (existe) {
             QImage img(40, 20, QImage::Format_ARGB32);
             img.fill(Qt::blue);
             QVERIFY(img.save(ruta));
         }
-        auto c = cuentaGuardada("a@a.es", "bar", RolDispositivo::tpv, QUrl::fromLocalFile(ruta).toString().toStdString());
+        auto c = cuentaGuardada("a@a.es", "bar", RolDispositivo::tpv,
+                                QUrl::fromLocalFile(ruta).toString().toStdString());
         LogoOInicial logo(c, 64);
         QSignalSpy fin(&logo, &LogoOInicial::cargaTerminada);
         QVERIFY(!logo.tieneLogo());  // the initial while it loads

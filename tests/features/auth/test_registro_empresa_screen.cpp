@@ -1,9 +1,9 @@
 // The company-less page: its texts, the registration host, and the button that signs
 // the account out.
 
-#include "shared/services/alta_empresa.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "features/auth/registro_empresa_screen.h"
+#include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -19,9 +19,12 @@ private Q_SLOTS:
     void hostDe_data() {
         QTest::addColumn<QString>("web");
         QTest::addColumn<QString>("host");
-        QTest::newRow("dirección") << "https://www.quexal.example/alta?x=1" << "www.quexal.example";
-        QTest::newRow("host suelto") << "quexal.example" << "quexal.example";
-        QTest::newRow("vacía") << "" << "";
+        QTest::newRow("dirección") << "https://www.quexal.example/alta?x=1"
+                                   << "www.quexal.example";
+        QTest::newRow("host suelto") << "quexal.example"
+                                     << "quexal.example";
+        QTest::newRow("vacía") << ""
+                               << "";
     }
     void hostDe() {
         QFETCH(QString, web);
@@ -37,7 +40,8 @@ private Q_SLOTS:
         PreferenciasMemoria prefs;
         AuthService auth(backend, prefs, CuentaSoporte{});
         RegistroEmpresaScreen pagina(auth, QStringLiteral("https://alta.quexal.example/"));
-        QCOMPARE(pagina.findChild<QLabel *>("titulo")->text(), QStringLiteral("Cuenta no configurada"));
+        QCOMPARE(pagina.findChild<QLabel *>("titulo")->text(),
+                 QStringLiteral("Cuenta no configurada"));
         QCOMPARE(pagina.findChild<QLabel *>("mensaje")->text(),
                  QStringLiteral("Esta cuenta no tiene una empresa asignada.\n"
                                 "Regístrate en alta.quexal.example o contacta con soporte."));

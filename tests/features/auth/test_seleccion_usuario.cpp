@@ -4,12 +4,12 @@
 // fails), a PIN changed elsewhere after the tap, the list's states and live changes,
 // the grid, and signing the company out.
 
-#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"
 #include "features/auth/seleccion_usuario_screen.h"
 #include "shared/models/pin_almacenado.h"
+#include "shared/services/alta_empresa.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
@@ -32,7 +32,8 @@ public:
     using SqliteBackend::SqliteBackend;
     std::vector<Query> actualizaciones;  // of empleados
 
-    QCoro::Task<Json> update(Query where, Json values, Returning returning = Returning::Minimal) override {
+    QCoro::Task<Json> update(Query where, Json values,
+                             Returning returning = Returning::Minimal) override {
         if (where.table == "empleados") actualizaciones.push_back(where);
         co_return co_await SqliteBackend::update(std::move(where), std::move(values), returning);
     }
@@ -57,7 +58,8 @@ class TestSeleccionUsuario : public QObject {
     std::unique_ptr<QuexalApp> app_;
     EmpresaCreada bar_;
 
-    std::string empleado(const QString &nombre, const QString &rol, const QString &pin, bool activo = true) {
+    std::string empleado(const QString &nombre, const QString &rol, const QString &pin,
+                         bool activo = true) {
         const std::string id = nuevoUuid();
         Json fila = Json::object();
         fila["id"] = id;
@@ -82,11 +84,14 @@ class TestSeleccionUsuario : public QObject {
         QVERIFY(pagina());
         QTRY_VERIFY(!app_->flujos().empleados.estado.value().cargando);
     }
-    SeleccionUsuarioScreen *pagina() { return qobject_cast<SeleccionUsuarioScreen *>(app_->router().paginaActual()); }
+    SeleccionUsuarioScreen *pagina() {
+        return qobject_cast<SeleccionUsuarioScreen *>(app_->router().paginaActual());
+    }
     QList<QAbstractButton *> tarjetas() {
         QList<QAbstractButton *> r;
         for (auto *t : pagina()->findChildren<QAbstractButton *>("tarjetaUsuario"))
-            if (!t->property("empleadoId").isNull() && t->parentWidget() && !t->testAttribute(Qt::WA_WState_Hidden))
+            if (!t->property("empleadoId").isNull() && t->parentWidget() &&
+                !t->testAttribute(Qt::WA_WState_Hidden))
                 r << t;
         std::sort(r.begin(), r.end(), [](QWidget *a, QWidget *b) {
             return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
@@ -98,9 +103,12 @@ class TestSeleccionUsuario : public QObject {
             if (t->accessibleName() == nombre) return t;
         return nullptr;
     }
-    PinEntryWidget *pad() { return pagina() ? pagina()->findChild<PinEntryWidget *>("pinEntry") : nullptr; }
+    PinEntryWidget *pad() {
+        return pagina() ? pagina()->findChild<PinEntryWidget *>("pinEntry") : nullptr;
+    }
     void teclear(const QString &digitos) {
-        for (QChar c : digitos) QTest::keyClick(app_->ventana().windowHandle(), Qt::Key(Qt::Key_0 + c.digitValue()));
+        for (QChar c : digitos)
+            QTest::keyClick(app_->ventana().windowHandle(), Qt::Key(Qt::Key_0 + c.digitValue()));
     }
     QDialog *dialogo(const char *nombre) {
         for (auto *d : app_->ventana().findChildren<QDialog *>(QLatin1String(nombre)))
@@ -132,14 +140,30 @@ private Q_SLOTS:
         QTest::addColumn<int>("longitud");  // 0: no PIN view
         QTest::addColumn<QString>("tecleado");
         QTest::addColumn<QString>("destino");  // "" stays on the PIN view
-        QTest::newRow("camarero sin PIN") << "camarero" << "" << 0 << "" << "/";
-        QTest::newRow("fichaje sin PIN") << "fichaje" << "" << 0 << "" << "/control-horario";
-        QTest::newRow("fichaje con PIN") << "fichaje" << "1234" << 4 << "1234" << "/control-horario";
-        QTest::newRow("encargado con PIN de 5") << "encargado" << "56789" << 5 << "56789" << "/";
-        QTest::newRow("admin con PIN de 6") << "admin" << "135790" << 6 << "135790" << "/";
-        QTest::newRow("camarero con PIN en claro") << "camarero" << "claro:2468" << 4 << "2468" << "/";
-        QTest::newRow("PIN equivocado") << "admin" << "1234" << 4 << "4321" << "";
-        QTest::newRow("PIN en claro equivocado") << "encargado" << "claro:1234" << 4 << "1243" << "";
+        QTest::newRow("camarero sin PIN") << "camarero"
+                                          << "" << 0 << ""
+                                          << "/";
+        QTest::newRow("fichaje sin PIN") << "fichaje"
+                                         << "" << 0 << ""
+                                         << "/control-horario";
+        QTest::newRow("fichaje con PIN") << "fichaje"
+                                         << "1234" << 4 << "1234"
+                                         << "/control-horario";
+        QTest::newRow("encargado con PIN de 5") << "encargado"
+                                                << "56789" << 5 << "56789"
+                                                << "/";
+        QTest::newRow("admin con PIN de 6") << "admin"
+                                            << "135790" << 6 << "135790"
+                                            << "/";
+        QTest::newRow("camarero con PIN en claro") << "camarero"
+                                                   << "claro:2468" << 4 << "2468"
+                                                   << "/";
+        QTest::newRow("PIN equivocado") << "admin"
+                                        << "1234" << 4 << "4321"
+                                        << "";
+        QTest::newRow("PIN en claro equivocado") << "encargado"
+                                                 << "claro:1234" << 4 << "1243"
+                                                 << "";
     }
     void entradaSegunRolYPin() {
         QFETCH(QString, rol);
@@ -179,7 +203,8 @@ private Q_SLOTS:
     }
     void pinEnClaroSeGuardaProtegido() {
         QFETCH(bool, falla);
-        const std::string id = empleado(QStringLiteral("Luis"), QStringLiteral("camarero"), QStringLiteral("claro:2468"));
+        const std::string id = empleado(QStringLiteral("Luis"), QStringLiteral("camarero"),
+                                        QStringLiteral("claro:2468"));
         entrarEnLaPagina();
         QTRY_VERIFY(tarjeta("Luis"));
         QTest::mouseClick(tarjeta("Luis"), Qt::LeftButton);
@@ -213,10 +238,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rol");
         QTest::addColumn<QString>("respuesta");  // "entrar", "cancelar", "fuera"
         QTest::addColumn<QString>("principio");
-        QTest::newRow("admin entra igualmente") << "admin" << "entrar" << "Los admins deberían";
-        QTest::newRow("admin cancela") << "admin" << "cancelar" << "Los admins deberían";
-        QTest::newRow("encargado entra igualmente") << "encargado" << "entrar" << "Los encargados deberían";
-        QTest::newRow("encargado pulsa fuera") << "encargado" << "fuera" << "Los encargados deberían";
+        QTest::newRow("admin entra igualmente") << "admin"
+                                                << "entrar"
+                                                << "Los admins deberían";
+        QTest::newRow("admin cancela") << "admin"
+                                       << "cancelar"
+                                       << "Los admins deberían";
+        QTest::newRow("encargado entra igualmente") << "encargado"
+                                                    << "entrar"
+                                                    << "Los encargados deberían";
+        QTest::newRow("encargado pulsa fuera") << "encargado"
+                                               << "fuera"
+                                               << "Los encargados deberían";
     }
     void avisoSinPin() {
         QFETCH(QString, rol);
@@ -225,15 +258,19 @@ private Q_SLOTS:
         empleado(QStringLiteral("Marta"), rol, QString());
         entrarEnLaPagina();
         QTRY_VERIFY(tarjeta("Marta"));
-        QCOMPARE(tarjeta("Marta")->findChild<QWidget *>("candado")->property("tipo").toString(), QStringLiteral("abierto"));
+        QCOMPARE(tarjeta("Marta")->findChild<QWidget *>("candado")->property("tipo").toString(),
+                 QStringLiteral("abierto"));
         QTest::mouseClick(tarjeta("Marta"), Qt::LeftButton);
         QTRY_VERIFY(dialogo("dialogoSinPin"));
         QDialog *d = dialogo("dialogoSinPin");
-        QCOMPARE(d->findChild<QLabel *>("tituloDialogo")->text(), QStringLiteral("Sin PIN configurado"));
+        QCOMPARE(d->findChild<QLabel *>("tituloDialogo")->text(),
+                 QStringLiteral("Sin PIN configurado"));
         const QString texto = d->findChild<QLabel *>("textoDialogo")->text();
         QVERIFY2(texto.startsWith(principio), qPrintable(texto));
-        QVERIFY(texto.endsWith(QStringLiteral(" un PIN. Configúralo en Opciones → Usuarios para mayor seguridad.")));
-        QCOMPARE(d->findChild<QPushButton *>("botonAceptar")->text(), QStringLiteral("Entrar igualmente"));
+        QVERIFY(texto.endsWith(
+            QStringLiteral(" un PIN. Configúralo en Opciones → Usuarios para mayor seguridad.")));
+        QCOMPARE(d->findChild<QPushButton *>("botonAceptar")->text(),
+                 QStringLiteral("Entrar igualmente"));
         QVERIFY(activo().isEmpty());
         if (respuesta == QLatin1String("entrar")) {
             QTest::mouseClick(d->findChild<QPushButton *>("botonAceptar"), Qt::LeftButton);
@@ -254,7 +291,8 @@ private Q_SLOTS:
     }
 
     void pinCambiadoEnOtroEquipoTrasTocar() {
-        const std::string id = empleado(QStringLiteral("Rosa"), QStringLiteral("encargado"), QStringLiteral("1111"));
+        const std::string id =
+            empleado(QStringLiteral("Rosa"), QStringLiteral("encargado"), QStringLiteral("1111"));
         entrarEnLaPagina();
         QTRY_VERIFY(tarjeta("Rosa"));
         QTest::mouseClick(tarjeta("Rosa"), Qt::LeftButton);
@@ -302,9 +340,11 @@ private Q_SLOTS:
         empleado(QStringLiteral("Inactivo"), QStringLiteral("admin"), QString(), false);
         entrarEnLaPagina();
         QCOMPARE(pagina()->findChild<QLabel *>("nombreEmpresa")->text(), QStringLiteral("Bar Ana"));
-        QCOMPARE(pagina()->findChild<QLabel *>("quienEres")->text(), QStringLiteral("¿Quién eres?"));
+        QCOMPARE(pagina()->findChild<QLabel *>("quienEres")->text(),
+                 QStringLiteral("¿Quién eres?"));
         QStringList esperado;
-        for (const QXUser &u : *app_->flujos().empleados.estado.value().valor) esperado << QString::fromStdString(u.nombre);
+        for (const QXUser &u : *app_->flujos().empleados.estado.value().valor)
+            esperado << QString::fromStdString(u.nombre);
         QCOMPARE(esperado.size(), 6);
         QVERIFY(!esperado.contains("Inactivo"));
         QTRY_COMPARE(tarjetas().size(), 6);
@@ -313,8 +353,9 @@ private Q_SLOTS:
         QCOMPARE(vistos, esperado);
 
         const QMap<QString, QPair<QString, QString>> porNombre{
-            {"Cuenta", {"Admin", "cerrado"}},      {"Bea", {"Encargado", "cerrado"}}, {"Carlos", {"Empleado", ""}},
-            {"Dani", {"Fichaje", "cerrado"}},      {"Fede", {"Fichaje", ""}},         {"Gema", {"Admin", "abierto"}}};
+            {"Cuenta", {"Admin", "cerrado"}}, {"Bea", {"Encargado", "cerrado"}},
+            {"Carlos", {"Empleado", ""}},     {"Dani", {"Fichaje", "cerrado"}},
+            {"Fede", {"Fichaje", ""}},        {"Gema", {"Admin", "abierto"}}};
         for (auto *t : tarjetas()) {
             const auto e = porNombre.value(t->accessibleName());
             QCOMPARE(t->findChild<QLabel *>("rolEmpleado")->text(), e.first);
@@ -322,7 +363,8 @@ private Q_SLOTS:
             QCOMPARE(candado ? candado->property("tipo").toString() : QString(), e.second);
         }
 
-        const std::string nuevo = empleado(QStringLiteral("Hugo"), QStringLiteral("camarero"), QString());
+        const std::string nuevo =
+            empleado(QStringLiteral("Hugo"), QStringLiteral("camarero"), QString());
         QTRY_VERIFY(tarjeta("Hugo"));
         Json baja = Json::object();
         baja["activo"] = false;
@@ -335,9 +377,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("estado");
         QTest::addColumn<QString>("visible");  // object name of the body shown
         QTest::addColumn<QString>("texto");
-        QTest::newRow("vacía") << "vacia" << "sinEmpleados" << "No hay empleados configurados";
-        QTest::newRow("error") << "error" << "errorEmpleados" << "Error: Sin conexión con el servidor";
-        QTest::newRow("cargando") << "cargando" << "cargandoEmpleados" << "";
+        QTest::newRow("vacía") << "vacia"
+                               << "sinEmpleados"
+                               << "No hay empleados configurados";
+        QTest::newRow("error") << "error"
+                               << "errorEmpleados"
+                               << "Error: Sin conexión con el servidor";
+        QTest::newRow("cargando") << "cargando"
+                                  << "cargandoEmpleados"
+                                  << "";
     }
     void estadosDeLaLista() {
         QFETCH(QString, estado);
@@ -347,9 +395,11 @@ private Q_SLOTS:
         if (estado == QLatin1String("vacia")) {
             Json baja = Json::object();
             baja["activo"] = false;
-            qxtest::esperar(backend_->SqliteBackend::update(Query("empleados").eq("empresa_id", bar_.empresaId), baja));
+            qxtest::esperar(backend_->SqliteBackend::update(
+                Query("empleados").eq("empresa_id", bar_.empresaId), baja));
         } else if (estado == QLatin1String("error")) {
-            app_->flujos().empleados.estado = EstadoFlujo<std::vector<QXUser>>{false, std::nullopt, "Sin conexión con el servidor"};
+            app_->flujos().empleados.estado = EstadoFlujo<std::vector<QXUser>>{
+                false, std::nullopt, "Sin conexión con el servidor"};
         } else {
             app_->flujos().empleados.estado = EstadoFlujo<std::vector<QXUser>>{};
         }
@@ -376,14 +426,19 @@ private Q_SLOTS:
     void cerrarSesion() {
         QFETCH(bool, confirmar);
         entrarEnLaPagina();
-        QTest::mouseClick(pagina()->findChild<QAbstractButton *>("botonCerrarSesion"), Qt::LeftButton);
+        QTest::mouseClick(pagina()->findChild<QAbstractButton *>("botonCerrarSesion"),
+                          Qt::LeftButton);
         QTRY_VERIFY(dialogo("dialogoCerrarSesion"));
         QDialog *d = dialogo("dialogoCerrarSesion");
         QCOMPARE(d->findChild<QLabel *>("tituloDialogo")->text(), QStringLiteral("Cerrar sesión"));
-        QCOMPARE(d->findChild<QLabel *>("textoDialogo")->text(),
-                 QStringLiteral("¿Quieres cerrar la sesión de empresa?\nTendrás que volver a iniciar sesión."));
-        QCOMPARE(d->findChild<QPushButton *>("botonAceptar")->text(), QStringLiteral("Cerrar sesión"));
-        QTest::mouseClick(d->findChild<QPushButton *>(confirmar ? "botonAceptar" : "botonCancelar"), Qt::LeftButton);
+        QCOMPARE(
+            d->findChild<QLabel *>("textoDialogo")->text(),
+            QStringLiteral(
+                "¿Quieres cerrar la sesión de empresa?\nTendrás que volver a iniciar sesión."));
+        QCOMPARE(d->findChild<QPushButton *>("botonAceptar")->text(),
+                 QStringLiteral("Cerrar sesión"));
+        QTest::mouseClick(d->findChild<QPushButton *>(confirmar ? "botonAceptar" : "botonCancelar"),
+                          Qt::LeftButton);
         if (!confirmar) {
             QTRY_VERIFY(!dialogo("dialogoCerrarSesion"));
             QTest::qWait(20);
@@ -411,7 +466,8 @@ private Q_SLOTS:
         QFETCH(int, empleados);
         QFETCH(bool, desplaza);
         for (int i = 1; i < empleados; ++i)
-            empleado(QStringLiteral("Empleado con un nombre largo %1").arg(i), QStringLiteral("camarero"), QString());
+            empleado(QStringLiteral("Empleado con un nombre largo %1").arg(i),
+                     QStringLiteral("camarero"), QString());
         entrarEnLaPagina();
         QTRY_COMPARE(tarjetas().size(), empleados);
         QTest::qWait(20);
@@ -430,13 +486,15 @@ private Q_SLOTS:
         // The grid (its full width, even when the last row is short) is centred.
         const int anchoRejilla = std::min(panel->width() - 48, 640);
         QVERIFY(qAbs(izquierda - (panel->width() - anchoRejilla) / 2) <= 2);
-        if (ts.size() > 1 && ts[1]->y() == ts[0]->y()) QVERIFY(qAbs(ts[1]->x() - ts[0]->geometry().right() - 1 - 14) <= 1);
+        if (ts.size() > 1 && ts[1]->y() == ts[0]->y())
+            QVERIFY(qAbs(ts[1]->x() - ts[0]->geometry().right() - 1 - 14) <= 1);
         auto *scroll = pagina()->findChild<QScrollArea *>("desplazableEmpleados");
         QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, desplaza);
         if (!desplaza) QVERIFY(qAbs(arriba - (panel->height() - abajo)) <= 2);
         // A long first name is cut with an ellipsis.
         if (empleados > 2) {
-            auto *nombre = tarjeta("Empleado con un nombre largo 1")->findChild<QLabel *>("nombreEmpleado");
+            auto *nombre =
+                tarjeta("Empleado con un nombre largo 1")->findChild<QLabel *>("nombreEmpleado");
             QVERIFY(nombre->text().endsWith(QChar(0x2026)));
         }
     }

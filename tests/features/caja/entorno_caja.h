@@ -4,13 +4,13 @@
 // app's holders set by hand, a window to open the dialogs over, a fake clock, a
 // recording closing printer and a journal folder of its own.
 
-#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "features/caja/dialogo_caja.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/printing/cierre_printer.h"
+#include "shared/services/alta_empresa.h"
 #include "shared/services/caja_log.h"
 #include "support/soporte.h"
 
@@ -29,10 +29,10 @@
 
 // Json converts implicitly to almost anything, which QCOMPARE cannot cope with.
 #ifndef QCOMPARE_JSON
-#define QCOMPARE_JSON(real, esperado)                                                           \
-    do {                                                                                        \
-        const qx::Json r_ = (real), e_ = (esperado);                                            \
-        QVERIFY2(r_ == e_, qPrintable(QString::fromStdString(r_.dump() + " != " + e_.dump()))); \
+#define QCOMPARE_JSON(real, esperado)                                                              \
+    do {                                                                                           \
+        const qx::Json r_ = (real), e_ = (esperado);                                               \
+        QVERIFY2(r_ == e_, qPrintable(QString::fromStdString(r_.dump() + " != " + e_.dump())));    \
     } while (false)
 #endif
 
@@ -56,10 +56,12 @@ public:
     using qx::SqliteBackend::SqliteBackend;
     bool empleadosFallan = false;
     std::unique_ptr<qx::RowStream> stream(qx::StreamSpec spec) override {
-        if (!empleadosFallan || spec.table != "empleados") return qx::SqliteBackend::stream(std::move(spec));
+        if (!empleadosFallan || spec.table != "empleados")
+            return qx::SqliteBackend::stream(std::move(spec));
         auto flujo = std::make_unique<qx::RowStream>();
         qx::RowStream *f = flujo.get();
-        QTimer::singleShot(0, f, [f] { Q_EMIT f->error(qx::BackendError(qx::codigos::red, "Sin conexión")); });
+        QTimer::singleShot(
+            0, f, [f] { Q_EMIT f->error(qx::BackendError(qx::codigos::red, "Sin conexión")); });
         return flujo;
     }
 };
@@ -73,9 +75,10 @@ struct Empleado {
     std::optional<std::string> pin;
 };
 
-inline const std::string ANA = "e0000000-0000-4000-8000-0000000000a1";   // admin, PIN 1234
-inline const std::string LUIS = "e0000000-0000-4000-8000-0000000000b2";  // encargado, PIN 5678 in plain form
-inline const std::string EVA = "e0000000-0000-4000-8000-0000000000c3";   // camarero, PIN 1111
+inline const std::string ANA = "e0000000-0000-4000-8000-0000000000a1";  // admin, PIN 1234
+inline const std::string LUIS =
+    "e0000000-0000-4000-8000-0000000000b2";  // encargado, PIN 5678 in plain form
+inline const std::string EVA = "e0000000-0000-4000-8000-0000000000c3";  // camarero, PIN 1111
 
 struct DispositivoCaja {
     std::unique_ptr<BackendCaja> backend;
@@ -84,7 +87,8 @@ struct DispositivoCaja {
     std::unique_ptr<QWidget> ventana;
 
     // `diario`: the folder of this device's till journal.
-    DispositivoCaja(const QString &archivo, const qx::EmpresaCreada &empresa, bool principal, const QString &diario) {
+    DispositivoCaja(const QString &archivo, const qx::EmpresaCreada &empresa, bool principal,
+                    const QString &diario) {
         qx::SqliteBackendOptions o;
         o.rutaBaseDatos = archivo.toStdString();
         o.rutaEsquema = archivoEsquema().toStdString();
@@ -92,7 +96,8 @@ struct DispositivoCaja {
         o.restaurarSesion = false;
         backend = std::make_unique<BackendCaja>(std::move(o));
         prefs = std::make_unique<qx::PreferenciasMemoria>();
-        app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{}, qx::FabricasServicios{}, diario);
+        app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{},
+                                              qx::FabricasServicios{}, diario);
         qx::Sesion &s = app->sesion();
         s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@bar.es"};
         qx::QXUser cuenta;
@@ -147,9 +152,10 @@ struct EntornoCaja {
             qx::SqliteBackend alta(std::move(o));
             empresa = qx::crearEmpresa(alta, "ana@bar.es", "secreto123", "Bar Ana");
             for (const Empleado &e : empleados) {
-                qx::Json fila = {{"id", e.id},     {"empresa_id", empresa.empresaId}, {"nombre", e.nombre},
-                                 {"rol", e.rol},   {"activo", e.activo},
-                                 {"pin", e.pin ? qx::Json(*e.pin) : qx::Json()}};
+                qx::Json fila = {
+                    {"id", e.id},         {"empresa_id", empresa.empresaId},
+                    {"nombre", e.nombre}, {"rol", e.rol},
+                    {"activo", e.activo}, {"pin", e.pin ? qx::Json(*e.pin) : qx::Json()}};
                 alta.insertar("empleados", fila, false);
             }
         }
@@ -180,18 +186,23 @@ struct EntornoCaja {
     }
 
     qx::Json caja() {
-        const qx::Json filas = backend().seleccionar(qx::Query("cajas").eq("empresa_id", empresa.empresaId));
+        const qx::Json filas =
+            backend().seleccionar(qx::Query("cajas").eq("empresa_id", empresa.empresaId));
         return filas.empty() ? qx::Json() : filas.at(0);
     }
     qx::Json cierres() {
-        return backend().seleccionar(qx::Query("cierres").eq("empresa_id", empresa.empresaId).orderBy("cerrada_en"));
+        return backend().seleccionar(
+            qx::Query("cierres").eq("empresa_id", empresa.empresaId).orderBy("cerrada_en"));
     }
     // The till opened directly in the backend (as another device would), with sales.
     std::string abrirEnBackend(double efectivo, const std::string &operador = "Ana María") {
         const std::string turno = "71000000-0000-4000-8000-000000000001";
-        qx::Json p = {{"p_empresa_id", empresa.empresaId}, {"p_caja_session_id", turno},
-                      {"p_abierta_en", "2025-06-10T12:25:00.000Z"}, {"p_efectivo_inicial", efectivo},
-                      {"p_operador_uid", ANA}, {"p_operador_nombre", operador}};
+        qx::Json p = {{"p_empresa_id", empresa.empresaId},
+                      {"p_caja_session_id", turno},
+                      {"p_abierta_en", "2025-06-10T12:25:00.000Z"},
+                      {"p_efectivo_inicial", efectivo},
+                      {"p_operador_uid", ANA},
+                      {"p_operador_nombre", operador}};
         esperar(backend().rpc("abrir_caja", p));
         return turno;
     }

@@ -44,7 +44,8 @@ QString aviso(DispositivoCaja &d) {
 // From the employee list, through the PIN pad, to the opening form or the summary.
 bool identificarse(DispositivoCaja &d, const std::string &empleado, const QString &pin) {
     if (!QTest::qWaitFor([&] { return paso(d) == P::Empleados; }, 5000)) return false;
-    auto *tile = dialogo(d)->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(empleado));
+    auto *tile = dialogo(d)->findChild<QPushButton *>(QStringLiteral("empleado_") +
+                                                      QString::fromStdString(empleado));
     if (!tile) return false;
     tile->click();
     if (!QTest::qWaitFor([&] { return paso(d) == P::Pin; }, 2000)) return false;
@@ -57,7 +58,11 @@ void confirmarCierre(DispositivoCaja &d) {
     dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->click();
     QDialog *c = nullptr;
     QVERIFY(QTest::qWaitFor(
-        [&] { return (c = dialogo(d)->findChild<QDialog *>(QStringLiteral("confirmarCierre"))) && c->isVisible(); }, 2000));
+        [&] {
+            return (c = dialogo(d)->findChild<QDialog *>(QStringLiteral("confirmarCierre"))) &&
+                   c->isVisible();
+        },
+        2000));
     QVERIFY(c);
     c->findChild<QPushButton *>(QStringLiteral("botonSi"))->click();
 }
@@ -77,14 +82,19 @@ private Q_SLOTS:
     // Only active administrators and managers with a PIN are listed, in the list's
     // order; with none, the dialog says so at once.
     void quienPuedeActuar_data() {
-        QTest::addColumn<QString>("plantilla");  // per employee: rol,activo,pin ("" none, "-" empty text)
+        QTest::addColumn<QString>(
+            "plantilla");  // per employee: rol,activo,pin ("" none, "-" empty text)
         QTest::addColumn<qx::PasoCaja>("paso");
         QTest::addColumn<QStringList>("listados");  // positions in the list
-        QTest::newRow("admin y encargado con PIN") << "admin,1,1234;camarero,1,1111;encargado,1,5678" << P::Empleados
-                                                   << QStringList{"0", "2"};
-        QTest::newRow("encargado inactivo con PIN, admin sin PIN") << "encargado,0,5678;admin,1," << P::SinUsuarios << QStringList{};
-        QTest::newRow("solo un camarero con PIN") << "camarero,1,1111" << P::SinUsuarios << QStringList{};
-        QTest::newRow("admin con PIN vacío") << "admin,1,-;encargado,1,9999" << P::Empleados << QStringList{"1"};
+        QTest::newRow("admin y encargado con PIN")
+            << "admin,1,1234;camarero,1,1111;encargado,1,5678" << P::Empleados
+            << QStringList{"0", "2"};
+        QTest::newRow("encargado inactivo con PIN, admin sin PIN")
+            << "encargado,0,5678;admin,1," << P::SinUsuarios << QStringList{};
+        QTest::newRow("solo un camarero con PIN")
+            << "camarero,1,1111" << P::SinUsuarios << QStringList{};
+        QTest::newRow("admin con PIN vacío")
+            << "admin,1,-;encargado,1,9999" << P::Empleados << QStringList{"1"};
     }
     void quienPuedeActuar() {
         QFETCH(QString, plantilla);
@@ -101,7 +111,8 @@ private Q_SLOTS:
                 pin = "";
             else if (!c[2].isEmpty())
                 pin = qx::formatoPin(c[2].toStdString());
-            empleados.push_back({id, "Empleado " + std::to_string(i), c[0].toStdString(), c[1] == QLatin1String("1"), pin});
+            empleados.push_back({id, "Empleado " + std::to_string(i), c[0].toStdString(),
+                                 c[1] == QLatin1String("1"), pin});
         }
         EntornoCaja e(true, empleados);
         DispositivoCaja &d = *e.dispositivo;
@@ -110,12 +121,15 @@ private Q_SLOTS:
         QStringList vistos;
         if (paso == P::Empleados)
             for (QPushButton *b : dialogo(d)->findChildren<QPushButton *>())
-                if (b->objectName().startsWith(QLatin1String("empleado_"))) vistos << b->objectName().right(1);
+                if (b->objectName().startsWith(QLatin1String("empleado_")))
+                    vistos << b->objectName().right(1);
         QCOMPARE(vistos, listados);
         if (paso == P::SinUsuarios) {
-            QCOMPARE(texto(dialogo(d), "textoSinUsuarios"),
-                     QStringLiteral("No hay ningún Encargado o Administrador con PIN configurado.\n\n"
-                                    "Ve a Opciones → Usuarios, asigna el rol de Encargado o Admin y establece un PIN."));
+            QCOMPARE(
+                texto(dialogo(d), "textoSinUsuarios"),
+                QStringLiteral("No hay ningún Encargado o Administrador con PIN configurado.\n\n"
+                               "Ve a Opciones → Usuarios, asigna el rol de Encargado o Admin y "
+                               "establece un PIN."));
             dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonCerrar"))->click();
             QTRY_VERIFY(!dialogo(d));
         }
@@ -146,11 +160,15 @@ private Q_SLOTS:
         qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(antes));
         QTRY_COMPARE(paso(d), std::optional(P::Empleados));
         if (hasta >= 2) {
-            dialogo(d)->findChild<QPushButton *>(QStringLiteral("empleado_") + QString::fromStdString(ANA))->click();
+            dialogo(d)
+                ->findChild<QPushButton *>(QStringLiteral("empleado_") +
+                                           QString::fromStdString(ANA))
+                ->click();
             QTRY_COMPARE(paso(d), std::optional(P::Pin));
         }
         if (hasta == 3) {
-            for (const char *c : {"1", "2", "3", "4"}) dialogo(d)->findChild<qx::PinEntryWidget *>()->tecla(QLatin1String(c));
+            for (const char *c : {"1", "2", "3", "4"})
+                dialogo(d)->findChild<qx::PinEntryWidget *>()->tecla(QLatin1String(c));
             QTRY_COMPARE(paso(d), std::optional(P::Formulario));
         }
         QTest::mouseClick(d.ventana->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -234,9 +252,13 @@ private Q_SLOTS:
             QCOMPARE_JSON(linea.at("operadorNombre"), Json("Luis"));
         }
         // Luis's PIN was in plain form: it is now kept hashed, and still right.
-        QTRY_VERIFY(QString::fromStdString(
-                        e.backend().seleccionar(qx::Query("empleados", "pin").eq("id", LUIS)).at(0).at("pin").get<std::string>())
-                        .contains(QLatin1Char('$')));
+        QTRY_VERIFY(
+            QString::fromStdString(e.backend()
+                                       .seleccionar(qx::Query("empleados", "pin").eq("id", LUIS))
+                                       .at(0)
+                                       .at("pin")
+                                       .get<std::string>())
+                .contains(QLatin1Char('$')));
     }
 
     // Cash that does not read as an amount is an error under the field: the button
@@ -244,11 +266,16 @@ private Q_SLOTS:
     void efectivoIlegible_data() {
         QTest::addColumn<QString>("efectivo");
         QTest::addColumn<QString>("error");
-        QTest::newRow("letras delante") << "abc150,50" << "Importe no válido (por ejemplo 12,50)";
-        QTest::newRow("exponente") << "1e3" << "Importe no válido (por ejemplo 12,50)";
-        QTest::newRow("negativo") << "-50" << "El importe no puede ser negativo";
-        QTest::newRow("nan") << "nan" << "Importe no válido (por ejemplo 12,50)";
-        QTest::newRow("tres decimales") << "10,505" << "Como mucho 2 decimales";
+        QTest::newRow("letras delante") << "abc150,50"
+                                        << "Importe no válido (por ejemplo 12,50)";
+        QTest::newRow("exponente") << "1e3"
+                                   << "Importe no válido (por ejemplo 12,50)";
+        QTest::newRow("negativo") << "-50"
+                                  << "El importe no puede ser negativo";
+        QTest::newRow("nan") << "nan"
+                             << "Importe no válido (por ejemplo 12,50)";
+        QTest::newRow("tres decimales") << "10,505"
+                                        << "Como mucho 2 decimales";
     }
     void efectivoIlegible() {
         QFETCH(QString, efectivo);
@@ -302,7 +329,7 @@ private Q_SLOTS:
 
     // The summary shows the till as the caller knew it.
     void resumen_data() {
-        QTest::addColumn<QString>("fila");  // the cajas row the caller knew
+        QTest::addColumn<QString>("fila");      // the cajas row the caller knew
         QTest::addColumn<QString>("esperado");  // object name -> text; "<no está>" when absent
         QTest::newRow("con ventas y cheque")
             << R"({"abierta": true, "abierta_en": "2025-06-10T13:45:00Z", "efectivo_inicial": 50, "total_ventas": 32.5,
@@ -315,23 +342,27 @@ private Q_SLOTS:
             << R"({"abierta": true, "efectivo_inicial": 0})"
             << R"({"sinVentas": "Sin ventas en este turno", "totalVentas": "0,00 €", "numTickets": "0", "abrio": "<no está>",
                    "duracion": "<no está>"})";
-        QTest::newRow("turno de 2 h 5 min") << R"({"abierta": true, "abierta_en": "2025-06-10T12:25:00.000Z"})"
-                                            << R"({"duracion": "2h 5min"})";
+        QTest::newRow("turno de 2 h 5 min")
+            << R"({"abierta": true, "abierta_en": "2025-06-10T12:25:00.000Z"})"
+            << R"({"duracion": "2h 5min"})";
     }
     void resumen() {
         QFETCH(QString, fila);
         QFETCH(QString, esperado);
         EntornoCaja e;
         DispositivoCaja &d = *e.dispositivo;
-        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(Json::parse(fila.toStdString())));
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(),
+                                     estadoCaja(Json::parse(fila.toStdString())));
         QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
         const Json esp = Json::parse(esperado.toStdString());
         for (const auto &[nombre, valor] : esp.items()) {
             if (nombre.rfind("metodo_", 0) == 0) {
-                QVERIFY2(dialogo(d)->findChild<QLabel *>(QString::fromStdString(nombre)), nombre.c_str());
+                QVERIFY2(dialogo(d)->findChild<QLabel *>(QString::fromStdString(nombre)),
+                         nombre.c_str());
                 continue;
             }
-            QCOMPARE(texto(dialogo(d), nombre.c_str()), QString::fromStdString(valor.get<std::string>()));
+            QCOMPARE(texto(dialogo(d), nombre.c_str()),
+                     QString::fromStdString(valor.get<std::string>()));
         }
     }
 
@@ -347,7 +378,8 @@ private Q_SLOTS:
         Empleado admin{ANA, nombre.toStdString(), "admin", true, qx::formatoPin("1234")};
         EntornoCaja e(true, {admin});
         DispositivoCaja &d = *e.dispositivo;
-        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(Json::parse(R"({"abierta": true})")));
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(),
+                                     estadoCaja(Json::parse(R"({"abierta": true})")));
         QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
         auto *titulo = dialogo(d)->findChild<QLabel *>(QStringLiteral("titulo"));
         auto *quien = dialogo(d)->findChild<QLabel *>(QStringLiteral("cerradoPor"));
@@ -355,8 +387,9 @@ private Q_SLOTS:
         QTRY_VERIFY(titulo->isVisible() && quien->isVisible());
         QCOMPARE(titulo->text(), QStringLiteral("Resumen de caja"));
         QVERIFY2(titulo->width() >= titulo->fontMetrics().horizontalAdvance(titulo->text()),
-                 qPrintable(QStringLiteral("%1 < %2").arg(titulo->width()).arg(
-                     titulo->fontMetrics().horizontalAdvance(titulo->text()))));
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(titulo->width())
+                                .arg(titulo->fontMetrics().horizontalAdvance(titulo->text()))));
         const QRect rt(titulo->mapTo(dialogo(d), QPoint(0, 0)), titulo->size());
         const QRect rq(quien->mapTo(dialogo(d), QPoint(0, 0)), quien->size());
         QVERIFY(!rt.intersects(rq));
@@ -367,12 +400,14 @@ private Q_SLOTS:
     void etiquetasDeMetodo() {
         EntornoCaja e;
         DispositivoCaja &d = *e.dispositivo;
-        const Json fila = Json::parse(R"({"abierta": true, "totales_por_metodo": {"cheque": 1, "bizum": 2, "vale regalo": 3,
+        const Json fila = Json::parse(
+            R"({"abierta": true, "totales_por_metodo": {"cheque": 1, "bizum": 2, "vale regalo": 3,
                                           "transferencia": 4}})");
         qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(fila));
         QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
         QStringList etiquetas;
-        for (const char *m : {"metodo_bizum", "metodo_cheque", "metodo_transferencia", "metodo_vale regalo"}) {
+        for (const char *m :
+             {"metodo_bizum", "metodo_cheque", "metodo_transferencia", "metodo_vale regalo"}) {
             QWidget *f = dialogo(d)->findChild<QLabel *>(QLatin1String(m))->parentWidget();
             etiquetas << f->findChildren<QLabel *>().first()->text();
         }
@@ -389,9 +424,11 @@ private Q_SLOTS:
         QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
         dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->click();
         QDialog *c = nullptr;
-        QTRY_VERIFY((c = dialogo(d)->findChild<QDialog *>(QStringLiteral("confirmarCierre"))) && c->isVisible());
+        QTRY_VERIFY((c = dialogo(d)->findChild<QDialog *>(QStringLiteral("confirmarCierre"))) &&
+                    c->isVisible());
         QCOMPARE(texto(c, "textoConfirmacion"),
-                 QStringLiteral("Se cerrará la caja y se guardará el registro Z.\nEsta acción no se puede deshacer."));
+                 QStringLiteral("Se cerrará la caja y se guardará el registro Z.\nEsta acción no "
+                                "se puede deshacer."));
         c->findChild<QPushButton *>(QStringLiteral("botonNo"))->click();
         QTest::qWait(50);
         QCOMPARE(paso(d), std::optional(P::Formulario));
@@ -442,7 +479,9 @@ private Q_SLOTS:
                                {"tipo_cierre", "dia"},
                                {"totales_por_metodo", {{"efectivo", 20.0}, {"tarjeta", 7.5}}},
                                {"tickets_por_metodo", {{"efectivo", 1}, {"tarjeta", 1}}}};
-        for (const auto &[k, v] : esperado.items()) QCOMPARE(QString::fromStdString(z.at(0).at(k).dump()), QString::fromStdString(v.dump()));
+        for (const auto &[k, v] : esperado.items())
+            QCOMPARE(QString::fromStdString(z.at(0).at(k).dump()),
+                     QString::fromStdString(v.dump()));
 
         const Json caja = e.caja();
         QCOMPARE_JSON(caja.at("abierta"), Json(false));
@@ -490,7 +529,8 @@ private Q_SLOTS:
         confirmarCierre(a);
         QTRY_VERIFY(!dialogo(a));
         confirmarCierre(*b);
-        QTRY_COMPARE(aviso(*b), QStringLiteral("Error al cerrar caja: Este turno de caja ya está cerrado"));
+        QTRY_COMPARE(aviso(*b),
+                     QStringLiteral("Error al cerrar caja: Este turno de caja ya está cerrado"));
         QCOMPARE(paso(*b), std::optional(P::Formulario));
         QCOMPARE(int(e.cierres().size()), 1);
         QCOMPARE(e.cierres().at(0).at("total_ventas").get<double>(), 12.0);
@@ -506,9 +546,11 @@ private Q_SLOTS:
         confirmarCierre(d);
         QTRY_VERIFY(aviso(d).startsWith(QStringLiteral("Error al cerrar caja: ")));
         QCOMPARE(paso(d), std::optional(P::Formulario));
-        QVERIFY(dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->isEnabled());
+        QVERIFY(
+            dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->isEnabled());
         confirmarCierre(d);
-        QTRY_COMPARE(aviso(d), QStringLiteral("Error al cerrar caja: Este turno de caja ya está cerrado"));
+        QTRY_COMPARE(aviso(d),
+                     QStringLiteral("Error al cerrar caja: Este turno de caja ya está cerrado"));
         QCOMPARE(int(e.cierres().size()), 1);
         QCOMPARE_JSON(e.caja().at("abierta"), Json(false));
     }

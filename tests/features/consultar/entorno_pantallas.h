@@ -3,11 +3,11 @@
 // with one company, its administrator signed in and picked on a loaded device, and a
 // router whose unregistered screens are blank pages named after their screen type.
 
-#include "shared/services/alta_empresa.h"
 #include "app/pantallas.h"
-#include "core/backend/sqlite/sqlite_backend.h"
-#include "app/sesion/contexto_app.h"
 #include "app/router/router_notifier.h"
+#include "app/sesion/contexto_app.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -48,8 +48,8 @@ struct EntornoPantallas {
         servicios = std::make_unique<qx::ServiciosFondo>(*sesion, qx::FabricasServicios{});
         repositorios = std::make_unique<qx::Repositorios>(*backend);
         caja = std::make_unique<qx::CajaService>(*backend);
-        app.reset(new qx::ContextoApp{prefs, ajustes, *sesion, *flujos, *auth, *dispositivos, *router, *servicios,
-                                      *repositorios, *caja});
+        app.reset(new qx::ContextoApp{prefs, ajustes, *sesion, *flujos, *auth, *dispositivos,
+                                      *router, *servicios, *repositorios, *caja});
         router->setFabricaPorDefecto([](const qx::PaginaRuta &p) -> QWidget * {
             auto *w = new QWidget;
             w->setObjectName(p.pantalla);

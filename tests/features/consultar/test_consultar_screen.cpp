@@ -3,22 +3,22 @@
 // count line and empty state, the result cards and where a tap leads.
 
 #include "core/platform/clock.h"
-#include "shared/widgets/qx_theme.h"
 #include "core/util/uuid.h"
 #include "features/consultar/consultar_screen.h"
 #include "features/consultar/entorno_pantallas.h"
 #include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_theme.h"
 #include "support/reloj_instalado.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QElapsedTimer>
+#include <QTest>
 #include <QTextCharFormat>
 #include <QToolButton>
-#include <QTest>
 
 #include <time.h>
 
@@ -26,8 +26,9 @@ using namespace qx;
 
 namespace {
 
-Json documento(const std::string &empresa, const char *tipo, const char *numero, const Json &cliente,
-               const char *fecha, double total = 10, const char *cobro = "pendiente") {
+Json documento(const std::string &empresa, const char *tipo, const char *numero,
+               const Json &cliente, const char *fecha, double total = 10,
+               const char *cobro = "pendiente") {
     Json f = Json::object();
     f["id"] = nuevoUuid();
     f["empresa_id"] = empresa;
@@ -40,8 +41,8 @@ Json documento(const std::string &empresa, const char *tipo, const char *numero,
     return f;
 }
 
-Json presupuesto(const std::string &empresa, const Json &numero, const Json &titulo, const Json &cliente,
-                 const char *fecha) {
+Json presupuesto(const std::string &empresa, const Json &numero, const Json &titulo,
+                 const Json &cliente, const char *fecha) {
     Json f = Json::object();
     f["id"] = nuevoUuid();
     f["empresa_id"] = empresa;
@@ -100,7 +101,8 @@ class TestConsultarScreen : public QObject {
         QCOMPARE(cal->minimumDate(), QDate(2020, 1, 1));
         QCOMPARE(cal->maximumDate(), QDate(2026, 12, 1));  // today, by the installed clock
         cal->setSelectedDate(dia);
-        QTest::mouseClick(dialogo->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+        QTest::mouseClick(dialogo->findChild<QPushButton *>(QStringLiteral("aceptar")),
+                          Qt::LeftButton);
         QTRY_VERIFY(terminado(s, n));
     }
     void escribir(ConsultarScreen &s, const QString &texto) {
@@ -115,17 +117,22 @@ class TestConsultarScreen : public QObject {
         const std::string id = e_->empresa.empresaId;
         Json docs = Json::array();
         // 1 June 00:30 in Madrid.
-        docs.push_back(documento(id, "proforma", "PF2026/00001", "Pinturas A*B", "2026-05-31T22:30:00.000Z"));
+        docs.push_back(
+            documento(id, "proforma", "PF2026/00001", "Pinturas A*B", "2026-05-31T22:30:00.000Z"));
         // 31 May 23:59:59 in Madrid.
-        docs.push_back(documento(id, "presupuesto", "P2026/00001", nullptr, "2026-05-31T21:59:59.000Z"));
-        docs.push_back(documento(id, "albaran", "A2026/00001", "Talleres (Norte), S.L.", "2026-05-20T10:00:00.000Z"));
-        docs.push_back(documento(id, "factura", "F2026/00001", "Construcciones García", "2026-05-10T10:00:00.000Z",
-                                 1234.5, "cobrado"));
+        docs.push_back(
+            documento(id, "presupuesto", "P2026/00001", nullptr, "2026-05-31T21:59:59.000Z"));
+        docs.push_back(documento(id, "albaran", "A2026/00001", "Talleres (Norte), S.L.",
+                                 "2026-05-20T10:00:00.000Z"));
+        docs.push_back(documento(id, "factura", "F2026/00001", "Construcciones García",
+                                 "2026-05-10T10:00:00.000Z", 1234.5, "cobrado"));
         // 30 April 23:30 in Madrid.
-        docs.push_back(documento(id, "informeTecnico", "IT2026/00001", "Luis 100% Motor", "2026-04-30T21:30:00.000Z"));
+        docs.push_back(documento(id, "informeTecnico", "IT2026/00001", "Luis 100% Motor",
+                                 "2026-04-30T21:30:00.000Z"));
         b.insertar("documentos", docs, false);
         Json pcs = Json::array();
-        pcs.push_back(presupuesto(id, nullptr, "Nave industrial", "Garcia_Hermanos", "2026-05-25T08:00:00.000Z"));
+        pcs.push_back(presupuesto(id, nullptr, "Nave industrial", "Garcia_Hermanos",
+                                  "2026-05-25T08:00:00.000Z"));
         pcs.push_back(presupuesto(id, 7, "Reforma cocina", nullptr, "2026-05-15T08:00:00.000Z"));
         b.insertar("presupuestos_capitulados", pcs, false);
 
@@ -134,8 +141,10 @@ class TestConsultarScreen : public QObject {
                    documento(otra.empresaId, "factura", "F2026/00009", "Construcciones García",
                              "2026-06-01T10:00:00.000Z"),
                    false);
-        b.insertar("presupuestos_capitulados",
-                   presupuesto(otra.empresaId, 7, "Reforma cocina", nullptr, "2026-06-01T10:00:00.000Z"), false);
+        b.insertar(
+            "presupuestos_capitulados",
+            presupuesto(otra.empresaId, 7, "Reforma cocina", nullptr, "2026-06-01T10:00:00.000Z"),
+            false);
     }
 
 private Q_SLOTS:
@@ -145,7 +154,8 @@ private Q_SLOTS:
         QXTheme::light().aplicar();
     }
     void init() {
-        reloj_ = std::make_unique<qxtest::RelojInstalado>(QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(
+            QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
         e_ = std::make_unique<qxtest::EntornoPantallas>();
     }
     void cleanup() {
@@ -162,33 +172,71 @@ private Q_SLOTS:
         QTest::addColumn<QString>("color");
         QTest::addColumn<QString>("ruta");
         const QString f = QStringLiteral("\"id\":\"x1\",\"fecha\":\"2026-05-10T10:00:00.000Z\"");
-        QTest::newRow("factura") << false << f + ",\"tipo\":\"factura\",\"numero\":\"F1\",\"cliente_nombre\":\"Ana\""
-                                 << "F1" << "Ana" << "Factura" << "#7864c8" << "/documento/x1";
-        QTest::newRow("tipo nulo es factura") << false << f + ",\"tipo\":null,\"numero\":null,\"cliente_nombre\":null"
-                                              << "" << "" << "Factura" << "#7864c8" << "/documento/x1";
-        QTest::newRow("albarán") << false << f + ",\"tipo\":\"albaran\"" << "" << "" << "Albarán" << "#d97706"
+        QTest::newRow("factura")
+            << false << f + ",\"tipo\":\"factura\",\"numero\":\"F1\",\"cliente_nombre\":\"Ana\""
+            << "F1"
+            << "Ana"
+            << "Factura"
+            << "#7864c8"
+            << "/documento/x1";
+        QTest::newRow("tipo nulo es factura")
+            << false << f + ",\"tipo\":null,\"numero\":null,\"cliente_nombre\":null"
+            << ""
+            << ""
+            << "Factura"
+            << "#7864c8"
+            << "/documento/x1";
+        QTest::newRow("albarán") << false << f + ",\"tipo\":\"albaran\""
+                                 << ""
+                                 << ""
+                                 << "Albarán"
+                                 << "#d97706"
                                  << "/documento/x1";
-        QTest::newRow("presupuesto") << false << f + ",\"tipo\":\"presupuesto\"" << "" << "" << "Presupuesto"
-                                     << "#10b981" << "/documento/x1";
-        QTest::newRow("proforma") << false << f + ",\"tipo\":\"proforma\"" << "" << "" << "Proforma" << "#0d9488"
+        QTest::newRow("presupuesto") << false << f + ",\"tipo\":\"presupuesto\""
+                                     << ""
+                                     << ""
+                                     << "Presupuesto"
+                                     << "#10b981"
+                                     << "/documento/x1";
+        QTest::newRow("proforma") << false << f + ",\"tipo\":\"proforma\""
+                                  << ""
+                                  << ""
+                                  << "Proforma"
+                                  << "#0d9488"
                                   << "/documento/x1";
-        QTest::newRow("informe técnico en gris") << false << f + ",\"tipo\":\"informeTecnico\"" << "" << ""
-                                                 << "informeTecnico" << "#6b7280" << "/documento/x1";
-        QTest::newRow("capitulado número 7") << true << f + ",\"numero\":7,\"titulo\":\"Obra\",\"cliente_nombre\":\"Eva\""
-                                             << "PC-0007" << "Eva" << "P. capitulado" << "#5c6bc0"
-                                             << "/gestion/presupuestos-capitulados/x1";
-        QTest::newRow("capitulado sin número ni cliente") << true << f + ",\"numero\":null,\"titulo\":\"Obra\",\"cliente_nombre\":\"\""
-                                                          << "PC-0000" << "Obra" << "P. capitulado" << "#5c6bc0"
-                                                          << "/gestion/presupuestos-capitulados/x1";
-        QTest::newRow("capitulado sin cliente ni título") << true << f + ",\"numero\":12345" << "PC-12345" << ""
-                                                          << "P. capitulado" << "#5c6bc0"
+        QTest::newRow("informe técnico en gris") << false << f + ",\"tipo\":\"informeTecnico\""
+                                                 << ""
+                                                 << ""
+                                                 << "informeTecnico"
+                                                 << "#6b7280"
+                                                 << "/documento/x1";
+        QTest::newRow("capitulado número 7")
+            << true << f + ",\"numero\":7,\"titulo\":\"Obra\",\"cliente_nombre\":\"Eva\""
+            << "PC-0007"
+            << "Eva"
+            << "P. capitulado"
+            << "#5c6bc0"
+            << "/gestion/presupuestos-capitulados/x1";
+        QTest::newRow("capitulado sin número ni cliente")
+            << true << f + ",\"numero\":null,\"titulo\":\"Obra\",\"cliente_nombre\":\"\""
+            << "PC-0000"
+            << "Obra"
+            << "P. capitulado"
+            << "#5c6bc0"
+            << "/gestion/presupuestos-capitulados/x1";
+        QTest::newRow("capitulado sin cliente ni título") << true << f + ",\"numero\":12345"
+                                                          << "PC-12345"
+                                                          << ""
+                                                          << "P. capitulado"
+                                                          << "#5c6bc0"
                                                           << "/gestion/presupuestos-capitulados/x1";
     }
     void items() {
         QFETCH(bool, esPresupuesto);
         QFETCH(QString, fila);
         const Json j = Json::parse("{" + fila.toStdString() + "}");
-        const DocItem i = esPresupuesto ? consulta::itemDePresupuesto(j) : consulta::itemDeDocumento(j);
+        const DocItem i =
+            esPresupuesto ? consulta::itemDePresupuesto(j) : consulta::itemDeDocumento(j);
         QTEST(i.numero, "numero");
         QTEST(i.cliente, "cliente");
         QTEST(consulta::etiquetaTipo(i), "label");
@@ -221,31 +269,46 @@ private Q_SLOTS:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QStringList>("esperados");
         const QDate no;
-        const QStringList todos{"PF2026/00001", "P2026/00001", "PC-0000", "A2026/00001",
+        const QStringList todos{"PF2026/00001", "P2026/00001", "PC-0000",     "A2026/00001",
                                 "PC-0007",      "F2026/00001", "IT2026/00001"};
         QTest::newRow("todos") << "" << no << no << "" << todos;
         QTest::newRow("facturas") << "chip_factura" << no << no << "" << QStringList{"F2026/00001"};
-        QTest::newRow("albaranes") << "chip_albaran" << no << no << "" << QStringList{"A2026/00001"};
-        QTest::newRow("presupuestos") << "chip_presupuesto" << no << no << "" << QStringList{"P2026/00001"};
-        QTest::newRow("proformas") << "chip_proforma" << no << no << "" << QStringList{"PF2026/00001"};
-        QTest::newRow("capitulados") << "chip_capitulado" << no << no << "" << QStringList{"PC-0000", "PC-0007"};
-        QTest::newRow("cliente con tilde") << "" << no << no << "  GARCÍA " << QStringList{"F2026/00001"};
-        QTest::newRow("cliente de presupuesto") << "" << no << no << "garcia" << QStringList{"PC-0000"};
-        QTest::newRow("número de documento") << "" << no << no << "a2026/" << QStringList{"A2026/00001"};
-        QTest::newRow("título de presupuesto") << "" << no << no << "cocina" << QStringList{"PC-0007"};
+        QTest::newRow("albaranes")
+            << "chip_albaran" << no << no << "" << QStringList{"A2026/00001"};
+        QTest::newRow("presupuestos")
+            << "chip_presupuesto" << no << no << "" << QStringList{"P2026/00001"};
+        QTest::newRow("proformas")
+            << "chip_proforma" << no << no << "" << QStringList{"PF2026/00001"};
+        QTest::newRow("capitulados")
+            << "chip_capitulado" << no << no << "" << QStringList{"PC-0000", "PC-0007"};
+        QTest::newRow("cliente con tilde")
+            << "" << no << no << "  GARCÍA " << QStringList{"F2026/00001"};
+        QTest::newRow("cliente de presupuesto")
+            << "" << no << no << "garcia" << QStringList{"PC-0000"};
+        QTest::newRow("número de documento")
+            << "" << no << no << "a2026/" << QStringList{"A2026/00001"};
+        QTest::newRow("título de presupuesto")
+            << "" << no << no << "cocina" << QStringList{"PC-0007"};
         QTest::newRow("número PC") << "" << no << no << "pc-0007" << QStringList{"PC-0007"};
         QTest::newRow("número PC corto") << "" << no << no << "7" << QStringList{"PC-0007"};
-        QTest::newRow("texto con chip") << "chip_capitulado" << no << no << "garcia" << QStringList{"PC-0000"};
+        QTest::newRow("texto con chip")
+            << "chip_capitulado" << no << no << "garcia" << QStringList{"PC-0000"};
         QTest::newRow("por ciento literal") << "" << no << no << "%" << QStringList{"IT2026/00001"};
         QTest::newRow("subrayado literal") << "" << no << no << "_" << QStringList{"PC-0000"};
-        QTest::newRow("asterisco literal") << "" << no << no << "a*b" << QStringList{"PF2026/00001"};
-        QTest::newRow("coma y paréntesis") << "" << no << no << "(norte), s" << QStringList{"A2026/00001"};
-        QTest::newRow("desde el 1 de junio local") << "" << QDate(2026, 6, 1) << no << "" << QStringList{"PF2026/00001"};
-        QTest::newRow("hasta el 31 de mayo local") << "" << no << QDate(2026, 5, 31) << "" << todos.mid(1);
-        QTest::newRow("mayo entero") << "" << QDate(2026, 5, 1) << QDate(2026, 5, 31) << "" << todos.mid(1, 5);
-        QTest::newRow("fechas y chip") << "chip_factura" << QDate(2026, 6, 1) << no << "" << QStringList{};
-        QTest::newRow("desde después de hasta") << "" << QDate(2026, 5, 20) << QDate(2026, 5, 10) << ""
-                                                << QStringList{};
+        QTest::newRow("asterisco literal")
+            << "" << no << no << "a*b" << QStringList{"PF2026/00001"};
+        QTest::newRow("coma y paréntesis")
+            << "" << no << no << "(norte), s" << QStringList{"A2026/00001"};
+        QTest::newRow("desde el 1 de junio local")
+            << "" << QDate(2026, 6, 1) << no << "" << QStringList{"PF2026/00001"};
+        QTest::newRow("hasta el 31 de mayo local")
+            << "" << no << QDate(2026, 5, 31) << "" << todos.mid(1);
+        QTest::newRow("mayo entero")
+            << "" << QDate(2026, 5, 1) << QDate(2026, 5, 31) << "" << todos.mid(1, 5);
+        QTest::newRow("fechas y chip")
+            << "chip_factura" << QDate(2026, 6, 1) << no << "" << QStringList{};
+        QTest::newRow("desde después de hasta")
+            << "" << QDate(2026, 5, 20) << QDate(2026, 5, 10) << "" << QStringList{};
     }
     void busqueda() {
         QFETCH(QString, chip);
@@ -274,10 +337,13 @@ private Q_SLOTS:
             const std::string fecha = "2026-03-01T10:" + std::to_string(10 + i / 60) + ":" +
                                       (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) + ".000Z";
             const std::string numero = "F2026/" + std::to_string(1000 + i);
-            docs.push_back(documento(id, "factura", numero.c_str(), "Cliente Reciente", fecha.c_str()));
-            pcs.push_back(presupuesto(id, 100 + i, "Obra reciente", "Cliente Reciente", fecha.c_str()));
+            docs.push_back(
+                documento(id, "factura", numero.c_str(), "Cliente Reciente", fecha.c_str()));
+            pcs.push_back(
+                presupuesto(id, 100 + i, "Obra reciente", "Cliente Reciente", fecha.c_str()));
         }
-        docs.push_back(documento(id, "factura", "F2025/00001", "Antiguo Cliente", "2025-01-01T10:00:00.000Z"));
+        docs.push_back(
+            documento(id, "factura", "F2025/00001", "Antiguo Cliente", "2025-01-01T10:00:00.000Z"));
         pcs.push_back(presupuesto(id, 3, "Tejado viejo", nullptr, "2025-01-01T10:00:00.000Z"));
         b.insertar("documentos", docs, false);
         b.insertar("presupuestos_capitulados", pcs, false);
@@ -300,7 +366,8 @@ private Q_SLOTS:
         ConsultarScreen *s = abrir();
         const int antes = e_->backend->fallos().llamadas("documentos");
         const int terminadas = s->busquedasTerminadas();
-        QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("busqueda")), QStringLiteral("garcia"));
+        QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("busqueda")),
+                         QStringLiteral("garcia"));
         QElapsedTimer desdeLaUltimaTecla;
         desdeLaUltimaTecla.start();
         QTest::qWait(ConsultarScreen::kPausaMs / 2);
@@ -319,13 +386,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chip");
         QTest::addColumn<QString>("recuento");
         QTest::addColumn<QString>("vacio");
-        QTest::newRow("sin documentos") << 0 << "" << "0 documentos" << "Aún no hay documentos";
-        QTest::newRow("sin documentos con filtro") << 0 << "chip_albaran" << "0 documentos"
+        QTest::newRow("sin documentos") << 0 << ""
+                                        << "0 documentos"
+                                        << "Aún no hay documentos";
+        QTest::newRow("sin documentos con filtro") << 0 << "chip_albaran"
+                                                   << "0 documentos"
                                                    << "Sin resultados con esos filtros";
-        QTest::newRow("filtro sin resultados") << 1 << "chip_albaran" << "0 documentos"
+        QTest::newRow("filtro sin resultados") << 1 << "chip_albaran"
+                                               << "0 documentos"
                                                << "Sin resultados con esos filtros";
-        QTest::newRow("uno") << 1 << "" << "1 documento" << "";
-        QTest::newRow("más de cincuenta") << 60 << "" << "50 documentos (mostrando últimos 50)" << "";
+        QTest::newRow("uno") << 1 << ""
+                             << "1 documento"
+                             << "";
+        QTest::newRow("más de cincuenta") << 60 << ""
+                                          << "50 documentos (mostrando últimos 50)"
+                                          << "";
     }
     void vacioYRecuento() {
         QFETCH(int, filas);
@@ -333,7 +408,8 @@ private Q_SLOTS:
         QFETCH(QString, vacio);
         Json docs = Json::array();
         for (int i = 0; i < filas; ++i)
-            docs.push_back(documento(e_->empresa.empresaId, "factura", "F", "C", "2026-05-10T10:00:00.000Z"));
+            docs.push_back(
+                documento(e_->empresa.empresaId, "factura", "F", "C", "2026-05-10T10:00:00.000Z"));
         if (filas) e_->backend->insertar("documentos", docs, false);
         ConsultarScreen *s = abrir();
         if (!chip.isEmpty()) pulsar(*s, chip);
@@ -342,7 +418,8 @@ private Q_SLOTS:
         QCOMPARE(estado->isVisibleTo(s), !vacio.isEmpty());
         if (!vacio.isEmpty())
             QCOMPARE(s->findChild<QLabel *>(QStringLiteral("vacioTitulo"))->text(), vacio);
-        QCOMPARE(s->findChildren<QWidget *>(QStringLiteral("docCard")).size(), qMin(filas, 50) * (chip.isEmpty() ? 1 : 0));
+        QCOMPARE(s->findChildren<QWidget *>(QStringLiteral("docCard")).size(),
+                 qMin(filas, 50) * (chip.isEmpty() ? 1 : 0));
     }
 
     void tarjeta_data() {
@@ -352,17 +429,41 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cobro");
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("ruta");
-        QTest::newRow("factura cobrada") << "F2026/00001" << "Construcciones García" << "10/05/2026" << "Cobrada"
-                                         << "1.234,50 €" << "/documento/";
-        QTest::newRow("factura parcial") << "F2026/00002" << "Sin cliente" << "10/05/2026" << "Parcial" << "20,00 €"
+        QTest::newRow("factura cobrada") << "F2026/00001"
+                                         << "Construcciones García"
+                                         << "10/05/2026"
+                                         << "Cobrada"
+                                         << "1.234,50 €"
                                          << "/documento/";
-        QTest::newRow("factura pendiente") << "F2026/00003" << "Eva" << "10/05/2026" << "Pendiente" << "30,00 €"
+        QTest::newRow("factura parcial") << "F2026/00002"
+                                         << "Sin cliente"
+                                         << "10/05/2026"
+                                         << "Parcial"
+                                         << "20,00 €"
+                                         << "/documento/";
+        QTest::newRow("factura pendiente") << "F2026/00003"
+                                           << "Eva"
+                                           << "10/05/2026"
+                                           << "Pendiente"
+                                           << "30,00 €"
                                            << "/documento/";
-        QTest::newRow("albarán sin insignia") << "A2026/00001" << "Talleres (Norte), S.L." << "20/05/2026" << ""
-                                              << "10,00 €" << "/documento/";
-        QTest::newRow("fecha en hora local") << "PF2026/00001" << "Pinturas A*B" << "01/06/2026" << "" << "10,00 €"
+        QTest::newRow("albarán sin insignia") << "A2026/00001"
+                                              << "Talleres (Norte), S.L."
+                                              << "20/05/2026"
+                                              << ""
+                                              << "10,00 €"
+                                              << "/documento/";
+        QTest::newRow("fecha en hora local") << "PF2026/00001"
+                                             << "Pinturas A*B"
+                                             << "01/06/2026"
+                                             << ""
+                                             << "10,00 €"
                                              << "/documento/";
-        QTest::newRow("presupuesto capitulado") << "PC-0007" << "Reforma cocina" << "15/05/2026" << "" << ""
+        QTest::newRow("presupuesto capitulado") << "PC-0007"
+                                                << "Reforma cocina"
+                                                << "15/05/2026"
+                                                << ""
+                                                << ""
                                                 << "/gestion/presupuestos-capitulados/";
     }
     void tarjeta() {
@@ -372,10 +473,10 @@ private Q_SLOTS:
         QFETCH(QString, ruta);
         sembrar();
         Json extra = Json::array();
-        extra.push_back(documento(e_->empresa.empresaId, "factura", "F2026/00002", nullptr, "2026-05-10T09:00:00.000Z",
-                                  20, "parcial"));
-        extra.push_back(documento(e_->empresa.empresaId, "factura", "F2026/00003", "Eva", "2026-05-10T08:00:00.000Z",
-                                  30, "pendiente"));
+        extra.push_back(documento(e_->empresa.empresaId, "factura", "F2026/00002", nullptr,
+                                  "2026-05-10T09:00:00.000Z", 20, "parcial"));
+        extra.push_back(documento(e_->empresa.empresaId, "factura", "F2026/00003", "Eva",
+                                  "2026-05-10T08:00:00.000Z", 30, "pendiente"));
         e_->backend->insertar("documentos", extra, false);
         ConsultarScreen *s = abrir();
         QWidget *card = nullptr;
@@ -417,9 +518,11 @@ private Q_SLOTS:
         reloj_->quitar();  // real waits: the first search must still be running
         const int n = s->busquedasTerminadas();
         e_->backend->fallos().retrasar(std::chrono::milliseconds(300));
-        QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("chip_factura")), Qt::LeftButton);
+        QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("chip_factura")),
+                          Qt::LeftButton);
         e_->backend->fallos().retrasar(std::chrono::milliseconds(0));
-        QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("chip_albaran")), Qt::LeftButton);
+        QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("chip_albaran")),
+                          Qt::LeftButton);
         QTRY_COMPARE(s->busquedasTerminadas(), n + 2);
         QVERIFY(!s->cargando());
         QCOMPARE(numeros(*s), QStringList{"A2026/00001"});
@@ -429,11 +532,13 @@ private Q_SLOTS:
         sembrar();
         ConsultarScreen *s = abrir();
         elegirFecha(*s, QStringLiteral("fechaDesde"), QDate(2026, 6, 1));
-        QCOMPARE(s->findChild<QPushButton *>(QStringLiteral("fechaDesde"))->text(), QStringLiteral("01/06/2026"));
+        QCOMPARE(s->findChild<QPushButton *>(QStringLiteral("fechaDesde"))->text(),
+                 QStringLiteral("01/06/2026"));
         QVERIFY(s->findChild<QWidget *>(QStringLiteral("limpiarFechas"))->isVisibleTo(s));
         pulsar(*s, QStringLiteral("limpiarFechas"));
         QCOMPARE(numeros(*s).size(), 7);
-        QCOMPARE(s->findChild<QPushButton *>(QStringLiteral("fechaDesde"))->text(), QStringLiteral("Desde"));
+        QCOMPARE(s->findChild<QPushButton *>(QStringLiteral("fechaDesde"))->text(),
+                 QStringLiteral("Desde"));
         QVERIFY(!s->findChild<QWidget *>(QStringLiteral("limpiarFechas"))->isVisibleTo(s));
 
         escribir(*s, QStringLiteral("cocina"));
@@ -447,9 +552,11 @@ private Q_SLOTS:
     // program's chevrons, not the platform's.
     void selectorDeFechaAtenuaElFuturoYUsaLasFlechasDelTema() {
         ConsultarScreen *s = abrir();
-        QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("fechaHasta")), Qt::LeftButton);
+        QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("fechaHasta")),
+                          Qt::LeftButton);
         QDialog *dialogo = nullptr;
-        QTRY_VERIFY((dialogo = s->findChild<QDialog *>(QStringLiteral("selectorFecha"))) && dialogo->isVisible());
+        QTRY_VERIFY((dialogo = s->findChild<QDialog *>(QStringLiteral("selectorFecha"))) &&
+                    dialogo->isVisible());
         auto *cal = dialogo->findChild<QCalendarWidget *>(QStringLiteral("calendario"));
         const QDate hoy(2026, 12, 1);
         const QColor tinta = QXTheme::de(cal).colores().onSurface;
@@ -458,9 +565,12 @@ private Q_SLOTS:
         for (const QDate &d : {hoy.addDays(1), QDate(2026, 12, 31), QDate(2027, 1, 10)})
             QCOMPARE(cal->dateTextFormat(d).foreground().color(), conOpacidad(tinta, 0.3));
 
-        auto imagen = [](const QIcon &i) { return i.pixmap(QSize(20, 20), 1.0).toImage().convertToFormat(QImage::Format_ARGB32); };
+        auto imagen = [](const QIcon &i) {
+            return i.pixmap(QSize(20, 20), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
         // Drawn in the month bar's text colour.
-        const QImage chevron = imagen(icono(Icono::Chevron, cal->palette().color(QPalette::HighlightedText), 20));
+        const QImage chevron =
+            imagen(icono(Icono::Chevron, cal->palette().color(QPalette::HighlightedText), 20));
         auto *anterior = cal->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth"));
         auto *siguiente = cal->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth"));
         QVERIFY(anterior && siguiente);
@@ -472,7 +582,8 @@ private Q_SLOTS:
         int distintos = 0;
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 20; ++x)
-                if (qAbs(qAlpha(izquierda.pixel(x, y)) - qAlpha(espejo.pixel(x, y))) > 24) ++distintos;
+                if (qAbs(qAlpha(izquierda.pixel(x, y)) - qAlpha(espejo.pixel(x, y))) > 24)
+                    ++distintos;
         QVERIFY2(distintos <= 4, qPrintable(QString::number(distintos)));
         QVERIFY(izquierda != chevron);
         dialogo->reject();
@@ -481,8 +592,10 @@ private Q_SLOTS:
     void volver_data() {
         QTest::addColumn<QString>("desde");
         QTest::addColumn<QString>("destino");
-        QTest::newRow("con página anterior") << "/gestion" << "/gestion";
-        QTest::newRow("sin página anterior") << "" << "/";
+        QTest::newRow("con página anterior") << "/gestion"
+                                             << "/gestion";
+        QTest::newRow("sin página anterior") << ""
+                                             << "/";
     }
     void volver() {
         QFETCH(QString, desde);
@@ -496,7 +609,8 @@ private Q_SLOTS:
         }
         auto *s = qobject_cast<ConsultarScreen *>(e_->paginaActual());
         QVERIFY(s);
-        QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("volver")), Qt::LeftButton);
+        QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("volver")),
+                          Qt::LeftButton);
         QCOMPARE(e_->router->ubicacion(), destino);
     }
 };

@@ -1,9 +1,9 @@
 // The products-and-clients menu at both of its paths: title, back route, the five cards
 // in order with their colours, and the route each card pushes.
 
-#include "shared/widgets/qx_theme.h"
 #include "features/consultar/entorno_pantallas.h"
 #include "features/gestion/gestion_screen.h"
+#include "shared/widgets/qx_theme.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -26,16 +26,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pantalla");
         for (const char *menu : {"/gestion", "/productos"}) {
             const QString m = QString::fromLatin1(menu);
-            QTest::addRow("%s clientes", menu) << m << 0 << "Clientes" << "Fichas · historial · buscar" << "#1a916e"
-                                               << "/clientes/lista" << "ListaClientesScreen";
-            QTest::addRow("%s productos", menu) << m << 1 << "Productos" << "Catálogo completo · buscar" << "#b07d04"
-                                                << "/productos/catalogo" << "CatalogoScreen";
-            QTest::addRow("%s familias", menu) << m << 2 << "Familias" << "Categorías · grupos" << "#7864c8"
-                                               << "/productos/familias" << "FamiliasScreen";
-            QTest::addRow("%s stock", menu) << m << 3 << "Stock" << "Inventario · alertas · reposición" << "#059669"
-                                            << "/productos/stock" << "StockScreen";
-            QTest::addRow("%s editor", menu) << m << 4 << "Editor de precios" << "Actualización rápida · masiva"
-                                             << "#d97706" << "/productos/editor-rapido" << "EditorRapidoScreen";
+            QTest::addRow("%s clientes", menu) << m << 0 << "Clientes"
+                                               << "Fichas · historial · buscar"
+                                               << "#1a916e"
+                                               << "/clientes/lista"
+                                               << "ListaClientesScreen";
+            QTest::addRow("%s productos", menu) << m << 1 << "Productos"
+                                                << "Catálogo completo · buscar"
+                                                << "#b07d04"
+                                                << "/productos/catalogo"
+                                                << "CatalogoScreen";
+            QTest::addRow("%s familias", menu) << m << 2 << "Familias"
+                                               << "Categorías · grupos"
+                                               << "#7864c8"
+                                               << "/productos/familias"
+                                               << "FamiliasScreen";
+            QTest::addRow("%s stock", menu) << m << 3 << "Stock"
+                                            << "Inventario · alertas · reposición"
+                                            << "#059669"
+                                            << "/productos/stock"
+                                            << "StockScreen";
+            QTest::addRow("%s editor", menu) << m << 4 << "Editor de precios"
+                                             << "Actualización rápida · masiva"
+                                             << "#d97706"
+                                             << "/productos/editor-rapido"
+                                             << "EditorRapidoScreen";
         }
     }
     void cards() {
@@ -72,7 +87,8 @@ private Q_SLOTS:
         e.router->go(QStringLiteral("/gestion"));
         auto *g = qobject_cast<GestionScreen *>(e.paginaActual());
         QVERIFY(g);
-        QTest::mouseClick(g->findChild<QAbstractButton *>(QStringLiteral("botonAtras")), Qt::LeftButton);
+        QTest::mouseClick(g->findChild<QAbstractButton *>(QStringLiteral("botonAtras")),
+                          Qt::LeftButton);
         QCOMPARE(e.router->ubicacion(), QStringLiteral("/"));
     }
 };

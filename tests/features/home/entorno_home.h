@@ -4,9 +4,9 @@
 // hand (the authentication listener is not started), so that each test decides when
 // the device lookup ends and who is working on the device.
 
-#include "shared/services/alta_empresa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -64,7 +64,8 @@ struct EntornoHome {
     // The account signed in with its company and settings. The device lookup has not
     // ended unless `dispositivoCargado`; when it has, this installation is registered
     // unless `registrado` is false (home would ask to register it).
-    void entrar(bool dispositivoCargado = true, const std::string &modo = "qxtpv", bool registrado = true) {
+    void entrar(bool dispositivoCargado = true, const std::string &modo = "qxtpv",
+                bool registrado = true) {
         qx::Sesion &s = sesion();
         s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@bar.es"};
         qx::QXUser cuenta;
@@ -113,8 +114,8 @@ struct EntornoHome {
     bool cajaCreada = false;
 
     // A product row of the company.
-    void producto(const std::string &nombre, bool controlStock, double stock, double minimo, bool activo = true,
-                  const std::string &tipo = "producto") {
+    void producto(const std::string &nombre, bool controlStock, double stock, double minimo,
+                  bool activo = true, const std::string &tipo = "producto") {
         static int n = 0;
         char id[40];
         std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", ++n);

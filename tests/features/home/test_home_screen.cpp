@@ -3,10 +3,10 @@
 // background services, and the reaction to the device lookup's result (update check
 // 2 s later once per lookup, registration prompt for an unregistered installation).
 
+#include "core/platform/clock.h"
 #include "features/home/alertas_stock_banner.h"
 #include "features/home/entorno_home.h"
 #include "features/home/home_screen.h"
-#include "core/platform/clock.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -110,16 +110,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("registro");
         // The router keeps the device on the employee selection until the lookup has
         // ended, so the screen is usually built after it: it acts when shown.
-        QTest::newRow("ya terminada al construir, sin fila") << true << false << true << false << false << 1 << true;
-        QTest::newRow("ya terminada al construir, con fila") << true << false << true << true << false << 1 << false;
+        QTest::newRow("ya terminada al construir, sin fila")
+            << true << false << true << false << false << 1 << true;
+        QTest::newRow("ya terminada al construir, con fila")
+            << true << false << true << true << false << 1 << false;
         // Another home screen after the first one acted: no second update check, but the
         // prompt again while the installation has no row.
-        QTest::newRow("ya atendida, sin fila") << true << true << true << false << false << 0 << true;
-        QTest::newRow("ya atendida, con fila") << true << true << true << true << false << 0 << false;
+        QTest::newRow("ya atendida, sin fila")
+            << true << true << true << false << false << 0 << true;
+        QTest::newRow("ya atendida, con fila")
+            << true << true << true << true << false << 0 << false;
         QTest::newRow("termina sin fila") << false << false << true << false << false << 1 << true;
         QTest::newRow("termina con fila") << false << false << true << true << false << 1 << false;
         // A lookup that could not ask the backend does not mean "not registered".
-        QTest::newRow("termina sin poder consultar") << false << false << true << false << true << 1 << false;
+        QTest::newRow("termina sin poder consultar")
+            << false << false << true << false << true << 1 << false;
         QTest::newRow("sin terminar") << false << false << false << false << false << 0 << false;
     }
     void finDeBusquedaDelDispositivo() {
@@ -224,7 +229,8 @@ private Q_SLOTS:
         QCOMPARE(disp.rol, RolDispositivo::gestion);
         QCOMPARE(disp.empresaId, e_->empresa.empresaId);
         QTRY_VERIFY(!home_->dialogoRegistro());
-        Json filas = qxtest::esperar(e_->backend->select(Query("dispositivos").eq("empresa_id", e_->empresa.empresaId)));
+        Json filas = qxtest::esperar(
+            e_->backend->select(Query("dispositivos").eq("empresa_id", e_->empresa.empresaId)));
         QCOMPARE(int(filas.size()), 1);
         QCOMPARE(filas[0]["id"].get<std::string>(), disp.id);
     }
@@ -234,8 +240,10 @@ private Q_SLOTS:
     void fechaEnEspanol_data() {
         QTest::addColumn<QDateTime>("ahora");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("lunes") << QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC) << "lunes 14 de diciembre";
-        QTest::newRow("sabado") << QDateTime(QDate(2026, 1, 3), QTime(12, 0), Qt::UTC) << "sábado 3 de enero";
+        QTest::newRow("lunes") << QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC)
+                               << "lunes 14 de diciembre";
+        QTest::newRow("sabado") << QDateTime(QDate(2026, 1, 3), QTime(12, 0), Qt::UTC)
+                                << "sábado 3 de enero";
     }
     void fechaEnEspanol() {
         QFETCH(QDateTime, ahora);
@@ -252,9 +260,12 @@ private Q_SLOTS:
         QTest::addColumn<QImage>("imagen");
         QTest::addColumn<QSize>("tamLogo");  // empty: the name shows
         QTest::newRow("sin logo") << "" << imagen(10, 10) << QSize();
-        QTest::newRow("logo grande se encaja") << "https://cdn.example/logo.png" << imagen(400, 100) << QSize(144, 36);
-        QTest::newRow("logo alto se encaja") << "https://cdn.example/logo.png" << imagen(50, 72) << QSize(25, 36);
-        QTest::newRow("logo pequeno tal cual") << "https://cdn.example/logo.png" << imagen(40, 20) << QSize(40, 20);
+        QTest::newRow("logo grande se encaja")
+            << "https://cdn.example/logo.png" << imagen(400, 100) << QSize(144, 36);
+        QTest::newRow("logo alto se encaja")
+            << "https://cdn.example/logo.png" << imagen(50, 72) << QSize(25, 36);
+        QTest::newRow("logo pequeno tal cual")
+            << "https://cdn.example/logo.png" << imagen(40, 20) << QSize(40, 20);
         QTest::newRow("logo que no carga") << "https://cdn.example/roto.png" << QImage() << QSize();
     }
     void logoONombre() {
@@ -339,14 +350,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("nombres");
         QTest::addColumn<QString>("titulo");
         QTest::addColumn<QString>("lista");
-        QTest::newRow("uno") << QStringList{"Agua"} << "1 producto bajo el mínimo de stock" << "Agua";
-        QTest::newRow("dos") << QStringList{"Agua", "Pan"} << "2 productos bajo el mínimo de stock" << "Agua, Pan";
-        QTest::newRow("tres") << QStringList{"Agua", "Pan", "Sal"} << "3 productos bajo el mínimo de stock"
+        QTest::newRow("uno") << QStringList{"Agua"} << "1 producto bajo el mínimo de stock"
+                             << "Agua";
+        QTest::newRow("dos") << QStringList{"Agua", "Pan"} << "2 productos bajo el mínimo de stock"
+                             << "Agua, Pan";
+        QTest::newRow("tres") << QStringList{"Agua", "Pan", "Sal"}
+                              << "3 productos bajo el mínimo de stock"
                               << "Agua, Pan, Sal";
-        QTest::newRow("cuatro") << QStringList{"Agua", "Pan", "Sal", "Té"} << "4 productos bajo el mínimo de stock"
+        QTest::newRow("cuatro") << QStringList{"Agua", "Pan", "Sal", "Té"}
+                                << "4 productos bajo el mínimo de stock"
                                 << "Agua, Pan y 2 más";
         QTest::newRow("cinco") << QStringList{"Agua", "Pan", "Sal", "Té", "Vino"}
-                               << "5 productos bajo el mínimo de stock" << "Agua, Pan y 3 más";
+                               << "5 productos bajo el mínimo de stock"
+                               << "Agua, Pan y 3 más";
     }
     void textosDelBanner() {
         QFETCH(QStringList, nombres);
@@ -360,12 +376,12 @@ private Q_SLOTS:
     }
 
     void bannerSigueElStockDeLaEmpresa() {
-        e_->producto("Pan", true, 10, 5);           // enough
-        e_->producto("Café", true, 5, 5);           // at the minimum: low
-        e_->producto("Agua", true, 2, 5);           // low
-        e_->producto("Leche", false, 0, 5);         // no stock control
-        e_->producto("Sal", true, 0, 0);            // no minimum
-        e_->producto("Zumo", true, 0, 5, false);    // inactive
+        e_->producto("Pan", true, 10, 5);         // enough
+        e_->producto("Café", true, 5, 5);         // at the minimum: low
+        e_->producto("Agua", true, 2, 5);         // low
+        e_->producto("Leche", false, 0, 5);       // no stock control
+        e_->producto("Sal", true, 0, 0);          // no minimum
+        e_->producto("Zumo", true, 0, 5, false);  // inactive
         e_->producto("Montaje", true, 0, 1, true, "servicio");
         e_->entrar();
         e_->elegir(UserRole::admin);
@@ -377,7 +393,8 @@ private Q_SLOTS:
         QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
 
         // A sale takes Pan under its minimum: the list follows.
-        e_->backend->actualizar(Query("productos").eq("nombre", "Pan"), Json{{"stock_actual", 1}}, false);
+        e_->backend->actualizar(Query("productos").eq("nombre", "Pan"), Json{{"stock_actual", 1}},
+                                false);
         QTRY_COMPARE(b->textos().titulo, QStringLiteral("4 productos bajo el mínimo de stock"));
         QCOMPARE(b->textos().nombres, QStringLiteral("Agua, Café y 2 más"));
 

@@ -32,7 +32,8 @@ const QString PC_FAMILIAS = QStringLiteral("Productos/Clientes | Catálogo · fa
 const QString CONSULTAR_TALLER = QStringLiteral("Consultar | Albaranes · facturas · presupuestos");
 const QString CONSULTAR_FACT = QStringLiteral("Consultar | Buscar y filtrar documentos");
 const QString CH = QStringLiteral("Control Horario | Fichajes · turnos · empleados");
-const QString INFORMES = QStringLiteral("Facturación e Informes | Cierres · tickets · facturas · informes");
+const QString INFORMES =
+    QStringLiteral("Facturación e Informes | Cierres · tickets · facturas · informes");
 const QString NUEVO = QStringLiteral("Nuevo | Facturas · albaranes · presupuestos…");
 
 }  // namespace
@@ -87,7 +88,8 @@ private Q_SLOTS:
         const auto camarero = std::optional(UserRole::camarero);
         const auto fichaje = std::optional(UserRole::fichaje);
 
-        QTest::newRow("admin tpv") << admin << "qxtpv" << false << true << QStringList{TPV_TICKETS, PC_TPV, INFORMES};
+        QTest::newRow("admin tpv")
+            << admin << "qxtpv" << false << true << QStringList{TPV_TICKETS, PC_TPV, INFORMES};
         QTest::newRow("admin tpv con horario")
             << admin << "qxtpv" << true << true << QStringList{TPV_TICKETS, PC_TPV, CH, INFORMES};
         QTest::newRow("admin tpv sin tickets")
@@ -106,16 +108,24 @@ private Q_SLOTS:
             << admin << "qxfacturacion" << true << true
             << QStringList{NUEVO, CONSULTAR_FACT, PC_FAMILIAS, INFORMES, CH};
         QTest::newRow("admin facturacion")
-            << admin << "qxfacturacion" << false << true << QStringList{NUEVO, CONSULTAR_FACT, PC_FAMILIAS, INFORMES};
-        QTest::newRow("encargado tpv con horario") << encargado << "qxtpv" << true << true << QStringList{TPV_MESAS, CH};
-        QTest::newRow("camarero tpv con horario") << camarero << "qxtpv" << true << true << QStringList{TPV_MESAS, CH};
-        QTest::newRow("camarero tpv sin tickets") << camarero << "qxtpv" << false << false << QStringList{TPV_MESAS};
-        QTest::newRow("encargado taller") << encargado << "qxtaller" << false << true << QStringList{TPV_MESAS};
+            << admin << "qxfacturacion" << false << true
+            << QStringList{NUEVO, CONSULTAR_FACT, PC_FAMILIAS, INFORMES};
+        QTest::newRow("encargado tpv con horario")
+            << encargado << "qxtpv" << true << true << QStringList{TPV_MESAS, CH};
+        QTest::newRow("camarero tpv con horario")
+            << camarero << "qxtpv" << true << true << QStringList{TPV_MESAS, CH};
+        QTest::newRow("camarero tpv sin tickets")
+            << camarero << "qxtpv" << false << false << QStringList{TPV_MESAS};
+        QTest::newRow("encargado taller")
+            << encargado << "qxtaller" << false << true << QStringList{TPV_MESAS};
         QTest::newRow("camarero facturacion con horario")
             << camarero << "qxfacturacion" << true << true << QStringList{TPV_MESAS, CH};
-        QTest::newRow("fichaje tpv con horario") << fichaje << "qxtpv" << true << true << QStringList{TPV_TICKETS, CH};
-        QTest::newRow("fichaje taller") << fichaje << "qxtaller" << false << true << QStringList{TPV_TALLER, TALLER};
-        QTest::newRow("fichaje facturacion con horario") << fichaje << "qxfacturacion" << true << true << QStringList{CH};
+        QTest::newRow("fichaje tpv con horario")
+            << fichaje << "qxtpv" << true << true << QStringList{TPV_TICKETS, CH};
+        QTest::newRow("fichaje taller")
+            << fichaje << "qxtaller" << false << true << QStringList{TPV_TALLER, TALLER};
+        QTest::newRow("fichaje facturacion con horario")
+            << fichaje << "qxfacturacion" << true << true << QStringList{CH};
         QTest::newRow("fichaje facturacion sin horario: ninguna")
             << fichaje << "qxfacturacion" << false << true << QStringList{};
     }
@@ -151,8 +161,9 @@ private Q_SLOTS:
         QFETCH(QString, modo);
         QFETCH(QColor, color);
         const auto tarjetas = tarjetasModulos(UserRole::admin, e_->config(modo.toStdString()));
-        auto it = std::find_if(tarjetas.begin(), tarjetas.end(),
-                               [](const TarjetaModulo &t) { return t.titulo == QStringLiteral("Consultar"); });
+        auto it = std::find_if(tarjetas.begin(), tarjetas.end(), [](const TarjetaModulo &t) {
+            return t.titulo == QStringLiteral("Consultar");
+        });
         QVERIFY(it != tarjetas.end());
         QCOMPARE(it->color, color);
     }
@@ -162,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(rejilla->cards().size(), 3);
         e_->elegir(UserRole::camarero);
         QCOMPARE(rejilla->cards().size(), 1);
-        QCOMPARE(rejilla->cards().first()->tarjeta().subtitulo, QStringLiteral("Comandas · atención en mesa"));
+        QCOMPARE(rejilla->cards().first()->tarjeta().subtitulo,
+                 QStringLiteral("Comandas · atención en mesa"));
         TenantConfig c = e_->config("qxtaller");
         c.moduloControlHorario = true;
         e_->sesion().tenantConfig = c;
@@ -189,13 +201,15 @@ private Q_SLOTS:
         QTest::newRow("cuatro") << 4 << QSizeF(614, 400) << 2 << 193.0 << QRectF(0, 0, 300, 193)
                                 << QRectF(314, 207, 300, 193);
         // Three rows would be 257 high: they stay 200 and the block (628) is centred.
-        QTest::newRow("cinco, tope 200 y centrado") << 5 << QSizeF(614, 800) << 3 << 200.0 << QRectF(0, 86, 300, 200)
-                                                    << QRectF(0, 514, 300, 200);
+        QTest::newRow("cinco, tope 200 y centrado")
+            << 5 << QSizeF(614, 800) << 3 << 200.0 << QRectF(0, 86, 300, 200)
+            << QRectF(0, 514, 300, 200);
         // Little room: rows stay 70 high, the block overflows evenly.
-        QTest::newRow("poca altura, minimo 70") << 4 << QSizeF(614, 100) << 2 << 70.0 << QRectF(0, -27, 300, 70)
-                                                << QRectF(314, 57, 300, 70);
-        QTest::newRow("una, a la izquierda") << 1 << QSizeF(614, 300) << 1 << 200.0 << QRectF(0, 50, 300, 200)
-                                             << QRectF(0, 50, 300, 200);
+        QTest::newRow("poca altura, minimo 70")
+            << 4 << QSizeF(614, 100) << 2 << 70.0 << QRectF(0, -27, 300, 70)
+            << QRectF(314, 57, 300, 70);
+        QTest::newRow("una, a la izquierda") << 1 << QSizeF(614, 300) << 1 << 200.0
+                                             << QRectF(0, 50, 300, 200) << QRectF(0, 50, 300, 200);
     }
     void disposicion() {
         QFETCH(int, n);
@@ -225,12 +239,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("modo");
         QTest::addColumn<QString>("titulo");
         QTest::addColumn<QString>("ruta");
-        QTest::newRow("productos y clientes") << "qxtpv" << "Productos/Clientes" << "/gestion";
-        QTest::newRow("informes") << "qxtpv" << "Facturación e Informes" << "/informes";
-        QTest::newRow("control horario") << "qxtpv" << "Control Horario" << "/control-horario";
-        QTest::newRow("taller") << "qxtaller" << "Taller y Pedidos" << "/taller";
-        QTest::newRow("consultar") << "qxtaller" << "Consultar" << "/consultar";
-        QTest::newRow("nuevo") << "qxfacturacion" << "Nuevo" << "/nuevo";
+        QTest::newRow("productos y clientes") << "qxtpv"
+                                              << "Productos/Clientes"
+                                              << "/gestion";
+        QTest::newRow("informes") << "qxtpv"
+                                  << "Facturación e Informes"
+                                  << "/informes";
+        QTest::newRow("control horario") << "qxtpv"
+                                         << "Control Horario"
+                                         << "/control-horario";
+        QTest::newRow("taller") << "qxtaller"
+                                << "Taller y Pedidos"
+                                << "/taller";
+        QTest::newRow("consultar") << "qxtaller"
+                                   << "Consultar"
+                                   << "/consultar";
+        QTest::newRow("nuevo") << "qxfacturacion"
+                               << "Nuevo"
+                               << "/nuevo";
     }
     void cadaTarjetaAbreSuRuta() {
         QFETCH(QString, modo);
@@ -276,14 +302,16 @@ private Q_SLOTS:
         QTRY_VERIFY(rejilla->cajaConocida().has_value());
         rejilla->cardTPV();
         if (abreTpv) {
-            QCOMPARE(e_->app->router().pilaUbicaciones(), (QStringList{QStringLiteral("/"), QStringLiteral("/ventas/tpv")}));
+            QCOMPARE(e_->app->router().pilaUbicaciones(),
+                     (QStringList{QStringLiteral("/"), QStringLiteral("/ventas/tpv")}));
             QVERIFY(!dialogoCaja(rejilla.get()));
         } else {
             QCOMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
             QDialog *d = dialogoCaja(rejilla.get());
             QVERIFY(d);
             QVERIFY(d->findChild<QLabel *>(QStringLiteral("texto")));
-            QCOMPARE(d->findChild<QLabel *>(QStringLiteral("titulo"))->text(), QStringLiteral("Caja cerrada"));
+            QCOMPARE(d->findChild<QLabel *>(QStringLiteral("titulo"))->text(),
+                     QStringLiteral("Caja cerrada"));
             QCOMPARE(d->findChild<QLabel *>(QStringLiteral("texto"))->text(),
                      QStringLiteral("La caja está cerrada. Abre la caja antes de usar el TPV."));
         }

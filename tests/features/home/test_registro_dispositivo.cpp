@@ -30,22 +30,26 @@ class TestRegistroDispositivo : public QObject {
         ventana_->show();
         QVERIFY(QTest::qWaitForWindowExposed(ventana_.get()));
         DispositivoService &servicio = e_->contexto().dispositivos;
-        auto registrar = [this, &servicio](std::string empresa, std::string nombre) -> QCoro::Task<Dispositivo> {
+        auto registrar = [this, &servicio](std::string empresa,
+                                           std::string nombre) -> QCoro::Task<Dispositivo> {
             ++llamadas_;
             if (esperaMs_ > 0) co_await qxtest::pausaReal(esperaMs_);
             co_return co_await servicio.registrar(std::move(empresa), std::move(nombre));
         };
-        dialogo_ = new DialogoRegistroDispositivo(ventana_.get(), e_->empresa.empresaId, registrar,
-                                                  [this](const Dispositivo &d) { registrados_.push_back(d); });
+        dialogo_ = new DialogoRegistroDispositivo(
+            ventana_.get(), e_->empresa.empresaId, registrar,
+            [this](const Dispositivo &d) { registrados_.push_back(d); });
         dialogo_->abrir();
         QVERIFY(QTest::qWaitForWindowExposed(dialogo_));
     }
     int numFilas() {
-        Json r = qxtest::esperar(e_->backend->select(Query("dispositivos").eq("empresa_id", e_->empresa.empresaId)));
+        Json r = qxtest::esperar(
+            e_->backend->select(Query("dispositivos").eq("empresa_id", e_->empresa.empresaId)));
         return int(r.size());
     }
     Json unicaFila() {
-        Json r = qxtest::esperar(e_->backend->select(Query("dispositivos").eq("empresa_id", e_->empresa.empresaId)));
+        Json r = qxtest::esperar(
+            e_->backend->select(Query("dispositivos").eq("empresa_id", e_->empresa.empresaId)));
         return r.size() == 1 ? r[0] : Json();
     }
 
@@ -63,7 +67,8 @@ private Q_SLOTS:
 
     void abreConSuTextoYElCampoEnfocado() {
         abrir();
-        QCOMPARE(dialogo_->findChild<QLabel *>(QStringLiteral("titulo"))->text(), QStringLiteral("Registrar este equipo"));
+        QCOMPARE(dialogo_->findChild<QLabel *>(QStringLiteral("titulo"))->text(),
+                 QStringLiteral("Registrar este equipo"));
         QCOMPARE(dialogo_->findChild<QLabel *>(QStringLiteral("texto"))->text(),
                  QStringLiteral("Dale un nombre a este equipo para identificarlo en tu empresa."));
         QCOMPARE(dialogo_->boton()->text(), QStringLiteral("Registrar equipo"));

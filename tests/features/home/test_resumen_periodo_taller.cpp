@@ -3,11 +3,11 @@
 // closing row it writes, and its failures.
 
 #include "core/platform/clock.h"
-#include "shared/widgets/qx_theme.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "features/consultar/entorno_pantallas.h"
 #include "features/home/resumen_periodo_taller.h"
+#include "shared/widgets/qx_theme.h"
 #include "support/reloj_instalado.h"
 
 #include <QApplication>
@@ -90,7 +90,8 @@ class TestResumenPeriodoTaller : public QObject {
         t.push_back(ticket(id, "2026-12-14T10:00:00.001Z", "efectivo", 50));
         e_->backend->insertar("tickets", t, false);
         const EmpresaCreada otra = crearEmpresa(*e_->backend, "luis@otro.es", "secreto123", "Otro");
-        e_->backend->insertar("tickets", ticket(otra.empresaId, "2026-12-02T10:00:00.000Z", "efectivo", 999), false);
+        e_->backend->insertar(
+            "tickets", ticket(otra.empresaId, "2026-12-02T10:00:00.000Z", "efectivo", 999), false);
     }
 
 private Q_SLOTS:
@@ -124,21 +125,29 @@ private Q_SLOTS:
         // Without a method a ticket counts as cash; an unknown key is shown as stored;
         // annulled tickets and other companies' stay out; a rectifying one lowers the total.
         QTest::newRow("sin cierre previo")
-            << QDateTime() << "Desde el inicio" << "28,50\u00A0€" << "5"
-            << QStringList{"Efectivo=5,00\u00A0€", "Tarjeta=20,50\u00A0€", "Vale Regalo=3,00\u00A0€"}
+            << QDateTime() << "Desde el inicio"
+            << "28,50\u00A0€"
+            << "5"
+            << QStringList{"Efectivo=5,00\u00A0€", "Tarjeta=20,50\u00A0€",
+                           "Vale Regalo=3,00\u00A0€"}
             << R"({"efectivo":5.0,"tarjeta":20.5,"Vale Regalo":3.0})" << 28.5;
         // A ticket recorded exactly at the start was counted by the closing that ended there.
         QTest::newRow("ticket en el instante del inicio")
-            << utc("2026-12-01T08:00:00.000Z") << "Desde 01/12/2026 hasta hoy" << "-2,00\u00A0€" << "3"
-            << QStringList{"Efectivo=-5,00\u00A0€", "Vale Regalo=3,00\u00A0€"}
+            << utc("2026-12-01T08:00:00.000Z") << "Desde 01/12/2026 hasta hoy"
+            << "-2,00\u00A0€"
+            << "3" << QStringList{"Efectivo=-5,00\u00A0€", "Vale Regalo=3,00\u00A0€"}
             << R"({"efectivo":-5.0,"Vale Regalo":3.0})" << -2.0;
         QTest::newRow("ticket justo después del inicio")
-            << utc("2026-12-01T07:59:59.999Z") << "Desde 01/12/2026 hasta hoy" << "18,50\u00A0€" << "4"
-            << QStringList{"Tarjeta=20,50\u00A0€", "Efectivo=-5,00\u00A0€", "Vale Regalo=3,00\u00A0€"}
+            << utc("2026-12-01T07:59:59.999Z") << "Desde 01/12/2026 hasta hoy"
+            << "18,50\u00A0€"
+            << "4"
+            << QStringList{"Tarjeta=20,50\u00A0€", "Efectivo=-5,00\u00A0€",
+                           "Vale Regalo=3,00\u00A0€"}
             << R"({"tarjeta":20.5,"efectivo":-5.0,"Vale Regalo":3.0})" << 18.5;
         QTest::newRow("periodo sin tickets")
-            << utc("2026-12-10T00:00:00.000Z") << "Desde 10/12/2026 hasta hoy" << "0,00\u00A0€" << "0"
-            << QStringList{} << "{}" << 0.0;
+            << utc("2026-12-10T00:00:00.000Z") << "Desde 10/12/2026 hasta hoy"
+            << "0,00\u00A0€"
+            << "0" << QStringList{} << "{}" << 0.0;
     }
     void periodo() {
         QFETCH(QDateTime, inicio);
@@ -156,7 +165,8 @@ private Q_SLOTS:
         QTEST(texto(hoja, "total"), "total");
         QTEST(texto(hoja, "tickets"), "tickets");
         QCOMPARE(metodos(hoja), lineas);
-        QCOMPARE(hoja->findChild<QWidget *>(QStringLiteral("tituloMetodos"))->isVisibleTo(hoja), !lineas.isEmpty());
+        QCOMPARE(hoja->findChild<QWidget *>(QStringLiteral("tituloMetodos"))->isVisibleTo(hoja),
+                 !lineas.isEmpty());
         QVERIFY(!hoja->findChild<QWidget *>(QStringLiteral("avisoMensual")));
 
         // The clock moves on while the sheet is open: the row keeps the instant it loaded at.
@@ -183,7 +193,8 @@ private Q_SLOTS:
                  QString::fromStdString(Json::parse(porMetodo.toStdString()).dump()));
         QCOMPARE(QString::fromStdString(f["tickets_por_metodo"].dump()), QStringLiteral("{}"));
         QCOMPARE(f["tipo_cierre"].get<std::string>(), std::string("periodo_taller"));
-        for (const char *vacia : {"caja_id", "efectivo_inicial", "operador_nombre", "cierre_nombre"})
+        for (const char *vacia :
+             {"caja_id", "efectivo_inicial", "operador_nombre", "cierre_nombre"})
             QVERIFY2(f[vacia].is_null(), vacia);
         QVERIFY(esUuid(f["id"].get<std::string>()));
     }
@@ -191,8 +202,10 @@ private Q_SLOTS:
     // open goes to the next period, and every ticket lands in exactly one period.
     void periodosConsecutivos() {
         const std::string id = e_->empresa.empresaId;
-        e_->backend->insertar("tickets", ticket(id, "2026-12-14T09:00:00.000Z", "efectivo", 10), false);
-        e_->backend->insertar("tickets", ticket(id, "2026-12-14T10:00:00.000Z", "tarjeta", 1), false);  // at the closing
+        e_->backend->insertar("tickets", ticket(id, "2026-12-14T09:00:00.000Z", "efectivo", 10),
+                              false);
+        e_->backend->insertar("tickets", ticket(id, "2026-12-14T10:00:00.000Z", "tarjeta", 1),
+                              false);  // at the closing
         QDialog *hoja = abrir(std::nullopt);
         QTRY_VERIFY(cargada(hoja));
         QCOMPARE(texto(hoja, "tickets"), QStringLiteral("2"));
@@ -200,7 +213,8 @@ private Q_SLOTS:
         reloj_->avanzar(std::chrono::seconds(30));
         e_->backend->insertar("tickets", ticket(id, "2026-12-14T10:00:20.000Z", "bizum", 7), false);
         QPointer<QDialog> guarda(hoja);
-        QTest::mouseClick(hoja->findChild<QPushButton *>(QStringLiteral("cerrarPeriodo")), Qt::LeftButton);
+        QTest::mouseClick(hoja->findChild<QPushButton *>(QStringLiteral("cerrarPeriodo")),
+                          Qt::LeftButton);
         QTRY_VERIFY(!guarda || !guarda->isVisible());
         const Json primero = cierres();
         QCOMPARE(primero.size(), size_t(1));
@@ -209,7 +223,8 @@ private Q_SLOTS:
         QCOMPARE(cerrados_[0], *leerFechaIso(primero[0]["cerrada_en"].get<std::string>()));
 
         // The next period starts at the stored closing, read back in local time.
-        const QDateTime inicio = enHoraLocal(*leerFechaIso(primero[0]["cerrada_en"].get<std::string>()));
+        const QDateTime inicio =
+            enHoraLocal(*leerFechaIso(primero[0]["cerrada_en"].get<std::string>()));
         reloj_->avanzar(std::chrono::minutes(1));
         QDialog *siguiente = abrir(inicio);
         QTRY_VERIFY(cargada(siguiente));
@@ -228,8 +243,10 @@ private Q_SLOTS:
         QTRY_VERIFY(cargada(hoja));
         QCOMPARE(hoja->findChild<QWidget *>(QStringLiteral("avisoMensual")) != nullptr, aviso);
         if (aviso)
-            QCOMPARE(texto(hoja, "avisoTexto"),
-                     QStringLiteral("Es el 1 de mes — te recomendamos cerrar el periodo y empezar uno nuevo."));
+            QCOMPARE(
+                texto(hoja, "avisoTexto"),
+                QStringLiteral(
+                    "Es el 1 de mes — te recomendamos cerrar el periodo y empezar uno nuevo."));
     }
 
     // A failed load shows zeros and offers no closing: nothing is recorded with totals
@@ -280,8 +297,9 @@ private Q_SLOTS:
         QPointer<QDialog> guarda(hoja);
         const QPoint p(hoja->width() / 2, 6);
         QTest::mousePress(hoja, Qt::LeftButton, {}, p);
-        QMouseEvent mover(QEvent::MouseMove, QPointF(p + QPoint(0, 200)), hoja->mapToGlobal(QPointF(p + QPoint(0, 200))),
-                          Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent mover(QEvent::MouseMove, QPointF(p + QPoint(0, 200)),
+                          hoja->mapToGlobal(QPointF(p + QPoint(0, 200))), Qt::LeftButton,
+                          Qt::LeftButton, {});
         QApplication::sendEvent(hoja, &mover);
         QTest::mouseRelease(hoja, Qt::LeftButton, {}, p + QPoint(0, 200));
         QTRY_VERIFY(!guarda || !guarda->isVisible());

@@ -4,13 +4,13 @@
 // rules keep the employee out); the employee button; the last closing, read once; and
 // the monthly period prompt.
 
-#include "shared/services/alta_empresa.h"
+#include "app/sesion/contexto_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
-#include "app/sesion/contexto_app.h"
 #include "core/util/fechas.h"
 #include "features/home/stats_strip.h"
 #include "shared/models/pin_almacenado.h"
+#include "shared/services/alta_empresa.h"
 #include "shared/widgets/monigote_widget.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
@@ -52,7 +52,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<bool>("stripEstadoCaja");
         QTest::addColumn<bool>("abierta");
-        QTest::addColumn<int>("minutos");  // since opening; -1: opening time unknown
+        QTest::addColumn<int>("minutos");   // since opening; -1: opening time unknown
         QTest::addColumn<QString>("chip");  // "caja", "periodo" or ""
         QTest::addColumn<QString>("linea1");
         QTest::addColumn<QString>("transcurrido");
@@ -63,27 +63,73 @@ private Q_SLOTS:
         const int admin = int(UserRole::admin), encargado = int(UserRole::encargado),
                   camarero = int(UserRole::camarero);
         // "Now" is 12:00 UTC on 10 March 2026, 13:00 in Madrid.
-        QTest::newRow("caja cerrada") << "qxtpv" << admin << "Ana" << true << false << -1 << "caja" << "Cerrada"
-                                      << "" << "Caja" << "Ana" << "admin";
-        QTest::newRow("abierta hace 45 min") << "qxtpv" << encargado << "Luis" << true << true << 45 << "caja"
-                                             << "Abierta" << "45m" << "Caja · desde 12:15" << "Luis" << "encargado";
-        QTest::newRow("abierta hace 2 h 5 min") << "qxfacturacion" << camarero << "Eva" << true << true << 125
-                                                << "caja" << "Abierta" << "2h 05m" << "Caja · desde 10:55" << "Eva"
-                                                << "camarero";
-        QTest::newRow("abierta hace 59 min") << "qxtpv" << admin << "Ana" << true << true << 59 << "caja"
-                                             << "Abierta" << "59m" << "Caja · desde 12:01" << "Ana" << "admin";
-        QTest::newRow("abierta sin hora") << "qxtpv" << admin << "Ana" << true << true << -1 << "caja" << "Abierta"
-                                          << "" << "Caja" << "Ana" << "admin";
-        QTest::newRow("nombre de dos palabras") << "qxtpv" << admin << "María José" << true << false << -1 << "caja"
-                                                << "Cerrada" << "" << "Caja" << "María" << "admin";
-        QTest::newRow("nadie elegido") << "qxtpv" << -1 << "" << true << false << -1 << "caja" << "Cerrada" << ""
-                                       << "Caja" << "Usuario" << "";
-        QTest::newRow("sin chip") << "qxtpv" << admin << "Ana" << false << true << 45 << "" << "" << "" << ""
-                                  << "Ana" << "admin";
-        QTest::newRow("taller sin cierres") << "qxtaller" << admin << "Ana" << true << true << 45 << "periodo"
-                                            << "Sin cierres" << "" << "Toca para ver resumen" << "Ana" << "admin";
-        QTest::newRow("taller sin chip") << "qxtaller" << admin << "Ana" << false << false << -1 << "" << "" << ""
-                                         << "" << "Ana" << "admin";
+        QTest::newRow("caja cerrada") << "qxtpv" << admin << "Ana" << true << false << -1 << "caja"
+                                      << "Cerrada"
+                                      << ""
+                                      << "Caja"
+                                      << "Ana"
+                                      << "admin";
+        QTest::newRow("abierta hace 45 min")
+            << "qxtpv" << encargado << "Luis" << true << true << 45 << "caja"
+            << "Abierta"
+            << "45m"
+            << "Caja · desde 12:15"
+            << "Luis"
+            << "encargado";
+        QTest::newRow("abierta hace 2 h 5 min")
+            << "qxfacturacion" << camarero << "Eva" << true << true << 125 << "caja"
+            << "Abierta"
+            << "2h 05m"
+            << "Caja · desde 10:55"
+            << "Eva"
+            << "camarero";
+        QTest::newRow("abierta hace 59 min")
+            << "qxtpv" << admin << "Ana" << true << true << 59 << "caja"
+            << "Abierta"
+            << "59m"
+            << "Caja · desde 12:01"
+            << "Ana"
+            << "admin";
+        QTest::newRow("abierta sin hora")
+            << "qxtpv" << admin << "Ana" << true << true << -1 << "caja"
+            << "Abierta"
+            << ""
+            << "Caja"
+            << "Ana"
+            << "admin";
+        QTest::newRow("nombre de dos palabras")
+            << "qxtpv" << admin << "María José" << true << false << -1 << "caja"
+            << "Cerrada"
+            << ""
+            << "Caja"
+            << "María"
+            << "admin";
+        QTest::newRow("nadie elegido") << "qxtpv" << -1 << "" << true << false << -1 << "caja"
+                                       << "Cerrada"
+                                       << ""
+                                       << "Caja"
+                                       << "Usuario"
+                                       << "";
+        QTest::newRow("sin chip") << "qxtpv" << admin << "Ana" << false << true << 45 << ""
+                                  << ""
+                                  << ""
+                                  << ""
+                                  << "Ana"
+                                  << "admin";
+        QTest::newRow("taller sin cierres")
+            << "qxtaller" << admin << "Ana" << true << true << 45 << "periodo"
+            << "Sin cierres"
+            << ""
+            << "Toca para ver resumen"
+            << "Ana"
+            << "admin";
+        QTest::newRow("taller sin chip")
+            << "qxtaller" << admin << "Ana" << false << false << -1 << ""
+            << ""
+            << ""
+            << ""
+            << "Ana"
+            << "admin";
     }
     void chipYTextos() {
         QFETCH(QString, modo);
@@ -160,7 +206,8 @@ private Q_SLOTS:
 
         e.caja(true, reloj.now());
         QTRY_VERIFY(c->refresco()->isActive());
-        e.flujos->caja.estado = EstadoFlujo<CajaState>{false, std::nullopt, std::string("Sin conexión")};
+        e.flujos->caja.estado =
+            EstadoFlujo<CajaState>{false, std::nullopt, std::string("Sin conexión")};
         QCOMPARE(c->lineaPrincipal(), QStringLiteral("Cerrada"));
         QVERIFY(!c->refresco()->isActive());
     }
@@ -254,11 +301,15 @@ private Q_SLOTS:
         Entorno e;
         e.entrar("qxtpv", false);
         e.elegir(UserRole::encargado);
-        const std::string almacenado = cifrado ? formatoPin(pinConfig.toStdString()) : pinConfig.toStdString();
+        const std::string almacenado =
+            cifrado ? formatoPin(pinConfig.toStdString()) : pinConfig.toStdString();
         Json columna = Json::object();
         columna["pin_admin"] = almacenado.empty() ? Json(nullptr) : Json(almacenado);
-        e.backend->actualizar(Query("config").eq("empresa_id", e.empresa.empresaId), columna, false);
-        e.cambiarConfig([&](TenantConfig &c) { c.pinAdmin = almacenado.empty() ? pinAdminPorDefecto() : almacenado; });
+        e.backend->actualizar(Query("config").eq("empresa_id", e.empresa.empresaId), columna,
+                              false);
+        e.cambiarConfig([&](TenantConfig &c) {
+            c.pinAdmin = almacenado.empty() ? pinAdminPorDefecto() : almacenado;
+        });
         e.router->go(QStringLiteral("/"));
         StatsStrip *s = e.strip();
 
@@ -276,11 +327,13 @@ private Q_SLOTS:
         QVERIFY(figura);
         QCOMPARE(figura->size(), QSize(64, 64));
 
-        for (QChar d : tecleado) QTest::keyClick(dialogo->windowHandle(), Qt::Key(Qt::Key_0 + d.digitValue()));
+        for (QChar d : tecleado)
+            QTest::keyClick(dialogo->windowHandle(), Qt::Key(Qt::Key_0 + d.digitValue()));
         if (correcto) {
             QTRY_VERIFY(!e.dialogoPin());
             QCOMPARE(e.router->pilaUbicaciones(), (QStringList{"/", "/opciones"}));
-            const Json fila = e.backend->seleccionar(Query("config").eq("empresa_id", e.empresa.empresaId)).at(0);
+            const Json fila =
+                e.backend->seleccionar(Query("config").eq("empresa_id", e.empresa.empresaId)).at(0);
             const std::string guardado = fila["pin_admin"].get<std::string>();
             QVERIFY(!esPinEnClaro(guardado));
             QVERIFY(verificarPin(guardado, tecleado.toStdString()).correcto);
@@ -291,7 +344,8 @@ private Q_SLOTS:
             QTest::qWait(PinEntryWidget::esperaVerificacionMs + 50);
             QVERIFY(dialogo->isVisible());
             QCOMPARE(e.router->pilaUbicaciones(), QStringList{"/"});
-            const Json fila = e.backend->seleccionar(Query("config").eq("empresa_id", e.empresa.empresaId)).at(0);
+            const Json fila =
+                e.backend->seleccionar(Query("config").eq("empresa_id", e.empresa.empresaId)).at(0);
             QVERIFY(fila["pin_admin"] == columna["pin_admin"]);
             dialogo->reject();
         }
@@ -312,7 +366,8 @@ private Q_SLOTS:
         QDialog *dialogo = e.dialogoPin();
         QVERIFY(dialogo);
         QTRY_VERIFY(dialogo->isVisible());
-        for (Qt::Key k : {Qt::Key_1, Qt::Key_3, Qt::Key_5, Qt::Key_7}) QTest::keyClick(dialogo->windowHandle(), k);
+        for (Qt::Key k : {Qt::Key_1, Qt::Key_3, Qt::Key_5, Qt::Key_7})
+            QTest::keyClick(dialogo->windowHandle(), k);
         QTRY_VERIFY(!e.dialogoPin());
         QCOMPARE(e.router->ubicacion(), QStringLiteral("/opciones"));
         QCOMPARE(e.sesion->tenantConfig.value().pinAdmin, std::string("1357"));
@@ -353,11 +408,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QString>("linea1");
         QTest::addColumn<QString>("linea2");
-        QTest::newRow("sin cierres") << "ninguno" << "Sin cierres" << "Toca para ver resumen";
-        QTest::newRow("el más reciente") << "varios" << "Último cierre: 05/03/26" << "Periodo · desde 05/03/26";
-        QTest::newRow("sin hora no tapa") << "nulo" << "Último cierre: 02/03/26" << "Periodo · desde 02/03/26";
-        QTest::newRow("solo sin hora") << "solo nulo" << "Sin cierres" << "Toca para ver resumen";
-        QTest::newRow("fallo") << "fallo" << "Sin cierres" << "Toca para ver resumen";
+        QTest::newRow("sin cierres") << "ninguno"
+                                     << "Sin cierres"
+                                     << "Toca para ver resumen";
+        QTest::newRow("el más reciente") << "varios"
+                                         << "Último cierre: 05/03/26"
+                                         << "Periodo · desde 05/03/26";
+        QTest::newRow("sin hora no tapa") << "nulo"
+                                          << "Último cierre: 02/03/26"
+                                          << "Periodo · desde 02/03/26";
+        QTest::newRow("solo sin hora") << "solo nulo"
+                                       << "Sin cierres"
+                                       << "Toca para ver resumen";
+        QTest::newRow("fallo") << "fallo"
+                               << "Sin cierres"
+                               << "Toca para ver resumen";
     }
     void ultimoCierre() {
         QFETCH(QString, caso);
@@ -366,7 +431,8 @@ private Q_SLOTS:
         FakeClock reloj(utc(2026, 3, 10, 12, 0));
         Clock::Instalado instalado(&reloj);
         Entorno e;
-        const std::string otra = crearEmpresa(*e.backend, "otro@taller.es", "secreto123", "Otro").empresaId;
+        const std::string otra =
+            crearEmpresa(*e.backend, "otro@taller.es", "secreto123", "Otro").empresaId;
         const std::string mia = e.empresa.empresaId;
         if (caso == "varios") {
             e.cierre(mia, utc(2026, 2, 27, 18, 0), "periodo_taller");
@@ -423,7 +489,8 @@ private Q_SLOTS:
 
         QTest::mouseClick(s->chipPeriodo(), Qt::LeftButton);
         QCOMPARE(e.registro.llamadas, (QStringList{"resumen", "resumen"}));
-        QCOMPARE(e.registro.inicio, std::optional<QDateTime>(utc(2026, 3, 10, 11, 59).toLocalTime()));
+        QCOMPARE(e.registro.inicio,
+                 std::optional<QDateTime>(utc(2026, 3, 10, 11, 59).toLocalTime()));
     }
 
     // On the 1st of the month (local date) a manager or administrator whose company
@@ -439,22 +506,26 @@ private Q_SLOTS:
                   camarero = int(UserRole::camarero);
         const QDateTime dia1 = utc(2026, 3, 1, 10, 0);
         const QDateTime febrero = utc(2026, 2, 20, 10, 0);
-        QTest::newRow("admin, cierre del mes pasado") << dia1 << "qxtaller" << admin << febrero << true << 1;
+        QTest::newRow("admin, cierre del mes pasado")
+            << dia1 << "qxtaller" << admin << febrero << true << 1;
         QTest::newRow("encargado") << dia1 << "qxtaller" << encargado << febrero << true << 1;
-        QTest::newRow("nadie elegido cuenta como admin") << dia1 << "qxtaller" << -1 << febrero << true << 1;
+        QTest::newRow("nadie elegido cuenta como admin")
+            << dia1 << "qxtaller" << -1 << febrero << true << 1;
         QTest::newRow("sin cierres") << dia1 << "qxtaller" << admin << QDateTime() << true << 1;
         // The decision runs again on later redraws: a manager picked afterwards gets it.
         QTest::newRow("camarero") << dia1 << "qxtaller" << camarero << febrero << false << 1;
-        QTest::newRow("fichaje") << dia1 << "qxtaller" << int(UserRole::fichaje) << QDateTime() << false << 1;
-        QTest::newRow("día 2") << utc(2026, 3, 2, 10, 0) << "qxtaller" << admin << febrero << false << 0;
-        QTest::newRow("ya cerrado este mes") << utc(2026, 3, 1, 18, 0) << "qxtaller" << admin
-                                             << utc(2026, 3, 1, 8, 0) << false << 0;
+        QTest::newRow("fichaje") << dia1 << "qxtaller" << int(UserRole::fichaje) << QDateTime()
+                                 << false << 1;
+        QTest::newRow("día 2") << utc(2026, 3, 2, 10, 0) << "qxtaller" << admin << febrero << false
+                               << 0;
+        QTest::newRow("ya cerrado este mes")
+            << utc(2026, 3, 1, 18, 0) << "qxtaller" << admin << utc(2026, 3, 1, 8, 0) << false << 0;
         QTest::newRow("cierre de este mes solo en hora local")
             << dia1 << "qxtaller" << admin << utc(2026, 2, 28, 23, 30) << false << 0;
-        QTest::newRow("día 1 solo en hora local") << utc(2026, 2, 28, 23, 30) << "qxtaller" << admin << febrero
-                                                  << true << 1;
-        QTest::newRow("mismo mes de otro año") << dia1 << "qxtaller" << admin << utc(2025, 3, 15, 10, 0) << true
-                                               << 1;
+        QTest::newRow("día 1 solo en hora local")
+            << utc(2026, 2, 28, 23, 30) << "qxtaller" << admin << febrero << true << 1;
+        QTest::newRow("mismo mes de otro año")
+            << dia1 << "qxtaller" << admin << utc(2025, 3, 15, 10, 0) << true << 1;
         QTest::newRow("fuera del modo taller") << dia1 << "qxtpv" << admin << febrero << false << 0;
     }
     void avisoMensual() {
@@ -471,7 +542,8 @@ private Q_SLOTS:
         e.entrar(modo.toStdString());
         e.elegir(rolDe(rol));
         StatsStrip *s = e.strip();
-        QVERIFY(!e.registro.llamadas.contains("aviso mensual"));  // after the frame, not during the build
+        QVERIFY(!e.registro.llamadas.contains(
+            "aviso mensual"));  // after the frame, not during the build
         if (modo == "qxtaller") QTRY_VERIFY(s->ultimoCierreCargado());
         QTest::qWait(30);
         QCOMPARE(e.registro.llamadas, aviso ? QStringList{"aviso mensual"} : QStringList{});

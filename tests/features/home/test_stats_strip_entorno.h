@@ -4,18 +4,18 @@
 // of the program is registered: every route shows an empty page named after its
 // screen), and a window the strip lives in. What the strip opens is recorded.
 
-#include "shared/services/alta_empresa.h"
+#include "app/sesion/contexto_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
-#include "app/sesion/contexto_app.h"
 #include "core/util/fechas.h"
 #include "features/home/stats_strip.h"
+#include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
-#include <QLabel>
 #include <QDialog>
+#include <QLabel>
 #include <QStackedWidget>
 
 #include <functional>
@@ -27,13 +27,14 @@ namespace qxtest {
 
 using namespace qx;
 
-
 inline std::optional<UserRole> rolDe(int n) {
     if (n < 0) return std::nullopt;
     return static_cast<UserRole>(n);
 }
 
-inline QDateTime utc(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC); }
+inline QDateTime utc(int y, int mo, int d, int h, int mi) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC);
+}
 
 // What the strip asked to open.
 struct Registro {
@@ -83,8 +84,8 @@ struct Entorno {
         flujos = std::make_unique<FlujosSesion>(*backend, *sesion);
         repositorios = std::make_unique<Repositorios>(*backend);
         servicioCaja = std::make_unique<CajaService>(*backend);
-        app.reset(new ContextoApp{prefs, ajustes, *sesion, *flujos, *auth, *dispositivos, *router, *servicios,
-                                  *repositorios, *servicioCaja});
+        app.reset(new ContextoApp{prefs, ajustes, *sesion, *flujos, *auth, *dispositivos, *router,
+                                  *servicios, *repositorios, *servicioCaja});
         ventana = std::make_unique<QWidget>();
         ventana->resize(900, 120);
     }
@@ -127,12 +128,14 @@ struct Entorno {
     }
 
     // The company's till row (created on first use).
-    void caja(bool abierta, std::optional<QDateTime> desde = std::nullopt, const std::string &sesionCaja = "") {
+    void caja(bool abierta, std::optional<QDateTime> desde = std::nullopt,
+              const std::string &sesionCaja = "") {
         Json fila = Json::object();
         fila["abierta"] = abierta;
         fila["abierta_en"] = desde ? Json(fechaIsoUtc(*desde)) : Json(nullptr);
         fila["caja_session_id"] = sesionCaja.empty() ? Json(nullptr) : Json(sesionCaja);
-        const Json existe = backend->seleccionar(Query("cajas").eq("empresa_id", empresa.empresaId));
+        const Json existe =
+            backend->seleccionar(Query("cajas").eq("empresa_id", empresa.empresaId));
         if (existe.empty()) {
             fila["empresa_id"] = empresa.empresaId;
             backend->insertar("cajas", fila, false);
@@ -140,7 +143,8 @@ struct Entorno {
             backend->actualizar(Query("cajas").eq("empresa_id", empresa.empresaId), fila, false);
         }
     }
-    void cierre(const std::string &empresaId, std::optional<QDateTime> cerradaEn, const std::string &tipo = "turno") {
+    void cierre(const std::string &empresaId, std::optional<QDateTime> cerradaEn,
+                const std::string &tipo = "turno") {
         Json fila = Json::object();
         fila["empresa_id"] = empresaId;
         fila["cerrada_en"] = cerradaEn ? Json(fechaIsoUtc(*cerradaEn)) : Json(nullptr);
@@ -155,14 +159,17 @@ struct Entorno {
             registro.llamadas << "cerrar caja";
             registro.caja = c;
         };
-        a.resumenPeriodo = [this](QWidget *, ContextoApp &, const std::string &e, std::optional<QDateTime> inicio,
-                                  bool aviso, std::function<void(const QDateTime &)> alCerrar) {
+        a.resumenPeriodo = [this](QWidget *, ContextoApp &, const std::string &e,
+                                  std::optional<QDateTime> inicio, bool aviso,
+                                  std::function<void(const QDateTime &)> alCerrar) {
             registro.llamadas << (aviso ? "aviso mensual" : "resumen");
             registro.inicio = inicio;
             registro.empresa = e;
             registro.alCerrar = std::move(alCerrar);
         };
-        a.buscarActualizaciones = [this](QWidget *, ContextoApp &) { registro.llamadas << "actualizaciones"; };
+        a.buscarActualizaciones = [this](QWidget *, ContextoApp &) {
+            registro.llamadas << "actualizaciones";
+        };
         return a;
     }
     StatsStrip *strip() {
@@ -180,6 +187,5 @@ struct Entorno {
         return {};
     }
 };
-
 
 }  // namespace qxtest

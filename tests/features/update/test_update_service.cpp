@@ -54,7 +54,8 @@ public:
                 connect(s, &QObject::destroyed, this, [recibido] { delete recibido; });
                 connect(s, &QTcpSocket::readyRead, this, [this, s, recibido] {
                     recibido->append(s->readAll());
-                    if (!recibido->contains("\r\n\r\n") || s->property("respondido").toBool()) return;
+                    if (!recibido->contains("\r\n\r\n") || s->property("respondido").toBool())
+                        return;
                     s->setProperty("respondido", true);
                     primeraLinea = recibido->left(recibido->indexOf("\r\n"));
                     responder(s);
@@ -78,9 +79,11 @@ private:
     void responder(QTcpSocket *s) {
         ++peticiones;
         const QByteArray cuerpoEnviado = estado == 200 ? cuerpo : QByteArray("no encontrado");
-        QByteArray cabecera = "HTTP/1.1 " + QByteArray::number(estado) + (estado == 200 ? " OK" : " Not Found") +
+        QByteArray cabecera = "HTTP/1.1 " + QByteArray::number(estado) +
+                              (estado == 200 ? " OK" : " Not Found") +
                               "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
-        if (conLongitud || estado != 200) cabecera += "Content-Length: " + QByteArray::number(cuerpoEnviado.size()) + "\r\n";
+        if (conLongitud || estado != 200)
+            cabecera += "Content-Length: " + QByteArray::number(cuerpoEnviado.size()) + "\r\n";
         cabecera += "\r\n";
         if (pausar && estado == 200) {
             s->write(cabecera + cuerpoEnviado.left(cuerpoEnviado.size() / 2));
@@ -112,7 +115,7 @@ public:
     bool inicia = true;
     QStringList programas;
     QList<QStringList> argumentos;
-    QByteArray contenido;            // of the program file when it was started
+    QByteArray contenido;  // of the program file when it was started
     QFileDevice::Permissions permisosCarpeta;
     bool iniciarSinEsperar(const QString &programa, const QStringList &args) override {
         programas << programa;
@@ -125,7 +128,8 @@ public:
 };
 
 QString textoAviso(QWidget *ventana) {
-    const auto barras = ventana->findChildren<QFrame *>(QLatin1String(snack::nombreBarra), Qt::FindDirectChildrenOnly);
+    const auto barras = ventana->findChildren<QFrame *>(QLatin1String(snack::nombreBarra),
+                                                        Qt::FindDirectChildrenOnly);
     for (QFrame *b : barras)
         if (b->isVisible())
             if (auto *l = b->findChild<QLabel *>()) return l->text();
@@ -133,9 +137,11 @@ QString textoAviso(QWidget *ventana) {
 }
 
 int duracionAviso(QWidget *ventana) {
-    const auto barras = ventana->findChildren<QFrame *>(QLatin1String(snack::nombreBarra), Qt::FindDirectChildrenOnly);
+    const auto barras = ventana->findChildren<QFrame *>(QLatin1String(snack::nombreBarra),
+                                                        Qt::FindDirectChildrenOnly);
     for (QFrame *b : barras)
-        if (auto *t = b->findChild<QTimer *>(QLatin1String(snack::nombreTemporizador))) return t->interval();
+        if (auto *t = b->findChild<QTimer *>(QLatin1String(snack::nombreTemporizador)))
+            return t->interval();
     return 0;
 }
 
@@ -177,7 +183,9 @@ class TestUpdateService : public QObject {
         UpdateService s(app_->contexto(), std::move(e));
         qxtest::esperar(s.comprobar(ventana_.get(), forzar));
     }
-    QDialog *dialogo() { return ventana_->findChild<QDialog *>(QLatin1String(UpdateService::kNombreDialogo)); }
+    QDialog *dialogo() {
+        return ventana_->findChild<QDialog *>(QLatin1String(UpdateService::kNombreDialogo));
+    }
     QString estado() { return dialogo()->property("estado").toString(); }
     QString errorDialogo() {
         auto *l = dialogo()->findChild<QLabel *>("errorActualizacion");
@@ -220,17 +228,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("actual");
         QTest::addColumn<QString>("remota");
         QTest::addColumn<bool>("nueva");
-        QTest::newRow("números, no textos") << "1.2.3" << "1.2.10" << true;
-        QTest::newRow("menor en la segunda") << "1.10.0" << "1.9.9" << false;
-        QTest::newRow("parte que falta es 0") << "1.2" << "1.2.0" << false;
-        QTest::newRow("mayor en la primera") << "1.9.9" << "2" << true;
-        QTest::newRow("iguales") << "3.1.4" << "3.1.4" << false;
-        QTest::newRow("más antigua") << "2.0.0" << "1.99.99" << false;
-        QTest::newRow("parte no numérica es 0") << "1.0.0" << "1.0.x" << false;
-        QTest::newRow("no numérica en la instalada") << "1.b.0" << "1.1.0" << true;
-        QTest::newRow("cuarta parte ignorada") << "1.2.3" << "1.2.3.9" << false;
-        QTest::newRow("sin versión en la fila") << "0.0.1" << "0.0.0" << false;
-        QTest::newRow("vacía") << "" << "0.0.1" << true;
+        QTest::newRow("números, no textos") << "1.2.3"
+                                            << "1.2.10" << true;
+        QTest::newRow("menor en la segunda") << "1.10.0"
+                                             << "1.9.9" << false;
+        QTest::newRow("parte que falta es 0") << "1.2"
+                                              << "1.2.0" << false;
+        QTest::newRow("mayor en la primera") << "1.9.9"
+                                             << "2" << true;
+        QTest::newRow("iguales") << "3.1.4"
+                                 << "3.1.4" << false;
+        QTest::newRow("más antigua") << "2.0.0"
+                                     << "1.99.99" << false;
+        QTest::newRow("parte no numérica es 0") << "1.0.0"
+                                                << "1.0.x" << false;
+        QTest::newRow("no numérica en la instalada") << "1.b.0"
+                                                     << "1.1.0" << true;
+        QTest::newRow("cuarta parte ignorada") << "1.2.3"
+                                               << "1.2.3.9" << false;
+        QTest::newRow("sin versión en la fila") << "0.0.1"
+                                                << "0.0.0" << false;
+        QTest::newRow("vacía") << ""
+                               << "0.0.1" << true;
     }
     void esNuevaVersion() {
         QFETCH(QString, actual);
@@ -244,11 +263,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("esVersion");  // false: a download address
         QTest::addColumn<bool>("conPermisoLocal");
         QTest::addColumn<bool>("admitida");
-        QTest::newRow("https") << "https://descargas.quexal.example/Quexal.exe" << false << false << true;
-        QTest::newRow("HTTPS en mayúsculas") << "HTTPS://descargas.quexal.example/Q.exe" << false << false << true;
-        QTest::newRow("http remoto") << "http://descargas.quexal.example/Q.exe" << false << true << false;
-        QTest::newRow("http local sin permiso") << "http://127.0.0.1:8080/Q.exe" << false << false << false;
-        QTest::newRow("http local con permiso") << "http://127.0.0.1:8080/Q.exe" << false << true << true;
+        QTest::newRow("https") << "https://descargas.quexal.example/Quexal.exe" << false << false
+                               << true;
+        QTest::newRow("HTTPS en mayúsculas")
+            << "HTTPS://descargas.quexal.example/Q.exe" << false << false << true;
+        QTest::newRow("http remoto")
+            << "http://descargas.quexal.example/Q.exe" << false << true << false;
+        QTest::newRow("http local sin permiso")
+            << "http://127.0.0.1:8080/Q.exe" << false << false << false;
+        QTest::newRow("http local con permiso")
+            << "http://127.0.0.1:8080/Q.exe" << false << true << true;
         QTest::newRow("ftp") << "ftp://descargas.quexal.example/Q.exe" << false << true << false;
         QTest::newRow("archivo local") << "file:///tmp/Q.exe" << false << true << false;
         QTest::newRow("sin host") << "https:///Q.exe" << false << false << false;
@@ -269,32 +293,45 @@ private Q_SLOTS:
         if (esVersion)
             QCOMPARE(UpdateService::versionAdmisible(texto), admitida);
         else
-            QCOMPARE(!UpdateService::problemaDireccion(texto, conPermisoLocal).has_value(), admitida);
+            QCOMPARE(!UpdateService::problemaDireccion(texto, conPermisoLocal).has_value(),
+                     admitida);
     }
 
     // What a check shows for each state of app_version.
     void comprobar_data() {
-        QTest::addColumn<QString>("filas");  // "version@created_at;…", "-" for a row without version
+        QTest::addColumn<QString>(
+            "filas");  // "version@created_at;…", "-" for a row without version
         QTest::addColumn<QString>("instalada");
         QTest::addColumn<bool>("forzar");
         QTest::addColumn<bool>("fallo");
         QTest::addColumn<bool>("dialogo");
         QTest::addColumn<QString>("aviso");
         const QString alDia = QStringLiteral("Quexal v1.2.3 — ya tienes la última versión");
-        QTest::newRow("nueva, en silencio") << "1.2.10@2025-01-01" << "1.2.3" << false << false << true << "";
-        QTest::newRow("nueva, forzada") << "1.2.10@2025-01-01" << "1.2.3" << true << false << true << "";
+        QTest::newRow("nueva, en silencio") << "1.2.10@2025-01-01"
+                                            << "1.2.3" << false << false << true << "";
+        QTest::newRow("nueva, forzada") << "1.2.10@2025-01-01"
+                                        << "1.2.3" << true << false << true << "";
         QTest::newRow("la más reciente manda")
-            << "9.0.0@2025-01-01;1.2.3@2025-06-01;1.0.0@2025-03-01" << "1.2.3" << true << false << false << alDia;
-        QTest::newRow("al día, forzada") << "1.2.3@2025-01-01" << "1.2.3" << true << false << false << alDia;
-        QTest::newRow("al día, en silencio") << "1.2.3@2025-01-01" << "1.2.3" << false << false << false << "";
-        QTest::newRow("tabla vacía, forzada") << "" << "1.2.3" << true << false << false << alDia;
-        QTest::newRow("tabla vacía, en silencio") << "" << "1.2.3" << false << false << false << "";
-        QTest::newRow("fila sin versión") << "-@2025-01-01" << "1.2.3" << true << false << false << alDia;
-        QTest::newRow("fallo, forzada") << "2.0.0@2025-01-01" << "1.2.3" << true << true << false
-                                        << "Error: Fallo de red simulado";
-        QTest::newRow("fallo, en silencio") << "2.0.0@2025-01-01" << "1.2.3" << false << true << false << "";
+            << "9.0.0@2025-01-01;1.2.3@2025-06-01;1.0.0@2025-03-01"
+            << "1.2.3" << true << false << false << alDia;
+        QTest::newRow("al día, forzada") << "1.2.3@2025-01-01"
+                                         << "1.2.3" << true << false << false << alDia;
+        QTest::newRow("al día, en silencio") << "1.2.3@2025-01-01"
+                                             << "1.2.3" << false << false << false << "";
+        QTest::newRow("tabla vacía, forzada") << ""
+                                              << "1.2.3" << true << false << false << alDia;
+        QTest::newRow("tabla vacía, en silencio") << ""
+                                                  << "1.2.3" << false << false << false << "";
+        QTest::newRow("fila sin versión") << "-@2025-01-01"
+                                          << "1.2.3" << true << false << false << alDia;
+        QTest::newRow("fallo, forzada")
+            << "2.0.0@2025-01-01"
+            << "1.2.3" << true << true << false << "Error: Fallo de red simulado";
+        QTest::newRow("fallo, en silencio") << "2.0.0@2025-01-01"
+                                            << "1.2.3" << false << true << false << "";
         QTest::newRow("sin versión instalada, forzada")
-            << "2.0.0@2025-01-01" << "" << true << false << false << "Error: No se pudo leer la versión instalada";
+            << "2.0.0@2025-01-01"
+            << "" << true << false << false << "Error: No se pudo leer la versión instalada";
     }
     void comprobar() {
         QFETCH(QString, filas);
@@ -313,13 +350,20 @@ private Q_SLOTS:
         comprobar(forzar, entorno());
         QCOMPARE(this->dialogo() != nullptr, dialogo);
         QCOMPARE(textoAviso(ventana_.get()), aviso);
-        if (aviso.startsWith(QLatin1String("Error: "))) QCOMPARE(duracionAviso(ventana_.get()), 8000);
+        if (aviso.startsWith(QLatin1String("Error: ")))
+            QCOMPARE(duracionAviso(ventana_.get()), 8000);
         if (dialogo) {
             QVERIFY(this->dialogo()->isVisible());
             QCOMPARE(estado(), QStringLiteral("esperando"));
-            QCOMPARE(this->dialogo()->findChild<QWidget *>("chipActual")->findChild<QLabel *>("version")->text(),
+            QCOMPARE(this->dialogo()
+                         ->findChild<QWidget *>("chipActual")
+                         ->findChild<QLabel *>("version")
+                         ->text(),
                      QStringLiteral("v") + instalada);
-            QCOMPARE(this->dialogo()->findChild<QWidget *>("chipNueva")->findChild<QLabel *>("version")->text(),
+            QCOMPARE(this->dialogo()
+                         ->findChild<QWidget *>("chipNueva")
+                         ->findChild<QLabel *>("version")
+                         ->text(),
                      QStringLiteral("v1.2.10"));
         }
     }
@@ -332,8 +376,8 @@ private Q_SLOTS:
         comprobar(true, entorno());
         QCOMPARE(textoAviso(ventana_.get()), QStringLiteral("Error: Tiempo de espera agotado"));
         QVERIFY(!dialogo());
-        QVERIFY(std::find(reloj.esperas().begin(), reloj.esperas().end(), UpdateService::kLimiteConsulta) !=
-                reloj.esperas().end());
+        QVERIFY(std::find(reloj.esperas().begin(), reloj.esperas().end(),
+                          UpdateService::kLimiteConsulta) != reloj.esperas().end());
         QTest::qWait(60);  // the late answer opens nothing
         QVERIFY(!dialogo());
     }
@@ -346,15 +390,18 @@ private Q_SLOTS:
         ventana_.reset();
         qxtest::esperar(std::move(tarea));
         const auto dialogos = QApplication::topLevelWidgets();
-        for (QWidget *w : dialogos) QVERIFY(w->objectName() != QLatin1String(UpdateService::kNombreDialogo));
+        for (QWidget *w : dialogos)
+            QVERIFY(w->objectName() != QLatin1String(UpdateService::kNombreDialogo));
     }
 
     void soloSeCierraConSusBotones() {
-        publicar("2.0.0", "2025-01-01T10:00:00Z", "https://descargas.quexal.example/Q.exe", "Mejoras en el TPV");
+        publicar("2.0.0", "2025-01-01T10:00:00Z", "https://descargas.quexal.example/Q.exe",
+                 "Mejoras en el TPV");
         comprobar(false, entorno());
         QPointer<QDialog> d = dialogo();
         QVERIFY(d);
-        QCOMPARE(d->findChild<QLabel *>("notasActualizacion")->text(), QStringLiteral("Mejoras en el TPV"));
+        QCOMPARE(d->findChild<QLabel *>("notasActualizacion")->text(),
+                 QStringLiteral("Mejoras en el TPV"));
         QTest::keyClick(d, Qt::Key_Escape);
         QTest::mouseClick(ventana_.get(), Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(d && d->isVisible());
@@ -372,19 +419,32 @@ private Q_SLOTS:
         QTest::addColumn<bool>("firmaValida");
         QTest::addColumn<bool>("iniciaInstalador");
         QTest::addColumn<QString>("error");  // "" when it installs
-        const QString noVerificada = QStringLiteral("Error: No se pudo verificar la firma del instalador");
-        QTest::newRow("verificada") << "servidor" << "1.3.0" << true << 200 << true << true << "";
-        QTest::newRow("firma no verificada") << "servidor" << "1.3.0" << true << 200 << false << true << noVerificada;
-        QTest::newRow("sin dirección") << "" << "1.3.0" << true << 200 << true << true << "URL de descarga no disponible";
-        QTest::newRow("http remoto") << "http://descargas.quexal.example/Q.exe" << "1.3.0" << true << 200 << true
-                                     << true << "Error: solo se admiten direcciones de descarga https";
-        QTest::newRow("http local sin permiso") << "servidor" << "1.3.0" << false << 200 << true << true
-                                                << "Error: solo se admiten direcciones de descarga https";
-        QTest::newRow("versión con ruta") << "servidor" << "2.0/../../x" << true << 200 << true << true
+        const QString noVerificada =
+            QStringLiteral("Error: No se pudo verificar la firma del instalador");
+        QTest::newRow("verificada") << "servidor"
+                                    << "1.3.0" << true << 200 << true << true << "";
+        QTest::newRow("firma no verificada")
+            << "servidor"
+            << "1.3.0" << true << 200 << false << true << noVerificada;
+        QTest::newRow("sin dirección")
+            << ""
+            << "1.3.0" << true << 200 << true << true << "URL de descarga no disponible";
+        QTest::newRow("http remoto") << "http://descargas.quexal.example/Q.exe"
+                                     << "1.3.0" << true << 200 << true << true
+                                     << "Error: solo se admiten direcciones de descarga https";
+        QTest::newRow("http local sin permiso")
+            << "servidor"
+            << "1.3.0" << false << 200 << true << true
+            << "Error: solo se admiten direcciones de descarga https";
+        QTest::newRow("versión con ruta") << "servidor"
+                                          << "2.0/../../x" << true << 200 << true << true
                                           << "Error: el número de versión publicado no es válido";
-        QTest::newRow("el servidor no lo tiene") << "servidor" << "1.3.0" << true << 404 << true << true << "Error: ";
-        QTest::newRow("el instalador no arranca") << "servidor" << "1.3.0" << true << 200 << true << false
-                                                  << "Error: no se pudo iniciar el instalador";
+        QTest::newRow("el servidor no lo tiene")
+            << "servidor"
+            << "1.3.0" << true << 404 << true << true << "Error: ";
+        QTest::newRow("el instalador no arranca")
+            << "servidor"
+            << "1.3.0" << true << 200 << true << false << "Error: no se pudo iniciar el instalador";
     }
     void descarga() {
         QFETCH(QString, direccion);
@@ -399,17 +459,22 @@ private Q_SLOTS:
         ServidorDescarga servidor;
         servidor.cuerpo = QByteArray(200000, 'Q') + "MZ-fin";
         servidor.estado = estadoHttp;
-        verificador_->respuesta = firmaValida ? ResultadoFirma{true, {}}
-                                              : ResultadoFirma{false, QStringLiteral("No se pudo verificar la firma del instalador")};
+        verificador_->respuesta =
+            firmaValida
+                ? ResultadoFirma{true, {}}
+                : ResultadoFirma{false,
+                                 QStringLiteral("No se pudo verificar la firma del instalador")};
         lanzador_->inicia = iniciaInstalador;
-        const Json url = direccion == QLatin1String("servidor") ? Json(servidor.direccion().toStdString())
-                         : direccion.isEmpty()                  ? Json(nullptr)
-                                                                : Json(direccion.toStdString());
+        const Json url = direccion == QLatin1String("servidor")
+                             ? Json(servidor.direccion().toStdString())
+                         : direccion.isEmpty() ? Json(nullptr)
+                                               : Json(direccion.toStdString());
         descargar(version.toStdString(), url, entorno(permisoLocal));
 
         // Refused addresses and versions are refused before anything is asked.
         const bool rechazoPrevio = error == QStringLiteral("URL de descarga no disponible") ||
-                                   error.contains(QStringLiteral("https")) || error.contains(QStringLiteral("versión"));
+                                   error.contains(QStringLiteral("https")) ||
+                                   error.contains(QStringLiteral("versión"));
         QCOMPARE(servidor.peticiones, rechazoPrevio ? 0 : 1);
         if (error.isEmpty()) {
             QCOMPARE(salidas_, QList<int>{0});
@@ -420,9 +485,11 @@ private Q_SLOTS:
             QCOMPARE(instalador.fileName(), QStringLiteral("Quexal_Setup_1.3.0.exe"));
             // A fresh folder of its own inside the base folder, closed to everybody else.
             QVERIFY(instalador.absolutePath() != QDir(base_->path()).absolutePath());
-            QCOMPARE(QFileInfo(instalador.absolutePath()).absolutePath(), QDir(base_->path()).absolutePath());
-            QCOMPARE(lanzador_->permisosCarpeta & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                                   QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+            QCOMPARE(QFileInfo(instalador.absolutePath()).absolutePath(),
+                     QDir(base_->path()).absolutePath());
+            QCOMPARE(lanzador_->permisosCarpeta &
+                         (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
                      QFileDevice::Permissions());
             QCOMPARE(lanzador_->argumentos.first(), QStringList{QStringLiteral("/SILENT")});
             QCOMPARE(lanzador_->contenido, servidor.cuerpo);
@@ -440,15 +507,18 @@ private Q_SLOTS:
         }
         QVERIFY(lanzador_->programas.isEmpty());
         // A failed download leaves nothing behind.
-        QCOMPARE(QDir(base_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(base_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // The program's own verifier cannot check signatures here: nothing is ever started.
     void verificadorDelSistema_data() {
         QTest::addColumn<QString>("editor");
         QTest::addColumn<QString>("error");
-        QTest::newRow("con editor") << "Quexal Software S.L." << "Error: No se pudo verificar la firma del instalador";
-        QTest::newRow("sin editor") << "" << "Error: No hay ningún editor del instalador configurado";
+        QTest::newRow("con editor") << "Quexal Software S.L."
+                                    << "Error: No se pudo verificar la firma del instalador";
+        QTest::newRow("sin editor") << ""
+                                    << "Error: No hay ningún editor del instalador configurado";
     }
     void verificadorDelSistema() {
         QFETCH(QString, editor);

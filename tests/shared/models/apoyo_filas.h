@@ -19,10 +19,10 @@ namespace qxtest {
 using qx::Json;
 
 // Json converts implicitly to almost anything, which QCOMPARE cannot cope with.
-#define QCOMPARE_JSON(real, esperado)                                                         \
-    do {                                                                                      \
-        const qx::Json r_ = (real), e_ = (esperado);                                          \
-        QVERIFY2(r_ == e_, qPrintable(QString::fromStdString(r_.dump() + " != " + e_.dump()))); \
+#define QCOMPARE_JSON(real, esperado)                                                              \
+    do {                                                                                           \
+        const qx::Json r_ = (real), e_ = (esperado);                                               \
+        QVERIFY2(r_ == e_, qPrintable(QString::fromStdString(r_.dump() + " != " + e_.dump())));    \
     } while (false)
 
 inline Json json(const QString &texto) { return Json::parse(texto.toStdString()); }
@@ -43,18 +43,15 @@ inline Json conCambios(Json base, const QString &cambios) {
 // A moment as text that also tells how it is held: "2025-01-01T00:30:00.000 local",
 // "2024-12-31T23:30:00.000Z utc", or "nada".
 inline Json momento(const QDateTime &t) {
-    if (!t.isValid())
-        return "nada";
-    if (t.timeSpec() == Qt::LocalTime)
-        return qx::fechaIsoLocal(t) + " local";
+    if (!t.isValid()) return "nada";
+    if (t.timeSpec() == Qt::LocalTime) return qx::fechaIsoLocal(t) + " local";
     return qx::fechaIsoUtc(t) + (t.timeSpec() == Qt::UTC ? " utc" : " otro");
 }
 inline Json momento(const std::optional<QDateTime> &t) { return t ? momento(*t) : Json("nada"); }
 
 // The key a reader rejected with ErrorTipo, "<sin error>" when it read, or
 // "<otra excepción>".
-template <typename F>
-QString claveRechazada(F &&leer) {
+template <typename F> QString claveRechazada(F &&leer) {
     try {
         leer();
     } catch (const qx::ErrorTipo &e) {

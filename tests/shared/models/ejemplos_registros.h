@@ -125,8 +125,7 @@ inline Ticket ticketRectificativo() {
     t.id = "7d0c2a1e-1111-4a8e-9f00-000000000002";
     t.numero = "T2026/0001";
     t.numeroCorrelativo = 1;
-    for (auto &l : t.lineas)
-        l.precio = -l.precio;
+    for (auto &l : t.lineas) l.precio = -l.precio;
     t.total = -6.25;
     t.efectivoEntregado = 0;
     t.cambio = 0;

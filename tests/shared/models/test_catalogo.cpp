@@ -15,9 +15,10 @@ namespace {
 
 Json vista(const Producto &p) {
     Json opciones = Json::array();
-    for (const auto &o : p.opciones)
-        opciones.push_back(o.toMap());
-    const auto texto = [](const std::optional<std::string> &s) { return s ? Json(*s) : Json(nullptr); };
+    for (const auto &o : p.opciones) opciones.push_back(o.toMap());
+    const auto texto = [](const std::optional<std::string> &s) {
+        return s ? Json(*s) : Json(nullptr);
+    };
     return {{"id", p.id},
             {"nombre", p.nombre},
             {"descripcion", texto(p.descripcion)},
@@ -68,27 +69,58 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cambios");
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("opciones nulas") << "{\"opciones\":null}" << "tieneOpciones" << "false";
-        QTest::newRow("opciones vacias") << "{\"opciones\":[]}" << "tieneOpciones" << "false";
-        QTest::newRow("opcion sin campos") << "{\"opciones\":[{}]}" << "opciones"
-                                           << "[{\"id\":\"\",\"nombre\":\"\",\"activaPorDefecto\":false,"
-                                              "\"precioExtra\":0.0}]";
-        QTest::newRow("opcion con extra entero") << "{\"opciones\":[{\"nombre\":\"Queso\",\"precioExtra\":1}]}"
-                                                 << "opciones"
-                                                 << "[{\"id\":\"\",\"nombre\":\"Queso\",\"activaPorDefecto\":false,"
-                                                    "\"precioExtra\":1.0}]";
-        QTest::newRow("familia nula") << "{\"familia_id\":null}" << "familiaId" << "\"\"";
-        QTest::newRow("familia") << "{\"familia_id\":\"f1\"}" << "familiaId" << "\"f1\"";
-        QTest::newRow("activo nulo") << "{\"activo\":null}" << "activo" << "true";
-        QTest::newRow("inactivo") << "{\"activo\":false}" << "activo" << "false";
-        QTest::newRow("iva nulo") << "{\"iva\":null}" << "iva" << "21.0";
-        QTest::newRow("iva cero") << "{\"iva\":0}" << "iva" << "0.0";
-        QTest::newRow("precio entero") << "{\"precio\":3}" << "precio" << "3.0";
-        QTest::newRow("stock real") << "{\"stock_actual\":2.5}" << "stockActual" << "2.5";
-        QTest::newRow("unidad nula") << "{\"unidad_medida\":null}" << "unidadMedida" << "\"unidad\"";
-        QTest::newRow("tipo nulo") << "{\"tipo\":null}" << "tipo" << "\"producto\"";
-        QTest::newRow("codigo") << "{\"codigo\":\"0012\"}" << "codigo" << "\"0012\"";
-        QTest::newRow("imagen") << "{\"imagen_url\":\"u\"}" << "imagenUrl" << "\"u\"";
+        QTest::newRow("opciones nulas") << "{\"opciones\":null}"
+                                        << "tieneOpciones"
+                                        << "false";
+        QTest::newRow("opciones vacias") << "{\"opciones\":[]}"
+                                         << "tieneOpciones"
+                                         << "false";
+        QTest::newRow("opcion sin campos")
+            << "{\"opciones\":[{}]}"
+            << "opciones"
+            << "[{\"id\":\"\",\"nombre\":\"\",\"activaPorDefecto\":false,"
+               "\"precioExtra\":0.0}]";
+        QTest::newRow("opcion con extra entero")
+            << "{\"opciones\":[{\"nombre\":\"Queso\",\"precioExtra\":1}]}"
+            << "opciones"
+            << "[{\"id\":\"\",\"nombre\":\"Queso\",\"activaPorDefecto\":false,"
+               "\"precioExtra\":1.0}]";
+        QTest::newRow("familia nula") << "{\"familia_id\":null}"
+                                      << "familiaId"
+                                      << "\"\"";
+        QTest::newRow("familia") << "{\"familia_id\":\"f1\"}"
+                                 << "familiaId"
+                                 << "\"f1\"";
+        QTest::newRow("activo nulo") << "{\"activo\":null}"
+                                     << "activo"
+                                     << "true";
+        QTest::newRow("inactivo") << "{\"activo\":false}"
+                                  << "activo"
+                                  << "false";
+        QTest::newRow("iva nulo") << "{\"iva\":null}"
+                                  << "iva"
+                                  << "21.0";
+        QTest::newRow("iva cero") << "{\"iva\":0}"
+                                  << "iva"
+                                  << "0.0";
+        QTest::newRow("precio entero") << "{\"precio\":3}"
+                                       << "precio"
+                                       << "3.0";
+        QTest::newRow("stock real") << "{\"stock_actual\":2.5}"
+                                    << "stockActual"
+                                    << "2.5";
+        QTest::newRow("unidad nula") << "{\"unidad_medida\":null}"
+                                     << "unidadMedida"
+                                     << "\"unidad\"";
+        QTest::newRow("tipo nulo") << "{\"tipo\":null}"
+                                   << "tipo"
+                                   << "\"producto\"";
+        QTest::newRow("codigo") << "{\"codigo\":\"0012\"}"
+                                << "codigo"
+                                << "\"0012\"";
+        QTest::newRow("imagen") << "{\"imagen_url\":\"u\"}"
+                                << "imagenUrl"
+                                << "\"u\"";
     }
     void productoFila() {
         QFETCH(QString, cambios);
@@ -101,15 +133,24 @@ private Q_SLOTS:
     void productoErroneo_data() {
         QTest::addColumn<QString>("fila");
         QTest::addColumn<QString>("clave");
-        QTest::newRow("sin id") << "{\"nombre\":\"x\"}" << "id";
-        QTest::newRow("id numerico") << "{\"id\":5}" << "id";
-        QTest::newRow("precio texto") << "{\"id\":\"p\",\"precio\":\"9,50\"}" << "precio";
-        QTest::newRow("activo numero") << "{\"id\":\"p\",\"activo\":1}" << "activo";
-        QTest::newRow("control stock texto") << "{\"id\":\"p\",\"control_stock\":\"false\"}" << "controlStock";
-        QTest::newRow("opciones texto") << "{\"id\":\"p\",\"opciones\":\"[]\"}" << "opciones";
-        QTest::newRow("opcion no objeto") << "{\"id\":\"p\",\"opciones\":[\"Queso\"]}" << "opciones";
-        QTest::newRow("extra texto") << "{\"id\":\"p\",\"opciones\":[{\"precioExtra\":\"1\"}]}" << "precioExtra";
-        QTest::newRow("familia numero") << "{\"id\":\"p\",\"familia_id\":3}" << "familiaId";
+        QTest::newRow("sin id") << "{\"nombre\":\"x\"}"
+                                << "id";
+        QTest::newRow("id numerico") << "{\"id\":5}"
+                                     << "id";
+        QTest::newRow("precio texto") << "{\"id\":\"p\",\"precio\":\"9,50\"}"
+                                      << "precio";
+        QTest::newRow("activo numero") << "{\"id\":\"p\",\"activo\":1}"
+                                       << "activo";
+        QTest::newRow("control stock texto") << "{\"id\":\"p\",\"control_stock\":\"false\"}"
+                                             << "controlStock";
+        QTest::newRow("opciones texto") << "{\"id\":\"p\",\"opciones\":\"[]\"}"
+                                        << "opciones";
+        QTest::newRow("opcion no objeto") << "{\"id\":\"p\",\"opciones\":[\"Queso\"]}"
+                                          << "opciones";
+        QTest::newRow("extra texto") << "{\"id\":\"p\",\"opciones\":[{\"precioExtra\":\"1\"}]}"
+                                     << "precioExtra";
+        QTest::newRow("familia numero") << "{\"id\":\"p\",\"familia_id\":3}"
+                                        << "familiaId";
     }
     void productoErroneo() {
         QFETCH(QString, fila);
@@ -125,12 +166,13 @@ private Q_SLOTS:
         p.stockMinimo = 1;
         const Json fila = p.toRow("e1");
         std::string claves;
-        for (const auto &[k, v] : fila.items())
-            claves += (claves.empty() ? "" : " ") + k;
-        QCOMPARE(QString::fromStdString(claves),
-                 QStringLiteral("id empresa_id familia_id nombre descripcion precio iva activo precio_editable "
-                                "descripcion_editable unidad_medida opciones codigo imagen_url tipo control_stock "
-                                "stock_actual stock_minimo"));
+        for (const auto &[k, v] : fila.items()) claves += (claves.empty() ? "" : " ") + k;
+        QCOMPARE(
+            QString::fromStdString(claves),
+            QStringLiteral(
+                "id empresa_id familia_id nombre descripcion precio iva activo precio_editable "
+                "descripcion_editable unidad_medida opciones codigo imagen_url tipo control_stock "
+                "stock_actual stock_minimo"));
         QCOMPARE_JSON(fila["descripcion"], nullptr);
         QCOMPARE_JSON(fila["codigo"], nullptr);
         QCOMPARE_JSON(fila["imagen_url"], nullptr);
@@ -139,8 +181,10 @@ private Q_SLOTS:
         for (const char *c : {"precio", "iva", "stock_actual", "stock_minimo"})
             QVERIFY2(fila[c].is_number_float(), c);
         QCOMPARE_JSON(productoCompleto().toRow("e1")["opciones"],
-                      json("[{\"id\":\"o1\",\"nombre\":\"Bacon\",\"activaPorDefecto\":true,\"precioExtra\":1.2},"
-                           "{\"id\":\"o2\",\"nombre\":\"Sin cebolla\",\"activaPorDefecto\":false,\"precioExtra\":0.0}]"));
+                      json("[{\"id\":\"o1\",\"nombre\":\"Bacon\",\"activaPorDefecto\":true,"
+                           "\"precioExtra\":1.2},"
+                           "{\"id\":\"o2\",\"nombre\":\"Sin "
+                           "cebolla\",\"activaPorDefecto\":false,\"precioExtra\":0.0}]"));
     }
 
     void productoIdaYVuelta() {
@@ -172,7 +216,8 @@ private Q_SLOTS:
         QFETCH(QString, texto);
         QFETCH(qint64, color);
         if (color < 0) {
-            QCOMPARE(claveRechazada([&] { qx::colorToInt(texto.toStdString()); }), QStringLiteral("color"));
+            QCOMPARE(claveRechazada([&] { qx::colorToInt(texto.toStdString()); }),
+                     QStringLiteral("color"));
             return;
         }
         QCOMPARE(qint64(qx::colorToInt(texto.toStdString())), color);
@@ -181,21 +226,27 @@ private Q_SLOTS:
     void familiaFila_data() {
         QTest::addColumn<QString>("fila");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("solo id") << "{\"id\":\"f1\"}"
-                                 << "{\"id\":\"f1\",\"nombre\":\"\",\"color\":4284704497,\"orden\":0,\"iconId\":null}";
-        QTest::newRow("color nulo") << "{\"id\":\"f1\",\"color\":null,\"nombre\":null,\"orden\":null}"
-                                    << "{\"id\":\"f1\",\"nombre\":\"\",\"color\":4284704497,\"orden\":0,\"iconId\":null}";
-        QTest::newRow("completa") << "{\"id\":\"f1\",\"empresa_id\":\"e\",\"nombre\":\"Bebidas\",\"color\":\"#1A916E\","
-                                     "\"orden\":3,\"icon_id\":\"cafe\"}"
-                                  << "{\"id\":\"f1\",\"nombre\":\"Bebidas\",\"color\":4279931246,\"orden\":3,"
-                                     "\"iconId\":\"cafe\"}";
-        QTest::newRow("color con alfa") << "{\"id\":\"f1\",\"color\":\"#80112233\"}"
-                                        << "{\"id\":\"f1\",\"nombre\":\"\",\"color\":2148606515,\"orden\":0,\"iconId\":null}";
-        QTest::newRow("color corto") << "{\"id\":\"f1\",\"color\":\"#fff\"}"
-                                     << "{\"id\":\"f1\",\"nombre\":\"\",\"color\":4284704497,\"orden\":0,\"iconId\":null}";
+        QTest::newRow("solo id")
+            << "{\"id\":\"f1\"}"
+            << "{\"id\":\"f1\",\"nombre\":\"\",\"color\":4284704497,\"orden\":0,\"iconId\":null}";
+        QTest::newRow("color nulo")
+            << "{\"id\":\"f1\",\"color\":null,\"nombre\":null,\"orden\":null}"
+            << "{\"id\":\"f1\",\"nombre\":\"\",\"color\":4284704497,\"orden\":0,\"iconId\":null}";
+        QTest::newRow("completa")
+            << "{\"id\":\"f1\",\"empresa_id\":\"e\",\"nombre\":\"Bebidas\",\"color\":\"#1A916E\","
+               "\"orden\":3,\"icon_id\":\"cafe\"}"
+            << "{\"id\":\"f1\",\"nombre\":\"Bebidas\",\"color\":4279931246,\"orden\":3,"
+               "\"iconId\":\"cafe\"}";
+        QTest::newRow("color con alfa")
+            << "{\"id\":\"f1\",\"color\":\"#80112233\"}"
+            << "{\"id\":\"f1\",\"nombre\":\"\",\"color\":2148606515,\"orden\":0,\"iconId\":null}";
+        QTest::newRow("color corto")
+            << "{\"id\":\"f1\",\"color\":\"#fff\"}"
+            << "{\"id\":\"f1\",\"nombre\":\"\",\"color\":4284704497,\"orden\":0,\"iconId\":null}";
         // A number in the colour column counts by its digits, as its text would.
-        QTest::newRow("color numerico") << "{\"id\":\"f1\",\"color\":123456}"
-                                        << "{\"id\":\"f1\",\"nombre\":\"\",\"color\":4279383126,\"orden\":0,\"iconId\":null}";
+        QTest::newRow("color numerico")
+            << "{\"id\":\"f1\",\"color\":123456}"
+            << "{\"id\":\"f1\",\"nombre\":\"\",\"color\":4279383126,\"orden\":0,\"iconId\":null}";
     }
     void familiaFila() {
         QFETCH(QString, fila);
@@ -206,13 +257,20 @@ private Q_SLOTS:
     void familiaErronea_data() {
         QTest::addColumn<QString>("fila");
         QTest::addColumn<QString>("clave");
-        QTest::newRow("sin id") << "{\"nombre\":\"x\"}" << "id";
-        QTest::newRow("color no hexadecimal") << "{\"id\":\"f\",\"color\":\"#GG0000\"}" << "color";
-        QTest::newRow("color lista") << "{\"id\":\"f\",\"color\":[1]}" << "color";
-        QTest::newRow("orden real") << "{\"id\":\"f\",\"orden\":1.5}" << "orden";
-        QTest::newRow("orden texto") << "{\"id\":\"f\",\"orden\":\"1\"}" << "orden";
-        QTest::newRow("nombre numero") << "{\"id\":\"f\",\"nombre\":1}" << "nombre";
-        QTest::newRow("icono numero") << "{\"id\":\"f\",\"icon_id\":1}" << "icon_id";
+        QTest::newRow("sin id") << "{\"nombre\":\"x\"}"
+                                << "id";
+        QTest::newRow("color no hexadecimal") << "{\"id\":\"f\",\"color\":\"#GG0000\"}"
+                                              << "color";
+        QTest::newRow("color lista") << "{\"id\":\"f\",\"color\":[1]}"
+                                     << "color";
+        QTest::newRow("orden real") << "{\"id\":\"f\",\"orden\":1.5}"
+                                    << "orden";
+        QTest::newRow("orden texto") << "{\"id\":\"f\",\"orden\":\"1\"}"
+                                     << "orden";
+        QTest::newRow("nombre numero") << "{\"id\":\"f\",\"nombre\":1}"
+                                       << "nombre";
+        QTest::newRow("icono numero") << "{\"id\":\"f\",\"icon_id\":1}"
+                                      << "icon_id";
     }
     void familiaErronea() {
         QFETCH(QString, fila);
@@ -225,9 +283,12 @@ private Q_SLOTS:
         QCOMPARE(Familia::fromMap("f", Json::object()).color, 0xFF888780u);
         QCOMPARE(Familia::fromMap("f", json("{\"color\":null}")).color, 0xFF888780u);
         QCOMPARE(Familia::fromMap("f", json("{\"color\":4294967295}")).color, 0xFFFFFFFFu);
-        QCOMPARE(claveRechazada([] { Familia::fromMap("f", json("{\"color\":4294967296}")); }), QStringLiteral("color"));
-        QCOMPARE(claveRechazada([] { Familia::fromMap("f", json("{\"color\":-1}")); }), QStringLiteral("color"));
-        QCOMPARE(claveRechazada([] { Familia::fromMap("f", json("{\"color\":\"#ffffff\"}")); }), QStringLiteral("color"));
+        QCOMPARE(claveRechazada([] { Familia::fromMap("f", json("{\"color\":4294967296}")); }),
+                 QStringLiteral("color"));
+        QCOMPARE(claveRechazada([] { Familia::fromMap("f", json("{\"color\":-1}")); }),
+                 QStringLiteral("color"));
+        QCOMPARE(claveRechazada([] { Familia::fromMap("f", json("{\"color\":\"#ffffff\"}")); }),
+                 QStringLiteral("color"));
     }
 
     // The colour is written as six lower-case digits without the alpha byte; the icon
@@ -236,15 +297,18 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("color");
         QTest::addColumn<QString>("icono");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("opaco") << qint64(0xFF1A916E) << "cafe"
-                               << "{\"id\":\"f1\",\"empresa_id\":\"e1\",\"nombre\":\"Bar\",\"color\":\"#1a916e\","
-                                  "\"orden\":2,\"icon_id\":\"cafe\"}";
-        QTest::newRow("con alfa y sin icono") << qint64(0x80ABCDEF) << "<ninguno>"
-                                              << "{\"id\":\"f1\",\"empresa_id\":\"e1\",\"nombre\":\"Bar\","
-                                                 "\"color\":\"#abcdef\",\"orden\":2,\"icon_id\":null}";
-        QTest::newRow("ceros a la izquierda") << qint64(0xFF000102) << ""
-                                              << "{\"id\":\"f1\",\"empresa_id\":\"e1\",\"nombre\":\"Bar\","
-                                                 "\"color\":\"#000102\",\"orden\":2,\"icon_id\":\"\"}";
+        QTest::newRow("opaco")
+            << qint64(0xFF1A916E) << "cafe"
+            << "{\"id\":\"f1\",\"empresa_id\":\"e1\",\"nombre\":\"Bar\",\"color\":\"#1a916e\","
+               "\"orden\":2,\"icon_id\":\"cafe\"}";
+        QTest::newRow("con alfa y sin icono")
+            << qint64(0x80ABCDEF) << "<ninguno>"
+            << "{\"id\":\"f1\",\"empresa_id\":\"e1\",\"nombre\":\"Bar\","
+               "\"color\":\"#abcdef\",\"orden\":2,\"icon_id\":null}";
+        QTest::newRow("ceros a la izquierda")
+            << qint64(0xFF000102) << ""
+            << "{\"id\":\"f1\",\"empresa_id\":\"e1\",\"nombre\":\"Bar\","
+               "\"color\":\"#000102\",\"orden\":2,\"icon_id\":\"\"}";
     }
     void familiaEscrita() {
         QFETCH(qint64, color);
@@ -255,8 +319,7 @@ private Q_SLOTS:
         f.nombre = "Bar";
         f.color = std::uint32_t(color);
         f.orden = 2;
-        if (icono != QLatin1String("<ninguno>"))
-            f.iconId = icono.toStdString();
+        if (icono != QLatin1String("<ninguno>")) f.iconId = icono.toStdString();
         const Json fila = f.toRow("e1");
         QCOMPARE_JSON(fila, json(esperado));
         // Read back: the same family, opaque.
@@ -284,14 +347,24 @@ private Q_SLOTS:
         f.iconId = "tijera";
         Familia c;
         switch (caso) {
-        case 0: c = f.copyWith("Barbería", 0xFF1A916E); break;
-        case 1: c = f.copyWith("Barbería", 0xFF1A916E, "cafe"); break;
-        case 2: c = f.copyWith("Barbería", 0xFF1A916E, qx::nulo); break;
-        case 3: c = f.copyWith("Barbería", 0xFF1A916E, qx::Opcional<std::string>::tal(std::nullopt)); break;
+        case 0:
+            c = f.copyWith("Barbería", 0xFF1A916E);
+            break;
+        case 1:
+            c = f.copyWith("Barbería", 0xFF1A916E, "cafe");
+            break;
+        case 2:
+            c = f.copyWith("Barbería", 0xFF1A916E, qx::nulo);
+            break;
+        case 3:
+            c = f.copyWith("Barbería", 0xFF1A916E, qx::Opcional<std::string>::tal(std::nullopt));
+            break;
         }
-        QCOMPARE_JSON(vista(c), json(QStringLiteral("{\"id\":\"f1\",\"nombre\":\"Barbería\",\"color\":4279931246,"
-                                                    "\"orden\":7,\"iconId\":%1}")
-                                         .arg(icono)));
+        QCOMPARE_JSON(
+            vista(c),
+            json(QStringLiteral("{\"id\":\"f1\",\"nombre\":\"Barbería\",\"color\":4279931246,"
+                                "\"orden\":7,\"iconId\":%1}")
+                     .arg(icono)));
     }
 
     void colorValue() {
@@ -306,11 +379,15 @@ private Q_SLOTS:
     }
 
     void listasSaltanFilasMalas() {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*productos.*id b.*'precio'"));
-        const auto productos = Producto::fromRows(json("[{\"id\":\"a\"},{\"id\":\"b\",\"precio\":\"1\"},{\"id\":\"c\"}]"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Fila descartada de .*productos.*id b.*'precio'"));
+        const auto productos = Producto::fromRows(
+            json("[{\"id\":\"a\"},{\"id\":\"b\",\"precio\":\"1\"},{\"id\":\"c\"}]"));
         QCOMPARE(productos.size(), size_t(2));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*familias.*id y.*"));
-        const auto familias = Familia::fromRows(json("[{\"id\":\"x\"},{\"id\":\"y\",\"color\":\"#xyzxyz\"}]"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Fila descartada de .*familias.*id y.*"));
+        const auto familias =
+            Familia::fromRows(json("[{\"id\":\"x\"},{\"id\":\"y\",\"color\":\"#xyzxyz\"}]"));
         QCOMPARE(familias.size(), size_t(1));
         QCOMPARE(QString::fromStdString(familias[0].id), QStringLiteral("x"));
     }

@@ -29,9 +29,19 @@ Json describir(const CierreCaja &c) {
     Json totales = Json::array(), tickets = Json::array();
     for (const auto &[k, v] : c.totalesPorMetodo) totales.push_back({k, v});
     for (const auto &[k, v] : c.ticketsPorMetodo) tickets.push_back({k, v});
-    auto opcional = [](const std::optional<std::string> &t) { return t ? Json(*t) : Json(nullptr); };
-    return {momento(c.abiertaEn), momento(c.cerradaEn), c.efectivoInicial, c.totalVentas, c.numTickets,
-            opcional(c.operadorNombre), opcional(c.cierreNombre), c.tipoCierre, totales, tickets};
+    auto opcional = [](const std::optional<std::string> &t) {
+        return t ? Json(*t) : Json(nullptr);
+    };
+    return {momento(c.abiertaEn),
+            momento(c.cerradaEn),
+            c.efectivoInicial,
+            c.totalVentas,
+            c.numTickets,
+            opcional(c.operadorNombre),
+            opcional(c.cierreNombre),
+            c.tipoCierre,
+            totales,
+            tickets};
 }
 
 }  // namespace
@@ -54,10 +64,12 @@ private Q_SLOTS:
                    "tickets_por_metodo": {}})"
             << R"(["nada", "2025-06-10T16:30:00.000 local", 0.0, 120.25, 7, null, null, "periodo_taller",
                    [["tarjeta", 80.25], ["efectivo", 40.0]], []])";
-        QTest::newRow("columnas vacías") << R"({"total_ventas": null, "num_tickets": null, "tipo_cierre": null,
+        QTest::newRow("columnas vacías")
+            << R"({"total_ventas": null, "num_tickets": null, "tipo_cierre": null,
                    "totales_por_metodo": null, "tickets_por_metodo": "<falta>", "cerrada_en": "<falta>"})"
             << R"(["2025-06-10T08:00:00.000 local", "nada", 50.5, 0.0, 0, "Ana", "Luis", "turno", [], []])";
-        QTest::newRow("total entero y fecha que no se lee") << R"({"total_ventas": 25, "abierta_en": "ayer"})"
+        QTest::newRow("total entero y fecha que no se lee")
+            << R"({"total_ventas": 25, "abierta_en": "ayer"})"
             << R"(["nada", "2025-06-10T16:30:00.000 local", 50.5, 25.0, 7, "Ana", "Luis", "dia",
                    [["tarjeta", 80.25], ["efectivo", 40.0]], [["tarjeta", 4], ["efectivo", 3]]])";
         QTest::newRow("fin de marzo en UTC es 1 de abril en Madrid")
@@ -68,22 +80,33 @@ private Q_SLOTS:
     void lectura() {
         QFETCH(QString, cambios);
         QFETCH(QString, esperado);
-        QCOMPARE_JSON(describir(qx::cierreFromRow(conCambios(filaTurno(), cambios))), json(esperado));
+        QCOMPARE_JSON(describir(qx::cierreFromRow(conCambios(filaTurno(), cambios))),
+                      json(esperado));
     }
 
     void rechazos_data() {
         QTest::addColumn<QString>("cambios");
         QTest::addColumn<QString>("clave");
-        QTest::newRow("id numérico") << R"({"id": 5})" << "id";
-        QTest::newRow("sin id") << R"({"id": "<falta>"})" << "id";
-        QTest::newRow("caja_id numérico") << R"({"caja_id": 3})" << "caja_id";
-        QTest::newRow("num_tickets real") << R"({"num_tickets": 2.5})" << "num_tickets";
-        QTest::newRow("total en texto") << R"({"total_ventas": "12"})" << "total_ventas";
-        QTest::newRow("efectivo en texto") << R"({"efectivo_inicial": "5"})" << "efectivo_inicial";
-        QTest::newRow("tipo numérico") << R"({"tipo_cierre": 1})" << "tipo_cierre";
-        QTest::newRow("totales en texto JSON") << R"({"totales_por_metodo": "{}"})" << "totales_por_metodo";
-        QTest::newRow("importe en texto") << R"({"totales_por_metodo": {"efectivo": "3"}})" << "totales_por_metodo";
-        QTest::newRow("cuenta nula") << R"({"tickets_por_metodo": {"efectivo": null}})" << "tickets_por_metodo";
+        QTest::newRow("id numérico") << R"({"id": 5})"
+                                     << "id";
+        QTest::newRow("sin id") << R"({"id": "<falta>"})"
+                                << "id";
+        QTest::newRow("caja_id numérico") << R"({"caja_id": 3})"
+                                          << "caja_id";
+        QTest::newRow("num_tickets real") << R"({"num_tickets": 2.5})"
+                                          << "num_tickets";
+        QTest::newRow("total en texto") << R"({"total_ventas": "12"})"
+                                        << "total_ventas";
+        QTest::newRow("efectivo en texto") << R"({"efectivo_inicial": "5"})"
+                                           << "efectivo_inicial";
+        QTest::newRow("tipo numérico") << R"({"tipo_cierre": 1})"
+                                       << "tipo_cierre";
+        QTest::newRow("totales en texto JSON") << R"({"totales_por_metodo": "{}"})"
+                                               << "totales_por_metodo";
+        QTest::newRow("importe en texto") << R"({"totales_por_metodo": {"efectivo": "3"}})"
+                                          << "totales_por_metodo";
+        QTest::newRow("cuenta nula") << R"({"tickets_por_metodo": {"efectivo": null}})"
+                                     << "tickets_por_metodo";
     }
     void rechazos() {
         QFETCH(QString, cambios);
@@ -96,7 +119,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cambios");
         QTest::addColumn<qint64>("ms");  // -1: none
         QTest::newRow("turno de 8 h 30") << "{}" << qint64(8.5 * 3600 * 1000);
-        QTest::newRow("cierre antes de la apertura") << R"({"cerrada_en": "2025-06-10T05:59:59.000Z"})" << qint64(-1000);
+        QTest::newRow("cierre antes de la apertura")
+            << R"({"cerrada_en": "2025-06-10T05:59:59.000Z"})" << qint64(-1000);
         QTest::newRow("sin apertura") << R"({"abierta_en": null})" << qint64(-1);
         QTest::newRow("cierre ilegible") << R"({"cerrada_en": "x"})" << qint64(-1);
     }

@@ -49,27 +49,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ultimoAcceso");  // UTC ISO, "" for none
         QTest::addColumn<QString>("creadoEn");      // UTC ISO, "ahora" for the clock's time
         QTest::newRow("completa") << "{}" << RolDispositivo::tpv << "Caja 1" << true << "escritorio"
-                                  << "2025-01-02T10:00:00.000Z" << "2025-01-01T09:00:00.000Z";
-        QTest::newRow("comandero") << R"({"rol": "comandero"})" << RolDispositivo::comandero << "Caja 1"
-                                   << true << "escritorio" << "2025-01-02T10:00:00.000Z"
+                                  << "2025-01-02T10:00:00.000Z"
+                                  << "2025-01-01T09:00:00.000Z";
+        QTest::newRow("comandero") << R"({"rol": "comandero"})" << RolDispositivo::comandero
+                                   << "Caja 1" << true << "escritorio"
+                                   << "2025-01-02T10:00:00.000Z"
                                    << "2025-01-01T09:00:00.000Z";
-        QTest::newRow("rol en mayusculas") << R"({"rol": "TPV"})" << RolDispositivo::gestion << "Caja 1"
-                                           << true << "escritorio" << "2025-01-02T10:00:00.000Z"
-                                           << "2025-01-01T09:00:00.000Z";
-        QTest::newRow("rol numero") << R"({"rol": 1})" << RolDispositivo::gestion << "Caja 1" << true
-                                    << "escritorio" << "2025-01-02T10:00:00.000Z" << "2025-01-01T09:00:00.000Z";
-        QTest::newRow("nulos") << R"({"rol": null, "nombre": null, "es_principal": null, "plataforma": null,
+        QTest::newRow("rol en mayusculas")
+            << R"({"rol": "TPV"})" << RolDispositivo::gestion << "Caja 1" << true << "escritorio"
+            << "2025-01-02T10:00:00.000Z"
+            << "2025-01-01T09:00:00.000Z";
+        QTest::newRow("rol numero")
+            << R"({"rol": 1})" << RolDispositivo::gestion << "Caja 1" << true << "escritorio"
+            << "2025-01-02T10:00:00.000Z"
+            << "2025-01-01T09:00:00.000Z";
+        QTest::newRow("nulos")
+            << R"({"rol": null, "nombre": null, "es_principal": null, "plataforma": null,
                                       "ultimo_acceso": null, "creado_en": null})"
-                               << RolDispositivo::gestion << "" << false << "escritorio" << "" << "ahora";
-        QTest::newRow("faltan") << R"({"rol": "<falta>", "nombre": "<falta>", "es_principal": "<falta>",
+            << RolDispositivo::gestion << "" << false << "escritorio"
+            << ""
+            << "ahora";
+        QTest::newRow("faltan")
+            << R"({"rol": "<falta>", "nombre": "<falta>", "es_principal": "<falta>",
                                        "plataforma": "<falta>", "ultimo_acceso": "<falta>", "creado_en": "<falta>"})"
-                                << RolDispositivo::gestion << "" << false << "escritorio" << "" << "ahora";
-        QTest::newRow("ultimo acceso no es fecha") << R"({"ultimo_acceso": "nunca"})" << RolDispositivo::tpv
-                                                   << "Caja 1" << true << "escritorio" << ""
-                                                   << "2025-01-01T09:00:00.000Z";
-        QTest::newRow("fechas de postgres") << R"({"ultimo_acceso": "2025-06-01 12:00:00+02", "creado_en": "2025-06-01 11:00:00.5+02:00"})"
-                                            << RolDispositivo::tpv << "Caja 1" << true << "escritorio"
-                                            << "2025-06-01T10:00:00.000Z" << "2025-06-01T09:00:00.500Z";
+            << RolDispositivo::gestion << "" << false << "escritorio"
+            << ""
+            << "ahora";
+        QTest::newRow("ultimo acceso no es fecha")
+            << R"({"ultimo_acceso": "nunca"})" << RolDispositivo::tpv << "Caja 1" << true
+            << "escritorio"
+            << ""
+            << "2025-01-01T09:00:00.000Z";
+        QTest::newRow("fechas de postgres")
+            << R"({"ultimo_acceso": "2025-06-01 12:00:00+02", "creado_en": "2025-06-01 11:00:00.5+02:00"})"
+            << RolDispositivo::tpv << "Caja 1" << true << "escritorio"
+            << "2025-06-01T10:00:00.000Z"
+            << "2025-06-01T09:00:00.500Z";
     }
     void lectura() {
         QFETCH(QString, cambios);
@@ -89,7 +104,8 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(d.nombre), nombre);
         QCOMPARE(d.esPrincipal, principal);
         QCOMPARE(QString::fromStdString(d.plataforma), plataforma);
-        QCOMPARE(d.ultimoAcceso ? QString::fromStdString(qx::fechaIsoUtc(*d.ultimoAcceso)) : QString(),
+        QCOMPARE(d.ultimoAcceso ? QString::fromStdString(qx::fechaIsoUtc(*d.ultimoAcceso))
+                                : QString(),
                  ultimoAcceso);
         if (creadoEn == QLatin1String("ahora"))
             QCOMPARE(d.creadoEn, reloj.now());
@@ -100,14 +116,22 @@ private Q_SLOTS:
     void errores_data() {
         QTest::addColumn<QString>("cambios");
         QTest::addColumn<QString>("clave");
-        QTest::newRow("sin id") << R"({"id": "<falta>"})" << "id";
-        QTest::newRow("id nulo") << R"({"id": null})" << "id";
-        QTest::newRow("empresa numero") << R"({"empresa_id": 3})" << "empresa_id";
-        QTest::newRow("sin device_id") << R"({"device_id": "<falta>"})" << "device_id";
-        QTest::newRow("nombre numero") << R"({"nombre": 3})" << "nombre";
-        QTest::newRow("plataforma lista") << R"({"plataforma": []})" << "plataforma";
-        QTest::newRow("principal texto") << R"({"es_principal": "true"})" << "es_principal";
-        QTest::newRow("creado_en no es fecha") << R"({"creado_en": "ayer"})" << "creado_en";
+        QTest::newRow("sin id") << R"({"id": "<falta>"})"
+                                << "id";
+        QTest::newRow("id nulo") << R"({"id": null})"
+                                 << "id";
+        QTest::newRow("empresa numero") << R"({"empresa_id": 3})"
+                                        << "empresa_id";
+        QTest::newRow("sin device_id") << R"({"device_id": "<falta>"})"
+                                       << "device_id";
+        QTest::newRow("nombre numero") << R"({"nombre": 3})"
+                                       << "nombre";
+        QTest::newRow("plataforma lista") << R"({"plataforma": []})"
+                                          << "plataforma";
+        QTest::newRow("principal texto") << R"({"es_principal": "true"})"
+                                         << "es_principal";
+        QTest::newRow("creado_en no es fecha") << R"({"creado_en": "ayer"})"
+                                               << "creado_en";
     }
     void errores() {
         QFETCH(QString, cambios);

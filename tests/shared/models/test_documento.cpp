@@ -1,7 +1,7 @@
 #include "core/platform/clock.h"
 #include "shared/models/apoyo_filas.h"
-#include "shared/models/ejemplos_registros.h"
 #include "shared/models/documento.h"
+#include "shared/models/ejemplos_registros.h"
 #include "shared/models/numeracion.h"
 
 #include <QTest>
@@ -17,9 +17,10 @@ namespace {
 // Every field of a document as JSON, dates as momento() texts: what a row was read as.
 Json vista(const Documento &d) {
     Json lineas = Json::array();
-    for (const auto &l : d.lineas)
-        lineas.push_back(l.toMap());
-    const auto texto = [](const std::optional<std::string> &t) { return t ? Json(*t) : Json(nullptr); };
+    for (const auto &l : d.lineas) lineas.push_back(l.toMap());
+    const auto texto = [](const std::optional<std::string> &t) {
+        return t ? Json(*t) : Json(nullptr);
+    };
     return {
         {"id", d.id},
         {"tipo", qx::TipoDocumentoExt::nombre(d.tipo)},
@@ -38,7 +39,8 @@ Json vista(const Documento &d) {
         {"total", d.total},
         {"convertido", d.convertido},
         {"documentoOrigenId", texto(d.documentoOrigenId)},
-        {"tipoOrigen", d.tipoOrigen ? Json(qx::TipoDocumentoExt::nombre(*d.tipoOrigen)) : Json(nullptr)},
+        {"tipoOrigen",
+         d.tipoOrigen ? Json(qx::TipoDocumentoExt::nombre(*d.tipoOrigen)) : Json(nullptr)},
         {"documentosDestino", d.documentosDestino},
         {"tiposDestino", d.tiposDestino},
         {"observaciones", texto(d.observaciones)},
@@ -62,8 +64,7 @@ const Json kFilaMinima = {{"id", "d1"}, {"empresa_id", "e1"}};
 
 std::vector<std::string> claves(const Json &fila) {
     std::vector<std::string> c;
-    for (const auto &[k, v] : fila.items())
-        c.push_back(k);
+    for (const auto &[k, v] : fila.items()) c.push_back(k);
     return c;
 }
 
@@ -80,63 +81,136 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cambios");
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("sin tipo") << "{}" << "tipo" << "\"factura\"";
-        QTest::newRow("tipo nulo") << "{\"tipo\":null}" << "tipo" << "\"factura\"";
-        QTest::newRow("tipo desconocido") << "{\"tipo\":\"pedido\"}" << "tipo" << "\"factura\"";
-        QTest::newRow("tipo por mayusculas no vale") << "{\"tipo\":\"Albaran\"}" << "tipo" << "\"factura\"";
-        QTest::newRow("tipo informe") << "{\"tipo\":\"informeTecnico\"}" << "tipo" << "\"informeTecnico\"";
-        QTest::newRow("sin serie") << "{}" << "serie" << "\"F\"";
-        QTest::newRow("serie nula") << "{\"serie\":null}" << "serie" << "\"F\"";
-        QTest::newRow("serie vacia se respeta") << "{\"serie\":\"\"}" << "serie" << "\"\"";
-        QTest::newRow("sin numero") << "{}" << "numero" << "\"\"";
-        QTest::newRow("correlativo nulo") << "{\"numero_correlativo\":null}" << "numeroCorrelativo" << "0";
-        QTest::newRow("correlativo grande") << "{\"numero_correlativo\":20731}" << "numeroCorrelativo" << "20731";
-        QTest::newRow("cliente nulo") << "{\"cliente_id\":null}" << "clienteId" << "\"\"";
-        QTest::newRow("cliente") << "{\"cliente_id\":\"c1\"}" << "clienteId" << "\"c1\"";
-        QTest::newRow("nombre cliente nulo") << "{\"cliente_nombre\":null}" << "clienteNombre" << "\"\"";
-        QTest::newRow("nif nulo") << "{\"cliente_nif\":null}" << "clienteNif" << "null";
-        QTest::newRow("notas son observaciones") << "{\"notas\":\"Ojo\"}" << "observaciones" << "\"Ojo\"";
-        QTest::newRow("sin notas") << "{}" << "observaciones" << "null";
-        QTest::newRow("total entero") << "{\"total\":10}" << "total" << "10.0";
-        QTest::newRow("total nulo") << "{\"total\":null}" << "total" << "0.0";
-        QTest::newRow("total iva") << "{\"total_iva\":2.1}" << "totalIva" << "2.1";
-        QTest::newRow("monto nulo") << "{\"monto_cobrado\":null}" << "montoCobrado" << "0.0";
-        QTest::newRow("convertido nulo") << "{\"convertido\":null}" << "convertido" << "false";
-        QTest::newRow("estado cobro nulo") << "{\"estado_cobro\":null}" << "estadoCobro" << "\"pendiente\"";
+        QTest::newRow("sin tipo") << "{}"
+                                  << "tipo"
+                                  << "\"factura\"";
+        QTest::newRow("tipo nulo") << "{\"tipo\":null}"
+                                   << "tipo"
+                                   << "\"factura\"";
+        QTest::newRow("tipo desconocido") << "{\"tipo\":\"pedido\"}"
+                                          << "tipo"
+                                          << "\"factura\"";
+        QTest::newRow("tipo por mayusculas no vale") << "{\"tipo\":\"Albaran\"}"
+                                                     << "tipo"
+                                                     << "\"factura\"";
+        QTest::newRow("tipo informe") << "{\"tipo\":\"informeTecnico\"}"
+                                      << "tipo"
+                                      << "\"informeTecnico\"";
+        QTest::newRow("sin serie") << "{}"
+                                   << "serie"
+                                   << "\"F\"";
+        QTest::newRow("serie nula") << "{\"serie\":null}"
+                                    << "serie"
+                                    << "\"F\"";
+        QTest::newRow("serie vacia se respeta") << "{\"serie\":\"\"}"
+                                                << "serie"
+                                                << "\"\"";
+        QTest::newRow("sin numero") << "{}"
+                                    << "numero"
+                                    << "\"\"";
+        QTest::newRow("correlativo nulo") << "{\"numero_correlativo\":null}"
+                                          << "numeroCorrelativo"
+                                          << "0";
+        QTest::newRow("correlativo grande") << "{\"numero_correlativo\":20731}"
+                                            << "numeroCorrelativo"
+                                            << "20731";
+        QTest::newRow("cliente nulo") << "{\"cliente_id\":null}"
+                                      << "clienteId"
+                                      << "\"\"";
+        QTest::newRow("cliente") << "{\"cliente_id\":\"c1\"}"
+                                 << "clienteId"
+                                 << "\"c1\"";
+        QTest::newRow("nombre cliente nulo") << "{\"cliente_nombre\":null}"
+                                             << "clienteNombre"
+                                             << "\"\"";
+        QTest::newRow("nif nulo") << "{\"cliente_nif\":null}"
+                                  << "clienteNif"
+                                  << "null";
+        QTest::newRow("notas son observaciones") << "{\"notas\":\"Ojo\"}"
+                                                 << "observaciones"
+                                                 << "\"Ojo\"";
+        QTest::newRow("sin notas") << "{}"
+                                   << "observaciones"
+                                   << "null";
+        QTest::newRow("total entero") << "{\"total\":10}"
+                                      << "total"
+                                      << "10.0";
+        QTest::newRow("total nulo") << "{\"total\":null}"
+                                    << "total"
+                                    << "0.0";
+        QTest::newRow("total iva") << "{\"total_iva\":2.1}"
+                                   << "totalIva"
+                                   << "2.1";
+        QTest::newRow("monto nulo") << "{\"monto_cobrado\":null}"
+                                    << "montoCobrado"
+                                    << "0.0";
+        QTest::newRow("convertido nulo") << "{\"convertido\":null}"
+                                         << "convertido"
+                                         << "false";
+        QTest::newRow("estado cobro nulo") << "{\"estado_cobro\":null}"
+                                           << "estadoCobro"
+                                           << "\"pendiente\"";
         QTest::newRow("estado no se lee") << "{\"estado\":\"emitido\",\"estado_cobro\":\"cobrado\"}"
-                                          << "estadoCobro" << "\"cobrado\"";
-        QTest::newRow("destinos nulos") << "{\"documentos_destino\":null}" << "documentosDestino" << "[]";
-        QTest::newRow("tipos destino") << "{\"tipos_destino\":[\"albaran\"]}" << "tiposDestino"
+                                          << "estadoCobro"
+                                          << "\"cobrado\"";
+        QTest::newRow("destinos nulos") << "{\"documentos_destino\":null}"
+                                        << "documentosDestino"
+                                        << "[]";
+        QTest::newRow("tipos destino") << "{\"tipos_destino\":[\"albaran\"]}"
+                                       << "tiposDestino"
                                        << "[\"albaran\"]";
-        QTest::newRow("sin tipo origen") << "{}" << "tipoOrigen" << "null";
-        QTest::newRow("tipo origen nulo") << "{\"tipo_origen\":null}" << "tipoOrigen" << "null";
-        QTest::newRow("tipo origen") << "{\"tipo_origen\":\"proforma\"}" << "tipoOrigen" << "\"proforma\"";
-        QTest::newRow("sin lineas") << "{\"lineas\":null}" << "lineas" << "[]";
+        QTest::newRow("sin tipo origen") << "{}"
+                                         << "tipoOrigen"
+                                         << "null";
+        QTest::newRow("tipo origen nulo") << "{\"tipo_origen\":null}"
+                                          << "tipoOrigen"
+                                          << "null";
+        QTest::newRow("tipo origen") << "{\"tipo_origen\":\"proforma\"}"
+                                     << "tipoOrigen"
+                                     << "\"proforma\"";
+        QTest::newRow("sin lineas") << "{\"lineas\":null}"
+                                    << "lineas"
+                                    << "[]";
         QTest::newRow("linea sin cantidad iva ni unidad")
-            << "{\"lineas\":[{\"nombre\":\"x\",\"precio\":5}]}" << "lineas"
+            << "{\"lineas\":[{\"nombre\":\"x\",\"precio\":5}]}"
+            << "lineas"
             << "[{\"productoId\":\"\",\"nombre\":\"x\",\"descripcion\":null,\"precio\":5.0,"
                "\"cantidad\":1.0,\"descuento\":0.0,\"iva\":21.0,\"unidad\":\"ud.\"}]";
-        QTest::newRow("linea con nulos") << "{\"lineas\":[{\"cantidad\":null,\"iva\":null,\"unidad\":null}]}"
-                                         << "lineas"
-                                         << "[{\"productoId\":\"\",\"nombre\":\"\",\"descripcion\":null,"
-                                            "\"precio\":0.0,\"cantidad\":1.0,\"descuento\":0.0,"
-                                            "\"iva\":21.0,\"unidad\":\"ud.\"}]";
-        QTest::newRow("estado envio nulo") << "{\"verifactu_estado_envio\":null}" << "verifactuEstadoEnvio"
+        QTest::newRow("linea con nulos")
+            << "{\"lineas\":[{\"cantidad\":null,\"iva\":null,\"unidad\":null}]}"
+            << "lineas"
+            << "[{\"productoId\":\"\",\"nombre\":\"\",\"descripcion\":null,"
+               "\"precio\":0.0,\"cantidad\":1.0,\"descuento\":0.0,"
+               "\"iva\":21.0,\"unidad\":\"ud.\"}]";
+        QTest::newRow("estado envio nulo") << "{\"verifactu_estado_envio\":null}"
+                                           << "verifactuEstadoEnvio"
                                            << "\"no_aplica\"";
-        QTest::newRow("bloqueada") << "{\"verifactu_bloqueada\":true}" << "verifactuBloqueada" << "true";
+        QTest::newRow("bloqueada") << "{\"verifactu_bloqueada\":true}"
+                                   << "verifactuBloqueada"
+                                   << "true";
         // Stored instants come back in local time: 00:30 on 1 January stays there.
-        QTest::newRow("fecha a fin de año") << "{\"fecha\":\"2024-12-31T23:30:00.000Z\"}" << "fecha"
+        QTest::newRow("fecha a fin de año") << "{\"fecha\":\"2024-12-31T23:30:00.000Z\"}"
+                                            << "fecha"
                                             << "\"2025-01-01T00:30:00.000 local\"";
         QTest::newRow("fecha con desfase de postgres")
-            << "{\"fecha\":\"2025-07-01T08:00:00+00:00\"}" << "fecha" << "\"2025-07-01T10:00:00.000 local\"";
-        QTest::newRow("vencimiento nulo") << "{\"fecha_vencimiento\":null}" << "fechaVencimiento" << "\"nada\"";
-        QTest::newRow("cobro local") << "{\"fecha_cobro\":\"2025-03-30T01:30:00Z\"}" << "fechaCobro"
+            << "{\"fecha\":\"2025-07-01T08:00:00+00:00\"}"
+            << "fecha"
+            << "\"2025-07-01T10:00:00.000 local\"";
+        QTest::newRow("vencimiento nulo") << "{\"fecha_vencimiento\":null}"
+                                          << "fechaVencimiento"
+                                          << "\"nada\"";
+        QTest::newRow("cobro local") << "{\"fecha_cobro\":\"2025-03-30T01:30:00Z\"}"
+                                     << "fechaCobro"
                                      << "\"2025-03-30T03:30:00.000 local\"";
         // The generation time is kept as stored.
-        QTest::newRow("generacion en utc") << "{\"verifactu_fecha_hora_gen\":\"2025-01-01T00:30:00+01:00\"}"
-                                           << "verifactuFechaHoraGen" << "\"2024-12-31T23:30:00.000Z utc\"";
-        QTest::newRow("generacion sin zona") << "{\"verifactu_fecha_hora_gen\":\"2025-01-01T00:30:00\"}"
-                                             << "verifactuFechaHoraGen" << "\"2025-01-01T00:30:00.000 local\"";
+        QTest::newRow("generacion en utc")
+            << "{\"verifactu_fecha_hora_gen\":\"2025-01-01T00:30:00+01:00\"}"
+            << "verifactuFechaHoraGen"
+            << "\"2024-12-31T23:30:00.000Z utc\"";
+        QTest::newRow("generacion sin zona")
+            << "{\"verifactu_fecha_hora_gen\":\"2025-01-01T00:30:00\"}"
+            << "verifactuFechaHoraGen"
+            << "\"2025-01-01T00:30:00.000 local\"";
     }
     void leerFila() {
         QFETCH(QString, cambios);
@@ -152,25 +226,43 @@ private Q_SLOTS:
     void filaErronea_data() {
         QTest::addColumn<QString>("fila");
         QTest::addColumn<QString>("clave");
-        QTest::newRow("sin id") << "{\"numero\":\"F2025/0001\"}" << "id";
-        QTest::newRow("id numerico") << "{\"id\":7}" << "id";
-        QTest::newRow("correlativo real") << "{\"id\":\"d\",\"numero_correlativo\":7.0}" << "numeroCorrelativo";
-        QTest::newRow("correlativo texto") << "{\"id\":\"d\",\"numero_correlativo\":\"7\"}" << "numeroCorrelativo";
-        QTest::newRow("total texto") << "{\"id\":\"d\",\"total\":\"10\"}" << "total";
-        QTest::newRow("convertido numero") << "{\"id\":\"d\",\"convertido\":1}" << "convertido";
-        QTest::newRow("tipo numero") << "{\"id\":\"d\",\"tipo\":1}" << "tipo";
-        QTest::newRow("tipo origen desconocido") << "{\"id\":\"d\",\"tipo_origen\":\"pedido\"}" << "tipoOrigen";
-        QTest::newRow("fecha no valida") << "{\"id\":\"d\",\"fecha\":\"31/12/2024\"}" << "fecha";
-        QTest::newRow("fecha numero") << "{\"id\":\"d\",\"fecha\":1735689600}" << "fecha";
-        QTest::newRow("lineas objeto") << "{\"id\":\"d\",\"lineas\":{}}" << "lineas";
-        QTest::newRow("linea texto") << "{\"id\":\"d\",\"lineas\":[\"x\"]}" << "lineas";
-        QTest::newRow("precio texto") << "{\"id\":\"d\",\"lineas\":[{\"precio\":\"5\"}]}" << "precio";
-        QTest::newRow("destino numero") << "{\"id\":\"d\",\"documentos_destino\":[1]}" << "documentosDestino";
-        QTest::newRow("cobro desconocido") << "{\"id\":\"d\",\"estado_cobro\":\"abonado\"}" << "estadoCobro";
-        QTest::newRow("cobro de ticket") << "{\"id\":\"d\",\"estado_cobro\":\"rectificado\"}" << "estadoCobro";
-        QTest::newRow("envio de otro nombre") << "{\"id\":\"d\",\"verifactu_estado_envio\":\"noAplica\"}"
-                                              << "verifactuEstadoEnvio";
-        QTest::newRow("no es objeto") << "[]" << "";
+        QTest::newRow("sin id") << "{\"numero\":\"F2025/0001\"}"
+                                << "id";
+        QTest::newRow("id numerico") << "{\"id\":7}"
+                                     << "id";
+        QTest::newRow("correlativo real") << "{\"id\":\"d\",\"numero_correlativo\":7.0}"
+                                          << "numeroCorrelativo";
+        QTest::newRow("correlativo texto") << "{\"id\":\"d\",\"numero_correlativo\":\"7\"}"
+                                           << "numeroCorrelativo";
+        QTest::newRow("total texto") << "{\"id\":\"d\",\"total\":\"10\"}"
+                                     << "total";
+        QTest::newRow("convertido numero") << "{\"id\":\"d\",\"convertido\":1}"
+                                           << "convertido";
+        QTest::newRow("tipo numero") << "{\"id\":\"d\",\"tipo\":1}"
+                                     << "tipo";
+        QTest::newRow("tipo origen desconocido") << "{\"id\":\"d\",\"tipo_origen\":\"pedido\"}"
+                                                 << "tipoOrigen";
+        QTest::newRow("fecha no valida") << "{\"id\":\"d\",\"fecha\":\"31/12/2024\"}"
+                                         << "fecha";
+        QTest::newRow("fecha numero") << "{\"id\":\"d\",\"fecha\":1735689600}"
+                                      << "fecha";
+        QTest::newRow("lineas objeto") << "{\"id\":\"d\",\"lineas\":{}}"
+                                       << "lineas";
+        QTest::newRow("linea texto") << "{\"id\":\"d\",\"lineas\":[\"x\"]}"
+                                     << "lineas";
+        QTest::newRow("precio texto") << "{\"id\":\"d\",\"lineas\":[{\"precio\":\"5\"}]}"
+                                      << "precio";
+        QTest::newRow("destino numero") << "{\"id\":\"d\",\"documentos_destino\":[1]}"
+                                        << "documentosDestino";
+        QTest::newRow("cobro desconocido") << "{\"id\":\"d\",\"estado_cobro\":\"abonado\"}"
+                                           << "estadoCobro";
+        QTest::newRow("cobro de ticket") << "{\"id\":\"d\",\"estado_cobro\":\"rectificado\"}"
+                                         << "estadoCobro";
+        QTest::newRow("envio de otro nombre")
+            << "{\"id\":\"d\",\"verifactu_estado_envio\":\"noAplica\"}"
+            << "verifactuEstadoEnvio";
+        QTest::newRow("no es objeto") << "[]"
+                                      << "";
     }
     void filaErronea() {
         QFETCH(QString, fila);
@@ -195,7 +287,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("esperadas");
         const QString siempre =
             "id empresa_id cliente_id tipo numero serie numero_correlativo fecha fecha_vencimiento "
-            "subtotal total_iva total estado estado_cobro monto_cobrado fecha_cobro metodo_cobro lineas "
+            "subtotal total_iva total estado estado_cobro monto_cobrado fecha_cobro metodo_cobro "
+            "lineas "
             "notas condiciones%1 convertido documentos_destino tipos_destino documento_origen_id "
             "tipo_origen cliente_nombre cliente_nombre_comercial cliente_nif cliente_direccion "
             "cliente_email cliente_telefono%2 verifactu_es_primera%3 verifactu_estado_envio%4 "
@@ -207,9 +300,9 @@ private Q_SLOTS:
                                              " verifactu_fecha_hora_gen verifactu_huso_horario",
                                              " verifactu_tipo_factura",
                                              " verifactu_csv_aeat verifactu_error_envio");
-        QTest::newRow("textos vacios") << 2
-                                       << siempre.arg(" diagnostico", " verifactu_huella", "", "",
-                                                      " verifactu_error_envio");
+        QTest::newRow("textos vacios")
+            << 2
+            << siempre.arg(" diagnostico", " verifactu_huella", "", "", " verifactu_error_envio");
     }
     void columnas() {
         QFETCH(int, caso);
@@ -222,8 +315,7 @@ private Q_SLOTS:
         }
         const Json fila = d.toRow("e1");
         std::string real;
-        for (const auto &c : claves(fila))
-            real += (real.empty() ? "" : " ") + c;
+        for (const auto &c : claves(fila)) real += (real.empty() ? "" : " ") + c;
         QCOMPARE(QString::fromStdString(real), esperadas);
     }
 
@@ -251,9 +343,11 @@ private Q_SLOTS:
         QCOMPARE_JSON(completa["verifactu_fecha_hora_gen"], "2024-12-31T23:30:15.000Z");
         QCOMPARE_JSON(completa["notas"], "Entregar por la tarde");
         QCOMPARE_JSON(completa["condiciones"], "");
-        QCOMPARE_JSON(completa["lineas"][0],
-                      json("{\"productoId\":\"p1\",\"nombre\":\"Corte\",\"descripcion\":\"Con lavado\","
-                           "\"precio\":10.0,\"cantidad\":3.0,\"descuento\":10.0,\"iva\":21.0,\"unidad\":\"ud.\"}"));
+        QCOMPARE_JSON(
+            completa["lineas"][0],
+            json("{\"productoId\":\"p1\",\"nombre\":\"Corte\",\"descripcion\":\"Con lavado\","
+                 "\"precio\":10.0,\"cantidad\":3.0,\"descuento\":10.0,\"iva\":21.0,\"unidad\":\"ud."
+                 "\"}"));
         QCOMPARE_JSON(completa["lineas"][1]["descripcion"], nullptr);
     }
 
@@ -323,15 +417,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("tiposDestino");
         QTest::addColumn<QString>("permitidas");
         QTest::addColumn<QString>("disponibles");
-        QTest::newRow("factura") << "factura" << QStringList{} << "" << "";
-        QTest::newRow("presupuesto") << "presupuesto" << QStringList{} << "albaran factura" << "albaran factura";
-        QTest::newRow("presupuesto ya albaran") << "presupuesto" << QStringList{"albaran"} << "albaran factura"
-                                                << "factura";
-        QTest::newRow("presupuesto con todo") << "presupuesto" << QStringList{"factura", "albaran"}
-                                              << "albaran factura" << "";
-        QTest::newRow("albaran") << "albaran" << QStringList{"presupuesto"} << "factura" << "factura";
-        QTest::newRow("proforma ya facturada") << "proforma" << QStringList{"factura"} << "factura" << "";
-        QTest::newRow("informe") << "informeTecnico" << QStringList{} << "factura" << "factura";
+        QTest::newRow("factura") << "factura" << QStringList{} << ""
+                                 << "";
+        QTest::newRow("presupuesto") << "presupuesto" << QStringList{} << "albaran factura"
+                                     << "albaran factura";
+        QTest::newRow("presupuesto ya albaran")
+            << "presupuesto" << QStringList{"albaran"} << "albaran factura"
+            << "factura";
+        QTest::newRow("presupuesto con todo")
+            << "presupuesto" << QStringList{"factura", "albaran"} << "albaran factura"
+            << "";
+        QTest::newRow("albaran") << "albaran" << QStringList{"presupuesto"} << "factura"
+                                 << "factura";
+        QTest::newRow("proforma ya facturada") << "proforma" << QStringList{"factura"} << "factura"
+                                               << "";
+        QTest::newRow("informe") << "informeTecnico" << QStringList{} << "factura"
+                                 << "factura";
     }
     void conversiones() {
         QFETCH(QString, tipo);
@@ -340,12 +441,10 @@ private Q_SLOTS:
         QFETCH(QString, disponibles);
         const auto t = *qx::TipoDocumentoExt::porNombre(tipo.toStdString());
         std::vector<std::string> destino;
-        for (const auto &s : tiposDestino)
-            destino.push_back(s.toStdString());
+        for (const auto &s : tiposDestino) destino.push_back(s.toStdString());
         const auto unir = [](const std::vector<TipoDocumento> &tipos) {
             QStringList l;
-            for (auto x : tipos)
-                l << QString::fromStdString(qx::TipoDocumentoExt::nombre(x));
+            for (auto x : tipos) l << QString::fromStdString(qx::TipoDocumentoExt::nombre(x));
             return l.join(' ');
         };
         QCOMPARE(unir(qx::TipoDocumentoExt::conversionesPermitidas(t)), permitidas);
@@ -355,8 +454,10 @@ private Q_SLOTS:
     void codigos() {
         QStringList l;
         for (auto t : qx::TipoDocumentoExt::todos())
-            l << QString::fromStdString(qx::TipoDocumentoExt::nombre(t) + "=" + qx::TipoDocumentoExt::codigo(t));
-        QCOMPARE(l.join(' '), QStringLiteral("factura=F presupuesto=P albaran=A proforma=FP informeTecnico=IT"));
+            l << QString::fromStdString(qx::TipoDocumentoExt::nombre(t) + "=" +
+                                        qx::TipoDocumentoExt::codigo(t));
+        QCOMPARE(l.join(' '),
+                 QStringLiteral("factura=F presupuesto=P albaran=A proforma=FP informeTecnico=IT"));
     }
 
     // Number texts: the local calendar year at the moment of numbering, counters of
@@ -366,18 +467,29 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("contador");
         QTest::addColumn<QString>("instanteUtc");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("factura") << "F" << qint64(7) << "2025-06-01T10:00:00Z" << "F2025/0007";
-        QTest::newRow("cinco cifras") << "F" << qint64(20731) << "2025-06-01T10:00:00Z" << "F2025/20731";
-        QTest::newRow("diez mil") << "F" << qint64(10000) << "2025-06-01T10:00:00Z" << "F2025/10000";
-        QTest::newRow("nueve mil") << "F" << qint64(9999) << "2025-06-01T10:00:00Z" << "F2025/9999";
-        QTest::newRow("serie") << "B" << qint64(7) << "2025-06-01T10:00:00Z" << "B2025/0007";
-        QTest::newRow("proforma") << "FP" << qint64(1) << "2025-06-01T10:00:00Z" << "FP2025/0001";
-        QTest::newRow("ticket") << "T" << qint64(42) << "2025-06-01T10:00:00Z" << "T2025/0042";
-        QTest::newRow("millones") << "T" << qint64(1234567) << "2025-06-01T10:00:00Z" << "T2025/1234567";
+        QTest::newRow("factura") << "F" << qint64(7) << "2025-06-01T10:00:00Z"
+                                 << "F2025/0007";
+        QTest::newRow("cinco cifras") << "F" << qint64(20731) << "2025-06-01T10:00:00Z"
+                                      << "F2025/20731";
+        QTest::newRow("diez mil") << "F" << qint64(10000) << "2025-06-01T10:00:00Z"
+                                  << "F2025/10000";
+        QTest::newRow("nueve mil") << "F" << qint64(9999) << "2025-06-01T10:00:00Z"
+                                   << "F2025/9999";
+        QTest::newRow("serie") << "B" << qint64(7) << "2025-06-01T10:00:00Z"
+                               << "B2025/0007";
+        QTest::newRow("proforma") << "FP" << qint64(1) << "2025-06-01T10:00:00Z"
+                                  << "FP2025/0001";
+        QTest::newRow("ticket") << "T" << qint64(42) << "2025-06-01T10:00:00Z"
+                                << "T2025/0042";
+        QTest::newRow("millones") << "T" << qint64(1234567) << "2025-06-01T10:00:00Z"
+                                  << "T2025/1234567";
         // 23:30 UTC on 31 December is already New Year in Madrid.
-        QTest::newRow("año nuevo local") << "F" << qint64(1) << "2024-12-31T23:30:00Z" << "F2025/0001";
-        QTest::newRow("nochevieja local") << "T" << qint64(9) << "2025-12-31T22:59:59Z" << "T2025/0009";
-        QTest::newRow("medianoche de año nuevo") << "F" << qint64(3) << "2025-12-31T23:00:00Z" << "F2026/0003";
+        QTest::newRow("año nuevo local") << "F" << qint64(1) << "2024-12-31T23:30:00Z"
+                                         << "F2025/0001";
+        QTest::newRow("nochevieja local") << "T" << qint64(9) << "2025-12-31T22:59:59Z"
+                                          << "T2025/0009";
+        QTest::newRow("medianoche de año nuevo") << "F" << qint64(3) << "2025-12-31T23:00:00Z"
+                                                 << "F2026/0003";
     }
     void numero() {
         QFETCH(QString, prefijo);
@@ -385,7 +497,8 @@ private Q_SLOTS:
         QFETCH(QString, instanteUtc);
         QFETCH(QString, esperado);
         const QDateTime momento = *qx::leerFechaIso(instanteUtc.toStdString());
-        QCOMPARE(QString::fromStdString(qx::formarNumero(prefijo.toStdString(), contador, momento)), esperado);
+        QCOMPARE(QString::fromStdString(qx::formarNumero(prefijo.toStdString(), contador, momento)),
+                 esperado);
     }
 
     void numeroRechazado() {
@@ -400,9 +513,12 @@ private Q_SLOTS:
                                 "{\"numero\":\"sin id\"},"
                                 "7,"
                                 "{\"id\":\"c\",\"tipo\":\"presupuesto\"}]");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*documentos.*id b.*'total'"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*documentos.*posición 2"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*documentos.*posición 3"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Fila descartada de .*documentos.*id b.*'total'"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Fila descartada de .*documentos.*posición 2"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Fila descartada de .*documentos.*posición 3"));
         const auto docs = Documento::fromRows(filas);
         QCOMPARE(docs.size(), size_t(2));
         QCOMPARE(QString::fromStdString(docs[0].id), QStringLiteral("a"));

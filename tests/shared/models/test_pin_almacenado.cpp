@@ -70,26 +70,38 @@ private Q_SLOTS:
         QTest::addColumn<bool>("migrar");
         QTest::addColumn<int>("longitud");
         QTest::newRow("forma ajena correcta") << almacenado1234 << "1234" << true << false << 4;
-        QTest::newRow("forma ajena 6 correcta") << almacenado987654 << "987654" << true << false << 6;
+        QTest::newRow("forma ajena 6 correcta")
+            << almacenado987654 << "987654" << true << false << 6;
         QTest::newRow("forma ajena incorrecta") << almacenado1234 << "1235" << false << false << 4;
-        QTest::newRow("forma con prefijo del pin") << almacenado1234 << "123" << false << false << 4;
-        QTest::newRow("en claro correcto") << "1234" << "1234" << true << true << 4;
-        QTest::newRow("en claro incorrecto") << "1234" << "4321" << false << false << 4;
-        QTest::newRow("en claro mas largo") << "1234" << "12345" << false << false << 4;
-        QTest::newRow("en claro con cero inicial") << "0123" << "123" << false << false << 4;
-        QTest::newRow("sin pin") << "" << "1234" << false << false << 0;
-        QTest::newRow("sin pin y nada tecleado") << "" << "" << false << false << 0;
-        QTest::newRow("basura") << "abc" << "abc" << false << false << 0;
+        QTest::newRow("forma con prefijo del pin")
+            << almacenado1234 << "123" << false << false << 4;
+        QTest::newRow("en claro correcto") << "1234"
+                                           << "1234" << true << true << 4;
+        QTest::newRow("en claro incorrecto") << "1234"
+                                             << "4321" << false << false << 4;
+        QTest::newRow("en claro mas largo") << "1234"
+                                            << "12345" << false << false << 4;
+        QTest::newRow("en claro con cero inicial") << "0123"
+                                                   << "123" << false << false << 4;
+        QTest::newRow("sin pin") << ""
+                                 << "1234" << false << false << 0;
+        QTest::newRow("sin pin y nada tecleado") << ""
+                                                 << "" << false << false << 0;
+        QTest::newRow("basura") << "abc"
+                                << "abc" << false << false << 0;
         QTest::newRow("longitud cero")
             << QString(almacenado1234).replace(0, 1, "0") << "1234" << false << false << 0;
         QTest::newRow("longitud que no cuadra")
             << QString(almacenado1234).replace(0, 1, "5") << "1234" << false << false << 5;
         QTest::newRow("huella en mayusculas")
             << QString(almacenado1234).toUpper() << "1234" << false << false << 0;
-        QTest::newRow("huella corta") << QString(almacenado1234).chopped(1) << "1234" << false << false << 0;
-        QTest::newRow("tres separadores") << QString(almacenado1234) + "$" << "1234" << false << false << 0;
-        QTest::newRow("sin sal") << "4$$f377124b2c2ffeb096001d94cb0e3df86fbe20ad9981335bc624b960d4d80924"
-                                 << "1234" << false << false << 0;
+        QTest::newRow("huella corta")
+            << QString(almacenado1234).chopped(1) << "1234" << false << false << 0;
+        QTest::newRow("tres separadores") << QString(almacenado1234) + "$"
+                                          << "1234" << false << false << 0;
+        QTest::newRow("sin sal")
+            << "4$$f377124b2c2ffeb096001d94cb0e3df86fbe20ad9981335bc624b960d4d80924"
+            << "1234" << false << false << 0;
     }
     void verificar() {
         QFETCH(QString, almacenado);

@@ -24,8 +24,7 @@ Json json(const QString &texto) { return Json::parse(texto.toStdString()); }
 Json fila(const QString &resto) {
     Json f = json(R"({"id": "u1"})");
     const Json extra = json(resto);
-    for (const auto &[k, v] : extra.items())
-        f[k] = v;
+    for (const auto &[k, v] : extra.items()) f[k] = v;
     return f;
 }
 
@@ -59,8 +58,7 @@ private Q_SLOTS:
         QFETCH(QString, valor);
         QFETCH(UserRole, rol);
         Json f = fila("{}");
-        if (valor != QLatin1String("<falta>"))
-            f["rol"] = json(valor);
+        if (valor != QLatin1String("<falta>")) f["rol"] = json(valor);
         const QXUser u = QXUser::fromRow(f);
         QCOMPARE(u.rol, rol);
         QVERIFY(!u.esProveedor);  // only the sign-in code sets it
@@ -82,10 +80,14 @@ private Q_SLOTS:
     void fichadoDesde_data() {
         QTest::addColumn<QString>("valor");
         QTest::addColumn<QString>("utc");  // "" for none
-        QTest::newRow("utc") << R"("2025-03-01T08:30:00.000Z")" << "2025-03-01T08:30:00.000Z";
-        QTest::newRow("postgres") << R"("2025-03-01 08:30:00+00")" << "2025-03-01T08:30:00.000Z";
-        QTest::newRow("no es fecha") << R"("ayer")" << "";
-        QTest::newRow("no es texto") << "12" << "";
+        QTest::newRow("utc") << R"("2025-03-01T08:30:00.000Z")"
+                             << "2025-03-01T08:30:00.000Z";
+        QTest::newRow("postgres") << R"("2025-03-01 08:30:00+00")"
+                                  << "2025-03-01T08:30:00.000Z";
+        QTest::newRow("no es fecha") << R"("ayer")"
+                                     << "";
+        QTest::newRow("no es texto") << "12"
+                                     << "";
     }
     void fichadoDesde() {
         QFETCH(QString, valor);
@@ -93,17 +95,24 @@ private Q_SLOTS:
         Json f = fila("{}");
         f["fichado_desde"] = json(valor);
         const QXUser u = QXUser::fromRow(f);
-        QCOMPARE(u.fichadoDesde ? QString::fromStdString(qx::fechaIsoUtc(*u.fichadoDesde)) : QString(), utc);
+        QCOMPARE(u.fichadoDesde ? QString::fromStdString(qx::fechaIsoUtc(*u.fichadoDesde))
+                                : QString(),
+                 utc);
     }
 
     void tipoIncorrecto_data() {
         QTest::addColumn<QString>("f");
         QTest::addColumn<QString>("clave");
-        QTest::newRow("sin id") << R"({"id": null})" << "id";
-        QTest::newRow("id numero") << R"({"id": 5})" << "id";
-        QTest::newRow("nombre numero") << R"({"nombre": 5})" << "nombre";
-        QTest::newRow("activo texto") << R"({"activo": "true"})" << "activo";
-        QTest::newRow("pin numero") << R"({"pin": 1234})" << "pin";
+        QTest::newRow("sin id") << R"({"id": null})"
+                                << "id";
+        QTest::newRow("id numero") << R"({"id": 5})"
+                                   << "id";
+        QTest::newRow("nombre numero") << R"({"nombre": 5})"
+                                       << "nombre";
+        QTest::newRow("activo texto") << R"({"activo": "true"})"
+                                      << "activo";
+        QTest::newRow("pin numero") << R"({"pin": 1234})"
+                                    << "pin";
     }
     void tipoIncorrecto() {
         QFETCH(QString, f);
@@ -119,17 +128,19 @@ private Q_SLOTS:
     void nombreCompleto_data() {
         QTest::addColumn<QString>("apellidos");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("con apellidos") << "García Pérez" << "Ana García Pérez";
-        QTest::newRow("apellidos vacios") << "" << "Ana";
-        QTest::newRow("sin apellidos") << "<nulo>" << "Ana";
+        QTest::newRow("con apellidos") << "García Pérez"
+                                       << "Ana García Pérez";
+        QTest::newRow("apellidos vacios") << ""
+                                          << "Ana";
+        QTest::newRow("sin apellidos") << "<nulo>"
+                                       << "Ana";
     }
     void nombreCompleto() {
         QFETCH(QString, apellidos);
         QFETCH(QString, esperado);
         QXUser u;
         u.nombre = "Ana";
-        if (apellidos != QLatin1String("<nulo>"))
-            u.apellidos = apellidos.toStdString();
+        if (apellidos != QLatin1String("<nulo>")) u.apellidos = apellidos.toStdString();
         QCOMPARE(QString::fromStdString(u.nombreCompleto()), esperado);
     }
 
@@ -168,7 +179,8 @@ private Q_SLOTS:
         // A row made outside the program with only its keys reads with the defaults.
         const std::string otro = qx::nuevoUuid();
         qxtest::esperar(b.insert("empleados", Json{{"id", otro}, {"empresa_id", empresa}}));
-        const QXUser u = QXUser::fromRow(qxtest::esperar(b.single(qx::Query("empleados").eq("id", otro))));
+        const QXUser u =
+            QXUser::fromRow(qxtest::esperar(b.single(qx::Query("empleados").eq("id", otro))));
         QVERIFY(u.activo && !u.tieneFichaje && !u.fichado && u.rol == UserRole::camarero);
     }
 };

@@ -44,7 +44,8 @@ private Q_SLOTS:
         qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
         b_ = std::make_unique<qx::SqliteBackend>(o);
         esperar(b_->insert("empresas", Json{{"id", kEmpresa}, {"nombre", "Bar Pepe"}}));
-        esperar(b_->insert("clientes", Json{{"id", kCliente}, {"empresa_id", kEmpresa}, {"nombre", "Ana"}}));
+        esperar(b_->insert("clientes",
+                           Json{{"id", kCliente}, {"empresa_id", kEmpresa}, {"nombre", "Ana"}}));
     }
     void cleanup() { b_.reset(); }
 
@@ -167,8 +168,7 @@ private Q_SLOTS:
 
     void productos() {
         for (Producto p : {productoCompleto(), Producto()}) {
-            if (p.id.empty())
-                p.id = "5e1f0000-0000-4000-8000-000000000002";
+            if (p.id.empty()) p.id = "5e1f0000-0000-4000-8000-000000000002";
             esperar(b_->upsert("productos", p.toRow(kEmpresa)));
             QVERIFY(Producto::fromRow(leer("productos", p.id)) == p);
         }
@@ -206,19 +206,20 @@ private Q_SLOTS:
         mesa.total = l.total();
         mesa.notaCocina = "Alergia al gluten";
         Json lineas = Json::array();
-        for (const auto &x : mesa.lineas)
-            lineas.push_back(x.toMap());
-        esperar(b_->upsert("cocina_mesas",
-                           Json{{"empresa_id", kEmpresa},
-                                {"doc_id", mesa.mesa.docId()},
-                                {"mesa_numero", mesa.mesa.mesaNumero},
-                                {"mesa_zona", mesa.mesa.mesaZona},
-                                {"lineas", lineas},
-                                {"total", mesa.total},
-                                {"impreso", false},
-                                {"nota_cocina", *mesa.notaCocina}},
-                           qx::UpsertOptions{{"empresa_id", "doc_id"}, false, qx::Returning::Minimal}));
-        const Json filas = esperar(b_->select(qx::Query("cocina_mesas").eq("doc_id", "12_terraza")));
+        for (const auto &x : mesa.lineas) lineas.push_back(x.toMap());
+        esperar(
+            b_->upsert("cocina_mesas",
+                       Json{{"empresa_id", kEmpresa},
+                            {"doc_id", mesa.mesa.docId()},
+                            {"mesa_numero", mesa.mesa.mesaNumero},
+                            {"mesa_zona", mesa.mesa.mesaZona},
+                            {"lineas", lineas},
+                            {"total", mesa.total},
+                            {"impreso", false},
+                            {"nota_cocina", *mesa.notaCocina}},
+                       qx::UpsertOptions{{"empresa_id", "doc_id"}, false, qx::Returning::Minimal}));
+        const Json filas =
+            esperar(b_->select(qx::Query("cocina_mesas").eq("doc_id", "12_terraza")));
         const auto mesas = qx::MesaEnCocina::fromRows(filas, true);
         QCOMPARE(mesas.size(), size_t(1));
         // The version is the backend's own for a row written without one.
@@ -247,7 +248,8 @@ private Q_SLOTS:
                                                   {"items", Json::array({l.toMap()})},
                                                   {"total", 11.5},
                                                   {"impreso", false}}));
-        const qx::PedidoEnCocina p = qx::PedidoEnCocina::fromRow(leer("cocina_pedidos", info.id), true);
+        const qx::PedidoEnCocina p =
+            qx::PedidoEnCocina::fromRow(leer("cocina_pedidos", info.id), true);
         QVERIFY(p.pedidoInfo == info);
         QCOMPARE(p.items.size(), size_t(1));
         QVERIFY(p.items[0] == l);

@@ -110,8 +110,7 @@ private Q_SLOTS:
     void initTestCase() { qx::fijarPinAdminPorDefecto("1357"); }
 
     void configVaciaEsElRegistroPorDefecto() {
-        const TenantConfig c =
-            TenantConfig::fromSupabase(Json::object(), json(R"({"id": "e1"})"));
+        const TenantConfig c = TenantConfig::fromSupabase(Json::object(), json(R"({"id": "e1"})"));
         TenantConfig esperado = TenantConfig::porDefecto();
         esperado.nombreEmpresa = "";
         esperado.id = "e1";
@@ -129,18 +128,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("empresa");
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QString>("modo");
-        QTest::newRow("ninguno") << "{}" << "{}" << "" << "qxtpv";
+        QTest::newRow("ninguno") << "{}"
+                                 << "{}"
+                                 << ""
+                                 << "qxtpv";
         QTest::newRow("nulos") << R"({"nombre_empresa": null, "modo_app": null})"
-                               << R"({"nombre": null, "tipo": null})" << "" << "qxtpv";
+                               << R"({"nombre": null, "tipo": null})"
+                               << ""
+                               << "qxtpv";
         QTest::newRow("solo empresa") << R"({"nombre_empresa": null})"
                                       << R"({"nombre": "Taller Luis", "tipo": "qxtaller"})"
-                                      << "Taller Luis" << "qxtaller";
+                                      << "Taller Luis"
+                                      << "qxtaller";
         QTest::newRow("ambos") << R"({"nombre_empresa": "Config", "modo_app": "qxfacturacion"})"
-                               << R"({"nombre": "Empresa", "tipo": "qxtaller"})" << "Config"
+                               << R"({"nombre": "Empresa", "tipo": "qxtaller"})"
+                               << "Config"
                                << "qxfacturacion";
         QTest::newRow("texto vacio no cae") << R"({"nombre_empresa": "", "modo_app": ""})"
                                             << R"({"nombre": "Empresa", "tipo": "qxtaller"})"
-                                            << "" << "";
+                                            << ""
+                                            << "";
     }
     void respaldoEnEmpresas() {
         QFETCH(QString, config);
@@ -157,22 +164,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("config");
         QTest::addColumn<QString>("iva");     // "nombre=porcentaje;..."
         QTest::addColumn<QString>("campos");  // labels joined by ";"
-        QTest::newRow("faltan") << "{}" << "General=21;Reducido=10;Superreducido=4;Exento=0" << "";
+        QTest::newRow("faltan") << "{}"
+                                << "General=21;Reducido=10;Superreducido=4;Exento=0"
+                                << "";
         QTest::newRow("nulas") << R"({"tipos_iva": null, "custom_fields": null})"
-                               << "General=21;Reducido=10;Superreducido=4;Exento=0" << "";
-        QTest::newRow("vacias") << R"({"tipos_iva": [], "custom_fields": []})" << "" << "";
-        QTest::newRow("entero como real") << R"({"tipos_iva": [{"nombre": "Cinco", "porcentaje": 5}]})"
-                                          << "Cinco=5" << "";
+                               << "General=21;Reducido=10;Superreducido=4;Exento=0"
+                               << "";
+        QTest::newRow("vacias") << R"({"tipos_iva": [], "custom_fields": []})"
+                                << ""
+                                << "";
+        QTest::newRow("entero como real")
+            << R"({"tipos_iva": [{"nombre": "Cinco", "porcentaje": 5}]})"
+            << "Cinco=5"
+            << "";
         QTest::newRow("claves nulas") << R"({"tipos_iva": [{"nombre": null, "porcentaje": null}]})"
-                                      << "=0" << "";
-        QTest::newRow("en orden") << R"({"tipos_iva": [{"nombre": "B", "porcentaje": 7.5}, {"nombre": "A", "porcentaje": 2}]})"
-                                  << "B=7.5;A=2" << "";
+                                      << "=0"
+                                      << "";
+        QTest::newRow("en orden")
+            << R"({"tipos_iva": [{"nombre": "B", "porcentaje": 7.5}, {"nombre": "A", "porcentaje": 2}]})"
+            << "B=7.5;A=2"
+            << "";
         QTest::newRow("campo solo label") << R"({"custom_fields": [{"label": "Matrícula"}]})"
                                           << "General=21;Reducido=10;Superreducido=4;Exento=0"
                                           << "Matrícula";
         QTest::newRow("campos completos")
             << R"({"custom_fields": [{"key": "k", "label": "A", "type": "select", "entity": "cliente", "options": ["x", "y"], "requerido": true}, {"key": null, "label": null}]})"
-            << "General=21;Reducido=10;Superreducido=4;Exento=0" << "A;";
+            << "General=21;Reducido=10;Superreducido=4;Exento=0"
+            << "A;";
     }
     void listas() {
         QFETCH(QString, config);
@@ -184,8 +202,7 @@ private Q_SLOTS:
             tipos << QString::fromStdString(t.nombre) + "=" + QString::number(t.porcentaje);
         QCOMPARE(tipos.join(';'), iva);
         QStringList etiquetas;
-        for (const auto &f : c.customFields)
-            etiquetas << QString::fromStdString(f.label);
+        for (const auto &f : c.customFields) etiquetas << QString::fromStdString(f.label);
         QCOMPARE(etiquetas.join(';'), campos);
     }
 
@@ -194,25 +211,57 @@ private Q_SLOTS:
         QTest::addColumn<QString>("config");
         QTest::addColumn<QString>("empresa");
         QTest::addColumn<QString>("clave");
-        QTest::newRow("flag como texto") << R"({"modulo_tickets": "true"})" << "{}" << "modulo_tickets";
-        QTest::newRow("flag como numero") << R"({"tpv_cajon": 1})" << "{}" << "tpv_cajon";
-        QTest::newRow("mesas reales") << R"({"mesas_interior": 2.5})" << "{}" << "mesas_interior";
-        QTest::newRow("mesas real entero") << R"({"mesas_terraza": 2.0})" << "{}" << "mesas_terraza";
-        QTest::newRow("texto como numero") << R"({"cif": 12345678})" << "{}" << "cif";
-        QTest::newRow("tipo impresora no texto") << R"({"impresora_tipo": true})" << "{}" << "impresora_tipo";
-        QTest::newRow("pin como numero") << R"({"pin_admin": 1234})" << "{}" << "pin_admin";
-        QTest::newRow("iva no lista") << R"({"tipos_iva": {"nombre": "X"}})" << "{}" << "tipos_iva";
-        QTest::newRow("iva item no objeto") << R"({"tipos_iva": [21]})" << "{}" << "tipos_iva";
-        QTest::newRow("iva porcentaje texto") << R"({"tipos_iva": [{"nombre": "X", "porcentaje": "21"}]})"
-                                              << "{}" << "porcentaje";
-        QTest::newRow("campos no lista") << R"({"custom_fields": "x"})" << "{}" << "custom_fields";
-        QTest::newRow("requerido texto") << R"({"custom_fields": [{"label": "A", "requerido": "si"}]})"
-                                         << "{}" << "requerido";
-        QTest::newRow("opciones con numero") << R"({"custom_fields": [{"label": "A", "options": ["a", 1]}]})"
-                                             << "{}" << "options";
-        QTest::newRow("clave de campo no texto") << R"({"custom_fields": [{"key": 3}]})" << "{}" << "key";
-        QTest::newRow("nombre de empresa numero") << "{}" << R"({"nombre": 5})" << "nombre";
-        QTest::newRow("id de empresa numero") << "{}" << R"({"id": 5})" << "id";
+        QTest::newRow("flag como texto") << R"({"modulo_tickets": "true"})"
+                                         << "{}"
+                                         << "modulo_tickets";
+        QTest::newRow("flag como numero") << R"({"tpv_cajon": 1})"
+                                          << "{}"
+                                          << "tpv_cajon";
+        QTest::newRow("mesas reales") << R"({"mesas_interior": 2.5})"
+                                      << "{}"
+                                      << "mesas_interior";
+        QTest::newRow("mesas real entero") << R"({"mesas_terraza": 2.0})"
+                                           << "{}"
+                                           << "mesas_terraza";
+        QTest::newRow("texto como numero") << R"({"cif": 12345678})"
+                                           << "{}"
+                                           << "cif";
+        QTest::newRow("tipo impresora no texto") << R"({"impresora_tipo": true})"
+                                                 << "{}"
+                                                 << "impresora_tipo";
+        QTest::newRow("pin como numero") << R"({"pin_admin": 1234})"
+                                         << "{}"
+                                         << "pin_admin";
+        QTest::newRow("iva no lista") << R"({"tipos_iva": {"nombre": "X"}})"
+                                      << "{}"
+                                      << "tipos_iva";
+        QTest::newRow("iva item no objeto") << R"({"tipos_iva": [21]})"
+                                            << "{}"
+                                            << "tipos_iva";
+        QTest::newRow("iva porcentaje texto")
+            << R"({"tipos_iva": [{"nombre": "X", "porcentaje": "21"}]})"
+            << "{}"
+            << "porcentaje";
+        QTest::newRow("campos no lista") << R"({"custom_fields": "x"})"
+                                         << "{}"
+                                         << "custom_fields";
+        QTest::newRow("requerido texto")
+            << R"({"custom_fields": [{"label": "A", "requerido": "si"}]})"
+            << "{}"
+            << "requerido";
+        QTest::newRow("opciones con numero")
+            << R"({"custom_fields": [{"label": "A", "options": ["a", 1]}]})"
+            << "{}"
+            << "options";
+        QTest::newRow("clave de campo no texto") << R"({"custom_fields": [{"key": 3}]})"
+                                                 << "{}"
+                                                 << "key";
+        QTest::newRow("nombre de empresa numero") << "{}"
+                                                  << R"({"nombre": 5})"
+                                                  << "nombre";
+        QTest::newRow("id de empresa numero") << "{}"
+                                              << R"({"id": 5})"
+                                              << "id";
     }
     void tipoIncorrecto() {
         QFETCH(QString, config);
@@ -231,17 +280,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("config");
         QTest::addColumn<QString>("pin");
         const std::string forma = qx::formatoPin("9999");
-        QTest::newRow("falta") << "{}" << "1357";
-        QTest::newRow("nulo") << R"({"pin_admin": null})" << "1357";
-        QTest::newRow("vacio") << R"({"pin_admin": ""})" << "1357";
-        QTest::newRow("en claro") << R"({"pin_admin": "2468"})" << "2468";
-        QTest::newRow("forma guardada")
-            << QString::fromStdString(Json{{"pin_admin", forma}}.dump()) << QString::fromStdString(forma);
+        QTest::newRow("falta") << "{}"
+                               << "1357";
+        QTest::newRow("nulo") << R"({"pin_admin": null})"
+                              << "1357";
+        QTest::newRow("vacio") << R"({"pin_admin": ""})"
+                               << "1357";
+        QTest::newRow("en claro") << R"({"pin_admin": "2468"})"
+                                  << "2468";
+        QTest::newRow("forma guardada") << QString::fromStdString(Json{{"pin_admin", forma}}.dump())
+                                        << QString::fromStdString(forma);
     }
     void pinAdmin() {
         QFETCH(QString, config);
         QFETCH(QString, pin);
-        QCOMPARE(QString::fromStdString(TenantConfig::fromSupabase(json(config), Json::object()).pinAdmin), pin);
+        QCOMPARE(QString::fromStdString(
+                     TenantConfig::fromSupabase(json(config), Json::object()).pinAdmin),
+                 pin);
     }
 
     void copyWith() {
@@ -287,8 +342,10 @@ private Q_SLOTS:
         const TenantConfig c = base.copyWith(todo);
         QCOMPARE(texto(c.impresoraNombre), QStringLiteral("Otra"));
         QCOMPARE(c.nombreEmpresa, std::string("Otro"));
-        QVERIFY(c.formaCobroEfectivo && c.formaCobroTarjeta && !c.formaCobroBizum && !c.formaCobroTransferencia);
-        QCOMPARE(c.impresoraTipo + c.impresoraComandaTipo + c.impresoraDocumentosTipo, std::string("pdfpdfpdf"));
+        QVERIFY(c.formaCobroEfectivo && c.formaCobroTarjeta && !c.formaCobroBizum &&
+                !c.formaCobroTransferencia);
+        QCOMPARE(c.impresoraTipo + c.impresoraComandaTipo + c.impresoraDocumentosTipo,
+                 std::string("pdfpdfpdf"));
         QVERIFY(!c.moduloControlHorario && !c.tpvMesas && !c.tpvCodigoBusqueda && !c.tpvCajon);
         QCOMPARE(c.mesasInterior, std::int64_t(0));
         QCOMPARE(c.mesasTerraza, std::int64_t(1));
@@ -305,10 +362,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("poblacion");
         QTest::addColumn<QString>("provincia");
         QTest::addColumn<QString>("esperada");
-        QTest::newRow("calle y provincia") << "Calle Mayor 1" << "" << "<nulo>" << "Madrid"
+        QTest::newRow("calle y provincia") << "Calle Mayor 1"
+                                           << ""
+                                           << "<nulo>"
+                                           << "Madrid"
                                            << "Calle Mayor 1, Madrid";
-        QTest::newRow("todo") << "C/ A" << "28001" << "Madrid" << "Madrid" << "C/ A, 28001, Madrid, Madrid";
-        QTest::newRow("nada") << "<nulo>" << "" << "<nulo>" << "" << "";
+        QTest::newRow("todo") << "C/ A"
+                              << "28001"
+                              << "Madrid"
+                              << "Madrid"
+                              << "C/ A, 28001, Madrid, Madrid";
+        QTest::newRow("nada") << "<nulo>"
+                              << ""
+                              << "<nulo>"
+                              << ""
+                              << "";
     }
     void direccionCompleta() {
         QFETCH(QString, direccion);
@@ -317,8 +385,7 @@ private Q_SLOTS:
         QFETCH(QString, provincia);
         QFETCH(QString, esperada);
         auto opt = [](const QString &s) -> std::optional<std::string> {
-            if (s == QLatin1String("<nulo>"))
-                return std::nullopt;
+            if (s == QLatin1String("<nulo>")) return std::nullopt;
             return s.toStdString();
         };
         TenantConfig c;
@@ -336,7 +403,9 @@ private Q_SLOTS:
         QVERIFY(!fila.contains("pin_admin"));
         QVERIFY(!fila.contains("custom_fields"));
         QVERIFY(!fila.contains("nombre_fiscal"));
-        QCOMPARE(QString::fromStdString(completo().toSupabase()["pin_admin"].get<std::string>()).count('$'), 2);
+        QCOMPARE(QString::fromStdString(completo().toSupabase()["pin_admin"].get<std::string>())
+                     .count('$'),
+                 2);
     }
 
     // Through the real schema: a row made with only the key reads as the default record
@@ -345,8 +414,9 @@ private Q_SLOTS:
         qx::SqliteBackend b(qxtest::opcionesEnMemoria());
         const std::string vacia = qx::nuevoUuid();
         const TenantConfig c = completo();
-        qxtest::esperar(b.insert("empresas", Json::array({Json{{"id", vacia}, {"nombre", "Vacía"}},
-                                                          Json{{"id", c.id}, {"nombre", "Otra"}, {"tipo", "qxtpv"}}})));
+        qxtest::esperar(b.insert(
+            "empresas", Json::array({Json{{"id", vacia}, {"nombre", "Vacía"}},
+                                     Json{{"id", c.id}, {"nombre", "Otra"}, {"tipo", "qxtpv"}}})));
         qxtest::esperar(b.insert("config", Json{{"empresa_id", vacia}}));
         qxtest::esperar(b.insert("config", c.toSupabase()));
 

@@ -15,9 +15,10 @@ namespace {
 // Every field of a ticket as JSON, dates as momento() texts.
 Json vista(const Ticket &t) {
     Json lineas = Json::array();
-    for (const auto &l : t.lineas)
-        lineas.push_back(l.toMap());
-    const auto texto = [](const std::optional<std::string> &s) { return s ? Json(*s) : Json(nullptr); };
+    for (const auto &l : t.lineas) lineas.push_back(l.toMap());
+    const auto texto = [](const std::optional<std::string> &s) {
+        return s ? Json(*s) : Json(nullptr);
+    };
     return {
         {"id", t.id},
         {"numero", t.numero},
@@ -42,7 +43,8 @@ Json vista(const Ticket &t) {
         {"verifactuEsPrimera", t.verifactuEsPrimera},
         {"verifactuFechaHoraGen", momento(t.verifactuFechaHoraGen)},
         {"verifactuHusoHorario", texto(t.verifactuHusoHorario)},
-        {"verifactuEstadoEnvio", t.verifactuEstadoEnvio ? Json(qx::texto(*t.verifactuEstadoEnvio)) : Json(nullptr)},
+        {"verifactuEstadoEnvio",
+         t.verifactuEstadoEnvio ? Json(qx::texto(*t.verifactuEstadoEnvio)) : Json(nullptr)},
         {"verifactuTipoFactura", t.verifactuTipoFactura},
         {"verifactuEsRectificativa", t.verifactuEsRectificativa},
         {"verifactuBloqueada", t.verifactuBloqueada},
@@ -55,8 +57,7 @@ const Json kFilaMinima = {{"id", "t1"}, {"empresa_id", "e1"}};
 
 std::string claves(const Json &fila) {
     std::string c;
-    for (const auto &[k, v] : fila.items())
-        c += (c.empty() ? "" : " ") + k;
+    for (const auto &[k, v] : fila.items()) c += (c.empty() ? "" : " ") + k;
     return c;
 }
 
@@ -71,45 +72,90 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cambios");
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("sin serie") << "{}" << "serie" << "\"T\"";
-        QTest::newRow("serie nula") << "{\"serie\":null}" << "serie" << "\"T\"";
-        QTest::newRow("correlativo nulo") << "{\"numero_correlativo\":null}" << "numeroCorrelativo" << "0";
-        QTest::newRow("cliente nulo") << "{\"cliente_id\":null}" << "clienteId" << "\"contado\"";
-        QTest::newRow("sin cliente") << "{}" << "clienteId" << "\"contado\"";
-        QTest::newRow("metodo nulo") << "{\"metodo_pago\":null}" << "metodoPago" << "\"efectivo\"";
-        QTest::newRow("estado nulo") << "{\"estado\":null}" << "estado" << "\"cobrado\"";
-        QTest::newRow("anulado se lee") << "{\"estado\":\"anulado\"}" << "estado" << "\"anulado\"";
-        QTest::newRow("total entero") << "{\"total\":-12}" << "total" << "-12.0";
-        QTest::newRow("cambio nulo") << "{\"cambio\":null}" << "cambio" << "0.0";
-        QTest::newRow("entregado") << "{\"efectivo_entregado\":20}" << "efectivoEntregado" << "20.0";
-        QTest::newRow("caja nula") << "{\"caja_id\":null}" << "cajaId" << "null";
-        QTest::newRow("rectificado") << "{\"ticket_rectificado_id\":\"t0\"}" << "ticketRectificadoId" << "\"t0\"";
+        QTest::newRow("sin serie") << "{}"
+                                   << "serie"
+                                   << "\"T\"";
+        QTest::newRow("serie nula") << "{\"serie\":null}"
+                                    << "serie"
+                                    << "\"T\"";
+        QTest::newRow("correlativo nulo") << "{\"numero_correlativo\":null}"
+                                          << "numeroCorrelativo"
+                                          << "0";
+        QTest::newRow("cliente nulo") << "{\"cliente_id\":null}"
+                                      << "clienteId"
+                                      << "\"contado\"";
+        QTest::newRow("sin cliente") << "{}"
+                                     << "clienteId"
+                                     << "\"contado\"";
+        QTest::newRow("metodo nulo") << "{\"metodo_pago\":null}"
+                                     << "metodoPago"
+                                     << "\"efectivo\"";
+        QTest::newRow("estado nulo") << "{\"estado\":null}"
+                                     << "estado"
+                                     << "\"cobrado\"";
+        QTest::newRow("anulado se lee") << "{\"estado\":\"anulado\"}"
+                                        << "estado"
+                                        << "\"anulado\"";
+        QTest::newRow("total entero") << "{\"total\":-12}"
+                                      << "total"
+                                      << "-12.0";
+        QTest::newRow("cambio nulo") << "{\"cambio\":null}"
+                                     << "cambio"
+                                     << "0.0";
+        QTest::newRow("entregado") << "{\"efectivo_entregado\":20}"
+                                   << "efectivoEntregado"
+                                   << "20.0";
+        QTest::newRow("caja nula") << "{\"caja_id\":null}"
+                                   << "cajaId"
+                                   << "null";
+        QTest::newRow("rectificado") << "{\"ticket_rectificado_id\":\"t0\"}"
+                                     << "ticketRectificadoId"
+                                     << "\"t0\"";
         // A row whose state column is empty reads as pending; the map form has none.
-        QTest::newRow("estado envio nulo") << "{\"verifactu_estado_envio\":null}" << "verifactuEstadoEnvio"
+        QTest::newRow("estado envio nulo") << "{\"verifactu_estado_envio\":null}"
+                                           << "verifactuEstadoEnvio"
                                            << "\"pendiente\"";
-        QTest::newRow("sin columnas verifactu") << "{}" << "verifactuEstadoEnvio" << "\"pendiente\"";
-        QTest::newRow("tipo factura nulo") << "{\"verifactu_tipo_factura\":null}" << "verifactuTipoFactura"
+        QTest::newRow("sin columnas verifactu") << "{}"
+                                                << "verifactuEstadoEnvio"
+                                                << "\"pendiente\"";
+        QTest::newRow("tipo factura nulo") << "{\"verifactu_tipo_factura\":null}"
+                                           << "verifactuTipoFactura"
                                            << "\"F2\"";
-        QTest::newRow("primera nula") << "{\"verifactu_es_primera\":null}" << "verifactuEsPrimera" << "false";
-        QTest::newRow("bloqueada nula") << "{\"verifactu_bloqueada\":null}" << "verifactuBloqueada" << "false";
-        QTest::newRow("rectificativa") << "{\"verifactu_es_rectificativa\":true}" << "verifactuEsRectificativa"
+        QTest::newRow("primera nula") << "{\"verifactu_es_primera\":null}"
+                                      << "verifactuEsPrimera"
+                                      << "false";
+        QTest::newRow("bloqueada nula") << "{\"verifactu_bloqueada\":null}"
+                                        << "verifactuBloqueada"
+                                        << "false";
+        QTest::newRow("rectificativa") << "{\"verifactu_es_rectificativa\":true}"
+                                       << "verifactuEsRectificativa"
                                        << "true";
         // 23:30 on 31 December in Madrid is 22:30 UTC: read back on the same day.
-        QTest::newRow("nochevieja") << "{\"fecha_hora\":\"2025-12-31T22:30:00.000Z\"}" << "fechaHora"
+        QTest::newRow("nochevieja") << "{\"fecha_hora\":\"2025-12-31T22:30:00.000Z\"}"
+                                    << "fechaHora"
                                     << "\"2025-12-31T23:30:00.000 local\"";
-        QTest::newRow("generacion utc") << "{\"verifactu_fecha_hora_gen\":\"2025-12-31T23:30:00+01:00\"}"
-                                        << "verifactuFechaHoraGen" << "\"2025-12-31T22:30:00.000Z utc\"";
-        QTest::newRow("lineas nulas") << "{\"lineas\":null}" << "lineas" << "[]";
+        QTest::newRow("generacion utc")
+            << "{\"verifactu_fecha_hora_gen\":\"2025-12-31T23:30:00+01:00\"}"
+            << "verifactuFechaHoraGen"
+            << "\"2025-12-31T22:30:00.000Z utc\"";
+        QTest::newRow("lineas nulas") << "{\"lineas\":null}"
+                                      << "lineas"
+                                      << "[]";
         QTest::newRow("linea sin cantidad iva ni opciones")
-            << "{\"lineas\":[{\"productoId\":\"p\",\"nombre\":\"Agua\",\"precio\":1}]}" << "lineas"
-            << "[{\"productoId\":\"p\",\"nombre\":\"Agua\",\"precio\":1.0,\"cantidad\":1.0,\"iva\":21.0,"
+            << "{\"lineas\":[{\"productoId\":\"p\",\"nombre\":\"Agua\",\"precio\":1}]}"
+            << "lineas"
+            << "[{\"productoId\":\"p\",\"nombre\":\"Agua\",\"precio\":1.0,\"cantidad\":1.0,\"iva\":"
+               "21.0,"
                "\"observacion\":null,\"opciones\":[]}]";
-        QTest::newRow("opciones no textuales") << "{\"lineas\":[{\"opciones\":[\"Hielo\",5,2.5,true]}]}"
-                                               << "lineas"
-                                               << "[{\"productoId\":\"\",\"nombre\":\"\",\"precio\":0.0,"
-                                                  "\"cantidad\":1.0,\"iva\":21.0,\"observacion\":null,"
-                                                  "\"opciones\":[\"Hielo\",\"5\",\"2.5\",\"true\"]}]";
-        QTest::newRow("camarero no viene en la fila") << "{}" << "camareroId" << "null";
+        QTest::newRow("opciones no textuales")
+            << "{\"lineas\":[{\"opciones\":[\"Hielo\",5,2.5,true]}]}"
+            << "lineas"
+            << "[{\"productoId\":\"\",\"nombre\":\"\",\"precio\":0.0,"
+               "\"cantidad\":1.0,\"iva\":21.0,\"observacion\":null,"
+               "\"opciones\":[\"Hielo\",\"5\",\"2.5\",\"true\"]}]";
+        QTest::newRow("camarero no viene en la fila") << "{}"
+                                                      << "camareroId"
+                                                      << "null";
     }
     void leerFila() {
         QFETCH(QString, cambios);
@@ -134,21 +180,34 @@ private Q_SLOTS:
     void filaErronea_data() {
         QTest::addColumn<QString>("fila");
         QTest::addColumn<QString>("clave");
-        QTest::newRow("sin id") << "{\"numero\":\"T2025/0001\"}" << "id";
-        QTest::newRow("total texto") << "{\"id\":\"t\",\"total\":\"6,25\"}" << "total";
-        QTest::newRow("correlativo real") << "{\"id\":\"t\",\"numero_correlativo\":42.0}" << "numeroCorrelativo";
-        QTest::newRow("fecha no valida") << "{\"id\":\"t\",\"fecha_hora\":\"ayer\"}" << "fechaHora";
-        QTest::newRow("bloqueada texto") << "{\"id\":\"t\",\"verifactu_bloqueada\":\"true\"}" << "verifactuBloqueada";
-        QTest::newRow("linea no objeto") << "{\"id\":\"t\",\"lineas\":[[1]]}" << "lineas";
-        QTest::newRow("cantidad texto") << "{\"id\":\"t\",\"lineas\":[{\"cantidad\":\"2\"}]}" << "cantidad";
-        QTest::newRow("opciones objeto") << "{\"id\":\"t\",\"lineas\":[{\"opciones\":{}}]}" << "opciones";
-        QTest::newRow("cliente numero") << "{\"id\":\"t\",\"cliente_id\":0}" << "clienteId";
+        QTest::newRow("sin id") << "{\"numero\":\"T2025/0001\"}"
+                                << "id";
+        QTest::newRow("total texto") << "{\"id\":\"t\",\"total\":\"6,25\"}"
+                                     << "total";
+        QTest::newRow("correlativo real") << "{\"id\":\"t\",\"numero_correlativo\":42.0}"
+                                          << "numeroCorrelativo";
+        QTest::newRow("fecha no valida") << "{\"id\":\"t\",\"fecha_hora\":\"ayer\"}"
+                                         << "fechaHora";
+        QTest::newRow("bloqueada texto") << "{\"id\":\"t\",\"verifactu_bloqueada\":\"true\"}"
+                                         << "verifactuBloqueada";
+        QTest::newRow("linea no objeto") << "{\"id\":\"t\",\"lineas\":[[1]]}"
+                                         << "lineas";
+        QTest::newRow("cantidad texto") << "{\"id\":\"t\",\"lineas\":[{\"cantidad\":\"2\"}]}"
+                                        << "cantidad";
+        QTest::newRow("opciones objeto") << "{\"id\":\"t\",\"lineas\":[{\"opciones\":{}}]}"
+                                         << "opciones";
+        QTest::newRow("cliente numero") << "{\"id\":\"t\",\"cliente_id\":0}"
+                                        << "clienteId";
         // A state is one of its texts, exactly; anything else is not silently charged.
-        QTest::newRow("estado desconocido") << "{\"id\":\"t\",\"estado\":\"vendido\"}" << "estado";
-        QTest::newRow("estado en mayusculas") << "{\"id\":\"t\",\"estado\":\"Cobrado\"}" << "estado";
-        QTest::newRow("estado numero") << "{\"id\":\"t\",\"estado\":1}" << "estado";
-        QTest::newRow("envio desconocido") << "{\"id\":\"t\",\"verifactu_estado_envio\":\"enviada\"}"
-                                           << "verifactuEstadoEnvio";
+        QTest::newRow("estado desconocido") << "{\"id\":\"t\",\"estado\":\"vendido\"}"
+                                            << "estado";
+        QTest::newRow("estado en mayusculas") << "{\"id\":\"t\",\"estado\":\"Cobrado\"}"
+                                              << "estado";
+        QTest::newRow("estado numero") << "{\"id\":\"t\",\"estado\":1}"
+                                       << "estado";
+        QTest::newRow("envio desconocido")
+            << "{\"id\":\"t\",\"verifactu_estado_envio\":\"enviada\"}"
+            << "verifactuEstadoEnvio";
     }
     void filaErronea() {
         QFETCH(QString, fila);
@@ -161,11 +220,13 @@ private Q_SLOTS:
     void columnas_data() {
         QTest::addColumn<bool>("conRegistro");
         QTest::addColumn<QString>("esperadas");
-        const QString base =
-            "id empresa_id caja_id numero serie numero_correlativo fecha_hora lineas metodo_pago total "
-            "efectivo_entregado cambio estado ticket_rectificado_id factura_id cliente_id operador_nombre "
-            "observaciones%1 verifactu_es_primera%2 verifactu_tipo_factura verifactu_es_rectificativa "
-            "verifactu_bloqueada%3";
+        const QString base = "id empresa_id caja_id numero serie numero_correlativo fecha_hora "
+                             "lineas metodo_pago total "
+                             "efectivo_entregado cambio estado ticket_rectificado_id factura_id "
+                             "cliente_id operador_nombre "
+                             "observaciones%1 verifactu_es_primera%2 verifactu_tipo_factura "
+                             "verifactu_es_rectificativa "
+                             "verifactu_bloqueada%3";
         QTest::newRow("sin registro") << false << base.arg("", "", "");
         QTest::newRow("con registro")
             << true
@@ -190,10 +251,11 @@ private Q_SLOTS:
         QCOMPARE_JSON(fila["observaciones"], nullptr);
         QCOMPARE_JSON(fila["numero_correlativo"], 42);
         QVERIFY(fila["efectivo_entregado"].is_number_float());
-        QCOMPARE_JSON(fila["lineas"][0],
-                      json("{\"productoId\":\"p-cafe_1735689600000\",\"nombre\":\"Café con leche\","
-                           "\"precio\":1.6,\"cantidad\":2.0,\"iva\":10.0,\"observacion\":\"Sin azúcar\","
-                           "\"opciones\":[\"Leche de avena\",\"Doble\"]}"));
+        QCOMPARE_JSON(
+            fila["lineas"][0],
+            json("{\"productoId\":\"p-cafe_1735689600000\",\"nombre\":\"Café con leche\","
+                 "\"precio\":1.6,\"cantidad\":2.0,\"iva\":10.0,\"observacion\":\"Sin azúcar\","
+                 "\"opciones\":[\"Leche de avena\",\"Doble\"]}"));
         QCOMPARE_JSON(fila["lineas"][1]["observacion"], nullptr);
         const Json rect = ticketRectificativo().toRow("e1");
         QCOMPARE_JSON(rect["verifactu_error_envio"], "");
@@ -211,8 +273,7 @@ private Q_SLOTS:
         QFETCH(bool, conRegistro);
         Ticket t = conRegistro ? ticketRectificativo() : ticketVenta();
         const Ticket leido = Ticket::fromRow(Json::parse(t.toRow("e1").dump()));
-        if (!conRegistro)
-            t.verifactuEstadoEnvio = qx::EstadoEnvio::pendiente;
+        if (!conRegistro) t.verifactuEstadoEnvio = qx::EstadoEnvio::pendiente;
         QCOMPARE_JSON(vista(leido), vista(t));
         QVERIFY(leido == t);
     }
@@ -251,11 +312,19 @@ private Q_SLOTS:
         // Fields: huella, anterior, primera, generacion, huso, rectificativa, tipo
         QTest::newRow("sin anterior conserva el del ticket")
             << 0 << "[\"H\",\"PREV\",true,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",true,\"R5\"]";
-        QTest::newRow("anterior dado") << 1 << "[\"H\",\"NUEVA\",false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",true,\"R5\"]";
-        QTest::newRow("anterior nulo explicito") << 2 << "[\"H\",null,false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",true,\"R5\"]";
-        QTest::newRow("anterior de un opcional vacio con siHay") << 3 << "[\"H\",\"PREV\",false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",true,\"R5\"]";
-        QTest::newRow("anterior de un opcional vacio tal cual") << 4 << "[\"H\",null,false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",true,\"R5\"]";
-        QTest::newRow("tipo y rectificativa dados") << 5 << "[\"H\",\"PREV\",false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",false,\"F2\"]";
+        QTest::newRow("anterior dado")
+            << 1
+            << "[\"H\",\"NUEVA\",false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",true,\"R5\"]";
+        QTest::newRow("anterior nulo explicito")
+            << 2 << "[\"H\",null,false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",true,\"R5\"]";
+        QTest::newRow("anterior de un opcional vacio con siHay")
+            << 3
+            << "[\"H\",\"PREV\",false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",true,\"R5\"]";
+        QTest::newRow("anterior de un opcional vacio tal cual")
+            << 4 << "[\"H\",null,false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",true,\"R5\"]";
+        QTest::newRow("tipo y rectificativa dados")
+            << 5
+            << "[\"H\",\"PREV\",false,\"2025-06-01T10:00:00.000Z utc\",\"+02:00\",false,\"F2\"]";
         QTest::newRow("nada dado") << 6 << "[null,\"PREV\",false,\"nada\",null,true,\"R5\"]";
     }
     void copyWith() {
@@ -272,30 +341,44 @@ private Q_SLOTS:
         r.verifactuFechaHoraGen = gen;
         r.verifactuHusoHorario = "+02:00";
         switch (caso) {
-        case 0: r.verifactuEsPrimera = true; break;
-        case 1: r.verifactuHuellaAnterior = "NUEVA"; break;
-        case 2: r.verifactuHuellaAnterior = qx::nulo; break;
-        case 3: r.verifactuHuellaAnterior = qx::Opcional<std::string>::siHay(std::nullopt); break;
-        case 4: r.verifactuHuellaAnterior = qx::Opcional<std::string>::tal(std::nullopt); break;
+        case 0:
+            r.verifactuEsPrimera = true;
+            break;
+        case 1:
+            r.verifactuHuellaAnterior = "NUEVA";
+            break;
+        case 2:
+            r.verifactuHuellaAnterior = qx::nulo;
+            break;
+        case 3:
+            r.verifactuHuellaAnterior = qx::Opcional<std::string>::siHay(std::nullopt);
+            break;
+        case 4:
+            r.verifactuHuellaAnterior = qx::Opcional<std::string>::tal(std::nullopt);
+            break;
         case 5:
             r.verifactuTipoFactura = "F2";
             r.verifactuEsRectificativa = false;
             break;
-        case 6: r = {}; break;
+        case 6:
+            r = {};
+            break;
         }
         const Ticket c = t.copyWith(r);
         const Json v = vista(c);
-        const Json real = {v["verifactuHuella"], v["verifactuHuellaAnterior"], v["verifactuEsPrimera"],
-                           v["verifactuFechaHoraGen"], v["verifactuHusoHorario"], v["verifactuEsRectificativa"],
+        const Json real = {v["verifactuHuella"],      v["verifactuHuellaAnterior"],
+                           v["verifactuEsPrimera"],   v["verifactuFechaHoraGen"],
+                           v["verifactuHusoHorario"], v["verifactuEsRectificativa"],
                            v["verifactuTipoFactura"]};
         QCOMPARE_JSON(real, json(esperado));
         QCOMPARE_JSON(v["verifactuEstadoEnvio"], "pendiente");
         QCOMPARE_JSON(v["verifactuBloqueada"], true);
         // Nothing else moves.
         Json antes = vista(t), despues = v;
-        for (const char *k : {"verifactuHuella", "verifactuHuellaAnterior", "verifactuEsPrimera",
-                              "verifactuFechaHoraGen", "verifactuHusoHorario", "verifactuEsRectificativa",
-                              "verifactuTipoFactura", "verifactuEstadoEnvio", "verifactuBloqueada"}) {
+        for (const char *k :
+             {"verifactuHuella", "verifactuHuellaAnterior", "verifactuEsPrimera",
+              "verifactuFechaHoraGen", "verifactuHusoHorario", "verifactuEsRectificativa",
+              "verifactuTipoFactura", "verifactuEstadoEnvio", "verifactuBloqueada"}) {
             antes.erase(k);
             despues.erase(k);
         }
@@ -303,8 +386,10 @@ private Q_SLOTS:
     }
 
     void listaSaltaFilasMalas() {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fila descartada de .*tickets.*id b.*'fechaHora'"));
-        const auto tickets = Ticket::fromRows(json("[{\"id\":\"a\"},{\"id\":\"b\",\"fecha_hora\":\"x\"},{\"id\":\"c\"}]"));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^Fila descartada de .*tickets.*id b.*'fechaHora'"));
+        const auto tickets = Ticket::fromRows(
+            json("[{\"id\":\"a\"},{\"id\":\"b\",\"fecha_hora\":\"x\"},{\"id\":\"c\"}]"));
         QCOMPARE(tickets.size(), size_t(2));
         QCOMPARE(QString::fromStdString(tickets[1].id), QStringLiteral("c"));
     }

@@ -43,7 +43,8 @@ inline QByteArray ejecutar(const QString &programa, const QStringList &args) {
     return p.readAllStandardOutput();
 }
 
-// The text of `pdf`, ligatures spelt out, each run of blanks made one blank, one string per non-empty line.
+// The text of `pdf`, ligatures spelt out, each run of blanks made one blank, one string per
+// non-empty line.
 inline QStringList textoPdf(const QByteArray &pdf) {
     QTemporaryDir dir;
     const QString archivo = dir.filePath(QStringLiteral("doc.pdf"));
@@ -51,13 +52,15 @@ inline QStringList textoPdf(const QByteArray &pdf) {
     f.open(QIODevice::WriteOnly);
     f.write(pdf);
     f.close();
-    const QString texto = QString::fromUtf8(
-        ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), archivo, QStringLiteral("-")}));
+    const QString texto = QString::fromUtf8(ejecutar(
+        QStringLiteral("pdftotext"), {QStringLiteral("-layout"), archivo, QStringLiteral("-")}));
     QStringList lineas;
     static const QRegularExpression blancos(QStringLiteral("\\s+"));
     for (QString l : texto.split(QLatin1Char('\n'))) {
         // Compatibility forms undone: the typeface sets "fi" as one ligature glyph.
-        l = l.normalized(QString::NormalizationForm_KC).replace(blancos, QStringLiteral(" ")).trimmed();
+        l = l.normalized(QString::NormalizationForm_KC)
+                .replace(blancos, QStringLiteral(" "))
+                .trimmed();
         if (!l.isEmpty()) lineas << l;
     }
     return lineas;
@@ -71,13 +74,15 @@ inline QStringList qrDelPdf(const QByteArray &pdf) {
     f.open(QIODevice::WriteOnly);
     f.write(pdf);
     f.close();
-    ejecutar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
-                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                          QStringLiteral("1"), archivo, dir.filePath(QStringLiteral("p"))});
+    ejecutar(QStringLiteral("pdftoppm"),
+             {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+              QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+              archivo, dir.filePath(QStringLiteral("p"))});
     QStringList pngs = QDir(dir.path()).entryList({QStringLiteral("p*.png")});
     if (pngs.isEmpty()) return {};
-    const QString salida = QString::fromUtf8(ejecutar(
-        QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), dir.filePath(pngs.first())}));
+    const QString salida = QString::fromUtf8(
+        ejecutar(QStringLiteral("zbarimg"),
+                 {QStringLiteral("-q"), QStringLiteral("--raw"), dir.filePath(pngs.first())}));
     return salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -86,8 +91,8 @@ class ImpresorasGrabadas final : public qx::Impresoras {
 public:
     std::vector<qx::ImpresoraSistema> instaladas;
     bool listarFalla = false;
-    bool respuesta = true;      // what a direct print answers
-    bool imprimirFalla = false; // a direct print throws
+    bool respuesta = true;       // what a direct print answers
+    bool imprimirFalla = false;  // a direct print throws
     struct Trabajo {
         QString impresora, nombre;
         QByteArray datos;
@@ -99,7 +104,8 @@ public:
         if (listarFalla) throw std::runtime_error("sin CUPS");
         co_return instaladas;
     }
-    QCoro::Task<bool> imprimir(QString impresora, QString trabajo, qx::DocumentoImpresion d) override {
+    QCoro::Task<bool> imprimir(QString impresora, QString trabajo,
+                               qx::DocumentoImpresion d) override {
         if (imprimirFalla) throw std::runtime_error("fallo");
         trabajos.push_back({impresora, trabajo, d.pdf, false});
         co_return respuesta;

@@ -49,12 +49,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("admitida");
         const QString base = QStringLiteral("https://abc.supabase.co/storage/v1/object/public/");
         QTest::newRow("su almacen") << base + "logos/empresa.png" << true;
-        QTest::newRow("puerto 443 explicito") << "https://abc.supabase.co:443/storage/v1/object/public/l/a.png" << true;
-        QTest::newRow("http") << "http://abc.supabase.co/storage/v1/object/public/logos/a.png" << false;
-        QTest::newRow("otro servidor") << "https://evil.example/storage/v1/object/public/logos/a.png" << false;
+        QTest::newRow("puerto 443 explicito")
+            << "https://abc.supabase.co:443/storage/v1/object/public/l/a.png" << true;
+        QTest::newRow("http") << "http://abc.supabase.co/storage/v1/object/public/logos/a.png"
+                              << false;
+        QTest::newRow("otro servidor")
+            << "https://evil.example/storage/v1/object/public/logos/a.png" << false;
         QTest::newRow("usuario delante del servidor")
             << "https://abc.supabase.co@evil.example/storage/v1/object/public/a.png" << false;
-        QTest::newRow("otro puerto") << "https://abc.supabase.co:8443/storage/v1/object/public/a.png" << false;
+        QTest::newRow("otro puerto")
+            << "https://abc.supabase.co:8443/storage/v1/object/public/a.png" << false;
         QTest::newRow("fuera del almacen") << "https://abc.supabase.co/rest/v1/config" << false;
         QTest::newRow("sube con ..") << base + "../../../rest/v1/config" << false;
         QTest::newRow("sube codificado") << base + "%2e%2e/%2e%2e/rest/v1/config" << false;
@@ -64,8 +68,8 @@ private Q_SLOTS:
     void direccionesRemotas() {
         QFETCH(QString, direccion);
         QFETCH(bool, admitida);
-        auto logos = qx::LogosAlmacen::remotos(QUrl(QStringLiteral("https://abc.supabase.co/storage/v1/object/public/")),
-                                               {});
+        auto logos = qx::LogosAlmacen::remotos(
+            QUrl(QStringLiteral("https://abc.supabase.co/storage/v1/object/public/")), {});
         QCOMPARE(logos->admite(QUrl(direccion, QUrl::StrictMode)), admitida);
     }
 
@@ -83,19 +87,28 @@ private Q_SLOTS:
         escribir(archivoDentro, png());
         const QString fuera = tmp.filePath(QStringLiteral("fuera.png"));
         escribir(fuera, png());
-        const QString enlace = QFileInfo(archivoDentro).absolutePath() + QStringLiteral("/enlace.png");
+        const QString enlace =
+            QFileInfo(archivoDentro).absolutePath() + QStringLiteral("/enlace.png");
         QVERIFY(QFile::link(fuera, enlace));
         const QString svg = QFileInfo(archivoDentro).absolutePath() + QStringLiteral("/logo.svg");
-        escribir(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10'/></svg>");
+        escribir(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect "
+                      "width='10' height='10'/></svg>");
         // A real PNG above the 2 MB cap (noise does not compress).
-        const QString grande = QFileInfo(archivoDentro).absolutePath() + QStringLiteral("/grande.png");
+        const QString grande =
+            QFileInfo(archivoDentro).absolutePath() + QStringLiteral("/grande.png");
         {
             QImage ruido(1000, 1000, QImage::Format_RGB32);
             for (int y = 0; y < ruido.height(); ++y)
-                for (int x = 0; x < ruido.width(); ++x) ruido.setPixel(x, y, QRandomGenerator::global()->generate());
+                for (int x = 0; x < ruido.width(); ++x)
+                    ruido.setPixel(x, y, QRandomGenerator::global()->generate());
             QVERIFY(ruido.save(grande, "PNG"));
             QVERIFY(QFileInfo(grande).size() > 2 * 1024 * 1024);
-            QVERIFY(!qx::decodificarImagen([&] { QFile f(grande); f.open(QIODevice::ReadOnly); return f.readAll(); }()).isNull());
+            QVERIFY(!qx::decodificarImagen([&] {
+                         QFile f(grande);
+                         f.open(QIODevice::ReadOnly);
+                         return f.readAll();
+                     }())
+                         .isNull());
         }
 
         auto logos = qx::LogosAlmacen::paraBackend(backend);
@@ -114,7 +127,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("datos");
         QTest::addColumn<bool>("imagen");
         QTest::newRow("png") << png() << true;
-        QTest::newRow("svg") << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'/>") << false;
+        QTest::newRow("svg")
+            << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'/>")
+            << false;
         QTest::newRow("texto") << QByteArray("hola") << false;
         QTest::newRow("vacio") << QByteArray() << false;
     }
@@ -140,17 +155,24 @@ private Q_SLOTS:
         const QString servidor = QStringLiteral("127.0.0.1:%1").arg(mudo.serverPort());
         qx::LogosAlmacen::Limites l;
         l.tiempo = std::chrono::milliseconds(400);
-        auto logos = qx::LogosAlmacen::remotos(QUrl(QStringLiteral("https://") + servidor + "/storage/v1/object/public/"), l);
-        QVERIFY(esperar(logos->obtener(QStringLiteral("http://") + servidor + "/storage/v1/object/public/a.png")).isNull());
+        auto logos = qx::LogosAlmacen::remotos(
+            QUrl(QStringLiteral("https://") + servidor + "/storage/v1/object/public/"), l);
+        QVERIFY(esperar(logos->obtener(QStringLiteral("http://") + servidor +
+                                       "/storage/v1/object/public/a.png"))
+                    .isNull());
         QTest::qWait(50);
         QCOMPARE(conexiones, 0);
         QElapsedTimer t;
         t.start();
-        QVERIFY(esperar(logos->obtener(QStringLiteral("https://") + servidor + "/storage/v1/object/public/a.png")).isNull());
+        QVERIFY(esperar(logos->obtener(QStringLiteral("https://") + servidor +
+                                       "/storage/v1/object/public/a.png"))
+                    .isNull());
         QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(conexiones, 1);
         // A failed address is not asked again at once.
-        QVERIFY(esperar(logos->obtener(QStringLiteral("https://") + servidor + "/storage/v1/object/public/a.png")).isNull());
+        QVERIFY(esperar(logos->obtener(QStringLiteral("https://") + servidor +
+                                       "/storage/v1/object/public/a.png"))
+                    .isNull());
         QTest::qWait(50);
         QCOMPARE(conexiones, 1);
     }

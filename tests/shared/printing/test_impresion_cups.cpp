@@ -64,7 +64,8 @@ private Q_SLOTS:
 
     void init() {
         QXTEST_CUPS_REQUERIDO();
-        if (!hayHerramientas()) QSKIP("Faltan pdftotext, pdftoppm o zbarimg (poppler-utils, zbar-tools)");
+        if (!hayHerramientas())
+            QSKIP("Faltan pdftotext, pdftoppm o zbarimg (poppler-utils, zbar-tools)");
         QVERIFY2(listo_, qPrintable(error_));
         dialogo_->abiertos.clear();
     }
@@ -81,15 +82,17 @@ private Q_SLOTS:
         const QByteArray recibido = tiquets_.esperarTrabajo();
         QVERIFY2(recibido.startsWith("%PDF"), recibido.left(40).constData());
         const QStringList texto = textoPdf(recibido);
-        for (const QString l : {"Casa Pepa", "Barra 1/0042", "01/03/2025 00:30", "Menú del día 2 12,50 € 25,00 €",
-                                "Refresco 3 2,20 € 6,60 €", "10% 22,73 € 2,27 €", "21% 5,45 € 1,15 €",
-                                "TOTAL 31,60 €", "Tarjeta"})
+        for (const QString l :
+             {"Casa Pepa", "Barra 1/0042", "01/03/2025 00:30", "Menú del día 2 12,50 € 25,00 €",
+              "Refresco 3 2,20 € 6,60 €", "10% 22,73 € 2,27 €", "21% 5,45 € 1,15 €",
+              "TOTAL 31,60 €", "Tarjeta"})
             QVERIFY2(texto.contains(l), qPrintable(l + " en:\n" + texto.join('\n')));
         // The link of the code: the ticket's own calendar day, the number encoded.
         QCOMPARE(qrDelPdf(recibido),
-                 QStringList{QStringLiteral("https://www2.agenciatributaria.gob.es/wlpl/TIKE-CONT/ValidarQR"
-                                            "?nif=B12345678&numserie=Barra%201%2F0042&fecha=01-03-2025"
-                                            "&importe=31.60")});
+                 QStringList{
+                     QStringLiteral("https://www2.agenciatributaria.gob.es/wlpl/TIKE-CONT/ValidarQR"
+                                    "?nif=B12345678&numserie=Barra%201%2F0042&fecha=01-03-2025"
+                                    "&importe=31.60")});
         QVERIFY(oficina_.nadaMas(300));
         QVERIFY(dialogo_->abiertos.isEmpty());
     }
@@ -119,8 +122,10 @@ private Q_SLOTS:
         QTest::newRow("vacio") << std::optional<QString>(QString());
         QTest::newRow("blancos") << std::optional<QString>(QStringLiteral("  \t"));
         QTest::newRow("desconocida") << std::optional<QString>(QStringLiteral("Caja 2"));
-        QTest::newRow("caracteres de orden") << std::optional<QString>(QStringLiteral("Tiquets & touch SENAL"));
-        QTest::newRow("sustitucion") << std::optional<QString>(QStringLiteral("Tiquets$(touch SENAL)"));
+        QTest::newRow("caracteres de orden")
+            << std::optional<QString>(QStringLiteral("Tiquets & touch SENAL"));
+        QTest::newRow("sustitucion")
+            << std::optional<QString>(QStringLiteral("Tiquets$(touch SENAL)"));
     }
     void cajonSinDestino() {
         QFETCH(std::optional<QString>, nombre);

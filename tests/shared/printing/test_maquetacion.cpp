@@ -2,8 +2,8 @@
 // losing a word, fonts only from the bundled files, and the same blocks broken over
 // fixed-size pages by another page policy with its own page footer.
 
-#include "shared/printing/maquetacion.h"
 #include "shared/printing/apoyo_impresion.h"
+#include "shared/printing/maquetacion.h"
 
 #include "core/platform/fuentes.h"
 
@@ -78,8 +78,10 @@ private Q_SLOTS:
     // The page is the content plus 4 mm above and below, 72.1 mm wide, in the model
     // and in the written PDF.
     void rolloTanAltoComoSuContenido() {
-        auto a = hueco(10), b = regla(Qt::black, 3), c = hueco(20.5), d = texto(QStringLiteral("Hola"), normal());
-        auto doc = std::make_shared<Maqueta>(bloques({&a, &b, &c, &d}), std::make_shared<PoliticaRollo>());
+        auto a = hueco(10), b = regla(Qt::black, 3), c = hueco(20.5),
+             d = texto(QStringLiteral("Hola"), normal());
+        auto doc =
+            std::make_shared<Maqueta>(bloques({&a, &b, &c, &d}), std::make_shared<PoliticaRollo>());
         const auto &p = doc->paginasMaquetadas();
         QCOMPARE(p.size(), size_t(1));
         const double contenido = p[0].contenido.height();
@@ -88,7 +90,8 @@ private Q_SLOTS:
         QCOMPARE(p[0].tamano.width(), PoliticaRollo::kAncho);
         QCOMPARE(p[0].contenido.left(), PoliticaRollo::kMargenLateral);
         const QSizeF enPdf = tamanoEnPdf(doc->pdf(), 0);
-        QVERIFY2(qAbs(enPdf.height() - p[0].tamano.height()) < 1, qPrintable(QString::number(enPdf.height())));
+        QVERIFY2(qAbs(enPdf.height() - p[0].tamano.height()) < 1,
+                 qPrintable(QString::number(enPdf.height())));
         QVERIFY(qAbs(enPdf.width() - PoliticaRollo::kAncho) < 1);
     }
 
@@ -99,7 +102,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("ancho");
         QTest::addColumn<int>("minLineas");
         QTest::newRow("cabe") << "Gracias por su visita" << 190.0 << 1;
-        QTest::newRow("varias palabras") << "Tostada con tomate y jamón ibérico de bellota" << 60.0 << 3;
+        QTest::newRow("varias palabras")
+            << "Tostada con tomate y jamón ibérico de bellota" << 60.0 << 3;
         QTest::newRow("palabra larga") << "Supercalifragilisticoespialidoso" << 40.0 << 3;
         QTest::newRow("salto de linea") << "uno\ndos" << 190.0 << 2;
     }
@@ -143,14 +147,18 @@ private Q_SLOTS:
     }
 
     void fuentesSoloIncluidas() {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, fuenteImpresa(QStringLiteral("Arial"), 8, 400));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 fuenteImpresa(QStringLiteral("Arial"), 8, 400));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, fuenteImpresa(qx::familias::nunito, 8, 900));
-        for (int peso : {400, 700, 800}) QCOMPARE(QFontInfo(fuenteImpresa(qx::familias::nunito, 8, peso)).family(),
-                                                  qx::familias::nunito);
+        for (int peso : {400, 700, 800})
+            QCOMPARE(QFontInfo(fuenteImpresa(qx::familias::nunito, 8, peso)).family(),
+                     qx::familias::nunito);
     }
 
     void qrLegible() {
-        const QString t = QStringLiteral("https://x.example/wlpl/TIKE-CONT/ValidarQR?nif=B1&numserie=T%201%2F2&fecha=01-03-2025&importe=-3.50");
+        const QString t =
+            QStringLiteral("https://x.example/wlpl/TIKE-CONT/"
+                           "ValidarQR?nif=B1&numserie=T%201%2F2&fecha=01-03-2025&importe=-3.50");
         auto a = hueco(20), q = qr(t, 85.04), b = hueco(20);
         Maqueta doc(bloques({&a, &q, &b}), std::make_shared<PoliticaRollo>());
         QCOMPARE(qxtest::impresion::qrDelPdf(doc.pdf()), QStringList{t});
@@ -161,7 +169,8 @@ private Q_SLOTS:
     void otraPoliticaPagina() {
         std::vector<BloquePtr> v;
         for (int i = 1; i <= 12; ++i) {
-            v.push_back(texto(QStringLiteral("Renglón %1").arg(i), normal(), Alineacion::Izquierda));
+            v.push_back(
+                texto(QStringLiteral("Renglón %1").arg(i), normal(), Alineacion::Izquierda));
             v.push_back(hueco(8));
         }
         Maqueta doc(std::move(v), std::make_shared<PaginasFijas>());
@@ -172,7 +181,8 @@ private Q_SLOTS:
         QCOMPARE(paginas, doc.paginas());
         const QStringList leido = qxtest::impresion::textoPdf(pdf);
         for (int n = 1; n <= paginas; ++n)
-            QVERIFY2(leido.contains(QStringLiteral("Página %1 de %2").arg(n).arg(paginas)), qPrintable(leido.join('\n')));
+            QVERIFY2(leido.contains(QStringLiteral("Página %1 de %2").arg(n).arg(paginas)),
+                     qPrintable(leido.join('\n')));
         for (int i = 1; i <= 12; ++i) QVERIFY(leido.contains(QStringLiteral("Renglón %1").arg(i)));
         // Each page's blocks fit its content height.
         for (const Pagina &p : doc.paginasMaquetadas()) QVERIFY(p.hasta > p.desde);

@@ -2,12 +2,12 @@
 // quantities), what the printed page says for each kind of sale, and where a print goes
 // for each printer setting.
 
-#include "shared/printing/ticket_printer.h"
 #include "shared/printing/apoyo_impresion.h"
+#include "shared/printing/ticket_printer.h"
 #include "support/soporte.h"
 
-#include <QPdfDocument>
 #include <QBuffer>
+#include <QPdfDocument>
 #include <QTest>
 
 using namespace qxtest::impresion;
@@ -77,23 +77,28 @@ class TestTicketPrinter : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (!hayHerramientas()) QSKIP("Faltan pdftotext, pdftoppm o zbarimg (poppler-utils, zbar-tools)");
+        if (!hayHerramientas())
+            QSKIP("Faltan pdftotext, pdftoppm o zbarimg (poppler-utils, zbar-tools)");
     }
 
     void desglose_data() {
         QTest::addColumn<std::vector<qx::LineaTicket>>("lineas");
         QTest::addColumn<Grupos>("esperado");
-        QTest::newRow("2 x 1.50 y 1 x 2.00 al 21") << std::vector{linea("a", 1.5, 2), linea("b", 2, 1)}
-                                                    << Grupos{{21, 413, 87}};
-        QTest::newRow("tipos en orden creciente") << std::vector{linea("a", 12.1, 1, 21), linea("b", 11, 1, 10)}
-                                                   << Grupos{{10, 1000, 100}, {21, 1000, 210}};
-        QTest::newRow("al 0 la base es la suma") << std::vector{linea("a", 3.33, 3, 0)} << Grupos{{0, 999, 0}};
+        QTest::newRow("2 x 1.50 y 1 x 2.00 al 21")
+            << std::vector{linea("a", 1.5, 2), linea("b", 2, 1)} << Grupos{{21, 413, 87}};
+        QTest::newRow("tipos en orden creciente")
+            << std::vector{linea("a", 12.1, 1, 21), linea("b", 11, 1, 10)}
+            << Grupos{{10, 1000, 100}, {21, 1000, 210}};
+        QTest::newRow("al 0 la base es la suma")
+            << std::vector{linea("a", 3.33, 3, 0)} << Grupos{{0, 999, 0}};
         // 1.155 / 1.10 = 1.05 exactly, 1.155 to cents is a half: away from zero, 1.16.
-        QTest::newRow("mitad hacia arriba") << std::vector{linea("a", 1.155, 1, 10)} << Grupos{{10, 105, 11}};
-        QTest::newRow("mitad negativa hacia abajo") << std::vector{linea("a", -1.155, 1, 10)}
-                                                    << Grupos{{10, -105, -11}};
+        QTest::newRow("mitad hacia arriba")
+            << std::vector{linea("a", 1.155, 1, 10)} << Grupos{{10, 105, 11}};
+        QTest::newRow("mitad negativa hacia abajo")
+            << std::vector{linea("a", -1.155, 1, 10)} << Grupos{{10, -105, -11}};
         // 2.675 is stored as 2.67499999...: read as the decimal it stands for, 2.68.
-        QTest::newRow("mitad binaria por debajo") << std::vector{linea("a", 2.675, 1, 0)} << Grupos{{0, 268, 0}};
+        QTest::newRow("mitad binaria por debajo")
+            << std::vector{linea("a", 2.675, 1, 0)} << Grupos{{0, 268, 0}};
         QTest::newRow("mismo tipo como entero o real")
             << std::vector{linea("a", 1, 1, 21.0), linea("b", 1, 1, 21)} << Grupos{{21, 165, 35}};
         QTest::newRow("sin lineas") << std::vector<qx::LineaTicket>{} << Grupos{};
@@ -117,16 +122,21 @@ private Q_SLOTS:
         QTest::newRow("negativo") << qx::TicketPrinter::dinero(-3) << QStringLiteral("-3,00 €");
         QTest::newRow("mitad") << qx::TicketPrinter::dinero(1.005) << QStringLiteral("1,01 €");
         QTest::newRow("cantidad entera") << qx::TicketPrinter::cantidad(3) << QStringLiteral("3");
-        QTest::newRow("cantidad fraccion") << qx::TicketPrinter::cantidad(1.5) << QStringLiteral("1.50");
-        QTest::newRow("cantidad cuarto") << qx::TicketPrinter::cantidad(0.25) << QStringLiteral("0.25");
+        QTest::newRow("cantidad fraccion")
+            << qx::TicketPrinter::cantidad(1.5) << QStringLiteral("1.50");
+        QTest::newRow("cantidad cuarto")
+            << qx::TicketPrinter::cantidad(0.25) << QStringLiteral("0.25");
         QTest::newRow("fecha sin cambiar de zona")
-            << qx::TicketPrinter::fechaHora(QDateTime(QDate(2025, 3, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600))
+            << qx::TicketPrinter::fechaHora(
+                   QDateTime(QDate(2025, 3, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600))
             << QStringLiteral("01/03/2025 00:30");
         QTest::newRow("archivo") << qx::TicketPrinter::nombreArchivo("T2025/0007")
                                  << QStringLiteral("ticket_T2025-0007.pdf");
-        QTest::newRow("archivo sin barra") << qx::TicketPrinter::nombreArchivo("42") << QStringLiteral("ticket_42.pdf");
-        QTest::newRow("serie con texto libre") << qx::TicketPrinter::nombreArchivo("Barra 1/../../x;rm")
-                                               << QStringLiteral("ticket_Barra_1-..-..-x_rm.pdf");
+        QTest::newRow("archivo sin barra")
+            << qx::TicketPrinter::nombreArchivo("42") << QStringLiteral("ticket_42.pdf");
+        QTest::newRow("serie con texto libre")
+            << qx::TicketPrinter::nombreArchivo("Barra 1/../../x;rm")
+            << QStringLiteral("ticket_Barra_1-..-..-x_rm.pdf");
     }
     void formas() {
         QFETCH(QString, obtenido);
@@ -144,16 +154,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("impresora");
         QTest::addColumn<QString>("aviso");
         const QString nf = QStringLiteral("Impresora «%1» no encontrada");
-        QTest::newRow("pdf con nombre") << "pdf" << "Tiquets" << true << int(Via::Compartir) << "" << "";
-        QTest::newRow("termica exacta") << "termica" << "Tiquets" << true << int(Via::Directa) << "Tiquets" << "";
-        QTest::newRow("normal exacta") << "normal" << "Oficina" << true << int(Via::Directa) << "Oficina" << "";
-        QTest::newRow("otra mayuscula") << "termica" << "tiquets" << true << int(Via::Dialogo) << ""
-                                        << nf.arg("tiquets");
-        QTest::newRow("desconocida") << "termica" << "Barra" << true << int(Via::Dialogo) << "" << nf.arg("Barra");
-        QTest::newRow("sin lista") << "termica" << "Tiquets" << false << int(Via::Dialogo) << ""
-                                   << nf.arg("Tiquets");
-        QTest::newRow("nombre vacio") << "normal" << "" << true << int(Via::Dialogo) << "" << "";
-        QTest::newRow("sin nombre") << "termica" << "-" << true << int(Via::Dialogo) << "" << "";
+        QTest::newRow("pdf con nombre") << "pdf"
+                                        << "Tiquets" << true << int(Via::Compartir) << ""
+                                        << "";
+        QTest::newRow("termica exacta") << "termica"
+                                        << "Tiquets" << true << int(Via::Directa) << "Tiquets"
+                                        << "";
+        QTest::newRow("normal exacta") << "normal"
+                                       << "Oficina" << true << int(Via::Directa) << "Oficina"
+                                       << "";
+        QTest::newRow("otra mayuscula")
+            << "termica"
+            << "tiquets" << true << int(Via::Dialogo) << "" << nf.arg("tiquets");
+        QTest::newRow("desconocida")
+            << "termica"
+            << "Barra" << true << int(Via::Dialogo) << "" << nf.arg("Barra");
+        QTest::newRow("sin lista")
+            << "termica"
+            << "Tiquets" << false << int(Via::Dialogo) << "" << nf.arg("Tiquets");
+        QTest::newRow("nombre vacio") << "normal"
+                                      << "" << true << int(Via::Dialogo) << ""
+                                      << "";
+        QTest::newRow("sin nombre") << "termica"
+                                    << "-" << true << int(Via::Dialogo) << ""
+                                    << "";
     }
     void eleccion() {
         QFETCH(QString, tipo);
@@ -162,11 +186,12 @@ private Q_SLOTS:
         QFETCH(int, via);
         QFETCH(QString, impresora);
         QFETCH(QString, aviso);
-        const std::vector<qx::ImpresoraSistema> instaladas{
-            {QStringLiteral("Oficina"), true}, {QStringLiteral("Tiquets"), false}};
+        const std::vector<qx::ImpresoraSistema> instaladas{{QStringLiteral("Oficina"), true},
+                                                           {QStringLiteral("Tiquets"), false}};
         std::optional<std::string> n;
         if (nombre != QLatin1String("-")) n = nombre.toStdString();
-        const auto e = qx::TicketPrinter::elegir(tipo.toStdString(), n, listadas ? &instaladas : nullptr);
+        const auto e =
+            qx::TicketPrinter::elegir(tipo.toStdString(), n, listadas ? &instaladas : nullptr);
         QCOMPARE(int(e.via), via);
         QCOMPARE(e.impresora, impresora);
         QCOMPARE(e.aviso, aviso);
@@ -178,18 +203,34 @@ private Q_SLOTS:
         QTest::addColumn<qx::TenantConfig>("config");
         QTest::addColumn<QStringList>("lineas");    // whole lines that must be there
         QTest::addColumn<QStringList>("ausentes");  // pieces that must not
-        const QStringList cabecera{"Bar La Plaza",           "CIF/NIF: B98765430", "Calle Mayor 3, 46001, Valencia",
-                                   "Tel: 963000000",         "T2025/0007",         "05/03/2025 09:41",
-                                   "Artículo Ud P/u Total",  "Tipo Base imp. Cuota IVA"};
+        const QStringList cabecera{"Bar La Plaza",
+                                   "CIF/NIF: B98765430",
+                                   "Calle Mayor 3, 46001, Valencia",
+                                   "Tel: 963000000",
+                                   "T2025/0007",
+                                   "05/03/2025 09:41",
+                                   "Artículo Ud P/u Total",
+                                   "Tipo Base imp. Cuota IVA"};
         {
             QStringList l = cabecera;
-            l << "Café con leche 3 1,50 € 4,50 €" << "Sin azúcar" << "Avena · Grande" << "IVA 10% incl."
-              << "Tostada 1 7,85 € 7,85 €" << "IVA 21% incl."
-              << "10% 4,09 € 0,41 €" << "21% 6,49 € 1,36 €"
-              << "Entregado 20,00 €" << "Cambio 7,65 €" << "TOTAL 12,35 €" << "Efectivo" << "Le atendio: Ana"
-              << "VERI*FACTU - Factura verificable en la AEAT" << "Gracias por su visita!"
+            l << "Café con leche 3 1,50 € 4,50 €"
+              << "Sin azúcar"
+              << "Avena · Grande"
+              << "IVA 10% incl."
+              << "Tostada 1 7,85 € 7,85 €"
+              << "IVA 21% incl."
+              << "10% 4,09 € 0,41 €"
+              << "21% 6,49 € 1,36 €"
+              << "Entregado 20,00 €"
+              << "Cambio 7,65 €"
+              << "TOTAL 12,35 €"
+              << "Efectivo"
+              << "Le atendio: Ana"
+              << "VERI*FACTU - Factura verificable en la AEAT"
+              << "Gracias por su visita!"
               << "Quexal · quexal.example";
-            QTest::newRow("efectivo con cambio") << venta() << empresa() << l << QStringList{"Abono"};
+            QTest::newRow("efectivo con cambio")
+                << venta() << empresa() << l << QStringList{"Abono"};
         }
         {
             qx::Ticket t = venta();
@@ -202,8 +243,8 @@ private Q_SLOTS:
         {
             qx::Ticket t = venta();
             t.efectivoEntregado = 0;
-            QTest::newRow("efectivo sin entregado") << t << empresa() << QStringList{"Efectivo"}
-                                                    << QStringList{"Entregado", "Cambio"};
+            QTest::newRow("efectivo sin entregado")
+                << t << empresa() << QStringList{"Efectivo"} << QStringList{"Entregado", "Cambio"};
         }
         {
             qx::Ticket t = venta();
@@ -211,10 +252,11 @@ private Q_SLOTS:
             t.verifactuEsRectificativa = true;
             for (auto &l : t.lineas) l.precio = -l.precio;
             t.total = -12.35;
-            QTest::newRow("rectificativa") << t << empresa()
-                                           << QStringList{"Abono", "TOTAL -12,35 €", "10% -4,09 € -0,41 €",
-                                                          "Tostada 1 -7,85 € -7,85 €"}
-                                           << QStringList{"Entregado", "Efectivo"};
+            QTest::newRow("rectificativa")
+                << t << empresa()
+                << QStringList{"Abono", "TOTAL -12,35 €", "10% -4,09 € -0,41 €",
+                               "Tostada 1 -7,85 € -7,85 €"}
+                << QStringList{"Entregado", "Efectivo"};
         }
         {
             qx::Ticket t = venta();
@@ -233,8 +275,9 @@ private Q_SLOTS:
             c.cp.reset();
             c.poblacion.reset();
             c.mensajeTicket = "";
-            QTest::newRow("cif vacio") << venta() << c << QStringList{"CIF/NIF:", "Tel:", "Gracias por su visita!"}
-                                       << QStringList{"VERI*FACTU", "Valencia"};
+            QTest::newRow("cif vacio")
+                << venta() << c << QStringList{"CIF/NIF:", "Tel:", "Gracias por su visita!"}
+                << QStringList{"VERI*FACTU", "Valencia"};
         }
     }
     void recibo() {
@@ -244,10 +287,12 @@ private Q_SLOTS:
         QFETCH(QStringList, ausentes);
         const QByteArray pdf = esperar(impresora()->generarPdfBytes(ticket, config));
         const QStringList texto = textoPdf(pdf);
-        for (const QString &l : lineas) QVERIFY2(tiene(texto, l), qPrintable(l + " en:\n" + texto.join('\n')));
+        for (const QString &l : lineas)
+            QVERIFY2(tiene(texto, l), qPrintable(l + " en:\n" + texto.join('\n')));
         for (const QString &a : ausentes) QVERIFY2(!contiene(texto, a), qPrintable(a));
         // The VAT table comes before the total, the lines before the VAT table.
-        QVERIFY(texto.indexOf(QStringLiteral("Tipo Base imp. Cuota IVA")) > texto.indexOf(QStringLiteral("IVA 21% incl.")));
+        QVERIFY(texto.indexOf(QStringLiteral("Tipo Base imp. Cuota IVA")) >
+                texto.indexOf(QStringLiteral("IVA 21% incl.")));
     }
 
     void qrDelRecibo() {
@@ -273,7 +318,8 @@ private Q_SLOTS:
         QCOMPARE(a.modelo->paginas(), 1);
         QCOMPARE(b.modelo->paginas(), 1);
         QCOMPARE(a.modelo->tamanoPagina(0).width(), qx::impresion::PoliticaRollo::kAncho);
-        const double porLinea = (b.modelo->tamanoPagina(0).height() - a.modelo->tamanoPagina(0).height()) / 30;
+        const double porLinea =
+            (b.modelo->tamanoPagina(0).height() - a.modelo->tamanoPagina(0).height()) / 30;
         QVERIFY2(porLinea > 20 && porLinea < 40, qPrintable(QString::number(porLinea)));
         QPdfDocument doc;
         QBuffer buffer;
@@ -293,16 +339,21 @@ private Q_SLOTS:
         cinta.observacion = "Roja";
         qx::TenantConfig c = empresa();
         c.mensajeTicketRegalo = "";
-        const QStringList texto = textoPdf(esperar(imp->generarPdfBytesRegalo({camiseta, cinta}, c)));
-        for (const QString l : {"Bar La Plaza", "TICKET REGALO", "Vale por:", "Camiseta (Talla M, Azul)",
-                                "Camiseta 2", "Talla M · Azul", "Cinta 0.50", "Roja", "Artículo Ud"})
+        const QStringList texto =
+            textoPdf(esperar(imp->generarPdfBytesRegalo({camiseta, cinta}, c)));
+        for (const QString l :
+             {"Bar La Plaza", "TICKET REGALO", "Vale por:", "Camiseta (Talla M, Azul)",
+              "Camiseta 2", "Talla M · Azul", "Cinta 0.50", "Roja", "Artículo Ud"})
             QVERIFY2(tiene(texto, l), qPrintable(l + " en:\n" + texto.join('\n')));
         // The default message, wrapped over two lines.
-        QVERIFY(texto.join(' ').endsWith(QStringLiteral("¡Este regalo ha sido elegido especialmente para ti!")));
-        for (const QString a : {"€", "B98765430", "T2025", "Quexal", "IVA"}) QVERIFY2(!contiene(texto, a), qPrintable(a));
+        QVERIFY(texto.join(' ').endsWith(
+            QStringLiteral("¡Este regalo ha sido elegido especialmente para ti!")));
+        for (const QString a : {"€", "B98765430", "T2025", "Quexal", "IVA"})
+            QVERIFY2(!contiene(texto, a), qPrintable(a));
         // An empty list still prints both boxes, the header and the message.
         const QStringList vacio = textoPdf(esperar(imp->generarPdfBytesRegalo({}, empresa())));
-        for (const QString l : {"TICKET REGALO", "Vale por:", "Artículo Ud"}) QVERIFY(tiene(vacio, l));
+        for (const QString l : {"TICKET REGALO", "Vale por:", "Artículo Ud"})
+            QVERIFY(tiene(vacio, l));
     }
 
     // Where a print goes: the receipt's file name as job name, the result to the caller.
@@ -312,23 +363,30 @@ private Q_SLOTS:
         QTest::addColumn<bool>("listarFalla");
         QTest::addColumn<bool>("respuesta");
         QTest::addColumn<bool>("imprimirFalla");
-        QTest::addColumn<QString>("directa");   // the printer the job went to, "" for none
+        QTest::addColumn<QString>("directa");  // the printer the job went to, "" for none
         QTest::addColumn<bool>("dialogo");
         QTest::addColumn<bool>("impreso");
         QTest::addColumn<QString>("aviso");
-        QTest::newRow("directa aceptada") << "termica" << "Tiquets" << false << true << false << "Tiquets" << false
-                                          << true << "";
-        QTest::newRow("directa rechazada") << "termica" << "Tiquets" << false << false << false << "Tiquets"
-                                           << false << false
-                                           << "No se pudo imprimir en «Tiquets». Puedes volver a imprimirlo.";
-        QTest::newRow("error directo abre dialogo") << "normal" << "Tiquets" << false << true << true << "" << true
-                                                    << true << "No se pudo imprimir en «Tiquets»";
+        QTest::newRow("directa aceptada")
+            << "termica"
+            << "Tiquets" << false << true << false << "Tiquets" << false << true << "";
+        QTest::newRow("directa rechazada")
+            << "termica"
+            << "Tiquets" << false << false << false << "Tiquets" << false << false
+            << "No se pudo imprimir en «Tiquets». Puedes volver a imprimirlo.";
+        QTest::newRow("error directo abre dialogo")
+            << "normal"
+            << "Tiquets" << false << true << true << "" << true << true
+            << "No se pudo imprimir en «Tiquets»";
         QTest::newRow("no instalada: dialogo, nunca la predeterminada")
-            << "termica" << "Barra" << false << true << false << "" << true << true
+            << "termica"
+            << "Barra" << false << true << false << "" << true << true
             << "Impresora «Barra» no encontrada";
-        QTest::newRow("listar falla") << "termica" << "Tiquets" << true << true << false << "" << true << true
+        QTest::newRow("listar falla") << "termica"
+                                      << "Tiquets" << true << true << false << "" << true << true
                                       << "Impresora «Tiquets» no encontrada";
-        QTest::newRow("sin nombre") << "normal" << "" << false << true << false << "" << true << true << "";
+        QTest::newRow("sin nombre") << "normal"
+                                    << "" << false << true << false << "" << true << true << "";
     }
     void imprimir() {
         QFETCH(QString, tipo);
@@ -359,7 +417,8 @@ private Q_SLOTS:
             QCOMPARE(imp->trabajos[0].nombre, QStringLiteral("ticket_T2025-0007.pdf"));
             QVERIFY(imp->trabajos[0].datos.startsWith("%PDF"));
         }
-        QCOMPARE(dlg->abiertos, dialogo ? QStringList{QStringLiteral("ticket_T2025-0007.pdf")} : QStringList{});
+        QCOMPARE(dlg->abiertos,
+                 dialogo ? QStringList{QStringLiteral("ticket_T2025-0007.pdf")} : QStringList{});
         QVERIFY(comp->nombres.isEmpty());
     }
 

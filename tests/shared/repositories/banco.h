@@ -60,14 +60,16 @@ inline std::string huellaEsperada(const QString &nif, const QString &numero, con
                                   const QString &anterior, const QString &generado) {
     const QString cadena = "IDEmisorFactura=" + nif + "&NumSerieFactura=" + numero +
                            "&FechaExpedicionFactura=" + fecha + "&TipoFactura=" + tipo +
-                           "&CuotaTotal=" + cuota + "&ImporteTotal=" + total + "&Huella=" + anterior +
-                           "&FechaHoraHusoGenRegistro=" + generado;
-    return QCryptographicHash::hash(cadena.toUtf8(), QCryptographicHash::Sha256).toHex().toUpper().toStdString();
+                           "&CuotaTotal=" + cuota + "&ImporteTotal=" + total +
+                           "&Huella=" + anterior + "&FechaHoraHusoGenRegistro=" + generado;
+    return QCryptographicHash::hash(cadena.toUtf8(), QCryptographicHash::Sha256)
+        .toHex()
+        .toUpper()
+        .toStdString();
 }
 
 // `Motor` is the embedded backend or a test's subclass of it.
-template <typename Motor>
-struct BancoDe {
+template <typename Motor> struct BancoDe {
     Motor backend{qxtest::opcionesEnMemoria()};
     std::string empresa = qx::nuevoUuid();
     std::shared_ptr<Envios> envios = std::make_shared<Envios>();
@@ -89,13 +91,19 @@ struct BancoDe {
 
     std::string producto(double stock, bool control = true, std::string nombre = "Café") {
         const std::string id = qx::nuevoUuid();
-        qx::Json p{{"id", id}, {"empresa_id", empresa}, {"nombre", nombre},
-                   {"control_stock", control}, {"stock_actual", stock}};
+        qx::Json p{{"id", id},
+                   {"empresa_id", empresa},
+                   {"nombre", nombre},
+                   {"control_stock", control},
+                   {"stock_actual", stock}};
         esperar(backend.insert("productos", p));
         return id;
     }
     double stock(const std::string &id) {
-        return backend.seleccionar(qx::Query("productos", "stock_actual").eq("id", id)).at(0).at("stock_actual").template get<double>();
+        return backend.seleccionar(qx::Query("productos", "stock_actual").eq("id", id))
+            .at(0)
+            .at("stock_actual")
+            .template get<double>();
     }
     qx::Json filas(const std::string &tabla) {
         return backend.seleccionar(qx::Query(tabla).eq("empresa_id", empresa));
@@ -106,8 +114,8 @@ struct BancoDe {
     }
     std::string serie(const std::string &prefijo, int siguiente, const std::string &tipo) {
         const std::string id = qx::nuevoUuid();
-        qx::Json s{{"id", id}, {"empresa_id", empresa}, {"nombre", prefijo}, {"prefijo", prefijo},
-                   {"tipo_doc", tipo}, {"siguiente_numero", siguiente}};
+        qx::Json s{{"id", id},           {"empresa_id", empresa}, {"nombre", prefijo},
+                   {"prefijo", prefijo}, {"tipo_doc", tipo},      {"siguiente_numero", siguiente}};
         esperar(backend.insert("series", s));
         return id;
     }

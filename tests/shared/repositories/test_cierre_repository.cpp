@@ -16,15 +16,20 @@ namespace {
 
 QDateTime utc(int h, int m) { return QDateTime(QDate(2025, 6, 10), QTime(h, m), Qt::UTC); }
 
-void ticket(DosEmpresas &d, const std::string &empresa, const QDateTime &creado, double total, Json metodo,
-            const char *estado = "cobrado") {
-    esperar(d.backend.insert("tickets", Json{{"id", qx::nuevoUuid()}, {"empresa_id", empresa}, {"total", total},
-                                             {"metodo_pago", metodo}, {"estado", estado},
+void ticket(DosEmpresas &d, const std::string &empresa, const QDateTime &creado, double total,
+            Json metodo, const char *estado = "cobrado") {
+    esperar(d.backend.insert("tickets", Json{{"id", qx::nuevoUuid()},
+                                             {"empresa_id", empresa},
+                                             {"total", total},
+                                             {"metodo_pago", metodo},
+                                             {"estado", estado},
                                              {"created_at", qx::fechaIsoUtc(creado)}}));
 }
 
 void cierre(DosEmpresas &d, const std::string &empresa, Json cerradaEn) {
-    esperar(d.backend.insert("cierres", Json{{"id", qx::nuevoUuid()}, {"empresa_id", empresa}, {"cerrada_en", cerradaEn}}));
+    esperar(d.backend.insert(
+        "cierres",
+        Json{{"id", qx::nuevoUuid()}, {"empresa_id", empresa}, {"cerrada_en", cerradaEn}}));
 }
 
 }  // namespace
@@ -54,8 +59,10 @@ private Q_SLOTS:
         QTest::addColumn<double>("total");
         QTest::addColumn<int>("tickets");
         QTest::addColumn<QString>("porMetodo");  // JSON object, in the order first met
-        QTest::newRow("desde el último cierre") << true << 17.5 << 2 << R"({"tarjeta": 10.0, "efectivo": 7.5})";
-        QTest::newRow("sin cierre previo") << false << 20.5 << 3 << R"({"efectivo": 10.5, "tarjeta": 10.0})";
+        QTest::newRow("desde el último cierre")
+            << true << 17.5 << 2 << R"({"tarjeta": 10.0, "efectivo": 7.5})";
+        QTest::newRow("sin cierre previo")
+            << false << 20.5 << 3 << R"({"efectivo": 10.5, "tarjeta": 10.0})";
     }
     void periodo() {
         QFETCH(bool, conInicio);
@@ -63,7 +70,7 @@ private Q_SLOTS:
         QFETCH(int, tickets);
         QFETCH(QString, porMetodo);
         DosEmpresas d;
-        ticket(d, d.a, utc(9, 0), 3, "efectivo");                  // the closing instant itself: before
+        ticket(d, d.a, utc(9, 0), 3, "efectivo");  // the closing instant itself: before
         ticket(d, d.a, utc(9, 30), 10, "tarjeta");
         ticket(d, d.a, utc(10, 0), 7.5, Json());                  // no method: cash
         ticket(d, d.a, utc(10, 15), 100, "efectivo", "anulado");  // cancelled
@@ -92,9 +99,11 @@ private Q_SLOTS:
         const Json filas = d.backend.seleccionar(qx::Query("cierres").eq("empresa_id", d.a));
         QCOMPARE(int(filas.size()), 1);
         const Json &f = filas.at(0);
-        QCOMPARE(QString::fromStdString(f.at("tipo_cierre").get<std::string>()), QStringLiteral("periodo_taller"));
+        QCOMPARE(QString::fromStdString(f.at("tipo_cierre").get<std::string>()),
+                 QStringLiteral("periodo_taller"));
         QCOMPARE(qx::leerFechaIso(f.at("abierta_en").get<std::string>()), std::optional(utc(9, 0)));
-        QCOMPARE(qx::leerFechaIso(f.at("cerrada_en").get<std::string>()), std::optional(utc(10, 30)));
+        QCOMPARE(qx::leerFechaIso(f.at("cerrada_en").get<std::string>()),
+                 std::optional(utc(10, 30)));
         QCOMPARE(f.at("total_ventas").get<double>(), 17.5);
         QCOMPARE(f.at("num_tickets").get<int>(), 2);
         QCOMPARE(f.at("totales_por_metodo").at("tarjeta").get<double>(), 10.0);

@@ -15,8 +15,8 @@ using qxtest::esperar;
 
 namespace {
 
-Json filaCliente(const std::string &empresa, const std::string &nombre, Json activo = true, bool proveedor = false,
-                 Json nif = Json()) {
+Json filaCliente(const std::string &empresa, const std::string &nombre, Json activo = true,
+                 bool proveedor = false, Json nif = Json()) {
     Json f{{"id", qx::nuevoUuid()}, {"empresa_id", empresa}, {"nombre", nombre}};
     f["activo"] = activo;
     f["es_proveedor"] = proveedor;
@@ -37,8 +37,8 @@ private Q_SLOTS:
         QTest::newRow("dni") << "12345678Z" << true;
         QTest::newRow("dni minúsculas y guion") << "12345678-z" << true;
         QTest::newRow("dni otra letra") << "12345678A" << false;
-        QTest::newRow("nie Y") << "Y1234567X" << true;   // 11234567 % 23 -> X
-        QTest::newRow("nie X") << "X1234567L" << true;   // 01234567 % 23 -> L
+        QTest::newRow("nie Y") << "Y1234567X" << true;  // 11234567 % 23 -> X
+        QTest::newRow("nie X") << "X1234567L" << true;  // 01234567 % 23 -> L
         QTest::newRow("cif dígito") << "B98765431" << true;
         QTest::newRow("cif letra") << "B9876543A" << true;
         QTest::newRow("cif otra letra inicial") << "Q5881850A" << true;
@@ -64,7 +64,8 @@ private Q_SLOTS:
 
     void filtrosDeLaLista() {
         Json filas = Json::array();
-        for (int i = 0; i < 25; ++i) filas.push_back(filaCliente("e", std::string(1, char('Z' - i)) + " cliente"));
+        for (int i = 0; i < 25; ++i)
+            filas.push_back(filaCliente("e", std::string(1, char('Z' - i)) + " cliente"));
         filas.push_back(filaCliente("e", "Zz nulo", Json()));
         filas.push_back(filaCliente("e", "Proveedor sa", true, true));
         // The stream delivers them Z to A already; the first 20 are kept.

@@ -66,19 +66,26 @@ private Q_SLOTS:
     void reclamo_data() {
         QTest::addColumn<bool>("esPedido");
         QTest::addColumn<bool>("hayFila");
-        QTest::addColumn<QString>("version");  // "fila": the stored one, "otra", "": none
+        QTest::addColumn<QString>("version");   // "fila": the stored one, "otra", "": none
         QTest::addColumn<QString>("esperado");  // "concedido", "yaCobrada" or the error
         QTest::addColumn<bool>("quedaFila");
 
         for (bool pedido : {false, true}) {
             const char *q = pedido ? "pedido" : "mesa";
-            const QString abierto = pedido ? "El pedido está abierto en otro equipo" : "La mesa está abierta en otro equipo";
-            const QString cambiado = pedido ? "El pedido ha cambiado en otro equipo" : "La mesa ha cambiado en otro equipo";
-            QTest::addRow("%s cargada se cobra y su fila desaparece", q) << pedido << true << "fila" << "concedido" << false;
-            QTest::addRow("%s cobrada en otro equipo", q) << pedido << false << "fila" << "yaCobrada" << false;
-            QTest::addRow("%s nueva sin fila", q) << pedido << false << "" << "concedido" << false;
-            QTest::addRow("%s cambiada en otro equipo", q) << pedido << true << "otra" << cambiado << true;
-            QTest::addRow("%s abierta en otro equipo tras elegirla libre", q) << pedido << true << "" << abierto << true;
+            const QString abierto = pedido ? "El pedido está abierto en otro equipo"
+                                           : "La mesa está abierta en otro equipo";
+            const QString cambiado = pedido ? "El pedido ha cambiado en otro equipo"
+                                            : "La mesa ha cambiado en otro equipo";
+            QTest::addRow("%s cargada se cobra y su fila desaparece", q) << pedido << true << "fila"
+                                                                         << "concedido" << false;
+            QTest::addRow("%s cobrada en otro equipo", q) << pedido << false << "fila"
+                                                          << "yaCobrada" << false;
+            QTest::addRow("%s nueva sin fila", q) << pedido << false << ""
+                                                  << "concedido" << false;
+            QTest::addRow("%s cambiada en otro equipo", q)
+                << pedido << true << "otra" << cambiado << true;
+            QTest::addRow("%s abierta en otro equipo tras elegirla libre", q)
+                << pedido << true << "" << abierto << true;
         }
     }
     void reclamo() {
@@ -92,8 +99,11 @@ private Q_SLOTS:
         qx::PedidoTPV pedido{qx::nuevoUuid(), "Lucía", std::nullopt, QTime(13, 30), false};
         std::string guardada = qx::nuevoUuid();
         if (hayFila) {
-            const auto g = esPedido ? esperar(repo.abrirPedido(pedido, contenido({linea("caña", 2.5)}))).actual->version
-                                    : esperar(repo.abrirMesa(kMesa7, contenido({linea("caña", 2.5)}))).actual->version;
+            const auto g = esPedido
+                               ? esperar(repo.abrirPedido(pedido, contenido({linea("caña", 2.5)})))
+                                     .actual->version
+                               : esperar(repo.abrirMesa(kMesa7, contenido({linea("caña", 2.5)})))
+                                     .actual->version;
             guardada = g;
         }
         std::optional<std::string> v;
@@ -102,14 +112,16 @@ private Q_SLOTS:
 
         QString obtenido;
         try {
-            const Reclamo r = esPedido ? esperar(repo.reclamarPedido(pedido.id, v)) : esperar(repo.reclamarMesa(kMesa7.docId(), v));
+            const Reclamo r = esPedido ? esperar(repo.reclamarPedido(pedido.id, v))
+                                       : esperar(repo.reclamarMesa(kMesa7.docId(), v));
             obtenido = r == Reclamo::Concedido ? "concedido" : "yaCobrada";
         } catch (const qx::BackendError &e) {
             QCOMPARE(QString::fromStdString(e.code()), QStringLiteral("P0001"));
             obtenido = QString::fromStdString(e.message());
         }
         QCOMPARE(obtenido, esperado);
-        const bool queda = esPedido ? esperar(repo.pedido(pedido.id)).has_value() : esperar(repo.mesa(kMesa7.docId())).has_value();
+        const bool queda = esPedido ? esperar(repo.pedido(pedido.id)).has_value()
+                                    : esperar(repo.mesa(kMesa7.docId())).has_value();
         QCOMPARE(queda, quedaFila);
     }
 
@@ -120,22 +132,27 @@ private Q_SLOTS:
     void reclamoFallido() {
         qxtest::DosEmpresas d;
         CocinaRepository repo(d.backend, d.a);
-        const auto abierta = esperar(repo.abrirMesa(kMesa7, contenido({linea("caña", 2.5, 2)}))).actual;
+        const auto abierta =
+            esperar(repo.abrirMesa(kMesa7, contenido({linea("caña", 2.5, 2)}))).actual;
         QVERIFY(abierta);
 
         d.backend.fallos().fallarSiguientes("cobrar_mesa", 1);
-        QVERIFY_THROWS_EXCEPTION(qx::BackendError, esperar(repo.reclamarMesa(kMesa7.docId(), abierta->version)));
+        QVERIFY_THROWS_EXCEPTION(qx::BackendError,
+                                 esperar(repo.reclamarMesa(kMesa7.docId(), abierta->version)));
         const auto tras = esperar(repo.mesa(kMesa7.docId()));
         QVERIFY(tras);
         QCOMPARE(tras->version, abierta->version);
         QCOMPARE(tras->total, 5.0);
 
         d.backend.fallos().perderRespuestaTrasConfirmar("cobrar_mesa", 1);
-        QVERIFY_THROWS_EXCEPTION(qx::BackendError, esperar(repo.reclamarMesa(kMesa7.docId(), abierta->version)));
+        QVERIFY_THROWS_EXCEPTION(qx::BackendError,
+                                 esperar(repo.reclamarMesa(kMesa7.docId(), abierta->version)));
         const auto devuelta = esperar(repo.abrirMesa(kMesa7, contenido({linea("caña", 2.5, 2)})));
         QCOMPARE(devuelta.resultado, ResultadoGuardado::Guardado);
-        QCOMPARE(esperar(repo.reclamarMesa(kMesa7.docId(), devuelta.actual->version)), Reclamo::Concedido);
-        QCOMPARE(esperar(repo.reclamarMesa(kMesa7.docId(), devuelta.actual->version)), Reclamo::YaCobrada);
+        QCOMPARE(esperar(repo.reclamarMesa(kMesa7.docId(), devuelta.actual->version)),
+                 Reclamo::Concedido);
+        QCOMPARE(esperar(repo.reclamarMesa(kMesa7.docId(), devuelta.actual->version)),
+                 Reclamo::YaCobrada);
     }
 
     // A save names the version it was loaded at: a stale one writes nothing and brings
@@ -144,27 +161,35 @@ private Q_SLOTS:
     void guardadoCondicional() {
         qxtest::DosEmpresas d;
         CocinaRepository repo(d.backend, d.a);
-        const auto v1 = *esperar(repo.abrirMesa(kMesa7, contenido({linea("caña", 2.5)}, false))).actual;
-        const auto v2 = esperar(repo.guardarMesa(kMesa7, contenido({linea("caña", 2.5), linea("tapa", 4)}, false), v1.version));
+        const auto v1 =
+            *esperar(repo.abrirMesa(kMesa7, contenido({linea("caña", 2.5)}, false))).actual;
+        const auto v2 = esperar(repo.guardarMesa(
+            kMesa7, contenido({linea("caña", 2.5), linea("tapa", 4)}, false), v1.version));
         QCOMPARE(v2.resultado, ResultadoGuardado::Guardado);
         QVERIFY(v2.actual->version != v1.version);
         QCOMPARE(v2.actual->total, 6.5);
 
-        const auto viejo = esperar(repo.guardarMesa(kMesa7, contenido({linea("vino", 3)}), v1.version));
+        const auto viejo =
+            esperar(repo.guardarMesa(kMesa7, contenido({linea("vino", 3)}), v1.version));
         QCOMPARE(viejo.resultado, ResultadoGuardado::Modificada);
         QCOMPARE(nombres(viejo.actual->lineas), (std::vector<std::string>{"caña", "tapa"}));
-        QCOMPARE(nombres(esperar(repo.mesa(kMesa7.docId()))->lineas), (std::vector<std::string>{"caña", "tapa"}));
+        QCOMPARE(nombres(esperar(repo.mesa(kMesa7.docId()))->lineas),
+                 (std::vector<std::string>{"caña", "tapa"}));
 
         const Json fila = d.fila("cocina_mesas", "doc_id", kMesa7.docId());
         QVERIFY(!esperar(repo.marcarMesaImpresa(fila.at("id").get<std::string>(), v1.version)));
-        QCOMPARE(d.fila("cocina_mesas", "doc_id", kMesa7.docId()).at("impreso").dump(), Json(false).dump());
-        QVERIFY(esperar(repo.marcarMesaImpresa(fila.at("id").get<std::string>(), v2.actual->version)));
-        QCOMPARE(d.fila("cocina_mesas", "doc_id", kMesa7.docId()).at("impreso").dump(), Json(true).dump());
+        QCOMPARE(d.fila("cocina_mesas", "doc_id", kMesa7.docId()).at("impreso").dump(),
+                 Json(false).dump());
+        QVERIFY(
+            esperar(repo.marcarMesaImpresa(fila.at("id").get<std::string>(), v2.actual->version)));
+        QCOMPARE(d.fila("cocina_mesas", "doc_id", kMesa7.docId()).at("impreso").dump(),
+                 Json(true).dump());
         QCOMPARE(esperar(repo.mesa(kMesa7.docId()))->version, v2.actual->version);
 
         QVERIFY(!esperar(repo.borrarMesa(kMesa7.docId(), v1.version)));
         QVERIFY(esperar(repo.borrarMesa(kMesa7.docId(), v2.actual->version)));
-        const auto ida = esperar(repo.guardarMesa(kMesa7, contenido({linea("vino", 3)}), v2.actual->version));
+        const auto ida =
+            esperar(repo.guardarMesa(kMesa7, contenido({linea("vino", 3)}), v2.actual->version));
         QCOMPARE(ida.resultado, ResultadoGuardado::Desaparecida);
         QVERIFY(!esperar(repo.mesa(kMesa7.docId())));
     }
@@ -178,11 +203,14 @@ private Q_SLOTS:
         camarero.nota = "  sin hielo ";
         const auto v1 = *esperar(repo.abrirMesa(kMesa7, camarero)).actual;
         QCOMPARE(v1.notaCocina, std::optional<std::string>("sin hielo"));
-        const auto v2 = *esperar(repo.guardarMesa(kMesa7, contenido({linea("caña", 2.5, 3)}), v1.version)).actual;
+        const auto v2 =
+            *esperar(repo.guardarMesa(kMesa7, contenido({linea("caña", 2.5, 3)}), v1.version))
+                 .actual;
         QCOMPARE(v2.notaCocina, std::optional<std::string>("sin hielo"));
         camarero.nota = "   ";
         const auto v3 = *esperar(repo.guardarMesa(kMesa7, camarero, v2.version)).actual;
-        QCOMPARE(d.fila("cocina_mesas", "doc_id", kMesa7.docId()).at("nota_cocina").dump(), Json(nullptr).dump());
+        QCOMPARE(d.fila("cocina_mesas", "doc_id", kMesa7.docId()).at("nota_cocina").dump(),
+                 Json(nullptr).dump());
         QVERIFY(!v3.notaCocina);
     }
 
@@ -191,9 +219,11 @@ private Q_SLOTS:
     void otraEmpresa() {
         qxtest::DosEmpresas d;
         CocinaRepository a(d.backend, d.a), b(d.backend, d.b);
-        const auto mesa = *esperar(a.abrirMesa(kMesa7, contenido({linea("caña", 2.5)}, false))).actual;
+        const auto mesa =
+            *esperar(a.abrirMesa(kMesa7, contenido({linea("caña", 2.5)}, false))).actual;
         qx::PedidoTPV pedido{qx::nuevoUuid(), "Lucía", std::nullopt, QTime(13, 30), false};
-        const auto ped = *esperar(a.abrirPedido(pedido, contenido({linea("menú", 12)}, false))).actual;
+        const auto ped =
+            *esperar(a.abrirPedido(pedido, contenido({linea("menú", 12)}, false))).actual;
         const Json antesMesa = d.fila("cocina_mesas", "doc_id", kMesa7.docId());
         const Json antesPedido = d.fila("cocina_pedidos", "id", pedido.id);
 
@@ -201,8 +231,10 @@ private Q_SLOTS:
         QVERIFY(!esperar(b.pedido(pedido.id)));
         QVERIFY(esperar(b.mesas()).empty());
         QVERIFY(esperar(b.pedidos()).empty());
-        QCOMPARE(esperar(b.guardarMesa(kMesa7, contenido({}), mesa.version)).resultado, ResultadoGuardado::Desaparecida);
-        QCOMPARE(esperar(b.guardarPedido(pedido, contenido({}), ped.version)).resultado, ResultadoGuardado::Desaparecida);
+        QCOMPARE(esperar(b.guardarMesa(kMesa7, contenido({}), mesa.version)).resultado,
+                 ResultadoGuardado::Desaparecida);
+        QCOMPARE(esperar(b.guardarPedido(pedido, contenido({}), ped.version)).resultado,
+                 ResultadoGuardado::Desaparecida);
         QVERIFY(!esperar(b.borrarMesa(kMesa7.docId())));
         QVERIFY(!esperar(b.borrarPedido(pedido.id)));
         QVERIFY(!esperar(b.marcarMesaImpresa(antesMesa.at("id").get<std::string>(), mesa.version)));
@@ -210,7 +242,8 @@ private Q_SLOTS:
         QCOMPARE(esperar(b.reclamarMesa(kMesa7.docId(), mesa.version)), Reclamo::YaCobrada);
         QCOMPARE(esperar(b.reclamarPedido(pedido.id, ped.version)), Reclamo::YaCobrada);
         // B's own order under A's order id is refused, not merged into A's row.
-        QVERIFY_THROWS_EXCEPTION(qx::BackendError, esperar(b.abrirPedido(pedido, contenido({linea("x", 1)}))));
+        QVERIFY_THROWS_EXCEPTION(qx::BackendError,
+                                 esperar(b.abrirPedido(pedido, contenido({linea("x", 1)}))));
 
         QCOMPARE(d.fila("cocina_mesas", "doc_id", kMesa7.docId()).dump(), antesMesa.dump());
         QCOMPARE(d.fila("cocina_pedidos", "id", pedido.id).dump(), antesPedido.dump());
@@ -220,8 +253,10 @@ private Q_SLOTS:
     void sinEmpresa() {
         qxtest::DosEmpresas d;
         CocinaRepository repo(d.backend, "");
-        QVERIFY_THROWS_EXCEPTION(std::exception, esperar(repo.abrirMesa(kMesa7, contenido({linea("caña", 1)}))));
-        QVERIFY_THROWS_EXCEPTION(std::exception, esperar(repo.reclamarMesa(kMesa7.docId(), std::nullopt)));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 esperar(repo.abrirMesa(kMesa7, contenido({linea("caña", 1)}))));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 esperar(repo.reclamarMesa(kMesa7.docId(), std::nullopt)));
         QVERIFY(esperar(repo.mesas()).empty());
         auto flujo = repo.streamMesas(true);
         QTRY_VERIFY(!flujo->estado.value().cargando);
@@ -238,15 +273,21 @@ private Q_SLOTS:
         qx::PedidoTPV p1{qx::nuevoUuid(), "Primero", std::nullopt, QTime(13, 0), false};
         qx::PedidoTPV p2{qx::nuevoUuid(), "Segundo", std::string("600"), QTime(14, 0), true};
         d.backend.insertar("cocina_pedidos",
-                           Json{{"id", p2.id}, {"empresa_id", d.a}, {"pedido_info", p2.toMap()},
+                           Json{{"id", p2.id},
+                                {"empresa_id", d.a},
+                                {"pedido_info", p2.toMap()},
                                 {"created_at", "2025-06-10T12:00:00Z"}},
                            false);
         d.backend.insertar("cocina_pedidos",
-                           Json{{"id", p1.id}, {"empresa_id", d.a}, {"pedido_info", p1.toMap()},
+                           Json{{"id", p1.id},
+                                {"empresa_id", d.a},
+                                {"pedido_info", p1.toMap()},
                                 {"created_at", "2025-06-10T11:00:00Z"}},
                            false);
-        esperar(b.abrirPedido({qx::nuevoUuid(), "De B", std::nullopt, QTime(9, 0), false}, contenido({})));
-        QTRY_COMPARE(pedidos->estado.value().valor ? pedidos->estado.value().valor->size() : 0u, size_t(2));
+        esperar(b.abrirPedido({qx::nuevoUuid(), "De B", std::nullopt, QTime(9, 0), false},
+                              contenido({})));
+        QTRY_COMPARE(pedidos->estado.value().valor ? pedidos->estado.value().valor->size() : 0u,
+                     size_t(2));
         QCOMPARE(pedidos->estado.value().valor->at(0).pedidoInfo.nombre, std::string("Primero"));
         QCOMPARE(pedidos->estado.value().valor->at(1).pedidoInfo, p2);
     }
@@ -262,11 +303,15 @@ private Q_SLOTS:
         const auto deE1 = esperar(repo.ticketsPendientes(e1));
         QCOMPARE(deE1.size(), size_t(2));
         QCOMPARE(esperar(repo.ticketsPendientes(std::nullopt)).size(), size_t(3));
-        const Json fila = d.backend.seleccionar(qx::Query("tickets_comandero").eq("destino_id", e1)).at(0);
+        const Json fila =
+            d.backend.seleccionar(qx::Query("tickets_comandero").eq("destino_id", e1)).at(0);
         QCOMPARE(fila.at("total").get<double>(), 8.0);
         QCOMPARE(fila.at("nota").dump(), Json("Ticket de prueba — puedes ignorarlo").dump());
-        QCOMPARE(fila.at("lineas").at(1).dump(),
-                 Json::parse(R"({"nombre":"Tostada integral","cantidad":2.0,"precio":2.0,"total":4.0,"observacion":null})").dump());
+        QCOMPARE(
+            fila.at("lineas").at(1).dump(),
+            Json::parse(
+                R"({"nombre":"Tostada integral","cantidad":2.0,"precio":2.0,"total":4.0,"observacion":null})")
+                .dump());
         QVERIFY(esperar(repo.marcarTicketImpreso(fila.at("id").get<std::string>())));
         QCOMPARE(esperar(repo.ticketsPendientes(e1)).size(), size_t(1));
     }
@@ -321,7 +366,8 @@ private Q_SLOTS:
                         // The loser loads the other's row and adds its line to it.
                         auto lineas = g.actual->lineas;
                         lineas.push_back(linea(mio, 2));
-                        auto s = esperar(repo.guardarMesa(kMesa7, contenido(lineas), g.actual->version));
+                        auto s =
+                            esperar(repo.guardarMesa(kMesa7, contenido(lineas), g.actual->version));
                         if (s.resultado != ResultadoGuardado::Guardado) ++fallos;
                     } else {
                         ++fallos;
@@ -335,7 +381,8 @@ private Q_SLOTS:
                         lineasFinales[r] = nombres(cargada->lineas);
                     }
                     paso.arrive_and_wait();
-                    if (cargada && esperar(repo.reclamarMesa(kMesa7.docId(), cargada->version)) == Reclamo::Concedido)
+                    if (cargada && esperar(repo.reclamarMesa(kMesa7.docId(), cargada->version)) ==
+                                       Reclamo::Concedido)
                         ++concedidos[r];
                     paso.arrive_and_wait();
                 }

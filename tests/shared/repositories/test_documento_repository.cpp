@@ -21,7 +21,8 @@ using qxtest::esperar;
 
 namespace {
 
-LineaDocumento linea(std::string producto, double precio, double cantidad, std::string unidad = "ud.") {
+LineaDocumento linea(std::string producto, double precio, double cantidad,
+                     std::string unidad = "ud.") {
     LineaDocumento l;
     l.productoId = std::move(producto);
     l.nombre = "Línea";
@@ -46,8 +47,8 @@ Cliente cliente(Banco &b) {
     return c;
 }
 
-Documento crear(DocumentoRepository &repo, Cliente c, std::vector<LineaDocumento> lineas, TipoDocumento tipo,
-                DocumentoRepository::Opciones o = {}) {
+Documento crear(DocumentoRepository &repo, Cliente c, std::vector<LineaDocumento> lineas,
+                TipoDocumento tipo, DocumentoRepository::Opciones o = {}) {
     std::optional<std::string> obs = "Gracias";
     return esperar(repo.crear(std::move(c), std::move(lineas), std::move(obs), tipo, std::move(o)));
 }
@@ -60,21 +61,22 @@ class TestDocumentoRepository : public QObject {
 
 private Q_SLOTS:
     void init() {
-        reloj_ = std::make_unique<qxtest::RelojInstalado>(QDateTime(QDate(2026, 2, 3), QTime(9, 0), Qt::UTC));
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(
+            QDateTime(QDate(2026, 2, 3), QTime(9, 0), Qt::UTC));
     }
-    void cleanup() {
-        reloj_.reset();
-    }
+    void cleanup() { reloj_.reset(); }
 
     void facturaSinVerifactu() {
         Banco b;
         const std::string tornillo = b.producto(10);
         DocumentoRepository repo(b.backend, b.empresa);
-        const Documento d = crear(repo, cliente(b), {linea(tornillo, 10, 2), linea(tornillo, 10, 3), linea("", 5, 1)},
+        const Documento d = crear(repo, cliente(b),
+                                  {linea(tornillo, 10, 2), linea(tornillo, 10, 3), linea("", 5, 1)},
                                   TipoDocumento::factura);
         QCOMPARE(QString::fromStdString(d.numero), QString("F2026/0001"));
         QCOMPARE(d.total, 66.55);
-        QCOMPARE(QString::fromStdString(*d.clienteDireccion), QString("Calle Mayor 1, 28001, Madrid"));
+        QCOMPARE(QString::fromStdString(*d.clienteDireccion),
+                 QString("Calle Mayor 1, 28001, Madrid"));
         QVERIFY(!d.clienteNombreComercial);
         const Json fila = b.fila("documentos", d.id);
         QCOMPARE(fila["verifactu_estado_envio"], Json("no_aplica"));
@@ -121,14 +123,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fecha");
         QTest::addColumn<QString>("generado");
         const QDateTime manana(QDate(2026, 2, 3), QTime(9, 0), Qt::UTC);
-        QTest::newRow("0,50 al 21 %") << manana << 0.5 << 0.0 << "0.11" << "0.61" << "03-02-2026"
+        QTest::newRow("0,50 al 21 %") << manana << 0.5 << 0.0 << "0.11"
+                                      << "0.61"
+                                      << "03-02-2026"
                                       << "2026-02-03T10:00:00+01:00";
-        QTest::newRow("4,50 al 21 %") << manana << 4.5 << 0.0 << "0.95" << "5.45" << "03-02-2026"
+        QTest::newRow("4,50 al 21 %") << manana << 4.5 << 0.0 << "0.95"
+                                      << "5.45"
+                                      << "03-02-2026"
                                       << "2026-02-03T10:00:00+01:00";
-        QTest::newRow("dos tipos") << manana << 100.0 << 50.0 << "26.00" << "176.00" << "03-02-2026"
+        QTest::newRow("dos tipos") << manana << 100.0 << 50.0 << "26.00"
+                                   << "176.00"
+                                   << "03-02-2026"
                                    << "2026-02-03T10:00:00+01:00";
-        QTest::newRow("00:30 en Madrid") << QDateTime(QDate(2026, 2, 2), QTime(23, 30), Qt::UTC) << 100.0 << 0.0
-                                         << "21.00" << "121.00" << "03-02-2026" << "2026-02-03T00:30:00+01:00";
+        QTest::newRow("00:30 en Madrid")
+            << QDateTime(QDate(2026, 2, 2), QTime(23, 30), Qt::UTC) << 100.0 << 0.0 << "21.00"
+            << "121.00"
+            << "03-02-2026"
+            << "2026-02-03T00:30:00+01:00";
     }
     void huellasDeFacturaYRectificativa() {
         QFETCH(QDateTime, ahora);
@@ -147,14 +158,15 @@ private Q_SLOTS:
             lineas.back().iva = 10;
         }
         const Documento d = crear(repo, cliente(b), lineas, TipoDocumento::factura);
-        const std::string huella =
-            qxtest::huellaEsperada("B98765430", "F2026/0001", fecha, "F1", cuota, total, "", generado);
+        const std::string huella = qxtest::huellaEsperada("B98765430", "F2026/0001", fecha, "F1",
+                                                          cuota, total, "", generado);
         QCOMPARE(d.verifactuHuella, std::optional<std::string>(huella));
         QCOMPARE(b.fila("documentos", d.id)["verifactu_huella"], Json(huella));
 
         const Documento r = esperar(repo.crearRectificativa(d));
-        const std::string huellaR = qxtest::huellaEsperada("B98765430", "F2026/0002", fecha, "R1", "-" + cuota,
-                                                           "-" + total, QString::fromStdString(huella), generado);
+        const std::string huellaR =
+            qxtest::huellaEsperada("B98765430", "F2026/0002", fecha, "R1", "-" + cuota, "-" + total,
+                                   QString::fromStdString(huella), generado);
         QCOMPARE(r.verifactuHuella, std::optional<std::string>(huellaR));
         QCOMPARE(b.fila("documentos", r.id)["verifactu_huella"], Json(huellaR));
     }
@@ -189,7 +201,8 @@ private Q_SLOTS:
         QVERIFY(primeroAntes != segundoAntes);
         QCOMPARE(b.filas("documentos").size(), 2u);
         QCOMPARE(b.filas("verifactu_cadena").size(), 2u);
-        for (const Documento &x : d) QCOMPARE(b.fila("documentos", x.id)["verifactu_huella"], Json(*x.verifactuHuella));
+        for (const Documento &x : d)
+            QCOMPARE(b.fila("documentos", x.id)["verifactu_huella"], Json(*x.verifactuHuella));
     }
 
     // Active VeriFactu without a tax number refuses the invoice before its number is
@@ -204,7 +217,8 @@ private Q_SLOTS:
         QFETCH(Json, cif);
         Banco b(true, cif);
         DocumentoRepository repo(b.backend, b.empresa);
-        QVERIFY_THROWS_EXCEPTION(qx::SinCifVerifactu, crear(repo, cliente(b), {linea("", 1, 1)}, TipoDocumento::factura));
+        QVERIFY_THROWS_EXCEPTION(qx::SinCifVerifactu, crear(repo, cliente(b), {linea("", 1, 1)},
+                                                            TipoDocumento::factura));
         QCOMPARE(b.contador("F"), 0);
         QCOMPARE(b.filas("documentos").size(), 0u);
         // A quote needs no VeriFactu record.
@@ -226,9 +240,7 @@ private Q_SLOTS:
         QCOMPARE(b.contador("F"), 0);
     }
 
-    void fallosDeEscritura_data() {
-        qxtest::filasFallosDeEscritura();
-    }
+    void fallosDeEscritura_data() { qxtest::filasFallosDeEscritura(); }
     void fallosDeEscritura() {
         QFETCH(int, fallos);
         QFETCH(int, perdidas);
@@ -244,7 +256,8 @@ private Q_SLOTS:
             QCOMPARE(b.filas("documentos").size(), 1u);
             QCOMPARE(b.stock(tornillo), 9.0);
         } else {
-            QVERIFY_THROWS_EXCEPTION(qx::EscrituraFallida, crear(repo, c, {linea(tornillo, 1, 1)}, TipoDocumento::albaran));
+            QVERIFY_THROWS_EXCEPTION(qx::EscrituraFallida, crear(repo, c, {linea(tornillo, 1, 1)},
+                                                                 TipoDocumento::albaran));
             QCOMPARE(b.filas("documentos").size(), 0u);
             QCOMPARE(b.stock(tornillo), 10.0);
             QCOMPARE(b.contador("A"), 1);
@@ -257,7 +270,8 @@ private Q_SLOTS:
         const std::string tornillo = b.producto(10);
         DocumentoRepository repo(b.backend, b.empresa);
         const Cliente c = cliente(b);
-        const Documento presupuesto = crear(repo, c, {linea(tornillo, 2, 4)}, TipoDocumento::presupuesto);
+        const Documento presupuesto =
+            crear(repo, c, {linea(tornillo, 2, 4)}, TipoDocumento::presupuesto);
         QCOMPARE(b.stock(tornillo), 10.0);
         const Documento albaran = esperar(repo.convertir(c, presupuesto, TipoDocumento::albaran));
         QCOMPARE(b.stock(tornillo), 6.0);
@@ -269,7 +283,8 @@ private Q_SLOTS:
         QVERIFY(p.convertido);
         QCOMPARE(p.tiposDestino, std::vector<std::string>{"albaran"});
         QCOMPARE(p.documentosDestino, std::vector<std::string>{albaran.id});
-        QCOMPARE(esperar(repo.buscarPorId(albaran.id))->tiposDestino, std::vector<std::string>{"factura"});
+        QCOMPARE(esperar(repo.buscarPorId(albaran.id))->tiposDestino,
+                 std::vector<std::string>{"factura"});
     }
 
     void cobro() {
@@ -278,7 +293,8 @@ private Q_SLOTS:
         const Documento d = crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
         // 11:00 in Madrid is stored as the UTC instant.
         const QDateTime cuando(QDate(2026, 2, 4), QTime(11, 0), Qt::LocalTime);
-        esperar(repo.marcarCobro(d.id, qx::EstadoCobro::cobrado, cuando, std::string("bizum"), 12.1));
+        esperar(
+            repo.marcarCobro(d.id, qx::EstadoCobro::cobrado, cuando, std::string("bizum"), 12.1));
         Json fila = b.fila("documentos", d.id);
         QCOMPARE(fila["fecha_cobro"], Json("2026-02-04T10:00:00.000Z"));
         QCOMPARE(fila["estado_cobro"], Json("cobrado"));
@@ -305,15 +321,19 @@ private Q_SLOTS:
         Banco b;
         DocumentoRepository repo(b.backend, b.empresa);
         const Cliente c = cliente(b);
-        const Documento d = crear(repo, c, {linea("", 10, 1)},
-                                  operacion == 1 ? TipoDocumento::presupuesto : TipoDocumento::factura);
-        b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_ignora BEFORE UPDATE OF " + columna.toStdString() +
+        const Documento d =
+            crear(repo, c, {linea("", 10, 1)},
+                  operacion == 1 ? TipoDocumento::presupuesto : TipoDocumento::factura);
+        b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_ignora BEFORE UPDATE OF " +
+                                       columna.toStdString() +
                                        " ON documentos BEGIN SELECT RAISE(IGNORE); END");
         if (operacion == 0)
             QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida,
-                                     esperar(repo.marcarCobro(d.id, qx::EstadoCobro::cobrado, std::nullopt, std::nullopt, 12.1)));
+                                     esperar(repo.marcarCobro(d.id, qx::EstadoCobro::cobrado,
+                                                              std::nullopt, std::nullopt, 12.1)));
         else if (operacion == 1)
-            QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(repo.convertir(c, d, TipoDocumento::albaran)));
+            QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida,
+                                     esperar(repo.convertir(c, d, TipoDocumento::albaran)));
         else
             QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(repo.crearRectificativa(d)));
     }
@@ -322,11 +342,13 @@ private Q_SLOTS:
     void rectificativaDeOtraEmpresa() {
         Banco b;
         DocumentoRepository repo(b.backend, b.empresa);
-        const Documento factura = crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
+        const Documento factura =
+            crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
         const std::string otra = qx::nuevoUuid();
         esperar(b.backend.insert("empresas", Json{{"id", otra}}));
         DocumentoRepository repoOtra(b.backend, otra);
-        QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(repoOtra.crearRectificativa(factura)));
+        QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida,
+                                 esperar(repoOtra.crearRectificativa(factura)));
         const Json fila = b.fila("documentos", factura.id);
         QCOMPARE(fila["convertido"], Json(false));
         QCOMPARE(fila["tipos_destino"], Json::array());
@@ -336,7 +358,8 @@ private Q_SLOTS:
         Banco b;
         DocumentoRepository repo(b.backend, b.empresa);
         Documento d = crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::informeTecnico);
-        esperar(b.backend.update(qx::Query("documentos").eq("id", d.id), Json{{"diagnostico", "placa"}}));
+        esperar(b.backend.update(qx::Query("documentos").eq("id", d.id),
+                                 Json{{"diagnostico", "placa"}}));
         d.condiciones = "30 días";
         esperar(repo.actualizar(d));
         const Json fila = b.fila("documentos", d.id);
@@ -369,7 +392,8 @@ private Q_SLOTS:
         s.prefijo = "B";
         DocumentoRepository::Opciones o;
         o.serie = s;
-        const Documento factura = crear(repo, cliente(b), {linea(tornillo, 10, 2, "h")}, TipoDocumento::factura, o);
+        const Documento factura =
+            crear(repo, cliente(b), {linea(tornillo, 10, 2, "h")}, TipoDocumento::factura, o);
         QCOMPARE(b.stock(tornillo), 8.0);
         b.envios->ids.clear();
         b.envios->filaGuardada.clear();
@@ -380,7 +404,8 @@ private Q_SLOTS:
         QCOMPARE(r.lineas[0].precio, -10.0);
         QCOMPARE(QString::fromStdString(r.lineas[0].unidad), QString("h"));
         QCOMPARE(r.total, -24.2);
-        QCOMPARE(QString::fromStdString(*r.observaciones), QString("Factura rectificativa de B2026/0007"));
+        QCOMPARE(QString::fromStdString(*r.observaciones),
+                 QString("Factura rectificativa de B2026/0007"));
         QCOMPARE(r.estadoCobro, qx::EstadoCobro::devuelta);
         QCOMPARE(r.clienteId, factura.clienteId);
         QCOMPARE(r.clienteNif, std::optional<std::string>("B98765430"));

@@ -16,10 +16,11 @@ namespace {
 
 const std::string EMPLEADO = "e0000000-0000-4000-8000-0000000000a1";
 
-std::string pinDe(DosEmpresas &d, const char *tabla, const std::string &columna, const std::string &valor,
-                  const char *campo) {
+std::string pinDe(DosEmpresas &d, const char *tabla, const std::string &columna,
+                  const std::string &valor, const char *campo) {
     const Json f = d.fila(tabla, columna, valor);
-    return f.is_object() && f.at(campo).is_string() ? f.at(campo).get<std::string>() : std::string("<sin PIN>");
+    return f.is_object() && f.at(campo).is_string() ? f.at(campo).get<std::string>()
+                                                    : std::string("<sin PIN>");
 }
 
 }  // namespace
@@ -35,12 +36,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tecleado");
         QTest::addColumn<bool>("correcto");
         QTest::addColumn<bool>("reescrito");
-        QTest::newRow("A, en claro, acierta") << "A" << "5678" << "5678" << true << true;
-        QTest::newRow("A, en claro, falla") << "A" << "5678" << "0000" << false << false;
-        QTest::newRow("A, ya guardado") << "A" << "hash:5678" << "5678" << true << false;
-        QTest::newRow("B no reescribe el PIN de A") << "B" << "5678" << "5678" << true << false;
-        QTest::newRow("sin empresa no escribe") << "" << "5678" << "5678" << true << false;
-        QTest::newRow("sin PIN nada acierta") << "A" << "" << "" << false << false;
+        QTest::newRow("A, en claro, acierta") << "A"
+                                              << "5678"
+                                              << "5678" << true << true;
+        QTest::newRow("A, en claro, falla") << "A"
+                                            << "5678"
+                                            << "0000" << false << false;
+        QTest::newRow("A, ya guardado") << "A"
+                                        << "hash:5678"
+                                        << "5678" << true << false;
+        QTest::newRow("B no reescribe el PIN de A") << "B"
+                                                    << "5678"
+                                                    << "5678" << true << false;
+        QTest::newRow("sin empresa no escribe") << ""
+                                                << "5678"
+                                                << "5678" << true << false;
+        QTest::newRow("sin PIN nada acierta") << "A"
+                                              << ""
+                                              << "" << false << false;
     }
     void comprobarPin() {
         QFETCH(QString, repo);
@@ -52,8 +65,12 @@ private Q_SLOTS:
         const std::string guardado = almacenado.startsWith(QLatin1String("hash:"))
                                          ? qx::formatoPin(almacenado.mid(5).toStdString())
                                          : almacenado.toStdString();
-        esperar(d.backend.insert("empleados", Json{{"id", EMPLEADO}, {"empresa_id", d.a}, {"nombre", "Luis"},
-                                                   {"rol", "encargado"}, {"activo", true}, {"pin", guardado}}));
+        esperar(d.backend.insert("empleados", Json{{"id", EMPLEADO},
+                                                   {"empresa_id", d.a},
+                                                   {"nombre", "Luis"},
+                                                   {"rol", "encargado"},
+                                                   {"activo", true},
+                                                   {"pin", guardado}}));
         qx::QXUser empleado = qx::QXUser::fromRow(d.fila("empleados", "id", EMPLEADO));
 
         qx::EmpleadoRepository r(d.backend, d.empresa(repo));
@@ -81,8 +98,9 @@ private Q_SLOTS:
         QFETCH(QString, repo);
         QFETCH(bool, escrito);
         DosEmpresas d;
-        esperar(d.backend.insert("empleados", Json{{"id", EMPLEADO}, {"empresa_id", d.a}, {"nombre", "Luis"},
-                                                   {"pin", "1111"}}));
+        esperar(d.backend.insert(
+            "empleados",
+            Json{{"id", EMPLEADO}, {"empresa_id", d.a}, {"nombre", "Luis"}, {"pin", "1111"}}));
         qx::EmpleadoRepository r(d.backend, d.empresa(repo));
         esperar(r.guardarPin(EMPLEADO, "2222"));
         const std::string pin = pinDe(d, "empleados", "id", EMPLEADO, "pin");
@@ -99,10 +117,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tecleado");
         QTest::addColumn<bool>("correcto");
         QTest::addColumn<bool>("guardado");
-        QTest::newRow("en claro, acierta") << "A" << "1234" << "1234" << true << true;
-        QTest::newRow("en claro, falla") << "A" << "1234" << "4321" << false << false;
-        QTest::newRow("ya guardado") << "A" << "hash:1234" << "1234" << true << false;
-        QTest::newRow("sin empresa") << "" << "1234" << "1234" << true << false;
+        QTest::newRow("en claro, acierta") << "A"
+                                           << "1234"
+                                           << "1234" << true << true;
+        QTest::newRow("en claro, falla") << "A"
+                                         << "1234"
+                                         << "4321" << false << false;
+        QTest::newRow("ya guardado") << "A"
+                                     << "hash:1234"
+                                     << "1234" << true << false;
+        QTest::newRow("sin empresa") << ""
+                                     << "1234"
+                                     << "1234" << true << false;
     }
     void pinAdmin() {
         QFETCH(QString, repo);
@@ -114,8 +140,10 @@ private Q_SLOTS:
         const std::string pinA = almacenado.startsWith(QLatin1String("hash:"))
                                      ? qx::formatoPin(almacenado.mid(5).toStdString())
                                      : almacenado.toStdString();
-        d.backend.actualizar(qx::Query("config").eq("empresa_id", d.a), Json{{"pin_admin", pinA}}, false);
-        d.backend.actualizar(qx::Query("config").eq("empresa_id", d.b), Json{{"pin_admin", "9999"}}, false);
+        d.backend.actualizar(qx::Query("config").eq("empresa_id", d.a), Json{{"pin_admin", pinA}},
+                             false);
+        d.backend.actualizar(qx::Query("config").eq("empresa_id", d.b), Json{{"pin_admin", "9999"}},
+                             false);
 
         qx::EmpleadoRepository r(d.backend, d.empresa(repo));
         const auto res = esperar(r.comprobarPinAdmin(pinA, tecleado));

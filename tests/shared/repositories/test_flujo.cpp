@@ -22,8 +22,7 @@ namespace {
 Lista enteros(const Json &filas) {
     Lista r;
     for (const Json &f : filas) {
-        if (!f.is_number_integer())
-            throw qx::ErrorTipo("", "Fila no válida");
+        if (!f.is_number_integer()) throw qx::ErrorTipo("", "Fila no válida");
         r.push_back(f.get<int>());
     }
     return r;
@@ -31,17 +30,14 @@ Lista enteros(const Json &filas) {
 
 QString textoLista(const Lista &l) {
     QStringList t;
-    for (int v : l)
-        t << QString::number(v);
+    for (int v : l) t << QString::number(v);
     return t.join(',');
 }
 
 // The wrapper's state in one line: "cargando", "valor 1,2" or "error <text>".
 QString textoEstado(const qx::EstadoFlujo<Lista> &e) {
-    if (e.cargando)
-        return QStringLiteral("cargando");
-    if (e.valor)
-        return "valor " + textoLista(*e.valor);
+    if (e.cargando) return QStringLiteral("cargando");
+    if (e.valor) return "valor " + textoLista(*e.valor);
     return "error " + QString::fromStdString(e.error.value_or("?"));
 }
 
@@ -77,26 +73,30 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("oido");
         QTest::addColumn<QString>("estado");
         QTest::newRow("nada aun") << QStringList() << QStringList() << "cargando";
-        QTest::newRow("una lista") << QStringList{"[1,2]"} << QStringList{"datos 1,2"} << "valor 1,2";
+        QTest::newRow("una lista")
+            << QStringList{"[1,2]"} << QStringList{"datos 1,2"} << "valor 1,2";
         QTest::newRow("lista vacia") << QStringList{"[]"} << QStringList{"datos "} << "valor ";
         // A row that does not convert fails the whole emission: no partial list.
-        QTest::newRow("fila no valida") << QStringList{"[1,\"x\"]"} << QStringList{"error Fila no válida"}
-                                        << "error Fila no válida";
-        QTest::newRow("error del servicio") << QStringList{"Sin conexión"} << QStringList{"error Sin conexión"}
-                                            << "error Sin conexión";
+        QTest::newRow("fila no valida")
+            << QStringList{"[1,\"x\"]"} << QStringList{"error Fila no válida"}
+            << "error Fila no válida";
+        QTest::newRow("error del servicio")
+            << QStringList{"Sin conexión"} << QStringList{"error Sin conexión"}
+            << "error Sin conexión";
         // After a failure the next good emission shows its value again.
-        QTest::newRow("se recupera") << QStringList{"[1]", "Sin conexión", "[3]"}
-                                     << QStringList{"datos 1", "error Sin conexión", "datos 3"} << "valor 3";
-        QTest::newRow("fallo tras datos") << QStringList{"[1]", "[\"x\"]"}
-                                          << QStringList{"datos 1", "error Fila no válida"} << "error Fila no válida";
+        QTest::newRow("se recupera")
+            << QStringList{"[1]", "Sin conexión", "[3]"}
+            << QStringList{"datos 1", "error Sin conexión", "datos 3"} << "valor 3";
+        QTest::newRow("fallo tras datos")
+            << QStringList{"[1]", "[\"x\"]"} << QStringList{"datos 1", "error Fila no válida"}
+            << "error Fila no válida";
     }
     void emisiones() {
         QFETCH(QStringList, eventos);
         QFETCH(QStringList, oido);
         QFETCH(QString, estado);
         Banco b;
-        for (const QString &e : eventos)
-            b.emitir(e);
+        for (const QString &e : eventos) b.emitir(e);
         QCOMPARE(b.oido, oido);
         QCOMPARE(textoEstado(b.flujo.estado.value()), estado);
     }

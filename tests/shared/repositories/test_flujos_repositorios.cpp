@@ -26,7 +26,8 @@ struct Recogida {
 };
 
 template <typename T>
-void escuchar(qx::Flujo<std::vector<T>> &flujo, QObject *contexto, Recogida &r, std::function<QString(const T &)> nombre) {
+void escuchar(qx::Flujo<std::vector<T>> &flujo, QObject *contexto, Recogida &r,
+              std::function<QString(const T &)> nombre) {
     flujo.escuchar(
         contexto,
         [&r, nombre](const std::vector<T> &lista) {
@@ -53,10 +54,14 @@ private Q_SLOTS:
     void sigueLosCambios_data() {
         QTest::addColumn<QString>("tabla");
         QTest::addColumn<QString>("columnaNombre");
-        QTest::newRow("series") << "series" << "nombre";
-        QTest::newRow("productos") << "productos" << "nombre";
-        QTest::newRow("familias") << "familias" << "nombre";
-        QTest::newRow("clientes") << "clientes" << "nombre";
+        QTest::newRow("series") << "series"
+                                << "nombre";
+        QTest::newRow("productos") << "productos"
+                                   << "nombre";
+        QTest::newRow("familias") << "familias"
+                                  << "nombre";
+        QTest::newRow("clientes") << "clientes"
+                                  << "nombre";
     }
     void sigueLosCambios() {
         QFETCH(QString, tabla);
@@ -84,29 +89,39 @@ private Q_SLOTS:
         std::unique_ptr<qx::Flujo<std::vector<qx::Cliente>>> fc;
         if (t == "series") {
             fs = qx::SeriesRepository(b.backend, b.empresa).stream();
-            escuchar<qx::SerieFact>(*fs, &contexto, r, [](const qx::SerieFact &s) { return QString::fromStdString(s.nombre); });
+            escuchar<qx::SerieFact>(*fs, &contexto, r, [](const qx::SerieFact &s) {
+                return QString::fromStdString(s.nombre);
+            });
         } else if (t == "productos") {
             fp = qx::ProductoRepository(b.backend, b.empresa).streamProductos();
-            escuchar<qx::Producto>(*fp, &contexto, r, [](const qx::Producto &p) { return QString::fromStdString(p.nombre); });
+            escuchar<qx::Producto>(*fp, &contexto, r, [](const qx::Producto &p) {
+                return QString::fromStdString(p.nombre);
+            });
         } else if (t == "familias") {
             ff = qx::FamiliaRepository(b.backend, b.empresa).streamFamilias();
-            escuchar<qx::Familia>(*ff, &contexto, r, [](const qx::Familia &f) { return QString::fromStdString(f.nombre); });
+            escuchar<qx::Familia>(*ff, &contexto, r, [](const qx::Familia &f) {
+                return QString::fromStdString(f.nombre);
+            });
         } else {
             fc = qx::ClienteRepository(b.backend, b.empresa).streamClientes(std::nullopt, false);
-            escuchar<qx::Cliente>(*fc, &contexto, r, [](const qx::Cliente &c) { return QString::fromStdString(c.nombre); });
+            escuchar<qx::Cliente>(*fc, &contexto, r, [](const qx::Cliente &c) {
+                return QString::fromStdString(c.nombre);
+            });
         }
 
         QVERIFY2(esperarLista(r, {"Uno"}), qPrintable(r.ultima().join(',') + r.error));
         esperar(b.backend.insert(t, fila(b.empresa, "Dos")));
         esperar(b.backend.insert(t, fila(otra, "Otra ajena")));
-        QVERIFY2(QTest::qWaitFor([&] { return r.ultima().size() == 2; }, 3000), qPrintable(r.ultima().join(',')));
+        QVERIFY2(QTest::qWaitFor([&] { return r.ultima().size() == 2; }, 3000),
+                 qPrintable(r.ultima().join(',')));
         QVERIFY(r.ultima().contains("Dos"));
 
         const qx::Query laPrimera = qx::Query(t).eq("id", primera["id"].get<std::string>());
         Json cambio = Json::object();
         cambio[columnaNombre.toStdString()] = "Uno bis";
         esperar(b.backend.update(laPrimera, cambio));
-        QVERIFY2(QTest::qWaitFor([&] { return r.ultima().contains("Uno bis"); }, 3000), qPrintable(r.ultima().join(',')));
+        QVERIFY2(QTest::qWaitFor([&] { return r.ultima().contains("Uno bis"); }, 3000),
+                 qPrintable(r.ultima().join(',')));
         esperar(b.backend.remove(laPrimera));
         QVERIFY2(esperarLista(r, {"Dos"}), qPrintable(r.ultima().join(',')));
         for (const auto &lista : r.listas) {

@@ -49,11 +49,10 @@ class TestSeriesCatalogo : public QObject {
 
 private Q_SLOTS:
     void init() {
-        reloj_ = std::make_unique<qxtest::RelojInstalado>(QDateTime(QDate(2026, 5, 1), QTime(9, 0), Qt::UTC));
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(
+            QDateTime(QDate(2026, 5, 1), QTime(9, 0), Qt::UTC));
     }
-    void cleanup() {
-        reloj_.reset();
-    }
+    void cleanup() { reloj_.reset(); }
 
     void ejemplos_data() {
         QTest::addColumn<Json>("siguiente");
@@ -98,7 +97,10 @@ private Q_SLOTS:
         doc("F", "factura", 2);
         doc("X", "presupuesto", 1);
         doc("", "factura", 5);
-        Json t{{"id", qx::nuevoUuid()}, {"empresa_id", b.empresa}, {"serie", "B"}, {"numero_correlativo", 3}};
+        Json t{{"id", qx::nuevoUuid()},
+               {"empresa_id", b.empresa},
+               {"serie", "B"},
+               {"numero_correlativo", 3}};
         esperar(b.backend.insert("tickets", t));
         SerieFact definida;
         definida.prefijo = "x";
@@ -107,7 +109,8 @@ private Q_SLOTS:
         const auto r = esperar(repo.detectarSeriesEnUso(std::move(definidas)));
         QStringList vistos;
         for (const auto &d : r)
-            vistos << QString::fromStdString(d.serie + "|" + d.tipo + "|" + std::to_string(d.siguiente));
+            vistos << QString::fromStdString(d.serie + "|" + d.tipo + "|" +
+                                             std::to_string(d.siguiente));
         vistos.sort();
         QCOMPARE(vistos, QStringList({"B|factura|10", "B|ticket|4", "F|factura|3"}));
         QCOMPARE(QString::fromStdString(r.front().serie), QString("B"));
@@ -158,8 +161,9 @@ private Q_SLOTS:
         QVERIFY(!qx::stockBajo(conStock("a", true, 0, 0)));
         QVERIFY(qx::stockBajo(conStock("a", true, 5, 5)));
         QVERIFY(!qx::stockBajo(conStock("a", false, 5, 1)));
-        const auto orden = qx::ordenarPorStock({conStock("zumo", true, 5, 1), conStock("agua", true, 0, 0),
-                                                conStock("Zanahoria", true, 1, 9), conStock("x", false, 5, 1)});
+        const auto orden =
+            qx::ordenarPorStock({conStock("zumo", true, 5, 1), conStock("agua", true, 0, 0),
+                                 conStock("Zanahoria", true, 1, 9), conStock("x", false, 5, 1)});
         QStringList nombres;
         for (const auto &p : orden) nombres << QString::fromStdString(p.nombre);
         QCOMPARE(nombres, QStringList({"zumo", "Zanahoria", "agua"}));
@@ -208,9 +212,13 @@ private Q_SLOTS:
         esperar(repo.actualizarStock(cafe, 20));
         QCOMPARE(b.stock(cafe), 20.0);
         const Json mov = b.backend.seleccionar(
-            qx::Query("stock_movimientos", "tipo, cantidad, stock_antes, stock_despues").eq("tipo", "reposicion"));
+            qx::Query("stock_movimientos", "tipo, cantidad, stock_antes, stock_despues")
+                .eq("tipo", "reposicion"));
         QCOMPARE(mov.size(), 1u);
-        QCOMPARE(mov[0], (Json{{"tipo", "reposicion"}, {"cantidad", 15.0}, {"stock_antes", 5.0}, {"stock_despues", 20.0}}));
+        QCOMPARE(mov[0], (Json{{"tipo", "reposicion"},
+                               {"cantidad", 15.0},
+                               {"stock_antes", 5.0},
+                               {"stock_despues", 20.0}}));
     }
 
     // Restocking leaves its movement row; a sale and a return use the atomic move.

@@ -4,8 +4,8 @@
 #include "shared/repositories/ticket_repository.h"
 
 #include "banco.h"
-#include "support/reloj_instalado.h"
 #include "shared/services/write_verifier.h"
+#include "support/reloj_instalado.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -21,7 +21,8 @@ using qxtest::esperar;
 
 namespace {
 
-LineaTicket linea(std::string producto, double precio, double cantidad, std::vector<std::string> opciones = {}) {
+LineaTicket linea(std::string producto, double precio, double cantidad,
+                  std::vector<std::string> opciones = {}) {
     LineaTicket l;
     l.productoId = std::move(producto);
     l.nombre = "Línea";
@@ -69,11 +70,10 @@ class TestTicketRepository : public QObject {
 
 private Q_SLOTS:
     void init() {
-        reloj_ = std::make_unique<qxtest::RelojInstalado>(QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC));
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(
+            QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC));
     }
-    void cleanup() {
-        reloj_.reset();
-    }
+    void cleanup() { reloj_.reset(); }
 
     // VeriFactu off: the row has "F2" and no submission state; no record, no submission.
     void ventaSinVerifactu() {
@@ -129,10 +129,12 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("ahora");
         QTest::addColumn<QString>("fecha");
         QTest::addColumn<QString>("generado");
-        QTest::newRow("por la mañana") << QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC) << "10-06-2025"
-                                       << "2025-06-10T11:00:00+02:00";
-        QTest::newRow("00:30 en Madrid") << QDateTime(QDate(2025, 6, 9), QTime(22, 30), Qt::UTC) << "10-06-2025"
-                                         << "2025-06-10T00:30:00+02:00";
+        QTest::newRow("por la mañana")
+            << QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC) << "10-06-2025"
+            << "2025-06-10T11:00:00+02:00";
+        QTest::newRow("00:30 en Madrid")
+            << QDateTime(QDate(2025, 6, 9), QTime(22, 30), Qt::UTC) << "10-06-2025"
+            << "2025-06-10T00:30:00+02:00";
     }
     void huellasDeVentaYRectificativo() {
         QFETCH(QDateTime, ahora);
@@ -144,14 +146,15 @@ private Q_SLOTS:
         LineaTicket reducido = linea("", 5.50, 1);
         reducido.iva = 10;
         const Ticket t = cobrar(repo, venta({linea("", 12.10, 2), reducido}, 29.70));
-        const std::string huella =
-            qxtest::huellaEsperada("B98765430", "T2025/0001", fecha, "F2", "4.70", "29.70", "", generado);
+        const std::string huella = qxtest::huellaEsperada("B98765430", "T2025/0001", fecha, "F2",
+                                                          "4.70", "29.70", "", generado);
         QCOMPARE(t.verifactuHuella, std::optional<std::string>(huella));
         QCOMPARE(b.fila("tickets", t.id)["verifactu_huella"], Json(huella));
 
         const Ticket r = esperar(repo.crearTicketRectificativo(std::nullopt, t));
-        const std::string huellaR = qxtest::huellaEsperada("B98765430", "T2025/0002", fecha, "R5", "-4.70",
-                                                           "-29.70", QString::fromStdString(huella), generado);
+        const std::string huellaR =
+            qxtest::huellaEsperada("B98765430", "T2025/0002", fecha, "R5", "-4.70", "-29.70",
+                                   QString::fromStdString(huella), generado);
         QCOMPARE(r.verifactuHuella, std::optional<std::string>(huellaR));
         QCOMPARE(b.fila("tickets", r.id)["verifactu_huella"], Json(huellaR));
     }
@@ -170,16 +173,19 @@ private Q_SLOTS:
         qxtest::BancoDe<BackendPierdeHuella> b(true);
         TicketRepository repo(b.backend, b.empresa);
         if (rechazada) {
-            b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_rechazo BEFORE UPDATE OF verifactu_huella ON tickets "
-                                           "BEGIN SELECT RAISE(ABORT, 'rechazada por la prueba'); END");
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression("^Error calculando huella para ticket T2025/0001: "));
+            b.backend.baseDatos().ejecutar(
+                "CREATE TRIGGER prueba_rechazo BEFORE UPDATE OF verifactu_huella ON tickets "
+                "BEGIN SELECT RAISE(ABORT, 'rechazada por la prueba'); END");
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression("^Error calculando huella para ticket T2025/0001: "));
         } else {
             b.backend.perderHuella = true;
         }
         const Ticket t = cobrar(repo, venta({linea("", 12.10, 2)}, 24.20));
         QVERIFY(t.verifactuHuella && t.verifactuHuella->size() == 64);
-        QCOMPARE(t.verifactuEstadoEnvio, std::optional<qx::EstadoEnvio>(qx::EstadoEnvio::pendiente));
+        QCOMPARE(t.verifactuEstadoEnvio,
+                 std::optional<qx::EstadoEnvio>(qx::EstadoEnvio::pendiente));
         QVERIFY(t.verifactuBloqueada);
         const Json fila = b.fila("tickets", t.id);
         if (rechazada) {
@@ -196,10 +202,11 @@ private Q_SLOTS:
     void sinCifLaVentaSigue() {
         Banco b(true, Json(""));
         TicketRepository repo(b.backend, b.empresa);
-        QTest::ignoreMessage(QtWarningMsg,
-                             "Error calculando huella para ticket T2025/0001: VeriFactu: La empresa no "
-                             "tiene CIF configurado. Configúralo en Opciones > Mi Negocio antes de emitir "
-                             "facturas VeriFactu.");
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            "Error calculando huella para ticket T2025/0001: VeriFactu: La empresa no "
+            "tiene CIF configurado. Configúralo en Opciones > Mi Negocio antes de emitir "
+            "facturas VeriFactu.");
         const Ticket t = cobrar(repo, venta({linea("", 5, 1)}, 5));
         QVERIFY(!t.verifactuHuella);
         QVERIFY(b.fila("tickets", t.id)["verifactu_huella"].is_null());
@@ -224,9 +231,7 @@ private Q_SLOTS:
 
     // Faults of the write: retried without a second row, or reported; a refused sale
     // spends its number and moves no stock.
-    void fallosDeEscritura_data() {
-        qxtest::filasFallosDeEscritura();
-    }
+    void fallosDeEscritura_data() { qxtest::filasFallosDeEscritura(); }
     void fallosDeEscritura() {
         QFETCH(int, fallos);
         QFETCH(int, perdidas);
@@ -241,7 +246,8 @@ private Q_SLOTS:
             QCOMPARE(b.filas("tickets").size(), 1u);
             QCOMPARE(b.stock(cafe), 9.0);
         } else {
-            QVERIFY_THROWS_EXCEPTION(qx::EscrituraFallida, cobrar(repo, venta({linea(cafe, 1, 1)}, 1)));
+            QVERIFY_THROWS_EXCEPTION(qx::EscrituraFallida,
+                                     cobrar(repo, venta({linea(cafe, 1, 1)}, 1)));
             QCOMPARE(b.filas("tickets").size(), 0u);
             QCOMPARE(b.stock(cafe), 10.0);
             const Ticket t = cobrar(repo, venta({linea(cafe, 1, 1)}, 1));
@@ -310,7 +316,8 @@ private Q_SLOTS:
         Banco b;
         TicketRepository repo(b.backend, b.empresa);
         Ticket original = cobrar(repo, venta({linea("", 3, 1)}, 3));
-        esperar(b.backend.update(qx::Query("tickets").eq("id", original.id), Json{{"cliente_id", "cli-7"}}));
+        esperar(b.backend.update(qx::Query("tickets").eq("id", original.id),
+                                 Json{{"cliente_id", "cli-7"}}));
         original.clienteId = "cli-7";
         const Ticket r = esperar(repo.crearTicketRectificativo(std::nullopt, original));
         QCOMPARE(QString::fromStdString(r.clienteId), QString("cli-7"));
@@ -335,8 +342,9 @@ private Q_SLOTS:
         if (deOtraEmpresa) {
             esperar(b.backend.insert("empresas", Json{{"id", otra}}));
         } else {
-            b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_ignora BEFORE UPDATE OF estado ON tickets "
-                                           "BEGIN SELECT RAISE(IGNORE); END");
+            b.backend.baseDatos().ejecutar(
+                "CREATE TRIGGER prueba_ignora BEFORE UPDATE OF estado ON tickets "
+                "BEGIN SELECT RAISE(IGNORE); END");
         }
         TicketRepository &quien = deOtraEmpresa ? repoOtra : repo;
         QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida,
@@ -391,8 +399,8 @@ private Q_SLOTS:
         const std::string libre = b.producto(4, false);
         TicketRepository repo(b.backend, b.empresa);
         cobrar(repo, venta({linea(cafe, 1, 2), linea(cafe + "_1", 1, 3), linea(libre, 1, 1),
-                                        linea("taller-" + qx::nuevoUuid(), 1, 1)},
-                                       6));
+                            linea("taller-" + qx::nuevoUuid(), 1, 1)},
+                           6));
         QCOMPARE(b.stock(cafe), 0.0);
         QCOMPARE(b.stock(libre), 4.0);
         const Json mov = b.filas("stock_movimientos");

@@ -2,12 +2,12 @@
 // the device's printers merged in, the support account, the time limits and the texts
 // of every failure.
 
-#include "shared/services/alta_empresa.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
+#include "shared/services/alta_empresa.h"
 #include "shared/services/auth_service.h"
-#include "support/reloj_instalado.h"
 #include "support/backend_memoria.h"
+#include "support/reloj_instalado.h"
 #include "support/soporte.h"
 
 #include <QCoro/QCoroTimer>
@@ -65,7 +65,9 @@ class TestAuthService : public QObject {
     PreferenciasMemoria prefs_;
     EmpresaCreada bar_;
 
-    AuthService servicio(Preferencias &p) { return AuthService(*backend_, p, CuentaSoporte{kSoporte, "Soporte"}); }
+    AuthService servicio(Preferencias &p) {
+        return AuthService(*backend_, p, CuentaSoporte{kSoporte, "Soporte"});
+    }
 
 private Q_SLOTS:
     void init() {
@@ -74,7 +76,8 @@ private Q_SLOTS:
         prefs_ = PreferenciasMemoria();
         bar_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
         backend_->actualizar(Query("config").eq("empresa_id", bar_.empresaId),
-                             Json{{"impresora_nombre", "EPSON"}, {"impresora_tipo", "termica"}}, false);
+                             Json{{"impresora_nombre", "EPSON"}, {"impresora_tipo", "termica"}},
+                             false);
     }
     void cleanup() {
         backend_.reset();
@@ -82,8 +85,10 @@ private Q_SLOTS:
     }
 
     void loginCargaCuentaYEmpresa() {
-        prefs_.escribir("lc_remota_modo_" + QString::fromStdString(bar_.empresaId), QStringLiteral("remoto"));
-        prefs_.escribir("lc_remota_destino_id_" + QString::fromStdString(bar_.empresaId), QStringLiteral("d1"));
+        prefs_.escribir("lc_remota_modo_" + QString::fromStdString(bar_.empresaId),
+                        QStringLiteral("remoto"));
+        prefs_.escribir("lc_remota_destino_id_" + QString::fromStdString(bar_.empresaId),
+                        QStringLiteral("d1"));
         auto s = servicio(prefs_);
         const LoginResult r = qxtest::esperar(s.login("  ana@bar.es ", "secreto123"));
         QVERIFY(!r.error);
@@ -112,7 +117,8 @@ private Q_SLOTS:
         auto s = servicio(prefs_);
         const LoginResult r = qxtest::esperar(s.login("ana@bar.es", "secreto123"));
         QCOMPARE(r.tenantConfig->impresoraTipo, std::string("normal"));
-        QCOMPARE(r.tenantConfig->impresoraNombre, std::nullopt);  // the company's "EPSON" is not kept
+        QCOMPARE(r.tenantConfig->impresoraNombre,
+                 std::nullopt);  // the company's "EPSON" is not kept
         QCOMPARE(r.tenantConfig->impresoraComandaTipo, std::string("pdf"));
         QCOMPARE(r.tenantConfig->tpvCajon, false);
     }
@@ -125,8 +131,10 @@ private Q_SLOTS:
         QCOMPARE(r.user->empresaId, bar_.empresaId);
         QVERIFY(r.tenantConfig);
         QCOMPARE(r.tenantConfig->impresoraNombre, std::optional<std::string>("EPSON"));
-        QTRY_COMPARE(backend_->seleccionar(Query("logs_errores").eq("operacion", "impresoras_locales")).size(),
-                     size_t(1));
+        QTRY_COMPARE(
+            backend_->seleccionar(Query("logs_errores").eq("operacion", "impresoras_locales"))
+                .size(),
+            size_t(1));
     }
 
     void erroresDeLogin_data() {
@@ -135,8 +143,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("redCaida");
         QTest::addColumn<QString>("error");
         QTest::newRow("contraseña") << "mala" << false << false << "Email o contraseña incorrectos";
-        QTest::newRow("15 s") << "secreto123" << true << false << "Sin respuesta del servidor. Comprueba tu conexión.";
-        QTest::newRow("otro fallo") << "secreto123" << false << true << "Error de conexión: Fallo de red simulado";
+        QTest::newRow("15 s") << "secreto123" << true << false
+                              << "Sin respuesta del servidor. Comprueba tu conexión.";
+        QTest::newRow("otro fallo")
+            << "secreto123" << false << true << "Error de conexión: Fallo de red simulado";
     }
     void erroresDeLogin() {
         QFETCH(QString, password);
@@ -155,12 +165,18 @@ private Q_SLOTS:
     void traducirError_data() {
         QTest::addColumn<QString>("mensaje");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("invalid") << "Invalid login credentials" << "Email o contraseña incorrectos";
-        QTest::newRow("confirmar") << "Email not confirmed" << "Email pendiente de confirmar";
-        QTest::newRow("red") << "network request failed" << "Sin conexión a internet";
-        QTest::newRow("registrado") << "User already registered" << "Este email ya está registrado. Inicia sesión.";
-        QTest::newRow("mayúsculas") << "Network down" << "Network down";
-        QTest::newRow("primero gana") << "Invalid login over network" << "Email o contraseña incorrectos";
+        QTest::newRow("invalid") << "Invalid login credentials"
+                                 << "Email o contraseña incorrectos";
+        QTest::newRow("confirmar") << "Email not confirmed"
+                                   << "Email pendiente de confirmar";
+        QTest::newRow("red") << "network request failed"
+                             << "Sin conexión a internet";
+        QTest::newRow("registrado") << "User already registered"
+                                    << "Este email ya está registrado. Inicia sesión.";
+        QTest::newRow("mayúsculas") << "Network down"
+                                    << "Network down";
+        QTest::newRow("primero gana") << "Invalid login over network"
+                                      << "Email o contraseña incorrectos";
     }
     void traducirError() {
         QFETCH(QString, mensaje);
@@ -191,7 +207,8 @@ private Q_SLOTS:
         QCOMPARE(reloj_->esperas().back(), std::chrono::milliseconds(10000));
         if (!soporte) {
             QVERIFY(!r.user);
-            QCOMPARE(r.error, std::optional<std::string>("Sin respuesta del servidor. Comprueba tu conexión."));
+            QCOMPARE(r.error, std::optional<std::string>(
+                                  "Sin respuesta del servidor. Comprueba tu conexión."));
             return;
         }
         QVERIFY(!r.error && !r.tenantConfig);
@@ -226,10 +243,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<bool>("proveedor");
         QTest::addColumn<int>("rolEsperado");
-        QTest::newRow("rol proveedor") << "proveedor" << "p@ejemplo.es" << true << int(UserRole::camarero);
-        QTest::newRow("email en otra caja") << "encargado" << "SOPORTE@quexal.EXAMPLE" << true << int(UserRole::encargado);
-        QTest::newRow("corriente") << "fichaje" << "f@ejemplo.es" << false << int(UserRole::fichaje);
-        QTest::newRow("rol raro") << "jefe" << "j@ejemplo.es" << false << int(UserRole::camarero);
+        QTest::newRow("rol proveedor") << "proveedor"
+                                       << "p@ejemplo.es" << true << int(UserRole::camarero);
+        QTest::newRow("email en otra caja")
+            << "encargado"
+            << "SOPORTE@quexal.EXAMPLE" << true << int(UserRole::encargado);
+        QTest::newRow("corriente") << "fichaje"
+                                   << "f@ejemplo.es" << false << int(UserRole::fichaje);
+        QTest::newRow("rol raro") << "jefe"
+                                  << "j@ejemplo.es" << false << int(UserRole::camarero);
     }
     void proveedorPorRolYPorEmail() {
         QFETCH(QString, rol);
@@ -238,7 +260,10 @@ private Q_SLOTS:
         QFETCH(int, rolEsperado);
         const std::string id = backend_->crearCuenta(email.toStdString(), "secreto123");
         backend_->insertar("empleados",
-                           Json{{"id", id}, {"empresa_id", bar_.empresaId}, {"nombre", "Eva"}, {"rol", rol.toStdString()}},
+                           Json{{"id", id},
+                                {"empresa_id", bar_.empresaId},
+                                {"nombre", "Eva"},
+                                {"rol", rol.toStdString()}},
                            false);
         auto s = servicio(prefs_);
         const LoginResult r = qxtest::esperar(s.login(email.toStdString(), "secreto123"));

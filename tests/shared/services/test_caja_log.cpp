@@ -16,11 +16,9 @@ namespace {
 
 QStringList lineas(const QString &ruta) {
     QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     const QString todo = QString::fromUtf8(f.readAll());
-    if (todo.isEmpty())
-        return {};
+    if (todo.isEmpty()) return {};
     return todo.split(QLatin1Char('\n'));  // the last item is what follows the last "\n"
 }
 
@@ -46,26 +44,36 @@ private Q_SLOTS:
         QCOMPARE(diario.ruta(), carpeta + "/caja_log.jsonl");
         QVERIFY(!QFile::exists(diario.ruta()));
 
-        diario.apertura({.abiertaEn = local(9, 0, 0, 123), .cajaId = "c1", .efectivoInicial = 50,
+        diario.apertura({.abiertaEn = local(9, 0, 0, 123),
+                         .cajaId = "c1",
+                         .efectivoInicial = 50,
                          .operadorNombre = "Ana"});
         QStringList l = lineas(diario.ruta());
         QCOMPARE(l.size(), 2);
         QCOMPARE(l[1], QString());
-        QCOMPARE(l[0], QStringLiteral(R"({"tipo":"apertura","cajaId":"c1","abiertaEn":"2025-03-01T09:00:00.123",)"
-                                      R"("efectivoInicial":50.0,"operadorNombre":"Ana",)"
-                                      R"("registradoEn":"2025-03-01T22:00:00.250"})"));
+        QCOMPARE(l[0],
+                 QStringLiteral(
+                     R"({"tipo":"apertura","cajaId":"c1","abiertaEn":"2025-03-01T09:00:00.123",)"
+                     R"("efectivoInicial":50.0,"operadorNombre":"Ana",)"
+                     R"("registradoEn":"2025-03-01T22:00:00.250"})"));
 
-        diario.cierre({.cajaId = "c1", .cerradaEn = local(21, 30, 0, 0), .cierreNombre = "Luis", .numTickets = 3,
+        diario.cierre({.cajaId = "c1",
+                       .cerradaEn = local(21, 30, 0, 0),
+                       .cierreNombre = "Luis",
+                       .numTickets = 3,
                        .ticketsPorMetodo = {{"efectivo", 2}, {"tarjeta", 1}},
-                       .totalesPorMetodo = {{"efectivo", 20}, {"tarjeta", 7.5}}, .totalVentas = 27.5});
+                       .totalesPorMetodo = {{"efectivo", 20}, {"tarjeta", 7.5}},
+                       .totalVentas = 27.5});
         l = lineas(diario.ruta());
         QCOMPARE(l.size(), 3);
         QVERIFY(l[0].startsWith(QLatin1String(R"({"tipo":"apertura")")));
-        QCOMPARE(l[1], QStringLiteral(R"({"tipo":"cierre","cajaId":"c1","cerradaEn":"2025-03-01T21:30:00.000",)"
-                                      R"("totalVentas":27.5,"numTickets":3,)"
-                                      R"("totalesPorMetodo":{"efectivo":20.0,"tarjeta":7.5},)"
-                                      R"("ticketsPorMetodo":{"efectivo":2,"tarjeta":1},)"
-                                      R"("cierreNombre":"Luis","registradoEn":"2025-03-01T22:00:00.250"})"));
+        QCOMPARE(l[1],
+                 QStringLiteral(
+                     R"({"tipo":"cierre","cajaId":"c1","cerradaEn":"2025-03-01T21:30:00.000",)"
+                     R"("totalVentas":27.5,"numTickets":3,)"
+                     R"("totalesPorMetodo":{"efectivo":20.0,"tarjeta":7.5},)"
+                     R"("ticketsPorMetodo":{"efectivo":2,"tarjeta":1},)"
+                     R"("cierreNombre":"Luis","registradoEn":"2025-03-01T22:00:00.250"})"));
     }
 
     void cierreSinTickets() {
@@ -99,7 +107,9 @@ private Q_SLOTS:
     // Text that is not valid UTF-8 in a name does not cost the line.
     void nombreConBytesInvalidos() {
         const CajaLogLocal diario(qxtest::carpetaTemporal());
-        diario.apertura({.abiertaEn = local(9, 0, 0, 0), .cajaId = "c1", .efectivoInicial = 0,
+        diario.apertura({.abiertaEn = local(9, 0, 0, 0),
+                         .cajaId = "c1",
+                         .efectivoInicial = 0,
                          .operadorNombre = std::string("Jos\xE9")});
         const QStringList l = lineas(diario.ruta());
         QCOMPARE(l.size(), 2);

@@ -33,7 +33,8 @@ qx::Dispositivo dispositivo(bool principal) {
     return d;
 }
 
-qx::CajaService::Apertura apertura(const std::string &empresa, std::optional<qx::Dispositivo> disp) {
+qx::CajaService::Apertura apertura(const std::string &empresa,
+                                   std::optional<qx::Dispositivo> disp) {
     qx::CajaService::Apertura a;
     a.empresaId = empresa;
     a.efectivoInicial = 150.5;
@@ -92,12 +93,15 @@ private Q_SLOTS:
         QCOMPARE(l.size(), lineas);
         if (lineas == 2) {
             const Json ap = Json::parse(l.at(0).toStdString());
-            QCOMPARE(QString::fromStdString(ap.at("tipo").get<std::string>()), QStringLiteral("apertura"));
+            QCOMPARE(QString::fromStdString(ap.at("tipo").get<std::string>()),
+                     QStringLiteral("apertura"));
             QCOMPARE(ap.at("cajaId").get<std::string>(), *abierta.cajaSessionId);
             QCOMPARE(ap.at("efectivoInicial").get<double>(), 150.5);
             const Json ci = Json::parse(l.at(1).toStdString());
-            QCOMPARE(QString::fromStdString(ci.at("tipo").get<std::string>()), QStringLiteral("cierre"));
-            QCOMPARE(QString::fromStdString(ci.at("cierreNombre").get<std::string>()), QStringLiteral("Ana"));
+            QCOMPARE(QString::fromStdString(ci.at("tipo").get<std::string>()),
+                     QStringLiteral("cierre"));
+            QCOMPARE(QString::fromStdString(ci.at("cierreNombre").get<std::string>()),
+                     QStringLiteral("Ana"));
         }
     }
 
@@ -109,7 +113,8 @@ private Q_SLOTS:
         qx::CajaService caja(d.backend, carpeta.path());
         const qx::CajaState abierta = esperar(caja.abrir(apertura(d.a, ::dispositivo(true))));
         QCOMPARE(diario(carpeta).size(), 1);
-        QVERIFY_THROWS_EXCEPTION(qx::BackendError, esperar(caja.abrir(apertura(d.a, ::dispositivo(true)))));
+        QVERIFY_THROWS_EXCEPTION(qx::BackendError,
+                                 esperar(caja.abrir(apertura(d.a, ::dispositivo(true)))));
         QCOMPARE(esperar(caja.leer(d.a)).cajaSessionId, abierta.cajaSessionId);
         qx::CajaService::Cierre c;
         c.empresaId = d.a;

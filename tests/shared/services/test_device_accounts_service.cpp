@@ -25,7 +25,8 @@ QString texto(const PreferenciasMemoria &p, const QString &clave) {
     return it == p.valores().end() ? QStringLiteral("<ninguno>") : it->second.toString();
 }
 
-CuentaGuardada cuenta(std::string email, std::string nombre, RolDispositivo rol = RolDispositivo::tpv,
+CuentaGuardada cuenta(std::string email, std::string nombre,
+                      RolDispositivo rol = RolDispositivo::tpv,
                       std::optional<std::string> logo = std::nullopt) {
     CuentaGuardada c;
     c.email = std::move(email);
@@ -43,9 +44,12 @@ QStringList correos(const std::vector<CuentaGuardada> &cs) {
 }
 
 // Runs `openssl enc -aes-256-cbc` over `entrada`; decrypts when `descifrar`.
-QByteArray openssl(bool descifrar, const QByteArray &clave, const QByteArray &vector, const QByteArray &entrada) {
-    QStringList args{"enc", "-aes-256-cbc", "-K", QString::fromLatin1(clave.toHex()), "-iv",
-                     QString::fromLatin1(vector.toHex()), "-base64", "-A"};
+QByteArray openssl(bool descifrar, const QByteArray &clave, const QByteArray &vector,
+                   const QByteArray &entrada) {
+    QStringList args{"enc",     "-aes-256-cbc",
+                     "-K",      QString::fromLatin1(clave.toHex()),
+                     "-iv",     QString::fromLatin1(vector.toHex()),
+                     "-base64", "-A"};
     if (descifrar) args << "-d";
     QProcess p;
     p.start(QStringLiteral("openssl"), args);
@@ -72,25 +76,32 @@ private Q_SLOTS:
         QTest::newRow("sin clave") << std::optional<QString>() << QStringList{};
         QTest::newRow("texto vacío") << std::optional<QString>("") << QStringList{};
         QTest::newRow("no es JSON") << std::optional<QString>("[{") << QStringList{};
-        QTest::newRow("objeto, no lista") << std::optional<QString>(ana + j(",`rol`:`tpv`}")) << QStringList{};
+        QTest::newRow("objeto, no lista")
+            << std::optional<QString>(ana + j(",`rol`:`tpv`}")) << QStringList{};
         QTest::newRow("elemento que no es objeto")
             << std::optional<QString>("[" + ana + j(",`rol`:`tpv`},`x`]")) << QStringList{};
         QTest::newRow("un elemento sin nombreEmpresa invalida toda la lista")
-            << std::optional<QString>("[" + ana + j(",`rol`:`tpv`},{`email`:`b@b.es`,`empresaId`:`e2`}]"))
+            << std::optional<QString>("[" + ana +
+                                      j(",`rol`:`tpv`},{`email`:`b@b.es`,`empresaId`:`e2`}]"))
             << QStringList{};
         QTest::newRow("empresaId numérico")
-            << std::optional<QString>(j("[{`email`:`a`,`empresaId`:7,`nombreEmpresa`:`A`}]")) << QStringList{};
+            << std::optional<QString>(j("[{`email`:`a`,`empresaId`:7,`nombreEmpresa`:`A`}]"))
+            << QStringList{};
         QTest::newRow("roles y logos")
-            << std::optional<QString>("[" + ana + j(",`rol`:`comandero`,`logoUrl`:null},") +
-                                      j("{`email`:`b@b.es`,`empresaId`:``,`nombreEmpresa`:`B`,`rol`:`caja`,") +
-                                      j("`logoUrl`:`https://x.es/l.png`},") +
-                                      j("{`email`:`c@c.es`,`empresaId`:`e3`,`nombreEmpresa`:`C`},") +
-                                      j("{`email`:`d@d.es`,`empresaId`:`e4`,`nombreEmpresa`:`D`,`rol`:null},") +
-                                      j("{`email`:`e@e.es`,`empresaId`:`e5`,`nombreEmpresa`:`E`,`rol`:`TPV`},") +
-                                      j("{`email`:`f@f.es`,`empresaId`:`e6`,`nombreEmpresa`:`F`,`rol`:`tpv`}]"))
-            << QStringList{"ana@bar.es|e1|Bar Ana|-|comandero", "b@b.es||B|https://x.es/l.png|gestion",
-                           "c@c.es|e3|C|-|gestion",          "d@d.es|e4|D|-|gestion",
-                           "e@e.es|e5|E|-|gestion",          "f@f.es|e6|F|-|tpv"};
+            << std::optional<QString>(
+                   "[" + ana + j(",`rol`:`comandero`,`logoUrl`:null},") +
+                   j("{`email`:`b@b.es`,`empresaId`:``,`nombreEmpresa`:`B`,`rol`:`caja`,") +
+                   j("`logoUrl`:`https://x.es/l.png`},") +
+                   j("{`email`:`c@c.es`,`empresaId`:`e3`,`nombreEmpresa`:`C`},") +
+                   j("{`email`:`d@d.es`,`empresaId`:`e4`,`nombreEmpresa`:`D`,`rol`:null},") +
+                   j("{`email`:`e@e.es`,`empresaId`:`e5`,`nombreEmpresa`:`E`,`rol`:`TPV`},") +
+                   j("{`email`:`f@f.es`,`empresaId`:`e6`,`nombreEmpresa`:`F`,`rol`:`tpv`}]"))
+            << QStringList{"ana@bar.es|e1|Bar Ana|-|comandero",
+                           "b@b.es||B|https://x.es/l.png|gestion",
+                           "c@c.es|e3|C|-|gestion",
+                           "d@d.es|e4|D|-|gestion",
+                           "e@e.es|e5|E|-|gestion",
+                           "f@f.es|e6|F|-|tpv"};
     }
     void lecturaDeLista() {
         QFETCH(std::optional<QString>, guardado);
@@ -100,8 +111,8 @@ private Q_SLOTS:
         DeviceAccountsService s(prefs);
         QStringList leido;
         for (const auto &c : qxtest::esperar(s.getCuentas()))
-            leido << QString::fromStdString(c.email + "|" + c.empresaId + "|" + c.nombreEmpresa + "|" +
-                                            c.logoUrl.value_or("-") + "|" +
+            leido << QString::fromStdString(c.email + "|" + c.empresaId + "|" + c.nombreEmpresa +
+                                            "|" + c.logoUrl.value_or("-") + "|" +
                                             std::string(nombreRolDispositivo(c.rol)));
         QCOMPARE(leido, esperado);
         // Reading never rewrites what is stored.
@@ -111,9 +122,11 @@ private Q_SLOTS:
     void escrituraDeLista() {
         PreferenciasMemoria prefs;
         DeviceAccountsService s(prefs);
-        qxtest::esperar(s.guardarCuenta(cuenta("ana@bar.es", "Cafetería Ñandú", RolDispositivo::comandero), "x"));
         qxtest::esperar(s.guardarCuenta(
-            cuenta("luis@taller.es", "Taller \"Luis\"", RolDispositivo::gestion, "https://l.es/logo.png"), "y"));
+            cuenta("ana@bar.es", "Cafetería Ñandú", RolDispositivo::comandero), "x"));
+        qxtest::esperar(s.guardarCuenta(cuenta("luis@taller.es", "Taller \"Luis\"",
+                                               RolDispositivo::gestion, "https://l.es/logo.png"),
+                                        "y"));
         // Compact, keys in order, no logo key without a logo, non-ASCII as it is.
         QCOMPARE(texto(prefs, kLista),
                  j("[{`email`:`ana@bar.es`,`empresaId`:`emp-ana@bar.es`,"
@@ -124,7 +137,8 @@ private Q_SLOTS:
         const auto leidas = qxtest::esperar(s.getCuentas());
         QCOMPARE(leidas.size(), size_t(2));
         QCOMPARE(leidas[0], cuenta("ana@bar.es", "Cafetería Ñandú", RolDispositivo::comandero));
-        QCOMPARE(leidas[1], cuenta("luis@taller.es", "Taller \"Luis\"", RolDispositivo::gestion, "https://l.es/logo.png"));
+        QCOMPARE(leidas[1], cuenta("luis@taller.es", "Taller \"Luis\"", RolDispositivo::gestion,
+                                   "https://l.es/logo.png"));
     }
 
     void guardarReemplazaYMueveAlFinal() {
@@ -135,13 +149,16 @@ private Q_SLOTS:
         qxtest::esperar(s.guardarCuenta(cuenta("luis@taller.es", "Taller"), "luis"));
         qxtest::esperar(s.guardarPin("ana@bar.es", "1111"));
         qxtest::esperar(s.guardarPin("Ana@bar.es", "2222"));
-        qxtest::esperar(s.guardarCuenta(cuenta("ana@bar.es", "Bar Ana", RolDispositivo::gestion), "segunda"));
+        qxtest::esperar(
+            s.guardarCuenta(cuenta("ana@bar.es", "Bar Ana", RolDispositivo::gestion), "segunda"));
         const auto cs = qxtest::esperar(s.getCuentas());
         // Letter case makes another account; the same e-mail again goes to the end.
         QCOMPARE(correos(cs), (QStringList{"Ana@bar.es", "luis@taller.es", "ana@bar.es"}));
         QCOMPARE(cs.back().rol, RolDispositivo::gestion);
-        QCOMPARE(qxtest::esperar(s.getPassword("ana@bar.es")), std::optional<std::string>("segunda"));
-        QCOMPARE(qxtest::esperar(s.getPassword("Ana@bar.es")), std::optional<std::string>("mayúscula"));
+        QCOMPARE(qxtest::esperar(s.getPassword("ana@bar.es")),
+                 std::optional<std::string>("segunda"));
+        QCOMPARE(qxtest::esperar(s.getPassword("Ana@bar.es")),
+                 std::optional<std::string>("mayúscula"));
         // Saving the account again does not touch its PIN.
         QVERIFY(qxtest::esperar(s.verificarPin("ana@bar.es", "1111")));
         QVERIFY(!qxtest::esperar(s.verificarPin("ana@bar.es", "2222")));
@@ -159,7 +176,8 @@ private Q_SLOTS:
     void actualizarMetaConservaElSitio() {
         PreferenciasMemoria prefs;
         DeviceAccountsService s(prefs);
-        qxtest::esperar(s.guardarCuenta(cuenta("ana@bar.es", "Bar Ana", RolDispositivo::tpv, "https://a.es/viejo.png"), "pw"));
+        qxtest::esperar(s.guardarCuenta(
+            cuenta("ana@bar.es", "Bar Ana", RolDispositivo::tpv, "https://a.es/viejo.png"), "pw"));
         qxtest::esperar(s.guardarCuenta(cuenta("luis@taller.es", "Taller"), "pw2"));
         qxtest::esperar(s.guardarPin("ana@bar.es", "4321"));
         const auto antes = qxtest::esperar(s.getCuentas());
@@ -257,9 +275,12 @@ private Q_SLOTS:
         const QByteArray otroVector = bytesAleatorios(16);
         const QByteArray cifrado = openssl(false, clave, otroVector, claro.toUtf8());
         QVERIFY2(!cifrado.startsWith('<'), cifrado.constData());
-        prefs.escribir(QStringLiteral("qx_pwd_ana@bar.es"), aBase64(otroVector) + "." + QString::fromLatin1(cifrado));
-        QCOMPARE(qxtest::esperar(s.getPassword("ana@bar.es")), std::optional<std::string>(textoClaro));
-        prefs.escribir(QStringLiteral("qx_pin_ana@bar.es"), aBase64(otroVector) + "." + QString::fromLatin1(cifrado));
+        prefs.escribir(QStringLiteral("qx_pwd_ana@bar.es"),
+                       aBase64(otroVector) + "." + QString::fromLatin1(cifrado));
+        QCOMPARE(qxtest::esperar(s.getPassword("ana@bar.es")),
+                 std::optional<std::string>(textoClaro));
+        prefs.escribir(QStringLiteral("qx_pin_ana@bar.es"),
+                       aBase64(otroVector) + "." + QString::fromLatin1(cifrado));
         QVERIFY(qxtest::esperar(s.verificarPin("ana@bar.es", textoClaro)));
     }
 
@@ -314,7 +335,8 @@ private Q_SLOTS:
         qxtest::esperar(s.guardarCuenta(cuenta("ana@bar.es", "Bar Ana"), "secreto"));
         qxtest::esperar(s.guardarPin("ana@bar.es", "1234"));
         QVERIFY(qxtest::esperar(s.verificarPin("ana@bar.es", "1234")));
-        QCOMPARE(qxtest::esperar(s.getPassword("ana@bar.es")), std::optional<std::string>("secreto"));
+        QCOMPARE(qxtest::esperar(s.getPassword("ana@bar.es")),
+                 std::optional<std::string>("secreto"));
     }
 
     void claveInservible_data() {
@@ -332,7 +354,8 @@ private Q_SLOTS:
         prefs.escribir(kClave, clave);
         // The failure reaches the caller and nothing new is remembered: no card that
         // could not sign in.
-        QVERIFY_THROWS_EXCEPTION(ErrorCifrado, qxtest::esperar(s.guardarCuenta(cuenta("ana@bar.es", "Bar Ana"), "pw")));
+        QVERIFY_THROWS_EXCEPTION(
+            ErrorCifrado, qxtest::esperar(s.guardarCuenta(cuenta("ana@bar.es", "Bar Ana"), "pw")));
         QCOMPARE(texto(prefs, kLista), lista);
         QCOMPARE(texto(prefs, "qx_pwd_ana@bar.es"), QStringLiteral("<ninguno>"));
         QVERIFY_THROWS_EXCEPTION(ErrorCifrado, qxtest::esperar(s.guardarPin("ana@bar.es", "1234")));

@@ -2,13 +2,13 @@
 // registered" from "could not look", registration that never makes a second row, the
 // principal flag per role, and the last access.
 
-#include "shared/services/alta_empresa.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/uuid.h"
+#include "shared/services/alta_empresa.h"
 #include "shared/services/dispositivo_service.h"
-#include "support/reloj_instalado.h"
 #include "support/backend_memoria.h"
+#include "support/reloj_instalado.h"
 #include "support/soporte.h"
 
 #include <QTest>
@@ -38,7 +38,8 @@ class TestDispositivoService : public QObject {
 
 private Q_SLOTS:
     void init() {
-        reloj_ = std::make_unique<qxtest::RelojInstalado>(QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC));
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(
+            QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC));
         backend_ = nuevoBackend();
         prefs_ = PreferenciasMemoria();
         empresaA_ = crearEmpresa(*backend_, "a@ejemplo.es", "secreto123", "Bar A").empresaId;
@@ -77,8 +78,9 @@ private Q_SLOTS:
         QVERIFY(r.registrado());
         QCOMPARE(r.dispositivo->id, d.id);
         // The last access moves forward (without the lookup waiting for it).
-        QTRY_COMPARE(filasDispositivos(*backend_, empresaA_).at(0).at("ultimo_acceso").get<std::string>(),
-                     std::string("2025-01-01T12:05:00.000Z"));
+        QTRY_COMPARE(
+            filasDispositivos(*backend_, empresaA_).at(0).at("ultimo_acceso").get<std::string>(),
+            std::string("2025-01-01T12:05:00.000Z"));
     }
 
     void dosEmpresasMismaInstalacion() {
@@ -86,7 +88,8 @@ private Q_SLOTS:
         const auto a = qxtest::esperar(s.registrar(empresaA_, "Mostrador"));
         const auto b = qxtest::esperar(s.registrar(empresaB_, "Oficina"));
         QCOMPARE(a.deviceId, b.deviceId);
-        QCOMPARE(qxtest::esperar(s.cargar(empresaA_)).dispositivo->nombre, std::string("Mostrador"));
+        QCOMPARE(qxtest::esperar(s.cargar(empresaA_)).dispositivo->nombre,
+                 std::string("Mostrador"));
         QCOMPARE(qxtest::esperar(s.cargar(empresaB_)).dispositivo->nombre, std::string("Oficina"));
     }
 
@@ -122,7 +125,8 @@ private Q_SLOTS:
         DispositivoService s(*backend_, prefs_);
         const auto d = qxtest::esperar(s.registrar(empresaA_, "Caja"));
         // Written behind the backend's back: the embedded backend refuses such a value.
-        auto st = backend_->baseDatos().preparar("UPDATE dispositivos SET creado_en = 'no es fecha'");
+        auto st =
+            backend_->baseDatos().preparar("UPDATE dispositivos SET creado_en = 'no es fecha'");
         st.paso();
         QCOMPARE(qxtest::esperar(s.cargar(empresaA_)).estado, BusquedaDispositivo::Estado::Fallida);
     }
@@ -131,8 +135,12 @@ private Q_SLOTS:
         DispositivoService s(*backend_, prefs_);
         auto fila = [&](const char *id, const char *rol, bool principal) {
             backend_->insertar("dispositivos",
-                               Json{{"id", nuevoUuid()}, {"empresa_id", empresaA_}, {"device_id", id},
-                                    {"nombre", id}, {"rol", rol}, {"es_principal", principal}},
+                               Json{{"id", nuevoUuid()},
+                                    {"empresa_id", empresaA_},
+                                    {"device_id", id},
+                                    {"nombre", id},
+                                    {"rol", rol},
+                                    {"es_principal", principal}},
                                false);
         };
         fila("tpv-viejo", "tpv", true);
@@ -148,7 +156,8 @@ private Q_SLOTS:
         principal.esPrincipal = true;
         qxtest::esperar(s.actualizar(principal));
         std::map<std::string, bool> flags;
-        for (const auto &d : qxtest::esperar(s.listarPorEmpresa(empresaA_))) flags[d.deviceId] = d.esPrincipal;
+        for (const auto &d : qxtest::esperar(s.listarPorEmpresa(empresaA_)))
+            flags[d.deviceId] = d.esPrincipal;
         QCOMPARE(flags["tpv-nuevo"], true);
         QCOMPARE(flags["tpv-viejo"], false);
         QCOMPARE(flags["gestion"], true);
@@ -158,7 +167,9 @@ private Q_SLOTS:
         DispositivoService s(*backend_, prefs_);
         auto fila = [&](const char *id, Json creado) {
             backend_->insertar("dispositivos",
-                               Json{{"id", nuevoUuid()}, {"empresa_id", empresaA_}, {"device_id", id},
+                               Json{{"id", nuevoUuid()},
+                                    {"empresa_id", empresaA_},
+                                    {"device_id", id},
                                     {"creado_en", creado}},
                                false);
         };
@@ -180,7 +191,8 @@ private Q_SLOTS:
         QCOMPARE(f.at("rol").get<std::string>(), std::string("comandero"));
         QCOMPARE(f.at("ultimo_acceso").get<std::string>(), std::string("2025-01-01T13:00:00.000Z"));
         qxtest::esperar(s.eliminar(d.id));
-        QCOMPARE(qxtest::esperar(s.cargar(empresaA_)).estado, BusquedaDispositivo::Estado::NoRegistrado);
+        QCOMPARE(qxtest::esperar(s.cargar(empresaA_)).estado,
+                 BusquedaDispositivo::Estado::NoRegistrado);
     }
 };
 

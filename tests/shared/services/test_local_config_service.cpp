@@ -69,8 +69,10 @@ private Q_SLOTS:
         b.ticketsNombre = "Star TSP100";
         LocalConfigService(p, "emp-a").guardar(a);
         LocalConfigService(p, "emp-b").guardar(b);
-        QCOMPARE(LocalConfigService(p, "emp-a").cargar().ticketsNombre, std::optional<std::string>("EPSON TM-T20"));
-        QCOMPARE(LocalConfigService(p, "emp-b").cargar().ticketsNombre, std::optional<std::string>("Star TSP100"));
+        QCOMPARE(LocalConfigService(p, "emp-a").cargar().ticketsNombre,
+                 std::optional<std::string>("EPSON TM-T20"));
+        QCOMPARE(LocalConfigService(p, "emp-b").cargar().ticketsNombre,
+                 std::optional<std::string>("Star TSP100"));
     }
 
     void vaciosYRemotosQuitanClaves() {
@@ -115,7 +117,8 @@ private Q_SLOTS:
             s.guardar(completas());
             QFAIL("guardar con empresa vacía");
         } catch (const ErrorEstado &e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("LocalConfigService: empresaId vacío"));
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("LocalConfigService: empresaId vacío"));
         }
         QVERIFY_THROWS_EXCEPTION(ErrorEstado, s.guardarModoRemota());
         QCOMPARE(p.valores().size(), size_t(1));
@@ -125,12 +128,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("clave");
         QTest::addColumn<QVariant>("alterado");
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("texto") << QStringLiteral("lc_comanda_nombre_emp") << QVariant(QStringLiteral("Barra"))
-                               << QStringLiteral("LocalConfigService: fallo al verificar \"lc_comanda_nombre_emp\" "
-                                                 "(guardado: \"Cocina\", leído: \"Barra\")");
+        QTest::newRow("texto")
+            << QStringLiteral("lc_comanda_nombre_emp") << QVariant(QStringLiteral("Barra"))
+            << QStringLiteral("LocalConfigService: fallo al verificar \"lc_comanda_nombre_emp\" "
+                              "(guardado: \"Cocina\", leído: \"Barra\")");
         QTest::newRow("cajón") << QStringLiteral("lc_tpv_cajon_emp") << QVariant()
-                               << QStringLiteral("LocalConfigService: fallo al verificar \"lc_tpv_cajon_emp\" "
-                                                 "(guardado: true, leído: null)");
+                               << QStringLiteral(
+                                      "LocalConfigService: fallo al verificar \"lc_tpv_cajon_emp\" "
+                                      "(guardado: true, leído: null)");
     }
     void escrituraQueNoSeVerifica() {
         QFETCH(QString, clave);
@@ -148,7 +153,8 @@ private Q_SLOTS:
             QCOMPARE(QString::fromUtf8(e.what()), mensaje);
         }
         // The sequence stopped there: later keys keep their old values.
-        QCOMPARE(p.leerTexto(QStringLiteral("lc_docs_nombre_emp")), std::optional<std::string>("Antigua"));
+        QCOMPARE(p.leerTexto(QStringLiteral("lc_docs_nombre_emp")),
+                 std::optional<std::string>("Antigua"));
         QVERIFY(!p.leer(QStringLiteral("lc_migrado_emp")));
     }
 
@@ -162,8 +168,9 @@ private Q_SLOTS:
             QFAIL("debía fallar");
         } catch (const ErrorEstado &e) {
             QCOMPARE(QString::fromUtf8(e.what()),
-                     QStringLiteral("LocalConfigService: fallo al verificar modo remota (guardado: \"local\", "
-                                    "leído: \"remoto\")"));
+                     QStringLiteral(
+                         "LocalConfigService: fallo al verificar modo remota (guardado: \"local\", "
+                         "leído: \"remoto\")"));
         }
         QVERIFY(p.leer(QStringLiteral("lc_remota_destino_id_emp")));
     }

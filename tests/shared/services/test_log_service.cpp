@@ -54,7 +54,8 @@ private Q_SLOTS:
         else
             qxtest::esperar(qx::LogService::warning(b, entrada(empresa)));
         const Json f = qxtest::esperar(b.single(qx::Query(
-            "logs_errores", "empresa_id, nivel, contexto, operacion, tabla, registro_id, mensaje, detalle")));
+            "logs_errores",
+            "empresa_id, nivel, contexto, operacion, tabla, registro_id, mensaje, detalle")));
         const Json esperada{{"empresa_id", empresa},
                             {"nivel", esError ? "error" : "warning"},
                             {"contexto", "facturacion"},
@@ -97,21 +98,25 @@ private Q_SLOTS:
         const std::string empresa = qx::nuevoUuid();
         qxtest::esperar(b.insert("empresas", Json{{"id", empresa}}));
         qx::OplogService::registrar(
-            b, {.datosExtra = Json{{"numero", "T2025/0001"}, {"total", 12.5}, {"metodo_pago", "efectivo"}},
+            b, {.datosExtra =
+                    Json{{"numero", "T2025/0001"}, {"total", 12.5}, {"metodo_pago", "efectivo"}},
                 .empresaId = empresa,
                 .operacion = "cobrar",
                 .registroId = "t1",
                 .tabla = "tickets"});
         qxtest::procesarEventos(20);
         const Json f = qxtest::esperar(b.single(qx::Query(
-            "operaciones_log", "empresa_id, usuario_id, tabla, operacion, registro_id, datos_extra, dispositivo")));
-        const Json esperada{{"empresa_id", empresa},
-                            {"usuario_id", nullptr},
-                            {"tabla", "tickets"},
-                            {"operacion", "cobrar"},
-                            {"registro_id", "t1"},
-                            {"datos_extra", Json{{"numero", "T2025/0001"}, {"total", 12.5}, {"metodo_pago", "efectivo"}}},
-                            {"dispositivo", qx::OplogService::sistemaOperativo()}};
+            "operaciones_log",
+            "empresa_id, usuario_id, tabla, operacion, registro_id, datos_extra, dispositivo")));
+        const Json esperada{
+            {"empresa_id", empresa},
+            {"usuario_id", nullptr},
+            {"tabla", "tickets"},
+            {"operacion", "cobrar"},
+            {"registro_id", "t1"},
+            {"datos_extra",
+             Json{{"numero", "T2025/0001"}, {"total", 12.5}, {"metodo_pago", "efectivo"}}},
+            {"dispositivo", qx::OplogService::sistemaOperativo()}};
         QVERIFY2(f == esperada, f.dump().c_str());
     }
 

@@ -31,8 +31,7 @@ struct Banco {
     QString esperas() const {
         QStringList r;
         for (auto ms : reloj.esperas())
-            if (ms.count() > 0)
-                r << QString::number(ms.count());
+            if (ms.count() > 0) r << QString::number(ms.count());
         return r.join(',');
     }
 
@@ -45,14 +44,14 @@ struct Banco {
     QString resumenLogs() {
         QStringList r;
         for (const Json &f : logs())
-            r << QString::fromStdString(f["nivel"].get<std::string>() + " " + f["operacion"].get<std::string>());
+            r << QString::fromStdString(f["nivel"].get<std::string>() + " " +
+                                        f["operacion"].get<std::string>());
         r.sort();
         return r.join('|');
     }
     Json log(const std::string &operacion) {
         for (const Json &f : logs())
-            if (f["operacion"] == operacion)
-                return f;
+            if (f["operacion"] == operacion) return f;
         return nullptr;
     }
     int filas(const std::string &tabla, const std::string &id) {
@@ -80,8 +79,7 @@ struct Guion {
         return [this]() -> QCoro::Task<bool> {
             const int n = llamadas++;
             const QChar c = n < letras.size() ? letras[n] : QLatin1Char('N');
-            if (c == QLatin1Char('E'))
-                throw std::runtime_error("lectura rota");
+            if (c == QLatin1Char('E')) throw std::runtime_error("lectura rota");
             co_return c == QLatin1Char('T');
         };
     }
@@ -99,13 +97,11 @@ QCoro::Task<void> capturar(QCoro::Task<void> tarea, std::exception_ptr &error) {
 void esperarOLanzar(QCoro::Task<void> &&tarea) {
     std::exception_ptr error;
     qxtest::esperar(capturar(std::move(tarea), error));
-    if (error)
-        std::rethrow_exception(error);
+    if (error) std::rethrow_exception(error);
 }
 
 // The result of a verified write as text: "ok", or the exception's type.
-template <typename F>
-QString resultado(F &&ejecutar) {
+template <typename F> QString resultado(F &&ejecutar) {
     try {
         esperarOLanzar(ejecutar());
         return QStringLiteral("ok");
@@ -131,7 +127,8 @@ WriteVerifier::Escritura upsertTicket(Banco &b, std::string id, double total) {
 
 // The amount check of the repositories (the real one): the row by id, `total` within 0.001.
 WriteVerifier::Verificacion totalEs(Banco &b, std::string tabla, std::string id, double total) {
-    return WriteVerifier::porTotal(b.backend, qx::Query(tabla, "id, total").eq("id", id).limitTo(1), total);
+    return WriteVerifier::porTotal(b.backend, qx::Query(tabla, "id, total").eq("id", id).limitTo(1),
+                                   total);
 }
 
 }  // namespace
@@ -152,36 +149,95 @@ private Q_SLOTS:
         QTest::addColumn<int>("n2");
         QTest::addColumn<int>("nLecturas");
 
-        QTest::newRow("a la primera") << "O" << "-" << "T" << "ok" << "" << "" << 1 << 0 << 1;
+        QTest::newRow("a la primera") << "O"
+                                      << "-"
+                                      << "T"
+                                      << "ok"
+                                      << ""
+                                      << "" << 1 << 0 << 1;
         QTest::newRow("dos fallos y exito")
-            << "FFO" << "-" << "T" << "ok" << "500,1000"
+            << "FFO"
+            << "-"
+            << "T"
+            << "ok"
+            << "500,1000"
             << "warning escritura_intento_1|warning escritura_intento_2" << 3 << 0 << 1;
-        QTest::newRow("encontrado en la segunda lectura")
-            << "O" << "-" << "NT" << "ok" << "300" << "" << 1 << 0 << 2;
-        QTest::newRow("primera lectura rota") << "O" << "-" << "ET" << "ok" << "300" << "" << 1 << 0 << 2;
-        QTest::newRow("nunca encontrado")
-            << "O" << "-" << "NN" << "verificacion" << "300" << "error verificacion_escritura" << 1 << 0 << 2;
-        QTest::newRow("lecturas rotas")
-            << "O" << "-" << "EE" << "verificacion" << "300" << "error verificacion_escritura" << 1 << 0 << 2;
+        QTest::newRow("encontrado en la segunda lectura") << "O"
+                                                          << "-"
+                                                          << "NT"
+                                                          << "ok"
+                                                          << "300"
+                                                          << "" << 1 << 0 << 2;
+        QTest::newRow("primera lectura rota") << "O"
+                                              << "-"
+                                              << "ET"
+                                              << "ok"
+                                              << "300"
+                                              << "" << 1 << 0 << 2;
+        QTest::newRow("nunca encontrado") << "O"
+                                          << "-"
+                                          << "NN"
+                                          << "verificacion"
+                                          << "300"
+                                          << "error verificacion_escritura" << 1 << 0 << 2;
+        QTest::newRow("lecturas rotas") << "O"
+                                        << "-"
+                                        << "EE"
+                                        << "verificacion"
+                                        << "300"
+                                        << "error verificacion_escritura" << 1 << 0 << 2;
         QTest::newRow("fallo y luego no encontrado")
-            << "FO" << "-" << "NN" << "verificacion" << "500,300"
+            << "FO"
+            << "-"
+            << "NN"
+            << "verificacion"
+            << "500,300"
             << "error verificacion_escritura|warning escritura_intento_1" << 2 << 0 << 2;
         QTest::newRow("tres fallos")
-            << "FFF" << "-" << "" << "escritura" << "500,1000"
-            << "error escritura_fallida|warning escritura_intento_1|warning escritura_intento_2|warning escritura_intento_3"
+            << "FFF"
+            << "-"
+            << ""
+            << "escritura"
+            << "500,1000"
+            << "error escritura_fallida|warning escritura_intento_1|warning "
+               "escritura_intento_2|warning escritura_intento_3"
             << 3 << 0 << 0;
 
-        QTest::newRow("multipaso a la primera") << "O" << "O" << "T" << "ok" << "" << "" << 1 << 1 << 1;
+        QTest::newRow("multipaso a la primera") << "O"
+                                                << "O"
+                                                << "T"
+                                                << "ok"
+                                                << ""
+                                                << "" << 1 << 1 << 1;
         QTest::newRow("multipaso segundo paso siempre falla")
-            << "OOO" << "FFF" << "" << "escritura" << "500,1000"
-            << "error multipaso_fallido|warning multipaso_intento_1|warning multipaso_intento_2|warning multipaso_intento_3"
+            << "OOO"
+            << "FFF"
+            << ""
+            << "escritura"
+            << "500,1000"
+            << "error multipaso_fallido|warning multipaso_intento_1|warning "
+               "multipaso_intento_2|warning multipaso_intento_3"
             << 3 << 3 << 0;
         QTest::newRow("multipaso primer paso falla y no sigue")
-            << "FO" << "O" << "T" << "ok" << "500" << "warning multipaso_intento_1" << 2 << 1 << 1;
+            << "FO"
+            << "O"
+            << "T"
+            << "ok"
+            << "500"
+            << "warning multipaso_intento_1" << 2 << 1 << 1;
         QTest::newRow("multipaso repite desde el primero")
-            << "OO" << "FO" << "T" << "ok" << "500" << "warning multipaso_intento_1" << 2 << 2 << 1;
-        QTest::newRow("multipaso no encontrado")
-            << "O" << "O" << "NN" << "verificacion" << "300" << "error verificacion_multipaso" << 1 << 1 << 2;
+            << "OO"
+            << "FO"
+            << "T"
+            << "ok"
+            << "500"
+            << "warning multipaso_intento_1" << 2 << 2 << 1;
+        QTest::newRow("multipaso no encontrado") << "O"
+                                                 << "O"
+                                                 << "NN"
+                                                 << "verificacion"
+                                                 << "300"
+                                                 << "error verificacion_multipaso" << 1 << 1 << 2;
     }
     void secuencias() {
         QFETCH(QString, paso1);
@@ -199,10 +255,11 @@ private Q_SLOTS:
         const std::string id = qx::nuevoUuid();
         const QString r = ::resultado([&] {
             if (paso2 == QLatin1String("-"))
-                return WriteVerifier::ejecutar(b.backend, "tpv", b.empresa, "tickets", id, g1.escritura(),
-                                               lect.verificacion());
+                return WriteVerifier::ejecutar(b.backend, "tpv", b.empresa, "tickets", id,
+                                               g1.escritura(), lect.verificacion());
             return WriteVerifier::ejecutarMultipaso(b.backend, "tpv", b.empresa, "tickets", id,
-                                                    {g1.escritura(), g2.escritura()}, lect.verificacion());
+                                                    {g1.escritura(), g2.escritura()},
+                                                    lect.verificacion());
         });
         QCOMPARE(r, resultado);
         QCOMPARE(b.esperas(), esperas);
@@ -218,9 +275,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("operacionIntento");
         QTest::addColumn<QString>("mensajeIntento2");
         QTest::addColumn<QString>("operacionFinal");
-        QTest::newRow("simple") << false << "escritura_intento_2" << "Intento 2/3 fallido en tickets/"
+        QTest::newRow("simple") << false << "escritura_intento_2"
+                                << "Intento 2/3 fallido en tickets/"
                                 << "escritura_fallida";
-        QTest::newRow("multipaso") << true << "multipaso_intento_2" << "Multi-paso intento 2/3 fallido en tickets/"
+        QTest::newRow("multipaso") << true << "multipaso_intento_2"
+                                   << "Multi-paso intento 2/3 fallido en tickets/"
                                    << "multipaso_fallido";
     }
     void textosDeTresFallos() {
@@ -233,18 +292,20 @@ private Q_SLOTS:
         const std::string id = "t-42";
         try {
             if (multipaso)
-                esperarOLanzar(WriteVerifier::ejecutarMultipaso(b.backend, "tpv", b.empresa, "tickets", id,
-                                                                 {g.escritura()}, lect.verificacion()));
+                esperarOLanzar(WriteVerifier::ejecutarMultipaso(b.backend, "tpv", b.empresa,
+                                                                "tickets", id, {g.escritura()},
+                                                                lect.verificacion()));
             else
                 esperarOLanzar(WriteVerifier::ejecutar(b.backend, "tpv", b.empresa, "tickets", id,
-                                                        g.escritura(), lect.verificacion()));
+                                                       g.escritura(), lect.verificacion()));
             QFAIL("se esperaba EscrituraFallida");
         } catch (const qx::EscrituraFallida &e) {
             QCOMPARE(e.tabla(), std::string("tickets"));
             QCOMPARE(e.id(), id);
             QCOMPARE(e.intentos(), 3);
-            QCOMPARE(QString::fromUtf8(e.what()),
-                     QStringLiteral("EscrituraFallida[tickets/t-42] tras 3 intentos: fallo paso #3"));
+            QCOMPARE(
+                QString::fromUtf8(e.what()),
+                QStringLiteral("EscrituraFallida[tickets/t-42] tras 3 intentos: fallo paso #3"));
             try {
                 std::rethrow_exception(e.ultimoError());
             } catch (const std::runtime_error &ultimo) {
@@ -258,7 +319,8 @@ private Q_SLOTS:
             QCOMPARE(aviso["contexto"].get<std::string>(), std::string("tpv"));
             QCOMPARE(aviso["tabla"].get<std::string>(), std::string("tickets"));
             QCOMPARE(aviso["registro_id"].get<std::string>(), id);
-            QCOMPARE(QString::fromStdString(aviso["mensaje"].get<std::string>()), mensajeIntento2 + "t-42");
+            QCOMPARE(QString::fromStdString(aviso["mensaje"].get<std::string>()),
+                     mensajeIntento2 + "t-42");
             QCOMPARE(aviso["detalle"].get<std::string>(), std::string("fallo paso #2"));
 
             const Json final = b.log(operacionFinal.toStdString());
@@ -276,11 +338,14 @@ private Q_SLOTS:
         const std::string id = qx::nuevoUuid();
         b.backend.fallos().fallarSiguientes("tickets", 2);
         esperarOLanzar(WriteVerifier::ejecutar(b.backend, "tpv", b.empresa, "tickets", id,
-                                                upsertTicket(b, id, 12.5), totalEs(b, "tickets", id, 12.5)));
+                                               upsertTicket(b, id, 12.5),
+                                               totalEs(b, "tickets", id, 12.5)));
         QCOMPARE(b.filas("tickets", id), 1);
         QCOMPARE(b.esperas(), QStringLiteral("500,1000"));
-        QCOMPARE(b.resumenLogs(), QStringLiteral("warning escritura_intento_1|warning escritura_intento_2"));
-        QCOMPARE(b.log("escritura_intento_1")["detalle"].get<std::string>(), std::string("Fallo de red simulado"));
+        QCOMPARE(b.resumenLogs(),
+                 QStringLiteral("warning escritura_intento_1|warning escritura_intento_2"));
+        QCOMPARE(b.log("escritura_intento_1")["detalle"].get<std::string>(),
+                 std::string("Fallo de red simulado"));
     }
 
     // The first answer is lost after the row was committed: the retried upsert that
@@ -290,7 +355,8 @@ private Q_SLOTS:
         const std::string id = qx::nuevoUuid();
         b.backend.fallos().perderRespuestaTrasConfirmar("tickets", 1);
         esperarOLanzar(WriteVerifier::ejecutar(b.backend, "tpv", b.empresa, "tickets", id,
-                                                upsertTicket(b, id, 3.0), totalEs(b, "tickets", id, 3.0)));
+                                               upsertTicket(b, id, 3.0),
+                                               totalEs(b, "tickets", id, 3.0)));
         QCOMPARE(b.filas("tickets", id), 1);
         QCOMPARE(b.esperas(), QStringLiteral("500"));
         QCOMPARE(b.resumenLogs(), QStringLiteral("warning escritura_intento_1"));
@@ -307,8 +373,8 @@ private Q_SLOTS:
             co_await b.backend.insert("tickets", std::move(fila));
         };
         try {
-            esperarOLanzar(WriteVerifier::ejecutar(b.backend, "tpv", b.empresa, "tickets", id, insertar,
-                                                    totalEs(b, "tickets", id, -3.0)));
+            esperarOLanzar(WriteVerifier::ejecutar(b.backend, "tpv", b.empresa, "tickets", id,
+                                                   insertar, totalEs(b, "tickets", id, -3.0)));
             QFAIL("se esperaba EscrituraFallida");
         } catch (const qx::EscrituraFallida &e) {
             try {
@@ -335,15 +401,18 @@ private Q_SLOTS:
             co_await b.backend.insert("documentos", std::move(fila));
         };
         try {
-            esperarOLanzar(WriteVerifier::ejecutar(b.backend, "facturacion", b.empresa, "documentos", id, escribir,
-                                                    totalEs(b, "documentos", id, 12.0)));
+            esperarOLanzar(WriteVerifier::ejecutar(b.backend, "facturacion", b.empresa,
+                                                   "documentos", id, escribir,
+                                                   totalEs(b, "documentos", id, 12.0)));
             QFAIL("se esperaba VerificacionFallida");
         } catch (const qx::VerificacionFallida &e) {
-            const std::string mensaje = "El registro no se encontró en documentos tras guardar correctamente";
+            const std::string mensaje =
+                "El registro no se encontró en documentos tras guardar correctamente";
             QCOMPARE(e.mensaje(), mensaje);
             QCOMPARE(e.tabla(), std::string("documentos"));
             QCOMPARE(e.id(), id);
-            QCOMPARE(std::string(e.what()), "VerificacionFallida[documentos/" + id + "]: " + mensaje);
+            QCOMPARE(std::string(e.what()),
+                     "VerificacionFallida[documentos/" + id + "]: " + mensaje);
             const Json log = b.log("verificacion_escritura");
             QCOMPARE(log["nivel"].get<std::string>(), std::string("error"));
             QCOMPARE(log["contexto"].get<std::string>(), std::string("facturacion"));
@@ -388,13 +457,16 @@ private Q_SLOTS:
         Banco b;
         Guion g{"O", 0, "paso"}, lect{"NN", 0, "lectura"};
         try {
-            esperarOLanzar(WriteVerifier::ejecutarMultipaso(b.backend, "tpv", b.empresa, "tickets", "t-1",
-                                                             {g.escritura()}, lect.verificacion()));
+            esperarOLanzar(WriteVerifier::ejecutarMultipaso(b.backend, "tpv", b.empresa, "tickets",
+                                                            "t-1", {g.escritura()},
+                                                            lect.verificacion()));
             QFAIL("se esperaba VerificacionFallida");
         } catch (const qx::VerificacionFallida &e) {
             QCOMPARE(QString::fromUtf8(e.what()),
-                     QStringLiteral("VerificacionFallida[tickets/t-1]: Verificación multi-paso fallida en tickets"));
-            QCOMPARE(QString::fromStdString(b.log("verificacion_multipaso")["mensaje"].get<std::string>()),
+                     QStringLiteral("VerificacionFallida[tickets/t-1]: Verificación multi-paso "
+                                    "fallida en tickets"));
+            QCOMPARE(QString::fromStdString(
+                         b.log("verificacion_multipaso")["mensaje"].get<std::string>()),
                      QStringLiteral("Verificación multi-paso fallida en tickets"));
         }
     }
@@ -415,7 +487,8 @@ private Q_SLOTS:
                                             qx::BackendError("42501", "Permiso denegado"));
         b.backend.fallos().fallarSiguientes("tickets", fallos);
         const QString r = ::resultado([&] {
-            return WriteVerifier::ejecutar(b.backend, "tpv", b.empresa, "tickets", id, upsertTicket(b, id, 1.0),
+            return WriteVerifier::ejecutar(b.backend, "tpv", b.empresa, "tickets", id,
+                                           upsertTicket(b, id, 1.0),
                                            totalEs(b, "tickets", id, 1.0));
         });
         QCOMPARE(r, resultado);
@@ -436,8 +509,8 @@ private Q_SLOTS:
         };
         Guion lect{"T", 0, "lectura"};
         QCOMPARE(::resultado([&] {
-                     return WriteVerifier::ejecutar(b.backend, "tpv", b.empresa, "tickets", "t-1", escribir,
-                                                    lect.verificacion());
+                     return WriteVerifier::ejecutar(b.backend, "tpv", b.empresa, "tickets", "t-1",
+                                                    escribir, lect.verificacion());
                  }),
                  QStringLiteral("verificacion"));
         QCOMPARE(escrituras, 1);

@@ -1,8 +1,8 @@
 // Employee avatars: the preset registry, the circle (emoji or initial) and the picker
 // with its grid dialog.
 
-#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/avatar_empleado.h"
+#include "shared/widgets/qx_theme.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -28,7 +28,8 @@ struct Banco {
     explicit Banco(std::optional<QString> inicial) {
         QXTheme::light().aplicar();
         auto *col = new QVBoxLayout(&ventana);
-        picker = new AvatarEmpleadoPicker(inicial, [this](std::optional<QString> id) { cambios << id; }, &ventana);
+        picker = new AvatarEmpleadoPicker(
+            inicial, [this](std::optional<QString> id) { cambios << id; }, &ventana);
         col->addWidget(picker, 0, Qt::AlignCenter);
         ventana.resize(600, 500);
         ventana.show();
@@ -63,15 +64,19 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("emoji");
         QTest::newRow("mecanico") << std::optional<QString>(QStringLiteral("mecanico"))
                                   << std::optional<QString>(puntos({0x1F468, 0x200D, 0x1F527}));
-        QTest::newRow("peluquera") << std::optional<QString>(QStringLiteral("peluquera"))
-                                   << std::optional<QString>(puntos({0x1F487, 0x200D, 0x2640, 0xFE0F}));
+        QTest::newRow("peluquera")
+            << std::optional<QString>(QStringLiteral("peluquera"))
+            << std::optional<QString>(puntos({0x1F487, 0x200D, 0x2640, 0xFE0F}));
         QTest::newRow("camarera") << std::optional<QString>(QStringLiteral("camarera"))
                                   << std::optional<QString>(puntos({0x1F469, 0x200D, 0x1F373}));
-        QTest::newRow("mayuscula") << std::optional<QString>(QStringLiteral("Mecanico")) << std::optional<QString>();
-        QTest::newRow("acento") << std::optional<QString>(QStringLiteral("mecánico")) << std::optional<QString>();
+        QTest::newRow("mayuscula")
+            << std::optional<QString>(QStringLiteral("Mecanico")) << std::optional<QString>();
+        QTest::newRow("acento") << std::optional<QString>(QStringLiteral("mecánico"))
+                                << std::optional<QString>();
         QTest::newRow("vacio") << std::optional<QString>(QString()) << std::optional<QString>();
         QTest::newRow("ninguno") << std::optional<QString>() << std::optional<QString>();
-        QTest::newRow("desconocido") << std::optional<QString>(QStringLiteral("astronauta")) << std::optional<QString>();
+        QTest::newRow("desconocido")
+            << std::optional<QString>(QStringLiteral("astronauta")) << std::optional<QString>();
     }
     void emojiPara() {
         QFETCH(std::optional<QString>, id);
@@ -82,8 +87,8 @@ private Q_SLOTS:
     void presetsEnOrden() {
         QStringList ids;
         for (const auto &a : EmpleadoAvatarRegistry::avatares()) ids << a.id;
-        QCOMPARE(ids, (QStringList{"peluquera", "peluquero", "tecnica", "tecnico", "mecanica", "mecanico",
-                                   "directiva", "directivo", "camarera", "camarero"}));
+        QCOMPARE(ids, (QStringList{"peluquera", "peluquero", "tecnica", "tecnico", "mecanica",
+                                   "mecanico", "directiva", "directivo", "camarera", "camarero"}));
         QCOMPARE(EmpleadoAvatarRegistry::avatares().at(2).etiqueta, QStringLiteral("Técnica IT"));
     }
 
@@ -91,13 +96,15 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("id");
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("inicial minuscula") << std::optional<QString>() << QStringLiteral("ana") << QStringLiteral("A");
-        QTest::newRow("inicial acentuada") << std::optional<QString>() << QStringLiteral("óscar") << QStringLiteral("Ó");
+        QTest::newRow("inicial minuscula")
+            << std::optional<QString>() << QStringLiteral("ana") << QStringLiteral("A");
+        QTest::newRow("inicial acentuada")
+            << std::optional<QString>() << QStringLiteral("óscar") << QStringLiteral("Ó");
         QTest::newRow("sin nombre") << std::optional<QString>() << QString() << QStringLiteral("?");
-        QTest::newRow("id desconocido") << std::optional<QString>(QStringLiteral("astronauta")) << QStringLiteral("luis")
-                                        << QStringLiteral("L");
-        QTest::newRow("emoji") << std::optional<QString>(QStringLiteral("tecnica")) << QStringLiteral("eva")
-                               << puntos({0x1F469, 0x200D, 0x1F4BB});
+        QTest::newRow("id desconocido") << std::optional<QString>(QStringLiteral("astronauta"))
+                                        << QStringLiteral("luis") << QStringLiteral("L");
+        QTest::newRow("emoji") << std::optional<QString>(QStringLiteral("tecnica"))
+                               << QStringLiteral("eva") << puntos({0x1F469, 0x200D, 0x1F4BB});
     }
     void contenidoDelCirculo() {
         QFETCH(std::optional<QString>, id);
@@ -115,8 +122,10 @@ private Q_SLOTS:
         const QColor violeta = QColor::fromRgba(0xFF7864C8);
         QWidget fondo;
         fondo.setStyleSheet(QStringLiteral("background: white;"));
-        auto *conEmoji = new AvatarEmpleado(QStringLiteral("mecanico"), QStringLiteral("Ana"), violeta, 30, &fondo);
-        auto *conInicial = new AvatarEmpleado(std::nullopt, QStringLiteral("Ana"), violeta, 30, &fondo);
+        auto *conEmoji = new AvatarEmpleado(QStringLiteral("mecanico"), QStringLiteral("Ana"),
+                                            violeta, 30, &fondo);
+        auto *conInicial =
+            new AvatarEmpleado(std::nullopt, QStringLiteral("Ana"), violeta, 30, &fondo);
         conInicial->move(70, 0);
         fondo.resize(140, 60);
         fondo.show();
@@ -124,10 +133,12 @@ private Q_SLOTS:
         const QImage e = conEmoji->grab().toImage();
         const QImage i = conInicial->grab().toImage();
         auto tinte = [&](qreal a) {
-            return QColor::fromRgbF(1 - a + violeta.redF() * a, 1 - a + violeta.greenF() * a, 1 - a + violeta.blueF() * a);
+            return QColor::fromRgbF(1 - a + violeta.redF() * a, 1 - a + violeta.greenF() * a,
+                                    1 - a + violeta.blueF() * a);
         };
         auto cerca = [](QColor x, QColor y) {
-            return qAbs(x.red() - y.red()) <= 3 && qAbs(x.green() - y.green()) <= 3 && qAbs(x.blue() - y.blue()) <= 3;
+            return qAbs(x.red() - y.red()) <= 3 && qAbs(x.green() - y.green()) <= 3 &&
+                   qAbs(x.blue() - y.blue()) <= 3;
         };
         const QPoint borde(30, 3);  // inside the circle, outside the content
         QVERIFY2(cerca(e.pixelColor(borde), tinte(0.06)), qPrintable(e.pixelColor(borde).name()));
@@ -188,7 +199,8 @@ private Q_SLOTS:
         QVERIFY(b.listo());
         QDialog *d = b.abrir();
         for (auto *t : d->findChildren<QAbstractButton *>())
-            if (t->objectName().startsWith(QLatin1String("avatar_"))) QVERIFY(!t->property("elegido").toBool());
+            if (t->objectName().startsWith(QLatin1String("avatar_")))
+                QVERIFY(!t->property("elegido").toBool());
         QVERIFY(d->findChild<QPushButton *>("botonQuitarAvatar"));
         d->reject();
         QCOMPARE(b.picker->seleccionado(), std::optional<QString>(QStringLiteral("astronauta")));

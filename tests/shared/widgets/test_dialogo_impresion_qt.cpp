@@ -4,10 +4,10 @@
 
 #include "shared/widgets/dialogo_impresion_qt.h"
 
+#include "core/platform/fuentes.h"
 #include "core/platform/servidor_cups.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/printing/maquetacion.h"
-#include "core/platform/fuentes.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -22,9 +22,11 @@ namespace {
 
 qx::DocumentoImpresion documento() {
     std::vector<BloquePtr> v;
-    v.push_back(texto(QStringLiteral("Ticket de prueba"), {fuenteImpresa(qx::familias::nunito, 12, 800)}));
+    v.push_back(
+        texto(QStringLiteral("Ticket de prueba"), {fuenteImpresa(qx::familias::nunito, 12, 800)}));
     v.push_back(hueco(6));
-    v.push_back(texto(QStringLiteral("TOTAL 9,95 €"), {fuenteImpresa(qx::familias::nunito, 8.5, 400)}));
+    v.push_back(
+        texto(QStringLiteral("TOTAL 9,95 €"), {fuenteImpresa(qx::familias::nunito, 8.5, 400)}));
     auto m = std::make_shared<Maqueta>(std::move(v), std::make_shared<PoliticaRollo>());
     return {m->pdf(), m};
 }
@@ -58,7 +60,8 @@ class TestDialogoImpresionQt : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (!ServidorCups::motivoParaNoPoder().isEmpty() || !qxtest::impresion::hayHerramientas()) return;
+        if (!ServidorCups::motivoParaNoPoder().isEmpty() || !qxtest::impresion::hayHerramientas())
+            return;
         listo_ = cups_.iniciar(error_) && oficina_.escuchar() &&
                  cups_.anadirCola(QStringLiteral("Oficina"), oficina_.puerto(), error_, true);
     }
@@ -78,7 +81,8 @@ private Q_SLOTS:
         const QByteArray recibido = oficina_.esperarTrabajo();
         QVERIFY2(recibido.startsWith("%PDF"), recibido.left(20).constData());
         const QStringList texto = qxtest::impresion::textoPdf(recibido);
-        QVERIFY2(texto.contains(QStringLiteral("Ticket de prueba")) && texto.contains(QStringLiteral("TOTAL 9,95 €")),
+        QVERIFY2(texto.contains(QStringLiteral("Ticket de prueba")) &&
+                     texto.contains(QStringLiteral("TOTAL 9,95 €")),
                  qPrintable(texto.join('\n')));
     }
 

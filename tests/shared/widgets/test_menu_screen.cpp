@@ -1,9 +1,9 @@
 // The menu page: the grid of cards for the available height, the back and home
 // buttons, and card taps.
 
-#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/menu_screen.h"
+#include "shared/widgets/qx_theme.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -20,8 +20,9 @@ QList<MenuCard> tarjetas(int n, QStringList *pulsadas = nullptr) {
     QList<MenuCard> lista;
     for (int i = 0; i < n; ++i) {
         const QString titulo = QStringLiteral("Opción %1").arg(i + 1);
-        lista << MenuCard{titulo, QStringLiteral("Descripción de la opción"), icono(Icono::Caja, Qt::black),
-                          QColor::fromRgba(0xFF7864C8), [pulsadas, titulo] {
+        lista << MenuCard{titulo, QStringLiteral("Descripción de la opción"),
+                          icono(Icono::Caja, Qt::black), QColor::fromRgba(0xFF7864C8),
+                          [pulsadas, titulo] {
                               if (pulsadas) *pulsadas << titulo;
                           }};
     }
@@ -45,11 +46,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("altoVentana");
         QTest::addColumn<int>("altoFila");
         // The page: 64 top bar + 1 divider; the grid has a margin of 20 on every side.
-        QTest::newRow("cinco cards") << 5 << 665 << 177;   // (600 - 40 - 28) / 3
+        QTest::newRow("cinco cards") << 5 << 665 << 177;  // (600 - 40 - 28) / 3
         QTest::newRow("ventana muy alta") << 4 << 1665 << 200;
         QTest::newRow("ventana muy baja") << 6 << 300 << 80;
         QTest::newRow("una card") << 1 << 665 << 200;
-        QTest::newRow("dos filas") << 3 << 465 << 173;     // (400 - 40 - 14) / 2
+        QTest::newRow("dos filas") << 3 << 465 << 173;  // (400 - 40 - 14) / 2
     }
     void rejilla() {
         QFETCH(int, cards);
@@ -84,7 +85,8 @@ private Q_SLOTS:
         if (bloque <= disponible) {
             const int arriba = primera.top();
             const int abajo = scroll->viewport()->height() - ultima.bottom() - 1;
-            QVERIFY2(qAbs(arriba - abajo) <= 1, qPrintable(QStringLiteral("%1 / %2").arg(arriba).arg(abajo)));
+            QVERIFY2(qAbs(arriba - abajo) <= 1,
+                     qPrintable(QStringLiteral("%1 / %2").arg(arriba).arg(abajo)));
         } else {
             QCOMPARE(primera.top(), 20);
             QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
@@ -99,8 +101,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("conInicio");
         QTest::newRow("volver a inicio sin historial") << QStringLiteral("/") << false << false;
         QTest::newRow("volver a inicio con historial") << QStringLiteral("/") << true << false;
-        QTest::newRow("volver a informes sin historial") << QStringLiteral("/informes") << false << true;
-        QTest::newRow("volver a informes con historial") << QStringLiteral("/informes") << true << true;
+        QTest::newRow("volver a informes sin historial")
+            << QStringLiteral("/informes") << false << true;
+        QTest::newRow("volver a informes con historial")
+            << QStringLiteral("/informes") << true << true;
     }
     void botonesDeLaBarra() {
         QFETCH(QString, rutaVolver);
@@ -134,7 +138,8 @@ private Q_SLOTS:
 
     void tocarUnaCard() {
         QStringList pulsadas;
-        MenuScreen m(QStringLiteral("Productos y clientes"), tarjetas(3, &pulsadas), QStringLiteral("/"));
+        MenuScreen m(QStringLiteral("Productos y clientes"), tarjetas(3, &pulsadas),
+                     QStringLiteral("/"));
         m.resize(900, 600);
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
@@ -146,7 +151,8 @@ private Q_SLOTS:
         // The empty half beside the odd card does nothing.
         QWidget *rejilla = m.findChild<QWidget *>("menuGrid");
         const QRect r = card(m, 2)->geometry();
-        QTest::mouseClick(rejilla, Qt::LeftButton, {}, QPoint(rejilla->width() - 40, r.center().y()));
+        QTest::mouseClick(rejilla, Qt::LeftButton, {},
+                          QPoint(rejilla->width() - 40, r.center().y()));
         QCOMPARE(pulsadas.size(), 2);
         QCOMPARE(navegar.size(), 0);
     }

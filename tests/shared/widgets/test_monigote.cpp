@@ -22,8 +22,8 @@ public:
 };
 
 bool parecido(QColor a, QColor b, int tol = 8) {
-    return a.alpha() > 240 && qAbs(a.red() - b.red()) <= tol && qAbs(a.green() - b.green()) <= tol &&
-           qAbs(a.blue() - b.blue()) <= tol;
+    return a.alpha() > 240 && qAbs(a.red() - b.red()) <= tol &&
+           qAbs(a.green() - b.green()) <= tol && qAbs(a.blue() - b.blue()) <= tol;
 }
 
 }  // namespace
@@ -50,7 +50,9 @@ private Q_SLOTS:
             MonigoteWidget::pintar(p, QSizeF(lado, lado), relleno, borde);
         }
         const qreal w = lado;
-        auto en = [&](qreal fx, qreal fy) { return img.pixelColor(qFloor(fx * w), qFloor(fy * w)); };
+        auto en = [&](qreal fx, qreal fy) {
+            return img.pixelColor(qFloor(fx * w), qFloor(fy * w));
+        };
         // Empty corners: the figure is a head and shoulders, not a square.
         QCOMPARE(img.pixelColor(0, 0).alpha(), 0);
         QCOMPARE(img.pixelColor(lado - 1, 0).alpha(), 0);

@@ -2,18 +2,18 @@
 // deletions before a due verification, busy states, "Cancelar", a pad removed while
 // it waits, and the dialog that a click outside does not close.
 
-#include "shared/widgets/qx_theme.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_theme.h"
 #include "support/soporte.h"
 
+#include "shared/widgets/dialogo_redondeado.h"
 #include <QCoro/QCoroSignal>
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include "shared/widgets/dialogo_redondeado.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -75,7 +75,8 @@ struct Banco {
     }
     bool listo() { return QTest::qWaitForWindowActive(&ventana); }
     void teclear(const QString &digitos) {
-        for (QChar c : digitos) QTest::keyClick(ventana.windowHandle(), Qt::Key(Qt::Key_0 + c.digitValue()));
+        for (QChar c : digitos)
+            QTest::keyClick(ventana.windowHandle(), Qt::Key(Qt::Key_0 + c.digitValue()));
     }
     void retroceso() { QTest::keyClick(ventana.windowHandle(), Qt::Key_Backspace); }
     QLabel *mensaje() { return pad->findChild<QLabel *>("mensajeError"); }
@@ -95,7 +96,8 @@ struct Banco {
 };
 
 bool parecido(QColor a, QColor b, int tol = 10) {
-    return qAbs(a.red() - b.red()) <= tol && qAbs(a.green() - b.green()) <= tol && qAbs(a.blue() - b.blue()) <= tol;
+    return qAbs(a.red() - b.red()) <= tol && qAbs(a.green() - b.green()) <= tol &&
+           qAbs(a.blue() - b.blue()) <= tol;
 }
 
 constexpr int kMargen = PinEntryWidget::esperaVerificacionMs + 150;
@@ -149,7 +151,8 @@ private Q_SLOTS:
         QCOMPARE(b.exitos, 0);
         QTest::qWait(150);
         const QColor error = QXTheme::light().colores().error;
-        for (int i = 0; i < 4; ++i) QVERIFY2(parecido(b.punto(i), error), qPrintable(b.punto(i).name()));
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(parecido(b.punto(i), error), qPrintable(b.punto(i).name()));
         // The first new digit clears the message and fills the first dot.
         b.teclear("7");
         QVERIFY(!b.pad->hayError());
@@ -179,7 +182,8 @@ private Q_SLOTS:
         const QColor tenue = [&] {
             const QColor t = c.onSurface;
             const qreal a = 0.15;
-            return QColor::fromRgbF(c.fondo.redF() * (1 - a) + t.redF() * a, c.fondo.greenF() * (1 - a) + t.greenF() * a,
+            return QColor::fromRgbF(c.fondo.redF() * (1 - a) + t.redF() * a,
+                                    c.fondo.greenF() * (1 - a) + t.greenF() * a,
                                     c.fondo.blueF() * (1 - a) + t.blueF() * a);
         }();
         QVERIFY(parecido(b.punto(0), c.primary));
@@ -332,7 +336,8 @@ private Q_SLOTS:
     void toquesEnElTeclado() {
         Banco b;
         QVERIFY(b.listo());
-        for (const char *d : {"tecla_2", "tecla_0", "tecla_2", "tecla_borrar", "tecla_5", "tecla_9"}) {
+        for (const char *d :
+             {"tecla_2", "tecla_0", "tecla_2", "tecla_borrar", "tecla_5", "tecla_9"}) {
             auto *tecla = b.pad->findChild<QAbstractButton *>(d);
             QVERIFY(tecla);
             QTest::mouseClick(tecla, Qt::LeftButton);
@@ -397,7 +402,8 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(dialogo->isVisible());
         QVERIFY(!tarea.isReady());
-        for (Qt::Key k : {Qt::Key_4, Qt::Key_3, Qt::Key_2, Qt::Key_1}) QTest::keyClick(dialogo->windowHandle(), k);
+        for (Qt::Key k : {Qt::Key_4, Qt::Key_3, Qt::Key_2, Qt::Key_1})
+            QTest::keyClick(dialogo->windowHandle(), k);
         QTRY_VERIFY(tarea.isReady());
         QCOMPARE(verif.llamadas, QStringList{"4321"});
         QCOMPARE(exitos, 1);
@@ -437,7 +443,8 @@ private Q_SLOTS:
         auto tarea = abrir(4);
         auto *dialogo = ventana.findChild<QDialog *>("dialogoPin");
         QTRY_VERIFY(dialogo->isVisible());
-        for (Qt::Key k : {Qt::Key_1, Qt::Key_1, Qt::Key_1, Qt::Key_1}) QTest::keyClick(dialogo->windowHandle(), k);
+        for (Qt::Key k : {Qt::Key_1, Qt::Key_1, Qt::Key_1, Qt::Key_1})
+            QTest::keyClick(dialogo->windowHandle(), k);
         QTRY_COMPARE(verif.llamadas.size(), 1);
         QTest::keyClick(dialogo->windowHandle(), Qt::Key_Escape);
         QTest::qWait(30);

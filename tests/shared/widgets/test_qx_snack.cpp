@@ -15,8 +15,7 @@ namespace {
 QList<QFrame *> barras(QWidget *ventana) {
     QList<QFrame *> r;
     for (QFrame *f : ventana->findChildren<QFrame *>(QLatin1String(qx::snack::nombreBarra)))
-        if (f->isVisible())
-            r << f;
+        if (f->isVisible()) r << f;
     return r;
 }
 
@@ -53,7 +52,8 @@ private Q_SLOTS:
         QFETCH(int, duracion);
         QFETCH(QString, color);
         Ventana v;
-        const QString mensaje = QStringLiteral("Error al guardar: EscrituraFallida[tickets/1] tras 3 intentos: <b>x</b>");
+        const QString mensaje = QStringLiteral(
+            "Error al guardar: EscrituraFallida[tickets/1] tras 3 intentos: <b>x</b>");
         if (esError)
             qx::mostrarError(v.boton, mensaje);
         else
@@ -75,7 +75,8 @@ private Q_SLOTS:
         QCOMPARE(etiquetas[0]->textFormat(), Qt::PlainText);
         QVERIFY(etiquetas[0]->wordWrap());
 
-        auto *temporizador = barra->findChild<QTimer *>(QLatin1String(qx::snack::nombreTemporizador));
+        auto *temporizador =
+            barra->findChild<QTimer *>(QLatin1String(qx::snack::nombreTemporizador));
         QVERIFY(temporizador && temporizador->isActive());
         QCOMPARE(temporizador->interval(), duracion);
 

@@ -49,11 +49,14 @@ struct Banco {
         pantalla.activateWindow();
     }
     bool listo() { return QTest::qWaitForWindowActive(&pantalla); }
-    void enviar(QEvent::Type tipo, int tecla, Qt::KeyboardModifiers mods = Qt::NoModifier, bool repeticion = false) {
+    void enviar(QEvent::Type tipo, int tecla, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                bool repeticion = false) {
         QKeyEvent e(tipo, tecla, mods, QString(), repeticion);
         QApplication::sendEvent(teclado, &e);
     }
-    QAbstractButton *boton(const QString &nombre) { return teclado->findChild<QAbstractButton *>(nombre); }
+    QAbstractButton *boton(const QString &nombre) {
+        return teclado->findChild<QAbstractButton *>(nombre);
+    }
 };
 
 }  // namespace
@@ -72,19 +75,26 @@ private Q_SLOTS:
             const char *t = numerico ? "numerico" : "pin";
             QTest::addRow("%s fila 7", t) << numerico << int(Qt::Key_7) << 0 << QStringLiteral("7");
             QTest::addRow("%s fila 0", t) << numerico << int(Qt::Key_0) << 0 << QStringLiteral("0");
-            QTest::addRow("%s numerico 7", t) << numerico << int(Qt::Key_7) << kp << QStringLiteral("7");
-            QTest::addRow("%s numerico 0", t) << numerico << int(Qt::Key_0) << kp << QStringLiteral("0");
-            QTest::addRow("%s retroceso", t) << numerico << int(Qt::Key_Backspace) << 0 << QStringLiteral("borrar");
-            QTest::addRow("%s suprimir", t) << numerico << int(Qt::Key_Delete) << 0 << QStringLiteral("borrar");
+            QTest::addRow("%s numerico 7", t)
+                << numerico << int(Qt::Key_7) << kp << QStringLiteral("7");
+            QTest::addRow("%s numerico 0", t)
+                << numerico << int(Qt::Key_0) << kp << QStringLiteral("0");
+            QTest::addRow("%s retroceso", t)
+                << numerico << int(Qt::Key_Backspace) << 0 << QStringLiteral("borrar");
+            QTest::addRow("%s suprimir", t)
+                << numerico << int(Qt::Key_Delete) << 0 << QStringLiteral("borrar");
             QTest::addRow("%s letra", t) << numerico << int(Qt::Key_A) << 0 << QString();
             QTest::addRow("%s intro", t) << numerico << int(Qt::Key_Return) << 0 << QString();
-            QTest::addRow("%s control 1", t) << numerico << int(Qt::Key_1) << int(Qt::ControlModifier) << QString();
+            QTest::addRow("%s control 1", t)
+                << numerico << int(Qt::Key_1) << int(Qt::ControlModifier) << QString();
         }
         // The decimal comma: only on the amount keypad.
         QTest::newRow("numerico coma") << true << int(Qt::Key_Comma) << 0 << QStringLiteral(",");
         QTest::newRow("numerico punto") << true << int(Qt::Key_Period) << 0 << QStringLiteral(",");
-        QTest::newRow("numerico decimal punto") << true << int(Qt::Key_Period) << kp << QStringLiteral(",");
-        QTest::newRow("numerico decimal coma") << true << int(Qt::Key_Comma) << kp << QStringLiteral(",");
+        QTest::newRow("numerico decimal punto")
+            << true << int(Qt::Key_Period) << kp << QStringLiteral(",");
+        QTest::newRow("numerico decimal coma")
+            << true << int(Qt::Key_Comma) << kp << QStringLiteral(",");
         QTest::newRow("pin coma") << false << int(Qt::Key_Comma) << 0 << QString();
         QTest::newRow("pin punto") << false << int(Qt::Key_Period) << 0 << QString();
         QTest::newRow("pin decimal") << false << int(Qt::Key_Period) << kp << QString();
@@ -135,7 +145,8 @@ private Q_SLOTS:
         // The keypads report every key; limits are the owner's business.
         Banco b(true);
         QVERIFY(b.listo());
-        for (int k : {Qt::Key_1, Qt::Key_Comma, Qt::Key_2, Qt::Key_Period, Qt::Key_3, Qt::Key_4, Qt::Key_5})
+        for (int k :
+             {Qt::Key_1, Qt::Key_Comma, Qt::Key_2, Qt::Key_Period, Qt::Key_3, Qt::Key_4, Qt::Key_5})
             QTest::keyClick(b.teclado, Qt::Key(k));
         QCOMPARE(b.teclas, (QStringList{"1", ",", "2", ",", "3", "4", "5"}));
     }
@@ -147,10 +158,13 @@ private Q_SLOTS:
         for (bool numerico : {false, true}) {
             const char *t = numerico ? "numerico" : "pin";
             for (int d = 0; d <= 9; ++d)
-                QTest::addRow("%s %d", t, d) << numerico << QStringLiteral("tecla_%1").arg(d) << QString::number(d);
-            QTest::addRow("%s borrar", t) << numerico << QStringLiteral("tecla_borrar") << QStringLiteral("borrar");
+                QTest::addRow("%s %d", t, d)
+                    << numerico << QStringLiteral("tecla_%1").arg(d) << QString::number(d);
+            QTest::addRow("%s borrar", t)
+                << numerico << QStringLiteral("tecla_borrar") << QStringLiteral("borrar");
         }
-        QTest::newRow("numerico coma") << true << QStringLiteral("tecla_coma") << QStringLiteral(",");
+        QTest::newRow("numerico coma")
+            << true << QStringLiteral("tecla_coma") << QStringLiteral(",");
     }
     void toquesEnPantalla() {
         QFETCH(bool, numerico);
@@ -181,9 +195,10 @@ private Q_SLOTS:
         Banco b(numerico);
         QVERIFY(b.listo());
         // 7 8 9 / 4 5 6 / 1 2 3 / (hueco o coma) 0 borrar, keys of equal width.
-        const QStringList orden = {"tecla_7", "tecla_8", "tecla_9", "tecla_4", "tecla_5", "tecla_6",
-                                   "tecla_1", "tecla_2", "tecla_3", numerico ? "tecla_coma" : "hueco",
-                                   "tecla_0", "tecla_borrar"};
+        const QStringList orden = {
+            "tecla_7", "tecla_8",     "tecla_9", "tecla_4", "tecla_5",
+            "tecla_6", "tecla_1",     "tecla_2", "tecla_3", numerico ? "tecla_coma" : "hueco",
+            "tecla_0", "tecla_borrar"};
         QList<QRect> rects;
         for (const QString &n : orden) {
             QWidget *w = b.teclado->findChild<QWidget *>(n);

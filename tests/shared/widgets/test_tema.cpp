@@ -29,7 +29,8 @@ QString hex(QColor c) { return c.name(QColor::HexArgb); }
 // `arriba` over the opaque `abajo`.
 QColor sobre(QColor abajo, QColor arriba) {
     const qreal a = arriba.alphaF();
-    return QColor::fromRgbF(abajo.redF() * (1 - a) + arriba.redF() * a, abajo.greenF() * (1 - a) + arriba.greenF() * a,
+    return QColor::fromRgbF(abajo.redF() * (1 - a) + arriba.redF() * a,
+                            abajo.greenF() * (1 - a) + arriba.greenF() * a,
                             abajo.blueF() * (1 - a) + arriba.blueF() * a);
 }
 
@@ -52,9 +53,10 @@ private Q_SLOTS:
 
     void fuentesRegistradasUnaVez() {
         const QStringList primeras = registrarFuentes();
-        for (const QString &f : {familias::nunito, familias::notoSans, familias::spaceGrotesk, familias::dmSans,
-                                 familias::dmMono}) {
-            QVERIFY2(primeras.contains(f), qPrintable(f + QStringLiteral(" no registrada: ") + primeras.join(u',')));
+        for (const QString &f : {familias::nunito, familias::notoSans, familias::spaceGrotesk,
+                                 familias::dmSans, familias::dmMono}) {
+            QVERIFY2(primeras.contains(f),
+                     qPrintable(f + QStringLiteral(" no registrada: ") + primeras.join(u',')));
             QVERIFY2(QFontDatabase::families().contains(f), qPrintable(f));
         }
         const QStringList estilos = QFontDatabase::styles(familias::dmSans);
@@ -90,17 +92,26 @@ private Q_SLOTS:
         QTest::addColumn<bool>("oscuro");
         QTest::addColumn<int>("rol");
         QTest::addColumn<QString>("color");
-        QTest::newRow("claro ventana") << false << int(QPalette::Window) << QStringLiteral("#fff4f3ee");
-        QTest::newRow("claro superficie") << false << int(QPalette::Base) << QStringLiteral("#ffffffff");
+        QTest::newRow("claro ventana")
+            << false << int(QPalette::Window) << QStringLiteral("#fff4f3ee");
+        QTest::newRow("claro superficie")
+            << false << int(QPalette::Base) << QStringLiteral("#ffffffff");
         QTest::newRow("claro texto") << false << int(QPalette::Text) << QStringLiteral("#ff1a1a2e");
-        QTest::newRow("claro texto ventana") << false << int(QPalette::WindowText) << QStringLiteral("#ff1a1a2e");
-        QTest::newRow("claro acento") << false << int(QPalette::Highlight) << QStringLiteral("#ffe8533a");
-        QTest::newRow("claro contenedor") << false << int(QPalette::AlternateBase) << QStringLiteral("#fff0efe8");
-        QTest::newRow("oscuro ventana") << true << int(QPalette::Window) << QStringLiteral("#ff0f1117");
-        QTest::newRow("oscuro superficie") << true << int(QPalette::Base) << QStringLiteral("#ff181920");
+        QTest::newRow("claro texto ventana")
+            << false << int(QPalette::WindowText) << QStringLiteral("#ff1a1a2e");
+        QTest::newRow("claro acento")
+            << false << int(QPalette::Highlight) << QStringLiteral("#ffe8533a");
+        QTest::newRow("claro contenedor")
+            << false << int(QPalette::AlternateBase) << QStringLiteral("#fff0efe8");
+        QTest::newRow("oscuro ventana")
+            << true << int(QPalette::Window) << QStringLiteral("#ff0f1117");
+        QTest::newRow("oscuro superficie")
+            << true << int(QPalette::Base) << QStringLiteral("#ff181920");
         QTest::newRow("oscuro texto") << true << int(QPalette::Text) << QStringLiteral("#ffe8e8e0");
-        QTest::newRow("oscuro acento") << true << int(QPalette::Highlight) << QStringLiteral("#ffe8533a");
-        QTest::newRow("oscuro contenedor") << true << int(QPalette::AlternateBase) << QStringLiteral("#ff1e1f28");
+        QTest::newRow("oscuro acento")
+            << true << int(QPalette::Highlight) << QStringLiteral("#ffe8533a");
+        QTest::newRow("oscuro contenedor")
+            << true << int(QPalette::AlternateBase) << QStringLiteral("#ff1e1f28");
     }
     void paleta() {
         QFETCH(bool, oscuro);
@@ -128,13 +139,15 @@ private Q_SLOTS:
         QVERIFY(QXTheme::de(hijo).oscuro());
         QCOMPARE(hijo->palette().color(QPalette::Window), QXTheme::dark().colores().fondo);
         QImage img = raiz.grab().toImage();
-        QVERIFY(parecido(img.pixelColor(card->geometry().center()), QXTheme::dark().colores().surface));
+        QVERIFY(
+            parecido(img.pixelColor(card->geometry().center()), QXTheme::dark().colores().surface));
         QVERIFY(parecido(img.pixelColor(2, 2), QXTheme::dark().colores().fondo));
         QXTheme::light().aplicar();
         QVERIFY(!QXTheme::de(hijo).oscuro());
         QCOMPARE(hijo->palette().color(QPalette::Window), QXTheme::light().colores().fondo);
         img = raiz.grab().toImage();
-        QVERIFY(parecido(img.pixelColor(card->geometry().center()), QXTheme::light().colores().surface));
+        QVERIFY(parecido(img.pixelColor(card->geometry().center()),
+                         QXTheme::light().colores().surface));
     }
 
     void hojaDeEstilo_data() {
@@ -159,8 +172,9 @@ private Q_SLOTS:
         card->setFixedSize(200, 80);
         auto *campo = new QLineEdit(&raiz);
         auto *otro = new QLineEdit(&raiz);
-        for (QWidget *w : {static_cast<QWidget *>(boton), static_cast<QWidget *>(texto), static_cast<QWidget *>(card),
-                           static_cast<QWidget *>(campo), static_cast<QWidget *>(otro)})
+        for (QWidget *w : {static_cast<QWidget *>(boton), static_cast<QWidget *>(texto),
+                           static_cast<QWidget *>(card), static_cast<QWidget *>(campo),
+                           static_cast<QWidget *>(otro)})
             col->addWidget(w);
         raiz.resize(360, 420);
         raiz.show();
@@ -172,7 +186,8 @@ private Q_SLOTS:
         const QImage img = raiz.grab().toImage();
         auto en = [&](QWidget *w, QPoint p) { return img.pixelColor(w->mapTo(&raiz, p)); };
         // Raised button: accent fill with radius 10 (the very corner is the background).
-        QVERIFY2(parecido(en(boton, QPoint(12, boton->height() / 2)), c.primary), qPrintable(hex(en(boton, QPoint(12, 8)))));
+        QVERIFY2(parecido(en(boton, QPoint(12, boton->height() / 2)), c.primary),
+                 qPrintable(hex(en(boton, QPoint(12, 8)))));
         QVERIFY(parecido(en(boton, QPoint(0, 0)), c.fondo));
         QVERIFY(boton->sizeHint().height() >= 40);  // 12 above and below the label
         // Text button: no fill.
@@ -184,8 +199,10 @@ private Q_SLOTS:
         const QColor relleno = sobre(c.fondo, tema.rellenoCampo());
         QVERIFY2(parecido(en(campo, QPoint(30, campo->height() / 2)), relleno, 3),
                  qPrintable(hex(en(campo, QPoint(30, campo->height() / 2)))));
-        QVERIFY2(parecido(en(campo, QPoint(30, 0)), c.primary, 12), qPrintable(hex(en(campo, QPoint(30, 0)))));
-        QVERIFY2(parecido(en(campo, QPoint(30, 1)), c.primary, 12), qPrintable(hex(en(campo, QPoint(30, 1)))));
+        QVERIFY2(parecido(en(campo, QPoint(30, 0)), c.primary, 12),
+                 qPrintable(hex(en(campo, QPoint(30, 0)))));
+        QVERIFY2(parecido(en(campo, QPoint(30, 1)), c.primary, 12),
+                 qPrintable(hex(en(campo, QPoint(30, 1)))));
         QVERIFY(!parecido(en(otro, QPoint(30, 0)), c.primary, 60));
         QVERIFY(campo->sizeHint().height() >= 44);  // 12 above and below the text
     }
@@ -196,12 +213,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("px");
         QTest::addColumn<int>("peso");
         QTest::addColumn<double>("opacidad");
-        QTest::newRow("bodyLarge") << int(EstiloTexto::BodyLarge) << familias::dmSans << 15 << 400 << 1.0;
-        QTest::newRow("bodyMedium") << int(EstiloTexto::BodyMedium) << familias::dmSans << 13 << 400 << 0.70;
-        QTest::newRow("displayMedium") << int(EstiloTexto::DisplayMedium) << familias::spaceGrotesk << 26 << 700 << 1.0;
-        QTest::newRow("labelSmall") << int(EstiloTexto::LabelSmall) << familias::dmSans << 11 << 500 << 0.40;
-        QTest::newRow("titleLarge") << int(EstiloTexto::TitleLarge) << familias::spaceGrotesk << 18 << 600 << 1.0;
-        QTest::newRow("titleMedium") << int(EstiloTexto::TitleMedium) << familias::spaceGrotesk << 15 << 600 << 1.0;
+        QTest::newRow("bodyLarge")
+            << int(EstiloTexto::BodyLarge) << familias::dmSans << 15 << 400 << 1.0;
+        QTest::newRow("bodyMedium")
+            << int(EstiloTexto::BodyMedium) << familias::dmSans << 13 << 400 << 0.70;
+        QTest::newRow("displayMedium")
+            << int(EstiloTexto::DisplayMedium) << familias::spaceGrotesk << 26 << 700 << 1.0;
+        QTest::newRow("labelSmall")
+            << int(EstiloTexto::LabelSmall) << familias::dmSans << 11 << 500 << 0.40;
+        QTest::newRow("titleLarge")
+            << int(EstiloTexto::TitleLarge) << familias::spaceGrotesk << 18 << 600 << 1.0;
+        QTest::newRow("titleMedium")
+            << int(EstiloTexto::TitleMedium) << familias::spaceGrotesk << 15 << 600 << 1.0;
     }
     void estilosDeTexto() {
         QFETCH(int, estilo);

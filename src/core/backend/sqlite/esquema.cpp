@@ -29,15 +29,23 @@ std::vector<Token> tokenizar(const std::string &s) {
     size_t i = 0;
     while (i < s.size()) {
         char c = s[i];
-        if (c == '\n') { ++linea; ++i; continue; }
-        if (std::isspace(static_cast<unsigned char>(c))) { ++i; continue; }
+        if (c == '\n') {
+            ++linea;
+            ++i;
+            continue;
+        }
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
         if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
             while (i < s.size() && s[i] != '\n') ++i;
             continue;
         }
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             size_t j = i;
-            while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
+            while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_'))
+                ++j;
             out.push_back({Token::Palabra, s.substr(i, j - i), linea});
             i = j;
             continue;
@@ -45,7 +53,8 @@ std::vector<Token> tokenizar(const std::string &s) {
         if (std::isdigit(static_cast<unsigned char>(c)) ||
             (c == '-' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
             size_t j = i + 1;
-            while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.')) ++j;
+            while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.'))
+                ++j;
             out.push_back({Token::Numero, s.substr(i, j - i), linea});
             i = j;
             continue;
@@ -54,9 +63,15 @@ std::vector<Token> tokenizar(const std::string &s) {
             std::string v;
             size_t j = i + 1;
             for (;;) {
-                if (j >= s.size()) throw std::runtime_error("Esquema: texto sin cerrar en la línea " + std::to_string(linea));
+                if (j >= s.size())
+                    throw std::runtime_error("Esquema: texto sin cerrar en la línea " +
+                                             std::to_string(linea));
                 if (s[j] == c) {
-                    if (j + 1 < s.size() && s[j + 1] == c) { v += c; j += 2; continue; }
+                    if (j + 1 < s.size() && s[j + 1] == c) {
+                        v += c;
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 if (s[j] == '\n') ++linea;
@@ -86,12 +101,14 @@ public:
         while (!fin()) {
             if (esPalabra("create")) {
                 avanzar();
-                if (esPalabra("table")) { avanzar(); tablas.push_back(tabla()); }
-                else if (esPalabra("index") || esPalabra("unique")) {
+                if (esPalabra("table")) {
+                    avanzar();
+                    tablas.push_back(tabla());
+                } else if (esPalabra("index") || esPalabra("unique")) {
                     Indice ix = indice(tablas);
                     if (!ix.nombre.empty()) indices.push_back(ix);
-                }
-                else fallo("se esperaba TABLE o INDEX");
+                } else
+                    fallo("se esperaba TABLE o INDEX");
             } else if (esSimbolo(";")) {
                 avanzar();
             } else {
@@ -106,18 +123,32 @@ private:
 
     const Token &actual() const { return t_[p_]; }
     bool fin() const { return actual().tipo == Token::Fin; }
-    void avanzar() { if (!fin()) ++p_; }
-    bool esPalabra(const char *w) const { return actual().tipo == Token::Palabra && minusculas(actual().texto) == w; }
-    bool esSimbolo(const char *s) const { return actual().tipo == Token::Simbolo && actual().texto == s; }
+    void avanzar() {
+        if (!fin()) ++p_;
+    }
+    bool esPalabra(const char *w) const {
+        return actual().tipo == Token::Palabra && minusculas(actual().texto) == w;
+    }
+    bool esSimbolo(const char *s) const {
+        return actual().tipo == Token::Simbolo && actual().texto == s;
+    }
     [[noreturn]] void fallo(const std::string &que) const {
         throw std::runtime_error("Esquema, línea " + std::to_string(actual().linea) + ": " + que +
                                  " (encontrado «" + actual().texto + "»)");
     }
-    void esperarPalabra(const char *w) { if (!esPalabra(w)) fallo(std::string("se esperaba ") + w); avanzar(); }
-    void esperarSimbolo(const char *s) { if (!esSimbolo(s)) fallo(std::string("se esperaba ") + s); avanzar(); }
+    void esperarPalabra(const char *w) {
+        if (!esPalabra(w)) fallo(std::string("se esperaba ") + w);
+        avanzar();
+    }
+    void esperarSimbolo(const char *s) {
+        if (!esSimbolo(s)) fallo(std::string("se esperaba ") + s);
+        avanzar();
+    }
     std::string identificador() {
-        if (actual().tipo != Token::Palabra && actual().tipo != Token::Ident) fallo("se esperaba un nombre");
-        std::string n = actual().tipo == Token::Palabra ? minusculas(actual().texto) : actual().texto;
+        if (actual().tipo != Token::Palabra && actual().tipo != Token::Ident)
+            fallo("se esperaba un nombre");
+        std::string n =
+            actual().tipo == Token::Palabra ? minusculas(actual().texto) : actual().texto;
         avanzar();
         return n;
     }
@@ -126,7 +157,10 @@ private:
         esperarSimbolo("(");
         for (;;) {
             v.push_back(identificador());
-            if (esSimbolo(",")) { avanzar(); continue; }
+            if (esSimbolo(",")) {
+                avanzar();
+                continue;
+            }
             break;
         }
         esperarSimbolo(")");
@@ -137,43 +171,72 @@ private:
         if (!esPalabra("on")) return "";
         avanzar();
         esperarPalabra("delete");
-        if (esPalabra("cascade")) { avanzar(); return "CASCADE"; }
-        if (esPalabra("set")) { avanzar(); esperarPalabra("null"); return "SET NULL"; }
-        if (esPalabra("restrict")) { avanzar(); return ""; }
-        if (esPalabra("no")) { avanzar(); esperarPalabra("action"); return ""; }
+        if (esPalabra("cascade")) {
+            avanzar();
+            return "CASCADE";
+        }
+        if (esPalabra("set")) {
+            avanzar();
+            esperarPalabra("null");
+            return "SET NULL";
+        }
+        if (esPalabra("restrict")) {
+            avanzar();
+            return "";
+        }
+        if (esPalabra("no")) {
+            avanzar();
+            esperarPalabra("action");
+            return "";
+        }
         fallo("acción ON DELETE no admitida");
     }
 
     static TipoColumna tipoDe(const std::string &pg, int linea) {
         if (pg == "text") return TipoColumna::Texto;
         if (pg == "uuid") return TipoColumna::Uuid;
-        if (pg == "integer" || pg == "bigint" || pg == "smallint" || pg == "int") return TipoColumna::Entero;
+        if (pg == "integer" || pg == "bigint" || pg == "smallint" || pg == "int")
+            return TipoColumna::Entero;
         if (pg == "double precision" || pg == "numeric" || pg == "real") return TipoColumna::Real;
         if (pg == "boolean") return TipoColumna::Booleano;
         if (pg == "jsonb" || pg == "json") return TipoColumna::Json;
-        if (pg == "timestamptz" || pg == "timestamp with time zone" || pg == "timestamp") return TipoColumna::Instante;
+        if (pg == "timestamptz" || pg == "timestamp with time zone" || pg == "timestamp")
+            return TipoColumna::Instante;
         if (pg == "date") return TipoColumna::Fecha;
-        throw std::runtime_error("Esquema, línea " + std::to_string(linea) + ": tipo no admitido «" + pg + "»");
+        throw std::runtime_error("Esquema, línea " + std::to_string(linea) +
+                                 ": tipo no admitido «" + pg + "»");
     }
 
     std::string defecto() {
         // number | 'text' [::type] | true | false | null | now() | gen_random_uuid()
         const Token &tk = actual();
         std::string d;
-        if (tk.tipo == Token::Numero) { d = tk.texto; avanzar(); }
-        else if (tk.tipo == Token::Cadena) {
+        if (tk.tipo == Token::Numero) {
+            d = tk.texto;
+            avanzar();
+        } else if (tk.tipo == Token::Cadena) {
             std::string v = tk.texto, esc;
-            for (char c : v) { esc += c; if (c == '\'') esc += '\''; }
+            for (char c : v) {
+                esc += c;
+                if (c == '\'') esc += '\'';
+            }
             d = "'" + esc + "'";
             avanzar();
-            if (esSimbolo("::")) { avanzar(); d += "::" + minusculas(actual().texto); avanzar(); }
-        } else if (esPalabra("true") || esPalabra("false") || esPalabra("null")) { d = minusculas(tk.texto); avanzar(); }
-        else if (esPalabra("now") || esPalabra("gen_random_uuid")) {
+            if (esSimbolo("::")) {
+                avanzar();
+                d += "::" + minusculas(actual().texto);
+                avanzar();
+            }
+        } else if (esPalabra("true") || esPalabra("false") || esPalabra("null")) {
+            d = minusculas(tk.texto);
+            avanzar();
+        } else if (esPalabra("now") || esPalabra("gen_random_uuid")) {
             d = minusculas(tk.texto) + "()";
             avanzar();
             esperarSimbolo("(");
             esperarSimbolo(")");
-        } else fallo("valor por defecto no admitido");
+        } else
+            fallo("valor por defecto no admitido");
         return d;
     }
 
@@ -182,15 +245,20 @@ private:
         t.nombre = identificador();
         esperarSimbolo("(");
         for (;;) {
-            if (esPalabra("constraint")) { avanzar(); identificador(); }
+            if (esPalabra("constraint")) {
+                avanzar();
+                identificador();
+            }
             if (esPalabra("primary")) {
-                avanzar(); esperarPalabra("key");
+                avanzar();
+                esperarPalabra("key");
                 t.clavePrimaria = listaIdentificadores();
             } else if (esPalabra("unique")) {
                 avanzar();
                 t.unicas.push_back(listaIdentificadores());
             } else if (esPalabra("foreign")) {
-                avanzar(); esperarPalabra("key");
+                avanzar();
+                esperarPalabra("key");
                 ClaveAjena fk;
                 fk.columnas = listaIdentificadores();
                 esperarPalabra("references");
@@ -204,47 +272,76 @@ private:
                 int linea = actual().linea;
                 std::string tipo = minusculas(actual().texto);
                 avanzar();
-                if (tipo == "double") { esperarPalabra("precision"); tipo = "double precision"; }
+                if (tipo == "double") {
+                    esperarPalabra("precision");
+                    tipo = "double precision";
+                }
                 if (tipo == "timestamp" && esPalabra("with")) {
-                    avanzar(); esperarPalabra("time"); esperarPalabra("zone");
+                    avanzar();
+                    esperarPalabra("time");
+                    esperarPalabra("zone");
                     tipo = "timestamptz";
                 }
                 c.tipoPg = tipo;
                 c.tipo = tipoDe(tipo, linea);
                 for (;;) {
-                    if (esPalabra("not")) { avanzar(); esperarPalabra("null"); c.noNulo = true; }
-                    else if (esPalabra("null")) { avanzar(); }
-                    else if (esPalabra("default")) { avanzar(); c.defecto = defecto(); }
-                    else if (esPalabra("primary")) { avanzar(); esperarPalabra("key"); t.clavePrimaria = {c.nombre}; c.noNulo = true; }
-                    else if (esPalabra("unique")) { avanzar(); t.unicas.push_back({c.nombre}); }
-                    else if (esPalabra("references")) {
+                    if (esPalabra("not")) {
+                        avanzar();
+                        esperarPalabra("null");
+                        c.noNulo = true;
+                    } else if (esPalabra("null")) {
+                        avanzar();
+                    } else if (esPalabra("default")) {
+                        avanzar();
+                        c.defecto = defecto();
+                    } else if (esPalabra("primary")) {
+                        avanzar();
+                        esperarPalabra("key");
+                        t.clavePrimaria = {c.nombre};
+                        c.noNulo = true;
+                    } else if (esPalabra("unique")) {
+                        avanzar();
+                        t.unicas.push_back({c.nombre});
+                    } else if (esPalabra("references")) {
                         avanzar();
                         ClaveAjena fk;
                         fk.columnas = {c.nombre};
                         fk.tablaRef = identificador();
-                        fk.columnasRef = esSimbolo("(") ? listaIdentificadores() : std::vector<std::string>{"id"};
+                        fk.columnasRef = esSimbolo("(") ? listaIdentificadores()
+                                                        : std::vector<std::string>{"id"};
                         fk.alBorrar = alBorrar();
                         t.clavesAjenas.push_back(fk);
-                    } else break;
+                    } else
+                        break;
                 }
                 t.columnas.push_back(c);
             }
-            if (esSimbolo(",")) { avanzar(); continue; }
+            if (esSimbolo(",")) {
+                avanzar();
+                continue;
+            }
             break;
         }
         esperarSimbolo(")");
         if (esSimbolo(";")) avanzar();
         for (const auto &k : t.clavePrimaria)
-            if (!t.columna(k)) throw std::runtime_error("Esquema: clave primaria con columna desconocida " + t.nombre + "." + k);
+            if (!t.columna(k))
+                throw std::runtime_error("Esquema: clave primaria con columna desconocida " +
+                                         t.nombre + "." + k);
         // A primary key is never null (SQLite would let a table-level key take NULLs).
         for (auto &c : t.columnas)
-            if (std::find(t.clavePrimaria.begin(), t.clavePrimaria.end(), c.nombre) != t.clavePrimaria.end()) c.noNulo = true;
+            if (std::find(t.clavePrimaria.begin(), t.clavePrimaria.end(), c.nombre) !=
+                t.clavePrimaria.end())
+                c.noNulo = true;
         return t;
     }
 
     Indice indice(std::vector<Tabla> &tablas) {
         bool unico = false;
-        if (esPalabra("unique")) { avanzar(); unico = true; }
+        if (esPalabra("unique")) {
+            avanzar();
+            unico = true;
+        }
         esperarPalabra("index");
         Indice ix;
         ix.nombre = identificador();
@@ -259,7 +356,8 @@ private:
                     t.unicas.push_back(ix.columnas);
                     return {};
                 }
-            throw std::runtime_error("Esquema: índice " + ix.nombre + " de la tabla desconocida " + ix.tabla);
+            throw std::runtime_error("Esquema: índice " + ix.nombre + " de la tabla desconocida " +
+                                     ix.tabla);
         }
         return ix;
     }
@@ -274,9 +372,12 @@ std::string unir(const std::vector<std::string> &cols) {
 std::string afinidad(TipoColumna t) {
     switch (t) {
     case TipoColumna::Entero:
-    case TipoColumna::Booleano: return "INTEGER";
-    case TipoColumna::Real: return "REAL";
-    default: return "TEXT";
+    case TipoColumna::Booleano:
+        return "INTEGER";
+    case TipoColumna::Real:
+        return "REAL";
+    default:
+        return "TEXT";
     }
 }
 
@@ -313,7 +414,9 @@ Esquema Esquema::desdeDdl(const std::string &ddl) {
     Analizador(tokenizar(ddl)).analizar(e.tablas_, e.indices_);
     auto comprobar = [](const Tabla &t, const std::vector<std::string> &cols, const char *que) {
         for (const auto &c : cols)
-            if (!t.columna(c)) throw std::runtime_error(std::string("Esquema: ") + que + " con columna desconocida " + t.nombre + "." + c);
+            if (!t.columna(c))
+                throw std::runtime_error(std::string("Esquema: ") + que +
+                                         " con columna desconocida " + t.nombre + "." + c);
     };
     for (const auto &t : e.tablas_) {
         for (const auto &u : t.unicas) comprobar(t, u, "restricción UNIQUE");
@@ -321,15 +424,22 @@ Esquema Esquema::desdeDdl(const std::string &ddl) {
     }
     for (const auto &ix : e.indices_) {
         const Tabla *t = e.tabla(ix.tabla);
-        if (!t) throw std::runtime_error("Esquema: índice " + ix.nombre + " de la tabla desconocida " + ix.tabla);
+        if (!t)
+            throw std::runtime_error("Esquema: índice " + ix.nombre + " de la tabla desconocida " +
+                                     ix.tabla);
         comprobar(*t, ix.columnas, "índice");
     }
     for (const auto &t : e.tablas_)
         for (const auto &fk : t.clavesAjenas) {
             const Tabla *ref = e.tabla(fk.tablaRef);
-            if (!ref) throw std::runtime_error("Esquema: " + t.nombre + " apunta a la tabla desconocida " + fk.tablaRef);
+            if (!ref)
+                throw std::runtime_error("Esquema: " + t.nombre +
+                                         " apunta a la tabla desconocida " + fk.tablaRef);
             for (const auto &c : fk.columnasRef)
-                if (!ref->columna(c)) throw std::runtime_error("Esquema: " + t.nombre + " apunta a la columna desconocida " + fk.tablaRef + "." + c);
+                if (!ref->columna(c))
+                    throw std::runtime_error("Esquema: " + t.nombre +
+                                             " apunta a la columna desconocida " + fk.tablaRef +
+                                             "." + c);
         }
     return e;
 }
@@ -357,7 +467,8 @@ std::optional<std::string> Esquema::defectoSqlite(const Columna &c) {
     }
     if (d == "gen_random_uuid()")
         return "(lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "
-               "substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + (abs(random()) % 4), 1) || "
+               "substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + (abs(random()) % "
+               "4), 1) || "
                "substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))))";
     if (d == "true") return "1";
     if (d == "false") return "0";
@@ -381,10 +492,12 @@ std::vector<std::string> Esquema::sentenciasSqlite() const {
     std::vector<std::string> out;
     for (const auto &t : tablas_) {
         std::string s = "CREATE TABLE IF NOT EXISTS " + citar(t.nombre) + " (";
-        for (size_t i = 0; i < t.columnas.size(); ++i) s += (i ? ", " : "") + definicionSqlite(t.columnas[i]);
+        for (size_t i = 0; i < t.columnas.size(); ++i)
+            s += (i ? ", " : "") + definicionSqlite(t.columnas[i]);
         if (!t.clavePrimaria.empty()) s += ", PRIMARY KEY (" + unir(t.clavePrimaria) + ")";
         for (const auto &fk : t.clavesAjenas) {
-            s += ", FOREIGN KEY (" + unir(fk.columnas) + ") REFERENCES " + citar(fk.tablaRef) + " (" + unir(fk.columnasRef) + ")";
+            s += ", FOREIGN KEY (" + unir(fk.columnas) + ") REFERENCES " + citar(fk.tablaRef) +
+                 " (" + unir(fk.columnasRef) + ")";
             if (!fk.alBorrar.empty()) s += " ON DELETE " + fk.alBorrar;
         }
         s += ")";
@@ -393,12 +506,13 @@ std::vector<std::string> Esquema::sentenciasSqlite() const {
         for (size_t i = 0; i < t.unicas.size(); ++i) {
             std::string nombre = "qx_uq_" + t.nombre;
             for (const auto &c : t.unicas[i]) nombre += "_" + c;
-            out.push_back("CREATE UNIQUE INDEX IF NOT EXISTS " + citar(nombre) + " ON " + citar(t.nombre) + " (" +
-                          unir(t.unicas[i]) + ")");
+            out.push_back("CREATE UNIQUE INDEX IF NOT EXISTS " + citar(nombre) + " ON " +
+                          citar(t.nombre) + " (" + unir(t.unicas[i]) + ")");
         }
     }
     for (const auto &ix : indices_)
-        out.push_back("CREATE INDEX IF NOT EXISTS " + citar(ix.nombre) + " ON " + citar(ix.tabla) + " (" + unir(ix.columnas) + ")");
+        out.push_back("CREATE INDEX IF NOT EXISTS " + citar(ix.nombre) + " ON " + citar(ix.tabla) +
+                      " (" + unir(ix.columnas) + ")");
     return out;
 }
 

@@ -23,7 +23,7 @@ enum class TipoColumna {
 
 struct Columna {
     std::string nombre;
-    std::string tipoPg;          // as written in the DDL, lower case
+    std::string tipoPg;  // as written in the DDL, lower case
     TipoColumna tipo = TipoColumna::Texto;
     bool noNulo = false;
     std::optional<std::string> defecto;  // the DDL's default expression, as written

@@ -1,8 +1,8 @@
 #include "core/backend/sqlite/sqlite_auth.h"
 
-#include "core/util/categorias_log.h"
 #include "core/platform/clock.h"
 #include "core/util/aleatorio.h"
+#include "core/util/categorias_log.h"
 #include "core/util/hash.h"
 #include "core/util/uuid.h"
 
@@ -36,8 +36,9 @@ constexpr const char *credencialesInvalidas = "Invalid login credentials";
 QByteArray derivar(const std::string &password, const QByteArray &sal, int iteraciones) {
     QByteArray out(bytesDerivados, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char *>(sal.constData()), static_cast<int>(sal.size()),
-                          iteraciones, EVP_sha256(), static_cast<int>(out.size()),
+                          reinterpret_cast<const unsigned char *>(sal.constData()),
+                          static_cast<int>(sal.size()), iteraciones, EVP_sha256(),
+                          static_cast<int>(out.size()),
                           reinterpret_cast<unsigned char *>(out.data())) != 1)
         throw std::runtime_error("No se pudo calcular la huella de la contraseña");
     return out;
@@ -46,8 +47,8 @@ QByteArray derivar(const std::string &password, const QByteArray &sal, int itera
 std::string hashContrasena(const std::string &password) {
     const QByteArray sal = bytesAleatorios(bytesSal);
     const QByteArray h = derivar(password, sal, iteracionesPbkdf2);
-    return std::string(prefijoHash) + "$" + std::to_string(iteracionesPbkdf2) + "$" + aBase64(sal).toStdString() +
-           "$" + aBase64(h).toStdString();
+    return std::string(prefijoHash) + "$" + std::to_string(iteracionesPbkdf2) + "$" +
+           aBase64(sal).toStdString() + "$" + aBase64(h).toStdString();
 }
 
 bool verificarContrasena(const std::string &password, const std::string &guardado) {
@@ -89,8 +90,10 @@ void SqliteAuth::instalar() {
     db_.ejecutar(
         "CREATE TABLE IF NOT EXISTS _qx_cuentas (id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, "
         "hash TEXT NOT NULL, creado TEXT NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS _qx_sesiones (token_hash TEXT PRIMARY KEY, refresco_hash TEXT NOT NULL UNIQUE, "
-        "usuario_id TEXT NOT NULL REFERENCES _qx_cuentas (id) ON DELETE CASCADE, expira TEXT NOT NULL, "
+        "CREATE TABLE IF NOT EXISTS _qx_sesiones (token_hash TEXT PRIMARY KEY, refresco_hash TEXT "
+        "NOT NULL UNIQUE, "
+        "usuario_id TEXT NOT NULL REFERENCES _qx_cuentas (id) ON DELETE CASCADE, expira TEXT NOT "
+        "NULL, "
         "creado TEXT NOT NULL)");
 }
 
@@ -98,7 +101,8 @@ std::string SqliteAuth::crearCuenta(const std::string &email, const std::string 
     const std::string normal = normalizarEmail(email);
     static const QRegularExpression formato(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
     if (!formato.match(QString::fromStdString(normal)).hasMatch())
-        throw AuthError("Unable to validate email address: invalid format", "validation_failed", 400);
+        throw AuthError("Unable to validate email address: invalid format", "validation_failed",
+                        400);
     if (QString::fromStdString(password).size() < 6)
         throw AuthError("Password should be at least 6 characters", "weak_password", 422);
     const std::string id = nuevoUuid();
@@ -107,7 +111,8 @@ std::string SqliteAuth::crearCuenta(const std::string &email, const std::string 
         db_.ejecutar("INSERT INTO _qx_cuentas (id, email, hash, creado) VALUES (?, ?, ?, ?)",
                      {id, normal, hash, textoInstante(Clock::actual().now())});
     } catch (const BackendError &e) {
-        if (e.code() == codigos::unico) throw AuthError("User already registered", "user_already_exists", 422);
+        if (e.code() == codigos::unico)
+            throw AuthError("User already registered", "user_already_exists", 422);
         throw;
     }
     return id;
@@ -144,7 +149,8 @@ void SqliteAuth::cerrarSesion() {
         try {
             borrarFilaSesion(*sesion_);
         } catch (const std::exception &e) {
-            qCWarning(lcBackendAuth, "No se pudo cerrar la sesión en la base de datos local: %s", e.what());
+            qCWarning(lcBackendAuth, "No se pudo cerrar la sesión en la base de datos local: %s",
+                      e.what());
         }
     }
     sesion_.reset();
@@ -163,13 +169,14 @@ std::optional<AuthSession> SqliteAuth::restaurar() {
 
     if (!leido.datos) return descartar();
     const Json &datos = *leido.datos;
-    if (!datos.is_object() || !datos.contains("refresh_token") || !datos["refresh_token"].is_string())
+    if (!datos.is_object() || !datos.contains("refresh_token") ||
+        !datos["refresh_token"].is_string())
         return descartar();
     const std::string refresco = datos["refresh_token"].get<std::string>();
-    const std::string usuarioGuardado =
-        datos.contains("user") && datos["user"].is_object() && datos["user"].value("id", Json()).is_string()
-            ? datos["user"]["id"].get<std::string>()
-            : std::string();
+    const std::string usuarioGuardado = datos.contains("user") && datos["user"].is_object() &&
+                                                datos["user"].value("id", Json()).is_string()
+                                            ? datos["user"]["id"].get<std::string>()
+                                            : std::string();
 
     AuthSession nueva;
     try {
@@ -202,10 +209,10 @@ AuthSession SqliteAuth::abrirSesion(const AuthUser &usuario) {
     const QDateTime ahora = Clock::actual().now().toUTC();
     s.expiresAt = ahora.addSecs(vigenciaAccesoSegundos);
     s.user = usuario;
-    db_.ejecutar(
-        "INSERT INTO _qx_sesiones (token_hash, refresco_hash, usuario_id, expira, creado) VALUES (?, ?, ?, ?, ?)",
-        {sha256Hex(s.accessToken), sha256Hex(s.refreshToken), usuario.id, textoInstante(s.expiresAt),
-         textoInstante(ahora)});
+    db_.ejecutar("INSERT INTO _qx_sesiones (token_hash, refresco_hash, usuario_id, expira, creado) "
+                 "VALUES (?, ?, ?, ?, ?)",
+                 {sha256Hex(s.accessToken), sha256Hex(s.refreshToken), usuario.id,
+                  textoInstante(s.expiresAt), textoInstante(ahora)});
     return s;
 }
 
@@ -216,7 +223,8 @@ void SqliteAuth::borrarFilaSesion(const AuthSession &s) {
 
 void SqliteAuth::guardarEnDispositivo(const AuthSession &s) {
     try {
-        guardada_.guardar({{"refresh_token", s.refreshToken}, {"user", {{"id", s.user.id}, {"email", s.user.email}}}});
+        guardada_.guardar({{"refresh_token", s.refreshToken},
+                           {"user", {{"id", s.user.id}, {"email", s.user.email}}}});
     } catch (const std::exception &e) {
         // The session still works in memory; only the next start will ask to sign in.
         qCWarning(lcBackendAuth, "No se pudo guardar la sesión en el dispositivo: %s", e.what());

@@ -1,6 +1,5 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 
-#include "core/util/categorias_log.h"
 #include "core/backend/sqlite/sqlite_auth.h"
 #include "core/backend/sqlite/sqlite_consulta.h"
 #include "core/backend/sqlite/sqlite_realtime.h"
@@ -8,6 +7,7 @@
 #include "core/backend/sqlite/sqlite_storage.h"
 #include "core/platform/clock.h"
 #include "core/platform/permisos.h"
+#include "core/util/categorias_log.h"
 
 #include <QDebug>
 
@@ -21,13 +21,17 @@ using namespace sqlite;
 // ---------------------------------------------------------------- fault injection
 
 void FallosSimulados::fallarSiguientes(const std::string &clave, int n, BackendError error) {
-    if (n <= 0) fallos_.erase(clave);
-    else fallos_.insert_or_assign(clave, std::make_pair(n, std::move(error)));
+    if (n <= 0)
+        fallos_.erase(clave);
+    else
+        fallos_.insert_or_assign(clave, std::make_pair(n, std::move(error)));
 }
 
 void FallosSimulados::perderRespuestaTrasConfirmar(const std::string &clave, int n) {
-    if (n <= 0) perdidas_.erase(clave);
-    else perdidas_[clave] = n;
+    if (n <= 0)
+        perdidas_.erase(clave);
+    else
+        perdidas_[clave] = n;
 }
 
 void FallosSimulados::limpiar() {
@@ -63,11 +67,13 @@ namespace {
 
 Esquema cargarEsquema(const SqliteBackendOptions &o) {
     try {
-        return o.esquemaDdl.empty() ? Esquema::desdeArchivo(o.rutaEsquema) : Esquema::desdeDdl(o.esquemaDdl);
+        return o.esquemaDdl.empty() ? Esquema::desdeArchivo(o.rutaEsquema)
+                                    : Esquema::desdeDdl(o.esquemaDdl);
     } catch (const BackendError &) {
         throw;
     } catch (const std::exception &e) {
-        throw BackendError("XX000", std::string("Esquema de la base de datos no válido: ") + e.what());
+        throw BackendError("XX000",
+                           std::string("Esquema de la base de datos no válido: ") + e.what());
     }
 }
 
@@ -87,7 +93,8 @@ void prepararTablas(BaseDatos &db, const Esquema &esquema) {
         while (info.paso()) existentes.insert(info.texto(0));
         for (const auto &c : t.columnas)
             if (!existentes.count(c.nombre))
-                db.ejecutar("ALTER TABLE " + citar(t.nombre) + " ADD COLUMN " + Esquema::definicionSqlite(c, true));
+                db.ejecutar("ALTER TABLE " + citar(t.nombre) + " ADD COLUMN " +
+                            Esquema::definicionSqlite(c, true));
     }
     for (const auto &s : sentencias)
         if (!empiezaPor(s, "CREATE TABLE")) db.ejecutar(s);
@@ -98,10 +105,13 @@ Json comoLista(const Json &filas) {
     if (filas.is_object()) return Json::array({filas});
     if (filas.is_array()) {
         for (const auto &f : filas)
-            if (!f.is_object()) throw BackendError("PGRST102", "All object keys must match", "Se esperaba una lista de objetos");
+            if (!f.is_object())
+                throw BackendError("PGRST102", "All object keys must match",
+                                   "Se esperaba una lista de objetos");
         return filas;
     }
-    throw BackendError("PGRST102", "Empty or invalid json", "Se esperaba un objeto o una lista de objetos");
+    throw BackendError("PGRST102", "Empty or invalid json",
+                       "Se esperaba un objeto o una lista de objetos");
 }
 
 // The columns a row gives, checked against the table, with their converted values.
@@ -115,8 +125,9 @@ ColumnasDeFila columnasDeFila(const Tabla &t, const Json &fila) {
     for (auto it = fila.begin(); it != fila.end(); ++it) {
         const Columna *c = t.columna(it.key());
         if (!c)
-            throw BackendError(codigos::columnaDesconocida,
-                               "column \"" + it.key() + "\" of relation \"" + t.nombre + "\" does not exist");
+            throw BackendError(codigos::columnaDesconocida, "column \"" + it.key() +
+                                                                "\" of relation \"" + t.nombre +
+                                                                "\" does not exist");
         r.columnas.push_back(c);
         r.valores.push_back(codificar(*c, it.value()));
     }
@@ -170,14 +181,16 @@ std::optional<long long> ejecutarDevolviendoRowid(Sentencia &s, const std::vecto
 
 SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
     : Backend(parent), opciones_(std::move(opciones)), esquema_(cargarEsquema(opciones_)) {
-    if (!opciones_.carpetaDatos.empty()) asegurarCarpetaPrivada(QString::fromStdString(opciones_.carpetaDatos));
+    if (!opciones_.carpetaDatos.empty())
+        asegurarCarpetaPrivada(QString::fromStdString(opciones_.carpetaDatos));
     db_ = std::make_unique<BaseDatos>(opciones_.rutaBaseDatos);
     registrarFunciones(*db_);
     prepararTablas(*db_, esquema_);
 
     auth_ = std::make_unique<SqliteAuth>(*db_, opciones_.carpetaDatos);
     auth_->instalar();
-    realtime_ = std::make_unique<SqliteRealtime>(*this, *db_, esquema_, opciones_.intervaloSondeo, this);
+    realtime_ =
+        std::make_unique<SqliteRealtime>(*this, *db_, esquema_, opciones_.intervaloSondeo, this);
     realtime_->instalar();
     storage_ = std::make_unique<SqliteStorage>(opciones_.carpetaDatos);
     registrarRpcsIncorporadas(*this);
@@ -212,7 +225,8 @@ QCoro::Task<void> SqliteBackend::antesDeLlamar(const std::string &clave) {
 
 void SqliteBackend::despuesDeEscribir(const std::string &clave) {
     if (realtime_) realtime_->escrituraLocal();
-    if (fallos_.tomarPerdida(clave)) throw BackendError(codigos::red, "Se perdió la respuesta del servidor");
+    if (fallos_.tomarPerdida(clave))
+        throw BackendError(codigos::red, "Se perdió la respuesta del servidor");
 }
 
 QCoro::Task<Json> SqliteBackend::select(Query query) {
@@ -267,7 +281,9 @@ QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
 
 // ---------------------------------------------------------------- synchronous table operations
 
-Json SqliteBackend::seleccionar(const Query &query) { return ejecutarSeleccion(*db_, esquema_, query); }
+Json SqliteBackend::seleccionar(const Query &query) {
+    return ejecutarSeleccion(*db_, esquema_, query);
+}
 
 Json SqliteBackend::insertar(const std::string &table, const Json &rows, bool devolver) {
     const Tabla &t = tablaOError(table);
@@ -278,7 +294,8 @@ Json SqliteBackend::insertar(const std::string &table, const Json &rows, bool de
     for (const auto &fila : lista) {
         // Only the keys given: the other columns take their defaults.
         const ColumnasDeFila c = columnasDeFila(t, fila);
-        if (auto id = ejecutarDevolviendoRowid(sentencias.de(sqlInsert(t, c.columnas) + " RETURNING rowid"), c.valores))
+        if (auto id = ejecutarDevolviendoRowid(
+                sentencias.de(sqlInsert(t, c.columnas) + " RETURNING rowid"), c.valores))
             rowids.push_back(*id);
     }
     Json out = devolver ? filasPorRowid(*db_, t, rowids) : Json::array();
@@ -287,12 +304,16 @@ Json SqliteBackend::insertar(const std::string &table, const Json &rows, bool de
     return out;
 }
 
-Json SqliteBackend::upsertar(const std::string &table, const Json &rows, const UpsertOptions &options) {
+Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
+                             const UpsertOptions &options) {
     const Tabla &t = tablaOError(table);
-    const std::vector<std::string> conflicto = options.onConflict.empty() ? t.clavePrimaria : options.onConflict;
+    const std::vector<std::string> conflicto =
+        options.onConflict.empty() ? t.clavePrimaria : options.onConflict;
     for (const auto &c : conflicto) columnaOError(t, c);
     if (conflicto.empty() || !t.esUnica(conflicto))
-        throw BackendError("42P10", "there is no unique or exclusion constraint matching the ON CONFLICT specification");
+        throw BackendError(
+            "42P10",
+            "there is no unique or exclusion constraint matching the ON CONFLICT specification");
     std::string destino;
     for (const auto &c : conflicto) destino += (destino.empty() ? "" : ", ") + citar(c);
 
@@ -303,9 +324,10 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows, const U
     for (const auto &fila : lista) {
         const ColumnasDeFila c = columnasDeFila(t, fila);
         std::string sql = sqlInsert(t, c.columnas);
-        const bool conColumnas = !c.columnas.empty() || std::any_of(t.columnas.begin(), t.columnas.end(), [](const Columna &col) {
-            return col.defecto.has_value();
-        });
+        const bool conColumnas =
+            !c.columnas.empty() ||
+            std::any_of(t.columnas.begin(), t.columnas.end(),
+                        [](const Columna &col) { return col.defecto.has_value(); });
         // An upsert clause needs a column list ("DEFAULT VALUES" takes none).
         if (conColumnas) {
             sql += " ON CONFLICT (" + destino + ") DO ";
@@ -315,7 +337,8 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows, const U
                 // Merge: the columns given overwrite, the others keep their values.
                 std::string asignaciones;
                 for (const auto *col : c.columnas)
-                    asignaciones += (asignaciones.empty() ? "" : ", ") + citar(col->nombre) + " = excluded." + citar(col->nombre);
+                    asignaciones += (asignaciones.empty() ? "" : ", ") + citar(col->nombre) +
+                                    " = excluded." + citar(col->nombre);
                 sql += "UPDATE SET " + asignaciones;
             }
         }
@@ -323,7 +346,8 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows, const U
         if (auto id = ejecutarDevolviendoRowid(sentencias.de(sql + " RETURNING rowid"), c.valores))
             rowids.push_back(*id);
     }
-    Json out = options.returning == Returning::Representation ? filasPorRowid(*db_, t, rowids) : Json::array();
+    Json out = options.returning == Returning::Representation ? filasPorRowid(*db_, t, rowids)
+                                                              : Json::array();
     tx.confirmar();
     if (realtime_) realtime_->escrituraLocal();
     return out;
@@ -332,7 +356,8 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows, const U
 Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devolver) {
     const Tabla &t = tablaOError(where.table);
     if (where.filters.empty()) throw BackendError("21000", "UPDATE requires a WHERE clause");
-    if (!values.is_object()) throw BackendError("PGRST102", "Empty or invalid json", "Se esperaba un objeto");
+    if (!values.is_object())
+        throw BackendError("PGRST102", "Empty or invalid json", "Se esperaba un objeto");
     const ColumnasDeFila c = columnasDeFila(t, values);
 
     BaseDatos::Transaccion tx(*db_);
@@ -342,8 +367,10 @@ Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devo
         rowids = coinciden;
     } else {
         std::string asignaciones;
-        for (const auto *col : c.columnas) asignaciones += (asignaciones.empty() ? "" : ", ") + citar(col->nombre) + " = ?";
-        Sentencia s = db_->preparar("UPDATE " + citar(t.nombre) + " SET " + asignaciones + " WHERE rowid = ? RETURNING rowid");
+        for (const auto *col : c.columnas)
+            asignaciones += (asignaciones.empty() ? "" : ", ") + citar(col->nombre) + " = ?";
+        Sentencia s = db_->preparar("UPDATE " + citar(t.nombre) + " SET " + asignaciones +
+                                    " WHERE rowid = ? RETURNING rowid");
         std::vector<Valor> valores = c.valores;
         valores.emplace_back(0LL);
         for (long long id : coinciden) {
@@ -377,11 +404,14 @@ Json SqliteBackend::borrar(const Query &where, bool devolver) {
     return out;
 }
 
-void SqliteBackend::registrarRpc(const std::string &nombre, FuncionRpc funcion) { rpcs_[nombre] = std::move(funcion); }
+void SqliteBackend::registrarRpc(const std::string &nombre, FuncionRpc funcion) {
+    rpcs_[nombre] = std::move(funcion);
+}
 
 // ---------------------------------------------------------------- auth, realtime, storage
 
-QCoro::Task<AuthSession> SqliteBackend::signInWithPassword(std::string email, std::string password) {
+QCoro::Task<AuthSession> SqliteBackend::signInWithPassword(std::string email,
+                                                           std::string password) {
     AuthSession sesion = auth_->iniciarSesion(email, password);
     publicarAuth({AuthEvent::SignedIn, sesion});
     co_return sesion;
@@ -401,17 +431,22 @@ std::string SqliteBackend::crearCuenta(const std::string &email, const std::stri
 
 bool SqliteBackend::existeCuenta(const std::string &email) { return auth_->existeCuenta(email); }
 
-std::unique_ptr<RowStream> SqliteBackend::stream(StreamSpec spec) { return realtime_->stream(std::move(spec)); }
+std::unique_ptr<RowStream> SqliteBackend::stream(StreamSpec spec) {
+    return realtime_->stream(std::move(spec));
+}
 
-std::shared_ptr<RealtimeChannel> SqliteBackend::channel(std::string name) { return realtime_->channel(std::move(name)); }
+std::shared_ptr<RealtimeChannel> SqliteBackend::channel(std::string name) {
+    return realtime_->channel(std::move(name));
+}
 
 QCoro::Task<void> SqliteBackend::removeChannel(std::shared_ptr<RealtimeChannel> channel) {
     realtime_->quitarCanal(channel);
     co_return;
 }
 
-QCoro::Task<std::string> SqliteBackend::upload(std::string bucket, std::string path, QByteArray data,
-                                               std::string contentType, bool upsert) {
+QCoro::Task<std::string> SqliteBackend::upload(std::string bucket, std::string path,
+                                               QByteArray data, std::string contentType,
+                                               bool upsert) {
     co_return storage_->subir(bucket, path, data, contentType, upsert);
 }
 

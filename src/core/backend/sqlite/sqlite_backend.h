@@ -64,16 +64,19 @@ class SqliteBackend : public Backend {
 public:
     // An RPC: runs inside one transaction on the backend's database; `uid` is the
     // signed-in account's id (empty when nobody is signed in). Throws BackendError.
-    using FuncionRpc = std::function<Json(SqliteBackend &backend, const Json &params, const std::string &uid)>;
+    using FuncionRpc =
+        std::function<Json(SqliteBackend &backend, const Json &params, const std::string &uid)>;
 
     explicit SqliteBackend(SqliteBackendOptions opciones, QObject *parent = nullptr);
     ~SqliteBackend() override;
 
     // Backend
     QCoro::Task<Json> select(Query query) override;
-    QCoro::Task<Json> insert(std::string table, Json rows, Returning returning = Returning::Minimal) override;
+    QCoro::Task<Json> insert(std::string table, Json rows,
+                             Returning returning = Returning::Minimal) override;
     QCoro::Task<Json> upsert(std::string table, Json rows, UpsertOptions options = {}) override;
-    QCoro::Task<Json> update(Query where, Json values, Returning returning = Returning::Minimal) override;
+    QCoro::Task<Json> update(Query where, Json values,
+                             Returning returning = Returning::Minimal) override;
     QCoro::Task<Json> remove(Query where, Returning returning = Returning::Minimal) override;
     QCoro::Task<Json> rpc(std::string name, Json params = Json::object()) override;
     QCoro::Task<AuthSession> signInWithPassword(std::string email, std::string password) override;

@@ -42,7 +42,9 @@ private:
         espacios();
         return p_ < t_.size() && t_[p_] == c;
     }
-    static bool caracterDeNombre(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+    static bool caracterDeNombre(unsigned char c) {
+        return std::isalnum(c) || c == '_' || c >= 0x80;
+    }
     std::string nombre() {
         espacios();
         const size_t inicio = p_;
@@ -79,10 +81,14 @@ private:
             ++p_;
             const std::string h = nombre();
             conPista = true;
-            if (h == "inner") e.interior = true;
-            else if (h == "left") e.interior = false;
-            else if (e.pista.empty()) e.pista = h;
-            else fallo("demasiadas indicaciones");
+            if (h == "inner")
+                e.interior = true;
+            else if (h == "left")
+                e.interior = false;
+            else if (e.pista.empty())
+                e.pista = h;
+            else
+                fallo("demasiadas indicaciones");
         }
         if (ver('(')) {
             ++p_;
@@ -101,7 +107,8 @@ private:
 }  // namespace
 
 std::vector<ElementoSeleccion> analizarColumnas(const std::string &texto) {
-    bool vacio = std::all_of(texto.begin(), texto.end(), [](unsigned char c) { return std::isspace(c); });
+    bool vacio =
+        std::all_of(texto.begin(), texto.end(), [](unsigned char c) { return std::isspace(c); });
     if (vacio) return {ElementoSeleccion{}};
     return AnalizadorColumnas(texto).analizar();
 }
@@ -115,19 +122,22 @@ void Condicion::y(const std::string &fragmento, const std::vector<Valor> &vals) 
 
 const Tabla &tablaOError(const Esquema &esquema, const std::string &nombre) {
     if (const Tabla *t = esquema.tabla(nombre)) return *t;
-    throw BackendError(codigos::tablaDesconocida, "relation \"public." + nombre + "\" does not exist");
+    throw BackendError(codigos::tablaDesconocida,
+                       "relation \"public." + nombre + "\" does not exist");
 }
 
 const Columna &columnaOError(const Tabla &tabla, const std::string &nombre) {
     if (const Columna *c = tabla.columna(nombre)) return *c;
-    throw BackendError(codigos::columnaDesconocida, "column " + tabla.nombre + "." + nombre + " does not exist");
+    throw BackendError(codigos::columnaDesconocida,
+                       "column " + tabla.nombre + "." + nombre + " does not exist");
 }
 
 namespace {
 
 [[noreturn]] void filtroIlegible(const Filter &f) {
-    throw BackendError("PGRST100", std::string("failed to parse filter (") + nombreOperador(f.op) + "." +
-                                       (f.value.is_string() ? f.value.get<std::string>() : f.value.dump()) + ")");
+    throw BackendError(
+        "PGRST100", std::string("failed to parse filter (") + nombreOperador(f.op) + "." +
+                        (f.value.is_string() ? f.value.get<std::string>() : f.value.dump()) + ")");
 }
 
 // "true"/"false"/"null" may come as JSON or as text (as the REST interface writes them).
@@ -136,7 +146,8 @@ std::optional<std::string> palabraIs(const Json &v) {
     if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
     if (v.is_string()) {
         std::string s = v.get<std::string>();
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (s == "null" || s == "true" || s == "false") return s;
     }
     return std::nullopt;
@@ -147,15 +158,29 @@ std::optional<std::string> palabraIs(const Json &v) {
 void anadirFiltro(Condicion &cond, const Tabla &tabla, const std::string &alias, const Filter &f) {
     const Columna &col = columnaOError(tabla, f.column);
     const std::string ref = alias + "." + citar(col.nombre);
-    auto comparar = [&](const char *op) { cond.y(ref + " " + op + " ?", {codificar(col, f.value)}); };
+    auto comparar = [&](const char *op) {
+        cond.y(ref + " " + op + " ?", {codificar(col, f.value)});
+    };
     switch (f.op) {
-    case FilterOp::Eq: comparar("="); return;
+    case FilterOp::Eq:
+        comparar("=");
+        return;
     // NULL <> x is unknown: rows with NULL stay out, as in PostgreSQL.
-    case FilterOp::Neq: comparar("<>"); return;
-    case FilterOp::Gt: comparar(">"); return;
-    case FilterOp::Gte: comparar(">="); return;
-    case FilterOp::Lt: comparar("<"); return;
-    case FilterOp::Lte: comparar("<="); return;
+    case FilterOp::Neq:
+        comparar("<>");
+        return;
+    case FilterOp::Gt:
+        comparar(">");
+        return;
+    case FilterOp::Gte:
+        comparar(">=");
+        return;
+    case FilterOp::Lt:
+        comparar("<");
+        return;
+    case FilterOp::Lte:
+        comparar("<=");
+        return;
     case FilterOp::In: {
         if (!f.value.is_array()) filtroIlegible(f);
         if (f.value.empty()) {
@@ -179,7 +204,8 @@ void anadirFiltro(Condicion &cond, const Tabla &tabla, const std::string &alias,
             return;
         }
         if (col.tipo != TipoColumna::Booleano)
-            throw BackendError("42804", "argument of IS " + std::string(*palabra == "true" ? "TRUE" : "FALSE") +
+            throw BackendError("42804", "argument of IS " +
+                                            std::string(*palabra == "true" ? "TRUE" : "FALSE") +
                                             " must be type boolean, not type " + col.tipoPg);
         cond.y(ref + (*palabra == "true" ? " = 1" : " = 0"));
         return;
@@ -205,17 +231,22 @@ struct Elemento {
 std::vector<Elemento> compilarPatron(const std::u32string &p) {
     std::vector<Elemento> out;
     for (size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == U'\\' && i + 1 < p.size()) out.push_back({Elemento::Literal, p[++i]});
+        if (p[i] == U'\\' && i + 1 < p.size())
+            out.push_back({Elemento::Literal, p[++i]});
         else if (p[i] == U'%') {
-            if (out.empty() || out.back().tipo != Elemento::Cualquiera) out.push_back({Elemento::Cualquiera});
-        } else if (p[i] == U'_') out.push_back({Elemento::Uno});
-        else out.push_back({Elemento::Literal, p[i]});
+            if (out.empty() || out.back().tipo != Elemento::Cualquiera)
+                out.push_back({Elemento::Cualquiera});
+        } else if (p[i] == U'_')
+            out.push_back({Elemento::Uno});
+        else
+            out.push_back({Elemento::Literal, p[i]});
     }
     return out;
 }
 
 std::u32string minusculasUnicode(const std::string &utf8) {
-    const QList<uint> ucs4 = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toLower().toUcs4();
+    const QList<uint> ucs4 =
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toLower().toUcs4();
     return std::u32string(ucs4.begin(), ucs4.end());
 }
 
@@ -260,8 +291,8 @@ bool coincideIlike(const std::string &valor, const std::string &patron) {
 
 void registrarFunciones(BaseDatos &db) {
     const int rc = sqlite3_create_function_v2(db.handle(), "qx_ilike", 2,
-                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                              funcionIlike, nullptr, nullptr, nullptr);
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                              nullptr, funcionIlike, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) lanzarError(db.handle(), rc, "qx_ilike");
 }
 
@@ -305,28 +336,33 @@ struct Relacion {
 Relacion resolverRelacion(const Tabla &padre, const Tabla &rel, const std::string &pista) {
     std::vector<Relacion> candidatas;
     auto encaja = [&](const ClaveAjena &fk) {
-        return pista.empty() || std::find(fk.columnas.begin(), fk.columnas.end(), pista) != fk.columnas.end();
+        return pista.empty() ||
+               std::find(fk.columnas.begin(), fk.columnas.end(), pista) != fk.columnas.end();
     };
     // The parent holds the key: many-to-one, an object.
     for (const auto &fk : padre.clavesAjenas)
-        if (fk.tablaRef == rel.nombre && encaja(fk)) candidatas.push_back({fk.columnas, fk.columnasRef, false});
+        if (fk.tablaRef == rel.nombre && encaja(fk))
+            candidatas.push_back({fk.columnas, fk.columnasRef, false});
     // The related table holds the key: a list, unless its key columns are unique.
     if (rel.nombre != padre.nombre)
         for (const auto &fk : rel.clavesAjenas)
             if (fk.tablaRef == padre.nombre && encaja(fk))
                 candidatas.push_back({fk.columnasRef, fk.columnas, !rel.esUnica(fk.columnas)});
     if (candidatas.empty())
-        throw BackendError(codigos::relacionDesconocida,
-                           "Could not find a relationship between '" + padre.nombre + "' and '" + rel.nombre +
-                               "' in the schema cache");
+        throw BackendError(codigos::relacionDesconocida, "Could not find a relationship between '" +
+                                                             padre.nombre + "' and '" + rel.nombre +
+                                                             "' in the schema cache");
     if (candidatas.size() > 1)
-        throw BackendError("PGRST201", "Could not embed because more than one relationship was found for '" +
-                                           padre.nombre + "' and '" + rel.nombre + "'",
-                           {}, "Indica la columna de la relación: " + rel.nombre + "!<columna>(...)");
+        throw BackendError("PGRST201",
+                           "Could not embed because more than one relationship was found for '" +
+                               padre.nombre + "' and '" + rel.nombre + "'",
+                           {},
+                           "Indica la columna de la relación: " + rel.nombre + "!<columna>(...)");
     return candidatas.front();
 }
 
-Nodo construirNodo(const Esquema &esquema, const Tabla &t, const std::vector<ElementoSeleccion> &elementos) {
+Nodo construirNodo(const Esquema &esquema, const Tabla &t,
+                   const std::vector<ElementoSeleccion> &elementos) {
     Nodo n;
     n.tabla = &t;
     for (const auto &e : elementos) {
@@ -342,8 +378,8 @@ Nodo construirNodo(const Esquema &esquema, const Tabla &t, const std::vector<Ele
             const Tabla *rt = esquema.tabla(e.nombre);
             if (!rt)
                 throw BackendError(codigos::relacionDesconocida,
-                                   "Could not find a relationship between '" + t.nombre + "' and '" + e.nombre +
-                                       "' in the schema cache");
+                                   "Could not find a relationship between '" + t.nombre +
+                                       "' and '" + e.nombre + "' in the schema cache");
             const Relacion r = resolverRelacion(t, *rt, e.pista);
             Nodo h = construirNodo(esquema, *rt, e.hijos);
             h.clave = e.clave;
@@ -366,9 +402,11 @@ void repartirFiltro(Nodo &raiz, const Filter &f) {
     std::string resto = f.column;
     for (size_t punto = resto.find('.'); punto != std::string::npos; punto = resto.find('.')) {
         const std::string clave = resto.substr(0, punto);
-        auto it = std::find_if(n->hijos.begin(), n->hijos.end(), [&](const Nodo &h) { return h.clave == clave; });
+        auto it = std::find_if(n->hijos.begin(), n->hijos.end(),
+                               [&](const Nodo &h) { return h.clave == clave; });
         if (it == n->hijos.end())
-            throw BackendError("PGRST108", "'" + clave + "' is not an embedded resource in this request");
+            throw BackendError("PGRST108",
+                               "'" + clave + "' is not an embedded resource in this request");
         n = &*it;
         resto = resto.substr(punto + 1);
     }
@@ -389,7 +427,9 @@ void anadirCondiciones(const Nodo &n, const std::string &alias, Condicion &cond,
             sub.y(a + "." + citar(h.tabla->columnas[h.colsHijo[k]].nombre) + " = " + alias + "." +
                   citar(n.tabla->columnas[h.colsPadre[k]].nombre));
         anadirCondiciones(h, a, sub, contador);
-        cond.y("EXISTS (SELECT 1 FROM " + citar(h.tabla->nombre) + " " + a + " WHERE " + sub.sql + ")", sub.valores);
+        cond.y("EXISTS (SELECT 1 FROM " + citar(h.tabla->nombre) + " " + a + " WHERE " + sub.sql +
+                   ")",
+               sub.valores);
     }
 }
 
@@ -399,9 +439,11 @@ std::string listaColumnas(const Tabla &t, const std::string &alias) {
     return s;
 }
 
-std::vector<Fila> leerFilas(BaseDatos &db, const Tabla &t, const std::string &alias, const Condicion &cond,
-                            const std::string &cola, const std::vector<Valor> &valoresCola) {
-    std::string sql = "SELECT " + listaColumnas(t, alias) + " FROM " + citar(t.nombre) + " " + alias;
+std::vector<Fila> leerFilas(BaseDatos &db, const Tabla &t, const std::string &alias,
+                            const Condicion &cond, const std::string &cola,
+                            const std::vector<Valor> &valoresCola) {
+    std::string sql =
+        "SELECT " + listaColumnas(t, alias) + " FROM " + citar(t.nombre) + " " + alias;
     if (!cond.sql.empty()) sql += " WHERE " + cond.sql;
     sql += cola;
     Sentencia s = db.preparar(sql);
@@ -440,7 +482,8 @@ Json proyectar(BaseDatos &db, const Nodo &n, const std::vector<Fila> &filas);
 
 // The rows of relation `h` for every parent row, grouped by join key. Fetched in
 // batches ("key IN (...)") rather than one query per parent row.
-std::map<Json, std::vector<Json>> cargarRelacion(BaseDatos &db, const Nodo &h, const std::vector<Fila> &padres) {
+std::map<Json, std::vector<Json>> cargarRelacion(BaseDatos &db, const Nodo &h,
+                                                 const std::vector<Fila> &padres) {
     std::set<Json> unicas;
     for (const auto &f : padres) {
         Json k = claveDe(f, h.colsPadre);
@@ -465,14 +508,19 @@ std::map<Json, std::vector<Json>> cargarRelacion(BaseDatos &db, const Nodo &h, c
         }
         std::string destino;
         for (int c : h.colsHijo)
-            destino += (destino.empty() ? "t0." : ", t0.") + citar(h.tabla->columnas[static_cast<size_t>(c)].nombre);
-        if (h.colsHijo.size() == 1) cond.y(destino + " IN (" + marcas + ")", vals);
-        else cond.y("(" + destino + ") IN (VALUES " + marcas + ")", vals);
+            destino += (destino.empty() ? "t0." : ", t0.") +
+                       citar(h.tabla->columnas[static_cast<size_t>(c)].nombre);
+        if (h.colsHijo.size() == 1)
+            cond.y(destino + " IN (" + marcas + ")", vals);
+        else
+            cond.y("(" + destino + ") IN (VALUES " + marcas + ")", vals);
         int contador = 0;
         anadirCondiciones(h, "t0", cond, contador);
-        const std::vector<Fila> filas = leerFilas(db, *h.tabla, "t0", cond, " ORDER BY t0.rowid", {});
+        const std::vector<Fila> filas =
+            leerFilas(db, *h.tabla, "t0", cond, " ORDER BY t0.rowid", {});
         const Json objetos = proyectar(db, h, filas);
-        for (size_t i = 0; i < filas.size(); ++i) grupos[claveDe(filas[i], h.colsHijo)].push_back(objetos[i]);
+        for (size_t i = 0; i < filas.size(); ++i)
+            grupos[claveDe(filas[i], h.colsHijo)].push_back(objetos[i]);
     }
     return grupos;
 }
@@ -487,7 +535,8 @@ Json proyectar(BaseDatos &db, const Nodo &n, const std::vector<Fila> &filas) {
         Json o = Json::object();
         for (const auto &s : n.salida) {
             if (s.columna >= 0) {
-                o[s.clave] = decodificar(n.tabla->columnas[static_cast<size_t>(s.columna)], f[static_cast<size_t>(s.columna)]);
+                o[s.clave] = decodificar(n.tabla->columnas[static_cast<size_t>(s.columna)],
+                                         f[static_cast<size_t>(s.columna)]);
                 continue;
             }
             const Nodo &h = n.hijos[static_cast<size_t>(s.hijo)];
@@ -557,7 +606,8 @@ Json ejecutarSeleccion(BaseDatos &db, const Esquema &esquema, const Query &q) {
     return proyectar(db, raiz, leerFilas(db, t, "t0", cond, cola, valoresCola));
 }
 
-std::vector<long long> rowidsQueCumplen(BaseDatos &db, const Tabla &tabla, const std::vector<Filter> &filtros) {
+std::vector<long long> rowidsQueCumplen(BaseDatos &db, const Tabla &tabla,
+                                        const std::vector<Filter> &filtros) {
     Condicion cond;
     for (const auto &f : filtros) anadirFiltro(cond, tabla, "t0", f);
     std::string sql = "SELECT t0.rowid FROM " + citar(tabla.nombre) + " t0";
@@ -573,8 +623,8 @@ std::vector<long long> rowidsQueCumplen(BaseDatos &db, const Tabla &tabla, const
 Json filasPorRowid(BaseDatos &db, const Tabla &tabla, const std::vector<long long> &rowids) {
     Json out = Json::array();
     if (rowids.empty()) return out;
-    Sentencia s = db.preparar("SELECT " + listaColumnas(tabla, "t0") + " FROM " + citar(tabla.nombre) +
-                              " t0 WHERE t0.rowid = ?");
+    Sentencia s = db.preparar("SELECT " + listaColumnas(tabla, "t0") + " FROM " +
+                              citar(tabla.nombre) + " t0 WHERE t0.rowid = ?");
     for (long long id : rowids) {
         s.reiniciar();
         s.enlazar(1, id);
@@ -604,7 +654,8 @@ Json filasConRowid(BaseDatos &db, const Tabla &tabla, const std::vector<Filter> 
         }
         cond.y("t0.rowid IN (" + lista + ")", ids);
     }
-    std::string sql = "SELECT t0.rowid, " + listaColumnas(tabla, "t0") + " FROM " + citar(tabla.nombre) + " t0";
+    std::string sql =
+        "SELECT t0.rowid, " + listaColumnas(tabla, "t0") + " FROM " + citar(tabla.nombre) + " t0";
     if (!cond.sql.empty()) sql += " WHERE " + cond.sql;
     std::string cola;
     for (const auto &o : orden) {
@@ -621,7 +672,8 @@ Json filasConRowid(BaseDatos &db, const Tabla &tabla, const std::vector<Filter> 
         rowids.push_back(s.entero(0));
         Json o = Json::object();
         for (size_t i = 0; i < tabla.columnas.size(); ++i)
-            o[tabla.columnas[i].nombre] = decodificar(tabla.columnas[i], s, static_cast<int>(i + 1));
+            o[tabla.columnas[i].nombre] =
+                decodificar(tabla.columnas[i], s, static_cast<int>(i + 1));
         out.push_back(std::move(o));
     }
     return out;

@@ -17,8 +17,8 @@ namespace qx::sqlite {
 struct ElementoSeleccion {
     enum class Tipo { Todas, Columna, Relacion };
     Tipo tipo = Tipo::Todas;
-    std::string clave;   // key in the answer: the alias, else the name
-    std::string nombre;  // column, or related table
+    std::string clave;      // key in the answer: the alias, else the name
+    std::string nombre;     // column, or related table
     bool interior = false;  // "!inner": rows whose relation is empty are left out
     std::string pista;      // "rel!columna(...)": the foreign-key column that picks the relation
     std::vector<ElementoSeleccion> hijos;
@@ -39,13 +39,15 @@ const Tabla &tablaOError(const Esquema &esquema, const std::string &nombre);
 const Columna &columnaOError(const Tabla &tabla, const std::string &nombre);
 
 // Adds `filtro` on `alias`'s column to the condition (value converted by column type).
-void anadirFiltro(Condicion &condicion, const Tabla &tabla, const std::string &alias, const Filter &filtro);
+void anadirFiltro(Condicion &condicion, const Tabla &tabla, const std::string &alias,
+                  const Filter &filtro);
 
 // Runs a query: a JSON array of row objects.
 Json ejecutarSeleccion(BaseDatos &db, const Esquema &esquema, const Query &query);
 
 // The rowids of the rows of `tabla` that pass every filter (columns of the table only).
-std::vector<long long> rowidsQueCumplen(BaseDatos &db, const Tabla &tabla, const std::vector<Filter> &filtros);
+std::vector<long long> rowidsQueCumplen(BaseDatos &db, const Tabla &tabla,
+                                        const std::vector<Filter> &filtros);
 
 // Whole rows (every column, schema order, decoded) by rowid, in the order given.
 Json filasPorRowid(BaseDatos &db, const Tabla &tabla, const std::vector<long long> &rowids);

@@ -25,7 +25,8 @@ void lanzarError(sqlite3 *db, int rc, const std::string &contexto) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
         throw BackendError(codigos::unico, "duplicate key value violates unique constraint", msg);
     case SQLITE_CONSTRAINT_FOREIGNKEY:
-        throw BackendError(codigos::claveAjena, "insert or update violates foreign key constraint", msg);
+        throw BackendError(codigos::claveAjena, "insert or update violates foreign key constraint",
+                           msg);
     case SQLITE_CONSTRAINT_NOTNULL:
         throw BackendError(codigos::noNulo, "null value violates not-null constraint", msg);
     case SQLITE_CONSTRAINT_CHECK:
@@ -62,9 +63,12 @@ Sentencia::Sentencia(Sentencia &&o) noexcept : db_(o.db_), stmt_(o.stmt_), sql_(
 
 Sentencia &Sentencia::enlazar(int i, const Valor &v) {
     int rc = SQLITE_OK;
-    if (std::holds_alternative<std::monostate>(v)) rc = sqlite3_bind_null(stmt_, i);
-    else if (auto *e = std::get_if<long long>(&v)) rc = sqlite3_bind_int64(stmt_, i, *e);
-    else if (auto *d = std::get_if<double>(&v)) rc = sqlite3_bind_double(stmt_, i, *d);
+    if (std::holds_alternative<std::monostate>(v))
+        rc = sqlite3_bind_null(stmt_, i);
+    else if (auto *e = std::get_if<long long>(&v))
+        rc = sqlite3_bind_int64(stmt_, i, *e);
+    else if (auto *d = std::get_if<double>(&v))
+        rc = sqlite3_bind_double(stmt_, i, *d);
     else {
         const auto &s = std::get<std::string>(v);
         rc = sqlite3_bind_text(stmt_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
@@ -102,10 +106,14 @@ std::string Sentencia::texto(int i) const {
 
 Json Sentencia::crudo(int i) const {
     switch (sqlite3_column_type(stmt_, i)) {
-    case SQLITE_NULL: return nullptr;
-    case SQLITE_INTEGER: return entero(i);
-    case SQLITE_FLOAT: return real(i);
-    default: return texto(i);
+    case SQLITE_NULL:
+        return nullptr;
+    case SQLITE_INTEGER:
+        return entero(i);
+    case SQLITE_FLOAT:
+        return real(i);
+    default:
+        return texto(i);
     }
 }
 
@@ -116,13 +124,15 @@ BaseDatos::BaseDatos(const std::string &ruta) : ruta_(ruta) {
     // and so are its journal files that exist.
     const bool enArchivo = ruta != ":memory:" && ruta.rfind("file:", 0) != 0 && !ruta.empty();
     if (enArchivo) asegurarArchivoPrivado(QString::fromStdString(ruta));
-    int rc = sqlite3_open_v2(ruta.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc =
+        sqlite3_open_v2(ruta.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         if (db_) sqlite3_close(db_);
         db_ = nullptr;
-        throw BackendError("XX000", "No se puede abrir la base de datos local " + ruta + ": " + msg);
+        throw BackendError("XX000",
+                           "No se puede abrir la base de datos local " + ruta + ": " + msg);
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
@@ -179,16 +189,20 @@ BaseDatos::Transaccion::~Transaccion() {
     if (hecha_) return;
     --db_.profundidad_;
     try {
-        if (anidada_) db_.ejecutar("ROLLBACK TO " + punto_ + "; RELEASE " + punto_);
-        else db_.ejecutar("ROLLBACK");
+        if (anidada_)
+            db_.ejecutar("ROLLBACK TO " + punto_ + "; RELEASE " + punto_);
+        else
+            db_.ejecutar("ROLLBACK");
     } catch (...) {
     }
 }
 
 void BaseDatos::Transaccion::confirmar() {
     if (hecha_) return;
-    if (anidada_) db_.ejecutar("RELEASE " + punto_);
-    else db_.ejecutar("COMMIT");
+    if (anidada_)
+        db_.ejecutar("RELEASE " + punto_);
+    else
+        db_.ejecutar("COMMIT");
     hecha_ = true;
     --db_.profundidad_;
 }
@@ -199,7 +213,8 @@ namespace {
 
 [[noreturn]] void valorInvalido(const Columna &c, const std::string &tipo, const Json &v) {
     throw BackendError(codigos::valorInvalido,
-                       "invalid input syntax for type " + tipo + ": \"" + (v.is_string() ? v.get<std::string>() : v.dump()) + "\"",
+                       "invalid input syntax for type " + tipo + ": \"" +
+                           (v.is_string() ? v.get<std::string>() : v.dump()) + "\"",
                        "columna " + c.nombre);
 }
 
@@ -226,10 +241,14 @@ bool esUtf8(const std::string &texto) {
         }
         size_t largo;
         unsigned minimo, cp;
-        if ((c & 0xE0) == 0xC0) largo = 2, minimo = 0x80, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) largo = 3, minimo = 0x800, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) largo = 4, minimo = 0x10000, cp = c & 0x07;
-        else return false;
+        if ((c & 0xE0) == 0xC0)
+            largo = 2, minimo = 0x80, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            largo = 3, minimo = 0x800, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            largo = 4, minimo = 0x10000, cp = c & 0x07;
+        else
+            return false;
         if (i + largo > n) return false;
         for (size_t j = 1; j < largo; ++j) {
             if ((p[i + j] & 0xC0) != 0x80) return false;
@@ -244,7 +263,8 @@ bool esUtf8(const std::string &texto) {
 }  // namespace
 
 void comprobarUtf8(const std::string &texto, const std::string &contexto) {
-    if (!esUtf8(texto)) throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"", contexto);
+    if (!esUtf8(texto))
+        throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"", contexto);
 }
 
 std::optional<std::string> normalizarInstante(const std::string &texto) {
@@ -284,7 +304,8 @@ Valor codificar(const Columna &c, const Json &v) {
         std::optional<long long> n;
         bool fuera = false;
         if (v.is_number_unsigned()) {
-            if (v.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+            if (v.get<unsigned long long>() >
+                static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
                 fuera = true;
             else
                 n = static_cast<long long>(v.get<unsigned long long>());
@@ -294,8 +315,10 @@ Valor codificar(const Columna &c, const Json &v) {
             const double d = v.get<double>();
             if (!std::isfinite(d) || d != std::trunc(d)) valorInvalido(c, "integer", v);
             // PostgreSQL rounds a real given for an integer; these are whole already.
-            if (std::fabs(d) >= 9.2e18) fuera = true;
-            else n = static_cast<long long>(d);
+            if (std::fabs(d) >= 9.2e18)
+                fuera = true;
+            else
+                n = static_cast<long long>(d);
         } else if (v.is_string()) {
             const std::string &t = v.get_ref<const std::string &>();
             try {
@@ -309,10 +332,12 @@ Valor codificar(const Columna &c, const Json &v) {
         }
         if (!n && !fuera) valorInvalido(c, "integer", v);
         // The range of the declared type: integer 32 bits, smallint 16, bigint 64.
-        long long minimo = std::numeric_limits<int>::min(), maximo = std::numeric_limits<int>::max();
+        long long minimo = std::numeric_limits<int>::min(),
+                  maximo = std::numeric_limits<int>::max();
         const char *nombreTipo = "integer";
         if (c.tipoPg == "bigint") {
-            minimo = std::numeric_limits<long long>::min(), maximo = std::numeric_limits<long long>::max();
+            minimo = std::numeric_limits<long long>::min(),
+            maximo = std::numeric_limits<long long>::max();
             nombreTipo = "bigint";
         } else if (c.tipoPg == "smallint") {
             minimo = -32768, maximo = 32767;
@@ -349,12 +374,14 @@ Valor codificar(const Columna &c, const Json &v) {
             return v.dump();
         } catch (const nlohmann::json::type_error &) {
             // A string inside the value that is not UTF-8.
-            throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"", "columna " + c.nombre);
+            throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"",
+                               "columna " + c.nombre);
         }
     case TipoColumna::Instante:
         if (v.is_string())
             if (auto n = normalizarInstante(v.get<std::string>())) return *n;
-        throw BackendError("22007", "invalid input syntax for type timestamp with time zone: " + v.dump(),
+        throw BackendError("22007",
+                           "invalid input syntax for type timestamp with time zone: " + v.dump(),
                            "columna " + c.nombre);
     case TipoColumna::Fecha:
         if (v.is_string()) {
@@ -362,7 +389,8 @@ Valor codificar(const Columna &c, const Json &v) {
             QDate d = QDate::fromString(s, Qt::ISODate);
             if (d.isValid()) return d.toString(Qt::ISODate).toStdString();
         }
-        throw BackendError("22007", "invalid input syntax for type date: " + v.dump(), "columna " + c.nombre);
+        throw BackendError("22007", "invalid input syntax for type date: " + v.dump(),
+                           "columna " + c.nombre);
     }
     return std::monostate{};
 }

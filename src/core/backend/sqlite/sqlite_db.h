@@ -85,6 +85,7 @@ public:
         void confirmar();
         Transaccion(const Transaccion &) = delete;
         Transaccion &operator=(const Transaccion &) = delete;
+
     private:
         BaseDatos &db_;
         bool hecha_ = false;

@@ -1,9 +1,9 @@
 #include "core/backend/sqlite/sqlite_realtime.h"
 
-#include "core/util/categorias_log.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/backend/sqlite/sqlite_consulta.h"
 #include "core/platform/clock.h"
+#include "core/util/categorias_log.h"
 #include "core/util/uuid.h"
 
 #include <QCoro/QCoroTask>
@@ -58,7 +58,13 @@ std::string objetoFila(const Tabla &t, const char *fila) {
 
 std::map<std::string, std::string> disparadoresDeseados(const Esquema &esquema) {
     std::map<std::string, std::string> out;
-    struct Op { const char *sufijo; const char *evento; const char *tipo; bool nuevo; bool anterior; };
+    struct Op {
+        const char *sufijo;
+        const char *evento;
+        const char *tipo;
+        bool nuevo;
+        bool anterior;
+    };
     static const Op ops[] = {{"ins", "INSERT", "INSERT", true, false},
                              {"upd", "UPDATE", "UPDATE", true, true},
                              {"del", "DELETE", "DELETE", false, true}};
@@ -68,11 +74,14 @@ std::map<std::string, std::string> disparadoresDeseados(const Esquema &esquema) 
             const std::string nombre = prefijoDisparador + t.nombre + "_" + op.sufijo;
             // Written exactly as SQLite keeps it in sqlite_master, so an unchanged trigger
             // is recognised and left alone.
-            out[nombre] = "CREATE TRIGGER " + citar(nombre) + " AFTER " + op.evento + " ON " + citar(t.nombre) +
-                          " BEGIN INSERT INTO _qx_cambios (tabla, tipo, fila, nuevo, anterior, creado) VALUES (" +
-                          literal(t.nombre) + ", '" + op.tipo + "', " + (op.nuevo ? "NEW" : "OLD") + ".rowid, " +
-                          (op.nuevo ? objetoFila(t, "NEW") : std::string("NULL")) + ", " +
-                          (op.anterior ? objetoFila(t, "OLD") : std::string("NULL")) + ", " + ahoraSql + "); END";
+            out[nombre] = "CREATE TRIGGER " + citar(nombre) + " AFTER " + op.evento + " ON " +
+                          citar(t.nombre) +
+                          " BEGIN INSERT INTO _qx_cambios (tabla, tipo, fila, nuevo, anterior, "
+                          "creado) VALUES (" +
+                          literal(t.nombre) + ", '" + op.tipo + "', " + (op.nuevo ? "NEW" : "OLD") +
+                          ".rowid, " + (op.nuevo ? objetoFila(t, "NEW") : std::string("NULL")) +
+                          ", " + (op.anterior ? objetoFila(t, "OLD") : std::string("NULL")) + ", " +
+                          ahoraSql + "); END";
         }
     }
     return out;
@@ -108,8 +117,10 @@ std::optional<ChangeType> tipoCambio(const std::string &s) {
 // The last position handed out in a log table: its AUTOINCREMENT counter, which never
 // goes back, even when pruning has emptied the table.
 long long maximoSeq(BaseDatos &db, const char *tabla) {
-    auto s = db.preparar(std::string("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), "
-                                     "coalesce((SELECT max(seq) FROM ") + tabla + "), 0))");
+    auto s = db.preparar(
+        std::string("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), "
+                    "coalesce((SELECT max(seq) FROM ") +
+        tabla + "), 0))");
     s.enlazar(1, std::string(tabla));
     s.paso();
     return s.entero(0);
@@ -118,7 +129,8 @@ long long maximoSeq(BaseDatos &db, const char *tabla) {
 // A read transaction, when none is open: what is read inside sees one state of the file.
 class LecturaUnica {
 public:
-    explicit LecturaUnica(BaseDatos &db) : db_(db), propia_(sqlite3_get_autocommit(db.handle()) != 0) {
+    explicit LecturaUnica(BaseDatos &db)
+        : db_(db), propia_(sqlite3_get_autocommit(db.handle()) != 0) {
         if (propia_) db_.ejecutar("BEGIN");
     }
     ~LecturaUnica() {
@@ -145,7 +157,9 @@ int compararValores(const Json &a, const Json &b) {
         const int c = a.get_ref<const std::string &>().compare(b.get_ref<const std::string &>());
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    auto numero = [](const Json &v) { return v.is_boolean() ? (v.get<bool>() ? 1.0 : 0.0) : v.get<double>(); };
+    auto numero = [](const Json &v) {
+        return v.is_boolean() ? (v.get<bool>() ? 1.0 : 0.0) : v.get<double>();
+    };
     if (a.is_number_integer() && b.is_number_integer()) {
         const long long x = a.get<long long>(), y = b.get<long long>();
         return x < y ? -1 : (x > y ? 1 : 0);
@@ -154,8 +168,7 @@ int compararValores(const Json &a, const Json &b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-template <typename F>
-void protegido(const char *que, F &&f) {
+template <typename F> void protegido(const char *que, F &&f) {
     try {
         f();
     } catch (const std::exception &e) {
@@ -205,7 +218,8 @@ private:
 
 class CanalSqlite final : public RealtimeChannel, public std::enable_shared_from_this<CanalSqlite> {
 public:
-    CanalSqlite(Nucleo *nucleo, std::string nombre) : RealtimeChannel(std::move(nombre)), nucleo_(nucleo) {}
+    CanalSqlite(Nucleo *nucleo, std::string nombre)
+        : RealtimeChannel(std::move(nombre)), nucleo_(nucleo) {}
 
     QCoro::Task<void> subscribe() override;
     QCoro::Task<void> sendBroadcast(std::string event, Json payload) override;
@@ -223,8 +237,8 @@ public:
         const auto subs = changeSubs();
         for (const auto &s : subs) {
             if (s.filter.table != change.table) continue;
-            if (!s.filter.types.empty() &&
-                std::find(s.filter.types.begin(), s.filter.types.end(), change.type) == s.filter.types.end())
+            if (!s.filter.types.empty() && std::find(s.filter.types.begin(), s.filter.types.end(),
+                                                     change.type) == s.filter.types.end())
                 continue;
             if (!cumpleFiltro(s.filter, change)) continue;
             QPointer<CanalSqlite> yo(this);
@@ -246,7 +260,8 @@ public:
 struct Nucleo {
     Nucleo(SqliteRealtime *self, SqliteBackend &backend, BaseDatos &db, const Esquema &esquema,
            std::chrono::milliseconds intervalo)
-        : self(self), backend(backend), db(db), esquema(esquema), intervalo(intervalo), origen(nuevoUuid()) {}
+        : self(self), backend(backend), db(db), esquema(esquema), intervalo(intervalo),
+          origen(nuevoUuid()) {}
 
     SqliteRealtime *self;
     SqliteBackend &backend;
@@ -261,7 +276,7 @@ struct Nucleo {
     long long version = -1;
     bool instalado = false;
     bool sondeoEnCola = false;
-    bool pendiente = false;   // a look was asked for and could not run yet
+    bool pendiente = false;  // a look was asked for and could not run yet
     bool entregando = false;
     bool repetir = false;
     QDateTime ultimaPoda;
@@ -270,7 +285,9 @@ struct Nucleo {
     std::vector<std::shared_ptr<CanalSqlite>> canales;  // registered (not removed) channels
     std::vector<std::weak_ptr<CanalSqlite>> creados;    // every channel handed out
 
-    void olvidar(FlujoSqlite *f) { flujos.erase(std::remove(flujos.begin(), flujos.end(), f), flujos.end()); }
+    void olvidar(FlujoSqlite *f) {
+        flujos.erase(std::remove(flujos.begin(), flujos.end(), f), flujos.end());
+    }
     void podar();
 };
 
@@ -353,8 +370,10 @@ void FlujoSqlite::actualizarFilas(std::vector<long long> rowids) {
         size_t bajo = 0, alto = rowids_.size();
         while (bajo < alto) {
             const size_t medio = (bajo + alto) / 2;
-            if (antes(filas_[medio], rowids_[medio], filas[j], leidos[j])) bajo = medio + 1;
-            else alto = medio;
+            if (antes(filas_[medio], rowids_[medio], filas[j], leidos[j]))
+                bajo = medio + 1;
+            else
+                alto = medio;
         }
         filas_.insert(filas_.begin() + static_cast<std::ptrdiff_t>(bajo), std::move(filas[j]));
         rowids_.insert(rowids_.begin() + static_cast<std::ptrdiff_t>(bajo), leidos[j]);
@@ -376,9 +395,11 @@ QCoro::Task<void> CanalSqlite::subscribe() {
 
 QCoro::Task<void> CanalSqlite::sendBroadcast(std::string event, Json payload) {
     if (!nucleo_) throw BackendError("realtime", "El canal ya no tiene conexión");
-    nucleo_->db.ejecutar(std::string("INSERT INTO _qx_difusion (canal, evento, carga, origen, creado) "
-                                     "VALUES (?, ?, ?, ?, ") + ahoraSql + ")",
-                         {nombre(), event, payload.dump(), nucleo_->origen});
+    nucleo_->db.ejecutar(
+        std::string("INSERT INTO _qx_difusion (canal, evento, carga, origen, creado) "
+                    "VALUES (?, ?, ?, ?, ") +
+            ahoraSql + ")",
+        {nombre(), event, payload.dump(), nucleo_->origen});
     nucleo_->self->escrituraLocal();
     co_return;
 }
@@ -387,7 +408,8 @@ void Nucleo::podar() {
     // "Now" comes from the injectable clock, so tests can make an instance sleep past
     // the retention.
     const QDateTime ahora = Clock::actual().now();
-    if (ultimaPoda.isValid() && ultimaPoda.msecsTo(ahora) < std::chrono::milliseconds(intervaloPoda).count() &&
+    if (ultimaPoda.isValid() &&
+        ultimaPoda.msecsTo(ahora) < std::chrono::milliseconds(intervaloPoda).count() &&
         ultimaPoda <= ahora)
         return;
     if (sqlite3_get_autocommit(db.handle()) == 0) return;
@@ -400,8 +422,10 @@ void Nucleo::podar() {
     }
     sqlite3_busy_timeout(db.handle(), 0);
     try {
-        const std::string limite =
-            ahora.addSecs(-retencion.count()).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
+        const std::string limite = ahora.addSecs(-retencion.count())
+                                       .toUTC()
+                                       .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))
+                                       .toStdString();
         db.ejecutar("DELETE FROM _qx_cambios WHERE creado < ?", {limite});
         db.ejecutar("DELETE FROM _qx_difusion WHERE creado < ?", {limite});
     } catch (const std::exception &) {
@@ -450,13 +474,16 @@ void SqliteRealtime::instalar() {
     {
         BaseDatos::Transaccion tx(d.db);
         d.db.ejecutar(
-            "CREATE TABLE IF NOT EXISTS _qx_cambios (seq INTEGER PRIMARY KEY AUTOINCREMENT, tabla TEXT NOT NULL, "
+            "CREATE TABLE IF NOT EXISTS _qx_cambios (seq INTEGER PRIMARY KEY AUTOINCREMENT, tabla "
+            "TEXT NOT NULL, "
             "tipo TEXT NOT NULL, fila INTEGER, nuevo TEXT, anterior TEXT, creado TEXT NOT NULL);"
-            "CREATE TABLE IF NOT EXISTS _qx_difusion (seq INTEGER PRIMARY KEY AUTOINCREMENT, canal TEXT NOT NULL, "
+            "CREATE TABLE IF NOT EXISTS _qx_difusion (seq INTEGER PRIMARY KEY AUTOINCREMENT, canal "
+            "TEXT NOT NULL, "
             "evento TEXT NOT NULL, carga TEXT, origen TEXT NOT NULL, creado TEXT NOT NULL)");
         {
             // The changed row's rowid; a log made by an older version lacks the column.
-            auto s = d.db.preparar("SELECT count(*) FROM pragma_table_info('_qx_cambios') WHERE name = 'fila'");
+            auto s = d.db.preparar(
+                "SELECT count(*) FROM pragma_table_info('_qx_cambios') WHERE name = 'fila'");
             s.paso();
             const bool tiene = s.entero(0) > 0;
             if (!tiene) d.db.ejecutar("ALTER TABLE _qx_cambios ADD COLUMN fila INTEGER");
@@ -465,7 +492,8 @@ void SqliteRealtime::instalar() {
         const auto deseados = disparadoresDeseados(d.esquema);
         std::map<std::string, std::string> existentes;
         {
-            auto s = d.db.preparar("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND substr(name, 1, ?) = ?");
+            auto s = d.db.preparar("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND "
+                                   "substr(name, 1, ?) = ?");
             s.enlazar(1, static_cast<long long>(std::string(prefijoDisparador).size()));
             s.enlazar(2, std::string(prefijoDisparador));
             while (s.paso()) existentes[s.texto(0)] = s.texto(1);
@@ -500,8 +528,9 @@ std::unique_ptr<RowStream> SqliteRealtime::stream(StreamSpec spec) {
 std::shared_ptr<RealtimeChannel> SqliteRealtime::channel(std::string name) {
     auto canal = std::make_shared<CanalSqlite>(d_.get(), std::move(name));
     auto &creados = d_->creados;
-    creados.erase(std::remove_if(creados.begin(), creados.end(), [](const auto &w) { return w.expired(); }),
-                  creados.end());
+    creados.erase(
+        std::remove_if(creados.begin(), creados.end(), [](const auto &w) { return w.expired(); }),
+        creados.end());
     creados.push_back(canal);
     d_->canales.push_back(canal);
     return canal;
@@ -511,7 +540,8 @@ void SqliteRealtime::quitarCanal(const std::shared_ptr<RealtimeChannel> &canal) 
     auto *propio = dynamic_cast<CanalSqlite *>(canal.get());
     if (!propio || propio->nucleo_ != d_.get()) return;
     auto &lista = d_->canales;
-    lista.erase(std::remove_if(lista.begin(), lista.end(), [&](const auto &c) { return c.get() == propio; }),
+    lista.erase(std::remove_if(lista.begin(), lista.end(),
+                               [&](const auto &c) { return c.get() == propio; }),
                 lista.end());
     propio->fijarEstado(ChannelStatus::Closed);
 }
@@ -547,8 +577,16 @@ void SqliteRealtime::sondear() {
     do {
         d.repetir = false;
 
-        struct Cambio { long long seq; std::optional<long long> fila; RowChange cambio; };
-        struct Difusion { long long seq; std::string canal, evento, origen; Json carga; };
+        struct Cambio {
+            long long seq;
+            std::optional<long long> fila;
+            RowChange cambio;
+        };
+        struct Difusion {
+            long long seq;
+            std::string canal, evento, origen;
+            Json carga;
+        };
         std::vector<Cambio> cambios;
         std::vector<Difusion> difusiones;
         // Log rows this instance never read were pruned meanwhile (it slept past the
@@ -558,8 +596,8 @@ void SqliteRealtime::sondear() {
         try {
             LecturaUnica lectura(d.db);
             const long long esperado = d.ultimoCambio + 1;
-            auto s = d.db.preparar(
-                "SELECT seq, tabla, tipo, fila, nuevo, anterior FROM _qx_cambios WHERE seq > ? ORDER BY seq");
+            auto s = d.db.preparar("SELECT seq, tabla, tipo, fila, nuevo, anterior FROM "
+                                   "_qx_cambios WHERE seq > ? ORDER BY seq");
             s.enlazar(1, d.ultimoCambio);
             bool primero = true;
             while (s.paso()) {
@@ -575,7 +613,9 @@ void SqliteRealtime::sondear() {
                 c.table = t->nombre;
                 if (!s.esNulo(4)) c.newRecord = decodificarFila(*t, s.texto(4));
                 if (!s.esNulo(5)) c.oldRecord = decodificarFila(*t, s.texto(5));
-                cambios.push_back({seq, s.esNulo(3) ? std::nullopt : std::optional<long long>(s.entero(3)), std::move(c)});
+                cambios.push_back(
+                    {seq, s.esNulo(3) ? std::nullopt : std::optional<long long>(s.entero(3)),
+                     std::move(c)});
             }
             if (primero) {
                 const long long ultimo = maximoSeq(d.db, "_qx_cambios");
@@ -584,7 +624,8 @@ void SqliteRealtime::sondear() {
                     d.ultimoCambio = ultimo;
                 }
             }
-            auto b = d.db.preparar("SELECT seq, canal, evento, carga, origen FROM _qx_difusion WHERE seq > ? ORDER BY seq");
+            auto b = d.db.preparar("SELECT seq, canal, evento, carga, origen FROM _qx_difusion "
+                                   "WHERE seq > ? ORDER BY seq");
             b.enlazar(1, d.ultimaDifusion);
             while (b.paso()) {
                 const long long seq = b.entero(0);
@@ -624,7 +665,8 @@ void SqliteRealtime::sondear() {
             const auto canales = d.canales;
             for (const auto &c : cambios)
                 for (const auto &canal : canales) {
-                    if (canal->estado_ != ChannelStatus::Subscribed || c.seq <= canal->desdeCambio_) continue;
+                    if (canal->estado_ != ChannelStatus::Subscribed || c.seq <= canal->desdeCambio_)
+                        continue;
                     canal->entregarCambio(c.cambio, vigia);
                     if (!yo) return;
                 }
@@ -632,22 +674,30 @@ void SqliteRealtime::sondear() {
         // 2. Row streams: the rows the changes touched are read again and put in their
         // place; each stream emits its whole list once, however many changes touched it.
         if (!cambios.empty()) {
-            struct Afectado { QPointer<FlujoSqlite> flujo; std::vector<long long> filas; bool entera = false; };
+            struct Afectado {
+                QPointer<FlujoSqlite> flujo;
+                std::vector<long long> filas;
+                bool entera = false;
+            };
             std::vector<Afectado> afectados;
             for (auto *f : d.flujos) {
                 Afectado a{f, {}, false};
                 for (const auto &c : cambios) {
                     if (!f->afectadoPor(c.seq, c.cambio.table)) continue;
-                    if (c.fila) a.filas.push_back(*c.fila);
-                    else a.entera = true;  // logged by an older version, without its rowid
+                    if (c.fila)
+                        a.filas.push_back(*c.fila);
+                    else
+                        a.entera = true;  // logged by an older version, without its rowid
                 }
                 if (a.entera || !a.filas.empty()) afectados.push_back(std::move(a));
             }
             for (auto &a : afectados) {
                 if (!a.flujo) continue;
                 protegido("un flujo de filas", [&] {
-                    if (a.entera) a.flujo->releer();
-                    else a.flujo->actualizarFilas(std::move(a.filas));
+                    if (a.entera)
+                        a.flujo->releer();
+                    else
+                        a.flujo->actualizarFilas(std::move(a.filas));
                 });
                 if (!yo) return;
             }

@@ -15,7 +15,7 @@ void registrarRpcsNumeracion(SqliteBackend &backend);  // sqlite_rpc_numeracion.
 void registrarRpcsCaja(SqliteBackend &backend);        // sqlite_rpc_caja.cpp
 // The VeriFactu chain's triggers and procedures (sqlite_rpc_verifactu.cpp).
 void registrarRpcsVerifactu(SqliteBackend &backend);
-void registrarRpcsStock(SqliteBackend &backend);       // sqlite_rpc_stock.cpp
-void registrarRpcsCocina(SqliteBackend &backend);      // sqlite_rpc_cocina.cpp
+void registrarRpcsStock(SqliteBackend &backend);   // sqlite_rpc_stock.cpp
+void registrarRpcsCocina(SqliteBackend &backend);  // sqlite_rpc_cocina.cpp
 
 }  // namespace qx::sqlite

@@ -31,7 +31,9 @@ Json cajaDe(SqliteBackend &b, const std::string &empresaId) {
     return filas.empty() ? Json() : filas.at(0);
 }
 
-bool abierta(const Json &caja) { return caja.is_object() && caja.value("abierta", Json()) == Json(true); }
+bool abierta(const Json &caja) {
+    return caja.is_object() && caja.value("abierta", Json()) == Json(true);
+}
 
 Json columna(const Json &fila, const char *clave, Json porDefecto = Json()) {
     auto it = fila.find(clave);
@@ -88,7 +90,10 @@ Json cerrarCaja(SqliteBackend &b, const Json &params, const std::string &) {
     const Json caja = cajaDe(b, empresaId);
     const Json turnoCaja = caja.is_object() ? columna(caja, "caja_session_id") : Json();
     if (!abierta(caja) || turnoCaja != (turno ? Json(*turno) : Json())) {
-        if (turno && !b.seleccionar(Query("cierres", "id").eq("empresa_id", empresaId).eq("caja_id", *turno).limitTo(1))
+        if (turno && !b.seleccionar(Query("cierres", "id")
+                                        .eq("empresa_id", empresaId)
+                                        .eq("caja_id", *turno)
+                                        .limitTo(1))
                           .empty())
             throw BackendError(codigos::lanzadoPorRpc, "Este turno de caja ya está cerrado");
         throw BackendError(codigos::lanzadoPorRpc, "El turno de caja no está abierto");

@@ -38,16 +38,24 @@ std::string requerido(std::optional<std::string> v, const char *nombre) {
 
 struct Clave {
     const char *tabla;
-    const char *columna;    // the row's key within its company
+    const char *columna;  // the row's key within its company
     const char *parametro;
-    bool uuid;              // the key is a uuid
-    const char *abierta;    // refusals
+    bool uuid;            // the key is a uuid
+    const char *abierta;  // refusals
     const char *cambiada;
 };
 
-const Clave kMesa{"cocina_mesas", "doc_id", "p_doc_id", false, "La mesa está abierta en otro equipo",
+const Clave kMesa{"cocina_mesas",
+                  "doc_id",
+                  "p_doc_id",
+                  false,
+                  "La mesa está abierta en otro equipo",
                   "La mesa ha cambiado en otro equipo"};
-const Clave kPedido{"cocina_pedidos", "id", "p_pedido_id", true, "El pedido está abierto en otro equipo",
+const Clave kPedido{"cocina_pedidos",
+                    "id",
+                    "p_pedido_id",
+                    true,
+                    "El pedido está abierto en otro equipo",
                     "El pedido ha cambiado en otro equipo"};
 
 Json cobrar(const Clave &k, SqliteBackend &b, const Json &params) {
@@ -64,14 +72,21 @@ Json cobrar(const Clave &k, SqliteBackend &b, const Json &params) {
     if (filas.empty()) return !version.has_value();
     const Json &actual = filas.at(0).at("version");
     if (!version) throw BackendError(codigos::lanzadoPorRpc, k.abierta);
-    const std::string guardada = actual.is_string() ? QString::fromStdString(actual.get<std::string>()).toLower().toStdString() : "";
+    const std::string guardada =
+        actual.is_string()
+            ? QString::fromStdString(actual.get<std::string>()).toLower().toStdString()
+            : "";
     if (guardada != *version) throw BackendError(codigos::lanzadoPorRpc, k.cambiada);
     b.borrar(donde, false);
     return true;
 }
 
-Json cobrarMesa(SqliteBackend &b, const Json &params, const std::string &) { return cobrar(kMesa, b, params); }
-Json cobrarPedido(SqliteBackend &b, const Json &params, const std::string &) { return cobrar(kPedido, b, params); }
+Json cobrarMesa(SqliteBackend &b, const Json &params, const std::string &) {
+    return cobrar(kMesa, b, params);
+}
+Json cobrarPedido(SqliteBackend &b, const Json &params, const std::string &) {
+    return cobrar(kPedido, b, params);
+}
 
 Json incrementarCaja(SqliteBackend &b, const Json &params, const std::string &) {
     const Parametros p(params);
@@ -86,7 +101,8 @@ Json incrementarCaja(SqliteBackend &b, const Json &params, const std::string &) 
     const Query donde = Query("cajas").eq("empresa_id", empresaId);
     Json filas = b.seleccionar(donde);
     if (filas.empty()) {
-        b.insertar("cajas", Json{{"id", nuevoUuid()}, {"empresa_id", empresaId}, {"abierta", false}}, false);
+        b.insertar("cajas",
+                   Json{{"id", nuevoUuid()}, {"empresa_id", empresaId}, {"abierta", false}}, false);
         filas = b.seleccionar(donde);
     }
     const Json &caja = filas.at(0);
@@ -101,7 +117,8 @@ Json incrementarCaja(SqliteBackend &b, const Json &params, const std::string &) 
     tickets[m] = static_cast<long long>(numeroDe(tickets.value(m, Json()))) + 1;
     Json valores = Json::object();
     valores["total_ventas"] = numeroDe(caja.value("total_ventas", Json())) + importe;
-    valores["num_tickets"] = static_cast<long long>(numeroDe(caja.value("num_tickets", Json()))) + 1;
+    valores["num_tickets"] =
+        static_cast<long long>(numeroDe(caja.value("num_tickets", Json()))) + 1;
     valores["totales_por_metodo"] = std::move(totales);
     valores["tickets_por_metodo"] = std::move(tickets);
     b.actualizar(donde, valores, false);

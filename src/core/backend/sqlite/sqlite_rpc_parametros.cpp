@@ -24,7 +24,8 @@ std::optional<std::string> Parametros::textoOpcional(const char *nombre) const {
     const Json &v = valor(nombre);
     if (v.is_null()) return std::nullopt;
     if (!v.is_string())
-        throw BackendError(codigos::valorInvalido, std::string("invalid input syntax for type text: ") + v.dump(),
+        throw BackendError(codigos::valorInvalido,
+                           std::string("invalid input syntax for type text: ") + v.dump(),
                            std::string("parámetro ") + nombre);
     comprobarUtf8(v.get_ref<const std::string &>(), std::string("parámetro ") + nombre);
     return v.get<std::string>();
@@ -39,7 +40,8 @@ std::string Parametros::texto(const char *nombre) const {
 std::optional<std::string> Parametros::uuidOpcional(const char *nombre) const {
     auto id = textoOpcional(nombre);
     if (id && !esUuid(*id))
-        throw BackendError(codigos::valorInvalido, "invalid input syntax for type uuid: \"" + *id + "\"",
+        throw BackendError(codigos::valorInvalido,
+                           "invalid input syntax for type uuid: \"" + *id + "\"",
                            std::string("parámetro ") + nombre);
     if (id) *id = QString::fromStdString(*id).toLower().toStdString();
     return id;
@@ -56,7 +58,8 @@ double Parametros::numeroOpcional(const char *nombre, double porDefecto) const {
     if (v.is_null()) return porDefecto;
     if (!v.is_number())
         throw BackendError(codigos::valorInvalido,
-                           std::string("invalid input syntax for type double precision: ") + v.dump(),
+                           std::string("invalid input syntax for type double precision: ") +
+                               v.dump(),
                            std::string("parámetro ") + nombre);
     return v.get<double>();
 }
@@ -70,7 +73,8 @@ bool Parametros::booleanoOpcional(const char *nombre, bool porDefecto) const {
     const Json &v = valor(nombre);
     if (v.is_null()) return porDefecto;
     if (!v.is_boolean())
-        throw BackendError(codigos::valorInvalido, std::string("invalid input syntax for type boolean: ") + v.dump(),
+        throw BackendError(codigos::valorInvalido,
+                           std::string("invalid input syntax for type boolean: ") + v.dump(),
                            std::string("parámetro ") + nombre);
     return v.get<bool>();
 }
@@ -80,8 +84,9 @@ std::string Parametros::instanteOAhora(const char *nombre) const {
     if (!texto) return fechaIsoUtc(Clock::actual().now());
     auto t = leerFechaIso(*texto);
     if (!t)
-        throw BackendError("22007", "invalid input syntax for type timestamp with time zone: \"" + *texto + "\"",
-                           std::string("parámetro ") + nombre);
+        throw BackendError(
+            "22007", "invalid input syntax for type timestamp with time zone: \"" + *texto + "\"",
+            std::string("parámetro ") + nombre);
     return fechaIsoUtc(*t);
 }
 

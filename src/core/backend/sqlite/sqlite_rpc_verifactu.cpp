@@ -41,7 +41,10 @@ Json ultimoRegistro(SqliteBackend &b, const std::string &empresaId) {
         Query q(tabla, esDoc ? "verifactu_huella, numero, fecha, verifactu_fecha_hora_gen"
                              : "verifactu_huella, numero, fecha_hora, verifactu_fecha_hora_gen");
         // neq '' also leaves out the rows without fingerprint (null compares as unknown)
-        q.eq("empresa_id", empresaId).neq("verifactu_huella", "").orderBy("verifactu_fecha_hora_gen", false).limitTo(1);
+        q.eq("empresa_id", empresaId)
+            .neq("verifactu_huella", "")
+            .orderBy("verifactu_fecha_hora_gen", false)
+            .limitTo(1);
         const Json filas = b.seleccionar(q);
         if (filas.empty()) continue;
         const Json &f = filas.at(0);
@@ -68,41 +71,53 @@ Json obtenerHuellaAnterior(SqliteBackend &b, const Json &params, const std::stri
 // The link of a row that has just received its fingerprint; the same link again adds
 // nothing. Dropped and made again at every start, so a changed definition replaces an
 // older file's.
-std::string disparadorCadena(const std::string &tabla, const std::string &columnaFecha, bool alActualizar) {
+std::string disparadorCadena(const std::string &tabla, const std::string &columnaFecha,
+                             bool alActualizar) {
     const std::string nombre = "_qx_vf_cadena_" + tabla + (alActualizar ? "_upd" : "_ins");
     const std::string anterior = "coalesce(NEW.verifactu_huella_anterior, '')";
     std::string cuando = "NEW.verifactu_huella IS NOT NULL AND NEW.verifactu_huella <> ''";
     if (alActualizar) cuando += " AND NEW.verifactu_huella IS NOT OLD.verifactu_huella";
-    return "DROP TRIGGER IF EXISTS \"" + nombre + "\";\n"
-           "CREATE TRIGGER \"" + nombre + "\" AFTER " + (alActualizar ? "UPDATE OF verifactu_huella" : "INSERT") +
+    return "DROP TRIGGER IF EXISTS \"" + nombre +
+           "\";\n"
+           "CREATE TRIGGER \"" +
+           nombre + "\" AFTER " + (alActualizar ? "UPDATE OF verifactu_huella" : "INSERT") +
            " ON \"" + tabla + "\" WHEN " + cuando +
-           " BEGIN INSERT INTO verifactu_cadena (id, empresa_id, orden, huella, huella_anterior, num_serie,"
+           " BEGIN INSERT INTO verifactu_cadena (id, empresa_id, orden, huella, huella_anterior, "
+           "num_serie,"
            " fecha_expedicion, nif_emisor, tipo_factura, created_at)"
            " SELECT lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' ||"
-           " substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + (abs(random()) % 4), 1) ||"
+           " substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + (abs(random()) % "
+           "4), 1) ||"
            " substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))),"
            " NEW.empresa_id,"
-           " (SELECT coalesce(max(c.orden), 0) + 1 FROM verifactu_cadena c WHERE c.empresa_id = NEW.empresa_id),"
-           " NEW.verifactu_huella, " + anterior + ", NEW.numero, NEW." + columnaFecha + ","
+           " (SELECT coalesce(max(c.orden), 0) + 1 FROM verifactu_cadena c WHERE c.empresa_id = "
+           "NEW.empresa_id),"
+           " NEW.verifactu_huella, " +
+           anterior + ", NEW.numero, NEW." + columnaFecha +
+           ","
            " (SELECT trim(k.cif) FROM config k WHERE k.empresa_id = NEW.empresa_id LIMIT 1),"
            " NEW.verifactu_tipo_factura, strftime('%Y-%m-%dT%H:%M:%fZ','now')"
            " WHERE NOT EXISTS (SELECT 1 FROM verifactu_cadena c WHERE c.empresa_id = NEW.empresa_id"
-           " AND c.huella_anterior = " + anterior + " AND c.huella = NEW.verifactu_huella); END;\n";
+           " AND c.huella_anterior = " +
+           anterior + " AND c.huella = NEW.verifactu_huella); END;\n";
 }
 
 // The columns of a fingerprinted row that its record covers, as in the hosted engine's
 // trigger (backend/supabase/migrations/0007_registros_fiscales.sql).
 const std::vector<std::string> &columnasProtegidas(const std::string &tabla) {
     static const std::vector<std::string> registro = {
-        "verifactu_huella",       "verifactu_huella_anterior", "verifactu_es_primera",      "verifactu_fecha_hora_gen",
-        "verifactu_huso_horario", "verifactu_tipo_factura",    "verifactu_es_rectificativa"};
+        "verifactu_huella",          "verifactu_huella_anterior", "verifactu_es_primera",
+        "verifactu_fecha_hora_gen",  "verifactu_huso_horario",    "verifactu_tipo_factura",
+        "verifactu_es_rectificativa"};
     auto con = [](std::vector<std::string> propias) {
         propias.insert(propias.end(), registro.begin(), registro.end());
         return propias;
     };
     static const std::vector<std::string> documentos =
-        con({"id", "empresa_id", "tipo", "numero", "fecha", "subtotal", "total_iva", "total", "lineas"});
-    static const std::vector<std::string> tickets = con({"id", "empresa_id", "numero", "fecha_hora", "total", "lineas"});
+        con({"id", "empresa_id", "tipo", "numero", "fecha", "subtotal", "total_iva", "total",
+             "lineas"});
+    static const std::vector<std::string> tickets =
+        con({"id", "empresa_id", "numero", "fecha_hora", "total", "lineas"});
     return tabla == "documentos" ? documentos : tickets;
 }
 
@@ -115,17 +130,25 @@ std::string disparadoresRegistroFiscal(const Tabla &t) {
     std::string cambia;
     for (const auto &c : columnasProtegidas(tabla)) {
         if (!t.columna(c)) continue;
-        cambia += (cambia.empty() ? "" : " OR ") + std::string("NEW.") + citar(c) + " IS NOT OLD." + citar(c);
+        cambia += (cambia.empty() ? "" : " OR ") + std::string("NEW.") + citar(c) + " IS NOT OLD." +
+                  citar(c);
     }
     if (cambia.empty()) cambia = "0";  // a partial schema (tests) without those columns
     const std::string borrar = "_qx_vf_registro_" + tabla + "_del";
     const std::string cambiar = "_qx_vf_registro_" + tabla + "_upd";
-    return "DROP TRIGGER IF EXISTS \"" + borrar + "\";\n"
-           "CREATE TRIGGER \"" + borrar + "\" BEFORE DELETE ON \"" + tabla + "\" WHEN " + conHuella +
-           " BEGIN SELECT RAISE(ABORT, '55000|No se puede borrar un registro con huella VeriFactu'); END;\n"
-           "DROP TRIGGER IF EXISTS \"" + cambiar + "\";\n"
-           "CREATE TRIGGER \"" + cambiar + "\" BEFORE UPDATE ON \"" + tabla + "\" WHEN " + conHuella + " AND (" +
-           cambia + ") BEGIN SELECT RAISE(ABORT, '55000|No se pueden cambiar los datos de un registro con huella"
+    return "DROP TRIGGER IF EXISTS \"" + borrar +
+           "\";\n"
+           "CREATE TRIGGER \"" +
+           borrar + "\" BEFORE DELETE ON \"" + tabla + "\" WHEN " + conHuella +
+           " BEGIN SELECT RAISE(ABORT, '55000|No se puede borrar un registro con huella "
+           "VeriFactu'); END;\n"
+           "DROP TRIGGER IF EXISTS \"" +
+           cambiar +
+           "\";\n"
+           "CREATE TRIGGER \"" +
+           cambiar + "\" BEFORE UPDATE ON \"" + tabla + "\" WHEN " + conHuella + " AND (" + cambia +
+           ") BEGIN SELECT RAISE(ABORT, '55000|No se pueden cambiar los datos de un registro con "
+           "huella"
            " VeriFactu'); END;\n";
 }
 
@@ -152,7 +175,8 @@ void registrarRpcsVerifactu(SqliteBackend &backend) {
     backend.registrarRpc("obtener_huella_anterior", obtenerHuellaAnterior);
     // A database made from a partial schema (tests) may lack the tables of the chain.
     const auto &e = backend.esquema();
-    if (e.tabla("verifactu_cadena") && e.tabla("documentos") && e.tabla("tickets") && e.tabla("config"))
+    if (e.tabla("verifactu_cadena") && e.tabla("documentos") && e.tabla("tickets") &&
+        e.tabla("config"))
         instalarCadena(backend.baseDatos(), e);
     backend.registrarRpc("get_verifactu_certs", getVerifactuCerts);
 }

@@ -20,7 +20,8 @@ bool segmentoValido(const QString &s) {
     for (const QChar c : s) {
         // Control characters (NUL among them), the other separator, and ':' (drive letters,
         // alternate data streams on Windows).
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('\\') || c == QLatin1Char(':'))
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('\\') ||
+            c == QLatin1Char(':'))
             return false;
     }
     return true;
@@ -46,13 +47,15 @@ QString ancestroCanonico(QString ruta) {
 
 SqliteStorage::SqliteStorage(std::string carpetaDatos) : carpeta_(std::move(carpetaDatos)) {}
 
-std::string SqliteStorage::subir(const std::string &bucket, const std::string &ruta, const QByteArray &datos,
-                                 const std::string &, bool upsert) {
+std::string SqliteStorage::subir(const std::string &bucket, const std::string &ruta,
+                                 const QByteArray &datos, const std::string &, bool upsert) {
     const QString archivo = resolver(bucket, ruta, true);
-    if (QFileInfo::exists(archivo) && !upsert) throw BackendError("409", "The resource already exists");
+    if (QFileInfo::exists(archivo) && !upsert)
+        throw BackendError("409", "The resource already exists");
     QSaveFile f(archivo);
     if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size() || !f.commit())
-        throw BackendError("500", "No se pudo guardar el archivo: " + f.errorString().toStdString());
+        throw BackendError("500",
+                           "No se pudo guardar el archivo: " + f.errorString().toStdString());
     return ruta;
 }
 
@@ -64,8 +67,10 @@ std::string SqliteStorage::archivo(const std::string &bucket, const std::string 
     return resolver(bucket, ruta, false).toStdString();
 }
 
-QString SqliteStorage::resolver(const std::string &bucket, const std::string &ruta, bool crearCarpetas) const {
-    if (carpeta_.empty()) throw BackendError("500", "No hay carpeta de datos para guardar archivos");
+QString SqliteStorage::resolver(const std::string &bucket, const std::string &ruta,
+                                bool crearCarpetas) const {
+    if (carpeta_.empty())
+        throw BackendError("500", "No hay carpeta de datos para guardar archivos");
     static const QRegularExpression nombreBucket(QStringLiteral("^[a-z0-9_-]+$"));
     const QString b = QString::fromStdString(bucket);
     if (!nombreBucket.match(b).hasMatch()) rutaNoValida();
@@ -77,7 +82,8 @@ QString SqliteStorage::resolver(const std::string &bucket, const std::string &ru
     for (const auto &s : segmentos)
         if (!segmentoValido(s)) rutaNoValida();
 
-    const QString raiz = QDir(QString::fromStdString(carpeta_)).absoluteFilePath(QStringLiteral("storage/") + b);
+    const QString raiz =
+        QDir(QString::fromStdString(carpeta_)).absoluteFilePath(QStringLiteral("storage/") + b);
     const QString archivo = raiz + QLatin1Char('/') + r;
     const QString carpetaArchivo = QFileInfo(archivo).path();
 
@@ -88,12 +94,15 @@ QString SqliteStorage::resolver(const std::string &bucket, const std::string &ru
         const QString raizCanonica = QFileInfo(raiz).canonicalFilePath();
         if (raizCanonica.isEmpty()) return;  // nothing stored yet: the text check suffices
         const QFileInfo info(archivo);
-        const QString destino = info.exists() ? info.canonicalFilePath() : ancestroCanonico(carpetaArchivo);
-        if (!dentroDe(destino, raizCanonica) || (info.exists() && destino == raizCanonica)) rutaNoValida();
+        const QString destino =
+            info.exists() ? info.canonicalFilePath() : ancestroCanonico(carpetaArchivo);
+        if (!dentroDe(destino, raizCanonica) || (info.exists() && destino == raizCanonica))
+            rutaNoValida();
     };
     comprobarEnDisco();
     if (crearCarpetas) {
-        if (!QDir().mkpath(carpetaArchivo)) throw BackendError("500", "No se pudo crear la carpeta del archivo");
+        if (!QDir().mkpath(carpetaArchivo))
+            throw BackendError("500", "No se pudo crear la carpeta del archivo");
         comprobarEnDisco();
     }
     return archivo;

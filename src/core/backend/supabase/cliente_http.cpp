@@ -45,7 +45,8 @@ QCoro::Task<RespuestaHttp> ClienteHttp::enviar(PeticionHttp peticion, std::strin
     req.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(token));
     if (!peticion.tipoContenido.isEmpty()) req.setRawHeader("Content-Type", peticion.tipoContenido);
     for (const auto &[nombre, valor] : peticion.cabeceras) req.setRawHeader(nombre, valor);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::ManualRedirectPolicy);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setTransferTimeout(int(config_.limitePeticion.count()));
 
@@ -69,7 +70,8 @@ QCoro::Task<RespuestaHttp> ClienteHttp::enviar(PeticionHttp peticion, std::strin
 
 BackendError errorDeRespuesta(const RespuestaHttp &respuesta) {
     const std::string estado = std::to_string(respuesta.estado);
-    Json cuerpo = Json::parse(respuesta.cuerpo.constBegin(), respuesta.cuerpo.constEnd(), nullptr, false);
+    Json cuerpo =
+        Json::parse(respuesta.cuerpo.constBegin(), respuesta.cuerpo.constEnd(), nullptr, false);
     if (cuerpo.is_discarded() || !cuerpo.is_object()) {
         std::string texto = respuesta.cuerpo.left(300).toStdString();
         if (texto.empty()) texto = "Error del servidor (HTTP " + estado + ")";
@@ -87,7 +89,8 @@ BackendError errorDeRespuesta(const RespuestaHttp &respuesta) {
 
 Json leerCuerpo(const RespuestaHttp &respuesta) {
     if (respuesta.cuerpo.trimmed().isEmpty()) return nullptr;
-    Json cuerpo = Json::parse(respuesta.cuerpo.constBegin(), respuesta.cuerpo.constEnd(), nullptr, false);
+    Json cuerpo =
+        Json::parse(respuesta.cuerpo.constBegin(), respuesta.cuerpo.constEnd(), nullptr, false);
     if (cuerpo.is_discarded()) throw BackendError(codigos::red, "Respuesta no válida del servidor");
     return cuerpo;
 }

@@ -26,8 +26,8 @@ namespace qx::supabase {
 
 struct PeticionHttp {
     QByteArray metodo = "GET";
-    QByteArray ruta;            // percent-encoded, after the base address: "/rest/v1/tickets"
-    Parametros consulta;        // not yet encoded
+    QByteArray ruta;      // percent-encoded, after the base address: "/rest/v1/tickets"
+    Parametros consulta;  // not yet encoded
     std::vector<std::pair<QByteArray, QByteArray>> cabeceras;
     QByteArray cuerpo;
     QByteArray tipoContenido = "application/json";

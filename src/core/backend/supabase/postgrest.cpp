@@ -97,7 +97,8 @@ Parametros parametrosFiltros(const Query &consulta) {
 
 Parametros parametrosSelect(const Query &consulta) {
     Parametros p;
-    p.emplace_back("select", columnasSinEspacios(consulta.columns.empty() ? std::string("*") : consulta.columns));
+    p.emplace_back("select", columnasSinEspacios(consulta.columns.empty() ? std::string("*")
+                                                                          : consulta.columns));
     for (auto &f : parametrosFiltros(consulta)) p.push_back(std::move(f));
     if (!consulta.order.empty()) p.emplace_back("order", textoOrden(consulta.order));
     if (consulta.limit) p.emplace_back("limit", std::to_string(*consulta.limit));
@@ -122,7 +123,8 @@ QByteArray codificarSegmento(const std::string &segmento) {
 bool esIdentificador(const std::string &nombre) {
     if (nombre.empty() || (nombre[0] >= '0' && nombre[0] <= '9')) return false;
     for (char c : nombre) {
-        const bool valido = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        const bool valido =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!valido) return false;
     }
     return true;

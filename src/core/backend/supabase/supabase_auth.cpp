@@ -1,7 +1,7 @@
 #include "core/backend/supabase/supabase_auth.h"
 
-#include "core/util/categorias_log.h"
 #include "core/platform/clock.h"
+#include "core/util/categorias_log.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDebug>
@@ -62,7 +62,8 @@ QCoro::Task<AuthSession> pedirRefresco(ClienteHttp &http, std::string refreshTok
 }  // namespace
 
 AuthSession sesionDeRespuesta(const Json &cuerpo, const std::optional<AuthSession> &anterior) {
-    if (!cuerpo.is_object()) throw BackendError(codigos::red, "Respuesta no válida del servicio de autenticación");
+    if (!cuerpo.is_object())
+        throw BackendError(codigos::red, "Respuesta no válida del servicio de autenticación");
     AuthSession s;
     s.accessToken = campoTexto(cuerpo, "access_token");
     s.refreshToken = campoTexto(cuerpo, "refresh_token");
@@ -107,10 +108,9 @@ std::optional<AuthSession> sesionDeJson(const Json &datos) {
 }
 
 SupabaseAuth::SupabaseAuth(ClienteHttp &http, Publicar publicar, QObject *parent)
-    : QObject(parent),
-      http_(http),
-      publicar_(std::move(publicar)),
-      guardada_(QString::fromStdString(http.config().carpetaDatos), QStringLiteral("sesion_supabase.bin"),
+    : QObject(parent), http_(http), publicar_(std::move(publicar)),
+      guardada_(QString::fromStdString(http.config().carpetaDatos),
+                QStringLiteral("sesion_supabase.bin"),
                 QStringLiteral("clave_sesion_supabase.bin")) {}
 
 SupabaseAuth::~SupabaseAuth() = default;
@@ -143,7 +143,8 @@ QCoro::Task<void> SupabaseAuth::restaurar(QPointer<SupabaseAuth> self) {
     }
     if (guardada) {
         try {
-            AuthSession nueva = co_await pedirRefresco(self->http_, guardada->refreshToken, guardada);
+            AuthSession nueva =
+                co_await pedirRefresco(self->http_, guardada->refreshToken, guardada);
             if (!self) co_return;
             self->ponerSesion(std::move(nueva));
         } catch (const AuthError &e) {
@@ -193,7 +194,8 @@ QCoro::Task<void> SupabaseAuth::cerrarSesion() {
         try {
             const RespuestaHttp r = co_await http_.enviar(std::move(p), sesion_->accessToken);
             if (!r.correcta() && r.estado != 401 && r.estado != 404)
-                qCWarning(lcBackendAuth, "El servicio no confirmó el cierre de sesión (HTTP %d)", r.estado);
+                qCWarning(lcBackendAuth, "El servicio no confirmó el cierre de sesión (HTTP %d)",
+                          r.estado);
         } catch (const BackendError &e) {
             qCWarning(lcBackendAuth, "No se pudo avisar del cierre de sesión: %s", e.what());
         }
@@ -215,8 +217,9 @@ QCoro::Task<void> SupabaseAuth::refrescar() {
     if (r->error) std::rethrow_exception(r->error);
 }
 
-QCoro::Task<void> SupabaseAuth::ejecutarRefresco(QPointer<SupabaseAuth> self, std::shared_ptr<RefrescoEnCurso> r,
-                                                 int generacion, std::string refreshToken) {
+QCoro::Task<void> SupabaseAuth::ejecutarRefresco(QPointer<SupabaseAuth> self,
+                                                 std::shared_ptr<RefrescoEnCurso> r, int generacion,
+                                                 std::string refreshToken) {
     try {
         AuthSession nueva = co_await pedirRefresco(self->http_, refreshToken, self->sesion_);
         if (self && self->generacion_ == generacion) {
@@ -250,11 +253,15 @@ QCoro::Task<void> SupabaseAuth::bucleRefresco(QPointer<SupabaseAuth> self, int g
     while (self && self->generacion_ == generacion && self->sesion_) {
         std::chrono::milliseconds espera =
             fallos > 0 ? esperaTrasFallo(fallos)
-                       : std::chrono::milliseconds(Clock::actual().now().msecsTo(self->sesion_->expiresAt)) - kAntelacion;
+                       : std::chrono::milliseconds(
+                             Clock::actual().now().msecsTo(self->sesion_->expiresAt)) -
+                             kAntelacion;
         if (espera.count() > 0) co_await Clock::actual().esperar(espera);
         if (!self || self->generacion_ != generacion || !self->sesion_) co_return;
         // Refreshed meanwhile (by a request that found the token about to expire).
-        if (fallos == 0 && Clock::actual().now().msecsTo(self->sesion_->expiresAt) > kAntelacion.count()) continue;
+        if (fallos == 0 &&
+            Clock::actual().now().msecsTo(self->sesion_->expiresAt) > kAntelacion.count())
+            continue;
         try {
             co_await self->refrescar();
             fallos = 0;
@@ -262,7 +269,8 @@ QCoro::Task<void> SupabaseAuth::bucleRefresco(QPointer<SupabaseAuth> self, int g
             co_return;  // the session has ended
         } catch (const BackendError &e) {
             ++fallos;
-            qCWarning(lcBackendAuth, "No se pudo renovar la sesión (intento %d): %s", fallos, e.what());
+            qCWarning(lcBackendAuth, "No se pudo renovar la sesión (intento %d): %s", fallos,
+                      e.what());
         }
     }
 }

@@ -68,8 +68,9 @@ Q_SIGNALS:
 
 private:
     static QCoro::Task<void> restaurar(QPointer<SupabaseAuth> self);
-    static QCoro::Task<void> ejecutarRefresco(QPointer<SupabaseAuth> self, std::shared_ptr<RefrescoEnCurso> r,
-                                              int generacion, std::string refreshToken);
+    static QCoro::Task<void> ejecutarRefresco(QPointer<SupabaseAuth> self,
+                                              std::shared_ptr<RefrescoEnCurso> r, int generacion,
+                                              std::string refreshToken);
     static QCoro::Task<void> bucleRefresco(QPointer<SupabaseAuth> self, int generacion);
 
     // Takes `s` as the new session of a new generation (new sign-in or restore).
@@ -91,7 +92,8 @@ private:
 
 // The session in a token answer of the auth service. `anterior` supplies the user when
 // the answer has none. Throws BackendError when the tokens are missing.
-AuthSession sesionDeRespuesta(const Json &cuerpo, const std::optional<AuthSession> &anterior = std::nullopt);
+AuthSession sesionDeRespuesta(const Json &cuerpo,
+                              const std::optional<AuthSession> &anterior = std::nullopt);
 // The kept form of a session, and back (nullopt when it isn't one).
 Json sesionAJson(const AuthSession &s);
 std::optional<AuthSession> sesionDeJson(const Json &datos);

@@ -1,10 +1,10 @@
 #include "core/backend/supabase/supabase_backend.h"
 
-#include "core/util/categorias_log.h"
 #include "core/backend/supabase/cliente_http.h"
 #include "core/backend/supabase/postgrest.h"
 #include "core/backend/supabase/supabase_auth.h"
 #include "core/backend/supabase/supabase_realtime.h"
+#include "core/util/categorias_log.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -82,7 +82,8 @@ QByteArray rutaObjetoCodificada(const std::string &ruta) {
     while (true) {
         const std::size_t fin = ruta.find('/', inicio);
         if (!salida.isEmpty()) salida += '/';
-        salida += supabase::codificarSegmento(ruta.substr(inicio, fin == std::string::npos ? fin : fin - inicio));
+        salida += supabase::codificarSegmento(
+            ruta.substr(inicio, fin == std::string::npos ? fin : fin - inicio));
         if (fin == std::string::npos) break;
         inicio = fin + 1;
     }
@@ -136,7 +137,8 @@ private:
         try {
             co_await canal->subscribe();
         } catch (const std::exception &e) {
-            qCWarning(lcTiempoReal, "No se pudo suscribir el flujo de %s: %s", canal->nombre().c_str(), e.what());
+            qCWarning(lcTiempoReal, "No se pudo suscribir el flujo de %s: %s",
+                      canal->nombre().c_str(), e.what());
         }
     }
 
@@ -202,11 +204,13 @@ bool rutaObjetoValida(const std::string &ruta) {
     bool primero = true;
     while (true) {
         const std::size_t fin = ruta.find('/', inicio);
-        const std::string segmento = ruta.substr(inicio, fin == std::string::npos ? fin : fin - inicio);
+        const std::string segmento =
+            ruta.substr(inicio, fin == std::string::npos ? fin : fin - inicio);
         if (segmento.empty() || segmento == "." || segmento == "..") return false;
         // "C:" would be a drive on Windows.
         if (primero && segmento.size() >= 2 && segmento[1] == ':' &&
-            ((segmento[0] >= 'A' && segmento[0] <= 'Z') || (segmento[0] >= 'a' && segmento[0] <= 'z')))
+            ((segmento[0] >= 'A' && segmento[0] <= 'Z') ||
+             (segmento[0] >= 'a' && segmento[0] <= 'z')))
             return false;
         for (unsigned char c : segmento)
             if (c < 0x20) return false;
@@ -227,7 +231,8 @@ bool nombreBucketValido(const std::string &bucket) {
 SupabaseBackend::SupabaseBackend(SupabaseConfig config, QObject *parent)
     : Backend(parent), config_(std::move(config)) {
     http_ = std::make_unique<supabase::ClienteHttp>(config_, this);
-    realtime_ = std::make_unique<supabase::SupabaseRealtime>(*http_, [this] { return auth_ ? auth_->token() : config_.anonKey; });
+    realtime_ = std::make_unique<supabase::SupabaseRealtime>(
+        *http_, [this] { return auth_ ? auth_->token() : config_.anonKey; });
     auth_ = std::make_unique<supabase::SupabaseAuth>(*http_, [this](const AuthChange &cambio) {
         publicarAuth(cambio);
         if (realtime_) realtime_->tokenCambiado();
@@ -280,7 +285,8 @@ QCoro::Task<Json> SupabaseBackend::insert(std::string table, Json rows, Returnin
     p.ruta = rutaTabla(table);
     const auto columnas = columnasDeFilas(rows);
     if (columnas) p.consulta.emplace_back("columns", *columnas);
-    p.cabeceras.emplace_back("Prefer", textoPrefer({textoRetorno(returning), columnas ? "missing=default" : ""}));
+    p.cabeceras.emplace_back(
+        "Prefer", textoPrefer({textoRetorno(returning), columnas ? "missing=default" : ""}));
     p.cuerpo = QByteArray::fromStdString(rows.dump());
     co_return co_await escribir(std::move(p));
 }
@@ -297,8 +303,10 @@ QCoro::Task<Json> SupabaseBackend::upsert(std::string table, Json rows, UpsertOp
     const auto columnas = columnasDeFilas(rows);
     if (columnas) p.consulta.emplace_back("columns", *columnas);
     p.cabeceras.emplace_back(
-        "Prefer", textoPrefer({options.ignoreDuplicates ? "resolution=ignore-duplicates" : "resolution=merge-duplicates",
-                               textoRetorno(options.returning), columnas ? "missing=default" : ""}));
+        "Prefer",
+        textoPrefer({options.ignoreDuplicates ? "resolution=ignore-duplicates"
+                                              : "resolution=merge-duplicates",
+                     textoRetorno(options.returning), columnas ? "missing=default" : ""}));
     p.cuerpo = QByteArray::fromStdString(rows.dump());
     co_return co_await escribir(std::move(p));
 }
@@ -338,7 +346,8 @@ QCoro::Task<Json> SupabaseBackend::rpc(std::string name, Json params) {
     co_return supabase::leerCuerpo(r);
 }
 
-QCoro::Task<AuthSession> SupabaseBackend::signInWithPassword(std::string email, std::string password) {
+QCoro::Task<AuthSession> SupabaseBackend::signInWithPassword(std::string email,
+                                                             std::string password) {
     co_return co_await auth_->iniciarSesion(std::move(email), std::move(password));
 }
 
@@ -347,7 +356,8 @@ QCoro::Task<void> SupabaseBackend::signOut() { co_await auth_->cerrarSesion(); }
 std::optional<AuthSession> SupabaseBackend::currentSession() const { return auth_->sesion(); }
 
 std::unique_ptr<RowStream> SupabaseBackend::stream(StreamSpec spec) {
-    return std::make_unique<FlujoSupabase>(this, realtime_.get(), std::move(spec), config_.ventanaAgrupar);
+    return std::make_unique<FlujoSupabase>(this, realtime_.get(), std::move(spec),
+                                           config_.ventanaAgrupar);
 }
 
 std::shared_ptr<RealtimeChannel> SupabaseBackend::channel(std::string name) {
@@ -355,18 +365,22 @@ std::shared_ptr<RealtimeChannel> SupabaseBackend::channel(std::string name) {
 }
 
 QCoro::Task<void> SupabaseBackend::removeChannel(std::shared_ptr<RealtimeChannel> channel) {
-    if (auto *canal = dynamic_cast<supabase::SupabaseChannel *>(channel.get())) realtime_->quitar(canal);
+    if (auto *canal = dynamic_cast<supabase::SupabaseChannel *>(channel.get()))
+        realtime_->quitar(canal);
     co_return;
 }
 
-QCoro::Task<std::string> SupabaseBackend::upload(std::string bucket, std::string path, QByteArray data,
-                                                 std::string contentType, bool upsert) {
+QCoro::Task<std::string> SupabaseBackend::upload(std::string bucket, std::string path,
+                                                 QByteArray data, std::string contentType,
+                                                 bool upsert) {
     if (!nombreBucketValido(bucket) || !rutaObjetoValida(path))
         throw BackendError("400", "Ruta de archivo no válida");
     PeticionHttp p;
     p.metodo = "POST";
-    p.ruta = "/storage/v1/object/" + QByteArray::fromStdString(bucket) + "/" + rutaObjetoCodificada(path);
-    p.tipoContenido = contentType.empty() ? QByteArray("application/octet-stream") : QByteArray::fromStdString(contentType);
+    p.ruta = "/storage/v1/object/" + QByteArray::fromStdString(bucket) + "/" +
+             rutaObjetoCodificada(path);
+    p.tipoContenido = contentType.empty() ? QByteArray("application/octet-stream")
+                                          : QByteArray::fromStdString(contentType);
     p.cabeceras.emplace_back("x-upsert", upsert ? "true" : "false");
     p.cuerpo = std::move(data);
     const RespuestaHttp r = co_await enviar(std::move(p));
@@ -376,7 +390,8 @@ QCoro::Task<std::string> SupabaseBackend::upload(std::string bucket, std::string
 
 std::string SupabaseBackend::publicUrl(const std::string &bucket, const std::string &path) const {
     if (!nombreBucketValido(bucket) || !rutaObjetoValida(path)) return {};
-    const QByteArray ruta = "/storage/v1/object/public/" + QByteArray::fromStdString(bucket) + "/" + rutaObjetoCodificada(path);
+    const QByteArray ruta = "/storage/v1/object/public/" + QByteArray::fromStdString(bucket) + "/" +
+                            rutaObjetoCodificada(path);
     return http_->direccion(ruta).toString(QUrl::FullyEncoded).toStdString();
 }
 

@@ -30,9 +30,11 @@ public:
     ~SupabaseBackend() override;
 
     QCoro::Task<Json> select(Query query) override;
-    QCoro::Task<Json> insert(std::string table, Json rows, Returning returning = Returning::Minimal) override;
+    QCoro::Task<Json> insert(std::string table, Json rows,
+                             Returning returning = Returning::Minimal) override;
     QCoro::Task<Json> upsert(std::string table, Json rows, UpsertOptions options = {}) override;
-    QCoro::Task<Json> update(Query where, Json values, Returning returning = Returning::Minimal) override;
+    QCoro::Task<Json> update(Query where, Json values,
+                             Returning returning = Returning::Minimal) override;
     QCoro::Task<Json> remove(Query where, Returning returning = Returning::Minimal) override;
     QCoro::Task<Json> rpc(std::string name, Json params = Json::object()) override;
     QCoro::Task<AuthSession> signInWithPassword(std::string email, std::string password) override;

@@ -9,8 +9,8 @@
 namespace qx {
 
 struct SupabaseConfig {
-    QUrl url;               // the project's base address, e.g. https://xyz.supabase.co
-    std::string anonKey;    // the project's public key
+    QUrl url;                  // the project's base address, e.g. https://xyz.supabase.co
+    std::string anonKey;       // the project's public key
     std::string carpetaDatos;  // where the session is kept between runs; empty: not kept
 
     // Restore the session kept on the device at start.

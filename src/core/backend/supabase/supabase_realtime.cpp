@@ -1,7 +1,7 @@
 #include "core/backend/supabase/supabase_realtime.h"
 
-#include "core/util/categorias_log.h"
 #include "core/platform/clock.h"
+#include "core/util/categorias_log.h"
 #include "core/util/uuid.h"
 
 #include <QCoro/QCoroSignal>
@@ -25,9 +25,12 @@ std::chrono::milliseconds esperaReintento(int intento) {
 
 const char *nombreTipo(ChangeType t) {
     switch (t) {
-    case ChangeType::Insert: return "INSERT";
-    case ChangeType::Update: return "UPDATE";
-    case ChangeType::Delete: return "DELETE";
+    case ChangeType::Insert:
+        return "INSERT";
+    case ChangeType::Update:
+        return "UPDATE";
+    case ChangeType::Delete:
+        return "DELETE";
     }
     return "*";
 }
@@ -93,7 +96,8 @@ SupabaseChannel::SupabaseChannel(std::string nombre, SupabaseRealtime *realtime)
 
 SupabaseChannel::~SupabaseChannel() = default;
 
-void SupabaseChannel::escucharTabla(ChangeFilter filtro, std::function<void(const RowChange &)> alCambio,
+void SupabaseChannel::escucharTabla(ChangeFilter filtro,
+                                    std::function<void(const RowChange &)> alCambio,
                                     std::function<void()> alUnirse) {
     filtrosTabla_.push_back(std::move(filtro));
     alCambio_ = std::move(alCambio);
@@ -143,10 +147,9 @@ void SupabaseChannel::unirse() {
     }
     refUnion_ = realtime_->nuevaRef();
     cambiosUnidos_ = configuracionCambios();
-    Json carga{{"config",
-                Json{{"broadcast", Json{{"self", false}, {"ack", false}}},
-                     {"presence", Json{{"key", ""}}},
-                     {"postgres_changes", cambiosUnidos_}}},
+    Json carga{{"config", Json{{"broadcast", Json{{"self", false}, {"ack", false}}},
+                               {"presence", Json{{"key", ""}}},
+                               {"postgres_changes", cambiosUnidos_}}},
                {"access_token", realtime_->token()}};
     realtime_->enviar(topic(), "phx_join", std::move(carga), refUnion_, refUnion_);
 }
@@ -165,7 +168,8 @@ void SupabaseChannel::recibir(const Json &mensaje) {
             ponerEstado(ChannelStatus::Subscribed);
             if (alUnirse_) alUnirse_();
         } else {
-            qCWarning(lcTiempoReal, "El servicio rechazó el canal %s: %s", topic().c_str(), carga.dump().c_str());
+            qCWarning(lcTiempoReal, "El servicio rechazó el canal %s: %s", topic().c_str(),
+                      carga.dump().c_str());
             refUnion_.clear();
             ponerEstado(ChannelStatus::Errored);
             reintentarUnion();
@@ -183,20 +187,23 @@ void SupabaseChannel::recibir(const Json &mensaje) {
             }
         } else if (evento == "broadcast") {
             auto contenido = carga.find("payload");
-            despacharBroadcast(textoDe(carga, "event"), contenido != carga.end() ? *contenido : Json(nullptr));
+            despacharBroadcast(textoDe(carga, "event"),
+                               contenido != carga.end() ? *contenido : Json(nullptr));
         } else if (evento == "phx_error" || evento == "phx_close") {
             // About an earlier join (the one left to join again): not this one.
             const std::string joinRef = textoDe(mensaje, "join_ref");
             if (!joinRef.empty() && joinRef != refUnion_) return;
             if (estado_ == ChannelStatus::Joining || estado_ == ChannelStatus::Subscribed) {
-                qCWarning(lcTiempoReal, "El canal %s se cerró en el servidor (%s)", topic().c_str(), evento.c_str());
+                qCWarning(lcTiempoReal, "El canal %s se cerró en el servidor (%s)", topic().c_str(),
+                          evento.c_str());
                 limiteUnion_.stop();
                 refUnion_.clear();
                 ponerEstado(ChannelStatus::Errored);
                 reintentarUnion();
             }
         } else if (evento == "system" && textoDe(carga, "status") == "error") {
-            qCWarning(lcTiempoReal, "Aviso del servicio en el canal %s: %s", topic().c_str(), textoDe(carga, "message").c_str());
+            qCWarning(lcTiempoReal, "Aviso del servicio en el canal %s: %s", topic().c_str(),
+                      textoDe(carga, "message").c_str());
         }
     } catch (const std::exception &e) {
         qCWarning(lcTiempoReal, "Un receptor del canal %s falló: %s", topic().c_str(), e.what());
@@ -209,7 +216,8 @@ void SupabaseChannel::reintentarUnion() {
     const int intento = ++intentos_;
     // Queued, so that the retry never starts inside the handler of the message that
     // caused it.
-    QTimer::singleShot(0, this, [this, intento] { reintentar(QPointer<SupabaseChannel>(this), intento); });
+    QTimer::singleShot(0, this,
+                       [this, intento] { reintentar(QPointer<SupabaseChannel>(this), intento); });
 }
 
 QCoro::Task<void> SupabaseChannel::reintentar(QPointer<SupabaseChannel> self, int intento) {
@@ -224,7 +232,8 @@ QCoro::Task<void> SupabaseChannel::reintentar(QPointer<SupabaseChannel> self, in
 void SupabaseChannel::conexionPerdida() {
     limiteUnion_.stop();
     refUnion_.clear();
-    if (estado_ == ChannelStatus::Joining || estado_ == ChannelStatus::Subscribed) ponerEstado(ChannelStatus::Errored);
+    if (estado_ == ChannelStatus::Joining || estado_ == ChannelStatus::Subscribed)
+        ponerEstado(ChannelStatus::Errored);
 }
 
 void SupabaseChannel::cerrar() {
@@ -237,8 +246,10 @@ void SupabaseChannel::cerrar() {
 QCoro::Task<void> SupabaseChannel::sendBroadcast(std::string event, Json payload) {
     if (!realtime_) throw BackendError(codigos::red, "El canal ya no tiene conexión");
     if (estado_ == ChannelStatus::Subscribed && realtime_->abierto()) {
-        realtime_->enviar(topic(), "broadcast",
-                          Json{{"type", "broadcast"}, {"event", event}, {"payload", std::move(payload)}}, refUnion_);
+        realtime_->enviar(
+            topic(), "broadcast",
+            Json{{"type", "broadcast"}, {"event", event}, {"payload", std::move(payload)}},
+            refUnion_);
         co_return;
     }
     // Not joined: the service also takes broadcasts over HTTP.
@@ -253,7 +264,8 @@ QCoro::Task<void> SupabaseChannel::sendBroadcast(std::string event, Json payload
 
 // ---------------------------------------------------------------- connection
 
-SupabaseRealtime::SupabaseRealtime(ClienteHttp &http, std::function<std::string()> token, QObject *parent)
+SupabaseRealtime::SupabaseRealtime(ClienteHttp &http, std::function<std::string()> token,
+                                   QObject *parent)
     : QObject(parent), http_(http), token_(std::move(token)) {
     latido_.setInterval(http_.config().intervaloLatido);
     connect(&latido_, &QTimer::timeout, this, &SupabaseRealtime::latir);
@@ -272,8 +284,10 @@ SupabaseRealtime::~SupabaseRealtime() {
 
 QUrl SupabaseRealtime::direccion() const {
     QUrl url = http_.direccion("/realtime/v1/websocket");
-    url.setScheme(url.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
-    const QByteArray consulta = codificarParametros({{"apikey", http_.config().anonKey}, {"vsn", "1.0.0"}});
+    url.setScheme(url.scheme() == QLatin1String("https") ? QStringLiteral("wss")
+                                                         : QStringLiteral("ws"));
+    const QByteArray consulta =
+        codificarParametros({{"apikey", http_.config().anonKey}, {"vsn", "1.0.0"}});
     url.setQuery(QString::fromLatin1(consulta), QUrl::TolerantMode);
     return url;
 }
@@ -293,11 +307,13 @@ std::shared_ptr<SupabaseChannel> SupabaseRealtime::canalPropio(const std::string
 }
 
 void SupabaseRealtime::quitar(SupabaseChannel *canal) {
-    auto it = std::find_if(canales_.begin(), canales_.end(), [canal](const auto &c) { return c.get() == canal; });
+    auto it = std::find_if(canales_.begin(), canales_.end(),
+                           [canal](const auto &c) { return c.get() == canal; });
     if (it == canales_.end()) return;
     std::shared_ptr<SupabaseChannel> retenido = *it;  // alive until the end of this call
     canales_.erase(it);
-    if (abierto() && (canal->status() == ChannelStatus::Joining || canal->status() == ChannelStatus::Subscribed))
+    if (abierto() &&
+        (canal->status() == ChannelStatus::Joining || canal->status() == ChannelStatus::Subscribed))
         enviar(canal->topic(), "phx_leave", Json::object(), canal->refUnion_);
     canal->cerrar();
     if (!hayCanalesActivos() && estado_ != Estado::Cerrado) {
@@ -313,7 +329,8 @@ void SupabaseRealtime::quitar(SupabaseChannel *canal) {
 }
 
 void SupabaseRealtime::registrar(std::shared_ptr<SupabaseChannel> canal) {
-    if (std::none_of(canales_.begin(), canales_.end(), [&canal](const auto &c) { return c == canal; }))
+    if (std::none_of(canales_.begin(), canales_.end(),
+                     [&canal](const auto &c) { return c == canal; }))
         canales_.push_back(std::move(canal));
 }
 
@@ -326,7 +343,8 @@ void SupabaseRealtime::tokenCambiado() {
 }
 
 bool SupabaseRealtime::hayCanalesActivos() const {
-    return std::any_of(canales_.begin(), canales_.end(), [](const auto &c) { return c->quiereUnirse_; });
+    return std::any_of(canales_.begin(), canales_.end(),
+                       [](const auto &c) { return c->quiereUnirse_; });
 }
 
 std::string SupabaseRealtime::nuevaRef() { return std::to_string(siguienteRef_++); }
@@ -342,9 +360,11 @@ void SupabaseRealtime::abrir() {
     connect(s, &QWebSocket::disconnected, this, [this, s] {
         if (s == socket_.get()) alPerderConexion();
     });
-    connect(s, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, s](QAbstractSocket::SocketError) {
-        if (s == socket_.get() && s->state() != QAbstractSocket::ConnectedState) alPerderConexion();
-    });
+    connect(s, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this, s](QAbstractSocket::SocketError) {
+                if (s == socket_.get() && s->state() != QAbstractSocket::ConnectedState)
+                    alPerderConexion();
+            });
     connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString &texto) {
         if (s == socket_.get()) alRecibir(texto);
     });
@@ -380,11 +400,14 @@ void SupabaseRealtime::programarReconexion() {
     if (reconexionProgramada_) return;
     reconexionProgramada_ = true;
     const auto espera = esperaReintento(++intentosReconexion_);
-    qCInfo(lcTiempoReal, "Conexión de tiempo real perdida; nuevo intento en %lld ms", static_cast<long long>(espera.count()));
-    QTimer::singleShot(0, this, [this, espera] { reconectar(QPointer<SupabaseRealtime>(this), espera); });
+    qCInfo(lcTiempoReal, "Conexión de tiempo real perdida; nuevo intento en %lld ms",
+           static_cast<long long>(espera.count()));
+    QTimer::singleShot(0, this,
+                       [this, espera] { reconectar(QPointer<SupabaseRealtime>(this), espera); });
 }
 
-QCoro::Task<void> SupabaseRealtime::reconectar(QPointer<SupabaseRealtime> self, std::chrono::milliseconds espera) {
+QCoro::Task<void> SupabaseRealtime::reconectar(QPointer<SupabaseRealtime> self,
+                                               std::chrono::milliseconds espera) {
     co_await Clock::actual().esperar(espera);
     if (!self) co_return;
     self->reconexionProgramada_ = false;

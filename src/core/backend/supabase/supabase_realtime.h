@@ -25,7 +25,8 @@ namespace qx::supabase {
 
 class SupabaseRealtime;
 
-class SupabaseChannel : public RealtimeChannel, public std::enable_shared_from_this<SupabaseChannel> {
+class SupabaseChannel : public RealtimeChannel,
+                        public std::enable_shared_from_this<SupabaseChannel> {
     Q_OBJECT
 public:
     SupabaseChannel(std::string nombre, SupabaseRealtime *realtime);
@@ -65,9 +66,9 @@ private:
 
     QPointer<SupabaseRealtime> realtime_;
     ChannelStatus estado_ = ChannelStatus::Closed;
-    bool quiereUnirse_ = false;   // subscribed and not removed
-    std::string refUnion_;        // ref of the last phx_join
-    Json cambiosUnidos_;          // the postgres_changes of the last phx_join
+    bool quiereUnirse_ = false;  // subscribed and not removed
+    std::string refUnion_;       // ref of the last phx_join
+    Json cambiosUnidos_;         // the postgres_changes of the last phx_join
     int intentos_ = 0;
     bool reintentoProgramado_ = false;
     QTimer limiteUnion_;
@@ -80,7 +81,8 @@ class SupabaseRealtime : public QObject {
     Q_OBJECT
 public:
     // `token` gives the bearer for joins (the session's access token or the public key).
-    SupabaseRealtime(ClienteHttp &http, std::function<std::string()> token, QObject *parent = nullptr);
+    SupabaseRealtime(ClienteHttp &http, std::function<std::string()> token,
+                     QObject *parent = nullptr);
     ~SupabaseRealtime() override;
 
     // The channel of that name (the same object while it is registered).
@@ -107,15 +109,16 @@ private:
 
     // Opens the socket unless it is open or opening.
     void abrir();
-    bool enviar(const std::string &topic, const std::string &evento, Json carga, const std::string &joinRef,
-                const std::string &ref = {});
+    bool enviar(const std::string &topic, const std::string &evento, Json carga,
+                const std::string &joinRef, const std::string &ref = {});
     std::string nuevaRef();
     void alConectar();
     void alPerderConexion();
     void alRecibir(const QString &texto);
     void latir();
     void programarReconexion();
-    static QCoro::Task<void> reconectar(QPointer<SupabaseRealtime> self, std::chrono::milliseconds espera);
+    static QCoro::Task<void> reconectar(QPointer<SupabaseRealtime> self,
+                                        std::chrono::milliseconds espera);
     bool hayCanalesActivos() const;
 
     // Sockets are replaced on every reconnection and may be dropped from inside their

@@ -19,7 +19,8 @@ FabricaEnvioVerifactu &fabricaActual() {
 
 }  // namespace
 
-std::unique_ptr<EnvioVerifactu> crearEnvioVerifactu(Backend &backend, const std::string &empresaId) {
+std::unique_ptr<EnvioVerifactu> crearEnvioVerifactu(Backend &backend,
+                                                    const std::string &empresaId) {
     return fabricaActual()(backend, empresaId);
 }
 

@@ -62,9 +62,7 @@ struct VerifactuEnvioService::Contexto {
 VerifactuEnvioService::VerifactuEnvioService(Backend &backend, std::string empresaId,
                                              DireccionesAeat direcciones,
                                              std::shared_ptr<TransporteVerifactu> transporte)
-    : backend_(backend),
-      empresaId_(std::move(empresaId)),
-      direcciones_(std::move(direcciones)),
+    : backend_(backend), empresaId_(std::move(empresaId)), direcciones_(std::move(direcciones)),
       transporte_(std::move(transporte)) {}
 
 Documento VerifactuEnvioService::documentoDeTicket(const Ticket &t) {
@@ -100,7 +98,8 @@ Documento VerifactuEnvioService::documentoDeTicket(const Ticket &t) {
     d.verifactuFechaHoraGen = t.verifactuFechaHoraGen;
     d.verifactuHusoHorario = t.verifactuHusoHorario;
     d.verifactuEstadoEnvio = t.verifactuEstadoEnvio.value_or(EstadoEnvio::pendiente);
-    d.verifactuTipoFactura = t.verifactuEsRectificativa ? std::string("R5") : t.verifactuTipoFactura;
+    d.verifactuTipoFactura =
+        t.verifactuEsRectificativa ? std::string("R5") : t.verifactuTipoFactura;
     d.verifactuEsRectificativa = t.verifactuEsRectificativa;
     d.verifactuBloqueada = t.verifactuBloqueada;
     return d;
@@ -113,7 +112,9 @@ QCoro::Task<std::optional<EnvioResult>> VerifactuEnvioService::prepararContexto(
     if (!config->tieneCertificado()) co_return fallo(mensajeSinCertificado);
     c.config = *config;
     try {
-        Query consulta = Query("config", "cif, nombre_empresa, nombre_fiscal").eq("empresa_id", empresaId_).limitTo(1);
+        Query consulta = Query("config", "cif, nombre_empresa, nombre_fiscal")
+                             .eq("empresa_id", empresaId_)
+                             .limitTo(1);
         const Json filas = co_await backend_.select(std::move(consulta));
         if (!filas.is_array() || filas.empty()) co_return fallo(mensajeSinCif);
         const Json &f = filas.at(0);
@@ -134,7 +135,8 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviar(Documento documento) {
         Contexto c;
         const std::optional<EnvioResult> guardia = co_await prepararContexto(c);
         if (guardia) {
-            qCInfo(lcVerifactu).noquote() << "[VF] enviar" << q(documento.numero) << "|" << q(*guardia->error);
+            qCInfo(lcVerifactu).noquote()
+                << "[VF] enviar" << q(documento.numero) << "|" << q(*guardia->error);
             co_return *guardia;
         }
         if (!documento.verifactuHuella) co_return fallo(mensajeSinHuellaDoc);
@@ -149,7 +151,8 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarTicket(Ticket ticket) {
         Contexto c;
         const std::optional<EnvioResult> guardia = co_await prepararContexto(c);
         if (guardia) {
-            qCInfo(lcVerifactu).noquote() << "[VF] enviarTicket" << q(ticket.numero) << "|" << q(*guardia->error);
+            qCInfo(lcVerifactu).noquote()
+                << "[VF] enviarTicket" << q(ticket.numero) << "|" << q(*guardia->error);
             co_return *guardia;
         }
         if (!ticket.verifactuHuella) co_return fallo(mensajeSinHuellaTicket);
@@ -170,8 +173,8 @@ QCoro::Task<void> VerifactuEnvioService::fijarUltimoEnvio() {
     }
 }
 
-QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Tabla tabla, std::string id,
-                                                           bool recuperar) {
+QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Tabla tabla,
+                                                           std::string id, bool recuperar) {
     const bool esDoc = tabla == Tabla::documentos;
     const std::string nombreTabla = esDoc ? "documentos" : "tickets";
     const std::string enviando(texto(EstadoEnvio::enviando));
@@ -180,7 +183,8 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     Query reserva = Query(nombreTabla).eq("id", id).eq("empresa_id", empresaId_);
     if (recuperar) {
         const QDateTime limite = Clock::actual().now().addSecs(-plazoEnviando.count());
-        reserva.eq("verifactu_estado_envio", enviando).lt("verifactu_ultimo_intento", fechaIsoUtc(limite));
+        reserva.eq("verifactu_estado_envio", enviando)
+            .lt("verifactu_ultimo_intento", fechaIsoUtc(limite));
     } else {
         reserva.in("verifactu_estado_envio", estadosEnEspera());
     }
@@ -189,7 +193,8 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     marca["verifactu_ultimo_intento"] = ahoraUtc();
     Json reservadas;
     try {
-        reservadas = co_await backend_.update(std::move(reserva), std::move(marca), Returning::Representation);
+        reservadas = co_await backend_.update(std::move(reserva), std::move(marca),
+                                              Returning::Representation);
     } catch (const std::exception &e) {
         co_return fallo(e.what());
     }
@@ -198,7 +203,10 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
 
     // Later writes reach the row only while this claim still holds it.
     auto mientrasReservada = [&] {
-        Query qy = Query(nombreTabla).eq("id", id).eq("empresa_id", empresaId_).eq("verifactu_estado_envio", enviando);
+        Query qy = Query(nombreTabla)
+                       .eq("id", id)
+                       .eq("empresa_id", empresaId_)
+                       .eq("verifactu_estado_envio", enviando);
         const Json momento = fila.value("verifactu_ultimo_intento", Json());
         if (momento.is_string()) qy.eq("verifactu_ultimo_intento", momento);
         return qy;
@@ -209,9 +217,11 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     std::optional<std::string> errorPrevio;
     try {
         doc = esDoc ? Documento::fromRow(fila) : documentoDeTicket(Ticket::fromRow(fila));
-        if (!doc.verifactuHuella) throw RegistroVerifactuInvalido(esDoc ? mensajeSinHuellaDoc : mensajeSinHuellaTicket);
+        if (!doc.verifactuHuella)
+            throw RegistroVerifactuInvalido(esDoc ? mensajeSinHuellaDoc : mensajeSinHuellaTicket);
         VerifactuXmlBuilder::Anterior anterior;
-        if (!doc.verifactuEsPrimera && doc.verifactuHuellaAnterior && !doc.verifactuHuellaAnterior->empty()) {
+        if (!doc.verifactuEsPrimera && doc.verifactuHuellaAnterior &&
+            !doc.verifactuHuellaAnterior->empty()) {
             // The previous record's number and issue date as its own fingerprint had them:
             // its date at its own stored offset.
             bool hallado = false;
@@ -220,20 +230,28 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
                 Query previo = Query(enDocs ? "documentos" : "tickets",
                                      enDocs ? "numero, fecha, verifactu_huso_horario"
                                             : "numero, fecha_hora, verifactu_huso_horario");
-                previo.eq("empresa_id", empresaId_).eq("verifactu_huella", *doc.verifactuHuellaAnterior).limitTo(1);
+                previo.eq("empresa_id", empresaId_)
+                    .eq("verifactu_huella", *doc.verifactuHuellaAnterior)
+                    .limitTo(1);
                 const Json filas = co_await backend_.select(std::move(previo));
                 if (!filas.is_array() || filas.empty()) continue;
                 const Json &p = filas.at(0);
                 anterior.numero = leerTexto(p, "numero");
-                const std::optional<std::string> textoFecha = leerTexto(p, enDocs ? "fecha" : "fecha_hora");
-                const std::optional<QDateTime> momento = textoFecha ? leerFechaIso(*textoFecha) : std::nullopt;
+                const std::optional<std::string> textoFecha =
+                    leerTexto(p, enDocs ? "fecha" : "fecha_hora");
+                const std::optional<QDateTime> momento =
+                    textoFecha ? leerFechaIso(*textoFecha) : std::nullopt;
                 if (!anterior.numero || !momento)
-                    throw RegistroVerifactuInvalido("El registro anterior de la cadena no se puede leer");
-                anterior.fecha = VerifactuXmlBuilder::fechaDelRegistro(*momento, leerTexto(p, "verifactu_huso_horario"));
+                    throw RegistroVerifactuInvalido(
+                        "El registro anterior de la cadena no se puede leer");
+                anterior.fecha = VerifactuXmlBuilder::fechaDelRegistro(
+                    *momento, leerTexto(p, "verifactu_huso_horario"));
                 hallado = true;
                 break;
             }
-            if (!hallado) throw RegistroVerifactuInvalido("No se encuentra el registro anterior de la cadena");
+            if (!hallado)
+                throw RegistroVerifactuInvalido(
+                    "No se encuentra el registro anterior de la cadena");
         }
         xml = VerifactuXmlBuilder::buildSoap(c.cif, c.config, doc, anterior, c.nombre);
     } catch (const std::exception &e) {
@@ -241,8 +259,8 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     }
     if (errorPrevio) {
         // Given back to wait for the next pass, with the reason on the row.
-        qCWarning(lcVerifactu).noquote() << "[VF] registro no enviable" << q(nombreTabla) << q(id) << ":"
-                                         << q(*errorPrevio);
+        qCWarning(lcVerifactu).noquote()
+            << "[VF] registro no enviable" << q(nombreTabla) << q(id) << ":" << q(*errorPrevio);
         try {
             Json valores = Json::object();
             valores["verifactu_estado_envio"] = std::string(texto(EstadoEnvio::reintentando));
@@ -264,12 +282,14 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
         qCWarning(lcVerifactu).noquote() << "[VF] no se pudo guardar el XML:" << e.what();
     }
 
-    qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] → SOAP a" : "[VF] → SOAP ticket a") << q(c.endpoint);
+    qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] → SOAP a" : "[VF] → SOAP ticket a")
+                                  << q(c.endpoint);
     QElapsedTimer reloj;
     reloj.start();
     ResultadoIntercambio intercambio;
     try {
-        intercambio = co_await transporte_->intercambiar(c.endpoint, xml, *c.config.certPem, *c.config.keyPem);
+        intercambio = co_await transporte_->intercambiar(c.endpoint, xml, *c.config.certPem,
+                                                         *c.config.keyPem);
     } catch (const std::exception &e) {
         intercambio = ResultadoIntercambio{};
         intercambio.errorTransporte = e.what();
@@ -280,8 +300,9 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
         qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] ✗ excepcion:" : "[VF] ✗ excepcion ticket:")
                                       << q(*intercambio.errorTransporte);
     else
-        qCInfo(lcVerifactu).noquote() << "[VF] ← HTTP" << intercambio.httpStatus << "|" << intercambio.cuerpo.size()
-                                      << "bytes | HTML=" << lectura.esHtml;
+        qCInfo(lcVerifactu).noquote()
+            << "[VF] ← HTTP" << intercambio.httpStatus << "|" << intercambio.cuerpo.size()
+            << "bytes | HTML=" << lectura.esHtml;
 
     try {
         Json log = filaLogEnvio(empresaId_, id, xml, intercambio, lectura, duracion);
@@ -296,15 +317,20 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
         valores["verifactu_estado_envio"] = std::string(texto(lectura.estado));
         valores["verifactu_ultimo_intento"] = ahoraUtc();
         if (lectura.csv) valores["verifactu_csv_aeat"] = *lectura.csv;
-        if (lectura.error) valores["verifactu_error_envio"] = *lectura.error;
-        else if (!exito) valores["verifactu_error_envio"] = std::string(mensajeSinCsv);
+        if (lectura.error)
+            valores["verifactu_error_envio"] = *lectura.error;
+        else if (!exito)
+            valores["verifactu_error_envio"] = std::string(mensajeSinCsv);
         if (esDoc) valores["verifactu_intentos"] = leerEntero(fila, "verifactu_intentos", 0) + 1;
         Query donde = mientrasReservada();
-        const Json escritas = co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+        const Json escritas = co_await backend_.update(std::move(donde), std::move(valores),
+                                                       Returning::Representation);
         if (!escritas.is_array() || escritas.empty())
-            qCWarning(lcVerifactu).noquote() << "[VF] el registro" << q(id) << "ya no estaba reservado; estado no escrito";
+            qCWarning(lcVerifactu).noquote()
+                << "[VF] el registro" << q(id) << "ya no estaba reservado; estado no escrito";
     } catch (const std::exception &e) {
-        qCWarning(lcVerifactu).noquote() << "[VF] no se pudo escribir el estado de" << q(id) << ":" << e.what();
+        qCWarning(lcVerifactu).noquote()
+            << "[VF] no se pudo escribir el estado de" << q(id) << ":" << e.what();
     }
     co_await fijarUltimoEnvio();
 
@@ -313,8 +339,8 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     r.csv = lectura.csv;
     r.error = lectura.error;
     r.httpStatus = intercambio.httpStatus;
-    qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] resultado" : "[VF] resultado ticket") << q(doc.numero) << ":"
-                                  << q(r.texto());
+    qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] resultado" : "[VF] resultado ticket")
+                                  << q(doc.numero) << ":" << q(r.texto());
     co_return r;
 }
 
@@ -345,7 +371,8 @@ QCoro::Task<std::vector<EnvioResult>> VerifactuEnvioService::procesarPendientes(
             consulta.orderBy("verifactu_fecha_hora_gen", true).limitTo(limitePorTabla);
             const Json filas = co_await backend_.select(std::move(consulta));
             for (const Json &f : filas) {
-                const std::optional<std::string> id = f.is_object() ? leerTexto(f, "id") : std::nullopt;
+                const std::optional<std::string> id =
+                    f.is_object() ? leerTexto(f, "id") : std::nullopt;
                 if (!id) {
                     qCWarning(lcVerifactu).noquote() << "[VF] fila sin id en" << q(nombreTabla);
                     continue;
@@ -360,11 +387,10 @@ QCoro::Task<std::vector<EnvioResult>> VerifactuEnvioService::procesarPendientes(
     }
     qCInfo(lcVerifactu).noquote() << "[VF] procesarPendientes:" << numDocs << "docs +" << numTickets
                                   << "tickets en cola";
-    std::stable_sort(cola.begin(), cola.end(),
-                     [](const Pendiente &a, const Pendiente &b) {
-                         if (!a.momento || !b.momento) return !a.momento && b.momento;
-                         return *a.momento < *b.momento;
-                     });
+    std::stable_sort(cola.begin(), cola.end(), [](const Pendiente &a, const Pendiente &b) {
+        if (!a.momento || !b.momento) return !a.momento && b.momento;
+        return *a.momento < *b.momento;
+    });
 
     std::vector<EnvioResult> resultados;
     if (cola.empty()) co_return resultados;
@@ -376,7 +402,8 @@ QCoro::Task<std::vector<EnvioResult>> VerifactuEnvioService::procesarPendientes(
             continue;
         }
         if (!p.conHuella) {
-            resultados.push_back(fallo(p.tabla == Tabla::documentos ? mensajeSinHuellaDoc : mensajeSinHuellaTicket));
+            resultados.push_back(
+                fallo(p.tabla == Tabla::documentos ? mensajeSinHuellaDoc : mensajeSinHuellaTicket));
             continue;
         }
         try {
@@ -399,16 +426,19 @@ public:
           transporte_(std::move(transporte)) {}
 
     void enviar(const Documento &documento) override {
-        sinEsperar(lanzar(&backend_, empresaId_, direcciones_, transporte_, documento, std::nullopt));
+        sinEsperar(
+            lanzar(&backend_, empresaId_, direcciones_, transporte_, documento, std::nullopt));
     }
     void enviarTicket(const Ticket &ticket) override {
         sinEsperar(lanzar(&backend_, empresaId_, direcciones_, transporte_, std::nullopt, ticket));
     }
 
 private:
-    static QCoro::Task<void> lanzar(Backend *backend, std::string empresaId, DireccionesAeat direcciones,
+    static QCoro::Task<void> lanzar(Backend *backend, std::string empresaId,
+                                    DireccionesAeat direcciones,
                                     std::shared_ptr<TransporteVerifactu> transporte,
-                                    std::optional<Documento> documento, std::optional<Ticket> ticket) {
+                                    std::optional<Documento> documento,
+                                    std::optional<Ticket> ticket) {
         try {
             VerifactuEnvioService servicio(*backend, std::move(empresaId), std::move(direcciones),
                                            std::move(transporte));
@@ -429,7 +459,8 @@ private:
 
 }  // namespace
 
-FabricaEnvioVerifactu fabricaEnvioReal(DireccionesAeat direcciones, std::shared_ptr<TransporteVerifactu> transporte) {
+FabricaEnvioVerifactu fabricaEnvioReal(DireccionesAeat direcciones,
+                                       std::shared_ptr<TransporteVerifactu> transporte) {
     return [direcciones = std::move(direcciones), transporte = std::move(transporte)](
                Backend &backend, const std::string &empresaId) -> std::unique_ptr<EnvioVerifactu> {
         return std::make_unique<EnvioReal>(backend, empresaId, direcciones, transporte);

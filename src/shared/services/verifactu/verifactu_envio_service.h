@@ -45,10 +45,10 @@ struct DireccionesAeat {
 };
 
 struct EnvioResult {
-    bool exito = false;                  // the record was accepted
+    bool exito = false;  // the record was accepted
     std::optional<std::string> csv;
     std::optional<std::string> error;
-    std::optional<int> httpStatus;       // 0 when the exchange failed; none when nothing was sent
+    std::optional<int> httpStatus;  // 0 when the exchange failed; none when nothing was sent
 
     std::string texto() const;
 };

@@ -15,18 +15,17 @@ class VerifactuHashGenerator {
 public:
     // The fingerprint of a registration record from its eight values, already formatted:
     // 64 upper-case hexadecimal characters.
-    static std::string calcularHuellaAlta(const std::string &idEmisorFactura,
-                                          const std::string &numSerieFactura,
-                                          const std::string &fechaExpedicionFactura,
-                                          const std::string &tipoFactura,
-                                          const std::string &cuotaTotal,
-                                          const std::string &importeTotal,
-                                          const std::string &huellaAnterior,
-                                          const std::string &fechaHoraHusoGenRegistro);
+    static std::string
+    calcularHuellaAlta(const std::string &idEmisorFactura, const std::string &numSerieFactura,
+                       const std::string &fechaExpedicionFactura, const std::string &tipoFactura,
+                       const std::string &cuotaTotal, const std::string &importeTotal,
+                       const std::string &huellaAnterior,
+                       const std::string &fechaHoraHusoGenRegistro);
 
     // name=value pairs joined by "&", each value stripped of surrounding white space
     // (Unicode White_Space and U+FEFF). No other escaping.
-    static std::string construirCadena(const std::vector<std::pair<std::string, std::string>> &pares);
+    static std::string
+    construirCadena(const std::vector<std::pair<std::string, std::string>> &pares);
 
     // SHA-256 of the text's UTF-8 bytes, upper-case hexadecimal.
     static std::string sha256Hex(const std::string &texto);

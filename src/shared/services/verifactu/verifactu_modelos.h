@@ -54,9 +54,9 @@ struct VerifactuData {
     std::string huella;
     std::optional<std::string> huellaAnterior;  // none for the first record
     bool esPrimera = false;
-    QDateTime fechaHoraGen;                     // local, full precision
-    std::string husoHorario;                    // "+01:00"
-    std::string tipoFactura;                    // F1, R1, F2, R5
+    QDateTime fechaHoraGen;   // local, full precision
+    std::string husoHorario;  // "+01:00"
+    std::string tipoFactura;  // F1, R1, F2, R5
     bool esRectificativa = false;
     EstadoEnvio estadoEnvio = EstadoEnvio::pendiente;
     bool bloqueada = true;

@@ -9,9 +9,9 @@ std::string codificarQr(const std::string &texto) {
     std::string r;
     r.reserve(texto.size() * 3);
     for (const unsigned char c : texto) {
-        const bool libre = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' || c == '\'' ||
-                           c == '(' || c == ')';
+        const bool libre = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '!' ||
+                           c == '~' || c == '*' || c == '\'' || c == '(' || c == ')';
         if (libre) {
             r += char(c);
         } else {
@@ -23,12 +23,13 @@ std::string codificarQr(const std::string &texto) {
     return r;
 }
 
-std::string buildQrUrl(const QDateTime &fecha, const std::string &nif, const std::string &numero, double total,
-                       const QString &direccion) {
+std::string buildQrUrl(const QDateTime &fecha, const std::string &nif, const std::string &numero,
+                       double total, const QString &direccion) {
     QString base = direccion.trimmed();
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
     return base.toStdString() + "/wlpl/TIKE-CONT/ValidarQR?nif=" + codificarQr(nif) +
-           "&numserie=" + codificarQr(numero) + "&fecha=" + VerifactuHashGenerator::formatearFechaDDMMAAAA(fecha) +
+           "&numserie=" + codificarQr(numero) +
+           "&fecha=" + VerifactuHashGenerator::formatearFechaDDMMAAAA(fecha) +
            "&importe=" + VerifactuHashGenerator::formatearImporte(total);
 }
 

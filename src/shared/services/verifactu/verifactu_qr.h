@@ -17,7 +17,8 @@ inline constexpr const char *kDireccionValidacionQr = "https://www2.agenciatribu
 // dd-MM-yyyy + "&importe=" + the total with two decimals. The tax id and the number are
 // percent-encoded (UTF-8; letters, digits and - _ . ! ~ * ' ( ) stay as they are). The
 // date is the date-time's own calendar day: a ticket's fechaHora is already local time.
-std::string buildQrUrl(const QDateTime &fecha, const std::string &nif, const std::string &numero, double total,
+std::string buildQrUrl(const QDateTime &fecha, const std::string &nif, const std::string &numero,
+                       double total,
                        const QString &direccion = QString::fromLatin1(kDireccionValidacionQr));
 
 // The percent-encoding of the link.

@@ -6,10 +6,10 @@
 namespace qx {
 
 std::optional<std::string> extraerXml(const std::string &texto, const std::string &nombre) {
-    const QRegularExpression re(
-        "<(?:[^:>/\\s]+:)?" + QRegularExpression::escape(QString::fromStdString(nombre)) +
-            "(?:\\s[^>]*)?>([^<]+)<",
-        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression re("<(?:[^:>/\\s]+:)?" +
+                                    QRegularExpression::escape(QString::fromStdString(nombre)) +
+                                    "(?:\\s[^>]*)?>([^<]+)<",
+                                QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(QString::fromStdString(texto));
     if (!m.hasMatch()) return std::nullopt;
     const QString v = m.captured(1).trimmed();
@@ -29,8 +29,8 @@ LecturaRespuesta leerRespuesta(const ResultadoIntercambio &r) {
         cuerpo.startsWith(QLatin1String("<html"), Qt::CaseInsensitive)) {
         l.esHtml = true;
         l.estado = EstadoEnvio::reintentando;
-        l.error = "AEAT devolvio HTML (error de autenticacion). HTTP " +
-                  std::to_string(r.httpStatus);
+        l.error =
+            "AEAT devolvio HTML (error de autenticacion). HTTP " + std::to_string(r.httpStatus);
         return l;
     }
     l.csv = extraerXml(r.cuerpo, "CSV");
@@ -59,8 +59,8 @@ LecturaRespuesta leerRespuesta(const ResultadoIntercambio &r) {
 }
 
 Json filaLogEnvio(const std::string &empresaId, const std::string &registroId,
-                  const std::string &xml, const ResultadoIntercambio &r,
-                  const LecturaRespuesta &l, long long duracionMs) {
+                  const std::string &xml, const ResultadoIntercambio &r, const LecturaRespuesta &l,
+                  long long duracionMs) {
     auto opcional = [](const std::optional<std::string> &v) -> Json {
         return v ? Json(*v) : Json(nullptr);
     };

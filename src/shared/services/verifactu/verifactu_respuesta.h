@@ -17,17 +17,17 @@ namespace qx {
 
 // What one exchange gave: an HTTP reply, or the failure that prevented one.
 struct ResultadoIntercambio {
-    int httpStatus = 0;                       // 0 when no reply was read
-    std::string cuerpo;                       // the reply text (UTF-8), empty on failure
+    int httpStatus = 0;                          // 0 when no reply was read
+    std::string cuerpo;                          // the reply text (UTF-8), empty on failure
     std::optional<std::string> errorTransporte;  // set when the exchange failed
 };
 
 struct LecturaRespuesta {
     EstadoEnvio estado = EstadoEnvio::reintentando;
     std::optional<std::string> csv;
-    std::optional<std::string> estadoAeat;    // EstadoRegistro, else EstadoEnvio
-    std::optional<std::string> codigoError;   // first CodigoErrorRegistro
-    std::optional<std::string> error;         // text for the row, the result and the log
+    std::optional<std::string> estadoAeat;   // EstadoRegistro, else EstadoEnvio
+    std::optional<std::string> codigoError;  // first CodigoErrorRegistro
+    std::optional<std::string> error;        // text for the row, the result and the log
     bool esHtml = false;
 };
 

@@ -87,11 +87,9 @@ QCoro::Task<std::optional<VerifactuData>> VerifactuService::calcular(QDateTime f
                                 std::move(opciones));
 }
 
-QCoro::Task<std::optional<VerifactuData>> VerifactuService::calcular(QDateTime fecha,
-                                                                     std::string numero,
-                                                                     double importeTotal,
-                                                                     double cuotaTotal,
-                                                                     Opciones opciones) {
+QCoro::Task<std::optional<VerifactuData>>
+VerifactuService::calcular(QDateTime fecha, std::string numero, double importeTotal,
+                           double cuotaTotal, Opciones opciones) {
     const std::optional<SifConfig> config = co_await obtenerConfig();
     if (!config || !config->verifactuActivo) co_return std::nullopt;
 
@@ -116,10 +114,11 @@ QCoro::Task<std::optional<VerifactuData>> VerifactuService::calcular(QDateTime f
     d.husoHorario = VerifactuHashGenerator::formatearHusoHorario(d.fechaHoraGen.offsetFromUtc());
     d.tipoFactura = tipo;
     d.esRectificativa = opciones.esRectificativa;
-    const std::string marca = VerifactuHashGenerator::formatearIso8601ConHuso(d.fechaHoraGen, d.husoHorario);
+    const std::string marca =
+        VerifactuHashGenerator::formatearIso8601ConHuso(d.fechaHoraGen, d.husoHorario);
     const std::string previa = anterior ? anterior->huella : std::string();
-    d.huella = VerifactuHashGenerator::calcularHuellaAlta(nif, numero, fechaExpedicion, tipo, cuota, importe,
-                                                          previa, marca);
+    d.huella = VerifactuHashGenerator::calcularHuellaAlta(nif, numero, fechaExpedicion, tipo, cuota,
+                                                          importe, previa, marca);
     co_return d;
 }
 

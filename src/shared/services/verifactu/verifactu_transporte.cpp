@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QUrl>
 
-
 namespace qx {
 
 namespace {
@@ -42,9 +41,8 @@ TransporteMtls::TransporteMtls() : TransporteMtls(Opciones{}) {}
 TransporteMtls::TransporteMtls(Opciones opciones) : opciones_(std::move(opciones)) {}
 
 QCoro::Task<ResultadoIntercambio> TransporteMtls::intercambiar(std::string endpoint,
-                                                                std::string xml,
-                                                                std::string certPem,
-                                                                std::string keyPem) {
+                                                               std::string xml, std::string certPem,
+                                                               std::string keyPem) {
     const QUrl url(QString::fromStdString(endpoint), QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
         co_return fallo("Dirección de envío no válida (se exige https): " + endpoint);

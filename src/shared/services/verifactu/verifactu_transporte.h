@@ -24,8 +24,8 @@ public:
     virtual ~TransporteVerifactu() = default;
     // Never throws: a failure comes back in `errorTransporte` with status 0.
     virtual QCoro::Task<ResultadoIntercambio> intercambiar(std::string endpoint, std::string xml,
-                                                            std::string certPem,
-                                                            std::string keyPem) = 0;
+                                                           std::string certPem,
+                                                           std::string keyPem) = 0;
 };
 
 class TransporteMtls : public TransporteVerifactu {
@@ -42,8 +42,8 @@ public:
     explicit TransporteMtls(Opciones opciones);
 
     QCoro::Task<ResultadoIntercambio> intercambiar(std::string endpoint, std::string xml,
-                                                    std::string certPem,
-                                                    std::string keyPem) override;
+                                                   std::string certPem,
+                                                   std::string keyPem) override;
 
 private:
     Opciones opciones_;

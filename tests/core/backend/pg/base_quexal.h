@@ -5,8 +5,8 @@
 // the way PostgREST calls them.
 
 #include "core/backend/backend.h"
-#include "core/backend/sqlite/esquema.h"
 #include "core/backend/pg/servidor_pg.h"
+#include "core/backend/sqlite/esquema.h"
 #include "support/soporte.h"
 
 #include <map>
@@ -20,14 +20,19 @@ inline QString archivoPrueba(const char *nombre) {
     return QStringLiteral(QUEXAL_SOURCE_DIR "/tests/core/backend/pg/") + QLatin1String(nombre);
 }
 // The runner that applies schema.sql and the migrations, as on a real project.
-inline QString guionAplicar() { return QStringLiteral(QUEXAL_SOURCE_DIR "/backend/supabase/aplicar.sh"); }
-inline QString carpetaMigraciones() { return QStringLiteral(QUEXAL_SOURCE_DIR "/backend/supabase/migrations"); }
+inline QString guionAplicar() {
+    return QStringLiteral(QUEXAL_SOURCE_DIR "/backend/supabase/aplicar.sh");
+}
+inline QString carpetaMigraciones() {
+    return QStringLiteral(QUEXAL_SOURCE_DIR "/backend/supabase/migrations");
+}
 
 // Creates database `bd` as a new Supabase project (with or without storage), runs
 // `antes` on it, and applies the migrations; returns the error, or empty.
-inline QString prepararBase(const ServidorPg &s, const QString &bd, bool conStorage, const QString &antes = {}) {
-    auto r = s.ejecutar(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE :\"bd\";"), Sesion::propietario(),
-                        {{QStringLiteral("bd"), bd}});
+inline QString prepararBase(const ServidorPg &s, const QString &bd, bool conStorage,
+                            const QString &antes = {}) {
+    auto r = s.ejecutar(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE :\"bd\";"),
+                        Sesion::propietario(), {{QStringLiteral("bd"), bd}});
     if (!r.ok) return QStringLiteral("CREATE DATABASE: ") + r.errores;
     QStringList archivos{archivoPrueba("supabase_minimo.sql")};
     if (conStorage) archivos << archivoPrueba("storage_minimo.sql");
@@ -46,15 +51,17 @@ inline QString prepararBase(const ServidorPg &s, const QString &bd, bool conStor
 
 // An identifier already checked against the schema, quoted for PostgreSQL.
 inline QString identificador(const std::string &nombre) {
-    return QLatin1Char('"') + QString::fromStdString(nombre).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+    return QLatin1Char('"') +
+           QString::fromStdString(nombre).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
            QLatin1Char('"');
 }
 
 // The statement that inserts `filas` (objects with the same keys) into `tabla`; the
 // rows travel as the JSON value of psql variable `variable`, added to `vars`. The table
 // and the columns must be the schema's. Empty (and `error` set) when they are not.
-inline QString sqlInsertarFilas(const qx::sqlite::Esquema &esquema, const std::string &tabla, const qx::Json &filas,
-                                const QString &variable, Variables &vars, QString &error) {
+inline QString sqlInsertarFilas(const qx::sqlite::Esquema &esquema, const std::string &tabla,
+                                const qx::Json &filas, const QString &variable, Variables &vars,
+                                QString &error) {
     const qx::sqlite::Tabla *t = esquema.tabla(tabla);
     if (!t || !filas.is_array() || filas.empty() || !filas.front().is_object()) {
         error = QStringLiteral("tabla o filas no válidas: ") + QString::fromStdString(tabla);
@@ -69,16 +76,19 @@ inline QString sqlInsertarFilas(const qx::sqlite::Esquema &esquema, const std::s
         columnas << identificador(clave);
     }
     vars.insert(variable, QString::fromStdString(filas.dump()));
-    return QStringLiteral("INSERT INTO public.%1 (%2) SELECT %2 FROM json_populate_recordset(NULL::public.%1, :'%3');\n")
+    return QStringLiteral("INSERT INTO public.%1 (%2) SELECT %2 FROM "
+                          "json_populate_recordset(NULL::public.%1, :'%3');\n")
         .arg(identificador(tabla), columnas.join(QStringLiteral(", ")), variable);
 }
 
 // Inserts `filas` into `tabla` as `sesion`.
-inline Resultado insertarFilas(const ServidorPg &s, const QString &bd, const qx::sqlite::Esquema &esquema,
-                               const std::string &tabla, const qx::Json &filas, const Sesion &sesion) {
+inline Resultado insertarFilas(const ServidorPg &s, const QString &bd,
+                               const qx::sqlite::Esquema &esquema, const std::string &tabla,
+                               const qx::Json &filas, const Sesion &sesion) {
     Variables vars;
     QString error;
-    const QString sql = sqlInsertarFilas(esquema, tabla, filas, QStringLiteral("filas"), vars, error);
+    const QString sql =
+        sqlInsertarFilas(esquema, tabla, filas, QStringLiteral("filas"), vars, error);
     if (sql.isEmpty()) return {false, {}, QStringLiteral("prueba"), error, error};
     return s.ejecutar(bd, sql, sesion, vars);
 }
@@ -100,8 +110,8 @@ struct Arranque {
     bool omitir = false;
     QString error;
 };
-inline Arranque arrancar(ServidorPg &s, const QString &bd, bool conStorage, qx::sqlite::Esquema &esquema,
-                         const qx::Json &filas = qx::Json::object()) {
+inline Arranque arrancar(ServidorPg &s, const QString &bd, bool conStorage,
+                         qx::sqlite::Esquema &esquema, const qx::Json &filas = qx::Json::object()) {
     const QString motivo = ServidorPg::motivoParaNoPoder();
     if (!motivo.isEmpty()) return {true, QStringLiteral("Sin PostgreSQL para probar: ") + motivo};
     QString error;
@@ -117,11 +127,11 @@ inline Arranque arrancar(ServidorPg &s, const QString &bd, bool conStorage, qx::
 }
 
 // Skips the running test case, or fails it, as `arranque` says; usable only in a test slot.
-#define QXTEST_PG_COMPROBAR_ARRANQUE(arranque)                                  \
-    do {                                                                      \
-        const auto &a_ = (arranque);                                          \
-        if (a_.omitir) QSKIP(qPrintable(a_.error));                           \
-        QVERIFY2(a_.error.isEmpty(), qPrintable(a_.error));                   \
+#define QXTEST_PG_COMPROBAR_ARRANQUE(arranque)                                                     \
+    do {                                                                                           \
+        const auto &a_ = (arranque);                                                               \
+        if (a_.omitir) QSKIP(qPrintable(a_.error));                                                \
+        QVERIFY2(a_.error.isEmpty(), qPrintable(a_.error));                                        \
     } while (false)
 
 // Calls a function of public as PostgREST does for POST /rpc/<nombre> with a JSON body:
@@ -134,15 +144,15 @@ public:
 
     struct Respuesta {
         qx::Json valores = qx::Json::array();  // one per call, until the first error
-        QString codigo;                          // that error, or empty
+        QString codigo;                        // that error, or empty
         QString mensaje;
     };
 
     // The statement of one call; its body travels as variable `variable`, added to
     // `vars`. Empty, with `codigo` set to PostgREST's PGRST202, for an unknown function
     // or argument.
-    QString sentencia(const std::string &nombre, const qx::Json &cuerpo, const QString &variable, Variables &vars,
-                      QString &codigo) {
+    QString sentencia(const std::string &nombre, const qx::Json &cuerpo, const QString &variable,
+                      Variables &vars, QString &codigo) {
         const auto &args = argumentos(nombre);
         if (args.empty()) {
             codigo = QStringLiteral("PGRST202");
@@ -160,16 +170,19 @@ public:
                 columnas << identificador(clave) + QLatin1Char(' ') + it->second;
             }
         }
-        QString sql = QStringLiteral("SELECT to_json(public.%1(%2))").arg(identificador(nombre), pasados.join(QStringLiteral(", ")));
+        QString sql = QStringLiteral("SELECT to_json(public.%1(%2))")
+                          .arg(identificador(nombre), pasados.join(QStringLiteral(", ")));
         if (!columnas.isEmpty()) {
-            sql += QStringLiteral(" FROM json_to_record(:'%1'::json) AS a(%2)").arg(variable, columnas.join(QStringLiteral(", ")));
+            sql += QStringLiteral(" FROM json_to_record(:'%1'::json) AS a(%2)")
+                       .arg(variable, columnas.join(QStringLiteral(", ")));
             vars.insert(variable, QString::fromStdString(cuerpo.dump()));
         }
         return sql + QStringLiteral(";\n");
     }
 
     // `veces` calls one after the other in one session, each its own transaction.
-    Respuesta llamar(const std::string &nombre, const qx::Json &cuerpo, const Sesion &sesion, int veces = 1) {
+    Respuesta llamar(const std::string &nombre, const qx::Json &cuerpo, const Sesion &sesion,
+                     int veces = 1) {
         Respuesta out;
         Variables vars;
         const QString sql = sentencia(nombre, cuerpo, QStringLiteral("cuerpo"), vars, out.codigo);
@@ -182,7 +195,8 @@ public:
         QStringList lineas = r.salida.split(QLatin1Char('\n'));
         if (!lineas.isEmpty() && lineas.back().isEmpty()) lineas.removeLast();
         for (const QString &l : lineas)
-            out.valores.push_back(l.isEmpty() ? qx::Json(nullptr) : qx::Json::parse(l.toStdString()));
+            out.valores.push_back(l.isEmpty() ? qx::Json(nullptr)
+                                              : qx::Json::parse(l.toStdString()));
         out.codigo = r.codigo;
         out.mensaje = r.mensaje;
         return out;

@@ -56,7 +56,8 @@ struct Resultado {
     QString valor() const { return salida.trimmed(); }
     // For failure messages.
     QString describir() const {
-        return ok ? QStringLiteral("correcto: ") + salida : QStringLiteral("error %1: %2").arg(codigo, errores);
+        return ok ? QStringLiteral("correcto: ") + salida
+                  : QStringLiteral("error %1: %2").arg(codigo, errores);
     }
 };
 
@@ -91,7 +92,8 @@ public:
 
     // Folder of the PostgreSQL 15 programs, or empty when they are not installed.
     static QString carpetaProgramas() {
-        const QString dir = qEnvironmentVariable("QUEXAL_PG_BIN", QStringLiteral("/usr/lib/postgresql/15/bin"));
+        const QString dir =
+            qEnvironmentVariable("QUEXAL_PG_BIN", QStringLiteral("/usr/lib/postgresql/15/bin"));
         for (const char *p : {"initdb", "pg_ctl", "postgres", "psql"})
             if (!QFileInfo(dir + QLatin1Char('/') + QLatin1String(p)).isExecutable()) return {};
         return dir;
@@ -100,10 +102,12 @@ public:
     // Why the server cannot run here, or empty when it can.
     static QString motivoParaNoPoder() {
 #ifndef Q_OS_UNIX
-        return QStringLiteral("el servidor de pruebas de PostgreSQL solo se arranca en sistemas Unix");
+        return QStringLiteral(
+            "el servidor de pruebas de PostgreSQL solo se arranca en sistemas Unix");
 #else
         if (carpetaProgramas().isEmpty())
-            return QStringLiteral("faltan los programas de PostgreSQL 15 (/usr/lib/postgresql/15/bin, paquete postgresql)");
+            return QStringLiteral("faltan los programas de PostgreSQL 15 "
+                                  "(/usr/lib/postgresql/15/bin, paquete postgresql)");
         if (::geteuid() == 0 && !::getpwnam("postgres"))
             return QStringLiteral("se ejecuta como root y no existe el usuario postgres");
         if (::geteuid() == 0 && QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty())
@@ -118,7 +122,8 @@ public:
         bin_ = carpetaProgramas();
         // /tmp rather than TMPDIR: the postgres user must be able to walk into it, and
         // the socket's path must stay under the system's limit of about 100 bytes.
-        const QString base = QFileInfo(QStringLiteral("/tmp")).isWritable() ? QStringLiteral("/tmp") : QDir::tempPath();
+        const QString base = QFileInfo(QStringLiteral("/tmp")).isWritable() ? QStringLiteral("/tmp")
+                                                                            : QDir::tempPath();
         carpeta_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/quexal-pg-XXXXXX"));
         if (!carpeta_->isValid()) {
             error = QStringLiteral("no se pudo crear la carpeta temporal");
@@ -138,8 +143,9 @@ public:
             }
         }
         auto r = comoPostgres(QStringLiteral("initdb"),
-                              {QStringLiteral("-D"), datos(), QStringLiteral("-U"), QStringLiteral("postgres"),
-                               QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                              {QStringLiteral("-D"), datos(), QStringLiteral("-U"),
+                               QStringLiteral("postgres"), QStringLiteral("--auth=trust"),
+                               QStringLiteral("-E"), QStringLiteral("UTF8"),
                                QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")});
         if (!r.ok) {
             error = QStringLiteral("initdb falló: ") + r.errores;
@@ -163,13 +169,15 @@ public:
                        .arg(dir)
                        .toUtf8());
         conf.close();
-        r = comoPostgres(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), datos(), QStringLiteral("-l"), registro(),
-                                                    QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("30"),
-                                                    QStringLiteral("start")});
+        r = comoPostgres(QStringLiteral("pg_ctl"),
+                         {QStringLiteral("-D"), datos(), QStringLiteral("-l"), registro(),
+                          QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("30"),
+                          QStringLiteral("start")});
         if (!r.ok) {
             QFile log(registro());
             log.open(QIODevice::ReadOnly);
-            error = QStringLiteral("pg_ctl start falló: ") + r.errores + QLatin1Char('\n') + QString::fromUtf8(log.readAll());
+            error = QStringLiteral("pg_ctl start falló: ") + r.errores + QLatin1Char('\n') +
+                    QString::fromUtf8(log.readAll());
             return false;
         }
         arrancado_ = true;
@@ -182,8 +190,10 @@ public:
 
     void detener() {
         if (arrancado_) {
-            comoPostgres(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), datos(), QStringLiteral("-m"),
-                                                    QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
+            comoPostgres(QStringLiteral("pg_ctl"),
+                         {QStringLiteral("-D"), datos(), QStringLiteral("-m"),
+                          QStringLiteral("immediate"), QStringLiteral("-w"),
+                          QStringLiteral("stop")});
             arrancado_ = false;
         }
         carpeta_.reset();  // removes the folder
@@ -204,7 +214,8 @@ public:
     Resultado ejecutarArchivo(const QString &bd, const QString &ruta) const {
         QProcess p;
         p.setProcessEnvironment(entorno());
-        p.start(bin_ + QStringLiteral("/psql"), argumentosPsql(bd, {}) << QStringLiteral("-f") << ruta);
+        p.start(bin_ + QStringLiteral("/psql"), argumentosPsql(bd, {})
+                                                    << QStringLiteral("-f") << ruta);
         p.closeWriteChannel();
         return terminar(p);
     }
@@ -216,8 +227,9 @@ public:
         QProcessEnvironment e = entorno();
         e.insert(QStringLiteral("PSQL"), bin_ + QStringLiteral("/psql"));
         p.setProcessEnvironment(e);
-        p.start(QStringLiteral("bash"), {guion, QStringLiteral("-h"), carpeta_->path(), QStringLiteral("-U"),
-                                         QStringLiteral("postgres"), QStringLiteral("-d"), bd});
+        p.start(QStringLiteral("bash"),
+                {guion, QStringLiteral("-h"), carpeta_->path(), QStringLiteral("-U"),
+                 QStringLiteral("postgres"), QStringLiteral("-d"), bd});
         p.closeWriteChannel();
         return terminar(p);
     }
@@ -228,7 +240,8 @@ public:
     void lanzar(QProcess &p, const QString &bd, const QString &sql, const Sesion &sesion = {},
                 const Variables &variables = {}, bool cerrarEntrada = true) const {
         Variables vars = variables;
-        QString guion = QStringLiteral("\\set VERBOSITY verbose\n") + preparacion(sesion, QStringLiteral("qx_uid"), vars) + sql;
+        QString guion = QStringLiteral("\\set VERBOSITY verbose\n") +
+                        preparacion(sesion, QStringLiteral("qx_uid"), vars) + sql;
         if (!guion.endsWith(QLatin1Char('\n'))) guion += QLatin1Char('\n');
         iniciarPsql(p, bd, guion, vars, true, cerrarEntrada);
     }
@@ -236,15 +249,20 @@ public:
     // Runs every step of `guion` in one psql session; one result per step (fewer when
     // psql itself failed, e.g. could not connect).
     std::vector<Resultado> ejecutar(const QString &bd, const Guion &guion) const {
-        static const QString marcaPaso = QStringLiteral("@@qx-paso@@"), marcaError = QStringLiteral("@@qx-error@@");
+        static const QString marcaPaso = QStringLiteral("@@qx-paso@@"),
+                             marcaError = QStringLiteral("@@qx-error@@");
         Variables vars = guion.variables();
         QString texto;
         int n = 0;
         for (const auto &[sesion, sql] : guion.pasos()) {
-            texto += QStringLiteral("\\echo %1\nRESET ROLE;\nRESET request.jwt.claim.sub;\nRESET request.jwt.claim.role;\n").arg(marcaPaso);
+            texto += QStringLiteral("\\echo %1\nRESET ROLE;\nRESET request.jwt.claim.sub;\nRESET "
+                                    "request.jwt.claim.role;\n")
+                         .arg(marcaPaso);
             texto += preparacion(sesion, QStringLiteral("qx_uid_%1").arg(n++), vars);
             texto += sql.trimmed() + QLatin1Char('\n');
-            texto += QStringLiteral("\\if :ERROR\n\\echo %1 :SQLSTATE :LAST_ERROR_MESSAGE\n\\endif\n").arg(marcaError);
+            texto +=
+                QStringLiteral("\\if :ERROR\n\\echo %1 :SQLSTATE :LAST_ERROR_MESSAGE\n\\endif\n")
+                    .arg(marcaError);
         }
         QProcess p;
         iniciarPsql(p, bd, texto, vars, false);
@@ -286,7 +304,8 @@ public:
         r.errores = QString::fromUtf8(p.readAllStandardError());
         r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         if (!r.ok) {
-            static const QRegularExpression re(QStringLiteral("(?:ERROR|FATAL):\\s+([0-9A-Z]{5}):\\s+([^\\n]*)"));
+            static const QRegularExpression re(
+                QStringLiteral("(?:ERROR|FATAL):\\s+([0-9A-Z]{5}):\\s+([^\\n]*)"));
             const auto m = re.match(r.errores);
             if (m.hasMatch()) {
                 r.codigo = m.captured(1);
@@ -304,21 +323,25 @@ private:
     // up); the account's id travels as variable `variable`.
     static QString preparacion(const Sesion &sesion, const QString &variable, Variables &vars) {
         switch (sesion.rol) {
-        case Sesion::Rol::Propietario: return {};
-        case Sesion::Rol::Anonimo: return QStringLiteral("SET ROLE anon;\nSET request.jwt.claim.role = 'anon';\n");
+        case Sesion::Rol::Propietario:
+            return {};
+        case Sesion::Rol::Anonimo:
+            return QStringLiteral("SET ROLE anon;\nSET request.jwt.claim.role = 'anon';\n");
         case Sesion::Rol::Servicio:
-            return QStringLiteral("SET ROLE service_role;\nSET request.jwt.claim.role = 'service_role';\n");
+            return QStringLiteral(
+                "SET ROLE service_role;\nSET request.jwt.claim.role = 'service_role';\n");
         case Sesion::Rol::Autenticado:
             vars.insert(variable, sesion.uid);
-            return QStringLiteral("SET ROLE authenticated;\nSET request.jwt.claim.role = 'authenticated';\n"
-                                  "SET request.jwt.claim.sub = :'%1';\n")
+            return QStringLiteral(
+                       "SET ROLE authenticated;\nSET request.jwt.claim.role = 'authenticated';\n"
+                       "SET request.jwt.claim.sub = :'%1';\n")
                 .arg(variable);
         }
         return {};
     }
 
-    void iniciarPsql(QProcess &p, const QString &bd, const QString &guion, const Variables &vars, bool pararEnError,
-                     bool cerrarEntrada = true) const {
+    void iniciarPsql(QProcess &p, const QString &bd, const QString &guion, const Variables &vars,
+                     bool pararEnError, bool cerrarEntrada = true) const {
         p.setProcessEnvironment(entorno());
         p.start(bin_ + QStringLiteral("/psql"), argumentosPsql(bd, vars, pararEnError));
         p.write(guion.toUtf8());
@@ -328,11 +351,21 @@ private:
     QString datos() const { return carpeta_->path() + QStringLiteral("/datos"); }
     QString registro() const { return carpeta_->path() + QStringLiteral("/servidor.log"); }
 
-    QStringList argumentosPsql(const QString &bd, const Variables &vars, bool pararEnError = true) const {
-        QStringList args{QStringLiteral("-h"), carpeta_->path(), QStringLiteral("-U"), QStringLiteral("postgres"),
-                         QStringLiteral("-d"), bd, QStringLiteral("-v"),
-                         pararEnError ? QStringLiteral("ON_ERROR_STOP=1") : QStringLiteral("ON_ERROR_STOP=0"),
-                         QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t")};
+    QStringList argumentosPsql(const QString &bd, const Variables &vars,
+                               bool pararEnError = true) const {
+        QStringList args{QStringLiteral("-h"),
+                         carpeta_->path(),
+                         QStringLiteral("-U"),
+                         QStringLiteral("postgres"),
+                         QStringLiteral("-d"),
+                         bd,
+                         QStringLiteral("-v"),
+                         pararEnError ? QStringLiteral("ON_ERROR_STOP=1")
+                                      : QStringLiteral("ON_ERROR_STOP=0"),
+                         QStringLiteral("-X"),
+                         QStringLiteral("-q"),
+                         QStringLiteral("-A"),
+                         QStringLiteral("-t")};
         for (auto it = vars.cbegin(); it != vars.cend(); ++it)
             args << QStringLiteral("-v") << it.key() + QLatin1Char('=') + it.value();
         return args;
@@ -340,7 +373,8 @@ private:
 
     static QProcessEnvironment entorno() {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        for (const char *v : {"PGHOST", "PGPORT", "PGUSER", "PGDATABASE", "PGPASSWORD", "PGSERVICE", "PGOPTIONS"})
+        for (const char *v :
+             {"PGHOST", "PGPORT", "PGUSER", "PGDATABASE", "PGPASSWORD", "PGSERVICE", "PGOPTIONS"})
             e.remove(QLatin1String(v));
         e.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
         e.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
@@ -355,7 +389,9 @@ private:
 #ifdef Q_OS_UNIX
         if (::geteuid() == 0) {
             p.start(QStringLiteral("runuser"),
-                    QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), bin_ + QLatin1Char('/') + programa} + args);
+                    QStringList{QStringLiteral("-u"), QStringLiteral("postgres"),
+                                QStringLiteral("--"), bin_ + QLatin1Char('/') + programa} +
+                        args);
         } else
 #endif
         {

@@ -42,7 +42,8 @@ int main(int argc, char **argv) {
                 std::string canal, evento, json;
                 in >> canal >> evento;
                 std::getline(in, json);
-                QCoro::waitFor(backend.channel(canal)->sendBroadcast(evento, qx::Json::parse(json)));
+                QCoro::waitFor(
+                    backend.channel(canal)->sendBroadcast(evento, qx::Json::parse(json)));
             } else {
                 std::cout << "error orden desconocida" << std::endl;
                 continue;

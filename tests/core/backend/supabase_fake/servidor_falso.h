@@ -35,11 +35,12 @@
 #include <vector>
 
 // QCOMPARE can't take JSON values (their conversions confuse its templates).
-#define QCOMPARE_JSON(obtenido, esperado)                                                              \
-    do {                                                                                               \
-        const qx::Json obtenido_ = (obtenido);                                                         \
-        const qx::Json esperado_ = (esperado);                                                         \
-        QVERIFY2(obtenido_ == esperado_, ("obtenido " + obtenido_.dump() + "\n   esperado " + esperado_.dump()).c_str()); \
+#define QCOMPARE_JSON(obtenido, esperado)                                                          \
+    do {                                                                                           \
+        const qx::Json obtenido_ = (obtenido);                                                     \
+        const qx::Json esperado_ = (esperado);                                                     \
+        QVERIFY2(obtenido_ == esperado_,                                                           \
+                 ("obtenido " + obtenido_.dump() + "\n   esperado " + esperado_.dump()).c_str());  \
     } while (false)
 
 namespace qxtest::supabase_fake {
@@ -58,8 +59,7 @@ inline bool esperarQue(const std::function<bool()> &condicion, int ms = 5000) {
     return true;
 }
 
-template <typename T>
-struct Resultado {
+template <typename T> struct Resultado {
     std::optional<T> valor;
     std::exception_ptr error;
     bool hecho = false;
@@ -93,8 +93,7 @@ struct TiempoDePruebaAgotado : std::runtime_error {
 
 // Runs the task to completion within `ms` and returns its value (or rethrows its
 // failure); throws TiempoDePruebaAgotado when it doesn't finish in time.
-template <typename T>
-T completar(QCoro::Task<T> &&tarea, int ms = 5000) {
+template <typename T> T completar(QCoro::Task<T> &&tarea, int ms = 5000) {
     auto r = std::make_shared<Resultado<T>>();
     envolver(std::move(tarea), r);
     if (!esperarQue([&] { return r->hecho; }, ms)) throw TiempoDePruebaAgotado();
@@ -109,8 +108,7 @@ inline void completar(QCoro::Task<void> &&tarea, int ms = 5000) {
 }
 
 // Starts the task and leaves it running; the returned state says when it ends.
-template <typename T>
-std::shared_ptr<Resultado<T>> lanzar(QCoro::Task<T> &&tarea) {
+template <typename T> std::shared_ptr<Resultado<T>> lanzar(QCoro::Task<T> &&tarea) {
     auto r = std::make_shared<Resultado<T>>();
     envolver(std::move(tarea), r);
     return r;
@@ -125,9 +123,9 @@ inline std::shared_ptr<ResultadoVacio> lanzar(QCoro::Task<void> &&tarea) {
 
 struct Peticion {
     QByteArray metodo;
-    QByteArray rutaCruda;      // as sent (percent-encoded)
-    QString ruta;              // decoded
-    QByteArray consultaCruda;  // as sent
+    QByteArray rutaCruda;                     // as sent (percent-encoded)
+    QString ruta;                             // decoded
+    QByteArray consultaCruda;                 // as sent
     QList<QPair<QString, QString>> consulta;  // decoded ("+" read as a blank, as the service does)
     QMap<QByteArray, QByteArray> cabeceras;   // names in lower case
     QByteArray cuerpo;
@@ -142,8 +140,12 @@ struct Peticion {
             if (kv.first == clave) return true;
         return false;
     }
-    QByteArray cabecera(const QByteArray &nombre) const { return cabeceras.value(nombre.toLower()); }
-    Json json() const { return Json::parse(cuerpo.constBegin(), cuerpo.constEnd(), nullptr, false); }
+    QByteArray cabecera(const QByteArray &nombre) const {
+        return cabeceras.value(nombre.toLower());
+    }
+    Json json() const {
+        return Json::parse(cuerpo.constBegin(), cuerpo.constEnd(), nullptr, false);
+    }
 };
 
 struct Respuesta {
@@ -154,7 +156,8 @@ struct Respuesta {
     int retrasoMs = 0;    // answer after this long
 
     static Respuesta json(int estado, const Json &cuerpo) {
-        return Respuesta{estado, QByteArray::fromStdString(cuerpo.dump()), "application/json", false, 0};
+        return Respuesta{estado, QByteArray::fromStdString(cuerpo.dump()), "application/json",
+                         false, 0};
     }
     static Respuesta vacia(int estado = 204) { return Respuesta{estado, {}, {}, false, 0}; }
     static Respuesta colgada() { return Respuesta{0, {}, {}, true, 0}; }
@@ -172,17 +175,28 @@ inline QString decodificarComponente(QByteArray texto) {
 
 inline QByteArray razon(int estado) {
     switch (estado) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -192,7 +206,8 @@ public:
     using ManejadorWs = std::function<std::optional<Json>(const Json &mensaje)>;
 
     ServidorFalso() : ws_(QStringLiteral("falso"), QWebSocketServer::NonSecureMode) {
-        if (!tcp_.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("no se pudo escuchar en 127.0.0.1");
+        if (!tcp_.listen(QHostAddress::LocalHost, 0))
+            throw std::runtime_error("no se pudo escuchar en 127.0.0.1");
         QObject::connect(&tcp_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket *s = tcp_.nextPendingConnection()) aceptar(s);
         });
@@ -233,15 +248,16 @@ public:
     bool responderUniones = true;  // answer phx_join with status `estadoUnion`
     QString estadoUnion = QStringLiteral("ok");
     bool responderLatidos = true;
-    bool rechazarWs = false;       // answer upgrade requests with 503
+    bool rechazarWs = false;  // answer upgrade requests with 503
     int rechazosWs() const { return rechazosWs_; }
-    ManejadorWs manejadorWs;       // asked first for every message
+    ManejadorWs manejadorWs;  // asked first for every message
 
     const QList<Json> &mensajes() const { return mensajes_; }
     QList<Json> mensajesDe(const QString &evento, const QString &topic = {}) const {
         QList<Json> salida;
         for (const auto &m : mensajes_)
-            if (m.value("event", "") == evento.toStdString() && (topic.isEmpty() || m.value("topic", "") == topic.toStdString()))
+            if (m.value("event", "") == evento.toStdString() &&
+                (topic.isEmpty() || m.value("topic", "") == topic.toStdString()))
                 salida.push_back(m);
         return salida;
     }
@@ -259,8 +275,8 @@ public:
             if (c && c->state() == QAbstractSocket::ConnectedState)
                 c->sendTextMessage(QString::fromStdString(mensaje.dump()));
     }
-    void enviarCambio(const QString &topic, const QString &tipo, const QString &tabla, const Json &record,
-                      const Json &oldRecord = Json::object()) {
+    void enviarCambio(const QString &topic, const QString &tipo, const QString &tabla,
+                      const Json &record, const Json &oldRecord = Json::object()) {
         Json data{{"schema", "public"},
                   {"table", tabla.toStdString()},
                   {"commit_timestamp", "2025-01-01T12:00:00Z"},
@@ -275,10 +291,12 @@ public:
                     {"ref", nullptr}});
     }
     void enviarBroadcast(const QString &topic, const QString &evento, const Json &carga) {
-        enviar(Json{{"topic", topic.toStdString()},
-                    {"event", "broadcast"},
-                    {"payload", Json{{"type", "broadcast"}, {"event", evento.toStdString()}, {"payload", carga}}},
-                    {"ref", nullptr}});
+        enviar(
+            Json{{"topic", topic.toStdString()},
+                 {"event", "broadcast"},
+                 {"payload",
+                  Json{{"type", "broadcast"}, {"event", evento.toStdString()}, {"payload", carga}}},
+                 {"ref", nullptr}});
     }
     // Drops every realtime connection without a closing handshake.
     void cortar() {
@@ -311,14 +329,16 @@ private:
         QTcpSocket *s = c->socket;
         if (!s) return;
         // Peek first: an upgrade request must reach the WebSocket server untouched.
-        const QByteArray vista = c->pendiente.isEmpty() ? s->peek(s->bytesAvailable()) : QByteArray();
+        const QByteArray vista =
+            c->pendiente.isEmpty() ? s->peek(s->bytesAvailable()) : QByteArray();
         if (!vista.isEmpty()) {
             const int fin = vista.indexOf("\r\n\r\n");
             if (fin < 0) return;
             if (vista.left(fin).toLower().contains("upgrade: websocket")) {
                 if (rechazarWs) {
                     s->readAll();
-                    s->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    s->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: "
+                             "close\r\n\r\n");
                     s->disconnectFromHost();
                     ++rechazosWs_;
                     return;
@@ -345,13 +365,16 @@ private:
             if (!p.consultaCruda.isEmpty())
                 for (const QByteArray &par : p.consultaCruda.split('&')) {
                     const int igual = par.indexOf('=');
-                    p.consulta.push_back({decodificarComponente(igual < 0 ? par : par.left(igual)),
-                                          decodificarComponente(igual < 0 ? QByteArray() : par.mid(igual + 1))});
+                    p.consulta.push_back(
+                        {decodificarComponente(igual < 0 ? par : par.left(igual)),
+                         decodificarComponente(igual < 0 ? QByteArray() : par.mid(igual + 1))});
                 }
             for (int i = 1; i < lineas.size(); ++i) {
                 const QByteArray linea = lineas[i].trimmed();
                 const int dos = linea.indexOf(':');
-                if (dos > 0) p.cabeceras.insert(linea.left(dos).trimmed().toLower(), linea.mid(dos + 1).trimmed());
+                if (dos > 0)
+                    p.cabeceras.insert(linea.left(dos).trimmed().toLower(),
+                                       linea.mid(dos + 1).trimmed());
             }
             const int largo = p.cabeceras.value("content-length", "0").toInt();
             if (c->pendiente.size() < fin + 4 + largo) return;
@@ -374,8 +397,10 @@ private:
             }
         }
         if (!r) {
-            qWarning("Servidor falso: sin respuesta preparada para %s %s", p.metodo.constData(), qPrintable(p.ruta));
-            r = Respuesta::json(501, Json{{"code", "FALSO"}, {"message", "sin respuesta preparada"}});
+            qWarning("Servidor falso: sin respuesta preparada para %s %s", p.metodo.constData(),
+                     qPrintable(p.ruta));
+            r = Respuesta::json(501,
+                                Json{{"code", "FALSO"}, {"message", "sin respuesta preparada"}});
         }
         if (r->colgar) return;
         if (r->retrasoMs > 0) {
@@ -392,7 +417,8 @@ private:
 
     static void escribir(QTcpSocket *s, const Respuesta &r0) {
         const Respuesta *r = &r0;
-        QByteArray salida = "HTTP/1.1 " + QByteArray::number(r->estado) + " " + razon(r->estado) + "\r\n";
+        QByteArray salida =
+            "HTTP/1.1 " + QByteArray::number(r->estado) + " " + razon(r->estado) + "\r\n";
         if (!r->tipo.isEmpty()) salida += "Content-Type: " + r->tipo + "\r\n";
         salida += "Content-Length: " + QByteArray::number(r->cuerpo.size()) + "\r\n";
         salida += "Connection: close\r\n\r\n";
@@ -459,7 +485,8 @@ private:
 
 // Settings for a client of `servidor`, with short time limits so that failures show
 // quickly.
-inline qx::SupabaseConfig configuracion(const ServidorFalso &servidor, const QString &carpeta = {}) {
+inline qx::SupabaseConfig configuracion(const ServidorFalso &servidor,
+                                        const QString &carpeta = {}) {
     using namespace std::chrono_literals;
     qx::SupabaseConfig c;
     c.url = servidor.url();
@@ -473,7 +500,8 @@ inline qx::SupabaseConfig configuracion(const ServidorFalso &servidor, const QSt
 }
 
 // A token answer of the auth service.
-inline Json respuestaToken(const std::string &acceso, const std::string &refresco, long long duraSegundos = 3600,
+inline Json respuestaToken(const std::string &acceso, const std::string &refresco,
+                           long long duraSegundos = 3600,
                            const std::string &uid = "8d0b1c2e-0000-4000-8000-000000000001",
                            const std::string &email = "caja@bar.es") {
     return Json{{"access_token", acceso},

@@ -31,7 +31,8 @@ struct CertificadosPrueba {
         p.setWorkingDirectory(carpeta);
         p.start("openssl", args);
         if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-            error = "openssl " + args.join(' ') + ": " + QString::fromUtf8(p.readAllStandardError());
+            error =
+                "openssl " + args.join(' ') + ": " + QString::fromUtf8(p.readAllStandardError());
             return false;
         }
         return true;
@@ -51,10 +52,11 @@ struct CertificadosPrueba {
         }
         const QString d = c.carpeta;
         auto ca = [&](const QString &n) {
-            return openssl(d, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", n + ".key",
-                               "-out", n + ".crt", "-days", "2", "-subj", "/CN=" + n,
-                               "-addext", "basicConstraints=critical,CA:TRUE",
-                               "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+            return openssl(d,
+                           {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", n + ".key",
+                            "-out", n + ".crt", "-days", "2", "-subj", "/CN=" + n, "-addext",
+                            "basicConstraints=critical,CA:TRUE", "-addext",
+                            "keyUsage=critical,keyCertSign,cRLSign"},
                            c.error);
         };
         auto hoja = [&](const QString &n, const QString &caN, const QString &ext) {
@@ -62,12 +64,14 @@ struct CertificadosPrueba {
             if (!e.open(QIODevice::WriteOnly)) return false;
             e.write(ext.toUtf8());
             e.close();
-            return openssl(d, {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", n + ".key", "-out",
-                               n + ".csr", "-subj", "/CN=" + n},
+            return openssl(d,
+                           {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", n + ".key", "-out",
+                            n + ".csr", "-subj", "/CN=" + n},
                            c.error) &&
-                   openssl(d, {"x509", "-req", "-in", n + ".csr", "-CA", caN + ".crt", "-CAkey",
-                               caN + ".key", "-CAcreateserial", "-out", n + ".crt", "-days", "2",
-                               "-extfile", n + ".ext"},
+                   openssl(d,
+                           {"x509", "-req", "-in", n + ".csr", "-CA", caN + ".crt", "-CAkey",
+                            caN + ".key", "-CAcreateserial", "-out", n + ".crt", "-days", "2",
+                            "-extfile", n + ".ext"},
                            c.error);
         };
         c.ok = ca("ca") && ca("otraca") &&
@@ -139,15 +143,17 @@ private:
                 const QByteArray cab = buffer->left(fin);
                 qsizetype largo = 0;
                 for (const QByteArray &l : cab.split('\n'))
-                    if (l.toLower().startsWith("content-length:")) largo = l.mid(15).trimmed().toLongLong();
+                    if (l.toLower().startsWith("content-length:"))
+                        largo = l.mid(15).trimmed().toLongLong();
                 if (buffer->size() < fin + 4 + largo) return;
-                peticiones.push_back({cab, buffer->mid(fin + 4, largo),
-                                      ssl->peerCertificate().subjectInfo(QSslCertificate::CommonName).value(0)});
+                peticiones.push_back(
+                    {cab, buffer->mid(fin + 4, largo),
+                     ssl->peerCertificate().subjectInfo(QSslCertificate::CommonName).value(0)});
                 buffer->clear();
                 if (guion.sinRespuesta) return;
-                QByteArray r = "HTTP/1.1 " + QByteArray::number(guion.status) + " X\r\nContent-Type: " +
-                               guion.tipo + "\r\nContent-Length: " +
-                               QByteArray::number(guion.cuerpo.size()) +
+                QByteArray r = "HTTP/1.1 " + QByteArray::number(guion.status) +
+                               " X\r\nContent-Type: " + guion.tipo +
+                               "\r\nContent-Length: " + QByteArray::number(guion.cuerpo.size()) +
                                "\r\nConnection: close\r\n\r\n" + guion.cuerpo;
                 ssl->write(r);
                 ssl->disconnectFromHost();

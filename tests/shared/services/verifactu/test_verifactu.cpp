@@ -57,13 +57,18 @@ struct Banco {
         VerifactuService s = servicio();
         QDateTime fecha = madrid(2025, 3, 5, 10, 0);
         std::string n = numero;
-        return qxtest::esperar(s.calcular(std::move(fecha), std::move(n), total, cuota, std::move(o)));
+        return qxtest::esperar(
+            s.calcular(std::move(fecha), std::move(n), total, cuota, std::move(o)));
     }
     // Writes an invoice row carrying the record, as the document writer does.
-    void escribir(const std::string &numero, const qx::VerifactuData &d, const std::string &tabla = "documentos") {
-        Json fila{{"id", qx::nuevoUuid()}, {"empresa_id", empresa}, {"numero", numero},
+    void escribir(const std::string &numero, const qx::VerifactuData &d,
+                  const std::string &tabla = "documentos") {
+        Json fila{{"id", qx::nuevoUuid()},
+                  {"empresa_id", empresa},
+                  {"numero", numero},
                   {tabla == "tickets" ? "fecha_hora" : "fecha", "2025-03-05T09:00:00Z"},
-                  {"verifactu_huella", d.huella}, {"verifactu_tipo_factura", d.tipoFactura}};
+                  {"verifactu_huella", d.huella},
+                  {"verifactu_tipo_factura", d.tipoFactura}};
         fila["verifactu_huella_anterior"] = d.huellaAnterior ? Json(*d.huellaAnterior) : Json();
         qxtest::esperar(backend.insert(tabla, fila));
     }
@@ -109,7 +114,8 @@ private Q_SLOTS:
     void husos() {
         QFETCH(int, segundos);
         QFETCH(QString, texto);
-        QCOMPARE(QString::fromStdString(VerifactuHashGenerator::formatearHusoHorario(segundos)), texto);
+        QCOMPARE(QString::fromStdString(VerifactuHashGenerator::formatearHusoHorario(segundos)),
+                 texto);
     }
 
     void importes_data() {
@@ -141,9 +147,12 @@ private Q_SLOTS:
         QTest::addColumn<double>("cuota");
         QTest::addColumn<QString>("textoTotal");
         QTest::addColumn<QString>("textoCuota");
-        QTest::newRow("0,50 + 21 %") << 0.5 + 0.5 * 0.21 << 0.5 * 0.21 << "0.61" << "0.11";
-        QTest::newRow("4,50 + 21 %") << 4.5 + 4.5 * 0.21 << 4.5 * 0.21 << "5.45" << "0.95";
-        QTest::newRow("rectificativa de 4,50") << -(4.5 + 4.5 * 0.21) << -(4.5 * 0.21) << "-5.45" << "-0.95";
+        QTest::newRow("0,50 + 21 %") << 0.5 + 0.5 * 0.21 << 0.5 * 0.21 << "0.61"
+                                     << "0.11";
+        QTest::newRow("4,50 + 21 %") << 4.5 + 4.5 * 0.21 << 4.5 * 0.21 << "5.45"
+                                     << "0.95";
+        QTest::newRow("rectificativa de 4,50") << -(4.5 + 4.5 * 0.21) << -(4.5 * 0.21) << "-5.45"
+                                               << "-0.95";
     }
     void importesDelRegistro() {
         QFETCH(double, total);
@@ -154,8 +163,8 @@ private Q_SLOTS:
         const auto d = b.calcular("F2025/0007", total, cuota);
         QVERIFY(d.has_value());
         const std::string esperada = VerifactuHashGenerator::calcularHuellaAlta(
-            "B98765430", "F2025/0007", "05-03-2025", "F1", textoCuota.toStdString(), textoTotal.toStdString(),
-            "", "2025-03-05T10:15:42+01:00");
+            "B98765430", "F2025/0007", "05-03-2025", "F1", textoCuota.toStdString(),
+            textoTotal.toStdString(), "", "2025-03-05T10:15:42+01:00");
         QCOMPARE(d->huella, esperada);
     }
 
@@ -164,8 +173,9 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(VerifactuHashGenerator::formatearFechaDDMMAAAA(local)),
                  QString("01-01-2025"));
         // A UTC date-time gives the UTC calendar day.
-        QCOMPARE(QString::fromStdString(VerifactuHashGenerator::formatearFechaDDMMAAAA(local.toUTC())),
-                 QString("31-12-2024"));
+        QCOMPARE(
+            QString::fromStdString(VerifactuHashGenerator::formatearFechaDDMMAAAA(local.toUTC())),
+            QString("31-12-2024"));
         QCOMPARE(QString::fromStdString(VerifactuHashGenerator::formatearIso8601ConHuso(
                      QDateTime(QDate(25, 3, 5), QTime(7, 8, 9, 999), Qt::UTC), "+00:00")),
                  QString("0025-03-05T07:08:09+00:00"));
@@ -199,10 +209,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("rectificativa");
         QTest::addColumn<QString>("forzado");
         QTest::addColumn<QString>("tipo");
-        QTest::newRow("factura") << false << "" << "F1";
-        QTest::newRow("rectificativa") << true << "" << "R1";
-        QTest::newRow("ticket") << false << "F2" << "F2";
-        QTest::newRow("ticket rectificativo") << true << "R5" << "R5";
+        QTest::newRow("factura") << false << ""
+                                 << "F1";
+        QTest::newRow("rectificativa") << true << ""
+                                       << "R1";
+        QTest::newRow("ticket") << false << "F2"
+                                << "F2";
+        QTest::newRow("ticket rectificativo") << true << "R5"
+                                              << "R5";
     }
     void tiposDeRegistro() {
         QFETCH(bool, rectificativa);
@@ -252,8 +266,9 @@ private Q_SLOTS:
         QFETCH(QString, fechaActivacion);
         Banco b(Json(), activo, conConfig);
         if (!fechaActivacion.isEmpty())
-            qxtest::esperar(b.backend.update(qx::Query("verifactu_sif_config").eq("empresa_id", b.empresa),
-                                             Json{{"fecha_activacion", fechaActivacion.toStdString()}}));
+            qxtest::esperar(
+                b.backend.update(qx::Query("verifactu_sif_config").eq("empresa_id", b.empresa),
+                                 Json{{"fecha_activacion", fechaActivacion.toStdString()}}));
         QVERIFY(!b.calcular("F2025/0001").has_value());
         QVERIFY(b.cadena().empty());
     }
@@ -271,9 +286,10 @@ private Q_SLOTS:
             b.calcular("F2025/0001");
             QFAIL("debía fallar");
         } catch (const qx::SinCifVerifactu &e) {
-            QCOMPARE(QString::fromUtf8(e.what()),
-                     QString("VeriFactu: La empresa no tiene CIF configurado. Configúralo en Opciones > "
-                             "Mi Negocio antes de emitir facturas VeriFactu."));
+            QCOMPARE(
+                QString::fromUtf8(e.what()),
+                QString("VeriFactu: La empresa no tiene CIF configurado. Configúralo en Opciones > "
+                        "Mi Negocio antes de emitir facturas VeriFactu."));
         }
         QVERIFY(b.cadena().empty());
     }
@@ -327,7 +343,10 @@ private Q_SLOTS:
     void huellaPorActualizacion() {
         Banco b;
         const std::string id = qx::nuevoUuid();
-        Json fila{{"id", id}, {"empresa_id", b.empresa}, {"numero", "T1"}, {"fecha_hora", "2025-03-05T09:00:00Z"}};
+        Json fila{{"id", id},
+                  {"empresa_id", b.empresa},
+                  {"numero", "T1"},
+                  {"fecha_hora", "2025-03-05T09:00:00Z"}};
         qxtest::esperar(b.backend.insert("tickets", fila));
         QVERIFY(b.cadena().empty());
         const auto d = b.calcular("T1");
@@ -338,13 +357,18 @@ private Q_SLOTS:
         QCOMPARE(b.cadena().size(), 1u);
 
         const std::string otroId = qx::nuevoUuid();
-        Json otra{{"id", otroId}, {"empresa_id", b.empresa}, {"numero", "T2"}, {"fecha_hora", "2025-03-05T09:00:00Z"}};
+        Json otra{{"id", otroId},
+                  {"empresa_id", b.empresa},
+                  {"numero", "T2"},
+                  {"fecha_hora", "2025-03-05T09:00:00Z"}};
         qxtest::esperar(b.backend.insert("tickets", otra));
         const Json mismoSitio{{"verifactu_huella", "OTRA"}, {"verifactu_huella_anterior", Json()}};
-        QVERIFY_THROWS_EXCEPTION(qx::BackendError,
-                                 qxtest::esperar(b.backend.update(
-                                     qx::Query("tickets").eq("id", otroId).eq("empresa_id", b.empresa), mismoSitio)));
-        const Json leida = b.backend.seleccionar(qx::Query("tickets", "verifactu_huella").eq("id", otroId));
+        QVERIFY_THROWS_EXCEPTION(
+            qx::BackendError,
+            qxtest::esperar(b.backend.update(
+                qx::Query("tickets").eq("id", otroId).eq("empresa_id", b.empresa), mismoSitio)));
+        const Json leida =
+            b.backend.seleccionar(qx::Query("tickets", "verifactu_huella").eq("id", otroId));
         QVERIFY(leida.at(0).at("verifactu_huella").is_null());
         QCOMPARE(b.cadena().size(), 1u);
     }
@@ -352,17 +376,22 @@ private Q_SLOTS:
     // Records fingerprinted before the chain table: the latest one is the predecessor.
     void huellaAnteriorDesdeRegistrosPrevios() {
         Banco b;
-        Json ticket{{"id", qx::nuevoUuid()}, {"empresa_id", b.empresa}, {"numero", "T2025/0003"},
-                    {"fecha_hora", "2025-03-01T10:00:00Z"}, {"verifactu_huella", "VIEJA"},
-                    {"verifactu_fecha_hora_gen", "2025-03-01T10:00:01Z"}};
-        Json doc{{"id", qx::nuevoUuid()}, {"empresa_id", b.empresa}, {"numero", "F2025/0001"},
-                 {"fecha", "2025-02-01T10:00:00Z"}, {"verifactu_huella", "MAS_VIEJA"},
+        Json ticket{
+            {"id", qx::nuevoUuid()},       {"empresa_id", b.empresa},
+            {"numero", "T2025/0003"},      {"fecha_hora", "2025-03-01T10:00:00Z"},
+            {"verifactu_huella", "VIEJA"}, {"verifactu_fecha_hora_gen", "2025-03-01T10:00:01Z"}};
+        Json doc{{"id", qx::nuevoUuid()},
+                 {"empresa_id", b.empresa},
+                 {"numero", "F2025/0001"},
+                 {"fecha", "2025-02-01T10:00:00Z"},
+                 {"verifactu_huella", "MAS_VIEJA"},
                  {"verifactu_fecha_hora_gen", "2025-02-01T10:00:01Z"}};
         qxtest::esperar(b.backend.insert("documentos", doc));
         ticket["verifactu_huella_anterior"] = "MAS_VIEJA";
         qxtest::esperar(b.backend.insert("tickets", ticket));
         // Their links were not kept then.
-        qxtest::esperar(b.backend.remove(qx::Query("verifactu_cadena").eq("empresa_id", b.empresa)));
+        qxtest::esperar(
+            b.backend.remove(qx::Query("verifactu_cadena").eq("empresa_id", b.empresa)));
         const auto d = b.calcular("F2025/0002");
         QCOMPARE(d->huellaAnterior, std::optional<std::string>("VIEJA"));
     }
@@ -386,10 +415,13 @@ private Q_SLOTS:
         const std::string otra = qx::nuevoUuid();
         qxtest::esperar(backend.insert("empresas", Json{{"id", otra}}));
         qxtest::esperar(backend.insert("config", Json{{"empresa_id", otra}, {"cif", "A11111111"}}));
-        qxtest::esperar(backend.insert("verifactu_sif_config", Json{{"empresa_id", otra}, {"verifactu_activo", true},
-                                                                    {"entorno_aeat", "produccion"}}));
-        qxtest::esperar(backend.insert("verifactu_certificados",
-                                       Json{{"empresa_id", otra}, {"cert_pem", "OTRO"}, {"key_pem", "OTRA"}}));
+        qxtest::esperar(
+            backend.insert("verifactu_sif_config", Json{{"empresa_id", otra},
+                                                        {"verifactu_activo", true},
+                                                        {"entorno_aeat", "produccion"}}));
+        qxtest::esperar(
+            backend.insert("verifactu_certificados",
+                           Json{{"empresa_id", otra}, {"cert_pem", "OTRO"}, {"key_pem", "OTRA"}}));
         qx::FakeClock reloj{QDateTime(QDate(2025, 3, 5), QTime(9, 15, 42), Qt::UTC)};
         qx::Clock::Instalado instalado{&reloj};
         const std::string empresa = qx::nuevoUuid();
@@ -398,8 +430,9 @@ private Q_SLOTS:
         config["cif"] = cif;
         qxtest::esperar(backend.insert("config", config));
         if (conConfig)
-            qxtest::esperar(backend.insert("verifactu_sif_config",
-                                           Json{{"empresa_id", empresa}, {"verifactu_activo", activo}}));
+            qxtest::esperar(
+                backend.insert("verifactu_sif_config",
+                               Json{{"empresa_id", empresa}, {"verifactu_activo", activo}}));
 
         VerifactuService s(backend, empresa);
         const auto leida = qxtest::esperar(s.obtenerConfig());
@@ -410,19 +443,21 @@ private Q_SLOTS:
             QVERIFY(!leida->tieneCertificado());
         }
         QCOMPARE(qxtest::esperar(s.obtenerNifEmisor()),
-                 cif.is_string() ? std::optional<std::string>(cif.get<std::string>()) : std::nullopt);
+                 cif.is_string() ? std::optional<std::string>(cif.get<std::string>())
+                                 : std::nullopt);
         std::string numero = "F2025/0001";
         if (conConfig && activo && cif.is_null()) {
-            QVERIFY_THROWS_EXCEPTION(qx::SinCifVerifactu,
-                                     qxtest::esperar(s.calcular(madrid(2025, 3, 5, 10, 0), numero, 121, 21)));
+            QVERIFY_THROWS_EXCEPTION(
+                qx::SinCifVerifactu,
+                qxtest::esperar(s.calcular(madrid(2025, 3, 5, 10, 0), numero, 121, 21)));
             return;
         }
         const auto d = qxtest::esperar(s.calcular(madrid(2025, 3, 5, 10, 0), numero, 121, 21));
         QCOMPARE(d.has_value(), conConfig && activo);
         if (d)
-            QCOMPARE(d->huella, VerifactuHashGenerator::calcularHuellaAlta("B98765430", "F2025/0001", "05-03-2025",
-                                                                           "F1", "21.00", "121.00", "",
-                                                                           "2025-03-05T10:15:42+01:00"));
+            QCOMPARE(d->huella, VerifactuHashGenerator::calcularHuellaAlta(
+                                    "B98765430", "F2025/0001", "05-03-2025", "F1", "21.00",
+                                    "121.00", "", "2025-03-05T10:15:42+01:00"));
     }
 
     // Only a refusal by the chain's own key is a chain conflict; any other unique key
@@ -447,15 +482,19 @@ private Q_SLOTS:
         QVERIFY(VerifactuService::esConflictoCadena(std::make_exception_ptr(*cadena)));
         // A row whose id is already taken.
         const std::string id = qx::nuevoUuid();
-        Json fila{{"id", id}, {"empresa_id", b.empresa}, {"numero", "T1"}, {"fecha_hora", "2025-03-05T09:00:00Z"}};
+        Json fila{{"id", id},
+                  {"empresa_id", b.empresa},
+                  {"numero", "T1"},
+                  {"fecha_hora", "2025-03-05T09:00:00Z"}};
         qxtest::esperar(b.backend.insert("tickets", fila));
         const auto repetido = error([&] { qxtest::esperar(b.backend.insert("tickets", fila)); });
         QVERIFY(repetido);
         QCOMPARE(QString::fromStdString(repetido->code()), QString("23505"));
         QVERIFY(!VerifactuService::esConflictoCadena(*repetido));
         // A unique key of another table, and another error that names the chain.
-        QVERIFY(!VerifactuService::esConflictoCadena(qx::BackendError("23505", "duplicate key value violates unique "
-                                                                               "constraint \"series_pkey\"")));
+        QVERIFY(!VerifactuService::esConflictoCadena(
+            qx::BackendError("23505", "duplicate key value violates unique "
+                                      "constraint \"series_pkey\"")));
         QVERIFY(!VerifactuService::esConflictoCadena(
             qx::BackendError("42501", "permission denied for table verifactu_cadena")));
         QVERIFY(!VerifactuService::esConflictoCadena(std::exception_ptr()));

@@ -28,11 +28,15 @@ Q_DECLARE_METATYPE(ResultadoIntercambio)
 
 namespace {
 
-const std::string claveSecreta = "-----BEGIN PRIVATE KEY-----\nSECRETO-DE-LA-CLAVE\n-----END PRIVATE KEY-----\n";
+const std::string claveSecreta =
+    "-----BEGIN PRIVATE KEY-----\nSECRETO-DE-LA-CLAVE\n-----END PRIVATE KEY-----\n";
 const std::string certificado = "-----BEGIN CERTIFICATE-----\nCERT\n-----END CERTIFICATE-----\n";
 
 std::string huellaDe(const std::string &s) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(s), QCryptographicHash::Sha256).toHex().toUpper().toStdString();
+    return QCryptographicHash::hash(QByteArray::fromStdString(s), QCryptographicHash::Sha256)
+        .toHex()
+        .toUpper()
+        .toStdString();
 }
 
 ResultadoIntercambio respuesta(int status, const std::string &cuerpo) {
@@ -48,11 +52,14 @@ ResultadoIntercambio falloTransporte(const std::string &texto) {
     return r;
 }
 
-std::string respuestaAeat(const std::string &estado, const std::string &csv, const std::string &extra = "") {
+std::string respuestaAeat(const std::string &estado, const std::string &csv,
+                          const std::string &extra = "") {
     return "<env:Envelope><env:Body><tikR:RespuestaRegFactuSistemaFacturacion>" +
            (csv.empty() ? std::string() : "<tikR:CSV>" + csv + "</tikR:CSV>") +
-           "<tikR:RespuestaLinea><tikR:EstadoRegistro>" + estado + "</tikR:EstadoRegistro>" + extra +
-           "</tikR:RespuestaLinea></tikR:RespuestaRegFactuSistemaFacturacion></env:Body></env:Envelope>";
+           "<tikR:RespuestaLinea><tikR:EstadoRegistro>" + estado + "</tikR:EstadoRegistro>" +
+           extra +
+           "</tikR:RespuestaLinea></tikR:RespuestaRegFactuSistemaFacturacion></env:Body></"
+           "env:Envelope>";
 }
 
 // A transport that answers from a script and records what it was given; it can take
@@ -66,8 +73,8 @@ public:
     int pausaMs = 0;
     std::vector<Llamada> llamadas;
 
-    QCoro::Task<ResultadoIntercambio> intercambiar(std::string endpoint, std::string xml, std::string cert,
-                                                   std::string clave) override {
+    QCoro::Task<ResultadoIntercambio> intercambiar(std::string endpoint, std::string xml,
+                                                   std::string cert, std::string clave) override {
         llamadas.push_back({endpoint, xml, cert, clave});
         ResultadoIntercambio r = guion;  // a copy: the script serves every call
         if (pausaMs > 0) co_await qxtest::pausaReal(pausaMs);
@@ -81,7 +88,8 @@ public:
     using SqliteBackend::SqliteBackend;
     bool fallarUltimoEnvio = false;
     QCoro::Task<Json> update(qx::Query q, Json valores, qx::Returning r) override {
-        if (fallarUltimoEnvio && q.table == "verifactu_sif_config") throw std::runtime_error("sin conexión");
+        if (fallarUltimoEnvio && q.table == "verifactu_sif_config")
+            throw std::runtime_error("sin conexión");
         co_return co_await SqliteBackend::update(std::move(q), std::move(valores), r);
     }
 };
@@ -105,21 +113,28 @@ struct Banco {
     explicit Banco(qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria())
         : propio(std::make_unique<BackendSinUltimoEnvio>(o)), backend(*propio) {}
     // A second device on the same file and company.
-    Banco(qx::SqliteBackend &otro, std::string empresaId) : backend(otro), empresa(std::move(empresaId)) {}
+    Banco(qx::SqliteBackend &otro, std::string empresaId)
+        : backend(otro), empresa(std::move(empresaId)) {}
 
     void alta(bool activo = true, bool conCertificado = true) {
         qxtest::esperar(backend.insert("empresas", Json{{"id", empresa}}));
-        qxtest::esperar(backend.insert(
-            "config", Json{{"empresa_id", empresa}, {"cif", "B98765430"}, {"nombre_fiscal", "Sol & Mar SL"}}));
-        qxtest::esperar(backend.insert("verifactu_sif_config",
-                                       Json{{"empresa_id", empresa}, {"verifactu_activo", activo},
-                                            {"productor_nif", "B11111111"}, {"numero_instalacion", "1"}}));
+        qxtest::esperar(backend.insert("config", Json{{"empresa_id", empresa},
+                                                      {"cif", "B98765430"},
+                                                      {"nombre_fiscal", "Sol & Mar SL"}}));
+        qxtest::esperar(backend.insert("verifactu_sif_config", Json{{"empresa_id", empresa},
+                                                                    {"verifactu_activo", activo},
+                                                                    {"productor_nif", "B11111111"},
+                                                                    {"numero_instalacion", "1"}}));
         if (conCertificado)
-            qxtest::esperar(backend.insert(
-                "verifactu_certificados", Json{{"empresa_id", empresa}, {"cert_pem", certificado}, {"key_pem", claveSecreta}}));
+            qxtest::esperar(
+                backend.insert("verifactu_certificados", Json{{"empresa_id", empresa},
+                                                              {"cert_pem", certificado},
+                                                              {"key_pem", claveSecreta}}));
     }
 
-    VerifactuEnvioService servicio() { return VerifactuEnvioService(backend, empresa, direcciones, transporte); }
+    VerifactuEnvioService servicio() {
+        return VerifactuEnvioService(backend, empresa, direcciones, transporte);
+    }
 
     // A fingerprinted record chained after the previous one written here; `gen` is its
     // generation moment (UTC).
@@ -128,12 +143,17 @@ struct Banco {
         const bool esDoc = tabla == "documentos";
         const std::string id = qx::nuevoUuid();
         const std::string huella = huellaDe(empresa + numero);
-        Json fila{{"id", id}, {"empresa_id", empresa}, {"numero", numero},
+        Json fila{{"id", id},
+                  {"empresa_id", empresa},
+                  {"numero", numero},
                   {esDoc ? "fecha" : "fecha_hora", qx::fechaIsoUtc(gen)},
-                  {"verifactu_huella", huella}, {"verifactu_es_primera", ultimaHuella.empty()},
-                  {"verifactu_fecha_hora_gen", qx::fechaIsoUtc(gen)}, {"verifactu_huso_horario", "+01:00"},
+                  {"verifactu_huella", huella},
+                  {"verifactu_es_primera", ultimaHuella.empty()},
+                  {"verifactu_fecha_hora_gen", qx::fechaIsoUtc(gen)},
+                  {"verifactu_huso_horario", "+01:00"},
                   {"verifactu_tipo_factura", tipo.empty() ? (esDoc ? "F1" : "F2") : tipo},
-                  {"verifactu_estado_envio", estado}, {"total", esDoc ? 121.0 : 12.10}};
+                  {"verifactu_estado_envio", estado},
+                  {"total", esDoc ? 121.0 : 12.10}};
         if (!ultimaHuella.empty()) fila["verifactu_huella_anterior"] = ultimaHuella;
         if (esDoc) {
             fila["tipo"] = "factura";
@@ -141,9 +161,11 @@ struct Banco {
             fila["total_iva"] = 21.0;
             fila["cliente_nombre"] = "Cliente";
             fila["cliente_nif"] = "B12345674";
-            fila["lineas"] = Json::array({Json{{"nombre", "Pantalla"}, {"precio", 100.0}, {"cantidad", 1}, {"iva", 21}}});
+            fila["lineas"] = Json::array(
+                {Json{{"nombre", "Pantalla"}, {"precio", 100.0}, {"cantidad", 1}, {"iva", 21}}});
         } else {
-            fila["lineas"] = Json::array({Json{{"nombre", "Café"}, {"precio", 12.10}, {"cantidad", 1}, {"iva", 21}}});
+            fila["lineas"] = Json::array(
+                {Json{{"nombre", "Café"}, {"precio", 12.10}, {"cantidad", 1}, {"iva", 21}}});
         }
         qxtest::esperar(backend.insert(tabla, fila));
         ultimaHuella = huella;
@@ -154,7 +176,8 @@ struct Banco {
         return qxtest::esperar(backend.select(qx::Query(tabla).eq("id", id))).at(0);
     }
     Json log() {
-        return qxtest::esperar(backend.select(qx::Query("verifactu_envios_log").eq("empresa_id", empresa)));
+        return qxtest::esperar(
+            backend.select(qx::Query("verifactu_envios_log").eq("empresa_id", empresa)));
     }
     void marcar(const std::string &tabla, const std::string &id, Json valores) {
         qxtest::esperar(backend.update(qx::Query(tabla).eq("id", id), std::move(valores)));
@@ -165,10 +188,13 @@ QDateTime utc(int h, int m) { return QDateTime(QDate(2025, 3, 5), QTime(h, m), Q
 
 std::string textoO(const Json &fila, const char *clave) {
     const auto it = fila.find(clave);
-    return it == fila.end() || it->is_null() ? std::string("<null>") : it->is_string() ? it->get<std::string>() : it->dump();
+    return it == fila.end() || it->is_null() ? std::string("<null>")
+           : it->is_string()                 ? it->get<std::string>()
+                                             : it->dump();
 }
 
-QCoro::Task<void> ambos(QCoro::Task<std::vector<EnvioResult>> a, QCoro::Task<std::vector<EnvioResult>> b) {
+QCoro::Task<void> ambos(QCoro::Task<std::vector<EnvioResult>> a,
+                        QCoro::Task<std::vector<EnvioResult>> b) {
     co_await std::move(a);
     co_await std::move(b);
 }
@@ -183,42 +209,52 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tabla");
         QTest::addColumn<ResultadoIntercambio>("intercambio");
         QTest::addColumn<QString>("estado");
-        QTest::addColumn<QString>("csv");       // on the row and in the log; "<null>" when none
-        QTest::addColumn<QString>("error");     // verifactu_error_envio
-        QTest::addColumn<QString>("httpLog");   // http_status of the log row
+        QTest::addColumn<QString>("csv");      // on the row and in the log; "<null>" when none
+        QTest::addColumn<QString>("error");    // verifactu_error_envio
+        QTest::addColumn<QString>("httpLog");  // http_status of the log row
         QTest::addColumn<QString>("codigoLog");
 
         const QString nulo = "<null>";
         QTest::newRow("Correcto con CSV")
-            << "documentos" << respuesta(200, respuestaAeat("Correcto", "A-XYZ1")) << "aceptada" << "A-XYZ1" << nulo
-            << "200" << nulo;
+            << "documentos" << respuesta(200, respuestaAeat("Correcto", "A-XYZ1")) << "aceptada"
+            << "A-XYZ1" << nulo << "200" << nulo;
         QTest::newRow("AceptadoConErrores")
-            << "documentos" << respuesta(200, respuestaAeat("AceptadoConErrores", "A-XYZ2")) << "aceptada" << "A-XYZ2"
-            << nulo << "200" << nulo;
+            << "documentos" << respuesta(200, respuestaAeat("AceptadoConErrores", "A-XYZ2"))
+            << "aceptada"
+            << "A-XYZ2" << nulo << "200" << nulo;
         QTest::newRow("Incorrecto con código")
             << "documentos"
-            << respuesta(200, respuestaAeat("Incorrecto", "",
-                                            "<tikR:CodigoErrorRegistro>4102</tikR:CodigoErrorRegistro>"
-                                            "<tikR:DescripcionErrorRegistro>NIF no identificado</tikR:DescripcionErrorRegistro>"))
-            << "rechazada" << nulo << "[4102] NIF no identificado" << "200" << "4102";
+            << respuesta(200,
+                         respuestaAeat("Incorrecto", "",
+                                       "<tikR:CodigoErrorRegistro>4102</tikR:CodigoErrorRegistro>"
+                                       "<tikR:DescripcionErrorRegistro>NIF no "
+                                       "identificado</tikR:DescripcionErrorRegistro>"))
+            << "rechazada" << nulo << "[4102] NIF no identificado"
+            << "200"
+            << "4102";
         QTest::newRow("Incorrecto con CSV: el estado decide")
-            << "documentos" << respuesta(200, respuestaAeat("Incorrecto", "A-XYZ3")) << "rechazada" << "A-XYZ3"
-            << "Incorrecto" << "200" << nulo;
-        QTest::newRow("SOAP fault 500")
-            << "documentos" << respuesta(500, "<e:Fault><faultstring>Error interno</faultstring></e:Fault>")
-            << "reintentando" << nulo << "SOAP Fault: Error interno" << "500" << nulo;
-        QTest::newRow("página HTML")
-            << "documentos" << respuesta(200, "<html><body>Login</body></html>") << "reintentando" << nulo
-            << "AEAT devolvio HTML (error de autenticacion). HTTP 200" << "200" << nulo;
-        QTest::newRow("time-out")
-            << "documentos" << falloTransporte("HTTP response timeout (60s)") << "reintentando" << nulo
-            << "HTTP response timeout (60s)" << nulo << nulo;
-        QTest::newRow("ticket Correcto")
-            << "tickets" << respuesta(200, respuestaAeat("Correcto", "T-CSV")) << "aceptada" << "T-CSV" << nulo
+            << "documentos" << respuesta(200, respuestaAeat("Incorrecto", "A-XYZ3")) << "rechazada"
+            << "A-XYZ3"
+            << "Incorrecto"
             << "200" << nulo;
+        QTest::newRow("SOAP fault 500")
+            << "documentos"
+            << respuesta(500, "<e:Fault><faultstring>Error interno</faultstring></e:Fault>")
+            << "reintentando" << nulo << "SOAP Fault: Error interno"
+            << "500" << nulo;
+        QTest::newRow("página HTML")
+            << "documentos" << respuesta(200, "<html><body>Login</body></html>") << "reintentando"
+            << nulo << "AEAT devolvio HTML (error de autenticacion). HTTP 200"
+            << "200" << nulo;
+        QTest::newRow("time-out") << "documentos" << falloTransporte("HTTP response timeout (60s)")
+                                  << "reintentando" << nulo << "HTTP response timeout (60s)" << nulo
+                                  << nulo;
+        QTest::newRow("ticket Correcto")
+            << "tickets" << respuesta(200, respuestaAeat("Correcto", "T-CSV")) << "aceptada"
+            << "T-CSV" << nulo << "200" << nulo;
         QTest::newRow("ticket sin conexión")
-            << "tickets" << falloTransporte("Connection refused") << "reintentando" << nulo << "Connection refused"
-            << nulo << nulo;
+            << "tickets" << falloTransporte("Connection refused") << "reintentando" << nulo
+            << "Connection refused" << nulo << nulo;
     }
     void estados() {
         QFETCH(QString, tabla);
@@ -235,19 +271,25 @@ private Q_SLOTS:
 
         VerifactuEnvioService s = b.servicio();
         const Json fila = b.fila(t, id);
-        const EnvioResult r = t == "documentos" ? qxtest::esperar(s.enviar(qx::Documento::fromRow(fila)))
-                                                : qxtest::esperar(s.enviarTicket(qx::Ticket::fromRow(fila)));
+        const EnvioResult r = t == "documentos"
+                                  ? qxtest::esperar(s.enviar(qx::Documento::fromRow(fila)))
+                                  : qxtest::esperar(s.enviarTicket(qx::Ticket::fromRow(fila)));
 
         QCOMPARE(r.exito, estado == "aceptada");
         QCOMPARE(r.httpStatus.value_or(-1), intercambio.httpStatus);
         QCOMPARE(b.transporte->llamadas.size(), size_t(1));
         const auto &llamada = b.transporte->llamadas.front();
-        QCOMPARE(llamada.endpoint, std::string("https://pre.aeat.prueba/wlpl/TIKE-CONT/ws/SistemaFacturacion/VerifactuSOAP"));
+        QCOMPARE(llamada.endpoint,
+                 std::string(
+                     "https://pre.aeat.prueba/wlpl/TIKE-CONT/ws/SistemaFacturacion/VerifactuSOAP"));
         QCOMPARE(llamada.clave, claveSecreta);
         QCOMPARE(valor(llamada.xml, "sf:NumSerieFactura"), QString("N-0002"));
         // The previous record named as its own fingerprint had it: Madrid's date of 08:00 UTC.
-        QVERIFY(llamada.xml.find("<sf:NumSerieFactura>PRIMERA</sf:NumSerieFactura>") != std::string::npos);
-        QVERIFY(llamada.xml.find("<sf:FechaExpedicionFactura>05-03-2025</sf:FechaExpedicionFactura>") != std::string::npos);
+        QVERIFY(llamada.xml.find("<sf:NumSerieFactura>PRIMERA</sf:NumSerieFactura>") !=
+                std::string::npos);
+        QVERIFY(
+            llamada.xml.find("<sf:FechaExpedicionFactura>05-03-2025</sf:FechaExpedicionFactura>") !=
+            std::string::npos);
 
         const Json despues = b.fila(t, id);
         QCOMPARE(QString::fromStdString(textoO(despues, "verifactu_estado_envio")), estado);
@@ -268,14 +310,17 @@ private Q_SLOTS:
         // Nothing of the key leaves memory: not in the row, not in the log.
         QVERIFY(l.dump().find("SECRETO") == std::string::npos);
         QVERIFY(despues.dump().find("SECRETO") == std::string::npos);
-        const Json sif = qxtest::esperar(b.backend.select(qx::Query("verifactu_sif_config").eq("empresa_id", b.empresa)));
+        const Json sif = qxtest::esperar(
+            b.backend.select(qx::Query("verifactu_sif_config").eq("empresa_id", b.empresa)));
         QVERIFY(sif.at(0).value("ultimo_envio", Json()).is_string());
 
         // An agency's verdict is final: the record is not claimed again.
         if (estado != "reintentando") {
-            const EnvioResult otra = t == "documentos" ? qxtest::esperar(s.enviar(qx::Documento::fromRow(fila)))
-                                                       : qxtest::esperar(s.enviarTicket(qx::Ticket::fromRow(fila)));
-            QCOMPARE(QString::fromStdString(otra.error.value_or("")), QString(VerifactuEnvioService::mensajeOcupado));
+            const EnvioResult otra =
+                t == "documentos" ? qxtest::esperar(s.enviar(qx::Documento::fromRow(fila)))
+                                  : qxtest::esperar(s.enviarTicket(qx::Ticket::fromRow(fila)));
+            QCOMPARE(QString::fromStdString(otra.error.value_or("")),
+                     QString(VerifactuEnvioService::mensajeOcupado));
             QCOMPARE(b.transporte->llamadas.size(), size_t(1));
         }
     }
@@ -285,8 +330,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QString>("error");
         QTest::newRow("no activo") << "inactivo" << VerifactuEnvioService::mensajeNoActivo;
-        QTest::newRow("sin certificado") << "sinCert" << VerifactuEnvioService::mensajeSinCertificado;
-        QTest::newRow("sin dirección") << "sinDireccion" << VerifactuEnvioService::mensajeSinDireccion;
+        QTest::newRow("sin certificado")
+            << "sinCert" << VerifactuEnvioService::mensajeSinCertificado;
+        QTest::newRow("sin dirección")
+            << "sinDireccion" << VerifactuEnvioService::mensajeSinDireccion;
         QTest::newRow("sin huella") << "sinHuella" << VerifactuEnvioService::mensajeSinHuellaDoc;
         QTest::newRow("ya enviándose") << "enviando" << VerifactuEnvioService::mensajeOcupado;
         QTest::newRow("ya rechazada") << "rechazada" << VerifactuEnvioService::mensajeOcupado;
@@ -296,7 +343,8 @@ private Q_SLOTS:
         Banco b;
         b.alta(caso != "inactivo", caso != "sinCert");
         if (caso == "sinDireccion") b.direcciones = {};
-        const std::string estado = caso == "enviando" || caso == "rechazada" ? caso.toStdString() : "pendiente";
+        const std::string estado =
+            caso == "enviando" || caso == "rechazada" ? caso.toStdString() : "pendiente";
         const std::string id = b.registro("documentos", "F-1", utc(9, 0), estado);
         qx::Documento d = qx::Documento::fromRow(b.fila("documentos", id));
         if (caso == "sinHuella") d.verifactuHuella.reset();
@@ -323,8 +371,10 @@ private Q_SLOTS:
         b.registro("documentos", "RECHAZADA", utc(7, 0), "rechazada");
         const std::string enCurso = b.registro("tickets", "T-EN-CURSO", utc(6, 30), "enviando");
         const std::string colgado = b.registro("documentos", "F-COLGADA", utc(6, 40), "enviando");
-        b.marcar("tickets", enCurso, Json{{"verifactu_ultimo_intento", qx::fechaIsoUtc(utc(9, 59))}});
-        b.marcar("documentos", colgado, Json{{"verifactu_ultimo_intento", qx::fechaIsoUtc(utc(9, 50))}});
+        b.marcar("tickets", enCurso,
+                 Json{{"verifactu_ultimo_intento", qx::fechaIsoUtc(utc(9, 59))}});
+        b.marcar("documentos", colgado,
+                 Json{{"verifactu_ultimo_intento", qx::fechaIsoUtc(utc(9, 50))}});
         b.registro("tickets", "T-0900", utc(9, 0));
         // Another company's waiting record on the same backend.
         Banco otra(b.backend, qx::nuevoUuid());
@@ -338,8 +388,10 @@ private Q_SLOTS:
         QCOMPARE(orden, QStringList({"F-COLGADA", "T-0759", "F-0800", "T-0900"}));
         QCOMPARE(r.size(), size_t(4));
         for (const auto &x : r) QVERIFY(x.exito);
-        QCOMPARE(textoO(b.fila("documentos", colgado), "verifactu_estado_envio"), std::string("aceptada"));
-        QCOMPARE(textoO(b.fila("tickets", enCurso), "verifactu_estado_envio"), std::string("enviando"));
+        QCOMPARE(textoO(b.fila("documentos", colgado), "verifactu_estado_envio"),
+                 std::string("aceptada"));
+        QCOMPARE(textoO(b.fila("tickets", enCurso), "verifactu_estado_envio"),
+                 std::string("enviando"));
 
         // Nothing left: a second pass sends nothing.
         VerifactuEnvioService s2 = b.servicio();
@@ -357,14 +409,16 @@ private Q_SLOTS:
         QFETCH(QString, fallo);
         Banco b;
         b.alta();
-        const std::string primero = b.registro("documentos", "F-1", utc(8, 0), "pendiente", fallo == "tipo" ? "X9" : "F1");
+        const std::string primero =
+            b.registro("documentos", "F-1", utc(8, 0), "pendiente", fallo == "tipo" ? "X9" : "F1");
         const std::string segundo = b.registro("tickets", "T-2", utc(9, 0));
         b.propio->fallarUltimoEnvio = fallo == "ultimoEnvio";
 
         VerifactuEnvioService s = b.servicio();
         const std::vector<EnvioResult> r = qxtest::esperar(s.procesarPendientes());
         QCOMPARE(r.size(), size_t(2));
-        QCOMPARE(textoO(b.fila("tickets", segundo), "verifactu_estado_envio"), std::string("aceptada"));
+        QCOMPARE(textoO(b.fila("tickets", segundo), "verifactu_estado_envio"),
+                 std::string("aceptada"));
         const Json f = b.fila("documentos", primero);
         if (fallo == "tipo") {
             QVERIFY(!r[0].exito);
@@ -386,8 +440,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("importe");
-        QTest::newRow("venta") << false << "F2" << "10.00" << "12.10";
-        QTest::newRow("rectificativo") << true << "R5" << "-10.00" << "-12.10";
+        QTest::newRow("venta") << false << "F2"
+                               << "10.00"
+                               << "12.10";
+        QTest::newRow("rectificativo") << true << "R5"
+                                       << "-10.00"
+                                       << "-12.10";
     }
     void registroDeTicket() {
         QFETCH(bool, rectificativo);
@@ -407,7 +465,8 @@ private Q_SLOTS:
         QTEST(QString::number(d.subtotal, 'f', 2), "base");
         QCOMPARE(QString::number(d.totalIva, 'f', 2), QString::number(2.10 * signo, 'f', 2));
         QTEST(QString::number(d.total, 'f', 2), "importe");
-        QCOMPARE(QString::number(d.lineas.at(0).precio, 'f', 2), QString::number(10.0 * signo, 'f', 2));
+        QCOMPARE(QString::number(d.lineas.at(0).precio, 'f', 2),
+                 QString::number(10.0 * signo, 'f', 2));
         QVERIFY(!d.clienteNif);
         QCOMPARE(d.clienteNombre, std::string("Consumidor Final"));
     }
@@ -422,7 +481,8 @@ private Q_SLOTS:
         a.alta();
         std::vector<std::string> ids;
         for (int i = 0; i < 6; ++i)
-            ids.push_back(a.registro(i % 2 ? "tickets" : "documentos", "R-" + std::to_string(i), utc(8, i)));
+            ids.push_back(
+                a.registro(i % 2 ? "tickets" : "documentos", "R-" + std::to_string(i), utc(8, i)));
         qx::SqliteBackendOptions o2 = o;
         o2.carpetaDatos = qxtest::carpetaTemporal().toStdString();
         qx::SqliteBackend segundo(o2);
@@ -444,7 +504,8 @@ private Q_SLOTS:
         QVERIFY(!a.transporte->llamadas.empty() && !b.transporte->llamadas.empty());
         QCOMPARE(a.log().size(), size_t(6));
         for (int i = 0; i < 6; ++i)
-            QCOMPARE(textoO(a.fila(i % 2 ? "tickets" : "documentos", ids[size_t(i)]), "verifactu_estado_envio"),
+            QCOMPARE(textoO(a.fila(i % 2 ? "tickets" : "documentos", ids[size_t(i)]),
+                            "verifactu_estado_envio"),
                      std::string("aceptada"));
     }
 };

@@ -18,29 +18,41 @@ private Q_SLOTS:
         QTest::addColumn<QString>("esperado");
         const QString pre = QStringLiteral("https://prewww2.aeat.es");
         const QDateTime marzo(QDate(2025, 3, 5), QTime(10, 0), Qt::OffsetFromUTC, 3600);
-        QTest::newRow("ejemplo") << marzo << "B98765430" << "F2025/0007" << 121.0 << pre
-                                 << pre + "/wlpl/TIKE-CONT/ValidarQR?nif=B98765430&numserie=F2025%2F0007"
-                                          "&fecha=05-03-2025&importe=121.00";
+        QTest::newRow("ejemplo")
+            << marzo << "B98765430"
+            << "F2025/0007" << 121.0 << pre
+            << pre + "/wlpl/TIKE-CONT/ValidarQR?nif=B98765430&numserie=F2025%2F0007"
+                     "&fecha=05-03-2025&importe=121.00";
         QTest::newRow("blanco, letra, signos reservados")
-            << marzo << "B 1" << "Barra ñ&=+?#/1" << 1.5 << pre
-            << pre + "/wlpl/TIKE-CONT/ValidarQR?nif=B%201&numserie=Barra%20%C3%B1%26%3D%2B%3F%23%2F1"
-                     "&fecha=05-03-2025&importe=1.50";
-        QTest::newRow("caracteres libres") << marzo << "X" << "a-b_c.d!e~f*g'h(i)" << 0.0 << pre
-                                           << pre + "/wlpl/TIKE-CONT/ValidarQR?nif=X&numserie=a-b_c.d!e~f*g'h(i)"
-                                                    "&fecha=05-03-2025&importe=0.00";
+            << marzo << "B 1"
+            << "Barra ñ&=+?#/1" << 1.5 << pre
+            << pre +
+                   "/wlpl/TIKE-CONT/ValidarQR?nif=B%201&numserie=Barra%20%C3%B1%26%3D%2B%3F%23%2F1"
+                   "&fecha=05-03-2025&importe=1.50";
+        QTest::newRow("caracteres libres")
+            << marzo << "X"
+            << "a-b_c.d!e~f*g'h(i)" << 0.0 << pre
+            << pre + "/wlpl/TIKE-CONT/ValidarQR?nif=X&numserie=a-b_c.d!e~f*g'h(i)"
+                     "&fecha=05-03-2025&importe=0.00";
         // 00:30 at +01:00 is still 28 February in UTC: the link carries the record's day.
         QTest::newRow("dia propio, no el de UTC")
-            << QDateTime(QDate(2025, 3, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600) << "B1" << "T1" << -3.5 << pre
+            << QDateTime(QDate(2025, 3, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600) << "B1"
+            << "T1" << -3.5 << pre
             << pre + "/wlpl/TIKE-CONT/ValidarQR?nif=B1&numserie=T1&fecha=01-03-2025&importe=-3.50";
-        QTest::newRow("mitad del centimo") << marzo << "B1" << "T1" << 0.125 << pre
+        QTest::newRow("mitad del centimo") << marzo << "B1"
+                                           << "T1" << 0.125 << pre
                                            << pre + "/wlpl/TIKE-CONT/ValidarQR?nif=B1&numserie=T1"
                                                     "&fecha=05-03-2025&importe=0.13";
-        QTest::newRow("barra final de la direccion") << marzo << "B1" << "T1" << 2.0 << pre + "/"
-                                                     << pre + "/wlpl/TIKE-CONT/ValidarQR?nif=B1&numserie=T1"
-                                                              "&fecha=05-03-2025&importe=2.00";
-        QTest::newRow("produccion por defecto") << marzo << "B1" << "T1" << 2.0 << QString()
-                                                << "https://www2.agenciatributaria.gob.es/wlpl/TIKE-CONT/ValidarQR"
-                                                   "?nif=B1&numserie=T1&fecha=05-03-2025&importe=2.00";
+        QTest::newRow("barra final de la direccion")
+            << marzo << "B1"
+            << "T1" << 2.0 << pre + "/"
+            << pre + "/wlpl/TIKE-CONT/ValidarQR?nif=B1&numserie=T1"
+                     "&fecha=05-03-2025&importe=2.00";
+        QTest::newRow("produccion por defecto")
+            << marzo << "B1"
+            << "T1" << 2.0 << QString()
+            << "https://www2.agenciatributaria.gob.es/wlpl/TIKE-CONT/ValidarQR"
+               "?nif=B1&numserie=T1&fecha=05-03-2025&importe=2.00";
     }
     void enlace() {
         QFETCH(QDateTime, fecha);
@@ -49,9 +61,10 @@ private Q_SLOTS:
         QFETCH(double, total);
         QFETCH(QString, direccion);
         QFETCH(QString, esperado);
-        const std::string r = direccion.isNull()
-                                  ? qx::buildQrUrl(fecha, nif.toStdString(), numero.toStdString(), total)
-                                  : qx::buildQrUrl(fecha, nif.toStdString(), numero.toStdString(), total, direccion);
+        const std::string r =
+            direccion.isNull()
+                ? qx::buildQrUrl(fecha, nif.toStdString(), numero.toStdString(), total)
+                : qx::buildQrUrl(fecha, nif.toStdString(), numero.toStdString(), total, direccion);
         QCOMPARE(QString::fromStdString(r), esperado);
     }
 };

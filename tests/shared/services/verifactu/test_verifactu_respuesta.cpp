@@ -16,7 +16,9 @@ std::string respuesta(const std::string &registro, const std::string &csv = {}) 
            "<tikR:RespuestaRegFactuSistemaFacturacion xmlns:tikR=\"urn:r\">" +
            (csv.empty() ? std::string() : "<tikR:CSV>" + csv + "</tikR:CSV>") +
            "<tikR:EstadoEnvio>ParcialmenteCorrecto</tikR:EstadoEnvio>"
-           "<tikR:RespuestaLinea>" + registro + "</tikR:RespuestaLinea>"
+           "<tikR:RespuestaLinea>" +
+           registro +
+           "</tikR:RespuestaLinea>"
            "</tikR:RespuestaRegFactuSistemaFacturacion></env:Body></env:Envelope>";
 }
 
@@ -36,59 +38,112 @@ private Q_SLOTS:
         QTest::addColumn<QString>("codigo");
 
         QTest::newRow("Correcto con CSV")
-            << 200 << QString::fromStdString(respuesta("<tikR:EstadoRegistro>Correcto</tikR:EstadoRegistro>", "A-BC12"))
-            << "" << "aceptada" << "A-BC12" << "" << "";
+            << 200
+            << QString::fromStdString(
+                   respuesta("<tikR:EstadoRegistro>Correcto</tikR:EstadoRegistro>", "A-BC12"))
+            << ""
+            << "aceptada"
+            << "A-BC12"
+            << ""
+            << "";
         QTest::newRow("AceptadoConErrores con CSV")
             << 200
-            << QString::fromStdString(respuesta(
-                   "<tikR:EstadoRegistro>AceptadoConErrores</tikR:EstadoRegistro>"
-                   "<tikR:CodigoErrorRegistro>2000</tikR:CodigoErrorRegistro>"
-                   "<tikR:DescripcionErrorRegistro>Aviso</tikR:DescripcionErrorRegistro>",
-                   "CSV9"))
-            << "" << "aceptada" << "CSV9" << "" << "2000";
+            << QString::fromStdString(
+                   respuesta("<tikR:EstadoRegistro>AceptadoConErrores</tikR:EstadoRegistro>"
+                             "<tikR:CodigoErrorRegistro>2000</tikR:CodigoErrorRegistro>"
+                             "<tikR:DescripcionErrorRegistro>Aviso</tikR:DescripcionErrorRegistro>",
+                             "CSV9"))
+            << ""
+            << "aceptada"
+            << "CSV9"
+            << ""
+            << "2000";
         QTest::newRow("Incorrecto con código")
             << 200
-            << QString::fromStdString(respuesta(
-                   "<tikR:EstadoRegistro>Incorrecto</tikR:EstadoRegistro>"
-                   "<tikR:CodigoErrorRegistro>4102</tikR:CodigoErrorRegistro>"
-                   "<tikR:DescripcionErrorRegistro>El XML no cumple el esquema.</tikR:DescripcionErrorRegistro>"))
-            << "" << "rechazada" << "" << "[4102] El XML no cumple el esquema." << "4102";
+            << QString::fromStdString(
+                   respuesta("<tikR:EstadoRegistro>Incorrecto</tikR:EstadoRegistro>"
+                             "<tikR:CodigoErrorRegistro>4102</tikR:CodigoErrorRegistro>"
+                             "<tikR:DescripcionErrorRegistro>El XML no cumple el "
+                             "esquema.</tikR:DescripcionErrorRegistro>"))
+            << ""
+            << "rechazada"
+            << ""
+            << "[4102] El XML no cumple el esquema."
+            << "4102";
         QTest::newRow("error con CSV: rechazada, CSV guardado")
             << 200
             << QString::fromStdString(respuesta(
                    "<tikR:EstadoRegistro>Incorrecto</tikR:EstadoRegistro>"
                    "<tikR:DescripcionErrorRegistro>Duplicado</tikR:DescripcionErrorRegistro>",
                    "CSVX"))
-            << "" << "rechazada" << "CSVX" << "Duplicado" << "";
+            << ""
+            << "rechazada"
+            << "CSVX"
+            << "Duplicado"
+            << "";
         QTest::newRow("otro prefijo, otra caja, atributos")
-            << 200
-            << "<R:csv a=\"1\"> Z9 </R:csv><x:estadoregistro>Correcto</x:estadoregistro>"
-            << "" << "aceptada" << "Z9" << "" << "";
+            << 200 << "<R:csv a=\"1\"> Z9 </R:csv><x:estadoregistro>Correcto</x:estadoregistro>"
+            << ""
+            << "aceptada"
+            << "Z9"
+            << ""
+            << "";
         QTest::newRow("EstadoRegistroDuplicado no es EstadoRegistro")
             << 200
             << "<t:EstadoRegistroDuplicado>Correcta</t:EstadoRegistroDuplicado>"
                "<t:EstadoRegistro>Correcto</t:EstadoRegistro><t:CSV>K1</t:CSV>"
-            << "" << "aceptada" << "K1" << "" << "";
+            << ""
+            << "aceptada"
+            << "K1"
+            << ""
+            << "";
         QTest::newRow("SOAP fault 500: reintentando")
             << 500
             << "<env:Envelope><env:Body><env:Fault><faultcode>env:Client</faultcode>"
                "<faultstring>Codigo[4102].Error</faultstring></env:Fault></env:Body></env:Envelope>"
-            << "" << "reintentando" << "" << "SOAP Fault: Codigo[4102].Error" << "";
+            << ""
+            << "reintentando"
+            << ""
+            << "SOAP Fault: Codigo[4102].Error"
+            << "";
         QTest::newRow("página HTML")
-            << 403 << "  <!DOCTYPE html><html><body>Acceso denegado</body></html>" << ""
-            << "reintentando" << "" << "AEAT devolvio HTML (error de autenticacion). HTTP 403" << "";
+            << 403 << "  <!DOCTYPE html><html><body>Acceso denegado</body></html>"
+            << ""
+            << "reintentando"
+            << ""
+            << "AEAT devolvio HTML (error de autenticacion). HTTP 403"
+            << "";
         QTest::newRow("html en minúsculas")
-            << 200 << "<html><p>CSV</p></html>" << "" << "reintentando" << ""
-            << "AEAT devolvio HTML (error de autenticacion). HTTP 200" << "";
-        QTest::newRow("503 vacío") << 503 << "" << "" << "reintentando" << ""
-                                   << "Respuesta sin estado de la AEAT. HTTP 503" << "";
-        QTest::newRow("200 con CSV sin estado")
-            << 200 << "<a:CSV>SOLO</a:CSV>" << "" << "reintentando" << "SOLO"
-            << "Respuesta sin estado de la AEAT. HTTP 200" << "";
-        QTest::newRow("fallo TLS") << 0 << "" << "Error TLS: certificado rechazado" << "reintentando"
-                                   << "" << "Error TLS: certificado rechazado" << "";
-        QTest::newRow("tiempo agotado") << 0 << "" << "HTTP response timeout (60s)"
-                                        << "reintentando" << "" << "HTTP response timeout (60s)" << "";
+            << 200 << "<html><p>CSV</p></html>"
+            << ""
+            << "reintentando"
+            << ""
+            << "AEAT devolvio HTML (error de autenticacion). HTTP 200"
+            << "";
+        QTest::newRow("503 vacío") << 503 << ""
+                                   << ""
+                                   << "reintentando"
+                                   << ""
+                                   << "Respuesta sin estado de la AEAT. HTTP 503"
+                                   << "";
+        QTest::newRow("200 con CSV sin estado") << 200 << "<a:CSV>SOLO</a:CSV>"
+                                                << ""
+                                                << "reintentando"
+                                                << "SOLO"
+                                                << "Respuesta sin estado de la AEAT. HTTP 200"
+                                                << "";
+        QTest::newRow("fallo TLS") << 0 << ""
+                                   << "Error TLS: certificado rechazado"
+                                   << "reintentando"
+                                   << ""
+                                   << "Error TLS: certificado rechazado"
+                                   << "";
+        QTest::newRow("tiempo agotado") << 0 << ""
+                                        << "HTTP response timeout (60s)"
+                                        << "reintentando"
+                                        << ""
+                                        << "HTTP response timeout (60s)"
+                                        << "";
     }
     void estados() {
         QFETCH(int, status);
@@ -117,11 +172,16 @@ private Q_SLOTS:
     void extraer_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("esperado");  // "<none>" for none
-        QTest::newRow("sin prefijo") << "<CSV>abc</CSV>" << "abc";
-        QTest::newRow("vacío no cuenta") << "<p:CSV></p:CSV><q:CSV>2</q:CSV>" << "2";
-        QTest::newRow("multilínea recortado") << "<CSV>\n  a\n b \n</CSV>" << "a\n b";
-        QTest::newRow("nombre más largo no cuenta") << "<CSVX>no</CSVX>" << "<none>";
-        QTest::newRow("cierre no cuenta") << "<a>x</p:CSV>texto<b/>" << "<none>";
+        QTest::newRow("sin prefijo") << "<CSV>abc</CSV>"
+                                     << "abc";
+        QTest::newRow("vacío no cuenta") << "<p:CSV></p:CSV><q:CSV>2</q:CSV>"
+                                         << "2";
+        QTest::newRow("multilínea recortado") << "<CSV>\n  a\n b \n</CSV>"
+                                              << "a\n b";
+        QTest::newRow("nombre más largo no cuenta") << "<CSVX>no</CSVX>"
+                                                    << "<none>";
+        QTest::newRow("cierre no cuenta") << "<a>x</p:CSV>texto<b/>"
+                                          << "<none>";
     }
     void extraer() {
         QFETCH(QString, texto);

@@ -40,51 +40,62 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("cuerpo");
         QTest::addColumn<QByteArray>("tipo");
         QTest::addColumn<bool>("sinRespuesta");
-        QTest::addColumn<QString>("cliente");    // "propio", "ajeno"
+        QTest::addColumn<QString>("cliente");  // "propio", "ajeno"
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("confiarCa");
         QTest::addColumn<int>("statusLeido");
-        QTest::addColumn<QString>("error");      // expected start of the transport error
+        QTest::addColumn<QString>("error");  // expected start of the transport error
         QTest::addColumn<QString>("estado");
 
         const QByteArray xml = "text/xml; charset=UTF-8";
         QTest::newRow("Correcto con CSV") << 200 << correcto << xml << false << "propio"
-                                          << "127.0.0.1" << true << 200 << "" << "aceptada";
+                                          << "127.0.0.1" << true << 200 << ""
+                                          << "aceptada";
         QTest::newRow("AceptadoConErrores")
             << 200
             << QByteArray(correcto).replace("<tikR:EstadoRegistro>Correcto",
                                             "<tikR:EstadoRegistro>AceptadoConErrores")
-            << xml << false << "propio" << "127.0.0.1" << true << 200 << "" << "aceptada";
+            << xml << false << "propio"
+            << "127.0.0.1" << true << 200 << ""
+            << "aceptada";
         QTest::newRow("Incorrecto con código")
             << 200
             << QByteArray("<r:EstadoRegistro>Incorrecto</r:EstadoRegistro>"
                           "<r:CodigoErrorRegistro>4102</r:CodigoErrorRegistro>"
                           "<r:DescripcionErrorRegistro>Formato</r:DescripcionErrorRegistro>")
-            << xml << false << "propio" << "127.0.0.1" << true << 200 << "" << "rechazada";
+            << xml << false << "propio"
+            << "127.0.0.1" << true << 200 << ""
+            << "rechazada";
         QTest::newRow("SOAP fault")
             << 500 << QByteArray("<e:Fault><faultstring>Error interno</faultstring></e:Fault>")
-            << xml << false << "propio" << "127.0.0.1" << true << 500 << "" << "reintentando";
+            << xml << false << "propio"
+            << "127.0.0.1" << true << 500 << ""
+            << "reintentando";
         QTest::newRow("página HTML") << 200 << QByteArray("<html><body>Login</body></html>")
                                      << QByteArray("text/html") << false << "propio"
-                                     << "127.0.0.1" << true << 200 << "" << "reintentando";
-        QTest::newRow("500") << 500 << QByteArray("Internal Server Error") << QByteArray("text/plain")
-                             << false << "propio" << "127.0.0.1" << true << 500 << ""
+                                     << "127.0.0.1" << true << 200 << ""
+                                     << "reintentando";
+        QTest::newRow("500") << 500 << QByteArray("Internal Server Error")
+                             << QByteArray("text/plain") << false << "propio"
+                             << "127.0.0.1" << true << 500 << ""
                              << "reintentando";
         QTest::newRow("sin respuesta") << 200 << QByteArray() << xml << true << "propio"
-                                       << "127.0.0.1" << true << 0
-                                       << "HTTP response timeout (1s)" << "reintentando";
-        QTest::newRow("cuerpo no UTF-8") << 200 << QByteArray("<a:CSV>\xff\xfe</a:CSV>") << xml
-                                         << false << "propio" << "127.0.0.1" << true << 0
-                                         << "La respuesta de la AEAT no es UTF-8" << "reintentando";
-        QTest::newRow("certificado de cliente rechazado")
-            << 200 << correcto << xml << false << "ajeno" << "127.0.0.1" << true << 0 << "*"
+                                       << "127.0.0.1" << true << 0 << "HTTP response timeout (1s)"
+                                       << "reintentando";
+        QTest::newRow("cuerpo no UTF-8")
+            << 200 << QByteArray("<a:CSV>\xff\xfe</a:CSV>") << xml << false << "propio"
+            << "127.0.0.1" << true << 0 << "La respuesta de la AEAT no es UTF-8"
             << "reintentando";
-        QTest::newRow("nombre de host distinto")
-            << 200 << correcto << xml << false << "propio" << "localhost" << true << 0
-            << "Error TLS" << "reintentando";
-        QTest::newRow("CA del servidor no confiada")
-            << 200 << correcto << xml << false << "propio" << "127.0.0.1" << false << 0
-            << "Error TLS" << "reintentando";
+        QTest::newRow("certificado de cliente rechazado")
+            << 200 << correcto << xml << false << "ajeno"
+            << "127.0.0.1" << true << 0 << "*"
+            << "reintentando";
+        QTest::newRow("nombre de host distinto") << 200 << correcto << xml << false << "propio"
+                                                 << "localhost" << true << 0 << "Error TLS"
+                                                 << "reintentando";
+        QTest::newRow("CA del servidor no confiada") << 200 << correcto << xml << false << "propio"
+                                                     << "127.0.0.1" << false << 0 << "Error TLS"
+                                                     << "reintentando";
     }
     void intercambios() {
         QFETCH(int, status);
@@ -107,8 +118,7 @@ private Q_SLOTS:
         const bool propio = cliente == "propio";
         const std::string xml = "<?xml version=\"1.0\"?><x>ñ</x>";
         const qx::ResultadoIntercambio r = qxtest::esperar(t.intercambiar(
-            agencia.url(host), xml,
-            (propio ? certs_.clientePem : certs_.ajenoPem).toStdString(),
+            agencia.url(host), xml, (propio ? certs_.clientePem : certs_.ajenoPem).toStdString(),
             (propio ? certs_.clienteClavePem : certs_.ajenoClavePem).toStdString()));
 
         QTEST(r.httpStatus, "statusLeido");
@@ -130,7 +140,8 @@ private Q_SLOTS:
             QCOMPARE(p.cuerpo, QByteArray::fromStdString(xml));
             QCOMPARE(p.clienteCn, QString("cliente"));
             const QByteArray cab = p.cabeceras.toLower();
-            QVERIFY(cab.contains("post /wlpl/tike-cont/ws/sistemafacturacion/verifactusoap http/1.1"));
+            QVERIFY(
+                cab.contains("post /wlpl/tike-cont/ws/sistemafacturacion/verifactusoap http/1.1"));
             QVERIFY(cab.contains("content-type: text/xml; charset=utf-8"));
             QVERIFY(cab.contains("soapaction: \"\""));
         } else if (!propio) {

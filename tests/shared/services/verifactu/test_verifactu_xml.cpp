@@ -42,8 +42,7 @@ QString sha256(const QString &s) {
 
 // Issued at 23:30 UTC on 4 March 2025, i.e. 00:30 on 5 March in Madrid (+01:00).
 Documento registro(const std::string &tipo, std::optional<std::string> nif, bool primera,
-                   std::vector<LineaDocumento> lineas, double subtotal, double iva,
-                   double total) {
+                   std::vector<LineaDocumento> lineas, double subtotal, double iva, double total) {
     Documento d;
     d.id = "d1";
     d.numero = tipo == "F2" || tipo == "R5" ? "T2025/0003" : "F2025/0007";
@@ -99,8 +98,8 @@ QString valor(const QString &xml, const QString &nombre) {
 
 // The fingerprint recomputed from what the envelope itself says.
 QString huellaDelSobre(const QString &xml) {
-    const QString anterior = xml.contains("<sf:RegistroAnterior>") ? valores(xml, "sf:Huella").first()
-                                                                   : QString();
+    const QString anterior =
+        xml.contains("<sf:RegistroAnterior>") ? valores(xml, "sf:Huella").first() : QString();
     return sha256(QString("IDEmisorFactura=%1&NumSerieFactura=%2&FechaExpedicionFactura=%3"
                           "&TipoFactura=%4&CuotaTotal=%5&ImporteTotal=%6&Huella=%7"
                           "&FechaHoraHusoGenRegistro=%8")
@@ -128,11 +127,10 @@ QString desglose(const QString &xml) {
     return grupos.join('|');
 }
 
-QString sobre(const Documento &d,
-              VerifactuXmlBuilder::Anterior anterior = {std::string("F2025/0006"),
-                                                       std::string("04-03-2025")}) {
-    return QString::fromStdString(
-        VerifactuXmlBuilder::buildSoap(cifEmpresa, configuracion(), d, anterior, "Taller Sol S.L."));
+QString sobre(const Documento &d, VerifactuXmlBuilder::Anterior anterior = {
+                                      std::string("F2025/0006"), std::string("04-03-2025")}) {
+    return QString::fromStdString(VerifactuXmlBuilder::buildSoap(cifEmpresa, configuracion(), d,
+                                                                 anterior, "Taller Sol S.L."));
 }
 
 }  // namespace
@@ -154,30 +152,40 @@ private Q_SLOTS:
         QTest::addColumn<bool>("art61d");
 
         QTest::newRow("F1 con NIF, encadenada, tres líneas a 21/10/21")
-            << "F1" << "B12345674" << false
+            << "F1"
+            << "B12345674" << false
             << std::vector{linea("Pantalla", 100, 1, 21), linea("Cable", 50, 1, 10),
                            linea("Funda", 10, 2, 21)}
-            << 170.0 << 30.2 << 200.2 << "21.00:120.00:25.20|10.00:50.00:5.00" << "B12345674"
-            << false;
+            << 170.0 << 30.2 << 200.2 << "21.00:120.00:25.20|10.00:50.00:5.00"
+            << "B12345674" << false;
         QTest::newRow("F1 sin NIF, primera, descuento")
-            << "F1" << "" << true << std::vector{linea("Reparación", 10, 2, 21, 10)} << 18.0
-            << 3.78 << 21.78 << "21.00:18.00:3.78" << "NO_CONSTA" << true;
-        QTest::newRow("F1 sin líneas")
-            << "F1" << "B12345674" << false << std::vector<LineaDocumento>{} << 50.0 << 0.0
-            << 50.0 << "-:50.00:0.00" << "B12345674" << false;
-        QTest::newRow("F2 ticket")
-            << "F2" << "" << false << std::vector{linea("Café", 12.10 / 1.21, 1, 21)} << 10.0
-            << 2.10 << 12.10 << "21.00:10.00:2.10" << "" << false;
+            << "F1"
+            << "" << true << std::vector{linea("Reparación", 10, 2, 21, 10)} << 18.0 << 3.78
+            << 21.78 << "21.00:18.00:3.78"
+            << "NO_CONSTA" << true;
+        QTest::newRow("F1 sin líneas") << "F1"
+                                       << "B12345674" << false << std::vector<LineaDocumento>{}
+                                       << 50.0 << 0.0 << 50.0 << "-:50.00:0.00"
+                                       << "B12345674" << false;
+        QTest::newRow("F2 ticket") << "F2"
+                                   << "" << false << std::vector{linea("Café", 12.10 / 1.21, 1, 21)}
+                                   << 10.0 << 2.10 << 12.10 << "21.00:10.00:2.10"
+                                   << "" << false;
         QTest::newRow("F2 ticket a 21 y 0")
-            << "F2" << "" << true
-            << std::vector{linea("Café", 10, 1, 21), linea("Sello", 1, 1, 0)} << 11.0 << 2.10
-            << 13.10 << "21.00:10.00:2.10|-:1.00:0.00" << "" << false;
+            << "F2"
+            << "" << true << std::vector{linea("Café", 10, 1, 21), linea("Sello", 1, 1, 0)} << 11.0
+            << 2.10 << 13.10 << "21.00:10.00:2.10|-:1.00:0.00"
+            << "" << false;
         QTest::newRow("R1 rectificativa")
-            << "R1" << "B12345674" << false << std::vector{linea("Pantalla", -100, 1, 21)}
-            << -100.0 << -21.0 << -121.0 << "21.00:-100.00:-21.00" << "B12345674" << false;
+            << "R1"
+            << "B12345674" << false << std::vector{linea("Pantalla", -100, 1, 21)} << -100.0
+            << -21.0 << -121.0 << "21.00:-100.00:-21.00"
+            << "B12345674" << false;
         QTest::newRow("R5 ticket rectificativo")
-            << "R5" << "" << false << std::vector{linea("Café", -12.10 / 1.21, 1, 21)}
-            << -10.0 << -2.10 << -12.10 << "21.00:-10.00:-2.10" << "" << false;
+            << "R5"
+            << "" << false << std::vector{linea("Café", -12.10 / 1.21, 1, 21)} << -10.0 << -2.10
+            << -12.10 << "21.00:-10.00:-2.10"
+            << "" << false;
     }
     void registros() {
         QFETCH(QString, tipo);
@@ -187,10 +195,9 @@ private Q_SLOTS:
         QFETCH(double, subtotal);
         QFETCH(double, iva);
         QFETCH(double, total);
-        const Documento d =
-            registro(tipo.toStdString(),
-                     nif.isEmpty() ? std::nullopt : std::optional(nif.toStdString()), primera,
-                     lineas, subtotal, iva, total);
+        const Documento d = registro(
+            tipo.toStdString(), nif.isEmpty() ? std::nullopt : std::optional(nif.toStdString()),
+            primera, lineas, subtotal, iva, total);
         const QString xml = sobre(d);
 
         // What the agency reads is what was fingerprinted, in Madrid's calendar.
@@ -240,11 +247,15 @@ private Q_SLOTS:
         const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two units
         QTest::newRow("escapes") << "Sol & Mar <\"x\"> 'y'"
                                  << "Sol &amp; Mar &lt;&quot;x&quot;&gt; &apos;y&apos;";
-        QTest::newRow("controles fuera") << QString("A\x01" "B\x1F" "C\tD") << "ABC\tD";
+        QTest::newRow("controles fuera") << QString("A\x01"
+                                                    "B\x1F"
+                                                    "C\tD")
+                                         << "ABC\tD";
         QTest::newRow("600 cortado a 500") << QString(600, 'x') << QString(500, 'x');
         QTest::newRow("cortado sin partir un emoji")
             << QString(499, 'x') + emoji + "zz" << QString(499, 'x') + emoji;
-        QTest::newRow("vacío usa las líneas") << "" << "Pantalla, Cable, Funda";
+        QTest::newRow("vacío usa las líneas") << ""
+                                              << "Pantalla, Cable, Funda";
     }
     void textos() {
         QFETCH(QString, observaciones);
@@ -273,14 +284,19 @@ private Q_SLOTS:
     void codigosInvalidos_data() {
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("valor");
-        QTest::newRow("tipo desconocido") << "tipo" << "F9";
-        QTest::newRow("tipo en minúsculas") << "tipo" << "f1";
-        QTest::newRow("tipo con marcado") << "tipo" << "F1</sf:TipoFactura><x>";
-        QTest::newRow("huella en minúsculas") << "huella" << QString::fromStdString(huellaPrevia).toLower();
+        QTest::newRow("tipo desconocido") << "tipo"
+                                          << "F9";
+        QTest::newRow("tipo en minúsculas") << "tipo"
+                                            << "f1";
+        QTest::newRow("tipo con marcado") << "tipo"
+                                          << "F1</sf:TipoFactura><x>";
+        QTest::newRow("huella en minúsculas")
+            << "huella" << QString::fromStdString(huellaPrevia).toLower();
         QTest::newRow("huella corta") << "huella" << QString::fromStdString(huellaPrevia).left(63);
         QTest::newRow("huella con marcado") << "huella" << QString(60, 'A') + "<x/>";
         QTest::newRow("anterior no hexadecimal") << "anterior" << QString(64, 'G');
-        QTest::newRow("huso sin signo") << "huso" << "01:00";
+        QTest::newRow("huso sin signo") << "huso"
+                                        << "01:00";
     }
     void codigosInvalidos() {
         QFETCH(QString, campo);

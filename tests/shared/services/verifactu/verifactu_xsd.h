@@ -60,13 +60,13 @@ inline std::optional<QString> erroresXsd(const QByteArray &envelope) {
 }  // namespace qxtest
 
 // Validates `xml` (a QByteArray) or skips/fails as described above.
-#define QX_VALIDAR_XSD(xml)                                                                 \
-    do {                                                                                    \
-        const auto errores_ = qxtest::erroresXsd(xml);                                      \
-        if (!errores_) {                                                                    \
-            if (qEnvironmentVariable("CI") == "true")                                       \
-                QFAIL("xmllint o los esquemas de la AEAT faltan en CI");                    \
-            QSKIP("xmllint (libxml2-utils) o los esquemas de la AEAT no están: sin validar"); \
-        }                                                                                   \
-        QVERIFY2(errores_->isEmpty(), qPrintable(*errores_ + "\n" + QString::fromUtf8(xml))); \
+#define QX_VALIDAR_XSD(xml)                                                                        \
+    do {                                                                                           \
+        const auto errores_ = qxtest::erroresXsd(xml);                                             \
+        if (!errores_) {                                                                           \
+            if (qEnvironmentVariable("CI") == "true")                                              \
+                QFAIL("xmllint o los esquemas de la AEAT faltan en CI");                           \
+            QSKIP("xmllint (libxml2-utils) o los esquemas de la AEAT no están: sin validar");      \
+        }                                                                                          \
+        QVERIFY2(errores_->isEmpty(), qPrintable(*errores_ + "\n" + QString::fromUtf8(xml)));      \
     } while (false)
