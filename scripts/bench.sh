@@ -9,5 +9,6 @@ bash "$raiz/scripts/build.sh" --target quexal_bench
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 "$build/bench/quexal_bench" "$@"
 for b in "$build"/bench/quexal_bench_*; do
-  [ -x "$b" ] && "$b"
+  # Only the programs: the build also leaves folders with that prefix.
+  if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi
 done
