@@ -13,12 +13,15 @@ void registrarPantallaSeleccionUsuario(AppRouter &router,
 void registrarPantallaHome(AppRouter &router, ContextoApp &app);  // "/"
 void registrarPantallasConsulta(AppRouter &router,
                                 ContextoApp &app);  // search, products-and-clients menu
+void registrarPantallasVerifactu(AppRouter &router,
+                                 ContextoApp &app);  // "/opciones/declaracion-responsable"
 
 inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaLogin(router, app);
     registrarPantallaSeleccionUsuario(router, app);
     registrarPantallaHome(router, app);
     registrarPantallasConsulta(router, app);
+    registrarPantallasVerifactu(router, app);
 }
 
 }  // namespace qx

@@ -26,6 +26,16 @@ const Clave kClaves[] = {
     {"verifactu/aeat_preproduccion", "QUEXAL_AEAT_PREPRODUCCION",
      &AjustesArranque::aeatPreproduccion},
     {"verifactu/aeat_produccion", "QUEXAL_AEAT_PRODUCCION", &AjustesArranque::aeatProduccion},
+    {"declaracion/productor_nombre", "QUEXAL_PRODUCTOR_NOMBRE", &AjustesArranque::productorNombre},
+    {"declaracion/productor_nif", "QUEXAL_PRODUCTOR_NIF", &AjustesArranque::productorNif},
+    {"declaracion/productor_direccion1", "QUEXAL_PRODUCTOR_DIRECCION1",
+     &AjustesArranque::productorDireccion1},
+    {"declaracion/productor_direccion2", "QUEXAL_PRODUCTOR_DIRECCION2",
+     &AjustesArranque::productorDireccion2},
+    {"declaracion/fecha_lugar", "QUEXAL_DECLARACION_FECHA_LUGAR",
+     &AjustesArranque::declaracionFechaLugar},
+    {"declaracion/web", "QUEXAL_PRODUCTOR_WEB", &AjustesArranque::productorWeb},
+    {"declaracion/email", "QUEXAL_PRODUCTOR_EMAIL", &AjustesArranque::productorEmail},
 };
 }  // namespace
 

@@ -17,6 +17,13 @@
 //   [verifactu]    aeat_preproduccion QUEXAL_AEAT_PREPRODUCCION the tax agency's VeriFactu
 //                  aeat_produccion    QUEXAL_AEAT_PRODUCCION    service, scheme and host
 //                                                               (https://host[:port])
+//   [declaracion]  productor_nombre    QUEXAL_PRODUCTOR_NOMBRE    the system's producer, as the
+//                  productor_nif       QUEXAL_PRODUCTOR_NIF       responsible declaration names
+//                  productor_direccion1 QUEXAL_PRODUCTOR_DIRECCION1 it: name, tax id, postal
+//                  productor_direccion2 QUEXAL_PRODUCTOR_DIRECCION2 address (two lines), date
+//                  fecha_lugar         QUEXAL_DECLARACION_FECHA_LUGAR and place of the
+//                  web                 QUEXAL_PRODUCTOR_WEB       declaration, web address
+//                  email               QUEXAL_PRODUCTOR_EMAIL     and contact e-mail
 // Without a backend address and key the embedded backend runs.
 
 #include <QProcessEnvironment>
@@ -36,6 +43,13 @@ struct AjustesArranque {
     QString verifactuQr;
     QString aeatPreproduccion;
     QString aeatProduccion;
+    QString productorNombre;
+    QString productorNif;
+    QString productorDireccion1;
+    QString productorDireccion2;
+    QString declaracionFechaLugar;
+    QString productorWeb;
+    QString productorEmail;
 
     bool usaSupabase() const { return !supabaseUrl.isEmpty() && !supabaseClave.isEmpty(); }
 

@@ -22,10 +22,11 @@ constexpr int radio = 10;
 constexpr int tamIcono = 18;
 constexpr int separacion = 10;
 
-enum class Tipo { Error, Confirmacion };
+enum class Tipo { Error, Confirmacion, Simple };
 
 const QColor colorError(0xD3, 0x2F, 0x2F);
 const QColor colorConfirmacion(0x1A, 0x91, 0x6E);
+const QColor colorSimple(0x32, 0x32, 0x32);
 
 // The bar's icon, drawn on a 24-unit grid: a ring with an exclamation mark (error) or a
 // filled circle with a check cut out of it (confirmation), in white.
@@ -79,7 +80,9 @@ public:
         : QFrame(ventana), ventana_(ventana) {
         setObjectName(QLatin1String(snack::nombreBarra));
         setAttribute(Qt::WA_StyledBackground);
-        const QColor fondo = tipo == Tipo::Error ? colorError : colorConfirmacion;
+        const QColor fondo = tipo == Tipo::Error          ? colorError
+                             : tipo == Tipo::Confirmacion ? colorConfirmacion
+                                                          : colorSimple;
         setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border-radius: %3px; }")
                           .arg(QLatin1String(snack::nombreBarra), fondo.name())
                           .arg(radio));
@@ -87,7 +90,8 @@ public:
         auto *fila = new QHBoxLayout(this);
         fila->setContentsMargins(16, 14, 16, 14);
         fila->setSpacing(separacion);
-        fila->addWidget(new IconoAviso(tipo, fondo, this), 0, Qt::AlignVCenter);
+        if (tipo != Tipo::Simple)
+            fila->addWidget(new IconoAviso(tipo, fondo, this), 0, Qt::AlignVCenter);
         texto_ = new QLabel(mensaje, this);
         texto_->setTextFormat(Qt::PlainText);
         texto_->setWordWrap(true);
@@ -157,6 +161,10 @@ void mostrarError(QWidget *contexto, const QString &mensaje) {
 
 void mostrarConfirmacion(QWidget *contexto, const QString &mensaje) {
     mostrar(contexto, Tipo::Confirmacion, mensaje, 3000);
+}
+
+void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs) {
+    mostrar(contexto, Tipo::Simple, mensaje, duracionMs);
 }
 
 }  // namespace qx

@@ -16,6 +16,8 @@ namespace qx {
 // Both return at once. A null `contexto` shows nothing.
 void mostrarError(QWidget *contexto, const QString &mensaje);
 void mostrarConfirmacion(QWidget *contexto, const QString &mensaje);
+// The plain bar: dark grey, no icon, for `duracionMs`.
+void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs);
 inline void mostrarError(QWidget *contexto, const std::string &mensaje) {
     mostrarError(contexto, QString::fromStdString(mensaje));
 }

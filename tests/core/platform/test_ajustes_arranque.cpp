@@ -50,6 +50,50 @@ private Q_SLOTS:
         QVERIFY(!qx::AjustesArranque::cargar(QStringLiteral("/no/existe"), e).usaSupabase());
     }
 
+    // The producer's data of the responsible declaration: each from its file key, and
+    // its variable over it.
+    void declaracion_data() {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<int>("campo");
+        QTest::newRow("nombre") << "productor_nombre"
+                                << "QUEXAL_PRODUCTOR_NOMBRE" << 0;
+        QTest::newRow("nif") << "productor_nif"
+                             << "QUEXAL_PRODUCTOR_NIF" << 1;
+        QTest::newRow("dirección 1") << "productor_direccion1"
+                                     << "QUEXAL_PRODUCTOR_DIRECCION1" << 2;
+        QTest::newRow("dirección 2") << "productor_direccion2"
+                                     << "QUEXAL_PRODUCTOR_DIRECCION2" << 3;
+        QTest::newRow("fecha y lugar") << "fecha_lugar"
+                                       << "QUEXAL_DECLARACION_FECHA_LUGAR" << 4;
+        QTest::newRow("web") << "web"
+                             << "QUEXAL_PRODUCTOR_WEB" << 5;
+        QTest::newRow("email") << "email"
+                               << "QUEXAL_PRODUCTOR_EMAIL" << 6;
+    }
+    void declaracion() {
+        QFETCH(QString, clave);
+        QFETCH(QString, variable);
+        QFETCH(int, campo);
+        static const QString qx::AjustesArranque::*const campos[] = {
+            &qx::AjustesArranque::productorNombre,       &qx::AjustesArranque::productorNif,
+            &qx::AjustesArranque::productorDireccion1,   &qx::AjustesArranque::productorDireccion2,
+            &qx::AjustesArranque::declaracionFechaLugar, &qx::AjustesArranque::productorWeb,
+            &qx::AjustesArranque::productorEmail};
+        const QString ruta =
+            QDir(qxtest::carpetaTemporal()).filePath(QStringLiteral("declaracion.ini"));
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("[declaracion]\n" + clave + "= del archivo \n").toUtf8());
+        f.close();
+        QProcessEnvironment entorno;
+        auto a = qx::AjustesArranque::cargar(ruta, entorno);
+        QCOMPARE(a.*campos[campo], QStringLiteral("del archivo"));
+        entorno.insert(variable, QStringLiteral("del entorno"));
+        a = qx::AjustesArranque::cargar(ruta, entorno);
+        QCOMPARE(a.*campos[campo], QStringLiteral("del entorno"));
+    }
+
     void archivoIndicadoPorVariable() {
         QProcessEnvironment e;
         e.insert(QStringLiteral("QUEXAL_CONFIG"), QStringLiteral("/tmp/otro.ini"));
