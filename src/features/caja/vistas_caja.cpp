@@ -17,6 +17,30 @@
 
 namespace qx::caja {
 
+namespace {
+
+// The column of a step's view: `ancho` wide, no margins, `espacio` between its rows.
+QVBoxLayout *columnaPaso(QWidget *vista, int ancho, int espacio) {
+    vista->setFixedWidth(ancho);
+    auto *col = new QVBoxLayout(vista);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(espacio);
+    return col;
+}
+
+// The step's last row, aligned right: `descartar` leaves the dialog; the caller adds the
+// step's own action after it.
+QHBoxLayout *filaAcciones(QDialog *dialogo, QVBoxLayout *col, QPushButton *descartar) {
+    auto *acciones = new QHBoxLayout;
+    acciones->addStretch(1);
+    QObject::connect(descartar, &QPushButton::clicked, dialogo, &QDialog::reject);
+    acciones->addWidget(descartar);
+    col->addLayout(acciones);
+    return acciones;
+}
+
+}  // namespace
+
 QWidget *DialogoCaja::construirCargando() {
     auto *w = new QWidget;
     w->setFixedSize(200, 100);
@@ -27,10 +51,7 @@ QWidget *DialogoCaja::construirCargando() {
 
 QWidget *DialogoCaja::construirSeleccion() {
     auto *w = new QWidget;
-    w->setFixedWidth(300);
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    auto *col = columnaPaso(w, 300, 8);
     col->addLayout(titulo(apertura_ ? Simbolo::CandadoAbierto : Simbolo::CandadoCerrado, acento(),
                           apertura_ ? QStringLiteral("Abrir caja") : QStringLiteral("Cerrar caja"),
                           this));
@@ -72,22 +93,15 @@ QWidget *DialogoCaja::construirSeleccion() {
         col->addWidget(tile);
     }
     col->addSpacing(8);
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch(1);
     auto *cancelar =
         boton(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"), QStringLiteral("tenue"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    acciones->addWidget(cancelar);
-    col->addLayout(acciones);
+    filaAcciones(this, col, cancelar);
     return w;
 }
 
 QWidget *DialogoCaja::construirSinUsuarios() {
     auto *w = new QWidget;
-    w->setFixedWidth(320);
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    auto *col = columnaPaso(w, 320, 12);
     col->addLayout(
         titulo(Simbolo::Aviso, ambar, QStringLiteral("Sin usuarios configurados"), this));
     auto *texto = etiqueta(
@@ -98,22 +112,15 @@ QWidget *DialogoCaja::construirSinUsuarios() {
     texto->setObjectName(QStringLiteral("textoSinUsuarios"));
     texto->setWordWrap(true);
     col->addWidget(texto);
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch(1);
     auto *cerrar =
         boton(QStringLiteral("Cerrar"), QStringLiteral("botonCerrar"), QStringLiteral("texto"));
-    connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
-    acciones->addWidget(cerrar);
-    col->addLayout(acciones);
+    filaAcciones(this, col, cerrar);
     return w;
 }
 
 QWidget *DialogoCaja::construirAbrir() {
     auto *w = new QWidget;
-    w->setFixedWidth(300);
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
+    auto *col = columnaPaso(w, 300, 10);
     col->addLayout(titulo(Simbolo::CandadoAbierto, verde, QStringLiteral("Abrir caja"), this));
     auto *quien = recuadro(verde);
     auto *filaQuien = new QHBoxLayout(quien);
@@ -150,12 +157,9 @@ QWidget *DialogoCaja::construirAbrir() {
     col->addWidget(
         tenue(QStringLiteral("Introduce el dinero que hay en la caja al iniciar el turno."), 11));
     col->addSpacing(6);
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch(1);
     auto *cancelar =
         boton(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"), QStringLiteral("tenue"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    acciones->addWidget(cancelar);
+    auto *acciones = filaAcciones(this, col, cancelar);
     auto *abrir =
         new BotonOcupable(QStringLiteral("Abrir caja"), QStringLiteral("botonAbrir"), verde);
     botonAccion_ = abrir;
@@ -164,17 +168,13 @@ QWidget *DialogoCaja::construirAbrir() {
         if (!guardando_ && efectivoLeido()) sinEsperar(confirmarAbrir(this));
     });
     acciones->addWidget(abrir);
-    col->addLayout(acciones);
     return w;
 }
 
 QWidget *DialogoCaja::construirCerrar() {
     const QXTheme &tema = QXTheme::de(this);
     auto *w = new QWidget;
-    w->setFixedWidth(300);
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
+    auto *col = columnaPaso(w, 300, 10);
     auto *cabecera = titulo(Simbolo::Resumen, verde, QStringLiteral("Resumen de caja"), this);
     if (verificado_) {
         auto *chip = recuadro(tema.colores().onSurface);
@@ -250,18 +250,14 @@ QWidget *DialogoCaja::construirCerrar() {
     col->addWidget(tenue(
         QStringLiteral("Al cerrar caja se registrará el cierre Z y se imprimirá el resumen."), 11));
     col->addSpacing(4);
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch(1);
     auto *salir = boton(QStringLiteral("Salir sin cerrar"), QStringLiteral("botonSalir"),
                         QStringLiteral("tenue"));
-    connect(salir, &QPushButton::clicked, this, &QDialog::reject);
-    acciones->addWidget(salir);
+    auto *acciones = filaAcciones(this, col, salir);
     auto *cerrar = new BotonOcupable(QStringLiteral("Cerrar caja"),
                                      QStringLiteral("botonCerrarCaja"), tema.colores().error);
     botonAccion_ = cerrar;
     connect(cerrar, &QPushButton::clicked, this, [this] { sinEsperar(preguntarCierre(this)); });
     acciones->addWidget(cerrar);
-    col->addLayout(acciones);
     return w;
 }
 
