@@ -63,6 +63,56 @@ Json primera(const Json &filas) {
     return filas.is_array() && !filas.empty() && filas.at(0).is_object() ? filas.at(0) : Json();
 }
 
+// A new kitchen row, written only when the company has none under its key: the answer is
+// the written row, or nothing when another device had opened it first.
+QCoro::Task<Json> insertarSiFalta(Backend &backend, const char *tabla, const char *clave,
+                                  Json fila) {
+    UpsertOptions o;
+    o.onConflict = {"empresa_id", clave};
+    o.ignoreDuplicates = true;
+    o.returning = Returning::Representation;
+    co_return co_await backend.upsert(tabla, std::move(fila), o);
+}
+
+// The row's content written over, only while it still holds `version`: the answer is the
+// written row, or nothing when another device changed or removed it.
+QCoro::Task<Json> actualizarEnVersion(Backend &backend, std::string empresaId, const char *tabla,
+                                      const char *clave, std::string id, Json valores,
+                                      std::string version) {
+    valores.erase("empresa_id");
+    valores.erase(clave);
+    Query donde(tabla);
+    donde.eq("empresa_id", empresaId).eq(clave, id).eq("version", version);
+    co_return co_await backend.update(std::move(donde), std::move(valores),
+                                      Returning::Representation);
+}
+
+// Removes the company's row under `id` (at `version` when given); true when one was removed.
+QCoro::Task<bool> borrarFila(Backend &backend, std::string empresaId, const char *tabla,
+                             const char *clave, std::string id,
+                             std::optional<std::string> version) {
+    Query donde(tabla);
+    donde.eq("empresa_id", empresaId).eq(clave, id);
+    if (version) donde.eq("version", *version);
+    const Json borradas = co_await backend.remove(std::move(donde), Returning::Representation);
+    co_return borradas.is_array() && !borradas.empty();
+}
+
+// What a conditional write answers when it wrote: the written row.
+template <typename R> std::optional<Guardado<R>> escrita(const Json &escritas) {
+    const Json f = primera(escritas);
+    if (!f.is_object()) return std::nullopt;
+    return Guardado<R>{ResultadoGuardado::Guardado, R::fromRow(f, true)};
+}
+
+// What it answers when it did not: the row as it stands now, read back, with `siNoEscrita`,
+// or Desaparecida when there is none.
+template <typename R>
+Guardado<R> noEscrita(std::optional<R> actual, ResultadoGuardado siNoEscrita) {
+    const ResultadoGuardado r = actual ? siNoEscrita : ResultadoGuardado::Desaparecida;
+    return Guardado<R>{r, std::move(actual)};
+}
+
 }  // namespace
 
 double ContenidoCocina::total() const {
@@ -160,47 +210,30 @@ Json CocinaRepository::filaPedido(const PedidoTPV &pedido, const ContenidoCocina
 QCoro::Task<Guardado<MesaEnCocina>> CocinaRepository::abrirMesa(MesaTPV mesa,
                                                                 ContenidoCocina contenido) {
     exigirEmpresa();
-    UpsertOptions o;
-    o.onConflict = {"empresa_id", "doc_id"};
-    o.ignoreDuplicates = true;
-    o.returning = Returning::Representation;
-    const Json escritas =
-        co_await backend_.upsert(kMesas, filaMesa(mesa, contenido, nuevoUuid()), o);
-    if (const Json f = primera(escritas); f.is_object())
-        co_return Guardado<MesaEnCocina>{ResultadoGuardado::Guardado,
-                                         MesaEnCocina::fromRow(f, true)};
-    auto actual = co_await this->mesa(mesa.docId());
+    const Json escritas = co_await insertarSiFalta(backend_, kMesas, "doc_id",
+                                                   filaMesa(mesa, contenido, nuevoUuid()));
     // Gone again between the two statements: it was charged; the caller may open it anew.
-    co_return Guardado<MesaEnCocina>{
-        actual ? ResultadoGuardado::Ocupada : ResultadoGuardado::Desaparecida, actual};
+    if (auto hecho = escrita<MesaEnCocina>(escritas)) co_return std::move(*hecho);
+    std::optional<MesaEnCocina> actual = co_await this->mesa(mesa.docId());
+    co_return noEscrita(std::move(actual), ResultadoGuardado::Ocupada);
 }
 
 QCoro::Task<Guardado<MesaEnCocina>>
 CocinaRepository::guardarMesa(MesaTPV mesa, ContenidoCocina contenido, std::string version) {
     exigirEmpresa();
-    Json valores = filaMesa(mesa, contenido, nuevoUuid());
-    valores.erase("empresa_id");
-    valores.erase("doc_id");
-    Query donde(kMesas);
-    donde.eq("empresa_id", empresaId_).eq("doc_id", mesa.docId()).eq("version", version);
     const Json escritas =
-        co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
-    if (const Json f = primera(escritas); f.is_object())
-        co_return Guardado<MesaEnCocina>{ResultadoGuardado::Guardado,
-                                         MesaEnCocina::fromRow(f, true)};
-    auto actual = co_await this->mesa(mesa.docId());
-    co_return Guardado<MesaEnCocina>{
-        actual ? ResultadoGuardado::Modificada : ResultadoGuardado::Desaparecida, actual};
+        co_await actualizarEnVersion(backend_, empresaId_, kMesas, "doc_id", mesa.docId(),
+                                     filaMesa(mesa, contenido, nuevoUuid()), std::move(version));
+    if (auto hecho = escrita<MesaEnCocina>(escritas)) co_return std::move(*hecho);
+    std::optional<MesaEnCocina> actual = co_await this->mesa(mesa.docId());
+    co_return noEscrita(std::move(actual), ResultadoGuardado::Modificada);
 }
 
 QCoro::Task<bool> CocinaRepository::borrarMesa(std::string docId,
                                                std::optional<std::string> version) {
     exigirEmpresa();
-    Query donde(kMesas);
-    donde.eq("empresa_id", empresaId_).eq("doc_id", docId);
-    if (version) donde.eq("version", *version);
-    const Json borradas = co_await backend_.remove(std::move(donde), Returning::Representation);
-    co_return borradas.is_array() && !borradas.empty();
+    co_return co_await borrarFila(backend_, empresaId_, kMesas, "doc_id", std::move(docId),
+                                  std::move(version));
 }
 
 QCoro::Task<std::optional<MesaEnCocina>> CocinaRepository::mesa(std::string docId, bool conNota) {
@@ -222,46 +255,29 @@ QCoro::Task<std::vector<MesaEnCocina>> CocinaRepository::mesas(bool conNota) {
 QCoro::Task<Guardado<PedidoEnCocina>> CocinaRepository::abrirPedido(PedidoTPV pedido,
                                                                     ContenidoCocina contenido) {
     exigirEmpresa();
-    UpsertOptions o;
-    o.onConflict = {"empresa_id", "id"};
-    o.ignoreDuplicates = true;
-    o.returning = Returning::Representation;
-    const Json escritas =
-        co_await backend_.upsert(kPedidos, filaPedido(pedido, contenido, nuevoUuid()), o);
-    if (const Json f = primera(escritas); f.is_object())
-        co_return Guardado<PedidoEnCocina>{ResultadoGuardado::Guardado,
-                                           PedidoEnCocina::fromRow(f, true)};
-    auto actual = co_await this->pedido(pedido.id);
-    co_return Guardado<PedidoEnCocina>{
-        actual ? ResultadoGuardado::Ocupada : ResultadoGuardado::Desaparecida, actual};
+    const Json escritas = co_await insertarSiFalta(backend_, kPedidos, "id",
+                                                   filaPedido(pedido, contenido, nuevoUuid()));
+    if (auto hecho = escrita<PedidoEnCocina>(escritas)) co_return std::move(*hecho);
+    std::optional<PedidoEnCocina> actual = co_await this->pedido(pedido.id);
+    co_return noEscrita(std::move(actual), ResultadoGuardado::Ocupada);
 }
 
 QCoro::Task<Guardado<PedidoEnCocina>>
 CocinaRepository::guardarPedido(PedidoTPV pedido, ContenidoCocina contenido, std::string version) {
     exigirEmpresa();
-    Json valores = filaPedido(pedido, contenido, nuevoUuid());
-    valores.erase("empresa_id");
-    valores.erase("id");
-    Query donde(kPedidos);
-    donde.eq("empresa_id", empresaId_).eq("id", pedido.id).eq("version", version);
-    const Json escritas =
-        co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
-    if (const Json f = primera(escritas); f.is_object())
-        co_return Guardado<PedidoEnCocina>{ResultadoGuardado::Guardado,
-                                           PedidoEnCocina::fromRow(f, true)};
-    auto actual = co_await this->pedido(pedido.id);
-    co_return Guardado<PedidoEnCocina>{
-        actual ? ResultadoGuardado::Modificada : ResultadoGuardado::Desaparecida, actual};
+    const Json escritas = co_await actualizarEnVersion(
+        backend_, empresaId_, kPedidos, "id", pedido.id, filaPedido(pedido, contenido, nuevoUuid()),
+        std::move(version));
+    if (auto hecho = escrita<PedidoEnCocina>(escritas)) co_return std::move(*hecho);
+    std::optional<PedidoEnCocina> actual = co_await this->pedido(pedido.id);
+    co_return noEscrita(std::move(actual), ResultadoGuardado::Modificada);
 }
 
 QCoro::Task<bool> CocinaRepository::borrarPedido(std::string pedidoId,
                                                  std::optional<std::string> version) {
     exigirEmpresa();
-    Query donde(kPedidos);
-    donde.eq("empresa_id", empresaId_).eq("id", pedidoId);
-    if (version) donde.eq("version", *version);
-    const Json borradas = co_await backend_.remove(std::move(donde), Returning::Representation);
-    co_return borradas.is_array() && !borradas.empty();
+    co_return co_await borrarFila(backend_, empresaId_, kPedidos, "id", std::move(pedidoId),
+                                  std::move(version));
 }
 
 QCoro::Task<std::optional<PedidoEnCocina>> CocinaRepository::pedido(std::string pedidoId,
