@@ -527,12 +527,15 @@ CREATE TABLE verifactu_cadena (
   CONSTRAINT verifactu_cadena_empresa_orden_key UNIQUE (empresa_id, orden)
 );
 
--- The client certificate of a company for the tax agency, read only through the RPC
--- get_verifactu_certs (the hosted engine keeps the table out of the REST interface).
+-- The client certificate of a company for the tax agency, stored by the RPC
+-- guardar_verifactu_certs and read only through get_verifactu_certs (the hosted engine
+-- keeps the table out of the REST interface). The private key is kept only encrypted,
+-- with a key that is not in this table (the hosted database's private key, the embedded
+-- installation's own), and is decrypted only inside get_verifactu_certs.
 CREATE TABLE verifactu_certificados (
   empresa_id uuid NOT NULL PRIMARY KEY REFERENCES empresas (id) ON DELETE CASCADE,
   cert_pem text,
-  key_pem text,
+  key_pem_cifrada text,
   updated_at timestamptz DEFAULT now()
 );
 

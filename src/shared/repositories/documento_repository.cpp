@@ -11,7 +11,8 @@ namespace qx {
 
 QCoro::Task<void> DocumentoRepository::comprobarVerifactu() {
     VerifactuService servicio(backend_, empresaId_);
-    const std::optional<SifConfig> config = co_await servicio.obtenerConfig();
+    // Unreadable settings refuse the invoice here too, before a number is spent.
+    const std::optional<SifConfig> config = co_await servicio.leerConfig();
     if (!config || !config->verifactuActivo) co_return;
     const std::optional<std::string> nif = co_await servicio.obtenerNifEmisor();
     if (!nif || QString::fromStdString(*nif).trimmed().isEmpty()) throw SinCifVerifactu();

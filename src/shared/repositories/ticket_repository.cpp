@@ -28,6 +28,7 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
     double cuota = 0;
     for (const auto &l : ticket.lineas) cuota += l.cuotaIva();
     const Ticket sinRegistro = ticket;
+    bool pendienteSinHuella = false;
     try {
         VerifactuService servicio(backend_, empresaId_);
         for (int intento = 1;; ++intento) {
@@ -85,6 +86,21 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
         qCWarning(lcVerifactu).noquote()
             << QString::fromStdString(textoError + ticket.numero + ": ") +
                    QString::fromUtf8(e.what());
+        // Unreadable settings are not "VeriFactu off": the ticket, already sold, stays
+        // waiting ("pendiente") where the pass and the lists show it.
+        if (dynamic_cast<const ErrorConfigVerifactu *>(&e)) pendienteSinHuella = true;
+    }
+    if (pendienteSinHuella) {
+        try {
+            Json valores = Json::object();
+            valores["verifactu_estado_envio"] = texto(EstadoEnvio::pendiente);
+            co_await backend_.update(porId(ticket.id), std::move(valores));
+            ticket.verifactuEstadoEnvio = EstadoEnvio::pendiente;
+        } catch (const std::exception &e) {
+            qCWarning(lcVerifactu).noquote()
+                << "No se pudo dejar pendiente el ticket" << QString::fromStdString(ticket.numero)
+                << ":" << QString::fromUtf8(e.what());
+        }
     }
     co_return ticket;
 }

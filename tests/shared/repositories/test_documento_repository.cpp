@@ -226,6 +226,19 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(p.numero), QString("P2026/0001"));
     }
 
+    // Settings that cannot be read refuse the invoice with the reason: it is never issued
+    // as if VeriFactu were off.
+    void configuracionIlegibleRechazaLaFactura() {
+        Banco b(true);
+        DocumentoRepository repo(b.backend, b.empresa);
+        b.backend.fallos().fallarSiguientes("verifactu_sif_config", 1);
+        QVERIFY_THROWS_EXCEPTION(
+            qx::ErrorConfigVerifactu,
+            crear(repo, cliente(b), {linea("", 1, 1)}, TipoDocumento::factura));
+        QCOMPARE(b.filas("documentos").size(), 0u);
+        QVERIFY(b.envios->ids.empty());
+    }
+
     void enSerie() {
         Banco b;
         DocumentoRepository repo(b.backend, b.empresa);

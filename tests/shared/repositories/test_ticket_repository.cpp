@@ -213,6 +213,25 @@ private Q_SLOTS:
         QVERIFY(b.envios->ids.empty());
     }
 
+    // Unreadable VeriFactu settings are not "VeriFactu off": the sale stands, without
+    // fingerprint, and its row waits "pendiente" for the pass.
+    void configuracionIlegibleDejaPendiente() {
+        Banco b(true);
+        TicketRepository repo(b.backend, b.empresa);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Error calculando huella para ticket T2025/0001: "
+                                                "No se pudo leer la configuración VeriFactu"));
+        // The ticket is written first; the settings are read only for its record.
+        b.backend.fallos().fallarSiguientes("verifactu_sif_config", 1);
+        const Ticket t = cobrar(repo, venta({linea("", 5, 1)}, 5));
+        QVERIFY(!t.verifactuHuella);
+        QCOMPARE(t.verifactuEstadoEnvio, std::optional(qx::EstadoEnvio::pendiente));
+        const Json fila = b.fila("tickets", t.id);
+        QVERIFY(fila["verifactu_huella"].is_null());
+        QCOMPARE(fila["verifactu_estado_envio"], Json("pendiente"));
+        QVERIFY(b.envios->ids.empty());
+    }
+
     void ventaEnSerie() {
         Banco b;
         const std::string serie = b.serie("B", 9, "ticket");

@@ -15,6 +15,9 @@ void registrarRpcsNumeracion(SqliteBackend &backend);  // sqlite_rpc_numeracion.
 void registrarRpcsCaja(SqliteBackend &backend);        // sqlite_rpc_caja.cpp
 // The VeriFactu chain's triggers and procedures (sqlite_rpc_verifactu.cpp).
 void registrarRpcsVerifactu(SqliteBackend &backend);
+// The preference, in the installation's preferences file of the data folder, that holds
+// the key of the certificates' private keys (32 random bytes in Base64).
+inline constexpr const char *claveCertificadosInstalacion = "qx_certificados_key_v1";
 void registrarRpcsStock(SqliteBackend &backend);   // sqlite_rpc_stock.cpp
 void registrarRpcsCocina(SqliteBackend &backend);  // sqlite_rpc_cocina.cpp
 

@@ -2,7 +2,15 @@
 // engine's (backend/supabase/migrations):
 //   obtener_huella_anterior(p_empresa_id)  the latest record of the company's chain
 //   get_verifactu_certs(p_empresa_id)      the company's client certificate and key
+//   guardar_verifactu_certs(p_empresa_id, p_cert_pem, p_key_pem)
+//                                          stores them, the key encrypted
 // Each runs inside the RPC's immediate transaction.
+//
+// The private key is kept encrypted (AES-256-GCM, bound to the company id) with the
+// installation's key: 32 random bytes made the first time a certificate is stored and
+// kept in the installation's preferences file (user-only permissions) beside the data
+// folder's other private files, never in the database. It is decrypted only to answer
+// get_verifactu_certs.
 //
 // The chain itself grows by triggers on documentos and tickets, as in the hosted
 // engine: writing a fingerprint into a row writes the row's link in the same
@@ -15,6 +23,13 @@
 #include "core/backend/sqlite/sqlite_db.h"
 #include "core/backend/sqlite/sqlite_rpc.h"
 #include "core/backend/sqlite/sqlite_rpc_parametros.h"
+#include "core/platform/clock.h"
+#include "core/platform/preferencias.h"
+#include "core/util/aleatorio.h"
+#include "core/util/cifrado_gcm.h"
+#include "core/util/fechas.h"
+
+#include <QString>
 
 namespace qx::sqlite {
 
@@ -163,10 +178,104 @@ void instalarCadena(BaseDatos &db, const Esquema &esquema) {
     tx.confirmar();
 }
 
+// The installation's key for the certificates' private keys; made (when `crear`) the
+// first time one is stored. Throws when there is none, or it is not 32 bytes.
+QByteArray claveInstalacion(const SqliteBackend &b, bool crear) {
+    const std::string &carpeta = b.opciones().carpetaDatos;
+    if (carpeta.empty())
+        throw BackendError(codigos::lanzadoPorRpc,
+                           "Esta instalación no tiene carpeta de datos para su clave");
+    PreferenciasArchivo prefs(archivoPreferencias(QString::fromStdString(carpeta)));
+    const QString nombre = QString::fromLatin1(claveCertificadosInstalacion);
+    std::optional<std::string> guardada = prefs.leerTexto(nombre);
+    if (!guardada && crear) {
+        prefs.escribir(nombre, QString::fromLatin1(bytesAleatorios(32).toBase64()));
+        // Read back: what the file holds is the key from now on.
+        guardada = prefs.leerTexto(nombre);
+    }
+    if (!guardada)
+        throw BackendError(codigos::lanzadoPorRpc,
+                           "Esta instalación no tiene la clave de sus certificados");
+    const auto clave = QByteArray::fromBase64Encoding(QByteArray::fromStdString(*guardada),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+    if (!clave || clave.decoded.size() != 32)
+        throw BackendError(codigos::lanzadoPorRpc,
+                           "La clave de los certificados de esta instalación no es válida");
+    return clave.decoded;
+}
+
 Json getVerifactuCerts(SqliteBackend &b, const Json &params, const std::string &) {
-    Query q("verifactu_certificados", "cert_pem, key_pem");
-    q.eq("empresa_id", Parametros(params).uuid("p_empresa_id")).limitTo(1);
-    return b.seleccionar(q);
+    const std::string empresa = Parametros(params).uuid("p_empresa_id");
+    Query q("verifactu_certificados", "cert_pem, key_pem_cifrada");
+    q.eq("empresa_id", empresa).limitTo(1);
+    const Json filas = b.seleccionar(q);
+    Json out = Json::array();
+    for (const Json &f : filas) {
+        Json fila = Json::object();
+        fila["cert_pem"] = f.value("cert_pem", Json());
+        const Json cifrada = f.value("key_pem_cifrada", Json());
+        if (cifrada.is_string()) {
+            try {
+                fila["key_pem"] = descifrarAesGcm(claveInstalacion(b, false),
+                                                  cifrada.get<std::string>(), empresa);
+            } catch (const ErrorCifradoGcm &e) {
+                throw BackendError(codigos::lanzadoPorRpc, e.what());
+            }
+        } else {
+            fila["key_pem"] = Json();
+        }
+        out.push_back(std::move(fila));
+    }
+    return out;
+}
+
+Json guardarVerifactuCerts(SqliteBackend &b, const Json &params, const std::string &) {
+    const Parametros p(params);
+    const std::string empresa = p.uuid("p_empresa_id");
+    const std::string cert = p.texto("p_cert_pem");
+    const std::string clave = p.texto("p_key_pem");
+    if (cert.empty() || clave.empty())
+        throw BackendError(codigos::noNulo, "Faltan el certificado o su clave privada");
+    Json fila = Json::object();
+    fila["empresa_id"] = empresa;
+    fila["cert_pem"] = cert;
+    try {
+        fila["key_pem_cifrada"] = cifrarAesGcm(claveInstalacion(b, true), clave, empresa);
+    } catch (const ErrorCifradoGcm &e) {
+        throw BackendError(codigos::lanzadoPorRpc, e.what());
+    }
+    fila["updated_at"] = fechaIsoUtc(Clock::actual().now());
+    UpsertOptions o;
+    o.onConflict = {"empresa_id"};
+    b.upsertar("verifactu_certificados", fila, o);
+    return Json();
+}
+
+// A database file from before the keys were encrypted keeps them in a column key_pem:
+// each is encrypted into key_pem_cifrada and the clear text is removed.
+void cifrarClavesEnClaro(SqliteBackend &b) {
+    BaseDatos &db = b.baseDatos();
+    bool conColumna = false;
+    {
+        Sentencia info = db.preparar("PRAGMA table_info(\"verifactu_certificados\")");
+        while (info.paso())
+            if (info.texto(1) == "key_pem") conColumna = true;
+    }
+    if (!conColumna) return;
+    std::vector<std::pair<std::string, std::string>> enClaro;
+    {
+        Sentencia filas = db.preparar("SELECT empresa_id, key_pem FROM verifactu_certificados "
+                                      "WHERE key_pem IS NOT NULL AND key_pem <> ''");
+        while (filas.paso()) enClaro.emplace_back(filas.texto(0), filas.texto(1));
+    }
+    if (enClaro.empty()) return;
+    const QByteArray clave = claveInstalacion(b, true);
+    BaseDatos::Transaccion tx(db);
+    for (const auto &[empresa, pem] : enClaro)
+        db.ejecutar("UPDATE verifactu_certificados SET key_pem_cifrada = ?, key_pem = NULL "
+                    "WHERE empresa_id = ?",
+                    {cifrarAesGcm(clave, pem, empresa), empresa});
+    tx.confirmar();
 }
 
 }  // namespace
@@ -178,7 +287,9 @@ void registrarRpcsVerifactu(SqliteBackend &backend) {
     if (e.tabla("verifactu_cadena") && e.tabla("documentos") && e.tabla("tickets") &&
         e.tabla("config"))
         instalarCadena(backend.baseDatos(), e);
+    if (e.tabla("verifactu_certificados")) cifrarClavesEnClaro(backend);
     backend.registrarRpc("get_verifactu_certs", getVerifactuCerts);
+    backend.registrarRpc("guardar_verifactu_certs", guardarVerifactuCerts);
 }
 
 }  // namespace qx::sqlite

@@ -15,11 +15,24 @@ SinCifVerifactu::SinCifVerifactu() : std::runtime_error(VerifactuService::mensaj
 VerifactuService::VerifactuService(Backend &backend, std::string empresaId)
     : backend_(backend), empresaId_(std::move(empresaId)) {}
 
+ErrorConfigVerifactu::ErrorConfigVerifactu(const std::string &detalle)
+    : std::runtime_error("No se pudo leer la configuración VeriFactu de la empresa: " + detalle) {}
+
 QCoro::Task<std::optional<SifConfig>> VerifactuService::obtenerConfig() {
+    try {
+        co_return co_await leerConfig();
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<SifConfig>> VerifactuService::leerConfig() {
     try {
         Query consulta = Query("verifactu_sif_config").eq("empresa_id", empresaId_).limitTo(1);
         const Json filas = co_await backend_.select(std::move(consulta));
-        if (!filas.is_array() || filas.empty()) co_return std::nullopt;
+        if (filas.is_array() && filas.empty()) co_return std::nullopt;
+        if (!filas.is_array() || !filas.at(0).is_object())
+            throw ErrorTipo("verifactu_sif_config", "Respuesta no válida");
         Json copia = filas.at(0);
         try {
             Json params = Json::object();
@@ -34,8 +47,8 @@ QCoro::Task<std::optional<SifConfig>> VerifactuService::obtenerConfig() {
             // The setup still counts; it only comes without certificate.
         }
         co_return SifConfig::fromMap(copia);
-    } catch (...) {
-        co_return std::nullopt;
+    } catch (const std::exception &e) {
+        throw ErrorConfigVerifactu(e.what());
     }
 }
 
@@ -90,7 +103,7 @@ QCoro::Task<std::optional<VerifactuData>> VerifactuService::calcular(QDateTime f
 QCoro::Task<std::optional<VerifactuData>>
 VerifactuService::calcular(QDateTime fecha, std::string numero, double importeTotal,
                            double cuotaTotal, Opciones opciones) {
-    const std::optional<SifConfig> config = co_await obtenerConfig();
+    const std::optional<SifConfig> config = co_await leerConfig();
     if (!config || !config->verifactuActivo) co_return std::nullopt;
 
     const std::optional<std::string> nifLeido = co_await obtenerNifEmisor();

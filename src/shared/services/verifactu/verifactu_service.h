@@ -30,6 +30,14 @@ public:
     SinCifVerifactu();
 };
 
+// The company's VeriFactu setup could not be read (a failed query, or a row that does
+// not read): unlike a company without setup, no record may be issued as if VeriFactu
+// were off.
+class ErrorConfigVerifactu : public std::runtime_error {
+public:
+    explicit ErrorConfigVerifactu(const std::string &detalle);
+};
+
 class VerifactuService {
 public:
     static constexpr const char *mensajeSinCif =
@@ -47,6 +55,9 @@ public:
     // The company's setup with its certificate, or none (no row, or any failure). Never
     // throws; a failed certificate lookup only leaves the certificate out.
     QCoro::Task<std::optional<SifConfig>> obtenerConfig();
+    // The same, but a setup that cannot be read throws ErrorConfigVerifactu; none only
+    // when the company has no setup row.
+    QCoro::Task<std::optional<SifConfig>> leerConfig();
 
     struct Opciones {
         bool esRectificativa = false;
@@ -54,8 +65,9 @@ public:
     };
     // The record of a new invoice or ticket, or none when VeriFactu is not active for the
     // company. `fecha` is the issue date-time (its own calendar date is used); amounts in
-    // euros, negative on rectifying records. Throws SinCifVerifactu without a tax number,
-    // and the backend's error when the previous fingerprint cannot be read. Claims
+    // euros, negative on rectifying records. Throws ErrorConfigVerifactu when the setup
+    // cannot be read, SinCifVerifactu without a tax number, and the backend's error when
+    // the previous fingerprint cannot be read. Claims
     // nothing: the record takes its place when its row is written.
     QCoro::Task<std::optional<VerifactuData>> calcular(QDateTime fecha, std::string numero,
                                                        double importeTotal, double cuotaTotal,

@@ -257,7 +257,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fechaActivacion");
         QTest::newRow("inactivo") << false << true << "";
         QTest::newRow("sin configuración") << true << false << "";
-        QTest::newRow("configuración ilegible") << true << true << "ayer";
     }
     // No record, no tax-number read, no chain link: not even a missing tax number fails.
     void sinRegistro() {
@@ -271,6 +270,41 @@ private Q_SLOTS:
                                  Json{{"fecha_activacion", fechaActivacion.toStdString()}}));
         QVERIFY(!b.calcular("F2025/0001").has_value());
         QVERIFY(b.cadena().empty());
+    }
+
+    // Settings that cannot be read are not "no settings": the record is refused with the
+    // reason, and nothing joins the chain.
+    void configuracionIlegible_data() {
+        QTest::addColumn<bool>("fallaLaConsulta");
+        QTest::addColumn<QString>("detalle");
+        QTest::newRow("la consulta falla") << true << "Fallo de red simulado";
+        QTest::newRow("fila ilegible") << false << "fecha_activacion";
+    }
+    void configuracionIlegible() {
+        QFETCH(bool, fallaLaConsulta);
+        QFETCH(QString, detalle);
+        Banco b;
+        if (fallaLaConsulta)
+            b.backend.fallos().fallarSiguientes("verifactu_sif_config", 1);
+        else
+            qxtest::esperar(
+                b.backend.update(qx::Query("verifactu_sif_config").eq("empresa_id", b.empresa),
+                                 Json{{"fecha_activacion", "ayer"}}));
+        try {
+            b.calcular("F2025/0001");
+            QFAIL("debía fallar");
+        } catch (const qx::ErrorConfigVerifactu &e) {
+            const QString texto = QString::fromUtf8(e.what());
+            QVERIFY2(
+                texto.startsWith("No se pudo leer la configuración VeriFactu de la empresa: ") &&
+                    texto.contains(detalle),
+                qPrintable(texto));
+        }
+        QVERIFY(b.cadena().empty());
+        // The submission side keeps its contract: an unreadable setup reads as none.
+        VerifactuService s = b.servicio();
+        if (fallaLaConsulta) b.backend.fallos().fallarSiguientes("verifactu_sif_config", 1);
+        QVERIFY(!qxtest::esperar(s.obtenerConfig()).has_value());
     }
 
     void sinCif_data() {
@@ -419,9 +453,9 @@ private Q_SLOTS:
             backend.insert("verifactu_sif_config", Json{{"empresa_id", otra},
                                                         {"verifactu_activo", true},
                                                         {"entorno_aeat", "produccion"}}));
-        qxtest::esperar(
-            backend.insert("verifactu_certificados",
-                           Json{{"empresa_id", otra}, {"cert_pem", "OTRO"}, {"key_pem", "OTRA"}}));
+        qxtest::esperar(backend.rpc(
+            "guardar_verifactu_certs",
+            Json{{"p_empresa_id", otra}, {"p_cert_pem", "OTRO"}, {"p_key_pem", "OTRA"}}));
         qx::FakeClock reloj{QDateTime(QDate(2025, 3, 5), QTime(9, 15, 42), Qt::UTC)};
         qx::Clock::Instalado instalado{&reloj};
         const std::string empresa = qx::nuevoUuid();
@@ -502,8 +536,8 @@ private Q_SLOTS:
 
     void certificados() {
         Banco b;
-        Json cert{{"empresa_id", b.empresa}, {"cert_pem", "CERT"}, {"key_pem", "KEY"}};
-        qxtest::esperar(b.backend.insert("verifactu_certificados", cert));
+        Json cert{{"p_empresa_id", b.empresa}, {"p_cert_pem", "CERT"}, {"p_key_pem", "KEY"}};
+        qxtest::esperar(b.backend.rpc("guardar_verifactu_certs", cert));
         VerifactuService s = b.servicio();
         auto config = qxtest::esperar(s.obtenerConfig());
         QVERIFY(config && config->tieneCertificado());

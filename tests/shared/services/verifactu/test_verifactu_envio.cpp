@@ -127,9 +127,9 @@ struct Banco {
                                                                     {"numero_instalacion", "1"}}));
         if (conCertificado)
             qxtest::esperar(
-                backend.insert("verifactu_certificados", Json{{"empresa_id", empresa},
-                                                              {"cert_pem", certificado},
-                                                              {"key_pem", claveSecreta}}));
+                backend.rpc("guardar_verifactu_certs", Json{{"p_empresa_id", empresa},
+                                                            {"p_cert_pem", certificado},
+                                                            {"p_key_pem", claveSecreta}}));
     }
 
     VerifactuEnvioService servicio() {
@@ -484,7 +484,7 @@ private Q_SLOTS:
             ids.push_back(
                 a.registro(i % 2 ? "tickets" : "documentos", "R-" + std::to_string(i), utc(8, i)));
         qx::SqliteBackendOptions o2 = o;
-        o2.carpetaDatos = qxtest::carpetaTemporal().toStdString();
+        // A second program of the same installation: same data folder, so the same key.
         qx::SqliteBackend segundo(o2);
         Banco b(segundo, a.empresa);
         a.transporte->pausaMs = 20;

@@ -1,0 +1,201 @@
+// The company's certificate in the embedded backend: the private key is stored only
+// encrypted with the installation's key (kept in the installation's preferences, 0600),
+// so neither the database file nor the preferences hold its PEM text; it decrypts only
+// for the company it was stored for and only with that installation's key; a database
+// from before the encryption has its clear keys encrypted when it opens.
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/backend/sqlite/sqlite_rpc.h"
+#include "core/platform/preferencias.h"
+#include "core/util/cifrado_gcm.h"
+#include "core/util/uuid.h"
+#include "support/soporte.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFloat16>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using qx::Json;
+
+namespace {
+
+const std::string clavePem = "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC"
+                             "CLAVE-PRIVADA-DE-PRUEBA\n-----END PRIVATE KEY-----\n";
+const std::string lineaSecreta = "CLAVE-PRIVADA-DE-PRUEBA";
+const std::string certPem = "-----BEGIN CERTIFICATE-----\nCERT\n-----END CERTIFICATE-----\n";
+
+std::string esquema() {
+    QFile f(qxtest::archivoEsquema());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+// An embedded backend on quexal.db of `carpetaDb`, whose installation lives in
+// `carpetaInstalacion` (its preferences file holds the installation's key).
+std::unique_ptr<qx::SqliteBackend> abrir(const QString &carpetaDb,
+                                         const QString &carpetaInstalacion,
+                                         const std::string &ddl = esquema()) {
+    qx::SqliteBackendOptions o;
+    o.rutaBaseDatos = QDir(carpetaDb).filePath("quexal.db").toStdString();
+    o.esquemaDdl = ddl;
+    o.carpetaDatos = carpetaInstalacion.toStdString();
+    o.restaurarSesion = false;
+    return std::make_unique<qx::SqliteBackend>(o);
+}
+
+QByteArray contenido(const QString &ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file of the folder that holds the secret's text.
+QStringList archivosConSecreto(const QString &carpeta) {
+    QStringList con;
+    for (const QString &n : QDir(carpeta).entryList(QDir::Files))
+        if (contenido(carpeta + "/" + n).contains(QByteArray::fromStdString(lineaSecreta)))
+            con << n;
+    return con;
+}
+
+int modo(const QString &ruta) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(ruta).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 0777);
+}
+
+void alta(qx::SqliteBackend &b, const std::string &empresa) {
+    qxtest::esperar(b.insert("empresas", Json{{"id", empresa}}));
+}
+
+Json guardar(qx::SqliteBackend &b, const std::string &empresa, const std::string &cert,
+             const std::string &clave) {
+    return qxtest::esperar(
+        b.rpc("guardar_verifactu_certs",
+              Json{{"p_empresa_id", empresa}, {"p_cert_pem", cert}, {"p_key_pem", clave}}));
+}
+
+Json leer(qx::SqliteBackend &b, const std::string &empresa) {
+    return qxtest::esperar(b.rpc("get_verifactu_certs", Json{{"p_empresa_id", empresa}}));
+}
+
+// The error a call gives (code and text), or "ok".
+template <class F> QString errorDe(F &&f) {
+    try {
+        f();
+        return "ok";
+    } catch (const qx::BackendError &e) {
+        return QString::fromStdString(e.code() + " " + e.message());
+    }
+}
+
+}  // namespace
+
+class TestSqliteCertificados : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void guardaCifradoYDevuelveLaClave() {
+        const QString carpeta = qxtest::carpetaTemporal() + "/instalacion";
+        const std::string empresa = qx::nuevoUuid(), otra = qx::nuevoUuid();
+        {
+            auto b = abrir(carpeta, carpeta);
+            alta(*b, empresa);
+            alta(*b, otra);
+            guardar(*b, empresa, certPem, clavePem);
+
+            const Json filas = leer(*b, empresa);
+            QCOMPARE(filas.size(), 1u);
+            QCOMPARE(filas.at(0).value("cert_pem", ""), certPem);
+            QCOMPARE(filas.at(0).value("key_pem", ""), clavePem);
+            QCOMPARE(leer(*b, otra), Json::array());
+
+            // The row holds only the encrypted form.
+            const Json fila = qxtest::esperar(
+                b->select(qx::Query("verifactu_certificados").eq("empresa_id", empresa)));
+            const std::string cifrada = fila.at(0).value("key_pem_cifrada", "");
+            QVERIFY(QString::fromStdString(cifrada).startsWith("gcm1."));
+            QVERIFY(fila.dump().find(lineaSecreta) == std::string::npos);
+            QVERIFY(fila.at(0).find("key_pem") == fila.at(0).end());
+
+            // Replaced, not added: storing again gives the new pair.
+            guardar(*b, empresa, certPem, clavePem + "\n");
+            QCOMPARE(leer(*b, empresa).at(0).value("key_pem", ""), clavePem + "\n");
+
+            // Moved to another company's row, the value does not decrypt there.
+            qxtest::esperar(b->insert(
+                "verifactu_certificados",
+                Json{{"empresa_id", otra}, {"cert_pem", certPem}, {"key_pem_cifrada", cifrada}}));
+            const QString error = errorDe([&] { leer(*b, otra); });
+            QVERIFY2(error.startsWith("P0001 "), qPrintable(error));
+            QVERIFY(!error.contains(QString::fromStdString(lineaSecreta)));
+        }
+        // Neither the database (with its journal files) nor the preferences hold the key.
+        QCOMPARE(archivosConSecreto(carpeta), QStringList());
+        const QString prefs = qx::archivoPreferencias(carpeta);
+        QCOMPARE(modo(prefs), 0600);
+        qx::PreferenciasArchivo p(prefs);
+        const auto guardada = p.leerTexto(qx::sqlite::claveCertificadosInstalacion);
+        QVERIFY(guardada);
+        QCOMPARE(QByteArray::fromBase64(QByteArray::fromStdString(*guardada)).size(), 32);
+
+        // The same database opened by another installation (another key) gives no key.
+        const QString ajena = qxtest::carpetaTemporal() + "/otra";
+        auto b = abrir(carpeta, ajena);
+        QVERIFY(errorDe([&] { leer(*b, empresa); }).startsWith("P0001 "));
+        // ... and the installation that stored it still does, after reopening.
+        auto propia = abrir(carpeta, carpeta);
+        QCOMPARE(leer(*propia, empresa).at(0).value("key_pem", ""), clavePem + "\n");
+    }
+
+    void parametrosObligatorios_data() {
+        QTest::addColumn<QString>("cert");
+        QTest::addColumn<QString>("clave");
+        QTest::newRow("sin certificado") << ""
+                                         << "CLAVE";
+        QTest::newRow("sin clave") << "CERT"
+                                   << "";
+    }
+    void parametrosObligatorios() {
+        QFETCH(QString, cert);
+        QFETCH(QString, clave);
+        const QString carpeta = qxtest::carpetaTemporal();
+        auto b = abrir(carpeta, carpeta);
+        const std::string empresa = qx::nuevoUuid();
+        alta(*b, empresa);
+        QVERIFY(errorDe([&] {
+                    guardar(*b, empresa, cert.toStdString(), clave.toStdString());
+                }).startsWith("23502 "));
+        QCOMPARE(leer(*b, empresa), Json::array());
+    }
+
+    // A file written when the key was a clear column: opening it encrypts the key.
+    void claveEnClaroDeUnArchivoAnterior() {
+        const std::string actual = esquema();
+        std::string antiguo = actual;
+        const std::string nueva = "key_pem_cifrada text", vieja = "key_pem text";
+        const auto pos = antiguo.find(nueva);
+        QVERIFY(pos != std::string::npos);
+        antiguo.replace(pos, nueva.size(), vieja);
+
+        const QString carpeta = qxtest::carpetaTemporal() + "/anterior";
+        const std::string empresa = qx::nuevoUuid();
+        {
+            auto b = abrir(carpeta, carpeta, antiguo);
+            alta(*b, empresa);
+            qxtest::esperar(b->insert(
+                "verifactu_certificados",
+                Json{{"empresa_id", empresa}, {"cert_pem", certPem}, {"key_pem", clavePem}}));
+        }
+        auto b = abrir(carpeta, carpeta);
+        QCOMPARE(leer(*b, empresa).at(0).value("key_pem", ""), clavePem);
+        b.reset();
+        auto limpio = abrir(carpeta, carpeta, antiguo);
+        const Json fila = qxtest::esperar(limpio->select(qx::Query("verifactu_certificados")));
+        QCOMPARE(fila.at(0).value("key_pem", Json()), Json());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqliteCertificados)
+#include "test_sqlite_certificados.moc"
