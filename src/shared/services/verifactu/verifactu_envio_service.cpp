@@ -107,7 +107,13 @@ Documento VerifactuEnvioService::documentoDeTicket(const Ticket &t) {
 
 QCoro::Task<std::optional<EnvioResult>> VerifactuEnvioService::prepararContexto(Contexto &c) {
     VerifactuService servicio(backend_, empresaId_);
-    const std::optional<SifConfig> config = co_await servicio.obtenerConfig();
+    std::optional<SifConfig> config;
+    try {
+        config = co_await servicio.leerConfig();
+    } catch (const ErrorConfigVerifactu &e) {
+        // Not "inactive": the record keeps waiting, with the real reason in the result.
+        co_return fallo(e.what());
+    }
     if (!config || !config->verifactuActivo) co_return fallo(mensajeNoActivo);
     if (!config->tieneCertificado()) co_return fallo(mensajeSinCertificado);
     c.config = *config;

@@ -330,6 +330,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QString>("error");
         QTest::newRow("no activo") << "inactivo" << VerifactuEnvioService::mensajeNoActivo;
+        QTest::newRow("configuración ilegible")
+            << "ilegible"
+            << "No se pudo leer la configuración VeriFactu de la empresa: Fallo de red simulado";
         QTest::newRow("sin certificado")
             << "sinCert" << VerifactuEnvioService::mensajeSinCertificado;
         QTest::newRow("sin dirección")
@@ -349,6 +352,7 @@ private Q_SLOTS:
         qx::Documento d = qx::Documento::fromRow(b.fila("documentos", id));
         if (caso == "sinHuella") d.verifactuHuella.reset();
         const Json antes = b.fila("documentos", id);
+        if (caso == "ilegible") b.backend.fallos().fallarSiguientes("verifactu_sif_config", 1);
 
         VerifactuEnvioService s = b.servicio();
         const EnvioResult r = qxtest::esperar(s.enviar(d));
