@@ -99,7 +99,7 @@ private Q_SLOTS:
         d->findChild<QAbstractButton *>("botonNuevo")->click();
         QVERIFY(guardar(d, QStringLiteral("pedidos_tipo_mostrador")));
         d->findChild<QAbstractButton *>("botonComerAqui")->click();
-        QTest::keyClicks(d->findChild<QLineEdit *>("campoNombre"), "Lucía");
+        d->findChild<QLineEdit *>("campoNombre")->insert(QStringLiteral("Lucía"));
         for (const char *t : {"tecla_6", "tecla_0", "tecla_0", "tecla_1", "tecla_2"})
             d->findChild<QAbstractButton *>(t)->click();
         QVERIFY(guardar(d, QStringLiteral("pedidos_formulario_mostrador")));

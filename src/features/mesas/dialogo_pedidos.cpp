@@ -115,7 +115,10 @@ public:
 
     void construir() {
         if (pagina_) {
+            // Out of the dialog at once (it may be the page of the button that asked for
+            // this), gone once the event loop comes back.
             pagina_->hide();
+            pagina_->setParent(nullptr);
             pagina_->deleteLater();
         }
         pagina_ = new QWidget;
@@ -135,6 +138,7 @@ public:
             break;
         }
         contenido()->addWidget(pagina_);
+        pagina_->show();
         adjustSize();
         if (campoNombre_) campoNombre_->setFocus();
     }
