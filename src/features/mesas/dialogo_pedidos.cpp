@@ -326,11 +326,11 @@ private:
         if (comer) tc->addWidget(banner());
         auto *fila = new QHBoxLayout;
         fila->setSpacing(8);
-        fila->addWidget(vistaDibujo(Dibujo::Recibo, color, 18));
-        auto *nombre = etiqueta(q(p.pedidoInfo.nombre), fuenteTexto(14, 700), color);
+        fila->addWidget(vistaDibujo(Dibujo::Recibo, tinta(color), 18));
+        auto *nombre = etiqueta(q(p.pedidoInfo.nombre), fuenteTexto(14, 700), tinta(color));
         nombre->setObjectName(QStringLiteral("nombre"));
         fila->addWidget(nombre, 1);
-        auto *total = etiqueta(textoTotalPedido(v_, p.total), fuenteTexto(14, 700), color);
+        auto *total = etiqueta(textoTotalPedido(v_, p.total), fuenteTexto(14, 700), tinta(color));
         total->setObjectName(QStringLiteral("total"));
         fila->addWidget(total);
         tc->addLayout(fila);
@@ -399,9 +399,9 @@ private:
             auto *bc = new QVBoxLayout(b);
             bc->setContentsMargins(12, 16, 12, 16);
             bc->setSpacing(6);
-            bc->addWidget(vistaDibujo(comer ? Dibujo::Cubiertos : Dibujo::Llevar, color, 36), 0,
-                          Qt::AlignHCenter);
-            auto *l = etiqueta(texto, fuenteTexto(16, 700), color);
+            bc->addWidget(vistaDibujo(comer ? Dibujo::Cubiertos : Dibujo::Llevar, tinta(color), 36),
+                          0, Qt::AlignHCenter);
+            auto *l = etiqueta(texto, fuenteTexto(16, 700), tinta(color));
             bc->addWidget(l, 0, Qt::AlignHCenter);
             connect(b, &QAbstractButton::clicked, this, [this, comer] { elegir(comer); });
             cc->addWidget(b);
@@ -445,8 +445,8 @@ private:
             cuadro->setStyleSheet(estiloCaja(QStringLiteral("QLabel"), color, 0.18, 0, 0, 10));
             auto *ic = new QHBoxLayout(cuadro);
             ic->setContentsMargins(0, 0, 0, 0);
-            ic->addWidget(vistaDibujo(comer ? Dibujo::Cubiertos : Dibujo::Moto, color, 24), 0,
-                          Qt::AlignCenter);
+            ic->addWidget(vistaDibujo(comer ? Dibujo::Cubiertos : Dibujo::Moto, tinta(color), 24),
+                          0, Qt::AlignCenter);
             h->addWidget(cuadro);
             auto *textos = new QVBoxLayout;
             textos->setSpacing(2);
@@ -458,7 +458,7 @@ private:
             auto *chevron =
                 new VistaIcono([](QPainter &p, const QRectF &r,
                                   const QColor &c) { pintarIcono(p, Icono::Chevron, r, c); },
-                               color, 18);
+                               tinta(color), 18);
             h->addWidget(chevron);
             connect(b, &QAbstractButton::clicked, this, [this, comer] { elegir(comer); });
             cc->addWidget(b);
@@ -618,9 +618,9 @@ private:
         if (estado_.comerAqui()) {
             auto *nota = new QHBoxLayout;
             nota->setSpacing(8);
-            nota->addWidget(vistaDibujo(Dibujo::Cubiertos, violeta, 18));
+            nota->addWidget(vistaDibujo(Dibujo::Cubiertos, tinta(violeta), 18));
             auto *t = etiqueta(QStringLiteral("Comer aquí — sin hora de recogida"),
-                               fuenteTexto(13, 600), violeta);
+                               fuenteTexto(13, 600), tinta(violeta));
             t->setObjectName(QStringLiteral("notaComerAqui"));
             nota->addWidget(t, 1);
             cc->addLayout(nota);

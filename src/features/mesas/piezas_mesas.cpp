@@ -8,6 +8,10 @@
 
 namespace qx::mesas {
 
+QColor tinta(const QColor &color) {
+    return QXTheme::actual().oscuro() ? color.lighter(165) : color;
+}
+
 void pintarDibujo(QPainter &p, Dibujo d, const QRectF &rect, const QColor &color) {
     p.save();
     prepararRejilla(p, rect, color);
@@ -178,7 +182,7 @@ QPushButton *botonContorno(const QString &texto, const QString &nombre, const QC
 QHBoxLayout *filaTitulo(Dibujo d, const QColor &color, const QString &titulo, QWidget *dueno) {
     auto *fila = new QHBoxLayout;
     fila->setSpacing(10);
-    fila->addWidget(vistaDibujo(d, color, 24));
+    fila->addWidget(vistaDibujo(d, tinta(color), 24));
     auto *t = etiquetaTexto(titulo, QXTheme::de(dueno).fuente(EstiloTexto::TitleLarge));
     t->setObjectName(QStringLiteral("titulo"));
     fila->addWidget(t);

@@ -42,6 +42,10 @@ enum class Dibujo {
     Moto,       // delivery: a parcel with speed lines
 };
 
+// A meaning colour as text or line on the surface: lighter in the dark look, so that the
+// deep violet and blue stay readable there.
+QColor tinta(const QColor &color);
+
 void pintarDibujo(QPainter &p, Dibujo d, const QRectF &rect, const QColor &color);
 VistaIcono *vistaDibujo(Dibujo d, const QColor &color, int px);
 QIcon iconoDe(Dibujo d, const QColor &color, int px = 20);

@@ -130,10 +130,12 @@ private:
             chip->setProperty("resaltado", si);
             chip->setStyleSheet(
                 si ? estiloCaja(QStringLiteral("QPushButton"), verde, 0.12, 1.5, 1.0, 18) +
-                         QStringLiteral("QPushButton { color: %1; font-weight: 700; }")
+                         QStringLiteral("QPushButton { color: %1; font-weight: 700; padding: 0; "
+                                        "font-size: 15px; }")
                              .arg(verde.name())
                    : estiloCaja(QStringLiteral("QPushButton"), neutro, 0.05, 1, 0.15, 18) +
-                         QStringLiteral("QPushButton { color: %1; font-weight: 500; }")
+                         QStringLiteral("QPushButton { color: %1; font-weight: 500; padding: 0; "
+                                        "font-size: 15px; }")
                              .arg(neutro.name()));
         }
     }
@@ -194,7 +196,9 @@ TecladoTelefono::TecladoTelefono(OnTecla onTecla, OnBorrar onBorrar, QWidget *pa
             } else {
                 b->setStyleSheet(
                     estiloCaja(QStringLiteral("QPushButton"), c.onSurface, 0.05, 1, 0.12, 10) +
-                    QStringLiteral("QPushButton { color: %1; }").arg(c.onSurface.name()));
+                    QStringLiteral("QPushButton { color: %1; font-size: 20px; font-weight: 600; "
+                                   "padding: 0; }")
+                        .arg(c.onSurface.name()));
                 connect(b, &QPushButton::clicked, this, [onTecla, t] {
                     if (onTecla) onTecla(t);
                 });

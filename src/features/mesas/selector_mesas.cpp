@@ -103,7 +103,8 @@ protected:
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
         }
-        const QColor tinta = (!v_.muestraTotal && !ocupada) ? conOpacidad(c.onSurface, 0.6) : color;
+        const QColor tinta =
+            (!v_.muestraTotal && !ocupada) ? conOpacidad(c.onSurface, 0.6) : mesas::tinta(color);
         const bool conTotal = v_.muestraTotal && ocupada;
         const qreal lado = width();
         const qreal icono = lado * 0.26;
@@ -232,6 +233,14 @@ public:
             pestanas->setDrawBase(false);
             pestanas->addTab(QStringLiteral("Interior"));
             pestanas->addTab(QStringLiteral("Terraza"));
+            const EsquemaColores &c = QXTheme::de(this).colores();
+            pestanas->setStyleSheet(
+                QStringLiteral("QTabBar::tab { background: transparent; border: none; "
+                               "border-bottom: 2px solid %1; padding: 8px 0; color: %2; "
+                               "font-weight: 600; }"
+                               "QTabBar::tab:selected { border-bottom: 2px solid %3; color: %3; }")
+                    .arg(conOpacidad(c.onSurface, 0.12).name(QColor::HexArgb),
+                         conOpacidad(c.onSurface, 0.6).name(QColor::HexArgb), c.primary.name()));
             cc->addWidget(pestanas);
         }
         auto *pila = new QStackedWidget;
