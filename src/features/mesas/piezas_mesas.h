@@ -1,5 +1,5 @@
 #pragma once
-// The drawn pieces the table picker, the orders dialog and the time picker share: their
+// The drawn elements the table picker, the orders dialog and the time picker share: their
 // line icons, texts, tinted boxes, buttons and the title row of a sheet.
 
 #include "shared/widgets/iconos.h"
