@@ -137,6 +137,7 @@ std::shared_ptr<PoliticaPaginas> politicaInforme(const MarcoInforme &marco,
         return cabecera(marco, fuentes, generado);
     };
     o.pie = [fuentes](int pagina, int paginas) { return pie(fuentes, pagina, paginas); };
+    o.cabeceraFija = true;
     return std::make_shared<PoliticaPaginas>(std::move(o));
 }
 

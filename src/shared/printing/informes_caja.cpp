@@ -134,7 +134,12 @@ QByteArray generarTicketsPdf(const QString &empresa, const std::vector<Ticket> &
                   {QStringLiteral("MÉTODO"), 2},        {QStringLiteral("ESTADO"), 2},
                   {QStringLiteral("LÍNEAS"), 0, 36, D}, {QStringLiteral("TOTAL"), 0, 80, D}};
 
-    const Estilo tinta9 = f.normal(9, C::tinta);
+    // Each style made once: a font made anew is looked up anew by every measure and paint.
+    const QFont r9 = f.normal(9).fuente, b9 = f.negrita(9).fuente, b8 = f.negrita(8).fuente;
+    const Estilo tinta9{r9, C::tinta}, negrita9{b9, C::tinta}, rojo9{b9, C::rojo};
+    const Estilo estadoVerde{r9, C::verde}, estadoRojo{r9, C::rojo};
+    const Estilo barraBlanca{b9, Qt::white}, barraTenue{b9, C::blancoTenue};
+    const Estilo subtotal{b8, C::pizarra}, subtotalCifra{b8, C::verde};
     std::vector<BloquePtr> cuerpo;
     for (const auto &[clave, indices] : informes::gruposPorMetodo(tickets)) {
         double suma = 0;
@@ -145,23 +150,22 @@ QByteArray generarTicketsPdf(const QString &empresa, const std::vector<Ticket> &
         auto bloque = std::make_unique<Columna>();
         bloque->indivisible();
         bloque->agregar(
-            barra(C::azul, 6, Celda{.texto = etiqueta.toUpper(), .estilo = f.negrita(9, Qt::white)},
+            barra(C::azul, 6, Celda{.texto = etiqueta.toUpper(), .estilo = barraBlanca},
                   {{0, Celda{.texto = QStringLiteral("%1 ticket%2").arg(n).arg(n == 1 ? "" : "s"),
-                             .estilo = f.negrita(9, C::blancoTenue)}},
-                   {16, Celda{.texto = dineroInforme(suma), .estilo = f.negrita(9, Qt::white)}}}));
+                             .estilo = barraTenue}},
+                   {16, Celda{.texto = dineroInforme(suma), .estilo = barraBlanca}}}));
         for (int k = 0; k < n; ++k) {
             const Ticket &t = tickets[indices[size_t(k)]];
             const QString estado = informes::estadoTicket(t);
-            const QColor colorEstado = estado == QLatin1String("Cobrado") ? C::verde : C::rojo;
             auto renglon = std::make_unique<Columna>();
             renglon->agregar(filaInforme(
                 m,
-                {{QString::fromStdString(t.numero), f.negrita(9, C::tinta)},
+                {{QString::fromStdString(t.numero), negrita9},
                  {formatearFechaHora(t.fechaHora), tinta9},
                  {labelMetodo(t.metodoPago), tinta9},
-                 {estado, f.normal(9, colorEstado)},
+                 {estado, estado == QLatin1String("Cobrado") ? estadoVerde : estadoRojo},
                  {QString::number(qulonglong(t.lineas.size())), tinta9},
-                 {dineroInforme(t.total), f.negrita(9, t.total < 0 ? C::rojo : C::tinta)}},
+                 {dineroInforme(t.total), t.total < 0 ? rojo9 : negrita9}},
                 k % 2 == 0 ? QColor(Qt::white) : C::franja));
             renglon->agregar(regla(C::linea, 16, 0.5));
             if (k > 0) {
@@ -171,11 +175,9 @@ QByteArray generarTicketsPdf(const QString &empresa, const std::vector<Ticket> &
             }
             bloque->agregar(std::move(renglon));
         }
-        bloque->agregar(
-            barra(C::panel, 5,
-                  Celda{.texto = QStringLiteral("Subtotal ") + etiqueta,
-                        .estilo = f.negrita(8, C::pizarra)},
-                  {{0, Celda{.texto = dineroInforme(suma), .estilo = f.negrita(8, C::verde)}}}));
+        bloque->agregar(barra(
+            C::panel, 5, Celda{.texto = QStringLiteral("Subtotal ") + etiqueta, .estilo = subtotal},
+            {{0, Celda{.texto = dineroInforme(suma), .estilo = subtotalCifra}}}));
         cuerpo.push_back(std::move(bloque));
         cuerpo.push_back(hueco(12));
     }
@@ -218,6 +220,7 @@ QByteArray generarCierresPdf(const std::vector<CierreCaja> &cierres, const QStri
                   {QStringLiteral("TOTAL"), 0, 76, D}};
 
     const Estilo tinta9 = f.normal(9, C::tinta);
+    const Estilo negrita9 = f.negrita(9, C::tinta);
     const Estilo gris8 = f.normal(8, C::gris);
     std::vector<BloquePtr> cuerpo;
     for (size_t i = 0; i < cierres.size(); ++i) {
@@ -238,7 +241,7 @@ QByteArray generarCierresPdf(const std::vector<CierreCaja> &cierres, const QStri
              {informes::textoTurno(c), tinta9},
              {personas.isEmpty() ? QStringLiteral("-") : personas.join(QLatin1Char('\n')), gris8},
              {QString::number(c.numTickets), tinta9},
-             {dineroInforme(c.totalVentas), f.negrita(9, C::tinta)}},
+             {dineroInforme(c.totalVentas), negrita9}},
             fondo, 7, 4, Vertical::Arriba));
         std::vector<Celda> metodos;
         for (const auto &[clave, importe] : c.totalesPorMetodo) {

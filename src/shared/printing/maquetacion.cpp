@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
@@ -32,12 +33,46 @@ const QPaintDevice &dispositivoMedida() {
     return escritor;
 }
 
+// Measuring texts in a font on the measuring device. Making the metrics resolves the
+// font for that device, which costs more than measuring a short text, and a document
+// repeats its short texts (states, methods, labels) row after row: the last few fonts
+// are kept, each with the widths it has measured.
+class Medidor {
+public:
+    double altoLinea() const { return fm_.height(); }
+    double ascenso() const { return fm_.ascent(); }
+    double ancho(const QString &texto) {
+        if (texto.size() > 40) return fm_.horizontalAdvance(texto);
+        if (auto it = anchos_.constFind(texto); it != anchos_.constEnd()) return *it;
+        if (anchos_.size() > 4096) anchos_.clear();
+        const double a = fm_.horizontalAdvance(texto);
+        anchos_.insert(texto, a);
+        return a;
+    }
+
+    static Medidor &de(const QFont &fuente) {
+        static std::vector<std::unique_ptr<Medidor>> cache;
+        for (auto &m : cache)
+            if (m->fuente_ == fuente) return *m;
+        if (cache.size() >= 16) cache.erase(cache.begin());
+        cache.push_back(std::unique_ptr<Medidor>(new Medidor(fuente)));
+        return *cache.back();
+    }
+
+private:
+    explicit Medidor(const QFont &f) : fuente_(f), fm_(f, &dispositivoMedida()) {}
+    QFont fuente_;
+    QFontMetricsF fm_;
+    QHash<QString, double> anchos_;
+};
+
 // The painter's unit is one point whatever the device; a font's point size is turned
 // into device pixels by the device's resolution, so it is scaled back here.
 void usarFuente(QPainter &pintor, const Estilo &estilo) {
     const int dpi = pintor.device() ? pintor.device()->logicalDpiY() : 72;
     if (dpi == 72) {
-        pintor.setFont(estilo.fuente);
+        // Setting a font resolves it for the device: skipped when it is already the one.
+        if (!(pintor.font() == estilo.fuente)) pintor.setFont(estilo.fuente);
     } else {
         QFont f = estilo.fuente;
         f.setPointSizeF(estilo.fuente.pointSizeF() * 72.0 / dpi);
@@ -70,16 +105,16 @@ struct Renglones {
     void medir(const QString &texto, const QFont &fuente, double ancho) {
         lineas.clear();
         anchos.clear();
-        const QFontMetricsF fm(fuente, &dispositivoMedida());
-        altoLinea = fm.height();
-        ascenso = fm.ascent();
+        Medidor &fm = Medidor::de(fuente);
+        altoLinea = fm.altoLinea();
+        ascenso = fm.ascenso();
         if (texto.isEmpty()) return;
         auto anadir = [&](const QString &l) {
             lineas.push_back(l);
-            anchos.push_back(fm.horizontalAdvance(l));
+            anchos.push_back(fm.ancho(l));
         };
         for (const QString &parrafo : texto.split(QLatin1Char('\n'))) {
-            const double entero = fm.horizontalAdvance(parrafo);
+            const double entero = fm.ancho(parrafo);
             if (entero <= ancho) {  // the usual case: the whole paragraph fits
                 lineas.push_back(parrafo);
                 anchos.push_back(entero);
@@ -89,16 +124,16 @@ struct Renglones {
             for (const QString &palabra : parrafo.split(QLatin1Char(' '))) {
                 const QString prueba =
                     actual.isEmpty() ? palabra : actual + QLatin1Char(' ') + palabra;
-                if (fm.horizontalAdvance(prueba) <= ancho) {
+                if (fm.ancho(prueba) <= ancho) {
                     actual = prueba;
                     continue;
                 }
                 if (!actual.isEmpty()) anadir(actual);
                 actual = palabra;
                 // A word wider than the whole width is broken where it no longer fits.
-                while (fm.horizontalAdvance(actual) > ancho && actual.size() > 1) {
+                while (fm.ancho(actual) > ancho && actual.size() > 1) {
                     qsizetype n = actual.size() - 1;
-                    while (n > 1 && fm.horizontalAdvance(actual.left(n)) > ancho) --n;
+                    while (n > 1 && fm.ancho(actual.left(n)) > ancho) --n;
                     anadir(actual.left(n));
                     actual = actual.mid(n);
                 }
@@ -472,7 +507,7 @@ QFont fuenteImpresa(const QString &familia, double puntos, int peso) {
 }
 
 double anchoTexto(const QString &texto, const QFont &fuente) {
-    return QFontMetricsF(fuente, &dispositivoMedida()).horizontalAdvance(texto);
+    return Medidor::de(fuente).ancho(texto);
 }
 
 BloquePtr hueco(double alto) { return std::make_unique<Hueco>(alto); }
@@ -591,7 +626,15 @@ void pintarMarco(QPainter &pintor, std::vector<BloquePtr> bloques, double x, dou
 }  // namespace
 
 PoliticaPaginas::PoliticaPaginas(Opciones o) : o_(std::move(o)) {
-    altoCabecera_ = medirMarco(o_.cabecera, anchoContenido());
+    if (o_.cabeceraFija && o_.cabecera) {
+        cabeceraFija_ = o_.cabecera(1, 1);
+        for (auto &b : cabeceraFija_) {
+            altosCabecera_.push_back(b->medir(anchoContenido()));
+            altoCabecera_ += altosCabecera_.back();
+        }
+    } else {
+        altoCabecera_ = medirMarco(o_.cabecera, anchoContenido());
+    }
     altoPie_ = medirMarco(o_.pie, anchoContenido());
 }
 
@@ -665,8 +708,15 @@ std::vector<Pagina> PoliticaPaginas::paginarBloques(const std::vector<MedidaBloq
 
 void PoliticaPaginas::decorar(QPainter &pintor, const Pagina &, int numero, int total) const {
     const double x = o_.margenes.left();
-    if (o_.cabecera)
+    if (!cabeceraFija_.empty()) {
+        double y = o_.margenes.top();
+        for (size_t i = 0; i < cabeceraFija_.size(); ++i) {
+            cabeceraFija_[i]->pintar(pintor, QRectF(x, y, anchoContenido(), altosCabecera_[i]));
+            y += altosCabecera_[i];
+        }
+    } else if (o_.cabecera) {
         pintarMarco(pintor, o_.cabecera(numero, total), x, o_.margenes.top(), anchoContenido());
+    }
     if (o_.pie)
         pintarMarco(pintor, o_.pie(numero, total), x,
                     o_.tamano.height() - o_.margenes.bottom() - altoPie_, anchoContenido());

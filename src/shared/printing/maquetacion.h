@@ -260,6 +260,8 @@ public:
         QMarginsF margenes{40, 36, 40, 36};  // left, top, right, bottom
         Marco cabecera;                      // none: no header
         Marco pie;                           // none: no footer
+        // The header is the same on every page: built and measured once, painted on each.
+        bool cabeceraFija = false;
     };
 
     explicit PoliticaPaginas(Opciones opciones);
@@ -274,6 +276,8 @@ public:
 
 private:
     Opciones o_;
+    std::vector<BloquePtr> cabeceraFija_;
+    std::vector<double> altosCabecera_;
     double altoCabecera_ = 0;
     double altoPie_ = 0;
 };
