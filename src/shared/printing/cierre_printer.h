@@ -37,7 +37,7 @@ public:
     // Installs `impresora` (null: the one that does nothing) and returns the previous one.
     static std::shared_ptr<CierrePrinter> establecer(std::shared_ptr<CierrePrinter> impresora);
 
-    // The pieces of the printout.
+    // The steps of the printout, for the tests.
     // "dia" -> "Diario", "semanal" -> "Semanal", "mensual" -> "Mensual", else "Turno".
     static QString tipoCierreLabel(const std::string &tipo);
     // "efectivo" -> "EFECTIVO", ...; any other key in capitals.

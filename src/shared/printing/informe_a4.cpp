@@ -26,8 +26,7 @@ public:
             piezas_.push_back(std::move(p));
         }
     }
-    double medir(double ancho) override {
-        ancho_ = ancho;
+    double medir(double) override {
         double alto = 0;
         for (const auto &p : piezas_) alto = std::max(alto, p.altoValor + 2 + p.altoEtiqueta);
         return alto;
@@ -62,7 +61,6 @@ private:
         return b->medir(1e6);
     }
     std::vector<Pieza> piezas_;
-    double ancho_ = 0;
 };
 
 std::vector<Celda> celdas(const MarcoInforme &m, std::vector<TextoCelda> textos) {

@@ -23,7 +23,7 @@ QByteArray generarTicketsPdf(const QString &empresa, const std::vector<Ticket> &
 QByteArray generarCierresPdf(const std::vector<CierreCaja> &cierres, const QString &empresa,
                              const QString &periodo);
 
-// The pieces, for the tests.
+// The steps of the reports, for the tests.
 namespace informes {
 
 // "efectivo" -> "Efectivo", "tarjeta" -> "Tarjeta", "bizum" -> "Bizum", "transferencia" ->

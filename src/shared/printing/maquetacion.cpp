@@ -155,7 +155,7 @@ struct Renglones {
 constexpr double kHolguraTrozo = 0.01;  // rounding of measured heights
 
 // Paints child `b`, at `y` (its height `alto`) inside a parent laid out in `area`, as
-// far as it lies in the parent's piece [desde, hasta).
+// far as it lies in the parent's fragment [desde, hasta).
 void pintarParte(const Bloque &b, QPainter &pintor, const QRectF &area, double y, double alto,
                  double desde, double hasta) {
     if (y + alto <= desde + kHolguraTrozo || y >= hasta - kHolguraTrozo) return;
@@ -694,7 +694,7 @@ std::vector<Pagina> PoliticaPaginas::paginarBloques(const std::vector<MedidaBloq
                     nueva();
                     continue;
                 }
-                // Not even its first piece fits a whole page: sliced at the page's end.
+                // Not even its first fragment fits a whole page: sliced at the page's end.
                 corte = desde + std::max(1.0, util - extra);
             }
             poner(i, desde, corte, desde > 0, corte - desde + extra);

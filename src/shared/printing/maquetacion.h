@@ -89,13 +89,13 @@ public:
     // between 0 and its height and ascending, where a page may end inside the block.
     // None: the block is kept whole (unless it is taller than a whole page).
     virtual std::vector<double> cortes() const { return {}; }
-    // What is painted again on top of every piece but the first when the block is cut
+    // What is painted again on top of every fragment but the first when the block is cut
     // (a table's header row): its height, and painting it in a rectangle of that height.
     virtual double altoRepetido() const { return 0; }
     virtual void pintarRepetido(QPainter &, const QRectF &) const {}
     // Paints only the part between `desde` and `hasta` points of the block's height,
     // `area` being the whole block's rectangle. Blocks with cuts paint just what lies in
-    // it; the default paints the whole block clipped to the piece.
+    // it; the default paints the whole block clipped to the fragment.
     virtual void pintarTrozo(QPainter &pintor, const QRectF &area, double desde,
                              double hasta) const;
 };
@@ -186,7 +186,7 @@ std::vector<std::vector<bool>> modulosQr(const QByteArray &datos);
 // ---------------------------------------------------------------------------------
 // Pages.
 
-// A piece of body block `bloque` on a page: from `desde` to `hasta` points of its own
+// A fragment of body block `bloque` on a page: from `desde` to `hasta` points of its own
 // height, after its repeated part (table header) when `repetido`.
 struct Trozo {
     int bloque = 0;
@@ -196,7 +196,7 @@ struct Trozo {
 };
 
 // A page of a laid-out document: its size, the content rectangle, and the blocks of the
-// body it holds (indices [desde, hasta)); `trozos`, when not empty, says which piece of
+// body it holds (indices [desde, hasta)); `trozos`, when not empty, says which fragment of
 // each block (a block may be cut over pages) in that order, from the content's top.
 struct Pagina {
     QSizeF tamano;

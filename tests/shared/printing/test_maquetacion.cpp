@@ -192,7 +192,7 @@ private Q_SLOTS:
     // The A4 policy, as the documents and reports use it (the example of maquetacion.h):
     // a heading and a page count on every page, a table of 150 rows whose header row
     // starts every page it continues on, then a text of many lines cut between lines.
-    // Every row and line comes out once and in order; pieces fit the body's height.
+    // Every row and line comes out once and in order; fragments fit the body's height.
     void paginasA4_data() {
         QTest::addColumn<int>("filas");
         QTest::addColumn<int>("renglones");
