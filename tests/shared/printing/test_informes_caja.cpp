@@ -268,6 +268,7 @@ private Q_SLOTS:
         QVERIFY(l.contains(QStringLiteral("01/04/2025 09:00 - 11:05 (2h 5min) - 2 30,00 €")));
         QVERIFY(l.contains(QStringLiteral("Transferencia: 30,00 €")));
         QVERIFY(!alguna(l, QStringLiteral("bizum")));
+        QVERIFY(!alguna(l, QStringLiteral("Efectivo: 0,00")));
         QCOMPARE(l.last(),
                  QStringLiteral("Quexal - Informe generado automaticamente Pagina 1 de 1"));
     }
