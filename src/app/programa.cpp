@@ -2,8 +2,10 @@
 
 #include "app/backend_embebido.h"
 #include "shared/models/tenant_config.h"
+#include "shared/printing/fuente_logos.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
+#include "shared/widgets/dialogo_impresion_qt.h"
 
 #include <QCoreApplication>
 
@@ -29,11 +31,17 @@ Programa::Programa(AjustesArranque ajustes) {
         fabricaEnvioReal(direccionesAeat(ajustes), transporte));
     FabricasServicios servicios =
         fabricasDelPrograma(*backend_, direccionesAeat(ajustes), transporte);
+    const QString webPie = ajustes.webPie;
     app_ = std::make_unique<QuexalApp>(*backend_, *preferencias_, std::move(ajustes),
                                        std::move(servicios));
+    cierreAnterior_ =
+        CierrePrinter::establecer(std::make_shared<CierrePrinterRollo>(CierrePrinterRollo::Entorno{
+            std::make_shared<DialogoImpresionQt>(&app_->ventana()),
+            std::shared_ptr<FuenteLogos>(LogosAlmacen::paraBackend(*backend_)), webPie}));
 }
 
 Programa::~Programa() {
+    CierrePrinter::establecer(cierreAnterior_);
     // The root app goes before the preferences and the backend it uses.
     app_.reset();
     preferencias_.reset();

@@ -2,12 +2,14 @@
 // The program as `main` builds it: the application's name and version, the backend the
 // start-up settings choose (the embedded one in the data folder unless a hosted one is
 // set), this device's preferences in the data folder, the default administrator PIN
-// and the root app with the program's own background services. Tests of whole flows
+// and the root app with the program's own background services and printers (the till's
+// closing printout through the print dialog). Tests of whole flows
 // build it the same way.
 
 #include "app/quexal_app.h"
 #include "core/platform/ajustes_arranque.h"
 #include "core/platform/preferencias.h"
+#include "shared/printing/cierre_printer.h"
 #include "shared/services/verifactu/verifactu_envio.h"
 
 #include <QStringList>
@@ -30,6 +32,7 @@ private:
     std::unique_ptr<PreferenciasArchivo> preferencias_;
     std::unique_ptr<EnvioVerifactuInstalado> envio_;
     std::unique_ptr<QuexalApp> app_;
+    std::shared_ptr<CierrePrinter> cierreAnterior_;  // given back at the end
 };
 
 // Sets the application's name (it names the data folder) and version.

@@ -1,10 +1,16 @@
-// The gallery of the roll printouts: a receipt with the company logo, a long receipt, a
-// rectifying receipt and a gift ticket, each rendered from its PDF (QtPdf, on white) to
-// a PNG under the build folder's galeria/.
+// The gallery of the printouts: on the roll a receipt with the company logo, a long
+// receipt, a rectifying receipt, a gift ticket and the till's closing (Z); on A4 the
+// first and last page of the ticket and closing reports. Each is rendered from its PDF
+// (QtPdf, on white) to a PNG under the build folder's galeria/.
 
 #include "shared/printing/apoyo_impresion.h"
+#include "shared/printing/cierre_printer.h"
+#include "shared/printing/informes_caja.h"
 #include "shared/printing/ticket_printer.h"
+#include "support/reloj_instalado.h"
 #include "support/soporte.h"
+
+#include "core/util/fechas.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -47,16 +53,19 @@ qx::Ticket venta() {
     return t;
 }
 
-bool guardar(const QByteArray &pdf, const QString &nombre) {
+// Page `indice` of `pdf` (negative: from the end); a roll printout must be one page.
+bool guardar(const QByteArray &pdf, const QString &nombre, int indice = 0, double escala = 4) {
     QBuffer buffer;
     buffer.setData(pdf);
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument doc;
     doc.load(&buffer);
-    if (doc.pageCount() != 1) return false;
-    const QSizeF pt = doc.pagePointSize(0);
-    const QSize px = (pt * 4).toSize();  // about 288 dpi
-    const QImage pagina = doc.render(0, px);
+    if (escala == 4 && doc.pageCount() != 1) return false;
+    const int n = indice < 0 ? doc.pageCount() + indice : indice;
+    if (n < 0 || n >= doc.pageCount()) return false;
+    const QSizeF pt = doc.pagePointSize(n);
+    const QSize px = (pt * escala).toSize();  // 4: about 288 dpi
+    const QImage pagina = doc.render(n, px);
     QImage img(px + QSize(40, 40), QImage::Format_RGB32);
     img.fill(QColor(0xE0, 0xE0, 0xE0));
     QPainter p(&img);
@@ -131,6 +140,62 @@ private Q_SLOTS:
         QVERIFY(
             guardar(esperar(impresora_->generarPdfBytesRegalo({camiseta, cinta}, empresa(logo_))),
                     "regalo"));
+    }
+
+    void cierreZ() {
+        qputenv("TZ", "Europe/Madrid");
+        qx::CierreCaja c;
+        c.abiertaEn = *qx::leerFechaIso("2025-01-31T07:00:00Z");
+        c.cerradaEn = *qx::leerFechaIso("2025-01-31T21:15:00Z");
+        c.efectivoInicial = 100;
+        c.totalVentas = 1234.5;
+        c.numTickets = 42;
+        c.operadorNombre = "Ana María";
+        c.cierreNombre = "Luis";
+        c.tipoCierre = "dia";
+        c.totalesPorMetodo = {{"bizum", 84.5}, {"tarjeta", 700}, {"efectivo", 450}};
+        c.ticketsPorMetodo = {{"efectivo", 20}, {"tarjeta", 18}, {"bizum", 3}, {"vale", 1}};
+        qx::CierrePrinterRollo z({nullptr, qx::LogosAlmacen::locales(QDir(almacen_.path()), {}),
+                                  QStringLiteral("quexal.example")});
+        QVERIFY(guardar(esperar(z.generar(c, empresa(logo_))).pdf, "cierre_z"));
+    }
+
+    void informesA4() {
+        qputenv("TZ", "Europe/Madrid");
+        qxtest::RelojInstalado reloj(*qx::leerFechaIso("2025-04-01T08:30:00Z"));
+        std::vector<qx::Ticket> tickets;
+        const char *metodos[] = {"efectivo", "tarjeta", "tarjeta", "bizum", "efectivo", ""};
+        for (int i = 1; i <= 140; ++i) {
+            qx::Ticket t = venta();
+            t.numero = QStringLiteral("T2025/%1").arg(i, 4, 10, QLatin1Char('0')).toStdString();
+            t.fechaHora = QDateTime(QDate(2025, 3, 1), QTime(9, 0)).addSecs(i * 4000);
+            t.metodoPago = metodos[i % 6];
+            t.total = i % 17 == 0 ? -7.5 : 3.2 + (i % 9) * 2.15;
+            if (i % 23 == 0) t.estado = qx::EstadoTicket::rectificado;
+            tickets.push_back(t);
+        }
+        const QByteArray tpdf = qx::generarTicketsPdf(QStringLiteral("Bar La Plaza"), tickets,
+                                                      QStringLiteral("Marzo 2025"));
+        QVERIFY(guardar(tpdf, "informe_tickets_primera", 0, 1.5));
+        QVERIFY(guardar(tpdf, "informe_tickets_ultima", -1, 1.5));
+        std::vector<qx::CierreCaja> cierres;
+        for (int i = 0; i < 70; ++i) {
+            qx::CierreCaja c;
+            c.abiertaEn = QDateTime(QDate(2025, 1, 1), QTime(8, 0)).addDays(i);
+            if (i % 11 != 5) c.cerradaEn = c.abiertaEn->addSecs(8 * 3600 + i * 300);
+            c.numTickets = 20 + i % 7;
+            c.totalVentas = 500 + i * 13.4;
+            if (i % 3) c.operadorNombre = "Ana María";
+            if (i % 4) c.cierreNombre = "Luis";
+            c.totalesPorMetodo = {{"efectivo", 200 + i * 5.4}, {"tarjeta", 300 + i * 8.0}};
+            if (i % 5 == 0) c.totalesPorMetodo.push_back({"transferencia", 45});
+            if (i % 9 == 0) c.totalesPorMetodo = {{"efectivo", 0}};
+            cierres.push_back(c);
+        }
+        const QByteArray cpdf = qx::generarCierresPdf(cierres, QStringLiteral("Bar La Plaza"),
+                                                      QStringLiteral("Primer trimestre"));
+        QVERIFY(guardar(cpdf, "informe_cierres_primera", 0, 1.5));
+        QVERIFY(guardar(cpdf, "informe_cierres_ultima", -1, 1.5));
     }
 };
 

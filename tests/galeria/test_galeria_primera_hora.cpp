@@ -32,6 +32,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -290,6 +292,13 @@ private Q_SLOTS:
         QDialog *confirmar = nullptr;
         QTRY_VERIFY((confirmar = dialogoVisible(QStringLiteral("confirmarCierre"))));
         pulsar(confirmar->findChild<QPushButton *>(QStringLiteral("botonSi")));
+        // The closing's Z is offered in the print dialog, under its local-time file name;
+        // cancelling it still ends the closing.
+        QPrintDialog *imprimir = nullptr;
+        QTRY_VERIFY((imprimir = dialogoVisible<QPrintDialog>(QStringLiteral("dialogoImpresion"))));
+        const QString trabajoZ = imprimir->printer()->docName();
+        captura(QStringLiteral("12a_imprimir_cierre"));
+        imprimir->reject();
         QTRY_VERIFY(!dialogoVisible(QStringLiteral("dialogoCaja")));
         filaCaja =
             qxtest::esperar(programa_->backend().single(Query("cajas").eq("empresa_id", empresa)));
@@ -300,6 +309,8 @@ private Q_SLOTS:
         QCOMPARE(cierres[0]["caja_id"].get<std::string>(), turno);
         QCOMPARE(cierres[0]["efectivo_inicial"].get<double>(), 150.5);
         QCOMPARE(cierres[0]["cierre_nombre"].get<std::string>(), std::string("Administrador"));
+        QCOMPARE(trabajoZ, CierrePrinter::nombreArchivo(cierreFromRow(cierres[0])));
+        QVERIFY(trabajoZ.startsWith(QStringLiteral("cierre_20")));
         captura(QStringLiteral("12_inicio_caja_cerrada"));
 
         // ---- both journal lines, on this principal device

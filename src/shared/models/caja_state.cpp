@@ -26,10 +26,10 @@ CajaState CajaState::fromRow(const Json &f) {
     c.operadorUid = texto(f, "operador_uid");
     c.operadorNombre = texto(f, "operador_nombre");
     if (auto it = f.find("totales_por_metodo"); it != f.end() && it->is_object())
-        for (const auto &[k, v] : it->items()) c.totalesPorMetodo[k] = numero(v);
+        for (const auto &[k, v] : it->items()) c.totalesPorMetodo.emplace_back(k, numero(v));
     if (auto it = f.find("tickets_por_metodo"); it != f.end() && it->is_object())
         for (const auto &[k, v] : it->items())
-            c.ticketsPorMetodo[k] = v.is_number() ? int(v.get<double>()) : 0;
+            c.ticketsPorMetodo.emplace_back(k, v.is_number() ? int(v.get<double>()) : 0);
     return c;
 }
 

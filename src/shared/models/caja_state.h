@@ -5,9 +5,10 @@
 
 #include <QDateTime>
 
-#include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qx {
 
@@ -20,8 +21,9 @@ struct CajaState {
     int numTickets = 0;
     std::optional<std::string> operadorUid;
     std::optional<std::string> operadorNombre;
-    std::map<std::string, double> totalesPorMetodo;
-    std::map<std::string, int> ticketsPorMetodo;
+    // Per method, in the order the row's object lists them.
+    std::vector<std::pair<std::string, double>> totalesPorMetodo;
+    std::vector<std::pair<std::string, int>> ticketsPorMetodo;
 
     bool operator==(const CajaState &) const = default;
 

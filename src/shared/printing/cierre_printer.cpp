@@ -1,6 +1,18 @@
 #include "shared/printing/cierre_printer.h"
 
+#include "core/platform/fuentes.h"
+#include "core/util/dinero.h"
+#include "core/util/fechas.h"
+#include "shared/printing/maquetacion.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <stdexcept>
+
 namespace qx {
+
+using namespace impresion;
 
 namespace {
 
@@ -14,6 +26,39 @@ std::shared_ptr<CierrePrinter> &instalada() {
     return impresora;
 }
 
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+// The closing printout's text styles: Nunito Regular, Bold and ExtraBold (fails when a
+// file is missing).
+struct Estilos {
+    Estilo normal, negrita, encabezado, titulo, total, pequeno, diminuto;
+    Estilos() {
+        const QString &n = familias::nunito;
+        normal = {fuenteImpresa(n, 8.5, 400)};
+        negrita = {fuenteImpresa(n, 8.5, 700)};
+        encabezado = {fuenteImpresa(n, 13, 800)};
+        titulo = {fuenteImpresa(n, 11, 800)};
+        total = {fuenteImpresa(n, 12, 800)};
+        pequeno = {fuenteImpresa(n, 7.5, 400)};
+        diminuto = {fuenteImpresa(n, 7, 400)};
+    }
+};
+
+// A label on the left and its value on the right, 1.5 pt above and below.
+BloquePtr filaZ(const QString &etiqueta, const QString &valor, const Estilo &ee, const Estilo &ev) {
+    auto c = std::make_unique<Columna>(1.5, 1.5);
+    c->agregar(fila(
+        {Celda{1, etiqueta, ee, Alineacion::Izquierda}, Celda{1, valor, ev, Alineacion::Derecha}}));
+    return c;
+}
+
+template <typename T>
+const T *buscar(const std::vector<std::pair<std::string, T>> &mapa, const std::string &clave) {
+    for (const auto &[k, v] : mapa)
+        if (k == clave) return &v;
+    return nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<CierrePrinter> CierrePrinter::actual() { return instalada(); }
@@ -22,6 +67,154 @@ std::shared_ptr<CierrePrinter> CierrePrinter::establecer(std::shared_ptr<CierreP
     if (!impresora) impresora = std::make_shared<SinImpresion>();
     std::swap(impresora, instalada());
     return impresora;
+}
+
+QString CierrePrinter::tipoCierreLabel(const std::string &tipo) {
+    if (tipo == "dia") return QStringLiteral("Diario");
+    if (tipo == "semanal") return QStringLiteral("Semanal");
+    if (tipo == "mensual") return QStringLiteral("Mensual");
+    return QStringLiteral("Turno");
+}
+
+QString CierrePrinter::labelMetodo(const std::string &metodo) { return q(metodo).toUpper(); }
+
+std::vector<std::string> CierrePrinter::ordenMetodos(const CierreCaja &c) {
+    std::vector<std::string> orden;
+    auto anadir = [&](const std::string &m) {
+        if (std::find(orden.begin(), orden.end(), m) == orden.end()) orden.push_back(m);
+    };
+    for (const char *m : {"efectivo", "tarjeta", "transferencia"})
+        if (buscar(c.totalesPorMetodo, m) || buscar(c.ticketsPorMetodo, m)) anadir(m);
+    for (const auto &[m, v] : c.totalesPorMetodo) anadir(m);
+    for (const auto &[m, v] : c.ticketsPorMetodo) anadir(m);
+    return orden;
+}
+
+QString CierrePrinter::duracionStr(std::chrono::milliseconds d) {
+    const auto minutos = std::chrono::duration_cast<std::chrono::minutes>(d).count();
+    const auto h = minutos / 60;
+    const auto m = minutos % 60;
+    if (h == 0) return QStringLiteral("%1 min").arg(m);
+    return QStringLiteral("%1h %2min").arg(h).arg(m);
+}
+
+QString CierrePrinter::nombreArchivo(const CierreCaja &c) {
+    if (!c.cerradaEn || !c.cerradaEn->isValid()) return QStringLiteral("cierre_cierre.pdf");
+    return nombreArchivoSeguro(QStringLiteral("cierre_") +
+                               QLocale::c().toString(enHoraLocal(*c.cerradaEn), u"yyyyMMdd_HHmm") +
+                               QStringLiteral(".pdf"));
+}
+
+CierrePrinterRollo::CierrePrinterRollo(Entorno entorno) : e_(std::move(entorno)) {}
+
+QCoro::Task<DocumentoImpresion> CierrePrinterRollo::generar(CierreCaja c, TenantConfig config) {
+    const Estilos s;
+    QImage logo;
+    if (e_.logos && config.logoUrl && !config.logoUrl->empty()) {
+        try {
+            logo = co_await e_.logos->obtener(q(*config.logoUrl));
+        } catch (...) {
+            logo = QImage();  // printed without it
+        }
+    }
+    const auto orden = ordenMetodos(c);
+    const auto I = Alineacion::Izquierda;
+
+    std::vector<BloquePtr> b;
+    auto poner = [&](BloquePtr bloque) { b.push_back(std::move(bloque)); };
+    if (!logo.isNull()) {
+        poner(imagen(logo, 55));
+        poner(hueco(6));
+    }
+    poner(texto(q(config.nombreEmpresa), s.encabezado));
+    poner(hueco(3));
+    if (config.cif) {
+        poner(texto(QStringLiteral("CIF/NIF: ") + q(*config.cif), s.normal));
+        poner(hueco(2));
+    }
+    if (const auto dir = config.direccionCompleta(); !dir.empty()) {
+        poner(texto(q(dir), s.normal));
+        poner(hueco(2));
+    }
+    if (config.telefono) {
+        poner(texto(QStringLiteral("Tel: ") + q(*config.telefono), s.normal));
+        poner(hueco(2));
+    }
+    poner(hueco(5));
+    poner(regla());
+    poner(hueco(6));
+    poner(texto(QStringLiteral("CIERRE DE CAJA - Z"), s.titulo));
+    poner(hueco(6));
+    poner(regla());
+    poner(hueco(6));
+
+    const bool abierta = c.abiertaEn && c.abiertaEn->isValid();
+    const bool cerrada = c.cerradaEn && c.cerradaEn->isValid();
+    if (abierta)
+        poner(filaZ(QStringLiteral("Apertura:"), formatearFechaHora(*c.abiertaEn), s.normal,
+                    s.negrita));
+    if (cerrada)
+        poner(filaZ(QStringLiteral("Cierre:"), formatearFechaHora(*c.cerradaEn), s.normal,
+                    s.negrita));
+    if (const auto d = c.duracion(); d && abierta && cerrada)
+        poner(filaZ(QStringLiteral("Duracion:"), duracionStr(*d), s.normal, s.negrita));
+    poner(filaZ(QStringLiteral("Tipo:"), tipoCierreLabel(c.tipoCierre), s.normal, s.negrita));
+    poner(hueco(4));
+    if (c.operadorNombre)
+        poner(filaZ(QStringLiteral("Abrio:"), q(*c.operadorNombre), s.normal, s.negrita));
+    if (c.cierreNombre)
+        poner(filaZ(QStringLiteral("Cerro:"), q(*c.cierreNombre), s.normal, s.negrita));
+    poner(hueco(6));
+    poner(regla());
+    poner(hueco(8));
+    poner(texto(QStringLiteral("DESGLOSE POR METODO DE PAGO"), s.negrita, I));
+    poner(hueco(6));
+    for (const std::string &m : orden) {
+        const int *n = buscar(c.ticketsPorMetodo, m);
+        const double *importe = buscar(c.totalesPorMetodo, m);
+        auto bloque = std::make_unique<Columna>(0, 8);
+        bloque->agregar(texto(labelMetodo(m), s.negrita, I)).agregar(hueco(2));
+        auto sangrado = std::make_unique<Columna>();
+        sangrado->agregar(
+            filaZ(QStringLiteral("Tickets:"), QString::number(n ? *n : 0), s.normal, s.normal));
+        sangrado->agregar(filaZ(QStringLiteral("Total:"), formatearEuros(importe ? *importe : 0),
+                                s.normal, s.negrita));
+        bloque->agregar(caja(Recuadro{0, Qt::transparent, Qt::transparent, QMarginsF(8, 0, 0, 0)},
+                             std::move(sangrado)));
+        poner(std::move(bloque));
+    }
+    if (c.totalesPorMetodo.empty()) {
+        poner(texto(QStringLiteral("(Sin desglose disponible)"), s.pequeno));
+        poner(hueco(6));
+    }
+    poner(hueco(4));
+    poner(regla());
+    poner(hueco(6));
+    poner(filaZ(QStringLiteral("TOTAL TICKETS:"), QString::number(c.numTickets), s.total, s.total));
+    poner(hueco(3));
+    poner(filaZ(QStringLiteral("TOTAL VENTAS:"), formatearEuros(c.totalVentas), s.total, s.total));
+    poner(hueco(3));
+    poner(filaZ(QStringLiteral("Efectivo inicial:"), formatearEuros(c.efectivoInicial), s.normal,
+                s.negrita));
+    poner(hueco(10));
+    poner(regla());
+    poner(hueco(6));
+    const QString web = e_.webPie.trimmed();
+    poner(texto(web.isEmpty() ? QStringLiteral("Quexal") : QStringLiteral("Quexal - ") + web,
+                s.diminuto));
+
+    auto maqueta = std::make_shared<Maqueta>(std::move(b), std::make_shared<PoliticaRollo>());
+    DocumentoImpresion d;
+    d.pdf = maqueta->pdf(QStringLiteral("Cierre de caja"));
+    d.modelo = std::move(maqueta);
+    co_return d;
+}
+
+QCoro::Task<void> CierrePrinterRollo::imprimir(CierreCaja cierre, TenantConfig config) {
+    const QString nombre = nombreArchivo(cierre);
+    DocumentoImpresion d = co_await generar(std::move(cierre), std::move(config));
+    if (!e_.dialogo) throw std::runtime_error("No hay diálogo de impresión en este equipo");
+    co_await e_.dialogo->mostrar(nombre, std::move(d));
 }
 
 }  // namespace qx

@@ -133,17 +133,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("tickets");
         QTest::addColumn<double>("efectivo");  // totalesPorMetodo["efectivo"], -1 when absent
         QTest::addColumn<bool>("conFecha");
+        QTest::addColumn<QString>("metodos");  // the keys of totalesPorMetodo, in order
         QTest::newRow("completa")
             << "{\"abierta\":true,\"abierta_en\":\"2025-03-01T08:00:00Z\",\"efectivo_inicial\":100,"
                "\"total_ventas\":12.5,\"num_tickets\":3,\"totales_por_metodo\":{\"efectivo\":10,"
                "\"tarjeta\":null},"
                "\"tickets_por_metodo\":{\"efectivo\":2.9}}"
-            << true << 12.5 << 3 << 10.0 << true;
+            << true << 12.5 << 3 << 10.0 << true << "efectivo,tarjeta";
+        // The row's order, not the alphabet's: the closing printout follows it.
+        QTest::newRow("orden de la fila")
+            << "{\"abierta\":true,\"abierta_en\":\"2025-03-01T08:00:00Z\",\"efectivo_inicial\":100,"
+               "\"total_ventas\":12.5,\"num_tickets\":3,\"totales_por_metodo\":{\"tarjeta\":0,"
+               "\"efectivo\":10,\"bizum\":2.5},\"tickets_por_metodo\":{\"efectivo\":2}}"
+            << true << 12.5 << 3 << 10.0 << true << "tarjeta,efectivo,bizum";
         QTest::newRow("nulos") << "{\"abierta\":null,\"total_ventas\":null,\"num_tickets\":null}"
-                               << false << 0.0 << 0 << -1.0 << false;
+                               << false << 0.0 << 0 << -1.0 << false << "";
         QTest::newRow("mapas como texto")
             << "{\"totales_por_metodo\":\"{\\\"efectivo\\\":5}\",\"abierta_en\":\"ayer\"}" << false
-            << 0.0 << 0 << -1.0 << false;
+            << 0.0 << 0 << -1.0 << false << "";
     }
     void cajaDesdeFila() {
         QFETCH(QString, fila);
@@ -152,7 +159,16 @@ private Q_SLOTS:
         QFETCH(int, tickets);
         QFETCH(double, efectivo);
         QFETCH(bool, conFecha);
+        QFETCH(QString, metodos);
         const CajaState c = CajaState::fromRow(Json::parse(fila.toStdString()));
+        QStringList claves;
+        for (const auto &[k, v] : c.totalesPorMetodo) claves << QString::fromStdString(k);
+        QCOMPARE(claves.join(','), metodos);
+        auto de = [](const auto &mapa, const std::string &clave) {
+            for (const auto &[k, v] : mapa)
+                if (k == clave) return double(v);
+            return -1.0;
+        };
         QCOMPARE(c.abierta, abierta);
         QCOMPARE(c.totalVentas, total);
         QCOMPARE(c.numTickets, tickets);
@@ -160,9 +176,9 @@ private Q_SLOTS:
         if (efectivo < 0) {
             QVERIFY(c.totalesPorMetodo.empty());
         } else {
-            QCOMPARE(c.totalesPorMetodo.at("efectivo"), efectivo);
-            QCOMPARE(c.totalesPorMetodo.at("tarjeta"), 0.0);
-            QCOMPARE(c.ticketsPorMetodo.at("efectivo"), 2);
+            QCOMPARE(de(c.totalesPorMetodo, "efectivo"), efectivo);
+            QCOMPARE(de(c.totalesPorMetodo, "tarjeta"), 0.0);
+            QCOMPARE(de(c.ticketsPorMetodo, "efectivo"), 2.0);
             QCOMPARE(c.efectivoInicial, 100.0);
         }
     }

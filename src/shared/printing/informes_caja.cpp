@@ -1,0 +1,270 @@
+#include "shared/printing/informes_caja.h"
+
+#include "core/platform/clock.h"
+#include "core/util/fechas.h"
+#include "shared/printing/informe_a4.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <map>
+
+namespace qx {
+
+using namespace impresion;
+namespace C = coloresInforme;
+
+namespace informes {
+
+QString labelMetodo(const std::string &m) {
+    if (m == "efectivo") return QStringLiteral("Efectivo");
+    if (m == "tarjeta") return QStringLiteral("Tarjeta");
+    if (m == "bizum") return QStringLiteral("Bizum");
+    if (m == "transferencia") return QStringLiteral("Transferencia");
+    if (m == "otros") return QStringLiteral("Otros");
+    if (m.empty()) return QStringLiteral("Sin método");
+    return QString::fromStdString(m);
+}
+
+std::vector<std::pair<std::string, std::vector<size_t>>>
+gruposPorMetodo(const std::vector<Ticket> &tickets) {
+    std::vector<std::pair<std::string, std::vector<size_t>>> enOrden;
+    for (size_t i = 0; i < tickets.size(); ++i) {
+        std::string clave = QString::fromStdString(tickets[i].metodoPago).trimmed().toStdString();
+        if (clave.empty()) clave = "otros";
+        auto it = std::find_if(enOrden.begin(), enOrden.end(),
+                               [&](const auto &g) { return g.first == clave; });
+        if (it == enOrden.end()) {
+            enOrden.push_back({clave, {}});
+            it = std::prev(enOrden.end());
+        }
+        it->second.push_back(i);
+    }
+    std::vector<std::pair<std::string, std::vector<size_t>>> grupos;
+    for (const char *primero : {"efectivo", "tarjeta", "bizum", "transferencia"})
+        for (auto &g : enOrden)
+            if (g.first == primero) grupos.push_back(std::move(g));
+    for (auto &g : enOrden)
+        if (!g.first.empty() && g.first != "efectivo" && g.first != "tarjeta" &&
+            g.first != "bizum" && g.first != "transferencia")
+            grupos.push_back(std::move(g));
+    return grupos;
+}
+
+QString estadoTicket(const Ticket &t) {
+    if (t.estado == EstadoTicket::rectificado) return QStringLiteral("Rectificado");
+    if (t.estado == EstadoTicket::anulado) return QStringLiteral("Anulado");
+    if (t.total < 0) return QStringLiteral("Rectificativo");
+    return QStringLiteral("Cobrado");
+}
+
+QString textoTurno(const CierreCaja &c) {
+    if (!c.abiertaEn || !c.cerradaEn || !c.abiertaEn->isValid() || !c.cerradaEn->isValid())
+        return QStringLiteral("-");
+    const QDateTime a = enHoraLocal(*c.abiertaEn);
+    const QDateTime b = enHoraLocal(*c.cerradaEn);
+    const qint64 t = a.secsTo(b) / 60;
+    const qint64 h = t / 60;
+    const QString duracion = h == 0 ? QStringLiteral("%1min").arg(t)
+                                    : QStringLiteral("%1h %2min").arg(h).arg(t - h * 60);
+    return QLocale::c().toString(a.time(), u"HH:mm") + QStringLiteral(" - ") +
+           QLocale::c().toString(b.time(), u"HH:mm") + QStringLiteral(" (") + duracion +
+           QLatin1Char(')');
+}
+
+}  // namespace informes
+
+namespace {
+
+using informes::labelMetodo;
+
+// A bar across the width on `fondo`: `izquierda` taking the free width, then the texts
+// of `derecha` at their own widths, each preceded by the space given.
+BloquePtr barra(QColor fondo, double vertical, Celda izquierda,
+                std::vector<std::pair<double, Celda>> derecha) {
+    std::vector<Celda> celdas;
+    izquierda.peso = 1;
+    celdas.push_back(std::move(izquierda));
+    for (auto &[espacio, c] : derecha) {
+        if (espacio > 0) celdas.push_back(Celda{.texto = {}, .estilo = {}, .ancho = espacio});
+        c.ancho = anchoTexto(c.texto, c.estilo.fuente) + 0.5;
+        c.alineacion = Alineacion::Derecha;
+        celdas.push_back(std::move(c));
+    }
+    auto dentro = std::make_unique<Columna>();
+    dentro->agregar(fila(std::move(celdas)));
+    return caja(
+        Recuadro{0, Qt::transparent, fondo,
+                 QMarginsF(kInteriorLateralInforme, vertical, kInteriorLateralInforme, vertical)},
+        std::move(dentro));
+}
+
+}  // namespace
+
+QByteArray generarTicketsPdf(const QString &empresa, const std::vector<Ticket> &tickets,
+                             const QString &periodo) {
+    const QxPdfFonts f = QxPdfFonts::load();
+    MarcoInforme m;
+    m.titulo = QStringLiteral("Informe de Tickets");
+    m.empresa = empresa;
+    m.separador = QStringLiteral("  ·  ");
+    m.periodo = periodo;
+    m.generado = Clock::actual().now();
+
+    double total = 0;
+    std::map<std::string, double> exactos;
+    for (const Ticket &t : tickets) {
+        total += t.total;
+        exactos[t.metodoPago] += t.total;
+    }
+    m.cifras.push_back({dineroInforme(total), QStringLiteral("Total ventas"), C::verde});
+    m.cifras.push_back(
+        {QString::number(qulonglong(tickets.size())), QStringLiteral("Tickets"), C::azul});
+    const std::pair<const char *, const char *> porMetodo[] = {{"efectivo", "Efectivo"},
+                                                               {"tarjeta", "Tarjeta"},
+                                                               {"bizum", "Bizum"},
+                                                               {"transferencia", "Transf."}};
+    for (const auto &[clave, etiqueta] : porMetodo) {
+        const double suma = exactos.count(clave) ? exactos[clave] : 0.0;
+        if (std::fabs(suma) > 0.01)
+            m.cifras.push_back({dineroInforme(suma), QString::fromLatin1(etiqueta), C::tinta});
+    }
+    const auto D = Alineacion::Derecha;
+    m.columnas = {{QStringLiteral("NÚMERO"), 0, 72},    {QStringLiteral("FECHA"), 3},
+                  {QStringLiteral("MÉTODO"), 2},        {QStringLiteral("ESTADO"), 2},
+                  {QStringLiteral("LÍNEAS"), 0, 36, D}, {QStringLiteral("TOTAL"), 0, 80, D}};
+
+    // Each style made once: a font made anew is looked up anew by every measure and paint.
+    const QFont r9 = f.normal(9).fuente, b9 = f.negrita(9).fuente, b8 = f.negrita(8).fuente;
+    const Estilo tinta9{r9, C::tinta}, negrita9{b9, C::tinta}, rojo9{b9, C::rojo};
+    const Estilo estadoVerde{r9, C::verde}, estadoRojo{r9, C::rojo};
+    const Estilo barraBlanca{b9, Qt::white}, barraTenue{b9, C::blancoTenue};
+    const Estilo subtotal{b8, C::pizarra}, subtotalCifra{b8, C::verde};
+    std::vector<BloquePtr> cuerpo;
+    for (const auto &[clave, indices] : informes::gruposPorMetodo(tickets)) {
+        double suma = 0;
+        for (size_t i : indices) suma += tickets[i].total;
+        const QString etiqueta = labelMetodo(clave);
+        const int n = int(indices.size());
+        // The bar goes with the first row, the last row with the subtotal.
+        auto bloque = std::make_unique<Columna>();
+        bloque->indivisible();
+        bloque->agregar(
+            barra(C::azul, 6, Celda{.texto = etiqueta.toUpper(), .estilo = barraBlanca},
+                  {{0, Celda{.texto = QStringLiteral("%1 ticket%2").arg(n).arg(n == 1 ? "" : "s"),
+                             .estilo = barraTenue}},
+                   {16, Celda{.texto = dineroInforme(suma), .estilo = barraBlanca}}}));
+        for (int k = 0; k < n; ++k) {
+            const Ticket &t = tickets[indices[size_t(k)]];
+            const QString estado = informes::estadoTicket(t);
+            auto renglon = std::make_unique<Columna>();
+            renglon->agregar(filaInforme(
+                m,
+                {{QString::fromStdString(t.numero), negrita9},
+                 {formatearFechaHora(t.fechaHora), tinta9},
+                 {labelMetodo(t.metodoPago), tinta9},
+                 {estado, estado == QLatin1String("Cobrado") ? estadoVerde : estadoRojo},
+                 {QString::number(qulonglong(t.lineas.size())), tinta9},
+                 {dineroInforme(t.total), t.total < 0 ? rojo9 : negrita9}},
+                k % 2 == 0 ? QColor(Qt::white) : C::franja));
+            renglon->agregar(regla(C::linea, 16, 0.5));
+            if (k > 0) {
+                cuerpo.push_back(std::move(bloque));
+                bloque = std::make_unique<Columna>();
+                bloque->indivisible();
+            }
+            bloque->agregar(std::move(renglon));
+        }
+        bloque->agregar(barra(
+            C::panel, 5, Celda{.texto = QStringLiteral("Subtotal ") + etiqueta, .estilo = subtotal},
+            {{0, Celda{.texto = dineroInforme(suma), .estilo = subtotalCifra}}}));
+        cuerpo.push_back(std::move(bloque));
+        cuerpo.push_back(hueco(12));
+    }
+    return Maqueta(std::move(cuerpo), politicaInforme(m, f)).pdf(m.titulo);
+}
+
+QByteArray generarCierresPdf(const std::vector<CierreCaja> &cierres, const QString &empresa,
+                             const QString &periodo) {
+    const QxPdfFonts f = QxPdfFonts::load();
+    MarcoInforme m;
+    m.titulo = QStringLiteral("Informe de Cierres de Caja");
+    m.empresa = empresa;
+    m.separador = QStringLiteral("  -  ");
+    m.periodo = periodo;
+    m.generado = Clock::actual().now();
+
+    double total = 0, efectivo = 0, tarjeta = 0, transferencia = 0;
+    long long tickets = 0;
+    for (const CierreCaja &c : cierres) {
+        total += c.totalVentas;
+        tickets += c.numTickets;
+        for (const auto &[clave, importe] : c.totalesPorMetodo) {
+            if (clave == "efectivo") efectivo += importe;
+            if (clave == "tarjeta") tarjeta += importe;
+            if (clave == "transferencia") transferencia += importe;
+        }
+    }
+    m.cifras = {{dineroInforme(total), QStringLiteral("Total ventas"), C::verde},
+                {QString::number(qulonglong(cierres.size())), QStringLiteral("Cierres"), C::azul},
+                {QString::number(tickets), QStringLiteral("Tickets"), C::gris},
+                {dineroInforme(efectivo), QStringLiteral("Efectivo"), C::tinta},
+                {dineroInforme(tarjeta), QStringLiteral("Tarjeta"), C::tinta}};
+    if (transferencia > 0)
+        m.cifras.push_back({dineroInforme(transferencia), QStringLiteral("Transf."), C::tinta});
+    const auto D = Alineacion::Derecha;
+    m.columnas = {{QStringLiteral("FECHA CIERRE"), 3},
+                  {QStringLiteral("TURNO"), 3},
+                  {QStringLiteral("ABRIO / CERRO"), 2},
+                  {QStringLiteral("TICKETS"), 0, 44, D},
+                  {QStringLiteral("TOTAL"), 0, 76, D}};
+
+    const Estilo tinta9 = f.normal(9, C::tinta);
+    const Estilo negrita9 = f.negrita(9, C::tinta);
+    const Estilo gris8 = f.normal(8, C::gris);
+    std::vector<BloquePtr> cuerpo;
+    for (size_t i = 0; i < cierres.size(); ++i) {
+        const CierreCaja &c = cierres[i];
+        const QColor fondo = i % 2 == 0 ? QColor(Qt::white) : C::franja;
+        QStringList personas;
+        if (c.operadorNombre)
+            personas << QStringLiteral("Abrio: ") + QString::fromStdString(*c.operadorNombre);
+        if (c.cierreNombre)
+            personas << QStringLiteral("Cerro: ") + QString::fromStdString(*c.cierreNombre);
+        const QString fecha = c.cerradaEn && c.cerradaEn->isValid() ? formatearFecha(*c.cerradaEn)
+                                                                    : QStringLiteral("-");
+        auto entrada = std::make_unique<Columna>();
+        entrada->indivisible();
+        entrada->agregar(filaInforme(
+            m,
+            {{fecha, tinta9},
+             {informes::textoTurno(c), tinta9},
+             {personas.isEmpty() ? QStringLiteral("-") : personas.join(QLatin1Char('\n')), gris8},
+             {QString::number(c.numTickets), tinta9},
+             {dineroInforme(c.totalVentas), negrita9}},
+            fondo, 7, 4, Vertical::Arriba));
+        std::vector<Celda> metodos;
+        for (const auto &[clave, importe] : c.totalesPorMetodo) {
+            if (!(importe > 0)) continue;
+            const QString etiqueta = clave == "efectivo"        ? QStringLiteral("Efectivo")
+                                     : clave == "tarjeta"       ? QStringLiteral("Tarjeta")
+                                     : clave == "transferencia" ? QStringLiteral("Transferencia")
+                                                                : QString::fromStdString(clave);
+            const QString t = etiqueta + QStringLiteral(": ") + dineroInforme(importe);
+            metodos.push_back(
+                Celda{.texto = t, .estilo = gris8, .ancho = anchoTexto(t, gris8.fuente) + 14.5});
+        }
+        if (!metodos.empty()) {
+            metodos.push_back(Celda{1, {}, {}});
+            auto dentro = std::make_unique<Columna>();
+            dentro->agregar(fila(std::move(metodos)));
+            entrada->agregar(caja(Recuadro{0, Qt::transparent, fondo, QMarginsF(20, 0, 8, 7)},
+                                  std::move(dentro)));
+        }
+        entrada->agregar(regla(C::linea, 16, 0.5));
+        cuerpo.push_back(std::move(entrada));
+    }
+    return Maqueta(std::move(cuerpo), politicaInforme(m, f)).pdf(m.titulo);
+}
+
+}  // namespace qx
