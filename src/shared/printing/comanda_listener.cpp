@@ -249,6 +249,11 @@ QCoro::Task<void> marcar(EstadoPtr e, Trabajo t) {
     }
 }
 
+// Whether `t` is still the job at the head (a stopped listener drops its queue).
+bool enCabeza(const ComandaListener::Estado &e, const Trabajo &t) {
+    return !e.cola.empty() && e.cola.front().clave == t.clave;
+}
+
 QCoro::Task<void> procesar(EstadoPtr e) {
     e->trabajando = true;
     int intentos = 0;
@@ -260,11 +265,11 @@ QCoro::Task<void> procesar(EstadoPtr e) {
             if (!t.impreso) {
                 const bool aceptado = co_await imprimirFila(e, t);
                 if (!aceptado) throw std::runtime_error("la impresora no aceptó el trabajo");
-                e->cola.front().impreso = true;
+                if (enCabeza(*e, t)) e->cola.front().impreso = true;
             }
             // Marked even when the listener was stopped meanwhile: it has been printed.
             co_await marcar(e, t);
-            e->cola.pop_front();
+            if (enCabeza(*e, t)) e->cola.pop_front();
             e->recordar(t.clave);
             e->fallidos.erase(t.clave);
             e->publicar();
@@ -285,7 +290,7 @@ QCoro::Task<void> procesar(EstadoPtr e) {
                   t.id.c_str(), error.c_str());
         if (ilegible) {
             // Printing it again would fail again: left unprinted until its next change.
-            e->cola.pop_front();
+            if (enCabeza(*e, t)) e->cola.pop_front();
             e->recordar(t.clave);
             e->publicar();
             continue;
