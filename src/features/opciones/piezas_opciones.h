@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the device and printer settings pages: the top bar with its back
+// Building blocks shared by the device and printer settings pages: the top bar with its back
 // button, a card frame, a small coloured badge, and the check that only an
 // administrator changes devices and print stations.
 
