@@ -2,20 +2,39 @@
 
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QVBoxLayout>
 
 namespace qx {
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Quexal"));
     setMinimumSize(900, 600);
-    pila_ = new QStackedWidget(this);
+    auto *centro = new QWidget(this);
+    auto *caja = new QVBoxLayout(centro);
+    caja->setContentsMargins(0, 0, 0, 0);
+    caja->setSpacing(0);
+    avisos_ = new QLabel(centro);
+    avisos_->setObjectName(QStringLiteral("avisosFijos"));
+    avisos_->setWordWrap(true);
+    avisos_->setStyleSheet(
+        QStringLiteral("QLabel#avisosFijos { background: #B71C1C; color: white; font-weight: 600; "
+                       "padding: 6px 12px; }"));
+    avisos_->hide();
+    caja->addWidget(avisos_);
+    pila_ = new QStackedWidget(centro);
     pila_->setObjectName(QStringLiteral("pilaPaginas"));
-    setCentralWidget(pila_);
+    caja->addWidget(pila_, 1);
+    setCentralWidget(centro);
     auto *atras = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
     atras->setObjectName(QStringLiteral("atajoVolver"));
     connect(atras, &QShortcut::activated, this, [this] {
         if (volver_) volver_();
     });
+}
+
+void MainWindow::setAvisosFijos(const QStringList &avisos) {
+    avisos_->setText(avisos.join(QLatin1Char('\n')));
+    avisos_->setVisible(!avisos.isEmpty());
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QStackedWidget>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,6 +21,11 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     QStackedWidget *pilaPaginas() const { return pila_; }
 
+    // Notices that stay above every page until they are taken away (the print station's
+    // jobs that do not print); none hides the bar.
+    void setAvisosFijos(const QStringList &avisos);
+    QLabel *barraAvisos() const { return avisos_; }
+
     // What going back does; returns whether it navigated.
     void setVolver(std::function<bool()> volver) { volver_ = std::move(volver); }
 
@@ -27,6 +34,7 @@ protected:
 
 private:
     QStackedWidget *pila_;
+    QLabel *avisos_;
     std::function<bool()> volver_;
 };
 

@@ -15,6 +15,9 @@ void registrarPantallasConsulta(AppRouter &router,
                                 ContextoApp &app);  // search, products-and-clients menu
 void registrarPantallasVerifactu(AppRouter &router,
                                  ContextoApp &app);  // "/opciones/declaracion-responsable"
+void registrarPantallasImpresoras(
+    AppRouter &router,
+    ContextoApp &app);  // "/opciones/impresora", "/opciones/dispositivos"
 
 inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaLogin(router, app);
@@ -22,6 +25,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaHome(router, app);
     registrarPantallasConsulta(router, app);
     registrarPantallasVerifactu(router, app);
+    registrarPantallasImpresoras(router, app);
 }
 
 }  // namespace qx

@@ -27,6 +27,9 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
     router_ = std::make_unique<AppRouter>(*notifier_, ventana_->pilaPaginas());
     ventana_->setVolver([this] { return router_->volver(); });
     servicios_ = std::make_unique<ServiciosFondo>(*sesion_, std::move(servicios));
+    avisosSub_ = servicios_->avisosComanda.addNotifier([this] {
+        if (ventana_) ventana_->setAvisosFijos(servicios_->avisosComanda.value());
+    });
     flujos_ = std::make_unique<FlujosSesion>(backend_, *sesion_);
     repositorios_ = std::make_unique<Repositorios>(backend_);
     caja_ = std::make_unique<CajaService>(backend_, std::move(carpetaDiarioCaja));

@@ -79,6 +79,7 @@ private:
     std::unique_ptr<CajaService> caja_;
     std::unique_ptr<ContextoApp> contexto_;
     QPropertyNotifier temaSub_;
+    QPropertyNotifier avisosSub_;  // the print station's notices on the window
     std::optional<std::string> idRecordado_;
     std::uint64_t generacion_ = 0;
     int enCurso_ = 0;

@@ -1,6 +1,7 @@
 #include "app/sesion/servicios_fondo.h"
 
 #include "core/util/tareas.h"
+#include "shared/printing/comanda_listener.h"
 #include "shared/services/log_service.h"
 #include "shared/services/verifactu/verifactu_service.h"
 
@@ -23,6 +24,17 @@ QCoro::Task<void> pasadaVerifactu(Backend *backend, std::string empresaId,
                                    std::move(transporte));
     co_await servicio.procesarPendientes();
 }
+// The kitchen listener behind the services' interface.
+class ListenerComanda final : public ListenerImpresion {
+public:
+    explicit ListenerComanda(std::unique_ptr<ComandaListener> l) : l_(std::move(l)) {}
+    void iniciar() override { l_->iniciar(); }
+    QCoro::Task<void> detener() override { co_await l_->detener(); }
+    const QProperty<QStringList> *avisos() const override { return &l_->avisos; }
+
+private:
+    std::unique_ptr<ComandaListener> l_;
+};
 }  // namespace
 
 DireccionesAeat direccionesAeat(const AjustesArranque &ajustes) {
@@ -41,6 +53,15 @@ FabricasServicios fabricasDelPrograma(Backend &backend, DireccionesAeat direccio
         VerifactuService servicio(backend, std::move(empresaId));
         const std::optional<SifConfig> config = co_await servicio.obtenerConfig();
         co_return config && config->verifactuActivo;
+    };
+    ComandaPrinter::Entorno impresion;
+    impresion.impresoras = std::make_shared<ImpresorasSistema>();
+    impresion.logos = LogosAlmacen::paraBackend(backend);
+    f.comanda = [&backend,
+                 impresion](const TenantConfig &config, std::optional<std::string> dispositivo,
+                            const std::string &empresa) -> std::unique_ptr<ListenerImpresion> {
+        return std::make_unique<ListenerComanda>(std::make_unique<ComandaListener>(
+            backend, impresion, config, std::move(dispositivo), empresa));
     };
     return f;
 }
@@ -132,6 +153,7 @@ void ServiciosFondo::construirVerifactu() {
 }
 
 void ServiciosFondo::pararListeners() {
+    avisosComanda = QStringList();  // also drops the binding to the listener going away
     sinEsperar(detenerYSoltar(std::move(comanda_)));
     sinEsperar(detenerYSoltar(std::move(taller_)));
 }
@@ -147,7 +169,11 @@ void ServiciosFondo::construirListeners() {
         const auto &d = sesion_.dispositivoActual.value();
         std::optional<std::string> dispositivo = d ? std::optional(d->id) : std::nullopt;
         comanda_ = fabricas_.comanda(config, dispositivo, empresa);
-        if (comanda_) comanda_->iniciar();
+        if (comanda_) {
+            if (const QProperty<QStringList> *a = comanda_->avisos())
+                avisosComanda.setBinding([a] { return a->value(); });
+            comanda_->iniciar();
+        }
     }
     if (fabricas_.taller && config.modoApp == "qxtaller") {
         taller_ = fabricas_.taller(config, empresa);

@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QProperty>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -41,6 +42,8 @@ public:
     virtual ~ListenerImpresion() = default;
     virtual void iniciar() = 0;
     virtual QCoro::Task<void> detener() = 0;
+    // What the station has to tell the user (jobs that do not print), or null.
+    virtual const QProperty<QStringList> *avisos() const { return nullptr; }
 };
 
 struct FabricasServicios {
@@ -61,7 +64,8 @@ struct FabricasServicios {
 // the VeriFactu retry reads the company's setup (VerifactuService::obtenerConfig) and
 // runs VerifactuEnvioService::procesarPendientes against the agency at `direcciones`
 // through `transporte` (mutual TLS with the platform's roots when none is given). The
-// two print-station listeners are not built yet, so their slots stay empty.
+// kitchen listener prints on this machine's printers (no print dialog: nobody is there
+// to answer one); the workshop listener is not built yet, so its slot stays empty.
 FabricasServicios fabricasDelPrograma(Backend &backend, DireccionesAeat direcciones = {},
                                       std::shared_ptr<TransporteVerifactu> transporte = nullptr);
 
@@ -81,6 +85,8 @@ public:
     bool observando() const { return observando_; }
 
     ListenerImpresion *comanda() const { return comanda_.get(); }
+    // The kitchen listener's notices while one runs; empty otherwise.
+    QProperty<QStringList> avisosComanda;
     ListenerImpresion *taller() const { return taller_.get(); }
     // The hourly timer of the VeriFactu retry, null while none runs.
     QTimer *temporizadorVerifactu() const { return temporizador_.data(); }

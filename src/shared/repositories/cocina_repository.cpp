@@ -403,4 +403,36 @@ QCoro::Task<bool> CocinaRepository::marcarTicketImpreso(std::string id) {
     co_return r.is_array() && !r.empty();
 }
 
+namespace {
+QCoro::Task<Json> sinImprimir(Backend &backend, std::string empresaId, const char *tabla,
+                              std::optional<std::string> orden) {
+    if (empresaId.empty()) co_return Json::array();
+    Query q(tabla);
+    q.eq("empresa_id", empresaId).eq("impreso", false);
+    if (orden) q.orderBy(*orden);
+    co_return co_await backend.select(std::move(q));
+}
+}  // namespace
+
+QCoro::Task<Json> CocinaRepository::filasMesasSinImprimir() {
+    return sinImprimir(backend_, empresaId_, kMesas, std::nullopt);
+}
+
+QCoro::Task<Json> CocinaRepository::filasPedidosSinImprimir() {
+    return sinImprimir(backend_, empresaId_, kPedidos, std::string("created_at"));
+}
+
+QCoro::Task<Json> CocinaRepository::filasTicketsSinImprimir() {
+    return sinImprimir(backend_, empresaId_, kTickets, std::nullopt);
+}
+
+std::shared_ptr<RealtimeChannel> CocinaRepository::canalCocina() {
+    exigirEmpresa();
+    return backend_.channel("cocina_" + empresaId_);
+}
+
+QCoro::Task<void> CocinaRepository::quitarCanal(std::shared_ptr<RealtimeChannel> canal) {
+    if (canal) co_await backend_.removeChannel(std::move(canal));
+}
+
 }  // namespace qx

@@ -140,6 +140,16 @@ public:
     QCoro::Task<bool> marcarPedidoImpreso(std::string id, std::string version);
     QCoro::Task<bool> marcarTicketImpreso(std::string id);
 
+    // ------------------------------------------------------------ print station
+    // The rows still to print, as stored: the company's tables, its orders (oldest
+    // first) and its print jobs.
+    QCoro::Task<Json> filasMesasSinImprimir();
+    QCoro::Task<Json> filasPedidosSinImprimir();
+    QCoro::Task<Json> filasTicketsSinImprimir();
+    // The realtime channel "cocina_" + company id (not yet subscribed), and its removal.
+    std::shared_ptr<RealtimeChannel> canalCocina();
+    QCoro::Task<void> quitarCanal(std::shared_ptr<RealtimeChannel> canal);
+
     const std::string &empresaId() const { return empresaId_; }
 
 private:

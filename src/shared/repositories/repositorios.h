@@ -12,6 +12,7 @@
 #include "shared/repositories/cocina_repository.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
+#include "shared/repositories/impresoras_publicadas_repository.h"
 #include "shared/repositories/version_repository.h"
 
 #include <string>
@@ -35,6 +36,9 @@ public:
         return {backend_, std::move(empresaId)};
     }
     ProductoRepository productos(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    ImpresorasPublicadasRepository impresorasPublicadas(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
     VersionRepository versiones() const { return VersionRepository(backend_); }

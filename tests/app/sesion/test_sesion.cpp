@@ -302,6 +302,28 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(servicios.temporizadorVerifactu() != nullptr, temporizador);
     }
+
+    // On a print-station device the program's own kitchen listener runs; with the
+    // default kitchen printer (type "pdf") it takes no job and its notice reaches the
+    // services; leaving the station mode stops it and clears the notice.
+    void fabricasDelProgramaEstacion() {
+        SqliteBackend b(qxtest::opcionesEnMemoria());
+        const EmpresaCreada e = crearEmpresa(b, "ana@bar.es", "secreto123", "Bar Ana");
+        PreferenciasMemoria p;
+        p.escribir(QStringLiteral("lc_remota_modo_") + QString::fromStdString(e.empresaId),
+                   QStringLiteral("local"));
+        Sesion s(p);
+        ServiciosFondo servicios(s, fabricasDelPrograma(b));
+        s.currentUser = cuenta(e.empresaId);
+        servicios.observar();
+        QTRY_VERIFY(servicios.comanda());
+        QCOMPARE(servicios.avisosComanda.value().size(), 1);
+        QVERIFY(servicios.avisosComanda.value()[0].contains("PDF"));
+        p.quitar(QStringLiteral("lc_remota_modo_") + QString::fromStdString(e.empresaId));
+        s.invalidarImpresoraLocalModo();
+        QTRY_VERIFY(!servicios.comanda());
+        QVERIFY(servicios.avisosComanda.value().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSesion)

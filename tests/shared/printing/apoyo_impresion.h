@@ -131,7 +131,9 @@ public:
 
     QCoro::Task<std::vector<qx::ImpresoraSistema>> listar() override {
         if (listarFalla) throw std::runtime_error("sin CUPS");
-        co_return instaladas;
+        // A copy: g++ 12 moves a member named in co_return, which emptied the list.
+        std::vector<qx::ImpresoraSistema> copia = instaladas;
+        co_return copia;
     }
     QCoro::Task<bool> imprimir(QString impresora, QString trabajo,
                                qx::DocumentoImpresion d) override {

@@ -1,0 +1,17 @@
+#include "app/pantallas.h"
+
+#include "features/opciones/dispositivos_screen.h"
+#include "features/opciones/impresora_screen.h"
+
+namespace qx {
+
+void registrarPantallasImpresoras(AppRouter &router, ContextoApp &app) {
+    router.registrar(QStringLiteral("ImpresoraScreen"), [&app](const PaginaRuta &) -> QWidget * {
+        return new ImpresoraScreen(app, std::make_shared<ImpresorasSistema>());
+    });
+    router.registrar(QStringLiteral("DispositivosScreen"), [&app](const PaginaRuta &) -> QWidget * {
+        return new DispositivosScreen(app);
+    });
+}
+
+}  // namespace qx

@@ -1,0 +1,664 @@
+#include "features/opciones/impresora_screen.h"
+
+#include "core/util/tareas.h"
+#include "features/opciones/piezas_opciones.h"
+#include "shared/repositories/cocina_repository.h"
+#include "shared/services/local_config_service.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace {
+
+const QColor kAcento(0xE8, 0x53, 0x3A);
+const QColor kVerde(0x1A, 0x91, 0x6E);
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+QString textoDe(const std::exception_ptr &e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception &x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+        return QStringLiteral("error desconocido");
+    }
+}
+
+const char *clavePapel(ImpresoraScreen::Papel p) {
+    switch (p) {
+    case ImpresoraScreen::Papel::tickets:
+        return "tickets";
+    case ImpresoraScreen::Papel::comanda:
+        return "comanda";
+    case ImpresoraScreen::Papel::documentos:
+        return "documentos";
+    }
+    return "";
+}
+
+QLabel *textoTenue(const QString &t, QWidget *padre) {
+    auto *l = new QLabel(t, padre);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
+    return l;
+}
+
+QLabel *titulo(const QString &t, QWidget *padre) {
+    auto *l = new QLabel(t, padre);
+    l->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
+    return l;
+}
+
+// A button with a spinner in place of its text while `ocupado`.
+QPushButton *botonConIndicador(const QString &texto, bool ocupado, QWidget *padre,
+                               const QColor &colorIndicador = Qt::white) {
+    auto *b = new QPushButton(ocupado ? QString() : texto, padre);
+    if (ocupado) {
+        b->setEnabled(false);
+        auto *capa = new QHBoxLayout(b);
+        capa->setContentsMargins(0, 0, 0, 0);
+        auto *i = new IndicadorCircular(16, b);
+        i->setObjectName(QStringLiteral("indicador"));
+        i->setColor(colorIndicador);
+        capa->addWidget(i, 0, Qt::AlignCenter);
+        b->setMinimumWidth(96);
+    }
+    return b;
+}
+
+std::optional<std::string> recortado(const std::string &s) {
+    const QString t = q(s).trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    return t.toStdString();
+}
+
+}  // namespace
+
+ImpresoraScreen::ImpresoraScreen(ContextoApp &app, std::shared_ptr<Impresoras> impresoras,
+                                 QWidget *parent)
+    : QWidget(parent), app_(app), sistema_(std::move(impresoras)) {
+    setObjectName(QStringLiteral("ImpresoraScreen"));
+    const TenantConfig c = app_.sesion.tenantConfig.value();
+    tickets_ = {c.impresoraTipo, c.impresoraNombre.value_or("")};
+    comanda_ = {c.impresoraComandaTipo, c.impresoraComandaNombre.value_or("")};
+    documentos_ = {c.impresoraDocumentosTipo, c.impresoraDocumentosNombre.value_or("")};
+    tieneCajon_ = c.tpvCajon;
+
+    auto *caja = new QVBoxLayout(this);
+    caja->setContentsMargins(0, 0, 0, 0);
+    caja->setSpacing(0);
+    opciones::barraSuperior(caja, app_, QStringLiteral("Impresoras"));
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *marco = new QWidget;
+    cuerpo_ = new QVBoxLayout(marco);
+    cuerpo_->setContentsMargins(20, 16, 20, 16);
+    scroll->setWidget(marco);
+    caja->addWidget(scroll, 1);
+    reconstruir();
+    sinEsperar(cargarImpresoras());
+    sinEsperar(cargarModoRemota());
+}
+
+ImpresoraScreen::Rol &ImpresoraScreen::rolRef(Papel p) {
+    switch (p) {
+    case Papel::tickets:
+        return tickets_;
+    case Papel::comanda:
+        return comanda_;
+    case Papel::documentos:
+        break;
+    }
+    return documentos_;
+}
+
+ImpresoraScreen::Rol ImpresoraScreen::rol(Papel p) const {
+    return const_cast<ImpresoraScreen *>(this)->rolRef(p);
+}
+
+QString ImpresoraScreen::etiquetaTipo(const std::string &tipo) {
+    if (tipo == "pdf") return QStringLiteral("PDF");
+    if (tipo == "termica") return QStringLiteral("Térmica");
+    if (tipo == "normal") return QStringLiteral("Normal");
+    return q(tipo);
+}
+
+// ------------------------------------------------------------------ changes
+
+void ImpresoraScreen::setTipo(Papel p, const std::string &tipo) {
+    Rol &r = rolRef(p);
+    if (r.tipo == tipo) return;
+    r.tipo = tipo;
+    r.nombre.clear();  // a name never survives a change of type
+    reconstruir();
+}
+
+void ImpresoraScreen::setNombre(Papel p, const std::string &nombre) { rolRef(p).nombre = nombre; }
+
+void ImpresoraScreen::setCajon(bool tiene) { tieneCajon_ = tiene; }
+
+void ImpresoraScreen::setModo(const std::string &modo) {
+    const std::string mostrado = modoRemota_ == "remoto" ? "remoto" : "local";
+    if (modo == mostrado) return;
+    modoRemota_ = modo;
+    reconstruir();
+}
+
+void ImpresoraScreen::elegirDestino(const std::string &dispositivoId) {
+    if (modoRemota_ != "remoto") return;
+    destinoId_ = dispositivoId;
+    reconstruir();
+}
+
+// ------------------------------------------------------------------ loads
+
+QCoro::Task<void> ImpresoraScreen::cargarImpresoras() {
+    QPointer<ImpresoraScreen> yo(this);
+    cargandoImpresoras_ = true;
+    reconstruir();
+    std::vector<ImpresoraSistema> lista;
+    try {
+        if (sistema_) lista = co_await sistema_->listar();
+    } catch (...) {
+        lista.clear();
+    }
+    if (!yo) co_return;
+    impresoras_ = std::move(lista);
+    cargandoImpresoras_ = false;
+    reconstruir();
+}
+
+QCoro::Task<void> ImpresoraScreen::cargarModoRemota() {
+    const std::string empresa = app_.sesion.empresaId.value();
+    LocalConfigService config(app_.preferencias, empresa);
+    modoRemota_ = config.leerModoRemota().value_or("");
+    destinoId_ = config.leerRemotaDestinoId();
+    reconstruir();
+    co_await cargarPublicadas();
+}
+
+QCoro::Task<void> ImpresoraScreen::cargarPublicadas() {
+    QPointer<ImpresoraScreen> yo(this);
+    const std::string empresa = app_.sesion.empresaId.value();
+    if (empresa.empty()) co_return;
+    cargandoPublicadas_ = true;
+    reconstruir();
+    ImpresorasPublicadasRepository repo = app_.repositorios.impresorasPublicadas(empresa);
+    std::optional<std::vector<ImpresoraPublicada>> lista;
+    try {
+        lista = co_await repo.listar();
+    } catch (...) {
+        // The previous list stays.
+    }
+    if (!yo) co_return;
+    if (lista) publicadas_ = std::move(*lista);
+    cargandoPublicadas_ = false;
+    reconstruir();
+}
+
+// ------------------------------------------------------------------ save
+
+QCoro::Task<void> ImpresoraScreen::guardar() {
+    QPointer<ImpresoraScreen> yo(this);
+    if (guardando_) co_return;
+    guardando_ = true;
+    reconstruir();
+    QPointer<QWidget> ventana = window();
+    try {
+        const std::string empresa = app_.sesion.empresaId.value();
+        const TenantConfig actual = app_.sesion.tenantConfig.value();
+        ImpresorasLocales v;
+        v.ticketsTipo = tickets_.tipo;
+        v.ticketsNombre = recortado(tickets_.nombre);
+        v.tpvCajon = tieneCajon_;
+        v.comandaTipo = comanda_.tipo;
+        v.comandaNombre = recortado(comanda_.nombre);
+        v.docsTipo = documentos_.tipo;
+        v.docsNombre = recortado(documentos_.nombre);
+        v.remotaModo = modoRemota_.empty() ? std::nullopt : std::optional(modoRemota_);
+        v.remotaDestinoId = destinoId_;
+        LocalConfigService(app_.preferencias, empresa).guardar(v);
+        app_.sesion.invalidarImpresoraLocalModo();
+        TenantConfig::Cambios c;
+        c.impresoraTipo = tickets_.tipo;
+        c.impresoraNombre = Opcional<std::string>::tal(v.ticketsNombre);
+        c.tpvCajon = tieneCajon_;
+        c.impresoraComandaTipo = comanda_.tipo;
+        c.impresoraComandaNombre = Opcional<std::string>::tal(v.comandaNombre);
+        c.impresoraDocumentosTipo = documentos_.tipo;
+        c.impresoraDocumentosNombre = Opcional<std::string>::tal(v.docsNombre);
+        app_.sesion.tenantConfig = actual.copyWith(c);
+        guardando_ = false;
+        mostrarAviso(ventana, QStringLiteral("Configuración guardada en este equipo"), 4000);
+        if (!app_.router.volver()) app_.router.go(QStringLiteral("/opciones"));
+        co_return;
+    } catch (const std::exception &e) {
+        if (yo)
+            mostrarAviso(this, QStringLiteral("Error al guardar: ") + QString::fromUtf8(e.what()),
+                         4000);
+    }
+    if (!yo) co_return;
+    guardando_ = false;
+    reconstruir();
+}
+
+// ------------------------------------------------------------------ stations
+
+QCoro::Task<void> ImpresoraScreen::publicar() {
+    QPointer<ImpresoraScreen> yo(this);
+    const auto disp = app_.sesion.dispositivoActual.value();
+    const std::string empresa = app_.sesion.empresaId.value();
+    if (!disp || empresa.empty() || publicando_) co_return;
+    publicando_ = true;
+    reconstruir();
+    ContextoApp *app = &app_;
+    std::exception_ptr fallo;
+    try {
+        ImpresorasPublicadasRepository repo = app->repositorios.impresorasPublicadas(empresa);
+        co_await repo.publicar(disp->id, disp->nombre, recortado(comanda_.nombre), comanda_.tipo);
+        LocalConfigService(app->preferencias, empresa).guardarModoRemota();
+        app->sesion.invalidarImpresoraLocalModo();
+        if (!yo) co_return;
+        modoRemota_ = "local";
+        publicada_ = true;
+        co_await cargarPublicadas();
+        if (!yo) co_return;
+        mostrarAviso(
+            this, QStringLiteral("Impresora publicada. Este equipo recibirá los trabajos."), 3000);
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (!yo) co_return;
+    if (fallo) mostrarAviso(this, QStringLiteral("Error al publicar: ") + textoDe(fallo), 4000);
+    publicando_ = false;
+    reconstruir();
+}
+
+QCoro::Task<void> ImpresoraScreen::eliminarPublicada(ImpresoraPublicada estacion) {
+    QPointer<ImpresoraScreen> yo(this);
+    if (!opciones::sesionAdministrador(app_)) {
+        mostrarAviso(this, QString::fromUtf8(opciones::kSoloAdministrador), 4000);
+        co_return;
+    }
+    const std::string empresa = app_.sesion.empresaId.value();
+    ImpresorasPublicadasRepository repo = app_.repositorios.impresorasPublicadas(empresa);
+    std::exception_ptr fallo;
+    try {
+        co_await repo.eliminar(estacion.id);
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (!yo) co_return;
+    if (fallo) {
+        mostrarAviso(this, QStringLiteral("Error al eliminar: ") + textoDe(fallo), 4000);
+        co_return;
+    }
+    std::erase_if(publicadas_, [&](const ImpresoraPublicada &p) { return p.id == estacion.id; });
+    if (destinoId_ && *destinoId_ == estacion.dispositivoId) destinoId_.reset();
+    reconstruir();
+}
+
+QCoro::Task<void> ImpresoraScreen::probar() {
+    QPointer<ImpresoraScreen> yo(this);
+    const std::string empresa = app_.sesion.empresaId.value();
+    if (empresa.empty() || probando_) co_return;
+    probando_ = true;
+    reconstruir();
+    const bool local = modoRemota_ == "local";
+    std::optional<std::string> destino;
+    std::exception_ptr fallo;
+    bool sinDestino = false;
+    try {
+        if (local) {
+            const auto &d = app_.sesion.dispositivoActual.value();
+            if (d) destino = d->id;
+        } else {
+            destino = destinoId_;
+            if (!destino) {
+                ImpresorasPublicadasRepository repo =
+                    app_.repositorios.impresorasPublicadas(empresa);
+                destino = co_await repo.resolverDestino();
+            }
+            sinDestino = !destino;
+        }
+        if (!sinDestino) {
+            CocinaRepository cocina = app_.repositorios.cocina(empresa);
+            co_await cocina.enviarTicket(TicketComandero::prueba(destino, !local));
+        }
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (!yo) co_return;
+    if (fallo)
+        mostrarAviso(this, QStringLiteral("Error al enviar prueba: ") + textoDe(fallo), 4000);
+    else if (sinDestino)
+        mostrarAviso(this, QStringLiteral("Selecciona una impresora remota antes de probar"), 3000);
+    else
+        mostrarAviso(this,
+                     local ? QStringLiteral("✓ Comanda de prueba enviada a esta impresora")
+                           : QStringLiteral("✓ Comanda de prueba enviada a la impresora remota"),
+                     3000);
+    probando_ = false;
+    reconstruir();
+}
+
+// ------------------------------------------------------------------ building
+
+void ImpresoraScreen::reconstruir() {
+    if (contenido_) {
+        contenido_->hide();
+        contenido_->deleteLater();
+    }
+    contenido_ = new QWidget;
+    auto *c = new QVBoxLayout(contenido_);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(14);
+
+    auto *cajon = new QWidget;
+    auto *fc = new QHBoxLayout(cajon);
+    fc->setContentsMargins(0, 0, 0, 0);
+    auto *tc = new QVBoxLayout;
+    tc->addWidget(new QLabel(QStringLiteral("Tiene cajón portamonedas")));
+    tc->addWidget(
+        textoTenue(QStringLiteral("Se abrirá automáticamente al cobrar en efectivo"), nullptr));
+    fc->addLayout(tc, 1);
+    auto *interruptor = new QCheckBox;
+    interruptor->setObjectName(QStringLiteral("interruptorCajon"));
+    interruptor->setChecked(tieneCajon_);
+    connect(interruptor, &QCheckBox::toggled, this, [this](bool v) { setCajon(v); });
+    fc->addWidget(interruptor);
+
+    c->addWidget(seccionRol(Papel::tickets, QStringLiteral("Impresora de tickets"),
+                            QStringLiteral("Se usa al cobrar en el TPV"), cajon));
+    c->addWidget(seccionRemota());
+    c->addWidget(seccionRol(Papel::documentos, QStringLiteral("Impresora de documentos"),
+                            QStringLiteral("Facturas, cierres y otros documentos"), nullptr));
+    auto *guardar = botonConIndicador(QStringLiteral("Guardar configuración"), guardando_, nullptr);
+    guardar->setObjectName(QStringLiteral("botonGuardarConfiguracion"));
+    guardar->setMinimumHeight(44);
+    connect(guardar, &QPushButton::clicked, this, [this] { sinEsperar(this->guardar()); });
+    c->addWidget(guardar);
+    c->addStretch(1);
+    cuerpo_->addWidget(contenido_);
+}
+
+QWidget *ImpresoraScreen::seccionRol(Papel p, const QString &tituloRol, const QString &linea,
+                                     QWidget *extra) {
+    QVBoxLayout *c = nullptr;
+    QFrame *card = opciones::tarjeta(nullptr, &c);
+    card->setObjectName(QStringLiteral("seccion_") + QLatin1String(clavePapel(p)));
+    c->addWidget(titulo(tituloRol, card));
+    c->addWidget(textoTenue(linea, card));
+    c->addWidget(opciones::divisor(card));
+    c->addWidget(selectorTipo(p));
+    if (rol(p).tipo != "pdf") {
+        c->addWidget(opciones::divisor(card));
+        c->addWidget(selectorNombre(p));
+    }
+    if (extra) {
+        c->addWidget(opciones::divisor(card));
+        c->addWidget(extra);
+    }
+    return card;
+}
+
+QWidget *ImpresoraScreen::selectorTipo(Papel p) {
+    auto *w = new QWidget;
+    auto *f = new QHBoxLayout(w);
+    f->setContentsMargins(0, 0, 0, 0);
+    f->setSpacing(0);
+    const std::string actual = rol(p).tipo;
+    for (const char *tipo : {"pdf", "termica", "normal"}) {
+        auto *b = new QPushButton(etiquetaTipo(tipo), w);
+        b->setObjectName(
+            QStringLiteral("tipo_%1_%2").arg(QLatin1String(clavePapel(p)), QLatin1String(tipo)));
+        b->setCheckable(true);
+        b->setChecked(actual == tipo);
+        b->setProperty("qxVariante",
+                       actual == tipo ? QVariant() : QVariant(QStringLiteral("tenue")));
+        const std::string t = tipo;
+        connect(b, &QPushButton::clicked, this, [this, p, t] { setTipo(p, t); });
+        f->addWidget(b, 1);
+    }
+    return w;
+}
+
+QWidget *ImpresoraScreen::selectorNombre(Papel p) {
+    auto *w = new QWidget;
+    auto *f = new QHBoxLayout(w);
+    f->setContentsMargins(0, 0, 0, 0);
+    const QString clave = QLatin1String(clavePapel(p));
+    if (cargandoImpresoras_) {
+        auto *i = new IndicadorCircular(18, w);
+        i->setObjectName(QStringLiteral("cargandoImpresoras_") + clave);
+        f->addWidget(i, 0, Qt::AlignLeft);
+        return w;
+    }
+    auto *refrescar = new QToolButton(w);
+    refrescar->setObjectName(QStringLiteral("refrescar_") + clave);
+    refrescar->setText(QStringLiteral("⟳"));
+    refrescar->setAutoRaise(true);
+    connect(refrescar, &QToolButton::clicked, this, [this] { sinEsperar(cargarImpresoras()); });
+    const std::string nombre = rol(p).nombre;
+    if (impresoras_.empty()) {
+        auto *campo = new QLineEdit(q(nombre), w);
+        campo->setObjectName(QStringLiteral("nombre_") + clave);
+        campo->setPlaceholderText(QStringLiteral("Nombre exacto de la impresora"));
+        campo->setCursorPosition(int(campo->text().size()));
+        connect(campo, &QLineEdit::textEdited, this,
+                [this, p](const QString &t) { setNombre(p, t.toStdString()); });
+        f->addWidget(campo, 1);
+        refrescar->setToolTip(QStringLiteral("Buscar impresoras"));
+    } else {
+        auto *lista = new QComboBox(w);
+        lista->setObjectName(QStringLiteral("nombre_") + clave);
+        lista->addItem(QStringLiteral("Predeterminada del sistema"), QString());
+        QFont cursiva = lista->font();
+        cursiva.setItalic(true);
+        lista->setItemData(0, cursiva, Qt::FontRole);
+        int elegido = 0;
+        for (const auto &i : impresoras_) {
+            lista->addItem(i.predeterminada ? i.nombre + QStringLiteral("   · Predeterminada")
+                                            : i.nombre,
+                           i.nombre);
+            if (i.nombre == q(nombre) && !nombre.empty()) elegido = lista->count() - 1;
+        }
+        lista->setCurrentIndex(elegido);
+        connect(lista, &QComboBox::activated, this, [this, p, lista](int i) {
+            setNombre(p, lista->itemData(i).toString().toStdString());
+        });
+        f->addWidget(lista, 1);
+        refrescar->setToolTip(QStringLiteral("Actualizar lista"));
+    }
+    f->addWidget(refrescar);
+    return w;
+}
+
+QWidget *ImpresoraScreen::seccionRemota() {
+    QVBoxLayout *c = nullptr;
+    QFrame *card = opciones::tarjeta(nullptr, &c);
+    card->setObjectName(QStringLiteral("seccion_remota"));
+    const bool remoto = modoRemota_ == "remoto";
+    c->addWidget(titulo(QStringLiteral("Impresora remota"), card));
+    c->addWidget(
+        textoTenue(QStringLiteral("Recibe o envía trabajos de impresión entre equipos"), card));
+    c->addWidget(opciones::divisor(card));
+    c->addWidget(new QLabel(QStringLiteral("Rol de este equipo"), card));
+    auto *modos = new QHBoxLayout;
+    modos->setSpacing(0);
+    for (const auto &[valor, etiqueta] :
+         {std::pair{"local", "Local"}, std::pair{"remoto", "Remoto"}}) {
+        auto *b = new QPushButton(QLatin1String(etiqueta), card);
+        const bool marcado = (std::string(valor) == "remoto") == remoto;
+        b->setObjectName(std::string(valor) == "local" ? QStringLiteral("modoLocal")
+                                                       : QStringLiteral("modoRemoto"));
+        b->setCheckable(true);
+        b->setChecked(marcado);
+        b->setProperty("qxVariante", marcado ? QVariant() : QVariant(QStringLiteral("tenue")));
+        const std::string v = valor;
+        connect(b, &QPushButton::clicked, this, [this, v] { setModo(v); });
+        modos->addWidget(b, 1);
+    }
+    c->addLayout(modos);
+    c->addWidget(textoTenue(remoto ? QStringLiteral("Este equipo envía trabajos a la impresora "
+                                                    "seleccionada abajo")
+                                   : QStringLiteral("Este equipo tiene la impresora física y "
+                                                    "recibe los trabajos"),
+                            card));
+    if (!remoto) {
+        c->addWidget(opciones::divisor(card));
+        c->addWidget(new QLabel(QStringLiteral("Impresora de comandas"), card));
+        c->addWidget(selectorTipo(Papel::comanda));
+        if (comanda_.tipo != "pdf") {
+            c->addWidget(selectorNombre(Papel::comanda));
+        } else {
+            auto *aviso = new QLabel(
+                QStringLiteral("Con una impresora de comandas PDF este equipo no imprimirá las "
+                               "comandas de los demás: nadie respondería al diálogo de "
+                               "impresión. Elige Térmica o Normal."),
+                card);
+            aviso->setObjectName(QStringLiteral("avisoComandaPdf"));
+            aviso->setWordWrap(true);
+            aviso->setStyleSheet(QStringLiteral("color: #E65100; font-size: 12px;"));
+            c->addWidget(aviso);
+        }
+        c->addWidget(opciones::divisor(card));
+        auto *fila = new QHBoxLayout;
+        auto *tp = new QVBoxLayout;
+        tp->addWidget(new QLabel(QStringLiteral("Publicar impresora"), card));
+        auto *lp = textoTenue(publicada_ ? QStringLiteral("✓ Publicada — otros equipos pueden "
+                                                          "seleccionarla")
+                                         : QStringLiteral("Registra esta impresora para que otros "
+                                                          "equipos envíen trabajos aquí"),
+                              card);
+        if (publicada_) lp->setStyleSheet(QStringLiteral("color: #1A916E; font-size: 12px;"));
+        tp->addWidget(lp);
+        fila->addLayout(tp, 1);
+        auto *pub = botonConIndicador(publicada_ ? QStringLiteral("✓ Publicada")
+                                                 : QStringLiteral("⇧ Publicar"),
+                                      publicando_, card);
+        pub->setObjectName(QStringLiteral("botonPublicar"));
+        if (publicada_ && !publicando_)
+            pub->setStyleSheet(QStringLiteral("background: #1A916E; color: white;"));
+        connect(pub, &QPushButton::clicked, this, [this] { sinEsperar(publicar()); });
+        fila->addWidget(pub);
+        c->addLayout(fila);
+    }
+    // The published stations.
+    c->addWidget(opciones::divisor(card));
+    auto *cab = new QHBoxLayout;
+    cab->addWidget(new QLabel(QStringLiteral("Impresoras publicadas en la empresa"), card), 1);
+    auto *refrescar = new QToolButton(card);
+    refrescar->setObjectName(QStringLiteral("refrescarPublicadas"));
+    refrescar->setToolTip(QStringLiteral("Actualizar"));
+    refrescar->setText(QStringLiteral("⟳"));
+    refrescar->setAutoRaise(true);
+    refrescar->setEnabled(!cargandoPublicadas_);
+    connect(refrescar, &QToolButton::clicked, this, [this] { sinEsperar(cargarPublicadas()); });
+    cab->addWidget(refrescar);
+    c->addLayout(cab);
+    if (remoto)
+        c->addWidget(textoTenue(
+            QStringLiteral("Toca una impresora para seleccionarla como destino de este equipo."),
+            card));
+    if (cargandoPublicadas_) {
+        c->addWidget(new IndicadorCircular(22, card), 0, Qt::AlignCenter);
+    } else if (publicadas_.empty()) {
+        auto *vacio =
+            new QLabel(QStringLiteral("No hay impresoras publicadas.\nEn el equipo con la "
+                                      "impresora física, selecciona \"Local\" y pulsa "
+                                      "\"Publicar\"."),
+                       card);
+        vacio->setObjectName(QStringLiteral("sinPublicadas"));
+        vacio->setAlignment(Qt::AlignCenter);
+        vacio->setWordWrap(true);
+        vacio->setStyleSheet(QStringLiteral("border: 1px dashed palette(mid); border-radius: 10px; "
+                                            "padding: 12px; color: palette(placeholder-text);"));
+        c->addWidget(vacio);
+    } else {
+        const bool admin = opciones::sesionAdministrador(app_);
+        for (std::size_t i = 0; i < publicadas_.size(); ++i) {
+            const ImpresoraPublicada est = publicadas_[i];
+            const bool destino = destinoId_ && *destinoId_ == est.dispositivoId;
+            auto *filaW = new QFrame(card);
+            filaW->setObjectName(QStringLiteral("estacion_%1").arg(i));
+            filaW->setStyleSheet(
+                destino ? QStringLiteral("QFrame#estacion_%1 { border: 2px solid #E8533A; "
+                                         "border-radius: 10px; background: rgba(232,83,58,0.08); }")
+                              .arg(i)
+                        : QStringLiteral("QFrame#estacion_%1 { border: 1px solid palette(mid); "
+                                         "border-radius: 10px; }")
+                              .arg(i));
+            auto *f = new QHBoxLayout(filaW);
+            f->setContentsMargins(10, 6, 6, 6);
+            if (remoto) {
+                auto *marca = new QToolButton(filaW);
+                marca->setObjectName(QStringLiteral("elegirEstacion_%1").arg(i));
+                marca->setText(destino ? QStringLiteral("●") : QStringLiteral("○"));
+                marca->setAutoRaise(true);
+                connect(marca, &QToolButton::clicked, this,
+                        [this, id = est.dispositivoId] { elegirDestino(id); });
+                f->addWidget(marca);
+            }
+            auto *textos = new QVBoxLayout;
+            auto *nombre = new QLabel(q(est.nombreDispositivo), filaW);
+            nombre->setObjectName(QStringLiteral("nombreEstacion"));
+            nombre->setStyleSheet(destino ? QStringLiteral("font-weight: 700; color: #E8533A;")
+                                          : QStringLiteral("font-weight: 700;"));
+            textos->addWidget(nombre);
+            const bool conNombre = est.nombreImpresora && !est.nombreImpresora->empty();
+            textos->addWidget(textoTenue(conNombre ? q(*est.nombreImpresora)
+                                                   : QStringLiteral("Impresora predeterminada "
+                                                                    "del sistema"),
+                                         filaW));
+            f->addLayout(textos, 1);
+            f->addWidget(opciones::insignia(q(est.tipoImpresora), QColor(0x60, 0x60, 0x60), filaW));
+            auto *borrar = new QToolButton(filaW);
+            borrar->setObjectName(QStringLiteral("eliminarEstacion_%1").arg(i));
+            borrar->setText(QStringLiteral("🗑"));
+            borrar->setAutoRaise(true);
+            borrar->setEnabled(admin);
+            borrar->setToolTip(admin ? QStringLiteral("Eliminar")
+                                     : QString::fromUtf8(opciones::kSoloAdministrador));
+            connect(borrar, &QToolButton::clicked, this,
+                    [this, est] { sinEsperar(eliminarPublicada(est)); });
+            f->addWidget(borrar);
+            c->addWidget(filaW);
+        }
+    }
+    // The test page.
+    c->addWidget(opciones::divisor(card));
+    auto *fp = new QHBoxLayout;
+    auto *tp = new QVBoxLayout;
+    tp->addWidget(new QLabel(QStringLiteral("Probar impresora"), card));
+    tp->addWidget(textoTenue(modoRemota_ == "local"
+                                 ? QStringLiteral("Envía una comanda de prueba a esta impresora")
+                                 : QStringLiteral("Envía una comanda de prueba a la impresora "
+                                                  "remota seleccionada"),
+                             card));
+    fp->addLayout(tp, 1);
+    auto *probarB = new QPushButton(
+        probando_ ? QStringLiteral("Enviando…") : QStringLiteral("🖨 Probar"), card);
+    probarB->setObjectName(QStringLiteral("botonProbar"));
+    probarB->setEnabled(!probando_);
+    connect(probarB, &QPushButton::clicked, this, [this] { sinEsperar(probar()); });
+    fp->addWidget(probarB);
+    c->addLayout(fp);
+    return card;
+}
+
+}  // namespace qx

@@ -1,0 +1,38 @@
+#pragma once
+// Building blocks shared by the device and printer settings pages: the top bar with its back
+// button, a card frame, a small coloured badge, and the check that only an
+// administrator changes devices and print stations.
+
+#include "app/sesion/contexto_app.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+
+class QAbstractButton;
+class QLabel;
+class QVBoxLayout;
+
+namespace qx::opciones {
+
+// A top bar (back button, title, optional subtitle) followed by a thin divider, added
+// to `caja`. The back button goes back when there is a previous page, else to
+// "/opciones". Returns the back button.
+QAbstractButton *barraSuperior(QVBoxLayout *caja, ContextoApp &app, const QString &titulo,
+                               const QString &subtitulo = {});
+
+// A card: the theme's card frame with a vertical layout.
+QFrame *tarjeta(QWidget *padre, QVBoxLayout **caja);
+
+// A small label in `color` on a light tint of it.
+QLabel *insignia(const QString &texto, const QColor &color, QWidget *padre = nullptr);
+
+QFrame *divisor(QWidget *padre);
+
+// Whether the person working on this device is an administrator: only then may devices
+// and published stations be renamed, switched or deleted.
+bool sesionAdministrador(const ContextoApp &app);
+inline const char *const kSoloAdministrador =
+    "Solo un administrador puede cambiar los equipos y las impresoras publicadas";
+
+}  // namespace qx::opciones
