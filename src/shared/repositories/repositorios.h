@@ -12,6 +12,7 @@
 #include "shared/repositories/cocina_repository.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
+#include "shared/repositories/periodo_repository.h"
 #include "shared/repositories/version_repository.h"
 
 #include <string>
@@ -36,6 +37,9 @@ public:
     }
     ProductoRepository productos(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
+    }
+    PeriodoRepository periodo(std::string empresaId, PeriodoRepository::Tabla tabla) const {
+        return {backend_, std::move(empresaId), std::move(tabla)};
     }
     VersionRepository versiones() const { return VersionRepository(backend_); }
 
