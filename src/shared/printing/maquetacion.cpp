@@ -117,6 +117,20 @@ struct Renglones {
     }
 };
 
+constexpr double kHolguraTrozo = 0.01;  // rounding of measured heights
+
+// Paints child `b`, at `y` (its height `alto`) inside a parent laid out in `area`, as
+// far as it lies in the parent's piece [desde, hasta).
+void pintarParte(const Bloque &b, QPainter &pintor, const QRectF &area, double y, double alto,
+                 double desde, double hasta) {
+    if (y + alto <= desde + kHolguraTrozo || y >= hasta - kHolguraTrozo) return;
+    const QRectF rect(area.left(), area.top() + y, area.width(), alto);
+    if (y >= desde - kHolguraTrozo && y + alto <= hasta + kHolguraTrozo)
+        b.pintar(pintor, rect);
+    else
+        b.pintarTrozo(pintor, rect, desde - y, hasta - y);
+}
+
 class Hueco final : public Bloque {
 public:
     explicit Hueco(double alto) : alto_(alto) {}
@@ -153,6 +167,23 @@ public:
     void pintar(QPainter &pintor, const QRectF &area) const override {
         r_.pintar(pintor, estilo_, area, a_, area.top());
     }
+    std::vector<double> cortes() const override {
+        std::vector<double> c;
+        for (size_t i = 1; i < r_.lineas.size(); ++i) c.push_back(r_.altoLinea * double(i));
+        return c;
+    }
+    void pintarTrozo(QPainter &pintor, const QRectF &area, double desde,
+                     double hasta) const override {
+        usarFuente(pintor, estilo_);
+        for (size_t i = 0; i < r_.lineas.size(); ++i) {
+            const double arriba = r_.altoLinea * double(i);
+            if (arriba + kHolguraTrozo < desde || arriba + r_.altoLinea > hasta + kHolguraTrozo)
+                continue;
+            pintor.drawText(
+                QPointF(xAlineado(area, r_.anchos[i], a_), area.top() + arriba + r_.ascenso),
+                r_.lineas[i]);
+        }
+    }
 
 private:
     QString texto_;
@@ -161,18 +192,44 @@ private:
     Renglones r_;
 };
 
+// The widths of parts that are fixed (ancho > 0) or share the rest by weight.
+template <typename T>
+void repartir(const std::vector<T> &partes, double ancho, std::vector<double> &anchos) {
+    double fijo = 0, pesos = 0;
+    for (const auto &p : partes) {
+        if (p.ancho > 0)
+            fijo += p.ancho;
+        else
+            pesos += std::max(0.0, p.peso);
+    }
+    const double resto = std::max(0.0, ancho - fijo);
+    anchos.assign(partes.size(), 0);
+    for (size_t i = 0; i < partes.size(); ++i)
+        anchos[i] = partes[i].ancho > 0 ? partes[i].ancho
+                    : pesos > 0         ? resto * std::max(0.0, partes[i].peso) / pesos
+                                        : 0;
+}
+
+double yVertical(const QRectF &area, double alto, Vertical v) {
+    switch (v) {
+    case Vertical::Arriba:
+        return area.top();
+    case Vertical::Centro:
+        return area.top() + (area.height() - alto) / 2;
+    case Vertical::Abajo:
+        return area.bottom() - alto;
+    }
+    return area.top();
+}
+
 class Fila final : public Bloque {
 public:
-    explicit Fila(std::vector<Celda> celdas)
-        : celdas_(std::move(celdas)), renglones_(celdas_.size()) {}
+    Fila(std::vector<Celda> celdas, Vertical v)
+        : celdas_(std::move(celdas)), renglones_(celdas_.size()), v_(v) {}
     double medir(double ancho) override {
-        const double pesos =
-            std::accumulate(celdas_.begin(), celdas_.end(), 0.0,
-                            [](double s, const Celda &c) { return s + std::max(0.0, c.peso); });
-        anchos_.assign(celdas_.size(), 0);
+        repartir(celdas_, ancho, anchos_);
         alto_ = 0;
         for (size_t i = 0; i < celdas_.size(); ++i) {
-            anchos_[i] = pesos > 0 ? ancho * std::max(0.0, celdas_[i].peso) / pesos : 0;
             renglones_[i].medir(celdas_[i].texto, celdas_[i].estilo.fuente, anchos_[i]);
             alto_ = std::max(alto_, renglones_[i].alto());
         }
@@ -182,7 +239,7 @@ public:
         double x = area.left();
         for (size_t i = 0; i < celdas_.size(); ++i) {
             const QRectF celda(x, area.top(), anchos_[i], area.height());
-            const double y = area.top() + (area.height() - renglones_[i].alto()) / 2;
+            const double y = yVertical(area, renglones_[i].alto(), v_);
             renglones_[i].pintar(pintor, celdas_[i].estilo, celda, celdas_[i].alineacion, y);
             x += anchos_[i];
         }
@@ -193,6 +250,92 @@ private:
     std::vector<Renglones> renglones_;
     std::vector<double> anchos_;
     double alto_ = 0;
+    Vertical v_;
+};
+
+class Lado final : public Bloque {
+public:
+    Lado(std::vector<Parte> partes, Vertical v) : partes_(std::move(partes)), v_(v) {}
+    double medir(double ancho) override {
+        repartir(partes_, ancho, anchos_);
+        altos_.assign(partes_.size(), 0);
+        double alto = 0;
+        for (size_t i = 0; i < partes_.size(); ++i) {
+            if (partes_[i].bloque) altos_[i] = partes_[i].bloque->medir(anchos_[i]);
+            alto = std::max(alto, altos_[i]);
+        }
+        return alto;
+    }
+    void pintar(QPainter &pintor, const QRectF &area) const override {
+        double x = area.left();
+        for (size_t i = 0; i < partes_.size(); ++i) {
+            if (partes_[i].bloque)
+                partes_[i].bloque->pintar(
+                    pintor, QRectF(x, yVertical(area, altos_[i], v_), anchos_[i], altos_[i]));
+            x += anchos_[i];
+        }
+    }
+
+private:
+    std::vector<Parte> partes_;
+    Vertical v_;
+    std::vector<double> anchos_, altos_;
+};
+
+class Tabla final : public Bloque {
+public:
+    Tabla(BloquePtr encabezado, std::vector<BloquePtr> filas)
+        : encabezado_(std::move(encabezado)), filas_(std::move(filas)) {}
+    double medir(double ancho) override {
+        altoEncabezado_ = encabezado_ ? encabezado_->medir(ancho) : 0;
+        double total = altoEncabezado_;
+        altos_.clear();
+        for (auto &f : filas_) {
+            altos_.push_back(f->medir(ancho));
+            total += altos_.back();
+        }
+        return total;
+    }
+    void pintar(QPainter &pintor, const QRectF &area) const override {
+        if (encabezado_) pintarRepetido(pintor, area);
+        double y = area.top() + altoEncabezado_;
+        for (size_t i = 0; i < filas_.size(); ++i) {
+            filas_[i]->pintar(pintor, QRectF(area.left(), y, area.width(), altos_[i]));
+            y += altos_[i];
+        }
+    }
+    std::vector<double> cortes() const override {
+        // After each row but the last; the first place is under the first row, so the
+        // header never ends a page alone.
+        std::vector<double> c;
+        double y = altoEncabezado_;
+        for (size_t i = 0; i + 1 < filas_.size(); ++i) {
+            y += altos_[i];
+            c.push_back(y);
+        }
+        return c;
+    }
+    void pintarTrozo(QPainter &pintor, const QRectF &area, double desde,
+                     double hasta) const override {
+        if (encabezado_ && desde < kHolguraTrozo) pintarRepetido(pintor, area);
+        double y = altoEncabezado_;
+        for (size_t i = 0; i < filas_.size(); ++i) {
+            pintarParte(*filas_[i], pintor, area, y, altos_[i], desde, hasta);
+            y += altos_[i];
+        }
+    }
+    double altoRepetido() const override { return altoEncabezado_; }
+    void pintarRepetido(QPainter &pintor, const QRectF &area) const override {
+        if (encabezado_)
+            encabezado_->pintar(pintor,
+                                QRectF(area.left(), area.top(), area.width(), altoEncabezado_));
+    }
+
+private:
+    BloquePtr encabezado_;
+    std::vector<BloquePtr> filas_;
+    double altoEncabezado_ = 0;
+    std::vector<double> altos_;
 };
 
 class Caja final : public Bloque {
@@ -207,8 +350,17 @@ public:
     void pintar(QPainter &pintor, const QRectF &area) const override {
         const double b = r_.borde;
         const QRectF dentro = area.adjusted(b / 2, b / 2, -b / 2, -b / 2);
-        if (r_.fondo.alpha() > 0) pintor.fillRect(area.adjusted(b, b, -b, -b), r_.fondo);
-        if (b > 0) {
+        if (r_.radio > 0) {
+            pintor.save();
+            pintor.setRenderHint(QPainter::Antialiasing);
+            pintor.setPen(b > 0 ? QPen(r_.colorBorde, b) : QPen(Qt::NoPen));
+            pintor.setBrush(r_.fondo.alpha() > 0 ? QBrush(r_.fondo) : QBrush(Qt::NoBrush));
+            pintor.drawRoundedRect(dentro, r_.radio, r_.radio);
+            pintor.restore();
+        } else if (r_.fondo.alpha() > 0) {
+            pintor.fillRect(area.adjusted(b, b, -b, -b), r_.fondo);
+        }
+        if (b > 0 && r_.radio <= 0) {
             pintor.setPen(QPen(r_.colorBorde, b, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             pintor.setBrush(Qt::NoBrush);
             pintor.drawRect(dentro);
@@ -319,6 +471,10 @@ QFont fuenteImpresa(const QString &familia, double puntos, int peso) {
     return f;
 }
 
+double anchoTexto(const QString &texto, const QFont &fuente) {
+    return QFontMetricsF(fuente, &dispositivoMedida()).horizontalAdvance(texto);
+}
+
 BloquePtr hueco(double alto) { return std::make_unique<Hueco>(alto); }
 BloquePtr regla(QColor color, double franja, double grosor) {
     return std::make_unique<Regla>(color, franja, grosor);
@@ -326,7 +482,15 @@ BloquePtr regla(QColor color, double franja, double grosor) {
 BloquePtr texto(QString t, Estilo estilo, Alineacion a) {
     return std::make_unique<Texto>(std::move(t), std::move(estilo), a);
 }
-BloquePtr fila(std::vector<Celda> celdas) { return std::make_unique<Fila>(std::move(celdas)); }
+BloquePtr fila(std::vector<Celda> celdas, Vertical v) {
+    return std::make_unique<Fila>(std::move(celdas), v);
+}
+BloquePtr lado(std::vector<Parte> partes, Vertical v) {
+    return std::make_unique<Lado>(std::move(partes), v);
+}
+BloquePtr tabla(BloquePtr encabezado, std::vector<BloquePtr> filas) {
+    return std::make_unique<Tabla>(std::move(encabezado), std::move(filas));
+}
 BloquePtr caja(Recuadro r, std::unique_ptr<Columna> contenido) {
     return std::make_unique<Caja>(std::move(r), std::move(contenido));
 }
@@ -369,6 +533,145 @@ void Columna::pintar(QPainter &pintor, const QRectF &area) const {
     }
 }
 
+void Bloque::pintarTrozo(QPainter &pintor, const QRectF &area, double desde, double hasta) const {
+    pintor.save();
+    pintor.setClipRect(
+        QRectF(area.left() - area.width(), area.top() + desde, 3 * area.width(), hasta - desde),
+        Qt::IntersectClip);
+    pintar(pintor, area);
+    pintor.restore();
+}
+
+void Columna::pintarTrozo(QPainter &pintor, const QRectF &area, double desde, double hasta) const {
+    double y = arriba_;
+    for (size_t i = 0; i < hijos_.size(); ++i) {
+        pintarParte(*hijos_[i], pintor, area, y, altos_[i], desde, hasta);
+        y += altos_[i];
+    }
+}
+
+std::vector<double> Columna::cortes() const {
+    std::vector<double> c;
+    if (indivisible_) return c;
+    double y = arriba_;
+    for (size_t i = 0; i < hijos_.size(); ++i) {
+        if (i > 0 && y > 0) c.push_back(y);
+        for (double d : hijos_[i]->cortes()) c.push_back(y + d);
+        y += altos_[i];
+    }
+    return c;
+}
+
+std::vector<Pagina> PoliticaPagina::paginarBloques(const std::vector<MedidaBloque> &m) const {
+    std::vector<double> altos;
+    altos.reserve(m.size());
+    for (const auto &b : m) altos.push_back(b.alto);
+    return paginar(altos);
+}
+
+namespace {
+
+double medirMarco(const PoliticaPaginas::Marco &marco, double ancho) {
+    if (!marco) return 0;
+    double alto = 0;
+    for (auto &b : marco(1, 1)) alto += b->medir(ancho);
+    return alto;
+}
+
+// Paints the blocks of a header or footer from `y` down; their height.
+void pintarMarco(QPainter &pintor, std::vector<BloquePtr> bloques, double x, double y,
+                 double ancho) {
+    for (auto &b : bloques) {
+        const double alto = b->medir(ancho);
+        b->pintar(pintor, QRectF(x, y, ancho, alto));
+        y += alto;
+    }
+}
+
+}  // namespace
+
+PoliticaPaginas::PoliticaPaginas(Opciones o) : o_(std::move(o)) {
+    altoCabecera_ = medirMarco(o_.cabecera, anchoContenido());
+    altoPie_ = medirMarco(o_.pie, anchoContenido());
+}
+
+double PoliticaPaginas::anchoContenido() const {
+    return std::max(1.0, o_.tamano.width() - o_.margenes.left() - o_.margenes.right());
+}
+
+double PoliticaPaginas::altoCuerpo() const {
+    return std::max(1.0, o_.tamano.height() - o_.margenes.top() - o_.margenes.bottom() -
+                             altoCabecera_ - altoPie_);
+}
+
+std::vector<Pagina> PoliticaPaginas::paginar(const std::vector<double> &altos) const {
+    std::vector<MedidaBloque> m;
+    m.reserve(altos.size());
+    for (double a : altos) m.push_back({a, {}, 0});
+    return paginarBloques(m);
+}
+
+std::vector<Pagina> PoliticaPaginas::paginarBloques(const std::vector<MedidaBloque> &m) const {
+    constexpr double kHolgura = 0.01;  // rounding of measured heights
+    const double util = altoCuerpo();
+    std::vector<Pagina> paginas;
+    Pagina p;
+    p.tamano = o_.tamano;
+    p.contenido =
+        QRectF(o_.margenes.left(), o_.margenes.top() + altoCabecera_, anchoContenido(), util);
+    double y = 0;
+    auto nueva = [&] {
+        paginas.push_back(p);
+        p.trozos.clear();
+        p.desde = p.hasta;
+        y = 0;
+    };
+    auto poner = [&](int i, double desde, double hasta, bool repetido, double alto) {
+        if (p.trozos.empty()) p.desde = i;
+        p.trozos.push_back({i, desde, hasta, repetido});
+        p.hasta = i + 1;
+        y += alto;
+    };
+    for (int i = 0; i < int(m.size()); ++i) {
+        const MedidaBloque &b = m[size_t(i)];
+        double desde = 0;
+        do {
+            const double extra = desde > 0 ? b.altoRepetido : 0;
+            const double libre = util - y;
+            if (b.alto - desde + extra <= libre + kHolgura) {
+                poner(i, desde, b.alto, desde > 0, b.alto - desde + extra);
+                break;
+            }
+            // The furthest place to cut that still fits.
+            double corte = -1;
+            for (double c : b.cortes)
+                if (c > desde + kHolgura && c - desde + extra <= libre + kHolgura) corte = c;
+            if (corte < 0) {
+                if (y > 0) {  // it may fit, or be cut better, on a page of its own
+                    nueva();
+                    continue;
+                }
+                // Not even its first piece fits a whole page: sliced at the page's end.
+                corte = desde + std::max(1.0, util - extra);
+            }
+            poner(i, desde, corte, desde > 0, corte - desde + extra);
+            nueva();
+            desde = corte;
+        } while (desde < b.alto);
+    }
+    if (!p.trozos.empty() || paginas.empty()) paginas.push_back(p);
+    return paginas;
+}
+
+void PoliticaPaginas::decorar(QPainter &pintor, const Pagina &, int numero, int total) const {
+    const double x = o_.margenes.left();
+    if (o_.cabecera)
+        pintarMarco(pintor, o_.cabecera(numero, total), x, o_.margenes.top(), anchoContenido());
+    if (o_.pie)
+        pintarMarco(pintor, o_.pie(numero, total), x,
+                    o_.tamano.height() - o_.margenes.bottom() - altoPie_, anchoContenido());
+}
+
 std::vector<Pagina> PoliticaRollo::paginar(const std::vector<double> &altos) const {
     const double contenido = std::accumulate(altos.begin(), altos.end(), 0.0);
     Pagina p;
@@ -382,18 +685,41 @@ std::vector<Pagina> PoliticaRollo::paginar(const std::vector<double> &altos) con
 Maqueta::Maqueta(std::vector<BloquePtr> cuerpo, std::shared_ptr<const PoliticaPagina> politica)
     : cuerpo_(std::move(cuerpo)), politica_(std::move(politica)) {
     const double ancho = politica_->anchoContenido();
+    std::vector<MedidaBloque> medidas;
+    medidas.reserve(cuerpo_.size());
     altos_.reserve(cuerpo_.size());
-    for (auto &b : cuerpo_) altos_.push_back(b->medir(ancho));
-    paginas_ = politica_->paginar(altos_);
+    for (auto &b : cuerpo_) {
+        altos_.push_back(b->medir(ancho));
+        medidas.push_back({altos_.back(), b->cortes(), b->altoRepetido()});
+    }
+    paginas_ = politica_->paginarBloques(medidas);
 }
 
 void Maqueta::pintarPagina(QPainter &pintor, int pagina) const {
     const Pagina &p = paginas_.at(size_t(pagina));
     double y = p.contenido.top();
-    for (int i = p.desde; i < p.hasta; ++i) {
-        cuerpo_[size_t(i)]->pintar(
-            pintor, QRectF(p.contenido.left(), y, p.contenido.width(), altos_[size_t(i)]));
-        y += altos_[size_t(i)];
+    const double x = p.contenido.left();
+    const double ancho = p.contenido.width();
+    if (p.trozos.empty()) {
+        for (int i = p.desde; i < p.hasta; ++i) {
+            cuerpo_[size_t(i)]->pintar(pintor, QRectF(x, y, ancho, altos_[size_t(i)]));
+            y += altos_[size_t(i)];
+        }
+    }
+    for (const Trozo &t : p.trozos) {
+        const Bloque &b = *cuerpo_.at(size_t(t.bloque));
+        const double alto = altos_[size_t(t.bloque)];
+        if (t.repetido) {
+            const double r = b.altoRepetido();
+            b.pintarRepetido(pintor, QRectF(x, y, ancho, r));
+            y += r;
+        }
+        if (t.desde <= 0 && t.hasta >= alto) {
+            b.pintar(pintor, QRectF(x, y, ancho, alto));
+        } else {
+            b.pintarTrozo(pintor, QRectF(x, y - t.desde, ancho, alto), t.desde, t.hasta);
+        }
+        y += t.hasta - t.desde;
     }
     politica_->decorar(pintor, p, pagina + 1, paginas());
 }

@@ -1,10 +1,44 @@
 #pragma once
 // The block layout of printed documents. A document is a column of blocks (gaps, rules,
-// texts that wrap, rows of weighted cells, bordered boxes, images, QR codes); laying it
-// out is two passes: measuring every block at the content width, then painting. How the
-// measured blocks fall on pages is the page policy's: PoliticaRollo gives one page of
-// the 80 mm roll exactly as tall as its content; a policy of fixed-size pages with a
-// repeated header and footer breaks the same blocks over several pages.
+// texts that wrap, rows of weighted or fixed-width cells, boxes, side-by-side blocks,
+// tables, images, QR codes); laying it out is two passes: measuring every block at the
+// content width, then painting. How the measured blocks fall on pages is the page
+// policy's:
+//   PoliticaRollo    one page of the 80 mm roll, exactly as tall as its content;
+//   PoliticaPaginas  fixed-size pages (A4 portrait by default) with a header and a
+//                    footer repeated on every page; the body flows over as many pages
+//                    as it needs. A block that does not fit the rest of a page moves to
+//                    the next one, unless it can be cut: texts are cut between lines,
+//                    columns between (and inside) their children, tables between rows,
+//                    and a table continued on a new page repeats its header row there.
+//                    A block taller than a whole page and without a place to cut is
+//                    sliced at the page's end. Header and footer are built for each page
+//                    once the number of pages is known ("Página X de Y" in two passes).
+//
+// Example: a two-page A4 list with a heading on every page and a page count.
+//
+//     PoliticaPaginas::Opciones o;   // A4 portrait, margins 40 pt at the sides, 36 pt
+//     o.cabecera = [&](int, int) {   // above and below
+//         std::vector<BloquePtr> v;
+//         v.push_back(texto("Listado", fuentes.negrita(16), Alineacion::Izquierda));
+//         v.push_back(hueco(8));
+//         return v;
+//     };
+//     o.pie = [&](int pagina, int paginas) {
+//         std::vector<BloquePtr> v;
+//         v.push_back(texto(QString("Página %1 de %2").arg(pagina).arg(paginas),
+//                           fuentes.normal(7), Alineacion::Derecha));
+//         return v;
+//     };
+//     std::vector<BloquePtr> filas;
+//     for (...) filas.push_back(fila({Celda{.texto = n, .estilo = e, .ancho = 72},
+//                                     Celda{.peso = 1, .texto = nombre, .estilo = e}}));
+//     std::vector<BloquePtr> cuerpo;
+//     cuerpo.push_back(tabla(fila({...cabeceras...}), std::move(filas)));
+//     QByteArray pdf = Maqueta(std::move(cuerpo),
+//                              std::make_shared<PoliticaPaginas>(std::move(o))).pdf();
+//
+// tests/shared/printing/test_maquetacion.cpp (paginasA4) builds such a document.
 //
 // Units are points throughout. Fonts are the bundled ones (core/platform/fuentes.h).
 
@@ -18,6 +52,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +61,8 @@ class QPainter;
 namespace qx::impresion {
 
 enum class Alineacion { Izquierda, Centro, Derecha };
+// Where the shorter parts of a row sit in its height.
+enum class Vertical { Arriba, Centro, Abajo };
 
 struct Estilo {
     QFont fuente;  // its size in points
@@ -37,6 +74,9 @@ struct Estilo {
 // a printout never falls back on another typeface.
 QFont fuenteImpresa(const QString &familia, double puntos, int peso);
 
+// The advance of `texto` in `fuente` on the page, in points (one line, no wrapping).
+double anchoTexto(const QString &texto, const QFont &fuente);
+
 // One block of a column. medir() is called once, with the width the block gets, before
 // pintar() paints it in a rectangle of that width and the measured height.
 class Bloque {
@@ -44,6 +84,20 @@ public:
     virtual ~Bloque() = default;
     virtual double medir(double ancho) = 0;
     virtual void pintar(QPainter &pintor, const QRectF &area) const = 0;
+
+    // For pages of fixed size, after medir(): the offsets from the block's top, strictly
+    // between 0 and its height and ascending, where a page may end inside the block.
+    // None: the block is kept whole (unless it is taller than a whole page).
+    virtual std::vector<double> cortes() const { return {}; }
+    // What is painted again on top of every piece but the first when the block is cut
+    // (a table's header row): its height, and painting it in a rectangle of that height.
+    virtual double altoRepetido() const { return 0; }
+    virtual void pintarRepetido(QPainter &, const QRectF &) const {}
+    // Paints only the part between `desde` and `hasta` points of the block's height,
+    // `area` being the whole block's rectangle. Blocks with cuts paint just what lies in
+    // it; the default paints the whole block clipped to the piece.
+    virtual void pintarTrozo(QPainter &pintor, const QRectF &area, double desde,
+                             double hasta) const;
 };
 using BloquePtr = std::unique_ptr<Bloque>;
 
@@ -59,10 +113,21 @@ struct Celda {
     QString texto;
     Estilo estilo;
     Alineacion alineacion = Alineacion::Izquierda;
+    double ancho = 0;  // > 0: this many points wide, and the weight is not used
 };
-// Cells sharing the width in proportion to their weights, each text wrapping in its
-// cell, the cells centred vertically in the row.
-BloquePtr fila(std::vector<Celda> celdas);
+// Cells side by side: those of a fixed width take it, the others share what is left in
+// proportion to their weights. Each text wraps in its cell; the cells sit in the row's
+// height as `vertical` says (centred by default).
+BloquePtr fila(std::vector<Celda> celdas, Vertical vertical = Vertical::Centro);
+
+// Blocks side by side, each measured at its part's width (fixed, or a share of what the
+// fixed parts leave, as for cells); the row is as tall as its tallest part.
+struct Parte {
+    double peso = 1;
+    double ancho = 0;  // > 0: fixed width in points
+    BloquePtr bloque;
+};
+BloquePtr lado(std::vector<Parte> partes, Vertical vertical = Vertical::Arriba);
 
 // A vertical stack of blocks with space above and below it.
 class Columna final : public Bloque {
@@ -72,24 +137,40 @@ public:
         hijos_.push_back(std::move(bloque));
         return *this;
     }
+    // Kept whole on one page (a heading with its first row).
+    Columna &indivisible() {
+        indivisible_ = true;
+        return *this;
+    }
     bool vacia() const { return hijos_.empty(); }
     double medir(double ancho) override;
     void pintar(QPainter &pintor, const QRectF &area) const override;
+    // Between children, and inside children that can be cut.
+    std::vector<double> cortes() const override;
+    void pintarTrozo(QPainter &pintor, const QRectF &area, double desde,
+                     double hasta) const override;
 
 private:
     double arriba_, abajo_;
+    bool indivisible_ = false;
     std::vector<BloquePtr> hijos_;
     std::vector<double> altos_;
 };
+
+// A table: `encabezado` (its header row, any block) above `filas`. On fixed-size pages
+// it is cut only between rows, never right under its header, and every page it
+// continues on starts with the header again.
+BloquePtr tabla(BloquePtr encabezado, std::vector<BloquePtr> filas);
 
 struct Recuadro {
     double borde = 1;
     QColor colorBorde = Qt::black;
     QColor fondo = Qt::transparent;
     QMarginsF interior;  // inset between the border's inner edge and the content
+    double radio = 0;    // > 0: rounded corners of this radius
 };
-// The full width, a border of `recuadro.borde` drawn inside the box's edge, the column
-// inside it.
+// The full width, a border of `recuadro.borde` drawn inside the box's edge (none when
+// 0), the background inside it, the column inside that. Kept whole on a page.
 BloquePtr caja(Recuadro recuadro, std::unique_ptr<Columna> contenido);
 
 // An image `ancho` points wide, its height in proportion, placed by `alineacion`.
@@ -105,13 +186,31 @@ std::vector<std::vector<bool>> modulosQr(const QByteArray &datos);
 // ---------------------------------------------------------------------------------
 // Pages.
 
+// A piece of body block `bloque` on a page: from `desde` to `hasta` points of its own
+// height, after its repeated part (table header) when `repetido`.
+struct Trozo {
+    int bloque = 0;
+    double desde = 0;
+    double hasta = 0;
+    bool repetido = false;
+};
+
 // A page of a laid-out document: its size, the content rectangle, and the blocks of the
-// body it holds (indices [desde, hasta)).
+// body it holds (indices [desde, hasta)); `trozos`, when not empty, says which piece of
+// each block (a block may be cut over pages) in that order, from the content's top.
 struct Pagina {
     QSizeF tamano;
     QRectF contenido;
     int desde = 0;
     int hasta = 0;
+    std::vector<Trozo> trozos;
+};
+
+// What a page policy knows of a measured body block.
+struct MedidaBloque {
+    double alto = 0;
+    std::vector<double> cortes;
+    double altoRepetido = 0;
 };
 
 class PoliticaPagina {
@@ -121,6 +220,8 @@ public:
     virtual double anchoContenido() const = 0;
     // The pages for body blocks of the measured heights, in order.
     virtual std::vector<Pagina> paginar(const std::vector<double> &altos) const = 0;
+    // The same, knowing where the blocks may be cut; by default paginar(heights).
+    virtual std::vector<Pagina> paginarBloques(const std::vector<MedidaBloque> &medidas) const;
     // What a page carries besides its blocks (headers, footers, "Página X de Y"); the
     // page's number `numero` counts from 1 up to `total`.
     virtual void decorar(QPainter &, const Pagina &, int /*numero*/, int /*total*/) const {}
@@ -141,6 +242,40 @@ public:
 
 private:
     double lateral_;
+};
+
+// Pages of a fixed size (A4 portrait unless told) with margins, a header at the top and a
+// footer at the bottom of the content area of every page; the body flows between them.
+// The header and the footer are built for each page, given its number (from 1) and the
+// number of pages; their heights are measured once, for page 1 of 1, so they must not
+// change from page to page (a page number may change a text, not its number of lines).
+class PoliticaPaginas final : public PoliticaPagina {
+public:
+    static constexpr double kAnchoA4 = 595.275590551181;
+    static constexpr double kAltoA4 = 841.8897637795275;
+
+    using Marco = std::function<std::vector<BloquePtr>(int pagina, int paginas)>;
+    struct Opciones {
+        QSizeF tamano{kAnchoA4, kAltoA4};
+        QMarginsF margenes{40, 36, 40, 36};  // left, top, right, bottom
+        Marco cabecera;                      // none: no header
+        Marco pie;                           // none: no footer
+    };
+
+    explicit PoliticaPaginas(Opciones opciones);
+    PoliticaPaginas() : PoliticaPaginas(Opciones{}) {}
+
+    double anchoContenido() const override;
+    // The height left to the body on every page.
+    double altoCuerpo() const;
+    std::vector<Pagina> paginar(const std::vector<double> &altos) const override;
+    std::vector<Pagina> paginarBloques(const std::vector<MedidaBloque> &medidas) const override;
+    void decorar(QPainter &pintor, const Pagina &pagina, int numero, int total) const override;
+
+private:
+    Opciones o_;
+    double altoCabecera_ = 0;
+    double altoPie_ = 0;
 };
 
 // A document laid out by a policy: the blocks measured, the pages computed. It paints

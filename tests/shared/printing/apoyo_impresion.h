@@ -66,6 +66,35 @@ inline QStringList textoPdf(const QByteArray &pdf) {
     return lineas;
 }
 
+// The text of each page of `pdf` (pdftotext ends every page with a form feed), lines as
+// textoPdf gives them.
+inline QList<QStringList> textoPorPagina(const QByteArray &pdf) {
+    QTemporaryDir dir;
+    const QString archivo = dir.filePath(QStringLiteral("doc.pdf"));
+    QFile f(archivo);
+    f.open(QIODevice::WriteOnly);
+    f.write(pdf);
+    f.close();
+    const QString texto = QString::fromUtf8(ejecutar(
+        QStringLiteral("pdftotext"), {QStringLiteral("-layout"), archivo, QStringLiteral("-")}));
+    QList<QStringList> paginas;
+    static const QRegularExpression blancos(QStringLiteral("\\s+"));
+    QStringList paginasTexto = texto.split(QLatin1Char('\f'));
+    if (!paginasTexto.isEmpty() && paginasTexto.last().trimmed().isEmpty())
+        paginasTexto.removeLast();
+    for (const QString &p : paginasTexto) {
+        QStringList lineas;
+        for (QString l : p.split(QLatin1Char('\n'))) {
+            l = l.normalized(QString::NormalizationForm_KC)
+                    .replace(blancos, QStringLiteral(" "))
+                    .trimmed();
+            if (!l.isEmpty()) lineas << l;
+        }
+        paginas << lineas;
+    }
+    return paginas;
+}
+
 // The QR codes of the first page, decoded.
 inline QStringList qrDelPdf(const QByteArray &pdf) {
     QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "shared/printing/maquetacion.h"
 
 #include "core/platform/fuentes.h"
+#include "shared/printing/qx_pdf_fonts.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -44,7 +45,7 @@ public:
     std::vector<Pagina> paginar(const std::vector<double> &altos) const override {
         const double util = 150 - 20 - 20;
         std::vector<Pagina> paginas;
-        Pagina p{QSizeF(200, 150), QRectF(10, 10, 180, util), 0, 0};
+        Pagina p{QSizeF(200, 150), QRectF(10, 10, 180, util), 0, 0, {}};
         double usado = 0;
         for (int i = 0; i < int(altos.size()); ++i) {
             if (usado + altos[size_t(i)] > util && p.hasta > p.desde) {
@@ -122,7 +123,7 @@ private Q_SLOTS:
             double anchoContenido() const override { return w; }
             std::vector<Pagina> paginar(const std::vector<double> &a) const override {
                 const double h = std::accumulate(a.begin(), a.end(), 0.0);
-                return {Pagina{QSizeF(w + 20, h + 20), QRectF(10, 10, w, h), 0, int(a.size())}};
+                return {Pagina{QSizeF(w + 20, h + 20), QRectF(10, 10, w, h), 0, int(a.size()), {}}};
             }
         };
         auto b = std::move(t);
@@ -186,6 +187,123 @@ private Q_SLOTS:
         for (int i = 1; i <= 12; ++i) QVERIFY(leido.contains(QStringLiteral("Renglón %1").arg(i)));
         // Each page's blocks fit its content height.
         for (const Pagina &p : doc.paginasMaquetadas()) QVERIFY(p.hasta > p.desde);
+    }
+
+    // The A4 policy, as the documents and reports use it (the example of maquetacion.h):
+    // a heading and a page count on every page, a table of 150 rows whose header row
+    // starts every page it continues on, then a text of many lines cut between lines.
+    // Every row and line comes out once and in order; pieces fit the body's height.
+    void paginasA4_data() {
+        QTest::addColumn<int>("filas");
+        QTest::addColumn<int>("renglones");
+        QTest::addColumn<int>("paginasMinimas");
+        QTest::newRow("una fila") << 1 << 0 << 1;
+        QTest::newRow("tabla larga y texto") << 150 << 120 << 3;
+    }
+    void paginasA4() {
+        QFETCH(int, filas);
+        QFETCH(int, renglones);
+        QFETCH(int, paginasMinimas);
+        const qx::QxPdfFonts f = qx::QxPdfFonts::load();
+        PoliticaPaginas::Opciones o;
+        o.cabecera = [&](int, int) {
+            std::vector<BloquePtr> v;
+            v.push_back(
+                texto(QStringLiteral("Listado de prueba"), f.negrita(16), Alineacion::Izquierda));
+            v.push_back(hueco(8));
+            return v;
+        };
+        o.pie = [&](int pagina, int paginas) {
+            std::vector<BloquePtr> v;
+            v.push_back(texto(QStringLiteral("Página %1 de %2").arg(pagina).arg(paginas),
+                              f.normal(7), Alineacion::Derecha));
+            return v;
+        };
+        auto politica = std::make_shared<PoliticaPaginas>(std::move(o));
+        QCOMPARE(politica->anchoContenido(), PoliticaPaginas::kAnchoA4 - 80);
+        std::vector<BloquePtr> lista;
+        for (int i = 1; i <= filas; ++i)
+            lista.push_back(
+                fila({Celda{.texto = QStringLiteral("F%1").arg(i, 4, 10, QLatin1Char('0')),
+                            .estilo = f.negrita(9),
+                            .ancho = 72},
+                      Celda{.peso = 1,
+                            .texto = QStringLiteral("Artículo %1").arg(i),
+                            .estilo = f.normal(9)}}));
+        std::vector<BloquePtr> cuerpo;
+        cuerpo.push_back(tabla(
+            fila({Celda{.texto = QStringLiteral("CÓDIGO"), .estilo = f.negrita(8), .ancho = 72},
+                  Celda{.peso = 1, .texto = QStringLiteral("NOMBRE"), .estilo = f.negrita(8)}}),
+            std::move(lista)));
+        QStringList largo;
+        for (int i = 1; i <= renglones; ++i) largo << QStringLiteral("Línea %1").arg(i);
+        if (renglones)
+            cuerpo.push_back(texto(largo.join('\n'), f.normal(10), Alineacion::Izquierda));
+        Maqueta doc(std::move(cuerpo), politica);
+        QVERIFY(doc.paginas() >= paginasMinimas);
+        if (paginasMinimas == 1) QCOMPARE(doc.paginas(), 1);
+        for (const Pagina &p : doc.paginasMaquetadas()) QVERIFY(!p.trozos.empty());
+        const QByteArray pdf = doc.pdf();
+        int paginas = 0;
+        const QSizeF a4 = tamanoEnPdf(pdf, 0, &paginas);
+        QVERIFY(qAbs(a4.width() - PoliticaPaginas::kAnchoA4) < 0.5);
+        QVERIFY(qAbs(a4.height() - PoliticaPaginas::kAltoA4) < 0.5);
+        QCOMPARE(paginas, doc.paginas());
+        const auto porPagina = qxtest::impresion::textoPorPagina(pdf);
+        QCOMPARE(porPagina.size(), paginas);
+        QStringList codigos, lineas;
+        for (int n = 0; n < paginas; ++n) {
+            const QStringList &t = porPagina[n];
+            QVERIFY2(t.value(0) == QStringLiteral("Listado de prueba"), qPrintable(t.join('\n')));
+            QCOMPARE(t.last(), QStringLiteral("Página %1 de %2").arg(n + 1).arg(paginas));
+            // The table's header starts each page that holds rows of it.
+            bool conFilas = false;
+            for (const QString &l : t) {
+                if (l.startsWith('F') && l.contains(QStringLiteral("Artículo"))) {
+                    codigos << l.section(' ', 0, 0);
+                    conFilas = true;
+                }
+                if (l.startsWith(QStringLiteral("Línea "))) lineas << l;
+            }
+            if (conFilas) QCOMPARE(t.value(1), QStringLiteral("CÓDIGO NOMBRE"));
+        }
+        QCOMPARE(codigos.size(), filas);
+        for (int i = 0; i < filas; ++i)
+            QCOMPARE(codigos[i], QStringLiteral("F%1").arg(i + 1, 4, 10, QLatin1Char('0')));
+        QCOMPARE(lineas.size(), renglones);
+        for (int i = 0; i < renglones; ++i)
+            QCOMPARE(lineas[i], QStringLiteral("Línea %1").arg(i + 1));
+    }
+
+    // Where blocks are cut: a block that fits the rest of the page stays; one that does
+    // not moves whole unless it can be cut; a table continued repeats its header; a
+    // block taller than a page with no place to cut is sliced at the page's end.
+    void cortesDePagina() {
+        // A body 100 pt high: no header or footer, page 100 + 20 high with 10 pt margins.
+        PoliticaPaginas::Opciones o;
+        o.tamano = QSizeF(100, 120);
+        o.margenes = QMarginsF(10, 10, 10, 10);
+        const PoliticaPaginas pol(std::move(o));
+        QCOMPARE(pol.altoCuerpo(), 100.0);
+        // 60 fits; 50 does not fit the 40 left and cannot be cut: next page.
+        auto p = pol.paginarBloques({{60, {}, 0}, {50, {}, 0}});
+        QCOMPARE(p.size(), size_t(2));
+        QCOMPARE(p[1].trozos.at(0).bloque, 1);
+        QCOMPARE(p[1].contenido.top(), 10.0);
+        // 60, then a table 80 high (header 10, rows of 10): cut after its 3rd row (at 40,
+        // the furthest that fits), the rest on the next page after the repeated header.
+        p = pol.paginarBloques({{60, {}, 0}, {80, {20, 30, 40, 50, 60, 70}, 10}});
+        QCOMPARE(p.size(), size_t(2));
+        QCOMPARE(p[0].trozos.back().hasta, 40.0);
+        QCOMPARE(p[1].trozos.at(0).desde, 40.0);
+        QVERIFY(p[1].trozos.at(0).repetido);
+        // A block 250 high without cuts: sliced into 100, 100 and 50.
+        p = pol.paginarBloques({{250, {}, 0}});
+        QCOMPARE(p.size(), size_t(3));
+        QCOMPARE(p[2].trozos.at(0).desde, 200.0);
+        QCOMPARE(p[2].trozos.at(0).hasta, 250.0);
+        // Nothing to lay out: one empty page.
+        QCOMPARE(pol.paginarBloques({}).size(), size_t(1));
     }
 };
 
