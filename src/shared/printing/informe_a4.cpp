@@ -110,7 +110,7 @@ std::vector<BloquePtr> cabecera(const MarcoInforme &m, const QxPdfFonts &f,
     for (const auto &c : m.columnas) etiquetas.push_back({c.etiqueta, f.negrita(8, Qt::white)});
     auto barra = std::make_unique<Columna>();
     barra->agregar(fila(celdas(m, std::move(etiquetas))));
-    v.push_back(caja(Recuadro{0, Qt::transparent, C::azul,
+    v.push_back(caja(Recuadro{0, Qt::transparent, m.colorColumnas,
                               QMarginsF(kInteriorLateralInforme, 6, kInteriorLateralInforme, 6)},
                      std::move(barra)));
     return v;
