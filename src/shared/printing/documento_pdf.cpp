@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace qx {
@@ -99,6 +100,35 @@ private:
 
 std::unique_ptr<Columna> columna() { return std::make_unique<Columna>(); }
 
+// The A4 pages of a document, with the bank details painted on the last page right
+// above the footer (whose top is at `pieArriba`).
+class PoliticaDocumento final : public PoliticaPagina {
+public:
+    PoliticaDocumento(std::shared_ptr<PoliticaPaginas> base, std::function<BloquePtr()> banco,
+                      double pieArriba)
+        : base_(std::move(base)), banco_(std::move(banco)), pieArriba_(pieArriba) {}
+    double anchoContenido() const override { return base_->anchoContenido(); }
+    std::vector<Pagina> paginar(const std::vector<double> &altos) const override {
+        return base_->paginar(altos);
+    }
+    std::vector<Pagina> paginarBloques(const std::vector<MedidaBloque> &m) const override {
+        return base_->paginarBloques(m);
+    }
+    void decorar(QPainter &pintor, const Pagina &pagina, int numero, int total) const override {
+        base_->decorar(pintor, pagina, numero, total);
+        if (!banco_ || numero != total) return;
+        BloquePtr bloque = banco_();
+        const double ancho = anchoContenido();
+        const double alto = bloque->medir(ancho);
+        bloque->pintar(pintor, QRectF(kMargen, pieArriba_ - alto, ancho, alto));
+    }
+
+private:
+    std::shared_ptr<PoliticaPaginas> base_;
+    std::function<BloquePtr()> banco_;
+    double pieArriba_;
+};
+
 // Blocks side by side with horizontal padding around each cell of the lines table.
 struct CeldaTabla {
     double ancho = 0;  // 0: the rest of the width
@@ -109,8 +139,11 @@ BloquePtr filaTabla(std::vector<CeldaTabla> celdas, double arriba, double abajo,
     for (auto &c : celdas) {
         auto dentro = columna();
         dentro->agregar(std::move(c.bloque));
-        auto caja_ = caja(Recuadro{0, Qt::transparent, Qt::transparent, QMarginsF(8, 0, 8, 0)},
-                          std::move(dentro));
+        // The narrow percentage columns keep their captions on one line.
+        const double lateral = c.ancho > 0 && c.ancho < 40 ? 3 : 8;
+        auto caja_ =
+            caja(Recuadro{0, Qt::transparent, Qt::transparent, QMarginsF(lateral, 0, lateral, 0)},
+                 std::move(dentro));
         partes.push_back(Parte{c.ancho > 0 ? 0.0 : 1.0, c.ancho, std::move(caja_)});
     }
     auto fila_ = columna();
@@ -381,9 +414,6 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
 
     // 5. VeriFactu block.
     if (enlace) {
-        b.push_back(hueco(24));
-        b.push_back(regla(kDivisor, 16, 0.5));
-        b.push_back(hueco(10));
         auto leyenda = columna();
         leyenda
             ->agregar(izq(QStringLiteral("Factura verificable en la sede electrónica de la AEAT - "
@@ -400,7 +430,9 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
         partes.push_back(Parte{0, 90, qr(*enlace, 90, Alineacion::Izquierda)});
         partes.push_back(Parte{0, 12, hueco(0)});
         partes.push_back(Parte{1, 0, std::move(leyenda)});
+        // Kept whole with its divider: a page never ends between the two.
         auto bloque = columna();
+        bloque->agregar(hueco(24)).agregar(regla(kDivisor, 16, 0.5)).agregar(hueco(10));
         bloque->agregar(lado(std::move(partes), Vertical::Arriba));
         bloque->indivisible();
         b.push_back(std::move(bloque));
@@ -444,32 +476,29 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
                          std::move(dentro)));
     }
 
-    // Footer: the bank details on the last page only; the footer keeps one height on every
-    // page, so the other pages hold an empty space of the same height in their place.
+    // Footer: the number and page on every page. The bank details stand above it on the
+    // last page only: the body ends with an empty space of their height, so the last page
+    // always has room for them, and the policy paints them there.
     const bool banco = llevaDatosBancarios(d, c);
     const double anchoContenido = PoliticaPaginas::kAnchoA4 - 2 * kMargen;
-    auto bloqueBanco = [=]() {
-        auto col = columna();
-        col->agregar(regla(kDivisor, 16, 0.5))
-            .agregar(hueco(8))
-            .agregar(izq(QStringLiteral("Datos bancarios para transferencia"), seccion))
-            .agregar(hueco(4))
-            .agregar(izq(q(*c.cuentasBancarias), cuerpo))
-            .agregar(hueco(10));
-        return col;
-    };
-    const double altoBanco = banco ? bloqueBanco()->medir(anchoContenido) : 0;
+    std::function<BloquePtr()> bloqueBanco;
+    if (banco) {
+        bloqueBanco = [seccion, cuerpo, cuentas = q(*c.cuentasBancarias)]() -> BloquePtr {
+            auto col = columna();
+            col->agregar(regla(kDivisor, 16, 0.5))
+                .agregar(hueco(8))
+                .agregar(texto(QStringLiteral("Datos bancarios para transferencia"), seccion,
+                               Alineacion::Izquierda))
+                .agregar(hueco(4))
+                .agregar(texto(cuentas, cuerpo, Alineacion::Izquierda))
+                .agregar(hueco(10));
+            return col;
+        };
+        b.push_back(hueco(bloqueBanco()->medir(anchoContenido)));
+    }
     const QString numero = q(d.numero);
-    PoliticaPaginas::Opciones o;
-    o.margenes = QMarginsF(kMargen, kMargen, kMargen, kMargen);
-    o.pie = [=](int pagina, int paginas) {
+    auto lineasPie = [numero, pie](int pagina, int paginas) {
         std::vector<BloquePtr> v;
-        if (banco) {
-            if (pagina == paginas)
-                v.push_back(bloqueBanco());
-            else
-                v.push_back(hueco(altoBanco));
-        }
         v.push_back(regla(kDivisor, 16, 0.5));
         v.push_back(hueco(4));
         v.push_back(fila({Celda{1, numero, pie, Alineacion::Izquierda},
@@ -477,8 +506,15 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
                                 Alineacion::Derecha}}));
         return v;
     };
-    auto maqueta =
-        std::make_shared<Maqueta>(std::move(b), std::make_shared<PoliticaPaginas>(std::move(o)));
+    double altoPie = 0;
+    for (auto &bloque : lineasPie(1, 1)) altoPie += bloque->medir(anchoContenido);
+    PoliticaPaginas::Opciones o;
+    o.margenes = QMarginsF(kMargen, kMargen, kMargen, kMargen);
+    o.pie = lineasPie;
+    auto politica = std::make_shared<PoliticaDocumento>(
+        std::make_shared<PoliticaPaginas>(std::move(o)), std::move(bloqueBanco),
+        PoliticaPaginas::kAltoA4 - kMargen - altoPie);
+    auto maqueta = std::make_shared<Maqueta>(std::move(b), std::move(politica));
     DocumentoImpresion r;
     r.pdf = maqueta->pdf(etiquetaTipo(d.tipo) + QLatin1Char(' ') + numero);
     r.modelo = std::move(maqueta);

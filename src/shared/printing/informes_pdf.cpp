@@ -210,6 +210,7 @@ QByteArray generarFacturasPdf(const std::vector<Documento> &facturas, const QStr
         double suma = 0;
         for (const Documento *d : grupo) suma += d->total;
         const int n = int(grupo.size());
+        BloquePtr encabezado;  // the group's caption, kept on the page of its first row
         {
             auto barra = std::make_unique<Columna>();
             barra->agregar(
@@ -225,10 +226,7 @@ QByteArray generarFacturasPdf(const std::vector<Documento> &facturas, const QStr
                 caja(Recuadro{0, Qt::transparent, kVioleta,
                               QMarginsF(kInteriorLateralInforme, 6, kInteriorLateralInforme, 6)},
                      std::move(barra)));
-            // The group's caption stays with its first row.
-            const Documento &d = *grupo.front();
-            (void)d;
-            cuerpo.push_back(std::move(cabecera));
+            encabezado = std::move(cabecera);
         }
         for (int i = 0; i < n; ++i) {
             const Documento &d = *grupo[size_t(i)];
@@ -250,6 +248,7 @@ QByteArray generarFacturasPdf(const std::vector<Documento> &facturas, const QStr
                 {dineroInforme(d.total), f.negrita(9, C::tinta)},
                 {estado, f.normal(9, colorEstado)}};
             auto fila_ = std::make_unique<Columna>();
+            if (encabezado) fila_->agregar(std::move(encabezado));
             fila_->agregar(filaInforme(m, std::move(t), i % 2 == 0 ? Qt::white : C::franja));
             fila_->agregar(regla(C::linea, 0.5, 0.5));
             fila_->indivisible();
