@@ -152,6 +152,28 @@ BloquePtr filaTabla(std::vector<CeldaTabla> celdas, double arriba, double abajo,
                 std::move(fila_));
 }
 
+// A row of single texts with the same widths and padding as filaTabla, as one block.
+struct TextoTabla {
+    double ancho = 0;  // 0: the rest of the width
+    QString texto;
+    Estilo estilo;
+    Alineacion alineacion = Alineacion::Izquierda;
+};
+BloquePtr filaSimple(std::vector<TextoTabla> textos) {
+    std::vector<Celda> celdas;
+    for (auto &t : textos) {
+        const double lateral = t.ancho > 0 && t.ancho < 40 ? 3 : 8;
+        celdas.push_back(Celda{0, QString(), t.estilo, Alineacion::Izquierda, lateral});
+        Celda c{t.ancho > 0 ? 0.0 : 1.0, std::move(t.texto), std::move(t.estilo), t.alineacion,
+                t.ancho > 0 ? t.ancho - 2 * lateral : 0};
+        celdas.push_back(std::move(c));
+        celdas.push_back(Celda{0, QString(), t.estilo, Alineacion::Izquierda, lateral});
+    }
+    auto c = columna();
+    c->agregar(fila(std::move(celdas)));
+    return caja(Recuadro{0, Qt::transparent, Qt::transparent, QMarginsF(0, 7, 0, 7)}, std::move(c));
+}
+
 // A label at the left and a value at the right, 3 pt above and below.
 BloquePtr filaTotal(const QString &etiqueta, const QString &valor, const Estilo &eEtiqueta,
                     const Estilo &eValor) {
@@ -372,18 +394,28 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
         for (size_t i = 0; i < d.lineas.size(); ++i) {
             const LineaDocumento &l = d.lineas[i];
             if (i > 0) lineas->agregar(regla(kReglaFilas, 0.3, 0.3));
+            const QString cantidad =
+                TicketPrinter::cantidad(l.cantidad) + QLatin1Char(' ') + q(l.unidad);
+            const QString dto = l.descuento > 0 ? porcentaje(l.descuento) : QStringLiteral("-");
+            if (!conTexto(l.descripcion)) {
+                // One block for the whole row: the common case stays cheap to lay out.
+                lineas->agregar(filaSimple(
+                    {{0, q(l.nombre), cuerpoNegrita, Alineacion::Izquierda},
+                     {52, cantidad, cuerpo, Alineacion::Centro},
+                     {62, formatearNumero(l.precio), cuerpo, Alineacion::Derecha},
+                     {36, dto, cuerpo, Alineacion::Centro},
+                     {36, porcentaje(l.iva), cuerpo, Alineacion::Centro},
+                     {68, formatearNumero(l.total()), cuerpoNegrita, Alineacion::Derecha}}));
+                continue;
+            }
             auto desc = columna();
             desc->agregar(izq(q(l.nombre), cuerpoNegrita));
-            if (conTexto(l.descripcion)) desc->agregar(izq(q(*l.descripcion), pequeno));
+            desc->agregar(izq(q(*l.descripcion), pequeno));
             std::vector<CeldaTabla> fila_;
             fila_.push_back(celda(0, std::move(desc)));
-            fila_.push_back(celda(
-                52, texto(TicketPrinter::cantidad(l.cantidad) + QLatin1Char(' ') + q(l.unidad),
-                          cuerpo, Alineacion::Centro)));
+            fila_.push_back(celda(52, texto(cantidad, cuerpo, Alineacion::Centro)));
             fila_.push_back(celda(62, der(formatearNumero(l.precio), cuerpo)));
-            fila_.push_back(
-                celda(36, texto(l.descuento > 0 ? porcentaje(l.descuento) : QStringLiteral("-"),
-                                cuerpo, Alineacion::Centro)));
+            fila_.push_back(celda(36, texto(dto, cuerpo, Alineacion::Centro)));
             fila_.push_back(celda(36, texto(porcentaje(l.iva), cuerpo, Alineacion::Centro)));
             fila_.push_back(celda(68, der(formatearNumero(l.total()), cuerpoNegrita)));
             lineas->agregar(filaTabla(std::move(fila_), 7, 7, Qt::transparent));
