@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/util/fechas.h"
+#include "core/util/tareas.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -114,7 +115,7 @@ FiltroPeriodoWidget::FiltroPeriodoWidget(QWidget *parent)
         const TipoPeriodo t = tipo;
         connect(chip, &QPushButton::clicked, this, [this, t] {
             if (t == TipoPeriodo::porFecha) {
-                elegirFechas();
+                sinEsperar(elegirFechas());
                 return;
             }
             filtro_.elegirTipo(t);
