@@ -33,7 +33,18 @@ QString soloSeguros(const QString &texto) {
 }  // namespace
 
 QString nombreArchivoSeguro(const QString &propuesto, int maximo) {
-    QString limpio = soloSeguros(propuesto);
+    // Letters of any script, digits and inner blanks are kept ("albarán_A2025-0012.pdf",
+    // "factura proforma_FP2025-0003.pdf"); every other character, separators and control
+    // characters included, becomes "_". Runs of dots shrink to one, so ".." never stays.
+    QString limpio;
+    limpio.reserve(propuesto.size());
+    for (const QChar c : propuesto) {
+        const bool letra = c.isLetterOrNumber() && !c.isSurrogate() && c.unicode() > 0x7F;
+        QChar r = caracterSeguro(c) || letra || c == QLatin1Char(' ') ? c : QLatin1Char('_');
+        if (r == QLatin1Char('.') && limpio.endsWith(QLatin1Char('.'))) continue;
+        limpio += r;
+    }
+    limpio = limpio.trimmed();
     while (limpio.startsWith(QLatin1Char('.'))) limpio.remove(0, 1);
     QString raiz = limpio;
     QString extension;
@@ -42,14 +53,23 @@ QString nombreArchivoSeguro(const QString &propuesto, int maximo) {
         raiz = limpio.left(punto);
         extension = limpio.mid(punto);  // with its dot
     }
-    if (extension.size() > 10) {  // not an extension: part of the name
-        raiz = limpio;
+    if (extension.size() > 10 || extension.contains(QLatin1Char(' '))) {
+        raiz = limpio;  // not an extension: part of the name
         extension.clear();
     }
+    // A name ending in a blank or a dot is not kept as written on every system.
+    while (raiz.endsWith(QLatin1Char(' ')) || raiz.endsWith(QLatin1Char('.'))) raiz.chop(1);
     if (raiz.isEmpty()) raiz = QStringLiteral("documento");
     maximo = std::max(maximo, int(extension.size()) + 1);
     if (raiz.size() + extension.size() > maximo) raiz.truncate(maximo - extension.size());
+    while (raiz.endsWith(QLatin1Char(' ')) || raiz.endsWith(QLatin1Char('.'))) raiz.chop(1);
     return raiz + extension;
+}
+
+QString nombreArchivoPeriodo(const QString &prefijo, const QString &leyenda) {
+    QString periodo = leyenda.toLower();
+    periodo.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return nombreArchivoSeguro(prefijo + periodo + QStringLiteral(".pdf"));
 }
 
 QString rutaEnCarpeta(const QDir &carpeta, const QString &nombre) {

@@ -90,12 +90,18 @@ public:
     virtual QCoro::Task<QString> compartir(QString nombreArchivo, QByteArray pdf) = 0;
 };
 
-// A file name built from user text (a ticket number with its series prefix): only
-// letters A-Z a-z, digits, "-", "_" and "." are kept, any other character becomes "_";
-// leading dots are dropped, so the name never climbs or hides; the stem is cut so that
-// the whole name holds at most `maximo` characters, keeping the extension (the text
-// after the last "."). An empty result is "documento" plus the extension.
+// A file name built from user text (a document or ticket number with its series prefix,
+// a period caption): letters (of any script), digits, inner blanks, "-", "_" and "." are
+// kept, any other character (separators "/" "\\" ":", control characters...) becomes
+// "_"; runs of dots become one and leading dots are dropped, so the name never climbs or
+// hides; blanks and dots at the end are dropped; the stem is cut so that the whole name
+// holds at most `maximo` characters, keeping the extension (the text after the last
+// "."). An empty result is "documento" plus the extension.
 QString nombreArchivoSeguro(const QString &propuesto, int maximo = 80);
+
+// The proposed name of an exported list: `prefijo` + the period caption lower-cased with
+// its blanks as "_" + ".pdf", through nombreArchivoSeguro ("informe_facturas_marzo_2025.pdf").
+QString nombreArchivoPeriodo(const QString &prefijo, const QString &leyenda);
 
 // `nombre` sanitised and joined to `carpeta`: the path always lies directly in `carpeta`.
 QString rutaEnCarpeta(const QDir &carpeta, const QString &nombre);

@@ -15,5 +15,6 @@ Q_LOGGING_CATEGORY(lcDispositivo, "qx.dispositivo")
 Q_LOGGING_CATEGORY(lcHome, "qx.home")
 Q_LOGGING_CATEGORY(lcActualizacion, "qx.actualizacion")
 Q_LOGGING_CATEGORY(lcComanda, "qx.comanda")
+Q_LOGGING_CATEGORY(lcInformes, "qx.informes")
 
 }  // namespace qx

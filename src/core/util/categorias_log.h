@@ -20,6 +20,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcVerifactu)    // qx.verifactu: the VeriFactu chain 
 Q_DECLARE_LOGGING_CATEGORY(lcDispositivo)  // qx.dispositivo: this device's registration
 Q_DECLARE_LOGGING_CATEGORY(lcHome)         // qx.home: the home screen
 Q_DECLARE_LOGGING_CATEGORY(lcActualizacion)  // qx.actualizacion: program updates
-Q_DECLARE_LOGGING_CATEGORY(lcComanda)  // qx.comanda: the print station and its kitchen printouts
+Q_DECLARE_LOGGING_CATEGORY(lcComanda)   // qx.comanda: the print station and its kitchen printouts
+Q_DECLARE_LOGGING_CATEGORY(lcInformes)  // qx.informes: period filters, document and list PDFs
 
 }  // namespace qx

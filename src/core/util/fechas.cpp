@@ -137,4 +137,31 @@ int anioLocal(const QDateTime &instante) {
     return instante.isValid() ? instante.toLocalTime().date().year() : 0;
 }
 
+QString formatearDia(const QDate &dia) {
+    return dia.isValid() ? QLocale::c().toString(dia, u"dd/MM/yyyy") : QString();
+}
+
+QDateTime inicioDiaLocal(const QDate &dia) {
+    return dia.isValid() ? dia.startOfDay(Qt::LocalTime) : QDateTime();
+}
+
+namespace {
+const QLocale &espaniol() {
+    static const QLocale l(QLocale::Spanish, QLocale::Spain);
+    return l;
+}
+}  // namespace
+
+QString nombreMes(int mes) {
+    if (mes < 1 || mes > 12) return {};
+    return espaniol().monthName(mes, QLocale::LongFormat);
+}
+
+QString nombreMesAbreviado(int mes) {
+    if (mes < 1 || mes > 12) return {};
+    QString n = espaniol().monthName(mes, QLocale::ShortFormat);
+    if (!n.isEmpty()) n[0] = n[0].toUpper();
+    return n;
+}
+
 }  // namespace qx

@@ -43,4 +43,16 @@ QString formatearFechaHora(const QDateTime &instante);
 // The calendar year of the instant in local time.
 int anioLocal(const QDateTime &instante);
 
+// "dd/MM/yyyy" of a calendar day; "" when invalid.
+QString formatearDia(const QDate &dia);
+
+// The first instant of the local calendar day `dia` (its midnight, or the first valid
+// time where a clock change skips midnight). Invalid for an invalid day.
+QDateTime inicioDiaLocal(const QDate &dia);
+
+// es_ES month names of month 1-12: "marzo" (pattern "MMMM") and the abbreviated name
+// with its first letter upper-cased, "Mar" (pattern "MMM"). "" out of range.
+QString nombreMes(int mes);
+QString nombreMesAbreviado(int mes);
+
 }  // namespace qx

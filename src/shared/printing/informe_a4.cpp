@@ -34,19 +34,27 @@ public:
     void pintar(QPainter &pintor, const QRectF &area) const override {
         double suma = 0;
         for (const auto &p : piezas_) suma += p.ancho;
-        const double hueco = piezas_.size() > 1
-                                 ? std::max(0.0, area.width() - suma) / double(piezas_.size() - 1)
-                                 : 0;
-        double x = area.left();
+        // Figures wider together than the box (nine of them) are drawn smaller to fit,
+        // with a little space between them, never past the box's edge.
+        const double minimo = 6.0 * double(std::max<size_t>(piezas_.size(), 1) - 1);
+        const double escala = suma + minimo > area.width() ? area.width() / (suma + minimo) : 1;
+        pintor.save();
+        pintor.translate(area.left(), area.top());
+        pintor.scale(escala, escala);
+        const double ancho = area.width() / escala;
+        const double hueco =
+            piezas_.size() > 1 ? std::max(0.0, ancho - suma) / double(piezas_.size() - 1) : 0;
+        double x = 0;
         for (const auto &p : piezas_) {
             auto valor = texto(p.valor, p.estiloValor);
             auto etiqueta = texto(p.etiqueta, p.estiloEtiqueta);
             const double av = valor->medir(p.ancho + 1);
             const double ae = etiqueta->medir(p.ancho + 1);
-            valor->pintar(pintor, QRectF(x - 0.5, area.top(), p.ancho + 1, av));
-            etiqueta->pintar(pintor, QRectF(x - 0.5, area.top() + av + 2, p.ancho + 1, ae));
+            valor->pintar(pintor, QRectF(x - 0.5, 0, p.ancho + 1, av));
+            etiqueta->pintar(pintor, QRectF(x - 0.5, av + 2, p.ancho + 1, ae));
             x += p.ancho + hueco;
         }
+        pintor.restore();
     }
 
 private:
@@ -108,7 +116,7 @@ std::vector<BloquePtr> cabecera(const MarcoInforme &m, const QxPdfFonts &f,
     for (const auto &c : m.columnas) etiquetas.push_back({c.etiqueta, f.negrita(8, Qt::white)});
     auto barra = std::make_unique<Columna>();
     barra->agregar(fila(celdas(m, std::move(etiquetas))));
-    v.push_back(caja(Recuadro{0, Qt::transparent, C::azul,
+    v.push_back(caja(Recuadro{0, Qt::transparent, m.colorColumnas,
                               QMarginsF(kInteriorLateralInforme, 6, kInteriorLateralInforme, 6)},
                      std::move(barra)));
     return v;

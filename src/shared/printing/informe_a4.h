@@ -60,6 +60,7 @@ struct MarcoInforme {
     QDateTime generado;  // printed in local time
     std::vector<CifraInforme> cifras;
     std::vector<ColumnaInforme> columnas;
+    QColor colorColumnas = coloresInforme::azul;  // the column bar
 };
 
 // A4 portrait, margins 40 pt at the sides and 36 pt above and below, with the report's

@@ -13,6 +13,7 @@
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
+#include "shared/repositories/periodo_repository.h"
 #include "shared/repositories/version_repository.h"
 
 #include <string>
@@ -40,6 +41,9 @@ public:
     }
     ImpresorasPublicadasRepository impresorasPublicadas(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
+    }
+    PeriodoRepository periodo(std::string empresaId, PeriodoRepository::Tabla tabla) const {
+        return {backend_, std::move(empresaId), std::move(tabla)};
     }
     VersionRepository versiones() const { return VersionRepository(backend_); }
 

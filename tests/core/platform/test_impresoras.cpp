@@ -39,7 +39,19 @@ private Q_SLOTS:
         QTest::newRow("numero con barra") << "ticket_T2025/0007.pdf"
                                           << "ticket_T2025_0007.pdf";
         QTest::newRow("sube de carpeta") << "../../etc/passwd"
-                                         << "_.._etc_passwd";
+                                         << "_._etc_passwd";
+        QTest::newRow("dos puntos en medio") << "a..b.pdf"
+                                             << "a.b.pdf";
+        QTest::newRow("unidad de windows") << "C:\\Windows\\x.pdf"
+                                           << "C__Windows_x.pdf";
+        QTest::newRow("caracteres de control")
+            << QStringLiteral("a\nb\tc\u0001.pdf") << "a_b_c_.pdf";
+        QTest::newRow("tipo con acento") << "albarán_A2025-0012.pdf"
+                                         << "albarán_A2025-0012.pdf";
+        QTest::newRow("tipo con espacio") << "factura proforma_FP2025-0003.pdf"
+                                          << "factura proforma_FP2025-0003.pdf";
+        QTest::newRow("espacios y puntos al final") << " informe . .pdf"
+                                                    << "informe.pdf";
         QTest::newRow("oculto") << ".bashrc"
                                 << "bashrc";
         QTest::newRow("solo puntos") << "..."
@@ -47,7 +59,7 @@ private Q_SLOTS:
         QTest::newRow("caracteres de orden") << "a;b|c$(d)`e`.pdf"
                                              << "a_b_c__d__e_.pdf";
         QTest::newRow("acentos y espacios") << "Tienda Centro ñ.pdf"
-                                            << "Tienda_Centro__.pdf";
+                                            << "Tienda Centro ñ.pdf";
         QTest::newRow("barra invertida") << "a\\b.pdf"
                                          << "a_b.pdf";
         QTest::newRow("vacio") << ""
@@ -65,6 +77,37 @@ private Q_SLOTS:
         const QDir carpeta(QStringLiteral("/srv/quexal/compartidos"));
         QCOMPARE(QFileInfo(qx::rutaEnCarpeta(carpeta, propuesto)).absolutePath(),
                  carpeta.absolutePath());
+    }
+
+    void nombreArchivoPeriodo_data() {
+        QTest::addColumn<QString>("prefijo");
+        QTest::addColumn<QString>("leyenda");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("mes") << "informe_facturas_"
+                             << "marzo 2025"
+                             << "informe_facturas_marzo_2025.pdf";
+        QTest::newRow("trimestre") << "documentos_"
+                                   << "T4 2025"
+                                   << "documentos_t4_2025.pdf";
+        QTest::newRow("rango de fechas")
+            << "informe_facturas_" << QStringLiteral("01/03/2026 \u2013 31/03/2026")
+            << "informe_facturas_01_03_2026___31_03_2026.pdf";
+        QTest::newRow("sin rango") << "informe_facturas_"
+                                   << "Fecha personalizada"
+                                   << "informe_facturas_fecha_personalizada.pdf";
+        QTest::newRow("prefijo de serie hostil") << "serie_../A:B\\_"
+                                                 << "2025"
+                                                 << "serie_._A_B__2025.pdf";
+    }
+    void nombreArchivoPeriodo() {
+        QFETCH(QString, prefijo);
+        QFETCH(QString, leyenda);
+        QFETCH(QString, esperado);
+        const QString r = qx::nombreArchivoPeriodo(prefijo, leyenda);
+        QCOMPARE(r, esperado);
+        for (const QString &malo :
+             {QStringLiteral("/"), QStringLiteral("\\"), QStringLiteral(":"), QStringLiteral("..")})
+            QVERIFY2(!r.contains(malo), qPrintable(r));
     }
 
     void trabajoSeguro() {

@@ -105,7 +105,7 @@ private Q_SLOTS:
         qx::TicketPrinter printer(e);
         const auto r = esperar(printer.imprimir(venta(), empresa("tiquets")));
         QCOMPARE(r.aviso, QStringLiteral("Impresora «tiquets» no encontrada"));
-        QCOMPARE(dialogo_->abiertos, QStringList{QStringLiteral("ticket_Barra_1-0042.pdf")});
+        QCOMPARE(dialogo_->abiertos, QStringList{QStringLiteral("ticket_Barra 1-0042.pdf")});
         QVERIFY(oficina_.nadaMas(800));
         QVERIFY(tiquets_.nadaMas(0));
     }

@@ -136,7 +136,7 @@ private Q_SLOTS:
             << qx::TicketPrinter::nombreArchivo("42") << QStringLiteral("ticket_42.pdf");
         QTest::newRow("serie con texto libre")
             << qx::TicketPrinter::nombreArchivo("Barra 1/../../x;rm")
-            << QStringLiteral("ticket_Barra_1-..-..-x_rm.pdf");
+            << QStringLiteral("ticket_Barra 1-.-.-x_rm.pdf");
     }
     void formas() {
         QFETCH(QString, obtenido);

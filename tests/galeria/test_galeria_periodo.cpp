@@ -1,0 +1,97 @@
+// The gallery of the period filter: each kind inside its labelled group, with the series
+// group, and the range picker, in the light and the dark look.
+
+#include "core/platform/fuentes.h"
+#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/qx_theme.h"
+#include "support/reloj_instalado.h"
+#include "support/soporte.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace qx;
+
+namespace {
+
+bool guardarImagen(const QImage &img, const QString &nombre) {
+    return img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
+}
+
+}  // namespace
+
+class TestGaleriaPeriodo : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        Q_INIT_RESOURCE(quexal_fonts);
+        registrarFuentes();
+    }
+
+    void galeria_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+
+    void galeria() {
+        QFETCH(bool, oscuro);
+        const QXTheme &tema = QXTheme::segun(oscuro);
+        tema.aplicar();
+        const QString s = oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro");
+        qxtest::RelojInstalado reloj(QDateTime(QDate(2026, 3, 20), QTime(10, 0), Qt::UTC));
+
+        QWidget pagina;
+        pagina.setAutoFillBackground(true);
+        auto *col = new QVBoxLayout(&pagina);
+        col->setContentsMargins(20, 20, 20, 20);
+        col->setSpacing(14);
+        std::vector<FiltroPeriodoWidget *> filtros;
+        for (int i = 0; i < 4; ++i) {
+            auto *f = new FiltroPeriodoWidget;
+            f->fijarAnios({2026, 2025, 2024});
+            f->fijarSelectorRango(
+                [](QWidget *, QDate, QDate,
+                   std::optional<RangoDias>) -> QCoro::Task<std::optional<RangoDias>> {
+                    co_return RangoDias{QDate(2026, 3, 1), QDate(2026, 3, 15)};
+                });
+            filtros.push_back(f);
+            col->addWidget(new GrupoFiltro(QStringLiteral("PERÍODO"), QColor(0x7864C8), f));
+        }
+        auto *series = new GrupoSeries;
+        series->fijarSeries({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("R")});
+        col->addWidget(new GrupoFiltro(QStringLiteral("SERIE"), QColor(0x1A916E), series));
+        col->addStretch(1);
+        pagina.resize(900, 560);
+        pagina.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pagina));
+        filtros[1]->chipTipo(TipoPeriodo::porTrimestre)->click();
+        filtros[2]->chipTipo(TipoPeriodo::porAnio)->click();
+        filtros[3]->chipTipo(TipoPeriodo::porFecha)->click();
+        QTest::qWait(100);
+        QVERIFY(guardarImagen(pagina.grab().toImage(), QStringLiteral("periodo_filtros") + s));
+
+        QWidget ventana;
+        ventana.resize(700, 600);
+        ventana.show();
+        DialogoRangoFechas d(QDate(2024, 1, 1), QDate(2026, 3, 20),
+                             RangoDias{QDate(2026, 3, 2), QDate(2026, 3, 12)}, &ventana);
+        d.abrir();
+        QTRY_VERIFY(d.isVisible());
+        QTest::qWait(100);
+        const QImage hoja = d.grab().toImage();
+        QImage img(hoja.size() + QSize(48, 48), QImage::Format_ARGB32_Premultiplied);
+        img.fill(tema.colores().fondo);
+        QPainter p(&img);
+        p.drawImage(24, 24, hoja);
+        p.end();
+        QVERIFY(guardarImagen(img, QStringLiteral("periodo_rango") + s));
+        d.reject();
+    }
+};
+
+QTEST_MAIN(TestGaleriaPeriodo)
+#include "test_galeria_periodo.moc"
