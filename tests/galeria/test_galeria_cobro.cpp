@@ -83,6 +83,11 @@ private Q_SLOTS:
             if (std::string(m) == "efectivo")
                 for (const char *k : {"2", "0", ",", "0", "0"}) d.presionarTecla(QLatin1String(k));
             QVERIFY(guardar(&d, oscuro, QLatin1String(m)));
+            if (std::string(m) == "efectivo") {
+                for (int i = 0; i < 5; ++i) d.presionarTecla(QStringLiteral("⌫"));
+                d.presionarTecla(QStringLiteral("5"));
+                QVERIFY(guardar(&d, oscuro, QStringLiteral("efectivo_insuficiente")));
+            }
         }
     }
 
@@ -118,7 +123,7 @@ private Q_SLOTS:
             },
             nullptr);
         d.show();
-        d.presionarTecla("1");
+        d.presionarTecla("2");
         d.presionarTecla("0");
         qxtest::esperar(d.confirmar());
         QVERIFY(guardar(&d, oscuro, QStringLiteral("error")));

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qx {
@@ -248,13 +249,16 @@ void DialogoCobro::construir() {
     metodos->setContentsMargins(0, 0, 0, 0);
     metodos->setSpacing(8);
     for (const std::string &m : metodosOfrecidos(datos_.config)) {
-        auto *b = new QPushButton(etiquetaDe(m), filaMetodos_);
+        // The icon above its label.
+        auto *b = new QToolButton(filaMetodos_);
+        b->setText(etiquetaDe(m));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setObjectName(QString::fromStdString("metodo_" + m));
         b->setProperty("metodo", QString::fromStdString(m));
-        b->setMinimumHeight(64);
+        b->setMinimumHeight(68);
         b->setIconSize(QSize(24, 24));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(b, &QPushButton::clicked, this, [this, m] { elegirMetodo(m); });
+        connect(b, &QToolButton::clicked, this, [this, m] { elegirMetodo(m); });
         metodos->addWidget(b);
     }
     columna->addWidget(filaMetodos_);
@@ -301,6 +305,11 @@ void DialogoCobro::construir() {
     fc->addStretch(1);
     fc->addWidget(cambio_);
     pe->addWidget(filaCambio_);
+    avisoEfectivo_ =
+        new QLabel(QStringLiteral("El efectivo entregado no cubre el total"), panelEfectivo_);
+    avisoEfectivo_->setObjectName(QStringLiteral("aviso_efectivo"));
+    avisoEfectivo_->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
+    pe->addWidget(avisoEfectivo_);
     columna->addWidget(panelEfectivo_);
 
     panelSeries_ = new QWidget(this);
@@ -413,13 +422,13 @@ void DialogoCobro::refrescar() {
     const QXTheme &tema = QXTheme::de(this);
     const auto &c = tema.colores();
     const bool enEfectivo = metodo_ == "efectivo";
-    for (QPushButton *b : filaMetodos_->findChildren<QPushButton *>()) {
+    for (QToolButton *b : filaMetodos_->findChildren<QToolButton *>()) {
         const bool elegido = b->property("metodo").toString().toStdString() == metodo_;
         const QColor fondo = elegido ? c.primary : conOpacidad(c.primary, 0.08);
         const QColor texto = elegido ? QColor(Qt::white) : c.primary;
         b->setIcon(iconoCobro(iconoDe(b->property("metodo").toString().toStdString()), texto, 24));
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                        " border-radius: 12px; font-weight: 600; }")
+        b->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none;"
+                                        " border-radius: 12px; font-weight: 600; padding: 6px; }")
                              .arg(fondo.name(QColor::HexArgb), texto.name()));
         b->setEnabled(!procesando_);
     }
@@ -440,6 +449,7 @@ void DialogoCobro::refrescar() {
     borrarEfectivo_->setVisible(!efectivo_.isEmpty());
     const bool hayCambio = !efectivo_.isEmpty() && efectivo() + 0.005 >= datos_.total;
     filaCambio_->setVisible(hayCambio);
+    avisoEfectivo_->setVisible(!efectivo_.isEmpty() && !hayCambio);
     cambio_->setText(importe(cambio()));
 
     panelSeries_->setVisible(!seriesTicket_.empty());

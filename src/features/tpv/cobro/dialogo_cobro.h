@@ -14,7 +14,7 @@
 //
 // Children have object names for tests: "metodo_efectivo", "metodo_tarjeta",
 // "metodo_bizum", "metodo_transferencia", "caja_efectivo", "borrar_efectivo",
-// "fila_cambio", "teclado_cobro", "serie_<id>", "aviso_serie", "btn_cancelar",
+// "fila_cambio", "aviso_efectivo", "teclado_cobro", "serie_<id>", "aviso_serie", "btn_cancelar",
 // "btn_vista_previa", "btn_confirmar", "aviso_error".
 
 #include "shared/models/serie_fact.h"
@@ -135,6 +135,7 @@ private:
     QPointer<QPushButton> borrarEfectivo_;
     QPointer<QWidget> filaCambio_;
     QPointer<QLabel> cambio_;
+    QPointer<QLabel> avisoEfectivo_;
     QPointer<QWidget> panelSeries_;
     QPointer<QWidget> contenedorSeries_;
     QPointer<QLabel> avisoSerie_;

@@ -36,6 +36,9 @@ QDialog *armar(QWidget *padre, const QString &titulo, bool tituloNegrita, const 
     auto *d = new DialogoRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("vista_previa_ticket"));
     d->setAttribute(Qt::WA_DeleteOnClose);
+    // A sheet of a set size (the rounded dialog otherwise follows its content).
+    d->contenido()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    d->contenido()->setSpacing(10);
     d->setFixedSize(420, 640);
     const QXTheme &tema = QXTheme::de(d);
     const auto &c = tema.colores();

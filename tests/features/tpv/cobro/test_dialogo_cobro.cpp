@@ -109,7 +109,7 @@ template <typename T> T *hijo(QWidget *w, const QString &nombre) {
 }
 
 void pulsar(QWidget *d, const QString &nombre) {
-    QPushButton *b = hijo<QPushButton>(d, nombre);
+    QAbstractButton *b = hijo<QAbstractButton>(d, nombre);
     QVERIFY2(b->isEnabled(), qPrintable(nombre));
     b->click();
 }
@@ -189,6 +189,9 @@ private Q_SLOTS:
         QCOMPARE(hijo<QLabel>(d, QStringLiteral("caja_efectivo"))->text(), caja);
         QCOMPARE(hijo<QWidget>(d, QStringLiteral("fila_cambio"))->isVisible(), conCambio);
         if (conCambio) QCOMPARE(hijo<QLabel>(d, QStringLiteral("importe_cambio"))->text(), cambio);
+        // Cash below the total says why it cannot be confirmed.
+        QCOMPARE(hijo<QWidget>(d, QStringLiteral("aviso_efectivo"))->isVisible(),
+                 !teclas.isEmpty() && !conCambio);
         QCOMPARE(hijo<QPushButton>(d, QStringLiteral("btn_confirmar"))->isEnabled(), confirmable);
         pulsar(d, QStringLiteral("btn_cancelar"));
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cancelado);
