@@ -22,15 +22,15 @@ int deEntorno(const char *nombre, int porDefecto) {
 class TestCobroSoak : public QObject {
     Q_OBJECT
 
-private:
-    QStringList cifras_;
+public:
+    QStringList cifras;
 
 private Q_SLOTS:
     void ventasConFallos() {
         qxtest::RelojInstalado reloj(QDateTime(QDate(2025, 6, 2), QTime(10, 0), Qt::UTC));
         const int ventas = deEntorno("QUEXAL_SOAK_VENTAS", 50);
         const qxtest::soak::Cifras c = qxtest::soak::ventasConFallos(ventas, 20250602u);
-        cifras_ << QStringLiteral("un equipo: ") + c.texto();
+        cifras << QStringLiteral("un equipo: ") + c.texto();
         QCOMPARE(c.ventas, ventas);
         QCOMPARE(c.tickets, ventas);
         QVERIFY(c.fallosInyectados > ventas / 5);  // the faults did happen
@@ -41,17 +41,20 @@ private Q_SLOTS:
         qxtest::RelojInstalado reloj(QDateTime(QDate(2025, 6, 2), QTime(10, 0), Qt::UTC));
         const int rondas = deEntorno("QUEXAL_SOAK_RONDAS", 30);
         const qxtest::soak::CifrasMesa c = qxtest::soak::dosEquipos(rondas, 4242u);
-        cifras_ << QStringLiteral("dos equipos: ") + c.texto();
+        cifras << QStringLiteral("dos equipos: ") + c.texto();
         QCOMPARE(c.rondas, rondas);
         QVERIFY(c.rechazadas > 0);
         QVERIFY2(c.bien(), qPrintable(c.texto()));
     }
-
-    void cleanupTestCase() {
-        for (const QString &l : cifras_) std::printf("%s\n", qPrintable(l));
-        std::fflush(stdout);
-    }
 };
 
-QTEST_GUILESS_MAIN(TestCobroSoak)
+// The figures go last, after QtTest's own summary.
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    TestCobroSoak prueba;
+    const int r = QTest::qExec(&prueba, argc, argv);
+    for (const QString &l : prueba.cifras) std::printf("%s\n", qPrintable(l));
+    std::fflush(stdout);
+    return r;
+}
 #include "test_cobro_soak.moc"

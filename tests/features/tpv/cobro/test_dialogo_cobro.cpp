@@ -7,6 +7,7 @@
 
 #include "app/quexal_app.h"
 #include "core/platform/fuentes.h"
+#include "features/caja/entorno_caja.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/repositories/banco.h"
 #include "shared/widgets/qx_theme.h"
@@ -24,7 +25,7 @@ using qxtest::esperar;
 
 namespace {
 
-qx::LineaTPV linea(std::string id, double precio, double cantidad) {
+qx::LineaTPV lineaTpv(std::string id, double precio, double cantidad) {
     qx::LineaTPV l;
     l.id = std::move(id);
     l.nombre = "Tostada";
@@ -74,7 +75,7 @@ struct Mostrador {
 
     qx::VentaCobro venta(double total = 12.35, bool imprimir = true) {
         qx::VentaCobro v;
-        v.lineas = {linea("cafe", 1.5, 3), linea("tostada", total - 4.5, 1)};
+        v.lineas = {lineaTpv("cafe", 1.5, 3), lineaTpv("tostada", total - 4.5, 1)};
         v.total = total;
         v.impresoraActiva = imprimir;
         return v;
@@ -389,6 +390,39 @@ private Q_SLOTS:
         QTRY_COMPARE(m.impresoras->trabajos.size(), 2u);
         previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cobrado);
+    }
+
+    // Through the program's composition: the till's shift and operator come from the
+    // company's till row, the charge is raised on it, and with printing off the receipt
+    // is shown before the dialog closes.
+    void cobroPorLaComposicion() {
+        qxtest::EntornoCaja e;
+        const std::string turno = e.abrirEnBackend(150);
+        qxtest::DispositivoCaja &disp = *e.dispositivo;
+        qx::VentaCobro v;
+        v.lineas = {lineaTpv("cafe", 1.5, 2), lineaTpv("tostada", 2.4, 1)};
+        v.total = 5.4;
+        v.mesa = qx::MesaTPV{2, "interior"};  // picked as free: no row
+        auto t = qx::abrirCobro(disp.ventana.get(), disp.contexto(), v, {});
+        qx::DialogoCobro *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        pulsar(d, QStringLiteral("metodo_tarjeta"));
+        pulsar(d, QStringLiteral("btn_confirmar"));
+        QDialog *previa = nullptr;
+        QTRY_VERIFY((previa = previaAbierta()));
+        QVERIFY(dialogoAbierto());  // the receipt opens above the payment dialog
+        previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
+        const qx::ResultadoCobro r = esperar(std::move(t));
+        QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
+        const Json tickets =
+            e.backend().seleccionar(qx::Query("tickets").eq("empresa_id", e.empresa.empresaId));
+        QCOMPARE(tickets.size(), 1u);
+        QCOMPARE(tickets.at(0)["caja_id"], Json(turno));
+        QCOMPARE(tickets.at(0)["operador_nombre"], Json("Ana María"));
+        QCOMPARE(tickets.at(0)["metodo_pago"], Json("tarjeta"));
+        const Json caja = e.caja();
+        QCOMPARE(caja["total_ventas"].get<double>(), 5.4);
+        QCOMPARE(caja["tickets_por_metodo"]["tarjeta"].get<int>(), 1);
     }
 
     // The table was charged on another device: the dialog closes, nothing is created.
