@@ -96,8 +96,34 @@ QCoro::Task<ResultadoCobro> ProcesoCobro::cobrarSinGuardia(EleccionCobro eleccio
     }
     if (fallo) {
         intentoFallido_ = true;
-        co_await devolverFila();
-        std::rethrow_exception(fallo);
+        // A write may have landed although it was reported failed (its answer lost, its
+        // read-back failed): the ticket is looked for by its id before the table is
+        // given back, so that a stored ticket never leaves its table open to be charged
+        // again.
+        bool guardado = false;
+        bool desconocido = false;
+        if (numerado_) {
+            try {
+                TicketRepository tickets = entorno_.repositorios->tickets(empresa);
+                std::optional<Ticket> hallado = co_await tickets.buscar(ticketId_);
+                if (hallado) {
+                    ticket = co_await tickets.completar(std::move(*hallado));
+                    guardado = true;
+                }
+            } catch (const std::exception &e) {
+                desconocido = true;
+                qCWarning(lcCobro).noquote() << "No se pudo comprobar si el ticket quedó guardado:"
+                                             << QString::fromUtf8(e.what());
+            }
+        }
+        if (!guardado) {
+            // Unknown whether it is stored: the claim is kept (the retry looks again).
+            if (!desconocido) co_await devolverFila();
+            std::rethrow_exception(fallo);
+        }
+        qCInfo(lcCobro).noquote() << "El ticket" << QString::fromStdString(ticket.numero)
+                                  << "quedó guardado pese al fallo; se sigue";
+        numerado_ = ticket;
     }
     intentoFallido_ = false;
     r.fin = ResultadoCobro::Fin::Cobrado;

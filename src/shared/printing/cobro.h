@@ -18,9 +18,11 @@
 //                                stays (a failed call is no claim)
 //      A claim granted once holds for the retries of this dialog until the table's row
 //      is written back.
-//   2. ticket (numbered once, verified write); on failure the table's or order's row is
-//      written back with impreso true (no station prints it) and the error reaches the
-//      caller;
+//   2. ticket (numbered once, verified write); on failure the ticket is looked for by
+//      its id: found, the charge goes on; absent, the table's or order's row is written
+//      back with impreso true (no station prints it) and the error reaches the caller;
+//      when the look-up fails too, the claim is kept for the retry and the error
+//      reaches the caller;
 //   3. till totals (incrementar_caja): a failure is only logged;
 //   4. receipt: printed when the counter's printer switch was on and a ticket printer is
 //      named, otherwise shown in preview; a receipt that did not print is shown in

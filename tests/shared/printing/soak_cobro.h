@@ -154,9 +154,10 @@ inline void plantarFallo(BackendSoak &b, std::mt19937 &g, bool conReclamo, const
     case 2:  // the write lands and its answer is lost
         b.fallos().perderRespuestaTrasConfirmar("tickets", 1);
         break;
-    case 3:  // the write lands, its answer is lost and the read-backs fail
+    case 3:  // the write lands, its answer is lost and the read-backs fail (and, one
+             // time in two, the look-up after them too)
         b.fallos().perderRespuestaTrasConfirmar("tickets", 1);
-        b.lecturasFallidas["tickets"] = 2;
+        b.lecturasFallidas["tickets"] = std::uniform_int_distribution<int>(2, 3)(g);
         break;
     case 4:  // the claim call fails
         if (!conReclamo) return;

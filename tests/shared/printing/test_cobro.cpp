@@ -291,31 +291,44 @@ private Q_SLOTS:
         QCOMPARE(m.tickets().size(), 1u);
     }
 
-    // A ticket stored although the charge was told otherwise (its read-back failed) is
-    // found by its id on the retry: no second row, no second number, one till entry,
-    // and it gets its fingerprint then.
+    // A ticket stored although the charge was told otherwise (its read-backs failed) is
+    // looked for by its id before the table is given back: found, the charge goes on;
+    // when the look-up fails too, the table stays claimed and the retry finds it. Never
+    // a second row, a second number or a second till entry; the ticket gets its
+    // fingerprint.
+    void verificacionFallidaSeBuscaAntes_data() {
+        QTest::addColumn<int>("lecturasFallidas");
+        QTest::addColumn<bool>("cobradoAlPrimero");
+        QTest::newRow("la búsqueda lo encuentra") << 2 << true;
+        QTest::newRow("la búsqueda también falla") << 3 << false;
+    }
     void verificacionFallidaSeBuscaAntes() {
+        QFETCH(int, lecturasFallidas);
+        QFETCH(bool, cobradoAlPrimero);
         Mostrador m;
-        qx::VentaCobro v = ventaMesa(qx::MesaTPV{}, std::nullopt);
-        v.mesa.reset();
-        qx::ProcesoCobro p(m.entorno(), v);
-        // The write lands with its answer lost, the repeated write is ignored as a
-        // duplicate, and both read-backs fail.
-        m.b.backend.fallos().perderRespuestaTrasConfirmar("tickets", 1);
-        m.b.backend.lecturasFallidas["tickets"] = 2;
+        const qx::MesaTPV mesa{6, "interior"};
+        const std::string version = m.abrirMesa(mesa, {lineaTpv("cafe", 1.5, 1)});
+        qx::ProcesoCobro p(m.entorno(), ventaMesa(mesa, version));
         qx::EleccionCobro e;
         e.metodo = "tarjeta";
-        QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(p.cobrar(e)));
-        QCOMPARE(m.tickets().size(), 1u);
-        QVERIFY(m.tickets().at(0)["verifactu_huella"].is_null());
-        QVERIFY(m.caja().is_null());
-
+        // The write lands with its answer lost, the repeated write is ignored as a
+        // duplicate, and the read-backs fail.
+        m.b.backend.fallos().perderRespuestaTrasConfirmar("tickets", 1);
+        m.b.backend.lecturasFallidas["tickets"] = lecturasFallidas;
+        if (!cobradoAlPrimero) {
+            QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(p.cobrar(e)));
+            QCOMPARE(m.tickets().size(), 1u);
+            QVERIFY(m.mesas().empty());  // not given back: its ticket may be stored
+            QVERIFY(m.caja().is_null());
+        }
         const qx::ResultadoCobro r = esperar(p.cobrar(e));
         QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
+        QCOMPARE(r.ticket->id, p.ticketId());
         QCOMPARE(m.tickets().size(), 1u);
         QCOMPARE(m.b.contador("tickets"), 1LL);
         QCOMPARE(m.tickets().at(0)["numero"], Json("T2025/0001"));
-        QVERIFY(m.tickets().at(0)["verifactu_huella"].is_string());
+        QCOMPARE(m.tickets().at(0)["verifactu_huella"], Json(*r.ticket->verifactuHuella));
+        QVERIFY(m.mesas().empty());
         QCOMPARE(m.caja()["num_tickets"].get<int>(), 1);
     }
 

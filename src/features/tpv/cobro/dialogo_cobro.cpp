@@ -256,6 +256,7 @@ void DialogoCobro::construir() {
         b->setObjectName(QString::fromStdString("metodo_" + m));
         b->setProperty("metodo", QString::fromStdString(m));
         b->setMinimumHeight(68);
+        b->setFocusPolicy(Qt::NoFocus);  // the keypad keeps the keyboard
         b->setIconSize(QSize(24, 24));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(b, &QToolButton::clicked, this, [this, m] { elegirMetodo(m); });
@@ -377,6 +378,11 @@ void DialogoCobro::construir() {
     progreso_->setObjectName(QStringLiteral("progreso_cobro"));
     progreso_->setColor(Qt::white);
     progreso_->hide();
+    // Enter presses none of them by accident; the keypad keeps the keyboard.
+    for (QPushButton *b : {cancelar_.data(), previa_.data(), confirmar_.data()}) {
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
     acciones->addWidget(cancelar_);
     acciones->addWidget(previa_);
     acciones->addWidget(confirmar_);
@@ -405,6 +411,8 @@ void DialogoCobro::reconstruirSeries() {
                             QString::fromStdString(s.prefijo), QString::fromStdString(s.nombre),
                             QString::fromStdString(s.ejemplo())));
         b->setMinimumHeight(52);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
         b->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; border: %3px solid %4;"
                            " border-radius: 10px; padding: 6px 12px; text-align: left; }")
@@ -433,7 +441,9 @@ void DialogoCobro::refrescar() {
         b->setEnabled(!procesando_);
     }
     panelEfectivo_->setVisible(enEfectivo);
+    const bool aparece = enEfectivo && teclado_->isHidden();
     teclado_->setVisible(enEfectivo);
+    if (aparece) teclado_->setFocus();  // the keypad takes the keyboard whenever shown
     if (efectivo_.isEmpty()) {
         cajaEfectivo_->setText(QStringLiteral("Efectivo entregado"));
         cajaEfectivo_->setStyleSheet(
