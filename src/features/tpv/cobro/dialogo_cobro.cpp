@@ -8,6 +8,7 @@
 #include "features/caja/caja_cobro.h"
 #include "features/tpv/cobro/iconos_cobro.h"
 #include "features/tpv/cobro/vista_previa_ticket.h"
+#include "shared/models/numeracion.h"
 #include "shared/widgets/dialogo_impresion_qt.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -157,7 +158,7 @@ void DialogoCobro::presionarTecla(const QString &tecla) {
 
 Ticket DialogoCobro::ticketProvisional() const {
     Ticket t;
-    const QDateTime ahora = QDateTime::currentDateTime();
+    const QDateTime ahora = momentoActual();
     t.id = "preview";
     t.numero = serie_ ? serie_->ejemplo() : "T" + std::to_string(ahora.date().year()) + "/----";
     t.serie = serie_ ? serie_->prefijo : "T";

@@ -373,6 +373,33 @@ private Q_SLOTS:
         QTRY_COMPARE(m.pulsos(), 1);
     }
 
+    // "Vista previa" before charging shows the provisional ticket, which may be printed,
+    // and takes no number and writes nothing.
+    void vistaPreviaSinCobrar() {
+        Mostrador m;
+        auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
+        qx::DialogoCobro *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        const qx::Ticket prov = d->ticketProvisional();
+        QCOMPARE(prov.id, std::string("preview"));
+        QCOMPARE(prov.numero, std::string("T2025/----"));
+        pulsar(d, QStringLiteral("btn_vista_previa"));
+        QDialog *previa = nullptr;
+        QTRY_VERIFY((previa = previaAbierta()));
+        QCOMPARE(hijo<QLabel>(previa, QStringLiteral("titulo_vista_previa"))->text(),
+                 QStringLiteral("Vista previa del ticket"));
+        previa->findChild<QAbstractButton *>(QStringLiteral("btn_imprimir_previa"))->click();
+        QTRY_COMPARE(m.impresoras->trabajos.size(), 1u);
+        previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
+        QTRY_VERIFY(!previaAbierta());
+        QVERIFY(dialogoAbierto() == d);
+        pulsar(d, QStringLiteral("btn_cancelar"));
+        QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cancelado);
+        QVERIFY(m.tickets().empty());
+        QCOMPARE(m.b.contador("tickets"), 0LL);
+        QCOMPARE(m.pulsos(), 0);
+    }
+
     // A receipt that did not print is shown with the reason and can be printed again.
     void reciboNoImpresoSeReimprime() {
         Mostrador m;
