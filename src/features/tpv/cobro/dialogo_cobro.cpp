@@ -475,6 +475,7 @@ void DialogoCobro::refrescar() {
     confirmar_->setToolTip(procesando_ ? QString() : motivo);
     // While charging, a small white circle stands in for the text.
     confirmar_->setText(procesando_ ? QString() : QStringLiteral("Confirmar cobro"));
+    layout()->activate();  // what was hidden just now no longer takes room
     adjustSize();
     progreso_->move((confirmar_->width() - progreso_->width()) / 2,
                     (confirmar_->height() - progreso_->height()) / 2);
