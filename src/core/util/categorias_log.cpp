@@ -16,5 +16,6 @@ Q_LOGGING_CATEGORY(lcHome, "qx.home")
 Q_LOGGING_CATEGORY(lcActualizacion, "qx.actualizacion")
 Q_LOGGING_CATEGORY(lcComanda, "qx.comanda")
 Q_LOGGING_CATEGORY(lcInformes, "qx.informes")
+Q_LOGGING_CATEGORY(lcCobro, "qx.cobro")
 
 }  // namespace qx

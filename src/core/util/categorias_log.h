@@ -22,5 +22,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcHome)         // qx.home: the home screen
 Q_DECLARE_LOGGING_CATEGORY(lcActualizacion)  // qx.actualizacion: program updates
 Q_DECLARE_LOGGING_CATEGORY(lcComanda)   // qx.comanda: the print station and its kitchen printouts
 Q_DECLARE_LOGGING_CATEGORY(lcInformes)  // qx.informes: period filters, document and list PDFs
+Q_DECLARE_LOGGING_CATEGORY(lcCobro)     // qx.cobro: charging a sale at the counter
 
 }  // namespace qx

@@ -14,6 +14,7 @@
 #include "shared/repositories/empleado_repository.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
 #include "shared/repositories/periodo_repository.h"
+#include "shared/repositories/ticket_repository.h"
 #include "shared/repositories/version_repository.h"
 
 #include <string>
@@ -31,6 +32,9 @@ public:
         return {backend_, std::move(empresaId)};
     }
     CocinaRepository cocina(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    TicketRepository tickets(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
     DocumentoRepository documentos(std::string empresaId) const {
