@@ -15,6 +15,8 @@ void registrarPantallasConsulta(AppRouter &router,
                                 ContextoApp &app);  // search, products-and-clients menu
 void registrarPantallasVerifactu(AppRouter &router,
                                  ContextoApp &app);  // "/opciones/declaracion-responsable"
+void registrarPantallasDocumentos(AppRouter &router,
+                                  ContextoApp &app);  // document editor and "/nuevo"
 
 inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaLogin(router, app);
@@ -22,6 +24,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaHome(router, app);
     registrarPantallasConsulta(router, app);
     registrarPantallasVerifactu(router, app);
+    registrarPantallasDocumentos(router, app);
 }
 
 }  // namespace qx
