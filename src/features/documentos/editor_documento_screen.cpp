@@ -4,6 +4,7 @@
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "features/documentos/piezas_documento.h"
+#include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -26,6 +28,12 @@
 namespace qx {
 
 namespace {
+
+// Text colour of the look in force at `opacidad`.
+QString estiloTenue(qreal opacidad) {
+    return QStringLiteral("color: %1;")
+        .arg(conOpacidad(QXTheme::actual().colores().onSurface, opacidad).name(QColor::HexArgb));
+}
 
 using namespace documentos;
 
@@ -48,10 +56,10 @@ QWidget *seccion(const QString &texto, QWidget *p) {
     auto *w = new QWidget(p);
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 14, 0, 4);
-    h->addWidget(etiqueta(texto, w, 12, 600, QStringLiteral("color: palette(mid);")));
+    h->addWidget(etiqueta(texto, w, 12, 600, estiloTenue(0.55)));
     auto *linea = new QFrame(w);
     linea->setFrameShape(QFrame::HLine);
-    linea->setStyleSheet(QStringLiteral("color: palette(midlight);"));
+    linea->setStyleSheet(estiloTenue(0.15));
     h->addWidget(linea, 1);
     return w;
 }
@@ -69,9 +77,10 @@ QPushButton *botonLleno(const QString &t, const QColor &c, QWidget *p) {
 QFrame *caja(QWidget *p, const QColor &borde, qreal grosor = 1) {
     auto *f = new QFrame(p);
     f->setObjectName(QStringLiteral("caja"));
-    f->setStyleSheet(QStringLiteral("QFrame#caja { border: %1px solid %2; border-radius: 12px; }")
+    f->setStyleSheet(QStringLiteral("QFrame#caja { background: %3; border: %1px solid %2;"
+                                    " border-radius: 12px; }")
                          .arg(grosor)
-                         .arg(rgba(borde, 1)));
+                         .arg(rgba(borde, 1), QXTheme::actual().colores().surface.name()));
     return f;
 }
 
@@ -84,6 +93,12 @@ EditorDocumentoScreen::EditorDocumentoScreen(ContextoApp &app, std::optional<Tip
                                              QWidget *parent)
     : QWidget(parent), app_(app) {
     setObjectName(QStringLiteral("EditorDocumentoScreen"));
+    // Denser fields than the program's default: a form of many small inputs.
+    setStyleSheet(QStringLiteral(
+        "QLineEdit, QPlainTextEdit, QComboBox, QDateEdit { padding: 5px 8px; font-size: 13px;"
+        " border-radius: 8px; }"
+        " QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QDateEdit:focus"
+        " { padding: 4px 7px; }"));
     QPointer<EditorDocumentoScreen> yo(this);
     EditorDocumentoControlador::Entorno e;
     AppRouter *router = &app.router;
@@ -175,7 +190,7 @@ void EditorDocumentoScreen::reconstruir() {
     v->addWidget(construirBarra());
     auto *div = new QFrame(contenido_);
     div->setFrameShape(QFrame::HLine);
-    div->setStyleSheet(QStringLiteral("color: palette(midlight);"));
+    div->setStyleSheet(estiloTenue(0.15));
     v->addWidget(div);
     scroll_ = new QScrollArea(contenido_);
     scroll_->setWidgetResizable(true);
@@ -197,7 +212,13 @@ QWidget *EditorDocumentoScreen::construirBarra() {
     auto *h = new QHBoxLayout(barra);
     h->setContentsMargins(12, 8, 12, 8);
     h->setSpacing(8);
-    auto *atras = new QPushButton(QStringLiteral("←"), barra);
+    const QColor texto = QXTheme::de(this).colores().onSurface;
+    auto *atras = new QPushButton(barra);
+    atras->setIcon(icono(Icono::Atras, texto));
+    atras->setProperty("qxVariante", QStringLiteral("tenue"));
+    atras->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px;"
+                                        " padding: 0; }")
+                             .arg(rgba(QXTheme::de(this).colores().outline, 1)));
     atras->setObjectName(QStringLiteral("atrasEditor"));
     atras->setFixedSize(36, 36);
     atras->setToolTip(QStringLiteral("Volver"));
@@ -216,7 +237,16 @@ QWidget *EditorDocumentoScreen::construirBarra() {
     h->addWidget(insignia);
     h->addStretch();
     if (!c.editando() && !c.esNuevo()) {
-        auto *imprimir = new QPushButton(QStringLiteral("🖨"), barra);
+        auto *imprimir = new QPushButton(barra);
+        imprimir->setIcon(iconoDibujado(
+            [](QPainter &p, const QRectF &r, const QColor &c) {
+                prepararRejilla(p, r, c);
+                p.drawRect(QRectF(7, 3, 10, 6));
+                p.drawRoundedRect(QRectF(3, 9, 18, 8), 2, 2);
+                p.drawRect(QRectF(7, 14, 10, 7));
+            },
+            texto));
+        imprimir->setProperty("qxVariante", QStringLiteral("tenue"));
         imprimir->setObjectName(QStringLiteral("imprimirDocumento"));
         imprimir->setToolTip(QStringLiteral("Imprimir"));
         imprimir->setFixedSize(36, 36);
@@ -224,11 +254,12 @@ QWidget *EditorDocumentoScreen::construirBarra() {
                 [this] { sinEsperar(controlador_->imprimir()); });
         h->addWidget(imprimir);
         if (c.eliminable()) {
-            auto *borrar = new QPushButton(QStringLiteral("🗑"), barra);
+            auto *borrar = new QPushButton(barra);
+            borrar->setIcon(icono(Icono::Papelera, kRojoBorrar));
+            borrar->setProperty("qxVariante", QStringLiteral("tenue"));
             borrar->setObjectName(QStringLiteral("eliminarDocumento"));
             borrar->setToolTip(QStringLiteral("Eliminar"));
             borrar->setFixedSize(36, 36);
-            borrar->setStyleSheet(QStringLiteral("color: %1;").arg(kRojoBorrar.name()));
             connect(borrar, &QPushButton::clicked, this,
                     [this] { sinEsperar(controlador_->eliminar()); });
             h->addWidget(borrar);
@@ -266,7 +297,7 @@ QWidget *EditorDocumentoScreen::construirBarra() {
     } else {
         auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), barra);
         cancelar->setObjectName(QStringLiteral("cancelarEdicion"));
-        cancelar->setFlat(true);
+        cancelar->setProperty("qxVariante", QStringLiteral("texto"));
         connect(cancelar, &QPushButton::clicked, this, [this] { controlador_->volverOCancelar(); });
         h->addWidget(cancelar);
         auto *guardar = botonLleno(c.guardando() ? QStringLiteral("…") : QStringLiteral("Guardar"),
@@ -318,7 +349,7 @@ private:
         auto *h = new QHBoxLayout;
         auto *l = new QLabel(leyenda, this);
         l->setFixedWidth(38);
-        l->setStyleSheet(QStringLiteral("font-size: 11px; color: palette(mid);"));
+        l->setStyleSheet(QStringLiteral("font-size: 11px; ") + estiloTenue(0.55));
         auto *e = new QLineEdit(texto, this);
         e->setAlignment(Qt::AlignRight);
         e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -340,7 +371,7 @@ QWidget *celda(const QString &leyenda, QWidget *contenido, QWidget *p) {
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(5);
-    v->addWidget(etiqueta(leyenda, w, 10, 500, QStringLiteral("color: palette(mid);")));
+    v->addWidget(etiqueta(leyenda, w, 10, 500, estiloTenue(0.55)));
     contenido->setParent(w);
     v->addWidget(contenido);
     v->addStretch();
@@ -362,14 +393,12 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
 
     if (!c.esNuevo() && c.documento()) {
         auto *info = new QHBoxLayout;
-        info->addWidget(etiqueta(QStringLiteral("Número:"), form, 13, 400,
-                                 QStringLiteral("color: palette(mid);")));
+        info->addWidget(etiqueta(QStringLiteral("Número:"), form, 13, 400, estiloTenue(0.55)));
         auto *num = etiqueta(QString::fromStdString(c.documento()->numero), form, 13, 600);
         num->setObjectName(QStringLiteral("numeroDocumento"));
         info->addWidget(num);
         info->addSpacing(20);
-        info->addWidget(etiqueta(QStringLiteral("Fecha:"), form, 13, 400,
-                                 QStringLiteral("color: palette(mid);")));
+        info->addWidget(etiqueta(QStringLiteral("Fecha:"), form, 13, 400, estiloTenue(0.55)));
         info->addWidget(etiqueta(formatearFecha(c.fechaDocumento()), form, 13, 600));
         info->addStretch();
         v->addLayout(info);
@@ -406,17 +435,13 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
             auto *n = etiqueta(nombre, card, 14, 600);
             n->setObjectName(QStringLiteral("nombreCliente"));
             col->addWidget(n);
-            if (!nif.isEmpty())
-                col->addWidget(
-                    etiqueta(nif, card, 12, 400, QStringLiteral("color: palette(dark);")));
-            if (!dir.isEmpty())
-                col->addWidget(
-                    etiqueta(dir, card, 12, 400, QStringLiteral("color: palette(mid);")));
+            if (!nif.isEmpty()) col->addWidget(etiqueta(nif, card, 12, 400, estiloTenue(0.7)));
+            if (!dir.isEmpty()) col->addWidget(etiqueta(dir, card, 12, 400, estiloTenue(0.55)));
             h->addLayout(col, 1);
             if (ed) {
                 auto *cambiar = new QPushButton(QStringLiteral("Cambiar"), card);
                 cambiar->setObjectName(QStringLiteral("cambiarCliente"));
-                cambiar->setFlat(true);
+                cambiar->setProperty("qxVariante", QStringLiteral("texto"));
                 connect(cambiar, &QPushButton::clicked, this,
                         &EditorDocumentoScreen::abrirBuscadorCliente);
                 h->addWidget(cambiar);
@@ -426,14 +451,15 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
             auto *sel = new QPushButton(QStringLiteral("Seleccionar cliente"), form);
             sel->setObjectName(QStringLiteral("seleccionarCliente"));
             sel->setMinimumHeight(56);
+            sel->setProperty("qxVariante", QStringLiteral("texto"));
             sel->setStyleSheet(QStringLiteral("QPushButton { color: #1A916E; font-weight: 600;"
-                                              " border: 1.5px dashed %1; border-radius: 12px; }")
+                                              " border: 2px dashed %1; border-radius: 12px; }")
                                    .arg(rgba(kVerde, 0.5)));
             connect(sel, &QPushButton::clicked, this, &EditorDocumentoScreen::abrirBuscadorCliente);
             v->addWidget(sel);
         } else {
-            v->addWidget(etiqueta(QStringLiteral("Sin cliente asignado"), form, 13, 400,
-                                  QStringLiteral("color: palette(mid);")));
+            v->addWidget(
+                etiqueta(QStringLiteral("Sin cliente asignado"), form, 13, 400, estiloTenue(0.55)));
         }
     }
 
@@ -470,7 +496,7 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
             if (ed) {
                 auto *quitar = new QPushButton(QStringLiteral("✕"), card);
                 quitar->setObjectName(QStringLiteral("quitarLinea"));
-                quitar->setFlat(true);
+                quitar->setProperty("qxVariante", QStringLiteral("texto"));
                 quitar->setFixedSize(28, 28);
                 quitar->setStyleSheet(
                     QStringLiteral("color: %1;").arg(rgba(tema.colores().error, 0.55)));
@@ -492,13 +518,13 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
                 cv->addWidget(det);
             } else if (l.descripcion && !l.descripcion->empty()) {
                 auto *d = etiqueta(QString::fromStdString(*l.descripcion), card, 12, 400,
-                                   QStringLiteral("color: palette(mid); margin-left: 30px;"));
+                                   estiloTenue(0.6) + QStringLiteral(" margin-left: 30px;"));
                 d->setWordWrap(true);
                 cv->addWidget(d);
             }
             auto *sep = new QFrame(card);
             sep->setFrameShape(QFrame::HLine);
-            sep->setStyleSheet(QStringLiteral("color: palette(midlight);"));
+            sep->setStyleSheet(estiloTenue(0.15));
             cv->addWidget(sep);
             auto *celdas = new QHBoxLayout;
             celdas->setSpacing(12);
@@ -552,7 +578,7 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
                     etiqueta(QString::number(int(l.iva)) + QStringLiteral("%"), nullptr, 13, 500);
             }
             auto *cIva = celda(QStringLiteral("IVA"), ivaW, card);
-            cIva->setFixedWidth(76);
+            cIva->setFixedWidth(90);
             celdas->addWidget(cIva);
             auto *total = etiqueta(formatearMoneda(l.total()), nullptr, 14, 700);
             total->setObjectName(QStringLiteral("totalLinea"));
@@ -564,7 +590,7 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
         }
         if (lineas.empty() && !ed) {
             auto *sin = etiqueta(QStringLiteral("Sin líneas"), form, 13, 400,
-                                 QStringLiteral("color: palette(mid); padding: 16px;"));
+                                 estiloTenue(0.55) + QStringLiteral(" padding: 16px;"));
             sin->setAlignment(Qt::AlignCenter);
             v->addWidget(sin);
         } else if (lineas.empty() && ed) {
@@ -572,14 +598,19 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
                 new QPushButton(QStringLiteral("+  Pulsa para añadir la primera línea"), form);
             primera->setObjectName(QStringLiteral("anadirLinea"));
             primera->setMinimumHeight(56);
+            primera->setProperty("qxVariante", QStringLiteral("tenue"));
             primera->setStyleSheet(
-                QStringLiteral("QPushButton { border: 1.5px dashed %1; border-radius: 12px; }")
+                QStringLiteral("QPushButton { border: 2px dashed %1; border-radius: 12px; }")
                     .arg(rgba(tema.colores().outline, 1)));
             connect(primera, &QPushButton::clicked, this,
                     &EditorDocumentoScreen::mostrarSelectorProducto);
             v->addWidget(primera);
         } else if (ed) {
             auto *mas = new QPushButton(QStringLiteral("+  Añadir línea"), form);
+            mas->setProperty("qxVariante", QStringLiteral("texto"));
+            mas->setStyleSheet(
+                QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; }")
+                    .arg(rgba(kAcento, 0.5)));
             mas->setObjectName(QStringLiteral("anadirLinea"));
             mas->setMinimumHeight(38);
             connect(mas, &QPushButton::clicked, this,
@@ -593,7 +624,7 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
         const auto filaTotal = [&](const QString &leyenda, bool fuerte) {
             auto *h = new QHBoxLayout;
             h->addWidget(etiqueta(leyenda, tot, fuerte ? 14 : 13, fuerte ? 600 : 400,
-                                  fuerte ? QString() : QStringLiteral("color: palette(dark);")));
+                                  fuerte ? QString() : estiloTenue(0.7)));
             h->addStretch();
             auto *val = etiqueta(QString(), tot, fuerte ? 18 : 13, fuerte ? 700 : 500);
             h->addWidget(val);
@@ -602,7 +633,7 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
         };
         totalBase_ = filaTotal(QStringLiteral("Base imponible"), false);
         totalIva_ = filaTotal(QStringLiteral("IVA"), false);
-        gruposIva_ = etiqueta(QString(), tot, 11, 400, QStringLiteral("color: palette(mid);"));
+        gruposIva_ = etiqueta(QString(), tot, 11, 400, estiloTenue(0.55));
         gruposIva_->setObjectName(QStringLiteral("gruposIva"));
         tv->addWidget(gruposIva_);
         auto *sep = new QFrame(tot);
@@ -681,12 +712,12 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
                     h->addWidget(etiqueta(etiquetaMetodo(c.metodoCobro()) +
                                               QStringLiteral("  ·  ") +
                                               formatearFecha(c.fechaCobro()),
-                                          form, 12, 400, QStringLiteral("color: palette(mid);")));
+                                          form, 12, 400, estiloTenue(0.55)));
                 h->addStretch();
                 if (e != EstadoCobro::cobrado && c.documento()) {
                     auto *cambiar = new QPushButton(QStringLiteral("✎ Cambiar cobro"), form);
                     cambiar->setObjectName(QStringLiteral("cambiarCobro"));
-                    cambiar->setFlat(true);
+                    cambiar->setProperty("qxVariante", QStringLiteral("texto"));
                     cambiar->setStyleSheet(
                         QStringLiteral("color: %1; font-weight: 600;").arg(kAcento.name()));
                     connect(cambiar, &QPushButton::clicked, this,

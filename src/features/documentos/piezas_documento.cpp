@@ -20,6 +20,12 @@ namespace qx {
 
 namespace {
 
+// Text colour of the look in force at `opacidad`.
+QString estiloTenue(qreal opacidad) {
+    return QStringLiteral("color: %1;")
+        .arg(conOpacidad(QXTheme::actual().colores().onSurface, opacidad).name(QColor::HexArgb));
+}
+
 const QColor kVerde(0x1A, 0x91, 0x6E);
 const QColor kAcento(0xE8, 0x53, 0x3A);
 const QColor kRojo(0xD3, 0x2F, 0x2F);
@@ -34,7 +40,7 @@ QLabel *titulo(const QString &texto, QWidget *padre) {
 
 QLabel *leyenda(const QString &texto, QWidget *padre) {
     auto *l = new QLabel(texto, padre);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; opacity: 0.6;"));
+    l->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; ") + estiloTenue(0.6));
     return l;
 }
 
@@ -97,8 +103,10 @@ QCoro::Task<std::optional<SerieFact>> preguntarSerie(QWidget *padre,
                    QString::fromStdString(s.nombre) + QStringLiteral("  ·  ") +
                    QString::fromStdString(s.ejemplo()));
         b->setMinimumHeight(52);
+        b->setProperty("qxVariante", QStringLiteral("tenue"));
         b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px;"
-                                        " border: 1px solid palette(mid); border-radius: 10px; }"));
+                                        " border: 1px solid %1; border-radius: 10px; }")
+                             .arg(QXTheme::actual().colores().outline.name()));
         QObject::connect(b, &QPushButton::clicked, d, [d, elegida, s] {
             *elegida = s;
             d->accept();
@@ -151,7 +159,7 @@ QCoro::Task<std::optional<LineaEditable>> elegirLinea(QWidget *padre,
     cab->addStretch();
     auto *manual = new QPushButton(QStringLiteral("✎ Línea manual"), d);
     manual->setObjectName(QStringLiteral("lineaManual"));
-    manual->setFlat(true);
+    manual->setProperty("qxVariante", QStringLiteral("texto"));
     QObject::connect(manual, &QPushButton::clicked, d, [d, elegida] {
         *elegida = LineaEditable::manual();
         d->accept();
@@ -193,7 +201,8 @@ QCoro::Task<std::optional<LineaEditable>> elegirLinea(QWidget *padre,
         flujo->escuchar(
             d, [pintar](const auto &) { pintar(); }, [pintar](const std::string &) { pintar(); });
     pintar();
-    d->resize(520, std::max(300, int((padre ? padre->window()->height() : 600) * 0.6)));
+    scroll->setMinimumSize(
+        520, std::max(220, int((padre ? padre->window()->height() : 600) * 0.6) - 80));
     d->abrir();
     co_await esperarCierre(QPointer<QDialog>(d.data()));
     co_return *elegida;
@@ -229,7 +238,9 @@ BuscadorClienteSheet::BuscadorClienteSheet(QWidget *padre, EditorDocumentoContro
     contenido()->addWidget(scroll, 1);
     connect(busqueda_, &QLineEdit::textChanged, this, [this] { suscribir(); });
     suscribir();
-    resize(560, std::max(320, int((padre ? padre->window()->height() : 600) * 0.7)));
+    // The sheet takes the size of its content: the list sets it.
+    scroll->setMinimumSize(
+        560, std::max(240, int((padre ? padre->window()->height() : 600) * 0.7) - 90));
     QTimer::singleShot(0, busqueda_, qOverload<>(&QWidget::setFocus));
 }
 
@@ -253,7 +264,7 @@ void BuscadorClienteSheet::pintarLista() {
     const auto sinTexto = [this](const QString &t) {
         auto *l = new QLabel(t, this);
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(QStringLiteral("font-size: 13px; color: palette(mid);"));
+        l->setStyleSheet(QStringLiteral("font-size: 13px; ") + estiloTenue(0.4));
         lista_->addWidget(l);
     };
     if (!flujo_) {
@@ -276,7 +287,10 @@ void BuscadorClienteSheet::pintarLista() {
                     texto += QStringLiteral("\n      ") + QString::fromStdString(*c.nif);
                 auto *b = new QPushButton(texto, this);
                 b->setObjectName(QStringLiteral("cliente_") + QString::fromStdString(c.id));
-                b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px; }"));
+                b->setProperty("qxVariante", QStringLiteral("tenue"));
+                b->setStyleSheet(
+                    QStringLiteral("QPushButton { text-align: left; padding: 8px; color: %1; }")
+                        .arg(QXTheme::actual().colores().onSurface.name()));
                 connect(b, &QPushButton::clicked, this, [this, c] { Q_EMIT clienteElegido(c); });
                 lista_->addWidget(b);
             }
@@ -328,12 +342,12 @@ DialogNuevoCliente::DialogNuevoCliente(QWidget *padre, EditorDocumentoControlado
     auto *nota = new QLabel(QStringLiteral("Puedes completar el resto del perfil después en "
                                            "Clientes."),
                             this);
-    nota->setStyleSheet(QStringLiteral("font-size: 11px; color: palette(mid);"));
+    nota->setStyleSheet(QStringLiteral("font-size: 11px; ") + estiloTenue(0.55));
     contenido()->addWidget(nota);
     auto *acciones = new QHBoxLayout;
     acciones->addStretch();
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    cancelar->setFlat(true);
+    cancelar->setProperty("qxVariante", QStringLiteral("texto"));
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     crear_ = boton(QStringLiteral("Crear y seleccionar"), kVerde, this);
     crear_->setObjectName(QStringLiteral("crearCliente"));
@@ -394,7 +408,7 @@ CobroModalSheet::CobroModalSheet(QWidget *padre, EditorDocumentoControlador &edi
     auto *linea = new QLabel(QString::fromStdString(d.numero) + QStringLiteral("  ·  Total: ") +
                                  formatearNumero(d.total) + QStringLiteral(" €"),
                              this);
-    linea->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    linea->setStyleSheet(estiloTenue(0.55));
     contenido()->addWidget(linea);
     auto *cuerpo = new QWidget(this);
     cuerpo_ = new QVBoxLayout(cuerpo);
