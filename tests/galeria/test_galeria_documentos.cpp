@@ -210,6 +210,7 @@ private Q_SLOTS:
         // Client search.
         app_->router().go(QStringLiteral("/documento/nuevo/factura"));
         QTRY_VERIFY(editor());
+        guardar(QStringLiteral("documento_factura_vacia"), oscuro);
         editor()->abrirBuscadorCliente();
         QDialog *h = nullptr;
         QTRY_VERIFY((h = dialogo("buscadorClienteSheet")));

@@ -86,6 +86,21 @@ QFrame *caja(QWidget *p, const QColor &borde, qreal grosor = 1) {
 
 QString textoCantidad(double v) { return textoNumeroLinea(v); }
 
+// A dashed box holding one button (the empty client and the first line).
+QWidget *recuadro(QPushButton *boton, const QString &borde, QWidget *p) {
+    auto *f = new QFrame(p);
+    f->setObjectName(QStringLiteral("recuadro"));
+    f->setStyleSheet(
+        QStringLiteral("QFrame#recuadro { border: 2px dashed %1; border-radius: 12px; }")
+            .arg(borde));
+    auto *l = new QVBoxLayout(f);
+    l->setContentsMargins(4, 4, 4, 4);
+    boton->setParent(f);
+    boton->setMinimumHeight(44);
+    l->addWidget(boton);
+    return f;
+}
+
 }  // namespace
 
 EditorDocumentoScreen::EditorDocumentoScreen(ContextoApp &app, std::optional<TipoDocumento> tipo,
@@ -448,15 +463,12 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
             }
             v->addWidget(card);
         } else if (ed) {
-            auto *sel = new QPushButton(QStringLiteral("Seleccionar cliente"), form);
+            auto *sel = new QPushButton(QStringLiteral("Seleccionar cliente"));
             sel->setObjectName(QStringLiteral("seleccionarCliente"));
-            sel->setMinimumHeight(56);
             sel->setProperty("qxVariante", QStringLiteral("texto"));
-            sel->setStyleSheet(QStringLiteral("QPushButton { color: #1A916E; font-weight: 600;"
-                                              " border: 2px dashed %1; border-radius: 12px; }")
-                                   .arg(rgba(kVerde, 0.5)));
+            sel->setStyleSheet(QStringLiteral("color: #1A916E; font-weight: 600;"));
             connect(sel, &QPushButton::clicked, this, &EditorDocumentoScreen::abrirBuscadorCliente);
-            v->addWidget(sel);
+            v->addWidget(recuadro(sel, rgba(kVerde, 0.5), form));
         } else {
             v->addWidget(
                 etiqueta(QStringLiteral("Sin cliente asignado"), form, 13, 400, estiloTenue(0.55)));
@@ -595,16 +607,12 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
             v->addWidget(sin);
         } else if (lineas.empty() && ed) {
             auto *primera =
-                new QPushButton(QStringLiteral("+  Pulsa para añadir la primera línea"), form);
+                new QPushButton(QStringLiteral("+  Pulsa para añadir la primera línea"));
             primera->setObjectName(QStringLiteral("anadirLinea"));
-            primera->setMinimumHeight(56);
             primera->setProperty("qxVariante", QStringLiteral("tenue"));
-            primera->setStyleSheet(
-                QStringLiteral("QPushButton { border: 2px dashed %1; border-radius: 12px; }")
-                    .arg(rgba(tema.colores().outline, 1)));
             connect(primera, &QPushButton::clicked, this,
                     &EditorDocumentoScreen::mostrarSelectorProducto);
-            v->addWidget(primera);
+            v->addWidget(recuadro(primera, rgba(tema.colores().outline, 1), form));
         } else if (ed) {
             auto *mas = new QPushButton(QStringLiteral("+  Añadir línea"), form);
             mas->setProperty("qxVariante", QStringLiteral("texto"));

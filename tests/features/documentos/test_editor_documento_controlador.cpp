@@ -656,6 +656,25 @@ private Q_SLOTS:
         QCOMPARE(reg_.impresos[0].id, d.id);
     }
 
+    // Lines from a product (its price includes VAT) and by hand.
+    void lineaDeProducto() {
+        Producto p;
+        p.id = "p1";
+        p.nombre = "Tornillo";
+        p.precio = 12.10;
+        p.iva = 21;
+        const LineaEditable l = LineaEditable::desdeProducto(p);
+        QCOMPARE(l.precio, 12.10 / 1.21);
+        QCOMPARE(formatearFijo(l.precio, 2), QString("10.00"));
+        QCOMPARE(formatearEuros(l.total()), QString("12,10 €"));
+        QVERIFY(!l.precioEditable);
+        const LineaEditable m = LineaEditable::manual();
+        QCOMPARE(m.productoId, std::string("manual"));
+        QCOMPARE(m.precio, 0.0);
+        QCOMPARE(m.iva, 21.0);
+        QCOMPARE(LineaEditable::desdeLinea(m.aLinea()).productoId, std::string("manual"));
+    }
+
     // A technical report saves with a client and no lines; other types need a line.
     void validez() {
         auto it = nuevo(TipoDocumento::informeTecnico);

@@ -233,6 +233,29 @@ private Q_SLOTS:
         QCOMPARE(documentos().size(), size_t(2));
     }
 
+    // Only typed changes link the prices: putting the caret in the net price after typing
+    // a gross one leaves the net unrounded and the total as typed.
+    void caretNoEsEdicion() {
+        app_->router().go(QStringLiteral("/documento/nuevo/proforma"));
+        QTRY_VERIFY(editor());
+        elegirCliente();
+        lineaManual(QStringLiteral("10"));
+        auto *neto = hijo<QLineEdit>(editor(), "precioSinIva");
+        QCOMPARE(neto->text(), QString("8.26"));
+        neto->setFocus();
+        neto->setCursorPosition(0);
+        neto->end(false);
+        neto->selectAll();
+        QCOMPARE(hijo<QLineEdit>(editor(), "precioConIva")->text(), QString("10"));
+        QCOMPARE(editor()->controlador().lineas().at(0).precio, 10 / 1.21);
+        QCOMPARE(hijo<QLabel>(editor(), "totalDocumento")->text(), formatearMoneda(10));
+        // A typed net price rewrites the gross.
+        neto->clear();
+        QTest::keyClicks(neto, QStringLiteral("12,5"));
+        QCOMPARE(hijo<QLineEdit>(editor(), "precioConIva")->text(), QString("15.13"));
+        QCOMPARE(editor()->controlador().lineas().at(0).precio, 12.5);
+    }
+
     void documentoNoEncontrado() {
         app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(nuevoUuid()));
         QLabel *l = nullptr;
