@@ -56,6 +56,12 @@ struct VerifactuData {
     bool esPrimera = false;
     QDateTime fechaHoraGen;   // local, full precision
     std::string husoHorario;  // "+01:00"
+    // The texts the fingerprint was computed with, for the record's row: its issue date
+    // (dd-MM-yyyy) and, when chained, the previous record's number and issue date as that
+    // record's own fingerprint had them (none when the previous row was not found).
+    std::string fechaExpedicion;
+    std::optional<std::string> numSerieAnterior;
+    std::optional<std::string> fechaExpedicionAnterior;
     std::string tipoFactura;  // F1, R1, F2, R5
     bool esRectificativa = false;
     EstadoEnvio estadoEnvio = EstadoEnvio::pendiente;
