@@ -12,6 +12,7 @@
 #include "shared/repositories/cocina_repository.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
+#include "shared/repositories/series_repository.h"
 #include "shared/repositories/version_repository.h"
 
 #include <string>
@@ -35,6 +36,12 @@ public:
         return {backend_, std::move(empresaId)};
     }
     ProductoRepository productos(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    FamiliaRepository familias(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    SeriesRepository series(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
     VersionRepository versiones() const { return VersionRepository(backend_); }
