@@ -15,6 +15,7 @@ void registrarPantallasConsulta(AppRouter &router,
                                 ContextoApp &app);  // search, products-and-clients menu
 void registrarPantallasVerifactu(AppRouter &router,
                                  ContextoApp &app);  // "/opciones/declaracion-responsable"
+void registrarPantallaTpv(AppRouter &router, ContextoApp &app);  // "/ventas/tpv"
 
 inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaLogin(router, app);
@@ -22,6 +23,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaHome(router, app);
     registrarPantallasConsulta(router, app);
     registrarPantallasVerifactu(router, app);
+    registrarPantallaTpv(router, app);
 }
 
 }  // namespace qx
