@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <set>
@@ -58,7 +59,8 @@ QPushButton *plano(const QString &nombre, const QString &texto, QWidget *padre) 
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(38);
-    b->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;padding:0 12px}")
+    b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;color:%1;"
+                                    "padding:0 12px}")
                          .arg(css(conOpacidad(QXTheme::actual().colores().onSurface, 0.6))));
     return b;
 }
@@ -70,6 +72,12 @@ public:
     QSize sizeHint() const override { return {ancho_, alturaPara(ancho_)}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return alturaPara(w); }
+    // Places the children again (after their texts changed).
+    void recolocar() {
+        alturaPara(width(), true);
+        setMinimumHeight(alturaPara(width()));
+        updateGeometry();
+    }
 
 protected:
     void resizeEvent(QResizeEvent *) override { alturaPara(width(), true); }
@@ -78,7 +86,7 @@ private:
     int alturaPara(int w, bool colocar = false) const {
         int x = 0, y = 0, fila = 0;
         for (QWidget *c : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-            const QSize s = c->sizeHint();
+            const QSize s = c->sizeHint().expandedTo(c->minimumSize()).boundedTo(c->maximumSize());
             if (x > 0 && x + s.width() > w) {
                 x = 0;
                 y += fila + 8;
@@ -131,7 +139,9 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
         botones.push_back(c);
     }
     area->setWidget(chips);
-    area->setMinimumHeight(std::min(320, chips->heightForWidth(340) + 4));
+    area->setMaximumHeight(360);
+    area->viewport()->setAutoFillBackground(false);
+    chips->setAutoFillBackground(false);
     d->contenido()->addWidget(area);
 
     auto *filaTotal = new QWidget(d);
@@ -156,13 +166,14 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
                                     "border:1px solid %1;border-radius:8px;padding:0 12px}")
                          .arg(css(kNaranjaChip))
                    : QStringLiteral("QPushButton{background:transparent;border:1px solid %1;"
-                                    "border-radius:8px;padding:0 12px}")
-                         .arg(css(t.colores().outline)));
+                                    "border-radius:8px;padding:0 12px;color:%2}")
+                         .arg(css(t.colores().outline), css(t.colores().onSurface)));
         }
         const double extra = extrasPositivos(producto, v);
         filaTotal->setVisible(extra > 0);
         total->setText(textoImporteTpv(producto.precio + extra));
-        chips->updateGeometry();
+        chips->recolocar();
+        area->setMinimumHeight(std::min(320, chips->minimumHeight() + 4));
     };
     for (std::size_t i = 0; i < botones.size(); ++i)
         QObject::connect(botones[i], &QPushButton::toggled, d, [=](bool on) {
@@ -172,6 +183,7 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
                 elegidas->erase(i);
             pintar();
         });
+    chips->resize(340, 10);
     pintar();
 
     auto *acciones = new QHBoxLayout;
@@ -189,6 +201,11 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
     acciones->addWidget(anadir);
     d->contenido()->addLayout(acciones);
     d->abrir();
+    // Once the chips have their final look, they are placed again.
+    QTimer::singleShot(0, d, [d, pintar] {
+        pintar();
+        d->adjustSize();
+    });
     return d;
 }
 
@@ -276,7 +293,7 @@ mostrarDialogoEditarLinea(QWidget *contexto, const LineaTPV &linea,
         obs->setObjectName(QStringLiteral("campoDescripcion"));
         obs->setPlaceholderText(QStringLiteral("Ej.: pantalla de recambio, sin gluten..."));
         obs->setPlainText(QString::fromStdString(linea.observacion.value_or("")));
-        obs->setFixedHeight(obs->fontMetrics().lineSpacing() * 2 + 18);
+        obs->setFixedHeight(obs->fontMetrics().lineSpacing() * 2 + 32);
         col->addWidget(obs);
     }
     d->contenido()->addWidget(cuerpo);
@@ -401,6 +418,10 @@ QDialog *mostrarDialogoTicketRegalo(QWidget *contexto, std::vector<LineaTicket> 
     cerrar->setObjectName(QStringLiteral("botonCerrarRegalo"));
     cerrar->setFlat(true);
     cerrar->setFixedSize(36, 36);
+    for (QPushButton *b : {imprimir, cerrar})
+        b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;padding:0;"
+                                        "color:%1;font-size:18px}")
+                             .arg(css(QXTheme::de(contexto).colores().onSurface)));
     QObject::connect(cerrar, &QPushButton::clicked, d, &QDialog::reject);
     cab->addWidget(imprimir);
     cab->addWidget(ocupado);
@@ -535,7 +556,7 @@ QDialog *mostrarSeleccionCamarero(QWidget *contexto, FlujosSesion &flujos,
             b->setCursor(Qt::PointingHandCursor);
             const QString nombre = primerNombre(u);
             b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:12px;"
-                                            "background:%2}")
+                                            "padding:0;background:%2}")
                                  .arg(css(t.colores().outline), css(t.colores().surface)));
             auto *c = new QVBoxLayout(b);
             c->setSpacing(2);
@@ -563,6 +584,8 @@ QDialog *mostrarSeleccionCamarero(QWidget *contexto, FlujosSesion &flujos,
                     elegir(copia);
             });
         }
+        tarjetas->resize(300, 10);
+        tarjetas->recolocar();
         if (n == 0)
             colLista->addWidget(etiqueta(QStringLiteral("No hay usuarios configurados"), 13, false,
                                          lista, QStringLiteral("sinCamareros")));

@@ -267,7 +267,8 @@ CampoCodigo::CampoCodigo(QWidget *parent) : QFrame(parent) {
     editor_ = new QLineEdit(this);
     editor_->setObjectName(QStringLiteral("editorCodigo"));
     editor_->setFrame(false);
-    editor_->setStyleSheet(QStringLiteral("background:transparent;font-size:15px"));
+    editor_->setStyleSheet(
+        QStringLiteral("QLineEdit{background:transparent;border:none;padding:0;font-size:15px}"));
     chip_ = etiqueta({}, 12, true, this, QStringLiteral("chipMultiplicador"));
     f->addWidget(icono_);
     f->addWidget(editor_, 1);
@@ -339,6 +340,7 @@ ZonaProductos::ZonaProductos(ContextoApp &app, EstadoMostrador &estado, Catalogo
     rejilla_ = new QWidget(this);
     rejilla_->setObjectName(QStringLiteral("rejillaProductos"));
     col->addWidget(rejilla_, 1);
+    rejilla_->installEventFilter(this);
     mensaje_ = etiqueta({}, 14, false, rejilla_, QStringLiteral("mensajeProductos"));
     mensaje_->setAlignment(Qt::AlignCenter);
     mensaje_->setWordWrap(true);
@@ -526,6 +528,11 @@ void ZonaProductos::recapturarFoco() {
 }
 
 bool ZonaProductos::eventFilter(QObject *objeto, QEvent *evento) {
+    if (objeto == rejilla_) {
+        // The tiles are placed in the grid's own size, known once the layout has run.
+        if (evento->type() == QEvent::Resize) reconstruir();
+        return false;
+    }
     if (!campo_) return QWidget::eventFilter(objeto, evento);
     QLineEdit *ed = campo_->editor();
     if (objeto == ed) {

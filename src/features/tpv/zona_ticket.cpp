@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qx {
@@ -40,13 +42,24 @@ QLabel *etiqueta(const QString &texto, int px, bool negrita, QWidget *padre,
     return l;
 }
 
+// A one-pixel line in the outline colour.
+QFrame *linea(QWidget *padre) {
+    auto *f = new QFrame(padre);
+    f->setFixedHeight(1);
+    f->setStyleSheet(QStringLiteral("background:%1;border:none")
+                         .arg(css(conOpacidad(QXTheme::actual().colores().outline, 0.6))));
+    return f;
+}
+
 QPushButton *iconoTexto(const QString &nombre, const QString &texto, QWidget *padre) {
     auto *b = new QPushButton(texto, padre);
     b->setObjectName(nombre);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(28, 28);
-    b->setStyleSheet(QStringLiteral("QPushButton{border:none;font-size:16px;font-weight:700}"));
+    b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;padding:0;"
+                                    "color:%1;font-size:16px;font-weight:700}")
+                         .arg(css(conOpacidad(QXTheme::actual().colores().onSurface, 0.7))));
     return b;
 }
 
@@ -107,10 +120,11 @@ LineaTPVWidget::LineaTPVWidget(const LineaTPV &linea, std::function<void()> quit
     auto *mas = iconoTexto(QStringLiteral("mas"), QStringLiteral("+"), this);
     menos->setFixedSize(24, 24);
     mas->setFixedSize(24, 24);
+    const EsquemaColores &c = QXTheme::actual().colores();
     const QString estiloCuadro =
-        QStringLiteral(
-            "QPushButton{border:1px solid %1;border-radius:4px;font-size:15px;font-weight:700}")
-            .arg(css(QXTheme::actual().colores().outline));
+        QStringLiteral("QPushButton{background:transparent;border:1px solid %1;border-radius:4px;"
+                       "padding:0;color:%2;font-size:15px;font-weight:700}")
+            .arg(css(c.outline), css(c.onSurface));
     menos->setStyleSheet(estiloCuadro);
     mas->setStyleSheet(estiloCuadro);
     connect(menos, &QPushButton::clicked, this, [cantidad] { cantidad(-1); });
@@ -186,7 +200,8 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
         t->addWidget(detalle);
         f->addLayout(t, 1);
         auto *x = iconoTexto(nombre + QStringLiteral("Cerrar"), QStringLiteral("✕"), b);
-        x->setStyleSheet(QStringLiteral("QPushButton{border:none;color:white;font-size:16px}"));
+        x->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;padding:0;"
+                                        "color:white;font-size:16px}"));
         connect(x, &QPushButton::clicked, this, [cerrar] { cerrar(); });
         f->addWidget(x);
         return b;
@@ -213,15 +228,14 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     vaciar_ = new QPushButton(QStringLiteral("Vaciar"), this);
     vaciar_->setObjectName(QStringLiteral("botonVaciar"));
     vaciar_->setFlat(true);
-    vaciar_->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;font-weight:700}")
+    vaciar_->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
+                                          "padding:4px 8px;color:%1;font-weight:700}")
                                .arg(css(QXTheme::actual().colores().error)));
     connect(vaciar_, &QPushButton::clicked, this,
             [this] { estado_.lineas = std::vector<LineaTPV>{}; });
     cab->addWidget(vaciar_);
     col->addLayout(cab);
-    auto *d1 = new QFrame(this);
-    d1->setFrameShape(QFrame::HLine);
-    col->addWidget(d1);
+    col->addWidget(linea(this));
 
     area_ = new QScrollArea(this);
     area_->setObjectName(QStringLiteral("lineasTicket"));
@@ -233,9 +247,7 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     vacio_->setAlignment(Qt::AlignCenter);
     col->addWidget(vacio_, 1);
 
-    auto *d2 = new QFrame(this);
-    d2->setFrameShape(QFrame::HLine);
-    col->addWidget(d2);
+    col->addWidget(linea(this));
     auto *tot = new QHBoxLayout;
     tot->setContentsMargins(12, 8, 12, 8);
     cuenta_ = etiqueta({}, 13, false, this, QStringLiteral("cuentaLineas"));
@@ -256,10 +268,12 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     regalo_->setObjectName(QStringLiteral("botonTicketRegalo"));
     regalo_->setFixedHeight(42);
     regalo_->setStyleSheet(
-        QStringLiteral("QPushButton{border:1.5px solid %1;border-radius:10px;font-weight:600}"
-                       "QPushButton:disabled{color:%2;border-color:%2}")
+        QStringLiteral("QPushButton{background:transparent;color:%3;border:1.5px solid %1;"
+                       "border-radius:10px;padding:0 12px;font-weight:600}"
+                       "QPushButton:disabled{background:transparent;color:%2;border-color:%2}")
             .arg(css(QXTheme::actual().colores().outline),
-                 css(conOpacidad(QXTheme::actual().colores().onSurface, 0.35))));
+                 css(conOpacidad(QXTheme::actual().colores().onSurface, 0.35)),
+                 css(QXTheme::actual().colores().onSurface)));
     connect(regalo_, &QPushButton::clicked, this, [this] { abrirRegalo(); });
     cobrar_ = botonLleno(QStringLiteral("botonCobrar"), {}, kAcento, 48, this);
     connect(cobrar_, &QPushButton::clicked, this, [this] {
@@ -328,9 +342,7 @@ void ZonaTicket::reconstruir() {
             [this, i](int paso) { estado_.lineas = aplicarPaso(estado_.lineas.value(), i, paso); },
             editar, lista);
         col->addWidget(fila);
-        auto *d = new QFrame(lista);
-        d->setFrameShape(QFrame::HLine);
-        col->addWidget(d);
+        col->addWidget(linea(lista));
     }
     col->addStretch(1);
     // The old rows go later: one of them may be running the click that changed the lines.
@@ -341,7 +353,11 @@ void ZonaTicket::reconstruir() {
     area_->setWidget(lista);
     area_->setVisible(!lineas.empty());
     vacio_->setVisible(lineas.empty());
-    if (!lineas.empty()) area_->ensureWidgetVisible(lista, 0, 0);
+    // The newest line, at the end, in sight.
+    if (!lineas.empty())
+        QTimer::singleShot(0, area_, [a = area_] {
+            a->verticalScrollBar()->setValue(a->verticalScrollBar()->maximum());
+        });
 
     cuenta_->setText(QString::number(lineas.size()) + QStringLiteral(" líneas"));
     total_->setText(textoImporteTpv(total));
@@ -351,13 +367,13 @@ void ZonaTicket::reconstruir() {
         guardar_->setText(QStringLiteral("💾  Guardar"));
         guardar_->setStyleSheet(
             QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
-                           "font-weight:700;font-size:15px}")
+                           "padding:0 12px;font-weight:700;font-size:15px}")
                 .arg(css(lineas.empty() ? conOpacidad(kAzul, 0.3) : kAzul)));
     } else {
         guardar_->setText(QStringLiteral("🪑  Liberar mesa"));
         guardar_->setStyleSheet(
             QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
-                           "font-weight:700;font-size:15px}")
+                           "padding:0 12px;font-weight:700;font-size:15px}")
                 .arg(css(kRojo)));
     }
     regalo_->setVisible(config.moduloTicketRegalo);
