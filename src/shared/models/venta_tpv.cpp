@@ -125,6 +125,15 @@ std::optional<double> leerPrecioLinea(const QString &texto) {
     return l.valor;
 }
 
+PrecioComandero leerPrecioComandero(const QString &texto) {
+    OpcionesImporte o;
+    o.permitirNegativo = true;
+    const LecturaImporte l = leerImporte(texto, o);
+    if (!l.ok() || !std::isfinite(l.valor)) return {true, std::nullopt};
+    if (!(l.valor > 0)) return {false, std::nullopt};
+    return {true, l.valor};
+}
+
 QString textoPrecioEditable(double precio) {
     return formatearFijo(precio, 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }

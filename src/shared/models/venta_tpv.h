@@ -55,6 +55,13 @@ std::vector<LineaTicket> lineasTicket(const std::vector<LineaTPV> &lineas);
 // The price typed in a line editor, read by the one amount reader: none when it does not
 // read, or when it is 0 or below (a line is never sold for nothing or less).
 std::optional<double> leerPrecioLinea(const QString &texto);
+// The waiter editor's price: refused (the dialog stays open) when it reads 0 or below;
+// accepted with no price (the line keeps its own) when it does not read as a number.
+struct PrecioComandero {
+    bool aceptado = true;
+    std::optional<double> precio;
+};
+PrecioComandero leerPrecioComandero(const QString &texto);
 // "12,50": how the counter's editor shows a price.
 QString textoPrecioEditable(double precio);
 

@@ -317,6 +317,75 @@ private Q_SLOTS:
         QTRY_COMPARE(e_->estado().camarero.value()->id, EVA);
     }
 
+    // The waiter screen's variants of the two dialogs: the answer before closing, the
+    // options in the product's order; a price of 0 or below refused, a price that does not
+    // read leaves the line's price and still saves the observation.
+    void variantesComandero() {
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        qx::Producto p;
+        p.id = BURGER;
+        p.nombre = "Hamburguesa";
+        for (const char *n : {"Sin queso", "Extra", "Extra"}) {
+            qx::OpcionProducto o;
+            o.nombre = n;
+            o.precioExtra = 1;
+            p.opciones.push_back(o);
+        }
+        std::vector<std::size_t> respuesta;
+        bool abiertoAlResponder = false;
+        QDialog *d = qx::mostrarDialogoOpcionesComandero(t, p, [&](std::vector<std::size_t> r) {
+            respuesta = r;
+            abiertoAlResponder = dialogoAbierto("dialogoOpcionesComandero") != nullptr;
+        });
+        QVERIFY(d);
+        QTest::mouseClick(boton(d, "opcion_2"), Qt::LeftButton);
+        QTest::mouseClick(boton(d, "opcion_0"), Qt::LeftButton);
+        QTest::mouseClick(boton(d, "botonGuardar"), Qt::LeftButton);
+        QCOMPARE(respuesta, (std::vector<std::size_t>{0, 2}));
+        QVERIFY(abiertoAlResponder);
+        QTRY_VERIFY(!dialogoAbierto("dialogoOpcionesComandero"));
+
+        LineaTPV l;
+        l.nombre = "Menú del día";
+        l.precio = 12.5;
+        l.precioEditable = true;
+        int respuestas = 0;
+        std::optional<std::string> obs;
+        std::optional<double> precio;
+        QDialog *ed = qx::mostrarDialogoEditarLineaComandero(
+            t, l, [&](std::optional<std::string> o, std::optional<double> p2) {
+                ++respuestas;
+                obs = o;
+                precio = p2;
+            });
+        auto *campo = ed->findChild<QLineEdit *>("campoPrecio");
+        QCOMPARE(campo->text(), QStringLiteral("12.50"));
+        ed->findChild<QPlainTextEdit *>("campoObservacion")->setPlainText(" poco hecho ");
+        for (const char *refusado : {"0", "-2"}) {
+            campo->setText(refusado);
+            QTest::mouseClick(boton(ed, "botonGuardar"), Qt::LeftButton);
+            QVERIFY(ed->isVisible());
+        }
+        QCOMPARE(respuestas, 0);
+        campo->setText("abc");
+        QTest::mouseClick(boton(ed, "botonGuardar"), Qt::LeftButton);
+        QCOMPARE(respuestas, 1);
+        QCOMPARE(obs, std::optional<std::string>("poco hecho"));
+        QVERIFY(!precio);
+        QTRY_VERIFY(!dialogoAbierto("dialogoEditarLineaComandero"));
+
+        // A line whose price is fixed: only the observation.
+        l.precioEditable = false;
+        ed = qx::mostrarDialogoEditarLineaComandero(t, l, [&](auto o, auto p2) {
+            obs = o;
+            precio = p2;
+        });
+        QVERIFY(!ed->findChild<QLineEdit *>("campoPrecio"));
+        QTest::mouseClick(boton(ed, "botonGuardar"), Qt::LeftButton);
+        QVERIFY(!obs && !precio);
+    }
+
     // The gift ticket: its preview from the real roll layout, and its print button.
     void ticketRegalo() {
         int impresiones = 0;

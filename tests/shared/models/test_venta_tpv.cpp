@@ -131,6 +131,26 @@ private Q_SLOTS:
             QCOMPARE(*r, precio);
         }
     }
+    // The waiter's editor: what does not read leaves the price, 0 or below is refused.
+    void preciosComandero_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("aceptado");
+        QTest::addColumn<double>("precio");  // -1: none (the line keeps its price)
+        QTest::newRow("punto") << "12.50" << true << 12.5;
+        QTest::newRow("coma") << "12,5" << true << 12.5;
+        QTest::newRow("letras") << "abc" << true << -1.0;
+        QTest::newRow("vacío") << "" << true << -1.0;
+        QTest::newRow("cero") << "0" << false << -1.0;
+        QTest::newRow("negativo") << "-2" << false << -1.0;
+    }
+    void preciosComandero() {
+        QFETCH(QString, texto);
+        QFETCH(bool, aceptado);
+        QFETCH(double, precio);
+        const auto r = qx::leerPrecioComandero(texto);
+        QCOMPARE(r.aceptado, aceptado);
+        QCOMPARE(r.precio.value_or(-1), precio);
+    }
     void precioEditable() {
         QCOMPARE(qx::textoPrecioEditable(12.5), QStringLiteral("12,50"));
         QCOMPARE(*qx::leerPrecioLinea(qx::textoPrecioEditable(7.1)), 7.1);
