@@ -95,17 +95,49 @@ void busqueda(const QString &carpeta) {
         sqlite3_bind_text(st, 1, empresa.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, c.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(st) == SQLITE_ROW) {
-            // Read the row's columns, as any reader must.
-            for (int k = 0; k < sqlite3_column_count(st); ++k) sqlite3_column_text(st, k);
-            ++crudos;
+            // The row read into JSON, column by column, as the backend hands rows over.
+            Json fila = Json::object();
+            for (int k = 0; k < sqlite3_column_count(st); ++k) {
+                const char *nombre = sqlite3_column_name(st, k);
+                switch (sqlite3_column_type(st, k)) {
+                case SQLITE_INTEGER:
+                    fila[nombre] = sqlite3_column_int64(st, k);
+                    break;
+                case SQLITE_FLOAT:
+                    fila[nombre] = sqlite3_column_double(st, k);
+                    break;
+                case SQLITE_NULL:
+                    fila[nombre] = nullptr;
+                    break;
+                default:
+                    fila[nombre] = reinterpret_cast<const char *>(sqlite3_column_text(st, k));
+                }
+            }
+            if (!fila.empty()) ++crudos;
         }
     }
     const double crudo = t.nsecsElapsed() / 1e6 / codigos.size();
     sqlite3_finalize(st);
+    // The same select prepared on every lookup, as the embedded backend does today.
+    t.restart();
+    for (const auto &c : codigos) {
+        sqlite3_stmt *una = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT * FROM productos WHERE empresa_id = ? AND activo = 1 AND "
+                           "codigo = ? LIMIT 1",
+                           -1, &una, nullptr);
+        sqlite3_bind_text(una, 1, empresa.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(una, 2, c.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(una) == SQLITE_ROW)
+            for (int k = 0; k < sqlite3_column_count(una); ++k) sqlite3_column_text(una, k);
+        sqlite3_finalize(una);
+    }
+    const double preparando = t.nsecsElapsed() / 1e6 / codigos.size();
     sqlite3_close(db);
     if (encontrados != crudos)
         std::printf("¡distinto número de hallazgos! %d %d\n", encontrados, crudos);
     informar("búsqueda por código en 50.000 productos", integrado, crudo, 2.0);
+    informar("  (referencia preparando la sentencia cada vez)", integrado, preparando, 2.0);
 }
 
 void apertura(const QString &carpeta) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -386,8 +387,9 @@ int ZonaProductos::cols(int ancho) {
 }
 
 void ZonaProductos::resizeEvent(QResizeEvent *event) {
+    // The columns follow the zone's width; the rows follow the grid's own resize.
     QWidget::resizeEvent(event);
-    reconstruir();
+    if (event->oldSize().width() != width()) reconstruir();
 }
 
 void ZonaProductos::reconstruir() {
