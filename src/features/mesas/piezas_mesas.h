@@ -1,0 +1,78 @@
+#pragma once
+// The drawn elements the table picker, the orders dialog and the time picker share: their
+// line icons, texts, tinted boxes, buttons and the title row of a sheet.
+
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+
+#include <string>
+
+class QHBoxLayout;
+
+namespace qx::mesas {
+
+inline const QColor azul(0xFF1565C0);
+inline const QColor naranja(0xFFE07B00);
+inline const QColor violeta(0xFF7B1FA2);
+inline const QColor verde(0xFF1A916E);
+inline const QColor acento(0xFFE8533A);
+
+inline QString q(const std::string &s) { return QString::fromStdString(s); }
+
+enum class Dibujo {
+    Mesa,       // a table seen from the side
+    Reloj,      // clock face
+    Recibo,     // receipt with a torn edge
+    Mas,        // plus
+    Euro,       // euro sign
+    Persona,    // head and shoulders
+    Llevar,     // carrier bag
+    Cubiertos,  // fork and knife
+    Check,      // tick
+    Arriba,     // chevron up
+    Abajo,      // chevron down
+    Papelera,   // bin
+    Moto,       // delivery: a parcel with speed lines
+};
+
+// A meaning colour as text or line on the surface: lighter in the dark look, so that the
+// deep violet and blue stay readable there.
+QColor tinta(const QColor &color);
+
+void pintarDibujo(QPainter &p, Dibujo d, const QRectF &rect, const QColor &color);
+VistaIcono *vistaDibujo(Dibujo d, const QColor &color, int px);
+QIcon iconoDe(Dibujo d, const QColor &color, int px = 20);
+
+QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color,
+                 QWidget *parent = nullptr);
+// Text in the surface's text colour at `opacidad`.
+QLabel *etiquetaTexto(const QString &texto, const QFont &fuente, qreal opacidad = 1.0,
+                      QWidget *parent = nullptr);
+
+// A box tinted with `color` at `tinte`, rounded `radio`, with a border of `borde` in
+// `color` at `opacidadBorde` (none when `borde` is 0).
+QString estiloCaja(const QString &selector, const QColor &color, qreal tinte, qreal borde,
+                   qreal opacidadBorde, int radio);
+
+// A filled button in `color` with white text (greyed while disabled).
+QPushButton *botonRelleno(const QString &texto, const QString &nombre, const QColor &color,
+                          QWidget *parent = nullptr);
+// A flat text button in the faint text colour (variant "tenue") or the accent ("texto").
+QPushButton *botonPlano(const QString &texto, const QString &nombre,
+                        const QString &variante = QStringLiteral("tenue"),
+                        QWidget *parent = nullptr);
+// An outlined button in `color`.
+QPushButton *botonContorno(const QString &texto, const QString &nombre, const QColor &color,
+                           QWidget *parent = nullptr);
+
+// The title row of a sheet: an icon in `color` and the title.
+QHBoxLayout *filaTitulo(Dibujo d, const QColor &color, const QString &titulo, QWidget *dueno);
+
+}  // namespace qx::mesas

@@ -1,0 +1,211 @@
+#include "features/mesas/selector_hora.h"
+
+#include "core/platform/fuentes.h"
+#include "features/mesas/piezas_mesas.h"
+#include "shared/models/selectores_tpv.h"
+#include "shared/widgets/dialogo_redondeado.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace {
+
+using namespace mesas;
+
+QString dosCifras(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+// The picker's sheet. Its answer is the property "hora" (a QTime) once accepted.
+class DialogoPickerHora : public DialogoRedondeado {
+public:
+    DialogoPickerHora(QWidget *parent, QTime inicial)
+        : DialogoRedondeado(parent, 20, true), sel_(inicial) {
+        setObjectName(QStringLiteral("selectorHora"));
+        const QXTheme &tema = QXTheme::de(this);
+        auto *col = contenido();
+        col->setSpacing(16);
+        col->addLayout(filaTitulo(Dibujo::Reloj, verde, QStringLiteral("Hora de recogida"), this));
+
+        auto *cuerpo = new QWidget;
+        cuerpo->setFixedWidth(260);
+        auto *cc = new QVBoxLayout(cuerpo);
+        cc->setContentsMargins(0, 0, 0, 0);
+        cc->setSpacing(14);
+        auto *fila = new QHBoxLayout;
+        fila->setSpacing(8);
+        fila->addStretch(1);
+        fila->addLayout(columna(QStringLiteral("hora"), &valorHora_,
+                                [this](bool sube) { sube ? sel_.subirHora() : sel_.bajarHora(); }));
+        auto *dos = etiquetaTexto(QStringLiteral(":"), fuenteTitulo(40, 700));
+        fila->addWidget(dos);
+        fila->addLayout(columna(QStringLiteral("minutos"), &valorMinutos_, [this](bool sube) {
+            sube ? sel_.subirMinutos() : sel_.bajarMinutos();
+        }));
+        fila->addStretch(1);
+        cc->addLayout(fila);
+
+        auto *chips = new QHBoxLayout;
+        chips->setSpacing(8);
+        for (int m : SelectorHora::chips()) {
+            auto *c = new QPushButton(SelectorHora::textoChip(m));
+            c->setObjectName(QStringLiteral("chip_") + dosCifras(m));
+            c->setCursor(Qt::PointingHandCursor);
+            c->setMinimumHeight(36);
+            connect(c, &QPushButton::clicked, this, [this, m] {
+                sel_.fijarMinutos(m);
+                refrescar();
+            });
+            chips->addWidget(c, 1);
+            chips_.push_back({m, c});
+        }
+        cc->addLayout(chips);
+        col->addWidget(cuerpo);
+
+        auto *acciones = new QHBoxLayout;
+        acciones->addStretch(1);
+        auto *cancelar = botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
+        auto *confirmar =
+            botonRelleno(QStringLiteral("Confirmar"), QStringLiteral("botonConfirmar"), verde);
+        confirmar->setDefault(true);
+        connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+        connect(confirmar, &QPushButton::clicked, this, [this] {
+            setProperty("hora", sel_.hora());
+            accept();
+        });
+        acciones->addWidget(cancelar);
+        acciones->addWidget(confirmar);
+        col->addLayout(acciones);
+        (void)tema;
+        refrescar();
+    }
+
+private:
+    QVBoxLayout *columna(const QString &nombre, QLabel **valor, std::function<void(bool)> paso) {
+        const QColor neutro = QXTheme::de(this).colores().onSurface;
+        auto *c = new QVBoxLayout;
+        c->setSpacing(6);
+        for (bool sube : {true, false}) {
+            auto *b = new QPushButton;
+            b->setObjectName(nombre + (sube ? QStringLiteral("Arriba") : QStringLiteral("Abajo")));
+            b->setAccessibleName(sube ? QStringLiteral("Subir") : QStringLiteral("Bajar"));
+            b->setFixedSize(56, 48);
+            b->setCursor(Qt::PointingHandCursor);
+            b->setIcon(iconoDe(sube ? Dibujo::Arriba : Dibujo::Abajo, neutro, 24));
+            b->setIconSize(QSize(24, 24));
+            b->setStyleSheet(estiloCaja(QStringLiteral("QPushButton"), neutro, 0.06, 0, 0, 10) +
+                             QStringLiteral("QPushButton:hover { background-color: %1; }")
+                                 .arg(conOpacidad(neutro, 0.12).name(QColor::HexArgb)));
+            connect(b, &QPushButton::clicked, this, [this, paso, sube] {
+                paso(sube);
+                refrescar();
+            });
+            if (!sube) {
+                auto *v = etiqueta(QString(), fuenteTitulo(34, 700), verde);
+                v->setObjectName(QStringLiteral("valor") + nombre.left(1).toUpper() +
+                                 nombre.mid(1));
+                v->setFixedSize(76, 64);
+                v->setAlignment(Qt::AlignCenter);
+                v->setStyleSheet(v->styleSheet() +
+                                 estiloCaja(QStringLiteral("QLabel"), verde, 0.10, 0, 0, 12));
+                *valor = v;
+                c->addWidget(v, 0, Qt::AlignHCenter);
+            }
+            c->addWidget(b, 0, Qt::AlignHCenter);
+        }
+        return c;
+    }
+
+    void refrescar() {
+        valorHora_->setText(dosCifras(sel_.h()));
+        valorMinutos_->setText(dosCifras(sel_.m()));
+        const int resaltado = sel_.chipResaltado();
+        const QColor neutro = QXTheme::de(this).colores().onSurface;
+        for (const auto &[m, chip] : chips_) {
+            const bool si = m == resaltado;
+            chip->setProperty("resaltado", si);
+            chip->setStyleSheet(
+                si ? estiloCaja(QStringLiteral("QPushButton"), verde, 0.12, 1.5, 1.0, 18) +
+                         QStringLiteral("QPushButton { color: %1; font-weight: 700; padding: 0; "
+                                        "font-size: 15px; }")
+                             .arg(verde.name())
+                   : estiloCaja(QStringLiteral("QPushButton"), neutro, 0.05, 1, 0.15, 18) +
+                         QStringLiteral("QPushButton { color: %1; font-weight: 500; padding: 0; "
+                                        "font-size: 15px; }")
+                             .arg(neutro.name()));
+        }
+    }
+
+    SelectorHora sel_;
+    QLabel *valorHora_ = nullptr;
+    QLabel *valorMinutos_ = nullptr;
+    std::vector<std::pair<int, QPushButton *>> chips_;
+};
+
+}  // namespace
+
+QCoro::Task<std::optional<QTime>> elegirHoraRecogida(QWidget *contexto, QTime inicial) {
+    if (!contexto) co_return std::nullopt;
+    auto *d = new DialogoPickerHora(contexto, inicial.isValid() ? inicial : QTime(0, 0));
+    QPointer<QDialog> guarda(d);
+    d->abrir();
+    const int r = co_await esperarCierre(guarda);
+    std::optional<QTime> hora;
+    if (guarda) {
+        if (r == QDialog::Accepted) hora = guarda->property("hora").toTime();
+        guarda->deleteLater();
+    }
+    co_return hora;
+}
+
+TecladoTelefono::TecladoTelefono(OnTecla onTecla, OnBorrar onBorrar, QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("tecladoTelefono"));
+    auto *rejilla = new QGridLayout(this);
+    rejilla->setContentsMargins(0, 0, 0, 0);
+    rejilla->setHorizontalSpacing(8);  // 4 at each side of a key
+    rejilla->setVerticalSpacing(6);
+    const EsquemaColores &c = QXTheme::de(this).colores();
+    const auto &filas = teclasTelefono();
+    for (int f = 0; f < int(filas.size()); ++f) {
+        for (int k = 0; k < filas[f].size(); ++k) {
+            const QString t = filas[f][k];
+            const bool borrar = t == kTeclaBorrar;
+            auto *b = new QPushButton(borrar ? QString() : t);
+            b->setObjectName(borrar      ? QStringLiteral("tecla_borrar")
+                             : t == u"+" ? QStringLiteral("tecla_mas")
+                                         : QStringLiteral("tecla_") + t);
+            b->setAccessibleName(borrar ? QStringLiteral("Borrar") : t);
+            b->setFixedHeight(52);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            b->setCursor(Qt::PointingHandCursor);
+            b->setFocusPolicy(Qt::NoFocus);  // the keypad takes no physical keys
+            b->setFont(fuenteTexto(20, 600));
+            if (borrar) {
+                b->setIcon(icono(Icono::Retroceso, c.error, 22));
+                b->setIconSize(QSize(22, 22));
+                b->setStyleSheet(
+                    estiloCaja(QStringLiteral("QPushButton"), c.error, 0.10, 1, 0.25, 10));
+                connect(b, &QPushButton::clicked, this, [onBorrar] {
+                    if (onBorrar) onBorrar();
+                });
+            } else {
+                b->setStyleSheet(
+                    estiloCaja(QStringLiteral("QPushButton"), c.onSurface, 0.05, 1, 0.12, 10) +
+                    QStringLiteral("QPushButton { color: %1; font-size: 20px; font-weight: 600; "
+                                   "padding: 0; }")
+                        .arg(c.onSurface.name()));
+                connect(b, &QPushButton::clicked, this, [onTecla, t] {
+                    if (onTecla) onTecla(t);
+                });
+            }
+            rejilla->addWidget(b, f, k);
+        }
+    }
+}
+
+}  // namespace qx

@@ -1,0 +1,99 @@
+#pragma once
+// What the picker tests share: two companies in an embedded backend held in memory, the
+// kitchen repository of the first, a shown window to open the pickers over, and small
+// helpers to find what a picker shows.
+
+#include "core/util/uuid.h"
+#include "shared/repositories/cocina_repository.h"
+#include "shared/widgets/qx_snack.h"
+#include "support/dos_empresas.h"
+#include "support/soporte.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+
+inline qx::LineaTPV lineaTPV(const std::string &nombre, double precio, double cantidad = 1) {
+    qx::LineaTPV l;
+    l.id = "p-" + nombre;
+    l.nombre = nombre;
+    l.precio = precio;
+    l.cantidad = cantidad;
+    return l;
+}
+
+inline qx::ContenidoCocina contenidoCocina(std::vector<qx::LineaTPV> lineas) {
+    qx::ContenidoCocina c;
+    c.lineas = std::move(lineas);
+    return c;
+}
+
+struct EntornoMesas {
+    DosEmpresas d;
+    qx::CocinaRepository cocina{d.backend, d.a};
+    std::unique_ptr<QWidget> ventana = std::make_unique<QWidget>();
+
+    EntornoMesas() {
+        ventana->resize(1024, 700);
+        ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+    }
+
+    qx::MesaEnCocina abrirMesa(int n, const std::string &zona, std::vector<qx::LineaTPV> lineas) {
+        return *esperar(cocina.abrirMesa(qx::MesaTPV{n, zona}, contenidoCocina(std::move(lineas))))
+                    .actual;
+    }
+    qx::PedidoEnCocina abrirPedido(const std::string &nombre, std::vector<qx::LineaTPV> lineas,
+                                   bool comerAqui = false,
+                                   std::optional<std::string> telefono = std::nullopt,
+                                   QTime hora = QTime(13, 30)) {
+        qx::PedidoTPV p{qx::nuevoUuid(), nombre, std::move(telefono), hora, comerAqui};
+        return *esperar(cocina.abrirPedido(p, contenidoCocina(std::move(lineas)))).actual;
+    }
+    bool hayPedido(const std::string &id) { return esperar(cocina.pedido(id, false)).has_value(); }
+    bool hayMesa(const std::string &docId) {
+        return esperar(cocina.mesa(docId, false)).has_value();
+    }
+
+    // The texts of the notice bars over the window.
+    QStringList avisos() const {
+        QStringList t;
+        for (QWidget *barra :
+             ventana->findChildren<QWidget *>(QLatin1String(qx::snack::nombreBarra)))
+            for (QLabel *l : barra->findChildren<QLabel *>())
+                if (!l->text().isEmpty()) t << l->text();
+        return t;
+    }
+};
+
+template <typename T = QWidget> T *hijo(QObject *raiz, const QString &nombre) {
+    return raiz ? raiz->findChild<T *>(nombre) : nullptr;
+}
+
+// A click in the middle of a named button.
+inline bool pulsar(QObject *raiz, const QString &nombre) {
+    auto *b = hijo<QAbstractButton>(raiz, nombre);
+    if (!b || !b->isVisible() || !b->isEnabled()) return false;
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    return true;
+}
+
+// The visible dialog named `nombre` (the pickers are top-level windows of their own).
+inline QDialog *dialogoVisible(const QString &nombre) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->objectName() == nombre)
+            return d;
+    return nullptr;
+}
+
+}  // namespace qxtest
