@@ -14,5 +14,6 @@ Q_LOGGING_CATEGORY(lcVerifactu, "qx.verifactu")
 Q_LOGGING_CATEGORY(lcDispositivo, "qx.dispositivo")
 Q_LOGGING_CATEGORY(lcHome, "qx.home")
 Q_LOGGING_CATEGORY(lcActualizacion, "qx.actualizacion")
+Q_LOGGING_CATEGORY(lcCobro, "qx.cobro")
 
 }  // namespace qx

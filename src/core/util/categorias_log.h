@@ -20,5 +20,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcVerifactu)    // qx.verifactu: the VeriFactu chain 
 Q_DECLARE_LOGGING_CATEGORY(lcDispositivo)  // qx.dispositivo: this device's registration
 Q_DECLARE_LOGGING_CATEGORY(lcHome)         // qx.home: the home screen
 Q_DECLARE_LOGGING_CATEGORY(lcActualizacion)  // qx.actualizacion: program updates
+Q_DECLARE_LOGGING_CATEGORY(lcCobro)          // qx.cobro: charging a sale at the counter
 
 }  // namespace qx

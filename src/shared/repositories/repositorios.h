@@ -13,6 +13,7 @@
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
 #include "shared/repositories/series_repository.h"
+#include "shared/repositories/ticket_repository.h"
 #include "shared/repositories/version_repository.h"
 
 #include <string>
@@ -30,6 +31,9 @@ public:
         return {backend_, std::move(empresaId)};
     }
     CocinaRepository cocina(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    TicketRepository tickets(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
     DocumentoRepository documentos(std::string empresaId) const {

@@ -90,6 +90,11 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
 }
 
 QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
+    Ticket t = co_await numerar(std::move(venta), nuevoUuid());
+    co_return co_await guardar(std::move(t));
+}
+
+QCoro::Task<Ticket> TicketRepository::numerar(Venta venta, std::string id) {
     Ticket t;
     const QDateTime ahora = momentoActual();
     if (venta.serie) {
@@ -101,7 +106,7 @@ QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
         t.numero = formatearNumero(t.numeroCorrelativo, ahora);
         t.serie = "T";
     }
-    t.id = nuevoUuid();
+    t.id = std::move(id);
     t.fechaHora = ahora;
     t.lineas = std::move(venta.lineas);
     t.metodoPago = std::move(venta.metodoPago);
@@ -110,7 +115,10 @@ QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
     t.cambio = venta.cambio;
     t.cajaId = std::move(venta.cajaId);
     t.operadorNombre = std::move(venta.operadorNombre);
+    co_return t;
+}
 
+QCoro::Task<Ticket> TicketRepository::guardar(Ticket t) {
     // An upsert that ignores duplicates: a retried write never makes a second row.
     const Json fila = t.toRow(empresaId_);
     Backend *b = &backend_;
@@ -126,7 +134,19 @@ QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
     WriteVerifier::Verificacion verificar = WriteVerifier::porTotal(backend_, consulta, total);
     co_await WriteVerifier::ejecutar(backend_, "tpv", empresaId_, "tickets", t.id,
                                      std::move(escribir), std::move(verificar));
+    co_return co_await completar(std::move(t));
+}
 
+QCoro::Task<std::optional<Ticket>> TicketRepository::buscar(std::string id) {
+    Query q = porId(id);
+    q.limitTo(1);
+    const Json filas = co_await backend_.select(std::move(q));
+    if (filas.empty()) co_return std::nullopt;
+    co_return Ticket::fromRow(filas.at(0));
+}
+
+QCoro::Task<Ticket> TicketRepository::completar(Ticket t) {
+    if (t.verifactuHuella) co_return t;  // completed by an earlier attempt
     std::string tipoF2 = "F2";
     std::string textoF2 = "Error calculando huella para ticket ";
     t = co_await fingerprint(std::move(t), std::move(tipoF2), false, std::move(textoF2));

@@ -42,6 +42,20 @@ public:
     // Numbers, stores (verified), fingerprints, logs and lowers the stock of a sale;
     // gives the stored ticket, with its VeriFactu record when one was made.
     QCoro::Task<Ticket> crearTicket(Venta venta);
+
+    // crearTicket in its two halves, for a charge that may be tried again: `numerar`
+    // takes the number and makes the ticket under `id` without storing it; `guardar`
+    // stores that very ticket (verified; a repeated write of the same id never makes a
+    // second row) and completes it. A retry keeps the numbered ticket and, before
+    // writing again, looks for it with `buscar`: a stored one is only completed.
+    QCoro::Task<Ticket> numerar(Venta venta, std::string id);
+    QCoro::Task<Ticket> guardar(Ticket numerado);
+    // Fingerprint (when the row has none yet), operation log and stock of a stored
+    // ticket; gives it with its VeriFactu record.
+    QCoro::Task<Ticket> completar(Ticket guardado);
+    // The company's ticket with this id, none when there is none. Failures reach the
+    // caller.
+    QCoro::Task<std::optional<Ticket>> buscar(std::string id);
     // Cancels `ticket` with a rectifying ticket (the "T" counter, negated prices, no
     // options); the stock goes back. Safe to retry: a repeated attempt that finds its
     // own row goes on.

@@ -102,7 +102,8 @@ public:
 
     QCoro::Task<std::vector<qx::ImpresoraSistema>> listar() override {
         if (listarFalla) throw std::runtime_error("sin CUPS");
-        co_return instaladas;
+        std::vector<qx::ImpresoraSistema> copia = instaladas;  // the member must stay
+        co_return copia;
     }
     QCoro::Task<bool> imprimir(QString impresora, QString trabajo,
                                qx::DocumentoImpresion d) override {

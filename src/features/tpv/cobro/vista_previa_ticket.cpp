@@ -1,0 +1,162 @@
+#include "features/tpv/cobro/vista_previa_ticket.h"
+
+#include "core/util/categorias_log.h"
+#include "core/util/tareas.h"
+#include "features/tpv/cobro/iconos_cobro.h"
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace {
+
+QToolButton *botonIcono(QWidget *padre, const QIcon &ic, const QString &tip, const char *nombre) {
+    auto *b = new QToolButton(padre);
+    b->setIcon(ic);
+    b->setIconSize(QSize(22, 22));
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    b->setObjectName(QString::fromLatin1(nombre));
+    return b;
+}
+
+// The dialog with its heading row; the PDF under it.
+QDialog *armar(QWidget *padre, const QString &titulo, bool tituloNegrita, const QString &aviso,
+               const QByteArray &pdf, QHBoxLayout *&botones) {
+    auto *d = new DialogoRedondeado(padre, 16, true);
+    d->setObjectName(QStringLiteral("vista_previa_ticket"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    // A sheet of a set size (the rounded dialog otherwise follows its content).
+    d->contenido()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    d->contenido()->setSpacing(10);
+    d->setFixedSize(420, 640);
+    const QXTheme &tema = QXTheme::de(d);
+    const auto &c = tema.colores();
+    auto *cab = new QHBoxLayout;
+    auto *ic = new QLabel(d);
+    ic->setPixmap(iconoCobro(IconoCobro::Recibo, c.primary).pixmap(24, 24));
+    cab->addWidget(ic);
+    auto *t = new QLabel(titulo, d);
+    t->setObjectName(QStringLiteral("titulo_vista_previa"));
+    QFont f = tema.fuente(EstiloTexto::TitleMedium);
+    f.setBold(tituloNegrita);
+    t->setFont(f);
+    cab->addWidget(t, 1);
+    botones = cab;
+    d->contenido()->addLayout(cab);
+    if (!aviso.isEmpty()) {
+        auto *a = new QLabel(aviso, d);
+        a->setObjectName(QStringLiteral("aviso_recibo"));
+        a->setWordWrap(true);
+        a->setStyleSheet(QStringLiteral("background: #FFB300; color: #222; border-radius: 8px;"
+                                        " padding: 8px 10px;"));
+        d->contenido()->addWidget(a);
+    }
+    auto *doc = new QPdfDocument(d);
+    auto *buffer = new QBuffer(d);
+    buffer->setData(pdf);
+    buffer->open(QIODevice::ReadOnly);
+    doc->load(buffer);
+    auto *vista = new QPdfView(d);
+    vista->setObjectName(QStringLiteral("pdf_ticket"));
+    vista->setDocument(doc);
+    vista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    d->contenido()->addWidget(vista, 1);
+    return d;
+}
+
+// Prints without waiting; the button comes back afterwards. Failures are ignored.
+QCoro::Task<void> imprimirConBoton(QPointer<QToolButton> boton,
+                                   std::shared_ptr<TicketPrinter> impresora, Ticket ticket,
+                                   TenantConfig config) {
+    if (boton) boton->setEnabled(false);
+    try {
+        co_await impresora->imprimir(std::move(ticket), std::move(config));
+    } catch (const std::exception &e) {
+        qCWarning(lcCobro).noquote() << "No se pudo imprimir:" << QString::fromUtf8(e.what());
+    }
+    if (boton) boton->setEnabled(true);
+}
+
+QCoro::Task<void> guardarPdf(std::shared_ptr<Compartir> compartir, QString nombre, QByteArray pdf) {
+    try {
+        co_await compartir->compartir(std::move(nombre), std::move(pdf));
+    } catch (const std::exception &e) {
+        qCWarning(lcCobro).noquote() << "No se pudo guardar el PDF:" << QString::fromUtf8(e.what());
+    }
+}
+
+}  // namespace
+
+QCoro::Task<void> mostrarVistaPrevia(QWidget *padre, Ticket provisional, QByteArray pdf,
+                                     std::shared_ptr<TicketPrinter> impresora,
+                                     TenantConfig config) {
+    QHBoxLayout *botones = nullptr;
+    QDialog *d = armar(padre, QStringLiteral("Vista previa del ticket"), false, {}, pdf, botones);
+    const auto &c = QXTheme::de(d).colores();
+    if (impresora) {
+        QToolButton *imprimir =
+            botonIcono(d, iconoCobro(IconoCobro::Impresora, c.onSurface),
+                       QStringLiteral("Imprimir en impresora de tickets"), "btn_imprimir_previa");
+        QPointer<QToolButton> b(imprimir);
+        QObject::connect(imprimir, &QToolButton::clicked, imprimir,
+                         [b, impresora, provisional, config] {
+                             sinEsperar(imprimirConBoton(b, impresora, provisional, config));
+                         });
+        botones->addWidget(imprimir);
+    }
+    QToolButton *cerrar = botonIcono(d, iconoCobro(IconoCobro::Cerrar, c.onSurface),
+                                     QStringLiteral("Cerrar"), "btn_cerrar_previa");
+    QObject::connect(cerrar, &QToolButton::clicked, d, &QDialog::reject);
+    botones->addWidget(cerrar);
+    QPointer<QDialog> vivo(d);
+    static_cast<DialogoRedondeado *>(d)->abrir();
+    co_await esperarCierre(vivo);
+}
+
+QCoro::Task<void> mostrarReciboCobrado(QWidget *padre, Ticket ticket, QByteArray pdf, QString aviso,
+                                       std::shared_ptr<TicketPrinter> impresora,
+                                       std::shared_ptr<Compartir> compartir, TenantConfig config) {
+    QHBoxLayout *botones = nullptr;
+    QDialog *d = armar(padre, QString::fromStdString(ticket.numero), true, aviso, pdf, botones);
+    const auto &c = QXTheme::de(d).colores();
+    if (compartir) {
+        QToolButton *guardar = botonIcono(d, iconoCobro(IconoCobro::Guardar, c.onSurface),
+                                          QStringLiteral("Guardar PDF"), "btn_guardar_pdf");
+        QString nombre = QString::fromStdString(ticket.numero);
+        nombre.replace(QLatin1Char('/'), QLatin1Char('-'));
+        nombre += QStringLiteral(".pdf");
+        QObject::connect(guardar, &QToolButton::clicked, guardar, [compartir, nombre, pdf] {
+            sinEsperar(guardarPdf(compartir, nombre, pdf));
+        });
+        botones->addWidget(guardar);
+    }
+    if (impresora) {
+        QToolButton *imprimir = botonIcono(d, iconoCobro(IconoCobro::Impresora, c.onSurface),
+                                           QStringLiteral("Imprimir"), "btn_imprimir_recibo");
+        QPointer<QToolButton> b(imprimir);
+        QObject::connect(imprimir, &QToolButton::clicked, imprimir, [b, impresora, ticket, config] {
+            sinEsperar(imprimirConBoton(b, impresora, ticket, config));
+        });
+        botones->addWidget(imprimir);
+    }
+    QToolButton *cerrar = botonIcono(d, iconoCobro(IconoCobro::Cerrar, c.onSurface),
+                                     QStringLiteral("Cerrar"), "btn_cerrar_previa");
+    QObject::connect(cerrar, &QToolButton::clicked, d, &QDialog::reject);
+    botones->addWidget(cerrar);
+    QPointer<QDialog> vivo(d);
+    static_cast<DialogoRedondeado *>(d)->abrir();
+    co_await esperarCierre(vivo);
+}
+
+}  // namespace qx

@@ -1,0 +1,151 @@
+#pragma once
+// Charging a sale at the counter, without any screen: the open table or order is claimed
+// in the backend (so two devices never charge it twice), the numbered ticket is stored,
+// the till's totals are raised, the receipt is printed or previewed and, for cash, the
+// drawer is opened.
+//
+// One ProcesoCobro lives as long as one payment dialog and may be asked to charge again
+// after a failure. It is safe to repeat: the ticket's id is made once, its number is
+// taken once, and a retry first looks for the ticket it may already have stored (a
+// write whose answer was lost, a read-back that failed), so a sale never makes a second
+// ticket however often "Confirmar cobro" is pressed.
+//
+// Order of the steps and what each failure does:
+//   1. claim (cobrar_mesa / cobrar_pedido), only with a company and a table or order:
+//        granted              -> on
+//        already charged      -> YaCobrada: nothing created, the caller clears the sale
+//        the call fails       -> the error reaches the caller: nothing charged, the sale
+//                                stays (a failed call is no claim)
+//      A claim granted once holds for the retries of this dialog until the table's row
+//      is written back.
+//   2. ticket (numbered once, verified write); on failure the ticket is looked for by
+//      its id: found, the charge goes on; absent, the table's or order's row is written
+//      back with impreso true (no station prints it) and the error reaches the caller;
+//      when the look-up fails too, the claim is kept for the retry and the error
+//      reaches the caller;
+//   3. till totals (incrementar_caja): a failure is only logged;
+//   4. receipt: printed when the counter's printer switch was on and a ticket printer is
+//      named, otherwise shown in preview; a receipt that did not print is shown in
+//      preview with the reason, so it can be printed again from there;
+//   5. drawer: for cash with the drawer switch on, after the receipt was printed or its
+//      preview closed; not waited for.
+// The claim removes the charged row in the same backend step.
+
+#include "shared/models/serie_fact.h"
+#include "shared/models/tenant_config.h"
+#include "shared/models/ticket.h"
+#include "shared/models/tpv.h"
+#include "shared/printing/cajon_service.h"
+#include "shared/printing/ticket_printer.h"
+#include "shared/repositories/repositorios.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+// The sale as the counter holds it when the payment dialog opens.
+struct VentaCobro {
+    std::vector<LineaTPV> lineas;
+    double total = 0;  // as the ticket zone computed it
+    std::optional<MesaTPV> mesa;
+    std::optional<PedidoTPV> pedido;  // used when no table is given
+    // The version of the kitchen row the table or order was loaded from; none when it
+    // had no row (a table picked as free, an order just made).
+    std::optional<std::string> versionCocina;
+    // The counter's printer switch at the moment the dialog opened.
+    bool impresoraActiva = false;
+
+    // The ticket lines of the sale (the product id, name, price, quantity, VAT, note and
+    // options of each line).
+    std::vector<LineaTicket> lineasTicket() const;
+};
+
+// What the assistant chose in the payment dialog.
+struct EleccionCobro {
+    std::string metodo = "efectivo";  // "efectivo", "tarjeta", "bizum", "transferencia"
+    double efectivoEntregado = 0;
+    double cambio = 0;
+    std::optional<SerieFact> serie;
+};
+
+struct ResultadoCobro {
+    enum class Fin {
+        Cobrado,    // the ticket is stored: clear the sale
+        YaCobrada,  // another device charged it first: nothing created; clear the sale
+        Cancelado,  // the dialog was closed without charging: the sale stays
+    };
+    Fin fin = Fin::Cancelado;
+    std::optional<Ticket> ticket;  // Cobrado
+    bool reciboImpreso = false;    // Cobrado: the receipt reached the printer
+    QString avisoRecibo;           // Cobrado: why the receipt did not print, or empty
+    bool cajonPedido = false;      // Cobrado: the drawer pulse was started
+};
+
+// The amber notice of a sale charged meanwhile on another device.
+inline const char *const kTextoYaCobrada =
+    "Esta mesa ya se cobró en otro equipo. No se ha duplicado el ticket.";
+
+// The till a ticket is charged to: the current opening and who opened it.
+struct CajaDelCobro {
+    std::optional<std::string> cajaId;
+    std::optional<std::string> operadorNombre;
+};
+
+// What the charge reaches. The functions are read at the moment of their step.
+struct EntornoCobro {
+    const Repositorios *repositorios = nullptr;
+    std::string empresaId;  // "" while no company is set: no claim and no till
+    std::function<TenantConfig()> config;
+    // Read once per attempt, before the claim; a failed read stops the attempt before
+    // anything is written. Null: no till.
+    std::function<QCoro::Task<CajaDelCobro>()> caja;
+    std::shared_ptr<TicketPrinter> impresora;  // null: no receipt
+    std::shared_ptr<CajonService> cajon;       // null: no drawer
+    std::shared_ptr<Compartir> compartir;      // "Guardar PDF" of the receipt's preview
+    // Shows the receipt's preview (with the ticket's number, "Guardar PDF" and
+    // "Imprimir") and completes when it is closed; `aviso` tells why the receipt did not
+    // print, or is empty. Null: no preview.
+    std::function<QCoro::Task<void>(Ticket ticket, QByteArray pdf, QString aviso)> vistaPrevia;
+};
+
+class ProcesoCobro {
+public:
+    ProcesoCobro(EntornoCobro entorno, VentaCobro venta);
+
+    // The charge action of the payment dialog. Throws the error that stopped it (claim
+    // call, ticket); completes with Cobrado or YaCobrada otherwise. Calls made while one
+    // runs fail at once.
+    QCoro::Task<ResultadoCobro> cobrar(EleccionCobro eleccion);
+
+    // The id the ticket of this sale is stored under (made once).
+    const std::string &ticketId() const { return ticketId_; }
+    // The numbered ticket, once a number was taken.
+    const std::optional<Ticket> &numerado() const { return numerado_; }
+    const VentaCobro &venta() const { return venta_; }
+    bool enCurso() const { return enCurso_; }
+
+private:
+    QCoro::Task<ResultadoCobro> cobrarSinGuardia(EleccionCobro eleccion);
+    QCoro::Task<Ticket> crearTicket(const EleccionCobro &eleccion, const CajaDelCobro &caja);
+    QCoro::Task<void> devolverFila();
+    QCoro::Task<void> recibo(ResultadoCobro &r, const EleccionCobro &eleccion);
+
+    EntornoCobro entorno_;
+    VentaCobro venta_;
+    std::string ticketId_;
+    std::optional<Ticket> numerado_;
+    std::optional<std::string> serieNumerada_;  // the series id the number came from
+    bool reclamado_ = false;
+    bool intentoFallido_ = false;  // a ticket step failed: look before writing again
+    bool enCurso_ = false;
+};
+
+}  // namespace qx

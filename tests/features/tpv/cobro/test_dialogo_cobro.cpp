@@ -1,0 +1,449 @@
+// The payment dialog driven as the assistant does: the cash typed on the keypad and on
+// the physical keyboard with its change, a card sale, the ticket series (one, or a choice
+// of several), a failed ticket and its retry (one ticket in the end), the preview closing
+// before the drawer opens, and the charge through the program's own composition.
+
+#include "features/tpv/cobro/dialogo_cobro.h"
+
+#include "app/quexal_app.h"
+#include "core/platform/fuentes.h"
+#include "features/caja/entorno_caja.h"
+#include "shared/printing/apoyo_impresion.h"
+#include "shared/repositories/banco.h"
+#include "shared/widgets/qx_theme.h"
+#include "shared/widgets/teclados.h"
+#include "support/reloj_instalado.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace qxtest::impresion;
+using qx::Json;
+using qxtest::esperar;
+
+namespace {
+
+qx::LineaTPV lineaTpv(std::string id, double precio, double cantidad) {
+    qx::LineaTPV l;
+    l.id = std::move(id);
+    l.nombre = "Tostada";
+    l.precio = precio;
+    l.cantidad = cantidad;
+    return l;
+}
+
+// A company with recording printers; the dialog opens over `ventana`.
+struct Mostrador {
+    qxtest::Banco b{true};
+    qx::Repositorios repos{b.backend};
+    std::shared_ptr<ImpresorasGrabadas> impresoras = std::make_shared<ImpresorasGrabadas>();
+    std::shared_ptr<DialogoGrabado> dialogo = std::make_shared<DialogoGrabado>();
+    std::shared_ptr<CompartirGrabado> compartir = std::make_shared<CompartirGrabado>();
+    qx::TenantConfig config;
+    std::unique_ptr<QWidget> ventana = std::make_unique<QWidget>();
+
+    Mostrador() {
+        impresoras->instaladas = {qx::ImpresoraSistema{QStringLiteral("TM-T20"), true}};
+        config.cif = "B98765430";
+        config.impresoraTipo = "termica";
+        config.impresoraNombre = "TM-T20";
+        config.tpvCajon = true;
+        ventana->resize(900, 700);
+        ventana->show();
+    }
+    ~Mostrador() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w)) delete w;
+    }
+
+    qx::EntornoCobro entorno() {
+        qx::EntornoCobro e;
+        e.repositorios = &repos;
+        e.empresaId = b.empresa;
+        e.config = [this] { return config; };
+        qx::TicketPrinter::Entorno ep;
+        ep.impresoras = impresoras;
+        ep.dialogo = dialogo;
+        ep.compartir = compartir;
+        e.impresora = std::make_shared<qx::TicketPrinter>(ep);
+        e.cajon = std::make_shared<qx::CajonService>(impresoras);
+        e.compartir = compartir;
+        return e;
+    }
+
+    qx::VentaCobro venta(double total = 12.35, bool imprimir = true) {
+        qx::VentaCobro v;
+        v.lineas = {lineaTpv("cafe", 1.5, 3), lineaTpv("tostada", total - 4.5, 1)};
+        v.total = total;
+        v.impresoraActiva = imprimir;
+        return v;
+    }
+
+    int pulsos() const {
+        int n = 0;
+        for (const auto &t : impresoras->trabajos)
+            if (t.crudo && t.datos == qx::CajonService::pulso()) ++n;
+        return n;
+    }
+    Json tickets() { return b.filas("tickets"); }
+};
+
+qx::DialogoCobro *dialogoAbierto() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<qx::DialogoCobro *>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+QDialog *previaAbierta() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("vista_previa_ticket") && w->isVisible())
+            return qobject_cast<QDialog *>(w);
+    return nullptr;
+}
+
+template <typename T> T *hijo(QWidget *w, const QString &nombre) {
+    T *h = w->findChild<T *>(nombre);
+    if (!h) qFatal("no hay %s", qPrintable(nombre));
+    return h;
+}
+
+void pulsar(QWidget *d, const QString &nombre) {
+    QAbstractButton *b = hijo<QAbstractButton>(d, nombre);
+    QVERIFY2(b->isEnabled(), qPrintable(nombre));
+    b->click();
+}
+
+qx::SerieFact serie(const std::string &id, const std::string &prefijo, std::int64_t siguiente) {
+    qx::SerieFact s;
+    s.id = id;
+    s.nombre = "Serie " + prefijo;
+    s.prefijo = prefijo;
+    s.tipoDoc = "ticket";
+    s.siguienteNumero = siguiente;
+    return s;
+}
+
+}  // namespace
+
+class TestDialogoCobro : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<qxtest::RelojInstalado> reloj_;
+
+private Q_SLOTS:
+    void initTestCase() {
+        qx::registrarFuentes();
+        qx::QXTheme::light().aplicar();
+    }
+    void init() { reloj_.emplace(QDateTime(QDate(2025, 6, 2), QTime(10, 0), Qt::UTC)); }
+    void cleanup() { reloj_.reset(); }
+
+    // The cash box as keys are pressed, on screen and on the keyboard.
+    void tecladoDelEfectivo_data() {
+        QTest::addColumn<QStringList>("teclas");
+        QTest::addColumn<QString>("caja");
+        QTest::addColumn<bool>("conCambio");
+        QTest::addColumn<QString>("cambio");
+        QTest::addColumn<bool>("confirmable");
+        QTest::newRow("20,00 sobre 12,35")
+            << QStringList{"2", "0", ",", "0", "0"} << "20,00 €" << true << "7.65 €" << true;
+        QTest::newRow("el tercer decimal no entra")
+            << QStringList{",", "5", "5", "5"} << "0,55 €" << false << "" << false;
+        QTest::newRow("segunda coma ignorada y borrado")
+            << QStringList{"1", "5", ",", ",", "5", "⌫"} << "15, €" << true << "2.65 €" << true;
+        QTest::newRow("10 no cubre 12,35")
+            << QStringList{"1", "0"} << "10 €" << false << "" << false;
+        QTest::newRow("vacío: el importe exacto")
+            << QStringList{} << "Efectivo entregado" << false << "" << true;
+    }
+    void tecladoDelEfectivo() {
+        QFETCH(QStringList, teclas);
+        QFETCH(QString, caja);
+        QFETCH(bool, conCambio);
+        QFETCH(QString, cambio);
+        QFETCH(bool, confirmable);
+        Mostrador m;
+        auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
+        qx::DialogoCobro *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        auto *teclado = hijo<qx::TecladoNumerico>(d, QStringLiteral("teclado_cobro"));
+        QVERIFY(teclado->isVisible());
+        bool fisico = false;
+        for (const QString &k : teclas) {
+            // Keys alternate between the on-screen keypad and the keyboard.
+            if (fisico) {
+                const int codigo = k == "⌫"   ? Qt::Key_Backspace
+                                   : k == "," ? Qt::Key_Period
+                                              : Qt::Key_0 + k.toInt();
+                QTest::keyClick(teclado, Qt::Key(codigo));
+            } else {
+                const QString nombre = k == "⌫"   ? QStringLiteral("tecla_borrar")
+                                       : k == "," ? QStringLiteral("tecla_coma")
+                                                  : QStringLiteral("tecla_") + k;
+                QTest::mouseClick(hijo<QWidget>(teclado, nombre), Qt::LeftButton);
+            }
+            fisico = !fisico;
+        }
+        QCOMPARE(hijo<QLabel>(d, QStringLiteral("caja_efectivo"))->text(), caja);
+        QCOMPARE(hijo<QWidget>(d, QStringLiteral("fila_cambio"))->isVisible(), conCambio);
+        if (conCambio) QCOMPARE(hijo<QLabel>(d, QStringLiteral("importe_cambio"))->text(), cambio);
+        // Cash below the total says why it cannot be confirmed.
+        QCOMPARE(hijo<QWidget>(d, QStringLiteral("aviso_efectivo"))->isVisible(),
+                 !teclas.isEmpty() && !conCambio);
+        QCOMPARE(hijo<QPushButton>(d, QStringLiteral("btn_confirmar"))->isEnabled(), confirmable);
+        pulsar(d, QStringLiteral("btn_cancelar"));
+        QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cancelado);
+        QVERIFY(m.tickets().empty());
+    }
+
+    // A cash sale with change: the ticket holds the cash and change, the receipt prints,
+    // then the drawer opens. With the box empty the exact total is the cash handed.
+    void ventaEnEfectivo_data() {
+        QTest::addColumn<QStringList>("teclas");
+        QTest::addColumn<double>("entregado");
+        QTest::addColumn<double>("cambio");
+        QTest::newRow("con cambio") << QStringList{"2", "0"} << 20.0 << 7.65;
+        QTest::newRow("importe exacto") << QStringList{} << 12.35 << 0.0;
+    }
+    void ventaEnEfectivo() {
+        QFETCH(QStringList, teclas);
+        QFETCH(double, entregado);
+        QFETCH(double, cambio);
+        Mostrador m;
+        auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
+        qx::DialogoCobro *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        QCOMPARE(d->metodo(), std::string("efectivo"));
+        for (const QString &k : teclas) d->presionarTecla(k);
+        pulsar(d, QStringLiteral("btn_confirmar"));
+        const qx::ResultadoCobro r = esperar(std::move(t));
+        QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
+        QTRY_COMPARE(m.pulsos(), 1);
+        QVERIFY(!m.impresoras->trabajos.front().crudo);  // the receipt first
+        const Json tickets = m.tickets();
+        QCOMPARE(tickets.size(), 1u);
+        QCOMPARE(tickets.at(0)["metodo_pago"], Json("efectivo"));
+        QCOMPARE(tickets.at(0)["efectivo_entregado"].get<double>(), entregado);
+        QCOMPARE(tickets.at(0)["cambio"].get<double>(), cambio);
+        QCOMPARE(tickets.at(0)["total"].get<double>(), 12.35);
+        QVERIFY(!dialogoAbierto());
+    }
+
+    // A card sale: no keypad, no drawer.
+    void ventaConTarjeta() {
+        Mostrador m;
+        auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
+        qx::DialogoCobro *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        d->presionarTecla("5");
+        pulsar(d, QStringLiteral("metodo_tarjeta"));
+        QVERIFY(!hijo<QWidget>(d, QStringLiteral("teclado_cobro"))->isVisible());
+        QVERIFY(!hijo<QWidget>(d, QStringLiteral("caja_efectivo"))->isVisible());
+        pulsar(d, QStringLiteral("btn_confirmar"));
+        QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cobrado);
+        qxtest::procesarEventos(50);
+        QCOMPARE(m.pulsos(), 0);
+        QCOMPARE(m.tickets().at(0)["metodo_pago"], Json("tarjeta"));
+        QCOMPARE(m.tickets().at(0)["efectivo_entregado"].get<double>(), 5.0);  // as typed
+    }
+
+    // The methods offered and the one the dialog opens on, by the company's switches.
+    void metodos_data() {
+        QTest::addColumn<QList<bool>>("switches");  // cash, card, Bizum, transfer
+        QTest::addColumn<QStringList>("ofrecidos");
+        QTest::addColumn<QString>("inicial");
+        QTest::newRow("por defecto") << QList<bool>{true, true, false, false}
+                                     << QStringList{"efectivo", "tarjeta"} << "efectivo";
+        QTest::newRow("solo Bizum")
+            << QList<bool>{false, false, true, false} << QStringList{"bizum"} << "bizum";
+        QTest::newRow("ninguno") << QList<bool>{false, false, false, false}
+                                 << QStringList{"efectivo"} << "efectivo";
+        QTest::newRow("todos") << QList<bool>{true, true, true, true}
+                               << QStringList{"efectivo", "tarjeta", "bizum", "transferencia"}
+                               << "efectivo";
+    }
+    void metodos() {
+        QFETCH(QList<bool>, switches);
+        QFETCH(QStringList, ofrecidos);
+        QFETCH(QString, inicial);
+        qx::TenantConfig c;
+        c.formaCobroEfectivo = switches[0];
+        c.formaCobroTarjeta = switches[1];
+        c.formaCobroBizum = switches[2];
+        c.formaCobroTransferencia = switches[3];
+        QStringList r;
+        for (const auto &m : qx::DialogoCobro::metodosOfrecidos(c)) r << QString::fromStdString(m);
+        QCOMPARE(r, ofrecidos);
+        QCOMPARE(QString::fromStdString(qx::DialogoCobro::metodoInicial(c)), inicial);
+    }
+
+    // One active ticket series is chosen from the start and cannot be changed; with two,
+    // confirming waits for a choice. The ticket is numbered from the series.
+    void series_data() {
+        QTest::addColumn<int>("cuantas");
+        QTest::newRow("una serie") << 1;
+        QTest::newRow("dos series") << 2;
+    }
+    void series() {
+        QFETCH(int, cuantas);
+        Mostrador m;
+        const std::string bar = m.b.serie("BAR", 7, "ticket");
+        const std::string ter = m.b.serie("TER", 30, "ticket");
+        std::vector<qx::SerieFact> lista{serie(bar, "BAR", 7), serie("f1", "F", 1)};
+        lista[1].tipoDoc = "factura";
+        if (cuantas == 2) lista.push_back(serie(ter, "TER", 30));
+        auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), lista);
+        qx::DialogoCobro *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        QCOMPARE(d->seriesTicket().size(), std::size_t(cuantas));
+        auto *confirmar = hijo<QPushButton>(d, QStringLiteral("btn_confirmar"));
+        auto *bBar = hijo<QPushButton>(d, QString::fromStdString("serie_" + bar));
+        QVERIFY(bBar->text().contains(QStringLiteral("BAR2025/0007")));
+        std::string esperado = "BAR2025/0007";
+        if (cuantas == 1) {
+            QVERIFY(d->serieElegida() && d->serieElegida()->id == bar);
+            QVERIFY(!bBar->isEnabled());
+            QVERIFY(!hijo<QWidget>(d, QStringLiteral("aviso_serie"))->isVisible());
+            QVERIFY(confirmar->isEnabled());
+        } else {
+            QVERIFY(!d->serieElegida());
+            QVERIFY(hijo<QWidget>(d, QStringLiteral("aviso_serie"))->isVisible());
+            QVERIFY(!confirmar->isEnabled());
+            pulsar(d, QString::fromStdString("serie_" + ter));
+            QVERIFY(d->serieElegida() && d->serieElegida()->id == ter);
+            QVERIFY(!hijo<QWidget>(d, QStringLiteral("aviso_serie"))->isVisible());
+            esperado = "TER2025/0030";
+        }
+        pulsar(d, QStringLiteral("btn_confirmar"));
+        const qx::ResultadoCobro r = esperar(std::move(t));
+        QCOMPARE(r.ticket->numero, esperado);
+        QCOMPARE(m.tickets().at(0)["numero"], Json(esperado));
+    }
+
+    // The ticket cannot be stored: the dialog stays open with the red notice and all that
+    // was entered; the retry makes the one ticket, with the first number.
+    void ticketFallidoYReintento() {
+        Mostrador m;
+        auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
+        qx::DialogoCobro *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        d->presionarTecla("2");
+        d->presionarTecla("0");
+        m.b.backend.fallos().fallarSiguientes("tickets", qx::WriteVerifier::intentosMaximos);
+        pulsar(d, QStringLiteral("btn_confirmar"));
+        auto *aviso = hijo<QLabel>(d, QStringLiteral("aviso_error"));
+        QTRY_VERIFY(aviso->isVisible());
+        QVERIFY(aviso->text().startsWith(QStringLiteral("⚠️ Error al guardar el ticket: ")));
+        QVERIFY(dialogoAbierto() == d);
+        QVERIFY(!d->procesando());
+        QCOMPARE(d->textoEfectivo(), QStringLiteral("20"));
+        QVERIFY(m.tickets().empty());
+        QCOMPARE(m.pulsos(), 0);
+
+        pulsar(d, QStringLiteral("btn_confirmar"));
+        const qx::ResultadoCobro r = esperar(std::move(t));
+        QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
+        QCOMPARE(m.tickets().size(), 1u);
+        QCOMPARE(m.tickets().at(0)["numero"], Json("T2025/0001"));
+        QCOMPARE(m.b.contador("tickets"), 1LL);
+    }
+
+    // With printing off the receipt's preview comes first; the drawer opens only when it
+    // has been closed. "Guardar PDF" saves it under its number.
+    void previaAntesDelCajon() {
+        Mostrador m;
+        auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(12.35, false), {});
+        qx::DialogoCobro *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        pulsar(d, QStringLiteral("btn_confirmar"));
+        QDialog *previa = nullptr;
+        QTRY_VERIFY((previa = previaAbierta()));
+        QCOMPARE(hijo<QLabel>(previa, QStringLiteral("titulo_vista_previa"))->text(),
+                 QStringLiteral("T2025/0001"));
+        qxtest::procesarEventos(50);
+        QCOMPARE(m.pulsos(), 0);
+        QVERIFY(m.impresoras->trabajos.empty());
+        previa->findChild<QAbstractButton *>(QStringLiteral("btn_guardar_pdf"))->click();
+        QTRY_COMPARE(m.compartir->nombres, QStringList{QStringLiteral("T2025-0001.pdf")});
+        previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
+        QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cobrado);
+        QTRY_COMPARE(m.pulsos(), 1);
+    }
+
+    // A receipt that did not print is shown with the reason and can be printed again.
+    void reciboNoImpresoSeReimprime() {
+        Mostrador m;
+        m.impresoras->respuesta = false;
+        auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
+        qx::DialogoCobro *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        pulsar(d, QStringLiteral("metodo_tarjeta"));
+        pulsar(d, QStringLiteral("btn_confirmar"));
+        QDialog *previa = nullptr;
+        QTRY_VERIFY((previa = previaAbierta()));
+        QVERIFY(!hijo<QLabel>(previa, QStringLiteral("aviso_recibo"))->text().isEmpty());
+        m.impresoras->respuesta = true;
+        previa->findChild<QAbstractButton *>(QStringLiteral("btn_imprimir_recibo"))->click();
+        QTRY_COMPARE(m.impresoras->trabajos.size(), 2u);
+        previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
+        QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cobrado);
+    }
+
+    // Through the program's composition: the till's shift and operator come from the
+    // company's till row, the charge is raised on it, and with printing off the receipt
+    // is shown before the dialog closes.
+    void cobroPorLaComposicion() {
+        qxtest::EntornoCaja e;
+        const std::string turno = e.abrirEnBackend(150);
+        qxtest::DispositivoCaja &disp = *e.dispositivo;
+        qx::VentaCobro v;
+        v.lineas = {lineaTpv("cafe", 1.5, 2), lineaTpv("tostada", 2.4, 1)};
+        v.total = 5.4;
+        v.mesa = qx::MesaTPV{2, "interior"};  // picked as free: no row
+        auto t = qx::abrirCobro(disp.ventana.get(), disp.contexto(), v, {});
+        qx::DialogoCobro *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        pulsar(d, QStringLiteral("metodo_tarjeta"));
+        pulsar(d, QStringLiteral("btn_confirmar"));
+        QDialog *previa = nullptr;
+        QTRY_VERIFY((previa = previaAbierta()));
+        QVERIFY(dialogoAbierto());  // the receipt opens above the payment dialog
+        previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
+        const qx::ResultadoCobro r = esperar(std::move(t));
+        QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
+        const Json tickets =
+            e.backend().seleccionar(qx::Query("tickets").eq("empresa_id", e.empresa.empresaId));
+        QCOMPARE(tickets.size(), 1u);
+        QCOMPARE(tickets.at(0)["caja_id"], Json(turno));
+        QCOMPARE(tickets.at(0)["operador_nombre"], Json("Ana María"));
+        QCOMPARE(tickets.at(0)["metodo_pago"], Json("tarjeta"));
+        const Json caja = e.caja();
+        QCOMPARE(caja["total_ventas"].get<double>(), 5.4);
+        QCOMPARE(caja["tickets_por_metodo"]["tarjeta"].get<int>(), 1);
+    }
+
+    // The table was charged on another device: the dialog closes, nothing is created.
+    void mesaCobradaEnOtroEquipo() {
+        Mostrador m;
+        qx::VentaCobro v = m.venta();
+        v.mesa = qx::MesaTPV{3, "interior"};
+        qx::ContenidoCocina c;
+        c.lineas = v.lineas;
+        v.versionCocina =
+            esperar(m.repos.cocina(m.b.empresa).abrirMesa(*v.mesa, c)).actual->version;
+        esperar(m.repos.cocina(m.b.empresa).reclamarMesa(v.mesa->docId(), v.versionCocina));
+        auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), v, {});
+        qx::DialogoCobro *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        pulsar(d, QStringLiteral("btn_confirmar"));
+        QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::YaCobrada);
+        QVERIFY(!dialogoAbierto());
+        QVERIFY(m.tickets().empty());
+    }
+};
+
+QTEST_MAIN(TestDialogoCobro)
+#include "test_dialogo_cobro.moc"

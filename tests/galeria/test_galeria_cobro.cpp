@@ -1,0 +1,168 @@
+// The gallery of the payment dialog in both looks: each payment method (cash with the
+// amount typed and its change), the choice of ticket series, the failed charge, and the
+// receipt's preview after a charge, saved as PNG files under the build folder's galeria/.
+
+#include "core/platform/fuentes.h"
+#include "features/tpv/cobro/dialogo_cobro.h"
+#include "features/tpv/cobro/vista_previa_ticket.h"
+#include "shared/printing/apoyo_impresion.h"
+#include "shared/widgets/qx_theme.h"
+#include "support/soporte.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+
+using qxtest::carpetaGaleria;
+
+namespace {
+
+bool guardar(QWidget *hoja, bool oscuro, const QString &nombre) {
+    QTest::qWait(120);
+    const QImage sola = hoja->grab().toImage();
+    QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
+    img.fill(qx::QXTheme::segun(oscuro).colores().fondo);
+    QPainter p(&img);
+    p.drawImage(24, 24, sola);
+    p.end();
+    return img.save(QDir(carpetaGaleria())
+                        .filePath(QStringLiteral("cobro_") +
+                                  (oscuro ? QStringLiteral("oscuro_") : QStringLiteral("claro_")) +
+                                  nombre + QStringLiteral(".png")));
+}
+
+qx::LineaTicket linea(std::string nombre, double precio, double cantidad) {
+    qx::LineaTicket l;
+    l.nombre = std::move(nombre);
+    l.precio = precio;
+    l.cantidad = cantidad;
+    l.iva = 10;
+    return l;
+}
+
+qx::SerieFact serie(std::string id, std::string prefijo, std::string nombre, int siguiente) {
+    qx::SerieFact s;
+    s.id = std::move(id);
+    s.prefijo = std::move(prefijo);
+    s.nombre = std::move(nombre);
+    s.tipoDoc = "ticket";
+    s.siguienteNumero = siguiente;
+    return s;
+}
+
+qx::DialogoCobro::Datos datos(std::vector<qx::SerieFact> series = {}) {
+    qx::DialogoCobro::Datos d;
+    d.total = 12.35;
+    d.lineas = {linea("Café con leche", 1.5, 3), linea("Tostada", 7.85, 1)};
+    d.config.formaCobroBizum = true;
+    d.config.formaCobroTransferencia = true;
+    d.series = std::move(series);
+    return d;
+}
+
+}  // namespace
+
+class TestGaleriaCobro : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qx::registrarFuentes(); }
+
+    void metodos_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+    void metodos() {
+        QFETCH(bool, oscuro);
+        qx::QXTheme::segun(oscuro).aplicar();
+        for (const char *m : {"efectivo", "tarjeta", "bizum", "transferencia"}) {
+            qx::DialogoCobro d(datos(), nullptr, nullptr);
+            d.show();
+            d.elegirMetodo(m);
+            if (std::string(m) == "efectivo")
+                for (const char *k : {"2", "0", ",", "0", "0"}) d.presionarTecla(QLatin1String(k));
+            QVERIFY(guardar(&d, oscuro, QLatin1String(m)));
+            if (std::string(m) == "efectivo") {
+                for (int i = 0; i < 5; ++i) d.presionarTecla(QStringLiteral("⌫"));
+                d.presionarTecla(QStringLiteral("5"));
+                QVERIFY(guardar(&d, oscuro, QStringLiteral("efectivo_insuficiente")));
+            }
+        }
+    }
+
+    void series_data() { metodos_data(); }
+    void series() {
+        QFETCH(bool, oscuro);
+        qx::QXTheme::segun(oscuro).aplicar();
+        qx::DialogoCobro varias(
+            datos({serie("s1", "BAR", "Barra", 42), serie("s2", "TER", "Terraza", 7),
+                   serie("s3", "EVT", "Eventos", 1)}),
+            nullptr, nullptr);
+        varias.show();
+        QVERIFY(guardar(&varias, oscuro, QStringLiteral("series_sin_elegir")));
+        varias.elegirSerie("s2");
+        QVERIFY(guardar(&varias, oscuro, QStringLiteral("series_elegida")));
+
+        qx::DialogoCobro una(datos({serie("s1", "BAR", "Barra", 42)}), nullptr, nullptr);
+        una.show();
+        una.elegirMetodo("tarjeta");
+        QVERIFY(guardar(&una, oscuro, QStringLiteral("serie_unica")));
+    }
+
+    void error_data() { metodos_data(); }
+    void error() {
+        QFETCH(bool, oscuro);
+        qx::QXTheme::segun(oscuro).aplicar();
+        qx::DialogoCobro d(
+            datos(),
+            [](qx::EleccionCobro) -> QCoro::Task<void> {
+                throw std::runtime_error(
+                    "No se pudo guardar el registro (tickets) tras 3 intentos");
+                co_return;
+            },
+            nullptr);
+        d.show();
+        d.presionarTecla("2");
+        d.presionarTecla("0");
+        qxtest::esperar(d.confirmar());
+        QVERIFY(guardar(&d, oscuro, QStringLiteral("error")));
+    }
+
+    void recibo_data() { metodos_data(); }
+    void recibo() {
+        QFETCH(bool, oscuro);
+        qx::QXTheme::segun(oscuro).aplicar();
+        qx::Ticket t;
+        t.id = "t1";
+        t.numero = "T2025/0042";
+        t.fechaHora = QDateTime(QDate(2025, 6, 2), QTime(12, 5));
+        t.lineas = datos().lineas;
+        t.total = 12.35;
+        t.efectivoEntregado = 20;
+        t.cambio = 7.65;
+        qx::TicketPrinter::Entorno ep;
+        auto impresora = std::make_shared<qx::TicketPrinter>(ep);
+        qx::TenantConfig c;
+        c.nombreEmpresa = "Bar La Plaza";
+        c.cif = "B98765430";
+        const QByteArray pdf = qxtest::esperar(impresora->generarPdfBytes(t, c));
+        auto tarea = qx::mostrarReciboCobrado(
+            nullptr, t, pdf, QStringLiteral("Impresora «TM-T20» no encontrada"), impresora,
+            std::make_shared<qxtest::impresion::CompartirGrabado>(), c);
+        QWidget *previa = nullptr;
+        QTRY_VERIFY((previa = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("vista_previa_ticket") && w->isVisible())
+                    return w;
+            return static_cast<QWidget *>(nullptr);
+        }()));
+        QTest::qWait(300);
+        QVERIFY(guardar(previa, oscuro, QStringLiteral("recibo")));
+        qobject_cast<QDialog *>(previa)->reject();
+        qxtest::esperar(std::move(tarea));
+    }
+};
+
+QTEST_MAIN(TestGaleriaCobro)
+#include "test_galeria_cobro.moc"
