@@ -1,5 +1,8 @@
 #include "app/pantallas.h"
 
+#include "features/mesas/dialogo_pedidos.h"
+#include "features/mesas/selector_mesas.h"
+#include "features/tpv/cobro/dialogo_cobro.h"
 #include "features/tpv/tpv_screen.h"
 #include "shared/printing/ticket_printer.h"
 #include "shared/widgets/dialogo_impresion_qt.h"
@@ -41,6 +44,28 @@ void registrarPantallaTpv(AppRouter &router, ContextoApp &app) {
     if (!g.imprimirRegalo)
         g.imprimirRegalo = [a](std::vector<LineaTicket> l, TenantConfig c) {
             return imprimirRegalo(a, std::move(l), std::move(c));
+        };
+    if (!g.mostrarMesas)
+        g.mostrarMesas = [a](QWidget *contexto, std::function<void(MesaTPV)> libre,
+                             std::function<void(MesaEnCocina)> ocupada) {
+            const TenantConfig c = a->sesion.tenantConfig.value();
+            abrirSelectorMesasMostrador(
+                contexto, a->repositorios.cocina(a->sesion.empresaId.value()),
+                static_cast<int>(c.mesasInterior), static_cast<int>(c.mesasTerraza),
+                [libre](const MesaTPV &m) { libre(m); },
+                [ocupada](const MesaEnCocina &m) { ocupada(m); });
+        };
+    if (!g.mostrarPedidos)
+        g.mostrarPedidos = [a](QWidget *contexto, std::function<void(PedidoTPV)> nuevo,
+                               std::function<void(PedidoEnCocina)> abierto) {
+            abrirDialogoPedidosMostrador(
+                contexto, a->repositorios.cocina(a->sesion.empresaId.value()),
+                [nuevo](const PedidoTPV &p) { nuevo(p); },
+                [abierto](const PedidoEnCocina &p) { abierto(p); });
+        };
+    if (!g.abrirCobro)
+        g.abrirCobro = [a](QWidget *contexto, VentaCobro venta, std::vector<SerieFact> series) {
+            return abrirCobro(contexto, *a, std::move(venta), std::move(series));
         };
     router.registrar(QStringLiteral("TpvScreen"),
                      [&app](const PaginaRuta &) -> QWidget * { return new TpvScreen(app); });

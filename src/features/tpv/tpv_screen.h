@@ -12,6 +12,7 @@
 #include "app/sesion/contexto_app.h"
 #include "shared/models/ticket.h"
 #include "shared/models/tpv.h"
+#include "shared/printing/cobro.h"
 #include "shared/repositories/catalogo_vivo.h"
 #include "shared/services/estado_mostrador.h"
 
@@ -33,16 +34,19 @@ namespace qx {
 // replace members before the screen opens. An empty member is a function not available
 // on this program yet, and the screen says so.
 struct GanchosTpv {
-    // The payment dialog with the sale's lines and its total (not rounded).
-    std::function<void(QWidget *contexto, std::vector<LineaTPV> lineas, double total)> abrirCobro;
+    // The payment dialog for the sale (its lines, total not rounded, table or order with
+    // its row version, printer switch) with the company's series; completes when it has
+    // closed, with how the charge ended.
+    std::function<QCoro::Task<ResultadoCobro>(QWidget *contexto, VentaCobro venta,
+                                              std::vector<SerieFact> series)>
+        abrirCobro;
     // The table picker: a free table, or an open one with its row.
     std::function<void(QWidget *contexto, std::function<void(MesaTPV)> libre,
                        std::function<void(MesaEnCocina)> ocupada)>
         mostrarMesas;
-    // The orders dialog: a new order, an open one with its row, or an open one deleted.
+    // The orders dialog: a new order, or an open one with its row. It deletes orders itself.
     std::function<void(QWidget *contexto, std::function<void(PedidoTPV)> nuevo,
-                       std::function<void(PedidoEnCocina)> abierto,
-                       std::function<QCoro::Task<void>(PedidoEnCocina)> eliminar)>
+                       std::function<void(PedidoEnCocina)> abierto)>
         mostrarPedidos;
     // The gift ticket: its PDF, and printing it.
     std::function<QCoro::Task<QByteArray>(std::vector<LineaTicket>, TenantConfig)> pdfRegalo;

@@ -22,17 +22,6 @@ std::optional<std::string> primerNombre(const std::optional<QXUser> &u) {
     return primero.toStdString();
 }
 
-// An open order deleted from the orders dialog. A failure shows nothing: the row stays
-// and the dialog lists it again.
-QCoro::Task<void> borrarPedidoCocina(ContextoApp *app, PedidoEnCocina p) {
-    CocinaRepository repo = app->repositorios.cocina(app->sesion.empresaId.value());
-    const std::optional<std::string> cualquiera;
-    try {
-        co_await repo.borrarPedido(p.pedidoInfo.id, cualquiera);
-    } catch (const std::exception &) {
-    }
-}
-
 const QColor kVerde(0x2E, 0x7D, 0x32);
 const QColor kRojo(0xE5, 0x39, 0x35);
 const QColor kAzul(0x1E, 0x88, 0xE5);
@@ -216,7 +205,6 @@ void ZonaOpciones::reconstruir() {
             [this, &g, noDisponible] {
                 if (!g.mostrarPedidos) return noDisponible();
                 QPointer<ZonaOpciones> z(this);
-                ContextoApp *app = &app_;
                 g.mostrarPedidos(
                     this,
                     [z](PedidoTPV p) {
@@ -224,8 +212,7 @@ void ZonaOpciones::reconstruir() {
                     },
                     [z](PedidoEnCocina p) {
                         if (z) z->estado_.servirPedido(p.pedidoInfo, p.items, p.version);
-                    },
-                    [app](PedidoEnCocina p) { return borrarPedidoCocina(app, std::move(p)); });
+                    });
             },
             nPedidos));
         QPushButton *comanda = boton(QStringLiteral("botonComanda|🧾"), QStringLiteral("Comanda"),

@@ -276,16 +276,8 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
                  css(QXTheme::actual().colores().onSurface)));
     connect(regalo_, &QPushButton::clicked, this, [this] { abrirRegalo(); });
     cobrar_ = botonLleno(QStringLiteral("botonCobrar"), {}, kAcento, 48, this);
-    connect(cobrar_, &QPushButton::clicked, this, [this] {
-        const std::vector<LineaTPV> l = estado_.lineas.value();
-        if (l.empty()) return;
-        GanchosTpv &g = ganchosTpv(app_.sesion);
-        if (!g.abrirCobro) {
-            mostrarError(this, QStringLiteral("El cobro no está disponible en esta versión"));
-            return;
-        }
-        g.abrirCobro(this, l, totalLineas(l));
-    });
+    connect(cobrar_, &QPushButton::clicked, this, [this] { cobrar(); });
+    series_ = std::make_unique<SeriesEnVivo>(app_.repositorios, app_.sesion.empresaId);
     botones->addWidget(guardar_);
     botones->addWidget(regalo_);
     botones->addWidget(cobrar_);
@@ -503,6 +495,32 @@ void ZonaTicket::editarLinea(std::size_t indice) {
                                   v[indice].observacion = std::move(desc);
                                   yo->estado_.lineas = std::move(v);
                               });
+}
+
+QCoro::Task<void> ZonaTicket::cobrar() {
+    const std::vector<LineaTPV> lineas = estado_.lineas.value();
+    if (lineas.empty()) co_return;
+    std::function<QCoro::Task<ResultadoCobro>(QWidget *, VentaCobro, std::vector<SerieFact>)>
+        abrir = ganchosTpv(app_.sesion).abrirCobro;
+    if (!abrir) {
+        mostrarError(this, QStringLiteral("El cobro no está disponible en esta versión"));
+        co_return;
+    }
+    VentaCobro venta;
+    venta.lineas = lineas;
+    venta.total = totalLineas(lineas);
+    venta.mesa = estado_.mesa.value();
+    venta.pedido = estado_.pedido.value();
+    venta.versionCocina = estado_.versionCocina.value();
+    venta.impresoraActiva = estado_.impresoraActiva(app_.sesion.tenantConfig.value());
+    std::vector<SerieFact> series =
+        series_->estado.value().valor.value_or(std::vector<SerieFact>{});
+    // The sale's holders outlive this zone: the outcome is applied to them even if the
+    // screen was left meanwhile.
+    EstadoMostrador *estado = &estado_;
+    QCoro::Task<ResultadoCobro> tarea = abrir(this, std::move(venta), std::move(series));
+    const ResultadoCobro r = co_await std::move(tarea);
+    if (r.fin != ResultadoCobro::Fin::Cancelado) estado->limpiarVenta();
 }
 
 void ZonaTicket::abrirRegalo() {

@@ -41,6 +41,9 @@ public:
     QCoro::Task<void> guardarOLiberar();
     void editarLinea(std::size_t indice);
     void abrirRegalo();
+    // "Cobrar": the payment dialog; a sale charged (here or, first, on another device) is
+    // cleared, a cancelled one stays.
+    QCoro::Task<void> cobrar();
 
 private:
     void reconstruir();
@@ -64,6 +67,7 @@ private:
     QPushButton *guardar_;
     QPushButton *regalo_;
     QPushButton *cobrar_;
+    std::unique_ptr<SeriesEnVivo> series_;
     QPropertyNotifier subs_[4];
 };
 

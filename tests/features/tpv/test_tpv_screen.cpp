@@ -9,6 +9,7 @@
 
 #include "core/util/uuid.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "support/backend_memoria.h"
 
 #include <QPlainTextEdit>
 
@@ -253,6 +254,62 @@ private Q_SLOTS:
         QCOMPARE(e_->lineas().size(), std::size_t(1));
         QVERIFY(e_->backend->seleccionar(qx::Query("cocina_mesas")).empty());
         QVERIFY(e_->backend->seleccionar(qx::Query("cocina_pedidos")).empty());
+
+        // The program's table picker: a free table is taken with no lines.
+        pulsar(t, "botonMesa");
+        QDialog *selector = nullptr;
+        QTRY_VERIFY((selector = dialogoAbierto("selectorMesas")));
+        QAbstractButton *mesa2 = nullptr;
+        QTRY_VERIFY((mesa2 = selector->findChild<QAbstractButton *>("mesa_interior_2")));
+        QTest::mouseClick(mesa2, Qt::LeftButton);
+        QTRY_VERIFY((e_->estado().mesa.value() == qx::MesaTPV{2, "interior"}));
+        QVERIFY(e_->lineas().empty());
+        // And its orders dialog opens over the screen.
+        pulsar(t, "botonPedidos");
+        QTRY_VERIFY(dialogoAbierto("dialogoPedidos"));
+    }
+
+    // "Cobrar" hands the sale to the payment dialog (lines, unrounded total, table with its
+    // row version, printer switch, the company's series); a cancelled charge keeps the
+    // sale, a charged one clears it.
+    void cobrarAbreElDialogoDeCobro() {
+        std::vector<qx::VentaCobro> ventas;
+        std::vector<std::size_t> series;
+        qx::ResultadoCobro::Fin fin = qx::ResultadoCobro::Fin::Cancelado;
+        e_->ganchos().abrirCobro =
+            [&](QWidget *, qx::VentaCobro v,
+                std::vector<qx::SerieFact> s) -> QCoro::Task<qx::ResultadoCobro> {
+            ventas.push_back(v);
+            series.push_back(s.size());
+            qx::ResultadoCobro r;
+            r.fin = fin;
+            co_return r;
+        };
+        esperar(e_->backend->insert("series", Json{{"id", qx::nuevoUuid()},
+                                                   {"empresa_id", e_->empresa.empresaId},
+                                                   {"prefijo", "T"},
+                                                   {"tipo_doc", "ticket"},
+                                                   {"activa", true}}));
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        e_->estado().servirMesa(qx::MesaTPV{3, "terraza"}, {}, std::string("v7"));
+        pulsar(t, id("producto_", CAFE));
+        pulsar(t, id("producto_", CAFE));
+        pulsar(t, id("producto_", AGUA));
+        QTRY_COMPARE(boton(t, "botonCobrar")->text(), QStringLiteral("Cobrar 3.40 €"));
+        pulsar(t, "botonCobrar");
+        QTRY_COMPARE(ventas.size(), std::size_t(1));
+        QCOMPARE(ventas[0].lineas, e_->lineas());
+        QCOMPARE(ventas[0].total, 1.2 * 2 + 1.0);
+        QCOMPARE(ventas[0].mesa->docId(), std::string("3_terraza"));
+        QCOMPARE(ventas[0].versionCocina, std::optional<std::string>("v7"));
+        QVERIFY(!ventas[0].impresoraActiva);
+        QCOMPARE(series[0], std::size_t(1));
+        QCOMPARE(e_->lineas().size(), std::size_t(2));
+        fin = qx::ResultadoCobro::Fin::Cobrado;
+        pulsar(t, "botonCobrar");
+        QTRY_VERIFY(e_->lineas().empty());
+        QVERIFY(!e_->estado().mesa.value());
     }
 
     // Leaving keeps the sale; lines handed over replace it, on opening and while shown.
