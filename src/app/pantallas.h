@@ -19,7 +19,8 @@ void registrarPantallasImpresoras(
     AppRouter &router,
     ContextoApp &app);  // "/opciones/impresora", "/opciones/dispositivos"
 void registrarPantallasDocumentos(AppRouter &router,
-                                  ContextoApp &app);  // document editor and "/nuevo"
+                                  ContextoApp &app);             // document editor and "/nuevo"
+void registrarPantallaTpv(AppRouter &router, ContextoApp &app);  // "/ventas/tpv"
 
 inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaLogin(router, app);
@@ -29,6 +30,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallasVerifactu(router, app);
     registrarPantallasImpresoras(router, app);
     registrarPantallasDocumentos(router, app);
+    registrarPantallaTpv(router, app);
 }
 
 }  // namespace qx

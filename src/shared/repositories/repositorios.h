@@ -61,6 +61,9 @@ public:
     PeriodoRepository periodo(std::string empresaId, PeriodoRepository::Tabla tabla) const {
         return {backend_, std::move(empresaId), std::move(tabla)};
     }
+    FamiliaRepository familias(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
     VersionRepository versiones() const { return VersionRepository(backend_); }
 
 private:
