@@ -23,6 +23,10 @@ struct SifConfig {
     std::string numeroInstalacion;
     bool verifactuActivo = false;
     bool modoSoloVerifactu = true;
+    // The program keeps each company's records apart, so one installation may keep the
+    // books of several taxpayers: what the XML sends as TipoUsoPosibleMultiOT and the
+    // responsible declaration states in its item f). Not read from the company's row.
+    bool usoVariosObligados = true;
     std::string entornoAeat = "preproduccion";
     std::optional<std::string> certPem;
     std::optional<std::string> keyPem;

@@ -286,7 +286,7 @@ std::string VerifactuXmlBuilder::buildSoap(const std::string &cif, const SifConf
     w.hoja("sf:Version", n + 1, texto(config.sistemaVersion, 50));
     w.hoja("sf:NumeroInstalacion", n + 1, texto(config.numeroInstalacion, 100));
     w.hoja("sf:TipoUsoPosibleSoloVerifactu", n + 1, config.modoSoloVerifactu ? "S" : "N");
-    w.hoja("sf:TipoUsoPosibleMultiOT", n + 1, "N");
+    w.hoja("sf:TipoUsoPosibleMultiOT", n + 1, config.usoVariosObligados ? "S" : "N");
     w.hoja("sf:IndicadorMultiplesOT", n + 1, "N");
     w.cerrar("sf:SistemaInformatico", n);
 

@@ -236,6 +236,10 @@ private Q_SLOTS:
             QCOMPARE(valores(xml, "sf:FechaExpedicionFactura").at(1), QString("04-03-2025"));
             QCOMPARE(valores(xml, "sf:Huella").first(), QString::fromStdString(huellaPrevia));
         }
+        // The system block says what the responsible declaration says (items e and f).
+        QCOMPARE(valor(xml, "sf:TipoUsoPosibleSoloVerifactu"), QString("S"));
+        QCOMPARE(valor(xml, "sf:TipoUsoPosibleMultiOT"), QString("S"));
+        QCOMPARE(valor(xml, "sf:IndicadorMultiplesOT"), QString("N"));
         QX_VALIDAR_XSD(xml.toUtf8());
     }
 
