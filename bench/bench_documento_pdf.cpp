@@ -144,7 +144,8 @@ QByteArray aMano(const Documento &d, const TenantConfig &c, const QxPdfFonts &f,
     if (d.verifactuHuella) {
         const auto modulos = impresion::modulosQr(
             QByteArray("https://www2.agenciatributaria.gob.es/wlpl/TIKE-CONT/ValidarQR?nif="
-                       "B12345678&numserie=F2025%2F0100&fecha=15-03-2025&importe=1234.56"));
+                       "B12345678&numserie=F2025%2F0100&fecha=15-03-2025&importe=1234.56"),
+            impresion::CorreccionQr::L);
         const int n = int(modulos.size());
         QImage img(n, n, QImage::Format_Mono);
         img.setColor(0, qRgb(255, 255, 255));

@@ -459,7 +459,7 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
             leyenda->agregar(hueco(4)).agregar(
                 izq(QStringLiteral("CSV: ") + q(*d.verifactuCsvAeat), f.normal(7, kGrisEtiqueta)));
         std::vector<Parte> partes;
-        partes.push_back(Parte{0, 90, qr(*enlace, 90, Alineacion::Izquierda)});
+        partes.push_back(Parte{0, 90, qr(*enlace, 90, Alineacion::Izquierda, CorreccionQr::L)});
         partes.push_back(Parte{0, 12, hueco(0)});
         partes.push_back(Parte{1, 0, std::move(leyenda)});
         // Kept whole with its divider: a page never ends between the two.

@@ -445,8 +445,8 @@ private:
 
 class Qr final : public Bloque {
 public:
-    Qr(const QString &texto, double lado, Alineacion a)
-        : modulos_(modulosQr(texto.toUtf8())), lado_(lado), a_(a) {}
+    Qr(const QString &texto, double lado, Alineacion a, CorreccionQr correccion)
+        : modulos_(modulosQr(texto.toUtf8(), correccion)), lado_(lado), a_(a) {}
     double medir(double ancho) override {
         usado_ = std::min(lado_, ancho);
         return usado_;
@@ -532,14 +532,14 @@ BloquePtr caja(Recuadro r, std::unique_ptr<Columna> contenido) {
 BloquePtr imagen(QImage img, double ancho, Alineacion a) {
     return std::make_unique<Imagen>(std::move(img), ancho, a);
 }
-BloquePtr qr(const QString &t, double lado, Alineacion a) {
-    return std::make_unique<Qr>(t, lado, a);
+BloquePtr qr(const QString &t, double lado, Alineacion a, CorreccionQr correccion) {
+    return std::make_unique<Qr>(t, lado, a, correccion);
 }
 
-std::vector<std::vector<bool>> modulosQr(const QByteArray &datos) {
-    QRcode *codigo = QRcode_encodeData(int(datos.size()),
-                                       reinterpret_cast<const unsigned char *>(datos.constData()),
-                                       0, QR_ECLEVEL_M);
+std::vector<std::vector<bool>> modulosQr(const QByteArray &datos, CorreccionQr correccion) {
+    QRcode *codigo = QRcode_encodeData(
+        int(datos.size()), reinterpret_cast<const unsigned char *>(datos.constData()), 0,
+        correccion == CorreccionQr::L ? QR_ECLEVEL_L : QR_ECLEVEL_M);
     if (!codigo) throw std::runtime_error("No se pudo generar el código QR");
     std::vector<std::vector<bool>> m(size_t(codigo->width),
                                      std::vector<bool>(size_t(codigo->width)));

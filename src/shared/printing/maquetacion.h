@@ -176,12 +176,18 @@ BloquePtr caja(Recuadro recuadro, std::unique_ptr<Columna> contenido);
 // An image `ancho` points wide, its height in proportion, placed by `alineacion`.
 BloquePtr imagen(QImage imagen, double ancho, Alineacion alineacion = Alineacion::Centro);
 
-// A QR code of `texto` (its UTF-8 bytes), `lado` points square, error correction M,
-// black on the page. Throws std::runtime_error when the text cannot be encoded.
-BloquePtr qr(const QString &texto, double lado, Alineacion alineacion = Alineacion::Centro);
+// How much of a QR code may be lost and still read: the roll receipt uses M, the A4
+// document L.
+enum class CorreccionQr { L, M };
 
-// The modules of a QR code, row by row (true = dark). Error correction M.
-std::vector<std::vector<bool>> modulosQr(const QByteArray &datos);
+// A QR code of `texto` (its UTF-8 bytes), `lado` points square, black on the page.
+// Throws std::runtime_error when the text cannot be encoded.
+BloquePtr qr(const QString &texto, double lado, Alineacion alineacion = Alineacion::Centro,
+             CorreccionQr correccion = CorreccionQr::M);
+
+// The modules of a QR code, row by row (true = dark).
+std::vector<std::vector<bool>> modulosQr(const QByteArray &datos,
+                                         CorreccionQr correccion = CorreccionQr::M);
 
 // ---------------------------------------------------------------------------------
 // Pages.
