@@ -14,6 +14,7 @@
 #include "shared/repositories/empleado_repository.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
 #include "shared/repositories/periodo_repository.h"
+#include "shared/repositories/series_repository.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/repositories/version_repository.h"
 
@@ -48,6 +49,12 @@ public:
     }
     PeriodoRepository periodo(std::string empresaId, PeriodoRepository::Tabla tabla) const {
         return {backend_, std::move(empresaId), std::move(tabla)};
+    }
+    FamiliaRepository familias(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    SeriesRepository series(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
     }
     VersionRepository versiones() const { return VersionRepository(backend_); }
 
