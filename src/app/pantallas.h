@@ -15,13 +15,11 @@ void registrarPantallasConsulta(AppRouter &router,
                                 ContextoApp &app);  // search, products-and-clients menu
 void registrarPantallasVerifactu(AppRouter &router,
                                  ContextoApp &app);  // "/opciones/declaracion-responsable"
-<<<<<<< HEAD
 void registrarPantallasImpresoras(
     AppRouter &router,
     ContextoApp &app);  // "/opciones/impresora", "/opciones/dispositivos"
-=======
-void registrarPantallaTpv(AppRouter &router, ContextoApp &app);  // "/ventas/tpv"
->>>>>>> h17
+void registrarPantallaTpv(AppRouter &router, ContextoApp &app);        // "/ventas/tpv"
+void registrarPantallaComandero(AppRouter &router, ContextoApp &app);  // "/ventas/comandero"
 
 inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaLogin(router, app);
@@ -29,11 +27,9 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaHome(router, app);
     registrarPantallasConsulta(router, app);
     registrarPantallasVerifactu(router, app);
-<<<<<<< HEAD
     registrarPantallasImpresoras(router, app);
-=======
     registrarPantallaTpv(router, app);
->>>>>>> h17
+    registrarPantallaComandero(router, app);
 }
 
 }  // namespace qx
