@@ -144,7 +144,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         c->mostrarMesas();
         QTRY_VERIFY((d = dialogoAbierto("selectorMesas")));
-        QAbstractButton *mesa4 = nullptr;
+        mesa4 = nullptr;
         QTRY_VERIFY((mesa4 = d->findChild<QAbstractButton *>("mesa_interior_4")));
         QTest::mouseClick(mesa4, Qt::LeftButton);
         QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::comandero);

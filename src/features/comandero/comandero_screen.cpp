@@ -6,6 +6,7 @@
 #include "features/tpv/tpv_screen.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
@@ -13,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -171,10 +173,11 @@ QDialog *mostrarDialogoCamarero(QWidget *contexto, FlujosSesion &flujos,
             b->setMinimumHeight(44);
             b->setStyleSheet(
                 QStringLiteral("QPushButton{text-align:left;padding:0 12px;"
-                               "background:transparent;border:none;"
+                               "background:transparent;border:none;color:%2;"
                                "border-radius:8px;font-size:15px}"
                                "QPushButton:hover{background:%1}")
-                    .arg(cssColor(conOpacidad(QXTheme::actual().colores().onSurface, 0.06))));
+                    .arg(cssColor(conOpacidad(QXTheme::de(filas).colores().onSurface, 0.06)),
+                         cssColor(QXTheme::de(filas).colores().onSurface)));
             QObject::connect(b, &QPushButton::clicked, b, [u, elegir, mostrarPin] {
                 if (u.pin && !u.pin->empty())
                     mostrarPin(u);
@@ -407,7 +410,7 @@ QCoro::Task<void> ComanderoScreen::salirConPin() {
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(380);
     d->contenido()->addWidget(
-        etiquetaComandero(QStringLiteral("⎋  Salir del modo comandero"), 17, true, d));
+        etiquetaComandero(QStringLiteral("Salir del modo comandero"), 17, true, d));
     auto *l = etiquetaComandero(QStringLiteral("¿Desactivar el modo comandero en este equipo?\nEl "
                                                "equipo volverá al modo de gestión."),
                                 14, false, d);
@@ -560,7 +563,22 @@ void PantallaInicioComandero::pintar() {
                                         "padding:0 14px;color:%2;font-weight:600}")
                              .arg(cssColor(c.surfaceContainerHighest),
                                   cssColor(conOpacidad(c.onSurface, hay ? 0.9 : 0.45))));
-    salir_->setText(modo ? QStringLiteral("⎋") : QStringLiteral("⌂"));
+    salir_->setIcon(
+        modo
+            ? iconoDibujado(
+                  [](QPainter &p, const QRectF &r, const QColor &color) {
+                      // A door with an arrow leaving it.
+                      p.save();
+                      prepararRejilla(p, r, color);
+                      p.drawPolyline(QPolygonF(
+                          {QPointF(10, 4), QPointF(5, 4), QPointF(5, 20), QPointF(10, 20)}));
+                      p.drawLine(QPointF(10, 12), QPointF(20, 12));
+                      p.drawPolyline(QPolygonF({QPointF(16, 8), QPointF(20, 12), QPointF(16, 16)}));
+                      p.restore();
+                  },
+                  c.error, 24)
+            : icono(Icono::Casa, c.onSurface, 24));
+    salir_->setIconSize(QSize(24, 24));
     salir_->setToolTip(modo ? QStringLiteral("Salir del modo comandero")
                             : QStringLiteral("Inicio"));
     salir_->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
@@ -589,18 +607,17 @@ void PantallaInicioComandero::pintar() {
                      cssColor(conOpacidad(kAmbarAviso, 0.5))));
         auto *fila = new QHBoxLayout(banda);
         fila->setContentsMargins(14, 8, 8, 8);
-        auto *t = etiquetaComandero(QStringLiteral("⚠  Selecciona un camarero antes de continuar"),
-                                    14, true, banda);
+        auto *t = etiquetaComandero(QStringLiteral("Selecciona un camarero antes de continuar"), 14,
+                                    true, banda);
         t->setStyleSheet(
             QStringLiteral("color:%1;background:transparent").arg(cssColor(kAmbarAviso)));
-        t->setWordWrap(true);
         fila->addWidget(t, 1);
         auto *b = botonTexto(QStringLiteral("botonSeleccionarCamarero"),
                              QStringLiteral("Seleccionar"), kAmbarAviso, banda, true);
         connect(b, &QPushButton::clicked, this, [this] { pantalla_.mostrarCamarero(); });
         fila->addWidget(b);
         col->addWidget(banda, 0, Qt::AlignHCenter);
-        banda->setMinimumWidth(qMin(560, qMax(300, width() - 48)));
+        banda->setFixedWidth(520);
     }
     ComanderoScreen *p = &pantalla_;
     const QString nombre = hay ? primerNombre(*camarero) : QString();
@@ -654,7 +671,7 @@ void PantallaInicioComandero::pintar() {
                     : QStringLiteral("Selecciona un camarero para empezar");
     }
     for (QPushButton *b : botones) {
-        b->setMinimumWidth(qMin(560, qMax(300, width() - 48)));
+        b->setFixedWidth(520);
         col->addWidget(b, 0, Qt::AlignHCenter);
     }
     auto *lp = etiquetaComandero(pista, 13, false, cuerpo_, QStringLiteral("pistaComandero"));

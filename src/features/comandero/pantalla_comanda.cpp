@@ -3,6 +3,7 @@
 #include "features/tpv/zonas_tpv.h"
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -15,6 +16,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qx {
 
@@ -66,7 +69,9 @@ PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
     barra->setFixedHeight(56);
     auto *fb = new QHBoxLayout(barra);
     fb->setContentsMargins(6, 0, 8, 0);
-    auto *atras = new QPushButton(QStringLiteral("←"), barra);
+    auto *atras = new QPushButton(barra);
+    atras->setIcon(icono(Icono::Atras, c.onSurface, 24));
+    atras->setIconSize(QSize(24, 24));
     atras->setObjectName(QStringLiteral("botonAtras"));
     atras->setFixedSize(40, 40);
     atras->setCursor(Qt::PointingHandCursor);
@@ -80,7 +85,9 @@ PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
     total_ = etiquetaComandero(QString(), 19, true, barra, QStringLiteral("totalComanda"));
     fb->addWidget(total_);
     const bool modo = pantalla_.modoComandero();
-    auto *derecha = new QPushButton(modo ? QStringLiteral("👤") : QStringLiteral("⌂"), barra);
+    auto *derecha = new QPushButton(barra);
+    derecha->setIcon(icono(modo ? Icono::Personas : Icono::Casa, c.onSurface, 24));
+    derecha->setIconSize(QSize(24, 24));
     derecha->setObjectName(modo ? QStringLiteral("botonCambiarCamarero")
                                 : QStringLiteral("botonSalirEntrada"));
     derecha->setToolTip(modo ? QStringLiteral("Cambiar camarero") : QStringLiteral("Salir"));
@@ -222,6 +229,7 @@ void PantallaComanda::pintarLineas() {
         l->setAlignment(Qt::AlignCenter);
         l->setMinimumHeight(44);
         col->addWidget(l);
+        lineasArea_->setFixedHeight(48);
         return;
     }
     for (std::size_t i = 0; i < lineas.size(); ++i) {
@@ -267,10 +275,10 @@ void PantallaComanda::pintarLineas() {
             textos->addWidget(l);
         }
         h->addLayout(textos, 1);
-        auto *editar = tecla(QStringLiteral("editar"), QStringLiteral("✎"), fila);
-        auto *quitar = tecla(QStringLiteral("quitar"), QStringLiteral("✕"), fila);
-        quitar->setStyleSheet(quitar->styleSheet() +
-                              QStringLiteral("QPushButton{color:%1}").arg(cssColor(c.error)));
+        auto *editar = tecla(QStringLiteral("editar"), QString(), fila);
+        editar->setIcon(icono(Icono::Lapiz, c.onSurface, 18));
+        auto *quitar = tecla(QStringLiteral("quitar"), QString(), fila);
+        quitar->setIcon(icono(Icono::Papelera, c.error, 18));
         h->addWidget(editar);
         h->addWidget(quitar);
         EstadoComandero *e = &estado_;
@@ -296,6 +304,11 @@ void PantallaComanda::pintarLineas() {
         col->addWidget(fila);
     }
     col->addStretch(1);
+    // As tall as the lines, between 48 and 162 pixels.
+    int alto = 4;
+    for (int k = 0; k < col->count(); ++k)
+        if (QWidget *w = col->itemAt(k)->widget()) alto += w->sizeHint().height();
+    lineasArea_->setFixedHeight(std::clamp(alto, 48, 162));
 }
 
 void PantallaComanda::editarLinea(std::size_t indice) {

@@ -1,7 +1,5 @@
 #include "shared/widgets/pin_entry_widget.h"
 
-#include <algorithm>
-
 #include "core/platform/fuentes.h"
 #include "core/util/categorias_log.h"
 #include "shared/widgets/dialogo_redondeado.h"
@@ -19,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 #include <exception>
 
