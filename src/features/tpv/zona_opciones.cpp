@@ -240,9 +240,15 @@ void ZonaOpciones::reconstruir() {
     for (const auto &f : filas) {
         auto *h = new QHBoxLayout;
         h->setSpacing(6);
-        for (QPushButton *b : f) h->addWidget(b, 1);
+        for (QPushButton *b : f) {
+            h->addWidget(b, 1);
+            b->show();  // at once: the old buttons are already hidden
+        }
         filas_->addLayout(h);
     }
+    // Laid out now, and the screen's column with it, rather than on a later turn.
+    filas_->activate();
+    if (parentWidget() && parentWidget()->layout()) parentWidget()->layout()->activate();
 }
 
 QCoro::Task<void> ZonaOpciones::imprimirComanda() {
