@@ -252,6 +252,29 @@ private Q_SLOTS:
         QTRY_VERIFY(e_->app->router().ubicacion().startsWith(QStringLiteral("/control-horario")));
     }
 
+    // On an ordinary device the exit goes to "/" at once, and the order entry's "Salir"
+    // leaves the order in the holders for the next visit.
+    void salidaEquipoNormal() {
+        preparar();
+        e_->entrar();
+        e_->elegirCamarero();
+        qx::ComanderoScreen *c = e_->abrir();
+        QVERIFY(c);
+        abrirMesa4(c);
+        tocarProducto(c, CANA);
+        pulsar(c, "botonSalirEntrada");
+        QTRY_COMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
+        QCOMPARE(e_->estado().lineas.value().size(), std::size_t(1));
+        QCOMPARE(e_->backend->seleccionar(qx::Query("cocina_mesas")).size(), std::size_t(0));
+        e_->app->router().go(QStringLiteral("/ventas/comandero"));
+        QTRY_VERIFY((c = qobject_cast<qx::ComanderoScreen *>(e_->app->router().paginaActual())));
+        QCOMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
+        QCOMPARE(boton(c, "botonSalirComandero")->toolTip(), QStringLiteral("Inicio"));
+        pulsar(c, "botonSalirComandero");
+        QTRY_COMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
+        QVERIFY(!dialogoAbierto("confirmarSalida") && !dialogoAbierto("dialogoPin"));
+    }
+
     // Two devices on one database: the waiter takes table 4, the counter sees it live and
     // charges it, and the waiter's next save is told the table was charged.
     void mesa4EntreDosEquipos() {
