@@ -21,6 +21,7 @@ void registrarPantallasImpresoras(
 void registrarPantallasDocumentos(AppRouter &router,
                                   ContextoApp &app);             // document editor and "/nuevo"
 void registrarPantallaTpv(AppRouter &router, ContextoApp &app);  // "/ventas/tpv"
+void registrarPantallaComandero(AppRouter &router, ContextoApp &app);  // "/ventas/comandero"
 
 inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaLogin(router, app);
@@ -31,6 +32,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallasImpresoras(router, app);
     registrarPantallasDocumentos(router, app);
     registrarPantallaTpv(router, app);
+    registrarPantallaComandero(router, app);
 }
 
 }  // namespace qx

@@ -74,7 +74,10 @@ QCoro::Task<std::optional<std::string>> ImpresorasPublicadasRepository::resolver
     if (empresaId_.empty()) co_return std::nullopt;
     try {
         Query q(kTabla);
-        q.select("dispositivo_id").eq("empresa_id", empresaId_).limitTo(1);
+        q.select("dispositivo_id")
+            .eq("empresa_id", empresaId_)
+            .orderBy("updated_at", false)
+            .limitTo(1);
         const Json filas = co_await backend_.select(std::move(q));
         if (!filas.is_array() || filas.empty()) co_return std::nullopt;
         co_return comoTexto(filas.at(0), "dispositivo_id");

@@ -38,7 +38,8 @@ public:
                                std::string tipoImpresora);
     // Removes the company's station row `id`.
     QCoro::Task<void> eliminar(std::string id);
-    // The device id of one published station of the company, or none (also on failure).
+    // The device id of the company's most recently published station, or none (also on
+    // failure).
     QCoro::Task<std::optional<std::string>> resolverDestino();
 
 private:

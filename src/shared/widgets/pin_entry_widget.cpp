@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 #include <exception>
 
@@ -282,7 +283,12 @@ void PinEntryWidget::tecla(const QString &digito) {
     refrescar();
     // One restartable wait: whatever happens in the next 80 ms, at most one check runs,
     // and only on a complete entry.
-    if (texto_.size() == longitud_) espera_->start();
+    if (texto_.size() == longitud_ || esLongitudPrevia(texto_.size())) espera_->start();
+}
+
+bool PinEntryWidget::esLongitudPrevia(qsizetype n) const {
+    return n < longitud_ && std::find(p_.longitudesPrevias.begin(), p_.longitudesPrevias.end(),
+                                      int(n)) != p_.longitudesPrevias.end();
 }
 
 void PinEntryWidget::borrar() {
@@ -294,7 +300,7 @@ void PinEntryWidget::borrar() {
 }
 
 void PinEntryWidget::alVencerEspera() {
-    if (ocupado_ || texto_.size() != longitud_) return;
+    if (ocupado_ || (texto_.size() != longitud_ && !esLongitudPrevia(texto_.size()))) return;
     verificar();
 }
 
@@ -305,6 +311,7 @@ QCoro::Task<void> PinEntryWidget::verificar() {
     // Copies that live in this frame: the pad may be gone when the answer comes.
     const VerificarPin comprobar = p_.verificar;
     const QString pin = texto_;
+    const bool previa = pin.size() < longitud_;
     bool correcto = false;
     try {
         if (comprobar) correcto = co_await comprobar(pin);
@@ -320,6 +327,12 @@ QCoro::Task<void> PinEntryWidget::verificar() {
         // The pad stays busy: the caller replaces or closes it.
         const auto onExito = yo->p_.onExito;
         if (onExito) onExito();
+        co_return;
+    }
+    if (previa) {
+        // Not this length: the pad waits for the next digit.
+        yo->ocupado_ = false;
+        yo->refrescar();
         co_return;
     }
     yo->agitar();
@@ -387,6 +400,7 @@ QCoro::Task<void> showPinDialog(QWidget *contexto, ParametrosDialogoPin parametr
     p.subtitulo = parametros.subtitulo;
     p.cabecera = parametros.cabecera;
     p.verificar = parametros.verificar;
+    p.longitudesPrevias = parametros.longitudesPrevias;
     p.onExito = [guarda, onExito = parametros.onExito] {
         if (guarda && onExito) onExito(guarda.data());
     };

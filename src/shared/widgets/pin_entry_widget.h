@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QDialog;
 class QLabel;
@@ -55,6 +56,9 @@ public:
         VerificarPin verificar;            // decides whether the typed PIN is right
         std::function<void()> onExito;     // run after a right PIN
         std::function<void()> onCancelar;  // when given, a "Cancelar" link runs it
+        // Shorter lengths at which the entry is also checked, for a pad that accepts PINs
+        // of several lengths: a wrong answer there waits for more digits instead of failing.
+        std::vector<int> longitudesPrevias;
     };
 
     explicit PinEntryWidget(Parametros parametros, QWidget *parent = nullptr);
@@ -82,6 +86,7 @@ protected:
 private:
     QCoro::Task<void> verificar();
     void alVencerEspera();
+    bool esLongitudPrevia(qsizetype n) const;
     void agitar();
     void alTerminarAgitacion();
     void refrescar();
@@ -112,6 +117,7 @@ struct ParametrosDialogoPin {
     // (accept() or reject()) when it is done.
     std::function<void(QDialog *dialogo)> onExito;
     int longitud = 4;
+    std::vector<int> longitudesPrevias;  // as PinEntryWidget::Parametros
 };
 
 // Opens the PIN pad, 280 wide, in a dialog with corners of radius 20 over `contexto`'s

@@ -1,0 +1,684 @@
+#include "features/comandero/comandero_screen.h"
+
+#include "features/comandero/piezas_comandero.h"
+#include "features/mesas/dialogo_pedidos.h"
+#include "features/mesas/selector_mesas.h"
+#include "features/tpv/tpv_screen.h"
+#include "shared/models/pin_almacenado.h"
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace qx {
+
+// ---------------------------------------------------------------- shared pieces
+
+QString cssColor(const QColor &c) { return c.name(QColor::HexArgb); }
+
+QLabel *etiquetaComandero(const QString &texto, int px, bool negrita, QWidget *padre,
+                          const QString &nombre) {
+    auto *l = new QLabel(texto, padre);
+    if (!nombre.isEmpty()) l->setObjectName(nombre);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(negrita);
+    l->setFont(f);
+    return l;
+}
+
+void avisoComandero(QWidget *contexto, const QString &mensaje, int ms,
+                    std::optional<QColor> color) {
+    if (!contexto) return;
+    mostrarAviso(contexto, mensaje, ms);
+    if (!color) return;
+    const auto barras =
+        contexto->window()->findChildren<QFrame *>(QLatin1String(snack::nombreBarra));
+    if (barras.isEmpty()) return;
+    barras.last()->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background-color: %2; border-radius: 8px; }")
+            .arg(QLatin1String(snack::nombreBarra), color->name()));
+}
+
+namespace {
+
+QString primerNombre(const QXUser &u) {
+    const QString n = QString::fromStdString(u.nombre).trimmed();
+    const qsizetype i = n.indexOf(QLatin1Char(' '));
+    return i > 0 ? n.left(i) : n;
+}
+
+QPushButton *botonTexto(const QString &nombre, const QString &texto, const QColor &color,
+                        QWidget *padre, bool lleno = false) {
+    auto *b = new QPushButton(texto, padre);
+    b->setObjectName(nombre);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(38);
+    if (lleno)
+        b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;"
+                                        "border-radius:10px;padding:0 16px;font-weight:700}")
+                             .arg(cssColor(color)));
+    else
+        b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;color:%1;"
+                                        "padding:0 12px;font-weight:600}")
+                             .arg(cssColor(color)));
+    return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- waiter picker
+
+QDialog *mostrarDialogoCamarero(QWidget *contexto, FlujosSesion &flujos,
+                                std::function<void(QXUser)> alElegir) {
+    auto *d = new DialogoRedondeado(contexto->window(), 18, true);
+    d->setObjectName(QStringLiteral("dialogoCamarero"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    const QXTheme &t = QXTheme::de(contexto);
+    auto *pila = new QStackedWidget(d);
+    auto *lista = new QWidget(pila);
+    auto *col = new QVBoxLayout(lista);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(etiquetaComandero(QStringLiteral("¿Quién eres?"), 17, true, lista));
+    auto *filas = new QWidget(lista);
+    filas->setFixedWidth(300);
+    auto *colFilas = new QVBoxLayout(filas);
+    colFilas->setContentsMargins(0, 4, 0, 4);
+    colFilas->setSpacing(2);
+    col->addWidget(filas);
+    auto *sin = botonTexto(QStringLiteral("botonSinSeleccionar"),
+                           QStringLiteral("Continuar sin seleccionar"), t.colores().primary, lista);
+    col->addWidget(sin, 0, Qt::AlignRight);
+    QObject::connect(sin, &QPushButton::clicked, d, &QDialog::reject);
+    pila->addWidget(lista);
+    d->contenido()->addWidget(pila);
+
+    auto observacion = std::make_shared<std::shared_ptr<void>>(flujos.empleados.observar());
+    QPointer<QDialog> yo(d);
+    QPointer<QStackedWidget> pilaP(pila);
+    auto elegir = [yo, alElegir](const QXUser &u) {
+        if (!yo) return;
+        yo->accept();
+        alElegir(u);
+    };
+    auto mostrarPin = [pilaP, elegir](const QXUser &u) {
+        if (!pilaP) return;
+        PinEntryWidget::Parametros p;
+        const int largo = longitudPin(u.pin.value_or(std::string()));
+        p.longitud = largo == 0 ? 4 : std::clamp(largo, 4, 6);
+        p.titulo = primerNombre(u);
+        const std::string almacenado = u.pin.value_or(std::string());
+        p.verificar = verificacionInmediata([almacenado](const QString &tecleado) {
+            return verificarPin(almacenado, tecleado.toStdString()).correcto;
+        });
+        p.onExito = [elegir, u] { elegir(u); };
+        QPointer<QStackedWidget> pila2 = pilaP;
+        p.onCancelar = [pila2] {
+            if (!pila2) return;
+            QWidget *w = pila2->currentWidget();
+            pila2->setCurrentIndex(0);
+            if (w && pila2->indexOf(w) > 0) {
+                pila2->removeWidget(w);
+                w->deleteLater();
+            }
+        };
+        auto *pad = new PinEntryWidget(std::move(p), pilaP);
+        pad->setObjectName(QStringLiteral("pinCamarero"));
+        pad->setFixedWidth(280);
+        pilaP->addWidget(pad);
+        pilaP->setCurrentWidget(pad);
+    };
+    FlujosSesion *fl = &flujos;
+    auto pintar = [=] {
+        if (!yo) return;
+        while (QLayoutItem *it = colFilas->takeAt(0)) {
+            if (QWidget *w = it->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete it;
+        }
+        const EstadoFlujo<std::vector<QXUser>> e = fl->empleados.estado.value();
+        if (e.cargando) {
+            auto *esp = new IndicadorCircular(24, filas);
+            esp->setFixedHeight(80);
+            colFilas->addWidget(esp, 0, Qt::AlignCenter);
+            return;
+        }
+        if (e.error) {
+            auto *l =
+                etiquetaComandero(QStringLiteral("Error: ") + QString::fromStdString(*e.error), 13,
+                                  false, filas, QStringLiteral("errorCamareros"));
+            l->setWordWrap(true);
+            colFilas->addWidget(l);
+            return;
+        }
+        for (const QXUser &u : e.valor.value_or(std::vector<QXUser>{})) {
+            if (!u.activo) continue;
+            auto *b = new QPushButton(QStringLiteral("👤  ") + primerNombre(u), filas);
+            b->setObjectName(QStringLiteral("camarero_") + QString::fromStdString(u.id));
+            b->setCursor(Qt::PointingHandCursor);
+            b->setMinimumHeight(44);
+            b->setStyleSheet(
+                QStringLiteral("QPushButton{text-align:left;padding:0 12px;"
+                               "background:transparent;border:none;color:%2;"
+                               "border-radius:8px;font-size:15px}"
+                               "QPushButton:hover{background:%1}")
+                    .arg(cssColor(conOpacidad(QXTheme::de(filas).colores().onSurface, 0.06)),
+                         cssColor(QXTheme::de(filas).colores().onSurface)));
+            QObject::connect(b, &QPushButton::clicked, b, [u, elegir, mostrarPin] {
+                if (u.pin && !u.pin->empty())
+                    mostrarPin(u);
+                else
+                    elegir(u);
+            });
+            colFilas->addWidget(b);
+        }
+    };
+    auto sub = std::make_shared<QPropertyNotifier>(flujos.empleados.estado.addNotifier(pintar));
+    QObject::connect(d, &QObject::destroyed, [observacion, sub]() mutable {
+        *sub = {};
+        observacion->reset();
+    });
+    pintar();
+    d->abrir();
+    return d;
+}
+
+// ---------------------------------------------------------------- the screen
+
+ComanderoScreen::ComanderoScreen(ContextoApp &app, QWidget *parent)
+    : QWidget(parent), app_(app), estado_(EstadoComandero::de(app.sesion)),
+      catalogo_(std::make_unique<CatalogoEnVivo>(app.repositorios, app.sesion.empresaId)) {
+    setObjectName(QStringLiteral("ComanderoScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+    CocinaRepository cocina = app.repositorios.cocina(app.sesion.empresaId.value());
+    mesas_ = cocina.streamMesas(true);
+    pedidos_ = cocina.streamPedidos(true);
+    empleados_ = app.flujos.empleados.observar();
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    pila_ = new QStackedWidget(this);
+    col->addWidget(pila_);
+    inicio_ = new PantallaInicioComandero(*this, pila_);
+    pila_->addWidget(inicio_);
+}
+
+ComanderoScreen::~ComanderoScreen() = default;
+
+bool ComanderoScreen::modoComandero() const {
+    const auto d = app_.sesion.dispositivoActual.value();
+    return d && d->rol == RolDispositivo::comandero;
+}
+
+void ComanderoScreen::keyPressEvent(QKeyEvent *event) {
+    if (vista_ == Vista::comandero && event->key() == Qt::Key_Escape) {
+        event->accept();
+        autoGuardarYVolver();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ComanderoScreen::irA() {
+    if (entrada_) {
+        entrada_->recargarNota();
+    } else {
+        entrada_ = new PantallaComanda(*this, pila_);
+        pila_->addWidget(entrada_);
+    }
+    pila_->setCurrentWidget(entrada_);
+    vista_ = Vista::comandero;
+}
+
+void ComanderoScreen::mostrarInicio() {
+    pila_->setCurrentWidget(inicio_);
+    vista_ = Vista::inicio;
+    if (entrada_) {
+        pila_->removeWidget(entrada_);
+        entrada_->deleteLater();
+        entrada_ = nullptr;
+    }
+}
+
+QCoro::Task<bool> ComanderoScreen::guardarAntesDeElegir() {
+    QPointer<ComanderoScreen> yo(this);
+    CocinaRepository cocina = app_.repositorios.cocina(app_.sesion.empresaId.value());
+    const ResultadoPersistencia r = co_await persistirComanda(estado_, cocina, true);
+    if (!yo) co_return false;
+    if (r.resultado == Persistencia::error || r.resultado == Persistencia::sinEmpresa) {
+        mostrarError(this,
+                     QStringLiteral("Error al guardar: ") + QString::fromStdString(r.mensaje));
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<void> ComanderoScreen::mostrarMesas() {
+    QPointer<ComanderoScreen> yo(this);
+    const bool seguir = co_await guardarAntesDeElegir();
+    if (!yo || !seguir) co_return;
+    std::vector<MesaEnCocina> abiertas;
+    if (mesas_) abiertas = mesas_->estado.value().valor.value_or(std::vector<MesaEnCocina>{});
+    const TenantConfig c = app_.sesion.tenantConfig.value();
+    abrirSelectorMesasComandero(
+        this, static_cast<int>(c.mesasInterior), static_cast<int>(c.mesasTerraza),
+        std::move(abiertas),
+        [yo](const MesaTPV &m) {
+            if (!yo) return;
+            yo->estado_.cargarMesaLibre(m);
+            yo->irA();
+        },
+        [yo](const MesaEnCocina &m) {
+            if (!yo) return;
+            yo->estado_.cargarMesa(m);
+            yo->irA();
+        });
+}
+
+QCoro::Task<void> ComanderoScreen::mostrarPedidos() {
+    QPointer<ComanderoScreen> yo(this);
+    const bool seguir = co_await guardarAntesDeElegir();
+    if (!yo || !seguir) co_return;
+    std::vector<PedidoEnCocina> abiertos;
+    if (pedidos_) abiertos = pedidos_->estado.value().valor.value_or(std::vector<PedidoEnCocina>{});
+    abrirDialogoPedidosComandero(
+        this, std::move(abiertos),
+        [yo](const PedidoTPV &p) {
+            if (!yo) return;
+            yo->estado_.cargarPedidoNuevo(p);
+            yo->irA();
+        },
+        [yo](const PedidoEnCocina &p) {
+            if (!yo) return;
+            yo->estado_.cargarPedido(p);
+            yo->irA();
+        });
+}
+
+QCoro::Task<void> ComanderoScreen::autoGuardarYVolver() {
+    QPointer<ComanderoScreen> yo(this);
+    EstadoComandero *estado = &estado_;
+    CocinaRepository cocina = app_.repositorios.cocina(app_.sesion.empresaId.value());
+    const ResultadoPersistencia r = co_await persistirComanda(*estado, cocina, true);
+    if (r.resultado == Persistencia::error || r.resultado == Persistencia::sinEmpresa) {
+        // The order stays: the waiter tries again or discards it on purpose.
+        if (!yo) co_return;
+        const QString texto =
+            QStringLiteral("Error al guardar: ") + QString::fromStdString(r.mensaje);
+        mostrarError(this, texto);
+        auto *d = new DialogoRedondeado(window(), 18, false);
+        d->setObjectName(QStringLiteral("errorGuardado"));
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setFixedWidth(380);
+        d->contenido()->addWidget(
+            etiquetaComandero(QStringLiteral("No se ha guardado la comanda"), 17, true, d));
+        auto *l = etiquetaComandero(texto + QStringLiteral("\nLa comanda sigue en pantalla."), 14,
+                                    false, d);
+        l->setWordWrap(true);
+        d->contenido()->addWidget(l);
+        auto *fila = new QHBoxLayout;
+        fila->addStretch(1);
+        auto *descartar = botonTexto(QStringLiteral("botonDescartar"), QStringLiteral("Descartar"),
+                                     QXTheme::de(this).colores().error, d);
+        auto *seguir = botonTexto(QStringLiteral("botonSeguir"), QStringLiteral("Seguir editando"),
+                                  QXTheme::de(this).colores().primary, d, true);
+        fila->addWidget(descartar);
+        fila->addWidget(seguir);
+        d->contenido()->addLayout(fila);
+        QObject::connect(seguir, &QPushButton::clicked, d, &QDialog::reject);
+        QObject::connect(descartar, &QPushButton::clicked, d, &QDialog::accept);
+        d->abrir();
+        const int respuesta = co_await esperarCierre(QPointer<QDialog>(d));
+        if (!yo || respuesta != QDialog::Accepted) co_return;
+        estado->limpiar();
+        yo->mostrarInicio();
+        co_return;
+    }
+    if (r.resultado == Persistencia::yaCobrada && yo)
+        avisoComandero(this, QStringLiteral("Esta mesa ya se cobró en caja; no se ha reabierto."),
+                       3000);
+    estado->limpiar();
+    if (!yo) co_return;
+    mostrarInicio();
+}
+
+void ComanderoScreen::mostrarCamarero() {
+    ContextoApp *a = &app_;
+    mostrarDialogoCamarero(this, app_.flujos, [a](QXUser u) { a->sesion.camareroComandero = u; });
+}
+
+void ComanderoScreen::accionSalirInicio() {
+    if (!modoComandero()) {
+        app_.router.go(QStringLiteral("/"));
+        return;
+    }
+    salirConPin();
+}
+
+QCoro::Task<void> ComanderoScreen::salirConPin() {
+    QPointer<ComanderoScreen> yo(this);
+    std::vector<std::string> pines;
+    for (const QXUser &u :
+         app_.flujos.empleados.estado.value().valor.value_or(std::vector<QXUser>{})) {
+        if ((u.rol == UserRole::admin || u.rol == UserRole::encargado) && u.pin && !u.pin->empty())
+            pines.push_back(*u.pin);
+    }
+    const std::string pinAdmin = app_.sesion.tenantConfig.value().pinAdmin;
+    if (!pines.empty() || !pinAdmin.empty()) {
+        // The pad takes each PIN at its own length: it checks at every length that one of
+        // them has, and fails only at the longest.
+        std::set<int> largos;
+        for (const std::string &p : pines) largos.insert(std::clamp(longitudPin(p), 4, 6));
+        if (!pinAdmin.empty()) largos.insert(std::clamp(longitudPin(pinAdmin), 4, 6));
+        ParametrosDialogoPin p;
+        p.titulo = QStringLiteral("Salir del modo comandero");
+        p.subtitulo = QStringLiteral("PIN de administrador o encargado");
+        p.longitud = largos.empty() ? 4 : *largos.rbegin();
+        for (int l : largos)
+            if (l < p.longitud) p.longitudesPrevias.push_back(l);
+        p.verificar = verificacionInmediata([pines, pinAdmin](const QString &tecleado) {
+            const std::string t = tecleado.toStdString();
+            for (const std::string &p : pines)
+                if (verificarPin(p, t).correcto) return true;
+            return !pinAdmin.empty() && verificarPin(pinAdmin, t).correcto;
+        });
+        auto aceptado = std::make_shared<bool>(false);
+        p.onExito = [aceptado](QDialog *d) {
+            *aceptado = true;
+            d->accept();
+        };
+        co_await showPinDialog(this, std::move(p));
+        if (!yo || !*aceptado) co_return;
+        ejecutarSalida();
+        co_return;
+    }
+    auto *d = new DialogoRedondeado(window(), 18, true);
+    d->setObjectName(QStringLiteral("confirmarSalida"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setFixedWidth(380);
+    d->contenido()->addWidget(
+        etiquetaComandero(QStringLiteral("Salir del modo comandero"), 17, true, d));
+    auto *l = etiquetaComandero(QStringLiteral("¿Desactivar el modo comandero en este equipo?\nEl "
+                                               "equipo volverá al modo de gestión."),
+                                14, false, d);
+    l->setWordWrap(true);
+    d->contenido()->addWidget(l);
+    auto *fila = new QHBoxLayout;
+    fila->addStretch(1);
+    auto *no = botonTexto(QStringLiteral("botonCancelar"), QStringLiteral("Cancelar"),
+                          QXTheme::de(this).colores().onSurface, d);
+    auto *si = botonTexto(QStringLiteral("botonSalir"), QStringLiteral("Salir"),
+                          QXTheme::de(this).colores().error, d, true);
+    fila->addWidget(no);
+    fila->addWidget(si);
+    d->contenido()->addLayout(fila);
+    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
+    d->abrir();
+    const int r = co_await esperarCierre(QPointer<QDialog>(d));
+    if (!yo || r != QDialog::Accepted) co_return;
+    ejecutarSalida();
+}
+
+namespace {
+
+QCoro::Task<void> actualizarRolDeFondo(DispositivoService *servicio, std::string id) {
+    try {
+        co_await servicio->actualizarRol(std::move(id), RolDispositivo::gestion);
+    } catch (const std::exception &e) {
+        qWarning("No se pudo devolver el equipo al modo de gestión: %s", e.what());
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+void ComanderoScreen::ejecutarSalida() {
+    std::optional<Dispositivo> d = app_.sesion.dispositivoActual.value();
+    if (d) {
+        Dispositivo copia = *d;
+        copia.rol = RolDispositivo::gestion;
+        app_.sesion.dispositivoActual = copia;
+        actualizarRolDeFondo(&app_.dispositivos, copia.id);
+    }
+    // Through the router: "/" answers to the signed-in employee's role as everywhere.
+    app_.router.go(QStringLiteral("/"));
+}
+
+// ---------------------------------------------------------------- start view
+
+PantallaInicioComandero::PantallaInicioComandero(ComanderoScreen &pantalla, QWidget *parent)
+    : QWidget(parent), pantalla_(pantalla) {
+    setObjectName(QStringLiteral("inicioComandero"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *barra = new QFrame(this);
+    barra->setObjectName(QStringLiteral("barraComandero"));
+    barra->setFixedHeight(56);
+    auto *filaBarra = new QHBoxLayout(barra);
+    filaBarra->setContentsMargins(16, 0, 8, 0);
+    filaBarra->addWidget(etiquetaComandero(QStringLiteral("Comandero"), 20, true, barra));
+    filaBarra->addStretch(1);
+    chip_ = new QPushButton(barra);
+    chip_->setObjectName(QStringLiteral("chipCamarero"));
+    chip_->setCursor(Qt::PointingHandCursor);
+    chip_->setMinimumHeight(34);
+    connect(chip_, &QPushButton::clicked, this, [this] { pantalla_.mostrarCamarero(); });
+    filaBarra->addWidget(chip_);
+    salir_ = new QPushButton(barra);
+    salir_->setObjectName(QStringLiteral("botonSalirComandero"));
+    salir_->setCursor(Qt::PointingHandCursor);
+    salir_->setFixedSize(40, 40);
+    connect(salir_, &QPushButton::clicked, this, [this] { pantalla_.accionSalirInicio(); });
+    filaBarra->addWidget(salir_);
+    col->addWidget(barra);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    cuerpo_ = new QWidget(scroll);
+    new QVBoxLayout(cuerpo_);
+    scroll->setWidget(cuerpo_);
+    col->addWidget(scroll, 1);
+
+    Sesion &s = pantalla_.app().sesion;
+    subs_[0] = s.camareroComandero.addNotifier([this] { pintar(); });
+    subs_[1] = s.tenantConfig.addNotifier([this] { pintar(); });
+    subs_[2] = s.dispositivoActual.addNotifier([this] { pintar(); });
+    pintar();
+}
+
+QPushButton *PantallaInicioComandero::botonGrande(const QString &nombre, const QString &glifo,
+                                                  const QString &titulo, const QString &subtitulo,
+                                                  const QColor &color, bool activo,
+                                                  std::function<void()> alTocar) {
+    const EsquemaColores &c = QXTheme::de(this).colores();
+    const qreal op = activo ? 1.0 : 0.35;
+    auto *b = new QPushButton(cuerpo_);
+    b->setObjectName(nombre);
+    b->setEnabled(activo);
+    b->setCursor(activo ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    b->setMinimumHeight(96);
+    b->setMaximumWidth(560);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;border:1px solid %2;"
+                       "border-radius:16px}")
+            .arg(cssColor(conOpacidad(color, 0.07 * op)), cssColor(conOpacidad(color, 0.35 * op))));
+    auto *fila = new QHBoxLayout(b);
+    fila->setContentsMargins(16, 12, 16, 12);
+    fila->setSpacing(14);
+    auto *icono = etiquetaComandero(glifo, 26, true, b);
+    icono->setFixedSize(56, 56);
+    icono->setAlignment(Qt::AlignCenter);
+    icono->setStyleSheet(
+        QStringLiteral("background:%1;color:%2;border-radius:14px")
+            .arg(cssColor(conOpacidad(color, 0.15 * op)), cssColor(conOpacidad(color, op))));
+    icono->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fila->addWidget(icono);
+    auto *textos = new QVBoxLayout;
+    auto *t = etiquetaComandero(titulo, 20, true, b);
+    t->setStyleSheet(
+        QStringLiteral("color:%1;background:transparent").arg(cssColor(conOpacidad(color, op))));
+    auto *s = etiquetaComandero(subtitulo, 13, false, b);
+    s->setStyleSheet(QStringLiteral("color:%1;background:transparent")
+                         .arg(cssColor(conOpacidad(c.onSurface, 0.6 * op))));
+    t->setAttribute(Qt::WA_TransparentForMouseEvents);
+    s->setAttribute(Qt::WA_TransparentForMouseEvents);
+    textos->addWidget(t);
+    textos->addWidget(s);
+    fila->addLayout(textos, 1);
+    auto *chev = etiquetaComandero(QStringLiteral("›"), 28, false, b);
+    chev->setStyleSheet(
+        QStringLiteral("color:%1;background:transparent").arg(cssColor(conOpacidad(color, op))));
+    chev->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fila->addWidget(chev);
+    connect(b, &QPushButton::clicked, this, [alTocar] { alTocar(); });
+    return b;
+}
+
+void PantallaInicioComandero::pintar() {
+    Sesion &s = pantalla_.app().sesion;
+    const EsquemaColores &c = QXTheme::de(this).colores();
+    const std::optional<QXUser> camarero = s.camareroComandero.value();
+    const TenantConfig config = s.tenantConfig.value();
+    const bool modo = pantalla_.modoComandero();
+    const bool hay = camarero.has_value();
+
+    chip_->setText(QStringLiteral("👤  ") +
+                   (hay ? primerNombre(*camarero) : QStringLiteral("Camarero")));
+    chip_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:17px;"
+                                        "padding:0 14px;color:%2;font-weight:600}")
+                             .arg(cssColor(c.surfaceContainerHighest),
+                                  cssColor(conOpacidad(c.onSurface, hay ? 0.9 : 0.45))));
+    salir_->setIcon(
+        modo
+            ? iconoDibujado(
+                  [](QPainter &p, const QRectF &r, const QColor &color) {
+                      // A door with an arrow leaving it.
+                      p.save();
+                      prepararRejilla(p, r, color);
+                      p.drawPolyline(QPolygonF(
+                          {QPointF(10, 4), QPointF(5, 4), QPointF(5, 20), QPointF(10, 20)}));
+                      p.drawLine(QPointF(10, 12), QPointF(20, 12));
+                      p.drawPolyline(QPolygonF({QPointF(16, 8), QPointF(20, 12), QPointF(16, 16)}));
+                      p.restore();
+                  },
+                  c.error, 24)
+            : icono(Icono::Casa, c.onSurface, 24));
+    salir_->setIconSize(QSize(24, 24));
+    salir_->setToolTip(modo ? QStringLiteral("Salir del modo comandero")
+                            : QStringLiteral("Inicio"));
+    salir_->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
+                                         "font-size:22px;color:%1}")
+                              .arg(cssColor(modo ? c.error : c.onSurface)));
+
+    auto *col = static_cast<QVBoxLayout *>(cuerpo_->layout());
+    while (QLayoutItem *it = col->takeAt(0)) {
+        if (QWidget *w = it->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete it;
+    }
+    col->setContentsMargins(24, 24, 24, 24);
+    col->setSpacing(14);
+    col->addStretch(1);
+    if (!hay) {
+        auto *banda = new QFrame(cuerpo_);
+        banda->setObjectName(QStringLiteral("bandaSinCamarero"));
+        banda->setMaximumWidth(560);
+        banda->setStyleSheet(
+            QStringLiteral("QFrame#bandaSinCamarero{background:%1;border:1px solid "
+                           "%2;border-radius:12px}")
+                .arg(cssColor(conOpacidad(kAmbarAviso, 0.12)),
+                     cssColor(conOpacidad(kAmbarAviso, 0.5))));
+        auto *fila = new QHBoxLayout(banda);
+        fila->setContentsMargins(14, 8, 8, 8);
+        auto *t = etiquetaComandero(QStringLiteral("Selecciona un camarero antes de continuar"), 14,
+                                    true, banda);
+        t->setStyleSheet(
+            QStringLiteral("color:%1;background:transparent").arg(cssColor(kAmbarAviso)));
+        fila->addWidget(t, 1);
+        auto *b = botonTexto(QStringLiteral("botonSeleccionarCamarero"),
+                             QStringLiteral("Seleccionar"), kAmbarAviso, banda, true);
+        connect(b, &QPushButton::clicked, this, [this] { pantalla_.mostrarCamarero(); });
+        fila->addWidget(b);
+        col->addWidget(banda, 0, Qt::AlignHCenter);
+        banda->setFixedWidth(520);
+    }
+    ComanderoScreen *p = &pantalla_;
+    const QString nombre = hay ? primerNombre(*camarero) : QString();
+    QString pista;
+    QList<QPushButton *> botones;
+    if (config.modoApp == "qxtaller") {
+        GanchosTpv &g = ganchosTpv(pantalla_.app().sesion);
+        GanchosTpv *gp = &g;
+        botones << botonGrande(
+            QStringLiteral("grandeReparacion"), QStringLiteral("🔧"),
+            QStringLiteral("Alta reparación"), QStringLiteral("Registrar nuevo dispositivo"),
+            kAzulMesa, hay, [p, gp, nombre] {
+                if (gp->nuevaReparacion)
+                    gp->nuevaReparacion(p, nombre.toStdString());
+                else
+                    mostrarError(p, QStringLiteral("Esta función no está "
+                                                   "disponible en esta versión"));
+            });
+        botones << botonGrande(QStringLiteral("grandePedidoCita"), QStringLiteral("📅"),
+                               QStringLiteral("Alta pedido / cita"),
+                               QStringLiteral("Registrar nuevo pedido o reserva de cita"),
+                               kNaranjaPedido, hay, [p, gp, nombre] {
+                                   if (gp->nuevoPedidoCita)
+                                       gp->nuevoPedidoCita(p, nombre.toStdString());
+                                   else
+                                       mostrarError(p,
+                                                    QStringLiteral("Esta función no está "
+                                                                   "disponible en esta versión"));
+                               });
+        botones << botonGrande(
+            QStringLiteral("grandeConsultas"), QStringLiteral("🔍"), QStringLiteral("Consultas"),
+            QStringLiteral("Historial de reparaciones y pedidos"), QColor::fromRgba(0xFF6A1B9A),
+            true, [p, gp] {
+                if (gp->listaReparaciones)
+                    gp->listaReparaciones(p);
+                else
+                    mostrarError(p, QStringLiteral("Esta función no está "
+                                                   "disponible en esta versión"));
+            });
+        pista = QStringLiteral("Alta de reparación / pedido o consulta de historial");
+    } else {
+        if (config.tpvMesas)
+            botones << botonGrande(QStringLiteral("grandeMesas"), QStringLiteral("🍽"),
+                                   QStringLiteral("Mesas"),
+                                   QStringLiteral("Selecciona o abre una mesa"), kAzulMesa, hay,
+                                   [p] { p->mostrarMesas(); });
+        botones << botonGrande(QStringLiteral("grandePedidos"), QStringLiteral("🛍"),
+                               QStringLiteral("Pedidos"), QStringLiteral("Para llevar y recogidas"),
+                               kNaranjaPedido, hay, [p] { p->mostrarPedidos(); });
+        pista = hay ? QStringLiteral("Elige cómo quieres empezar")
+                    : QStringLiteral("Selecciona un camarero para empezar");
+    }
+    for (QPushButton *b : botones) {
+        b->setFixedWidth(520);
+        col->addWidget(b, 0, Qt::AlignHCenter);
+    }
+    auto *lp = etiquetaComandero(pista, 13, false, cuerpo_, QStringLiteral("pistaComandero"));
+    lp->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(conOpacidad(c.onSurface, 0.45))));
+    col->addSpacing(8);
+    col->addWidget(lp, 0, Qt::AlignHCenter);
+    col->addStretch(1);
+}
+
+}  // namespace qx

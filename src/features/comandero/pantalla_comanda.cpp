@@ -1,0 +1,714 @@
+#include "features/comandero/piezas_comandero.h"
+
+#include "features/tpv/zonas_tpv.h"
+#include "shared/services/local_config_service.h"
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qx {
+
+namespace {
+
+void vaciar(QLayout *l) {
+    while (QLayoutItem *it = l->takeAt(0)) {
+        if (QWidget *w = it->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        if (QLayout *hijo = it->layout()) vaciar(hijo);
+        delete it;
+    }
+}
+
+QFrame *divisor(QWidget *padre) {
+    auto *f = new QFrame(padre);
+    f->setFixedHeight(1);
+    f->setStyleSheet(QStringLiteral("background:%1;border:none")
+                         .arg(cssColor(conOpacidad(QXTheme::de(padre).colores().outline, 0.6))));
+    return f;
+}
+
+QPushButton *tecla(const QString &nombre, const QString &texto, QWidget *padre, int ancho = 32) {
+    auto *b = new QPushButton(texto, padre);
+    b->setObjectName(nombre);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(ancho, 32);
+    const EsquemaColores &c = QXTheme::de(padre).colores();
+    b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:1px solid %1;"
+                                    "border-radius:8px;color:%2;font-size:16px;font-weight:700}")
+                         .arg(cssColor(conOpacidad(c.outline, 0.8)), cssColor(c.onSurface)));
+    return b;
+}
+
+}  // namespace
+
+PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
+    : QWidget(parent), pantalla_(pantalla), estado_(pantalla.estado()) {
+    setObjectName(QStringLiteral("entradaComandero"));
+    const EsquemaColores &c = QXTheme::de(this).colores();
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    // Top bar.
+    auto *barra = new QFrame(this);
+    barra->setFixedHeight(56);
+    auto *fb = new QHBoxLayout(barra);
+    fb->setContentsMargins(6, 0, 8, 0);
+    auto *atras = new QPushButton(barra);
+    atras->setIcon(icono(Icono::Atras, c.onSurface, 24));
+    atras->setIconSize(QSize(24, 24));
+    atras->setObjectName(QStringLiteral("botonAtras"));
+    atras->setFixedSize(40, 40);
+    atras->setCursor(Qt::PointingHandCursor);
+    atras->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
+                                        "font-size:22px;color:%1}")
+                             .arg(cssColor(c.onSurface)));
+    connect(atras, &QPushButton::clicked, this, [this] { pantalla_.autoGuardarYVolver(); });
+    fb->addWidget(atras);
+    titulo_ = etiquetaComandero(QString(), 19, true, barra, QStringLiteral("tituloComanda"));
+    fb->addWidget(titulo_, 1);
+    total_ = etiquetaComandero(QString(), 19, true, barra, QStringLiteral("totalComanda"));
+    fb->addWidget(total_);
+    const bool modo = pantalla_.modoComandero();
+    auto *derecha = new QPushButton(barra);
+    derecha->setIcon(icono(modo ? Icono::Personas : Icono::Casa, c.onSurface, 24));
+    derecha->setIconSize(QSize(24, 24));
+    derecha->setObjectName(modo ? QStringLiteral("botonCambiarCamarero")
+                                : QStringLiteral("botonSalirEntrada"));
+    derecha->setToolTip(modo ? QStringLiteral("Cambiar camarero") : QStringLiteral("Salir"));
+    derecha->setFixedSize(40, 40);
+    derecha->setCursor(Qt::PointingHandCursor);
+    derecha->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
+                                          "font-size:20px;color:%1}")
+                               .arg(cssColor(c.onSurface)));
+    ComanderoScreen *p = &pantalla_;
+    connect(derecha, &QPushButton::clicked, this, [p, modo] {
+        if (modo)
+            p->mostrarCamarero();
+        else
+            p->app().router.go(QStringLiteral("/"));  // the order stays in the holders
+    });
+    fb->addWidget(derecha);
+    col->addWidget(barra);
+    col->addWidget(divisor(this));
+
+    // Lines.
+    lineasArea_ = new QScrollArea(this);
+    lineasArea_->setObjectName(QStringLiteral("listaLineas"));
+    lineasArea_->setWidgetResizable(true);
+    lineasArea_->setFrameShape(QFrame::NoFrame);
+    lineasArea_->setMinimumHeight(48);
+    lineasArea_->setMaximumHeight(162);
+    lineasCuerpo_ = new QWidget(lineasArea_);
+    new QVBoxLayout(lineasCuerpo_);
+    lineasArea_->setWidget(lineasCuerpo_);
+    col->addWidget(lineasArea_);
+    col->addWidget(divisor(this));
+
+    // Families.
+    auto *famArea = new QScrollArea(this);
+    famArea->setFixedHeight(100);
+    famArea->setWidgetResizable(true);
+    famArea->setFrameShape(QFrame::NoFrame);
+    famArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    familiasCuerpo_ = new QWidget(famArea);
+    new QGridLayout(familiasCuerpo_);
+    famArea->setWidget(familiasCuerpo_);
+    col->addWidget(famArea);
+    col->addWidget(divisor(this));
+
+    // Products.
+    auto *prodArea = new QScrollArea(this);
+    prodArea->setWidgetResizable(true);
+    prodArea->setFrameShape(QFrame::NoFrame);
+    prodArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    productosCuerpo_ = new QWidget(prodArea);
+    new QGridLayout(productosCuerpo_);
+    prodArea->setWidget(productosCuerpo_);
+    col->addWidget(prodArea, 1);
+
+    // Kitchen note.
+    col->addWidget(divisor(this));
+    auto *notaFila = new QHBoxLayout;
+    notaFila->setContentsMargins(12, 4, 12, 4);
+    notaFila->addWidget(etiquetaComandero(QStringLiteral("📝"), 16, false, this));
+    nota_ = new QLineEdit(this);
+    nota_->setObjectName(QStringLiteral("notaCocina"));
+    nota_->setPlaceholderText(QStringLiteral("Nota para cocina..."));
+    nota_->setFrame(false);
+    nota_->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none}"));
+    nota_->setText(QString::fromStdString(estado_.notaCocina.value()));
+    connect(nota_, &QLineEdit::textChanged, this,
+            [this](const QString &t) { estado_.notaCocina = t.toStdString(); });
+    notaFila->addWidget(nota_, 1);
+    col->addLayout(notaFila);
+
+    // Actions.
+    acciones_ = new QHBoxLayout;
+    acciones_->setContentsMargins(8, 4, 8, 8);
+    acciones_->setSpacing(6);
+    col->addLayout(acciones_);
+
+    subs_[0] = estado_.lineas.addNotifier([this] {
+        pintarLineas();
+        pintarCabecera();
+        pintarAcciones();
+    });
+    subs_[1] = estado_.mesa.addNotifier([this] {
+        pintarCabecera();
+        pintarAcciones();
+    });
+    subs_[2] = estado_.pedido.addNotifier([this] {
+        pintarCabecera();
+        pintarAcciones();
+    });
+    subs_[3] = pantalla_.catalogoVivo().addNotifier([this] {
+        pintarFamilias();
+        pintarProductos();
+    });
+    subs_[4] = pantalla_.app().sesion.tenantConfig.addNotifier([this] { pintarAcciones(); });
+    pintarCabecera();
+    pintarLineas();
+    pintarFamilias();
+    pintarProductos();
+    pintarAcciones();
+}
+
+void PantallaComanda::recargarNota() {
+    const QSignalBlocker b(nota_);
+    nota_->setText(QString::fromStdString(estado_.notaCocina.value()));
+}
+
+void PantallaComanda::pintarCabecera() {
+    const auto mesa = estado_.mesa.value();
+    const auto pedido = estado_.pedido.value();
+    QColor color = kNaranjaPedido;
+    QString texto = QStringLiteral("Comanda");
+    if (mesa) {
+        texto = QStringLiteral("Mesa %1 · %2")
+                    .arg(mesa->mesaNumero)
+                    .arg(QString::fromStdString(mesa->zonaLabel()));
+        color = kAzulMesa;
+    } else if (pedido) {
+        texto = QString::fromStdString(pedido->nombre);
+    }
+    titulo_->setText(texto);
+    titulo_->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(color)));
+    const auto lineas = estado_.lineas.value();
+    total_->setVisible(!lineas.empty());
+    total_->setText(textoImporteTpv(totalLineas(lineas)));
+}
+
+void PantallaComanda::pintarLineas() {
+    auto *col = static_cast<QVBoxLayout *>(lineasCuerpo_->layout());
+    vaciar(col);
+    col->setContentsMargins(8, 2, 8, 2);
+    col->setSpacing(0);
+    const std::vector<LineaTPV> lineas = estado_.lineas.value();
+    const EsquemaColores &c = QXTheme::de(this).colores();
+    if (lineas.empty()) {
+        auto *l =
+            etiquetaComandero(QStringLiteral("Sin artículos aún — toca un producto para añadir"),
+                              13, false, lineasCuerpo_, QStringLiteral("sinLineas"));
+        l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(conOpacidad(c.onSurface, 0.5))));
+        l->setAlignment(Qt::AlignCenter);
+        l->setMinimumHeight(44);
+        col->addWidget(l);
+        lineasArea_->setFixedHeight(48);
+        return;
+    }
+    for (std::size_t i = 0; i < lineas.size(); ++i) {
+        const LineaTPV &ln = lineas[i];
+        if (i > 0) col->addWidget(divisor(lineasCuerpo_));
+        auto *fila = new QFrame(lineasCuerpo_);
+        fila->setObjectName(QStringLiteral("lineaComanda"));
+        auto *h = new QHBoxLayout(fila);
+        h->setContentsMargins(0, 4, 0, 4);
+        h->setSpacing(6);
+        auto *menos = tecla(QStringLiteral("menos"), QStringLiteral("−"), fila);
+        auto *cant = etiquetaComandero(textoCantidadTpv(ln.cantidad), 15, true, fila,
+                                       QStringLiteral("cantidadLinea"));
+        cant->setMinimumWidth(34);
+        cant->setAlignment(Qt::AlignCenter);
+        auto *mas = tecla(QStringLiteral("mas"), QStringLiteral("+"), fila);
+        h->addWidget(menos);
+        h->addWidget(cant);
+        h->addWidget(mas);
+        auto *textos = new QVBoxLayout;
+        textos->setSpacing(0);
+        auto *nombre = etiquetaComandero(QString(), 14, true, fila, QStringLiteral("nombreLinea"));
+        nombre->setText(nombre->fontMetrics().elidedText(QString::fromStdString(ln.nombre),
+                                                         Qt::ElideRight, 360));
+        textos->addWidget(nombre);
+        if (!ln.opciones.empty()) {
+            QStringList ops;
+            for (const std::string &o : ln.opciones) ops << QString::fromStdString(o);
+            auto *l = etiquetaComandero(ops.join(QStringLiteral(" · ")), 12, false, fila,
+                                        QStringLiteral("opcionesLinea"));
+            l->setStyleSheet(
+                QStringLiteral("color:%1").arg(cssColor(conOpacidad(c.onSurface, 0.6))));
+            textos->addWidget(l);
+        }
+        if (ln.observacion) {
+            auto *l =
+                etiquetaComandero(QStringLiteral("✎ ") + QString::fromStdString(*ln.observacion),
+                                  12, false, fila, QStringLiteral("observacionLinea"));
+            QFont f = l->font();
+            f.setItalic(true);
+            l->setFont(f);
+            l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(kNaranjaPedido)));
+            textos->addWidget(l);
+        }
+        h->addLayout(textos, 1);
+        auto *editar = tecla(QStringLiteral("editar"), QString(), fila);
+        editar->setIcon(icono(Icono::Lapiz, c.onSurface, 18));
+        auto *quitar = tecla(QStringLiteral("quitar"), QString(), fila);
+        quitar->setIcon(icono(Icono::Papelera, c.error, 18));
+        h->addWidget(editar);
+        h->addWidget(quitar);
+        EstadoComandero *e = &estado_;
+        connect(mas, &QPushButton::clicked, this,
+                [e, i] { e->lineas = pasoCantidadComandero(e->lineas.value(), i, 1); });
+        connect(menos, &QPushButton::clicked, this, [e, i] {
+            auto ls = e->lineas.value();
+            if (i >= ls.size()) return;
+            if (ls[i].cantidad > 1)
+                e->lineas = pasoCantidadComandero(std::move(ls), i, -1);
+            else {
+                ls.erase(ls.begin() + std::ptrdiff_t(i));
+                e->lineas = std::move(ls);
+            }
+        });
+        connect(quitar, &QPushButton::clicked, this, [e, i] {
+            auto ls = e->lineas.value();
+            if (i >= ls.size()) return;
+            ls.erase(ls.begin() + std::ptrdiff_t(i));
+            e->lineas = std::move(ls);
+        });
+        connect(editar, &QPushButton::clicked, this, [this, i] { editarLinea(i); });
+        col->addWidget(fila);
+    }
+    col->addStretch(1);
+    // As tall as the lines, between 48 and 162 pixels.
+    int alto = 4;
+    for (int k = 0; k < col->count(); ++k)
+        if (QWidget *w = col->itemAt(k)->widget()) alto += w->sizeHint().height();
+    lineasArea_->setFixedHeight(std::clamp(alto, 48, 162));
+}
+
+void PantallaComanda::editarLinea(std::size_t indice) {
+    const auto lineas = estado_.lineas.value();
+    if (indice >= lineas.size()) return;
+    EstadoComandero *e = &estado_;
+    const LineaTPV original = lineas[indice];
+    mostrarDialogoEditarLineaComandero(
+        this, original,
+        [e, indice, original](std::optional<std::string> obs, std::optional<double> precio) {
+            auto ls = e->lineas.value();
+            if (indice >= ls.size() || !(ls[indice] == original)) return;
+            ls[indice].observacion = (obs && !obs->empty()) ? obs : std::nullopt;
+            if (ls[indice].precioEditable && precio && *precio > 0) ls[indice].precio = *precio;
+            e->lineas = std::move(ls);
+        });
+}
+
+static std::optional<Familia> familiaPorId(const std::vector<Familia> &fs,
+                                           const std::optional<std::string> &id) {
+    if (!id) return std::nullopt;
+    for (const Familia &f : fs)
+        if (f.id == *id) return f;
+    return std::nullopt;
+}
+
+void PantallaComanda::pintarFamilias() {
+    auto *g = static_cast<QGridLayout *>(familiasCuerpo_->layout());
+    vaciar(g);
+    g->setContentsMargins(8, 6, 8, 6);
+    g->setSpacing(6);
+    const EstadoFlujo<CatalogoData> cat = pantalla_.catalogo();
+    if (!cat.valor) return;
+    const auto &fs = cat.valor->familias;
+    std::optional<std::string> elegida = familiaElegida_;
+    if (!elegida && !fs.empty()) elegida = fs.front().id;
+    int n = 0;
+    for (const Familia &f : fs) {
+        auto *b = new QPushButton(familiasCuerpo_);
+        b->setObjectName(QStringLiteral("familia_") + QString::fromStdString(f.id));
+        b->setFixedSize(88, 40);
+        b->setCursor(Qt::PointingHandCursor);
+        auto *l = etiquetaComandero(QString::fromStdString(f.nombre), 12, true, b);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignCenter);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *lay = new QVBoxLayout(b);
+        lay->setContentsMargins(4, 2, 4, 2);
+        lay->addWidget(l);
+        const QColor color = f.colorValue();
+        const bool activa = elegida && *elegida == f.id;
+        b->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;"
+                                        "border-radius:10px}")
+                             .arg(cssColor(activa ? color : conOpacidad(color, 0.10)),
+                                  cssColor(activa ? color : conOpacidad(color, 0.35))));
+        l->setStyleSheet(QStringLiteral("color:%1;background:transparent")
+                             .arg(cssColor(activa ? QColor(Qt::white) : color)));
+        const std::string id = f.id;
+        connect(b, &QPushButton::clicked, this, [this, id] {
+            familiaElegida_ = id;
+            QTimer::singleShot(0, this, [this] {
+                pintarFamilias();
+                pintarProductos();
+            });
+        });
+        g->addWidget(b, n % 2, n / 2);
+        ++n;
+    }
+    g->setColumnStretch(n / 2 + 1, 1);
+}
+
+void PantallaComanda::pintarProductos() {
+    auto *g = static_cast<QGridLayout *>(productosCuerpo_->layout());
+    vaciar(g);
+    g->setContentsMargins(10, 10, 10, 10);
+    g->setSpacing(8);
+    const EsquemaColores &c = QXTheme::de(this).colores();
+    const EstadoFlujo<CatalogoData> cat = pantalla_.catalogo();
+    if (cat.cargando) {
+        g->addWidget(new IndicadorCircular(28, productosCuerpo_), 0, 0, Qt::AlignCenter);
+        return;
+    }
+    if (cat.error) {
+        auto *l = etiquetaComandero(QStringLiteral("Error: ") + QString::fromStdString(*cat.error),
+                                    14, false, productosCuerpo_, QStringLiteral("errorCatalogo"));
+        l->setWordWrap(true);
+        g->addWidget(l, 0, 0);
+        return;
+    }
+    const CatalogoData datos = cat.valor.value_or(CatalogoData{});
+    std::optional<std::string> elegida = familiaElegida_;
+    if (!elegida && !datos.familias.empty()) elegida = datos.familias.front().id;
+    const std::optional<Familia> familia = familiaPorId(datos.familias, elegida);
+    const QColor tinte = familia ? familia->colorValue() : QColor(0x9E, 0x9E, 0x9E);
+    int n = 0;
+    for (const Producto &pr : datos.productos) {
+        if (!pr.activo) continue;
+        if (pr.familiaId != elegida.value_or(std::string())) continue;
+        auto *b = new QPushButton(productosCuerpo_);
+        b->setObjectName(QStringLiteral("producto_") + QString::fromStdString(pr.id));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(72);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        b->setStyleSheet(
+            QStringLiteral("QPushButton{background:%1;border:1px solid %2;"
+                           "border-radius:12px}")
+                .arg(cssColor(conOpacidad(tinte, 0.09)), cssColor(conOpacidad(tinte, 0.25))));
+        auto *l = etiquetaComandero(QString::fromStdString(pr.nombre), 14, true, b);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignCenter);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->setStyleSheet(
+            QStringLiteral("color:%1;background:transparent").arg(cssColor(c.onSurface)));
+        l->setMaximumHeight(4 * l->fontMetrics().lineSpacing() + 2);
+        auto *lay = new QVBoxLayout(b);
+        lay->setContentsMargins(6, 6, 6, 6);
+        lay->addWidget(l);
+        const Producto copia = pr;
+        connect(b, &QPushButton::clicked, this, [this, copia] { tocarProducto(copia); });
+        g->addWidget(b, n / 3, n % 3);
+        ++n;
+    }
+    if (n == 0) {
+        auto *l = etiquetaComandero(QStringLiteral("Sin productos en esta familia"), 14, false,
+                                    productosCuerpo_, QStringLiteral("sinProductos"));
+        l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(conOpacidad(c.onSurface, 0.5))));
+        g->addWidget(l, 0, 0, 1, 3, Qt::AlignCenter);
+        return;
+    }
+    for (int k = 0; k < 3; ++k) g->setColumnStretch(k, 1);
+    g->setRowStretch(n / 3 + 1, 1);
+}
+
+void PantallaComanda::tocarProducto(const Producto &p) {
+    EstadoComandero *e = &estado_;
+    QPointer<PantallaComanda> yo(this);
+    if (p.tieneOpciones()) {
+        mostrarDialogoOpcionesComandero(this, p, [e, p, yo](std::vector<std::size_t> indices) {
+            std::vector<std::string> nombres;
+            for (std::size_t i : indices)
+                if (i < p.opciones.size()) nombres.push_back(p.opciones[i].nombre);
+            e->lineas = agregarProductoComandero(e->lineas.value(), p, nombres);
+            if (yo) yo->scrollFinal();
+        });
+        return;
+    }
+    e->lineas = agregarProductoComandero(e->lineas.value(), p, {});
+    scrollFinal();
+}
+
+void PantallaComanda::scrollFinal() {
+    QPointer<QScrollArea> area(lineasArea_);
+    QTimer::singleShot(0, this, [area] {
+        if (!area || !area->isVisible()) return;
+        QScrollBar *barra = area->verticalScrollBar();
+        auto *anim = new QPropertyAnimation(barra, "value", barra);
+        anim->setDuration(200);
+        anim->setEasingCurve(QEasingCurve::OutCubic);
+        anim->setEndValue(barra->maximum());
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
+void PantallaComanda::pintarAcciones() {
+    vaciar(acciones_);
+    const bool hayLineas = !estado_.lineas.value().empty();
+    const bool hayDestino = estado_.hayDestino();
+    const bool listo = hayLineas && hayDestino;
+    const EsquemaColores &c = QXTheme::de(this).colores();
+    auto boton = [&](const QString &nombre, const QString &glifo, const QString &texto,
+                     const QColor &color, bool activo, std::function<void()> accion) {
+        auto *b = new QPushButton(glifo + QStringLiteral("\n") + texto, this);
+        b->setObjectName(nombre);
+        b->setEnabled(activo);
+        b->setMinimumHeight(58);
+        b->setCursor(activo ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        const qreal op = activo ? 1.0 : 0.3;
+        b->setStyleSheet(
+            QStringLiteral("QPushButton{background:%1;color:%2;border:none;"
+                           "border-radius:12px;font-weight:700;font-size:13px}")
+                .arg(cssColor(conOpacidad(color, 0.12 * op)), cssColor(conOpacidad(color, op))));
+        connect(b, &QPushButton::clicked, this, [accion] { accion(); });
+        acciones_->addWidget(b, 1);
+    };
+    ComanderoScreen *p = &pantalla_;
+    if (pantalla_.app().sesion.tenantConfig.value().tpvMesas)
+        boton(QStringLiteral("accionMesas"), QStringLiteral("🍽"), QStringLiteral("Mesas"),
+              kAzulMesa, true, [p] { p->mostrarMesas(); });
+    boton(QStringLiteral("accionPedidos"), QStringLiteral("🛍"), QStringLiteral("Pedidos"),
+          kNaranjaPedido, true, [p] { p->mostrarPedidos(); });
+    boton(QStringLiteral("accionComanda"), QStringLiteral("🍳"), QStringLiteral("Comanda"),
+          QColor::fromRgba(0xFF2E7D32), listo, [this] { guardarComanda(true); });
+    boton(QStringLiteral("accionTicket"), QStringLiteral("🧾"), QStringLiteral("Ticket"),
+          QColor::fromRgba(0xFF6A1B9A), listo, [this] { imprimirTicket(); });
+    boton(QStringLiteral("accionGuardar"), QStringLiteral("💾"), QStringLiteral("Guardar"),
+          c.primary, listo, [this] { guardarComanda(false); });
+    if (!hayLineas && hayDestino && estado_.lineasOriginales.value() != "[]")
+        boton(QStringLiteral("accionCancelar"), QStringLiteral("✕"), QStringLiteral("Cancelar"),
+              c.error, true, [this] { cancelar(); });
+}
+
+// ---------------------------------------------------------------- actions
+
+QCoro::Task<void> PantallaComanda::guardarComanda(bool enviar) {
+    QPointer<PantallaComanda> yo(this);
+    QPointer<ComanderoScreen> pantalla(&pantalla_);
+    EstadoComandero *estado = &estado_;
+    CocinaRepository cocina =
+        pantalla_.app().repositorios.cocina(pantalla_.app().sesion.empresaId.value());
+    const ResultadoPersistencia r = co_await persistirComanda(*estado, cocina, !enviar);
+    if (r.resultado == Persistencia::error) {
+        if (yo)
+            avisoComandero(yo,
+                           QStringLiteral("Error al guardar. Revisa la conexión e inténtalo de "
+                                          "nuevo.") +
+                               (r.mensaje.empty()
+                                    ? QString()
+                                    : QStringLiteral(" (") + QString::fromStdString(r.mensaje) +
+                                          QStringLiteral(")")),
+                           4000);
+        co_return;
+    }
+    if (r.resultado == Persistencia::sinEmpresa) {
+        // Nothing was written: the order stays for when a company is signed in.
+        if (yo)
+            mostrarError(yo, QStringLiteral("Error al guardar: no hay empresa seleccionada. La "
+                                            "comanda sigue en pantalla."));
+        co_return;
+    }
+    if (r.resultado == Persistencia::yaCobrada && yo)
+        avisoComandero(yo, QStringLiteral("Esta mesa ya se cobró en caja; no se puede reenviar."),
+                       5000, kAmbarAviso);
+    estado->limpiar();
+    if (yo) {
+        const QSignalBlocker b(yo->nota_);
+        yo->nota_->clear();
+    }
+    if (!yo || !pantalla) co_return;
+    if (r.resultado == Persistencia::creada || r.resultado == Persistencia::actualizada)
+        avisoComandero(
+            yo, enviar ? QStringLiteral("¡Enviado a cocina!") : QStringLiteral("Guardado"), 2000);
+    pantalla->autoGuardarYVolver();
+}
+
+QCoro::Task<void> PantallaComanda::imprimirTicket() {
+    QPointer<PantallaComanda> yo(this);
+    ContextoApp &app = pantalla_.app();
+    const std::string empresa = app.sesion.empresaId.value();
+    if (estado_.lineas.value().empty() || !estado_.hayDestino()) co_return;
+    if (empresa.empty()) {
+        mostrarError(this, QStringLiteral("Error al enviar ticket: no hay empresa seleccionada"));
+        co_return;
+    }
+    LocalConfigService local(app.preferencias, empresa);
+    std::optional<std::string> propio;
+    if (const auto d = app.sesion.dispositivoActual.value()) propio = d->id;
+    ImpresorasPublicadasRepository publicadas = app.repositorios.impresorasPublicadas(empresa);
+    const std::optional<std::string> modo = local.leerModoRemota();
+    const std::optional<std::string> elegido = local.leerRemotaDestinoId();
+    const DestinoTicket destino = co_await resolverDestinoTicket(modo, elegido, propio, publicadas);
+    if (!yo) co_return;
+    if (!destino.id) {
+        avisoComandero(this,
+                       QStringLiteral("Sin impresora configurada. Ve a Opciones → Impresoras."),
+                       4000, kNaranjaPedido);
+        co_return;
+    }
+    if (destino.local) {
+        co_await enviarTicketA(*destino.id);
+        co_return;
+    }
+    // A station that is no longer published would never print it: check before writing.
+    std::vector<ImpresoraPublicada> lista;
+    try {
+        lista = co_await publicadas.listar();
+    } catch (const std::exception &e) {
+        if (yo)
+            mostrarError(yo,
+                         QStringLiteral("Error al enviar ticket: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!yo) co_return;
+    for (const ImpresoraPublicada &i : lista) {
+        if (i.dispositivoId == *destino.id) {
+            co_await enviarTicketA(*destino.id);
+            co_return;
+        }
+    }
+    if (lista.empty()) {
+        avisoComandero(this,
+                       QStringLiteral("La impresora elegida ya no está publicada y no hay otra. Ve "
+                                      "a Opciones → Impresoras."),
+                       4000, kNaranjaPedido);
+        co_return;
+    }
+    avisoComandero(this, QStringLiteral("La impresora elegida ya no está publicada. Elige otra."),
+                   4000, kNaranjaPedido);
+    elegirImpresora(std::move(lista));
+}
+
+void PantallaComanda::elegirImpresora(std::vector<ImpresoraPublicada> publicadas) {
+    auto *d = new DialogoRedondeado(window(), 18, true);
+    d->setObjectName(QStringLiteral("elegirImpresora"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setFixedWidth(360);
+    d->contenido()->addWidget(
+        etiquetaComandero(QStringLiteral("¿Dónde se imprime el ticket?"), 17, true, d));
+    QPointer<PantallaComanda> yo(this);
+    QPointer<QDialog> dp(d);
+    for (const ImpresoraPublicada &i : publicadas) {
+        QString texto = QString::fromStdString(i.nombreDispositivo);
+        if (i.nombreImpresora)
+            texto += QStringLiteral(" · ") + QString::fromStdString(*i.nombreImpresora);
+        auto *b = new QPushButton(QStringLiteral("🖨  ") + texto, d);
+        b->setObjectName(QStringLiteral("impresora_") + QString::fromStdString(i.dispositivoId));
+        b->setMinimumHeight(44);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:0 12px;border:1px "
+                                        "solid %1;border-radius:10px;background:transparent}")
+                             .arg(cssColor(conOpacidad(QXTheme::de(this).colores().outline, 0.8))));
+        const std::string id = i.dispositivoId;
+        connect(b, &QPushButton::clicked, d, [yo, dp, id] {
+            if (dp) dp->accept();
+            if (yo) yo->enviarTicketA(id);
+        });
+        d->contenido()->addWidget(b);
+    }
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
+    cancelar->setObjectName(QStringLiteral("botonCancelar"));
+    cancelar->setFlat(true);
+    connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
+    d->contenido()->addWidget(cancelar, 0, Qt::AlignRight);
+    d->abrir();
+}
+
+QCoro::Task<void> PantallaComanda::enviarTicketA(std::string destinoId) {
+    QPointer<PantallaComanda> yo(this);
+    const std::string empresa = pantalla_.app().sesion.empresaId.value();
+    std::optional<TicketComandero> ticket = ticketDeComanda(estado_, destinoId);
+    if (!ticket) co_return;
+    CocinaRepository cocina = pantalla_.app().repositorios.cocina(empresa);
+    try {
+        co_await cocina.enviarTicket(std::move(*ticket));
+    } catch (const std::exception &e) {
+        if (yo)
+            mostrarAviso(
+                yo, QStringLiteral("Error al enviar ticket: ") + QString::fromUtf8(e.what()), 4000);
+        co_return;
+    }
+    if (yo) avisoComandero(yo, QStringLiteral("Ticket enviado a imprimir"), 2000);
+}
+
+QCoro::Task<void> PantallaComanda::cancelar() {
+    QPointer<PantallaComanda> yo(this);
+    QPointer<ComanderoScreen> pantalla(&pantalla_);
+    const auto mesa = estado_.mesa.value();
+    const auto pedido = estado_.pedido.value();
+    if (!mesa && !pedido) co_return;
+    const QString sujeto =
+        mesa ? QStringLiteral("la Mesa %1").arg(mesa->mesaNumero) : QStringLiteral("el pedido");
+    auto *d = new DialogoRedondeado(window(), 18, true);
+    d->setObjectName(QStringLiteral("confirmarCancelar"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setFixedWidth(380);
+    d->contenido()->addWidget(etiquetaComandero(
+        QStringLiteral("¿Cancelar ") + sujeto + QStringLiteral("?"), 17, true, d));
+    auto *l = etiquetaComandero(
+        QStringLiteral("Se eliminarán todos los artículos y la mesa quedará libre."), 14, false, d);
+    l->setWordWrap(true);
+    d->contenido()->addWidget(l);
+    auto *fila = new QHBoxLayout;
+    fila->addStretch(1);
+    auto *no = new QPushButton(QStringLiteral("Volver"), d);
+    no->setObjectName(QStringLiteral("botonVolver"));
+    no->setFlat(true);
+    auto *si = new QPushButton(QStringLiteral("Cancelar mesa"), d);
+    si->setObjectName(QStringLiteral("botonCancelarMesa"));
+    si->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;"
+                                     "border-radius:10px;padding:8px 16px;font-weight:700}")
+                          .arg(cssColor(QXTheme::de(this).colores().error)));
+    fila->addWidget(no);
+    fila->addWidget(si);
+    d->contenido()->addLayout(fila);
+    connect(no, &QPushButton::clicked, d, &QDialog::reject);
+    connect(si, &QPushButton::clicked, d, &QDialog::accept);
+    d->abrir();
+    const int r = co_await esperarCierre(QPointer<QDialog>(d));
+    if (!yo || r != QDialog::Accepted) co_return;
+    CocinaRepository cocina =
+        pantalla_.app().repositorios.cocina(pantalla_.app().sesion.empresaId.value());
+    try {
+        if (pedido)
+            co_await cocina.borrarPedido(pedido->id);
+        else
+            co_await cocina.borrarMesa(mesa->docId());
+    } catch (...) {
+        // The row stays as it was; the order is cleared all the same.
+    }
+    if (!yo || !pantalla) co_return;
+    pantalla->autoGuardarYVolver();
+}
+
+}  // namespace qx

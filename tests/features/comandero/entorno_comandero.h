@@ -1,0 +1,175 @@
+#pragma once
+// A signed-in device on the waiter screen: the embedded backend (in memory, or on a
+// database file that a second backend may open as another device) with one company
+// ("Bar Ana"), two families and their products, the root app's holders set by hand, the
+// window shown and the waiter screen opened through the router.
+
+#include "app/quexal_app.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "features/comandero/comandero_screen.h"
+#include "features/comandero/estado_comandero.h"
+#include "shared/models/pin_almacenado.h"
+#include "shared/services/alta_empresa.h"
+#include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_snack.h"
+#include "support/entorno_app.h"
+#include "support/soporte.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+namespace qxtest {
+
+inline std::string idFijo(int n) {
+    char id[40];
+    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", n);
+    return id;
+}
+
+struct EntornoComandero {
+    qx::SqliteBackendOptions opciones;
+    std::unique_ptr<qx::SqliteBackend> backend;
+    std::unique_ptr<qx::PreferenciasMemoria> prefs;
+    std::unique_ptr<qx::QuexalApp> app;
+    qx::EmpresaCreada empresa;
+    qx::TenantConfig config;
+
+    // `enArchivo`: the database lives in a file that another backend can open.
+    explicit EntornoComandero(bool enArchivo = false) {
+        opciones = qxtest::opcionesEnMemoria();
+        if (enArchivo) opciones.rutaBaseDatos = (carpetaTemporal() + "/quexal.db").toStdString();
+        backend = std::make_unique<qx::SqliteBackend>(opciones);
+        prefs = std::make_unique<qx::PreferenciasMemoria>();
+        empresa = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
+        app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{});
+        config = qx::TenantConfig::porDefecto();
+        config.id = empresa.empresaId;
+        config.nombreEmpresa = "Bar Ana";
+        config.modoApp = "qxtpv";
+        config.tpvMesas = true;
+        config.mesasInterior = 8;
+        config.mesasTerraza = 4;
+        config.pinAdmin = "";
+    }
+    ~EntornoComandero() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w)) delete d;
+        QStackedWidget *pila = app->ventana().pilaPaginas();
+        while (pila->count() > 0) delete pila->widget(0);
+        app.reset();
+        backend.reset();
+    }
+
+    qx::Sesion &sesion() { return app->sesion(); }
+    qx::EstadoComandero &estado() { return qx::EstadoComandero::de(sesion()); }
+
+    void familia(const std::string &id, const std::string &nombre, int orden, quint32 color) {
+        qx::Familia f;
+        f.id = id;
+        f.nombre = nombre;
+        f.orden = orden;
+        f.color = color;
+        backend->insertar("familias", f.toRow(empresa.empresaId), false);
+    }
+    qx::Producto producto(const std::string &id, const std::string &nombre, double precio,
+                          const std::string &familia) {
+        qx::Producto p;
+        p.id = id;
+        p.nombre = nombre;
+        p.precio = precio;
+        p.iva = 10;
+        p.familiaId = familia;
+        backend->insertar("productos", p.toRow(empresa.empresaId), false);
+        return p;
+    }
+    void guardar(const qx::Producto &p) {
+        backend->insertar("productos", p.toRow(empresa.empresaId), false);
+    }
+    void empleado(const std::string &id, const std::string &nombre, const std::string &rol,
+                  std::optional<std::string> pin) {
+        qx::Json fila = {{"id", id},         {"empresa_id", empresa.empresaId},
+                         {"nombre", nombre}, {"rol", rol},
+                         {"activo", true},   {"pin", pin ? qx::Json(*pin) : qx::Json()}};
+        backend->insertar("empleados", fila, false);
+    }
+
+    // Signs in as a waiter of the company, on a device of role `rol`.
+    void entrar(qx::RolDispositivo rol = qx::RolDispositivo::gestion) {
+        qx::Sesion &s = sesion();
+        s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@bar.es"};
+        qx::QXUser cuenta;
+        cuenta.id = empresa.usuarioId;
+        cuenta.empresaId = empresa.empresaId;
+        cuenta.nombre = "Ana";
+        cuenta.email = "ana@bar.es";
+        cuenta.rol = qx::UserRole::admin;
+        s.currentUser = cuenta;
+        s.tenantConfig = config;
+        qx::Dispositivo d;
+        d.id = "dispositivo-1";
+        d.empresaId = empresa.empresaId;
+        d.rol = rol;
+        s.dispositivoActual = d;
+        s.dispositivoCargado = true;
+        qx::QXUser u;
+        u.id = "empleado-1";
+        u.empresaId = empresa.empresaId;
+        u.nombre = "Luis García";
+        u.rol = qx::UserRole::camarero;
+        s.usuarioActivo = u;
+    }
+    void elegirCamarero(const std::string &nombre = "Marta López") {
+        qx::QXUser u;
+        u.id = "camarero-1";
+        u.empresaId = empresa.empresaId;
+        u.nombre = nombre;
+        u.rol = qx::UserRole::camarero;
+        sesion().camareroComandero = u;
+    }
+
+    qx::ComanderoScreen *abrir() {
+        app->ventana().resize(1024, 700);
+        app->ventana().show();
+        QApplication::setActiveWindow(&app->ventana());
+        app->router().go(QStringLiteral("/ventas/comandero"));
+        return qobject_cast<qx::ComanderoScreen *>(app->router().paginaActual());
+    }
+
+    QStringList avisos() {
+        QStringList r;
+        for (QWidget *b :
+             app->ventana().findChildren<QWidget *>(QLatin1String(qx::snack::nombreBarra)))
+            if (b->isVisible())
+                for (QLabel *l : b->findChildren<QLabel *>())
+                    if (!l->text().isEmpty()) r << l->text();
+        return r;
+    }
+};
+
+template <typename T = QDialog> T *dialogoAbierto(const char *nombre) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(nombre) && w->isVisible()) return qobject_cast<T *>(w);
+    return nullptr;
+}
+
+inline QPushButton *boton(QWidget *raiz, const QString &nombre, int esperaMs = 3000) {
+    QPushButton *r = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            for (QPushButton *b : raiz->findChildren<QPushButton *>(nombre))
+                if (b->isVisible()) return (r = b) != nullptr;
+            return false;
+        },
+        esperaMs);
+    return r;
+}
+
+}  // namespace qxtest

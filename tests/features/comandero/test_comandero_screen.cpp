@@ -1,0 +1,492 @@
+// The waiter screen through the real composition: the start view, who is serving, the
+// exit of a dedicated waiter device, an order taken at table 4 that the counter (another
+// device on the same database) sees and charges, the bill sent to a print station, and
+// saves that fail.
+
+#include "features/comandero/entorno_comandero.h"
+#include "shared/printing/cobro.h"
+#include "shared/repositories/repositorios.h"
+#include "shared/services/local_config_service.h"
+
+#include <QAbstractButton>
+#include <QRegularExpression>
+
+using namespace qxtest;
+using qx::Json;
+
+namespace {
+
+const std::string BEBIDAS = idFijo(1);
+const std::string COMIDA = idFijo(2);
+const std::string CANA = idFijo(10);
+const std::string AGUA = idFijo(11);
+const std::string BURGER = idFijo(12);
+const std::string VARIOS = idFijo(13);
+
+void pulsar(QWidget *raiz, const QString &nombre) {
+    QPushButton *b = nullptr;
+    QVERIFY2(QTest::qWaitFor([&] { return (b = boton(raiz, nombre)) != nullptr; }, 3000),
+             qPrintable(nombre));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QString id(const char *prefijo, const std::string &x) {
+    return QString::fromLatin1(prefijo) + QString::fromStdString(x);
+}
+
+}  // namespace
+
+class TestComanderoScreen : public QObject {
+    Q_OBJECT
+    std::unique_ptr<EntornoComandero> e_;
+
+    void preparar(bool enArchivo = false) {
+        e_ = std::make_unique<EntornoComandero>(enArchivo);
+        e_->familia(BEBIDAS, "Bebidas", 2, 0xFF1E88E5);
+        e_->familia(COMIDA, "Comida", 1, 0xFF43A047);
+        e_->producto(CANA, "Caña", 2.0, BEBIDAS);
+        e_->producto(AGUA, "Agua", 1.5, BEBIDAS);
+        qx::Producto burger;
+        burger.id = BURGER;
+        burger.nombre = "Hamburguesa";
+        burger.precio = 8;
+        burger.familiaId = COMIDA;
+        for (auto [oid, nombre, extra] : {std::tuple{"o1", "Queso", 1.0}, {"o2", "Bacon", 1.5}}) {
+            qx::OpcionProducto o;
+            o.id = oid;
+            o.nombre = nombre;
+            o.precioExtra = extra;
+            burger.opciones.push_back(o);
+        }
+        e_->guardar(burger);
+    }
+
+    // Opens table 4 of the interior from the start view or the order entry.
+    void abrirMesa4(qx::ComanderoScreen *c, const char *boton_ = "grandeMesas") {
+        pulsar(c, QString::fromLatin1(boton_));
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("selectorMesas")));
+        QAbstractButton *mesa4 = nullptr;
+        QTRY_VERIFY((mesa4 = d->findChild<QAbstractButton *>("mesa_interior_4")));
+        QTest::mouseClick(mesa4, Qt::LeftButton);
+        QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::comandero);
+    }
+    void tocarProducto(qx::ComanderoScreen *c, const std::string &p) {
+        pulsar(c, id("producto_", p));
+    }
+
+private Q_SLOTS:
+    void cleanup() { e_.reset(); }
+
+    // The start view: what it offers by business and whether a waiter is chosen.
+    void vistaInicio_data() {
+        QTest::addColumn<QString>("modo");
+        QTest::addColumn<bool>("mesas");
+        QTest::addColumn<bool>("camarero");
+        QTest::addColumn<QStringList>("activos");
+        QTest::addColumn<QStringList>("inactivos");
+        QTest::addColumn<QStringList>("ausentes");
+        QTest::addColumn<QString>("pista");
+        QTest::newRow("sin camarero")
+            << "qxtpv" << true << false << QStringList{}
+            << QStringList{"grandeMesas", "grandePedidos"} << QStringList{"grandeConsultas"}
+            << "Selecciona un camarero para empezar";
+        QTest::newRow("con camarero")
+            << "qxtpv" << true << true << QStringList{"grandeMesas", "grandePedidos"}
+            << QStringList{} << QStringList{"botonSeleccionarCamarero"}
+            << "Elige cómo quieres empezar";
+        QTest::newRow("sin mesas")
+            << "qxtpv" << false << true << QStringList{"grandePedidos"} << QStringList{}
+            << QStringList{"grandeMesas"} << "Elige cómo quieres empezar";
+        QTest::newRow("taller sin camarero")
+            << "qxtaller" << true << false << QStringList{"grandeConsultas"}
+            << QStringList{"grandeReparacion", "grandePedidoCita"}
+            << QStringList{"grandeMesas", "grandePedidos"}
+            << "Alta de reparación / pedido o consulta de historial";
+    }
+    void vistaInicio() {
+        QFETCH(QString, modo);
+        QFETCH(bool, mesas);
+        QFETCH(bool, camarero);
+        QFETCH(QStringList, activos);
+        QFETCH(QStringList, inactivos);
+        QFETCH(QStringList, ausentes);
+        QFETCH(QString, pista);
+        preparar();
+        e_->config.modoApp = modo.toStdString();
+        e_->config.tpvMesas = mesas;
+        e_->entrar();
+        if (camarero) e_->elegirCamarero();
+        qx::ComanderoScreen *c = e_->abrir();
+        QVERIFY(c);
+        QCOMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
+        for (const QString &n : activos)
+            QVERIFY2(boton(c, n) && boton(c, n)->isEnabled(), qPrintable(n));
+        for (const QString &n : inactivos)
+            QVERIFY2(boton(c, n) && !boton(c, n)->isEnabled(), qPrintable(n));
+        for (const QString &n : ausentes) QVERIFY2(!boton(c, n, 0), qPrintable(n));
+        QTRY_COMPARE(c->findChild<QLabel *>("pistaComandero")->text(), pista);
+        QCOMPARE(boton(c, "chipCamarero")->text().contains("Marta"), camarero);
+    }
+
+    // The waiter identifies: one without a PIN in a tap, one with a five-digit PIN on a
+    // five-digit pad; "Continuar sin seleccionar" keeps who was chosen.
+    void identificacion() {
+        preparar();
+        e_->empleado(idFijo(50), "Eva Ruiz", "camarero", std::nullopt);
+        e_->empleado(idFijo(51), "Pablo Gil", "camarero", qx::formatoPin("24680"));
+        e_->entrar();
+        qx::ComanderoScreen *c = e_->abrir();
+        QVERIFY(c);
+        pulsar(c, "botonSeleccionarCamarero");
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
+        QTRY_VERIFY(boton(d, id("camarero_", idFijo(50))));
+        QTest::mouseClick(boton(d, id("camarero_", idFijo(50))), Qt::LeftButton);
+        QTRY_VERIFY(!dialogoAbierto("dialogoCamarero"));
+        QCOMPARE(e_->sesion().camareroComandero.value()->id, idFijo(50));
+        QTRY_COMPARE(boton(c, "chipCamarero")->text(), QStringLiteral("👤  Eva"));
+        QTRY_VERIFY(boton(c, "grandeMesas")->isEnabled());
+
+        pulsar(c, "chipCamarero");
+        QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
+        QTRY_VERIFY(boton(d, id("camarero_", idFijo(51))));
+        QTest::mouseClick(boton(d, id("camarero_", idFijo(51))), Qt::LeftButton);
+        qx::PinEntryWidget *pad = nullptr;
+        QTRY_VERIFY((pad = d->findChild<qx::PinEntryWidget *>("pinCamarero")));
+        QCOMPARE(pad->longitud(), 5);
+        for (QChar k : QStringLiteral("24680")) pad->tecla(QString(k));
+        QTRY_VERIFY(!dialogoAbierto("dialogoCamarero"));
+        QCOMPARE(e_->sesion().camareroComandero.value()->id, idFijo(51));
+
+        pulsar(c, "chipCamarero");
+        QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
+        QTest::mouseClick(boton(d, "botonSinSeleccionar"), Qt::LeftButton);
+        QTRY_VERIFY(!dialogoAbierto("dialogoCamarero"));
+        QCOMPARE(e_->sesion().camareroComandero.value()->id, idFijo(51));
+    }
+
+    // Leaving waiter mode: the PIN of an administrator or manager at its own length (4 or
+    // 6 digits), or the company's administrator PIN; a wrong one keeps the device a
+    // waiter device.
+    void salidaConPin_data() {
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<bool>("sale");
+        QTest::newRow("encargado 4 cifras") << "4321" << true;
+        QTest::newRow("administrador 6 cifras") << "987654" << true;
+        QTest::newRow("pin de la empresa") << "1111" << true;
+        QTest::newRow("equivocado") << "000000" << false;
+        QTest::newRow("pin de camarero") << "5555" << false;
+    }
+    void salidaConPin() {
+        QFETCH(QString, tecleado);
+        QFETCH(bool, sale);
+        preparar();
+        e_->empleado(idFijo(60), "Rosa", "encargado", qx::formatoPin("4321"));
+        e_->empleado(idFijo(61), "Jefe", "admin", qx::formatoPin("987654"));
+        e_->empleado(idFijo(62), "Eva", "camarero", qx::formatoPin("5555"));
+        e_->config.pinAdmin = qx::formatoPin("1111");
+        e_->entrar(qx::RolDispositivo::comandero);
+        qx::ComanderoScreen *c = e_->abrir();
+        QVERIFY(c);
+        QTRY_VERIFY(e_->app->flujos().empleados.estado.value().valor.has_value() &&
+                    e_->app->flujos().empleados.estado.value().valor->size() >= 3);
+        QCOMPARE(boton(c, "botonSalirComandero")->toolTip(),
+                 QStringLiteral("Salir del modo comandero"));
+        pulsar(c, "botonSalirComandero");
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("dialogoPin")));
+        auto *pad = d->findChild<qx::PinEntryWidget *>("pinEntry");
+        QCOMPARE(pad->longitud(), 6);
+        for (QChar k : tecleado) pad->tecla(QString(k));
+        if (sale) {
+            QTRY_VERIFY(!dialogoAbierto("dialogoPin"));
+            QCOMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::gestion);
+            QTRY_COMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
+        } else {
+            // A six-digit entry that matches nothing fails; four digits wait for more.
+            if (tecleado.size() == 6)
+                QTRY_VERIFY(pad->hayError());
+            else
+                QTest::qWait(300);
+            QCOMPARE(pad->texto().size(), tecleado.size() == 6 ? 0 : 4);
+            QVERIFY(dialogoAbierto("dialogoPin"));
+            QCOMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::comandero);
+            d->reject();
+        }
+    }
+
+    // Nobody to ask a PIN of: a confirmation, and "/" is reached through the router's
+    // rules for the employee at work. On an ordinary device the exit goes to "/" at once.
+    void salidaSinPin() {
+        preparar();
+        e_->empleado(idFijo(62), "Eva", "camarero", std::nullopt);
+        e_->entrar(qx::RolDispositivo::comandero);
+        qx::ComanderoScreen *c = e_->abrir();
+        QVERIFY(c);
+        pulsar(c, "botonSalirComandero");
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("confirmarSalida")));
+        QTest::mouseClick(boton(d, "botonCancelar"), Qt::LeftButton);
+        QTRY_VERIFY(!dialogoAbierto("confirmarSalida"));
+        QCOMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::comandero);
+        QCOMPARE(e_->app->router().ubicacion(), QStringLiteral("/ventas/comandero"));
+        pulsar(c, "botonSalirComandero");
+        QTRY_VERIFY((d = dialogoAbierto("confirmarSalida")));
+        QTest::mouseClick(boton(d, "botonSalir"), Qt::LeftButton);
+        QTRY_COMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
+        QCOMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::gestion);
+
+        // An employee who may not use "/" is sent where the rules say.
+        qx::QXUser fichaje;
+        fichaje.id = "empleado-2";
+        fichaje.empresaId = e_->empresa.empresaId;
+        fichaje.nombre = "Pepe";
+        fichaje.rol = qx::UserRole::fichaje;
+        qx::Dispositivo dev = *e_->sesion().dispositivoActual.value();
+        dev.rol = qx::RolDispositivo::comandero;
+        e_->sesion().dispositivoActual = dev;
+        e_->app->router().go(QStringLiteral("/ventas/comandero"));
+        QTRY_VERIFY((c = qobject_cast<qx::ComanderoScreen *>(e_->app->router().paginaActual())));
+        e_->sesion().usuarioActivo = fichaje;
+        QTRY_VERIFY(e_->app->router().ubicacion().startsWith(QStringLiteral("/control-horario")));
+    }
+
+    // On an ordinary device the exit goes to "/" at once, and the order entry's "Salir"
+    // leaves the order in the holders for the next visit.
+    void salidaEquipoNormal() {
+        preparar();
+        e_->entrar();
+        e_->elegirCamarero();
+        qx::ComanderoScreen *c = e_->abrir();
+        QVERIFY(c);
+        abrirMesa4(c);
+        tocarProducto(c, CANA);
+        pulsar(c, "botonSalirEntrada");
+        QTRY_COMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
+        QCOMPARE(e_->estado().lineas.value().size(), std::size_t(1));
+        QCOMPARE(e_->backend->seleccionar(qx::Query("cocina_mesas")).size(), std::size_t(0));
+        e_->app->router().go(QStringLiteral("/ventas/comandero"));
+        QTRY_VERIFY((c = qobject_cast<qx::ComanderoScreen *>(e_->app->router().paginaActual())));
+        QCOMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
+        QCOMPARE(boton(c, "botonSalirComandero")->toolTip(), QStringLiteral("Inicio"));
+        pulsar(c, "botonSalirComandero");
+        QTRY_COMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
+        QVERIFY(!dialogoAbierto("confirmarSalida") && !dialogoAbierto("dialogoPin"));
+    }
+
+    // Two devices on one database: the waiter takes table 4, the counter sees it live and
+    // charges it, and the waiter's next save is told the table was charged.
+    void mesa4EntreDosEquipos() {
+        preparar(true);
+        e_->entrar();
+        e_->elegirCamarero();
+        qx::SqliteBackend caja(e_->opciones);
+        qx::Repositorios reposCaja(caja);
+        qx::CocinaRepository cocinaCaja = reposCaja.cocina(e_->empresa.empresaId);
+        auto enCaja = cocinaCaja.streamMesas(true);
+
+        qx::ComanderoScreen *c = e_->abrir();
+        QVERIFY(c);
+        abrirMesa4(c);
+        QCOMPARE(c->findChild<QLabel *>("tituloComanda")->text(),
+                 QStringLiteral("Mesa 4 · Interior"));
+        tocarProducto(c, CANA);
+        tocarProducto(c, CANA);
+        pulsar(c, "familia_" + QString::fromStdString(COMIDA));
+        tocarProducto(c, BURGER);
+        QDialog *op = nullptr;
+        QTRY_VERIFY((op = dialogoAbierto("dialogoOpcionesComandero")));
+        // Both options, then add.
+        QTest::mouseClick(boton(op, "opcion_0"), Qt::LeftButton);
+        QTest::mouseClick(boton(op, "opcion_1"), Qt::LeftButton);
+        QTest::mouseClick(boton(op, "botonGuardar"), Qt::LeftButton);
+        QTRY_COMPARE(e_->estado().lineas.value().size(), std::size_t(2));
+        QCOMPARE(e_->estado().lineas.value()[0].cantidad, 2.0);
+        QCOMPARE(e_->estado().lineas.value()[1].precio, 10.5);
+        QTRY_COMPARE(c->findChild<QLabel *>("totalComanda")->text(), QStringLiteral("14.50 €"));
+        auto *nota = c->findChild<QLineEdit *>("notaCocina");
+        QTest::keyClicks(nota, "  sin hielo ");
+        pulsar(c, "accionComanda");
+        QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
+        QVERIFY(e_->estado().lineas.value().empty());
+
+        // The counter sees it live.
+        QTRY_VERIFY(enCaja->estado.value().valor && enCaja->estado.value().valor->size() == 1);
+        const qx::MesaEnCocina vista = enCaja->estado.value().valor->at(0);
+        QCOMPARE(vista.mesa.docId(), std::string("4_interior"));
+        QCOMPARE(vista.lineas.size(), std::size_t(2));
+        QCOMPARE(vista.total, 14.5);
+        QCOMPARE(vista.notaCocina, std::optional<std::string>("sin hielo"));
+
+        // The waiter continues table 4 and adds a water.
+        abrirMesa4(c);
+        QCOMPARE(e_->estado().lineas.value().size(), std::size_t(2));
+        QCOMPARE(c->findChild<QLineEdit *>("notaCocina")->text(), QStringLiteral("sin hielo"));
+        tocarProducto(c, AGUA);
+
+        // The counter charges table 4 at the version it sees.
+        qx::EntornoCobro ec;
+        ec.repositorios = &reposCaja;
+        ec.empresaId = e_->empresa.empresaId;
+        const qx::TenantConfig cfg = e_->config;
+        ec.config = [cfg] { return cfg; };
+        qx::VentaCobro venta;
+        venta.lineas = vista.lineas;
+        venta.total = vista.total;
+        venta.mesa = vista.mesa;
+        venta.versionCocina = vista.version;
+        qx::ProcesoCobro cobro(ec, venta);
+        const qx::ResultadoCobro r = esperar(cobro.cobrar(qx::EleccionCobro{}));
+        QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
+        QTRY_VERIFY(enCaja->estado.value().valor && enCaja->estado.value().valor->empty());
+
+        // The waiter's next save: told, cleared, nothing made again.
+        pulsar(c, "accionGuardar");
+        QTRY_VERIFY(e_->avisos().contains(
+            QStringLiteral("Esta mesa ya se cobró en caja; no se puede reenviar.")));
+        QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
+        QVERIFY(e_->estado().lineas.value().empty());
+        QVERIFY(!e_->estado().mesa.value());
+        QTest::qWait(100);
+        QCOMPARE(caja.seleccionar(qx::Query("cocina_mesas")).size(), std::size_t(0));
+        QCOMPARE(caja.seleccionar(qx::Query("tickets")).size(), std::size_t(1));
+    }
+
+    // The bill: to the most recently published station; a chosen station no longer
+    // published is not written to, the user picks another; none at all is told.
+    void ticketALaEstacion() {
+        preparar();
+        e_->entrar();
+        e_->elegirCamarero();
+        qx::Repositorios repos(*e_->backend);
+        auto publicadas = repos.impresorasPublicadas(e_->empresa.empresaId);
+        qx::ComanderoScreen *c = e_->abrir();
+        QVERIFY(c);
+        abrirMesa4(c);
+        tocarProducto(c, CANA);
+        tocarProducto(c, AGUA);
+        c->findChild<QLineEdit *>("notaCocina")->setText("   ");
+        pulsar(c, "accionTicket");
+        QTRY_VERIFY(e_->avisos().contains(
+            QStringLiteral("Sin impresora configurada. Ve a Opciones → Impresoras.")));
+        QCOMPARE(e_->backend->seleccionar(qx::Query("tickets_comandero")).size(), std::size_t(0));
+
+        esperar(publicadas.publicar(idFijo(70), "Barra", std::string("TM-T20"), "termica"));
+        QTest::qWait(20);
+        esperar(publicadas.publicar(idFijo(71), "Cocina", std::string("TM-T88"), "termica"));
+        pulsar(c, "accionTicket");
+        QTRY_COMPARE(e_->backend->seleccionar(qx::Query("tickets_comandero")).size(),
+                     std::size_t(1));
+        Json fila = e_->backend->seleccionar(qx::Query("tickets_comandero")).at(0);
+        QCOMPARE(fila.at("destino_id").get<std::string>(), idFijo(71));
+        QCOMPARE(fila.at("contexto").get<std::string>(), std::string("Mesa 4 · Interior"));
+        QCOMPARE(fila.at("total").get<double>(), 3.5);
+        QVERIFY(fila.at("nota").is_null());
+        QVERIFY(fila.at("impreso") == Json(false));
+        QCOMPARE(fila.at("lineas").size(), std::size_t(2));
+        QTRY_VERIFY(e_->avisos().contains(QStringLiteral("Ticket enviado a imprimir")));
+        QCOMPARE(c->vista(), qx::ComanderoScreen::Vista::comandero);
+
+        // The station chosen in the printer settings is no longer published.
+        e_->prefs->escribir(QString::fromLatin1(qx::LocalConfigService::kRemotaDestinoId) +
+                                QString::fromStdString(e_->empresa.empresaId),
+                            QString::fromStdString(idFijo(99)));
+        QCOMPARE(qx::LocalConfigService(*e_->prefs, e_->empresa.empresaId).leerRemotaDestinoId(),
+                 std::optional<std::string>(idFijo(99)));
+        c->findChild<QLineEdit *>("notaCocina")->setText("  mesa del fondo ");
+        pulsar(c, "accionTicket");
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("elegirImpresora")));
+        QCOMPARE(e_->backend->seleccionar(qx::Query("tickets_comandero")).size(), std::size_t(1));
+        QTest::mouseClick(boton(d, id("impresora_", idFijo(70))), Qt::LeftButton);
+        QTRY_COMPARE(e_->backend->seleccionar(qx::Query("tickets_comandero")).size(),
+                     std::size_t(2));
+        bool hallada = false;
+        for (const Json &f : e_->backend->seleccionar(qx::Query("tickets_comandero")))
+            if (f.at("destino_id").get<std::string>() == idFijo(70)) {
+                hallada = true;
+                QCOMPARE(f.at("nota").get<std::string>(), std::string("mesa del fondo"));
+            }
+        QVERIFY(hallada);
+    }
+
+    // A save that fails: "Comanda" keeps the order; the way back keeps it too and asks,
+    // and the waiter leaves only after a save that worked or «Descartar».
+    void guardadoFallido() {
+        preparar();
+        e_->entrar();
+        e_->elegirCamarero();
+        qx::ComanderoScreen *c = e_->abrir();
+        QVERIFY(c);
+        abrirMesa4(c);
+        tocarProducto(c, CANA);
+        e_->backend->fallos().fallarSiguientes("cocina_mesas", 1);
+        pulsar(c, "accionComanda");
+        QTRY_VERIFY(!e_->avisos().isEmpty() &&
+                    e_->avisos().first().startsWith(QStringLiteral("Error al guardar.")));
+        QCOMPARE(c->vista(), qx::ComanderoScreen::Vista::comandero);
+        QCOMPARE(e_->estado().lineas.value().size(), std::size_t(1));
+
+        e_->backend->fallos().fallarSiguientes("cocina_mesas", 1);
+        pulsar(c, "botonAtras");
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("errorGuardado")));
+        QTest::mouseClick(boton(d, "botonSeguir"), Qt::LeftButton);
+        QTRY_VERIFY(!dialogoAbierto("errorGuardado"));
+        QCOMPARE(c->vista(), qx::ComanderoScreen::Vista::comandero);
+        QCOMPARE(e_->estado().lineas.value().size(), std::size_t(1));
+        QCOMPARE(e_->estado().mesa.value()->mesaNumero, 4);
+
+        e_->backend->fallos().fallarSiguientes("cocina_mesas", 1);
+        pulsar(c, "botonAtras");
+        QTRY_VERIFY((d = dialogoAbierto("errorGuardado")));
+        QTest::mouseClick(boton(d, "botonDescartar"), Qt::LeftButton);
+        QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
+        QVERIFY(e_->estado().lineas.value().empty());
+        QCOMPARE(e_->backend->seleccionar(qx::Query("cocina_mesas")).size(), std::size_t(0));
+
+        // Without a failure the way back saves and leaves.
+        abrirMesa4(c);
+        tocarProducto(c, AGUA);
+        pulsar(c, "botonAtras");
+        QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
+        QVERIFY(!dialogoAbierto("errorGuardado"));
+        const Json filas = e_->backend->seleccionar(qx::Query("cocina_mesas"));
+        QCOMPARE(filas.size(), std::size_t(1));
+        QVERIFY(filas.at(0).at("impreso") == Json(true));
+    }
+
+    // Cancelling a table continued from its row whose lines were all removed.
+    void cancelarMesa() {
+        preparar();
+        e_->entrar();
+        e_->elegirCamarero();
+        qx::ComanderoScreen *c = e_->abrir();
+        QVERIFY(c);
+        abrirMesa4(c);
+        tocarProducto(c, CANA);
+        QVERIFY(!boton(c, "accionCancelar", 0));
+        pulsar(c, "quitar");
+        QTRY_VERIFY(e_->estado().lineas.value().empty());
+        QVERIFY(!boton(c, "accionCancelar", 0));  // a new table: nothing to cancel
+        tocarProducto(c, CANA);
+        pulsar(c, "accionGuardar");
+        QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
+        QTRY_COMPARE(e_->backend->seleccionar(qx::Query("cocina_mesas")).size(), std::size_t(1));
+        QTest::qWait(50);
+        abrirMesa4(c);
+        QCOMPARE(e_->estado().lineas.value().size(), std::size_t(1));
+        pulsar(c, "menos");
+        QTRY_VERIFY(e_->estado().lineas.value().empty());
+        pulsar(c, "accionCancelar");
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("confirmarCancelar")));
+        QTest::mouseClick(boton(d, "botonCancelarMesa"), Qt::LeftButton);
+        QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
+        QTRY_COMPARE(e_->backend->seleccionar(qx::Query("cocina_mesas")).size(), std::size_t(0));
+    }
+};
+
+QTEST_MAIN(TestComanderoScreen)
+#include "test_comandero_screen.moc"

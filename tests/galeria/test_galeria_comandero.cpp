@@ -1,0 +1,160 @@
+// The gallery of the waiter screen: the start view (restaurant and workshop), the order
+// entry with a long order, the waiter picker, the exit confirmation, the failed-save
+// question and the cancel question, in both looks, saved as PNG files under the build
+// folder's galeria/.
+
+#include "core/platform/fuentes.h"
+#include "features/comandero/entorno_comandero.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+
+using namespace qxtest;
+
+namespace {
+
+bool guardar(QWidget &ventana, QWidget *dialogo, const QString &nombre) {
+    QTest::qWait(150);
+    QImage img = ventana.grab().toImage();
+    if (dialogo) {
+        QPainter p(&img);
+        p.fillRect(img.rect(), QColor(0, 0, 0, 90));
+        p.drawImage(dialogo->mapToGlobal(QPoint(0, 0)) - ventana.mapToGlobal(QPoint(0, 0)),
+                    dialogo->grab().toImage());
+    }
+    return img.save(
+        QDir(carpetaGaleria()).filePath(QStringLiteral("comandero_") + nombre + ".png"));
+}
+
+void poblar(EntornoComandero &e) {
+    const char *familias[] = {"Bebidas", "Cafés", "Bocadillos", "Raciones", "Postres", "Vinos"};
+    const quint32 colores[] = {0xFF1E88E5, 0xFF8D6E63, 0xFFF4511E,
+                               0xFF43A047, 0xFFD81B60, 0xFF8E24AA};
+    for (int i = 0; i < 6; ++i) e.familia(idFijo(100 + i), familias[i], 10 - i, colores[i]);
+    const char *nombres[] = {"Café con leche",
+                             "Caña",
+                             "Bocadillo de calamares con alioli casero",
+                             "Croquetas caseras",
+                             "Tarta de queso",
+                             "Vino tinto crianza",
+                             "Agua mineral 50 cl",
+                             "Zumo de naranja natural"};
+    for (int i = 0; i < 24; ++i)
+        e.producto(idFijo(200 + i),
+                   std::string(nombres[i % 8]) + (i >= 8 ? " " + std::to_string(i) : ""),
+                   1.2 + i * 0.35, idFijo(100));
+    e.empleado(idFijo(50), "Eva Ruiz", "camarero", std::nullopt);
+    e.empleado(idFijo(51), "Pablo Gil", "camarero", std::nullopt);
+    e.empleado(idFijo(52), "Rosa Martín", "encargado", std::nullopt);
+}
+
+}  // namespace
+
+class TestGaleriaComandero : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qx::registrarFuentes(); }
+
+    void vistas_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+    void vistas() {
+        QFETCH(bool, oscuro);
+        const QString tema = oscuro ? QStringLiteral("oscuro") : QStringLiteral("claro");
+        qx::QXTheme::segun(oscuro).aplicar();
+        EntornoComandero e;
+        poblar(e);
+        e.entrar(qx::RolDispositivo::comandero);
+        qx::ComanderoScreen *c = e.abrir();
+        QVERIFY(c);
+        QVERIFY(guardar(e.app->ventana(), nullptr, "inicio_sin_camarero_" + tema));
+
+        c->mostrarCamarero();
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
+        QTRY_VERIFY(boton(d, QStringLiteral("camarero_") + QString::fromStdString(idFijo(52))));
+        QVERIFY(guardar(e.app->ventana(), d, "dialogo_camarero_" + tema));
+        d->reject();
+
+        e.elegirCamarero();
+        QVERIFY(guardar(e.app->ventana(), nullptr, "inicio_" + tema));
+        c->accionSalirInicio();
+        QTRY_VERIFY((d = dialogoAbierto("confirmarSalida")));
+        QVERIFY(guardar(e.app->ventana(), d, "confirmar_salida_" + tema));
+        d->reject();
+        QTRY_VERIFY(!dialogoAbierto("confirmarSalida"));
+
+        c->mostrarMesas();
+        QTRY_VERIFY((d = dialogoAbierto("selectorMesas")));
+        QVERIFY(guardar(e.app->ventana(), d, "selector_mesas_" + tema));
+        d->reject();
+    }
+
+    void entrada_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+    void entrada() {
+        QFETCH(bool, oscuro);
+        const QString tema = oscuro ? QStringLiteral("oscuro") : QStringLiteral("claro");
+        qx::QXTheme::segun(oscuro).aplicar();
+        EntornoComandero e;
+        poblar(e);
+        e.entrar();
+        e.elegirCamarero();
+        qx::ComanderoScreen *c = e.abrir();
+        QVERIFY(c);
+        c->mostrarMesas();
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("selectorMesas")));
+        QAbstractButton *mesa4 = nullptr;
+        QTRY_VERIFY((mesa4 = d->findChild<QAbstractButton *>("mesa_interior_4")));
+        QTest::mouseClick(mesa4, Qt::LeftButton);
+        QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::comandero);
+        for (int i = 0; i < 14; ++i) {
+            QPushButton *b =
+                boton(c, QStringLiteral("producto_") + QString::fromStdString(idFijo(200 + i)));
+            QVERIFY(b);
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+        auto ls = e.estado().lineas.value();
+        ls[1].opciones = {"Sin hielo", "Con limón"};
+        ls[3].observacion = "Poco hecha";
+        ls[0].cantidad = 1.5;
+        e.estado().lineas = ls;
+        c->findChild<QLineEdit *>("notaCocina")->setText("Alergia a frutos secos");
+        QVERIFY(guardar(e.app->ventana(), nullptr, "entrada_" + tema));
+
+        // The failed save on the way back.
+        e.backend->fallos().fallarSiguientes("cocina_mesas", 1);
+        QTest::mouseClick(boton(c, "botonAtras"), Qt::LeftButton);
+        QTRY_VERIFY((d = dialogoAbierto("errorGuardado")));
+        QVERIFY(guardar(e.app->ventana(), d, "error_guardado_" + tema));
+        QTest::mouseClick(boton(d, "botonSeguir"), Qt::LeftButton);
+        QTRY_VERIFY(!dialogoAbierto("errorGuardado"));
+
+        // The cancel question of a continued table emptied.
+        QTest::mouseClick(boton(c, "accionGuardar"), Qt::LeftButton);
+        QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
+        QTest::qWait(100);
+        c->mostrarMesas();
+        QTRY_VERIFY((d = dialogoAbierto("selectorMesas")));
+        mesa4 = nullptr;
+        QTRY_VERIFY((mesa4 = d->findChild<QAbstractButton *>("mesa_interior_4")));
+        QTest::mouseClick(mesa4, Qt::LeftButton);
+        QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::comandero);
+        e.estado().lineas = std::vector<qx::LineaTPV>{};
+        QTest::mouseClick(boton(c, "accionCancelar"), Qt::LeftButton);
+        QTRY_VERIFY((d = dialogoAbierto("confirmarCancelar")));
+        QVERIFY(guardar(e.app->ventana(), d, "confirmar_cancelar_" + tema));
+        d->reject();
+    }
+};
+
+QTEST_MAIN(TestGaleriaComandero)
+#include "test_galeria_comandero.moc"
