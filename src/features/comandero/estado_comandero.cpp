@@ -1,5 +1,7 @@
 #include "features/comandero/estado_comandero.h"
 
+#include "features/tpv/zonas_tpv.h"
+
 #include <QUuid>
 
 #include <cmath>
@@ -80,9 +82,9 @@ template <typename T> struct PasoGuardado {
     bool nuevo = false;
 };
 
-// One save of a table or an order: make the row when new (a row another device made
-// meanwhile is written over: the last save wins), else write over the version held (a
-// newer version is written over once more, for the same reason).
+// One save of a table or an order: make the row only when absent, else write over the
+// version held. A row another device made or changed meanwhile is never written over
+// (its lines would be lost): the save reports it and the waiter opens the table again.
 template <typename T, typename Abrir, typename Guardar>
 QCoro::Task<PasoGuardado<T>> guardarFila(bool esNuevo, std::optional<std::string> version,
                                          Abrir abrir, Guardar guardar) {
@@ -90,15 +92,8 @@ QCoro::Task<PasoGuardado<T>> guardarFila(bool esNuevo, std::optional<std::string
     if (esNuevo || !version) {
         r.nuevo = true;
         r.g = co_await abrir();
-        if (r.g.resultado != ResultadoGuardado::Ocupada || !r.g.actual) co_return r;
-        const std::string encontrada = r.g.actual->version;
-        r.g = co_await guardar(encontrada);
     } else {
         r.g = co_await guardar(*version);
-    }
-    if (r.g.resultado == ResultadoGuardado::Modificada && r.g.actual) {
-        const std::string nueva = r.g.actual->version;
-        r.g = co_await guardar(nueva);
     }
     co_return r;
 }
@@ -116,7 +111,7 @@ ResultadoPersistencia concluir(EstadoComandero &estado, const PasoGuardado<T> &p
     case ResultadoGuardado::Ocupada:
         break;
     }
-    return {Persistencia::error, "la mesa o el pedido está cambiando en otro equipo"};
+    return {Persistencia::error, mensajeGuardado(p.g.resultado).toStdString()};
 }
 
 }  // namespace

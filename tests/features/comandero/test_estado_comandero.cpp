@@ -144,6 +144,38 @@ private Q_SLOTS:
         QCOMPARE(b.seleccionar(qx::Query("cocina_mesas")).size(), std::size_t(0));
     }
 
+    // Another device's lines are never written over: a table it opened first, or changed
+    // after this waiter loaded it, is reported and kept as that device left it.
+    void guardarMesaDeOtroEquipo() {
+        qx::SqliteBackend b(qxtest::opcionesEnMemoria());
+        const auto emp = qx::crearEmpresa(b, "a@b.es", "secreto123", "Bar");
+        qx::CocinaRepository cocina(b, emp.empresaId);
+        qx::MesaTPV m;
+        m.mesaNumero = 7;
+        qx::EstadoComandero otro;
+        otro.mesa = m;
+        otro.lineas = lineaDe(5);
+        QCOMPARE(esperar(qx::persistirComanda(otro, cocina, true)).resultado, Persistencia::creada);
+
+        qx::EstadoComandero e;  // chose table 7 as free before the other save arrived
+        e.mesa = m;
+        e.lineas = lineaDe(1);
+        auto r = esperar(qx::persistirComanda(e, cocina, true));
+        QCOMPARE(r.resultado, Persistencia::error);
+        QVERIFY(!r.mensaje.empty());
+        QCOMPARE(b.seleccionar(qx::Query("cocina_mesas")).at(0).at("total").get<double>(), 10.0);
+
+        e.cargarMesa(
+            qx::MesaEnCocina::fromRow(b.seleccionar(qx::Query("cocina_mesas")).at(0), true));
+        otro.lineas = lineaDe(6);  // the other device saves again
+        QCOMPARE(esperar(qx::persistirComanda(otro, cocina, true)).resultado,
+                 Persistencia::actualizada);
+        e.lineas = lineaDe(2);
+        r = esperar(qx::persistirComanda(e, cocina, true));
+        QCOMPARE(r.resultado, Persistencia::error);
+        QCOMPARE(b.seleccionar(qx::Query("cocina_mesas")).at(0).at("total").get<double>(), 12.0);
+    }
+
     void ticket() {
         qx::EstadoComandero e;
         QVERIFY(!qx::ticketDeComanda(e, "d"));
