@@ -2,20 +2,44 @@
 
 #include "features/documentos/editor_documento_screen.h"
 #include "features/documentos/reglas_documento.h"
+#include "shared/printing/documento_pdf.h"
 
 namespace qx {
 
+namespace {
+
+// The document's PDF, reloaded first, with the company's logo: shared or through the
+// print dialog as the document printer's type says. Failures reach the editor.
+QCoro::Task<void> imprimirDocumento(ContextoApp *app, Documento documento) {
+    // Held for the whole print: a test may put other stand-ins in meanwhile.
+    const std::shared_ptr<FuenteLogos> logos = app->impresion.logos;
+    const std::shared_ptr<Compartir> compartir = app->impresion.compartir;
+    const std::shared_ptr<DialogoImpresion> dialogo = app->impresion.dialogo;
+    DocumentoRepository repositorio = app->repositorios.documentos(app->sesion.empresaId.value());
+    AjustesDocumentoPdf ajustes;
+    if (!app->ajustes.verifactuQr.trimmed().isEmpty())
+        ajustes.direccionQr = app->ajustes.verifactuQr.trimmed();
+    const DestinosDocumentoPdf destinos{logos.get(), compartir.get(), dialogo.get()};
+    co_await DocumentoPdf::imprimirDesdeUI(repositorio, std::move(documento),
+                                           app->sesion.tenantConfig.value(), destinos, ajustes);
+}
+
+}  // namespace
+
 void registrarPantallasDocumentos(AppRouter &router, ContextoApp &app) {
-    // Printing and sharing the document PDF is wired here once the PDF exists; until
-    // then the editor reports that printing is not available.
+    ContextoApp *a = &app;
+    EditorDocumentoScreen::Imprimir imprimir = [a](QWidget *, Documento d) {
+        return imprimirDocumento(a, std::move(d));
+    };
     router.registrar(
-        QStringLiteral("EditorDocumentoScreen"), [&app](const PaginaRuta &p) -> QWidget * {
+        QStringLiteral("EditorDocumentoScreen"),
+        [&app, imprimir](const PaginaRuta &p) -> QWidget * {
             const QString id = p.params.value(QStringLiteral("id"));
             if (p.params.contains(QStringLiteral("tipo")) || id.isEmpty())
                 return new EditorDocumentoScreen(
                     app, documentos::tipoDeRuta(p.params.value(QStringLiteral("tipo"))),
-                    std::nullopt);
-            return new EditorDocumentoScreen(app, std::nullopt, id.toStdString());
+                    std::nullopt, imprimir);
+            return new EditorDocumentoScreen(app, std::nullopt, id.toStdString(), imprimir);
         });
     router.registrar(
         QStringLiteral("NuevoDocumentoScreen"),

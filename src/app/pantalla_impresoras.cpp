@@ -7,7 +7,7 @@ namespace qx {
 
 void registrarPantallasImpresoras(AppRouter &router, ContextoApp &app) {
     router.registrar(QStringLiteral("ImpresoraScreen"), [&app](const PaginaRuta &) -> QWidget * {
-        return new ImpresoraScreen(app, std::make_shared<ImpresorasSistema>());
+        return new ImpresoraScreen(app, app.impresion.impresoras);
     });
     router.registrar(QStringLiteral("DispositivosScreen"), [&app](const PaginaRuta &) -> QWidget * {
         return new DispositivosScreen(app);

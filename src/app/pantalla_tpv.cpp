@@ -5,7 +5,6 @@
 #include "features/tpv/cobro/dialogo_cobro.h"
 #include "features/tpv/tpv_screen.h"
 #include "shared/printing/ticket_printer.h"
-#include "shared/widgets/dialogo_impresion_qt.h"
 
 namespace qx {
 
@@ -13,9 +12,10 @@ namespace {
 
 TicketPrinter impresoraTickets(ContextoApp &app) {
     TicketPrinter::Entorno e;
-    e.impresoras = std::make_shared<ImpresorasSistema>();
-    e.dialogo = std::make_shared<DialogoImpresionQt>(nullptr);
-    e.compartir = std::make_shared<CompartirEnCarpeta>(CompartirEnCarpeta::carpetaPorDefecto());
+    e.impresoras = app.impresion.impresoras;
+    e.dialogo = app.impresion.dialogo;
+    e.compartir = app.impresion.compartir;
+    e.logos = app.impresion.logos;
     e.ajustes.webPie = app.ajustes.webPie;
     return TicketPrinter(std::move(e));
 }

@@ -2,10 +2,8 @@
 
 #include "app/backend_embebido.h"
 #include "shared/models/tenant_config.h"
-#include "shared/printing/fuente_logos.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
-#include "shared/widgets/dialogo_impresion_qt.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -44,15 +42,16 @@ Programa::Programa(AjustesArranque ajustes) {
     auto transporte = std::make_shared<TransporteMtls>();
     envio_ = std::make_unique<EnvioVerifactuInstalado>(
         fabricaEnvioReal(direccionesAeat(ajustes), transporte));
+    // One printing environment for the screens, the print stations and the closing
+    // printout; the root app fills it with the system's own.
+    auto impresion = std::make_shared<EntornoImpresion>();
     FabricasServicios servicios =
-        fabricasDelPrograma(*backend_, direccionesAeat(ajustes), transporte);
+        fabricasDelPrograma(*backend_, direccionesAeat(ajustes), transporte, impresion);
     const QString webPie = ajustes.webPie;
     app_ = std::make_unique<QuexalApp>(*backend_, *preferencias_, std::move(ajustes),
-                                       std::move(servicios));
-    cierreAnterior_ =
-        CierrePrinter::establecer(std::make_shared<CierrePrinterRollo>(CierrePrinterRollo::Entorno{
-            std::make_shared<DialogoImpresionQt>(&app_->ventana()),
-            std::shared_ptr<FuenteLogos>(LogosAlmacen::paraBackend(*backend_)), webPie}));
+                                       std::move(servicios), QString(), impresion);
+    cierreAnterior_ = CierrePrinter::establecer(std::make_shared<CierrePrinterRollo>(
+        CierrePrinterRollo::Entorno{impresion->dialogo, impresion->logos, webPie}));
 }
 
 Programa::~Programa() {

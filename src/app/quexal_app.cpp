@@ -7,6 +7,7 @@
 #include "features/auth/registro_empresa_screen.h"
 #include "features/placeholders/pantalla_provisional.h"
 #include "shared/services/log_service.h"
+#include "shared/widgets/dialogo_impresion_qt.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QDebug>
@@ -15,7 +16,8 @@
 namespace qx {
 
 QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranque ajustes,
-                     FabricasServicios servicios, QString carpetaDiarioCaja, QObject *parent)
+                     FabricasServicios servicios, QString carpetaDiarioCaja,
+                     std::shared_ptr<EntornoImpresion> impresion, QObject *parent)
     : QObject(parent), backend_(backend), prefs_(preferencias), ajustes_(std::move(ajustes)) {
     ventana_ = std::make_unique<MainWindow>();
     sesion_ = std::make_unique<Sesion>(prefs_);
@@ -33,8 +35,12 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
     flujos_ = std::make_unique<FlujosSesion>(backend_, *sesion_);
     repositorios_ = std::make_unique<Repositorios>(backend_);
     caja_ = std::make_unique<CajaService>(backend_, std::move(carpetaDiarioCaja));
+    impresion_ = impresion ? std::move(impresion) : std::make_shared<EntornoImpresion>();
+    if (!impresion_->dialogo)
+        impresion_->dialogo = std::make_shared<DialogoImpresionQt>(ventana_.get());
+    impresion_->completarConSistema(backend_);
     contexto_.reset(new ContextoApp{prefs_, ajustes_, *sesion_, *flujos_, *auth_, *dispositivos_,
-                                    *router_, *servicios_, *repositorios_, *caja_});
+                                    *router_, *servicios_, *repositorios_, *caja_, *impresion_});
     registrarPantallas();
 }
 

@@ -33,10 +33,12 @@ class QuexalApp : public QObject {
     Q_OBJECT
 public:
     // `carpetaDiarioCaja`: where the principal device keeps its till journal (empty: the
-    // user's documents folder).
+    // user's documents folder). `impresion`: where the screens print; what it leaves
+    // empty (all of it when none is given) is the system's own, the print dialog on the
+    // main window.
     QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranque ajustes,
               FabricasServicios servicios = {}, QString carpetaDiarioCaja = {},
-              QObject *parent = nullptr);
+              std::shared_ptr<EntornoImpresion> impresion = nullptr, QObject *parent = nullptr);
     ~QuexalApp() override;
 
     // Opens the router at "/login", follows the theme and starts the listener.
@@ -54,6 +56,8 @@ public:
     CajaService &caja() { return *caja_; }
     const AjustesArranque &ajustes() const { return ajustes_; }
     ContextoApp &contexto() { return *contexto_; }
+    // Where the screens print (tests put recording stand-ins in its members).
+    EntornoImpresion &impresion() { return *impresion_; }
 
     // Runs of the listener that have not ended (tests wait for 0).
     int cargasEnCurso() const { return enCurso_; }
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<FlujosSesion> flujos_;
     std::unique_ptr<Repositorios> repositorios_;
     std::unique_ptr<CajaService> caja_;
+    std::shared_ptr<EntornoImpresion> impresion_;
     std::unique_ptr<ContextoApp> contexto_;
     QPropertyNotifier temaSub_;
     QPropertyNotifier avisosSub_;  // the print station's notices on the window

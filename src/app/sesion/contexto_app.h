@@ -1,11 +1,13 @@
 #pragma once
 // What a screen of the signed-in program reaches: the device's preferences and start-up
 // settings, the session holders and their streams, the account, device and till
-// services, the repositories, the router and the background services. Never the
-// backend itself: screens reach data through repositories and services. One object,
-// owned by the root app, handed by reference to every screen it builds.
+// services, the repositories, the router, the background services and where to print
+// (printers, print dialog, sharing, logos). Never the backend itself: screens reach data
+// through repositories and services. One object, owned by the root app, handed by
+// reference to every screen it builds.
 
 #include "app/router/app_router.h"
+#include "app/sesion/entorno_impresion.h"
 #include "app/sesion/flujos_sesion.h"
 #include "app/sesion/servicios_fondo.h"
 #include "app/sesion/sesion.h"
@@ -29,6 +31,7 @@ struct ContextoApp {
     ServiciosFondo &servicios;
     Repositorios &repositorios;
     CajaService &caja;
+    EntornoImpresion &impresion;
 };
 
 }  // namespace qx

@@ -43,7 +43,8 @@ DireccionesAeat direccionesAeat(const AjustesArranque &ajustes) {
 }
 
 FabricasServicios fabricasDelPrograma(Backend &backend, DireccionesAeat direcciones,
-                                      std::shared_ptr<TransporteVerifactu> transporte) {
+                                      std::shared_ptr<TransporteVerifactu> transporte,
+                                      std::shared_ptr<EntornoImpresion> impresion) {
     FabricasServicios f;
     if (!transporte) transporte = std::make_shared<TransporteMtls>();
     f.procesarPendientes = [&backend, direcciones, transporte](std::string empresaId) {
@@ -54,14 +55,17 @@ FabricasServicios fabricasDelPrograma(Backend &backend, DireccionesAeat direccio
         const std::optional<SifConfig> config = co_await servicio.obtenerConfig();
         co_return config && config->verifactuActivo;
     };
-    ComandaPrinter::Entorno impresion;
-    impresion.impresoras = std::make_shared<ImpresorasSistema>();
-    impresion.logos = LogosAlmacen::paraBackend(backend);
+    if (!impresion) impresion = std::make_shared<EntornoImpresion>();
     f.comanda = [&backend,
                  impresion](const TenantConfig &config, std::optional<std::string> dispositivo,
                             const std::string &empresa) -> std::unique_ptr<ListenerImpresion> {
+        // Read when the listener is made: the program's environment is complete by then.
+        impresion->completarConSistema(backend);
+        ComandaPrinter::Entorno e;
+        e.impresoras = impresion->impresoras;
+        e.logos = impresion->logos;
         return std::make_unique<ListenerComanda>(std::make_unique<ComandaListener>(
-            backend, impresion, config, std::move(dispositivo), empresa));
+            backend, std::move(e), config, std::move(dispositivo), empresa));
     };
     return f;
 }

@@ -17,6 +17,7 @@
 // them again. The services themselves are given as factories: the program's own come
 // from fabricasDelPrograma, tests give their own.
 
+#include "app/sesion/entorno_impresion.h"
 #include "app/sesion/sesion.h"
 #include "core/backend/backend.h"
 #include "core/platform/ajustes_arranque.h"
@@ -64,10 +65,12 @@ struct FabricasServicios {
 // the VeriFactu retry reads the company's setup (VerifactuService::obtenerConfig) and
 // runs VerifactuEnvioService::procesarPendientes against the agency at `direcciones`
 // through `transporte` (mutual TLS with the platform's roots when none is given). The
-// kitchen listener prints on this machine's printers (no print dialog: nobody is there
-// to answer one); the workshop listener is not built yet, so its slot stays empty.
+// kitchen listener prints on the printers of `impresion` with its logos (the system's
+// own where it has none; no print dialog: nobody is there to answer one); the workshop
+// listener is not built yet, so its slot stays empty.
 FabricasServicios fabricasDelPrograma(Backend &backend, DireccionesAeat direcciones = {},
-                                      std::shared_ptr<TransporteVerifactu> transporte = nullptr);
+                                      std::shared_ptr<TransporteVerifactu> transporte = nullptr,
+                                      std::shared_ptr<EntornoImpresion> impresion = nullptr);
 
 // The agency's addresses of the start-up settings.
 DireccionesAeat direccionesAeat(const AjustesArranque &ajustes);

@@ -31,6 +31,7 @@ struct EntornoPantallas {
     std::unique_ptr<qx::ServiciosFondo> servicios;
     std::unique_ptr<qx::Repositorios> repositorios;
     std::unique_ptr<qx::CajaService> caja;
+    qx::EntornoImpresion impresion;  // nothing prints here
     std::unique_ptr<qx::ContextoApp> app;
     qx::EmpresaCreada empresa;
 
@@ -49,7 +50,7 @@ struct EntornoPantallas {
         repositorios = std::make_unique<qx::Repositorios>(*backend);
         caja = std::make_unique<qx::CajaService>(*backend);
         app.reset(new qx::ContextoApp{prefs, ajustes, *sesion, *flujos, *auth, *dispositivos,
-                                      *router, *servicios, *repositorios, *caja});
+                                      *router, *servicios, *repositorios, *caja, impresion});
         router->setFabricaPorDefecto([](const qx::PaginaRuta &p) -> QWidget * {
             auto *w = new QWidget;
             w->setObjectName(p.pantalla);

@@ -1,7 +1,9 @@
 // The document editor through the real composition on the embedded backend: a new
 // invoice written and saved "Cobrada" while the collection step fails (one invoice in
 // the end, the screen on the stored invoice, the collection recorded afterwards with the
-// sheet), reopened at its route and printed through the print seam; a quote converted
+// sheet), reopened at its route and printed through the program's printing environment
+// (shared as a PDF, or through the print dialog, with the company logo; a failed print
+// told to the user); a quote converted
 // into an invoice; a missing document with its way back; the client search with its own
 // search text; and the "Nuevo" chooser.
 
@@ -10,6 +12,7 @@
 #include "core/util/uuid.h"
 #include "features/documentos/editor_documento_screen.h"
 #include "features/documentos/piezas_documento.h"
+#include "shared/printing/apoyo_impresion.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/menu_screen.h"
 #include "shared/widgets/qx_snack.h"
@@ -39,6 +42,18 @@ public:
             throw BackendError("08006", "Conexión perdida");
         }
         co_return co_await SqliteBackend::update(std::move(where), std::move(values), r);
+    }
+};
+
+// A logo source that records the addresses asked and answers a small red square.
+class LogoGrabado final : public FuenteLogos {
+public:
+    QStringList pedidos;
+    QCoro::Task<QImage> obtener(QString direccion) override {
+        pedidos << direccion;
+        QImage imagen(40, 40, QImage::Format_RGB32);
+        imagen.fill(Qt::red);
+        co_return imagen;
     }
 };
 
@@ -109,6 +124,62 @@ class TestEditorDocumentoScreen : public QObject {
         QTRY_VERIFY((conIva = hijo<QLineEdit>(editor(), "precioConIva")));
         conIva->selectAll();
         QTest::keyClicks(conIva, bruto);
+    }
+
+    // The stored invoice printed as the document printer's type says, with the company
+    // logo; a failed print is told to the user.
+    void imprimirGuardada(const QString &numero) {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext no está instalado");
+        namespace imp = qxtest::impresion;
+        auto dialogo = std::make_shared<imp::DialogoGrabado>();
+        auto compartir = std::make_shared<imp::CompartirGrabado>();
+        auto logos = std::make_shared<LogoGrabado>();
+        app_->impresion().dialogo = dialogo;
+        app_->impresion().compartir = compartir;
+        app_->impresion().logos = logos;
+        TenantConfig config = app_->sesion().tenantConfig.value();
+        config.logoUrl = "https://almacen.ejemplo/logos/bar-ana.png";
+        // Both the number and the total, as the PDF prints them.
+        QString total = formatearMoneda(121).normalized(QString::NormalizationForm_KC);
+        total.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+        const auto pdfCorrecto = [&](const QByteArray &pdf) {
+            const QStringList texto = imp::textoPdf(pdf);
+            const bool bien = !texto.filter(numero).isEmpty() &&
+                              !texto
+                                   .filter(QRegularExpression(QStringLiteral("^TOTAL ") +
+                                                              QRegularExpression::escape(total) +
+                                                              QStringLiteral("$")))
+                                   .isEmpty();
+            if (!bien) qWarning().noquote() << texto.join(QLatin1Char('\n'));
+            return bien;
+        };
+
+        // Type "pdf": shared under the document's file name.
+        config.impresoraDocumentosTipo = "pdf";
+        app_->sesion().tenantConfig = config;
+        hijo<QAbstractButton>(editor(), "imprimirDocumento")->click();
+        QTRY_COMPARE(compartir->nombres.size(), 1);
+        QCOMPARE(compartir->nombres.at(0),
+                 QStringLiteral("factura_") + QString(numero).replace('/', '-') + ".pdf");
+        QVERIFY(pdfCorrecto(compartir->ultimo));
+        QCOMPARE(logos->pedidos, QStringList{QString::fromStdString(*config.logoUrl)});
+        QVERIFY(dialogo->abiertos.isEmpty());
+
+        // Any other type: through the print dialog.
+        config.impresoraDocumentosTipo = "normal";
+        app_->sesion().tenantConfig = config;
+        hijo<QAbstractButton>(editor(), "imprimirDocumento")->click();
+        QTRY_COMPARE(dialogo->abiertos.size(), 1);
+        QVERIFY(pdfCorrecto(dialogo->ultimo));
+        QCOMPARE(compartir->nombres.size(), 1);
+        QVERIFY(avisos(&app_->ventana()).filter("Error al imprimir").isEmpty());
+
+        dialogo->falla = true;
+        hijo<QAbstractButton>(editor(), "imprimirDocumento")->click();
+        QTRY_VERIFY(!avisos(&app_->ventana())
+                         .filter("Error al imprimir: la impresora no responde")
+                         .isEmpty());
     }
 
 private Q_SLOTS:
@@ -189,15 +260,15 @@ private Q_SLOTS:
         QCOMPARE(fila.at("estado_cobro").get<std::string>(), std::string("cobrado"));
         QCOMPARE(fila.at("monto_cobrado").get<double>(), 121.0);
 
-        // Reopened at its route; printing goes through the print seam.
+        // Reopened at its route; printing goes through the program's printing environment.
         const QString id = QString::fromStdString(fila.at("id").get<std::string>());
         app_->router().go(QStringLiteral("/documento/") + id);
         QTRY_VERIFY(editor() && hijo<QLabel>(editor(), "numeroDocumento"));
-        QCOMPARE(hijo<QLabel>(editor(), "numeroDocumento")->text(), numero->text());
+        const QString numeroGuardado = numero->text();
+        QCOMPARE(hijo<QLabel>(editor(), "numeroDocumento")->text(), numeroGuardado);
         QVERIFY(!hijo<QAbstractButton>(editor(), "eliminarDocumento"));
         QVERIFY(!hijo<QToolButton>(editor(), "convertirDocumento"));
-        hijo<QAbstractButton>(editor(), "imprimirDocumento")->click();
-        QTRY_VERIFY(!avisos(&app_->ventana()).filter("Error al imprimir: ").isEmpty());
+        imprimirGuardada(numeroGuardado);
     }
 
     void presupuestoConvertido() {

@@ -60,6 +60,7 @@ struct Entorno {
     std::unique_ptr<FlujosSesion> flujos;
     std::unique_ptr<Repositorios> repositorios;
     std::unique_ptr<CajaService> servicioCaja;
+    EntornoImpresion impresion;  // nothing prints here
     std::unique_ptr<ContextoApp> app;
     EmpresaCreada empresa;
     Registro registro;
@@ -85,7 +86,7 @@ struct Entorno {
         repositorios = std::make_unique<Repositorios>(*backend);
         servicioCaja = std::make_unique<CajaService>(*backend);
         app.reset(new ContextoApp{prefs, ajustes, *sesion, *flujos, *auth, *dispositivos, *router,
-                                  *servicios, *repositorios, *servicioCaja});
+                                  *servicios, *repositorios, *servicioCaja, impresion});
         ventana = std::make_unique<QWidget>();
         ventana->resize(900, 120);
     }

@@ -150,10 +150,14 @@ public:
 class DialogoGrabado final : public qx::DialogoImpresion {
 public:
     bool respuesta = true;
+    bool falla = false;    // the dialog throws, as a printer that cannot be reached
     QStringList abiertos;  // job names
+    QByteArray ultimo;     // the last document's PDF
     QCoro::Task<bool> mostrar(QString trabajo, qx::DocumentoImpresion d) override {
         abiertos << trabajo;
+        if (falla) throw std::runtime_error("la impresora no responde");
         if (!d.modelo || d.pdf.isEmpty()) throw std::runtime_error("documento vacío");
+        ultimo = d.pdf;
         co_return respuesta;
     }
 };

@@ -9,7 +9,6 @@
 #include "features/tpv/cobro/iconos_cobro.h"
 #include "features/tpv/cobro/vista_previa_ticket.h"
 #include "shared/models/numeracion.h"
-#include "shared/widgets/dialogo_impresion_qt.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -555,16 +554,17 @@ QCoro::Task<ResultadoCobro> abrirCobro(QWidget *padre, ContextoApp &contexto, Ve
         const CajaCobro c = co_await cajaParaCobro(*app);
         co_return CajaDelCobro{c.cajaId, c.operadorNombre};
     };
-    auto impresoras = std::make_shared<ImpresorasSistema>();
+    const EntornoImpresion &impresion = contexto.impresion;
     TicketPrinter::Entorno ep;
-    ep.impresoras = impresoras;
-    ep.dialogo = std::make_shared<DialogoImpresionQt>(padre);
-    ep.compartir = std::make_shared<CompartirEnCarpeta>(CompartirEnCarpeta::carpetaPorDefecto());
+    ep.impresoras = impresion.impresoras;
+    ep.dialogo = impresion.dialogo;
+    ep.compartir = impresion.compartir;
+    ep.logos = impresion.logos;
     ep.ajustes.webPie = contexto.ajustes.webPie;
     ep.ajustes.direccionQr = contexto.ajustes.verifactuQr;
     e.compartir = ep.compartir;
     e.impresora = std::make_shared<TicketPrinter>(std::move(ep));
-    e.cajon = std::make_shared<CajonService>(impresoras);
+    e.cajon = std::make_shared<CajonService>(impresion.impresoras);
 
     co_return co_await abrirCobro(padre, std::move(e), std::move(venta), std::move(series));
 }

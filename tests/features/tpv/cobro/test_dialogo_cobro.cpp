@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -54,8 +55,11 @@ struct Mostrador {
         ventana->show();
     }
     ~Mostrador() {
+        // Guarded: a dialog owned by another goes with it.
+        QList<QPointer<QWidget>> dialogos;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w)) delete w;
+            if (qobject_cast<QDialog *>(w)) dialogos << w;
+        for (const QPointer<QWidget> &w : dialogos) delete w.data();
     }
 
     qx::EntornoCobro entorno() {

@@ -1,0 +1,27 @@
+#pragma once
+// Where the screens print: the system's printers, the print dialog, the share facility
+// and the source of the company logos. One object, built once by the composition and
+// reached from ContextoApp; a screen reads its members when it prints, so tests put
+// recording stand-ins in their place before they open one.
+
+#include "core/platform/impresoras.h"
+#include "shared/printing/fuente_logos.h"
+
+#include <memory>
+
+namespace qx {
+
+class Backend;
+
+struct EntornoImpresion {
+    std::shared_ptr<Impresoras> impresoras;
+    std::shared_ptr<DialogoImpresion> dialogo;  // null where nobody can answer one
+    std::shared_ptr<Compartir> compartir;
+    std::shared_ptr<FuenteLogos> logos;  // null: no logos
+
+    // Gives every facility still empty, except the print dialog, the system's own: CUPS
+    // printers, sharing into the documents folder, the logos of `backend`'s storage.
+    void completarConSistema(const Backend &backend);
+};
+
+}  // namespace qx
