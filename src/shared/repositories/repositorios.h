@@ -9,9 +9,11 @@
 #include "core/backend/backend.h"
 #include "shared/repositories/catalogo_repository.h"
 #include "shared/repositories/cierre_repository.h"
+#include "shared/repositories/cliente_repository.h"
 #include "shared/repositories/cocina_repository.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
+#include "shared/repositories/historial_ventas.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
 #include "shared/repositories/periodo_repository.h"
 #include "shared/repositories/ticket_repository.h"
@@ -48,6 +50,15 @@ public:
     }
     PeriodoRepository periodo(std::string empresaId, PeriodoRepository::Tabla tabla) const {
         return {backend_, std::move(empresaId), std::move(tabla)};
+    }
+    ClienteRepository clientes(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    HistorialTicketsService historialTickets(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    HistorialCierresService historialCierres(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
     }
     VersionRepository versiones() const { return VersionRepository(backend_); }
 
