@@ -109,7 +109,7 @@ TarjetaCierre::TarjetaCierre(CierreCaja c, QWidget *parent)
     if (k.abiertaEn && k.cerradaEn)
         l1->addWidget(texto(k.abiertaEn->toString(QStringLiteral("HH:mm")) + QStringLiteral(" – ") +
                                 k.cerradaEn->toString(QStringLiteral("HH:mm")),
-                            this, QStringLiteral("color:palette(mid);")));
+                            this, estiloAtenuado()));
     l1->addStretch(1);
     col->addLayout(l1);
     auto *l2 = new QHBoxLayout;
@@ -196,8 +196,7 @@ QWidget *DialogoDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
     auto *tv = new QVBoxLayout;
     tv->addWidget(texto(QStringLiteral("Cierre de caja"), d,
                         QStringLiteral("font-size:16px;font-weight:700;")));
-    if (c.cerradaEn)
-        tv->addWidget(texto(fechaHora(c.cerradaEn), d, QStringLiteral("color:palette(mid);")));
+    if (c.cerradaEn) tv->addWidget(texto(fechaHora(c.cerradaEn), d, estiloAtenuado()));
     cab->addLayout(tv, 1);
     v->addLayout(cab);
     auto *cuerpo = new QWidget(d);
@@ -205,7 +204,7 @@ QWidget *DialogoDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
     auto *cv = new QVBoxLayout(cuerpo);
     auto fila = [&](const QString &a, const QString &b) {
         auto *h = new QHBoxLayout;
-        h->addWidget(texto(a, cuerpo, QStringLiteral("color:palette(mid);")));
+        h->addWidget(texto(a, cuerpo, estiloAtenuado()));
         h->addStretch(1);
         QLabel *valor = texto(b, cuerpo, QStringLiteral("font-weight:600;"));
         valor->setObjectName(QStringLiteral("fila_") + a);
@@ -219,8 +218,7 @@ QWidget *DialogoDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
     if (c.operadorNombre) fila(QStringLiteral("Abrió"), QString::fromStdString(*c.operadorNombre));
     if (c.cierreNombre) fila(QStringLiteral("Cerró"), QString::fromStdString(*c.cierreNombre));
     if (c.totalesPorMetodo.empty()) {
-        cv->addWidget(texto(QStringLiteral("Sin datos de ventas"), cuerpo,
-                            QStringLiteral("color:palette(mid);")));
+        cv->addWidget(texto(QStringLiteral("Sin datos de ventas"), cuerpo, estiloAtenuado()));
     } else {
         for (const Bloque &b : bloques(c)) {
             const QColor color = colorMetodo(b.metodo);
@@ -265,12 +263,13 @@ QWidget *DialogoDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(cuerpo);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedSize(400, 440);
     v->addWidget(scroll, 1);
     auto *cerrar = new QPushButton(QStringLiteral("Cerrar"), d);
     cerrar->setObjectName(QStringLiteral("cerrar"));
     QObject::connect(cerrar, &QPushButton::clicked, d, &QDialog::accept);
     v->addWidget(cerrar, 0, Qt::AlignRight);
-    d->resize(440, 560);
     return d;
 }
 
@@ -294,6 +293,7 @@ CierresScreen::CierresScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     pila_->addWidget(espera);
     auto *scroll = new QScrollArea(pila_);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *contenedor = new QWidget(scroll);
     auto *cv = new QVBoxLayout(contenedor);
@@ -382,8 +382,8 @@ void CierresScreen::pintarLista() {
     for (const auto &[mes, grupo] : gruposPorMes(cierres_)) {
         auto *cab = new QLabel(mes.toUpper() + QStringLiteral("   ") + resumenGrupo(grupo));
         cab->setObjectName(QStringLiteral("cabeceraMes"));
-        cab->setStyleSheet(QStringLiteral("font-weight:700;color:palette(mid);border-bottom:1px "
-                                          "solid palette(mid);padding:4px 0;"));
+        cab->setStyleSheet(estiloAtenuado() + QStringLiteral("font-weight:700;border-bottom:1px "
+                                                             "solid palette(mid);padding:4px 0;"));
         lista_->addWidget(cab);
         for (const CierreCaja &c : grupo) {
             auto *t = new TarjetaCierre(c);

@@ -32,8 +32,7 @@ QLabel *etiqueta(const QString &t, QWidget *p, const QString &estilo = {}) {
 
 void filaTotal(QVBoxLayout *v, QWidget *p, const QString &a, const QString &b, bool grande) {
     auto *h = new QHBoxLayout;
-    const QString e = grande ? QStringLiteral("font-size:16px;font-weight:700;")
-                             : QStringLiteral("color:palette(mid);");
+    const QString e = grande ? QStringLiteral("font-size:16px;font-weight:700;") : estiloAtenuado();
     h->addWidget(etiqueta(a, p, e));
     h->addStretch(1);
     QLabel *valor = etiqueta(b, p, e);
@@ -82,7 +81,6 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
     : DialogoRedondeado(parent, 20, true), app_(app), ticket_(std::move(ticket)),
       entorno_(EntornoInformes::actual()), idRectificacion_(nuevoUuid()) {
     setObjectName(QStringLiteral("DialogoDetalleTicket"));
-    if (parent) resize(qMin(560, parent->width()), int(parent->height() * 0.75));
     confirmar_ = [](QWidget *p, QString texto) { return confirmarPorDefecto(p, std::move(texto)); };
     ContextoApp *a = &app_;
     selector_ = [a](QWidget *p) { return elegirCliente(p, *a); };
@@ -93,12 +91,17 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
     auto *tx = new QVBoxLayout;
     tx->addWidget(etiqueta(QString::fromStdString(t.numero), this,
                            QStringLiteral("font-size:18px;font-weight:700;")));
-    tx->addWidget(etiqueta(t.fechaHora.toString(QStringLiteral("dd/MM/yyyy HH:mm")), this,
-                           QStringLiteral("color:palette(mid);")));
+    tx->addWidget(
+        etiqueta(t.fechaHora.toString(QStringLiteral("dd/MM/yyyy HH:mm")), this, estiloAtenuado()));
     cab->addLayout(tx, 1);
+    const QString plano =
+        QStringLiteral("QPushButton{background:transparent;color:palette(text);"
+                       "border:1px solid palette(mid);border-radius:8px;padding:4px 10px;}");
     guardar_ = new QPushButton(QStringLiteral("Guardar PDF"), this);
+    guardar_->setStyleSheet(plano);
     guardar_->setObjectName(QStringLiteral("guardarPdf"));
     imprimir_ = new QPushButton(QStringLiteral("Imprimir"), this);
+    imprimir_->setStyleSheet(plano);
     imprimir_->setObjectName(QStringLiteral("imprimir"));
     cab->addWidget(guardar_);
     cab->addWidget(imprimir_);
@@ -110,7 +113,7 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
     auto *cuerpo = new QWidget(scroll);
     auto *cv = new QVBoxLayout(cuerpo);
     auto *g = new QGridLayout;
-    const QString pequeno = QStringLiteral("color:palette(mid);font-size:11px;");
+    const QString pequeno = estiloAtenuado() + QStringLiteral("font-size:11px;");
     g->addWidget(etiqueta(QStringLiteral("Artículo"), cuerpo, pequeno), 0, 0);
     g->addWidget(etiqueta(QStringLiteral("Ud"), cuerpo, pequeno), 0, 1, Qt::AlignCenter);
     g->addWidget(etiqueta(QStringLiteral("P/u"), cuerpo, pequeno), 0, 2, Qt::AlignRight);
@@ -173,7 +176,8 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
     rectificar_ = new QPushButton(QStringLiteral("Rectificar ticket"), acciones_);
     rectificar_->setObjectName(QStringLiteral("rectificar"));
     rectificar_->setStyleSheet(
-        QStringLiteral("color:%1;border:1px solid %1;border-radius:8px;padding:8px;")
+        QStringLiteral(
+            "background:transparent;color:%1;border:1px solid %1;border-radius:8px;padding:8px;")
             .arg(QColor(colores::error).name()));
     av->addWidget(convertir_);
     av->addWidget(rectificar_);
@@ -181,6 +185,9 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
     cv->addWidget(acciones_);
     cv->addStretch(1);
     scroll->setWidget(cuerpo);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The dialog takes its layout's size: 75 % of the screen's height.
+    scroll->setFixedSize(520, parent ? qMax(420, int(parent->height() * 0.75) - 120) : 460);
     v->addWidget(scroll, 1);
 
     connect(imprimir_, &QPushButton::clicked, this, [this] { sinEsperar(imprimir()); });

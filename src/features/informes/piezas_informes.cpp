@@ -21,6 +21,15 @@
 
 namespace qx {
 
+QString estiloAtenuado() {
+    const QColor c = conOpacidad(QXTheme::actual().colores().onSurface, 0.6);
+    return QStringLiteral("color:rgba(%1,%2,%3,%4);")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alphaF());
+}
+
 QString importePunto(double importe) { return formatearFijo(importe) + QStringLiteral(" €"); }
 
 QString importeComa(double importe) { return formatearEuros(importe); }

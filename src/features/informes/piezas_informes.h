@@ -19,6 +19,8 @@ namespace qx {
 class AppRouter;
 struct Ticket;
 
+// "color:…;" with the text colour of the look in force at 60 %.
+QString estiloAtenuado();
 // "2345.50 €" (point, no grouping).
 QString importePunto(double importe);
 // "2.345,50 €".

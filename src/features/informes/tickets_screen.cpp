@@ -109,6 +109,7 @@ TicketsScreen::TicketsScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     pila_->addWidget(espera);
     auto *scroll = new QScrollArea(pila_);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *contenedor = new QWidget(scroll);
     auto *cv = new QVBoxLayout(contenedor);
