@@ -252,6 +252,10 @@ TicketRepository::crearTicketRectificativo(std::optional<std::string> observacio
         r.total = -original.total;
         r.estado = EstadoTicket::cobrado;
         r.ticketRectificadoId = original.id;
+        // A rectifying ticket, with or without a VeriFactu record: its receipt reads
+        // "Abono" whenever it is printed again.
+        r.verifactuEsRectificativa = true;
+        r.verifactuTipoFactura = "R5";
         r.clienteId = original.clienteId;
         r.observaciones = std::move(observaciones);
 

@@ -145,6 +145,57 @@ private Q_SLOTS:
         d->reject();
     }
 
+    // Rectifying from the sheet: the rectifying ticket's PDF is shown, and its reprint
+    // from the history reads "Abono" (also without VeriFactu).
+    void rectificar() {
+        EntornoInformesApp e;
+        const qx::Ticket vendido = vender(e, 12.5);
+        e.app->router().go(QStringLiteral("/ventas/tickets"));
+        QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
+        auto *tickets = e.pantalla<qx::TicketsScreen>();
+        QCOMPARE(tickets->rutaVolver(), QStringLiteral("/ventas"));
+        QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
+        QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
+        qx::DialogoDetalleTicket *d = nullptr;
+        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+        QTRY_VERIFY(d->releido());
+        QString pregunta;
+        d->fijarConfirmacion([&pregunta](QWidget *, QString texto) -> QCoro::Task<bool> {
+            pregunta = texto;
+            co_return true;
+        });
+        QPointer<qx::DialogoDetalleTicket> vivo(d);
+        d->botonRectificar()->click();
+        QTRY_VERIFY(!vivo);
+        QVERIFY(
+            pregunta.startsWith(QStringLiteral("Se generará un ticket rectificativo de −12.50 €")));
+        QWidget *pdf = nullptr;
+        QTRY_VERIFY((pdf = e.dialogoAbierto<QDialog>("DialogoPdf")));
+        QCOMPARE(pdf->findChild<QLabel *>(QStringLiteral("subtitulo"))->text(),
+                 QStringLiteral("Ticket rectificativo"));
+        pdf->findChild<QToolButton *>(QStringLiteral("cerrar"))->click();
+        QTRY_COMPARE(tickets->tarjetas().size(), size_t(2));
+
+        qx::TarjetaTicket *rect = nullptr;
+        for (qx::TarjetaTicket *t : tickets->tarjetas())
+            if (t->ticket().total < 0) rect = t;
+        QVERIFY(rect);
+        QTest::mouseClick(rect, Qt::LeftButton);
+        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+        QTRY_VERIFY(d->releido());
+        QVERIFY(!d->botonRectificar()->isVisible());
+        d->botonImprimir()->click();
+        QTRY_COMPARE(e.impresoras->trabajos.size(), size_t(1));
+        if (qxtest::impresion::hayHerramientas())
+            QVERIFY(qxtest::impresion::textoPdf(e.impresoras->trabajos[0].datos)
+                        .join(QLatin1Char('\n'))
+                        .contains(QStringLiteral("Abono")));
+        d->reject();
+        const Json filas =
+            e.backend->seleccionar(qx::Query("tickets").eq("ticket_rectificado_id", vendido.id));
+        QCOMPARE(filas.size(), 1u);
+    }
+
     void cierres() {
         EntornoInformesApp e;
         qxtest::esperar(e.backend->insert(
