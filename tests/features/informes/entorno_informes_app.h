@@ -10,6 +10,7 @@
 #include "features/informes/entorno_informes.h"
 #include "shared/printing/cierre_printer.h"
 #include "shared/services/alta_empresa.h"
+#include "support/backend_memoria.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -33,7 +34,7 @@ public:
 };
 
 struct EntornoInformesApp {
-    std::unique_ptr<qx::SqliteBackend> backend;
+    std::unique_ptr<BackendConPausas> backend;
     qx::PreferenciasMemoria prefs;
     std::unique_ptr<qx::QuexalApp> app;
     qx::EmpresaCreada empresa;
@@ -59,7 +60,7 @@ struct EntornoInformesApp {
         entornoAntes = qx::EntornoInformes::establecer(e);
         cierresAntes = qx::CierrePrinter::establecer(cierres);
 
-        backend = std::make_unique<qx::SqliteBackend>(opcionesEnMemoria());
+        backend = std::make_unique<BackendConPausas>(opcionesEnMemoria());
         empresa = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
         app = std::make_unique<qx::QuexalApp>(*backend, prefs, qx::AjustesArranque{});
         qx::Sesion &s = app->sesion();

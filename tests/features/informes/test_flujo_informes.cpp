@@ -196,6 +196,30 @@ private Q_SLOTS:
         QCOMPARE(filas.size(), 1u);
     }
 
+    // A period chosen while the load of the one before is still on its way: the list
+    // shows the tickets of the latest choice, never the older answer arriving later.
+    void cargasSolapadas() {
+        EntornoInformesApp e;
+        const qx::Ticket junio = vender(e, 12.5);
+        const qx::Ticket mayo = vender(e, 3);
+        qxtest::esperar(e.backend->update(qx::Query("tickets").eq("id", mayo.id),
+                                          Json{{"fecha_hora", "2025-05-15T10:00:00.000Z"}}));
+        e.app->router().go(QStringLiteral("/informes/tickets"));
+        QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
+        auto *tickets = e.pantalla<qx::TicketsScreen>();
+        QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
+
+        e.backend->pausaSelectMs["tickets"] = 400;
+        tickets->filtroPeriodo()->chipMes(5)->click();  // slow answer
+        e.backend->pausaSelectMs["tickets"] = 0;
+        tickets->filtroPeriodo()->chipMes(6)->click();  // quick answer
+        QTRY_VERIFY(!tickets->cargando());
+        QTest::qWait(600);  // the older answer has arrived meanwhile
+        QCOMPARE(tickets->tickets().size(), size_t(1));
+        QCOMPARE(tickets->tickets()[0].id, junio.id);
+        QVERIFY(!tickets->cargando());
+    }
+
     void cierres() {
         EntornoInformesApp e;
         qxtest::esperar(e.backend->insert(
