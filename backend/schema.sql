@@ -355,6 +355,8 @@ CREATE TABLE tickets (
   cambio double precision DEFAULT 0,
   estado text DEFAULT 'cobrado',
   ticket_rectificado_id uuid,
+  -- on a rectified ticket: the id of the rectifying ticket that claimed it
+  rectificacion_id uuid,
   factura_id uuid,
   cliente_id text DEFAULT 'contado',
   operador_nombre text,

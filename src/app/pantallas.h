@@ -22,6 +22,8 @@ void registrarPantallasDocumentos(AppRouter &router,
                                   ContextoApp &app);             // document editor and "/nuevo"
 void registrarPantallaTpv(AppRouter &router, ContextoApp &app);  // "/ventas/tpv"
 void registrarPantallaComandero(AppRouter &router, ContextoApp &app);  // "/ventas/comandero"
+void registrarPantallasInformes(AppRouter &router,
+                                ContextoApp &app);  // "/informes", "/ventas", tickets, closings
 
 inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaLogin(router, app);
@@ -33,6 +35,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallasDocumentos(router, app);
     registrarPantallaTpv(router, app);
     registrarPantallaComandero(router, app);
+    registrarPantallasInformes(router, app);
 }
 
 }  // namespace qx

@@ -145,7 +145,7 @@ QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente,
     }
     // From here on the number is spent.
     const Documento::Totales totales = Documento::calcularTotales(lineas);
-    d.id = nuevoUuid();
+    d.id = o.id ? *o.id : nuevoUuid();
     d.tipo = tipo;
     d.fecha = ahora;
     d.fechaVencimiento = o.fechaVencimiento;

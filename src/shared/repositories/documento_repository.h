@@ -49,6 +49,7 @@ public:
         std::optional<std::string> metodoPago;
         std::optional<std::string> documentoOrigenId;
         std::optional<TipoDocumento> tipoOrigen;
+        std::optional<std::string> id;  // the new row's id; none: a random one
     };
 
     // Numbers, totals, fingerprints (invoices), writes (verified), starts the submission

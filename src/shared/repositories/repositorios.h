@@ -13,6 +13,7 @@
 #include "shared/repositories/cocina_repository.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
+#include "shared/repositories/historial_ventas.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
 #include "shared/repositories/periodo_repository.h"
 #include "shared/repositories/presupuesto_capitulado_repository.h"
@@ -62,6 +63,12 @@ public:
         return {backend_, std::move(empresaId), std::move(tabla)};
     }
     FamiliaRepository familias(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    HistorialTicketsService historialTickets(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    HistorialCierresService historialCierres(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
     VersionRepository versiones() const { return VersionRepository(backend_); }

@@ -191,74 +191,111 @@ QCoro::Task<Ticket> TicketRepository::completar(Ticket t) {
     co_return t;
 }
 
+QCoro::Task<void> TicketRepository::reclamarRectificacion(std::string idOriginal,
+                                                          std::string idRectificativo) {
+    // Only a charged ticket changes to rectified, in one conditional write that records
+    // who claimed it: of two sheets or devices, one wins.
+    Json valores = Json::object();
+    valores["estado"] = texto(EstadoTicket::rectificado);
+    valores["rectificacion_id"] = idRectificativo;
+    Query donde = porId(idOriginal);
+    donde.eq("estado", texto(EstadoTicket::cobrado));
+    std::exception_ptr fallo;
+    try {
+        const Json filas = co_await backend_.update(std::move(donde), std::move(valores),
+                                                    Returning::Representation);
+        if (filas.is_array() && !filas.empty()) co_return;
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    // No row changed, or the answer was lost: the stored row says whose claim holds.
+    Query q = porId(idOriginal);
+    q.select("id, estado, rectificacion_id").limitTo(1);
+    Json filas;
+    try {
+        filas = co_await backend_.select(std::move(q));
+    } catch (...) {
+        if (fallo) std::rethrow_exception(fallo);
+        throw;
+    }
+    if (!filas.empty() && filas.at(0).value("rectificacion_id", Json()) == Json(idRectificativo))
+        co_return;  // this rectification's own claim (an earlier attempt)
+    if (fallo) std::rethrow_exception(fallo);
+    if (!filas.empty() &&
+        filas.at(0).value("estado", Json()) == Json(texto(EstadoTicket::rectificado)))
+        throw TicketYaRectificado();
+    throw VerificacionFallida("tickets", idOriginal,
+                              "No se pudo marcar el ticket como rectificado.");
+}
+
 QCoro::Task<Ticket>
 TicketRepository::crearTicketRectificativo(std::optional<std::string> observaciones,
-                                           Ticket original) {
-    Ticket r;
-    r.numeroCorrelativo = co_await siguienteNumero();
-    r.fechaHora = momentoActual();
-    r.numero = formatearNumero(r.numeroCorrelativo, r.fechaHora);
-    r.id = nuevoUuid();
-    r.serie = "T";
-    for (const auto &l : original.lineas) {
-        LineaTicket n = l;
-        n.precio = -l.precio;
-        n.opciones.clear();
-        r.lineas.push_back(std::move(n));
-    }
-    r.metodoPago = original.metodoPago;
-    r.total = -original.total;
-    r.estado = EstadoTicket::cobrado;
-    r.ticketRectificadoId = original.id;
-    r.clienteId = original.clienteId;
-    r.observaciones = std::move(observaciones);
+                                           Ticket original, std::optional<std::string> id) {
+    const std::string idNuevo = id ? *id : nuevoUuid();
+    co_await reclamarRectificacion(original.id, idNuevo);
 
-    Backend *b = &backend_;
-    const std::string empresa = empresaId_;
-    const Json fila = r.toRow(empresaId_);
-    const std::string idNuevo = r.id;
-    const std::string idOriginal = original.id;
-    // Each step is safe to repeat: an insert whose row is already there (an earlier
-    // attempt reached the backend and lost its answer) goes on to the next step.
-    WriteVerifier::Escritura insertar = [b, fila, idNuevo, empresa]() -> QCoro::Task<void> {
-        std::exception_ptr duplicado;
-        try {
-            Json copia = fila;
-            co_await b->insert("tickets", std::move(copia));
-        } catch (const BackendError &e) {
-            if (e.code() != codigos::unico) throw;
-            duplicado = std::current_exception();
+    // A retry finds the rectifying ticket an earlier attempt stored and finishes it.
+    std::optional<Ticket> guardado = co_await buscar(idNuevo);
+    Ticket r;
+    if (guardado) {
+        // Stored by an earlier attempt, which also gave the stock back: only a missing
+        // VeriFactu record is made now.
+        r = std::move(*guardado);
+        if (r.verifactuHuella) co_return r;
+        std::string tipo = "R5";
+        std::string textoError = "Error calculando huella para rectificativo ";
+        co_return co_await fingerprint(std::move(r), std::move(tipo), true, std::move(textoError));
+    } else {
+        r.numeroCorrelativo = co_await siguienteNumero();
+        r.fechaHora = momentoActual();
+        r.numero = formatearNumero(r.numeroCorrelativo, r.fechaHora);
+        r.id = idNuevo;
+        r.serie = "T";
+        for (const auto &l : original.lineas) {
+            LineaTicket n = l;
+            n.precio = -l.precio;
+            n.opciones.clear();
+            r.lineas.push_back(std::move(n));
         }
-        if (duplicado) {
-            Query q = Query("tickets", "id").eq("id", idNuevo).eq("empresa_id", empresa).limitTo(1);
-            const Json ya = co_await b->select(std::move(q));
-            if (ya.empty()) std::rethrow_exception(duplicado);
-        }
-    };
-    WriteVerifier::Escritura marcar = [b, idOriginal, empresa]() -> QCoro::Task<void> {
-        Query q = Query("tickets").eq("id", idOriginal).eq("empresa_id", empresa);
-        Json valores = Json::object();
-        valores["estado"] = texto(EstadoTicket::rectificado);
-        co_await b->update(std::move(q), std::move(valores));
-    };
-    WriteVerifier::Verificacion verificar = [b, idNuevo, idOriginal,
-                                             empresa]() -> QCoro::Task<bool> {
-        Json ids = Json::array();
-        ids.push_back(idNuevo);
-        ids.push_back(idOriginal);
-        Query q = Query("tickets", "id, estado").in("id", ids).eq("empresa_id", empresa).limitTo(2);
-        const Json filas = co_await b->select(std::move(q));
-        if (filas.size() < 2) co_return false;
-        for (const Json &f : filas)
-            if (f.value("id", std::string()) == idOriginal)
-                co_return f.value("estado", Json()) == Json(texto(EstadoTicket::rectificado));
-        co_return false;
-    };
-    std::vector<WriteVerifier::Escritura> pasos;
-    pasos.push_back(std::move(insertar));
-    pasos.push_back(std::move(marcar));
-    co_await WriteVerifier::ejecutarMultipaso(backend_, "tpv", empresaId_, "tickets", r.id,
-                                              std::move(pasos), std::move(verificar));
+        r.metodoPago = original.metodoPago;
+        r.total = -original.total;
+        r.estado = EstadoTicket::cobrado;
+        r.ticketRectificadoId = original.id;
+        // A rectifying ticket, with or without a VeriFactu record: its receipt reads
+        // "Abono" whenever it is printed again.
+        r.verifactuEsRectificativa = true;
+        r.verifactuTipoFactura = "R5";
+        r.clienteId = original.clienteId;
+        r.observaciones = std::move(observaciones);
+
+        Backend *b = &backend_;
+        const std::string empresa = empresaId_;
+        const Json fila = r.toRow(empresaId_);
+        // An insert whose row is already there (an earlier attempt reached the backend
+        // and lost its answer) goes on.
+        WriteVerifier::Escritura insertar = [b, fila, idNuevo, empresa]() -> QCoro::Task<void> {
+            std::exception_ptr duplicado;
+            try {
+                Json copia = fila;
+                co_await b->insert("tickets", std::move(copia));
+            } catch (const BackendError &e) {
+                if (e.code() != codigos::unico) throw;
+                duplicado = std::current_exception();
+            }
+            if (duplicado) {
+                Query q =
+                    Query("tickets", "id").eq("id", idNuevo).eq("empresa_id", empresa).limitTo(1);
+                const Json ya = co_await b->select(std::move(q));
+                if (ya.empty()) std::rethrow_exception(duplicado);
+            }
+        };
+        const Query consulta =
+            Query("tickets", "id, total").eq("id", idNuevo).eq("empresa_id", empresaId_).limitTo(1);
+        WriteVerifier::Verificacion verificar =
+            WriteVerifier::porTotal(backend_, consulta, r.total);
+        co_await WriteVerifier::ejecutar(backend_, "tpv", empresaId_, "tickets", r.id,
+                                         std::move(insertar), std::move(verificar));
+    }
 
     std::string tipoR5 = "R5";
     std::string textoR5 = "Error calculando huella para rectificativo ";

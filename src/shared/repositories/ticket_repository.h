@@ -15,10 +15,17 @@
 
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace qx {
+
+// The ticket was rectified by another rectification (another sheet or device).
+class TicketYaRectificado : public std::runtime_error {
+public:
+    TicketYaRectificado() : std::runtime_error("Este ticket ya está rectificado.") {}
+};
 
 class TicketRepository {
 public:
@@ -57,10 +64,14 @@ public:
     // caller.
     QCoro::Task<std::optional<Ticket>> buscar(std::string id);
     // Cancels `ticket` with a rectifying ticket (the "T" counter, negated prices, no
-    // options); the stock goes back. Safe to retry: a repeated attempt that finds its
-    // own row goes on.
+    // options); the stock goes back. The ticket changes from charged to rectified only
+    // in one conditional write that records the rectifying ticket's id (`id`; none: a
+    // new one), so a ticket is rectified once: when another rectification claimed it
+    // first this throws TicketYaRectificado and writes nothing. Safe to retry with the
+    // same `id`: a repeated attempt recognises its own claim and row and finishes them.
     QCoro::Task<Ticket> crearTicketRectificativo(std::optional<std::string> observaciones,
-                                                 Ticket ticket);
+                                                 Ticket ticket,
+                                                 std::optional<std::string> id = std::nullopt);
     // Links the ticket to the invoice made from it.
     QCoro::Task<void> marcarConFactura(std::string ticketId, std::string facturaId);
 
@@ -80,6 +91,9 @@ public:
     }
 
 private:
+    // The conditional change charged -> rectified under `idRectificativo`; passes when
+    // this id already holds the claim.
+    QCoro::Task<void> reclamarRectificacion(std::string idOriginal, std::string idRectificativo);
     // The VeriFactu block of a new ticket: computes, puts the record on the ticket,
     // writes it into the row and, once the row holds it, starts the submission. Failures
     // are only printed; the ticket given back keeps the record.

@@ -1,0 +1,450 @@
+#include "features/informes/detalle_ticket.h"
+
+#include "core/platform/impresoras.h"
+#include "core/util/dinero.h"
+#include "core/util/tareas.h"
+#include "core/util/uuid.h"
+#include "features/informes/piezas_informes.h"
+#include "shared/printing/documento_pdf.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace {
+
+QLabel *etiqueta(const QString &t, QWidget *p, const QString &estilo = {}) {
+    auto *l = new QLabel(t, p);
+    if (!estilo.isEmpty()) l->setStyleSheet(estilo);
+    return l;
+}
+
+void filaTotal(QVBoxLayout *v, QWidget *p, const QString &a, const QString &b, bool grande) {
+    auto *h = new QHBoxLayout;
+    const QString e = grande ? QStringLiteral("font-size:16px;font-weight:700;") : estiloAtenuado();
+    h->addWidget(etiqueta(a, p, e));
+    h->addStretch(1);
+    QLabel *valor = etiqueta(b, p, e);
+    valor->setObjectName(QStringLiteral("fila_") + a);
+    h->addWidget(valor);
+    v->addLayout(h);
+}
+
+QCoro::Task<bool> confirmarPorDefecto(QWidget *padre, QString texto) {
+    auto *d = new DialogoRedondeado(padre, 16);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setObjectName(QStringLiteral("DialogoRectificar"));
+    d->contenido()->addWidget(etiqueta(QStringLiteral("Rectificar ticket"), d,
+                                       QStringLiteral("font-size:16px;font-weight:700;")));
+    QLabel *t = etiqueta(texto, d);
+    t->setWordWrap(true);
+    d->contenido()->addWidget(t);
+    auto *h = new QHBoxLayout;
+    h->addStretch(1);
+    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
+    auto *si = new QPushButton(QStringLiteral("Rectificar"), d);
+    si->setStyleSheet(
+        QStringLiteral("background:%1;color:white;border-radius:8px;padding:6px 14px;")
+            .arg(QColor(colores::error).name()));
+    h->addWidget(no);
+    h->addWidget(si);
+    d->contenido()->addLayout(h);
+    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
+    QPointer<QDialog> vivo(d);
+    d->abrir();
+    const int r = co_await esperarCierre(vivo);
+    co_return r == QDialog::Accepted;
+}
+
+}  // namespace
+
+QString DialogoDetalleTicket::textoConfirmacion(const Ticket &t) {
+    return QStringLiteral("Se generará un ticket rectificativo de −") + formatearFijo(t.total) +
+           QStringLiteral(" € con el concepto \"") +
+           QString::fromStdString(HistorialTicketsService::conceptoRectificacion(t)) +
+           QStringLiteral("\".\n\nEl ticket original quedará marcado como rectificado.");
+}
+
+DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWidget *parent)
+    : DialogoRedondeado(parent, 20, true), app_(app), ticket_(std::move(ticket)),
+      entorno_(EntornoInformes::actual()), idRectificacion_(nuevoUuid()) {
+    setObjectName(QStringLiteral("DialogoDetalleTicket"));
+    confirmar_ = [](QWidget *p, QString texto) { return confirmarPorDefecto(p, std::move(texto)); };
+    ContextoApp *a = &app_;
+    selector_ = [a](QWidget *p) { return elegirCliente(p, *a); };
+    const Ticket &t = ticket_;
+    QVBoxLayout *v = contenido();
+
+    auto *cab = new QHBoxLayout;
+    auto *tx = new QVBoxLayout;
+    tx->addWidget(etiqueta(QString::fromStdString(t.numero), this,
+                           QStringLiteral("font-size:18px;font-weight:700;")));
+    tx->addWidget(
+        etiqueta(t.fechaHora.toString(QStringLiteral("dd/MM/yyyy HH:mm")), this, estiloAtenuado()));
+    cab->addLayout(tx, 1);
+    const QString plano =
+        QStringLiteral("QPushButton{background:transparent;color:palette(text);"
+                       "border:1px solid palette(mid);border-radius:8px;padding:4px 10px;}");
+    guardar_ = new QPushButton(QStringLiteral("Guardar PDF"), this);
+    guardar_->setStyleSheet(plano);
+    guardar_->setObjectName(QStringLiteral("guardarPdf"));
+    imprimir_ = new QPushButton(QStringLiteral("Imprimir"), this);
+    imprimir_->setStyleSheet(plano);
+    imprimir_->setObjectName(QStringLiteral("imprimir"));
+    cab->addWidget(guardar_);
+    cab->addWidget(imprimir_);
+    v->addLayout(cab);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *cuerpo = new QWidget(scroll);
+    auto *cv = new QVBoxLayout(cuerpo);
+    auto *g = new QGridLayout;
+    const QString pequeno = estiloAtenuado() + QStringLiteral("font-size:11px;");
+    g->addWidget(etiqueta(QStringLiteral("Artículo"), cuerpo, pequeno), 0, 0);
+    g->addWidget(etiqueta(QStringLiteral("Ud"), cuerpo, pequeno), 0, 1, Qt::AlignCenter);
+    g->addWidget(etiqueta(QStringLiteral("P/u"), cuerpo, pequeno), 0, 2, Qt::AlignRight);
+    g->addWidget(etiqueta(QStringLiteral("Total"), cuerpo, pequeno), 0, 3, Qt::AlignRight);
+    int fila = 1;
+    for (const LineaTicket &l : t.lineas) {
+        auto *nombre = new QWidget(cuerpo);
+        auto *nv = new QVBoxLayout(nombre);
+        nv->setContentsMargins(0, 0, 0, 0);
+        nv->addWidget(etiqueta(QString::fromStdString(l.nombre), nombre));
+        if (l.observacion && !l.observacion->empty())
+            nv->addWidget(etiqueta(QString::fromStdString(*l.observacion), nombre, pequeno));
+        if (!l.opciones.empty()) {
+            QStringList o;
+            for (const auto &x : l.opciones) o << QString::fromStdString(x);
+            nv->addWidget(etiqueta(o.join(QStringLiteral(" · ")), nombre, pequeno));
+        }
+        g->addWidget(nombre, fila, 0);
+        g->addWidget(etiqueta(TicketPrinter::cantidad(l.cantidad), cuerpo), fila, 1,
+                     Qt::AlignCenter);
+        g->addWidget(etiqueta(importeComa(l.precio), cuerpo), fila, 2, Qt::AlignRight);
+        g->addWidget(etiqueta(importeComa(l.precio * l.cantidad), cuerpo,
+                              QStringLiteral("font-weight:700;")),
+                     fila, 3, Qt::AlignRight);
+        ++fila;
+    }
+    g->setColumnStretch(0, 1);
+    cv->addLayout(g);
+    if (t.metodoPago == "efectivo" && t.efectivoEntregado > 0) {
+        filaTotal(cv, cuerpo, QStringLiteral("Entregado"), importeComa(t.efectivoEntregado), false);
+        filaTotal(cv, cuerpo, QStringLiteral("Cambio"), importeComa(t.cambio), false);
+    }
+    filaTotal(cv, cuerpo, QStringLiteral("TOTAL"), importeComa(t.total), true);
+    QLabel *metodo =
+        etiqueta(capitalizar(QString::fromStdString(t.metodoPago)), cuerpo,
+                 QStringLiteral("border:1px solid palette(mid);border-radius:8px;padding:6px;"));
+    metodo->setAlignment(Qt::AlignCenter);
+    metodo->setObjectName(QStringLiteral("metodo"));
+    cv->addWidget(metodo);
+    if (t.facturaId) {
+        QLabel *n = etiqueta(QStringLiteral("Con factura generada"), cuerpo,
+                             QStringLiteral("color:#2563EB;background:#122563EB;border:1px solid "
+                                            "#4D2563EB;border-radius:8px;padding:6px;"));
+        n->setObjectName(QStringLiteral("conFactura"));
+        cv->addWidget(n);
+    }
+    if (t.observaciones && !t.observaciones->empty())
+        cv->addWidget(etiqueta(QString::fromStdString(*t.observaciones), cuerpo, pequeno));
+
+    acciones_ = new QWidget(cuerpo);
+    acciones_->setObjectName(QStringLiteral("acciones"));
+    auto *av = new QVBoxLayout(acciones_);
+    av->setContentsMargins(0, 8, 0, 0);
+    av->addWidget(
+        etiqueta(QStringLiteral("Acciones"), acciones_, QStringLiteral("font-weight:700;")));
+    convertir_ = new QPushButton(QStringLiteral("Convertir a factura"), acciones_);
+    convertir_->setObjectName(QStringLiteral("convertir"));
+    convertir_->setStyleSheet(
+        QStringLiteral("background:#2563EB;color:white;border-radius:8px;padding:8px;"));
+    rectificar_ = new QPushButton(QStringLiteral("Rectificar ticket"), acciones_);
+    rectificar_->setObjectName(QStringLiteral("rectificar"));
+    rectificar_->setStyleSheet(
+        QStringLiteral(
+            "background:transparent;color:%1;border:1px solid %1;border-radius:8px;padding:8px;")
+            .arg(QColor(colores::error).name()));
+    av->addWidget(convertir_);
+    av->addWidget(rectificar_);
+    acciones_->hide();  // until the ticket is re-read
+    cv->addWidget(acciones_);
+    cv->addStretch(1);
+    scroll->setWidget(cuerpo);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The dialog takes its layout's size: 75 % of the screen's height.
+    scroll->setFixedSize(520, parent ? qMax(420, int(parent->height() * 0.75) - 120) : 460);
+    v->addWidget(scroll, 1);
+
+    connect(imprimir_, &QPushButton::clicked, this, [this] { sinEsperar(imprimir()); });
+    connect(guardar_, &QPushButton::clicked, this, [this] { sinEsperar(guardarPdf()); });
+    connect(rectificar_, &QPushButton::clicked, this, [this] { sinEsperar(rectificarTicket()); });
+    connect(convertir_, &QPushButton::clicked, this, [this] { sinEsperar(convertirAFactura()); });
+    sinEsperar(releer());
+}
+
+HistorialTicketsService DialogoDetalleTicket::servicio() const {
+    return app_.repositorios.historialTickets(app_.sesion.empresaId.value());
+}
+
+QCoro::Task<void> DialogoDetalleTicket::releer() {
+    QPointer<DialogoDetalleTicket> yo(this);
+    std::optional<HistorialTicketsService::TicketActual> a;
+    try {
+        HistorialTicketsService s = servicio();
+        a = co_await s.releer(ticket_.id);
+    } catch (const std::exception &e) {
+        if (yo) mostrarAviso(this, QStringLiteral("Error: ") + QString::fromUtf8(e.what()), 4000);
+    }
+    if (!yo) co_return;
+    actual_ = std::move(a);
+    releido_ = true;
+    refrescarAcciones();
+}
+
+void DialogoDetalleTicket::refrescarAcciones() {
+    const bool facturar = actual_ && HistorialTicketsService::puedeFacturar(*actual_);
+    const bool rectificar = actual_ && HistorialTicketsService::puedeRectificar(actual_->ticket);
+    convertir_->setVisible(facturar);
+    rectificar_->setVisible(rectificar);
+    acciones_->setVisible(facturar || rectificar);
+    convertir_->setEnabled(!ocupado_);
+    rectificar_->setEnabled(!ocupado_);
+    guardar_->setVisible(!ocupado_);
+    imprimir_->setVisible(!ocupado_);
+    imprimir_->setEnabled(!imprimiendo_);
+}
+
+// What is printed is the ticket as stored now (with its VeriFactu record) when it was
+// re-read, else the ticket as listed (also read with its record).
+QCoro::Task<void> DialogoDetalleTicket::imprimir() {
+    QPointer<DialogoDetalleTicket> yo(this);
+    imprimiendo_ = true;
+    refrescarAcciones();
+    try {
+        if (!entorno_) throw std::runtime_error("No hay impresora configurada.");
+        std::shared_ptr<TicketPrinter> p = entorno_->impresoraTickets();
+        const Ticket t = actual_ ? actual_->ticket : ticket_;
+        const ResultadoImpresion r = co_await p->imprimir(t, app_.sesion.tenantConfig.value());
+        if (yo && !r.aviso.isEmpty()) mostrarAviso(this, r.aviso, 4000);
+    } catch (const std::exception &e) {
+        if (yo)
+            mostrarAviso(this, QStringLiteral("Error al imprimir: ") + QString::fromUtf8(e.what()),
+                         4000);
+    }
+    if (!yo) co_return;
+    imprimiendo_ = false;
+    refrescarAcciones();
+}
+
+QCoro::Task<void> DialogoDetalleTicket::guardarPdf() {
+    QPointer<DialogoDetalleTicket> yo(this);
+    try {
+        if (!entorno_ || !entorno_->compartir)
+            throw std::runtime_error("No hay dónde guardar el PDF.");
+        std::shared_ptr<TicketPrinter> p = entorno_->impresoraTickets();
+        std::shared_ptr<Compartir> c = entorno_->compartir;
+        const Ticket t = actual_ ? actual_->ticket : ticket_;
+        const QByteArray pdf = co_await p->generarPdfBytes(t, app_.sesion.tenantConfig.value());
+        QString nombre =
+            QString::fromStdString(t.numero).replace(QLatin1Char('/'), QLatin1Char('-')) +
+            QStringLiteral(".pdf");
+        co_await c->compartir(nombre, pdf);
+    } catch (const std::exception &e) {
+        if (yo)
+            mostrarAviso(this,
+                         QStringLiteral("Error al guardar el PDF: ") + QString::fromUtf8(e.what()),
+                         4000);
+    }
+}
+
+namespace {
+
+// The PDF dialog of a rectifying ticket, over `padre`.
+QCoro::Task<void> pdfRectificativo(QPointer<QWidget> padre, std::shared_ptr<EntornoInformes> e,
+                                   Ticket r, TenantConfig c) {
+    std::shared_ptr<TicketPrinter> p = e->impresoraTickets();
+    const QByteArray pdf = co_await p->generarPdfBytes(r, c);
+    if (!padre) co_return;
+    std::shared_ptr<Compartir> compartir = e->compartir;
+    const QString nombre =
+        QString::fromStdString(r.numero).replace(QLatin1Char('/'), QLatin1Char('-')) +
+        QStringLiteral(".pdf");
+    DialogoPdf::Accion guardar = [compartir, nombre, pdf]() -> QCoro::Task<void> {
+        co_await compartir->compartir(nombre, pdf);
+    };
+    DialogoPdf::Accion imprimir = [p, r, c]() -> QCoro::Task<void> { co_await p->imprimir(r, c); };
+    co_await DialogoPdf::mostrar(padre, QString::fromStdString(r.numero),
+                                 QStringLiteral("Ticket rectificativo"), pdf, guardar, imprimir);
+}
+
+QCoro::Task<void> pdfFactura(QPointer<QWidget> padre, std::shared_ptr<EntornoInformes> e,
+                             Documento f, TenantConfig c) {
+    const QByteArray pdf = co_await DocumentoPdf::generar(f, c);
+    if (!padre) co_return;
+    std::shared_ptr<Compartir> compartir = e->compartir;
+    const QString nombre =
+        QStringLiteral("factura_") +
+        QString::fromStdString(f.numero).replace(QLatin1Char('/'), QLatin1Char('-')) +
+        QStringLiteral(".pdf");
+    DialogoPdf::Accion guardar = [compartir, nombre, pdf]() -> QCoro::Task<void> {
+        co_await compartir->compartir(nombre, pdf);
+    };
+    DialogoPdf::Accion imprimir = [e, f, c]() -> QCoro::Task<void> {
+        DocumentoPdf::Destinos d;
+        d.compartir = e->compartir.get();
+        d.dialogo = e->dialogo.get();
+        co_await DocumentoPdf::imprimir(f, c, d);
+    };
+    co_await DialogoPdf::mostrar(padre, QString::fromStdString(f.numero), QStringLiteral("Factura"),
+                                 pdf, guardar, imprimir);
+}
+
+}  // namespace
+
+QCoro::Task<void> DialogoDetalleTicket::rectificarTicket() {
+    if (ocupado_ || !actual_) co_return;
+    QPointer<DialogoDetalleTicket> yo(this);
+    const QString texto = textoConfirmacion(ticket_);
+    const bool si = co_await confirmar_(this, texto);
+    if (!yo || !si) co_return;
+    ocupado_ = true;
+    refrescarAcciones();
+    try {
+        HistorialTicketsService s = servicio();
+        const Ticket r = co_await s.rectificar(actual_->ticket, idRectificacion_);
+        if (!yo) co_return;  // stored; nothing more is shown
+        const TenantConfig c = app_.sesion.tenantConfig.value();
+        std::shared_ptr<EntornoInformes> e = entorno_;
+        QPointer<QWidget> sobre(parentWidget());
+        if (e) trasCerrar_ = [sobre, e, r, c]() { return pdfRectificativo(sobre, e, r, c); };
+        accept();
+        co_return;
+    } catch (const std::exception &e) {
+        if (yo) mostrarAviso(this, QStringLiteral("Error: ") + QString::fromUtf8(e.what()), 4000);
+    }
+    if (!yo) co_return;
+    ocupado_ = false;
+    sinEsperar(releer());
+}
+
+QCoro::Task<void> DialogoDetalleTicket::convertirAFactura() {
+    if (ocupado_ || !actual_) co_return;
+    QPointer<DialogoDetalleTicket> yo(this);
+    const std::optional<Cliente> cliente = co_await selector_(this);
+    if (!yo || !cliente) co_return;
+    ocupado_ = true;
+    refrescarAcciones();
+    try {
+        const TenantConfig c = app_.sesion.tenantConfig.value();
+        HistorialTicketsService s = servicio();
+        const HistorialTicketsService::Conversion r =
+            co_await s.convertirAFactura(actual_->ticket, *cliente);
+        if (!yo) co_return;
+        std::shared_ptr<EntornoInformes> e = entorno_;
+        QPointer<QWidget> sobre(parentWidget());
+        if (e)
+            trasCerrar_ = [sobre, e, r, c]() -> QCoro::Task<void> {
+                try {
+                    co_await pdfRectificativo(sobre, e, r.rectificativo, c);
+                    co_await pdfFactura(sobre, e, r.factura, c);
+                } catch (const std::exception &ex) {
+                    if (sobre)
+                        mostrarAviso(sobre,
+                                     QStringLiteral("Error al crear la factura: ") +
+                                         QString::fromUtf8(ex.what()),
+                                     4000);
+                }
+            };
+        accept();
+        co_return;
+    } catch (const std::exception &e) {
+        if (yo)
+            mostrarAviso(
+                this, QStringLiteral("Error al crear la factura: ") + QString::fromUtf8(e.what()),
+                4000);
+    }
+    if (!yo) co_return;
+    ocupado_ = false;
+    sinEsperar(releer());
+}
+
+QCoro::Task<std::optional<Cliente>> elegirCliente(QWidget *padre, ContextoApp &app) {
+    auto *d = new DialogoRedondeado(padre, 16);
+    d->setObjectName(QStringLiteral("DialogoSelectorCliente"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->resize(420, 520);
+    auto *cab = new QHBoxLayout;
+    cab->addWidget(etiqueta(QStringLiteral("Seleccionar cliente"), d,
+                            QStringLiteral("font-size:16px;font-weight:700;")),
+                   1);
+    auto *cerrar = new QPushButton(QStringLiteral("✕"), d);
+    cab->addWidget(cerrar);
+    d->contenido()->addLayout(cab);
+    auto *buscar = new QLineEdit(d);
+    buscar->setPlaceholderText(QStringLiteral("Buscar cliente…"));
+    d->contenido()->addWidget(buscar);
+    auto *lista = new QListWidget(d);
+    lista->setObjectName(QStringLiteral("clientes"));
+    d->contenido()->addWidget(lista, 1);
+    auto clientes = std::make_shared<std::vector<Cliente>>();
+    auto resultado = std::make_shared<std::optional<Cliente>>();
+    auto repo = std::make_shared<ClienteRepository>(
+        app.repositorios.clientes(app.sesion.empresaId.value()));
+    auto flujo = std::make_shared<std::unique_ptr<Flujo<std::vector<Cliente>>>>();
+    auto abrir = [=](const QString &texto) {
+        std::optional<std::string> b;
+        if (!texto.trimmed().isEmpty()) b = texto.trimmed().toStdString();
+        *flujo = repo->streamClientes(b, false);
+        (*flujo)->escuchar(
+            lista,
+            [=](const std::vector<Cliente> &cs) {
+                lista->clear();
+                clientes->clear();
+                for (const Cliente &c : cs) {
+                    if (c.esProveedor) continue;
+                    clientes->push_back(c);
+                    QString t = QString::fromStdString(c.nombreMostrar());
+                    if (c.nif && !c.nif->empty())
+                        t += QStringLiteral("\n") + QString::fromStdString(*c.nif);
+                    lista->addItem(t);
+                }
+                if (clientes->empty()) lista->addItem(QStringLiteral("Sin clientes"));
+            },
+            [=](const std::string &e) {
+                lista->clear();
+                lista->addItem(QStringLiteral("Error: ") + QString::fromStdString(e));
+            });
+    };
+    abrir(QString());
+    QObject::connect(buscar, &QLineEdit::textChanged, d, abrir);
+    QObject::connect(lista, &QListWidget::itemClicked, d, [=](QListWidgetItem *it) {
+        const int i = lista->row(it);
+        if (i < 0 || size_t(i) >= clientes->size()) return;
+        *resultado = (*clientes)[size_t(i)];
+        d->accept();
+    });
+    QObject::connect(cerrar, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(d, &QObject::destroyed, [flujo] { flujo->reset(); });
+    QPointer<QDialog> vivo(d);
+    d->abrir();
+    buscar->setFocus();
+    co_await esperarCierre(vivo);
+    co_return *resultado;
+}
+
+}  // namespace qx

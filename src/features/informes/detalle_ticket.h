@@ -1,0 +1,82 @@
+#pragma once
+// The detail of one ticket of the history: its lines and totals, reprint and "Guardar
+// PDF", and, for the ticket as it is stored now (re-read when the sheet opens), the
+// rectification and the conversion into an invoice. A rectification keeps its id for
+// a retry from the same sheet; the conversion is keyed by the ticket's id.
+
+#include "app/sesion/contexto_app.h"
+#include "features/informes/entorno_informes.h"
+#include "shared/models/ticket.h"
+#include "shared/repositories/historial_ventas.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+#include "shared/widgets/dialogo_redondeado.h"
+
+class QPushButton;
+class QWidget;
+
+namespace qx {
+
+class DialogoDetalleTicket : public DialogoRedondeado {
+    Q_OBJECT
+public:
+    // What the sheet does after it closed itself: show the PDFs over the list.
+    using TrasCerrar = std::function<QCoro::Task<void>()>;
+
+    DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWidget *parent = nullptr);
+
+    const Ticket &ticket() const { return ticket_; }
+    bool releido() const { return releido_; }
+    QPushButton *botonConvertir() const { return convertir_; }
+    QPushButton *botonRectificar() const { return rectificar_; }
+    QPushButton *botonImprimir() const { return imprimir_; }
+    QPushButton *botonGuardarPdf() const { return guardar_; }
+    // Work to run once the sheet has closed (PDF dialogs), none when there is none.
+    TrasCerrar trasCerrar() const { return trasCerrar_; }
+
+    // The client picker of the conversion (tests replace it).
+    using SelectorCliente = std::function<QCoro::Task<std::optional<Cliente>>(QWidget *)>;
+    void fijarSelectorCliente(SelectorCliente s) { selector_ = std::move(s); }
+    // The confirmation of the rectification (tests replace it).
+    using Confirmacion = std::function<QCoro::Task<bool>(QWidget *, QString texto)>;
+    void fijarConfirmacion(Confirmacion c) { confirmar_ = std::move(c); }
+
+    QCoro::Task<void> imprimir();
+    QCoro::Task<void> guardarPdf();
+    QCoro::Task<void> rectificarTicket();
+    QCoro::Task<void> convertirAFactura();
+
+    // The texts of the confirmation.
+    static QString textoConfirmacion(const Ticket &t);
+
+private:
+    QCoro::Task<void> releer();
+    void refrescarAcciones();
+    HistorialTicketsService servicio() const;
+
+    ContextoApp &app_;
+    Ticket ticket_;
+    std::optional<HistorialTicketsService::TicketActual> actual_;
+    std::shared_ptr<EntornoInformes> entorno_;
+    std::string idRectificacion_;
+    bool releido_ = false;
+    bool ocupado_ = false;
+    bool imprimiendo_ = false;
+    QPushButton *convertir_;
+    QPushButton *rectificar_;
+    QPushButton *imprimir_;
+    QPushButton *guardar_;
+    QWidget *acciones_;
+    SelectorCliente selector_;
+    Confirmacion confirmar_;
+    TrasCerrar trasCerrar_;
+};
+
+// The client picker: a search field and the active clients that are not suppliers.
+QCoro::Task<std::optional<Cliente>> elegirCliente(QWidget *padre, ContextoApp &app);
+
+}  // namespace qx

@@ -1,0 +1,154 @@
+#include "features/informes/piezas_informes.h"
+
+#include "app/router/app_router.h"
+#include "core/util/dinero.h"
+#include "core/util/tareas.h"
+#include "shared/models/ticket.h"
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qx {
+
+QString estiloAtenuado() {
+    const QColor c = conOpacidad(QXTheme::actual().colores().onSurface, 0.6);
+    return QStringLiteral("color:rgba(%1,%2,%3,%4);")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alphaF());
+}
+
+QString importePunto(double importe) { return formatearFijo(importe) + QStringLiteral(" €"); }
+
+QString importeComa(double importe) { return formatearEuros(importe); }
+
+QString capitalizar(const QString &texto) {
+    if (texto.isEmpty()) return texto;
+    return texto.left(1).toUpper() + texto.mid(1);
+}
+
+QLabel *crearPildora(const QString &texto, const QColor &color, QWidget *padre) {
+    auto *l = new QLabel(texto, padre);
+    l->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;"
+                                    "padding:2px 8px;font-weight:600;}")
+                         .arg(color.name(), conOpacidad(color, 0.10).name(QColor::HexArgb)));
+    return l;
+}
+
+QString textoEstadoTicket(const Ticket &t) {
+    if (t.estado == EstadoTicket::rectificado) return QStringLiteral("Rectificado");
+    if (t.estado == EstadoTicket::anulado) return QStringLiteral("Anulado");
+    if (t.total < 0) return QStringLiteral("Rectificativo");
+    return QStringLiteral("Cobrado");
+}
+
+QColor colorEstadoTicket(const Ticket &t) {
+    return textoEstadoTicket(t) == QStringLiteral("Cobrado") ? QColor(0x1A916E)
+                                                             : QColor(colores::error);
+}
+
+QColor colorMetodo(const std::string &metodo) {
+    if (metodo == "tarjeta") return QColor(0x185FA5);
+    if (metodo == "transferencia") return QColor(0x7864C8);
+    return QColor(0x1A916E);
+}
+
+QHBoxLayout *crearCabecera(QWidget *pantalla, AppRouter &router, const QString &rutaVolver,
+                           const QString &titulo) {
+    auto *fila = new QHBoxLayout;
+    auto *atras = new QToolButton(pantalla);
+    atras->setObjectName(QStringLiteral("botonAtras"));
+    atras->setIcon(icono(Icono::Atras, QXTheme::actual().colores().onSurface));
+    atras->setAutoRaise(true);
+    atras->setToolTip(QStringLiteral("Atrás"));
+    QObject::connect(atras, &QToolButton::clicked, pantalla, [&router, rutaVolver] {
+        if (router.canPop())
+            router.pop();
+        else
+            router.go(rutaVolver);
+    });
+    fila->addWidget(atras);
+    if (!titulo.isEmpty()) {
+        auto *t = new QLabel(titulo, pantalla);
+        t->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
+        fila->addWidget(t);
+    }
+    return fila;
+}
+
+QCoro::Task<void> DialogoPdf::mostrar(QWidget *padre, QString numero, QString subtitulo,
+                                      QByteArray pdf, Accion guardar, Accion imprimir) {
+    auto *d = new DialogoRedondeado(padre, 16);
+    d->setObjectName(QStringLiteral("DialogoPdf"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->resize(420, 640);
+    auto *arriba = new QHBoxLayout;
+    auto *textos = new QVBoxLayout;
+    auto *n = new QLabel(numero, d);
+    n->setObjectName(QStringLiteral("numero"));
+    n->setStyleSheet(QStringLiteral("font-weight:700;font-size:15px;"));
+    auto *s = new QLabel(subtitulo, d);
+    s->setObjectName(QStringLiteral("subtitulo"));
+    textos->addWidget(n);
+    textos->addWidget(s);
+    arriba->addLayout(textos, 1);
+    auto boton = [d](const QString &texto, const char *nombre) {
+        auto *b = new QToolButton(d);
+        b->setText(texto);
+        b->setToolTip(texto);
+        b->setObjectName(QString::fromLatin1(nombre));
+        return b;
+    };
+    QToolButton *bGuardar = boton(QStringLiteral("Guardar PDF"), "guardarPdf");
+    QToolButton *bImprimir = boton(QStringLiteral("Imprimir"), "imprimir");
+    QToolButton *bCerrar = boton(QStringLiteral("✕"), "cerrar");
+    bCerrar->setToolTip(QStringLiteral("Cerrar"));
+    arriba->addWidget(bGuardar);
+    arriba->addWidget(bImprimir);
+    arriba->addWidget(bCerrar);
+    d->contenido()->addLayout(arriba);
+
+    auto *doc = new QPdfDocument(d);
+    auto *buffer = new QBuffer(d);
+    buffer->setData(pdf);
+    buffer->open(QIODevice::ReadOnly);
+    doc->load(buffer);
+    auto *vista = new QPdfView(d);
+    vista->setDocument(doc);
+    vista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    d->contenido()->addWidget(vista, 1);
+
+    QPointer<QDialog> vivo(d);
+    auto ejecutar = [vivo](Accion accion, QString prefijo) -> QCoro::Task<void> {
+        try {
+            co_await accion();
+        } catch (const std::exception &e) {
+            if (vivo) mostrarAviso(vivo, prefijo + QString::fromUtf8(e.what()), 4000);
+        }
+    };
+    QObject::connect(bGuardar, &QToolButton::clicked, d, [ejecutar, guardar] {
+        QCoro::Task<void> t = ejecutar(guardar, QStringLiteral("Error al guardar el PDF: "));
+        sinEsperar(std::move(t));
+    });
+    QObject::connect(bImprimir, &QToolButton::clicked, d, [ejecutar, imprimir] {
+        QCoro::Task<void> t = ejecutar(imprimir, QStringLiteral("Error al imprimir: "));
+        sinEsperar(std::move(t));
+    });
+    QObject::connect(bCerrar, &QToolButton::clicked, d, &QDialog::reject);
+    d->abrir();
+    co_await esperarCierre(vivo);
+}
+
+}  // namespace qx

@@ -1,0 +1,52 @@
+#pragma once
+// Small pieces the sales-history screens share: the header row with its back arrow,
+// the PDF dialog (a preview with save and print), a pill label, and the texts of
+// amounts and dates.
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+namespace qx {
+
+class AppRouter;
+struct Ticket;
+
+// "color:…;" with the text colour of the look in force at 60 %.
+QString estiloAtenuado();
+// "2345.50 €" (point, no grouping).
+QString importePunto(double importe);
+// "2.345,50 €".
+QString importeComa(double importe);
+// "Efectivo": first letter upper-cased.
+QString capitalizar(const QString &texto);
+// A text in `color` on a 10 % tint of it, rounded.
+QLabel *crearPildora(const QString &texto, const QColor &color, QWidget *padre);
+// The state badge of a ticket: "Rectificado", "Anulado", "Rectificativo" or "Cobrado".
+QString textoEstadoTicket(const Ticket &t);
+QColor colorEstadoTicket(const Ticket &t);
+// The colour of a payment method.
+QColor colorMetodo(const std::string &metodo);
+
+// The header row: back arrow (back when there is a page, else `rutaVolver`) and title.
+QHBoxLayout *crearCabecera(QWidget *pantalla, AppRouter &router, const QString &rutaVolver,
+                           const QString &titulo);
+
+// A freshly made PDF with its save and print actions; failures of either are shown as
+// a notice and leave it open.
+class DialogoPdf : public QWidget {
+public:
+    using Accion = std::function<QCoro::Task<void>()>;
+    // Opens the dialog over `padre` and completes when it closes.
+    static QCoro::Task<void> mostrar(QWidget *padre, QString numero, QString subtitulo,
+                                     QByteArray pdf, Accion guardar, Accion imprimir);
+};
+
+}  // namespace qx

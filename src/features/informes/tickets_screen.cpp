@@ -1,0 +1,306 @@
+#include "features/informes/tickets_screen.h"
+
+#include "core/platform/clock.h"
+#include "core/util/tareas.h"
+#include "features/informes/detalle_ticket.h"
+#include "features/informes/entorno_informes.h"
+#include "features/informes/piezas_informes.h"
+#include "shared/printing/informes_caja.h"
+#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qx {
+
+TarjetaTicket::TarjetaTicket(const Ticket &t, QWidget *parent) : QFrame(parent), ticket_(t) {
+    setObjectName(QStringLiteral("TarjetaTicket"));
+    setCursor(Qt::PointingHandCursor);
+    setFrameShape(QFrame::StyledPanel);
+    setStyleSheet(
+        QStringLiteral("#TarjetaTicket{border:1px solid palette(mid);border-radius:12px;}"));
+    auto *v = new QVBoxLayout(this);
+    auto *f1 = new QHBoxLayout;
+    auto *numero = new QLabel(QString::fromStdString(t.numero), this);
+    numero->setStyleSheet(QStringLiteral("font-weight:700;font-size:14px;"));
+    f1->addWidget(numero);
+    QLabel *estado = crearPildora(textoEstadoTicket(t), colorEstadoTicket(t), this);
+    estado->setObjectName(QStringLiteral("estado"));
+    f1->addWidget(estado);
+    f1->addStretch(1);
+    auto *total = new QLabel(importePunto(t.total), this);
+    total->setObjectName(QStringLiteral("total"));
+    total->setStyleSheet(
+        t.total < 0 ? QStringLiteral("font-weight:700;color:%1;").arg(QColor(colores::error).name())
+                    : QStringLiteral("font-weight:700;"));
+    f1->addWidget(total);
+    auto *chev = new QLabel(this);
+    chev->setPixmap(icono(Icono::Chevron, palette().text().color()).pixmap(16, 16));
+    f1->addWidget(chev);
+    v->addLayout(f1);
+    auto *f2 = new QHBoxLayout;
+    auto *fecha = new QLabel(
+        QStringLiteral("🕒 ") + t.fechaHora.toString(QStringLiteral("dd/MM/yyyy HH:mm")), this);
+    f2->addWidget(fecha);
+    auto *metodo = new QLabel(capitalizar(QString::fromStdString(t.metodoPago)), this);
+    metodo->setObjectName(QStringLiteral("metodo"));
+    metodo->setStyleSheet(QStringLiteral("color:%1;").arg(colorMetodo(t.metodoPago).name()));
+    f2->addSpacing(12);
+    f2->addWidget(metodo);
+    f2->addSpacing(12);
+    f2->addWidget(new QLabel(QString::number(t.lineas.size()) + QStringLiteral(" líneas"), this));
+    f2->addStretch(1);
+    v->addLayout(f2);
+    if (t.observaciones && !t.observaciones->empty()) {
+        auto *obs = new QLabel(QString::fromStdString(*t.observaciones), this);
+        obs->setWordWrap(true);
+        v->addWidget(obs);
+    }
+}
+
+void TarjetaTicket::mouseReleaseEvent(QMouseEvent *event) {
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT pulsada();
+}
+
+TicketsScreen::TicketsScreen(ContextoApp &app, QString rutaVolver, QWidget *parent)
+    : QWidget(parent), app_(app), rutaVolver_(std::move(rutaVolver)) {
+    setObjectName(QStringLiteral("TicketsScreen"));
+    auto *v = new QVBoxLayout(this);
+    QHBoxLayout *cab = crearCabecera(this, app.router, rutaVolver_, QString());
+    auto *casa = new QToolButton(this);
+    casa->setObjectName(QStringLiteral("botonInicio"));
+    casa->setIcon(icono(Icono::Casa, QXTheme::actual().colores().onSurface));
+    casa->setAutoRaise(true);
+    connect(casa, &QToolButton::clicked, this, [this] { app_.router.go(QStringLiteral("/")); });
+    cab->addWidget(casa);
+    buscar_ = new QLineEdit(this);
+    buscar_->setPlaceholderText(QStringLiteral("Buscar por número…"));
+    buscar_->setClearButtonEnabled(true);
+    cab->addWidget(buscar_, 1);
+    pdf_ = new QPushButton(QStringLiteral("PDF"), this);
+    pdf_->setObjectName(QStringLiteral("botonPdf"));
+    cab->addWidget(pdf_);
+    v->addLayout(cab);
+
+    filtro_ = new FiltroPeriodoWidget(this);
+    v->addWidget(new GrupoFiltro(QStringLiteral("PERÍODO"), QColor(0x2563EB), filtro_, this));
+    series_ = new GrupoSeries(this);
+    grupoSeries_ = new GrupoFiltro(QStringLiteral("SERIE"), QColor(0x0891B2), series_, this);
+    grupoSeries_->hide();
+    v->addWidget(grupoSeries_);
+
+    pila_ = new QStackedWidget(this);
+    auto *espera = new QLabel(QStringLiteral("Cargando…"), pila_);
+    espera->setAlignment(Qt::AlignCenter);
+    pila_->addWidget(espera);
+    auto *scroll = new QScrollArea(pila_);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *contenedor = new QWidget(scroll);
+    auto *cv = new QVBoxLayout(contenedor);
+    cuenta_ = new QLabel(contenedor);
+    cuenta_->setObjectName(QStringLiteral("cuenta"));
+    cv->addWidget(cuenta_);
+    lista_ = new QVBoxLayout;
+    lista_->setSpacing(8);
+    cv->addLayout(lista_);
+    cv->addStretch(1);
+    scroll->setWidget(contenedor);
+    pila_->addWidget(scroll);
+    auto *vacio = new QLabel(
+        QStringLiteral("Sin resultados\nPrueba con otro número o cambia el filtro"), pila_);
+    vacio->setObjectName(QStringLiteral("vacio"));
+    vacio->setAlignment(Qt::AlignCenter);
+    pila_->addWidget(vacio);
+    pila_->setCurrentIndex(2);
+    v->addWidget(pila_, 1);
+
+    connect(buscar_, &QLineEdit::textChanged, this, [this] { pintarLista(); });
+    connect(filtro_, &FiltroPeriodoWidget::cambiado, this, [this] { sinEsperar(cargar()); });
+    connect(series_, &GrupoSeries::cambiada, this, [this] { sinEsperar(cargar()); });
+    connect(pdf_, &QPushButton::clicked, this, [this] { sinEsperar(exportarPdf()); });
+    pintarLista();
+    sinEsperar(iniciar());
+}
+
+std::string TicketsScreen::empresa() const { return app_.sesion.empresaId.value(); }
+
+QCoro::Task<void> TicketsScreen::iniciar() {
+    QPointer<TicketsScreen> yo(this);
+    auto a = cargarAnios();
+    auto s = cargarSeries();
+    co_await std::move(a);
+    co_await std::move(s);
+    if (!yo) co_return;
+    co_await cargar();
+}
+
+QCoro::Task<void> TicketsScreen::cargarAnios() {
+    const std::string e = empresa();
+    if (e.empty()) co_return;
+    QPointer<TicketsScreen> yo(this);
+    HistorialTicketsService s = app_.repositorios.historialTickets(e);
+    const std::vector<int> anios = co_await s.anios(momentoActual().toLocalTime().date().year());
+    if (yo) filtro_->fijarAnios(anios);
+}
+
+QCoro::Task<void> TicketsScreen::cargarSeries() {
+    const std::string e = empresa();
+    if (e.empty()) co_return;
+    QPointer<TicketsScreen> yo(this);
+    try {
+        HistorialTicketsService s = app_.repositorios.historialTickets(e);
+        const std::vector<std::string> series = co_await s.series();
+        if (!yo) co_return;
+        std::vector<QString> qs;
+        for (const auto &x : series) qs.push_back(QString::fromStdString(x));
+        series_->fijarSeries(qs);
+        grupoSeries_->setVisible(qs.size() > 1);
+    } catch (const std::exception &) {
+        // The series offered stay as they were.
+    }
+}
+
+QCoro::Task<void> TicketsScreen::cargar() {
+    const std::string e = empresa();
+    if (e.empty()) co_return;
+    const std::uint64_t turno = turnos_.nueva();
+    const std::optional<LimitesPeriodo> limites = filtro_->filtro().limites();
+    if (!limites) {
+        tickets_.clear();
+        cargando_ = false;
+        pintarLista();
+        co_return;
+    }
+    std::optional<std::string> serie;
+    if (series_->serie()) serie = series_->serie()->toStdString();
+    cargando_ = true;
+    pintarLista();
+    QPointer<TicketsScreen> yo(this);
+    try {
+        HistorialTicketsService s = app_.repositorios.historialTickets(e);
+        std::vector<Ticket> leidos = co_await s.cargar(*limites, serie);
+        if (!yo || !turnos_.vigente(turno)) co_return;  // an older answer: dropped
+        tickets_ = std::move(leidos);
+    } catch (const std::exception &) {
+        if (!yo || !turnos_.vigente(turno)) co_return;
+        // The tickets loaded before stay.
+    }
+    cargando_ = false;
+    pintarLista();
+}
+
+std::vector<Ticket> TicketsScreen::visibles() const {
+    const QString q = buscar_->text().trimmed().toLower();
+    if (q.isEmpty()) return tickets_;
+    std::vector<Ticket> r;
+    for (const Ticket &t : tickets_)
+        if (QString::fromStdString(t.numero).toLower().contains(q)) r.push_back(t);
+    return r;
+}
+
+std::vector<TarjetaTicket *> TicketsScreen::tarjetas() const {
+    std::vector<TarjetaTicket *> r;
+    for (int i = 0; i < lista_->count(); ++i)
+        if (auto *t = qobject_cast<TarjetaTicket *>(lista_->itemAt(i)->widget())) r.push_back(t);
+    return r;
+}
+
+void TicketsScreen::pintarLista() {
+    while (QLayoutItem *it = lista_->takeAt(0)) {
+        delete it->widget();
+        delete it;
+    }
+    pdf_->setVisible(!tickets_.empty());
+    pdf_->setEnabled(!exportando_);
+    if (cargando_) {
+        pila_->setCurrentIndex(0);
+        return;
+    }
+    const std::vector<Ticket> v = visibles();
+    if (v.empty()) {
+        pila_->setCurrentIndex(2);
+        return;
+    }
+    cuenta_->setText(QString::number(v.size()) +
+                     (v.size() == 1 ? QStringLiteral(" ticket") : QStringLiteral(" tickets")));
+    for (const Ticket &t : v) {
+        auto *c = new TarjetaTicket(t);
+        connect(c, &TarjetaTicket::pulsada, this, [this, t] { sinEsperar(abrirDetalle(t)); });
+        lista_->addWidget(c);
+    }
+    pila_->setCurrentIndex(1);
+}
+
+QString TicketsScreen::tituloFiltro() const {
+    const FiltroPeriodo &f = filtro_->filtro();
+    QString t = f.leyenda();
+    if (f.tipo() == TipoPeriodo::porMes) t = capitalizar(t);
+    if (series_->serie()) t += QStringLiteral(" · Serie ") + *series_->serie();
+    return t;
+}
+
+QCoro::Task<void> TicketsScreen::abrirDetalle(Ticket ticket) {
+    QPointer<TicketsScreen> yo(this);
+    auto *d = new DialogoDetalleTicket(app_, std::move(ticket), this);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QDialog> vivo(d);
+    DialogoDetalleTicket::TrasCerrar tras;
+    connect(d, &QDialog::finished, this, [d, &tras] { tras = d->trasCerrar(); });
+    d->abrir();
+    co_await esperarCierre(vivo);
+    if (!yo) co_return;
+    sinEsperar(cargar());
+    if (tras) co_await tras();
+}
+
+QCoro::Task<void> TicketsScreen::exportarPdf() {
+    const std::vector<Ticket> v = visibles();
+    if (v.empty() || exportando_) co_return;
+    QPointer<TicketsScreen> yo(this);
+    exportando_ = true;
+    pdf_->setEnabled(false);
+    try {
+        const TenantConfig c = app_.sesion.tenantConfig.value();
+        const QString empresa = c.nombreEmpresa.empty() ? QStringLiteral("Mi empresa")
+                                                        : QString::fromStdString(c.nombreEmpresa);
+        const QString titulo = tituloFiltro();
+        const QByteArray pdf = generarTicketsPdf(empresa, v, titulo);
+        std::shared_ptr<EntornoInformes> e = EntornoInformes::actual();
+        if (!e || !e->guardarComo) throw std::runtime_error("No hay dónde guardar el PDF.");
+        const QString nombre = nombreArchivoPeriodo(QStringLiteral("tickets_"), titulo);
+        const std::optional<QString> ruta =
+            co_await e->guardarComo(this, QStringLiteral("Guardar informe de tickets"), nombre);
+        if (ruta && yo) {
+            QFile f(*ruta);
+            if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
+                throw std::runtime_error("No se pudo escribir el archivo.");
+            mostrarAviso(this, QStringLiteral("PDF guardado correctamente"), 4000);
+        }
+    } catch (const std::exception &ex) {
+        if (yo)
+            mostrarAviso(this,
+                         QStringLiteral("Error al generar PDF: ") + QString::fromUtf8(ex.what()),
+                         4000);
+    }
+    if (!yo) co_return;
+    exportando_ = false;
+    pdf_->setEnabled(true);
+}
+
+}  // namespace qx

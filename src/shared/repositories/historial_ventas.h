@@ -1,0 +1,119 @@
+#pragma once
+// The read side of sales and its two actions on a ticket: the ticket history of a
+// period (and the series offered), the closings history, re-reading a ticket before
+// its actions are offered, rectifying it and turning it into an invoice.
+//
+// A list is loaded again whenever its filter changes, and a load started earlier may
+// answer later: TurnoCargas numbers the loads so a screen shows only the answer to the
+// latest one.
+
+#include "core/backend/backend.h"
+#include "core/util/periodo.h"
+#include "shared/models/cierre_caja.h"
+#include "shared/models/cliente.h"
+#include "shared/models/documento.h"
+#include "shared/models/ticket.h"
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+// Request numbers of a screen's loads: each load takes one; an answer counts only while
+// its number is still the latest.
+class TurnoCargas {
+public:
+    std::uint64_t nueva() { return ++ultima_; }
+    bool vigente(std::uint64_t turno) const { return turno == ultima_; }
+
+private:
+    std::uint64_t ultima_ = 0;
+};
+
+class HistorialTicketsService {
+public:
+    HistorialTicketsService(Backend &backend, std::string empresaId)
+        : backend_(backend), empresaId_(std::move(empresaId)) {}
+
+    // The years offered by the period filter (never throws).
+    QCoro::Task<std::vector<int>> anios(int anioActual);
+    // The series of the company's tickets ("T" for a ticket without one), distinct and
+    // sorted. A failed read reaches the caller.
+    QCoro::Task<std::vector<std::string>> series();
+    // The tickets of the period (and series, when one is given), newest first, with
+    // their VeriFactu record. A failed read reaches the caller.
+    QCoro::Task<std::vector<Ticket>> cargar(LimitesPeriodo limites,
+                                            std::optional<std::string> serie);
+
+    // The ticket as stored now, with the id of the rectifying ticket that claimed it;
+    // none when the company has no such ticket.
+    struct TicketActual {
+        Ticket ticket;
+        std::optional<std::string> rectificacionId;
+    };
+    QCoro::Task<std::optional<TicketActual>> releer(std::string id);
+
+    // The concept of a rectification from the sheet, and of one made by a conversion.
+    static std::string conceptoRectificacion(const Ticket &ticket);
+    static std::string conceptoConversion(const Ticket &ticket);
+    // The ids of a conversion, keyed by the ticket's id: its rectifying ticket and its
+    // invoice.
+    static std::string idRectificativoConversion(const std::string &ticketId);
+    static std::string idFacturaConversion(const std::string &ticketId);
+
+    // What the sheet offers for the ticket as re-read. A conversion that began (the
+    // ticket claimed by its rectifying ticket) and has no invoice linked yet is offered
+    // again, to finish it; no second conversion is ever offered.
+    static bool puedeRectificar(const Ticket &ticket);
+    static bool puedeFacturar(const TicketActual &actual);
+
+    // Rectifies the ticket under `idRectificativo` (the sheet keeps it for a retry).
+    // Throws TicketYaRectificado when another rectification was first.
+    QCoro::Task<Ticket> rectificar(Ticket ticket, std::string idRectificativo);
+
+    // The invoice lines of a ticket: prices without VAT, unit "ud.", options dropped.
+    static std::vector<LineaDocumento> lineasFactura(const std::vector<LineaTicket> &lineas);
+
+    // Turns the ticket into an invoice for `cliente`: rectifying ticket, invoice,
+    // collection, link. Keyed by the ticket's id, so a retry after any failure finishes
+    // the same conversion: one rectifying ticket, one invoice, the ticket linked once.
+    enum class Paso { Rectificativo, Factura, Cobro, Enlace };
+    struct Conversion {
+        Ticket rectificativo;
+        Documento factura;
+    };
+    QCoro::Task<Conversion> convertirAFactura(Ticket ticket, Cliente cliente);
+    // Called after each step (tests inject faults with it).
+    std::function<void(Paso)> trasPaso;
+
+private:
+    Backend &backend_;
+    std::string empresaId_;
+};
+
+class HistorialCierresService {
+public:
+    HistorialCierresService(Backend &backend, std::string empresaId)
+        : backend_(backend), empresaId_(std::move(empresaId)) {}
+
+    QCoro::Task<std::vector<int>> anios(int anioActual);
+
+    // The closings of the period, newest first. A malformed row is skipped and logged
+    // (omitidas counts them); a failed read reaches the caller.
+    struct Carga {
+        std::vector<CierreCaja> cierres;
+        int omitidas = 0;
+    };
+    QCoro::Task<Carga> cargar(LimitesPeriodo limites);
+
+private:
+    Backend &backend_;
+    std::string empresaId_;
+};
+
+}  // namespace qx

@@ -1,0 +1,273 @@
+// The sales history through the root app on the embedded backend: the reports hub leads
+// to the ticket history, a ticket's detail reprints it (with its VeriFactu QR), converts
+// it into an invoice (one rectifying ticket, one invoice, the PDFs shown one after the
+// other); the closings history lists a closing whose card reprints it through the Z
+// printout and opens its detail; a failed reprint is told.
+
+#include "core/util/uuid.h"
+#include "entorno_informes_app.h"
+#include "features/informes/cierres_screen.h"
+#include "features/informes/detalle_ticket.h"
+#include "features/informes/informes_screen.h"
+#include "features/informes/tickets_screen.h"
+#include "shared/repositories/ticket_repository.h"
+#include "shared/widgets/filtro_periodo.h"
+#include "support/reloj_instalado.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using qx::Json;
+using qxtest::EntornoInformesApp;
+
+namespace {
+
+qx::Ticket vender(EntornoInformesApp &e, double precio) {
+    qx::TicketRepository repo(*e.backend, e.empresa.empresaId);
+    qx::TicketRepository::Venta v;
+    qx::LineaTicket l;
+    l.nombre = "Menú del día";
+    l.precio = precio;
+    l.cantidad = 1;
+    v.lineas = {l};
+    v.total = precio;
+    v.metodoPago = "efectivo";
+    v.efectivoEntregado = 20;
+    v.cambio = 20 - precio;
+    return qxtest::esperar(repo.crearTicket(std::move(v)));
+}
+
+QString textoEtiquetas(QWidget *w) {
+    QStringList r;
+    for (QLabel *l : w->findChildren<QLabel *>()) r << l->text();
+    return r.join(QLatin1Char('|'));
+}
+
+}  // namespace
+
+class TestFlujoInformes : public QObject {
+    Q_OBJECT
+    std::unique_ptr<qxtest::RelojInstalado> reloj_;
+
+private Q_SLOTS:
+    void init() {
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(
+            QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC));
+    }
+    void cleanup() { reloj_.reset(); }
+
+    void tickets() {
+        EntornoInformesApp e;
+        qxtest::esperar(
+            e.backend->insert("verifactu_sif_config", Json{{"empresa_id", e.empresa.empresaId},
+                                                           {"verifactu_activo", true}}));
+        qxtest::esperar(e.backend->update(qx::Query("config").eq("empresa_id", e.empresa.empresaId),
+                                          Json{{"cif", "B98765430"}}));
+        const qx::Ticket vendido = vender(e, 12.5);
+
+        e.app->router().go(QStringLiteral("/informes"));
+        auto *hub = e.pantalla<qx::InformesScreen>();
+        QVERIFY(hub);
+        QCOMPARE(hub->cards().size(), 8);
+        hub->cards().at(1).onTap();  // "Tickets TPV"
+        QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
+        auto *tickets = e.pantalla<qx::TicketsScreen>();
+        QCOMPARE(tickets->rutaVolver(), QStringLiteral("/informes"));
+        QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
+
+        // The detail re-reads the ticket and offers both actions.
+        QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
+        qx::DialogoDetalleTicket *d = nullptr;
+        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+        QTRY_VERIFY(d->releido());
+        QVERIFY(d->botonConvertir()->isVisible());
+        QVERIFY(d->botonRectificar()->isVisible());
+        QVERIFY(textoEtiquetas(d).contains(QStringLiteral("7,50 €")));  // change
+
+        // Reprint: the receipt goes to the ticket printer with its QR code.
+        d->botonImprimir()->click();
+        QTRY_COMPARE(e.impresoras->trabajos.size(), size_t(1));
+        if (qxtest::impresion::hayHerramientas()) {
+            const QStringList qr = qxtest::impresion::qrDelPdf(e.impresoras->trabajos[0].datos);
+            QCOMPARE(qr.size(), 1);
+            QVERIFY(qr[0].contains(QStringLiteral("numserie=") +
+                                   QString::fromStdString(vendido.numero).replace('/', "%2F")) ||
+                    qr[0].contains(QString::fromStdString(vendido.numero)));
+        }
+
+        // Conversion into an invoice for a client picked on the spot.
+        qx::Cliente cliente;
+        cliente.id = qx::nuevoUuid();
+        cliente.nombre = "Talleres Ruiz";
+        cliente.nif = "B12345674";
+        qxtest::esperar(e.backend->insert("clientes", Json{{"id", cliente.id},
+                                                           {"empresa_id", e.empresa.empresaId},
+                                                           {"nombre", cliente.nombre},
+                                                           {"nif", *cliente.nif}}));
+        d->fijarSelectorCliente(
+            [cliente](QWidget *) -> QCoro::Task<std::optional<qx::Cliente>> { co_return cliente; });
+        QPointer<qx::DialogoDetalleTicket> vivo(d);
+        d->botonConvertir()->click();
+        QTRY_VERIFY(!vivo);
+        QWidget *pdf = nullptr;
+        QTRY_VERIFY((pdf = e.dialogoAbierto<QDialog>("DialogoPdf")));
+        QCOMPARE(pdf->findChild<QLabel *>(QStringLiteral("subtitulo"))->text(),
+                 QStringLiteral("Ticket rectificativo"));
+        QPointer<QWidget> primero(pdf);
+        pdf->findChild<QToolButton *>(QStringLiteral("cerrar"))->click();
+        QTRY_VERIFY(!primero || !primero->isVisible());
+        QTRY_VERIFY((pdf = e.dialogoAbierto<QDialog>("DialogoPdf")));
+        QCOMPARE(pdf->findChild<QLabel *>(QStringLiteral("subtitulo"))->text(),
+                 QStringLiteral("Factura"));
+        pdf->findChild<QToolButton *>(QStringLiteral("cerrar"))->click();
+
+        const Json facturas = e.backend->seleccionar(
+            qx::Query("documentos").eq("empresa_id", e.empresa.empresaId).eq("tipo", "factura"));
+        QCOMPARE(facturas.size(), 1u);
+        const Json original =
+            e.backend->seleccionar(qx::Query("tickets").eq("id", vendido.id)).at(0);
+        QVERIFY(original["estado"] == Json("rectificado"));
+        QVERIFY(original["factura_id"] == facturas[0]["id"]);
+        // The list reloaded: the rectified ticket and its rectifying ticket.
+        QTRY_COMPARE(tickets->tarjetas().size(), size_t(2));
+
+        // The rectified ticket's detail offers no action any more.
+        for (qx::TarjetaTicket *t : tickets->tarjetas())
+            if (t->ticket().id == vendido.id) QTest::mouseClick(t, Qt::LeftButton);
+        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+        QTRY_VERIFY(d->releido());
+        QVERIFY(!d->botonConvertir()->isVisible());
+        QVERIFY(!d->botonRectificar()->isVisible());
+        d->reject();
+    }
+
+    // Rectifying from the sheet: the rectifying ticket's PDF is shown, and its reprint
+    // from the history reads "Abono" (also without VeriFactu).
+    void rectificar() {
+        EntornoInformesApp e;
+        const qx::Ticket vendido = vender(e, 12.5);
+        e.app->router().go(QStringLiteral("/ventas/tickets"));
+        QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
+        auto *tickets = e.pantalla<qx::TicketsScreen>();
+        QCOMPARE(tickets->rutaVolver(), QStringLiteral("/ventas"));
+        QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
+        QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
+        qx::DialogoDetalleTicket *d = nullptr;
+        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+        QTRY_VERIFY(d->releido());
+        QString pregunta;
+        d->fijarConfirmacion([&pregunta](QWidget *, QString texto) -> QCoro::Task<bool> {
+            pregunta = texto;
+            co_return true;
+        });
+        QPointer<qx::DialogoDetalleTicket> vivo(d);
+        d->botonRectificar()->click();
+        QTRY_VERIFY(!vivo);
+        QVERIFY(
+            pregunta.startsWith(QStringLiteral("Se generará un ticket rectificativo de −12.50 €")));
+        QWidget *pdf = nullptr;
+        QTRY_VERIFY((pdf = e.dialogoAbierto<QDialog>("DialogoPdf")));
+        QCOMPARE(pdf->findChild<QLabel *>(QStringLiteral("subtitulo"))->text(),
+                 QStringLiteral("Ticket rectificativo"));
+        pdf->findChild<QToolButton *>(QStringLiteral("cerrar"))->click();
+        QTRY_COMPARE(tickets->tarjetas().size(), size_t(2));
+
+        qx::TarjetaTicket *rect = nullptr;
+        for (qx::TarjetaTicket *t : tickets->tarjetas())
+            if (t->ticket().total < 0) rect = t;
+        QVERIFY(rect);
+        QTest::mouseClick(rect, Qt::LeftButton);
+        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+        QTRY_VERIFY(d->releido());
+        QVERIFY(!d->botonRectificar()->isVisible());
+        d->botonImprimir()->click();
+        QTRY_COMPARE(e.impresoras->trabajos.size(), size_t(1));
+        if (qxtest::impresion::hayHerramientas())
+            QVERIFY(qxtest::impresion::textoPdf(e.impresoras->trabajos[0].datos)
+                        .join(QLatin1Char('\n'))
+                        .contains(QStringLiteral("Abono")));
+        d->reject();
+        const Json filas =
+            e.backend->seleccionar(qx::Query("tickets").eq("ticket_rectificado_id", vendido.id));
+        QCOMPARE(filas.size(), 1u);
+    }
+
+    // A period chosen while the load of the one before is still on its way: the list
+    // shows the tickets of the latest choice, never the older answer arriving later.
+    void cargasSolapadas() {
+        EntornoInformesApp e;
+        const qx::Ticket junio = vender(e, 12.5);
+        const qx::Ticket mayo = vender(e, 3);
+        qxtest::esperar(e.backend->update(qx::Query("tickets").eq("id", mayo.id),
+                                          Json{{"fecha_hora", "2025-05-15T10:00:00.000Z"}}));
+        e.app->router().go(QStringLiteral("/informes/tickets"));
+        QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
+        auto *tickets = e.pantalla<qx::TicketsScreen>();
+        QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
+
+        e.backend->pausaSelectMs["tickets"] = 400;
+        tickets->filtroPeriodo()->chipMes(5)->click();  // slow answer
+        e.backend->pausaSelectMs["tickets"] = 0;
+        tickets->filtroPeriodo()->chipMes(6)->click();  // quick answer
+        QTRY_VERIFY(!tickets->cargando());
+        QTest::qWait(600);  // the older answer has arrived meanwhile
+        QCOMPARE(tickets->tickets().size(), size_t(1));
+        QCOMPARE(tickets->tickets()[0].id, junio.id);
+        QVERIFY(!tickets->cargando());
+    }
+
+    void cierres() {
+        EntornoInformesApp e;
+        qxtest::esperar(e.backend->insert(
+            "cierres", Json{{"id", qx::nuevoUuid()},
+                            {"empresa_id", e.empresa.empresaId},
+                            {"abierta_en", "2025-06-09T07:00:00.000Z"},
+                            {"cerrada_en", "2025-06-09T16:05:00.000Z"},
+                            {"total_ventas", 250.5},
+                            {"num_tickets", 12},
+                            {"operador_nombre", "Ana"},
+                            {"cierre_nombre", "Luis"},
+                            {"totales_por_metodo", Json{{"efectivo", 150.5}, {"tarjeta", 100}}},
+                            {"tickets_por_metodo", Json{{"efectivo", 8}, {"tarjeta", 4}}}}));
+        e.app->router().go(QStringLiteral("/informes"));
+        auto *hub = e.pantalla<qx::InformesScreen>();
+        QVERIFY(hub);
+        hub->cards().at(0).onTap();  // "Cierres"
+        QTRY_VERIFY(e.pantalla<qx::CierresScreen>());
+        auto *s = e.pantalla<qx::CierresScreen>();
+        QTRY_COMPARE(s->tarjetas().size(), size_t(1));
+        qx::TarjetaCierre *t = s->tarjetas().front();
+        QCOMPARE(t->chips(),
+                 (QStringList{QStringLiteral("250,50\u00A0€"), QStringLiteral("12 tickets"),
+                              QStringLiteral("9h 5min"), QStringLiteral("Efectivo: 150,50\u00A0€"),
+                              QStringLiteral("Tarjeta: 100,00\u00A0€")}));
+
+        t->botonImprimir()->click();
+        QTRY_COMPARE(e.cierres->impresos.size(), size_t(1));
+        QCOMPARE(e.cierres->impresos[0].totalVentas, 250.5);
+
+        // A failed reprint is told.
+        e.cierres->fallar = true;
+        t->botonImprimir()->click();
+        QTRY_COMPARE(e.cierres->impresos.size(), size_t(2));
+        QTRY_VERIFY(textoEtiquetas(&e.app->ventana())
+                        .contains(QStringLiteral("Error al imprimir: Impresora desconectada")));
+
+        QTest::mouseClick(t, Qt::LeftButton);
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = e.dialogoAbierto<QDialog>("DialogoDetalleCierre")));
+        QCOMPARE(d->findChild<QLabel *>(QStringLiteral("fila_Duración"))->text(),
+                 QStringLiteral("9h 5min"));
+        QVERIFY(d->findChild<QWidget *>(QStringLiteral("bloque_efectivo")));
+        QVERIFY(d->findChild<QWidget *>(QStringLiteral("bloque_tarjeta")));
+        QVERIFY(!d->findChild<QWidget *>(QStringLiteral("bloque_transferencia")));
+        d->findChild<QPushButton *>(QStringLiteral("cerrar"))->click();
+    }
+};
+
+QTEST_MAIN(TestFlujoInformes)
+#include "test_flujo_informes.moc"

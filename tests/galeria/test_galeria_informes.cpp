@@ -1,0 +1,130 @@
+// The gallery of the sales history: the reports hub, the sales menu, the ticket history
+// with a ticket's detail, and the closings history with a closing's detail, in the light
+// and the dark look.
+
+#include "../features/informes/entorno_informes_app.h"
+#include "core/platform/fuentes.h"
+#include "core/util/uuid.h"
+#include "features/informes/cierres_screen.h"
+#include "features/informes/detalle_ticket.h"
+#include "features/informes/tickets_screen.h"
+#include "shared/repositories/ticket_repository.h"
+#include "shared/widgets/qx_theme.h"
+#include "support/reloj_instalado.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace qx;
+using qxtest::EntornoInformesApp;
+
+namespace {
+
+bool guardar(QWidget *w, const QString &nombre) {
+    return w->grab().toImage().save(
+        QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
+}
+
+void vender(EntornoInformesApp &e, const char *nombre, double precio, const char *metodo) {
+    TicketRepository repo(*e.backend, e.empresa.empresaId);
+    TicketRepository::Venta v;
+    LineaTicket l;
+    l.nombre = nombre;
+    l.precio = precio;
+    l.cantidad = 2;
+    l.observacion = "Sin hielo";
+    v.lineas = {l, l};
+    v.lineas[1].nombre = "Agua";
+    v.lineas[1].observacion.reset();
+    v.lineas[1].precio = 1.5;
+    v.lineas[1].cantidad = 1;
+    v.total = precio * 2 + 1.5;
+    v.metodoPago = metodo;
+    if (std::string(metodo) == "efectivo") {
+        v.efectivoEntregado = 50;
+        v.cambio = 50 - v.total;
+    }
+    qxtest::esperar(repo.crearTicket(std::move(v)));
+}
+
+}  // namespace
+
+class TestGaleriaInformes : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        Q_INIT_RESOURCE(quexal_fonts);
+        registrarFuentes();
+    }
+
+    void galeria_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+
+    void galeria() {
+        QFETCH(bool, oscuro);
+        const QXTheme &tema = QXTheme::segun(oscuro);
+        tema.aplicar();
+        const QString s = oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro");
+        qxtest::RelojInstalado reloj(QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC));
+        EntornoInformesApp e;
+        e.app->sesion().themeMode = oscuro;
+        vender(e, "Menú del día", 12.5, "efectivo");
+        vender(e, "Café con leche", 1.8, "tarjeta");
+        vender(e, "Tostada", 2.4, "transferencia");
+        for (int i = 0; i < 3; ++i)
+            qxtest::esperar(e.backend->insert(
+                "cierres",
+                Json{{"id", nuevoUuid()},
+                     {"empresa_id", e.empresa.empresaId},
+                     {"abierta_en",
+                      QStringLiteral("2025-06-0%1T07:00:00.000Z").arg(i + 2).toStdString()},
+                     {"cerrada_en",
+                      QStringLiteral("2025-06-0%1T16:05:00.000Z").arg(i + 2).toStdString()},
+                     {"total_ventas", 250.5 + i * 10},
+                     {"num_tickets", 12 + i},
+                     {"operador_nombre", "Ana"},
+                     {"cierre_nombre", "Luis"},
+                     {"totales_por_metodo", Json{{"efectivo", 150.5}, {"tarjeta", 100 + i * 10}}},
+                     {"tickets_por_metodo", Json{{"efectivo", 8}, {"tarjeta", 4 + i}}}}));
+
+        e.app->router().go(QStringLiteral("/informes"));
+        QTest::qWait(100);
+        QVERIFY(guardar(&e.app->ventana(), QStringLiteral("informes_hub") + s));
+        e.app->router().go(QStringLiteral("/ventas"));
+        QTest::qWait(100);
+        QVERIFY(guardar(&e.app->ventana(), QStringLiteral("informes_ventas") + s));
+
+        e.app->router().go(QStringLiteral("/informes/tickets"));
+        QTRY_VERIFY(e.pantalla<TicketsScreen>());
+        auto *t = e.pantalla<TicketsScreen>();
+        QTRY_COMPARE(t->tarjetas().size(), size_t(3));
+        QVERIFY(guardar(&e.app->ventana(), QStringLiteral("informes_tickets") + s));
+        QTest::mouseClick(t->tarjetas().back(), Qt::LeftButton);
+        DialogoDetalleTicket *d = nullptr;
+        QTRY_VERIFY((d = e.dialogoAbierto<DialogoDetalleTicket>("DialogoDetalleTicket")));
+        QTRY_VERIFY(d->releido());
+        QTest::qWait(100);
+        QVERIFY(guardar(d, QStringLiteral("informes_ticket_detalle") + s));
+        d->reject();
+        QTest::qWait(50);
+
+        e.app->router().go(QStringLiteral("/informes/cierres"));
+        QTRY_VERIFY(e.pantalla<CierresScreen>());
+        auto *c = e.pantalla<CierresScreen>();
+        QTRY_COMPARE(c->tarjetas().size(), size_t(3));
+        QTest::qWait(50);
+        QVERIFY(guardar(&e.app->ventana(), QStringLiteral("informes_cierres") + s));
+        QTest::mouseClick(c->tarjetas().front(), Qt::LeftButton);
+        QDialog *dc = nullptr;
+        QTRY_VERIFY((dc = e.dialogoAbierto<QDialog>("DialogoDetalleCierre")));
+        QTest::qWait(50);
+        QVERIFY(guardar(dc, QStringLiteral("informes_cierre_detalle") + s));
+        dc->reject();
+    }
+};
+
+QTEST_MAIN(TestGaleriaInformes)
+#include "test_galeria_informes.moc"

@@ -1,0 +1,286 @@
+// The read side of sales and its actions on a ticket: the conversion into an invoice
+// interrupted after each of its steps and tried again, two rectifications of one ticket
+// at once from two devices, the sheet's re-read of the ticket, the invoice lines, and
+// the closings history with a malformed row and a failed read.
+
+#include "shared/repositories/historial_ventas.h"
+
+#include "banco.h"
+#include "shared/repositories/ticket_repository.h"
+#include "support/reloj_instalado.h"
+#include "support/soporte.h"
+
+#include <QDir>
+#include <QTest>
+
+using qx::HistorialTicketsService;
+using qx::Json;
+using qx::LineaTicket;
+using qx::Ticket;
+using qx::TicketRepository;
+using qxtest::Banco;
+using qxtest::esperar;
+using Paso = HistorialTicketsService::Paso;
+
+Q_DECLARE_METATYPE(HistorialTicketsService::Paso)
+
+namespace {
+
+LineaTicket linea(std::string producto, double precio, double cantidad, double iva = 21) {
+    LineaTicket l;
+    l.productoId = std::move(producto);
+    l.nombre = "Café";
+    l.precio = precio;
+    l.cantidad = cantidad;
+    l.iva = iva;
+    return l;
+}
+
+Ticket vender(qx::Backend &b, const std::string &empresa, std::vector<LineaTicket> lineas,
+              double total) {
+    TicketRepository repo(b, empresa);
+    TicketRepository::Venta v;
+    v.lineas = std::move(lineas);
+    v.total = total;
+    v.metodoPago = "tarjeta";
+    return esperar(repo.crearTicket(std::move(v)));
+}
+
+qx::Cliente cliente(Banco &b) {
+    qx::Cliente c;
+    c.id = qx::nuevoUuid();
+    c.nombre = "Talleres Ruiz";
+    c.nif = "B12345674";
+    esperar(b.backend.insert(
+        "clientes",
+        Json{{"id", c.id}, {"empresa_id", b.empresa}, {"nombre", c.nombre}, {"nif", *c.nif}}));
+    return c;
+}
+
+// Rows of `tabla` of the company whose `columna` equals `valor`.
+size_t cuantas(Banco &b, const std::string &tabla, const std::string &columna, const Json &valor) {
+    size_t n = 0;
+    for (const Json &f : b.filas(tabla))
+        if (f.value(columna, Json()) == valor) ++n;
+    return n;
+}
+
+}  // namespace
+
+class TestHistorialVentas : public QObject {
+    Q_OBJECT
+    std::unique_ptr<qxtest::RelojInstalado> reloj_;
+
+private Q_SLOTS:
+    void init() {
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(
+            QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC));
+    }
+    void cleanup() { reloj_.reset(); }
+
+    // The conversion fails after each of its steps (and once after all of them); the
+    // retry finishes the same conversion: one rectifying ticket, one invoice, collected
+    // with the ticket's amount and method, the ticket linked to it, the stock moved once
+    // each way.
+    void conversionInterrumpidaYReintentada_data() {
+        QTest::addColumn<Paso>("paso");
+        QTest::addColumn<bool>("verifactu");
+        QTest::newRow("tras el rectificativo") << Paso::Rectificativo << false;
+        QTest::newRow("tras la factura") << Paso::Factura << false;
+        QTest::newRow("tras el cobro") << Paso::Cobro << false;
+        QTest::newRow("tras el enlace") << Paso::Enlace << false;
+        QTest::newRow("tras el rectificativo, verifactu") << Paso::Rectificativo << true;
+        QTest::newRow("tras la factura, verifactu") << Paso::Factura << true;
+    }
+    void conversionInterrumpidaYReintentada() {
+        QFETCH(Paso, paso);
+        QFETCH(bool, verifactu);
+        Banco b(verifactu);
+        const std::string cafe = b.producto(10);
+        const Ticket t = vender(b.backend, b.empresa, {linea(cafe, 12.10, 2)}, 24.20);
+        QCOMPARE(b.stock(cafe), 8.0);
+        const qx::Cliente c = cliente(b);
+
+        HistorialTicketsService s(b.backend, b.empresa);
+        bool fallado = false;
+        s.trasPaso = [&](Paso p) {
+            if (p == paso && !fallado) {
+                fallado = true;
+                throw std::runtime_error("Fallo simulado");
+            }
+        };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, esperar(s.convertirAFactura(t, c)));
+        QVERIFY(fallado);
+
+        // The sheet, re-reading the ticket, offers to finish the conversion and nothing
+        // else; once finished it offers no conversion at all.
+        auto actual = esperar(s.releer(t.id));
+        QVERIFY(actual);
+        QVERIFY(!HistorialTicketsService::puedeRectificar(actual->ticket));
+        QCOMPARE(HistorialTicketsService::puedeFacturar(*actual), paso != Paso::Enlace);
+
+        const HistorialTicketsService::Conversion r = esperar(s.convertirAFactura(t, c));
+
+        QCOMPARE(cuantas(b, "tickets", "ticket_rectificado_id", Json(t.id)), 1u);
+        QCOMPARE(cuantas(b, "documentos", "tipo", Json("factura")), 1u);
+        const Json original = b.fila("tickets", t.id);
+        QCOMPARE(original["estado"], Json("rectificado"));
+        QCOMPARE(original["factura_id"], Json(r.factura.id));
+        const Json factura = b.fila("documentos", r.factura.id);
+        QCOMPARE(factura["estado_cobro"], Json("cobrado"));
+        QCOMPARE(factura["metodo_cobro"], Json("tarjeta"));
+        QCOMPARE(factura["monto_cobrado"].get<double>(), 24.20);
+        QCOMPARE(factura["cliente_id"], Json(c.id));
+        QCOMPARE(QString::fromStdString(factura["numero"].get<std::string>()),
+                 QString("F2025/0001"));
+        QVERIFY(qAbs(factura["total"].get<double>() - 24.20) < 1e-9);
+        const Json rect = b.fila("tickets", r.rectificativo.id);
+        QCOMPARE(rect["total"].get<double>(), -24.20);
+        QCOMPARE(rect["observaciones"], Json("Ticket rectificativo de ticket Nº: " + t.numero +
+                                             " — Convertido a factura"));
+        // Sold 2, given back 2 by the rectifying ticket, taken again by the invoice.
+        QCOMPARE(b.stock(cafe), 8.0);
+        if (verifactu) {
+            QVERIFY(rect["verifactu_huella"].is_string());
+            QCOMPARE(rect["verifactu_tipo_factura"], Json("R5"));
+            QVERIFY(factura["verifactu_huella"].is_string());
+        }
+        QVERIFY(!HistorialTicketsService::puedeFacturar(*esperar(s.releer(t.id))));
+    }
+
+    // Invoice lines: the price without VAT, the note as description, no options.
+    void lineasFactura() {
+        LineaTicket a = linea("p1", 12.10, 2);
+        a.observacion = "sin azúcar";
+        a.opciones = {"leche"};
+        const LineaTicket b = linea("", 5, 1, 0);
+        const auto ls = HistorialTicketsService::lineasFactura({a, b});
+        QCOMPARE(ls.size(), 2u);
+        QVERIFY(qAbs(ls[0].precio - 10.0) < 1e-9);
+        QCOMPARE(ls[0].iva, 21.0);
+        QCOMPARE(ls[0].descripcion, std::optional<std::string>("sin azúcar"));
+        QCOMPARE(QString::fromStdString(ls[0].unidad), QString("ud."));
+        QCOMPARE(ls[1].precio, 5.0);
+    }
+
+    // A ticket rectified from one sheet: the other sheet's rectification is refused and
+    // writes nothing; the first sheet's retry with its own id finishes its own.
+    void segundaRectificacionRechazada() {
+        Banco b;
+        const Ticket t = vender(b.backend, b.empresa, {linea("", 3, 1)}, 3);
+        HistorialTicketsService s(b.backend, b.empresa);
+        const std::string uno = qx::nuevoUuid();
+        const Ticket r = esperar(s.rectificar(t, uno));
+        QCOMPARE(QString::fromStdString(r.id), QString::fromStdString(uno));
+        QVERIFY_THROWS_EXCEPTION(qx::TicketYaRectificado,
+                                 esperar(s.rectificar(t, qx::nuevoUuid())));
+        QCOMPARE(esperar(s.rectificar(t, uno)).numero, r.numero);
+        QCOMPARE(cuantas(b, "tickets", "ticket_rectificado_id", Json(t.id)), 1u);
+        QCOMPARE(b.contador("tickets"), 2LL);
+    }
+
+    // Two devices (two backends on one database file) rectify the same ticket at the
+    // same moment: one rectifying ticket, the other device told.
+    void dosRectificacionesALaVez() {
+        reloj_->quitar();  // real timers: the calls interleave
+        const QString carpeta =
+            qxtest::carpetaTemporal() + QStringLiteral("/historial_") + qx::nuevoUuid().c_str();
+        QDir().mkpath(carpeta);
+        auto opciones = [&] {
+            qx::SqliteBackendOptions o;
+            o.rutaBaseDatos = (carpeta + QStringLiteral("/quexal.db")).toStdString();
+            o.rutaEsquema = qxtest::archivoEsquema().toStdString();
+            o.carpetaDatos = carpeta.toStdString();
+            o.restaurarSesion = false;
+            return o;
+        };
+        qx::SqliteBackend a(opciones());
+        const std::string empresa = qx::nuevoUuid();
+        esperar(a.insert("empresas", Json{{"id", empresa}}));
+        esperar(a.insert("config", Json{{"empresa_id", empresa}, {"cif", "B98765430"}}));
+        const Ticket t = vender(a, empresa, {linea("", 3, 1)}, 3);
+        qx::SqliteBackend b(opciones());
+        a.fallos().retrasar(std::chrono::milliseconds(1));
+        b.fallos().retrasar(std::chrono::milliseconds(1));
+
+        HistorialTicketsService sa(a, empresa), sb(b, empresa);
+        int hechas = 0, rechazadas = 0;
+        auto una = [&](HistorialTicketsService &s) -> QCoro::Task<void> {
+            try {
+                co_await s.rectificar(t, qx::nuevoUuid());
+                ++hechas;
+            } catch (const qx::TicketYaRectificado &) {
+                ++rechazadas;
+            }
+        };
+        auto dos = [&]() -> QCoro::Task<void> {
+            auto x = una(sa);
+            auto y = una(sb);
+            co_await std::move(x);
+            co_await std::move(y);
+        };
+        esperar(dos());
+        qxtest::procesarEventos(100);  // the detached operation logs end before the backends
+        QCOMPARE(hechas, 1);
+        QCOMPARE(rechazadas, 1);
+        const Json filas = a.seleccionar(qx::Query("tickets").eq("ticket_rectificado_id", t.id));
+        QCOMPARE(filas.size(), 1u);
+        const Json orig = a.seleccionar(qx::Query("tickets").eq("id", t.id)).at(0);
+        QCOMPARE(orig["estado"], Json("rectificado"));
+        QCOMPARE(orig["rectificacion_id"], filas.at(0)["id"]);
+    }
+
+    // The closings of a period: a malformed row is skipped and logged, the others read;
+    // a failed read reaches the screen.
+    void cierresConFilaIlegible() {
+        Banco b;
+        auto cierre = [&](const char *cerrada, Json total) {
+            Json f{{"id", qx::nuevoUuid()},
+                   {"empresa_id", b.empresa},
+                   {"cerrada_en", cerrada},
+                   {"total_ventas", total},
+                   {"num_tickets", 3}};
+            esperar(b.backend.insert("cierres", f));
+            return f["id"].get<std::string>();
+        };
+        cierre("2025-06-02T20:00:00.000Z", 120.5);
+        b.backend.baseDatos().ejecutar("UPDATE cierres SET num_tickets = 'tres'");
+        cierre("2025-06-05T20:00:00.000Z", 80);
+        cierre("2025-05-05T20:00:00.000Z", 10);  // another month
+
+        qx::HistorialCierresService s(b.backend, b.empresa);
+        const auto limites =
+            qx::limitesPeriodo(qx::TipoPeriodo::porMes, 2025, 6, 2, std::nullopt).value();
+        const auto carga = esperar(s.cargar(limites));
+        QCOMPARE(carga.omitidas, 1);
+        QCOMPARE(carga.cierres.size(), 1u);
+        QCOMPARE(carga.cierres[0].totalVentas, 80.0);
+        qxtest::procesarEventos(20);
+        QCOMPARE(cuantas(b, "logs_errores", "tabla", Json("cierres")), 1u);
+
+        b.backend.fallos().fallarSiguientes("cierres", 1);
+        QVERIFY_THROWS_EXCEPTION(std::exception, esperar(s.cargar(limites)));
+    }
+
+    // The history reads the VeriFactu columns (a reprint carries the QR), filters by
+    // series and by period.
+    void ticketsDelPeriodo() {
+        Banco b(true);
+        const Ticket t = vender(b.backend, b.empresa, {linea("", 3, 1)}, 3);
+        HistorialTicketsService s(b.backend, b.empresa);
+        const auto limites =
+            qx::limitesPeriodo(qx::TipoPeriodo::porMes, 2025, 6, 2, std::nullopt).value();
+        auto tickets = esperar(s.cargar(limites, std::nullopt));
+        QCOMPARE(tickets.size(), 1u);
+        QCOMPARE(tickets[0].verifactuHuella, t.verifactuHuella);
+        QVERIFY(tickets[0].verifactuHuella);
+        QCOMPARE(esperar(s.cargar(limites, std::string("F"))).size(), 0u);
+        const auto mayo =
+            qx::limitesPeriodo(qx::TipoPeriodo::porMes, 2025, 5, 2, std::nullopt).value();
+        QCOMPARE(esperar(s.cargar(mayo, std::nullopt)).size(), 0u);
+        QCOMPARE(esperar(s.series()), std::vector<std::string>{"T"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistorialVentas)
+#include "test_historial_ventas.moc"
