@@ -8,7 +8,9 @@
 #include "features/placeholders/pantalla_provisional.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/dialogo_impresion_qt.h"
+
 #include "shared/widgets/qx_theme.h"
+#include <QFileDialog>
 
 #include <QDebug>
 #include <QPointer>
@@ -38,6 +40,15 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
     impresion_ = impresion ? std::move(impresion) : std::make_shared<EntornoImpresion>();
     if (!impresion_->dialogo)
         impresion_->dialogo = std::make_shared<DialogoImpresionQt>(ventana_.get());
+    if (!impresion_->guardarComo)
+        impresion_->guardarComo = [](QWidget *padre, QString titulo,
+                                     QString nombre) -> QCoro::Task<std::optional<QString>> {
+            const QString ruta = QFileDialog::getSaveFileName(
+                padre, titulo, CompartirEnCarpeta::carpetaPorDefecto().filePath(nombre),
+                QStringLiteral("PDF (*.pdf)"));
+            if (ruta.isEmpty()) co_return std::nullopt;
+            co_return ruta;
+        };
     impresion_->completarConSistema(backend_);
     contexto_.reset(new ContextoApp{prefs_, ajustes_, *sesion_, *flujos_, *auth_, *dispositivos_,
                                     *router_, *servicios_, *repositorios_, *caja_, *impresion_});

@@ -7,7 +7,14 @@
 #include "core/platform/impresoras.h"
 #include "shared/printing/fuente_logos.h"
 
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
 #include <memory>
+#include <optional>
+
+class QWidget;
 
 namespace qx {
 
@@ -18,6 +25,11 @@ struct EntornoImpresion {
     std::shared_ptr<DialogoImpresion> dialogo;  // null where nobody can answer one
     std::shared_ptr<Compartir> compartir;
     std::shared_ptr<FuenteLogos> logos;  // null: no logos
+    // The save-file dialog of the exports: the path chosen for `nombre`, none when
+    // cancelled. Empty where nobody can answer one.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget *padre, QString titulo,
+                                                      QString nombre)>
+        guardarComo;
 
     // Gives every facility still empty, except the print dialog, the system's own: CUPS
     // printers, sharing into the documents folder, the logos of `backend`'s storage.

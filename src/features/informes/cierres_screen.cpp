@@ -432,7 +432,7 @@ QCoro::Task<void> CierresScreen::exportarPdf() {
                                                         : QString::fromStdString(c.nombreEmpresa);
         const QString titulo = tituloFiltro();
         const QByteArray pdf = generarCierresPdf(cierres_, empresa, titulo);
-        std::shared_ptr<EntornoInformes> e = EntornoInformes::actual();
+        std::shared_ptr<EntornoInformes> e = EntornoInformes::de(app_);
         if (!e || !e->guardarComo) throw std::runtime_error("No hay dónde guardar el PDF.");
         const QString nombre = nombreArchivoPeriodo(QStringLiteral("cierres_"), titulo);
         const std::optional<QString> ruta =

@@ -79,7 +79,7 @@ QString DialogoDetalleTicket::textoConfirmacion(const Ticket &t) {
 
 DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWidget *parent)
     : DialogoRedondeado(parent, 20, true), app_(app), ticket_(std::move(ticket)),
-      entorno_(EntornoInformes::actual()), idRectificacion_(nuevoUuid()) {
+      entorno_(EntornoInformes::de(app)), idRectificacion_(nuevoUuid()) {
     setObjectName(QStringLiteral("DialogoDetalleTicket"));
     confirmar_ = [](QWidget *p, QString texto) { return confirmarPorDefecto(p, std::move(texto)); };
     ContextoApp *a = &app_;

@@ -1,13 +1,8 @@
 #include "features/informes/entorno_informes.h"
 
-namespace qx {
+#include "app/sesion/contexto_app.h"
 
-namespace {
-std::shared_ptr<EntornoInformes> &instalado() {
-    static std::shared_ptr<EntornoInformes> e;
-    return e;
-}
-}  // namespace
+namespace qx {
 
 std::shared_ptr<TicketPrinter> EntornoInformes::impresoraTickets() const {
     TicketPrinter::Entorno ep;
@@ -19,10 +14,14 @@ std::shared_ptr<TicketPrinter> EntornoInformes::impresoraTickets() const {
     return std::make_shared<TicketPrinter>(std::move(ep));
 }
 
-std::shared_ptr<EntornoInformes> EntornoInformes::actual() { return instalado(); }
-
-std::shared_ptr<EntornoInformes> EntornoInformes::establecer(std::shared_ptr<EntornoInformes> e) {
-    std::swap(instalado(), e);
+std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
+    auto e = std::make_shared<EntornoInformes>();
+    e->impresoras = app.impresion.impresoras;
+    e->dialogo = app.impresion.dialogo;
+    e->compartir = app.impresion.compartir;
+    e->guardarComo = app.impresion.guardarComo;
+    e->webPie = app.ajustes.webPie;
+    e->direccionQr = app.ajustes.verifactuQr;
     return e;
 }
 

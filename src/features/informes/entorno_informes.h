@@ -1,8 +1,7 @@
 #pragma once
 // What the sales-history screens print and save through: the receipt printer, the
-// document PDF's destinations, and the save-file dialog of the exports. The program
-// builds the real ones; tests install recording ones with establecer() and put the
-// previous back.
+// document PDF's destinations, and the save-file dialog of the exports, taken from the
+// program's printing environment (ContextoApp::impresion) when a screen prints.
 
 #include "shared/printing/ticket_printer.h"
 
@@ -17,6 +16,8 @@ class QWidget;
 
 namespace qx {
 
+struct ContextoApp;
+
 struct EntornoInformes {
     std::shared_ptr<Impresoras> impresoras;
     std::shared_ptr<DialogoImpresion> dialogo;
@@ -30,9 +31,8 @@ struct EntornoInformes {
 
     std::shared_ptr<TicketPrinter> impresoraTickets() const;
 
-    // The installed one; none until the program or a test installs one.
-    static std::shared_ptr<EntornoInformes> actual();
-    static std::shared_ptr<EntornoInformes> establecer(std::shared_ptr<EntornoInformes> e);
+    // The program's printing environment and start-up settings as they are now.
+    static std::shared_ptr<EntornoInformes> de(ContextoApp &app);
 };
 
 }  // namespace qx

@@ -281,7 +281,7 @@ QCoro::Task<void> TicketsScreen::exportarPdf() {
                                                         : QString::fromStdString(c.nombreEmpresa);
         const QString titulo = tituloFiltro();
         const QByteArray pdf = generarTicketsPdf(empresa, v, titulo);
-        std::shared_ptr<EntornoInformes> e = EntornoInformes::actual();
+        std::shared_ptr<EntornoInformes> e = EntornoInformes::de(app_);
         if (!e || !e->guardarComo) throw std::runtime_error("No hay dónde guardar el PDF.");
         const QString nombre = nombreArchivoPeriodo(QStringLiteral("tickets_"), titulo);
         const std::optional<QString> ruta =

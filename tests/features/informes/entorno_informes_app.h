@@ -6,8 +6,8 @@
 
 #include "../../shared/printing/apoyo_impresion.h"
 #include "app/quexal_app.h"
+#include "app/sesion/entorno_impresion.h"
 #include "core/backend/sqlite/sqlite_backend.h"
-#include "features/informes/entorno_informes.h"
 #include "shared/printing/cierre_printer.h"
 #include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"
@@ -46,10 +46,9 @@ struct EntornoInformesApp {
         std::make_shared<impresion::CompartirGrabado>();
     std::shared_ptr<CierresGrabados> cierres = std::make_shared<CierresGrabados>();
     std::shared_ptr<qx::CierrePrinter> cierresAntes;
-    std::shared_ptr<qx::EntornoInformes> entornoAntes;
 
     EntornoInformesApp() {
-        auto e = std::make_shared<qx::EntornoInformes>();
+        auto e = std::make_shared<qx::EntornoImpresion>();
         e->impresoras = impresoras;
         e->dialogo = dialogo;
         e->compartir = compartir;
@@ -57,12 +56,12 @@ struct EntornoInformesApp {
             co_return std::nullopt;
         };
         impresoras->instaladas = {{QStringLiteral("Ticketera"), true}};
-        entornoAntes = qx::EntornoInformes::establecer(e);
         cierresAntes = qx::CierrePrinter::establecer(cierres);
 
         backend = std::make_unique<BackendConPausas>(opcionesEnMemoria());
         empresa = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
-        app = std::make_unique<qx::QuexalApp>(*backend, prefs, qx::AjustesArranque{});
+        app = std::make_unique<qx::QuexalApp>(*backend, prefs, qx::AjustesArranque{},
+                                              qx::FabricasServicios{}, QString(), std::move(e));
         qx::Sesion &s = app->sesion();
         qx::QXUser admin;
         admin.id = empresa.usuarioId;
@@ -88,7 +87,6 @@ struct EntornoInformesApp {
         app.reset();
         backend.reset();
         qx::CierrePrinter::establecer(cierresAntes);
-        qx::EntornoInformes::establecer(entornoAntes);
     }
 
     QWidget *pagina() { return app->router().paginaActual(); }
