@@ -433,18 +433,45 @@ void anadirCondiciones(const Nodo &n, const std::string &alias, Condicion &cond,
     }
 }
 
+// Appends `alias."col1", alias."col2", ...` to `s` (built in place: it runs on every read).
+void anadirColumnas(std::string &s, const Tabla &t, const std::string &alias) {
+    bool primera = true;
+    for (const auto &c : t.columnas) {
+        if (!primera) s += ", ";
+        primera = false;
+        s += alias;
+        s += '.';
+        if (c.nombre.find('"') == std::string::npos) {
+            s += '"';
+            s += c.nombre;
+            s += '"';
+        } else {
+            s += citar(c.nombre);
+        }
+    }
+}
+
 std::string listaColumnas(const Tabla &t, const std::string &alias) {
     std::string s;
-    for (const auto &c : t.columnas) s += (s.empty() ? "" : ", ") + alias + "." + citar(c.nombre);
+    anadirColumnas(s, t, alias);
     return s;
 }
 
 std::vector<Fila> leerFilas(BaseDatos &db, const Tabla &t, const std::string &alias,
                             const Condicion &cond, const std::string &cola,
                             const std::vector<Valor> &valoresCola) {
-    std::string sql =
-        "SELECT " + listaColumnas(t, alias) + " FROM " + citar(t.nombre) + " " + alias;
-    if (!cond.sql.empty()) sql += " WHERE " + cond.sql;
+    std::string sql;
+    sql.reserve(64 + t.columnas.size() * (alias.size() + 24) + cond.sql.size() + cola.size());
+    sql += "SELECT ";
+    anadirColumnas(sql, t, alias);
+    sql += " FROM ";
+    sql += citar(t.nombre);
+    sql += ' ';
+    sql += alias;
+    if (!cond.sql.empty()) {
+        sql += " WHERE ";
+        sql += cond.sql;
+    }
     sql += cola;
     Sentencia s = db.preparar(sql);
     s.enlazarTodos(cond.valores);
