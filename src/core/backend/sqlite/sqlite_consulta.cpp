@@ -311,6 +311,7 @@ struct Nodo {
         int hijo = -1;     // an embedded relation
     };
     std::vector<Salida> salida;
+    bool clavesUnicas = false;  // no key of `salida` repeats: rows are built without lookups
     std::vector<Nodo> hijos;
     std::vector<Filter> filtros;
     // As an embedded relation: how it joins its parent.
@@ -365,6 +366,8 @@ Nodo construirNodo(const Esquema &esquema, const Tabla &t,
                    const std::vector<ElementoSeleccion> &elementos) {
     Nodo n;
     n.tabla = &t;
+    n.salida.reserve(elementos.size() == 1 ? t.columnas.size()
+                                           : elementos.size() + t.columnas.size());
     for (const auto &e : elementos) {
         switch (e.tipo) {
         case ElementoSeleccion::Tipo::Todas:
@@ -393,6 +396,15 @@ Nodo construirNodo(const Esquema &esquema, const Tabla &t,
         }
         }
     }
+    // "*" alone gives the table's columns, unique by the schema; else compare the keys.
+    n.clavesUnicas = true;
+    if (elementos.size() != 1 || elementos.front().tipo != ElementoSeleccion::Tipo::Todas)
+        for (size_t i = 0; i < n.salida.size() && n.clavesUnicas; ++i)
+            for (size_t j = i + 1; j < n.salida.size(); ++j)
+                if (n.salida[i].clave == n.salida[j].clave) {
+                    n.clavesUnicas = false;
+                    break;
+                }
     return n;
 }
 
@@ -560,10 +572,19 @@ Json proyectar(BaseDatos &db, const Nodo &n, const std::vector<Fila> &filas) {
     Json out = Json::array();
     for (const auto &f : filas) {
         Json o = Json::object();
+        auto &objeto = o.get_ref<Json::object_t &>();
+        if (n.clavesUnicas) objeto.reserve(n.salida.size());
+        // With unique keys each one is appended; else a later one replaces an earlier.
+        auto poner = [&](const std::string &clave, Json valor) {
+            if (n.clavesUnicas)
+                objeto.Json::object_t::Container::emplace_back(clave, std::move(valor));
+            else
+                o[clave] = std::move(valor);
+        };
         for (const auto &s : n.salida) {
             if (s.columna >= 0) {
-                o[s.clave] = decodificar(n.tabla->columnas[static_cast<size_t>(s.columna)],
-                                         f[static_cast<size_t>(s.columna)]);
+                poner(s.clave, decodificar(n.tabla->columnas[static_cast<size_t>(s.columna)],
+                                           f[static_cast<size_t>(s.columna)]));
                 continue;
             }
             const Nodo &h = n.hijos[static_cast<size_t>(s.hijo)];
@@ -574,9 +595,9 @@ Json proyectar(BaseDatos &db, const Nodo &n, const std::vector<Fila> &filas) {
                 Json lista = Json::array();
                 if (it != grupos.end())
                     for (const auto &x : it->second) lista.push_back(x);
-                o[s.clave] = std::move(lista);
+                poner(s.clave, std::move(lista));
             } else {
-                o[s.clave] = it != grupos.end() ? it->second.front() : Json(nullptr);
+                poner(s.clave, it != grupos.end() ? it->second.front() : Json(nullptr));
             }
         }
         out.push_back(std::move(o));
