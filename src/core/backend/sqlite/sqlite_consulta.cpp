@@ -469,9 +469,10 @@ std::string listaColumnas(const Tabla &t, const std::string &alias) {
     return s;
 }
 
-std::vector<Fila> leerFilas(BaseDatos &db, const Tabla &t, const std::string &alias,
-                            const Condicion &cond, const std::string &cola,
-                            const std::vector<Valor> &valoresCola) {
+// The read's statement, with its values bound.
+Sentencia sentenciaDeLectura(BaseDatos &db, const Tabla &t, const std::string &alias,
+                             const Condicion &cond, const std::string &cola,
+                             const std::vector<Valor> &valoresCola) {
     std::string sql;
     sql.reserve(64 + t.columnas.size() * (alias.size() + 24) + cond.sql.size() + cola.size());
     sql += "SELECT ";
@@ -489,6 +490,13 @@ std::vector<Fila> leerFilas(BaseDatos &db, const Tabla &t, const std::string &al
     s.enlazarTodos(cond.valores);
     for (size_t i = 0; i < valoresCola.size(); ++i)
         s.enlazar(static_cast<int>(cond.valores.size() + i + 1), valoresCola[i]);
+    return s;
+}
+
+std::vector<Fila> leerFilas(BaseDatos &db, const Tabla &t, const std::string &alias,
+                            const Condicion &cond, const std::string &cola,
+                            const std::vector<Valor> &valoresCola) {
+    Sentencia s = sentenciaDeLectura(db, t, alias, cond, cola, valoresCola);
     std::vector<Fila> filas;
     const int n = static_cast<int>(t.columnas.size());
     while (s.paso()) {
@@ -605,6 +613,44 @@ Json proyectar(BaseDatos &db, const Nodo &n, const std::vector<Fila> &filas) {
     return out;
 }
 
+// As decodificar, taking the raw value: a text is handed over, not copied.
+Json decodificarTomando(const Columna &c, Json crudo) {
+    switch (c.tipo) {
+    case TipoColumna::Texto:
+    case TipoColumna::Uuid:
+    case TipoColumna::Instante:
+    case TipoColumna::Fecha:
+        if (crudo.is_string()) return crudo;
+        break;
+    default:
+        break;
+    }
+    return decodificar(c, crudo);
+}
+
+// A read without embedded relations: each row goes straight into its object, as
+// proyectar would build it.
+Json leerObjetos(BaseDatos &db, const Nodo &n, const Condicion &cond, const std::string &cola,
+                 const std::vector<Valor> &valoresCola) {
+    Sentencia s = sentenciaDeLectura(db, *n.tabla, "t0", cond, cola, valoresCola);
+    Json out = Json::array();
+    while (s.paso()) {
+        Json o = Json::object();
+        auto &objeto = o.get_ref<Json::object_t &>();
+        if (n.clavesUnicas) objeto.reserve(n.salida.size());
+        for (const auto &sal : n.salida) {
+            const auto col = static_cast<size_t>(sal.columna);
+            Json valor = decodificarTomando(n.tabla->columnas[col], s.crudo(sal.columna));
+            if (n.clavesUnicas)
+                objeto.Json::object_t::Container::emplace_back(sal.clave, std::move(valor));
+            else
+                o[sal.clave] = std::move(valor);
+        }
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
 // Several statements read one snapshot (a deferred read transaction, nested or not).
 class LecturaConsistente {
 public:
@@ -649,8 +695,8 @@ Json ejecutarSeleccion(BaseDatos &db, const Esquema &esquema, const Query &q) {
         valoresCola.push_back(*q.limit);
     }
 
-    std::optional<LecturaConsistente> lectura;
-    if (!raiz.hijos.empty()) lectura.emplace(db);
+    if (raiz.hijos.empty()) return leerObjetos(db, raiz, cond, cola, valoresCola);
+    LecturaConsistente lectura(db);
     return proyectar(db, raiz, leerFilas(db, t, "t0", cond, cola, valoresCola));
 }
 
