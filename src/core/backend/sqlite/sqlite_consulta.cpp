@@ -311,6 +311,7 @@ struct Nodo {
         int hijo = -1;     // an embedded relation
     };
     std::vector<Salida> salida;
+    bool clavesUnicas = false;  // no key of `salida` repeats: rows are built without lookups
     std::vector<Nodo> hijos;
     std::vector<Filter> filtros;
     // As an embedded relation: how it joins its parent.
@@ -365,6 +366,8 @@ Nodo construirNodo(const Esquema &esquema, const Tabla &t,
                    const std::vector<ElementoSeleccion> &elementos) {
     Nodo n;
     n.tabla = &t;
+    n.salida.reserve(elementos.size() == 1 ? t.columnas.size()
+                                           : elementos.size() + t.columnas.size());
     for (const auto &e : elementos) {
         switch (e.tipo) {
         case ElementoSeleccion::Tipo::Todas:
@@ -393,6 +396,15 @@ Nodo construirNodo(const Esquema &esquema, const Tabla &t,
         }
         }
     }
+    // "*" alone gives the table's columns, unique by the schema; else compare the keys.
+    n.clavesUnicas = true;
+    if (elementos.size() != 1 || elementos.front().tipo != ElementoSeleccion::Tipo::Todas)
+        for (size_t i = 0; i < n.salida.size() && n.clavesUnicas; ++i)
+            for (size_t j = i + 1; j < n.salida.size(); ++j)
+                if (n.salida[i].clave == n.salida[j].clave) {
+                    n.clavesUnicas = false;
+                    break;
+                }
     return n;
 }
 
@@ -433,23 +445,58 @@ void anadirCondiciones(const Nodo &n, const std::string &alias, Condicion &cond,
     }
 }
 
+// Appends `alias."col1", alias."col2", ...` to `s` (built in place: it runs on every read).
+void anadirColumnas(std::string &s, const Tabla &t, const std::string &alias) {
+    bool primera = true;
+    for (const auto &c : t.columnas) {
+        if (!primera) s += ", ";
+        primera = false;
+        s += alias;
+        s += '.';
+        if (c.nombre.find('"') == std::string::npos) {
+            s += '"';
+            s += c.nombre;
+            s += '"';
+        } else {
+            s += citar(c.nombre);
+        }
+    }
+}
+
 std::string listaColumnas(const Tabla &t, const std::string &alias) {
     std::string s;
-    for (const auto &c : t.columnas) s += (s.empty() ? "" : ", ") + alias + "." + citar(c.nombre);
+    anadirColumnas(s, t, alias);
+    return s;
+}
+
+// The read's statement, with its values bound.
+Sentencia sentenciaDeLectura(BaseDatos &db, const Tabla &t, const std::string &alias,
+                             const Condicion &cond, const std::string &cola,
+                             const std::vector<Valor> &valoresCola) {
+    std::string sql;
+    sql.reserve(64 + t.columnas.size() * (alias.size() + 24) + cond.sql.size() + cola.size());
+    sql += "SELECT ";
+    anadirColumnas(sql, t, alias);
+    sql += " FROM ";
+    sql += citar(t.nombre);
+    sql += ' ';
+    sql += alias;
+    if (!cond.sql.empty()) {
+        sql += " WHERE ";
+        sql += cond.sql;
+    }
+    sql += cola;
+    Sentencia s = db.preparar(sql);
+    s.enlazarTodos(cond.valores);
+    for (size_t i = 0; i < valoresCola.size(); ++i)
+        s.enlazar(static_cast<int>(cond.valores.size() + i + 1), valoresCola[i]);
     return s;
 }
 
 std::vector<Fila> leerFilas(BaseDatos &db, const Tabla &t, const std::string &alias,
                             const Condicion &cond, const std::string &cola,
                             const std::vector<Valor> &valoresCola) {
-    std::string sql =
-        "SELECT " + listaColumnas(t, alias) + " FROM " + citar(t.nombre) + " " + alias;
-    if (!cond.sql.empty()) sql += " WHERE " + cond.sql;
-    sql += cola;
-    Sentencia s = db.preparar(sql);
-    s.enlazarTodos(cond.valores);
-    for (size_t i = 0; i < valoresCola.size(); ++i)
-        s.enlazar(static_cast<int>(cond.valores.size() + i + 1), valoresCola[i]);
+    Sentencia s = sentenciaDeLectura(db, t, alias, cond, cola, valoresCola);
     std::vector<Fila> filas;
     const int n = static_cast<int>(t.columnas.size());
     while (s.paso()) {
@@ -533,10 +580,19 @@ Json proyectar(BaseDatos &db, const Nodo &n, const std::vector<Fila> &filas) {
     Json out = Json::array();
     for (const auto &f : filas) {
         Json o = Json::object();
+        auto &objeto = o.get_ref<Json::object_t &>();
+        if (n.clavesUnicas) objeto.reserve(n.salida.size());
+        // With unique keys each one is appended; else a later one replaces an earlier.
+        auto poner = [&](const std::string &clave, Json valor) {
+            if (n.clavesUnicas)
+                objeto.Json::object_t::Container::emplace_back(clave, std::move(valor));
+            else
+                o[clave] = std::move(valor);
+        };
         for (const auto &s : n.salida) {
             if (s.columna >= 0) {
-                o[s.clave] = decodificar(n.tabla->columnas[static_cast<size_t>(s.columna)],
-                                         f[static_cast<size_t>(s.columna)]);
+                poner(s.clave, decodificar(n.tabla->columnas[static_cast<size_t>(s.columna)],
+                                           f[static_cast<size_t>(s.columna)]));
                 continue;
             }
             const Nodo &h = n.hijos[static_cast<size_t>(s.hijo)];
@@ -547,10 +603,48 @@ Json proyectar(BaseDatos &db, const Nodo &n, const std::vector<Fila> &filas) {
                 Json lista = Json::array();
                 if (it != grupos.end())
                     for (const auto &x : it->second) lista.push_back(x);
-                o[s.clave] = std::move(lista);
+                poner(s.clave, std::move(lista));
             } else {
-                o[s.clave] = it != grupos.end() ? it->second.front() : Json(nullptr);
+                poner(s.clave, it != grupos.end() ? it->second.front() : Json(nullptr));
             }
+        }
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+// As decodificar, taking the raw value: a text is handed over, not copied.
+Json decodificarTomando(const Columna &c, Json crudo) {
+    switch (c.tipo) {
+    case TipoColumna::Texto:
+    case TipoColumna::Uuid:
+    case TipoColumna::Instante:
+    case TipoColumna::Fecha:
+        if (crudo.is_string()) return crudo;
+        break;
+    default:
+        break;
+    }
+    return decodificar(c, crudo);
+}
+
+// A read without embedded relations: each row goes straight into its object, as
+// proyectar would build it.
+Json leerObjetos(BaseDatos &db, const Nodo &n, const Condicion &cond, const std::string &cola,
+                 const std::vector<Valor> &valoresCola) {
+    Sentencia s = sentenciaDeLectura(db, *n.tabla, "t0", cond, cola, valoresCola);
+    Json out = Json::array();
+    while (s.paso()) {
+        Json o = Json::object();
+        auto &objeto = o.get_ref<Json::object_t &>();
+        if (n.clavesUnicas) objeto.reserve(n.salida.size());
+        for (const auto &sal : n.salida) {
+            const auto col = static_cast<size_t>(sal.columna);
+            Json valor = decodificarTomando(n.tabla->columnas[col], s.crudo(sal.columna));
+            if (n.clavesUnicas)
+                objeto.Json::object_t::Container::emplace_back(sal.clave, std::move(valor));
+            else
+                o[sal.clave] = std::move(valor);
         }
         out.push_back(std::move(o));
     }
@@ -601,8 +695,8 @@ Json ejecutarSeleccion(BaseDatos &db, const Esquema &esquema, const Query &q) {
         valoresCola.push_back(*q.limit);
     }
 
-    std::optional<LecturaConsistente> lectura;
-    if (!raiz.hijos.empty()) lectura.emplace(db);
+    if (raiz.hijos.empty()) return leerObjetos(db, raiz, cond, cola, valoresCola);
+    LecturaConsistente lectura(db);
     return proyectar(db, raiz, leerFilas(db, t, "t0", cond, cola, valoresCola));
 }
 

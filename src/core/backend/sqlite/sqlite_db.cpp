@@ -9,8 +9,11 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
+#include <list>
+#include <unordered_map>
 
 namespace qx::sqlite {
 
@@ -46,6 +49,72 @@ void lanzarError(sqlite3 *db, int rc, const std::string &contexto) {
     throw BackendError("XX000", "Error de la base de datos local: " + msg);
 }
 
+// ---------------------------------------------------------------- statement cache
+
+// The prepared statements of one connection that are not in use, by their exact SQL
+// text, the most recently used first. Not thread-safe: the connection is used from one
+// thread, as it is opened without SQLite's own mutex.
+class CacheSentencias {
+public:
+    explicit CacheSentencias(size_t limite) : limite_(limite) {}
+    ~CacheSentencias() { vaciar(); }
+    CacheSentencias(const CacheSentencias &) = delete;
+    CacheSentencias &operator=(const CacheSentencias &) = delete;
+
+    // The kept statement for `sql`, taken out of the cache, or nullptr.
+    sqlite3_stmt *tomar(const std::string &sql) {
+        auto it = indice_.find(sql);
+        if (it == indice_.end()) return nullptr;
+        sqlite3_stmt *st = it->second->second;
+        lista_.erase(it->second);
+        indice_.erase(it);
+        return st;
+    }
+
+    // Keeps `st` for `sql`, reset and with its bindings cleared (so it holds no read
+    // transaction open and no copy of the values). When the cache already holds one for
+    // that text (the same SQL was in use twice at once) or keeps nothing, `st` is
+    // finalised.
+    void devolver(std::string sql, sqlite3_stmt *st) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (limite_ == 0 || indice_.count(sql)) {
+            sqlite3_finalize(st);
+            return;
+        }
+        lista_.emplace_front(std::move(sql), st);
+        indice_.emplace(lista_.front().first, lista_.begin());
+        recortar();
+    }
+
+    void vaciar() {
+        for (auto &[sql, st] : lista_) sqlite3_finalize(st);
+        lista_.clear();
+        indice_.clear();
+    }
+
+    size_t limite() const { return limite_; }
+    void fijarLimite(size_t limite) {
+        limite_ = limite;
+        recortar();
+    }
+    size_t tamano() const { return lista_.size(); }
+
+private:
+    void recortar() {
+        while (lista_.size() > limite_) {
+            sqlite3_finalize(lista_.back().second);
+            indice_.erase(lista_.back().first);
+            lista_.pop_back();
+        }
+    }
+
+    using Lista = std::list<std::pair<std::string, sqlite3_stmt *>>;
+    size_t limite_;
+    Lista lista_;
+    std::unordered_map<std::string, Lista::iterator> indice_;
+};
+
 // ---------------------------------------------------------------- statements
 
 Sentencia::Sentencia(sqlite3 *db, const std::string &sql) : db_(db), sql_(sql) {
@@ -53,11 +122,24 @@ Sentencia::Sentencia(sqlite3 *db, const std::string &sql) : db_(db), sql_(sql) {
     if (rc != SQLITE_OK) lanzarError(db, rc, sql);
 }
 
+Sentencia::Sentencia(sqlite3 *db, sqlite3_stmt *stmt, std::string sql,
+                     std::weak_ptr<CacheSentencias> cache)
+    : db_(db), stmt_(stmt), sql_(std::move(sql)), cache_(std::move(cache)) {}
+
 Sentencia::~Sentencia() {
-    if (stmt_) sqlite3_finalize(stmt_);
+    if (!stmt_) return;
+    // A statement whose step failed is not kept: the next caller gets a fresh one.
+    if (!fallida_)
+        if (auto cache = cache_.lock()) {
+            cache->devolver(std::move(sql_), stmt_);
+            return;
+        }
+    sqlite3_finalize(stmt_);
 }
 
-Sentencia::Sentencia(Sentencia &&o) noexcept : db_(o.db_), stmt_(o.stmt_), sql_(std::move(o.sql_)) {
+Sentencia::Sentencia(Sentencia &&o) noexcept
+    : db_(o.db_), stmt_(o.stmt_), sql_(std::move(o.sql_)), cache_(std::move(o.cache_)),
+      fallida_(o.fallida_) {
     o.stmt_ = nullptr;
 }
 
@@ -86,6 +168,7 @@ bool Sentencia::paso() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
+    fallida_ = true;
     lanzarError(db_, rc, sql_);
 }
 
@@ -143,23 +226,55 @@ BaseDatos::BaseDatos(const std::string &ruta) : ruta_(ruta) {
     // FULL: a commit is on disk before it is answered, so a power cut never undoes a
     // ticket or a number already printed (NORMAL may lose the last commits in WAL mode).
     ejecutar("PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL");
+    cache_ = std::make_shared<CacheSentencias>(limitePorDefecto);
 }
 
 BaseDatos::~BaseDatos() {
+    // The kept statements are finalised before the connection closes (one still in use
+    // is finalised when it ends; close_v2 waits for it).
+    cache_.reset();
     if (db_) sqlite3_close_v2(db_);
 }
 
+namespace {
+
+// Whether `sql` may change the schema: it names CREATE, ALTER or DROP (a false alarm only
+// costs re-preparing the kept statements).
+bool cambiaEsquema(const std::string &sql) {
+    std::string m;
+    m.reserve(sql.size());
+    for (char c : sql) m += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return m.find("CREATE") != std::string::npos || m.find("ALTER") != std::string::npos ||
+           m.find("DROP") != std::string::npos;
+}
+
+}  // namespace
+
 void BaseDatos::ejecutar(const std::string &sql) {
+    if (cache_ && cambiaEsquema(sql)) cache_->vaciar();
     char *err = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
     if (err) sqlite3_free(err);
     if (rc != SQLITE_OK) lanzarError(db_, rc, sql);
 }
 
-Sentencia BaseDatos::preparar(const std::string &sql) { return Sentencia(db_, sql); }
+Sentencia BaseDatos::preparar(const std::string &sql) {
+    if (cache_)
+        if (sqlite3_stmt *st = cache_->tomar(sql)) return Sentencia(db_, st, sql, cache_);
+    sqlite3_stmt *st = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) lanzarError(db_, rc, sql);
+    return Sentencia(db_, st, sql, cache_);
+}
+
+size_t BaseDatos::limiteSentencias() const { return cache_->limite(); }
+void BaseDatos::fijarLimiteSentencias(size_t limite) { cache_->fijarLimite(limite); }
+size_t BaseDatos::sentenciasGuardadas() const { return cache_->tamano(); }
+void BaseDatos::vaciarSentencias() { cache_->vaciar(); }
 
 long long BaseDatos::ejecutar(const std::string &sql, const std::vector<Valor> &valores) {
-    Sentencia s(db_, sql);
+    Sentencia s = preparar(sql);
     s.enlazarTodos(valores);
     while (s.paso()) {
     }
@@ -170,7 +285,7 @@ long long BaseDatos::cambios() const { return sqlite3_changes64(db_); }
 long long BaseDatos::ultimoId() const { return sqlite3_last_insert_rowid(db_); }
 
 long long BaseDatos::versionDatos() {
-    Sentencia s(db_, "PRAGMA data_version");
+    Sentencia s = preparar("PRAGMA data_version");
     s.paso();
     return s.entero(0);
 }

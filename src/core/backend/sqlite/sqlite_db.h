@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,8 +25,11 @@ using Json = nlohmann::ordered_json;
 // A value ready to bind: NULL, integer, real or text.
 using Valor = std::variant<std::monostate, long long, double, std::string>;
 
+class CacheSentencias;
+
 class Sentencia {
 public:
+    // Prepares `sql` on its own: finalised when the Sentencia ends.
     Sentencia(sqlite3 *db, const std::string &sql);
     ~Sentencia();
     Sentencia(const Sentencia &) = delete;
@@ -51,9 +55,17 @@ public:
     sqlite3_stmt *handle() const { return stmt_; }
 
 private:
+    friend class BaseDatos;
+    Sentencia(sqlite3 *db, sqlite3_stmt *stmt, std::string sql,
+              std::weak_ptr<CacheSentencias> cache);
+
     sqlite3 *db_;
     sqlite3_stmt *stmt_ = nullptr;
     std::string sql_;
+    // A statement handed out by its connection's cache goes back there when it ends
+    // (unless a step failed), else it is finalised.
+    std::weak_ptr<CacheSentencias> cache_;
+    bool fallida_ = false;
 };
 
 class BaseDatos {
@@ -65,7 +77,15 @@ public:
     BaseDatos(const BaseDatos &) = delete;
     BaseDatos &operator=(const BaseDatos &) = delete;
 
-    void ejecutar(const std::string &sql);  // one or more statements, no parameters
+    // One or more statements, no parameters. A schema change made through it (CREATE,
+    // ALTER, DROP) empties the cache of prepared statements.
+    void ejecutar(const std::string &sql);
+    // The statement for `sql`, from the connection's cache of prepared statements when
+    // one with that exact text is kept there (reset, its bindings cleared), else newly
+    // prepared. It goes back to the cache when the Sentencia ends. The cache keeps at most
+    // limiteSentencias() statements, dropping the least recently used; a statement that
+    // another connection's schema change made stale is prepared again by SQLite itself
+    // at its next step.
     Sentencia preparar(const std::string &sql);
     // Runs `sql` with parameters and returns the number of rows changed.
     long long ejecutar(const std::string &sql, const std::vector<Valor> &valores);
@@ -75,6 +95,13 @@ public:
     long long versionDatos();
     const std::string &ruta() const { return ruta_; }
     sqlite3 *handle() const { return db_; }
+
+    static constexpr size_t limitePorDefecto = 64;
+    size_t limiteSentencias() const;
+    void fijarLimiteSentencias(size_t limite);
+    size_t sentenciasGuardadas() const;
+    // Finalises every kept statement (those in use are finalised when they end).
+    void vaciarSentencias();
 
     // BEGIN IMMEDIATE ... COMMIT, rolled back on destruction unless confirmed. Nested
     // transactions become savepoints.
@@ -97,6 +124,7 @@ private:
     sqlite3 *db_ = nullptr;
     std::string ruta_;
     int profundidad_ = 0;
+    std::shared_ptr<CacheSentencias> cache_;
 };
 
 // Throws the BackendError that stands for SQLite's last failure on `db`.
