@@ -187,12 +187,13 @@ CREATE TABLE cajas (
 -- The tickets whose amount incrementar_caja has added to the company's till: each once,
 -- however often the call is repeated for it.
 CREATE TABLE caja_tickets (
+  id uuid DEFAULT gen_random_uuid() PRIMARY KEY,
   empresa_id uuid NOT NULL REFERENCES empresas (id) ON DELETE CASCADE,
   ticket_id uuid NOT NULL,
   total double precision,
   metodo text,
   created_at timestamptz DEFAULT now(),
-  PRIMARY KEY (empresa_id, ticket_id)
+  CONSTRAINT caja_tickets_ticket_key UNIQUE (empresa_id, ticket_id)
 );
 
 -- One closed till shift (a "Z"), workshop period or imported closing. Written once;
@@ -512,12 +513,13 @@ CREATE TABLE contadores (
 -- again and gets the same number back, so a call whose answer was lost can be repeated
 -- without leaving a gap. Written by the numbering procedures only.
 CREATE TABLE numeros_reservados (
+  id uuid DEFAULT gen_random_uuid() PRIMARY KEY,
   empresa_id uuid NOT NULL REFERENCES empresas (id) ON DELETE CASCADE,
   contador text NOT NULL,
   clave uuid NOT NULL,
   numero integer NOT NULL,
   created_at timestamptz DEFAULT now(),
-  PRIMARY KEY (empresa_id, contador, clave)
+  CONSTRAINT numeros_reservados_clave_key UNIQUE (empresa_id, contador, clave)
 );
 
 -- The VeriFactu setup of a company, one row per company (created by the activation,

@@ -17,21 +17,23 @@
 -- through the key's default. Safe to run again.
 
 CREATE TABLE IF NOT EXISTS public.numeros_reservados (
+  id uuid DEFAULT gen_random_uuid() PRIMARY KEY,
   empresa_id uuid NOT NULL REFERENCES public.empresas (id) ON DELETE CASCADE,
   contador text NOT NULL,
   clave uuid NOT NULL,
   numero integer NOT NULL,
   created_at timestamptz DEFAULT now(),
-  PRIMARY KEY (empresa_id, contador, clave)
+  CONSTRAINT numeros_reservados_clave_key UNIQUE (empresa_id, contador, clave)
 );
 
 CREATE TABLE IF NOT EXISTS public.caja_tickets (
+  id uuid DEFAULT gen_random_uuid() PRIMARY KEY,
   empresa_id uuid NOT NULL REFERENCES public.empresas (id) ON DELETE CASCADE,
   ticket_id uuid NOT NULL,
   total double precision,
   metodo text,
   created_at timestamptz DEFAULT now(),
-  PRIMARY KEY (empresa_id, ticket_id)
+  CONSTRAINT caja_tickets_ticket_key UNIQUE (empresa_id, ticket_id)
 );
 
 DROP FUNCTION IF EXISTS public.consumir_numero(uuid, text);

@@ -374,23 +374,37 @@ private Q_SLOTS:
     // does not exist at the start, so the first calls also race to create it. The
     // sessions wait behind an advisory lock until all eight are connected, so their
     // calls really overlap.
+    // With one key for every call, every session gets the same number, taken once.
     void sinNumerosRepetidos_data() {
         QTest::addColumn<QString>("llamada");
         QTest::addColumn<int>("primero");
         QTest::addColumn<QString>("final");  // the counter or series afterwards, as one value
+        QTest::addColumn<bool>("unaClave");
         QTest::newRow("contador")
             << "SELECT public.consumir_numero(:'empresa', 'F');" << 1
-            << "SELECT ultimo FROM contadores WHERE empresa_id = :'empresa' AND tipo = 'F';";
+            << "SELECT ultimo FROM contadores WHERE empresa_id = :'empresa' AND tipo = 'F';"
+            << false;
         QTest::newRow("serie") << "SELECT public.consumir_numero_serie(:'serie');" << 7
-                               << "SELECT siguiente_numero - 1 FROM series WHERE id = :'serie';";
+                               << "SELECT siguiente_numero - 1 FROM series WHERE id = :'serie';"
+                               << false;
+        QTest::newRow("contador, una clave")
+            << "SELECT public.consumir_numero(:'empresa', 'F', :'clave');" << 1
+            << "SELECT ultimo FROM contadores WHERE empresa_id = :'empresa' AND tipo = 'F';"
+            << true;
+        QTest::newRow("serie, una clave")
+            << "SELECT public.consumir_numero_serie(:'serie', :'clave');" << 7
+            << "SELECT siguiente_numero - 1 FROM series WHERE id = :'serie';" << true;
     }
     void sinNumerosRepetidos() {
         QFETCH(QString, llamada);
         QFETCH(int, primero);
         QFETCH(QString, final);
+        QFETCH(bool, unaClave);
         constexpr int sesiones = 8;
         constexpr int llamadas = 60;
-        const Variables vars{{QStringLiteral("empresa"), q(EA)}, {QStringLiteral("serie"), q(SA)}};
+        const Variables vars{{QStringLiteral("empresa"), q(EA)},
+                             {QStringLiteral("serie"), q(SA)},
+                             {QStringLiteral("clave"), q(K1)}};
         const QString salida = QStringLiteral("SELECT pg_advisory_lock_shared(4242);\n");
         const QString guion = salida + (llamada + QLatin1Char('\n')).repeated(llamadas);
 
@@ -429,6 +443,15 @@ private Q_SLOTS:
             const auto lineas = r.lineas();
             QCOMPARE(lineas.size(), llamadas);
             for (const QString &l : lineas) vistos.insert(l.toInt());
+        }
+        if (unaClave) {
+            QCOMPARE(int(vistos.size()), sesiones * llamadas);
+            QCOMPARE(*vistos.begin(), primero);
+            QCOMPARE(*vistos.rbegin(), primero);
+            const auto r = servidor_.ejecutar(BD, final, Sesion::propietario(), vars);
+            QVERIFY2(r.ok, qPrintable(r.describir()));
+            QCOMPARE(r.valor().toInt(), primero);
+            return;
         }
         const int total = sesiones * llamadas;
         QCOMPARE(int(std::set<int>(vistos.begin(), vistos.end()).size()), total);

@@ -115,7 +115,8 @@ Json incrementarCaja(SqliteBackend &b, const Json &params, const std::string &) 
             Query("caja_tickets", "ticket_id").eq("empresa_id", empresaId).eq("ticket_id", *ticket);
         if (!b.seleccionar(contado).empty()) return filas.at(0);
         b.insertar("caja_tickets",
-                   Json{{"empresa_id", empresaId},
+                   Json{{"id", nuevoUuid()},
+                        {"empresa_id", empresaId},
                         {"ticket_id", *ticket},
                         {"total", importe},
                         {"metodo", m}},

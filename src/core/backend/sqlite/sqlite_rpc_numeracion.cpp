@@ -31,10 +31,13 @@ std::optional<long long> reservado(SqliteBackend &b, const std::string &empresa,
 
 void reservar(SqliteBackend &b, const std::string &empresa, const std::string &contador,
               const std::string &clave, long long numero) {
-    b.insertar(
-        "numeros_reservados",
-        Json{{"empresa_id", empresa}, {"contador", contador}, {"clave", clave}, {"numero", numero}},
-        false);
+    b.insertar("numeros_reservados",
+               Json{{"id", nuevoUuid()},
+                    {"empresa_id", empresa},
+                    {"contador", contador},
+                    {"clave", clave},
+                    {"numero", numero}},
+               false);
 }
 
 // The next value of a company's counter for one code; every call spends one value.
