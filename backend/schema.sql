@@ -184,6 +184,18 @@ CREATE TABLE cajas (
   operador_nombre text
 );
 
+-- The tickets whose amount incrementar_caja has added to the company's till: each once,
+-- however often the call is repeated for it.
+CREATE TABLE caja_tickets (
+  id uuid DEFAULT gen_random_uuid() PRIMARY KEY,
+  empresa_id uuid NOT NULL REFERENCES empresas (id) ON DELETE CASCADE,
+  ticket_id uuid NOT NULL,
+  total double precision,
+  metodo text,
+  created_at timestamptz DEFAULT now(),
+  CONSTRAINT caja_tickets_ticket_key UNIQUE (empresa_id, ticket_id)
+);
+
 -- One closed till shift (a "Z"), workshop period or imported closing. Written once;
 -- a workshop period is inserted without id. caja_id is the shift id of the till.
 CREATE TABLE cierres (
@@ -496,6 +508,20 @@ CREATE TABLE contadores (
   tipo text NOT NULL,
   ultimo integer NOT NULL DEFAULT 0,
   CONSTRAINT contadores_empresa_tipo_key UNIQUE (empresa_id, tipo)
+);
+
+-- A number handed out for one record (the clave, e.g. a ticket's id) by a counter (the
+-- code of contadores, or "serie:" + the series id): the same clave asks the same counter
+-- again and gets the same number back, so a call whose answer was lost can be repeated
+-- without leaving a gap. Written by the numbering procedures only.
+CREATE TABLE numeros_reservados (
+  id uuid DEFAULT gen_random_uuid() PRIMARY KEY,
+  empresa_id uuid NOT NULL REFERENCES empresas (id) ON DELETE CASCADE,
+  contador text NOT NULL,
+  clave uuid NOT NULL,
+  numero integer NOT NULL,
+  created_at timestamptz DEFAULT now(),
+  CONSTRAINT numeros_reservados_clave_key UNIQUE (empresa_id, contador, clave)
 );
 
 -- The VeriFactu setup of a company, one row per company (created by the activation,

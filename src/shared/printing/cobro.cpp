@@ -1,5 +1,6 @@
 #include "shared/printing/cobro.h"
 
+#include "core/platform/clock.h"
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
@@ -130,20 +131,40 @@ QCoro::Task<ResultadoCobro> ProcesoCobro::cobrarSinGuardia(EleccionCobro eleccio
     r.ticket = ticket;
 
     // 3. Till totals.
-    if (!empresa.empty()) {
-        try {
-            CocinaRepository cocina = entorno_.repositorios->cocina(empresa);
-            co_await cocina.incrementarCaja(ticket.total, eleccion.metodo);
-        } catch (const std::exception &e) {
-            qCWarning(lcCobro).noquote()
-                << "[cobro] incrementar_caja falló (no interrumpe cobro): " +
-                       QString::fromUtf8(e.what());
-        }
-    }
+    if (!empresa.empty()) co_await sumarACaja(ticket, eleccion.metodo);
 
     // 4. Receipt, then 5. drawer.
     co_await recibo(r, eleccion);
     co_return r;
+}
+
+QCoro::Task<void> ProcesoCobro::sumarACaja(const Ticket &ticket, const std::string &metodo) {
+    using namespace std::chrono_literals;
+    CocinaRepository cocina = entorno_.repositorios->cocina(entorno_.empresaId);
+    const double total = ticket.total;
+    for (int intento = 1;; ++intento) {
+        QString error;
+        bool deRed = false;
+        try {
+            // The ticket's id makes the call safe to repeat: the till adds a ticket once.
+            std::optional<std::string> clave = ticket.id;
+            std::string conMetodo = metodo;
+            co_await cocina.incrementarCaja(total, std::move(conMetodo), std::move(clave));
+            co_return;
+        } catch (const BackendError &e) {
+            error = QString::fromUtf8(e.what());
+            deRed = e.code() == codigos::red || e.code() == codigos::tiempoAgotado;
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!deRed || intento >= kIntentosCaja) {
+            qCWarning(lcCobro).noquote()
+                << "[cobro] incrementar_caja falló (no interrumpe cobro): " + error;
+            co_return;
+        }
+        qCInfo(lcCobro).noquote() << "incrementar_caja falló; se repite:" << error;
+        co_await Clock::actual().esperar(intento == 1 ? 500ms : 1000ms);
+    }
 }
 
 QCoro::Task<Ticket> ProcesoCobro::crearTicket(const EleccionCobro &eleccion,
@@ -165,8 +186,9 @@ QCoro::Task<Ticket> ProcesoCobro::crearTicket(const EleccionCobro &eleccion,
     const std::optional<std::string> serie =
         eleccion.serie ? std::optional<std::string>(eleccion.serie->id) : std::nullopt;
     if (!numerado_ || serie != serieNumerada_) {
-        // The number is taken once; only a change of series (a ticket not stored yet)
-        // takes another.
+        // The number is taken once, against the ticket's id (a numbering call whose
+        // answer was lost answers the same number when made again); only a change of
+        // series (a ticket not stored yet) takes another.
         TicketRepository::Venta v;
         v.cajaId = caja.cajaId;
         v.lineas = venta_.lineasTicket();

@@ -6,7 +6,9 @@
 //
 // One ProcesoCobro lives as long as one payment dialog and may be asked to charge again
 // after a failure. It is safe to repeat: the ticket's id is made once, its number is
-// taken once, and a retry first looks for the ticket it may already have stored (a
+// taken once and against that id (a numbering call whose answer was lost gives the same
+// number when made again), and a retry first looks for the ticket it may already have
+// stored (a
 // write whose answer was lost, a read-back that failed), so a sale never makes a second
 // ticket however often "Confirmar cobro" is pressed.
 //
@@ -23,7 +25,9 @@
 //      back with impreso true (no station prints it) and the error reaches the caller;
 //      when the look-up fails too, the claim is kept for the retry and the error
 //      reaches the caller;
-//   3. till totals (incrementar_caja): a failure is only logged;
+//   3. till totals (incrementar_caja, keyed by the ticket's id so that the till adds a
+//      ticket once): a network failure or a lost answer is tried again, up to three
+//      calls in all; a failure that remains is only logged;
 //   4. receipt: printed when the counter's printer switch was on and a ticket printer is
 //      named, otherwise shown in preview; a receipt that did not print is shown in
 //      preview with the reason, so it can be printed again from there;
@@ -135,6 +139,8 @@ public:
 private:
     QCoro::Task<ResultadoCobro> cobrarSinGuardia(EleccionCobro eleccion);
     QCoro::Task<Ticket> crearTicket(const EleccionCobro &eleccion, const CajaDelCobro &caja);
+    QCoro::Task<void> sumarACaja(const Ticket &ticket, const std::string &metodo);
+    static constexpr int kIntentosCaja = 3;
     QCoro::Task<void> devolverFila();
     QCoro::Task<void> recibo(ResultadoCobro &r, const EleccionCobro &eleccion);
 

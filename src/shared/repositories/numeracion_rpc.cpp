@@ -16,17 +16,20 @@ std::int64_t numeroDeRespuesta(const Json &respuesta) {
 }
 
 QCoro::Task<std::int64_t> consumirNumero(Backend &backend, std::string empresaId,
-                                         std::string codigo) {
+                                         std::string codigo, std::optional<std::string> clave) {
     Json params = Json::object();
     params["p_empresa_id"] = empresaId;
     params["p_tipo"] = codigo;
+    if (clave) params["p_clave"] = *clave;
     const Json r = co_await backend.rpc("consumir_numero", std::move(params));
     co_return numeroDeRespuesta(r);
 }
 
-QCoro::Task<std::int64_t> consumirNumeroSerie(Backend &backend, std::string serieId) {
+QCoro::Task<std::int64_t> consumirNumeroSerie(Backend &backend, std::string serieId,
+                                              std::optional<std::string> clave) {
     Json params = Json::object();
     params["p_serie_id"] = serieId;
+    if (clave) params["p_clave"] = *clave;
     const Json r = co_await backend.rpc("consumir_numero_serie", std::move(params));
     co_return numeroDeRespuesta(r);
 }

@@ -122,12 +122,14 @@ QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
 QCoro::Task<Ticket> TicketRepository::numerar(Venta venta, std::string id) {
     Ticket t;
     const QDateTime ahora = momentoActual();
+    // The number is taken against the ticket's id: a repeated call for the same ticket
+    // (its first answer lost) gets the same number back.
     if (venta.serie) {
-        t.numeroCorrelativo = co_await consumirNumeroSerie(backend_, venta.serie->id);
+        t.numeroCorrelativo = co_await consumirNumeroSerie(backend_, venta.serie->id, id);
         t.numero = formarNumero(venta.serie->prefijo, t.numeroCorrelativo, ahora);
         t.serie = venta.serie->prefijo;
     } else {
-        t.numeroCorrelativo = co_await siguienteNumero();
+        t.numeroCorrelativo = co_await consumirNumero(backend_, empresaId_, "tickets", id);
         t.numero = formatearNumero(t.numeroCorrelativo, ahora);
         t.serie = "T";
     }

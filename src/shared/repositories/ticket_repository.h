@@ -51,7 +51,8 @@ public:
     QCoro::Task<Ticket> crearTicket(Venta venta);
 
     // crearTicket in its two halves, for a charge that may be tried again: `numerar`
-    // takes the number and makes the ticket under `id` without storing it; `guardar`
+    // takes the number (kept against `id`: called again with the same id it answers the
+    // same number) and makes the ticket under `id` without storing it; `guardar`
     // stores that very ticket (verified; a repeated write of the same id never makes a
     // second row) and completes it. A retry keeps the numbered ticket and, before
     // writing again, looks for it with `buscar`: a stored one is only completed.

@@ -81,6 +81,14 @@ Json pedido(const std::optional<std::string> &version, const std::string &id = P
 Json caja(double total, const std::string &metodo) {
     return {"incrementar_caja", {{"p_empresa_id", EA}, {"p_total", total}, {"p_metodo", metodo}}};
 }
+// The same for one ticket, which the till adds once.
+Json cajaTicket(double total, const std::string &metodo, const Json &ticket) {
+    Json c = caja(total, metodo);
+    c[1]["p_ticket_id"] = ticket;
+    return c;
+}
+const std::string T1 = "7a000000-0000-4000-8000-000000000001";  // tickets
+const std::string T2 = "7a000000-0000-4000-8000-000000000002";
 
 // An answer made comparable between the engines: a till row reduced to its totals
 // (numbers as reals), anything else as it is.
@@ -106,9 +114,9 @@ class TestPgCocina : public QObject {
 
     void reponer() {
         auto r = servidor_.ejecutar(
-            BD,
-            QStringLiteral(
-                "DELETE FROM cocina_mesas;\nDELETE FROM cocina_pedidos;\nDELETE FROM cajas;\n"));
+            BD, QStringLiteral(
+                    "DELETE FROM cocina_mesas;\nDELETE FROM cocina_pedidos;\nDELETE FROM cajas;\n"
+                    "DELETE FROM caja_tickets;\n"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         const Json cocina = filasCocina();
         for (const auto &[tabla, filas] : cocina.items()) {
@@ -202,6 +210,23 @@ private Q_SLOTS:
                   {"total_ventas": 12.75, "num_tickets": 2, "totales_por_metodo": {"efectivo": 10.5, "tarjeta": 2.25}, "tickets_por_metodo": {"efectivo": 1, "tarjeta": 1}},
                   {"total_ventas": 13.75, "num_tickets": 3, "totales_por_metodo": {"efectivo": 11.5, "tarjeta": 2.25}, "tickets_por_metodo": {"efectivo": 2, "tarjeta": 1}}])"
             << "1 1";
+        // A ticket's call repeated (its answer lost) adds nothing; another ticket and a
+        // call without ticket add as before.
+        QTest::newRow("la caja suma cada ticket una vez")
+            << lista({cajaTicket(10.5, "efectivo", T1), cajaTicket(10.5, "efectivo", T1),
+                      cajaTicket(2.25, "tarjeta", T2), cajaTicket(2.25, "tarjeta", T2),
+                      caja(1, "efectivo"), cajaTicket(10.5, "efectivo", T1)})
+            << R"([{"total_ventas": 10.5, "num_tickets": 1, "totales_por_metodo": {"efectivo": 10.5}, "tickets_por_metodo": {"efectivo": 1}},
+                  {"total_ventas": 10.5, "num_tickets": 1, "totales_por_metodo": {"efectivo": 10.5}, "tickets_por_metodo": {"efectivo": 1}},
+                  {"total_ventas": 12.75, "num_tickets": 2, "totales_por_metodo": {"efectivo": 10.5, "tarjeta": 2.25}, "tickets_por_metodo": {"efectivo": 1, "tarjeta": 1}},
+                  {"total_ventas": 12.75, "num_tickets": 2, "totales_por_metodo": {"efectivo": 10.5, "tarjeta": 2.25}, "tickets_por_metodo": {"efectivo": 1, "tarjeta": 1}},
+                  {"total_ventas": 13.75, "num_tickets": 3, "totales_por_metodo": {"efectivo": 11.5, "tarjeta": 2.25}, "tickets_por_metodo": {"efectivo": 2, "tarjeta": 1}},
+                  {"total_ventas": 13.75, "num_tickets": 3, "totales_por_metodo": {"efectivo": 11.5, "tarjeta": 2.25}, "tickets_por_metodo": {"efectivo": 2, "tarjeta": 1}}])"
+            << "1 1";
+        QTest::newRow("ticket que no es uuid")
+            << lista({cajaTicket(3, "efectivo", "T1")})
+            << q(Json::array({"error 22P02: invalid input syntax for type uuid: \"T1\""}).dump())
+            << "1 1";
         QTest::newRow("falta la mesa") << lista({Json{"cobrar_mesa", {{"p_empresa_id", EA}}}})
                                        << R"(["error 23502: Falta el parámetro p_doc_id"])"
                                        << "1 1";
@@ -257,6 +282,12 @@ private Q_SLOTS:
         Json c = caja(5, "efectivo");
         c[1]["p_empresa_id"] = EB;
         QCOMPARE(q(llamarPg(c).dump()), q(Json(otra).dump()));
+        c = cajaTicket(5, "efectivo", T1);
+        c[1]["p_empresa_id"] = EB;
+        QCOMPARE(q(llamarPg(c).dump()), q(Json(otra).dump()));
+        QCOMPARE(
+            servidor_.ejecutar(BD, QStringLiteral("SELECT count(*) FROM caja_tickets;")).valor(),
+            QStringLiteral("0"));
         // Through A's own company id, B's order id is simply not there.
         QCOMPARE(q(llamarPg(pedido(V2, PB)).dump()), QStringLiteral("false"));
 

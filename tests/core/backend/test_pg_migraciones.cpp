@@ -108,10 +108,18 @@ private Q_SLOTS:
                               " AND has_function_privilege('anon', oid, 'EXECUTE');");
         QTest::newRow("authenticated llama a las suyas")
             << QStringLiteral("SELECT string_agg(f, ',') FROM unnest(ARRAY['mi_empresa_id()', "
-                              "'consumir_numero(uuid,text)',"
-                              " 'consumir_numero_serie(uuid)']) AS f"
+                              "'consumir_numero(uuid,text,uuid)',"
+                              " 'consumir_numero_serie(uuid,uuid)',"
+                              " 'incrementar_caja(uuid,double precision,text,uuid)']) AS f"
                               " WHERE NOT has_function_privilege('authenticated', ('public.' || "
                               "f)::regprocedure, 'EXECUTE');");
+        // The forms without an idempotency key were replaced: two forms would make every
+        // call that leaves the key out ambiguous.
+        QTest::newRow("sin firmas sin clave")
+            << QStringLiteral("SELECT string_agg(f, ',') FROM unnest(ARRAY["
+                              "'consumir_numero(uuid,text)', 'consumir_numero_serie(uuid)',"
+                              " 'incrementar_caja(uuid,double precision,text)']) AS f"
+                              " WHERE to_regprocedure('public.' || f) IS NOT NULL;");
     }
     void permisos() {
         QFETCH(QString, infractores);

@@ -28,6 +28,7 @@ const std::string UX = "0c000000-0000-4000-8000-0000000000c1";  // account witho
 const std::string SA = "5a000000-0000-4000-8000-0000000000a1";  // series of A, next 7
 const std::string SN = "5a000000-0000-4000-8000-0000000000a2";  // series of A, no next number
 const std::string SB = "5b000000-0000-4000-8000-0000000000b1";  // series of B, next 3
+const std::string K1 = "7c000000-0000-4000-8000-000000000001";  // key: the record numbered
 
 QString q(const std::string &s) { return QString::fromStdString(s); }
 
@@ -79,7 +80,11 @@ class TestPgRpc : public QObject {
             "                          ORDER BY empresa_id, tipo) FROM contadores), '[]'),"
             " 'series', coalesce((SELECT json_agg(json_build_object('id', id, 'siguiente_numero', "
             "siguiente_numero)"
-            "                      ORDER BY id) FROM series), '[]'));");
+            "                      ORDER BY id) FROM series), '[]'),"
+            " 'reservados', coalesce((SELECT json_agg(json_build_object('empresa_id', empresa_id,"
+            " 'contador', contador, 'clave', clave, 'numero', numero)"
+            "                      ORDER BY empresa_id, contador, clave) FROM numeros_reservados),"
+            " '[]'));");
     }
     Json estadoPg() { return consultarJson(servidor_, BD, sqlEstado()); }
 
@@ -87,13 +92,19 @@ class TestPgRpc : public QObject {
         return {{"contadores", b.seleccionar(Query("contadores", "empresa_id, tipo, ultimo")
                                                  .orderBy("empresa_id")
                                                  .orderBy("tipo"))},
-                {"series", b.seleccionar(Query("series", "id, siguiente_numero").orderBy("id"))}};
+                {"series", b.seleccionar(Query("series", "id, siguiente_numero").orderBy("id"))},
+                {"reservados",
+                 b.seleccionar(Query("numeros_reservados", "empresa_id, contador, clave, numero")
+                                   .orderBy("empresa_id")
+                                   .orderBy("contador")
+                                   .orderBy("clave"))}};
     }
 
     // Puts the counters and series back to their starting rows.
     void reponerNumeracion() {
         Variables vars;
-        QString error, sql = QStringLiteral("DELETE FROM contadores;\nDELETE FROM series;\n");
+        QString error, sql = QStringLiteral("DELETE FROM contadores;\nDELETE FROM series;\n"
+                                            "DELETE FROM numeros_reservados;\n");
         for (const auto &[tabla, filas] : numeracionInicial().items())
             sql += sqlInsertarFilas(esquema_, tabla, filas, q(tabla), vars, error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -202,6 +213,44 @@ private Q_SLOTS:
         QTest::newRow("serie sin parámetros") << "consumir_numero_serie"
                                               << "{}" << 1 << "[]"
                                               << "23502" << QString(falta) + "p_serie_id";
+        // With the key of the record numbered, a repeated call (its answer lost) gets the
+        // same number and spends none.
+        QTest::newRow("con clave, contador nuevo")
+            << "consumir_numero"
+            << q(Json{{"p_empresa_id", EA}, {"p_tipo", "F"}, {"p_clave", K1}}.dump()) << 3
+            << "[1,1,1]"
+            << ""
+            << "";
+        QTest::newRow("con clave, contador existente")
+            << "consumir_numero"
+            << q(Json{{"p_empresa_id", EA}, {"p_tipo", "T"}, {"p_clave", K1}}.dump()) << 2
+            << "[42,42]"
+            << ""
+            << "";
+        QTest::newRow("con clave, serie")
+            << "consumir_numero_serie" << q(Json{{"p_serie_id", SA}, {"p_clave", K1}}.dump()) << 3
+            << "[7,7,7]"
+            << ""
+            << "";
+        QTest::newRow("clave nula es sin clave")
+            << "consumir_numero"
+            << q(Json{{"p_empresa_id", EA}, {"p_tipo", "T"}, {"p_clave", nullptr}}.dump()) << 2
+            << "[42,43]"
+            << ""
+            << "";
+        QTest::newRow("clave no uuid")
+            << "consumir_numero"
+            << q(Json{{"p_empresa_id", EA}, {"p_tipo", "F"}, {"p_clave", "1; --"}}.dump()) << 1
+            << "[]"
+            << "22P02"
+            << "invalid input syntax for type uuid: \"1; --\"";
+        QTest::newRow("clave en serie inexistente")
+            << "consumir_numero_serie"
+            << q(Json{{"p_serie_id", "5a000000-0000-4000-8000-0000000000ff"}, {"p_clave", K1}}
+                     .dump())
+            << 1 << "[]"
+            << "P0001"
+            << "Serie no encontrada";
     }
     void ambosMotoresResponden() {
         QFETCH(QString, nombre);
@@ -238,7 +287,21 @@ private Q_SLOTS:
             return q(Json{{"p_empresa_id", e}, {"p_tipo", "F"}}.dump());
         };
         auto serie = [](const std::string &id) { return q(Json{{"p_serie_id", id}}.dump()); };
+        auto conClave = [](const QString &params) {
+            Json p = Json::parse(params.toStdString());
+            p["p_clave"] = K1;
+            return q(p.dump());
+        };
 
+        QTest::newRow("cuenta de A, contador de B, con clave")
+            << cuenta << q(UA) << "consumir_numero" << conClave(contador(EB)) << "42501"
+            << "No se pueden consumir números de otra empresa";
+        QTest::newRow("cuenta de A, serie de B, con clave")
+            << cuenta << q(UA) << "consumir_numero_serie" << conClave(serie(SB)) << "42501"
+            << "La serie es de otra empresa";
+        QTest::newRow("cuenta de B, serie de B, con clave")
+            << cuenta << q(UB) << "consumir_numero_serie" << conClave(serie(SB)) << "3"
+            << "";
         QTest::newRow("cuenta de A, contador de B")
             << cuenta << q(UA) << "consumir_numero" << contador(EB) << "42501"
             << "No se pueden consumir números de otra empresa";
@@ -311,23 +374,37 @@ private Q_SLOTS:
     // does not exist at the start, so the first calls also race to create it. The
     // sessions wait behind an advisory lock until all eight are connected, so their
     // calls really overlap.
+    // With one key for every call, every session gets the same number, taken once.
     void sinNumerosRepetidos_data() {
         QTest::addColumn<QString>("llamada");
         QTest::addColumn<int>("primero");
         QTest::addColumn<QString>("final");  // the counter or series afterwards, as one value
+        QTest::addColumn<bool>("unaClave");
         QTest::newRow("contador")
             << "SELECT public.consumir_numero(:'empresa', 'F');" << 1
-            << "SELECT ultimo FROM contadores WHERE empresa_id = :'empresa' AND tipo = 'F';";
+            << "SELECT ultimo FROM contadores WHERE empresa_id = :'empresa' AND tipo = 'F';"
+            << false;
         QTest::newRow("serie") << "SELECT public.consumir_numero_serie(:'serie');" << 7
-                               << "SELECT siguiente_numero - 1 FROM series WHERE id = :'serie';";
+                               << "SELECT siguiente_numero - 1 FROM series WHERE id = :'serie';"
+                               << false;
+        QTest::newRow("contador, una clave")
+            << "SELECT public.consumir_numero(:'empresa', 'F', :'clave');" << 1
+            << "SELECT ultimo FROM contadores WHERE empresa_id = :'empresa' AND tipo = 'F';"
+            << true;
+        QTest::newRow("serie, una clave")
+            << "SELECT public.consumir_numero_serie(:'serie', :'clave');" << 7
+            << "SELECT siguiente_numero - 1 FROM series WHERE id = :'serie';" << true;
     }
     void sinNumerosRepetidos() {
         QFETCH(QString, llamada);
         QFETCH(int, primero);
         QFETCH(QString, final);
+        QFETCH(bool, unaClave);
         constexpr int sesiones = 8;
         constexpr int llamadas = 60;
-        const Variables vars{{QStringLiteral("empresa"), q(EA)}, {QStringLiteral("serie"), q(SA)}};
+        const Variables vars{{QStringLiteral("empresa"), q(EA)},
+                             {QStringLiteral("serie"), q(SA)},
+                             {QStringLiteral("clave"), q(K1)}};
         const QString salida = QStringLiteral("SELECT pg_advisory_lock_shared(4242);\n");
         const QString guion = salida + (llamada + QLatin1Char('\n')).repeated(llamadas);
 
@@ -366,6 +443,15 @@ private Q_SLOTS:
             const auto lineas = r.lineas();
             QCOMPARE(lineas.size(), llamadas);
             for (const QString &l : lineas) vistos.insert(l.toInt());
+        }
+        if (unaClave) {
+            QCOMPARE(int(vistos.size()), sesiones * llamadas);
+            QCOMPARE(*vistos.begin(), primero);
+            QCOMPARE(*vistos.rbegin(), primero);
+            const auto r = servidor_.ejecutar(BD, final, Sesion::propietario(), vars);
+            QVERIFY2(r.ok, qPrintable(r.describir()));
+            QCOMPARE(r.valor().toInt(), primero);
+            return;
         }
         const int total = sesiones * llamadas;
         QCOMPARE(int(std::set<int>(vistos.begin(), vistos.end()).size()), total);

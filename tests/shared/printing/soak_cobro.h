@@ -1,6 +1,7 @@
 #pragma once
 // The charge under faults, many times over: randomised sales on the embedded backend
-// with failed writes, lost answers, failed read-backs and claim calls that fail, each
+// with failed writes, lost answers, failed read-backs and claim calls that fail, and
+// failed or lost numbering and till calls (both keyed by the ticket's id), each
 // sale tried again as an assistant would until it is charged; and two devices (two
 // backends on one database file) charging the same table round after round. What is
 // stored at the end is checked against what the charges reported.
@@ -45,6 +46,8 @@ struct Cifras {
     int ventas = 0;
     int intentosFallidos = 0;
     int fallosInyectados = 0;
+    int fallosNumeracion = 0;  // of them, on consumir_numero
+    int fallosCaja = 0;        // of them, on incrementar_caja
     int tickets = 0;
     int perdidos = 0;    // reported charged, not stored
     int duplicados = 0;  // stored more than once, or stored without being reported
@@ -66,6 +69,7 @@ struct Cifras {
         QTextStream s(&r);
         s << "ventas=" << ventas << " tickets=" << tickets
           << " intentos_fallidos=" << intentosFallidos << " fallos_inyectados=" << fallosInyectados
+          << " (numeracion=" << fallosNumeracion << " caja=" << fallosCaja << ")"
           << " perdidos=" << perdidos << " duplicados=" << duplicados << " huecos=" << huecos
           << " repetidos=" << repetidos << " suma_tickets=" << QString::number(sumaTickets, 'f', 2)
           << " total_caja=" << QString::number(totalCaja, 'f', 2) << " tickets_caja=" << ticketsCaja
@@ -143,7 +147,7 @@ inline const char *metodoAzar(std::mt19937 &g) {
 // Plants one fault for the next attempt of a sale (or none), as `g` decides.
 inline void plantarFallo(BackendSoak &b, std::mt19937 &g, bool conReclamo, const char *rpc,
                          Cifras &c) {
-    const int d = std::uniform_int_distribution<int>(0, 9)(g);
+    const int d = std::uniform_int_distribution<int>(0, 13)(g);
     switch (d) {
     case 0:  // a write that fails once, then goes through
         b.fallos().fallarSiguientes("tickets", 1);
@@ -168,6 +172,27 @@ inline void plantarFallo(BackendSoak &b, std::mt19937 &g, bool conReclamo, const
         b.fallos().fallarSiguientes("tickets", qx::WriteVerifier::intentosMaximos);
         b.fallos().fallarSiguientes("cocina_mesas", 1);
         b.fallos().fallarSiguientes("cocina_pedidos", 1);
+        break;
+    case 6:  // the numbering call fails (the charge fails; the next attempt numbers)
+        b.fallos().fallarSiguientes("consumir_numero", 1);
+        ++c.fallosNumeracion;
+        break;
+    case 7:  // the number is taken and its answer lost: the next attempt gets it again
+        b.fallos().perderRespuestaTrasConfirmar("consumir_numero", 1);
+        ++c.fallosNumeracion;
+        break;
+    case 8:  // the till adds the ticket and its answer is lost
+        b.fallos().perderRespuestaTrasConfirmar("incrementar_caja", 1);
+        ++c.fallosCaja;
+        break;
+    case 9:  // the till call fails, then adds and loses its answer, then answers
+        b.fallos().fallarSiguientes("incrementar_caja", 1);
+        b.fallos().perderRespuestaTrasConfirmar("incrementar_caja", 1);
+        ++c.fallosCaja;
+        break;
+    case 10:  // the till's answer is lost twice over (the repeat added nothing)
+        b.fallos().perderRespuestaTrasConfirmar("incrementar_caja", 2);
+        ++c.fallosCaja;
         break;
     default:
         return;

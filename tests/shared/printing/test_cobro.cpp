@@ -332,6 +332,60 @@ private Q_SLOTS:
         QCOMPARE(m.caja()["num_tickets"].get<int>(), 1);
     }
 
+    // The numbering and till calls are keyed by the ticket's id, so a lost answer or a
+    // failure is simply tried again: one ticket numbered 1 (and the next sale 2), and
+    // the till holds the sale once. A till that keeps failing is only logged.
+    void numeroYCajaSinDobles_data() {
+        QTest::addColumn<QString>("rpc");
+        QTest::addColumn<int>("fallidas");    // calls failing before touching anything
+        QTest::addColumn<int>("perdidas");    // calls done whose answer is lost
+        QTest::addColumn<bool>("reintento");  // the charge failed and was tried again
+        QTest::addColumn<int>("enCaja");      // tickets the till holds afterwards
+        QTest::newRow("número perdido") << "consumir_numero" << 0 << 1 << true << 1;
+        QTest::newRow("número fallido") << "consumir_numero" << 1 << 0 << true << 1;
+        QTest::newRow("caja perdida") << "incrementar_caja" << 0 << 1 << false << 1;
+        QTest::newRow("caja perdida dos veces") << "incrementar_caja" << 0 << 2 << false << 1;
+        QTest::newRow("caja fallida y perdida") << "incrementar_caja" << 1 << 1 << false << 1;
+        QTest::newRow("caja caída") << "incrementar_caja" << 3 << 0 << false << 0;
+    }
+    void numeroYCajaSinDobles() {
+        QFETCH(QString, rpc);
+        QFETCH(int, fallidas);
+        QFETCH(int, perdidas);
+        QFETCH(bool, reintento);
+        QFETCH(int, enCaja);
+        Mostrador m;
+        const qx::MesaTPV mesa{5, "interior"};
+        const std::string version = m.abrirMesa(mesa, {lineaTpv("cafe", 1.5, 1)});
+        qx::ProcesoCobro p(m.entorno(), ventaMesa(mesa, version, false));
+        auto &fallos = m.b.backend.fallos();
+        if (fallidas) fallos.fallarSiguientes(rpc.toStdString(), fallidas);
+        if (perdidas) fallos.perderRespuestaTrasConfirmar(rpc.toStdString(), perdidas);
+        if (reintento) {
+            QVERIFY_THROWS_EXCEPTION(qx::BackendError, esperar(p.cobrar(efectivo(0, 0))));
+            QVERIFY(m.tickets().empty());
+            QCOMPARE(m.mesas().size(), 1u);  // given back for the retry
+        }
+        const qx::ResultadoCobro r = esperar(p.cobrar(efectivo(0, 0)));
+        QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
+        QCOMPARE(m.tickets().size(), 1u);
+        QCOMPARE(m.tickets().at(0)["numero"], Json("T2025/0001"));
+        if (enCaja) {
+            QCOMPARE(m.caja()["num_tickets"].get<int>(), enCaja);
+            QCOMPARE(m.caja()["total_ventas"].get<double>(), 12.35);
+        } else {
+            QVERIFY(m.caja().is_null() || m.caja()["num_tickets"].get<int>() == 0);
+        }
+
+        qx::VentaCobro otra;
+        otra.lineas = {lineaTpv("cafe", 1.5, 2)};
+        otra.total = 3;
+        qx::ProcesoCobro siguiente(m.entorno(), otra);
+        QCOMPARE(QString::fromStdString(esperar(siguiente.cobrar(efectivo(0, 0))).ticket->numero),
+                 QStringLiteral("T2025/0002"));
+        QCOMPARE(m.caja()["num_tickets"].get<int>(), enCaja + 1);
+    }
+
     // A receipt that did not print is shown in preview with the reason (from where it
     // can be printed again), and the drawer opens after that preview.
     void reciboNoImpreso_data() {

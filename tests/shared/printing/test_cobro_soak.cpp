@@ -34,6 +34,8 @@ private Q_SLOTS:
         QCOMPARE(c.ventas, ventas);
         QCOMPARE(c.tickets, ventas);
         QVERIFY(c.fallosInyectados > ventas / 5);  // the faults did happen
+        QVERIFY(c.fallosNumeracion > 0);
+        QVERIFY(c.fallosCaja > 0);
         QVERIFY2(c.bien(), qPrintable(c.texto()));
     }
 

@@ -282,6 +282,39 @@ private Q_SLOTS:
         QCOMPARE(b.filas("tickets").size(), 0u);
     }
 
+    // The number is taken against the ticket's id: a numbering call whose answer was
+    // lost, made again for the same ticket, gets the same number, and the next ticket
+    // the next one (no gap); another id takes its own.
+    void numeroPerdidoSeRecupera_data() {
+        QTest::addColumn<bool>("enSerie");
+        QTest::newRow("contador de tickets") << false;
+        QTest::newRow("serie") << true;
+    }
+    void numeroPerdidoSeRecupera() {
+        QFETCH(bool, enSerie);
+        Banco b;
+        TicketRepository repo(b.backend, b.empresa);
+        auto v = venta({linea("", 1, 1)}, 1);
+        const char *rpc = "consumir_numero";
+        if (enSerie) {
+            qx::SerieFact s;
+            s.id = b.serie("B", 9, "ticket");
+            s.prefijo = "B";
+            v.serie = s;
+            rpc = "consumir_numero_serie";
+        }
+        const int primero = enSerie ? 9 : 1;
+        const std::string id = qx::nuevoUuid();
+        b.backend.fallos().perderRespuestaTrasConfirmar(rpc, 1);
+        QVERIFY_THROWS_EXCEPTION(qx::BackendError, esperar(repo.numerar(v, id)));
+        const Ticket t = esperar(repo.numerar(v, id));
+        QCOMPARE(t.numeroCorrelativo, primero);
+        QCOMPARE(esperar(repo.numerar(v, id)).numeroCorrelativo, primero);
+        esperar(repo.guardar(t));
+        QCOMPARE(cobrar(repo, v).numeroCorrelativo, primero + 1);
+        QCOMPARE(b.filas("tickets").size(), 2u);
+    }
+
     // A lost answer after the insert of the rectifying ticket: the retry finds its own
     // row and goes on, so there is one rectifying ticket and the original is marked.
     void rectificativo_data() {

@@ -1,5 +1,5 @@
 // The charge RPCs of the embedded backend, with the same contracts as the hosted
-// engine's (backend/supabase/migrations/0009_cocina.sql):
+// engine's (backend/supabase/migrations/0009_cocina.sql, 0022_reintentos_seguros.sql):
 //
 //   cobrar_mesa(p_empresa_id, p_doc_id, p_version)
 //   cobrar_pedido(p_empresa_id, p_pedido_id, p_version)
@@ -12,10 +12,13 @@
 //         no row, no p_version            -> true (nothing to remove)
 //         row, at another version or none -> refused (P0001), nothing changed: the
 //                                            table or order changed on another device
-//   incrementar_caja(p_empresa_id, p_total, p_metodo)
+//   incrementar_caja(p_empresa_id, p_total, p_metodo, p_ticket_id)
 //       adds one sale to the company's till totals (total_ventas, num_tickets and the
 //       method's entries of totales_por_metodo and tickets_por_metodo); the till row is
-//       made, closed, when the company has none. Answers the till row.
+//       made, closed, when the company has none. Answers the till row. With p_ticket_id
+//       (0022_reintentos_seguros.sql) a ticket is added once: caja_tickets keeps the
+//       tickets added, in the same transaction, and a repeated call for one of them
+//       answers the till row unchanged.
 //
 // Each runs inside the RPC's immediate transaction, so two processes sharing the file
 // take turns: the second claim of one row finds it gone.
@@ -94,6 +97,7 @@ Json incrementarCaja(SqliteBackend &b, const Json &params, const std::string &) 
     const bool hayTotal = p.tiene("p_total");
     const double importe = hayTotal ? p.numero("p_total") : 0.0;
     const auto metodo = p.textoOpcional("p_metodo");
+    const auto ticket = p.uuidOpcional("p_ticket_id");
     const std::string empresaId = requerido(empresa, "p_empresa_id");
     if (!hayTotal) Parametros::falta("p_total");
     const std::string m = requerido(metodo, "p_metodo");
@@ -104,6 +108,19 @@ Json incrementarCaja(SqliteBackend &b, const Json &params, const std::string &) 
         b.insertar("cajas",
                    Json{{"id", nuevoUuid()}, {"empresa_id", empresaId}, {"abierta", false}}, false);
         filas = b.seleccionar(donde);
+    }
+    if (ticket) {
+        // A ticket already added leaves the till as it stands.
+        const Query contado =
+            Query("caja_tickets", "ticket_id").eq("empresa_id", empresaId).eq("ticket_id", *ticket);
+        if (!b.seleccionar(contado).empty()) return filas.at(0);
+        b.insertar("caja_tickets",
+                   Json{{"id", nuevoUuid()},
+                        {"empresa_id", empresaId},
+                        {"ticket_id", *ticket},
+                        {"total", importe},
+                        {"metodo", m}},
+                   false);
     }
     const Json &caja = filas.at(0);
     auto numeroDe = [](const Json &v) { return v.is_number() ? v.get<double>() : 0.0; };

@@ -1,7 +1,11 @@
 // The numbering RPCs of the embedded backend, with the same contracts as the hosted
-// engine's (backend/supabase/migrations/0002_numeracion.sql):
-//   consumir_numero(p_empresa_id, p_tipo)  the company's next number under a code
-//   consumir_numero_serie(p_serie_id)      a series' next number, which then advances
+// engine's (backend/supabase/migrations/0002_numeracion.sql, 0022_reintentos_seguros.sql):
+//   consumir_numero(p_empresa_id, p_tipo, p_clave)  the company's next number under a code
+//   consumir_numero_serie(p_serie_id, p_clave)      a series' next number, which then advances
+// With p_clave (the id of the record the number is for) the number taken is kept against
+// that key in numeros_reservados, and a repeated call with the same key and counter
+// answers it again without taking another: a call whose answer was lost can be made
+// again without leaving a gap. Without it every call takes a number.
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/backend/sqlite/sqlite_consulta.h"
@@ -13,13 +17,34 @@ namespace qx::sqlite {
 
 namespace {
 
+// The number kept for `clave` under `contador`, if one was taken.
+std::optional<long long> reservado(SqliteBackend &b, const std::string &empresa,
+                                   const std::string &contador, const std::string &clave) {
+    const Json filas = b.seleccionar(Query("numeros_reservados", "numero")
+                                         .eq("empresa_id", empresa)
+                                         .eq("contador", contador)
+                                         .eq("clave", clave)
+                                         .limitTo(1));
+    if (filas.empty()) return std::nullopt;
+    return filas.at(0).at("numero").get<long long>();
+}
+
+void reservar(SqliteBackend &b, const std::string &empresa, const std::string &contador,
+              const std::string &clave, long long numero) {
+    b.insertar("numeros_reservados",
+               Json{{"id", nuevoUuid()},
+                    {"empresa_id", empresa},
+                    {"contador", contador},
+                    {"clave", clave},
+                    {"numero", numero}},
+               false);
+}
+
 // The next value of a company's counter for one code; every call spends one value.
 // The RPC's transaction is BEGIN IMMEDIATE, so two processes sharing the file take
 // turns here and never read the same last value.
-Json consumirNumero(SqliteBackend &b, const Json &params, const std::string &) {
-    const Parametros p(params);
-    const std::string empresa = p.uuid("p_empresa_id");
-    const std::string tipo = p.texto("p_tipo");
+long long siguienteDelContador(SqliteBackend &b, const std::string &empresa,
+                               const std::string &tipo) {
     const Query donde = Query("contadores", "ultimo").eq("empresa_id", empresa).eq("tipo", tipo);
 
     const Json filas = b.seleccionar(Query(donde).orderBy("ultimo", false).limitTo(1));
@@ -39,18 +64,44 @@ Json consumirNumero(SqliteBackend &b, const Json &params, const std::string &) {
     return siguiente;
 }
 
+Json consumirNumero(SqliteBackend &b, const Json &params, const std::string &) {
+    // Arguments are read in order, as the hosted engine converts them before running.
+    const Parametros p(params);
+    const auto empresaOpcional = p.uuidOpcional("p_empresa_id");
+    const auto tipoOpcional = p.textoOpcional("p_tipo");
+    const auto clave = p.uuidOpcional("p_clave");
+    if (!empresaOpcional) Parametros::falta("p_empresa_id");
+    if (!tipoOpcional) Parametros::falta("p_tipo");
+    const std::string &empresa = *empresaOpcional;
+    const std::string &tipo = *tipoOpcional;
+    if (clave)
+        if (const auto n = reservado(b, empresa, tipo, *clave)) return *n;
+    const long long numero = siguienteDelContador(b, empresa, tipo);
+    if (clave) reservar(b, empresa, tipo, *clave, numero);
+    return numero;
+}
+
 // Hands out the series' next number as it stood before the call, and advances it.
 Json consumirNumeroSerie(SqliteBackend &b, const Json &params, const std::string &) {
-    const std::string serie = Parametros(params).uuid("p_serie_id");
-    const Query donde = Query("series", "siguiente_numero").eq("id", serie);
+    const Parametros p(params);
+    const auto serieOpcional = p.uuidOpcional("p_serie_id");
+    const auto clave = p.uuidOpcional("p_clave");
+    if (!serieOpcional) Parametros::falta("p_serie_id");
+    const std::string &serie = *serieOpcional;
+    const Query donde = Query("series", "empresa_id, siguiente_numero").eq("id", serie);
     const Json filas = b.seleccionar(donde);
     if (filas.empty()) throw BackendError(codigos::lanzadoPorRpc, "Serie no encontrada");
+    const std::string empresa = filas.at(0).at("empresa_id").get<std::string>();
+    const std::string contador = "serie:" + serie;
+    if (clave)
+        if (const auto n = reservado(b, empresa, contador, *clave)) return *n;
     const Json &actual = filas.at(0).at("siguiente_numero");
     // A series without a next number starts at 1.
     const long long numero = actual.is_number_integer() ? actual.get<long long>() : 1;
     Json valores = {{"siguiente_numero", numero + 1}};
     marcarActualizado(b, "series", valores);
-    b.actualizar(donde, valores, false);
+    b.actualizar(Query("series").eq("id", serie), valores, false);
+    if (clave) reservar(b, empresa, contador, *clave, numero);
     return numero;
 }
 
