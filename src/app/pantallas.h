@@ -18,6 +18,8 @@ void registrarPantallasVerifactu(AppRouter &router,
 void registrarPantallasImpresoras(
     AppRouter &router,
     ContextoApp &app);  // "/opciones/impresora", "/opciones/dispositivos"
+void registrarPantallasDocumentos(AppRouter &router,
+                                  ContextoApp &app);  // document editor and "/nuevo"
 
 inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaLogin(router, app);
@@ -26,6 +28,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallasConsulta(router, app);
     registrarPantallasVerifactu(router, app);
     registrarPantallasImpresoras(router, app);
+    registrarPantallasDocumentos(router, app);
 }
 
 }  // namespace qx

@@ -82,7 +82,7 @@ QCoro::Task<bool> ClienteRepository::nifExiste(std::string nif,
     co_return false;
 }
 
-QCoro::Task<void> ClienteRepository::crear(Cliente cliente) {
+QCoro::Task<std::string> ClienteRepository::crear(Cliente cliente) {
     if (cliente.nif && !cliente.nif->empty()) {
         Query q = Query("clientes", "id")
                       .eq("empresa_id", empresaId_)
@@ -93,14 +93,15 @@ QCoro::Task<void> ClienteRepository::crear(Cliente cliente) {
             Json fila = cliente.toRow(empresaId_);
             fila.erase("id");
             fila["activo"] = true;
-            Query donde =
-                Query("clientes").eq("id", borrados.at(0).at("id")).eq("empresa_id", empresaId_);
+            const std::string idGuardado = borrados.at(0).at("id").get<std::string>();
+            Query donde = Query("clientes").eq("id", idGuardado).eq("empresa_id", empresaId_);
             co_await backend_.update(std::move(donde), std::move(fila));
-            co_return;
+            co_return idGuardado;
         }
     }
     Json fila = cliente.toRow(empresaId_);
     co_await backend_.insert("clientes", std::move(fila));
+    co_return cliente.id;
 }
 
 QCoro::Task<void> ClienteRepository::actualizar(Cliente cliente) {

@@ -37,7 +37,9 @@ public:
     // trimmed); `excluirId` does not count.
     QCoro::Task<bool> nifExiste(std::string nif,
                                 std::optional<std::string> excluirId = std::nullopt);
-    QCoro::Task<void> crear(Cliente cliente);
+    // Answers the id of the row that now holds the client: the reactivated row's own id
+    // when a deleted client with the same tax number is brought back, else the new one.
+    QCoro::Task<std::string> crear(Cliente cliente);
     QCoro::Task<void> actualizar(Cliente cliente);
     QCoro::Task<void> desactivar(std::string id);
 

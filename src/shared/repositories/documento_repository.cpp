@@ -3,6 +3,7 @@
 #include "core/util/categorias_log.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
+#include "shared/services/oplog_service.h"
 #include "shared/services/verifactu/verifactu_envio.h"
 
 #include <QDebug>
@@ -248,6 +249,22 @@ QCoro::Task<void> DocumentoRepository::actualizar(Documento documento) {
 QCoro::Task<void> DocumentoRepository::eliminar(std::string id) {
     Query donde = porId(id);
     co_await backend_.remove(std::move(donde));
+}
+
+QCoro::Task<void> DocumentoRepository::eliminar(Documento documento, Autor autor) {
+    Query donde = porId(documento.id);
+    co_await backend_.remove(std::move(donde));
+    EntradaOplog op;
+    op.empresaId = empresaId_;
+    op.operacion = "eliminar";
+    op.tabla = "documentos";
+    op.registroId = documento.id;
+    op.datosExtra["numero"] = documento.numero;
+    op.datosExtra["tipo"] = TipoDocumentoExt::nombre(documento.tipo);
+    op.datosExtra["empleado_id"] = autor.id;
+    op.datosExtra["empleado_nombre"] = autor.nombre;
+    op.datosExtra["empleado_rol"] = autor.rol;
+    OplogService::registrar(backend_, std::move(op));
 }
 
 QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura) {

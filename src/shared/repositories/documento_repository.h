@@ -72,6 +72,14 @@ public:
                                   std::optional<std::string> metodoCobro, double montoCobrado);
     QCoro::Task<void> actualizar(Documento documento);
     QCoro::Task<void> eliminar(std::string id);
+    // Deletes and records in `operaciones_log` who deleted it (operation "eliminar",
+    // with the document's number and type and the employee's id and name).
+    struct Autor {
+        std::string id;
+        std::string nombre;
+        std::string rol;
+    };
+    QCoro::Task<void> eliminar(Documento documento, Autor autor);
     // Cancels an invoice with a rectifying one on the "F" counter. Safe to retry.
     QCoro::Task<Documento> crearRectificativa(Documento factura);
 

@@ -9,12 +9,15 @@
 #include "core/backend/backend.h"
 #include "shared/repositories/catalogo_repository.h"
 #include "shared/repositories/cierre_repository.h"
+#include "shared/repositories/cliente_repository.h"
 #include "shared/repositories/cocina_repository.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
 #include "shared/repositories/periodo_repository.h"
 #include "shared/repositories/ticket_repository.h"
+#include "shared/repositories/presupuesto_capitulado_repository.h"
+#include "shared/repositories/series_repository.h"
 #include "shared/repositories/version_repository.h"
 
 #include <string>
@@ -38,6 +41,15 @@ public:
         return {backend_, std::move(empresaId)};
     }
     DocumentoRepository documentos(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    ClienteRepository clientes(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    PresupuestoCapituladoRepository presupuestosCapitulados(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    SeriesRepository series(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
     ProductoRepository productos(std::string empresaId) const {

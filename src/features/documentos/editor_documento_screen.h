@@ -1,0 +1,62 @@
+#pragma once
+// The document editor of the five types: top bar with the type badge and the actions,
+// the number and date of a stored document, the client block, the lines with their
+// totals, the texts of the type, the payment method and collection of an invoice. The
+// state and every action live in EditorDocumentoControlador; this screen only draws it
+// and hands the user's input over.
+
+#include "app/sesion/contexto_app.h"
+#include "features/documentos/editor_documento_controlador.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qx {
+
+class EditorDocumentoScreen : public QWidget {
+    Q_OBJECT
+public:
+    // Prints or shares a stored document (wired by the composition).
+    using Imprimir = std::function<QCoro::Task<void>(QWidget *pantalla, Documento documento)>;
+
+    EditorDocumentoScreen(ContextoApp &app, std::optional<TipoDocumento> tipo,
+                          std::optional<std::string> id, Imprimir imprimir = {},
+                          QWidget *parent = nullptr);
+
+    EditorDocumentoControlador &controlador() { return *controlador_; }
+
+    // Opens the client search (tests and the gallery open it straight away).
+    void abrirBuscadorCliente();
+    // Opens the collection sheet of a stored invoice.
+    void abrirCambiarCobro();
+
+private:
+    void reconstruir();
+    void refrescarTotales();
+    QWidget *construirBarra();
+    QWidget *construirFormulario();
+    void mostrarSelectorProducto();
+    void avisar(const QString &texto, EditorDocumentoControlador::TipoAviso tipo, int ms);
+
+    ContextoApp &app_;
+    EditorDocumentoControlador *controlador_ = nullptr;
+    QVBoxLayout *raiz_ = nullptr;
+    QWidget *contenido_ = nullptr;
+    QPointer<QScrollArea> scroll_;
+    QList<QPointer<QLabel>> totalesLinea_;
+    QPointer<QLabel> totalBase_, totalIva_, totalTotal_;
+    QPointer<QWidget> gruposIva_;
+};
+
+// The "Nuevo" page: the five document types, a chaptered budget and a new client.
+QWidget *crearNuevoDocumentoScreen(ContextoApp &app);
+
+}  // namespace qx

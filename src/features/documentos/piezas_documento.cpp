@@ -1,0 +1,500 @@
+#include "features/documentos/piezas_documento.h"
+
+#include "core/util/dinero.h"
+#include "core/util/fechas.h"
+#include "core/util/tareas.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace {
+
+// Text colour of the look in force at `opacidad`.
+QString estiloTenue(qreal opacidad) {
+    return QStringLiteral("color: %1;")
+        .arg(conOpacidad(QXTheme::actual().colores().onSurface, opacidad).name(QColor::HexArgb));
+}
+
+const QColor kVerde(0x1A, 0x91, 0x6E);
+const QColor kAcento(0xE8, 0x53, 0x3A);
+const QColor kRojo(0xD3, 0x2F, 0x2F);
+
+QLabel *titulo(const QString &texto, QWidget *padre) {
+    auto *l = new QLabel(texto, padre);
+    QFont f = QXTheme::de(padre).fuente(EstiloTexto::TitleLarge);
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+QLabel *leyenda(const QString &texto, QWidget *padre) {
+    auto *l = new QLabel(texto, padre);
+    l->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; ") + estiloTenue(0.6));
+    return l;
+}
+
+QPushButton *boton(const QString &texto, const QColor &fondo, QWidget *padre) {
+    auto *b = new QPushButton(texto, padre);
+    b->setMinimumHeight(38);
+    if (fondo.isValid())
+        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                        " border-radius: 8px; padding: 0 16px; font-weight: 600; }"
+                                        " QPushButton:disabled { background: %2; }")
+                             .arg(fondo.name(), conOpacidad(fondo, 0.4).name(QColor::HexArgb)));
+    return b;
+}
+
+void vaciar(QLayout *l) {
+    while (QLayoutItem *it = l->takeAt(0)) {
+        if (QWidget *w = it->widget()) w->deleteLater();
+        if (QLayout *sub = it->layout()) vaciar(sub);
+        delete it;
+    }
+}
+
+QDateTime primeraFecha() { return QDateTime(QDate(2020, 1, 1), QTime(0, 0)); }
+QDateTime ultimaFecha() { return QDateTime::currentDateTime().addSecs(31536000); }
+
+}  // namespace
+
+QAbstractButton *crearChip(const QString &texto, const QColor &color, bool seleccionado,
+                           QWidget *padre) {
+    auto *b = new QPushButton(texto, padre);
+    b->setCheckable(true);
+    b->setChecked(seleccionado);
+    b->setCursor(Qt::PointingHandCursor);
+    const QXTheme &t = QXTheme::de(padre);
+    const QColor texto2 = t.colores().onSurface;
+    b->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { border-radius: 14px; padding: 5px 12px; font-size: 12px;"
+            " font-weight: 600; background: %1; color: %2; border: 1px solid %3; }"
+            " QPushButton:checked { background: %4; color: white; border: 1px solid %4; }")
+            .arg(conOpacidad(texto2, 0.05).name(QColor::HexArgb),
+                 conOpacidad(texto2, 0.6).name(QColor::HexArgb),
+                 conOpacidad(t.colores().outline, 0.5).name(QColor::HexArgb), color.name()));
+    return b;
+}
+
+// --- series and confirmation -----------------------------------------------------------
+
+QCoro::Task<std::optional<SerieFact>> preguntarSerie(QWidget *padre,
+                                                     std::vector<SerieFact> series) {
+    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16);
+    d->setObjectName(QStringLiteral("dialogoSelectorSerie"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto elegida = std::make_shared<std::optional<SerieFact>>();
+    d->contenido()->addWidget(titulo(QStringLiteral("¿Con qué serie?"), d));
+    for (const SerieFact &s : series) {
+        auto *b = new QPushButton(d);
+        b->setObjectName(QStringLiteral("serie_") + QString::fromStdString(s.prefijo));
+        b->setText(QString::fromStdString(s.prefijo) + QStringLiteral("   ") +
+                   QString::fromStdString(s.nombre) + QStringLiteral("  ·  ") +
+                   QString::fromStdString(s.ejemplo()));
+        b->setMinimumHeight(52);
+        b->setProperty("qxVariante", QStringLiteral("tenue"));
+        b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px;"
+                                        " border: 1px solid %1; border-radius: 10px; }")
+                             .arg(QXTheme::actual().colores().outline.name()));
+        QObject::connect(b, &QPushButton::clicked, d, [d, elegida, s] {
+            *elegida = s;
+            d->accept();
+        });
+        d->contenido()->addWidget(b);
+    }
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
+    QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
+    d->contenido()->addWidget(cancelar, 0, Qt::AlignRight);
+    d->setMinimumWidth(380);
+    d->abrir();
+    co_await esperarCierre(QPointer<QDialog>(d.data()));
+    co_return *elegida;
+}
+
+QCoro::Task<bool> confirmarEliminacion(QWidget *padre, QString tituloTexto, QString texto) {
+    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    d->setObjectName(QStringLiteral("dialogoEliminar"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->contenido()->addWidget(titulo(tituloTexto, d));
+    auto *l = new QLabel(texto, d);
+    l->setWordWrap(true);
+    d->contenido()->addWidget(l);
+    auto *fila = new QHBoxLayout;
+    fila->addStretch();
+    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
+    auto *si = boton(QStringLiteral("Eliminar"), kRojo, d);
+    si->setObjectName(QStringLiteral("confirmarEliminar"));
+    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
+    fila->addWidget(no);
+    fila->addWidget(si);
+    d->contenido()->addLayout(fila);
+    d->setMinimumWidth(380);
+    d->abrir();
+    const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
+    co_return r == QDialog::Accepted;
+}
+
+// --- product sheet ---------------------------------------------------------------------
+
+QCoro::Task<std::optional<LineaEditable>> elegirLinea(QWidget *padre,
+                                                      EditorDocumentoControlador &editor) {
+    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    d->setObjectName(QStringLiteral("selectorProductoSheet"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto elegida = std::make_shared<std::optional<LineaEditable>>();
+    auto *cab = new QHBoxLayout;
+    cab->addWidget(titulo(QStringLiteral("Añadir línea"), d));
+    cab->addStretch();
+    auto *manual = new QPushButton(QStringLiteral("✎ Línea manual"), d);
+    manual->setObjectName(QStringLiteral("lineaManual"));
+    manual->setProperty("qxVariante", QStringLiteral("texto"));
+    QObject::connect(manual, &QPushButton::clicked, d, [d, elegida] {
+        *elegida = LineaEditable::manual();
+        d->accept();
+    });
+    cab->addWidget(manual);
+    d->contenido()->addLayout(cab);
+    auto *scroll = new QScrollArea(d);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *cuerpo = new QWidget(scroll);
+    auto *lista = new QVBoxLayout(cuerpo);
+    lista->addStretch();
+    scroll->setWidget(cuerpo);
+    d->contenido()->addWidget(scroll, 1);
+    auto flujo = std::shared_ptr<Flujo<std::vector<Producto>>>(editor.streamProductos());
+    auto pintar = [d, lista, elegida, flujo] {
+        if (!d || !flujo) return;
+        vaciar(lista);
+        const EstadoFlujo<std::vector<Producto>> e = flujo->estado.value();
+        if (e.error) {
+            lista->addWidget(
+                new QLabel(QStringLiteral("Error: ") + QString::fromStdString(*e.error)));
+        } else if (e.valor) {
+            for (const Producto &p : *e.valor) {
+                auto *b = new QPushButton(QString::fromStdString(p.nombre) + QStringLiteral("   ") +
+                                          formatearFijo(p.precio, 2) + QStringLiteral(" €"));
+                b->setStyleSheet(
+                    QStringLiteral("QPushButton { text-align: left; padding: 10px; }"));
+                QObject::connect(b, &QPushButton::clicked, d, [d, elegida, p] {
+                    *elegida = LineaEditable::desdeProducto(p);
+                    d->accept();
+                });
+                lista->addWidget(b);
+            }
+        }
+        lista->addStretch();
+    };
+    if (flujo)
+        flujo->escuchar(
+            d, [pintar](const auto &) { pintar(); }, [pintar](const std::string &) { pintar(); });
+    pintar();
+    scroll->setMinimumSize(
+        520, std::max(220, int((padre ? padre->window()->height() : 600) * 0.6) - 80));
+    d->abrir();
+    co_await esperarCierre(QPointer<QDialog>(d.data()));
+    co_return *elegida;
+}
+
+// --- client search ---------------------------------------------------------------------
+
+BuscadorClienteSheet::BuscadorClienteSheet(QWidget *padre, EditorDocumentoControlador &editor)
+    : DialogoRedondeado(padre, 16, true), editor_(editor) {
+    setObjectName(QStringLiteral("buscadorClienteSheet"));
+    auto *fila = new QHBoxLayout;
+    busqueda_ = new QLineEdit(this);
+    busqueda_->setObjectName(QStringLiteral("busquedaCliente"));
+    busqueda_->setPlaceholderText(QStringLiteral("Buscar cliente..."));
+    busqueda_->setClearButtonEnabled(true);
+    fila->addWidget(busqueda_, 1);
+    auto *proveedores = new QCheckBox(QStringLiteral("Solo proveedores"), this);
+    proveedores->setObjectName(QStringLiteral("soloProveedores"));
+    connect(proveedores, &QCheckBox::toggled, this, &BuscadorClienteSheet::setSoloProveedores);
+    fila->addWidget(proveedores);
+    auto *nuevo = boton(QStringLiteral("+ Nuevo"), kVerde, this);
+    nuevo->setObjectName(QStringLiteral("nuevoCliente"));
+    connect(nuevo, &QPushButton::clicked, this, &BuscadorClienteSheet::mostrarDialogoNuevoCliente);
+    fila->addSpacing(10);
+    fila->addWidget(nuevo);
+    contenido()->addLayout(fila);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *cuerpo = new QWidget(scroll);
+    lista_ = new QVBoxLayout(cuerpo);
+    scroll->setWidget(cuerpo);
+    contenido()->addWidget(scroll, 1);
+    connect(busqueda_, &QLineEdit::textChanged, this, [this] { suscribir(); });
+    suscribir();
+    // The sheet takes the size of its content: the list sets it.
+    scroll->setMinimumSize(
+        560, std::max(240, int((padre ? padre->window()->height() : 600) * 0.7) - 90));
+    QTimer::singleShot(0, busqueda_, qOverload<>(&QWidget::setFocus));
+}
+
+void BuscadorClienteSheet::setSoloProveedores(bool solo) {
+    if (solo == soloProveedores_) return;
+    soloProveedores_ = solo;
+    suscribir();
+}
+
+void BuscadorClienteSheet::suscribir() {
+    flujo_ = editor_.streamClientes(busqueda_->text(), soloProveedores_);
+    if (flujo_)
+        flujo_->escuchar(
+            this, [this](const auto &) { pintarLista(); },
+            [this](const std::string &) { pintarLista(); });
+    pintarLista();
+}
+
+void BuscadorClienteSheet::pintarLista() {
+    vaciar(lista_);
+    const auto sinTexto = [this](const QString &t) {
+        auto *l = new QLabel(t, this);
+        l->setAlignment(Qt::AlignCenter);
+        l->setStyleSheet(QStringLiteral("font-size: 13px; ") + estiloTenue(0.4));
+        lista_->addWidget(l);
+    };
+    if (!flujo_) {
+        sinTexto(QStringLiteral("Sin clientes — crea uno con \"Nuevo\""));
+    } else {
+        const EstadoFlujo<std::vector<Cliente>> e = flujo_->estado.value();
+        if (e.cargando)
+            sinTexto(QStringLiteral("Cargando…"));
+        else if (e.error)
+            sinTexto(QStringLiteral("Error: ") + QString::fromStdString(*e.error));
+        else if (!e.valor || e.valor->empty())
+            sinTexto(QStringLiteral("Sin clientes — crea uno con \"Nuevo\""));
+        else
+            for (const Cliente &c : *e.valor) {
+                const QString nombre = QString::fromStdString(c.nombreMostrar());
+                QString texto =
+                    (nombre.isEmpty() ? QStringLiteral("?") : nombre.left(1).toUpper()) +
+                    QStringLiteral("   ") + nombre;
+                if (c.nif && !c.nif->empty())
+                    texto += QStringLiteral("\n      ") + QString::fromStdString(*c.nif);
+                auto *b = new QPushButton(texto, this);
+                b->setObjectName(QStringLiteral("cliente_") + QString::fromStdString(c.id));
+                b->setProperty("qxVariante", QStringLiteral("tenue"));
+                b->setStyleSheet(
+                    QStringLiteral("QPushButton { text-align: left; padding: 8px; color: %1; }")
+                        .arg(QXTheme::actual().colores().onSurface.name()));
+                connect(b, &QPushButton::clicked, this, [this, c] { Q_EMIT clienteElegido(c); });
+                lista_->addWidget(b);
+            }
+    }
+    lista_->addStretch();
+}
+
+void BuscadorClienteSheet::mostrarDialogoNuevoCliente() {
+    auto *d = new DialogNuevoCliente(this, editor_);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<BuscadorClienteSheet> yo(this);
+    connect(d, &QDialog::accepted, this, [yo, d] {
+        if (yo && d->creado()) Q_EMIT yo->clienteElegido(*d->creado());
+    });
+    d->abrir();
+}
+
+DialogNuevoCliente::DialogNuevoCliente(QWidget *padre, EditorDocumentoControlador &editor)
+    : DialogoRedondeado(padre, 16, true), editor_(editor) {
+    setObjectName(QStringLiteral("dialogNuevoCliente"));
+    auto *t = titulo(QStringLiteral("Nuevo cliente"), this);
+    t->setStyleSheet(QStringLiteral("color: #1A916E;"));
+    contenido()->addWidget(t);
+    const char *etiquetas[6] = {"Nombre completo / Razón social *",
+                                "Nombre comercial / empresa",
+                                "NIF / CIF / NIE",
+                                "Teléfono",
+                                "Email",
+                                "Dirección"};
+    for (int i = 0; i < 6; ++i) {
+        campos_[i] = new QLineEdit(this);
+        campos_[i]->setPlaceholderText(QString::fromUtf8(etiquetas[i]));
+        connect(campos_[i], &QLineEdit::textChanged, this, &DialogNuevoCliente::actualizar);
+    }
+    campos_[1]->setToolTip(QStringLiteral("Si es persona jurídica o tiene alias"));
+    contenido()->addWidget(campos_[0]);
+    contenido()->addWidget(campos_[1]);
+    contenido()->addWidget(campos_[2]);
+    errorNif_ = new QLabel(this);
+    errorNif_->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 12px;"));
+    errorNif_->hide();
+    contenido()->addWidget(errorNif_);
+    auto *fila = new QHBoxLayout;
+    fila->setSpacing(12);
+    fila->addWidget(campos_[3]);
+    fila->addWidget(campos_[4]);
+    contenido()->addLayout(fila);
+    contenido()->addWidget(campos_[5]);
+    auto *nota = new QLabel(QStringLiteral("Puedes completar el resto del perfil después en "
+                                           "Clientes."),
+                            this);
+    nota->setStyleSheet(QStringLiteral("font-size: 11px; ") + estiloTenue(0.55));
+    contenido()->addWidget(nota);
+    auto *acciones = new QHBoxLayout;
+    acciones->addStretch();
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancelar->setProperty("qxVariante", QStringLiteral("texto"));
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    crear_ = boton(QStringLiteral("Crear y seleccionar"), kVerde, this);
+    crear_->setObjectName(QStringLiteral("crearCliente"));
+    connect(crear_, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });
+    acciones->addWidget(cancelar);
+    acciones->addWidget(crear_);
+    contenido()->addLayout(acciones);
+    setFixedWidth(420);
+    actualizar();
+    QTimer::singleShot(0, campos_[0], qOverload<>(&QWidget::setFocus));
+}
+
+void DialogNuevoCliente::actualizar() {
+    const QString e = documentos::errorNif(campos_[2]->text());
+    errorNif_->setText(e);
+    errorNif_->setVisible(!e.isEmpty());
+    const documentos::DatosClienteRapido d{campos_[0]->text(), {}, campos_[2]->text(), {}, {}, {}};
+    crear_->setEnabled(!guardando_ && documentos::clienteRapidoValido(d));
+}
+
+QCoro::Task<void> DialogNuevoCliente::guardar() {
+    QPointer<DialogNuevoCliente> yo(this);
+    documentos::DatosClienteRapido d{campos_[0]->text(), campos_[1]->text(), campos_[2]->text(),
+                                     campos_[3]->text(), campos_[4]->text(), campos_[5]->text()};
+    if (!documentos::clienteRapidoValido(d) || guardando_) co_return;
+    guardando_ = true;
+    crear_->setText(QStringLiteral("…"));
+    actualizar();
+    try {
+        Cliente c = co_await editor_.crearClienteRapido(std::move(d));
+        if (!yo) co_return;
+        creado_ = c;
+        accept();
+    } catch (const std::exception &e) {
+        if (!yo) co_return;
+        guardando_ = false;
+        crear_->setText(QStringLiteral("Crear y seleccionar"));
+        actualizar();
+        mostrarError(this,
+                     QStringLiteral("Error al crear cliente: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// --- collection sheet ------------------------------------------------------------------
+
+CobroModalSheet::CobroModalSheet(QWidget *padre, EditorDocumentoControlador &editor)
+    : DialogoRedondeado(padre, 20, true), editor_(editor) {
+    setObjectName(QStringLiteral("cobroModalSheet"));
+    const Documento &d = *editor.documento();
+    estado_ = d.estadoCobro == EstadoCobro::devuelta ? EstadoCobro::pendiente : d.estadoCobro;
+    const auto metodos = editor.metodosHabilitados();
+    metodo_ = d.metodoCobro.value_or("efectivo");
+    if (std::find(metodos.begin(), metodos.end(), metodo_) == metodos.end())
+        metodo_ = metodos.empty() ? std::string("efectivo") : metodos.front();
+    fecha_ = d.fechaCobro.value_or(QDateTime::currentDateTime());
+    importe_ = formatearNumero(d.montoCobrado > 0 ? d.montoCobrado : d.total);
+    contenido()->addWidget(titulo(QStringLiteral("Registrar cobro"), this));
+    auto *linea = new QLabel(QString::fromStdString(d.numero) + QStringLiteral("  ·  Total: ") +
+                                 formatearNumero(d.total) + QStringLiteral(" €"),
+                             this);
+    linea->setStyleSheet(estiloTenue(0.55));
+    contenido()->addWidget(linea);
+    auto *cuerpo = new QWidget(this);
+    cuerpo_ = new QVBoxLayout(cuerpo);
+    cuerpo_->setContentsMargins(0, 0, 0, 0);
+    contenido()->addWidget(cuerpo);
+    setFixedWidth(460);
+    pintar();
+}
+
+void CobroModalSheet::pintar() {
+    vaciar(cuerpo_);
+    cuerpo_->addWidget(leyenda(QStringLiteral("Estado de cobro"), this));
+    auto *estados = new QHBoxLayout;
+    estados->setSpacing(8);
+    for (EstadoCobro e : {EstadoCobro::pendiente, EstadoCobro::parcial, EstadoCobro::cobrado}) {
+        auto *c = crearChip(documentos::etiquetaEstadoCobro(e),
+                            QColor(documentos::colorEstadoCobro(e)), e == estado_, this);
+        c->setObjectName(QStringLiteral("estado_") + QString::fromUtf8(texto(e).data()));
+        connect(c, &QAbstractButton::clicked, this, [this, e] {
+            estado_ = e;
+            if (e == EstadoCobro::cobrado) importe_ = formatearNumero(editor_.documento()->total);
+            QTimer::singleShot(0, this, &CobroModalSheet::pintar);
+        });
+        estados->addWidget(c);
+    }
+    estados->addStretch();
+    cuerpo_->addLayout(estados);
+    if (estado_ != EstadoCobro::pendiente) {
+        cuerpo_->addWidget(leyenda(QStringLiteral("Importe cobrado"), this));
+        auto *imp = new QLineEdit(importe_, this);
+        imp->setObjectName(QStringLiteral("importeCobro"));
+        imp->setReadOnly(estado_ == EstadoCobro::cobrado);
+        connect(imp, &QLineEdit::textEdited, this, [this](const QString &t) { importe_ = t; });
+        cuerpo_->addWidget(imp);
+        cuerpo_->addWidget(leyenda(QStringLiteral("Método de pago"), this));
+        auto *metodos = new QHBoxLayout;
+        for (const std::string &m : editor_.metodosHabilitados()) {
+            auto *c = crearChip(documentos::etiquetaMetodo(m), kAcento, m == metodo_, this);
+            connect(c, &QAbstractButton::clicked, this, [this, m] {
+                metodo_ = m;
+                QTimer::singleShot(0, this, &CobroModalSheet::pintar);
+            });
+            metodos->addWidget(c);
+        }
+        metodos->addStretch();
+        cuerpo_->addLayout(metodos);
+        cuerpo_->addWidget(leyenda(QStringLiteral("Fecha de cobro"), this));
+        auto *fecha = new QDateEdit(fecha_.date(), this);
+        fecha->setCalendarPopup(true);
+        fecha->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        fecha->setDateRange(primeraFecha().date(), ultimaFecha().date());
+        connect(fecha, &QDateEdit::dateChanged, this,
+                [this](const QDate &d) { fecha_ = QDateTime(d, fecha_.time()); });
+        cuerpo_->addWidget(fecha);
+    }
+    auto *botones = new QHBoxLayout;
+    botones->setSpacing(12);
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    auto *guardarB =
+        boton(guardando_ ? QStringLiteral("…") : QStringLiteral("Guardar"), kAcento, this);
+    guardarB->setObjectName(QStringLiteral("guardarCobro"));
+    guardarB->setEnabled(!guardando_);
+    connect(guardarB, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });
+    botones->addWidget(cancelar, 1);
+    botones->addWidget(guardarB, 1);
+    cuerpo_->addSpacing(8);
+    cuerpo_->addLayout(botones);
+    adjustSize();
+}
+
+QCoro::Task<void> CobroModalSheet::guardar() {
+    QPointer<CobroModalSheet> yo(this);
+    if (guardando_) co_return;
+    guardando_ = true;
+    pintar();
+    QString error;
+    const bool ok = co_await editor_.registrarCobro(estado_, importe_, fecha_, metodo_, &error);
+    if (!yo) co_return;
+    if (ok) {
+        accept();
+        co_return;
+    }
+    guardando_ = false;
+    pintar();
+    mostrarError(this, error);
+}
+
+}  // namespace qx

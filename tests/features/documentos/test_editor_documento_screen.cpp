@@ -1,0 +1,291 @@
+// The document editor through the real composition on the embedded backend: a new
+// invoice written and saved "Cobrada" while the collection step fails (one invoice in
+// the end, the screen on the stored invoice, the collection recorded afterwards with the
+// sheet), reopened at its route and printed through the print seam; a quote converted
+// into an invoice; a missing document with its way back; the client search with its own
+// search text; and the "Nuevo" chooser.
+
+#include "app/quexal_app.h"
+#include "core/util/dinero.h"
+#include "core/util/uuid.h"
+#include "features/documentos/editor_documento_screen.h"
+#include "features/documentos/piezas_documento.h"
+#include "shared/services/alta_empresa.h"
+#include "shared/widgets/menu_screen.h"
+#include "shared/widgets/qx_snack.h"
+#include "support/entorno_app.h"
+#include "support/soporte.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+
+using namespace qx;
+
+namespace {
+
+class BackendCobroFallido : public SqliteBackend {
+public:
+    using SqliteBackend::SqliteBackend;
+    int fallarCobros = 0;
+    QCoro::Task<Json> update(Query where, Json values, Returning r) override {
+        if (where.table == "documentos" && values.contains("estado_cobro") &&
+            !values.contains("lineas") && fallarCobros > 0) {
+            --fallarCobros;
+            throw BackendError("08006", "Conexión perdida");
+        }
+        co_return co_await SqliteBackend::update(std::move(where), std::move(values), r);
+    }
+};
+
+template <typename T> T *hijo(QWidget *raiz, const QString &nombre) {
+    for (T *w : raiz->findChildren<T *>(nombre))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+QDialog *dialogo(const char *nombre) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(nombre) && w->isVisible())
+            return qobject_cast<QDialog *>(w);
+    return nullptr;
+}
+
+QStringList avisos(QWidget *ventana) {
+    QStringList r;
+    for (QWidget *b : ventana->findChildren<QWidget *>(QString::fromLatin1(snack::nombreBarra)))
+        for (QLabel *l : b->findChildren<QLabel *>()) r << l->text();
+    return r;
+}
+
+}  // namespace
+
+class TestEditorDocumentoScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<BackendCobroFallido> backend_;
+    std::unique_ptr<PreferenciasMemoria> prefs_;
+    std::unique_ptr<QuexalApp> app_;
+    EmpresaCreada empresa_;
+    Cliente cliente_;
+
+    Json documentos() {
+        return qxtest::esperar(
+            backend_->select(Query("documentos").eq("empresa_id", empresa_.empresaId)));
+    }
+
+    EditorDocumentoScreen *editor() {
+        return qobject_cast<EditorDocumentoScreen *>(app_->router().paginaActual());
+    }
+
+    // Picks the fixture's client through the client search of the editor shown.
+    void elegirCliente() {
+        EditorDocumentoScreen *e = editor();
+        QVERIFY(e);
+        auto *sel = hijo<QAbstractButton>(e, "seleccionarCliente");
+        QVERIFY(sel);
+        sel->click();
+        QDialog *hoja = nullptr;
+        QTRY_VERIFY((hoja = dialogo("buscadorClienteSheet")));
+        QAbstractButton *fila = nullptr;
+        const QString nombre = QStringLiteral("cliente_") + QString::fromStdString(cliente_.id);
+        QTRY_VERIFY((fila = hijo<QAbstractButton>(hoja, nombre)));
+        fila->click();
+        QTRY_VERIFY(!dialogo("buscadorClienteSheet"));
+    }
+
+    // Adds a manual line and types its gross price.
+    void lineaManual(const QString &bruto) {
+        EditorDocumentoScreen *e = editor();
+        hijo<QAbstractButton>(e, "anadirLinea")->click();
+        QDialog *hoja = nullptr;
+        QTRY_VERIFY((hoja = dialogo("selectorProductoSheet")));
+        hijo<QAbstractButton>(hoja, "lineaManual")->click();
+        QLineEdit *conIva = nullptr;
+        QTRY_VERIFY((conIva = hijo<QLineEdit>(editor(), "precioConIva")));
+        conIva->selectAll();
+        QTest::keyClicks(conIva, bruto);
+    }
+
+private Q_SLOTS:
+    void init() {
+        backend_ = std::make_unique<BackendCobroFallido>(qxtest::opcionesEnMemoria());
+        prefs_ = std::make_unique<PreferenciasMemoria>();
+        empresa_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
+        app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});
+        Sesion &s = app_->sesion();
+        s.authState = UsuarioSesion{empresa_.usuarioId, "ana@bar.es"};
+        QXUser ana;
+        ana.id = empresa_.usuarioId;
+        ana.empresaId = empresa_.empresaId;
+        ana.nombre = "Ana";
+        ana.rol = UserRole::admin;
+        s.currentUser = ana;
+        Dispositivo d;
+        d.id = "d1";
+        d.empresaId = empresa_.empresaId;
+        s.dispositivoActual = d;
+        s.dispositivoAtendido = true;
+        s.dispositivoCargado = true;
+        s.usuarioActivo = ana;
+        cliente_ = Cliente{};
+        cliente_.id = nuevoUuid();
+        cliente_.nombre = "Ferretería Sol";
+        cliente_.nif = "B98765431";
+        qxtest::esperar(app_->repositorios().clientes(empresa_.empresaId).crear(cliente_));
+        app_->ventana().resize(1024, 600);
+        app_->ventana().show();
+    }
+    void cleanup() {
+        app_.reset();
+        backend_.reset();
+    }
+
+    void facturaConCobroFallido() {
+        app_->router().go(QStringLiteral("/"));
+        app_->router().push(QStringLiteral("/documento/nuevo/factura"));
+        QTRY_VERIFY(editor());
+        QCOMPARE(hijo<QLabel>(editor(), "tituloEditor")->text(), QString("Nuevo factura"));
+        QVERIFY(!hijo<QAbstractButton>(editor(), "guardarDocumento")->isEnabled());
+        elegirCliente();
+        lineaManual(QStringLiteral("121"));
+        QCOMPARE(hijo<QLabel>(editor(), "totalDocumento")->text(), formatearMoneda(121));
+        hijo<QAbstractButton>(editor(), "estado_cobrado")->click();
+        QTRY_VERIFY(hijo<QLineEdit>(editor(), "importeCobrado"));
+        QCOMPARE(hijo<QLineEdit>(editor(), "importeCobrado")->text(), QString("121,00"));
+
+        backend_->fallarCobros = 10;
+        auto *guardar = hijo<QAbstractButton>(editor(), "guardarDocumento");
+        QVERIFY(guardar->isEnabled());
+        guardar->click();
+        QLabel *numero = nullptr;
+        QTRY_VERIFY((numero = hijo<QLabel>(editor(), "numeroDocumento")));
+        QVERIFY(QRegularExpression("^F\\d{4}/0001$").match(numero->text()).hasMatch());
+        QTRY_VERIFY(!avisos(&app_->ventana()).filter("no se pudo registrar el cobro").isEmpty());
+        QCOMPARE(documentos().size(), size_t(1));
+        // Viewing the stored invoice: its collection can be recorded with the sheet.
+        QVERIFY(!hijo<QAbstractButton>(editor(), "guardarDocumento"));
+        QCOMPARE(hijo<QLabel>(editor(), "estadoCobroResumen")->text(), QString("Pendiente"));
+        hijo<QAbstractButton>(editor(), "editarDocumento")->click();
+        QTRY_VERIFY(hijo<QAbstractButton>(editor(), "guardarDocumento"));
+        hijo<QAbstractButton>(editor(), "guardarDocumento")->click();
+        QTRY_VERIFY(hijo<QAbstractButton>(editor(), "editarDocumento"));
+        QCOMPARE(documentos().size(), size_t(1));
+
+        backend_->fallarCobros = 0;
+        hijo<QAbstractButton>(editor(), "cambiarCobro")->click();
+        QDialog *hoja = nullptr;
+        QTRY_VERIFY((hoja = dialogo("cobroModalSheet")));
+        hijo<QAbstractButton>(hoja, "estado_cobrado")->click();
+        QTRY_VERIFY(hijo<QAbstractButton>(hoja, "guardarCobro"));
+        hijo<QAbstractButton>(hoja, "guardarCobro")->click();
+        QTRY_VERIFY(!dialogo("cobroModalSheet"));
+        QTRY_COMPARE(hijo<QLabel>(editor(), "estadoCobroResumen")->text(), QString("Cobrada"));
+        const Json fila = documentos().at(0);
+        QCOMPARE(fila.at("estado_cobro").get<std::string>(), std::string("cobrado"));
+        QCOMPARE(fila.at("monto_cobrado").get<double>(), 121.0);
+
+        // Reopened at its route; printing goes through the print seam.
+        const QString id = QString::fromStdString(fila.at("id").get<std::string>());
+        app_->router().go(QStringLiteral("/documento/") + id);
+        QTRY_VERIFY(editor() && hijo<QLabel>(editor(), "numeroDocumento"));
+        QCOMPARE(hijo<QLabel>(editor(), "numeroDocumento")->text(), numero->text());
+        QVERIFY(!hijo<QAbstractButton>(editor(), "eliminarDocumento"));
+        QVERIFY(!hijo<QToolButton>(editor(), "convertirDocumento"));
+        hijo<QAbstractButton>(editor(), "imprimirDocumento")->click();
+        QTRY_VERIFY(!avisos(&app_->ventana()).filter("Error al imprimir: ").isEmpty());
+    }
+
+    void presupuestoConvertido() {
+        app_->router().go(QStringLiteral("/nuevo"));
+        auto *menu = qobject_cast<MenuScreen *>(app_->router().paginaActual());
+        QVERIFY(menu);
+        QCOMPARE(menu->cards().size(), 7);
+        menu->cards().at(2).onTap();  // Presupuesto
+        QTRY_VERIFY(editor());
+        QCOMPARE(hijo<QLabel>(editor(), "tituloEditor")->text(), QString("Nuevo presupuesto"));
+        QVERIFY(hijo<QWidget>(editor(), "condiciones"));
+        elegirCliente();
+        lineaManual(QStringLiteral("60,5"));
+        hijo<QAbstractButton>(editor(), "guardarDocumento")->click();
+        // Saved: back to the chooser.
+        QTRY_VERIFY(qobject_cast<MenuScreen *>(app_->router().paginaActual()));
+        const Json docs = documentos();
+        QCOMPARE(docs.size(), size_t(1));
+        QCOMPARE(docs.at(0).at("total").get<double>(), 60.5);
+        const std::string id = docs.at(0).at("id").get<std::string>();
+
+        app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(id));
+        QTRY_VERIFY(editor() && hijo<QToolButton>(editor(), "convertirDocumento"));
+        auto *conv = hijo<QToolButton>(editor(), "convertirDocumento");
+        QAction *aFactura = conv->menu()->findChild<QAction *>("convertirA_factura");
+        QVERIFY(aFactura);
+        aFactura->trigger();
+        QTRY_COMPARE(app_->router().ubicacion(), QString("/documentos/facturas"));
+        app_->router().pop();
+        QTRY_VERIFY(editor());
+        QTRY_VERIFY(!hijo<QAbstractButton>(editor(), "editarDocumento"));
+        QVERIFY(!hijo<QAbstractButton>(editor(), "eliminarDocumento"));
+        QCOMPARE(documentos().size(), size_t(2));
+    }
+
+    // Only typed changes link the prices: putting the caret in the net price after typing
+    // a gross one leaves the net unrounded and the total as typed.
+    void caretNoEsEdicion() {
+        app_->router().go(QStringLiteral("/documento/nuevo/proforma"));
+        QTRY_VERIFY(editor());
+        elegirCliente();
+        lineaManual(QStringLiteral("10"));
+        auto *neto = hijo<QLineEdit>(editor(), "precioSinIva");
+        QCOMPARE(neto->text(), QString("8.26"));
+        neto->setFocus();
+        neto->setCursorPosition(0);
+        neto->end(false);
+        neto->selectAll();
+        QCOMPARE(hijo<QLineEdit>(editor(), "precioConIva")->text(), QString("10"));
+        QCOMPARE(editor()->controlador().lineas().at(0).precio, 10 / 1.21);
+        QCOMPARE(hijo<QLabel>(editor(), "totalDocumento")->text(), formatearMoneda(10));
+        // A typed net price rewrites the gross.
+        neto->clear();
+        QTest::keyClicks(neto, QStringLiteral("12,5"));
+        QCOMPARE(hijo<QLineEdit>(editor(), "precioConIva")->text(), QString("15.13"));
+        QCOMPARE(editor()->controlador().lineas().at(0).precio, 12.5);
+    }
+
+    void documentoNoEncontrado() {
+        app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(nuevoUuid()));
+        QLabel *l = nullptr;
+        QTRY_VERIFY(editor() && (l = hijo<QLabel>(editor(), "documentoNoDisponible")));
+        QCOMPARE(l->text(), QString("Documento no encontrado"));
+        hijo<QAbstractButton>(editor(), "volverDocumento")->click();
+        QTRY_COMPARE(app_->router().ubicacion(), QString("/documentos/facturas"));
+    }
+
+    // Each search opens with its own empty text and no supplier filter, whatever an
+    // earlier one left.
+    void buscadorPropio() {
+        app_->router().go(QStringLiteral("/documento/nuevo/albaran"));
+        QTRY_VERIFY(editor());
+        editor()->abrirBuscadorCliente();
+        QDialog *hoja = nullptr;
+        QTRY_VERIFY((hoja = dialogo("buscadorClienteSheet")));
+        auto *b = qobject_cast<BuscadorClienteSheet *>(hoja);
+        QTest::keyClicks(b->busqueda(), QStringLiteral("zzz"));
+        b->setSoloProveedores(true);
+        hoja->reject();
+        QTRY_VERIFY(!dialogo("buscadorClienteSheet"));
+        editor()->abrirBuscadorCliente();
+        QTRY_VERIFY((hoja = dialogo("buscadorClienteSheet")));
+        b = qobject_cast<BuscadorClienteSheet *>(hoja);
+        QCOMPARE(b->busqueda()->text(), QString());
+        QVERIFY(!b->soloProveedores());
+        hoja->reject();
+    }
+};
+
+QTEST_MAIN(TestEditorDocumentoScreen)
+#include "test_editor_documento_screen.moc"

@@ -1,0 +1,240 @@
+// The gallery of the document editor at 1024 × 600 in the light and the dark look: each
+// of the five types new, stored and locked, the client search, the collection sheet and
+// the "Nuevo" chooser, saved as PNG files under the build folder's galeria/.
+
+#include "app/quexal_app.h"
+#include "core/platform/fuentes.h"
+#include "core/util/uuid.h"
+#include "features/documentos/editor_documento_screen.h"
+#include "shared/services/alta_empresa.h"
+#include "shared/widgets/qx_theme.h"
+#include "support/entorno_app.h"
+#include "support/soporte.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+
+using namespace qx;
+
+namespace {
+
+QDialog *dialogo(const char *nombre) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(nombre) && w->isVisible())
+            return qobject_cast<QDialog *>(w);
+    return nullptr;
+}
+
+// The window with a sheet drawn over it, centred, as the user sees it.
+QImage conHoja(QWidget *ventana, QWidget *hoja) {
+    QImage img = ventana->grab().toImage();
+    QPainter p(&img);
+    p.fillRect(img.rect(), QColor(0, 0, 0, 90));
+    const QImage h = hoja->grab().toImage();
+    p.drawImage((img.width() - h.width()) / 2, (img.height() - h.height()) / 2, h);
+    return img;
+}
+
+LineaDocumento linea(const std::string &nombre, double precio, double cantidad, double iva,
+                     std::optional<std::string> desc = std::nullopt) {
+    LineaDocumento l;
+    l.productoId = "manual";
+    l.nombre = nombre;
+    l.precio = precio;
+    l.cantidad = cantidad;
+    l.iva = iva;
+    l.descripcion = std::move(desc);
+    return l;
+}
+
+}  // namespace
+
+class TestGaleriaDocumentos : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SqliteBackend> backend_;
+    std::unique_ptr<PreferenciasMemoria> prefs_;
+    std::unique_ptr<QuexalApp> app_;
+    EmpresaCreada empresa_;
+    Cliente cliente_;
+
+    void preparar(bool oscuro) {
+        QXTheme::segun(oscuro).aplicar();
+        backend_ = std::make_unique<SqliteBackend>(qxtest::opcionesEnMemoria());
+        prefs_ = std::make_unique<PreferenciasMemoria>();
+        empresa_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
+        app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});
+        Sesion &s = app_->sesion();
+        s.themeMode = oscuro;
+        s.authState = UsuarioSesion{empresa_.usuarioId, "ana@bar.es"};
+        QXUser ana;
+        ana.id = empresa_.usuarioId;
+        ana.empresaId = empresa_.empresaId;
+        ana.nombre = "Ana";
+        ana.rol = UserRole::admin;
+        s.currentUser = ana;
+        Dispositivo d;
+        d.id = "d1";
+        d.empresaId = empresa_.empresaId;
+        s.dispositivoActual = d;
+        s.dispositivoAtendido = true;
+        s.dispositivoCargado = true;
+        s.usuarioActivo = ana;
+        auto clientes = app_->repositorios().clientes(empresa_.empresaId);
+        for (const char *n : {"Ferretería Sol", "Bazar Luna", "Talleres Norte"}) {
+            Cliente c;
+            c.id = nuevoUuid();
+            c.nombre = n;
+            c.nif = "B98765431";
+            c.direccion = "Calle Mayor 1";
+            qxtest::esperar(clientes.crear(c));
+            if (cliente_.id.empty() || std::string(n) == "Ferretería Sol") cliente_ = c;
+        }
+        app_->ventana().resize(1024, 600);
+        app_->ventana().show();
+    }
+    void terminar() {
+        app_.reset();
+        backend_.reset();
+    }
+
+    Documento guardado(TipoDocumento tipo) {
+        auto repo = app_->repositorios().documentos(empresa_.empresaId);
+        DocumentoRepository::Opciones o;
+        o.metodoPago = "tarjeta";
+        if (tipo == TipoDocumento::presupuesto) o.condiciones = "Validez 30 días.";
+        if (tipo == TipoDocumento::informeTecnico) {
+            o.diagnostico = "Fuente de alimentación dañada.";
+            o.estadoEquipo = "Regular";
+            o.trabajoRealizado = "Sustitución de la fuente y limpieza interior.";
+        }
+        std::vector<LineaDocumento> ls{
+            linea("Instalación eléctrica", 100, 2, 21, std::string("Cuadro y cableado")),
+            linea("Material diverso", 12.5, 3, 10)};
+        if (tipo == TipoDocumento::informeTecnico) ls.clear();
+        Cliente c = cliente_;
+        std::optional<std::string> obs = std::string("Gracias por su confianza.");
+        return qxtest::esperar(repo.crear(c, ls, obs, tipo, o));
+    }
+
+    void guardar(const QString &nombre, bool oscuro) {
+        QTest::qWait(150);
+        const QString f =
+            nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
+        QVERIFY(app_->ventana().grab().toImage().save(QDir(qxtest::carpetaGaleria()).filePath(f)));
+    }
+    void guardarHoja(const QString &nombre, bool oscuro, QWidget *hoja) {
+        QTest::qWait(200);
+        const QString f =
+            nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
+        QVERIFY(conHoja(&app_->ventana(), hoja).save(QDir(qxtest::carpetaGaleria()).filePath(f)));
+    }
+
+    EditorDocumentoScreen *editor() {
+        return qobject_cast<EditorDocumentoScreen *>(app_->router().paginaActual());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { registrarFuentes(); }
+    void cleanupTestCase() { QXTheme::light().aplicar(); }
+
+    void tipos_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::addColumn<int>("tipo");
+        for (bool o : {false, true})
+            for (TipoDocumento t : TipoDocumentoExt::todos())
+                QTest::newRow(qPrintable(QString::fromStdString(TipoDocumentoExt::nombre(t)) +
+                                         (o ? "_oscuro" : "_claro")))
+                    << o << int(t);
+    }
+    void tipos() {
+        QFETCH(bool, oscuro);
+        QFETCH(int, tipo);
+        preparar(oscuro);
+        const TipoDocumento t = TipoDocumento(tipo);
+        const QString nombre =
+            QStringLiteral("documento_") + QString::fromStdString(TipoDocumentoExt::nombre(t));
+        // New, with a client and a line.
+        app_->router().go(QStringLiteral("/documento/nuevo/") +
+                          QString::fromStdString(TipoDocumentoExt::nombre(t)));
+        QTRY_VERIFY(editor());
+        editor()->controlador().elegirCliente(cliente_);
+        if (t != TipoDocumento::informeTecnico) {
+            LineaEditable l = LineaEditable::manual();
+            l.nombre = "Mano de obra";
+            l.precio = 35;
+            l.cantidad = 2;
+            editor()->controlador().anadirLinea(l);
+        }
+        if (t == TipoDocumento::factura)
+            editor()->controlador().elegirEstadoCobro(EstadoCobro::parcial);
+        guardar(nombre + QStringLiteral("_nuevo"), oscuro);
+
+        // Stored.
+        const Documento d = guardado(t);
+        app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(d.id));
+        QTRY_VERIFY(editor() && editor()->controlador().documento());
+        guardar(nombre + QStringLiteral("_guardado"), oscuro);
+
+        // Locked: an invoice signed with VeriFactu, any other type converted into one.
+        const Documento b = guardado(t);
+        Json cambios = Json::object();
+        if (t == TipoDocumento::factura) {
+            cambios["verifactu_bloqueada"] = true;
+            cambios["estado_cobro"] = "cobrado";
+            cambios["monto_cobrado"] = b.total;
+            cambios["fecha_cobro"] = "2026-03-05T10:00:00.000Z";
+        } else {
+            cambios["convertido"] = true;
+            cambios["tipos_destino"] = Json::array({"factura"});
+            cambios["documentos_destino"] = Json::array({nuevoUuid()});
+        }
+        qxtest::esperar(backend_->update(Query("documentos").eq("id", b.id), cambios));
+        app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(b.id));
+        QTRY_VERIFY(editor() && editor()->controlador().documento());
+        guardar(nombre + QStringLiteral("_bloqueado"), oscuro);
+        terminar();
+    }
+
+    void hojas_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+    void hojas() {
+        QFETCH(bool, oscuro);
+        preparar(oscuro);
+        // Client search.
+        app_->router().go(QStringLiteral("/documento/nuevo/factura"));
+        QTRY_VERIFY(editor());
+        guardar(QStringLiteral("documento_factura_vacia"), oscuro);
+        editor()->abrirBuscadorCliente();
+        QDialog *h = nullptr;
+        QTRY_VERIFY((h = dialogo("buscadorClienteSheet")));
+        guardarHoja(QStringLiteral("documento_buscador_cliente"), oscuro, h);
+        h->reject();
+        // Collection sheet of a stored invoice.
+        const Documento d = guardado(TipoDocumento::factura);
+        app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(d.id));
+        QTRY_VERIFY(editor() && editor()->controlador().documento());
+        editor()->abrirCambiarCobro();
+        QTRY_VERIFY((h = dialogo("cobroModalSheet")));
+        guardarHoja(QStringLiteral("documento_hoja_cobro"), oscuro, h);
+        h->reject();
+        // Not found.
+        app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(nuevoUuid()));
+        QTRY_VERIFY(editor() && editor()->controlador().carga() ==
+                                    EditorDocumentoControlador::Carga::noEncontrado);
+        guardar(QStringLiteral("documento_no_encontrado"), oscuro);
+        // Chooser.
+        app_->router().go(QStringLiteral("/nuevo"));
+        guardar(QStringLiteral("documento_nuevo_selector"), oscuro);
+        terminar();
+    }
+};
+
+QTEST_MAIN(TestGaleriaDocumentos)
+#include "test_galeria_documentos.moc"
