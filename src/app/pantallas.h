@@ -20,6 +20,8 @@ void registrarPantallasImpresoras(
     ContextoApp &app);  // "/opciones/impresora", "/opciones/dispositivos"
 void registrarPantallasDocumentos(AppRouter &router,
                                   ContextoApp &app);  // document editor and "/nuevo"
+void registrarPantallasListados(AppRouter &router,
+                                ContextoApp &app);  // documents lists and "/informes/facturas"
 
 inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaLogin(router, app);
@@ -29,6 +31,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallasVerifactu(router, app);
     registrarPantallasImpresoras(router, app);
     registrarPantallasDocumentos(router, app);
+    registrarPantallasListados(router, app);
 }
 
 }  // namespace qx

@@ -14,10 +14,11 @@
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
+#include "shared/repositories/listado_documentos.h"
 #include "shared/repositories/periodo_repository.h"
-#include "shared/repositories/ticket_repository.h"
 #include "shared/repositories/presupuesto_capitulado_repository.h"
 #include "shared/repositories/series_repository.h"
+#include "shared/repositories/ticket_repository.h"
 #include "shared/repositories/version_repository.h"
 
 #include <string>
@@ -60,6 +61,9 @@ public:
     }
     PeriodoRepository periodo(std::string empresaId, PeriodoRepository::Tabla tabla) const {
         return {backend_, std::move(empresaId), std::move(tabla)};
+    }
+    listados::ListadoDocumentosRepository listado(std::string empresaId, TipoDocumento tipo) const {
+        return {backend_, std::move(empresaId), tipo};
     }
     VersionRepository versiones() const { return VersionRepository(backend_); }
 
