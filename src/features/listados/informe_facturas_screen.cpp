@@ -111,7 +111,9 @@ QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
     h->addWidget(f);
     auto *numero = new QVBoxLayout;
     numero->setSpacing(1);
-    numero->addWidget(etiqueta(QString::fromStdString(d.numero), w, 13, 700));
+    auto *num = etiqueta(QString::fromStdString(d.numero), w, 13, 700);
+    num->setMinimumWidth(110);
+    numero->addWidget(num);
     numero->addWidget(etiqueta(formatearFecha(d.fecha), w, 11, 400,
                                QStringLiteral("color: %1;").arg(rgba(tinta, 0.55))));
     h->addLayout(numero);
@@ -177,12 +179,13 @@ InformesFacturasScreen::InformesFacturasScreen(ContextoApp &app, AccionesListado
     buscador_->setObjectName(QStringLiteral("buscadorInforme"));
     buscador_->setPlaceholderText(QStringLiteral("Buscar por número o cliente…"));
     buscador_->setClearButtonEnabled(true);
-    buscador_->setFixedHeight(34);
+    buscador_->setMinimumHeight(36);
     connect(buscador_, &QLineEdit::textChanged, this, [this] { pintarLista(); });
     h->addWidget(buscador_, 1);
     h->addWidget(insignia(QStringLiteral("Facturas"), kVioleta, cabecera));
     pdf_ = botonTexto(QStringLiteral("PDF"), kVioleta, cabecera);
     pdf_->setObjectName(QStringLiteral("botonPdf"));
+    pdf_->setIcon(iconoPdf(kVioleta));
     connect(pdf_, &QPushButton::clicked, this, [this] { sinEsperar(exportarPdf()); });
     h->addWidget(pdf_);
     auto *spin = new IndicadorCircular(18, cabecera);
@@ -439,7 +442,6 @@ FacturaDetalleSheet::FacturaDetalleSheet(const Documento &factura, ListadoContro
     setObjectName(QStringLiteral("detalleFactura"));
     const QXTheme &t = QXTheme::de(this);
     const QColor tinta = t.colores().onSurface;
-    if (parent) resize(qMin(parent->width() - 40, 720), int(parent->height() * 0.88));
     const Documento &d = factura_;
     auto *c = contenido();
 
@@ -474,7 +476,16 @@ FacturaDetalleSheet::FacturaDetalleSheet(const Documento &factura, ListadoContro
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto *cuerpo = new QWidget(scroll);
+    cuerpo->setObjectName(QStringLiteral("cuerpoHoja"));
+    cuerpo->setStyleSheet(QStringLiteral("QWidget#cuerpoHoja { background: %1; }")
+                              .arg(QXTheme::de(this).colores().surface.name()));
+    // The sheet takes its size from its content: the scrolling part sets it.
+    if (parent)
+        scroll->setMinimumSize(qMin(parent->window()->width() - 88, 720),
+                               qMax(160, int(parent->window()->height() * 0.88) - 230));
     auto *v = new QVBoxLayout(cuerpo);
     v->setContentsMargins(0, 4, 0, 4);
     v->addWidget(

@@ -33,22 +33,6 @@ using namespace listado;
 
 namespace {
 
-QIcon iconoPdf(const QColor &c) {
-    return iconoDibujado(
-        [](QPainter &p, const QRectF &r, const QColor &col) {
-            prepararRejilla(p, r, col, 1.8);
-            p.drawRoundedRect(QRectF(5, 2, 14, 20), 2, 2);
-            QFont f;
-            f.setPixelSize(6);
-            f.setBold(true);
-            p.setFont(f);
-            p.drawText(QRectF(5, 8, 14, 8), Qt::AlignCenter, QStringLiteral("PDF"));
-        },
-        c, 18);
-}
-
-QString textoTotal(double v) { return formatearMoneda(v); }
-
 QWidget *filaCaptionValor(const QString &caption, const QString &valor, QWidget *padre,
                           bool grande = false) {
     auto *w = new QWidget(padre);
@@ -93,7 +77,7 @@ ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tip
     buscador_->setObjectName(QStringLiteral("buscadorLista"));
     buscador_->setPlaceholderText(QStringLiteral("Buscar por número o cliente…"));
     buscador_->setClearButtonEnabled(true);
-    buscador_->setFixedHeight(34);
+    buscador_->setMinimumHeight(36);
     connect(buscador_, &QLineEdit::textChanged, this, [this] { pintarLista(); });
     h->addWidget(buscador_, 1);
     h->addWidget(insignia(documentos::etiquetaTipo(tipo), color_, cabecera));
@@ -444,7 +428,6 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
     setObjectName(QStringLiteral("detalleDocumento"));
     const QXTheme &t = QXTheme::de(this);
     const QColor texto = t.colores().onSurface;
-    if (parent) resize(qMin(parent->width() - 40, 640), int(parent->height() * 0.65));
     auto *c = contenido();
     auto *cab = new QHBoxLayout;
     cab->addWidget(insignia(QString::fromStdString(d.numero), color, this, 13));
@@ -462,7 +445,16 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto *cuerpo = new QWidget(scroll);
+    cuerpo->setObjectName(QStringLiteral("cuerpoHoja"));
+    cuerpo->setStyleSheet(QStringLiteral("QWidget#cuerpoHoja { background: %1; }")
+                              .arg(QXTheme::de(this).colores().surface.name()));
+    // The sheet takes its size from its content: the scrolling part sets it.
+    if (parent)
+        scroll->setMinimumSize(qMin(parent->window()->width() - 88, 640),
+                               qMax(160, int(parent->window()->height() * 0.65) - 150));
     auto *v = new QVBoxLayout(cuerpo);
     v->setContentsMargins(0, 6, 0, 6);
     if (!d.lineas.empty()) {

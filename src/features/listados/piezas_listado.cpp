@@ -1,12 +1,14 @@
 #include "features/listados/piezas_listado.h"
 
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 
@@ -32,6 +34,20 @@ QCoro::Task<QString> elegirRutaPdf(QWidget *padre, QString titulo, QString propu
 }
 
 namespace listado {
+
+QIcon iconoPdf(const QColor &c) {
+    return iconoDibujado(
+        [](QPainter &p, const QRectF &r, const QColor &col) {
+            prepararRejilla(p, r, col, 1.8);
+            p.drawRoundedRect(QRectF(5, 2, 14, 20), 2, 2);
+            QFont f;
+            f.setPixelSize(6);
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(QRectF(5, 8, 14, 8), Qt::AlignCenter, QStringLiteral("PDF"));
+        },
+        c, 18);
+}
 
 QString rgba(const QColor &c, qreal a) { return conOpacidad(c, a).name(QColor::HexArgb); }
 

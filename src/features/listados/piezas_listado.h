@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QCoro/QCoroTask>
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -32,6 +33,8 @@ QCoro::Task<QString> elegirRutaPdf(QWidget *padre, QString titulo, QString propu
 namespace listado {
 
 QString rgba(const QColor &c, qreal a);
+// A small document sheet with "PDF" on it.
+QIcon iconoPdf(const QColor &c);
 QLabel *etiqueta(const QString &texto, QWidget *padre, int px = 13, int peso = 400,
                  const QString &css = {});
 // A rounded pill label: `color` text on a light tint of it.
