@@ -317,6 +317,11 @@ CREATE TABLE documentos (
   verifactu_es_primera boolean DEFAULT false,
   verifactu_fecha_hora_gen timestamptz,
   verifactu_huso_horario text,
+  -- the texts the fingerprint was computed with (issue date dd-MM-yyyy, and the previous
+  -- record's number and issue date), written with the fingerprint
+  verifactu_fecha_expedicion text,
+  verifactu_num_serie_anterior text,
+  verifactu_fecha_expedicion_anterior text,
   verifactu_estado_envio text DEFAULT 'no_aplica',
   verifactu_tipo_factura text,
   verifactu_es_rectificativa boolean DEFAULT false,
@@ -359,6 +364,11 @@ CREATE TABLE tickets (
   verifactu_es_primera boolean DEFAULT false,
   verifactu_fecha_hora_gen timestamptz,
   verifactu_huso_horario text,
+  -- the texts the fingerprint was computed with (issue date dd-MM-yyyy, and the previous
+  -- record's number and issue date), written with the fingerprint
+  verifactu_fecha_expedicion text,
+  verifactu_num_serie_anterior text,
+  verifactu_fecha_expedicion_anterior text,
   verifactu_estado_envio text,
   verifactu_tipo_factura text DEFAULT 'F2',
   verifactu_es_rectificativa boolean DEFAULT false,

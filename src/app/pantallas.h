@@ -19,7 +19,8 @@ void registrarPantallasImpresoras(
     AppRouter &router,
     ContextoApp &app);  // "/opciones/impresora", "/opciones/dispositivos"
 void registrarPantallasDocumentos(AppRouter &router,
-                                  ContextoApp &app);  // document editor and "/nuevo"
+                                  ContextoApp &app);             // document editor and "/nuevo"
+void registrarPantallaTpv(AppRouter &router, ContextoApp &app);  // "/ventas/tpv"
 void registrarPantallasListados(AppRouter &router,
                                 ContextoApp &app);  // documents lists and "/informes/facturas"
 
@@ -31,6 +32,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallasVerifactu(router, app);
     registrarPantallasImpresoras(router, app);
     registrarPantallasDocumentos(router, app);
+    registrarPantallaTpv(router, app);
     registrarPantallasListados(router, app);
 }
 

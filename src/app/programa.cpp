@@ -8,6 +8,9 @@
 #include "shared/widgets/dialogo_impresion_qt.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 #include <exception>
@@ -17,6 +20,18 @@ namespace qx {
 void prepararAplicacion() {
     QCoreApplication::setApplicationName(QStringLiteral("Quexal"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUEXAL_VERSION));
+    // Qt's own dialogs (print, file) in Spanish, once per application.
+    auto *app = QCoreApplication::instance();
+    if (app && !app->findChild<QTranslator *>(QStringLiteral("qx_traduccion_qt"))) {
+        auto *traductor = new QTranslator(app);
+        traductor->setObjectName(QStringLiteral("qx_traduccion_qt"));
+        if (traductor->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"),
+                            QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(traductor);
+        else
+            delete traductor;
+    }
 }
 
 Programa::Programa(AjustesArranque ajustes) {

@@ -92,20 +92,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("apilada");  // pushed over "/" (else reached by go)
         QTest::addColumn<QString>("accion");
         QTest::addColumn<QString>("despues");
-        QTest::newRow("Escape") << "/ventas/tpv" << true << "escape"
+        QTest::newRow("Escape") << "/control-horario" << true << "escape"
                                 << "/";
         QTest::newRow("Escape con el foco en un campo")
-            << "/ventas/tpv" << true << "escape en campo"
+            << "/control-horario" << true << "escape en campo"
             << "/";
         QTest::newRow("Escape que el campo usa")
-            << "/ventas/tpv" << true << "escape en campo propio"
-            << "/ventas/tpv";
-        QTest::newRow("Alt+Izquierda") << "/ventas/tpv" << true << "alt izquierda"
+            << "/control-horario" << true << "escape en campo propio"
+            << "/control-horario";
+        QTest::newRow("Alt+Izquierda") << "/control-horario" << true << "alt izquierda"
                                        << "/";
         QTest::newRow("Alt+Izquierda desde un campo propio")
-            << "/ventas/tpv" << true << "alt izquierda en campo propio"
+            << "/control-horario" << true << "alt izquierda en campo propio"
             << "/";
-        QTest::newRow("botón Volver") << "/ventas/tpv" << true << "boton"
+        QTest::newRow("botón Volver") << "/control-horario" << true << "boton"
                                       << "/";
         QTest::newRow("botón Volver sin página debajo") << "/taller" << false << "boton"
                                                         << "/";

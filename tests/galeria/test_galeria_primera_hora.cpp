@@ -19,6 +19,7 @@
 #include "features/home/registro_dispositivo_dialog.h"
 #include "features/home/stats_strip.h"
 #include "features/placeholders/pantalla_provisional.h"
+#include "features/tpv/tpv_screen.h"
 #include "features/update/update_service.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/soporte.h"
@@ -265,18 +266,14 @@ private Q_SLOTS:
         const std::string turno = filaCaja["caja_session_id"].get<std::string>();
         QTRY_VERIFY(app().sesion().cajaState.value().abierta);
 
-        // With the till open the card leads to the point of sale, not built yet; Escape
-        // comes back.
+        // With the till open the card leads to the point of sale; Escape comes back.
         MainGrid *rejilla = pagina()->findChild<MainGrid *>();
         QVERIFY(rejilla);
         QTRY_VERIFY(rejilla->cajaConocida() && rejilla->cajaConocida()->abierta);
         pulsar(tpv);
         QTRY_COMPARE(ubicacion(), QStringLiteral("/ventas/tpv"));
-        auto *provisional = qobject_cast<PantallaProvisional *>(pagina());
-        QVERIFY(provisional);
-        QCOMPARE(provisional->titulo(), QStringLiteral("TPV"));
-        QVERIFY(provisional->findChild<QLabel *>(QStringLiteral("avisoNoDisponible")));
-        captura(QStringLiteral("10_tpv_no_disponible"));
+        QVERIFY(qobject_cast<TpvScreen *>(pagina()));
+        captura(QStringLiteral("10_tpv"));
         QTest::keyClick(ventana().windowHandle(), Qt::Key_Escape);
         QTRY_COMPARE(ubicacion(), QStringLiteral("/"));
         QCOMPARE(app().router().profundidad(), 1);

@@ -31,9 +31,9 @@ const SifConfig &sistema() {
 }
 QString nombreSistema() { return QString::fromStdString(sistema().sistemaNombre); }
 QString idSistema() { return QString::fromStdString(sistema().sistemaId); }
-QString soloVerifactu() {
-    return sistema().modoSoloVerifactu ? QStringLiteral("SÍ") : QStringLiteral("NO");
-}
+QString siNo(bool si) { return si ? QStringLiteral("SÍ") : QStringLiteral("NO"); }
+QString soloVerifactu() { return siNo(sistema().modoSoloVerifactu); }
+QString variosObligados() { return siNo(sistema().usoVariosObligados); }
 
 QString mostrada(const QString &version) {
     return version.isEmpty() ? QString::fromUtf8(DeclaracionResponsableScreen::kSinVersion)
@@ -164,7 +164,7 @@ DeclaracionResponsableScreen::secciones(const AjustesArranque &a, const QString 
          QStringLiteral("Sistema producido para funcionar EXCLUSIVAMENTE como VERI*FACTU"),
          soloVerifactu()},
         {QStringLiteral("f)"), QStringLiteral("Permite uso por varios obligados tributarios"),
-         QStringLiteral("SÍ")},
+         variosObligados()},
         {QStringLiteral("g)"), QStringLiteral("Tipos de firma utilizados"),
          QStringLiteral("N/A — Opera exclusivamente como VERI*FACTU. No implementa modo NO "
                         "VERI*FACTU ni firma electrónica de documentos.")},
@@ -195,7 +195,7 @@ QString DeclaracionResponsableScreen::textoCompleto(const AjustesArranque &a,
                        "completa"),
         QStringLiteral("   con cumplimiento VERI*FACTU."),
         QStringLiteral("e) Funciona exclusivamente como VERI*FACTU: ") + soloVerifactu(),
-        QStringLiteral("f) Permite uso por varios obligados tributarios: SÍ"),
+        QStringLiteral("f) Permite uso por varios obligados tributarios: ") + variosObligados(),
         QStringLiteral("g) Tipos de firma: N/A (solo opera como VERI*FACTU)"),
         QStringLiteral("h) Productor: ") + a.productorNombre,
         QStringLiteral("i) NIF del productor: ") + a.productorNif,

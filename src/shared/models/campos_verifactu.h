@@ -46,6 +46,9 @@ template <typename R> void leer(R &r, const Json &map) {
     r.verifactuEsPrimera = leerBool(map, "verifactuEsPrimera", false);
     r.verifactuFechaHoraGen = leerFecha(map, "verifactuFechaHoraGen");
     r.verifactuHusoHorario = leerTexto(map, "verifactuHusoHorario");
+    r.verifactuFechaExpedicion = leerTexto(map, "verifactuFechaExpedicion");
+    r.verifactuNumSerieAnterior = leerTexto(map, "verifactuNumSerieAnterior");
+    r.verifactuFechaExpedicionAnterior = leerTexto(map, "verifactuFechaExpedicionAnterior");
     leerEn(r.verifactuEstadoEnvio, map, "verifactuEstadoEnvio");
     leerEn(r.verifactuTipoFactura, map, "verifactuTipoFactura");
     r.verifactuEsRectificativa = leerBool(map, "verifactuEsRectificativa", false);
@@ -60,6 +63,9 @@ template <typename R> void escribir(const R &r, Json &fila) {
     fila["verifactu_es_primera"] = r.verifactuEsPrimera;
     ponerSiHay(fila, "verifactu_fecha_hora_gen", r.verifactuFechaHoraGen);
     ponerSiHay(fila, "verifactu_huso_horario", r.verifactuHusoHorario);
+    ponerSiHay(fila, "verifactu_fecha_expedicion", r.verifactuFechaExpedicion);
+    ponerSiHay(fila, "verifactu_num_serie_anterior", r.verifactuNumSerieAnterior);
+    ponerSiHay(fila, "verifactu_fecha_expedicion_anterior", r.verifactuFechaExpedicionAnterior);
     ponerEn(fila, "verifactu_estado_envio", r.verifactuEstadoEnvio);
     ponerEn(fila, "verifactu_tipo_factura", r.verifactuTipoFactura);
     fila["verifactu_es_rectificativa"] = r.verifactuEsRectificativa;

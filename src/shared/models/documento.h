@@ -111,6 +111,13 @@ struct Documento {
     bool verifactuEsPrimera = false;
     std::optional<QDateTime> verifactuFechaHoraGen;
     std::optional<std::string> verifactuHusoHorario;
+    // The texts the fingerprint was computed with, kept when the record is chained: its
+    // own issue date (dd-MM-yyyy) and the previous record's number and issue date (its
+    // fingerprint is verifactuHuellaAnterior). None on records chained before they were
+    // kept.
+    std::optional<std::string> verifactuFechaExpedicion;
+    std::optional<std::string> verifactuNumSerieAnterior;
+    std::optional<std::string> verifactuFechaExpedicionAnterior;
     EstadoEnvio verifactuEstadoEnvio = EstadoEnvio::noAplica;
     std::optional<std::string> verifactuTipoFactura;
     bool verifactuEsRectificativa = false;

@@ -49,6 +49,9 @@ Ticket Ticket::copyWith(const RegistroVerifactu &registro) const {
     t.verifactuEsPrimera = registro.verifactuEsPrimera;
     t.verifactuFechaHoraGen = registro.verifactuFechaHoraGen;
     t.verifactuHusoHorario = registro.verifactuHusoHorario;
+    t.verifactuFechaExpedicion = registro.verifactuFechaExpedicion;
+    t.verifactuNumSerieAnterior = registro.verifactuNumSerieAnterior;
+    t.verifactuFechaExpedicionAnterior = registro.verifactuFechaExpedicionAnterior;
     t.verifactuEsRectificativa =
         aplicar(registro.verifactuEsRectificativa, verifactuEsRectificativa);
     t.verifactuTipoFactura = aplicar(registro.verifactuTipoFactura, verifactuTipoFactura);

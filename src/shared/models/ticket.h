@@ -70,6 +70,10 @@ struct Ticket {
     bool verifactuEsPrimera = false;
     std::optional<QDateTime> verifactuFechaHoraGen;
     std::optional<std::string> verifactuHusoHorario;
+    // The fingerprinted texts kept with the record (see Documento).
+    std::optional<std::string> verifactuFechaExpedicion;
+    std::optional<std::string> verifactuNumSerieAnterior;
+    std::optional<std::string> verifactuFechaExpedicionAnterior;
     std::optional<EstadoEnvio> verifactuEstadoEnvio;  // none until the ticket has a record
     std::string verifactuTipoFactura = "F2";          // F2, or R5 when rectifying
     bool verifactuEsRectificativa = false;
@@ -87,6 +91,9 @@ struct Ticket {
         bool verifactuEsPrimera = false;
         std::optional<QDateTime> verifactuFechaHoraGen;
         std::optional<std::string> verifactuHusoHorario;
+        std::optional<std::string> verifactuFechaExpedicion;
+        std::optional<std::string> verifactuNumSerieAnterior;
+        std::optional<std::string> verifactuFechaExpedicionAnterior;
         std::optional<bool> verifactuEsRectificativa;
         std::optional<std::string> verifactuTipoFactura;
     };

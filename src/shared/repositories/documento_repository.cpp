@@ -26,6 +26,9 @@ void DocumentoRepository::aplicarVerifactu(Documento &d, const std::optional<Ver
     d.verifactuEsPrimera = v->esPrimera;
     d.verifactuFechaHoraGen = v->fechaHoraGen;
     d.verifactuHusoHorario = v->husoHorario;
+    d.verifactuFechaExpedicion = v->fechaExpedicion;
+    d.verifactuNumSerieAnterior = v->numSerieAnterior;
+    d.verifactuFechaExpedicionAnterior = v->fechaExpedicionAnterior;
     d.verifactuTipoFactura = v->tipoFactura;
     d.verifactuEsRectificativa = v->esRectificativa;
     d.verifactuEstadoEnvio = EstadoEnvio::pendiente;

@@ -62,6 +62,9 @@ public:
     PeriodoRepository periodo(std::string empresaId, PeriodoRepository::Tabla tabla) const {
         return {backend_, std::move(empresaId), std::move(tabla)};
     }
+    FamiliaRepository familias(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
     listados::ListadoDocumentosRepository listado(std::string empresaId, TipoDocumento tipo) const {
         return {backend_, std::move(empresaId), tipo};
     }

@@ -47,6 +47,9 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
             registro.verifactuEsPrimera = d->esPrimera;
             registro.verifactuFechaHoraGen = d->fechaHoraGen;
             registro.verifactuHusoHorario = d->husoHorario;
+            registro.verifactuFechaExpedicion = d->fechaExpedicion;
+            registro.verifactuNumSerieAnterior = d->numSerieAnterior;
+            registro.verifactuFechaExpedicionAnterior = d->fechaExpedicionAnterior;
             registro.verifactuTipoFactura = tipo;
             if (rectificativa) registro.verifactuEsRectificativa = true;
             ticket = sinRegistro.copyWith(registro);
@@ -57,6 +60,12 @@ QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tip
             valores["verifactu_es_primera"] = d->esPrimera;
             valores["verifactu_fecha_hora_gen"] = fechaIsoUtc(d->fechaHoraGen);
             valores["verifactu_huso_horario"] = d->husoHorario;
+            // The texts fingerprinted, in the same write as the fingerprint: once it is
+            // set the row refuses changing them.
+            valores["verifactu_fecha_expedicion"] = d->fechaExpedicion;
+            if (d->numSerieAnterior) valores["verifactu_num_serie_anterior"] = *d->numSerieAnterior;
+            if (d->fechaExpedicionAnterior)
+                valores["verifactu_fecha_expedicion_anterior"] = *d->fechaExpedicionAnterior;
             valores["verifactu_estado_envio"] = texto(EstadoEnvio::pendiente);
             valores["verifactu_tipo_factura"] = tipo;
             if (rectificativa) valores["verifactu_es_rectificativa"] = true;

@@ -75,6 +75,9 @@ const Json &filas() {
            {"verifactu_huella_anterior", "H1"},
            {"verifactu_fecha_hora_gen", "2025-06-10T10:00:01.000Z"},
            {"verifactu_huso_horario", "+02:00"},
+           {"verifactu_fecha_expedicion", "10-06-2025"},
+           {"verifactu_num_serie_anterior", "T2025/0001"},
+           {"verifactu_fecha_expedicion_anterior", "10-06-2025"},
            {"verifactu_tipo_factura", "F1"},
            {"verifactu_estado_envio", "pendiente"}}}},
     };
@@ -146,6 +149,19 @@ private Q_SLOTS:
             << t << q(TK) << Json{{"verifactu_fecha_hora_gen", "2025-06-10T08:05:00.000Z"}}
             << cambio;
         QTest::newRow("ticket: id") << t << q(TK) << Json{{"id", OTRO}} << cambio;
+        // The texts fingerprinted, kept with the record: fixed once it has its fingerprint,
+        // also where a row fingerprinted before they were kept has none.
+        QTest::newRow("factura: su fecha de expedición")
+            << d << q(DK) << Json{{"verifactu_fecha_expedicion", "11-06-2025"}} << cambio;
+        QTest::newRow("factura: número anterior")
+            << d << q(DK) << Json{{"verifactu_num_serie_anterior", "T2025/0009"}} << cambio;
+        QTest::newRow("factura: fecha anterior")
+            << d << q(DK) << Json{{"verifactu_fecha_expedicion_anterior", nullptr}} << cambio;
+        QTest::newRow("ticket: textos puestos después")
+            << t << q(TK)
+            << Json{{"verifactu_fecha_expedicion", "10-06-2025"},
+                    {"verifactu_num_serie_anterior", "T2025/0000"}}
+            << cambio;
         QTest::newRow("factura: IVA") << d << q(DK) << Json{{"total_iva", 0.0}} << cambio;
         QTest::newRow("factura: total") << d << q(DK) << Json{{"total", 100.0}} << cambio;
         QTest::newRow("factura: tipo") << d << q(DK) << Json{{"tipo", "presupuesto"}} << cambio;
@@ -182,14 +198,18 @@ private Q_SLOTS:
         // A row without record: free, and it takes its record as a ticket does.
         QTest::newRow("sin huella: total") << t << q(TN) << Json{{"total", 6.0}} << "";
         QTest::newRow("sin huella: recibe su registro")
-            << t << q(TN) << Json{{"verifactu_huella", "H3"},
-                                  {"verifactu_huella_anterior", "H2"},
-                                  {"verifactu_es_primera", false},
-                                  {"verifactu_fecha_hora_gen", "2025-06-10T09:00:01.000Z"},
-                                  {"verifactu_huso_horario", "+02:00"},
-                                  {"verifactu_estado_envio", "pendiente"},
-                                  {"verifactu_tipo_factura", "F2"},
-                                  {"verifactu_bloqueada", true}}
+            << t << q(TN)
+            << Json{{"verifactu_huella", "H3"},
+                    {"verifactu_huella_anterior", "H2"},
+                    {"verifactu_es_primera", false},
+                    {"verifactu_fecha_hora_gen", "2025-06-10T09:00:01.000Z"},
+                    {"verifactu_huso_horario", "+02:00"},
+                    {"verifactu_fecha_expedicion", "10-06-2025"},
+                    {"verifactu_num_serie_anterior", "F2025/0001"},
+                    {"verifactu_fecha_expedicion_anterior", "10-06-2025"},
+                    {"verifactu_estado_envio", "pendiente"},
+                    {"verifactu_tipo_factura", "F2"},
+                    {"verifactu_bloqueada", true}}
             << "";
         QTest::newRow("sin huella: borrar") << t << q(TN) << Json() << "";
     }

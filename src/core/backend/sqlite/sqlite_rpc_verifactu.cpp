@@ -118,12 +118,19 @@ std::string disparadorCadena(const std::string &tabla, const std::string &column
 }
 
 // The columns of a fingerprinted row that its record covers, as in the hosted engine's
-// trigger (backend/supabase/migrations/0007_registros_fiscales.sql).
+// triggers (backend/supabase/migrations/0007_registros_fiscales.sql, extended by
+// 0018_textos_registro_verifactu.sql).
 const std::vector<std::string> &columnasProtegidas(const std::string &tabla) {
-    static const std::vector<std::string> registro = {
-        "verifactu_huella",          "verifactu_huella_anterior", "verifactu_es_primera",
-        "verifactu_fecha_hora_gen",  "verifactu_huso_horario",    "verifactu_tipo_factura",
-        "verifactu_es_rectificativa"};
+    static const std::vector<std::string> registro = {"verifactu_huella",
+                                                      "verifactu_huella_anterior",
+                                                      "verifactu_es_primera",
+                                                      "verifactu_fecha_hora_gen",
+                                                      "verifactu_huso_horario",
+                                                      "verifactu_tipo_factura",
+                                                      "verifactu_es_rectificativa",
+                                                      "verifactu_fecha_expedicion",
+                                                      "verifactu_num_serie_anterior",
+                                                      "verifactu_fecha_expedicion_anterior"};
     auto con = [](std::vector<std::string> propias) {
         propias.insert(propias.end(), registro.begin(), registro.end());
         return propias;

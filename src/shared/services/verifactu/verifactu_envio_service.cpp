@@ -97,6 +97,9 @@ Documento VerifactuEnvioService::documentoDeTicket(const Ticket &t) {
     d.verifactuEsPrimera = t.verifactuEsPrimera;
     d.verifactuFechaHoraGen = t.verifactuFechaHoraGen;
     d.verifactuHusoHorario = t.verifactuHusoHorario;
+    d.verifactuFechaExpedicion = t.verifactuFechaExpedicion;
+    d.verifactuNumSerieAnterior = t.verifactuNumSerieAnterior;
+    d.verifactuFechaExpedicionAnterior = t.verifactuFechaExpedicionAnterior;
     d.verifactuEstadoEnvio = t.verifactuEstadoEnvio.value_or(EstadoEnvio::pendiente);
     d.verifactuTipoFactura =
         t.verifactuEsRectificativa ? std::string("R5") : t.verifactuTipoFactura;
@@ -228,36 +231,18 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
         VerifactuXmlBuilder::Anterior anterior;
         if (!doc.verifactuEsPrimera && doc.verifactuHuellaAnterior &&
             !doc.verifactuHuellaAnterior->empty()) {
-            // The previous record's number and issue date as its own fingerprint had them:
-            // its date at its own stored offset.
-            bool hallado = false;
-            for (int k = 0; k < 2; ++k) {
-                const bool enDocs = k == 0;
-                Query previo = Query(enDocs ? "documentos" : "tickets",
-                                     enDocs ? "numero, fecha, verifactu_huso_horario"
-                                            : "numero, fecha_hora, verifactu_huso_horario");
-                previo.eq("empresa_id", empresaId_)
-                    .eq("verifactu_huella", *doc.verifactuHuellaAnterior)
-                    .limitTo(1);
-                const Json filas = co_await backend_.select(std::move(previo));
-                if (!filas.is_array() || filas.empty()) continue;
-                const Json &p = filas.at(0);
-                anterior.numero = leerTexto(p, "numero");
-                const std::optional<std::string> textoFecha =
-                    leerTexto(p, enDocs ? "fecha" : "fecha_hora");
-                const std::optional<QDateTime> momento =
-                    textoFecha ? leerFechaIso(*textoFecha) : std::nullopt;
-                if (!anterior.numero || !momento)
+            // The texts kept on the record when it was chained; a record chained before
+            // they were kept looks its previous record up.
+            if (!VerifactuXmlBuilder::guardaTextosAnterior(doc)) {
+                VerifactuService servicio(backend_, empresaId_);
+                const VerifactuService::TextosAnterior textos =
+                    co_await servicio.textosRegistro(*doc.verifactuHuellaAnterior);
+                if (!textos.numero || !textos.fecha)
                     throw RegistroVerifactuInvalido(
-                        "El registro anterior de la cadena no se puede leer");
-                anterior.fecha = VerifactuXmlBuilder::fechaDelRegistro(
-                    *momento, leerTexto(p, "verifactu_huso_horario"));
-                hallado = true;
-                break;
+                        "No se encuentra el registro anterior de la cadena");
+                anterior.numero = textos.numero;
+                anterior.fecha = textos.fecha;
             }
-            if (!hallado)
-                throw RegistroVerifactuInvalido(
-                    "No se encuentra el registro anterior de la cadena");
         }
         xml = VerifactuXmlBuilder::buildSoap(c.cif, c.config, doc, anterior, c.nombre);
     } catch (const std::exception &e) {

@@ -23,6 +23,10 @@ struct SifConfig {
     std::string numeroInstalacion;
     bool verifactuActivo = false;
     bool modoSoloVerifactu = true;
+    // The program keeps each company's records apart, so one installation may keep the
+    // books of several taxpayers: what the XML sends as TipoUsoPosibleMultiOT and the
+    // responsible declaration states in its item f). Not read from the company's row.
+    bool usoVariosObligados = true;
     std::string entornoAeat = "preproduccion";
     std::optional<std::string> certPem;
     std::optional<std::string> keyPem;
@@ -56,6 +60,12 @@ struct VerifactuData {
     bool esPrimera = false;
     QDateTime fechaHoraGen;   // local, full precision
     std::string husoHorario;  // "+01:00"
+    // The texts the fingerprint was computed with, for the record's row: its issue date
+    // (dd-MM-yyyy) and, when chained, the previous record's number and issue date as that
+    // record's own fingerprint had them (none when the previous row was not found).
+    std::string fechaExpedicion;
+    std::optional<std::string> numSerieAnterior;
+    std::optional<std::string> fechaExpedicionAnterior;
     std::string tipoFactura;  // F1, R1, F2, R5
     bool esRectificativa = false;
     EstadoEnvio estadoEnvio = EstadoEnvio::pendiente;

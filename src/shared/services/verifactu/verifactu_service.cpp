@@ -4,6 +4,7 @@
 #include "core/util/fechas.h"
 #include "core/util/json_lectura.h"
 #include "shared/services/verifactu/verifactu_hash_generator.h"
+#include "shared/services/verifactu/verifactu_xml.h"
 
 #include <QDebug>
 #include <QString>
@@ -73,6 +74,37 @@ QCoro::Task<std::optional<HuellaAnterior>> VerifactuService::obtenerHuellaAnteri
     co_return HuellaAnterior::fromMap(filas.at(0));
 }
 
+QCoro::Task<VerifactuService::TextosAnterior> VerifactuService::textosRegistro(std::string huella) {
+    TextosAnterior t;
+    for (int k = 0; k < 2; ++k) {
+        const bool enDocs = k == 0;
+        Query consulta(enDocs ? "documentos" : "tickets",
+                       std::string("numero, ") + (enDocs ? "fecha" : "fecha_hora") +
+                           ", verifactu_huso_horario, verifactu_fecha_expedicion");
+        consulta.eq("empresa_id", empresaId_).eq("verifactu_huella", huella).limitTo(1);
+        const Json filas = co_await backend_.select(std::move(consulta));
+        if (!filas.is_array() || filas.empty()) continue;
+        const Json &p = filas.at(0);
+        t.numero = leerTexto(p, "numero");
+        const std::optional<std::string> guardada = leerTexto(p, "verifactu_fecha_expedicion");
+        if (guardada && !guardada->empty()) {
+            t.fecha = guardada;
+        } else {
+            const std::optional<std::string> textoFecha =
+                leerTexto(p, enDocs ? "fecha" : "fecha_hora");
+            const std::optional<QDateTime> momento =
+                textoFecha ? leerFechaIso(*textoFecha) : std::nullopt;
+            if (!t.numero || !momento)
+                throw RegistroVerifactuInvalido(
+                    "El registro anterior de la cadena no se puede leer");
+            t.fecha = VerifactuXmlBuilder::fechaDelRegistro(*momento,
+                                                            leerTexto(p, "verifactu_huso_horario"));
+        }
+        co_return t;
+    }
+    co_return t;
+}
+
 bool VerifactuService::esConflictoCadena(const std::exception &e) {
     const auto *b = dynamic_cast<const BackendError *>(&e);
     if (!b || b->code() != codigos::unico) return false;
@@ -122,7 +154,14 @@ VerifactuService::calcular(QDateTime fecha, std::string numero, double importeTo
 
     VerifactuData d;
     d.esPrimera = !anterior.has_value();
+    d.fechaExpedicion = fechaExpedicion;
     if (anterior) d.huellaAnterior = anterior->huella;
+    if (anterior && !anterior->huella.empty()) {
+        // Kept with the record now, so its XML never has to look the previous one up.
+        const TextosAnterior textos = co_await textosRegistro(anterior->huella);
+        d.numSerieAnterior = textos.numero ? textos.numero : anterior->numSerie;
+        d.fechaExpedicionAnterior = textos.fecha;
+    }
     d.fechaHoraGen = Clock::actual().now().toLocalTime();
     d.husoHorario = VerifactuHashGenerator::formatearHusoHorario(d.fechaHoraGen.offsetFromUtc());
     d.tipoFactura = tipo;

@@ -79,6 +79,16 @@ public:
     // call throws (it must not make the next record the first one).
     QCoro::Task<std::optional<HuellaAnterior>> obtenerHuellaAnterior();
 
+    struct TextosAnterior {
+        std::optional<std::string> numero;
+        std::optional<std::string> fecha;  // dd-MM-yyyy
+    };
+    // The number and issue-date text of the record whose fingerprint is `huella`, as its
+    // own fingerprint had them: the texts kept on its row, or, for a row fingerprinted
+    // before they were kept, its issue instant at its own stored offset. Both none when
+    // no row of the company has that fingerprint; a failed query throws.
+    QCoro::Task<TextosAnterior> textosRegistro(std::string huella);
+
     // The company's tax number (`cif` of its config row), none on any failure.
     QCoro::Task<std::optional<std::string>> obtenerNifEmisor();
 

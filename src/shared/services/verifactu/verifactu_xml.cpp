@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 #include "shared/services/verifactu/verifactu_hash_generator.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -40,6 +41,8 @@ QDateTime enHuso(const QDateTime &momento, const std::optional<std::string> &hus
     return momento.toOffsetFromUtc(*s);
 }
 
+bool hayTexto(const std::optional<std::string> &t) { return t && !t->empty(); }
+
 bool tieneRecibidor(const std::string &tipo) {
     return tipo == "F1" || tipo == "F3" || tipo == "R1" || tipo == "R2" || tipo == "R3" ||
            tipo == "R4";
@@ -74,6 +77,17 @@ bool VerifactuXmlBuilder::esTipoValido(const std::string &tipo) {
     return false;
 }
 
+bool VerifactuXmlBuilder::esFechaValida(const std::string &fecha) {
+    static const QRegularExpression re(QStringLiteral("^\\d{2}-\\d{2}-\\d{4}$"));
+    const QString f = QString::fromStdString(fecha);
+    return re.match(f).hasMatch() && QDate::fromString(f, QStringLiteral("dd-MM-yyyy")).isValid();
+}
+
+bool VerifactuXmlBuilder::guardaTextosAnterior(const Documento &doc) {
+    return hayTexto(doc.verifactuNumSerieAnterior) &&
+           hayTexto(doc.verifactuFechaExpedicionAnterior);
+}
+
 bool VerifactuXmlBuilder::esHuellaValida(const std::string &huella) {
     if (huella.size() != 64) return false;
     for (char c : huella)
@@ -91,6 +105,10 @@ void VerifactuXmlBuilder::comprobarRegistro(const Documento &doc) {
                             !doc.verifactuHuellaAnterior->empty();
     if (encadenado && !esHuellaValida(*doc.verifactuHuellaAnterior))
         throw RegistroVerifactuInvalido("Huella anterior VeriFactu no válida en el registro");
+    for (const auto *fecha : {&doc.verifactuFechaExpedicion, &doc.verifactuFechaExpedicionAnterior})
+        if (hayTexto(*fecha) && !esFechaValida(**fecha))
+            throw RegistroVerifactuInvalido("Fecha de expedición no válida en el registro: " +
+                                            texto(**fecha, 10));
     if (doc.verifactuHusoHorario && !segundosDeHuso(*doc.verifactuHusoHorario))
         throw RegistroVerifactuInvalido("Huso horario no válido en el registro: " +
                                         texto(*doc.verifactuHusoHorario, 10));
@@ -180,7 +198,9 @@ std::string VerifactuXmlBuilder::buildSoap(const std::string &cif, const SifConf
     w.hoja("sf:IDEmisorFactura", n + 1, nif);
     w.hoja("sf:NumSerieFactura", n + 1, texto(doc.numero, sinCorte));
     w.hoja("sf:FechaExpedicionFactura", n + 1,
-           fechaDelRegistro(doc.fecha, doc.verifactuHusoHorario));
+           hayTexto(doc.verifactuFechaExpedicion)
+               ? *doc.verifactuFechaExpedicion
+               : fechaDelRegistro(doc.fecha, doc.verifactuHusoHorario));
     w.cerrar("sf:IDFactura", n);
     w.hoja("sf:NombreRazonEmisor", n, razon);
     w.hoja("sf:TipoFactura", n, tipo);
@@ -243,10 +263,16 @@ std::string VerifactuXmlBuilder::buildSoap(const std::string &cif, const SifConf
         doc.verifactuHuellaAnterior->empty()) {
         w.hoja("sf:PrimerRegistro", n + 1, "S");
     } else {
+        // The texts kept on the record when it was chained win over any looked up.
+        const bool guardados = guardaTextosAnterior(doc);
+        const std::string numero =
+            guardados ? *doc.verifactuNumSerieAnterior : anterior.numero.value_or("");
+        const std::string fecha =
+            guardados ? *doc.verifactuFechaExpedicionAnterior : anterior.fecha.value_or("");
         w.abrir("sf:RegistroAnterior", n + 1);
         w.hoja("sf:IDEmisorFactura", n + 2, nif);
-        w.hoja("sf:NumSerieFactura", n + 2, texto(anterior.numero.value_or(""), sinCorte));
-        w.hoja("sf:FechaExpedicionFactura", n + 2, texto(anterior.fecha.value_or(""), 10));
+        w.hoja("sf:NumSerieFactura", n + 2, texto(numero, sinCorte));
+        w.hoja("sf:FechaExpedicionFactura", n + 2, texto(fecha, 10));
         w.hoja("sf:Huella", n + 2, *doc.verifactuHuellaAnterior);
         w.cerrar("sf:RegistroAnterior", n + 1);
     }
@@ -260,7 +286,7 @@ std::string VerifactuXmlBuilder::buildSoap(const std::string &cif, const SifConf
     w.hoja("sf:Version", n + 1, texto(config.sistemaVersion, 50));
     w.hoja("sf:NumeroInstalacion", n + 1, texto(config.numeroInstalacion, 100));
     w.hoja("sf:TipoUsoPosibleSoloVerifactu", n + 1, config.modoSoloVerifactu ? "S" : "N");
-    w.hoja("sf:TipoUsoPosibleMultiOT", n + 1, "N");
+    w.hoja("sf:TipoUsoPosibleMultiOT", n + 1, config.usoVariosObligados ? "S" : "N");
     w.hoja("sf:IndicadorMultiplesOT", n + 1, "N");
     w.cerrar("sf:SistemaInformatico", n);
 

@@ -4,8 +4,10 @@
 // one fingerprinted record given as a Documento (tickets are converted first).
 //
 // The dates and the generation time carry the texts the fingerprint was computed with:
-// the stored UTC instants are shown at the record's own stored offset
-// (`verifactuHusoHorario`), never through this machine's time zone. Codes read back
+// the issue date and the previous record's number and date as kept on the record when
+// it was chained; for a record chained before they were kept, the stored UTC instants
+// shown at the record's own stored offset (`verifactuHusoHorario`), never through this
+// machine's time zone. Codes read back
 // from rows (record type, fingerprints, offset) are checked against their fixed sets
 // before anything is built. Every text taken from the record or the setup is stripped of
 // characters XML 1.0 does not allow, cut on whole characters to the schema's length and
@@ -72,6 +74,12 @@ public:
     // The operation description: observations, else the first three line names, else
     // "Prestación de servicios"; at most 500 characters, not escaped.
     static std::string descripcionOperacion(const Documento &doc);
+
+    // A dd-MM-yyyy text naming a real day.
+    static bool esFechaValida(const std::string &fecha);
+    // The record keeps the previous record's number and issue date as its fingerprint
+    // was chained to them; buildSoap then uses them rather than `anterior`.
+    static bool guardaTextosAnterior(const Documento &doc);
 
     static bool esTipoValido(const std::string &tipo);
     static bool esHuellaValida(const std::string &huella);

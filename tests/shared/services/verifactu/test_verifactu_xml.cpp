@@ -236,6 +236,10 @@ private Q_SLOTS:
             QCOMPARE(valores(xml, "sf:FechaExpedicionFactura").at(1), QString("04-03-2025"));
             QCOMPARE(valores(xml, "sf:Huella").first(), QString::fromStdString(huellaPrevia));
         }
+        // The system block says what the responsible declaration says (items e and f).
+        QCOMPARE(valor(xml, "sf:TipoUsoPosibleSoloVerifactu"), QString("S"));
+        QCOMPARE(valor(xml, "sf:TipoUsoPosibleMultiOT"), QString("S"));
+        QCOMPARE(valor(xml, "sf:IndicadorMultiplesOT"), QString("N"));
         QX_VALIDAR_XSD(xml.toUtf8());
     }
 
@@ -280,6 +284,41 @@ private Q_SLOTS:
         QCOMPARE(valores(xml, "sf:Huella").first(), QString::fromStdString(huellaPrevia));
     }
 
+    // The texts kept on the record when it was chained win over the stored instants and
+    // over any previous record looked up; without them, the looked-up ones are used.
+    void textosGuardados_data() {
+        QTest::addColumn<bool>("guardados");
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("numeroAnterior");
+        QTest::addColumn<QString>("fechaAnterior");
+        QTest::newRow("guardados") << true << "05-03-2025"
+                                   << "T2025/0002"
+                                   << "05-03-2025";
+        QTest::newRow("encadenado antes") << false << "05-03-2025"
+                                          << "F2025/0006"
+                                          << "04-03-2025";
+    }
+    void textosGuardados() {
+        QFETCH(bool, guardados);
+        Documento d = registro("F1", std::string("B12345674"), false,
+                               {linea("Pantalla", 100, 1, 21)}, 100, 21, 121);
+        // The stored instant says otherwise: only the kept text counts.
+        d.fecha = QDateTime(QDate(2025, 3, 6), QTime(12, 0), Qt::UTC);
+        if (guardados) {
+            d.verifactuFechaExpedicion = "05-03-2025";
+            d.verifactuNumSerieAnterior = "T2025/0002";
+            d.verifactuFechaExpedicionAnterior = "05-03-2025";
+        } else {
+            d.fecha = QDateTime(QDate(2025, 3, 4), QTime(23, 30), Qt::UTC);
+        }
+        const QString xml = sobre(d);
+        QTEST(valores(xml, "sf:FechaExpedicionFactura").at(0), "fecha");
+        QTEST(valores(xml, "sf:NumSerieFactura").at(1), "numeroAnterior");
+        QTEST(valores(xml, "sf:FechaExpedicionFactura").at(1), "fechaAnterior");
+        QCOMPARE(huellaDelSobre(xml), QString::fromStdString(*d.verifactuHuella));
+        QX_VALIDAR_XSD(xml.toUtf8());
+    }
+
     // Codes read back from a row are refused before anything is built.
     void codigosInvalidos_data() {
         QTest::addColumn<QString>("campo");
@@ -297,6 +336,12 @@ private Q_SLOTS:
         QTest::newRow("anterior no hexadecimal") << "anterior" << QString(64, 'G');
         QTest::newRow("huso sin signo") << "huso"
                                         << "01:00";
+        QTest::newRow("fecha guardada en otro formato") << "fecha"
+                                                        << "2025-03-05";
+        QTest::newRow("fecha anterior guardada imposible") << "fechaAnterior"
+                                                           << "31-02-2025";
+        QTest::newRow("fecha anterior con marcado") << "fechaAnterior"
+                                                    << "05-03-2025<x/>";
     }
     void codigosInvalidos() {
         QFETCH(QString, campo);
@@ -307,6 +352,11 @@ private Q_SLOTS:
         if (campo == "huella") d.verifactuHuella = v;
         if (campo == "anterior") d.verifactuHuellaAnterior = v;
         if (campo == "huso") d.verifactuHusoHorario = v;
+        if (campo == "fecha") d.verifactuFechaExpedicion = v;
+        if (campo == "fechaAnterior") {
+            d.verifactuNumSerieAnterior = "F2025/0006";
+            d.verifactuFechaExpedicionAnterior = v;
+        }
         QVERIFY_THROWS_EXCEPTION(qx::RegistroVerifactuInvalido, sobre(d));
     }
 };

@@ -1,0 +1,244 @@
+// Benchmarks of the counter sales screen:
+//  1. the code lookup as the scanner does it (trimmed code, company, active) through the
+//     catalogue repository on the embedded backend, in a catalogue of 50,000 products,
+//     against the same indexed select made with raw SQLite calls (goal: at most 2×);
+//  2. opening the counter screen with 5,000 products in 40 families until its product
+//     page is drawn, against building and drawing 5,040 bare buttons (goal: at most
+//     1.5×).
+
+#include "app/quexal_app.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/uuid.h"
+#include "features/tpv/tpv_screen.h"
+#include "shared/repositories/catalogo_repository.h"
+#include "shared/services/alta_empresa.h"
+#include "support/soporte.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+
+using qx::Json;
+
+void informar(const char *nombre, double integrado, double crudo, double meta) {
+    std::printf("%-58s Quexal %9.3f ms  referencia %9.3f ms  proporción %5.2f (meta ≤ %.1f)\n",
+                nombre, integrado, crudo, crudo > 0 ? integrado / crudo : 0.0, meta);
+    std::fflush(stdout);
+}
+
+std::string codigoDe(int i) { return "84" + std::to_string(10000000 + i); }
+
+void busqueda(const QString &carpeta) {
+    const QString ruta = carpeta + "/busqueda.db";
+    qx::SqliteBackendOptions o;
+    o.rutaBaseDatos = ruta.toStdString();
+    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
+    o.carpetaDatos = (carpeta + "/datos").toStdString();
+    o.restaurarSesion = false;
+    qx::SqliteBackend backend(std::move(o));
+    const std::string empresa = qx::nuevoUuid(), otra = qx::nuevoUuid();
+    for (const auto &e : {empresa, otra}) {
+        qxtest::esperar(backend.insert("empresas", Json{{"id", e}}));
+    }
+    {
+        Json filas = Json::array();
+        for (int i = 0; i < 50000; ++i) {
+            qx::Producto p;
+            p.id = qx::nuevoUuid();
+            p.nombre = "Producto " + std::to_string(i);
+            p.precio = 1 + i % 50;
+            p.codigo = codigoDe(i);
+            p.activo = i % 10 != 0;
+            filas.push_back(p.toRow(i % 7 == 0 ? otra : empresa));
+            if (filas.size() == 5000) {
+                qxtest::esperar(backend.insert("productos", filas));
+                filas = Json::array();
+            }
+        }
+    }
+    std::mt19937 rng(7);
+    std::vector<std::string> codigos;
+    for (int i = 0; i < 3000; ++i) codigos.push_back(codigoDe(int(rng() % 50000)));
+
+    qx::ProductoRepository repo(backend, empresa);
+    QElapsedTimer t;
+    int encontrados = 0;
+    t.start();
+    for (const auto &c : codigos) {
+        const std::string conBlancos = "  " + c + " ";
+        if (qxtest::esperar(repo.buscarPorCodigo(conBlancos))) ++encontrados;
+    }
+    const double integrado = t.nsecsElapsed() / 1e6 / codigos.size();
+
+    sqlite3 *db = nullptr;
+    sqlite3_open(ruta.toUtf8().constData(), &db);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT * FROM productos WHERE empresa_id = ? AND activo = 1 AND "
+                       "codigo = ? LIMIT 1",
+                       -1, &st, nullptr);
+    int crudos = 0;
+    t.restart();
+    for (const auto &c : codigos) {
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, empresa.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, c.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            // The row read into JSON, column by column, as the backend hands rows over.
+            Json fila = Json::object();
+            for (int k = 0; k < sqlite3_column_count(st); ++k) {
+                const char *nombre = sqlite3_column_name(st, k);
+                switch (sqlite3_column_type(st, k)) {
+                case SQLITE_INTEGER:
+                    fila[nombre] = sqlite3_column_int64(st, k);
+                    break;
+                case SQLITE_FLOAT:
+                    fila[nombre] = sqlite3_column_double(st, k);
+                    break;
+                case SQLITE_NULL:
+                    fila[nombre] = nullptr;
+                    break;
+                default:
+                    fila[nombre] = reinterpret_cast<const char *>(sqlite3_column_text(st, k));
+                }
+            }
+            if (!fila.empty()) ++crudos;
+        }
+    }
+    const double crudo = t.nsecsElapsed() / 1e6 / codigos.size();
+    sqlite3_finalize(st);
+    // The same select prepared on every lookup, as the embedded backend does today.
+    t.restart();
+    for (const auto &c : codigos) {
+        sqlite3_stmt *una = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT * FROM productos WHERE empresa_id = ? AND activo = 1 AND "
+                           "codigo = ? LIMIT 1",
+                           -1, &una, nullptr);
+        sqlite3_bind_text(una, 1, empresa.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(una, 2, c.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(una) == SQLITE_ROW)
+            for (int k = 0; k < sqlite3_column_count(una); ++k) sqlite3_column_text(una, k);
+        sqlite3_finalize(una);
+    }
+    const double preparando = t.nsecsElapsed() / 1e6 / codigos.size();
+    sqlite3_close(db);
+    if (encontrados != crudos)
+        std::printf("¡distinto número de hallazgos! %d %d\n", encontrados, crudos);
+    informar("búsqueda por código en 50.000 productos", integrado, crudo, 2.0);
+    informar("  (referencia preparando la sentencia cada vez)", integrado, preparando, 2.0);
+}
+
+void apertura(const QString &carpeta) {
+    qx::SqliteBackendOptions o;
+    o.rutaBaseDatos = (carpeta + "/apertura.db").toStdString();
+    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
+    o.carpetaDatos = (carpeta + "/datos2").toStdString();
+    o.restaurarSesion = false;
+    qx::SqliteBackend backend(std::move(o));
+    qx::PreferenciasMemoria prefs;
+    const qx::EmpresaCreada e = qx::crearEmpresa(backend, "ana@bar.es", "secreto123", "Bar Ana");
+    for (int f = 0; f < 40; ++f) {
+        qx::Familia fam;
+        fam.id = qx::nuevoUuid();
+        fam.nombre = "Familia " + std::to_string(f);
+        fam.orden = f;
+        backend.insertar("familias", fam.toRow(e.empresaId), false);
+        Json filas = Json::array();
+        for (int i = 0; i < 125; ++i) {
+            qx::Producto p;
+            p.id = qx::nuevoUuid();
+            p.nombre = "Producto " + std::to_string(f * 125 + i);
+            p.familiaId = fam.id;
+            p.codigo = codigoDe(f * 125 + i);
+            filas.push_back(p.toRow(e.empresaId));
+        }
+        qxtest::esperar(backend.insert("productos", filas));
+    }
+    qx::QuexalApp app(backend, prefs, qx::AjustesArranque{});
+    qx::Sesion &s = app.sesion();
+    s.authState = qx::UsuarioSesion{e.usuarioId, "ana@bar.es"};
+    qx::QXUser cuenta;
+    cuenta.id = e.usuarioId;
+    cuenta.empresaId = e.empresaId;
+    cuenta.nombre = "Ana";
+    cuenta.rol = qx::UserRole::admin;
+    s.currentUser = cuenta;
+    qx::TenantConfig c = qx::TenantConfig::porDefecto();
+    c.id = e.empresaId;
+    c.tpvCodigoBusqueda = true;
+    s.tenantConfig = c;
+    qx::Dispositivo d;
+    d.id = "d1";
+    d.empresaId = e.empresaId;
+    s.dispositivoActual = d;
+    s.dispositivoCargado = true;
+    s.usuarioActivo = cuenta;
+    app.ventana().resize(1920, 1080);
+    app.ventana().show();
+
+    const int veces = 10;
+    QElapsedTimer t;
+    qint64 total = 0;
+    int tiles = 0;
+    for (int v = 0; v < veces; ++v) {
+        app.router().go(QStringLiteral("/"));
+        QApplication::processEvents();
+        t.restart();
+        app.router().go(QStringLiteral("/ventas/tpv"));
+        QWidget *pantalla = app.router().paginaActual();
+        while (pantalla->findChildren<QPushButton *>(QRegularExpression("^producto_")).isEmpty())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        pantalla->repaint();
+        total += t.nsecsElapsed();
+        tiles = int(pantalla->findChildren<QPushButton *>(QRegularExpression("^producto_")).size());
+    }
+    const double integrado = total / 1e6 / veces;
+
+    // The reference: the same number of bare buttons (5,000 products and 40 families)
+    // with the products' names, built on a plain grid, shown and drawn once.
+    const std::vector<qx::Producto> productos = qx::Producto::fromRows(
+        backend.seleccionar(qx::Query("productos").eq("empresa_id", e.empresaId)));
+    qint64 totalRef = 0;
+    for (int v = 0; v < veces; ++v) {
+        t.restart();
+        QWidget w;
+        w.resize(960, 1080);
+        auto *g = new QGridLayout(&w);
+        for (int i = 0; i < int(productos.size()); ++i)
+            g->addWidget(new QPushButton(QString::fromStdString(productos[i].nombre)), i / 50,
+                         i % 50);
+        for (int f = 0; f < 40; ++f)
+            g->addWidget(new QPushButton(QStringLiteral("Familia")), 100 + f / 50, f % 50);
+        w.show();
+        w.repaint();
+        totalRef += t.nsecsElapsed();
+    }
+    std::printf("(la pantalla dibuja %d baldosas de productos: una página)\n", tiles);
+    const double crudo = totalRef / 1e6 / veces;
+    informar("abrir la pantalla con 5.000 productos en 40 familias", integrado, crudo, 1.5);
+    app.router().go(QStringLiteral("/"));
+    QStackedWidget *pila = app.ventana().pilaPaginas();
+    while (pila->count() > 0) delete pila->widget(0);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    busqueda(dir.path());
+    apertura(dir.path());
+    return 0;
+}

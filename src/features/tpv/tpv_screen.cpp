@@ -1,0 +1,102 @@
+#include "features/tpv/tpv_screen.h"
+
+#include "features/tpv/zonas_tpv.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace {
+
+class PortaGanchos : public QObject {
+public:
+    explicit PortaGanchos(QObject *padre) : QObject(padre) {}
+    GanchosTpv ganchos;
+};
+
+QFrame *divisor(Qt::Orientation o, QWidget *padre) {
+    auto *f = new QFrame(padre);
+    f->setObjectName(QStringLiteral("divisorTpv"));
+    if (o == Qt::Vertical)
+        f->setFixedWidth(1);
+    else
+        f->setFixedHeight(1);
+    f->setAutoFillBackground(true);
+    QPalette p = f->palette();
+    p.setColor(QPalette::Window, QXTheme::actual().colores().outline);
+    f->setPalette(p);
+    return f;
+}
+
+}  // namespace
+
+GanchosTpv &ganchosTpv(QObject &ambito) {
+    auto *p = ambito.findChild<PortaGanchos *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!p) p = new PortaGanchos(&ambito);
+    return p->ganchos;
+}
+
+TpvScreen::TpvScreen(ContextoApp &app, QWidget *parent)
+    : QWidget(parent), app_(app), estado_(EstadoMostrador::de(app.sesion)),
+      catalogo_(std::make_unique<CatalogoEnVivo>(app.repositorios, app.sesion.empresaId)) {
+    setObjectName(QStringLiteral("TpvScreen"));
+    auto *fila = new QHBoxLayout(this);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->setSpacing(0);
+
+    auto *izquierda = new QVBoxLayout;
+    izquierda->setSpacing(0);
+    ticket_ = new ZonaTicket(app_, estado_, this);
+    opciones_ = new ZonaOpciones(app_, estado_, this);
+    izquierda->addWidget(ticket_, 1);
+    izquierda->addWidget(opciones_, 0);
+
+    auto *derecha = new QVBoxLayout;
+    derecha->setSpacing(0);
+    familias_ = new ZonaFamilias(app_, estado_, *catalogo_, this);
+    productos_ = new ZonaProductos(app_, estado_, *catalogo_, this);
+    derecha->addWidget(familias_, 1);
+    derecha->addWidget(divisor(Qt::Horizontal, this));
+    derecha->addWidget(productos_, 1);
+
+    fila->addLayout(izquierda, 1);
+    fila->addWidget(divisor(Qt::Vertical, this));
+    fila->addLayout(derecha, 1);
+
+    inyectadasSub_ = estado_.lineasInyectadas.addNotifier([this] {
+        if (abierta_ && isVisible()) estado_.tomarInyectadas();
+    });
+}
+
+TpvScreen::~TpvScreen() {
+    // The zones watch the catalogue: they go first.
+    delete ticket_;
+    delete opciones_;
+    delete familias_;
+    delete productos_;
+}
+
+void TpvScreen::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (abierta_) return;
+    QPointer<TpvScreen> yo(this);
+    QTimer::singleShot(0, this, [yo] {
+        if (yo) yo->abrir();
+    });
+}
+
+void TpvScreen::abrir() {
+    if (abierta_) return;
+    abierta_ = true;
+    estado_.tomarInyectadas();
+    if (QWidget *w = window(); w && w->isWindow() && w != this) w->showMaximized();
+    if (!estado_.camarero.value() && app_.sesion.usuarioActivo.value())
+        estado_.camarero = app_.sesion.usuarioActivo.value();
+}
+
+}  // namespace qx

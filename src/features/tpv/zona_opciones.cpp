@@ -1,0 +1,300 @@
+#include "features/tpv/zonas_tpv.h"
+
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace {
+
+QString css(const QColor &c) { return c.name(QColor::HexArgb); }
+
+std::optional<std::string> primerNombre(const std::optional<QXUser> &u) {
+    if (!u) return std::nullopt;
+    const QString n = QString::fromStdString(u->nombre).trimmed();
+    const QString primero = n.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (primero.isEmpty()) return std::nullopt;
+    return primero.toStdString();
+}
+
+const QColor kVerde(0x2E, 0x7D, 0x32);
+const QColor kRojo(0xE5, 0x39, 0x35);
+const QColor kAzul(0x1E, 0x88, 0xE5);
+const QColor kMorado(0x7E, 0x57, 0xC2);
+const QColor kNaranja(0xFF, 0x8A, 0x00);
+const QColor kGris(0x75, 0x75, 0x75);
+
+// The button of the grid: tinted box, icon and one-line label, a red badge when counted.
+class TpvGridBtn : public QPushButton {
+public:
+    TpvGridBtn(const QString &icono, const QString &texto, QColor color, int insignia,
+               QWidget *padre)
+        : QPushButton(padre), insignia_(insignia) {
+        setFixedHeight(55);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumWidth(60);
+        setText(icono + QStringLiteral("  ") + texto);
+        setToolTip(texto);
+        setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;"
+                                     "border-radius:10px;font-weight:700;font-size:13px;"
+                                     "padding:0 6px}"
+                                     "QPushButton:disabled{color:%4}")
+                          .arg(css(conOpacidad(color, 0.12)), css(color),
+                               css(conOpacidad(color, 0.3)), css(conOpacidad(color, 0.4))));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override {
+        QPushButton::paintEvent(e);
+        if (insignia_ <= 0) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QString n = QString::number(insignia_);
+        QFont f = font();
+        f.setPixelSize(11);
+        f.setBold(true);
+        p.setFont(f);
+        const int w = std::max(18, p.fontMetrics().horizontalAdvance(n) + 10);
+        const QRectF r(width() - w - 2, 2, w, 18);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE5, 0x39, 0x35));
+        p.drawRoundedRect(r, 9, 9);
+        p.setPen(Qt::white);
+        p.drawText(r, Qt::AlignCenter, n);
+    }
+
+private:
+    int insignia_;
+};
+
+}  // namespace
+
+ZonaOpciones::ZonaOpciones(ContextoApp &app, EstadoMostrador &estado, QWidget *parent)
+    : QWidget(parent), app_(app), estado_(estado) {
+    setObjectName(QStringLiteral("zonaOpciones"));
+    filas_ = new QVBoxLayout(this);
+    filas_->setContentsMargins(8, 8, 8, 8);
+    filas_->setSpacing(6);
+    Repositorios &repos = app_.repositorios;
+    mesas_ = std::make_unique<FlujoEmpresa<std::vector<MesaEnCocina>>>(
+        app_.sesion.empresaId,
+        [&repos](const std::string &e) { return repos.cocina(e).streamMesas(false); });
+    pedidos_ = std::make_unique<FlujoEmpresa<std::vector<PedidoEnCocina>>>(
+        app_.sesion.empresaId,
+        [&repos](const std::string &e) { return repos.cocina(e).streamPedidos(false); });
+    auto r = [this] { reconstruir(); };
+    subs_.push_back(app_.sesion.tenantConfig.addNotifier(r));
+    subs_.push_back(estado_.impresora().addNotifier(r));
+    subs_.push_back(mesas_->estado.addNotifier(r));
+    subs_.push_back(pedidos_->estado.addNotifier(r));
+    subs_.push_back(estado_.lineas.addNotifier(r));
+    subs_.push_back(estado_.pedido.addNotifier(r));
+    subs_.push_back(estado_.mesa.addNotifier(r));
+    subs_.push_back(estado_.camarero.addNotifier(r));
+    reconstruir();
+}
+
+QPushButton *ZonaOpciones::boton(const QString &nombre, const QString &texto, QColor color,
+                                 int fila, std::function<void()> accion, int insignia) {
+    (void)fila;
+    auto *b = new TpvGridBtn(nombre.section(QLatin1Char('|'), 1), texto, color, insignia, this);
+    b->setObjectName(nombre.section(QLatin1Char('|'), 0, 0));
+    connect(b, &QPushButton::clicked, this, [accion] {
+        if (accion) accion();
+    });
+    return b;
+}
+
+void ZonaOpciones::reconstruir() {
+    while (QLayoutItem *it = filas_->takeAt(0)) {
+        if (QLayout *l = it->layout()) {
+            while (QLayoutItem *x = l->takeAt(0)) {
+                // The button may be the one whose click runs this rebuild.
+                if (QWidget *w = x->widget()) {
+                    w->hide();
+                    w->deleteLater();
+                }
+                delete x;
+            }
+        }
+        delete it;
+    }
+    const TenantConfig config = app_.sesion.tenantConfig.value();
+    const auto camarero = estado_.camarero.value();
+    const auto nombre = primerNombre(camarero);
+    const bool taller = config.modoApp == "qxtaller";
+    std::vector<std::vector<QPushButton *>> filas;
+    QPointer<ZonaOpciones> yo(this);
+    GanchosTpv &g = ganchosTpv(app_.sesion);
+    auto noDisponible = [this] {
+        mostrarError(this, QStringLiteral("Esta función no está disponible en esta versión"));
+    };
+    auto salir = [this] { app_.router.go(QStringLiteral("/")); };
+    auto bCamarero = [&](const QString &porDefecto) {
+        QPushButton *b = boton(QStringLiteral("botonCamarero|👤"),
+                               nombre ? QString::fromStdString(*nombre) : porDefecto,
+                               camarero ? QColor(0xE8, 0x53, 0x3A) : kGris, 0,
+                               [this] { mostrarCambiarCamarero(); });
+        return b;
+    };
+    if (taller) {
+        filas.push_back(
+            {boton(QStringLiteral("botonNuevaReparacion|🔧"), QStringLiteral("Nueva reparación"),
+                   kNaranja, 0,
+                   [this, &g, nombre, noDisponible] {
+                       if (g.nuevaReparacion)
+                           g.nuevaReparacion(this, nombre);
+                       else
+                           noDisponible();
+                   }),
+             boton(QStringLiteral("botonNuevoPedidoCita|📝"), QStringLiteral("Nuevo pedido/cita"),
+                   kMorado, 0, [this, &g, nombre, noDisponible] {
+                       if (g.nuevoPedidoCita)
+                           g.nuevoPedidoCita(this, nombre);
+                       else
+                           noDisponible();
+                   })});
+        filas.push_back(
+            {boton(QStringLiteral("botonReparaciones|🛠"), QStringLiteral("Reparaciones"), kAzul,
+                   1,
+                   [this, &g, noDisponible] {
+                       if (g.listaReparaciones)
+                           g.listaReparaciones(this);
+                       else
+                           noDisponible();
+                   }),
+             boton(QStringLiteral("botonPedidosCitas|📝"), QStringLiteral("Pedidos / citas"), kAzul,
+                   1, [this, &g, noDisponible] {
+                       if (g.listaPedidosCitas)
+                           g.listaPedidosCitas(this);
+                       else
+                           noDisponible();
+                   })});
+        filas.push_back(
+            {boton(QStringLiteral("botonSalir|🏠"), QStringLiteral("Salir"), kGris, 2, salir),
+             bCamarero(QStringLiteral("Dependiente"))});
+    } else {
+        std::vector<QPushButton *> f1;
+        const auto em = mesas_->estado.value();
+        const auto ep = pedidos_->estado.value();
+        const int nMesas = em.valor ? static_cast<int>(em.valor->size()) : 0;
+        const int nPedidos = ep.valor ? static_cast<int>(ep.valor->size()) : 0;
+        if (config.tpvMesas)
+            f1.push_back(boton(
+                QStringLiteral("botonMesa|🪑"), QStringLiteral("Mesa"), kAzul, 0,
+                [this, &g, noDisponible] {
+                    if (!g.mostrarMesas) return noDisponible();
+                    QPointer<ZonaOpciones> z(this);
+                    g.mostrarMesas(
+                        this,
+                        [z](MesaTPV m) {
+                            if (z) z->estado_.servirMesa(std::move(m), {}, std::nullopt);
+                        },
+                        [z](MesaEnCocina m) {
+                            if (z) z->estado_.servirMesa(m.mesa, m.lineas, m.version);
+                        });
+                },
+                nMesas));
+        f1.push_back(boton(
+            QStringLiteral("botonPedidos|📋"), QStringLiteral("Pedidos"), kNaranja, 0,
+            [this, &g, noDisponible] {
+                if (!g.mostrarPedidos) return noDisponible();
+                QPointer<ZonaOpciones> z(this);
+                g.mostrarPedidos(
+                    this,
+                    [z](PedidoTPV p) {
+                        if (z) z->estado_.servirPedido(std::move(p), {}, std::nullopt);
+                    },
+                    [z](PedidoEnCocina p) {
+                        if (z) z->estado_.servirPedido(p.pedidoInfo, p.items, p.version);
+                    });
+            },
+            nPedidos));
+        QPushButton *comanda = boton(QStringLiteral("botonComanda|🧾"), QStringLiteral("Comanda"),
+                                     kVerde, 0, [this] { imprimirComanda(); });
+        comanda->setEnabled(!estado_.lineas.value().empty() && !enviando_);
+        if (!estado_.mesa.value() && !estado_.pedido.value())
+            comanda->setToolTip(QStringLiteral("Elige una mesa o un pedido"));
+        f1.push_back(comanda);
+        filas.push_back(f1);
+
+        std::vector<QPushButton *> f2;
+        f2.push_back(
+            boton(QStringLiteral("botonSalir|🏠"), QStringLiteral("Salir"), kGris, 1, salir));
+        if (config.impresoraNombre && !config.impresoraNombre->empty()) {
+            const bool on = estado_.impresoraActiva(config);
+            f2.push_back(
+                boton(QStringLiteral("botonImpresora|") +
+                          (on ? QStringLiteral("🖨") : QStringLiteral("⎙̸")),
+                      on ? QStringLiteral("Impresora ON") : QStringLiteral("Impresora OFF"),
+                      on ? kVerde : kRojo, 1, [this, on] { estado_.fijarImpresoraActiva(!on); }));
+        }
+        f2.push_back(bCamarero(QStringLiteral("Camarero")));
+        filas.push_back(f2);
+    }
+    for (const auto &f : filas) {
+        auto *h = new QHBoxLayout;
+        h->setSpacing(6);
+        for (QPushButton *b : f) {
+            h->addWidget(b, 1);
+            b->show();  // at once: the old buttons are already hidden
+        }
+        filas_->addLayout(h);
+    }
+    // Laid out now, and the screen's column with it, rather than on a later turn.
+    filas_->activate();
+    if (parentWidget() && parentWidget()->layout()) parentWidget()->layout()->activate();
+}
+
+QCoro::Task<void> ZonaOpciones::imprimirComanda() {
+    const std::vector<LineaTPV> lineas = estado_.lineas.value();
+    if (lineas.empty() || enviando_) co_return;
+    const auto mesa = estado_.mesa.value();
+    const auto pedido = mesa ? std::nullopt : estado_.pedido.value();
+    if (!mesa && !pedido) {
+        mostrarAviso(this, QStringLiteral("Elige una mesa o un pedido"), 3000);
+        co_return;
+    }
+    QPointer<ZonaOpciones> yo(this);
+    enviando_ = true;
+    reconstruir();
+    ContenidoCocina contenido;
+    contenido.lineas = lineas;
+    contenido.impreso = false;
+    CocinaRepository repo = app_.repositorios.cocina(app_.sesion.empresaId.value());
+    QString fallo;
+    const std::optional<std::string> version = estado_.versionCocina.value();
+    try {
+        const ResultadoGuardado r =
+            co_await escribirCocina(repo, mesa, pedido, version, std::move(contenido));
+        if (r != ResultadoGuardado::Guardado) fallo = mensajeGuardado(r);
+    } catch (const std::exception &e) {
+        fallo = QString::fromUtf8(e.what());
+        if (fallo.isEmpty()) fallo = QStringLiteral("error desconocido");
+    }
+    if (!yo) co_return;
+    enviando_ = false;
+    if (!fallo.isEmpty()) {
+        // The sale stays as it was, so the assistant can send it again.
+        mostrarError(this, QStringLiteral("Error al enviar comanda: ") + fallo);
+        reconstruir();
+        co_return;
+    }
+    mostrarAviso(this, QStringLiteral("Comanda enviada a imprimir"), 2000);
+    estado_.limpiarVenta();
+    reconstruir();
+}
+
+void ZonaOpciones::mostrarCambiarCamarero() {
+    QPointer<ZonaOpciones> yo(this);
+    mostrarSeleccionCamarero(this, app_.flujos, [yo](QXUser u) {
+        if (yo) yo->estado_.camarero = std::move(u);
+    });
+}
+
+}  // namespace qx

@@ -1,0 +1,576 @@
+#include "features/tpv/zonas_tpv.h"
+
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace qx {
+
+namespace {
+
+QString css(const QColor &c) { return c.name(QColor::HexArgb); }
+const QColor kAmbar = QColor::fromRgba(0xFFB07D04);
+const QColor kRojo(0xE5, 0x39, 0x35);
+
+QLabel *etiqueta(const QString &texto, int px, bool negrita, QWidget *padre,
+                 const QString &nombre = {}) {
+    auto *l = new QLabel(texto, padre);
+    if (!nombre.isEmpty()) l->setObjectName(nombre);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(negrita);
+    l->setFont(f);
+    return l;
+}
+
+// The drawn icon of a family: the one registered under its id, or a generic category
+// icon (four rounded squares) in the same colour and size.
+void pintarIconoFamilia(QPainter &p, const std::optional<std::string> &iconId, const QRectF &r,
+                        const QColor &color) {
+    static const std::map<std::string, Icono> registrados = {
+        {"caja", Icono::Caja},     {"etiqueta", Icono::Etiqueta}, {"documento", Icono::Documento},
+        {"camion", Icono::Camion}, {"grafica", Icono::Grafica},   {"personas", Icono::Personas},
+        {"cara", Icono::Cara},     {"lapiz", Icono::Lapiz},
+    };
+    if (iconId) {
+        if (auto it = registrados.find(*iconId); it != registrados.end()) {
+            pintarIcono(p, it->second, r, color);
+            return;
+        }
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    const qreal s = std::min(r.width(), r.height());
+    const qreal g = s * 0.12, c = (s - g * 3) / 2;
+    const QPointF o(r.center().x() - s / 2, r.center().y() - s / 2);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            p.drawRoundedRect(QRectF(o.x() + g + j * (c + g), o.y() + g + i * (c + g), c, c),
+                              c * 0.25, c * 0.25);
+    p.restore();
+}
+
+class FamiliaBtn : public QPushButton {
+public:
+    FamiliaBtn(const Familia &f, bool elegida, QWidget *padre)
+        : QPushButton(padre), f_(f), elegida_(elegida) {
+        setObjectName(QStringLiteral("familia_") + QString::fromStdString(f.id));
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QString::fromStdString(f.nombre));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c = f_.colorValue();
+        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.setPen(QPen(elegida_ ? c : conOpacidad(c, 0.2), 1.5));
+        p.setBrush(elegida_ ? c : conOpacidad(c, 0.1));
+        p.drawRoundedRect(r, 10, 10);
+        const QColor tinta = elegida_ ? QColor(Qt::white) : c;
+        const QRectF icono(r.center().x() - 14, r.top() + r.height() * 0.18, 28, 28);
+        pintarIconoFamilia(p, f_.iconId, icono, tinta);
+        QFont fo = font();
+        fo.setPixelSize(12);
+        fo.setBold(true);
+        p.setFont(fo);
+        p.setPen(tinta);
+        const QRectF texto(r.left() + 4, icono.bottom() + 4, r.width() - 8,
+                           r.bottom() - icono.bottom() - 6);
+        const QString nombre = QString::fromStdString(f_.nombre);
+        const QFontMetrics fm(fo);
+        QString linea1 = nombre, linea2;
+        if (fm.horizontalAdvance(nombre) > texto.width()) {
+            const int corte = nombre.lastIndexOf(QLatin1Char(' '), nombre.size() / 2 + 4);
+            linea1 = corte > 0 ? nombre.left(corte) : nombre;
+            linea2 = corte > 0 ? nombre.mid(corte + 1) : QString();
+        }
+        linea1 = fm.elidedText(linea1, Qt::ElideRight, int(texto.width()));
+        linea2 = fm.elidedText(linea2, Qt::ElideRight, int(texto.width()));
+        p.drawText(texto, Qt::AlignHCenter | Qt::AlignTop,
+                   linea2.isEmpty() ? linea1 : linea1 + QLatin1Char('\n') + linea2);
+    }
+
+private:
+    Familia f_;
+    bool elegida_;
+};
+
+class ProductoBtn : public QPushButton {
+public:
+    ProductoBtn(const Producto &p, QWidget *padre) : QPushButton(padre) {
+        setObjectName(QStringLiteral("producto_") + QString::fromStdString(p.id));
+        setCursor(Qt::PointingHandCursor);
+        nombre_ = QString::fromStdString(p.nombre).toUpper();
+        setToolTip(QString::fromStdString(p.nombre));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QXTheme &t = QXTheme::de(this);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(t.colores().outline, 1));
+        p.setBrush(isDown() ? t.colores().surfaceContainerHighest : t.colores().surface);
+        p.drawRoundedRect(r, 8, 8);
+        QFont f = font();
+        f.setPixelSize(12);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(t.colores().onSurface);
+        const QRectF texto = r.adjusted(6, 4, -6, -4);
+        // At most three lines, the last one cut with an ellipsis.
+        const QFontMetrics fm(f);
+        QStringList lineas;
+        QString resto = nombre_;
+        while (!resto.isEmpty() && lineas.size() < 3) {
+            if (lineas.size() == 2) {
+                lineas << fm.elidedText(resto, Qt::ElideRight, int(texto.width()));
+                break;
+            }
+            int n = resto.size();
+            while (n > 1 && fm.horizontalAdvance(resto.left(n)) > texto.width()) {
+                const int esp = resto.lastIndexOf(QLatin1Char(' '), n - 1);
+                n = esp > 0 ? esp : n - 1;
+            }
+            lineas << resto.left(n).trimmed();
+            resto = resto.mid(n).trimmed();
+        }
+        p.drawText(texto, Qt::AlignCenter, lineas.join(QLatin1Char('\n')));
+    }
+
+private:
+    QString nombre_;
+};
+
+QPushButton *navBtn(const QString &nombre, const QString &texto, QWidget *padre) {
+    auto *b = new QPushButton(texto, padre);
+    b->setObjectName(nombre);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedHeight(38);
+    b->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;"
+                                    "border-radius:8px;font-weight:700;padding:0 14px}"
+                                    "QPushButton:disabled{color:%4;background:transparent;"
+                                    "border-color:%4}")
+                         .arg(css(kAmbar), css(conOpacidad(kAmbar, 0.1)),
+                              css(conOpacidad(kAmbar, 0.4)), css(QColor(0x9E, 0x9E, 0x9E, 0x80))));
+    return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- families
+
+ZonaFamilias::ZonaFamilias(ContextoApp &, EstadoMostrador &estado, CatalogoEnVivo &catalogo,
+                           QWidget *parent)
+    : QWidget(parent), estado_(estado), catalogo_(catalogo) {
+    setObjectName(QStringLiteral("zonaFamilias"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    cargando_ = etiqueta(QStringLiteral("⏳  Cargando catálogo..."), 12, false, this,
+                         QStringLiteral("cargandoCatalogo"));
+    cargando_->setContentsMargins(12, 6, 12, 6);
+    cargando_->setStyleSheet(QStringLiteral("background:%1")
+                                 .arg(css(conOpacidad(QXTheme::actual().colores().primary, 0.08))));
+    col->addWidget(cargando_);
+    auto *cab = etiqueta(QStringLiteral("Familias"), 14, true, this);
+    cab->setContentsMargins(12, 8, 12, 6);
+    col->addWidget(cab);
+    mensaje_ = etiqueta({}, 14, false, this, QStringLiteral("mensajeFamilias"));
+    mensaje_->setAlignment(Qt::AlignCenter);
+    mensaje_->setWordWrap(true);
+    col->addWidget(mensaje_, 1);
+    area_ = new QScrollArea(this);
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rejilla_ = new QWidget;
+    rejilla_->setObjectName(QStringLiteral("rejillaFamilias"));
+    area_->setWidget(rejilla_);
+    col->addWidget(area_, 1);
+    subs_[0] = catalogo_.estado.addNotifier([this] { reconstruir(); });
+    subs_[1] = estado_.familia.addNotifier([this] { reconstruir(); });
+    reconstruir();
+}
+
+void ZonaFamilias::reconstruir() {
+    for (QPushButton *b : tiles_) {
+        b->hide();
+        b->deleteLater();
+    }
+    tiles_.clear();
+    const EstadoFlujo<CatalogoData> e = catalogo_.estado.value();
+    cargando_->setVisible(e.cargando);
+    mensaje_->setVisible(!e.valor);
+    area_->setVisible(e.valor.has_value());
+    if (e.cargando) mensaje_->setText(QStringLiteral("⏳"));
+    if (e.error) mensaje_->setText(QStringLiteral("Error: ") + QString::fromStdString(*e.error));
+    if (!e.valor) return;
+    const auto elegida = estado_.familia.value();
+    for (const Familia &f : e.valor->familias) {
+        auto *b = new FamiliaBtn(f, elegida && *elegida == f.id, rejilla_);
+        const std::string id = f.id;
+        connect(b, &QPushButton::clicked, this, [this, id] {
+            const auto actual = estado_.familia.value();
+            if (actual && *actual == id)
+                estado_.familia = std::nullopt;
+            else
+                estado_.familia = id;
+        });
+        b->show();
+        tiles_.push_back(b);
+    }
+    colocar();
+}
+
+void ZonaFamilias::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    colocar();
+}
+
+void ZonaFamilias::colocar() {
+    const int ancho = area_->viewport()->width();
+    const int util = std::max(0, ancho - 24);
+    const int cols = std::max(1, (util + 8) / 128);
+    const int lado = std::min(120, (util - (cols - 1) * 8) / cols);
+    const int filas = (static_cast<int>(tiles_.size()) + cols - 1) / cols;
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        const int f = static_cast<int>(i) / cols, c = static_cast<int>(i) % cols;
+        tiles_[i]->setGeometry(12 + c * (lado + 8), f * (lado + 8), lado, lado);
+    }
+    rejilla_->resize(ancho, std::max(0, filas * (lado + 8) - 8 + 12));
+}
+
+// ---------------------------------------------------------------- code field
+
+CampoCodigo::CampoCodigo(QWidget *parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("campoCodigo"));
+    auto *f = new QHBoxLayout(this);
+    f->setContentsMargins(10, 4, 10, 4);
+    icono_ = etiqueta(QStringLiteral("▥"), 18, false, this, QStringLiteral("iconoCodigo"));
+    editor_ = new QLineEdit(this);
+    editor_->setObjectName(QStringLiteral("editorCodigo"));
+    editor_->setFrame(false);
+    editor_->setStyleSheet(
+        QStringLiteral("QLineEdit{background:transparent;border:none;padding:0;font-size:15px}"));
+    chip_ = etiqueta({}, 12, true, this, QStringLiteral("chipMultiplicador"));
+    f->addWidget(icono_);
+    f->addWidget(editor_, 1);
+    f->addWidget(chip_);
+    setFixedHeight(44);
+}
+
+void CampoCodigo::pintar(const EntradaCodigo &e) {
+    const QXTheme &t = QXTheme::de(this);
+    editor_->setPlaceholderText(e.pista());
+    QColor borde = t.colores().outline, fondo = t.rellenoCampo(),
+           tinta = conOpacidad(t.colores().onSurface, 0.45);
+    chip_->clear();
+    chip_->setStyleSheet({});
+    if (e.error()) {
+        borde = kRojo;
+        fondo = conOpacidad(kRojo, 0.08);
+        tinta = kRojo;
+        chip_->setText(QStringLiteral("⚠"));
+        chip_->setStyleSheet(QStringLiteral("color:%1;font-size:16px").arg(css(kRojo)));
+    } else if (e.multiplicador()) {
+        borde = kAmbar;
+        fondo = conOpacidad(kAmbar, 0.08);
+        tinta = kAmbar;
+        chip_->setText(QStringLiteral("×%1").arg(*e.multiplicador()));
+        chip_->setStyleSheet(QStringLiteral("color:white;background:%1;border-radius:8px;"
+                                            "padding:2px 8px")
+                                 .arg(css(kAmbar)));
+    }
+    icono_->setText(e.ocupado() ? QStringLiteral("⏳") : QStringLiteral("▥"));
+    icono_->setStyleSheet(QStringLiteral("color:%1").arg(css(tinta)));
+    setStyleSheet(QStringLiteral("QFrame#campoCodigo{background:%1;border:1.5px solid %2;"
+                                 "border-radius:10px}")
+                      .arg(css(fondo), css(borde)));
+    setProperty("estadoCodigo", e.error()           ? QStringLiteral("error")
+                                : e.multiplicador() ? QStringLiteral("multiplicador")
+                                : e.ocupado()       ? QStringLiteral("ocupado")
+                                                    : QStringLiteral("reposo"));
+}
+
+// ---------------------------------------------------------------- products
+
+ZonaProductos::ZonaProductos(ContextoApp &app, EstadoMostrador &estado, CatalogoEnVivo &catalogo,
+                             QWidget *parent)
+    : QWidget(parent), app_(app), estado_(estado), catalogo_(catalogo),
+      familiaVista_(estado.familia.value()) {
+    setObjectName(QStringLiteral("zonaProductos"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 8, 0, 0);
+    col->setSpacing(0);
+    if (app_.sesion.tenantConfig.value().tpvCodigoBusqueda) {
+        campo_ = new CampoCodigo(this);
+        auto *m = new QHBoxLayout;
+        m->setContentsMargins(12, 0, 12, 4);
+        m->addWidget(campo_);
+        col->addLayout(m);
+        QLineEdit *ed = campo_->editor();
+        connect(ed, &QLineEdit::returnPressed, this, [this] {
+            const QString t = campo_->editor()->text();
+            buscarYAgregarPorCodigo(t);
+        });
+        ed->installEventFilter(this);
+        qApp->installEventFilter(this);
+        pintarCampo();
+    }
+    cabecera_ = etiqueta(QStringLiteral("Productos"), 14, true, this);
+    cabecera_->setContentsMargins(12, 4, 12, 6);
+    col->addWidget(cabecera_);
+    rejilla_ = new QWidget(this);
+    rejilla_->setObjectName(QStringLiteral("rejillaProductos"));
+    col->addWidget(rejilla_, 1);
+    rejilla_->installEventFilter(this);
+    mensaje_ = etiqueta({}, 14, false, rejilla_, QStringLiteral("mensajeProductos"));
+    mensaje_->setAlignment(Qt::AlignCenter);
+    mensaje_->setWordWrap(true);
+    nav_ = new QWidget(this);
+    nav_->setObjectName(QStringLiteral("navPaginas"));
+    nav_->setFixedHeight(54);
+    auto *n = new QHBoxLayout(nav_);
+    n->setContentsMargins(12, 8, 12, 8);
+    anterior_ = navBtn(QStringLiteral("botonAnterior"), QStringLiteral("‹  Anterior"), nav_);
+    siguiente_ = navBtn(QStringLiteral("botonSiguiente"), QStringLiteral("Siguiente  ›"), nav_);
+    textoPagina_ = etiqueta({}, 14, true, nav_, QStringLiteral("textoPagina"));
+    textoPagina_->setAlignment(Qt::AlignCenter);
+    n->addWidget(anterior_);
+    n->addWidget(textoPagina_, 1);
+    n->addWidget(siguiente_);
+    connect(anterior_, &QPushButton::clicked, this, [this] {
+        pagina_ = std::max(0, pagina_ - 1);
+        reconstruir();
+    });
+    connect(siguiente_, &QPushButton::clicked, this, [this] {
+        pagina_ = std::min(paginas_ - 1, pagina_ + 1);
+        reconstruir();
+    });
+    col->addWidget(nav_);
+    subs_[0] = catalogo_.estado.addNotifier([this] { reconstruir(); });
+    subs_[1] = estado_.familia.addNotifier([this] {
+        if (estado_.familia.value() != familiaVista_) {
+            familiaVista_ = estado_.familia.value();
+            pagina_ = 0;
+        }
+        reconstruir();
+    });
+    if (campo_) QTimer::singleShot(0, campo_->editor(), [e = campo_->editor()] { e->setFocus(); });
+}
+
+ZonaProductos::~ZonaProductos() {
+    if (campo_) qApp->removeEventFilter(this);
+}
+
+int ZonaProductos::cols(int ancho) {
+    const int c = static_cast<int>(std::ceil((ancho - 24) / 138.0));
+    return std::clamp(c, 1, 30);
+}
+
+void ZonaProductos::resizeEvent(QResizeEvent *event) {
+    // The columns follow the zone's width; the rows follow the grid's own resize.
+    QWidget::resizeEvent(event);
+    if (event->oldSize().width() != width()) reconstruir();
+}
+
+void ZonaProductos::reconstruir() {
+    const EstadoFlujo<CatalogoData> e = catalogo_.estado.value();
+    std::vector<const Producto *> lista;
+    if (e.valor) {
+        const auto fam = estado_.familia.value();
+        for (const Producto &p : e.valor->productos)
+            if (!fam || p.familiaId == *fam) lista.push_back(&p);
+    }
+    const int w = width();
+    const int c = cols(w);
+    const int porPagina = c * 3;
+    const int n = static_cast<int>(lista.size());
+    paginas_ = std::clamp((n + porPagina - 1) / porPagina, 1, 9999);
+    const int pag = std::clamp(pagina_, 0, paginas_ - 1);
+    const bool navegar = e.valor && n > porPagina;
+    nav_->setVisible(navegar);
+    anterior_->setEnabled(pag >= 1);
+    siguiente_->setEnabled(pag < paginas_ - 1);
+    textoPagina_->setText(QStringLiteral("%1 / %2").arg(pag + 1).arg(paginas_));
+
+    for (QPushButton *b : tiles_) {
+        b->hide();
+        b->deleteLater();
+    }
+    tiles_.clear();
+    const QRect zona = rejilla_->rect();
+    mensaje_->setGeometry(zona);
+    if (!e.valor) {
+        mensaje_->setText(e.error ? QStringLiteral("Error: ") + QString::fromStdString(*e.error)
+                                  : QStringLiteral("⏳"));
+        mensaje_->show();
+        return;
+    }
+    if (lista.empty()) {
+        mensaje_->setText(QStringLiteral("Sin productos"));
+        mensaje_->setStyleSheet(
+            QStringLiteral("color:%1")
+                .arg(css(conOpacidad(QXTheme::de(this).colores().onSurface, 0.45))));
+        mensaje_->show();
+        return;
+    }
+    mensaje_->hide();
+    const int alto = std::clamp((zona.height() - 16 - 12) / 3, 50, 220);
+    const double ancho = (w - 24 - (c - 1) * 8) / static_cast<double>(c);
+    const int desde = pag * porPagina, hasta = std::min(n, desde + porPagina);
+    for (int i = desde; i < hasta; ++i) {
+        const Producto &p = *lista[static_cast<std::size_t>(i)];
+        auto *b = new ProductoBtn(p, rejilla_);
+        const int k = i - desde;
+        b->setGeometry(int(12 + (k % c) * (ancho + 8)), 8 + (k / c) * (alto + 8), int(ancho), alto);
+        const Producto copia = p;
+        connect(b, &QPushButton::clicked, this, [this, copia] { pulsarProducto(copia); });
+        b->show();
+        tiles_.push_back(b);
+    }
+}
+
+void ZonaProductos::pulsarProducto(const Producto &p) {
+    if (p.tieneOpciones()) {
+        EstadoMostrador *estado = &estado_;
+        QPointer<ZonaProductos> yo(this);
+        mostrarDialogoOpciones(this, p, [yo, estado, p](std::vector<std::size_t> elegidas) {
+            if (!yo) return;
+            std::vector<LineaTPV> l = estado->lineas.value();
+            agregarConOpciones(l, p, elegidas);
+            estado->lineas = std::move(l);
+        });
+        return;
+    }
+    std::vector<LineaTPV> l = estado_.lineas.value();
+    if (agregarProducto(l, p, 1)) estado_.lineas = std::move(l);
+}
+
+void ZonaProductos::pintarCampo() {
+    if (campo_) campo_->pintar(entrada_);
+}
+
+QCoro::Task<void> ZonaProductos::buscarYAgregarPorCodigo(QString texto) {
+    const EntradaCodigo::Envio e = entrada_.enviar(texto);
+    if (e.accion == EntradaCodigo::Accion::Nada) co_return;
+    QLineEdit *ed = campo_ ? campo_->editor() : nullptr;
+    if (ed) {
+        // Emptied at once, so that a scanner's next code starts on a clean field.
+        ed->clear();
+        ed->setFocus();
+    }
+    pintarCampo();
+    if (e.accion == EntradaCodigo::Accion::Multiplicador) co_return;
+
+    QPointer<ZonaProductos> yo(this);
+    ProductoRepository repo = app_.repositorios.productos(app_.sesion.empresaId.value());
+    std::optional<Producto> producto;
+    bool fallo = false;
+    try {
+        producto = co_await repo.buscarPorCodigo(e.codigo);
+    } catch (const std::exception &) {
+        fallo = true;
+    }
+    if (!yo) co_return;
+    using R = EntradaCodigo::Resultado;
+    const QString codigo = QString::fromStdString(e.codigo);
+    auto devolverCodigo = [&] {
+        // The field keeps the code that was not added, unless something new was typed.
+        if (ed && ed->text().isEmpty()) ed->setText(codigo);
+    };
+    if (fallo) {
+        entrada_.terminar(e.lookup, R::Fallo);
+        devolverCodigo();
+    } else if (!producto) {
+        entrada_.terminar(e.lookup, R::NoEncontrado);
+        devolverCodigo();
+        const int lookup = e.lookup;
+        QTimer::singleShot(1500, Qt::PreciseTimer, this, [this, lookup] {
+            entrada_.caducarError(lookup);
+            pintarCampo();
+        });
+    } else {
+        entrada_.terminar(e.lookup, R::Encontrado);
+        std::vector<LineaTPV> l = estado_.lineas.value();
+        if (agregarProducto(l, *producto, e.cantidad)) estado_.lineas = std::move(l);
+    }
+    pintarCampo();
+}
+
+void ZonaProductos::recapturarFoco() {
+    QPointer<ZonaProductos> yo(this);
+    QTimer::singleShot(0, this, [yo] {
+        if (!yo || !yo->campo_) return;
+        QLineEdit *ed = yo->campo_->editor();
+        if (!yo->isVisible() || ed->hasFocus()) return;
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+        QWidget *f = QApplication::focusWidget();
+        if (f && f->window() != yo->window()) return;
+        ed->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+bool ZonaProductos::eventFilter(QObject *objeto, QEvent *evento) {
+    if (objeto == rejilla_) {
+        // The tiles are placed in the grid's own size, known once the layout has run.
+        if (evento->type() == QEvent::Resize) reconstruir();
+        return false;
+    }
+    if (!campo_) return QWidget::eventFilter(objeto, evento);
+    QLineEdit *ed = campo_->editor();
+    if (objeto == ed) {
+        if (evento->type() == QEvent::FocusOut) recapturarFoco();
+        if (evento->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent *>(evento)->key() == Qt::Key_Escape) {
+            if (entrada_.escape()) {
+                ed->clear();
+                pintarCampo();
+                return true;
+            }
+        }
+        return false;
+    }
+    // A key typed while another control of this screen has the focus (a scanner does not
+    // wait for the focus to come back) goes to the code field.
+    if (evento->type() == QEvent::KeyPress && objeto->isWidgetType() && isVisible()) {
+        auto *w = static_cast<QWidget *>(objeto);
+        QWidget *pantalla = parentWidget();
+        // Not the field itself nor a widget holding it (an ignored key climbs up to them).
+        if (w != ed && !w->isAncestorOf(ed) && pantalla && pantalla->isAncestorOf(w) &&
+            !qobject_cast<QLineEdit *>(w) && !QApplication::activeModalWidget() &&
+            !QApplication::activePopupWidget()) {
+            auto *k = static_cast<QKeyEvent *>(evento);
+            const bool util =
+                !k->text().isEmpty() || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+            if (util && k->key() != Qt::Key_Escape && k->key() != Qt::Key_Tab) {
+                ed->setFocus(Qt::OtherFocusReason);
+                QKeyEvent copia(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
+                                ushort(k->count()));
+                QApplication::sendEvent(ed, &copia);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(objeto, evento);
+}
+
+}  // namespace qx

@@ -1,0 +1,533 @@
+#include "features/tpv/zonas_tpv.h"
+
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace {
+
+QString css(const QColor &c) { return c.name(QColor::HexArgb); }
+
+QPushButton *botonLleno(const QString &nombre, const QString &texto, const QColor &fondo, int alto,
+                        QWidget *padre) {
+    auto *b = new QPushButton(texto, padre);
+    b->setObjectName(nombre);
+    b->setFixedHeight(alto);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:white;border:none;"
+                       "border-radius:10px;font-weight:700;font-size:15px}"
+                       "QPushButton:disabled{background:%2;color:%3}")
+            .arg(css(fondo), css(conOpacidad(fondo, 0.3)), css(conOpacidad(Qt::white, 0.8))));
+    return b;
+}
+
+QLabel *etiqueta(const QString &texto, int px, bool negrita, QWidget *padre,
+                 const QString &nombre = {}) {
+    auto *l = new QLabel(texto, padre);
+    if (!nombre.isEmpty()) l->setObjectName(nombre);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(negrita);
+    l->setFont(f);
+    return l;
+}
+
+// A one-pixel line in the outline colour.
+QFrame *linea(QWidget *padre) {
+    auto *f = new QFrame(padre);
+    f->setFixedHeight(1);
+    f->setStyleSheet(QStringLiteral("background:%1;border:none")
+                         .arg(css(conOpacidad(QXTheme::actual().colores().outline, 0.6))));
+    return f;
+}
+
+QPushButton *iconoTexto(const QString &nombre, const QString &texto, QWidget *padre) {
+    auto *b = new QPushButton(texto, padre);
+    b->setObjectName(nombre);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(28, 28);
+    b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;padding:0;"
+                                    "color:%1;font-size:16px;font-weight:700}")
+                         .arg(css(conOpacidad(QXTheme::actual().colores().onSurface, 0.7))));
+    return b;
+}
+
+const QColor kNaranja(0xFF, 0x8A, 0x00);
+const QColor kAzul(0x1E, 0x88, 0xE5);
+const QColor kRojo(0xE5, 0x39, 0x35);
+const QColor kAcento(0xE8, 0x53, 0x3A);
+
+}  // namespace
+
+QCoro::Task<ResultadoGuardado> escribirCocina(CocinaRepository &repo, std::optional<MesaTPV> mesa,
+                                              std::optional<PedidoTPV> pedido,
+                                              std::optional<std::string> version,
+                                              ContenidoCocina contenido) {
+    if (mesa) {
+        if (version) {
+            auto g = co_await repo.guardarMesa(*mesa, std::move(contenido), *version);
+            co_return g.resultado;
+        }
+        auto g = co_await repo.abrirMesa(*mesa, std::move(contenido));
+        co_return g.resultado;
+    }
+    if (version) {
+        auto g = co_await repo.guardarPedido(*pedido, std::move(contenido), *version);
+        co_return g.resultado;
+    }
+    auto g = co_await repo.abrirPedido(*pedido, std::move(contenido));
+    co_return g.resultado;
+}
+
+QString mensajeGuardado(ResultadoGuardado r) {
+    switch (r) {
+    case ResultadoGuardado::Ocupada:
+        return QStringLiteral("la mesa o el pedido ya está abierto en otro equipo");
+    case ResultadoGuardado::Modificada:
+        return QStringLiteral("la mesa o el pedido ha cambiado en otro equipo; ábrelo de nuevo");
+    case ResultadoGuardado::Desaparecida:
+        return QStringLiteral("la mesa o el pedido ya se cobró o se liberó en otro equipo");
+    case ResultadoGuardado::Guardado:
+        break;
+    }
+    return {};
+}
+
+namespace {}  // namespace
+
+// ---------------------------------------------------------------- line row
+
+LineaTPVWidget::LineaTPVWidget(const LineaTPV &linea, std::function<void()> quitar,
+                               std::function<void(int)> cantidad, std::function<void()> editar,
+                               QWidget *parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("lineaTpv"));
+    auto *fila = new QHBoxLayout(this);
+    fila->setContentsMargins(8, 6, 8, 6);
+    fila->setSpacing(6);
+    auto *menos = iconoTexto(QStringLiteral("menos"), QStringLiteral("−"), this);
+    auto *mas = iconoTexto(QStringLiteral("mas"), QStringLiteral("+"), this);
+    menos->setFixedSize(24, 24);
+    mas->setFixedSize(24, 24);
+    const EsquemaColores &c = QXTheme::actual().colores();
+    const QString estiloCuadro =
+        QStringLiteral("QPushButton{background:transparent;border:1px solid %1;border-radius:4px;"
+                       "padding:0;color:%2;font-size:15px;font-weight:700}")
+            .arg(css(c.outline), css(c.onSurface));
+    menos->setStyleSheet(estiloCuadro);
+    mas->setStyleSheet(estiloCuadro);
+    connect(menos, &QPushButton::clicked, this, [cantidad] { cantidad(-1); });
+    connect(mas, &QPushButton::clicked, this, [cantidad] { cantidad(1); });
+    auto *cant =
+        etiqueta(textoCantidadTpv(linea.cantidad), 14, true, this, QStringLiteral("cantidadLinea"));
+    cant->setMinimumWidth(30);
+    cant->setAlignment(Qt::AlignCenter);
+    fila->addWidget(menos);
+    fila->addWidget(cant);
+    fila->addWidget(mas);
+
+    auto *texto = new QVBoxLayout;
+    texto->setSpacing(1);
+    auto *nombre = etiqueta(QString::fromStdString(linea.nombre), 14, true, this,
+                            QStringLiteral("nombreLinea"));
+    nombre->setWordWrap(true);
+    texto->addWidget(nombre);
+    if (!linea.opciones.empty()) {
+        QStringList o;
+        for (const auto &n : linea.opciones) o << QString::fromStdString(n);
+        auto *op = etiqueta(o.join(QStringLiteral(" · ")), 12, false, this,
+                            QStringLiteral("opcionesLinea"));
+        op->setWordWrap(true);
+        op->setMaximumHeight(op->fontMetrics().lineSpacing() * 2 + 2);
+        op->setStyleSheet(QStringLiteral("color:%1").arg(css(kNaranja)));
+        texto->addWidget(op);
+    }
+    if (linea.observacion) {
+        auto *obs = etiqueta(QString::fromStdString(*linea.observacion), 12, false, this,
+                             QStringLiteral("observacionLinea"));
+        obs->setWordWrap(true);
+        obs->setStyleSheet(QStringLiteral("color:%1;font-style:italic")
+                               .arg(css(conOpacidad(QXTheme::actual().colores().onSurface, 0.6))));
+        texto->addWidget(obs);
+    }
+    fila->addLayout(texto, 1);
+    fila->addWidget(
+        etiqueta(textoImporteTpv(linea.total()), 14, true, this, QStringLiteral("importeLinea")));
+    if (editar) {
+        auto *lapiz = iconoTexto(QStringLiteral("editar"), QStringLiteral("✎"), this);
+        connect(lapiz, &QPushButton::clicked, this, [editar] { editar(); });
+        fila->addWidget(lapiz);
+    }
+    auto *x = iconoTexto(QStringLiteral("quitar"), QStringLiteral("✕"), this);
+    connect(x, &QPushButton::clicked, this, [quitar] { quitar(); });
+    fila->addWidget(x);
+}
+
+// ---------------------------------------------------------------- ticket zone
+
+ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *parent)
+    : QWidget(parent), app_(app), estado_(estado) {
+    setObjectName(QStringLiteral("zonaTicket"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 8);
+    col->setSpacing(0);
+
+    auto banner = [this](const QString &nombre, const QColor &color, const QString &icono,
+                         QLabel *&titulo, QLabel *&detalle, std::function<void()> cerrar) {
+        auto *b = new QFrame(this);
+        b->setObjectName(nombre);
+        b->setStyleSheet(
+            QStringLiteral("QFrame#%1{background:%2}QLabel{color:white}").arg(nombre, css(color)));
+        auto *f = new QHBoxLayout(b);
+        f->setContentsMargins(12, 8, 8, 8);
+        f->addWidget(etiqueta(icono, 20, false, b));
+        auto *t = new QVBoxLayout;
+        t->setSpacing(0);
+        titulo = etiqueta({}, 15, true, b, nombre + QStringLiteral("Titulo"));
+        detalle = etiqueta({}, 12, false, b, nombre + QStringLiteral("Detalle"));
+        t->addWidget(titulo);
+        t->addWidget(detalle);
+        f->addLayout(t, 1);
+        auto *x = iconoTexto(nombre + QStringLiteral("Cerrar"), QStringLiteral("✕"), b);
+        x->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;padding:0;"
+                                        "color:white;font-size:16px}"));
+        connect(x, &QPushButton::clicked, this, [cerrar] { cerrar(); });
+        f->addWidget(x);
+        return b;
+    };
+    bannerPedido_ = banner(QStringLiteral("bannerPedido"), kNaranja, QStringLiteral("🧾"),
+                           pedidoNombre_, pedidoDetalle_, [this] {
+                               estado_.pedido = std::nullopt;
+                               estado_.versionCocina = std::nullopt;
+                               estado_.lineas = std::vector<LineaTPV>{};
+                           });
+    bannerMesa_ = banner(QStringLiteral("bannerMesa"), kAzul, QStringLiteral("🪑"), mesaNombre_,
+                         mesaZona_, [this] {
+                             estado_.mesa = std::nullopt;
+                             estado_.versionCocina = std::nullopt;
+                             estado_.lineas = std::vector<LineaTPV>{};
+                         });
+    col->addWidget(bannerPedido_);
+    col->addWidget(bannerMesa_);
+
+    auto *cab = new QHBoxLayout;
+    cab->setContentsMargins(12, 8, 12, 8);
+    titulo_ = etiqueta(QStringLiteral("Ticket"), 18, true, this, QStringLiteral("tituloTicket"));
+    cab->addWidget(titulo_, 1);
+    vaciar_ = new QPushButton(QStringLiteral("Vaciar"), this);
+    vaciar_->setObjectName(QStringLiteral("botonVaciar"));
+    vaciar_->setFlat(true);
+    vaciar_->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
+                                          "padding:4px 8px;color:%1;font-weight:700}")
+                               .arg(css(QXTheme::actual().colores().error)));
+    connect(vaciar_, &QPushButton::clicked, this,
+            [this] { estado_.lineas = std::vector<LineaTPV>{}; });
+    cab->addWidget(vaciar_);
+    col->addLayout(cab);
+    col->addWidget(linea(this));
+
+    area_ = new QScrollArea(this);
+    area_->setObjectName(QStringLiteral("lineasTicket"));
+    area_->setWidgetResizable(true);
+    area_->setFrameShape(QFrame::NoFrame);
+    col->addWidget(area_, 1);
+    vacio_ =
+        etiqueta(QStringLiteral("Añade productos"), 15, false, this, QStringLiteral("ticketVacio"));
+    vacio_->setAlignment(Qt::AlignCenter);
+    col->addWidget(vacio_, 1);
+
+    col->addWidget(linea(this));
+    auto *tot = new QHBoxLayout;
+    tot->setContentsMargins(12, 8, 12, 8);
+    cuenta_ = etiqueta({}, 13, false, this, QStringLiteral("cuentaLineas"));
+    tot->addWidget(cuenta_);
+    tot->addStretch(1);
+    tot->addWidget(etiqueta(QStringLiteral("TOTAL"), 14, true, this));
+    total_ = etiqueta({}, 26, true, this, QStringLiteral("totalTicket"));
+    tot->addWidget(total_);
+    col->addLayout(tot);
+
+    auto *botones = new QVBoxLayout;
+    botones->setContentsMargins(12, 0, 12, 0);
+    botones->setSpacing(6);
+    guardar_ =
+        botonLleno(QStringLiteral("botonGuardar"), QStringLiteral("Guardar"), kAzul, 44, this);
+    connect(guardar_, &QPushButton::clicked, this, [this] { guardarOLiberar(); });
+    regalo_ = new QPushButton(QStringLiteral("🎁  Ticket regalo"), this);
+    regalo_->setObjectName(QStringLiteral("botonTicketRegalo"));
+    regalo_->setFixedHeight(42);
+    regalo_->setStyleSheet(
+        QStringLiteral("QPushButton{background:transparent;color:%3;border:1.5px solid %1;"
+                       "border-radius:10px;padding:0 12px;font-weight:600}"
+                       "QPushButton:disabled{background:transparent;color:%2;border-color:%2}")
+            .arg(css(QXTheme::actual().colores().outline),
+                 css(conOpacidad(QXTheme::actual().colores().onSurface, 0.35)),
+                 css(QXTheme::actual().colores().onSurface)));
+    connect(regalo_, &QPushButton::clicked, this, [this] { abrirRegalo(); });
+    cobrar_ = botonLleno(QStringLiteral("botonCobrar"), {}, kAcento, 48, this);
+    connect(cobrar_, &QPushButton::clicked, this, [this] { cobrar(); });
+    series_ = std::make_unique<SeriesEnVivo>(app_.repositorios, app_.sesion.empresaId);
+    botones->addWidget(guardar_);
+    botones->addWidget(regalo_);
+    botones->addWidget(cobrar_);
+    col->addLayout(botones);
+
+    subs_[0] = estado_.lineas.addNotifier([this] { reconstruir(); });
+    subs_[1] = estado_.mesa.addNotifier([this] { reconstruir(); });
+    subs_[2] = estado_.pedido.addNotifier([this] { reconstruir(); });
+    subs_[3] = app_.sesion.tenantConfig.addNotifier([this] { reconstruir(); });
+    reconstruir();
+}
+
+void ZonaTicket::reconstruir() {
+    const std::vector<LineaTPV> lineas = estado_.lineas.value();
+    const auto mesa = estado_.mesa.value();
+    const auto pedido = estado_.pedido.value();
+    const TenantConfig config = app_.sesion.tenantConfig.value();
+    const double total = totalLineas(lineas);
+
+    bannerPedido_->setVisible(pedido.has_value());
+    if (pedido) {
+        pedidoNombre_->setText(QString::fromStdString(pedido->nombre));
+        QString d;
+        if (pedido->telefono && !pedido->telefono->empty())
+            d = QString::fromStdString(*pedido->telefono) + QStringLiteral("  ·  ");
+        pedidoDetalle_->setText(d + QStringLiteral("Recogida ") +
+                                QString::fromStdString(pedido->horaStr()));
+    }
+    bannerMesa_->setVisible(mesa.has_value());
+    if (mesa) {
+        mesaNombre_->setText(QString::fromStdString(mesa->label()));
+        mesaZona_->setText(QString::fromStdString(mesa->zonaLabel()));
+    }
+    titulo_->setText(pedido ? QStringLiteral("Pedido")
+                     : mesa ? QString::fromStdString(mesa->label())
+                            : QStringLiteral("Ticket"));
+    vaciar_->setVisible(!lineas.empty());
+
+    auto *lista = new QWidget;
+    auto *col = new QVBoxLayout(lista);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    for (std::size_t i = 0; i < lineas.size(); ++i) {
+        const LineaTPV &l = lineas[i];
+        std::function<void()> editar;
+        if (l.precioEditable || l.descripcionEditable) editar = [this, i] { editarLinea(i); };
+        auto *fila = new LineaTPVWidget(
+            l,
+            [this, i] {
+                std::vector<LineaTPV> v = estado_.lineas.value();
+                if (i < v.size()) v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+                estado_.lineas = std::move(v);
+            },
+            [this, i](int paso) { estado_.lineas = aplicarPaso(estado_.lineas.value(), i, paso); },
+            editar, lista);
+        col->addWidget(fila);
+        col->addWidget(linea(lista));
+    }
+    col->addStretch(1);
+    // The old rows go later: one of them may be running the click that changed the lines.
+    if (QWidget *antigua = area_->takeWidget()) {
+        antigua->hide();
+        antigua->deleteLater();
+    }
+    area_->setWidget(lista);
+    area_->setVisible(!lineas.empty());
+    vacio_->setVisible(lineas.empty());
+    // The newest line, at the end, in sight.
+    if (!lineas.empty())
+        QTimer::singleShot(0, area_, [a = area_] {
+            a->verticalScrollBar()->setValue(a->verticalScrollBar()->maximum());
+        });
+
+    cuenta_->setText(QString::number(lineas.size()) + QStringLiteral(" líneas"));
+    total_->setText(textoImporteTpv(total));
+
+    guardar_->setVisible(mesa || pedido);
+    if (!lineas.empty() || !mesa) {
+        guardar_->setText(QStringLiteral("💾  Guardar"));
+        guardar_->setStyleSheet(
+            QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
+                           "padding:0 12px;font-weight:700;font-size:15px}")
+                .arg(css(lineas.empty() ? conOpacidad(kAzul, 0.3) : kAzul)));
+    } else {
+        guardar_->setText(QStringLiteral("🪑  Liberar mesa"));
+        guardar_->setStyleSheet(
+            QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
+                           "padding:0 12px;font-weight:700;font-size:15px}")
+                .arg(css(kRojo)));
+    }
+    regalo_->setVisible(config.moduloTicketRegalo);
+    regalo_->setEnabled(!lineas.empty());
+    cobrar_->setText(QStringLiteral("Cobrar ") + textoImporteTpv(total));
+    cobrar_->setEnabled(!lineas.empty());
+}
+
+QCoro::Task<void> ZonaTicket::guardarOLiberar() {
+    const bool hayLineas = !estado_.lineas.value().empty();
+    if (hayLineas && (estado_.mesa.value() || estado_.pedido.value())) {
+        co_await guardar();
+    } else if (!hayLineas && estado_.mesa.value() && !estado_.pedido.value()) {
+        co_await liberar();
+    }
+}
+
+namespace {
+
+// A question with two answers; true when the second was chosen.
+QCoro::Task<bool> preguntar(QWidget *contexto, QString nombre, QString icono, QString titulo,
+                            QString texto, QString no, QString si, QColor colorSi) {
+    auto *d = new DialogoRedondeado(contexto->window(), 16, true);
+    d->setObjectName(nombre);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setFixedWidth(380);
+    auto *cab = new QHBoxLayout;
+    cab->addWidget(etiqueta(icono, 20, false, d));
+    auto *t = etiqueta(titulo, 17, true, d);
+    t->setWordWrap(true);
+    cab->addWidget(t, 1);
+    d->contenido()->addLayout(cab);
+    auto *cuerpo = etiqueta(texto, 14, false, d, QStringLiteral("textoPregunta"));
+    cuerpo->setWordWrap(true);
+    d->contenido()->addWidget(cuerpo);
+    auto *acciones = new QHBoxLayout;
+    acciones->addStretch(1);
+    auto *bNo = new QPushButton(no, d);
+    bNo->setObjectName(QStringLiteral("botonNo"));
+    bNo->setFlat(true);
+    auto *bSi = botonLleno(QStringLiteral("botonSi"), si, colorSi, 38, d);
+    bSi->setMinimumWidth(120);
+    QObject::connect(bNo, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(bSi, &QPushButton::clicked, d, &QDialog::accept);
+    acciones->addWidget(bNo);
+    acciones->addWidget(bSi);
+    d->contenido()->addLayout(acciones);
+    d->abrir();
+    const int r = co_await esperarCierre(QPointer<QDialog>(d));
+    co_return r == QDialog::Accepted;
+}
+
+}  // namespace
+
+QCoro::Task<void> ZonaTicket::guardar() {
+    QPointer<ZonaTicket> yo(this);
+    const auto mesa = estado_.mesa.value();
+    const auto pedido = estado_.pedido.value();
+    const std::string descripcion =
+        pedido ? "pedido de " + pedido->nombre : "mesa " + mesa->label();
+    // Named first: no temporaries inside the awaited call.
+    const QString nombre = QStringLiteral("confirmarGuardar"), icono = QStringLiteral("💾"),
+                  titulo = QStringLiteral("Guardar pedido"),
+                  texto = QStringLiteral("¿Guardar el ") + QString::fromStdString(descripcion) +
+                          QStringLiteral(" sin enviar comanda?"),
+                  no = QStringLiteral("Cancelar"), si_ = QStringLiteral("Guardar");
+    const bool si = co_await preguntar(this, nombre, icono, titulo, texto, no, si_, kAzul);
+    if (!si || !yo) co_return;
+    ContenidoCocina contenido;
+    contenido.lineas = estado_.lineas.value();
+    contenido.impreso = true;
+    const auto version = estado_.versionCocina.value();
+    CocinaRepository repo = app_.repositorios.cocina(app_.sesion.empresaId.value());
+    QString fallo;
+    try {
+        const ResultadoGuardado r =
+            co_await escribirCocina(repo, mesa, pedido, version, std::move(contenido));
+        if (r != ResultadoGuardado::Guardado) fallo = mensajeGuardado(r);
+    } catch (const std::exception &e) {
+        fallo = QString::fromUtf8(e.what());
+    }
+    if (!yo) co_return;
+    if (!fallo.isEmpty()) {
+        mostrarError(this, QStringLiteral("Error al guardar: ") + fallo);
+        co_return;
+    }
+    estado_.limpiarVenta();
+}
+
+QCoro::Task<void> ZonaTicket::liberar() {
+    QPointer<ZonaTicket> yo(this);
+    const MesaTPV mesa = *estado_.mesa.value();
+    const QString nombre = QStringLiteral("confirmarLiberar"), icono = QStringLiteral("🪑"),
+                  titulo = QStringLiteral("¿Liberar ") + QString::fromStdString(mesa.label()) +
+                           QStringLiteral("?"),
+                  texto = QStringLiteral(
+                      "La mesa quedará libre y se eliminarán los artículos guardados."),
+                  no = QStringLiteral("Volver"), si_ = QStringLiteral("Liberar mesa");
+    const bool si = co_await preguntar(this, nombre, icono, titulo, texto, no, si_, kRojo);
+    if (!si || !yo) co_return;
+    const std::string empresa = app_.sesion.empresaId.value();
+    if (!empresa.empty()) {
+        CocinaRepository repo = app_.repositorios.cocina(empresa);
+        try {
+            const std::string clave = mesa.docId();
+            const std::optional<std::string> cualquiera;
+            co_await repo.borrarMesa(clave, cualquiera);
+        } catch (const std::exception &) {
+            co_return;  // the table stays active, with no lines
+        }
+    }
+    if (!yo) co_return;
+    estado_.limpiarVenta();
+}
+
+void ZonaTicket::editarLinea(std::size_t indice) {
+    const std::vector<LineaTPV> lineas = estado_.lineas.value();
+    if (indice >= lineas.size()) return;
+    QPointer<ZonaTicket> yo(this);
+    const std::string id = lineas[indice].id;
+    mostrarDialogoEditarLinea(this, lineas[indice],
+                              [yo, indice, id](double precio, std::optional<std::string> desc) {
+                                  if (!yo) return;
+                                  std::vector<LineaTPV> v = yo->estado_.lineas.value();
+                                  if (indice >= v.size() || v[indice].id != id) return;
+                                  v[indice].precio = precio;
+                                  v[indice].observacion = std::move(desc);
+                                  yo->estado_.lineas = std::move(v);
+                              });
+}
+
+QCoro::Task<void> ZonaTicket::cobrar() {
+    const std::vector<LineaTPV> lineas = estado_.lineas.value();
+    if (lineas.empty()) co_return;
+    std::function<QCoro::Task<ResultadoCobro>(QWidget *, VentaCobro, std::vector<SerieFact>)>
+        abrir = ganchosTpv(app_.sesion).abrirCobro;
+    if (!abrir) {
+        mostrarError(this, QStringLiteral("El cobro no está disponible en esta versión"));
+        co_return;
+    }
+    VentaCobro venta;
+    venta.lineas = lineas;
+    venta.total = totalLineas(lineas);
+    venta.mesa = estado_.mesa.value();
+    venta.pedido = estado_.pedido.value();
+    venta.versionCocina = estado_.versionCocina.value();
+    venta.impresoraActiva = estado_.impresoraActiva(app_.sesion.tenantConfig.value());
+    std::vector<SerieFact> series =
+        series_->estado.value().valor.value_or(std::vector<SerieFact>{});
+    // The sale's holders outlive this zone: the outcome is applied to them even if the
+    // screen was left meanwhile.
+    EstadoMostrador *estado = &estado_;
+    QCoro::Task<ResultadoCobro> tarea = abrir(this, std::move(venta), std::move(series));
+    const ResultadoCobro r = co_await std::move(tarea);
+    if (r.fin != ResultadoCobro::Fin::Cancelado) estado->limpiarVenta();
+}
+
+void ZonaTicket::abrirRegalo() {
+    const std::vector<LineaTPV> lineas = estado_.lineas.value();
+    if (lineas.empty()) return;
+    mostrarDialogoTicketRegalo(this, lineasTicket(lineas), app_.sesion.tenantConfig.value(),
+                               ganchosTpv(app_.sesion));
+}
+
+}  // namespace qx

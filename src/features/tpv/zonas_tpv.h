@@ -1,0 +1,221 @@
+#pragma once
+// The zones of the counter screen and the dialogs they open. Each zone follows the
+// sale's holders and rebuilds what it shows when they change.
+
+#include "features/tpv/tpv_screen.h"
+#include "shared/models/producto.h"
+#include "shared/models/venta_tpv.h"
+#include "shared/repositories/flujo_empresa.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QPushButton>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+class QGridLayout;
+class QHBoxLayout;
+class QScrollArea;
+class QTimer;
+
+namespace qx {
+
+// ---------------------------------------------------------------- ticket zone
+
+// Writes the table's row (a table goes before an order) or the order's: over the version
+// it was loaded at, or as a new row when it had none.
+QCoro::Task<ResultadoGuardado> escribirCocina(CocinaRepository &repo, std::optional<MesaTPV> mesa,
+                                              std::optional<PedidoTPV> pedido,
+                                              std::optional<std::string> version,
+                                              ContenidoCocina contenido);
+// The user's text for a save that wrote nothing.
+QString mensajeGuardado(ResultadoGuardado r);
+
+class ZonaTicket : public QWidget {
+    Q_OBJECT
+public:
+    ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *parent = nullptr);
+
+    // The save or release button's action (also run by tests).
+    QCoro::Task<void> guardarOLiberar();
+    void editarLinea(std::size_t indice);
+    void abrirRegalo();
+    // "Cobrar": the payment dialog; a sale charged (here or, first, on another device) is
+    // cleared, a cancelled one stays.
+    QCoro::Task<void> cobrar();
+
+private:
+    void reconstruir();
+    QCoro::Task<void> guardar();
+    QCoro::Task<void> liberar();
+
+    ContextoApp &app_;
+    EstadoMostrador &estado_;
+    QWidget *bannerPedido_;
+    QLabel *pedidoNombre_;
+    QLabel *pedidoDetalle_;
+    QWidget *bannerMesa_;
+    QLabel *mesaNombre_;
+    QLabel *mesaZona_;
+    QLabel *titulo_;
+    QPushButton *vaciar_;
+    QScrollArea *area_;
+    QLabel *vacio_;
+    QLabel *cuenta_;
+    QLabel *total_;
+    QPushButton *guardar_;
+    QPushButton *regalo_;
+    QPushButton *cobrar_;
+    std::unique_ptr<SeriesEnVivo> series_;
+    QPropertyNotifier subs_[4];
+};
+
+// One line of the ticket: − quantity +, name, options and note, amount, edit, remove.
+class LineaTPVWidget : public QFrame {
+    Q_OBJECT
+public:
+    LineaTPVWidget(const LineaTPV &linea, std::function<void()> quitar,
+                   std::function<void(int)> cantidad, std::function<void()> editar,
+                   QWidget *parent = nullptr);
+};
+
+// ---------------------------------------------------------------- options zone
+
+class ZonaOpciones : public QWidget {
+    Q_OBJECT
+public:
+    ZonaOpciones(ContextoApp &app, EstadoMostrador &estado, QWidget *parent = nullptr);
+
+    // "Comanda": the sale to the kitchen. The sale is cleared only once the kitchen row
+    // is written; otherwise it stays, with the error shown.
+    QCoro::Task<void> imprimirComanda();
+    void mostrarCambiarCamarero();
+
+private:
+    void reconstruir();
+    QPushButton *boton(const QString &nombre, const QString &texto, QColor color, int fila,
+                       std::function<void()> accion, int insignia = 0);
+
+    ContextoApp &app_;
+    EstadoMostrador &estado_;
+    std::unique_ptr<FlujoEmpresa<std::vector<MesaEnCocina>>> mesas_;
+    std::unique_ptr<FlujoEmpresa<std::vector<PedidoEnCocina>>> pedidos_;
+    QVBoxLayout *filas_;
+    bool enviando_ = false;
+    std::vector<QPropertyNotifier> subs_;
+};
+
+// ---------------------------------------------------------------- families and products
+
+class ZonaFamilias : public QWidget {
+    Q_OBJECT
+public:
+    ZonaFamilias(ContextoApp &app, EstadoMostrador &estado, CatalogoEnVivo &catalogo,
+                 QWidget *parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void reconstruir();
+    void colocar();
+
+    EstadoMostrador &estado_;
+    CatalogoEnVivo &catalogo_;
+    QLabel *cargando_;
+    QLabel *mensaje_;
+    QScrollArea *area_;
+    QWidget *rejilla_;
+    std::vector<QPushButton *> tiles_;
+    QPropertyNotifier subs_[2];
+};
+
+class CampoCodigo;
+
+class ZonaProductos : public QWidget {
+    Q_OBJECT
+public:
+    ZonaProductos(ContextoApp &app, EstadoMostrador &estado, CatalogoEnVivo &catalogo,
+                  QWidget *parent = nullptr);
+    ~ZonaProductos() override;
+
+    // Columns of the grid for a zone `ancho` pixels wide.
+    static int cols(int ancho);
+    int pagina() const { return pagina_; }
+    int paginas() const { return paginas_; }
+    CampoCodigo *campo() const { return campo_; }
+    const EntradaCodigo &entrada() const { return entrada_; }
+
+    // The code field was submitted.
+    QCoro::Task<void> buscarYAgregarPorCodigo(QString texto);
+    // A product tile was tapped.
+    void pulsarProducto(const Producto &p);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
+private:
+    void reconstruir();
+    void pintarCampo();
+    void recapturarFoco();
+
+    ContextoApp &app_;
+    EstadoMostrador &estado_;
+    CatalogoEnVivo &catalogo_;
+    EntradaCodigo entrada_;
+    CampoCodigo *campo_ = nullptr;
+    QLabel *cabecera_;
+    QWidget *rejilla_;
+    QLabel *mensaje_;
+    QWidget *nav_;
+    QPushButton *anterior_;
+    QPushButton *siguiente_;
+    QLabel *textoPagina_;
+    int pagina_ = 0;
+    int paginas_ = 1;
+    std::optional<std::string> familiaVista_;
+    std::vector<QPushButton *> tiles_;
+    QPropertyNotifier subs_[3];
+};
+
+// The code field: the scanner's keys land here.
+class CampoCodigo : public QFrame {
+    Q_OBJECT
+public:
+    explicit CampoCodigo(QWidget *parent = nullptr);
+    QLineEdit *editor() const { return editor_; }
+    void pintar(const EntradaCodigo &e);
+
+private:
+    QLineEdit *editor_;
+    QLabel *icono_;
+    QLabel *chip_;
+};
+
+// ---------------------------------------------------------------- dialogs
+
+// The options of a product; answers the indexes of the chosen ones, in the product's order.
+QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
+                                std::function<void(std::vector<std::size_t>)> alAnadir);
+// The counter's line editor: answers the price and the description (or none).
+QDialog *
+mostrarDialogoEditarLinea(QWidget *contexto, const LineaTPV &linea,
+                          std::function<void(double, std::optional<std::string>)> alGuardar);
+// The waiter screen's variants: the options as full-width bars, answered before closing;
+// and the line editor with the kitchen observation and, for an editable price, the price
+// (none when it does not read; 0 or below is refused and the dialog stays open).
+QDialog *mostrarDialogoOpcionesComandero(QWidget *contexto, const Producto &producto,
+                                         std::function<void(std::vector<std::size_t>)> alAnadir);
+QDialog *mostrarDialogoEditarLineaComandero(
+    QWidget *contexto, const LineaTPV &linea,
+    std::function<void(std::optional<std::string>, std::optional<double>)> alGuardar);
+// The gift ticket's preview and print button.
+QDialog *mostrarDialogoTicketRegalo(QWidget *contexto, std::vector<LineaTicket> lineas,
+                                    TenantConfig config, GanchosTpv ganchos);
+// "¿Quién eres?": the active employees of the company, with their PIN when they have one.
+QDialog *mostrarSeleccionCamarero(QWidget *contexto, FlujosSesion &flujos,
+                                  std::function<void(QXUser)> alElegir);
+
+}  // namespace qx

@@ -1,0 +1,480 @@
+// The counter sales screen driven through the program's composition: a whole sale
+// without charging (scanner input at scanner speed, also while another control has the
+// focus; a multiplier; a product with options; a line edited; a table served and sent
+// to the kitchen, kept after a failed kitchen write), the sale found again after leaving
+// the screen, lines handed over by another module, the assistant picker and the gift
+// ticket's preview.
+
+#include "entorno_tpv.h"
+
+#include "core/util/uuid.h"
+#include "shared/widgets/pin_entry_widget.h"
+#include "support/backend_memoria.h"
+
+#include <QPlainTextEdit>
+
+using namespace qxtest;
+using qx::Json;
+using qx::LineaTPV;
+
+namespace {
+
+const std::string CAFE = uuidDe(1);
+const std::string AGUA = uuidDe(2);
+const std::string BURGER = uuidDe(3);
+const std::string VARIOS = uuidDe(4);
+const std::string BEBIDAS = uuidDe(5);
+const std::string COMIDA = uuidDe(6);
+const std::string EVA = uuidDe(7);
+const std::string LUIS = uuidDe(8);
+const std::string FICHAJE = uuidDe(9);
+const std::string BAJA = uuidDe(10);
+
+QString id(const char *prefijo, const std::string &uuid) {
+    return QLatin1String(prefijo) + QString::fromStdString(uuid);
+}
+
+// The visible button of that name, waited for a moment (a zone rebuilt shows its new
+// buttons on the next turn of the event loop); none when there is none.
+QPushButton *boton(QWidget *raiz, const QString &nombre, int esperaMs = 1000) {
+    QPushButton *r = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            for (QPushButton *b : raiz->findChildren<QPushButton *>(nombre))
+                if (b->isVisible()) return (r = b) != nullptr;
+            return false;
+        },
+        esperaMs);
+    return r;
+}
+
+void pulsar(QWidget *raiz, const QString &nombre) {
+    QPushButton *b = nullptr;
+    QVERIFY2(QTest::qWaitFor([&] { return (b = boton(raiz, nombre)) != nullptr; }, 3000),
+             qPrintable(nombre));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+}  // namespace
+
+class TestTpvScreen : public QObject {
+    Q_OBJECT
+    std::unique_ptr<EntornoTpv> e_;
+
+private Q_SLOTS:
+    void init() {
+        e_ = std::make_unique<EntornoTpv>();
+        e_->familia(BEBIDAS, "Bebidas", 2);
+        e_->familia(COMIDA, "Comida", 1);
+        e_->producto(CAFE, "Café", 1.2, std::string("8410001"), BEBIDAS);
+        e_->producto(AGUA, "Agua", 1.0, std::string("8410002"), BEBIDAS);
+        qx::Producto burger;
+        burger.id = BURGER;
+        burger.nombre = "Hamburguesa";
+        burger.precio = 8;
+        burger.familiaId = COMIDA;
+        burger.codigo = "8410003";
+        for (auto [id, nombre, extra] :
+             {std::tuple{"o1", "Extra", 1.5}, {"o2", "Sin cebolla", 0.0}, {"o3", "Extra", 2.0}}) {
+            qx::OpcionProducto o;
+            o.id = id;
+            o.nombre = nombre;
+            o.precioExtra = extra;
+            burger.opciones.push_back(o);
+        }
+        e_->guardar(burger);
+        qx::Producto varios;
+        varios.id = VARIOS;
+        varios.nombre = "Varios";
+        varios.precio = 1;
+        varios.precioEditable = true;
+        varios.descripcionEditable = true;
+        e_->guardar(varios);
+        e_->entrar();
+    }
+    void cleanup() { e_.reset(); }
+
+    void ventaEnMesaHastaLaCocina() {
+        // The table picker hands back table 4 of the interior.
+        int mesasAbiertas = 0;
+        e_->ganchos().mostrarMesas = [&](QWidget *, std::function<void(qx::MesaTPV)> libre,
+                                         std::function<void(qx::MesaEnCocina)>) {
+            ++mesasAbiertas;
+            libre(qx::MesaTPV{4, "interior"});
+        };
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        // The assistant is the employee picked on the device.
+        QTRY_COMPARE(e_->estado().camarero.value()->id, std::string("empleado-1"));
+        QCOMPARE(boton(t, "botonCamarero")->toolTip(), QStringLiteral("Luis"));
+
+        pulsar(t, "botonMesa");
+        QCOMPARE(mesasAbiertas, 1);
+        QCOMPARE(e_->estado().mesa.value()->docId(), std::string("4_interior"));
+        QCOMPARE(t->findChild<QLabel *>("tituloTicket")->text(), QStringLiteral("Mesa 4"));
+
+        // Scanner speed into the focused code field.
+        QLineEdit *codigo = t->zonaProductos()->campo()->editor();
+        QTRY_VERIFY(codigo->hasFocus());
+        escanear(codigo, "8410001");
+        QTRY_COMPARE(e_->lineas().size(), std::size_t(1));
+        QCOMPARE(e_->lineas()[0].nombre, std::string("Café"));
+        QCOMPARE(codigo->text(), QString());
+
+        // Focus elsewhere on the screen: the keys still reach the code field, and the
+        // focus comes back to it.
+        QPushButton *otro = boton(t, "botonVaciar");
+        otro->setFocusPolicy(Qt::StrongFocus);
+        otro->setFocus();
+        QVERIFY(otro->hasFocus() || codigo->hasFocus());
+        escanear(otro, "8410001");
+        QTRY_COMPARE(e_->lineas()[0].cantidad, 2.0);
+        QTRY_VERIFY(codigo->hasFocus());
+
+        // A multiplier: ×5 on the next code; 0 adds nothing.
+        escanear(codigo, " 5 ");
+        QCOMPARE(codigo->placeholderText(), QStringLiteral("×5 · Escanea el producto..."));
+        QCOMPARE(t->findChild<QLabel *>("chipMultiplicador")->text(), QStringLiteral("×5"));
+        escanear(codigo, "8410002");
+        QTRY_COMPARE(e_->lineas().size(), std::size_t(2));
+        QCOMPARE(e_->lineas()[1].cantidad, 5.0);
+        escanear(codigo, "0");
+        escanear(codigo, "8410002");
+        QTRY_VERIFY(!t->zonaProductos()->entrada().ocupado());
+        QCOMPARE(e_->lineas()[1].cantidad, 5.0);
+        QCOMPARE(e_->lineas().size(), std::size_t(2));
+
+        // An unknown code: red, the code kept, nothing added.
+        escanear(codigo, "999999");
+        QTRY_COMPARE(t->zonaProductos()->campo()->property("estadoCodigo").toString(),
+                     QStringLiteral("error"));
+        QCOMPARE(codigo->text(), QStringLiteral("999999"));
+        QCOMPARE(e_->lineas().size(), std::size_t(2));
+        codigo->clear();
+
+        // A product with options: two options of the same name are two options.
+        pulsar(t, id("familia_", COMIDA));
+        pulsar(t, id("producto_", BURGER));
+        QDialog *op = nullptr;
+        QTRY_VERIFY((op = dialogoAbierto("dialogoOpciones")));
+        QVERIFY(!op->findChild<QWidget *>("filaTotalOpciones")->isVisible());
+        QTest::mouseClick(boton(op, "opcion_0"), Qt::LeftButton);
+        QTest::mouseClick(boton(op, "opcion_2"), Qt::LeftButton);
+        QCOMPARE(op->findChild<QLabel *>("precioTotalOpciones")->text(), QStringLiteral("11.50 €"));
+        QTest::mouseClick(boton(op, "botonAnadir"), Qt::LeftButton);
+        QTRY_COMPARE(e_->lineas().size(), std::size_t(3));
+        const LineaTPV conOpciones = e_->lineas()[2];
+        QCOMPARE(conOpciones.opciones, (std::vector<std::string>{"Extra", "Extra"}));
+        QCOMPARE(conOpciones.precio, 11.5);
+        QVERIFY(qx::esUuid(conOpciones.id.substr((BURGER + "_").size())));
+        // The same product by code: a plain line, no dialog.
+        escanear(codigo, "8410003");
+        QTRY_COMPARE(e_->lineas().size(), std::size_t(4));
+        QVERIFY(e_->lineas()[3].opciones.empty());
+        QVERIFY(!dialogoAbierto("dialogoOpciones"));
+
+        // A line edited: a price of 0 is refused, 3,50 is taken with its description.
+        pulsar(t, id("familia_", COMIDA));  // all families again
+        pulsar(t, id("producto_", VARIOS));
+        QTRY_COMPARE(e_->lineas().size(), std::size_t(5));
+        auto filas = t->zonaTicket()->findChildren<qx::LineaTPVWidget *>();
+        QTRY_VERIFY((filas = t->zonaTicket()->findChildren<qx::LineaTPVWidget *>()).size() >= 5);
+        QPushButton *lapiz = nullptr;
+        for (auto *f : filas)
+            if (f->isVisible() && f->findChild<QLabel *>("nombreLinea")->text() == "Varios")
+                lapiz = f->findChild<QPushButton *>("editar");
+        QVERIFY(lapiz);
+        QTest::mouseClick(lapiz, Qt::LeftButton);
+        QDialog *ed = nullptr;
+        QTRY_VERIFY((ed = dialogoAbierto("dialogoEditarLinea")));
+        auto *precio = ed->findChild<QLineEdit *>("campoPrecio");
+        QCOMPARE(precio->text(), QStringLiteral("1,00"));
+        precio->setText("0");
+        QTest::mouseClick(boton(ed, "botonGuardar"), Qt::LeftButton);
+        QVERIFY(ed->isVisible());
+        precio->setText("-2");
+        QTest::keyClick(precio, Qt::Key_Return);  // to the description field
+        QVERIFY(ed->isVisible());
+        precio->setText("3,50");
+        ed->findChild<QPlainTextEdit *>("campoDescripcion")->setPlainText("  Pila AA  ");
+        QTest::mouseClick(boton(ed, "botonGuardar"), Qt::LeftButton);
+        QTRY_VERIFY(!dialogoAbierto("dialogoEditarLinea"));
+        QCOMPARE(e_->lineas()[4].precio, 3.5);
+        QCOMPARE(e_->lineas()[4].observacion, std::optional<std::string>("Pila AA"));
+
+        // A step on a line.
+        QTRY_VERIFY((filas = t->zonaTicket()->findChildren<qx::LineaTPVWidget *>()).size() >= 5);
+        for (auto *f : filas)
+            if (f->isVisible() && f->findChild<QLabel *>("nombreLinea")->text() == "Agua") {
+                QTest::mouseClick(f->findChild<QPushButton *>("menos"), Qt::LeftButton);
+                break;
+            }
+        QTRY_COMPARE(e_->lineas()[1].cantidad, 4.0);
+
+        const double total = qx::totalLineas(e_->lineas());
+        QCOMPARE(t->findChild<QLabel *>("totalTicket")->text(), qx::textoImporteTpv(total));
+        QCOMPARE(boton(t, "botonCobrar")->text(), "Cobrar " + qx::textoImporteTpv(total));
+        QCOMPARE(t->findChild<QLabel *>("cuentaLineas")->text(), QStringLiteral("5 líneas"));
+
+        // The kitchen write fails: the table and its lines stay, with the error shown.
+        e_->backend->fallos().fallarSiguientes("cocina_mesas", 1);
+        pulsar(t, "botonComanda");
+        QTRY_VERIFY(e_->avisos().join(' ').contains("Error al enviar comanda: "));
+        QCOMPARE(e_->lineas().size(), std::size_t(5));
+        QVERIFY(e_->estado().mesa.value());
+        QVERIFY(e_->backend->seleccionar(qx::Query("cocina_mesas")).empty());
+
+        // Again: written for the kitchen (impreso false), then the sale is cleared.
+        const std::vector<LineaTPV> enviadas = e_->lineas();
+        pulsar(t, "botonComanda");
+        QTRY_VERIFY(e_->lineas().empty());
+        QVERIFY(!e_->estado().mesa.value());
+        QVERIFY(e_->avisos().contains(QStringLiteral("Comanda enviada a imprimir")));
+        const Json filasCocina = e_->backend->seleccionar(
+            qx::Query("cocina_mesas").eq("empresa_id", e_->empresa.empresaId));
+        QCOMPARE(filasCocina.size(), std::size_t(1));
+        const qx::MesaEnCocina m = qx::MesaEnCocina::fromRow(filasCocina.at(0), false);
+        QCOMPARE(m.mesa.docId(), std::string("4_interior"));
+        QCOMPARE(m.lineas, enviadas);
+        QCOMPARE(m.total, total);
+        QCOMPARE(filasCocina.at(0).at("impreso"), Json(false));
+        QCOMPARE(t->findChild<QLabel *>("tituloTicket")->text(), QStringLiteral("Ticket"));
+    }
+
+    // With lines and neither table nor order, "Comanda" says what is missing and writes
+    // nothing; with no lines it is inactive.
+    void comandaSinMesaNiPedido() {
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        QVERIFY(!boton(t, "botonComanda")->isEnabled());
+        pulsar(t, id("producto_", CAFE));
+        QTRY_VERIFY(boton(t, "botonComanda") && boton(t, "botonComanda")->isEnabled());
+        pulsar(t, "botonComanda");
+        QTRY_VERIFY(e_->avisos().contains(QStringLiteral("Elige una mesa o un pedido")));
+        QCOMPARE(e_->lineas().size(), std::size_t(1));
+        QVERIFY(e_->backend->seleccionar(qx::Query("cocina_mesas")).empty());
+        QVERIFY(e_->backend->seleccionar(qx::Query("cocina_pedidos")).empty());
+
+        // The program's table picker: a free table is taken with no lines.
+        pulsar(t, "botonMesa");
+        QDialog *selector = nullptr;
+        QTRY_VERIFY((selector = dialogoAbierto("selectorMesas")));
+        QAbstractButton *mesa2 = nullptr;
+        QTRY_VERIFY((mesa2 = selector->findChild<QAbstractButton *>("mesa_interior_2")));
+        QTest::mouseClick(mesa2, Qt::LeftButton);
+        QTRY_VERIFY((e_->estado().mesa.value() == qx::MesaTPV{2, "interior"}));
+        QVERIFY(e_->lineas().empty());
+        // And its orders dialog opens over the screen.
+        pulsar(t, "botonPedidos");
+        QTRY_VERIFY(dialogoAbierto("dialogoPedidos"));
+    }
+
+    // "Cobrar" hands the sale to the payment dialog (lines, unrounded total, table with its
+    // row version, printer switch, the company's series); a cancelled charge keeps the
+    // sale, a charged one clears it.
+    void cobrarAbreElDialogoDeCobro() {
+        std::vector<qx::VentaCobro> ventas;
+        std::vector<std::size_t> series;
+        qx::ResultadoCobro::Fin fin = qx::ResultadoCobro::Fin::Cancelado;
+        e_->ganchos().abrirCobro =
+            [&](QWidget *, qx::VentaCobro v,
+                std::vector<qx::SerieFact> s) -> QCoro::Task<qx::ResultadoCobro> {
+            ventas.push_back(v);
+            series.push_back(s.size());
+            qx::ResultadoCobro r;
+            r.fin = fin;
+            co_return r;
+        };
+        esperar(e_->backend->insert("series", Json{{"id", qx::nuevoUuid()},
+                                                   {"empresa_id", e_->empresa.empresaId},
+                                                   {"prefijo", "T"},
+                                                   {"tipo_doc", "ticket"},
+                                                   {"activa", true}}));
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        e_->estado().servirMesa(qx::MesaTPV{3, "terraza"}, {}, std::string("v7"));
+        pulsar(t, id("producto_", CAFE));
+        pulsar(t, id("producto_", CAFE));
+        pulsar(t, id("producto_", AGUA));
+        QTRY_COMPARE(boton(t, "botonCobrar")->text(), QStringLiteral("Cobrar 3.40 €"));
+        pulsar(t, "botonCobrar");
+        QTRY_COMPARE(ventas.size(), std::size_t(1));
+        QCOMPARE(ventas[0].lineas, e_->lineas());
+        QCOMPARE(ventas[0].total, 1.2 * 2 + 1.0);
+        QCOMPARE(ventas[0].mesa->docId(), std::string("3_terraza"));
+        QCOMPARE(ventas[0].versionCocina, std::optional<std::string>("v7"));
+        QVERIFY(!ventas[0].impresoraActiva);
+        QCOMPARE(series[0], std::size_t(1));
+        QCOMPARE(e_->lineas().size(), std::size_t(2));
+        fin = qx::ResultadoCobro::Fin::Cobrado;
+        pulsar(t, "botonCobrar");
+        QTRY_VERIFY(e_->lineas().empty());
+        QVERIFY(!e_->estado().mesa.value());
+    }
+
+    // Leaving keeps the sale; lines handed over replace it, on opening and while shown.
+    void ventaQueSobreviveYLineasEntregadas() {
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        pulsar(t, id("producto_", CAFE));
+        pulsar(t, id("producto_", AGUA));
+        pulsar(t, id("producto_", AGUA));
+        QTRY_COMPARE(e_->lineas().size(), std::size_t(2));
+        e_->app->router().go(QStringLiteral("/"));
+        QTest::qWait(20);
+        t = e_->abrir();
+        QVERIFY(t);
+        QTRY_COMPARE(t->findChildren<qx::LineaTPVWidget *>().size(), qsizetype(2));
+        QCOMPARE(e_->lineas()[1].cantidad, 2.0);
+
+        LineaTPV taller;
+        taller.id = "taller-r1";
+        taller.nombre = "Reparación pantalla";
+        taller.precio = 89;
+        e_->estado().lineasInyectadas = std::vector<LineaTPV>{taller};
+        QTRY_COMPARE(e_->lineas(), std::vector<LineaTPV>{taller});
+        QVERIFY(e_->estado().lineasInyectadas.value().empty());
+
+        e_->app->router().go(QStringLiteral("/"));
+        e_->estado().lineasInyectadas = std::vector<LineaTPV>{taller, taller};
+        QCOMPARE(e_->lineas().size(), std::size_t(1));
+        t = e_->abrir();
+        QTRY_COMPARE(e_->lineas().size(), std::size_t(2));
+    }
+
+    // "¿Quién eres?": active employees but those who only clock in; a PIN when they have
+    // one, of its length.
+    void seleccionCamarero() {
+        e_->empleado(EVA, "Eva", "camarero", std::nullopt);
+        e_->empleado(LUIS, "Luis", "encargado", qx::formatoPin("123456"));
+        e_->empleado(FICHAJE, "Fichaje", "fichaje", std::nullopt);
+        e_->empleado(BAJA, "Baja", "camarero", std::nullopt, false);
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        pulsar(t, "botonCamarero");
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("dialogoSeleccionCamarero")));
+        QTRY_VERIFY(boton(d, id("camarero_", EVA)));
+        QVERIFY(boton(d, id("camarero_", LUIS)));
+        QVERIFY(!boton(d, id("camarero_", FICHAJE), 0));
+        QVERIFY(!boton(d, id("camarero_", BAJA), 0));
+        QTest::mouseClick(boton(d, id("camarero_", LUIS)), Qt::LeftButton);
+        qx::PinEntryWidget *pad = nullptr;
+        QTRY_VERIFY((pad = d->findChild<qx::PinEntryWidget *>("pinCamarero")));
+        QCOMPARE(pad->longitud(), 6);
+        for (QChar c : QStringLiteral("123456")) pad->tecla(QString(c));
+        QTRY_VERIFY(!dialogoAbierto("dialogoSeleccionCamarero"));
+        QCOMPARE(e_->estado().camarero.value()->id, LUIS);
+        QTRY_COMPARE(boton(t, "botonCamarero")->toolTip(), QStringLiteral("Luis"));
+
+        pulsar(t, "botonCamarero");
+        QTRY_VERIFY((d = dialogoAbierto("dialogoSeleccionCamarero")));
+        QTRY_VERIFY(boton(d, id("camarero_", EVA)));
+        QTest::mouseClick(boton(d, id("camarero_", EVA)), Qt::LeftButton);
+        QTRY_COMPARE(e_->estado().camarero.value()->id, EVA);
+    }
+
+    // The waiter screen's variants of the two dialogs: the answer before closing, the
+    // options in the product's order; a price of 0 or below refused, a price that does not
+    // read leaves the line's price and still saves the observation.
+    void variantesComandero() {
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        qx::Producto p;
+        p.id = BURGER;
+        p.nombre = "Hamburguesa";
+        for (const char *n : {"Sin queso", "Extra", "Extra"}) {
+            qx::OpcionProducto o;
+            o.nombre = n;
+            o.precioExtra = 1;
+            p.opciones.push_back(o);
+        }
+        std::vector<std::size_t> respuesta;
+        bool abiertoAlResponder = false;
+        QDialog *d = qx::mostrarDialogoOpcionesComandero(t, p, [&](std::vector<std::size_t> r) {
+            respuesta = r;
+            abiertoAlResponder = dialogoAbierto("dialogoOpcionesComandero") != nullptr;
+        });
+        QVERIFY(d);
+        QTest::mouseClick(boton(d, "opcion_2"), Qt::LeftButton);
+        QTest::mouseClick(boton(d, "opcion_0"), Qt::LeftButton);
+        QTest::mouseClick(boton(d, "botonGuardar"), Qt::LeftButton);
+        QCOMPARE(respuesta, (std::vector<std::size_t>{0, 2}));
+        QVERIFY(abiertoAlResponder);
+        QTRY_VERIFY(!dialogoAbierto("dialogoOpcionesComandero"));
+
+        LineaTPV l;
+        l.nombre = "Menú del día";
+        l.precio = 12.5;
+        l.precioEditable = true;
+        int respuestas = 0;
+        std::optional<std::string> obs;
+        std::optional<double> precio;
+        QDialog *ed = qx::mostrarDialogoEditarLineaComandero(
+            t, l, [&](std::optional<std::string> o, std::optional<double> p2) {
+                ++respuestas;
+                obs = o;
+                precio = p2;
+            });
+        auto *campo = ed->findChild<QLineEdit *>("campoPrecio");
+        QCOMPARE(campo->text(), QStringLiteral("12.50"));
+        ed->findChild<QPlainTextEdit *>("campoObservacion")->setPlainText(" poco hecho ");
+        for (const char *refusado : {"0", "-2"}) {
+            campo->setText(refusado);
+            QTest::mouseClick(boton(ed, "botonGuardar"), Qt::LeftButton);
+            QVERIFY(ed->isVisible());
+        }
+        QCOMPARE(respuestas, 0);
+        campo->setText("abc");
+        QTest::mouseClick(boton(ed, "botonGuardar"), Qt::LeftButton);
+        QCOMPARE(respuestas, 1);
+        QCOMPARE(obs, std::optional<std::string>("poco hecho"));
+        QVERIFY(!precio);
+        QTRY_VERIFY(!dialogoAbierto("dialogoEditarLineaComandero"));
+
+        // A line whose price is fixed: only the observation.
+        l.precioEditable = false;
+        ed = qx::mostrarDialogoEditarLineaComandero(t, l, [&](auto o, auto p2) {
+            obs = o;
+            precio = p2;
+        });
+        QVERIFY(!ed->findChild<QLineEdit *>("campoPrecio"));
+        QTest::mouseClick(boton(ed, "botonGuardar"), Qt::LeftButton);
+        QVERIFY(!obs && !precio);
+    }
+
+    // The gift ticket: its preview from the real roll layout, and its print button.
+    void ticketRegalo() {
+        int impresiones = 0;
+        std::vector<qx::LineaTicket> impresas;
+        e_->ganchos().imprimirRegalo = [&](std::vector<qx::LineaTicket> l,
+                                           qx::TenantConfig) -> QCoro::Task<void> {
+            ++impresiones;
+            impresas = l;
+            co_return;
+        };
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        QVERIFY(!boton(t, "botonTicketRegalo")->isEnabled());
+        pulsar(t, id("producto_", CAFE));
+        pulsar(t, id("producto_", CAFE));
+        QTRY_VERIFY(boton(t, "botonTicketRegalo")->isEnabled());
+        pulsar(t, "botonTicketRegalo");
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("dialogoTicketRegalo")));
+        QTRY_VERIFY_WITH_TIMEOUT(d->property("cargado").toBool(), 10000);
+        QVERIFY(!d->findChild<QLabel *>("errorRegalo"));
+        auto *pagina = d->findChild<QLabel *>("paginaRegalo");
+        QVERIFY(pagina);
+        QVERIFY(pagina->pixmap().height() > 100);
+        QTest::mouseClick(boton(d, "botonImprimirRegalo"), Qt::LeftButton);
+        QTRY_COMPARE(impresiones, 1);
+        QCOMPARE(impresas.size(), std::size_t(1));
+        QCOMPARE(impresas[0].cantidad, 2.0);
+        QTRY_VERIFY(boton(d, "botonImprimirRegalo"));
+        QVERIFY(d->isVisible());
+    }
+};
+
+QTEST_MAIN(TestTpvScreen)
+#include "test_tpv_screen.moc"
