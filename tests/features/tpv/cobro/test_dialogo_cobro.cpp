@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -54,8 +55,12 @@ struct Mostrador {
         ventana->show();
     }
     ~Mostrador() {
+        // A dialog may own another (the preview): deleting the first deletes both, so
+        // the list is held by guards, not by plain pointers.
+        QList<QPointer<QWidget>> abiertos;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w)) delete w;
+            if (qobject_cast<QDialog *>(w)) abiertos << w;
+        for (const QPointer<QWidget> &w : abiertos) delete w.data();
     }
 
     qx::EntornoCobro entorno() {
