@@ -6,10 +6,8 @@
 
 namespace qx {
 
-namespace {
-
 // The document's PDF, reloaded first, with the company's logo: shared or through the
-// print dialog as the document printer's type says. Failures reach the editor.
+// print dialog as the document printer's type says. Failures reach the caller.
 QCoro::Task<void> imprimirDocumento(ContextoApp *app, Documento documento) {
     // Held for the whole print: a test may put other stand-ins in meanwhile.
     const std::shared_ptr<FuenteLogos> logos = app->impresion.logos;
@@ -23,8 +21,6 @@ QCoro::Task<void> imprimirDocumento(ContextoApp *app, Documento documento) {
     co_await DocumentoPdf::imprimirDesdeUI(repositorio, std::move(documento),
                                            app->sesion.tenantConfig.value(), destinos, ajustes);
 }
-
-}  // namespace
 
 void registrarPantallasDocumentos(AppRouter &router, ContextoApp &app) {
     ContextoApp *a = &app;

@@ -4,6 +4,9 @@
 
 #include "app/router/app_router.h"
 #include "app/sesion/contexto_app.h"
+#include "shared/models/documento.h"
+
+#include <QCoro/QCoroTask>
 
 namespace qx {
 
@@ -24,6 +27,12 @@ void registrarPantallaTpv(AppRouter &router, ContextoApp &app);  // "/ventas/tpv
 void registrarPantallaComandero(AppRouter &router, ContextoApp &app);  // "/ventas/comandero"
 void registrarPantallasInformes(AppRouter &router,
                                 ContextoApp &app);  // "/informes", "/ventas", tickets, closings
+void registrarPantallasListados(AppRouter &router,
+                                ContextoApp &app);  // documents lists and "/informes/facturas"
+
+// Prints or shares a stored document through the program's printing environment (the
+// editor and the documents lists).
+QCoro::Task<void> imprimirDocumento(ContextoApp *app, Documento documento);
 
 inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaLogin(router, app);
@@ -36,6 +45,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaTpv(router, app);
     registrarPantallaComandero(router, app);
     registrarPantallasInformes(router, app);
+    registrarPantallasListados(router, app);
 }
 
 }  // namespace qx

@@ -10,8 +10,6 @@
 #include "shared/widgets/dialogo_impresion_qt.h"
 
 #include "shared/widgets/qx_theme.h"
-#include <QFileDialog>
-
 #include <QDebug>
 #include <QPointer>
 
@@ -41,13 +39,9 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
     if (!impresion_->dialogo)
         impresion_->dialogo = std::make_shared<DialogoImpresionQt>(ventana_.get());
     if (!impresion_->guardarComo)
-        impresion_->guardarComo = [](QWidget *padre, QString titulo,
-                                     QString nombre) -> QCoro::Task<std::optional<QString>> {
-            const QString ruta = QFileDialog::getSaveFileName(
-                padre, titulo, CompartirEnCarpeta::carpetaPorDefecto().filePath(nombre),
-                QStringLiteral("PDF (*.pdf)"));
-            if (ruta.isEmpty()) co_return std::nullopt;
-            co_return ruta;
+        impresion_->guardarComo = [](QWidget *padre, QString titulo, QString nombre) {
+            return elegirRutaPdf(padre, std::move(titulo),
+                                 CompartirEnCarpeta::carpetaPorDefecto().filePath(nombre));
         };
     impresion_->completarConSistema(backend_);
     contexto_.reset(new ContextoApp{prefs_, ajustes_, *sesion_, *flujos_, *auth_, *dispositivos_,

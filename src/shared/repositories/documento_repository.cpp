@@ -270,87 +270,185 @@ QCoro::Task<void> DocumentoRepository::eliminar(Documento documento, Autor autor
     OplogService::registrar(backend_, std::move(op));
 }
 
-QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura) {
-    Query consultaPrevias = porId(factura.id, "documentos_destino, tipos_destino").limitTo(1);
-    const Json previas = co_await backend_.select(std::move(consultaPrevias));
-    std::vector<std::string> destinos;
-    std::vector<std::string> tipos;
-    if (!previas.empty()) {
-        for (const Json &v : previas.at(0).value("documentos_destino", Json::array()))
-            if (v.is_string()) destinos.push_back(v.get<std::string>());
-        for (const Json &v : previas.at(0).value("tipos_destino", Json::array()))
-            if (v.is_string()) tipos.push_back(v.get<std::string>());
-    }
+QCoro::Task<bool> DocumentoRepository::reclamarParaRectificar(std::string facturaId,
+                                                              std::string rectificativaId) {
+    Query consultaPrevia =
+        porId(facturaId, "id, convertido, documentos_destino, tipos_destino").limitTo(1);
+    const Json previas = co_await backend_.select(std::move(consultaPrevia));
+    if (previas.empty())
+        throw VerificacionFallida("documentos", facturaId, "La factura no existe en esta empresa.");
+    const Json &previa = previas.at(0);
+    if (previa.value("convertido", Json(false)) == Json(true)) co_return false;
+    Json destinos = Json::array();
+    Json tipos = Json::array();
+    for (const Json &v : previa.value("documentos_destino", Json::array()))
+        if (v.is_string()) destinos.push_back(v);
+    for (const Json &v : previa.value("tipos_destino", Json::array()))
+        if (v.is_string()) tipos.push_back(v);
+    destinos.push_back(rectificativaId);
+    tipos.push_back("factura");
 
+    // Only a row not yet rectified changes; the new invoice's id goes with the claim, so
+    // a claim whose answer was lost is recognised as ours when read back.
+    Query donde = porId(facturaId).eq("convertido", false);
+    Json valores = Json::object();
+    valores["convertido"] = true;
+    valores["documentos_destino"] = destinos;
+    valores["tipos_destino"] = tipos;
+    std::exception_ptr fallo;
+    try {
+        const Json cambiadas = co_await backend_.update(std::move(donde), std::move(valores),
+                                                        Returning::Representation);
+        if (cambiadas.is_array() && !cambiadas.empty()) co_return true;
+    } catch (const std::exception &) {
+        fallo = std::current_exception();
+    }
+    Query releer = porId(facturaId, "id, convertido, documentos_destino").limitTo(1);
+    const Json filas = co_await backend_.select(std::move(releer));
+    if (!filas.empty()) {
+        const Json &fila = filas.at(0);
+        for (const Json &v : fila.value("documentos_destino", Json::array()))
+            if (v == Json(rectificativaId)) co_return true;
+        if (fila.value("convertido", Json(false)) == Json(true)) co_return false;
+    }
+    if (fallo) std::rethrow_exception(fallo);
+    throw VerificacionFallida("documentos", facturaId,
+                              "No se pudo marcar la factura como rectificada.");
+}
+
+QCoro::Task<void> DocumentoRepository::liberarReclamacion(std::string facturaId,
+                                                          std::string rectificativaId) {
+    // Given back only when the rectifying invoice is surely not stored.
+    try {
+        Query propia = porId(rectificativaId, "id").limitTo(1);
+        const Json escrita = co_await backend_.select(std::move(propia));
+        if (!escrita.empty()) co_return;
+        Query fila = porId(facturaId, "id, documentos_destino, tipos_destino").limitTo(1);
+        const Json filas = co_await backend_.select(std::move(fila));
+        if (filas.empty()) co_return;
+        Json destinos = Json::array();
+        Json tipos = Json::array();
+        bool nuestra = false;
+        const Json &tiposPrevios = filas.at(0).value("tipos_destino", Json::array());
+        size_t i = 0;
+        for (const Json &v : filas.at(0).value("documentos_destino", Json::array())) {
+            if (v == Json(rectificativaId)) {
+                nuestra = true;
+            } else {
+                destinos.push_back(v);
+                if (i < tiposPrevios.size()) tipos.push_back(tiposPrevios.at(i));
+            }
+            ++i;
+        }
+        if (!nuestra) co_return;
+        Json valores = Json::object();
+        valores["convertido"] = false;
+        valores["documentos_destino"] = destinos;
+        valores["tipos_destino"] = tipos;
+        Query donde = porId(facturaId).eq("convertido", true);
+        co_await backend_.update(std::move(donde), std::move(valores));
+    } catch (const std::exception &e) {
+        qCWarning(lcInformes) << "no se pudo devolver la factura" << facturaId.c_str()
+                              << "tras una rectificativa fallida:" << e.what();
+    }
+}
+
+QCoro::Task<std::optional<SerieFact>>
+DocumentoRepository::serieDeFactura(const std::string &prefijo) {
+    if (prefijo.empty()) co_return std::nullopt;
+    Query q("series");
+    q.eq("empresa_id", empresaId_).eq("prefijo", prefijo).eq("tipo_doc", "factura").limitTo(1);
+    const Json filas = co_await backend_.select(std::move(q));
+    if (filas.empty()) co_return std::nullopt;
+    co_return SerieFact::fromRow(filas.at(0));
+}
+
+QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura) {
     co_await comprobarVerifactu();
     Documento r;
-    r.fecha = momentoActual();
-    r.numeroCorrelativo = co_await siguienteNumero(TipoDocumento::factura);
-    r.numero = formatearNumero(TipoDocumento::factura, r.numeroCorrelativo, r.fecha);
-    for (const auto &l : factura.lineas) {
-        LineaDocumento n = l;
-        n.precio = -l.precio;
-        r.lineas.push_back(std::move(n));
-    }
-    const Documento::Totales totales = Documento::calcularTotales(r.lineas);
     r.id = nuevoUuid();
-    r.tipo = TipoDocumento::factura;
-    r.serie = factura.serie;
-    r.clienteId = factura.clienteId;
-    r.clienteNombre = factura.clienteNombre;
-    r.clienteNombreComercial = factura.clienteNombreComercial;
-    r.clienteNif = factura.clienteNif;
-    r.clienteDireccion = factura.clienteDireccion;
-    r.clienteEmail = factura.clienteEmail;
-    r.clienteTelefono = factura.clienteTelefono;
-    r.subtotal = totales.subtotal;
-    r.totalIva = totales.totalIva;
-    r.total = totales.total;
-    r.documentoOrigenId = factura.id;
-    r.tipoOrigen = TipoDocumento::factura;
-    r.observaciones = "Factura rectificativa de " + factura.numero;
-    r.estadoCobro = EstadoCobro::devuelta;
-    r.verifactuEsRectificativa = true;
+    if (!co_await reclamarParaRectificar(factura.id, r.id))
+        throw std::runtime_error("Esta factura ya tiene una factura rectificativa.");
 
-    std::optional<VerifactuService::Opciones> registro{VerifactuService::Opciones{}};
-    registro->esRectificativa = true;
-    // A plain insert, safe to repeat: an attempt that finds its own row already there
-    // (the answer of an earlier one was lost) counts as written.
-    ConstruirEscritura insertar =
-        [this](Json fila, std::shared_ptr<bool> escrito) -> WriteVerifier::Escritura {
-        const std::string id = fila.at("id").get<std::string>();
-        const Query propia = porId(id, "id, total").limitTo(1);
-        return [b = &backend_, fila, propia, id, escrito]() -> QCoro::Task<void> {
-            Json respuesta;
-            std::exception_ptr duplicado;
-            try {
-                Json copia = fila;
-                respuesta =
-                    co_await b->insert("documentos", std::move(copia), Returning::Representation);
-            } catch (const BackendError &e) {
-                if (e.code() != codigos::unico) throw;
-                duplicado = std::current_exception();
-            }
-            if (duplicado) {
-                Query q = propia;
-                respuesta = co_await b->select(std::move(q));
-                if (respuesta.empty()) std::rethrow_exception(duplicado);
-            }
-            if (!respuesta.is_array() || respuesta.empty())
-                throw std::runtime_error(
-                    "INSERT rectificativa no devolvió ningún registro (id=" + id + ").");
-            *escrito = true;
+    std::exception_ptr fallo;
+    try {
+        r.fecha = momentoActual();
+        // Numbered in the corrected invoice's series: prefix, series and counter agree.
+        const std::optional<SerieFact> serie = co_await serieDeFactura(factura.serie);
+        if (serie) {
+            r.numeroCorrelativo = co_await consumirNumeroSerie(backend_, serie->id);
+            r.numero = formarNumero(serie->prefijo, r.numeroCorrelativo, r.fecha);
+            r.serie = serie->prefijo;
+        } else {
+            r.numeroCorrelativo = co_await siguienteNumero(TipoDocumento::factura);
+            r.numero = formatearNumero(TipoDocumento::factura, r.numeroCorrelativo, r.fecha);
+            r.serie = TipoDocumentoExt::codigo(TipoDocumento::factura);
+        }
+        for (const auto &l : factura.lineas) {
+            LineaDocumento n = l;
+            n.precio = -l.precio;
+            r.lineas.push_back(std::move(n));
+        }
+        const Documento::Totales totales = Documento::calcularTotales(r.lineas);
+        r.tipo = TipoDocumento::factura;
+        r.clienteId = factura.clienteId;
+        r.clienteNombre = factura.clienteNombre;
+        r.clienteNombreComercial = factura.clienteNombreComercial;
+        r.clienteNif = factura.clienteNif;
+        r.clienteDireccion = factura.clienteDireccion;
+        r.clienteEmail = factura.clienteEmail;
+        r.clienteTelefono = factura.clienteTelefono;
+        r.subtotal = totales.subtotal;
+        r.totalIva = totales.totalIva;
+        r.total = totales.total;
+        r.documentoOrigenId = factura.id;
+        r.tipoOrigen = TipoDocumento::factura;
+        r.observaciones = "Factura rectificativa de " + factura.numero;
+        r.estadoCobro = EstadoCobro::devuelta;
+        r.verifactuEsRectificativa = true;
+
+        std::optional<VerifactuService::Opciones> registro{VerifactuService::Opciones{}};
+        registro->esRectificativa = true;
+        // A plain insert, safe to repeat: an attempt that finds its own row already there
+        // (the answer of an earlier one was lost) counts as written.
+        ConstruirEscritura insertar =
+            [this](Json fila, std::shared_ptr<bool> escrito) -> WriteVerifier::Escritura {
+            const std::string id = fila.at("id").get<std::string>();
+            const Query propia = porId(id, "id, total").limitTo(1);
+            return [b = &backend_, fila, propia, id, escrito]() -> QCoro::Task<void> {
+                Json respuesta;
+                std::exception_ptr duplicado;
+                try {
+                    Json copia = fila;
+                    respuesta = co_await b->insert("documentos", std::move(copia),
+                                                   Returning::Representation);
+                } catch (const BackendError &e) {
+                    if (e.code() != codigos::unico) throw;
+                    duplicado = std::current_exception();
+                }
+                if (duplicado) {
+                    Query q = propia;
+                    respuesta = co_await b->select(std::move(q));
+                    if (respuesta.empty()) std::rethrow_exception(duplicado);
+                }
+                if (!respuesta.is_array() || respuesta.empty())
+                    throw std::runtime_error(
+                        "INSERT rectificativa no devolvió ningún registro (id=" + id + ").");
+                *escrito = true;
+            };
         };
-    };
-    co_await escribirConRegistro(r, std::move(registro), std::move(insertar));
+        co_await escribirConRegistro(r, std::move(registro), std::move(insertar));
+    } catch (const std::exception &) {
+        fallo = std::current_exception();
+    }
+    if (fallo) {
+        co_await liberarReclamacion(factura.id, r.id);
+        std::rethrow_exception(fallo);
+    }
 
     if (r.verifactuHuella) crearEnvioVerifactu(backend_, empresaId_)->enviar(r);
     std::map<std::string, double> devueltas = lineasAcantidades(factura.lineas);
     co_await actualizarStockPorVenta(backend_, std::move(devueltas), empresaId_, true);
-
-    destinos.push_back(r.id);
-    tipos.push_back("factura");
-    co_await marcarConvertido(factura.id, std::move(destinos), std::move(tipos));
     co_return r;
 }
 

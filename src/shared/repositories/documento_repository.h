@@ -81,7 +81,12 @@ public:
         std::string rol;
     };
     QCoro::Task<void> eliminar(Documento documento, Autor autor);
-    // Cancels an invoice with a rectifying one on the "F" counter. Safe to retry.
+    // Cancels an invoice with a rectifying one. The invoice is first claimed with a
+    // conditional change (not yet rectified → rectified, carrying the new id), so two
+    // devices never cancel it twice: the one that finds it taken fails with a plain
+    // text. The new invoice is numbered in the invoice's series (its counter and prefix)
+    // or, without one, on the "F" counter. When the new invoice cannot be stored the
+    // claim is given back.
     QCoro::Task<Documento> crearRectificativa(Documento factura);
 
     QCoro::Task<std::int64_t> siguienteNumero(TipoDocumento tipo) {
@@ -124,6 +129,12 @@ private:
                                           std::optional<VerifactuService::Opciones> registro,
                                           ConstruirEscritura construir);
     WriteVerifier::Verificacion verificarConvertido(const std::string &id) const;
+    // True when this call (or an earlier one whose answer was lost) claimed the invoice
+    // for `rectificativaId`; false when it was already rectified.
+    QCoro::Task<bool> reclamarParaRectificar(std::string facturaId, std::string rectificativaId);
+    QCoro::Task<void> liberarReclamacion(std::string facturaId, std::string rectificativaId);
+    // The company's invoice series with this prefix, or none.
+    QCoro::Task<std::optional<SerieFact>> serieDeFactura(const std::string &prefijo);
     QCoro::Task<void> marcarConvertido(std::string id, std::vector<std::string> destinos,
                                        std::vector<std::string> tipos);
     Query porId(const std::string &id, std::string columnas = "*") const {

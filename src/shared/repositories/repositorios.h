@@ -15,6 +15,7 @@
 #include "shared/repositories/empleado_repository.h"
 #include "shared/repositories/historial_ventas.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
+#include "shared/repositories/listado_documentos.h"
 #include "shared/repositories/periodo_repository.h"
 #include "shared/repositories/presupuesto_capitulado_repository.h"
 #include "shared/repositories/series_repository.h"
@@ -70,6 +71,9 @@ public:
     }
     HistorialCierresService historialCierres(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
+    }
+    listados::ListadoDocumentosRepository listado(std::string empresaId, TipoDocumento tipo) const {
+        return {backend_, std::move(empresaId), tipo};
     }
     VersionRepository versiones() const { return VersionRepository(backend_); }
 

@@ -1,10 +1,14 @@
 #include "shared/widgets/dialogo_impresion_qt.h"
 
+#include "shared/widgets/dialogo_redondeado.h"
+
 #include <QCoro/QCoroSignal>
 #include <QPrintDialog>
 #include <QPrinter>
 
 #include <memory>
+
+#include <QFileDialog>
 
 namespace qx {
 
@@ -27,6 +31,25 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
     if (resultado != QDialog::Accepted) co_return false;
     // The laid-out pages themselves are painted on the chosen printer.
     co_return pintarEn(*impresora, *documento.modelo);
+}
+
+QCoro::Task<std::optional<QString>> elegirRutaPdf(QWidget *padre, QString titulo,
+                                                  QString propuesto) {
+    QPointer<QFileDialog> d = new QFileDialog(padre, titulo);
+    d->setObjectName(QStringLiteral("dialogoGuardarPdf"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setOption(QFileDialog::DontUseNativeDialog, true);
+    d->setAcceptMode(QFileDialog::AcceptSave);
+    d->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    d->setDefaultSuffix(QStringLiteral("pdf"));
+    d->selectFile(propuesto);
+    QString elegida;
+    QObject::connect(d, &QFileDialog::fileSelected, d,
+                     [&elegida](const QString &f) { elegida = f; });
+    d->open();
+    const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
+    if (r != QDialog::Accepted || elegida.isEmpty()) co_return std::nullopt;
+    co_return elegida;
 }
 
 }  // namespace qx

@@ -5,9 +5,12 @@
 
 #include "core/platform/impresoras.h"
 
+#include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 namespace qx {
 
@@ -48,5 +51,10 @@ public:
 private:
     QPointer<QWidget> padre_;
 };
+
+// The save dialog for a PDF (title, proposed name or path), without a nested loop: the
+// chosen path, none when cancelled. Object name "dialogoGuardarPdf".
+QCoro::Task<std::optional<QString>> elegirRutaPdf(QWidget *padre, QString titulo,
+                                                  QString propuesto);
 
 }  // namespace qx

@@ -53,6 +53,16 @@ Documento crear(DocumentoRepository &repo, Cliente c, std::vector<LineaDocumento
     return esperar(repo.crear(std::move(c), std::move(lineas), std::move(obs), tipo, std::move(o)));
 }
 
+QCoro::Task<void> intentar(DocumentoRepository &repo, Documento factura, std::string *error,
+                           int *hechas) {
+    try {
+        co_await repo.crearRectificativa(std::move(factura));
+        ++*hechas;
+    } catch (const std::exception &e) {
+        *error = e.what();
+    }
+}
+
 }  // namespace
 
 class TestDocumentoRepository : public QObject {
@@ -385,7 +395,7 @@ private Q_SLOTS:
         QCOMPARE(b.filas("documentos").size(), 0u);
     }
 
-    // The rectifying invoice: "F" counter whatever the series, negated prices, stock
+    // The rectifying invoice: numbered in the invoice's series, negated prices, stock
     // back, the invoice marked; a lost insert answer makes no second copy.
     void rectificativa_data() {
         QTest::addColumn<bool>("verifactu");
@@ -412,8 +422,10 @@ private Q_SLOTS:
         b.envios->filaGuardada.clear();
         if (perdidas) b.backend.fallos().perderRespuestaTrasConfirmar("documentos", perdidas);
         const Documento r = esperar(repo.crearRectificativa(factura));
-        QCOMPARE(QString::fromStdString(r.numero), QString("F2026/0001"));
+        // Numbered in the invoice's series: its prefix and its counter.
+        QCOMPARE(QString::fromStdString(r.numero), QString("B2026/0008"));
         QCOMPARE(QString::fromStdString(r.serie), QString("B"));
+        QCOMPARE(b.contador("F"), 0LL);
         QCOMPARE(r.lineas[0].precio, -10.0);
         QCOMPARE(QString::fromStdString(r.lineas[0].unidad), QString("h"));
         QCOMPARE(r.total, -24.2);
@@ -429,6 +441,16 @@ private Q_SLOTS:
         const Json original = b.fila("documentos", factura.id);
         QCOMPARE(original["convertido"], Json(true));
         QCOMPARE(original["tipos_destino"], Json::array({"factura"}));
+        QCOMPARE(original["documentos_destino"], Json::array({r.id}));
+        // A second rectifying invoice of the same invoice is refused and numbers nothing.
+        try {
+            esperar(repo.crearRectificativa(factura));
+            QFAIL("una segunda rectificativa");
+        } catch (const std::runtime_error &e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QString("Esta factura ya tiene una factura rectificativa."));
+        }
+        QCOMPARE(b.filas("documentos").size(), 2u);
         if (verifactu) {
             const Json fila = b.fila("documentos", r.id);
             QCOMPARE(fila["verifactu_tipo_factura"], Json("R1"));
@@ -437,6 +459,82 @@ private Q_SLOTS:
             QCOMPARE(b.envios->ids, std::vector<std::string>{r.id});
             QCOMPARE(b.envios->filaGuardada, std::vector<bool>{true});
         }
+    }
+
+    // An invoice without a series of its own is rectified on the "F" counter.
+    void rectificativaSinSerie() {
+        Banco b;
+        DocumentoRepository repo(b.backend, b.empresa);
+        const Documento factura =
+            crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
+        const Documento r = esperar(repo.crearRectificativa(factura));
+        QCOMPARE(QString::fromStdString(r.numero), QString("F2026/0002"));
+        QCOMPARE(QString::fromStdString(r.serie), QString("F"));
+    }
+
+    // A rectifying invoice that cannot be stored gives the invoice back, so it can be
+    // rectified again.
+    void rectificativaFallidaDevuelveLaFactura() {
+        Banco b;
+        DocumentoRepository repo(b.backend, b.empresa);
+        const Documento factura =
+            crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
+        b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_sin_alta BEFORE INSERT ON documentos "
+                                       "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+        QVERIFY_THROWS_EXCEPTION(std::exception, esperar(repo.crearRectificativa(factura)));
+        b.backend.baseDatos().ejecutar("DROP TRIGGER prueba_sin_alta");
+        QCOMPARE(b.fila("documentos", factura.id)["convertido"], Json(false));
+        QCOMPARE(b.fila("documentos", factura.id)["documentos_destino"], Json::array());
+        const Documento r = esperar(repo.crearRectificativa(factura));
+        QCOMPARE(b.fila("documentos", factura.id)["documentos_destino"], Json::array({r.id}));
+    }
+
+    // Two devices (two backends on one database file) rectify the same invoice at the
+    // same moment: one R1 is stored, the other device is told the invoice is taken.
+    void rectificativaDesdeDosEquipos() {
+        reloj_->quitar();  // real timers: the calls interleave
+        const QString carpeta = qxtest::carpetaTemporal();
+        qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
+        o.rutaBaseDatos = (carpeta + "/quexal.db").toStdString();
+        qx::SqliteBackend a(o);
+        qx::SqliteBackend otro(o);
+        const std::string empresa = qx::nuevoUuid();
+        esperar(a.insert("empresas", Json{{"id", empresa}}));
+        esperar(a.insert("config", Json{{"empresa_id", empresa}, {"cif", "B98765430"}}));
+        esperar(a.insert("verifactu_sif_config",
+                         Json{{"empresa_id", empresa}, {"verifactu_activo", true}}));
+        auto envios = std::make_shared<qxtest::Envios>();
+        qx::EnvioVerifactuInstalado envio{[&a, envios](qx::Backend &, const std::string &) {
+            return std::unique_ptr<qx::EnvioVerifactu>(
+                std::make_unique<qxtest::EnvioGrabado>(a, envios));
+        }};
+        DocumentoRepository ra(a, empresa);
+        DocumentoRepository rb(otro, empresa);
+        LineaDocumento l = linea("", 10, 1);
+        Cliente c;
+        c.id = qx::nuevoUuid();
+        c.nombre = "Ferretería Sol";
+        c.nif = "B98765430";
+        esperar(a.insert("clientes", c.toRow(empresa)));
+        const Documento factura = crear(ra, c, {l}, TipoDocumento::factura);
+        a.fallos().retrasar(std::chrono::milliseconds(2));
+        otro.fallos().retrasar(std::chrono::milliseconds(2));
+        std::vector<std::string> errores(2);
+        int hechas = 0;
+        auto ta = intentar(ra, factura, &errores[0], &hechas);
+        auto tb = intentar(rb, factura, &errores[1], &hechas);
+        esperar(std::move(ta));
+        esperar(std::move(tb));
+        QCOMPARE(hechas, 1);
+        QCOMPARE(int(errores[0].empty()) + int(errores[1].empty()), 1);
+        const std::string error = errores[0].empty() ? errores[1] : errores[0];
+        QCOMPARE(QString::fromStdString(error),
+                 QString("Esta factura ya tiene una factura rectificativa."));
+        const Json r1 = a.seleccionar(
+            qx::Query("documentos").eq("empresa_id", empresa).eq("verifactu_tipo_factura", "R1"));
+        QCOMPARE(r1.size(), 1u);
+        const Json original = a.seleccionar(qx::Query("documentos").eq("id", factura.id)).at(0);
+        QCOMPARE(original["documentos_destino"], Json::array({r1.at(0).at("id")}));
     }
 };
 

@@ -1,0 +1,660 @@
+#include "features/listados/lista_documentos_screen.h"
+
+#include "core/platform/impresoras.h"
+#include "core/platform/ruta_exportacion.h"
+#include "core/util/dinero.h"
+#include "core/util/fechas.h"
+#include "core/util/tareas.h"
+#include "features/documentos/reglas_documento.h"
+#include "shared/printing/informes_pdf.h"
+#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qx {
+
+using namespace listado;
+
+namespace {
+
+QWidget *filaCaptionValor(const QString &caption, const QString &valor, QWidget *padre,
+                          bool grande = false) {
+    auto *w = new QWidget(padre);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 2, 0, 2);
+    h->addWidget(etiqueta(caption, w, grande ? 16 : 13, grande ? 800 : 400));
+    h->addStretch();
+    h->addWidget(etiqueta(valor, w, grande ? 16 : 13, grande ? 800 : 600));
+    return w;
+}
+
+}  // namespace
+
+// --- the screen -------------------------------------------------------------------------
+
+ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tipo,
+                                             AccionesListado acciones, QWidget *parent)
+    : QWidget(parent), app_(app), tipo_(tipo), color_(documentos::colorTipo(tipo)),
+      acciones_(std::move(acciones)),
+      controlador_(new ListadoControlador(app.repositorios, app.sesion, tipo, this)) {
+    setObjectName(QStringLiteral("ListaDocumentosScreen"));
+    const QXTheme &t = QXTheme::de(this);
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    auto *cabecera = new QWidget(this);
+    auto *h = new QHBoxLayout(cabecera);
+    h->setContentsMargins(12, 8, 12, 8);
+    h->setSpacing(8);
+    auto *atras = new QPushButton(cabecera);
+    atras->setObjectName(QStringLiteral("atrasLista"));
+    atras->setIcon(icono(Icono::Atras, t.colores().onSurface));
+    atras->setProperty("qxVariante", QStringLiteral("tenue"));
+    atras->setFixedSize(32, 32);
+    atras->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px;"
+                                        " padding: 0; }")
+                             .arg(rgba(t.colores().outline, 1)));
+    connect(atras, &QPushButton::clicked, this, [this] { app_.router.volver(); });
+    h->addWidget(atras);
+    buscador_ = new QLineEdit(cabecera);
+    buscador_->setObjectName(QStringLiteral("buscadorLista"));
+    buscador_->setPlaceholderText(QStringLiteral("Buscar por número o cliente…"));
+    buscador_->setClearButtonEnabled(true);
+    buscador_->setMinimumHeight(36);
+    connect(buscador_, &QLineEdit::textChanged, this, [this] { pintarLista(); });
+    h->addWidget(buscador_, 1);
+    h->addWidget(insignia(documentos::etiquetaTipo(tipo), color_, cabecera));
+    pdf_ = botonTexto(QStringLiteral("PDF"), color_, cabecera);
+    pdf_->setObjectName(QStringLiteral("botonPdf"));
+    pdf_->setIcon(iconoPdf(color_));
+    connect(pdf_, &QPushButton::clicked, this, [this] { sinEsperar(exportarPdf()); });
+    h->addWidget(pdf_);
+    auto *spin = new IndicadorCircular(18, cabecera);
+    spin->setColor(color_);
+    exportando_ = spin;
+    exportando_->hide();
+    h->addWidget(exportando_);
+    v->addWidget(cabecera);
+    v->addWidget(divisor(this));
+
+    auto *filtros = new QWidget(this);
+    auto *fv = new QVBoxLayout(filtros);
+    fv->setContentsMargins(12, 6, 12, 6);
+    fv->setSpacing(6);
+    filtro_ = new FiltroPeriodoWidget(filtros);
+    series_ = new GrupoSeries(filtros);
+    fv->addWidget(filtro_);
+    fv->addWidget(series_);
+    connect(filtro_, &FiltroPeriodoWidget::cambiado, this, [this] { recargar(); });
+    connect(series_, &GrupoSeries::cambiada, this, [this] { recargar(); });
+    v->addWidget(filtros);
+    v->addWidget(divisor(this));
+
+    pila_ = new QStackedWidget(this);
+    auto *cargando = new QWidget(pila_);
+    auto *cl = new QVBoxLayout(cargando);
+    auto *sp = new IndicadorCircular(32, cargando);
+    sp->setColor(color_);
+    cl->addWidget(sp, 0, Qt::AlignCenter);
+    pila_->addWidget(cargando);
+    auto *scroll = new QScrollArea(pila_);
+    scroll->setObjectName(QStringLiteral("listaDocumentos"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *interior = new QWidget(scroll);
+    lista_ = new QVBoxLayout(interior);
+    lista_->setContentsMargins(16, 12, 16, 80);
+    lista_->setSpacing(8);
+    scroll->setWidget(interior);
+    pila_->addWidget(scroll);
+    auto *vacio = new QWidget(pila_);
+    vacio->setObjectName(QStringLiteral("vacioLista"));
+    auto *vl = new QVBoxLayout(vacio);
+    vl->addStretch();
+    auto *ic = new QLabel(vacio);
+    ic->setPixmap(icono(Icono::Documento, conOpacidad(t.colores().onSurface, 0.25), 64).pixmap(64));
+    vl->addWidget(ic, 0, Qt::AlignCenter);
+    vl->addWidget(etiqueta(QStringLiteral("Sin ") + documentos::etiquetaTipo(tipo).toLower() +
+                               QStringLiteral("s en este periodo"),
+                           vacio, 16, 700),
+                  0, Qt::AlignCenter);
+    vl->addWidget(etiqueta(QStringLiteral("Cambia el filtro o crea uno con el botón inferior"),
+                           vacio, 13, 400,
+                           QStringLiteral("color: %1;").arg(rgba(t.colores().onSurface, 0.55))),
+                  0, Qt::AlignCenter);
+    vl->addStretch();
+    pila_->addWidget(vacio);
+    v->addWidget(pila_, 1);
+
+    nuevo_ = new QPushButton(QStringLiteral("+  Nuevo ") + documentos::etiquetaTipo(tipo).toLower(),
+                             this);
+    nuevo_->setObjectName(QStringLiteral("nuevoDocumento"));
+    nuevo_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                         " border-radius: 16px; padding: 10px 18px;"
+                                         " font-weight: 700; }")
+                              .arg(color_.name()));
+    nuevo_->adjustSize();
+    connect(nuevo_, &QPushButton::clicked, this, [this] {
+        app_.router.push(QStringLiteral("/documento/nuevo/") +
+                         QString::fromStdString(TipoDocumentoExt::nombre(tipo_)));
+    });
+    nuevo_->raise();
+
+    connect(controlador_, &ListadoControlador::cambiado, this, [this] { pintar(); });
+    pintar();
+    QTimer::singleShot(0, this, [this] { sinEsperar(abrir()); });
+}
+
+void ListaDocumentosScreen::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    nuevo_->adjustSize();
+    nuevo_->move(width() - nuevo_->width() - 20, height() - nuevo_->height() - 20);
+    nuevo_->raise();
+}
+
+QCoro::Task<void> ListaDocumentosScreen::abrir() {
+    QPointer<ListaDocumentosScreen> yo(this);
+    const int anio = momentoActual().toLocalTime().date().year();
+    auto anios = controlador_->anios(anio);
+    auto series = controlador_->cargarSeries();
+    std::vector<int> lista = co_await std::move(anios);
+    co_await std::move(series);
+    if (!yo) co_return;
+    filtro_->fijarAnios(std::move(lista));
+    std::vector<QString> s;
+    for (const auto &x : controlador_->series()) s.push_back(QString::fromStdString(x));
+    series_->fijarSeries(std::move(s));
+    recargar();
+}
+
+void ListaDocumentosScreen::recargar() {
+    std::optional<std::string> serie;
+    if (series_->serie()) serie = series_->serie()->toStdString();
+    sinEsperar(controlador_->cargar(filtro_->filtro().limites(), std::move(serie)));
+}
+
+std::vector<Documento> ListaDocumentosScreen::filtrados() const {
+    return listados::filtrar(controlador_->documentos(), buscador_->text());
+}
+
+QString ListaDocumentosScreen::tituloFiltro() const {
+    QString t = filtro_->filtro().leyenda();
+    if (!t.isEmpty()) t[0] = t[0].toUpper();
+    if (series_->serie()) t += QStringLiteral(" · Serie ") + *series_->serie();
+    return t;
+}
+
+void ListaDocumentosScreen::pintar() {
+    pdf_->setVisible(!controlador_->documentos().empty() && !exportandoPdf_);
+    exportando_->setVisible(exportandoPdf_);
+    if (controlador_->cargando()) {
+        pila_->setCurrentIndex(0);
+        return;
+    }
+    pintarLista();
+}
+
+void ListaDocumentosScreen::pintarLista() {
+    if (controlador_->cargando()) return;
+    while (QLayoutItem *item = lista_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    const std::vector<Documento> docs = filtrados();
+    if (docs.empty()) {
+        pila_->setCurrentIndex(2);
+        return;
+    }
+    QWidget *interior = lista_->parentWidget();
+    for (const Documento &d : docs) {
+        auto *tarjeta = new TarjetaDocumento(d, color_, interior);
+        connect(tarjeta, &TarjetaDocumento::abrir, this, [this, d] { abrirDetalle(d); });
+        connect(tarjeta, &TarjetaDocumento::imprimir, this, [this, d] { imprimir(d); });
+        connect(tarjeta, &TarjetaDocumento::editar, this, [this, d] {
+            app_.router.push(QStringLiteral("/documento/") + QString::fromStdString(d.id));
+        });
+        connect(tarjeta, &TarjetaDocumento::cobro, this, [this, d] { abrirCobro(d); });
+        lista_->addWidget(tarjeta);
+    }
+    lista_->addStretch();
+    pila_->setCurrentIndex(1);
+}
+
+void ListaDocumentosScreen::abrirDetalle(const Documento &d) {
+    const bool cobrable =
+        d.tipo == TipoDocumento::factura && d.estadoCobro != EstadoCobro::devuelta;
+    auto *hoja = new DetalleDocumentoSheet(
+        d, color_, cobrable && d.estadoCobro != EstadoCobro::cobrado, window());
+    hoja->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ListaDocumentosScreen> yo(this);
+    connect(hoja, &DetalleDocumentoSheet::imprimir, this, [this, hoja, d] {
+        hoja->close();
+        imprimir(d);
+    });
+    connect(hoja, &DetalleDocumentoSheet::editar, this, [this, hoja, d] {
+        hoja->close();
+        app_.router.push(QStringLiteral("/documento/") + QString::fromStdString(d.id));
+    });
+    connect(hoja, &DetalleDocumentoSheet::cobro, this, [this, hoja, d] {
+        hoja->close();
+        abrirCobro(d);
+    });
+    hoja->abrir();
+}
+
+void ListaDocumentosScreen::abrirCobro(const Documento &d) {
+    auto *hoja = new CobroSheet(d, *controlador_, window());
+    hoja->setAttribute(Qt::WA_DeleteOnClose);
+    hoja->abrir();
+}
+
+void ListaDocumentosScreen::imprimir(const Documento &d) {
+    if (!acciones_.imprimir) return;
+    QPointer<ListaDocumentosScreen> yo(this);
+    auto tarea = [](QPointer<ListaDocumentosScreen> yo, AccionesListado acciones,
+                    Documento d) -> QCoro::Task<void> {
+        QString error;
+        try {
+            QCoro::Task<void> impresion = acciones.imprimir(yo.data(), std::move(d));
+            co_await std::move(impresion);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (yo && !error.isEmpty())
+            mostrarAviso(yo, QStringLiteral("Error al imprimir: ") + error, 4000);
+    };
+    sinEsperar(tarea(yo, acciones_, d));
+}
+
+QCoro::Task<void> ListaDocumentosScreen::exportarPdf() {
+    QPointer<ListaDocumentosScreen> yo(this);
+    const std::vector<Documento> docs = filtrados();
+    if (docs.empty() || exportandoPdf_) co_return;
+    exportandoPdf_ = true;
+    pintar();
+    QString error;
+    try {
+        const QString empresa =
+            QString::fromStdString(app_.sesion.tenantConfig.value().nombreEmpresa).trimmed();
+        const QString titulo = tituloFiltro();
+        const QByteArray pdf = generarDocumentosListaPdf(
+            docs, empresa.isEmpty() ? QStringLiteral("Mi empresa") : empresa, tipo_, titulo,
+            momentoActual());
+        const QString nombreTipo = QString::fromStdString(TipoDocumentoExt::nombre(tipo_));
+        const QString propuesto = nombreArchivoPeriodo(nombreTipo + QStringLiteral("s_"), titulo);
+        const QString tituloDialogo = QStringLiteral("Guardar informe de ") +
+                                      documentos::etiquetaTipo(tipo_).toLower() +
+                                      QStringLiteral("s");
+        QString elegida;
+        if (acciones_.elegirRuta) {
+            QCoro::Task<QString> dialogo = acciones_.elegirRuta(this, tituloDialogo, propuesto);
+            elegida = co_await std::move(dialogo);
+        }
+        const QString ruta = rutaExportacion(elegida, QStringLiteral("pdf"));
+        if (!ruta.isEmpty()) {
+            QFile f(ruta);
+            if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
+                throw std::runtime_error("No se pudo escribir el archivo " + ruta.toStdString() +
+                                         ".");
+            f.close();
+            if (yo) mostrarAviso(yo, QStringLiteral("PDF guardado correctamente"), 4000);
+        }
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!yo) co_return;
+    if (!error.isEmpty())
+        mostrarAviso(this, QStringLiteral("Error al generar PDF: ") + error, 4000);
+    exportandoPdf_ = false;
+    pintar();
+}
+
+// --- the card -------------------------------------------------------------------------
+
+TarjetaDocumento::TarjetaDocumento(const Documento &d, const QColor &color, QWidget *parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("tarjeta_") + QString::fromStdString(d.numero));
+    setProperty("qxCard", true);
+    const QXTheme &t = QXTheme::de(this);
+    const QColor texto = t.colores().onSurface;
+    const bool dim = d.convertido;
+    if (dim)
+        setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3;"
+                                     " border-radius: 14px; }")
+                          .arg(objectName(), rgba(texto, 0.04), rgba(t.colores().outline, 0.5)));
+    const QColor acento = dim ? QColor(0x9CA3AF) : color;
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    auto *zona = new ZonaPulsable(this);
+    zona->setObjectName(QStringLiteral("zonaTarjeta"));
+    zona->setCursor(Qt::PointingHandCursor);
+    connect(zona, &ZonaPulsable::pulsada, this, &TarjetaDocumento::abrir);
+    auto *h = new QHBoxLayout(zona);
+    h->setContentsMargins(14, 10, 14, 10);
+    h->setSpacing(10);
+    h->addWidget(insignia(QString::fromStdString(d.numero), acento, zona, 12));
+    auto *centro = new QVBoxLayout;
+    centro->setSpacing(2);
+    auto *nombre = etiqueta(QString::fromStdString(d.clienteNombre), zona, 14, 600,
+                            dim ? QStringLiteral("color: #9CA3AF;") : QString());
+    centro->addWidget(nombre);
+    auto *fila = new QHBoxLayout;
+    fila->setSpacing(6);
+    fila->addWidget(etiqueta(QStringLiteral("📅 ") + formatearFecha(d.fecha), zona, 12, 400,
+                             QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+    if (dim) {
+        auto *tag = etiqueta(QStringLiteral("Convertido"), zona, 10, 700,
+                             QStringLiteral("color: #6B7280; background: %1; border-radius: 6px;"
+                                            " padding: 1px 6px;")
+                                 .arg(rgba(QColor(0x6B7280), 0.15)));
+        tag->setObjectName(QStringLiteral("etiquetaConvertido"));
+        fila->addWidget(tag);
+    }
+    fila->addStretch();
+    centro->addLayout(fila);
+    h->addLayout(centro, 1);
+    auto *derecha = new QVBoxLayout;
+    derecha->setSpacing(2);
+    auto *total = etiqueta(formatearMoneda(d.total), zona, 15, 800,
+                           dim ? QStringLiteral("color: %1;").arg(rgba(texto, 0.5)) : QString());
+    total->setAlignment(Qt::AlignRight);
+    derecha->addWidget(total);
+    if (!d.lineas.empty()) {
+        auto *n = etiqueta(QString::number(d.lineas.size()) + QStringLiteral(" líneas"), zona, 11,
+                           400, QStringLiteral("color: %1;").arg(rgba(texto, 0.55)));
+        n->setAlignment(Qt::AlignRight);
+        derecha->addWidget(n);
+    }
+    h->addLayout(derecha);
+    auto *lapiz = new QLabel(zona);
+    lapiz->setPixmap(icono(Icono::Lapiz, conOpacidad(texto, 0.3), 16).pixmap(16));
+    h->addWidget(lapiz);
+    v->addWidget(zona);
+    v->addWidget(divisor(this));
+
+    auto *acciones = new QHBoxLayout;
+    acciones->setContentsMargins(8, 4, 12, 4);
+    auto *imprimir = botonTexto(QStringLiteral("Imprimir PDF"), color, this);
+    imprimir->setObjectName(QStringLiteral("imprimirTarjeta"));
+    imprimir->setIcon(iconoPdf(color));
+    connect(imprimir, &QPushButton::clicked, this, &TarjetaDocumento::imprimir);
+    auto *editar = botonTexto(QStringLiteral("Editar"), color, this);
+    editar->setObjectName(QStringLiteral("editarTarjeta"));
+    editar->setIcon(icono(Icono::Lapiz, color, 16));
+    connect(editar, &QPushButton::clicked, this, &TarjetaDocumento::editar);
+    acciones->addWidget(imprimir);
+    acciones->addWidget(editar);
+    acciones->addStretch();
+    if (d.tipo == TipoDocumento::factura && d.estadoCobro != EstadoCobro::devuelta) {
+        const QColor c = colorEstado(d.estadoCobro);
+        const bool tocable = d.estadoCobro != EstadoCobro::cobrado;
+        auto *badge = new QPushButton(
+            etiquetaEstado(d.estadoCobro) + (tocable ? QStringLiteral("  ✎") : QString()), this);
+        badge->setObjectName(QStringLiteral("insigniaCobro"));
+        badge->setEnabled(tocable);
+        badge->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
+                                            " border-radius: 10px; padding: 3px 10px;"
+                                            " font-weight: 700; font-size: 12px; }")
+                                 .arg(c.name(), rgba(c, 0.12)));
+        connect(badge, &QPushButton::clicked, this, &TarjetaDocumento::cobro);
+        acciones->addWidget(badge);
+    }
+    v->addLayout(acciones);
+}
+
+// --- the detail sheet ---------------------------------------------------------------------
+
+DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &color, bool cobrable,
+                                             QWidget *parent)
+    : DialogoRedondeado(parent, 18, true) {
+    setObjectName(QStringLiteral("detalleDocumento"));
+    const QXTheme &t = QXTheme::de(this);
+    const QColor texto = t.colores().onSurface;
+    auto *c = contenido();
+    auto *cab = new QHBoxLayout;
+    cab->addWidget(insignia(QString::fromStdString(d.numero), color, this, 13));
+    auto *cliente = new QVBoxLayout;
+    cliente->addWidget(etiqueta(QString::fromStdString(d.clienteNombre), this, 15, 700));
+    if (d.clienteNif && !d.clienteNif->empty())
+        cliente->addWidget(etiqueta(QString::fromStdString(*d.clienteNif), this, 12, 400,
+                                    QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+    cab->addLayout(cliente, 1);
+    cab->addWidget(etiqueta(formatearFecha(d.fecha), this, 12, 400,
+                            QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+    c->addLayout(cab);
+    c->addWidget(divisor(this));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *cuerpo = new QWidget(scroll);
+    cuerpo->setObjectName(QStringLiteral("cuerpoHoja"));
+    cuerpo->setStyleSheet(QStringLiteral("QWidget#cuerpoHoja { background: %1; }")
+                              .arg(QXTheme::de(this).colores().surface.name()));
+    // The sheet takes its size from its content: the scrolling part sets it.
+    if (parent)
+        scroll->setMinimumSize(qMin(parent->window()->width() - 88, 640),
+                               qMax(160, int(parent->window()->height() * 0.65) - 150));
+    auto *v = new QVBoxLayout(cuerpo);
+    v->setContentsMargins(0, 6, 0, 6);
+    if (!d.lineas.empty()) {
+        v->addWidget(etiqueta(QStringLiteral("Líneas"), cuerpo, 12, 800,
+                              QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+        for (const LineaDocumento &l : d.lineas) {
+            auto *fila = new QHBoxLayout;
+            auto *izq = new QVBoxLayout;
+            izq->addWidget(etiqueta(QString::fromStdString(l.nombre), cuerpo, 13, 600));
+            if (l.descripcion && !l.descripcion->empty())
+                izq->addWidget(etiqueta(QString::fromStdString(*l.descripcion), cuerpo, 11, 400,
+                                        QStringLiteral("color: %1;").arg(rgba(texto, 0.55))));
+            fila->addLayout(izq, 1);
+            const double totalLinea =
+                l.precio * l.cantidad * (1 - l.descuento / 100) * (1 + l.iva / 100);
+            auto *der = new QVBoxLayout;
+            auto *uds = etiqueta(
+                cantidadSimple(l.cantidad) + QStringLiteral(" × ") + formatearMoneda(l.precio),
+                cuerpo, 12, 400, QStringLiteral("color: %1;").arg(rgba(texto, 0.6)));
+            uds->setAlignment(Qt::AlignRight);
+            der->addWidget(uds);
+            auto *tot = etiqueta(formatearMoneda(totalLinea), cuerpo, 13, 700);
+            tot->setAlignment(Qt::AlignRight);
+            der->addWidget(tot);
+            fila->addLayout(der);
+            v->addLayout(fila);
+        }
+        v->addWidget(divisor(cuerpo));
+    }
+    v->addWidget(
+        filaCaptionValor(QStringLiteral("Base imponible"), formatearMoneda(d.subtotal), cuerpo));
+    v->addWidget(filaCaptionValor(QStringLiteral("IVA"), formatearMoneda(d.totalIva), cuerpo));
+    v->addWidget(divisor(cuerpo));
+    v->addWidget(filaCaptionValor(QStringLiteral("TOTAL"), formatearMoneda(d.total), cuerpo, true));
+    if (d.observaciones && !d.observaciones->empty()) {
+        v->addWidget(etiqueta(QStringLiteral("Observaciones"), cuerpo, 12, 800,
+                              QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));
+        auto *obs = etiqueta(QString::fromStdString(*d.observaciones), cuerpo, 13);
+        obs->setWordWrap(true);
+        v->addWidget(obs);
+    }
+    if (d.tipo == TipoDocumento::factura && d.estadoCobro != EstadoCobro::devuelta) {
+        const QColor ce = colorEstado(d.estadoCobro);
+        auto *resumen = new ZonaPulsable(cuerpo);
+        resumen->setObjectName(QStringLiteral("resumenCobro"));
+        resumen->setAttribute(Qt::WA_StyledBackground, true);
+        resumen->setStyleSheet(QStringLiteral("QWidget#resumenCobro { background: %1;"
+                                              " border-radius: 10px; }")
+                                   .arg(rgba(ce, 0.1)));
+        auto *rh = new QHBoxLayout(resumen);
+        auto *rv = new QVBoxLayout;
+        rv->addWidget(etiqueta(etiquetaEstado(d.estadoCobro), resumen, 13, 700,
+                               QStringLiteral("color: %1;").arg(ce.name())));
+        if (d.estadoCobro != EstadoCobro::pendiente) {
+            QString linea = d.metodoCobro ? etiquetaMetodo(*d.metodoCobro) : QString();
+            linea += QStringLiteral("  ·  ");
+            if (d.fechaCobro) linea += formatearFecha(*d.fechaCobro);
+            rv->addWidget(etiqueta(linea, resumen, 12, 400,
+                                   QStringLiteral("color: %1;").arg(rgba(texto, 0.65))));
+        }
+        rh->addLayout(rv, 1);
+        rh->addWidget(etiqueta(d.estadoCobro == EstadoCobro::cobrado ? QStringLiteral("🔒")
+                                                                     : QStringLiteral("✎"),
+                               resumen, 14, 700, QStringLiteral("color: %1;").arg(ce.name())));
+        if (cobrable) connect(resumen, &ZonaPulsable::pulsada, this, &DetalleDocumentoSheet::cobro);
+        v->addWidget(resumen);
+    }
+    v->addStretch();
+    scroll->setWidget(cuerpo);
+    c->addWidget(scroll, 1);
+    auto *botones = new QHBoxLayout;
+    auto *imprimir = new QPushButton(QStringLiteral("Imprimir PDF"), this);
+    imprimir->setObjectName(QStringLiteral("imprimirDetalle"));
+    imprimir->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1;"
+                                           " border: 1px solid %1; border-radius: 10px;"
+                                           " padding: 8px; font-weight: 700; }")
+                                .arg(color.name()));
+    connect(imprimir, &QPushButton::clicked, this, &DetalleDocumentoSheet::imprimir);
+    auto *editar = new QPushButton(QStringLiteral("Editar"), this);
+    editar->setObjectName(QStringLiteral("editarDetalle"));
+    editar->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                         " border-radius: 10px; padding: 8px; font-weight: 700; }")
+                              .arg(color.name()));
+    connect(editar, &QPushButton::clicked, this, &DetalleDocumentoSheet::editar);
+    botones->addWidget(imprimir);
+    botones->addWidget(editar);
+    c->addLayout(botones);
+}
+
+// --- the collection sheet -------------------------------------------------------------------
+
+CobroSheet::CobroSheet(const Documento &d, ListadoControlador &controlador, QWidget *parent)
+    : DialogoRedondeado(parent, 18, true), doc_(d), controlador_(controlador),
+      estado_(d.estadoCobro), metodo_(d.metodoCobro.value_or("efectivo")),
+      fecha_(d.fechaCobro.value_or(momentoActual())) {
+    setObjectName(QStringLiteral("hojaCobro"));
+    const QXTheme &t = QXTheme::de(this);
+    const QColor tinta = t.colores().onSurface;
+    setMinimumWidth(460);
+    auto *c = contenido();
+    c->addWidget(etiqueta(QStringLiteral("Registrar cobro"), this, 17, 800));
+    c->addWidget(etiqueta(QString::fromStdString(d.numero) + QStringLiteral("  ·  Total: ") +
+                              formatearNumero(d.total) + QStringLiteral(" €"),
+                          this, 13, 400, QStringLiteral("color: %1;").arg(rgba(tinta, 0.6))));
+    c->addWidget(etiqueta(QStringLiteral("Estado de cobro"), this, 12, 800));
+    auto *estados = new QHBoxLayout;
+    for (EstadoCobro e : {EstadoCobro::pendiente, EstadoCobro::parcial, EstadoCobro::cobrado}) {
+        auto *b = chip(etiquetaEstado(e), colorEstado(e), e == estado_, this);
+        b->setObjectName(QStringLiteral("estado_") + QString::fromUtf8(texto(e).data()));
+        connect(b, &QPushButton::clicked, this, [this, e] {
+            estado_ = e;
+            pintar();
+        });
+        chipsEstado_.emplace_back(e, b);
+        estados->addWidget(b);
+    }
+    estados->addStretch();
+    c->addLayout(estados);
+
+    detalle_ = new QWidget(this);
+    auto *dv = new QVBoxLayout(detalle_);
+    dv->setContentsMargins(0, 0, 0, 0);
+    dv->addWidget(etiqueta(QStringLiteral("Importe cobrado"), detalle_, 12, 800));
+    importe_ = new QLineEdit(detalle_);
+    importe_->setObjectName(QStringLiteral("importeCobro"));
+    importe_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    importe_->setText(formatearNumero(d.montoCobrado > 0 ? d.montoCobrado : d.total));
+    auto *fila = new QHBoxLayout;
+    fila->addWidget(importe_, 1);
+    fila->addWidget(etiqueta(QStringLiteral("€"), detalle_, 14, 700));
+    dv->addLayout(fila);
+    dv->addWidget(etiqueta(QStringLiteral("Método de pago"), detalle_, 12, 800));
+    auto *metodos = new QHBoxLayout;
+    for (const char *m : {"efectivo", "tarjeta", "transferencia"}) {
+        auto *b = chip(etiquetaMetodo(m), QColor(0xE8533A), metodo_ == m, detalle_);
+        b->setObjectName(QStringLiteral("metodo_") + QString::fromLatin1(m));
+        const std::string clave = m;
+        connect(b, &QPushButton::clicked, this, [this, clave] {
+            metodo_ = clave;
+            pintar();
+        });
+        chipsMetodo_.emplace_back(clave, b);
+        metodos->addWidget(b);
+    }
+    metodos->addStretch();
+    dv->addLayout(metodos);
+    dv->addWidget(etiqueta(QStringLiteral("Fecha de cobro"), detalle_, 12, 800));
+    fechaEdit_ = new QDateEdit(fecha_.toLocalTime().date(), detalle_);
+    fechaEdit_->setObjectName(QStringLiteral("fechaCobro"));
+    fechaEdit_->setCalendarPopup(true);
+    fechaEdit_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    fechaEdit_->setMinimumDate(QDate(2020, 1, 1));
+    fechaEdit_->setMaximumDate(momentoActual().toLocalTime().date().addDays(365));
+    connect(fechaEdit_, &QDateEdit::dateChanged, this,
+            [this](const QDate &dia) { fecha_ = QDateTime(dia, fecha_.toLocalTime().time()); });
+    dv->addWidget(fechaEdit_);
+    c->addWidget(detalle_);
+
+    auto *botones = new QHBoxLayout;
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancelar->setObjectName(QStringLiteral("cancelarCobro"));
+    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    guardar_ = new QPushButton(QStringLiteral("Guardar"), this);
+    guardar_->setObjectName(QStringLiteral("guardarCobro"));
+    connect(guardar_, &QPushButton::clicked, this, [this] { sinEsperar(guardarCobro()); });
+    botones->addWidget(cancelar);
+    botones->addWidget(guardar_);
+    c->addLayout(botones);
+    pintar();
+}
+
+void CobroSheet::pintar() {
+    for (auto &[e, b] : chipsEstado_) b->setChecked(e == estado_);
+    for (auto &[m, b] : chipsMetodo_) b->setChecked(m == metodo_);
+    detalle_->setVisible(estado_ != EstadoCobro::pendiente);
+    guardar_->setEnabled(!guardando_);
+    guardar_->setText(guardando_ ? QStringLiteral("Guardando…") : QStringLiteral("Guardar"));
+    adjustSize();
+}
+
+QCoro::Task<void> CobroSheet::guardarCobro() {
+    if (guardando_) co_return;
+    QPointer<CobroSheet> yo(this);
+    guardando_ = true;
+    pintar();
+    QString error;
+    const QString prefijo = QStringLiteral("Error al guardar: ");
+    const QString importe = importe_->text();
+    auto tarea =
+        controlador_.registrarCobro(doc_, estado_, importe, fecha_, metodo_, prefijo, &error);
+    const std::optional<documentos::Cobro> hecho = co_await std::move(tarea);
+    if (!yo) co_return;
+    if (hecho) {
+        accept();
+        co_return;
+    }
+    guardando_ = false;
+    pintar();
+    mostrarAviso(this, error, 4000);
+}
+
+}  // namespace qx

@@ -1,0 +1,124 @@
+#pragma once
+// The documents of one type for one period: the period filter, the series chips, a
+// search on number and client over the loaded rows, the PDF report of the rows shown,
+// and "Nuevo …". Each row is a card with its detail sheet and, for invoices, the
+// collection sheet.
+
+#include "app/sesion/contexto_app.h"
+#include "features/listados/listado_controlador.h"
+#include "features/listados/piezas_listado.h"
+#include "shared/widgets/dialogo_redondeado.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QWidget>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace qx {
+
+class FiltroPeriodoWidget;
+class GrupoSeries;
+
+class ListaDocumentosScreen : public QWidget {
+    Q_OBJECT
+public:
+    ListaDocumentosScreen(ContextoApp &app, TipoDocumento tipo, AccionesListado acciones,
+                          QWidget *parent = nullptr);
+
+    ListadoControlador &controlador() { return *controlador_; }
+    FiltroPeriodoWidget *filtro() const { return filtro_; }
+    GrupoSeries *series() const { return series_; }
+    QLineEdit *buscador() const { return buscador_; }
+    QPushButton *botonPdf() const { return pdf_; }
+    // The documents the list shows (after the search).
+    std::vector<Documento> filtrados() const;
+    // The caption of the exported period ("Marzo 2025 · Serie A").
+    QString tituloFiltro() const;
+
+    // Actions of the screen (also for tests).
+    QCoro::Task<void> exportarPdf();
+    void abrirDetalle(const Documento &d);
+    void abrirCobro(const Documento &d);
+    void imprimir(const Documento &d);
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    QCoro::Task<void> abrir();
+    void recargar();
+    void pintar();
+    void pintarLista();
+
+    ContextoApp &app_;
+    TipoDocumento tipo_;
+    QColor color_;
+    AccionesListado acciones_;
+    ListadoControlador *controlador_;
+    FiltroPeriodoWidget *filtro_;
+    GrupoSeries *series_;
+    QLineEdit *buscador_;
+    QPushButton *pdf_;
+    QWidget *exportando_;
+    QStackedWidget *pila_;
+    QVBoxLayout *lista_;
+    QPushButton *nuevo_;
+    bool exportandoPdf_ = false;
+};
+
+// One document of the list.
+class TarjetaDocumento : public QFrame {
+    Q_OBJECT
+public:
+    TarjetaDocumento(const Documento &d, const QColor &color, QWidget *parent);
+Q_SIGNALS:
+    void abrir();
+    void imprimir();
+    void editar();
+    void cobro();
+};
+
+// The detail of a document: lines, totals, notes, collection summary, print and edit.
+class DetalleDocumentoSheet : public DialogoRedondeado {
+    Q_OBJECT
+public:
+    DetalleDocumentoSheet(const Documento &d, const QColor &color, bool cobrable, QWidget *parent);
+Q_SIGNALS:
+    void imprimir();
+    void editar();
+    void cobro();
+};
+
+// "Registrar cobro": state, amount, method and date of an invoice's collection.
+class CobroSheet : public DialogoRedondeado {
+    Q_OBJECT
+public:
+    CobroSheet(const Documento &d, ListadoControlador &controlador, QWidget *parent);
+    QLineEdit *importe() const { return importe_; }
+    QPushButton *guardar() const { return guardar_; }
+    QCoro::Task<void> guardarCobro();
+
+private:
+    void pintar();
+
+    Documento doc_;
+    ListadoControlador &controlador_;
+    EstadoCobro estado_;
+    std::string metodo_;
+    QDateTime fecha_;
+    bool guardando_ = false;
+    QWidget *detalle_;
+    QLineEdit *importe_;
+    QDateEdit *fechaEdit_;
+    QPushButton *guardar_;
+    std::vector<std::pair<EstadoCobro, QPushButton *>> chipsEstado_;
+    std::vector<std::pair<std::string, QPushButton *>> chipsMetodo_;
+};
+
+}  // namespace qx

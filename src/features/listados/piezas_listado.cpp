@@ -1,0 +1,132 @@
+#include "features/listados/piezas_listado.h"
+
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace qx {
+
+namespace listado {
+
+QIcon iconoPdf(const QColor &c) {
+    return iconoDibujado(
+        [](QPainter &p, const QRectF &r, const QColor &col) {
+            prepararRejilla(p, r, col, 1.8);
+            p.drawRoundedRect(QRectF(5, 2, 14, 20), 2, 2);
+            QFont f;
+            f.setPixelSize(6);
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(QRectF(5, 8, 14, 8), Qt::AlignCenter, QStringLiteral("PDF"));
+        },
+        c, 18);
+}
+
+QString rgba(const QColor &c, qreal a) { return conOpacidad(c, a).name(QColor::HexArgb); }
+
+QLabel *etiqueta(const QString &texto, QWidget *padre, int px, int peso, const QString &css) {
+    auto *l = new QLabel(texto, padre);
+    l->setStyleSheet(
+        QStringLiteral("font-size: %1px; font-weight: %2; %3").arg(px).arg(peso).arg(css));
+    return l;
+}
+
+QLabel *insignia(const QString &texto, const QColor &color, QWidget *padre, int px) {
+    auto *l = etiqueta(texto, padre, px, 700,
+                       QStringLiteral("color: %1; background: %2; border-radius: 8px;"
+                                      " padding: 2px 8px;")
+                           .arg(color.name(), rgba(color, 0.12)));
+    l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return l;
+}
+
+QPushButton *chip(const QString &texto, const QColor &color, bool marcado, QWidget *padre) {
+    auto *b = new QPushButton(texto, padre);
+    b->setCheckable(true);
+    b->setChecked(marcado);
+    b->setCursor(Qt::PointingHandCursor);
+    const QXTheme &t = QXTheme::de(padre);
+    const QColor txt = t.colores().onSurface;
+    b->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { border-radius: 14px; padding: 5px 12px; font-size: 12px;"
+            " font-weight: 600; background: %1; color: %2; border: 1px solid %3; }"
+            " QPushButton:checked { background: %4; color: white; border: 1px solid %4; }")
+            .arg(rgba(txt, 0.05), rgba(txt, 0.6), rgba(t.colores().outline, 0.5), color.name()));
+    return b;
+}
+
+QWidget *divisor(QWidget *padre) {
+    auto *f = new QFrame(padre);
+    f->setProperty("qxDivisor", true);
+    f->setFixedHeight(1);
+    return f;
+}
+
+QPushButton *botonTexto(const QString &texto, const QColor &color, QWidget *padre) {
+    auto *b = new QPushButton(texto, padre);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none;"
+                                    " color: %1; font-weight: 700; padding: 4px 8px; }"
+                                    " QPushButton:hover { background: %2; border-radius: 8px; }"
+                                    " QPushButton:disabled { color: %3; }")
+                         .arg(color.name(), rgba(color, 0.08), rgba(color, 0.4)));
+    return b;
+}
+
+QString etiquetaEstado(EstadoCobro e) {
+    switch (e) {
+    case EstadoCobro::cobrado:
+        return QStringLiteral("Cobrada");
+    case EstadoCobro::parcial:
+        return QStringLiteral("Parcial");
+    case EstadoCobro::devuelta:
+        return QStringLiteral("Devuelta");
+    default:
+        return QStringLiteral("Pendiente");
+    }
+}
+
+QColor colorEstado(EstadoCobro e) {
+    switch (e) {
+    case EstadoCobro::cobrado:
+        return QColor(0x059669);
+    case EstadoCobro::parcial:
+        return QColor(0x2563EB);
+    case EstadoCobro::devuelta:
+        return QColor(0x6B7280);
+    default:
+        return QColor(0xD97706);
+    }
+}
+
+QString etiquetaMetodo(const std::string &metodo) {
+    if (metodo == "efectivo") return QStringLiteral("Efectivo");
+    if (metodo == "tarjeta") return QStringLiteral("Tarjeta");
+    if (metodo == "transferencia") return QStringLiteral("Transferencia");
+    return QString::fromStdString(metodo);
+}
+
+QString cantidadSimple(double cantidad) {
+    if (cantidad == std::floor(cantidad)) return QString::number(qint64(cantidad));
+    return QString::number(cantidad, 'g', 15);
+}
+
+void ZonaPulsable::mouseReleaseEvent(QMouseEvent *e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->pos())) Q_EMIT pulsada();
+    QWidget::mouseReleaseEvent(e);
+}
+
+}  // namespace listado
+
+}  // namespace qx

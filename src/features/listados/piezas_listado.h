@@ -1,0 +1,69 @@
+#pragma once
+// Pieces the documents list and the invoice report share: small labels and chips in
+// their look, the collection-state presentation, the PDF save dialog and the
+// printing of a document, handed to both screens by the composition.
+
+#include "shared/models/documento.h"
+
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QIcon>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+
+namespace qx {
+
+// What the lists do outside themselves; the composition fills it.
+struct AccionesListado {
+    // Prints (or shares) the stored document; failures reach the caller.
+    std::function<QCoro::Task<void>(QWidget *, Documento)> imprimir;
+    // The save dialog: the path chosen, or "" when cancelled.
+    std::function<QCoro::Task<QString>(QWidget *, QString titulo, QString propuesto)> elegirRuta;
+};
+
+namespace listado {
+
+QString rgba(const QColor &c, qreal a);
+// A small document sheet with "PDF" on it.
+QIcon iconoPdf(const QColor &c);
+QLabel *etiqueta(const QString &texto, QWidget *padre, int px = 13, int peso = 400,
+                 const QString &css = {});
+// A rounded pill label: `color` text on a light tint of it.
+QLabel *insignia(const QString &texto, const QColor &color, QWidget *padre, int px = 12);
+// A selectable chip filled with `color` when checked.
+QPushButton *chip(const QString &texto, const QColor &color, bool marcado, QWidget *padre);
+// A thin horizontal rule.
+QWidget *divisor(QWidget *padre);
+// A flat button with an icon drawn in `color` and a label.
+QPushButton *botonTexto(const QString &texto, const QColor &color, QWidget *padre);
+
+// The collection state as the cards show it: "Cobrada", "Parcial", "Pendiente" (any
+// other), "Devuelta"; colours #059669, #2563EB, #D97706, #6B7280.
+QString etiquetaEstado(EstadoCobro e);
+QColor colorEstado(EstadoCobro e);
+// "Efectivo", "Tarjeta", "Transferencia"; any other as stored.
+QString etiquetaMetodo(const std::string &metodo);
+// Quantity: whole numbers without decimals ("2"), others in their plain form ("1.5").
+QString cantidadSimple(double cantidad);
+
+// A widget that reports a click anywhere on it.
+class ZonaPulsable : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+Q_SIGNALS:
+    void pulsada();
+
+protected:
+    void mouseReleaseEvent(class QMouseEvent *e) override;
+};
+
+}  // namespace listado
+
+}  // namespace qx

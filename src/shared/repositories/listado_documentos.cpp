@@ -1,0 +1,163 @@
+#include "shared/repositories/listado_documentos.h"
+
+#include "core/util/categorias_log.h"
+#include "core/util/dinero.h"
+#include "core/util/fechas.h"
+#include "shared/repositories/periodo_repository.h"
+
+#include <QLocale>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <set>
+
+namespace qx::listados {
+
+namespace {
+
+bool verdadero(const Json &fila, const char *columna) {
+    const auto it = fila.find(columna);
+    return it != fila.end() && it->is_boolean() && it->get<bool>();
+}
+
+double numero(const Json &fila, const char *columna) {
+    const auto it = fila.find(columna);
+    return it != fila.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+Filter filtroTipo(TipoDocumento tipo) {
+    return Filter{"tipo", FilterOp::Eq, TipoDocumentoExt::nombre(tipo)};
+}
+
+}  // namespace
+
+Documento documentoDeFila(const Json &fila) {
+    Json f = fila;
+    std::string estado;
+    const auto it = fila.find("estado_cobro");
+    if (it != fila.end() && it->is_string()) estado = it->get<std::string>();
+    if (verdadero(fila, "verifactu_es_rectificativa") || numero(fila, "total") < 0)
+        estado = "devuelta";
+    else if (estado != "parcial" && estado != "cobrado" && estado != "devuelta")
+        estado = "pendiente";
+    f["estado_cobro"] = estado;
+    Documento d = Documento::fromRow(f);
+    const auto serie = fila.find("serie");
+    if (serie == fila.end() || !serie->is_string() || serie->get<std::string>().empty())
+        d.serie = serieDefecto(d.tipo);
+    return d;
+}
+
+std::string serieDefecto(TipoDocumento tipo) { return TipoDocumentoExt::codigo(tipo); }
+
+std::string serieDe(const Documento &d) { return d.serie.empty() ? serieDefecto(d.tipo) : d.serie; }
+
+bool enSerie(const Documento &d, const std::optional<std::string> &serie) {
+    return !serie || serieDe(d) == *serie;
+}
+
+std::vector<Documento> filtrar(const std::vector<Documento> &docs, const QString &busqueda) {
+    const QString q = busqueda.trimmed().toLower();
+    if (q.isEmpty()) return docs;
+    std::vector<Documento> r;
+    for (const Documento &d : docs)
+        if (QString::fromStdString(d.numero).toLower().contains(q) ||
+            QString::fromStdString(d.clienteNombre).toLower().contains(q))
+            r.push_back(d);
+    return r;
+}
+
+TotalesInforme totalesInforme(const std::vector<Documento> &facturas) {
+    TotalesInforme t;
+    for (const Documento &d : facturas) {
+        ++t.facturas;
+        t.facturado += d.total;
+        t.base += d.subtotal;
+        t.iva += d.totalIva;
+        switch (d.estadoCobro) {
+        case EstadoCobro::cobrado:
+            t.cobrado += d.montoCobrado;
+            break;
+        case EstadoCobro::parcial:
+            t.cobrado += d.montoCobrado;
+            t.pendiente += d.total - d.montoCobrado;
+            break;
+        case EstadoCobro::pendiente:
+            t.pendiente += d.total;
+            break;
+        case EstadoCobro::devuelta:
+            break;
+        }
+    }
+    return t;
+}
+
+QString GrupoMes::resumen() const {
+    return QString::number(documentos.size()) + QStringLiteral(" facturas  -  ") +
+           formatearNumero(total) + QStringLiteral(" €");
+}
+
+std::vector<GrupoMes> gruposPorMes(const std::vector<Documento> &docs) {
+    std::vector<GrupoMes> grupos;
+    for (const Documento &d : docs) {
+        const QDate dia = d.fecha.toLocalTime().date();
+        const QString clave =
+            nombreMes(dia.month()) + QLatin1Char(' ') + QString::number(dia.year());
+        auto it = std::find_if(grupos.begin(), grupos.end(),
+                               [&clave](const GrupoMes &g) { return g.clave == clave; });
+        if (it == grupos.end()) {
+            grupos.push_back(GrupoMes{clave, {}, 0});
+            it = grupos.end() - 1;
+        }
+        it->documentos.push_back(d);
+        it->total += d.total;
+    }
+    return grupos;
+}
+
+QCoro::Task<std::vector<Documento>>
+ListadoDocumentosRepository::cargar(std::optional<LimitesPeriodo> limites,
+                                    std::optional<std::string> serie) {
+    if (!limites) co_return std::vector<Documento>{};
+    PeriodoRepository periodo(backend_, empresaId_, {"documentos", "fecha", filtroTipo(tipo_)});
+    Query q("documentos");
+    // The default series also holds the documents stored without one: those are sorted
+    // out below rather than by the query, which cannot ask "F or none".
+    const bool porDefecto = serie && *serie == serieDefecto(tipo_);
+    if (serie && !porDefecto) q.eq("serie", *serie);
+    periodo.acotar(q, *limites);
+    const Json filas = co_await backend_.select(std::move(q));
+    std::vector<Documento> r;
+    if (!filas.is_array()) co_return r;
+    for (const Json &fila : filas) {
+        try {
+            Documento d = documentoDeFila(fila);
+            if (d.tipo != tipo_ || !enSerie(d, serie)) continue;
+            r.push_back(std::move(d));
+        } catch (const std::exception &e) {
+            qCWarning(lcInformes) << "documento que no se lee en la lista:" << e.what();
+        }
+    }
+    co_return r;
+}
+
+QCoro::Task<std::vector<std::string>> ListadoDocumentosRepository::series() {
+    Query q("documentos", "serie");
+    q.eq("empresa_id", empresaId_).eq("tipo", TipoDocumentoExt::nombre(tipo_));
+    const Json filas = co_await backend_.select(std::move(q));
+    std::set<std::string> vistas;
+    if (filas.is_array())
+        for (const Json &f : filas) {
+            const auto it = f.find("serie");
+            std::string s = it != f.end() && it->is_string() ? it->get<std::string>() : "";
+            vistas.insert(s.empty() ? serieDefecto(tipo_) : s);
+        }
+    co_return std::vector<std::string>(vistas.begin(), vistas.end());
+}
+
+QCoro::Task<std::vector<int>> ListadoDocumentosRepository::anios(int anioActual) {
+    PeriodoRepository periodo(backend_, empresaId_, {"documentos", "fecha", filtroTipo(tipo_)});
+    co_return co_await periodo.anios(anioActual);
+}
+
+}  // namespace qx::listados

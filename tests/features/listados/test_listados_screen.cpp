@@ -1,0 +1,253 @@
+// The documents list and the invoice report through the real composition on the
+// embedded backend: list → card → detail → collection → PDF export; the report's totals
+// after the collection; a rectifying invoice from the report's sheet; a sheet opened on
+// an invoice that another device has rectified since the report loaded offers no
+// "Rectificar".
+
+#include "app/quexal_app.h"
+#include "core/util/dinero.h"
+#include "core/util/uuid.h"
+#include "features/listados/informe_facturas_screen.h"
+#include "features/listados/lista_documentos_screen.h"
+#include "shared/services/alta_empresa.h"
+#include "shared/widgets/qx_snack.h"
+#include "support/entorno_app.h"
+#include "support/soporte.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFloat16>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace qx;
+
+namespace {
+
+template <typename T> T *hijo(QWidget *raiz, const QString &nombre) {
+    for (T *w : raiz->findChildren<T *>(nombre))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+QDialog *dialogo(const char *nombre) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(nombre) && w->isVisible())
+            return qobject_cast<QDialog *>(w);
+    return nullptr;
+}
+
+QStringList avisos() {
+    QStringList r;
+    for (QWidget *v : QApplication::topLevelWidgets())
+        for (QWidget *b : v->findChildren<QWidget *>(QString::fromLatin1(snack::nombreBarra)))
+            for (QLabel *l : b->findChildren<QLabel *>()) r << l->text();
+    return r;
+}
+
+void pulsar(QWidget *w) {
+    QVERIFY(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(10, 10));
+}
+
+LineaDocumento linea(double precio, double cantidad) {
+    LineaDocumento l;
+    l.productoId = "manual";
+    l.nombre = "Reparación";
+    l.precio = precio;
+    l.cantidad = cantidad;
+    l.iva = 21;
+    return l;
+}
+
+}  // namespace
+
+class TestListadosScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SqliteBackend> backend_;
+    std::unique_ptr<PreferenciasMemoria> prefs_;
+    std::unique_ptr<QuexalApp> app_;
+    EmpresaCreada empresa_;
+    Cliente cliente_;
+
+    Documento factura(double precio) {
+        auto repo = app_->repositorios().documentos(empresa_.empresaId);
+        Cliente c = cliente_;
+        std::vector<LineaDocumento> ls{linea(precio, 1)};
+        std::optional<std::string> obs;
+        return qxtest::esperar(repo.crear(c, ls, obs, TipoDocumento::factura));
+    }
+    Json fila(const std::string &id) {
+        return qxtest::esperar(backend_->select(Query("documentos").eq("id", id))).at(0);
+    }
+    template <typename S> S *pantalla() { return qobject_cast<S *>(app_->router().paginaActual()); }
+
+private Q_SLOTS:
+    void init() {
+        backend_ = std::make_unique<SqliteBackend>(qxtest::opcionesEnMemoria());
+        prefs_ = std::make_unique<PreferenciasMemoria>();
+        empresa_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
+        app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});
+        Sesion &s = app_->sesion();
+        s.authState = UsuarioSesion{empresa_.usuarioId, "ana@bar.es"};
+        QXUser ana;
+        ana.id = empresa_.usuarioId;
+        ana.empresaId = empresa_.empresaId;
+        ana.nombre = "Ana";
+        ana.rol = UserRole::admin;
+        s.currentUser = ana;
+        Dispositivo d;
+        d.id = "d1";
+        d.empresaId = empresa_.empresaId;
+        s.dispositivoActual = d;
+        s.dispositivoAtendido = true;
+        s.dispositivoCargado = true;
+        s.usuarioActivo = ana;
+        cliente_ = Cliente{};
+        cliente_.id = nuevoUuid();
+        cliente_.nombre = "Ferretería Sol";
+        cliente_.nif = "B98765430";
+        qxtest::esperar(app_->repositorios().clientes(empresa_.empresaId).crear(cliente_));
+        app_->ventana().resize(1024, 600);
+        app_->ventana().show();
+    }
+    void cleanup() {
+        app_.reset();
+        backend_.reset();
+    }
+
+    void listaCobroYPdf() {
+        const Documento a = factura(100);  // 121 with VAT
+        const Documento b = factura(10);
+        app_->router().go(QStringLiteral("/"));
+        app_->router().push(QStringLiteral("/documentos/facturas"));
+        QTRY_VERIFY(pantalla<ListaDocumentosScreen>());
+        ListaDocumentosScreen *lista = pantalla<ListaDocumentosScreen>();
+        const QString tarjeta = QStringLiteral("tarjeta_") + QString::fromStdString(a.numero);
+        QTRY_VERIFY(hijo<QWidget>(lista, tarjeta));
+        QVERIFY(
+            hijo<QWidget>(lista, QStringLiteral("tarjeta_") + QString::fromStdString(b.numero)));
+
+        // The search narrows the loaded rows without a query.
+        QTest::keyClicks(lista->buscador(), QStringLiteral(" ") +
+                                                QString::fromStdString(b.numero).toLower() +
+                                                QStringLiteral(" "));
+        QTRY_VERIFY(!hijo<QWidget>(lista, tarjeta));
+        lista->buscador()->clear();
+        QTRY_VERIFY(hijo<QWidget>(lista, tarjeta));
+
+        // Card → detail → collection.
+        pulsar(hijo<QWidget>(hijo<QWidget>(lista, tarjeta), "zonaTarjeta"));
+        QDialog *detalle = nullptr;
+        QTRY_VERIFY((detalle = dialogo("detalleDocumento")));
+        pulsar(hijo<QWidget>(detalle, "resumenCobro"));
+        QDialog *cobro = nullptr;
+        QTRY_VERIFY((cobro = dialogo("hojaCobro")));
+        QTRY_VERIFY(!dialogo("detalleDocumento"));
+        hijo<QAbstractButton>(cobro, "estado_parcial")->click();
+        QLineEdit *importe = nullptr;
+        QTRY_VERIFY((importe = hijo<QLineEdit>(cobro, "importeCobro")));
+        QCOMPARE(importe->text(), QString("121,00"));
+        // A partial amount equal to the total is refused with its reason.
+        hijo<QAbstractButton>(cobro, "guardarCobro")->click();
+        QTRY_VERIFY(!avisos().filter("cobro parcial").isEmpty());
+        QCOMPARE(fila(a.id)["estado_cobro"], Json("pendiente"));
+        importe->selectAll();
+        QTest::keyClicks(importe, QStringLiteral("12,5"));
+        hijo<QAbstractButton>(cobro, "metodo_tarjeta")->click();
+        hijo<QAbstractButton>(cobro, "guardarCobro")->click();
+        QTRY_VERIFY(!dialogo("hojaCobro"));
+        const Json f = fila(a.id);
+        QCOMPARE(f["estado_cobro"], Json("parcial"));
+        QCOMPARE(f["monto_cobrado"], Json(12.5));
+        QCOMPARE(f["metodo_cobro"], Json("tarjeta"));
+
+        // PDF export of the rows shown into the folder chosen.
+        const QString carpeta = qxtest::carpetaTemporal();
+        QVERIFY(lista->botonPdf()->isVisible());
+        lista->botonPdf()->click();
+        QFileDialog *guardar = nullptr;
+        QTRY_VERIFY((guardar = qobject_cast<QFileDialog *>(dialogo("dialogoGuardarPdf"))));
+        QVERIFY(guardar->selectedFiles().value(0).endsWith(QStringLiteral(".pdf")));
+        QVERIFY(QFileInfo(guardar->selectedFiles().value(0)).fileName().startsWith("facturas_"));
+        guardar->setDirectory(carpeta);
+        guardar->selectFile(carpeta + QStringLiteral("/informe.pdf"));
+        static_cast<QDialog *>(guardar)->accept();
+        QTRY_VERIFY(!avisos().filter("PDF guardado correctamente").isEmpty());
+        QFile pdf(carpeta + QStringLiteral("/informe.pdf"));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.readAll().startsWith("%PDF"));
+
+        // The report counts the partial collection once: 12,50 collected, the rest pending.
+        app_->router().push(QStringLiteral("/informes/facturas"));
+        QTRY_VERIFY(pantalla<InformesFacturasScreen>());
+        InformesFacturasScreen *informe = pantalla<InformesFacturasScreen>();
+        QTRY_VERIFY(hijo<QLabel>(informe, "resumen_Cobrado"));
+        QCOMPARE(hijo<QLabel>(informe, "resumen_Cobrado")->text(), QString("12,50 €"));
+        QCOMPARE(hijo<QLabel>(informe, "resumen_Pendiente")->text(),
+                 formatearNumero(121 + 12.1 - 12.5) + QStringLiteral(" €"));
+        QCOMPARE(hijo<QLabel>(informe, "resumenMes")->text(),
+                 QStringLiteral("2 facturas  -  ") + formatearNumero(133.1) + QStringLiteral(" €"));
+    }
+
+    // The report's sheet issues the rectifying invoice in the invoice's series; a sheet
+    // opened on a card loaded before another device rectified it offers no "Rectificar".
+    void rectificarDesdeElInforme() {
+        const Documento a = factura(100);
+        const Documento b = factura(10);
+        app_->router().go(QStringLiteral("/"));
+        app_->router().push(QStringLiteral("/informes/facturas"));
+        QTRY_VERIFY(pantalla<InformesFacturasScreen>());
+        InformesFacturasScreen *informe = pantalla<InformesFacturasScreen>();
+        const QString nombreA = QStringLiteral("factura_") + QString::fromStdString(a.numero);
+        const QString nombreB = QStringLiteral("factura_") + QString::fromStdString(b.numero);
+        QTRY_VERIFY(hijo<QWidget>(informe, nombreA));
+
+        pulsar(hijo<QWidget>(informe, nombreA));
+        QDialog *hoja = nullptr;
+        QTRY_VERIFY((hoja = dialogo("detalleFactura")));
+        auto *sheet = static_cast<FacturaDetalleSheet *>(hoja);
+        QTRY_VERIFY(sheet->comprobada());
+        QVERIFY(sheet->botonRectificar()->isVisible());
+        sheet->botonRectificar()->click();
+        QDialog *confirmar = nullptr;
+        QTRY_VERIFY((confirmar = dialogo("confirmarRectificativa")));
+        hijo<QAbstractButton>(confirmar, "crearRectificativa")->click();
+        QTRY_VERIFY(!dialogo("detalleFactura"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !avisos().filter(QRegularExpression("^Rectificativa F\\d{4}/0003 creada$")).isEmpty(),
+            5000);
+        QCOMPARE(fila(a.id)["convertido"], Json(true));
+        // The reloaded report lists the new invoice as returned.
+        QTRY_VERIFY(hijo<QWidget>(informe, nombreA.left(nombreA.size() - 1) + QStringLiteral("3")));
+
+        // Another device rectifies b while this report still shows it as open.
+        auto repo = app_->repositorios().documentos(empresa_.empresaId);
+        qxtest::esperar(repo.crearRectificativa(b));
+        pulsar(hijo<QWidget>(informe, nombreB));
+        QTRY_VERIFY((hoja = dialogo("detalleFactura")));
+        sheet = static_cast<FacturaDetalleSheet *>(hoja);
+        QTRY_VERIFY(sheet->comprobada());
+        QVERIFY(!sheet->puedeRectificar());
+        QVERIFY(!sheet->botonRectificar()->isVisible());
+        QVERIFY(hijo<QWidget>(hoja, "avisoRectificada"));
+        hoja->close();
+    }
+};
+
+int main(int argc, char **argv) {
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    QApplication app(argc, argv);
+    TestListadosScreen t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_listados_screen.moc"

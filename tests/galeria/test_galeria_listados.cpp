@@ -1,0 +1,211 @@
+// The gallery of the documents lists and the invoice report at 1024 × 600 in the light
+// and the dark look: the list of each type, the detail and collection sheets, the
+// report with its totals and month groups, its invoice sheet and collection dialog,
+// saved as PNG files under the build folder's galeria/.
+
+#include "app/quexal_app.h"
+#include "core/platform/fuentes.h"
+#include "core/util/uuid.h"
+#include "features/listados/informe_facturas_screen.h"
+#include "features/listados/lista_documentos_screen.h"
+#include "shared/services/alta_empresa.h"
+#include "shared/widgets/qx_theme.h"
+#include "support/entorno_app.h"
+#include "support/soporte.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFloat16>
+#include <QPainter>
+#include <QTest>
+
+using namespace qx;
+
+namespace {
+
+QDialog *dialogo(const char *nombre) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(nombre) && w->isVisible())
+            return qobject_cast<QDialog *>(w);
+    return nullptr;
+}
+
+QImage conHoja(QWidget *ventana, QWidget *hoja) {
+    QImage img = ventana->grab().toImage();
+    QPainter p(&img);
+    p.fillRect(img.rect(), QColor(0, 0, 0, 90));
+    const QImage h = hoja->grab().toImage();
+    p.drawImage((img.width() - h.width()) / 2, (img.height() - h.height()) / 2, h);
+    return img;
+}
+
+LineaDocumento linea(const std::string &nombre, double precio, double cantidad, double iva) {
+    LineaDocumento l;
+    l.productoId = "manual";
+    l.nombre = nombre;
+    l.precio = precio;
+    l.cantidad = cantidad;
+    l.iva = iva;
+    return l;
+}
+
+}  // namespace
+
+class TestGaleriaListados : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SqliteBackend> backend_;
+    std::unique_ptr<PreferenciasMemoria> prefs_;
+    std::unique_ptr<QuexalApp> app_;
+    EmpresaCreada empresa_;
+    std::vector<Cliente> clientes_;
+    std::vector<Documento> facturas_;
+
+    void preparar(bool oscuro) {
+        QXTheme::segun(oscuro).aplicar();
+        backend_ = std::make_unique<SqliteBackend>(qxtest::opcionesEnMemoria());
+        prefs_ = std::make_unique<PreferenciasMemoria>();
+        empresa_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
+        app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});
+        Sesion &s = app_->sesion();
+        s.themeMode = oscuro;
+        s.authState = UsuarioSesion{empresa_.usuarioId, "ana@bar.es"};
+        QXUser ana;
+        ana.id = empresa_.usuarioId;
+        ana.empresaId = empresa_.empresaId;
+        ana.nombre = "Ana";
+        ana.rol = UserRole::admin;
+        s.currentUser = ana;
+        Dispositivo d;
+        d.id = "d1";
+        d.empresaId = empresa_.empresaId;
+        s.dispositivoActual = d;
+        s.dispositivoAtendido = true;
+        s.dispositivoCargado = true;
+        s.usuarioActivo = ana;
+        clientes_.clear();
+        facturas_.clear();
+        auto clientes = app_->repositorios().clientes(empresa_.empresaId);
+        for (const char *n : {"Ferretería Sol", "Bazar Luna", "Talleres Norte del Guadalquivir"}) {
+            Cliente c;
+            c.id = nuevoUuid();
+            c.nombre = n;
+            c.nif = "B98765430";
+            c.direccion = "Calle Mayor 1, Sevilla";
+            qxtest::esperar(clientes.crear(c));
+            clientes_.push_back(c);
+        }
+        auto repo = app_->repositorios().documentos(empresa_.empresaId);
+        for (TipoDocumento t : TipoDocumentoExt::todos()) {
+            for (int i = 0; i < 3; ++i) {
+                std::vector<LineaDocumento> ls{linea("Instalación eléctrica", 100 + 35 * i, 2, 21),
+                                               linea("Material diverso", 12.5, 3 + i, 10)};
+                std::optional<std::string> obs = std::string("Gracias por su confianza.");
+                Cliente c = clientes_[size_t(i)];
+                Documento doc = qxtest::esperar(repo.crear(c, ls, obs, t));
+                if (t == TipoDocumento::factura) facturas_.push_back(doc);
+            }
+        }
+        qxtest::esperar(repo.marcarCobro(facturas_[0].id, EstadoCobro::cobrado, momentoActual(),
+                                         std::string("tarjeta"), facturas_[0].total));
+        qxtest::esperar(repo.marcarCobro(facturas_[1].id, EstadoCobro::parcial, momentoActual(),
+                                         std::string("efectivo"), 50));
+        qxtest::esperar(repo.crearRectificativa(facturas_[0]));
+        app_->ventana().resize(1024, 600);
+        app_->ventana().show();
+    }
+    void terminar() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w)) w->close();
+        app_.reset();
+        backend_.reset();
+    }
+    QString archivo(const QString &nombre, bool oscuro) {
+        return QDir(qxtest::carpetaGaleria())
+            .filePath(nombre +
+                      (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png")));
+    }
+    void guardar(const QString &nombre, bool oscuro) {
+        QTest::qWait(200);
+        QVERIFY(app_->ventana().grab().toImage().save(archivo(nombre, oscuro)));
+    }
+    void guardarHoja(const QString &nombre, bool oscuro, QWidget *hoja) {
+        QTest::qWait(250);
+        QVERIFY(conHoja(&app_->ventana(), hoja).save(archivo(nombre, oscuro)));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { registrarFuentes(); }
+    void cleanupTestCase() { QXTheme::light().aplicar(); }
+
+    void listas_data() {
+        QTest::addColumn<bool>("oscuro");
+        for (bool o : {false, true}) QTest::newRow(o ? "oscuro" : "claro") << o;
+    }
+    void listas() {
+        QFETCH(bool, oscuro);
+        preparar(oscuro);
+        const std::vector<std::pair<const char *, const char *>> rutas{
+            {"/documentos/facturas", "lista_facturas"},
+            {"/documentos/presupuestos", "lista_presupuestos"},
+            {"/documentos/albaranes", "lista_albaranes"},
+            {"/documentos/proformas", "lista_proformas"},
+            {"/documentos/informes-tecnicos", "lista_informes_tecnicos"}};
+        for (const auto &[ruta, nombre] : rutas) {
+            app_->router().go(QString::fromLatin1(ruta));
+            QTRY_VERIFY(qobject_cast<ListaDocumentosScreen *>(app_->router().paginaActual()));
+            auto *l = qobject_cast<ListaDocumentosScreen *>(app_->router().paginaActual());
+            QTRY_VERIFY(!l->controlador().documentos().empty() && !l->controlador().cargando());
+            guardar(QString::fromLatin1(nombre), oscuro);
+        }
+        // The sheets of the invoices list.
+        app_->router().go(QStringLiteral("/documentos/facturas"));
+        auto *l = qobject_cast<ListaDocumentosScreen *>(app_->router().paginaActual());
+        QTRY_VERIFY(l && !l->controlador().documentos().empty() && !l->controlador().cargando());
+        for (const Documento &doc : l->controlador().documentos())
+            if (doc.id == facturas_[1].id) l->abrirDetalle(doc);
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogo("detalleDocumento")));
+        guardarHoja(QStringLiteral("lista_detalle"), oscuro, d);
+        d->close();
+        for (const Documento &doc : l->controlador().documentos())
+            if (doc.id == facturas_[1].id) l->abrirCobro(doc);
+        QTRY_VERIFY((d = dialogo("hojaCobro")));
+        guardarHoja(QStringLiteral("lista_cobro"), oscuro, d);
+        d->close();
+        terminar();
+    }
+
+    void informe_data() {
+        QTest::addColumn<bool>("oscuro");
+        for (bool o : {false, true}) QTest::newRow(o ? "oscuro" : "claro") << o;
+    }
+    void informe() {
+        QFETCH(bool, oscuro);
+        preparar(oscuro);
+        app_->router().go(QStringLiteral("/informes/facturas"));
+        QTRY_VERIFY(qobject_cast<InformesFacturasScreen *>(app_->router().paginaActual()));
+        auto *i = qobject_cast<InformesFacturasScreen *>(app_->router().paginaActual());
+        QTRY_VERIFY(!i->controlador().documentos().empty() && !i->controlador().cargando());
+        guardar(QStringLiteral("informe_facturas"), oscuro);
+        for (const Documento &doc : i->controlador().documentos())
+            if (doc.id == facturas_[1].id) i->abrirDetalle(doc);
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogo("detalleFactura")));
+        QTRY_VERIFY(static_cast<FacturaDetalleSheet *>(d)->comprobada());
+        guardarHoja(QStringLiteral("informe_detalle"), oscuro, d);
+        auto *sheet = static_cast<FacturaDetalleSheet *>(d);
+        QTest::mouseClick(sheet->panelCobro(), Qt::LeftButton, {}, QPoint(10, 10));
+        QDialog *c = nullptr;
+        QTRY_VERIFY((c = dialogo("dialogoEstadoCobro")));
+        guardarHoja(QStringLiteral("informe_cobro"), oscuro, c);
+        c->reject();
+        QTRY_VERIFY(!dialogo("dialogoEstadoCobro"));
+        d->close();
+        terminar();
+    }
+};
+
+QTEST_MAIN(TestGaleriaListados)
+#include "test_galeria_listados.moc"
