@@ -24,6 +24,7 @@ namespace {
 QString css(const QColor &c) { return c.name(QColor::HexArgb); }
 const QColor kAmbar = QColor::fromRgba(0xFFB07D04);
 const QColor kRojo(0xE5, 0x39, 0x35);
+constexpr int kAltoNavegador = 54;
 
 QLabel *etiqueta(const QString &texto, int px, bool negrita, QWidget *padre,
                  const QString &nombre = {}) {
@@ -347,7 +348,7 @@ ZonaProductos::ZonaProductos(ContextoApp &app, EstadoMostrador &estado, Catalogo
     mensaje_->setWordWrap(true);
     nav_ = new QWidget(this);
     nav_->setObjectName(QStringLiteral("navPaginas"));
-    nav_->setFixedHeight(54);
+    nav_->setFixedHeight(kAltoNavegador);
     auto *n = new QHBoxLayout(nav_);
     n->setContentsMargins(12, 8, 12, 8);
     anterior_ = navBtn(QStringLiteral("botonAnterior"), QStringLiteral("‹  Anterior"), nav_);
@@ -386,6 +387,11 @@ int ZonaProductos::cols(int ancho) {
     return std::clamp(c, 1, 30);
 }
 
+int ZonaProductos::filas(int alto) {
+    // A row takes at least 50 pixels and the 8-pixel gap above it.
+    return std::clamp(alto / 58, 1, 3);
+}
+
 void ZonaProductos::resizeEvent(QResizeEvent *event) {
     // The columns follow the zone's width; the rows follow the grid's own resize.
     QWidget::resizeEvent(event);
@@ -402,11 +408,19 @@ void ZonaProductos::reconstruir() {
     }
     const int w = width();
     const int c = cols(w);
-    const int porPagina = c * 3;
     const int n = static_cast<int>(lista.size());
+    // The height below the header holds the grid and, when there is more than one page,
+    // the navigator: taken from the zone itself, it does not depend on whether the
+    // navigator was shown before. A short zone has fewer rows per page, never cut ones.
+    const int bajoCabecera = std::max(0, height() - rejilla_->y());
+    int f = filas(bajoCabecera);
+    const bool navegar = e.valor && n > c * f;
+    if (navegar) f = filas(bajoCabecera - kAltoNavegador);
+    const int altoRejilla = bajoCabecera - (navegar ? kAltoNavegador : 0);
+    const int porPagina = c * f;
+    filas_ = f;
     paginas_ = std::clamp((n + porPagina - 1) / porPagina, 1, 9999);
     const int pag = std::clamp(pagina_, 0, paginas_ - 1);
-    const bool navegar = e.valor && n > porPagina;
     nav_->setVisible(navegar);
     anterior_->setEnabled(pag >= 1);
     siguiente_->setEnabled(pag < paginas_ - 1);
@@ -434,7 +448,7 @@ void ZonaProductos::reconstruir() {
         return;
     }
     mensaje_->hide();
-    const int alto = std::clamp((zona.height() - 16 - 12) / 3, 50, 220);
+    const int alto = std::clamp((altoRejilla - 8 * (f - 1) - 12) / f, 50, 220);
     const double ancho = (w - 24 - (c - 1) * 8) / static_cast<double>(c);
     const int desde = pag * porPagina, hasta = std::min(n, desde + porPagina);
     for (int i = desde; i < hasta; ++i) {

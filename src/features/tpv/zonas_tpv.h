@@ -142,6 +142,9 @@ public:
 
     // Columns of the grid for a zone `ancho` pixels wide.
     static int cols(int ancho);
+    // Rows of a page for a grid `alto` pixels high: three, or fewer where three do not fit.
+    static int filas(int alto);
+    int filasPorPagina() const { return filas_; }
     int pagina() const { return pagina_; }
     int paginas() const { return paginas_; }
     CampoCodigo *campo() const { return campo_; }
@@ -175,6 +178,7 @@ private:
     QLabel *textoPagina_;
     int pagina_ = 0;
     int paginas_ = 1;
+    int filas_ = 3;
     std::optional<std::string> familiaVista_;
     std::vector<QPushButton *> tiles_;
     QPropertyNotifier subs_[3];

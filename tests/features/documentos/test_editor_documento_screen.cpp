@@ -347,13 +347,19 @@ private Q_SLOTS:
         auto *b = qobject_cast<BuscadorClienteSheet *>(hoja);
         QTest::keyClicks(b->busqueda(), QStringLiteral("zzz"));
         b->setSoloProveedores(true);
+        QPointer<QDialog> primera(hoja);
         hoja->reject();
-        QTRY_VERIFY(!dialogo("buscadorClienteSheet"));
+        // Reopened once the first sheet is gone, as a user's tap would: the platform's late
+        // notice that the first sheet's window lost the focus makes the program inactive,
+        // which closes every popup, a sheet opened before that notice included.
+        QTRY_VERIFY(!primera);
         editor()->abrirBuscadorCliente();
         QTRY_VERIFY((hoja = dialogo("buscadorClienteSheet")));
         b = qobject_cast<BuscadorClienteSheet *>(hoja);
         QCOMPARE(b->busqueda()->text(), QString());
         QVERIFY(!b->soloProveedores());
+        const QString fila = QStringLiteral("cliente_") + QString::fromStdString(cliente_.id);
+        QTRY_VERIFY(hijo<QAbstractButton>(hoja, fila));
         hoja->reject();
     }
 };

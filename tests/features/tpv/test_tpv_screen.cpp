@@ -474,6 +474,69 @@ private Q_SLOTS:
         QTRY_VERIFY(boton(d, "botonImprimirRegalo"));
         QVERIFY(d->isVisible());
     }
+
+    // Every tile of every page lies whole inside the grid, inside the window, whatever
+    // the window's size: a short zone shows fewer rows per page and more pages, never
+    // a row cut off; a tall one keeps three rows. Walking the pages shows every product
+    // once.
+    void rejillaEnteraEnLaVentana_data() {
+        QTest::addColumn<QSize>("tamano");
+        QTest::addColumn<bool>("codigo");
+        QTest::addColumn<int>("extra");  // products added to the fixture's four
+        QTest::newRow("1024x600 codigo muchos") << QSize(1024, 600) << true << 40;
+        QTest::newRow("1024x600 codigo pocos") << QSize(1024, 600) << true << 2;
+        QTest::newRow("1024x600 sin codigo") << QSize(1024, 600) << false << 40;
+        QTest::newRow("1920x1080 codigo muchos") << QSize(1920, 1080) << true << 40;
+        QTest::newRow("1920x1080 sin codigo") << QSize(1920, 1080) << false << 40;
+    }
+    void rejillaEnteraEnLaVentana() {
+        QFETCH(QSize, tamano);
+        QFETCH(bool, codigo);
+        QFETCH(int, extra);
+        for (int i = 0; i < extra; ++i)
+            e_->producto(uuidDe(100 + i), "Producto " + std::to_string(i), 1.5, std::nullopt,
+                         BEBIDAS);
+        e_->config.tpvCodigoBusqueda = codigo;
+        e_->entrar();
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        e_->app->ventana().setFixedSize(tamano);
+        qx::ZonaProductos *z = t->zonaProductos();
+        auto *rejilla = z->findChild<QWidget *>("rejillaProductos");
+        auto *nav = z->findChild<QWidget *>("navPaginas");
+        const int n = 4 + extra;
+        QTRY_VERIFY(qAbs(z->width() - tamano.width() / 2) <= 1);
+        QTest::qWait(100);  // the layouts of the new size settle
+        const int cols = qx::ZonaProductos::cols(z->width());
+        if (tamano.height() >= 1080) QCOMPARE(z->filasPorPagina(), 3);
+        const int porPagina = cols * z->filasPorPagina();
+        QCOMPARE(z->paginas(), (n + porPagina - 1) / porPagina);
+        QCOMPARE(nav->isVisible(), z->paginas() > 1);
+        const QRect ventana = e_->app->ventana().rect();
+        const auto tilesVisibles = [rejilla] {
+            QList<QPushButton *> r;
+            for (QPushButton *b :
+                 rejilla->findChildren<QPushButton *>(QRegularExpression("^producto_")))
+                if (b->isVisible()) r << b;
+            return r;
+        };
+        QSet<QString> vistos;
+        for (int pagina = 0; pagina < z->paginas(); ++pagina) {
+            const int enPagina = std::min(porPagina, n - pagina * porPagina);
+            QTRY_COMPARE(tilesVisibles().size(), qsizetype(enPagina));
+            for (QPushButton *b : tilesVisibles()) {
+                const QRect r = b->geometry();
+                QVERIFY2(rejilla->rect().contains(r), qPrintable(b->objectName()));
+                const QRect enVentana(b->mapTo(&e_->app->ventana(), QPoint(0, 0)), r.size());
+                QVERIFY2(ventana.contains(enVentana), qPrintable(b->objectName()));
+                QVERIFY(r.height() >= 50);
+                vistos.insert(b->objectName());
+            }
+            if (pagina + 1 < z->paginas()) pulsar(t, "botonSiguiente");
+            QTRY_COMPARE(z->pagina(), std::min(pagina + 1, z->paginas() - 1));
+        }
+        QCOMPARE(vistos.size(), qsizetype(n));
+    }
 };
 
 QTEST_MAIN(TestTpvScreen)
