@@ -4,6 +4,7 @@
 #include "features/mesas/dialogo_pedidos.h"
 #include "features/mesas/selector_mesas.h"
 #include "features/tpv/tpv_screen.h"
+#include "features/tpv/zonas_tpv.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
@@ -53,12 +54,6 @@ void avisoComandero(QWidget *contexto, const QString &mensaje, int ms,
 }
 
 namespace {
-
-QString primerNombre(const QXUser &u) {
-    const QString n = QString::fromStdString(u.nombre).trimmed();
-    const qsizetype i = n.indexOf(QLatin1Char(' '));
-    return i > 0 ? n.left(i) : n;
-}
 
 QPushButton *botonTexto(const QString &nombre, const QString &texto, const QColor &color,
                         QWidget *padre, bool lleno = false) {
@@ -114,31 +109,8 @@ QDialog *mostrarDialogoCamarero(QWidget *contexto, FlujosSesion &flujos,
         alElegir(u);
     };
     auto mostrarPin = [pilaP, elegir](const QXUser &u) {
-        if (!pilaP) return;
-        PinEntryWidget::Parametros p;
-        const int largo = longitudPin(u.pin.value_or(std::string()));
-        p.longitud = largo == 0 ? 4 : std::clamp(largo, 4, 6);
-        p.titulo = primerNombre(u);
-        const std::string almacenado = u.pin.value_or(std::string());
-        p.verificar = verificacionInmediata([almacenado](const QString &tecleado) {
-            return verificarPin(almacenado, tecleado.toStdString()).correcto;
-        });
-        p.onExito = [elegir, u] { elegir(u); };
-        QPointer<QStackedWidget> pila2 = pilaP;
-        p.onCancelar = [pila2] {
-            if (!pila2) return;
-            QWidget *w = pila2->currentWidget();
-            pila2->setCurrentIndex(0);
-            if (w && pila2->indexOf(w) > 0) {
-                pila2->removeWidget(w);
-                w->deleteLater();
-            }
-        };
-        auto *pad = new PinEntryWidget(std::move(p), pilaP);
-        pad->setObjectName(QStringLiteral("pinCamarero"));
-        pad->setFixedWidth(280);
-        pilaP->addWidget(pad);
-        pilaP->setCurrentWidget(pad);
+        mostrarPinEmpleado(
+            pilaP, u, [elegir, u] { elegir(u); }, 280);
     };
     FlujosSesion *fl = &flujos;
     auto pintar = [=] {

@@ -9,6 +9,7 @@
 #include "shared/printing/cierre_printer.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -437,12 +438,7 @@ QCoro::Task<void> CierresScreen::exportarPdf() {
         const QString nombre = nombreArchivoPeriodo(QStringLiteral("cierres_"), titulo);
         const std::optional<QString> ruta =
             co_await e->guardarComo(this, QStringLiteral("Guardar informe de cierres"), nombre);
-        if (ruta && yo) {
-            QFile f(*ruta);
-            if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
-                throw std::runtime_error("No se pudo escribir el archivo.");
-            mostrarAviso(this, QStringLiteral("PDF guardado correctamente"), 4000);
-        }
+        if (ruta && yo) guardarExportacion(this, *ruta, pdf);
     } catch (const std::exception &ex) {
         if (yo)
             mostrarAviso(this,

@@ -6,6 +6,7 @@
 #include "features/informes/entorno_informes.h"
 #include "features/informes/piezas_informes.h"
 #include "shared/printing/informes_caja.h"
+#include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_snack.h"
@@ -286,12 +287,7 @@ QCoro::Task<void> TicketsScreen::exportarPdf() {
         const QString nombre = nombreArchivoPeriodo(QStringLiteral("tickets_"), titulo);
         const std::optional<QString> ruta =
             co_await e->guardarComo(this, QStringLiteral("Guardar informe de tickets"), nombre);
-        if (ruta && yo) {
-            QFile f(*ruta);
-            if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
-                throw std::runtime_error("No se pudo escribir el archivo.");
-            mostrarAviso(this, QStringLiteral("PDF guardado correctamente"), 4000);
-        }
+        if (ruta && yo) guardarExportacion(this, *ruta, pdf);
     } catch (const std::exception &ex) {
         if (yo)
             mostrarAviso(this,

@@ -1,11 +1,11 @@
 #include "features/listados/informe_facturas_screen.h"
 
 #include "core/platform/impresoras.h"
-#include "core/platform/ruta_exportacion.h"
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "shared/printing/informes_pdf.h"
+#include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -413,15 +413,7 @@ QCoro::Task<void> InformesFacturasScreen::exportarPdf() {
             QCoro::Task<QString> dialogo = acciones_.elegirRuta(this, tituloDialogo, propuesto);
             elegida = co_await std::move(dialogo);
         }
-        const QString ruta = rutaExportacion(elegida, QStringLiteral("pdf"));
-        if (!ruta.isEmpty()) {
-            QFile f(ruta);
-            if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
-                throw std::runtime_error("No se pudo escribir el archivo " + ruta.toStdString() +
-                                         ".");
-            f.close();
-            if (yo) mostrarAviso(yo, QStringLiteral("PDF guardado correctamente"), 4000);
-        }
+        guardarExportacion(yo, elegida, pdf);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }

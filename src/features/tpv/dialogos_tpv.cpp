@@ -466,12 +466,41 @@ QString textoRol(UserRole r) {
     }
 }
 
+}  // namespace
+
 QString primerNombre(const QXUser &u) {
     return QString::fromStdString(u.nombre).trimmed().section(QLatin1Char(' '), 0, 0,
                                                               QString::SectionSkipEmpty);
 }
 
-}  // namespace
+void mostrarPinEmpleado(QStackedWidget *pila, const QXUser &u, std::function<void()> alAcertar,
+                        int ancho) {
+    if (!pila) return;
+    const std::string almacenado = u.pin.value_or(std::string());
+    const int largo = longitudPin(almacenado);
+    PinEntryWidget::Parametros p;
+    p.longitud = largo == 0 ? 4 : std::clamp(largo, 4, 6);
+    p.titulo = primerNombre(u);
+    p.verificar = verificacionInmediata([almacenado](const QString &tecleado) {
+        return verificarPin(almacenado, tecleado.toStdString()).correcto;
+    });
+    p.onExito = std::move(alAcertar);
+    QPointer<QStackedWidget> guardia(pila);
+    p.onCancelar = [guardia] {
+        if (!guardia) return;
+        QWidget *w = guardia->currentWidget();
+        guardia->setCurrentIndex(0);
+        if (w && guardia->indexOf(w) > 0) {
+            guardia->removeWidget(w);
+            w->deleteLater();
+        }
+    };
+    auto *pad = new PinEntryWidget(std::move(p), pila);
+    pad->setObjectName(QStringLiteral("pinCamarero"));
+    if (ancho > 0) pad->setFixedWidth(ancho);
+    pila->addWidget(pad);
+    pila->setCurrentWidget(pad);
+}
 
 QDialog *mostrarSeleccionCamarero(QWidget *contexto, FlujosSesion &flujos,
                                   std::function<void(QXUser)> alElegir) {
@@ -499,30 +528,8 @@ QDialog *mostrarSeleccionCamarero(QWidget *contexto, FlujosSesion &flujos,
         alElegir(u);
     };
     auto mostrarPin = [yo, pilaP, elegir](const QXUser &u) {
-        if (!yo || !pilaP) return;
-        const int largo = std::clamp(longitudPin(*u.pin), 4, 6);
-        PinEntryWidget::Parametros p;
-        p.longitud = largo == 0 ? 4 : largo;
-        p.titulo = primerNombre(u);
-        const std::string almacenado = *u.pin;
-        p.verificar = verificacionInmediata([almacenado](const QString &tecleado) {
-            return verificarPin(almacenado, tecleado.toStdString()).correcto;
-        });
-        p.onExito = [elegir, u] { elegir(u); };
-        QPointer<QStackedWidget> pila2 = pilaP;
-        p.onCancelar = [pila2] {
-            if (!pila2) return;
-            QWidget *w = pila2->currentWidget();
-            pila2->setCurrentIndex(0);
-            if (w && pila2->indexOf(w) > 0) {
-                pila2->removeWidget(w);
-                w->deleteLater();
-            }
-        };
-        auto *pad = new PinEntryWidget(std::move(p), pilaP);
-        pad->setObjectName(QStringLiteral("pinCamarero"));
-        pilaP->addWidget(pad);
-        pilaP->setCurrentWidget(pad);
+        if (!yo) return;
+        mostrarPinEmpleado(pilaP, u, [elegir, u] { elegir(u); });
     };
 
     auto pintar = [=] {

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QPushButton>
+#include <QStackedWidget>
 
 class QLabel;
 class QLineEdit;
@@ -221,5 +222,13 @@ QDialog *mostrarDialogoTicketRegalo(QWidget *contexto, std::vector<LineaTicket> 
 // "¿Quién eres?": the active employees of the company, with their PIN when they have one.
 QDialog *mostrarSeleccionCamarero(QWidget *contexto, FlujosSesion &flujos,
                                   std::function<void(QXUser)> alElegir);
+
+// The employee pickers of the counter and the waiter screens: the first word of the
+// name, and the PIN pad shown over `pila`'s list (page 0) for `u`, at the length of the
+// employee's own PIN (4 to 6; 4 when it has none). A right PIN calls `alAcertar`;
+// cancelling goes back to the list and drops the pad. `ancho` > 0 fixes its width.
+QString primerNombre(const QXUser &u);
+void mostrarPinEmpleado(QStackedWidget *pila, const QXUser &u, std::function<void()> alAcertar,
+                        int ancho = 0);
 
 }  // namespace qx
