@@ -452,6 +452,11 @@ QCoro::Task<void> ZonaTicket::guardar() {
         mostrarError(this, QStringLiteral("Error al guardar: ") + fallo);
         co_return;
     }
+    const double total = totalLineas(estado_.lineas.value());
+    if (pedido)
+        repo.registrarGuardado(*pedido, total);
+    else
+        repo.registrarGuardado(*mesa, total);
     estado_.limpiarVenta();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/util/json_lectura.h"
 #include "core/util/uuid.h"
+#include "shared/services/oplog_service.h"
 
 #include <QString>
 #include <QTimer>
@@ -9,6 +10,28 @@
 #include <stdexcept>
 
 namespace qx {
+
+void CocinaRepository::registrarGuardado(const MesaTPV &mesa, double total) {
+    EntradaOplog op;
+    op.empresaId = empresaId_;
+    op.operacion = "guardar";
+    op.tabla = "cocina_mesas";
+    op.registroId = mesa.docId();
+    op.datosExtra["mesa"] = mesa.label();
+    op.datosExtra["total"] = total;
+    OplogService::registrar(backend_, std::move(op));
+}
+
+void CocinaRepository::registrarGuardado(const PedidoTPV &pedido, double total) {
+    EntradaOplog op;
+    op.empresaId = empresaId_;
+    op.operacion = "guardar";
+    op.tabla = "cocina_pedidos";
+    op.registroId = pedido.id;
+    op.datosExtra["nombre"] = pedido.nombre;
+    op.datosExtra["total"] = total;
+    OplogService::registrar(backend_, std::move(op));
+}
 
 namespace {
 

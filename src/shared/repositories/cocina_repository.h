@@ -86,6 +86,12 @@ public:
     CocinaRepository(Backend &backend, std::string empresaId)
         : backend_(backend), empresaId_(std::move(empresaId)) {}
 
+    // Logs a plain save ("guardar") of a table or an order in the operation log, without
+    // waiting: {"mesa": label, "total"} on cocina_mesas, {"nombre", "total"} on
+    // cocina_pedidos.
+    void registrarGuardado(const MesaTPV &mesa, double total);
+    void registrarGuardado(const PedidoTPV &pedido, double total);
+
     // ------------------------------------------------------------ tables
     // Makes the table's row when it has none (a first save, or the row written back
     // when a charge could not make its ticket). Ocupada with the stored row otherwise.

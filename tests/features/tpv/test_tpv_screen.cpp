@@ -313,6 +313,38 @@ private Q_SLOTS:
     }
 
     // Leaving keeps the sale; lines handed over replace it, on opening and while shown.
+    // "Guardar" at a table: after the confirmation the row is written as printed, the
+    // sale is cleared and the save is in the operation log with the table and total.
+    void guardarMesa() {
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        e_->estado().mesa = qx::MesaTPV{3, "terraza"};
+        pulsar(t, id("producto_", AGUA));
+        pulsar(t, id("producto_", AGUA));
+        QTRY_COMPARE(e_->lineas().size(), std::size_t(1));
+        const double total = qx::totalLineas(e_->lineas());
+        pulsar(t, "botonGuardar");
+        QWidget *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("confirmarGuardar")));
+        QTest::mouseClick(boton(d, "botonSi"), Qt::LeftButton);
+        QTRY_VERIFY(e_->lineas().empty());
+        const Json filas = e_->backend->seleccionar(
+            qx::Query("cocina_mesas").eq("empresa_id", e_->empresa.empresaId));
+        QCOMPARE(filas.size(), std::size_t(1));
+        QCOMPARE(filas.at(0).at("doc_id").get<std::string>(), std::string("3_terraza"));
+        QVERIFY(filas.at(0).at("impreso") == Json(true));
+        Json log;
+        QTRY_VERIFY((log = e_->backend->seleccionar(qx::Query("operaciones_log")
+                                                        .eq("empresa_id", e_->empresa.empresaId)
+                                                        .eq("operacion", "guardar")))
+                        .size() == 1);
+        QCOMPARE(log.at(0).at("tabla").get<std::string>(), std::string("cocina_mesas"));
+        QCOMPARE(log.at(0).at("registro_id").get<std::string>(), std::string("3_terraza"));
+        const Json extra = log.at(0).at("datos_extra");
+        QCOMPARE(extra.at("mesa").get<std::string>(), std::string("Mesa 3"));
+        QCOMPARE(extra.at("total").get<double>(), total);
+    }
+
     void ventaQueSobreviveYLineasEntregadas() {
         qx::TpvScreen *t = e_->abrir();
         QVERIFY(t);
