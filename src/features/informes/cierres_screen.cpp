@@ -9,12 +9,10 @@
 #include "shared/printing/cierre_printer.h"
 #include "shared/printing/informes_caja.h"
 #include "shared/widgets/dialogo_redondeado.h"
-#include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -427,24 +425,12 @@ QCoro::Task<void> CierresScreen::exportarPdf() {
     QPointer<CierresScreen> yo(this);
     exportando_ = true;
     pdf_->setEnabled(false);
-    try {
-        const TenantConfig c = app_.sesion.tenantConfig.value();
-        const QString empresa = c.nombreEmpresa.empty() ? QStringLiteral("Mi empresa")
-                                                        : QString::fromStdString(c.nombreEmpresa);
-        const QString titulo = tituloFiltro();
-        const QByteArray pdf = generarCierresPdf(cierres_, empresa, titulo);
-        std::shared_ptr<EntornoInformes> e = EntornoInformes::de(app_);
-        if (!e || !e->guardarComo) throw std::runtime_error("No hay dónde guardar el PDF.");
-        const QString nombre = nombreArchivoPeriodo(QStringLiteral("cierres_"), titulo);
-        const std::optional<QString> ruta =
-            co_await e->guardarComo(this, QStringLiteral("Guardar informe de cierres"), nombre);
-        if (ruta && yo) guardarExportacion(this, *ruta, pdf);
-    } catch (const std::exception &ex) {
-        if (yo)
-            mostrarAviso(this,
-                         QStringLiteral("Error al generar PDF: ") + QString::fromUtf8(ex.what()),
-                         4000);
-    }
+    const QString titulo = tituloFiltro();
+    auto generar = [cierres = cierres_, titulo](const QString &empresa) {
+        return generarCierresPdf(cierres, empresa, titulo);
+    };
+    co_await exportarInforme(this, app_, QStringLiteral("Guardar informe de cierres"),
+                             nombreArchivoPeriodo(QStringLiteral("cierres_"), titulo), generar);
     if (!yo) co_return;
     exportando_ = false;
     pdf_->setEnabled(!cierres_.empty());

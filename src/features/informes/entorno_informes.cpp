@@ -1,6 +1,12 @@
 #include "features/informes/entorno_informes.h"
 
 #include "app/sesion/contexto_app.h"
+#include "shared/widgets/exportacion.h"
+#include "shared/widgets/qx_snack.h"
+
+#include <QPointer>
+
+#include <stdexcept>
 
 namespace qx {
 
@@ -23,6 +29,26 @@ std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
     e->webPie = app.ajustes.webPie;
     e->direccionQr = app.ajustes.verifactuQr;
     return e;
+}
+
+QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString tituloDialogo,
+                                  QString nombre,
+                                  std::function<QByteArray(const QString &empresa)> generar) {
+    QPointer<QWidget> yo(pantalla);
+    try {
+        const TenantConfig c = app.sesion.tenantConfig.value();
+        const QString empresa = c.nombreEmpresa.empty() ? QStringLiteral("Mi empresa")
+                                                        : QString::fromStdString(c.nombreEmpresa);
+        const QByteArray pdf = generar(empresa);
+        const auto guardar = app.impresion.guardarComo;
+        if (!guardar) throw std::runtime_error("No hay dónde guardar el PDF.");
+        const std::optional<QString> ruta = co_await guardar(pantalla, tituloDialogo, nombre);
+        if (ruta && yo) guardarExportacion(yo, *ruta, pdf);
+    } catch (const std::exception &ex) {
+        if (yo)
+            mostrarAviso(
+                yo, QStringLiteral("Error al generar PDF: ") + QString::fromUtf8(ex.what()), 4000);
+    }
 }
 
 }  // namespace qx

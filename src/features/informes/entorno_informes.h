@@ -5,6 +5,7 @@
 
 #include "shared/printing/ticket_printer.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -34,5 +35,13 @@ struct EntornoInformes {
     // The program's printing environment and start-up settings as they are now.
     static std::shared_ptr<EntornoInformes> de(ContextoApp &app);
 };
+
+// Exports an A4 report of the history screens: `generar` makes its bytes for the
+// company's name ("Mi empresa" when it has none), the program's save dialog asks where
+// (title `tituloDialogo`, proposed `nombre`) and the file is written into the chosen
+// folder. Failures are told on `pantalla` as «Error al generar PDF: …».
+QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString tituloDialogo,
+                                  QString nombre,
+                                  std::function<QByteArray(const QString &empresa)> generar);
 
 }  // namespace qx

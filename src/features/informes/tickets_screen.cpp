@@ -6,13 +6,11 @@
 #include "features/informes/entorno_informes.h"
 #include "features/informes/piezas_informes.h"
 #include "shared/printing/informes_caja.h"
-#include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -276,24 +274,12 @@ QCoro::Task<void> TicketsScreen::exportarPdf() {
     QPointer<TicketsScreen> yo(this);
     exportando_ = true;
     pdf_->setEnabled(false);
-    try {
-        const TenantConfig c = app_.sesion.tenantConfig.value();
-        const QString empresa = c.nombreEmpresa.empty() ? QStringLiteral("Mi empresa")
-                                                        : QString::fromStdString(c.nombreEmpresa);
-        const QString titulo = tituloFiltro();
-        const QByteArray pdf = generarTicketsPdf(empresa, v, titulo);
-        std::shared_ptr<EntornoInformes> e = EntornoInformes::de(app_);
-        if (!e || !e->guardarComo) throw std::runtime_error("No hay dónde guardar el PDF.");
-        const QString nombre = nombreArchivoPeriodo(QStringLiteral("tickets_"), titulo);
-        const std::optional<QString> ruta =
-            co_await e->guardarComo(this, QStringLiteral("Guardar informe de tickets"), nombre);
-        if (ruta && yo) guardarExportacion(this, *ruta, pdf);
-    } catch (const std::exception &ex) {
-        if (yo)
-            mostrarAviso(this,
-                         QStringLiteral("Error al generar PDF: ") + QString::fromUtf8(ex.what()),
-                         4000);
-    }
+    const QString titulo = tituloFiltro();
+    auto generar = [v, titulo](const QString &empresa) {
+        return generarTicketsPdf(empresa, v, titulo);
+    };
+    co_await exportarInforme(this, app_, QStringLiteral("Guardar informe de tickets"),
+                             nombreArchivoPeriodo(QStringLiteral("tickets_"), titulo), generar);
     if (!yo) co_return;
     exportando_ = false;
     pdf_->setEnabled(true);

@@ -409,6 +409,11 @@ private:
         tile(false);
         tile(true);
         col->addWidget(cuerpo);
+        filaCancelarTipo(col);
+    }
+
+    // "Cancelar" under the type step: back a step when the form allows it, else closed.
+    void filaCancelarTipo(QVBoxLayout *col) {
         auto *acciones = new QHBoxLayout;
         acciones->addStretch(1);
         auto *cancelar = botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
@@ -466,17 +471,7 @@ private:
         fila(false);
         fila(true);
         col->addWidget(cuerpo);
-        auto *acciones = new QHBoxLayout;
-        acciones->addStretch(1);
-        auto *cancelar = botonPlano(QStringLiteral("Cancelar"), QStringLiteral("botonCancelar"));
-        connect(cancelar, &QPushButton::clicked, this, [this] {
-            if (estado_.cancelarTipo())
-                construir();
-            else
-                reject();
-        });
-        acciones->addWidget(cancelar);
-        col->addLayout(acciones);
+        filaCancelarTipo(col);
     }
 
     // ------------------------------------------------------------ step 2
