@@ -52,10 +52,10 @@ caso(todo_hacia_abajo "ok"
   src/shared/services/s.h                  "#include \"shared/models/m.h\""
   src/shared/repositories/r.cpp            "#include \"shared/services/s.h\""
   src/shared/widgets/w.cpp                 "#include <QWidget>"
-  src/app/sesion/sesion.h                  "#include \"app/router/router.h\""
-  src/app/router/router.h                  "#include \"app/sesion/sesion.h\""
+  src/sesion/sesion.h                      "#include \"sesion/router/router.h\""
+  src/sesion/router/router.h               "#include \"sesion/sesion.h\""
   src/features/home/h.cpp                  "#include \"features/caja/c.h\""
-  src/features/caja/c.h                    "#include \"app/sesion/sesion.h\""
+  src/features/caja/c.h                    "#include \"sesion/sesion.h\""
   src/features/caja/c.cpp                  "#include \"c.moc\""
   src/app/quexal_app.h                     "#include \"features/home/h.h\""
   src/features/home/h.h                    "#include \"shared/widgets/w.h\""
@@ -84,9 +84,9 @@ caso(ruta_relativa_hacia_arriba
 
 # The session holders are above the repositories, not beside them.
 caso(repositorio_incluye_sesion
-  "src/shared/repositories/r.cpp: incluye src/app/sesion/sesion.h"
-  src/shared/repositories/r.cpp            "#include \"app/sesion/sesion.h\""
-  src/app/sesion/sesion.h                  "${vacio}")
+  "src/shared/repositories/r.cpp: incluye src/sesion/sesion.h"
+  src/shared/repositories/r.cpp            "#include \"sesion/sesion.h\""
+  src/sesion/sesion.h                      "${vacio}")
 
 # A service with a widget header, by class name and by module path.
 caso(servicio_con_widget "src/shared/services/s.cpp: incluye <QDialog> de Qt Widgets"

@@ -12,21 +12,20 @@ set(QUEXAL_CAPAS
   "shared/models       | quexal_models       | core"
   "shared/services     | quexal_services     | shared/models core"
   "shared/repositories | quexal_repositories | shared/services shared/models core"
-  "shared/printing     | quexal_printing     | shared/repositories shared/services shared/models core"
-  "shared/bc3          | quexal_bc3          | shared/models core"
+  "shared/printing     | quexal_printing     | shared/services shared/models core"
+  "shared/procesos     | quexal_procesos     | shared/printing shared/repositories shared/services shared/models core"
   "shared/widgets      | quexal_widgets      | shared core"
-  "app/sesion          | quexal_app_core     | app/router shared core"
-  "app/router          | quexal_app_core     | app/sesion shared core"
-  "features            | quexal_features     | app/sesion app/router shared core"
-  "app                 | quexal_app          | app features shared core"
+  "sesion              | quexal_sesion       | shared core"
+  "features            | quexal_features     | sesion shared core"
+  "app                 | quexal_app          | app features sesion shared core"
 )
 
 # Rows that only tests/ has, or where the tests of a folder differ from its sources.
 # Screen tests drive the screens through the real composition (QuexalApp), so they link
 # the application and may include it; the gallery draws whole screens.
 set(QUEXAL_CAPAS_PRUEBAS
-  "features            | quexal_app          | app features shared core"
-  "galeria             | quexal_app          | app features shared core"
+  "features            | quexal_app          | app features sesion shared core"
+  "galeria             | quexal_app          | app features sesion shared core"
 )
 
 # The shared test helpers under tests/support and the folder each one belongs to: a test
@@ -43,5 +42,5 @@ set(QUEXAL_SOPORTE_PRUEBAS
 # Folders below the screens: their sources and tests include no Qt Widgets header.
 set(QUEXAL_CAPAS_SIN_WIDGETS
   core/util core/platform core/backend
-  shared/models shared/services shared/repositories shared/printing shared/bc3
+  shared/models shared/services shared/repositories shared/printing shared/procesos
 )

@@ -3,6 +3,7 @@
 #include "features/documentos/editor_documento_screen.h"
 #include "features/documentos/reglas_documento.h"
 #include "shared/printing/documento_pdf.h"
+#include "shared/procesos/proceso_impresion_documento.h"
 
 namespace qx {
 
@@ -18,8 +19,9 @@ QCoro::Task<void> imprimirDocumento(ContextoApp *app, Documento documento) {
     if (!app->ajustes.verifactuQr.trimmed().isEmpty())
         ajustes.direccionQr = app->ajustes.verifactuQr.trimmed();
     const DestinosDocumentoPdf destinos{logos.get(), compartir.get(), dialogo.get()};
-    co_await DocumentoPdf::imprimirDesdeUI(repositorio, std::move(documento),
-                                           app->sesion.tenantConfig.value(), destinos, ajustes);
+    co_await ProcesoImpresionDocumento::imprimir(repositorio, std::move(documento),
+                                                app->sesion.tenantConfig.value(), destinos,
+                                                ajustes);
 }
 
 void registrarPantallasDocumentos(AppRouter &router, ContextoApp &app) {

@@ -10,12 +10,12 @@
 // account already loaded (a token refresh) starts nothing and keeps the running load.
 
 #include "app/main_window.h"
-#include "app/router/app_router.h"
-#include "app/router/router_notifier.h"
-#include "app/sesion/contexto_app.h"
-#include "app/sesion/flujos_sesion.h"
-#include "app/sesion/servicios_fondo.h"
-#include "app/sesion/sesion.h"
+#include "sesion/router/app_router.h"
+#include "sesion/router/router_notifier.h"
+#include "sesion/contexto_app.h"
+#include "sesion/flujos_sesion.h"
+#include "sesion/servicios_fondo.h"
+#include "sesion/sesion.h"
 #include "core/platform/ajustes_arranque.h"
 #include "shared/services/auth_service.h"
 #include "shared/services/dispositivo_service.h"

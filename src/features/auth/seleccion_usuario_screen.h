@@ -8,7 +8,7 @@
 // against the value of that moment. A PIN still in plain form that matches is written
 // back in stored form (a secondary step: its failure does not stop the entry).
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "shared/models/qx_user.h"
 
 #include <QColor>

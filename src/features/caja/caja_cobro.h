@@ -4,7 +4,7 @@
 // the company's till row (the session's till stream, or the row itself when the
 // stream has no value yet), never from the local copy the opening device keeps.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 
 #include <QCoro/QCoroTask>
 

@@ -8,7 +8,7 @@
 // closing records the shift that is open from the till row as it stands, once however
 // many devices try.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "shared/models/caja_state.h"
 
 #include <QWidget>

@@ -24,7 +24,7 @@
 // ("botonSeguir", "botonDescartar"), "confirmarCancelar" ("botonVolver",
 // "botonCancelarMesa"), "elegirImpresora" (rows "impresora_<device id>").
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "features/comandero/estado_comandero.h"
 #include "shared/repositories/catalogo_vivo.h"
 #include "shared/repositories/flujo.h"

@@ -8,7 +8,7 @@
 // dropped instead of showing results for filters no longer set. A failed search keeps
 // the previous results and only stops the spinner.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "features/consultar/consulta_documentos.h"
 
 #include <QCoro/QCoroTask>

@@ -5,7 +5,7 @@
 // state and every action live in EditorDocumentoControlador; this screen only draws it
 // and hands the user's input over.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "features/documentos/editor_documento_controlador.h"
 
 #include <QPointer>

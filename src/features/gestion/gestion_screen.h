@@ -3,7 +3,7 @@
 // catalogue screens. The cards are the same for every role and application mode; each
 // pushes its route on top of the menu.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "shared/widgets/menu_screen.h"
 
 namespace qx {

@@ -4,7 +4,7 @@
 // exists. Empty, it is only an 8-high gap; otherwise an amber strip that says how many
 // products are short and which, and opens the stock screen when tapped.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "shared/models/producto.h"
 #include "shared/repositories/catalogo_repository.h"
 

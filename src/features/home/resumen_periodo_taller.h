@@ -2,7 +2,7 @@
 // The workshop period summary: a sheet rising from the bottom of the home screen that
 // adds up the tickets since the last closing and records the period as a closing.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 
 #include <QDateTime>
 #include <QWidget>

@@ -4,7 +4,7 @@
 // closing is a card that opens its detail and reprints it through the Z printout. A
 // malformed row is left out (and logged); a failed load keeps the list and says so.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "shared/models/cierre_caja.h"
 #include "shared/repositories/historial_ventas.h"
 

@@ -1,6 +1,6 @@
 #include "features/informes/entorno_informes.h"
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/qx_snack.h"
 

@@ -3,7 +3,7 @@
 // document lists and the chaptered budgets), and "/ventas", the sales menu (the counter,
 // tickets, closings and invoices). Every card pushes its route on top of the page.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "shared/widgets/menu_screen.h"
 
 #include <vector>

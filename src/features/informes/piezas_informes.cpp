@@ -1,6 +1,6 @@
 #include "features/informes/piezas_informes.h"
 
-#include "app/router/app_router.h"
+#include "sesion/router/app_router.h"
 #include "core/util/dinero.h"
 #include "core/util/tareas.h"
 #include "shared/models/ticket.h"

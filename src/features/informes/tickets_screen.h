@@ -5,7 +5,7 @@
 // invoice), and the list reloads when the detail closes. Only the answer to the latest
 // load is shown.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "shared/models/ticket.h"
 #include "shared/repositories/historial_ventas.h"
 

@@ -4,7 +4,7 @@
 // and "Nuevo …". Each row is a card with its detail sheet and, for invoices, the
 // collection sheet.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "features/listados/listado_controlador.h"
 #include "features/listados/piezas_listado.h"
 #include "shared/widgets/dialogo_redondeado.h"

@@ -5,7 +5,7 @@
 // of their sheets (reading a document again, recording a collection, the rectifying
 // invoice). The screens draw this state and hand every user action to it.
 
-#include "app/sesion/sesion.h"
+#include "sesion/sesion.h"
 #include "features/documentos/reglas_documento.h"
 #include "shared/repositories/repositorios.h"
 

@@ -4,7 +4,7 @@
 // switches it into or out of waiter mode and deletes its registration; every failure
 // is shown and no dialog is left spinning.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "shared/models/dispositivo.h"
 #include "shared/widgets/dialogo_redondeado.h"
 

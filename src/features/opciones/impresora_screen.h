@@ -7,7 +7,7 @@
 // (LocalConfigService) by "Guardar configuración", which also puts the printers into
 // the session's settings at once; publishing stores the mode "local" by itself.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "core/platform/impresoras.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
 

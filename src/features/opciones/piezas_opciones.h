@@ -3,7 +3,7 @@
 // button, a card frame, a small coloured badge, and the check that only an
 // administrator changes devices and print stations.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 
 #include <QColor>
 #include <QFrame>

@@ -3,7 +3,7 @@
 // title, and in the middle the notice that it is not available yet with a "Volver"
 // button. Its object name is the screen's type name.
 
-#include "app/router/rutas.h"
+#include "sesion/router/rutas.h"
 
 #include <QWidget>
 

@@ -9,12 +9,12 @@
 // and makes the employee picked on this device the assistant when none is chosen yet;
 // while shown, lines handed over replace the sale at once.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "shared/models/ticket.h"
 #include "shared/models/tpv.h"
-#include "shared/printing/cobro.h"
+#include "shared/procesos/proceso_cobro.h"
 #include "shared/repositories/catalogo_vivo.h"
-#include "shared/services/estado_mostrador.h"
+#include "sesion/estado_mostrador.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -5,7 +5,7 @@
 // as VERI*FACTU are the values the registration XML sends; the producer's data are
 // installation settings (AjustesArranque). Touches no company data.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 
 #include <QWidget>
 

@@ -7,7 +7,6 @@
 #include "shared/printing/maquetacion.h"
 #include "shared/printing/qx_pdf_fonts.h"
 #include "shared/printing/ticket_printer.h"
-#include "shared/repositories/documento_repository.h"
 
 #include <QLoggingCategory>
 #include <QPainter>
@@ -587,14 +586,6 @@ QCoro::Task<void> DocumentoPdf::imprimir(Documento documento, TenantConfig confi
     }
     if (!destinos.dialogo) throw std::runtime_error("No se puede abrir el diálogo de impresión");
     co_await destinos.dialogo->mostrar(nombre, std::move(impresion));
-}
-
-QCoro::Task<void> DocumentoPdf::imprimirDesdeUI(DocumentoRepository &repositorio,
-                                                Documento documento, TenantConfig config,
-                                                Destinos destinos, Ajustes ajustes) {
-    std::optional<Documento> recargado = co_await repositorio.buscarPorId(documento.id);
-    Documento elegido = recargado ? std::move(*recargado) : std::move(documento);
-    co_await imprimir(std::move(elegido), std::move(config), destinos, std::move(ajustes));
 }
 
 }  // namespace qx

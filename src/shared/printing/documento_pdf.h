@@ -24,7 +24,6 @@
 
 namespace qx {
 
-class DocumentoRepository;
 class FuenteLogos;
 
 // The tax agency's electronic office named under the QR code (a start-up setting may
@@ -65,10 +64,6 @@ public:
     // Failures reach the caller.
     static QCoro::Task<void> imprimir(Documento documento, TenantConfig config, Destinos destinos,
                                       Ajustes ajustes = Ajustes());
-    // Reloads the document by id first (the one given when none comes back).
-    static QCoro::Task<void> imprimirDesdeUI(DocumentoRepository &repositorio, Documento documento,
-                                             TenantConfig config, Destinos destinos,
-                                             Ajustes ajustes = Ajustes());
 
     // "Factura", "Presupuesto", "Albarán", "Factura proforma", "Informe técnico".
     static QString etiquetaTipo(TipoDocumento tipo);

@@ -4,7 +4,7 @@
 // in the collection step of a new invoice), deletion with the role checked at the
 // moment of the action, loading a missing document, and the quick client.
 
-#include "app/sesion/sesion.h"
+#include "sesion/sesion.h"
 #include "core/util/dinero.h"
 #include "core/util/uuid.h"
 #include "features/documentos/editor_documento_controlador.h"

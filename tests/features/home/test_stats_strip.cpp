@@ -4,7 +4,7 @@
 // rules keep the employee out); the employee button; the last closing, read once; and
 // the monthly period prompt.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/fechas.h"

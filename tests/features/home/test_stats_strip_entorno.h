@@ -4,7 +4,7 @@
 // of the program is registered: every route shows an empty page named after its
 // screen), and a window the strip lives in. What the strip opens is recorded.
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/fechas.h"

@@ -6,7 +6,7 @@
 
 #include "../../shared/printing/apoyo_impresion.h"
 #include "app/quexal_app.h"
-#include "app/sesion/entorno_impresion.h"
+#include "sesion/entorno_impresion.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "shared/printing/cierre_printer.h"
 #include "shared/services/alta_empresa.h"

@@ -2,7 +2,7 @@
 // rows (also when it answers last), a failed load keeps the rows shown, and the
 // collection of an invoice follows the editor's rules.
 
-#include "app/sesion/sesion.h"
+#include "sesion/sesion.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "features/listados/listado_controlador.h"

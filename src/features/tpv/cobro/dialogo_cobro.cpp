@@ -1,6 +1,6 @@
 #include "features/tpv/cobro/dialogo_cobro.h"
 
-#include "app/sesion/contexto_app.h"
+#include "sesion/contexto_app.h"
 #include "core/util/categorias_log.h"
 #include "core/util/dinero.h"
 #include "core/util/importe_tecleado.h"

@@ -2,7 +2,7 @@
 // The counter's payment dialog: the amount to charge, the payment methods the company
 // accepts, the cash handed over with its change (on-screen keypad and physical keys),
 // the ticket series to number from, a preview before charging, and "Confirmar cobro",
-// which runs the charge (shared/printing/cobro.h) and stays open with the error when it
+// which runs the charge (shared/procesos/proceso_cobro.h) and stays open with the error when it
 // fails, so that it can be tried again without making a second ticket.
 //
 // How the counter opens it:
@@ -20,7 +20,7 @@
 #include "shared/models/serie_fact.h"
 #include "shared/models/tenant_config.h"
 #include "shared/models/ticket.h"
-#include "shared/printing/cobro.h"
+#include "shared/procesos/proceso_cobro.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>

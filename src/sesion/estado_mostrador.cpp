@@ -1,0 +1,48 @@
+#include "sesion/estado_mostrador.h"
+
+namespace qx {
+
+EstadoMostrador &EstadoMostrador::de(QObject &ambito) {
+    for (QObject *hijo : ambito.children())
+        if (auto *e = dynamic_cast<EstadoMostrador *>(hijo)) return *e;
+    return *new EstadoMostrador(&ambito);
+}
+
+bool EstadoMostrador::impresoraActiva(const TenantConfig &config) {
+    if (!impresora_.value())
+        impresora_ = config.impresoraNombre.has_value() && !config.impresoraNombre->empty();
+    return *impresora_.value();
+}
+
+void EstadoMostrador::servirMesa(MesaTPV m, std::vector<LineaTPV> l,
+                                 std::optional<std::string> version) {
+    pedido = std::nullopt;
+    mesa = std::move(m);
+    versionCocina = std::move(version);
+    lineas = std::move(l);
+}
+
+void EstadoMostrador::servirPedido(PedidoTPV p, std::vector<LineaTPV> l,
+                                   std::optional<std::string> version) {
+    mesa = std::nullopt;
+    pedido = std::move(p);
+    versionCocina = std::move(version);
+    lineas = std::move(l);
+}
+
+void EstadoMostrador::limpiarVenta() {
+    mesa = std::nullopt;
+    pedido = std::nullopt;
+    versionCocina = std::nullopt;
+    lineas = std::vector<LineaTPV>{};
+}
+
+bool EstadoMostrador::tomarInyectadas() {
+    std::vector<LineaTPV> l = lineasInyectadas.value();
+    if (l.empty()) return false;
+    lineas = std::move(l);
+    lineasInyectadas = std::vector<LineaTPV>{};
+    return true;
+}
+
+}  // namespace qx

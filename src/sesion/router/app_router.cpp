@@ -1,0 +1,145 @@
+#include "sesion/router/app_router.h"
+
+#include <QLabel>
+
+namespace qx {
+
+AppRouter::AppRouter(RouterNotifier &notifier, QStackedWidget *pila, QObject *parent)
+    : QObject(parent), notifier_(notifier), pila_(pila) {
+    connect(&notifier_, &RouterNotifier::cambio, this, &AppRouter::refrescar);
+}
+
+void AppRouter::registrar(const QString &pantalla, Fabrica fabrica) {
+    fabricas_.insert(pantalla, std::move(fabrica));
+}
+
+QString AppRouter::resolver(const QString &ubicacion) const {
+    QString actual = ubicacion;
+    // A redirect target is itself redirected; the rules settle in at most three steps.
+    for (int i = 0; i < 8; ++i) {
+        auto destino = redirigir(notifier_.estado(), rutaSinQuery(actual));
+        if (!destino || *destino == actual) return actual;
+        actual = *destino;
+    }
+    return actual;
+}
+
+QWidget *AppRouter::paginaNoEncontrada(const QString &ubicacion) {
+    auto *l = new QLabel(QStringLiteral("No se encuentra la página %1").arg(ubicacion));
+    l->setObjectName(QLatin1String(kNombrePaginaNoEncontrada));
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QWidget *AppRouter::construir(const PaginaRuta &p) {
+    auto it = fabricas_.constFind(p.pantalla);
+    QWidget *w = nullptr;
+    if (it != fabricas_.constEnd())
+        w = (*it)(p);
+    else if (porDefecto_)
+        w = porDefecto_(p);
+    if (!w) {
+        auto *l = new QLabel(p.pantalla);
+        l->setObjectName(p.pantalla);
+        l->setAlignment(Qt::AlignCenter);
+        w = l;
+    }
+    return w;
+}
+
+void AppRouter::vaciar() {
+    for (auto &e : entradas_) {
+        if (!e.pagina) continue;
+        if (pila_) pila_->removeWidget(e.pagina);
+        e.pagina->hide();
+        e.pagina->deleteLater();
+    }
+    entradas_.clear();
+}
+
+void AppRouter::apilar(const QString &ubicacion, QWidget *pagina) {
+    entradas_.push_back({ubicacion, pagina});
+    if (pila_) {
+        pila_->addWidget(pagina);
+        pila_->setCurrentWidget(pagina);
+    }
+}
+
+void AppRouter::go(const QString &ubicacion) {
+    const QString destino = resolver(ubicacion);
+    auto m = coincidir(destino);
+    std::vector<std::pair<QString, QWidget *>> nuevas;
+    if (!m) {
+        nuevas.push_back({destino, paginaNoEncontrada(destino)});
+    } else {
+        for (size_t i = 0; i < m->paginas.size(); ++i) {
+            const bool ultima = i + 1 == m->paginas.size();
+            nuevas.push_back({ultima ? destino : m->paginas[i].ruta, construir(m->paginas[i])});
+        }
+    }
+    vaciar();
+    for (auto &[u, w] : nuevas) apilar(u, w);
+    Q_EMIT ubicacionCambiada(destino);
+}
+
+void AppRouter::push(const QString &ubicacion) {
+    const QString destino = resolver(ubicacion);
+    auto m = coincidir(destino);
+    QWidget *w = m ? construir(m->paginas.back()) : paginaNoEncontrada(destino);
+    apilar(destino, w);
+    Q_EMIT ubicacionCambiada(destino);
+}
+
+bool AppRouter::pop() {
+    if (entradas_.size() < 2) return false;
+    Entrada arriba = entradas_.back();
+    entradas_.pop_back();
+    if (arriba.pagina) {
+        if (pila_) pila_->removeWidget(arriba.pagina);
+        arriba.pagina->hide();
+        arriba.pagina->deleteLater();
+    }
+    if (pila_ && entradas_.back().pagina) pila_->setCurrentWidget(entradas_.back().pagina);
+    Q_EMIT ubicacionCambiada(entradas_.back().ubicacion);
+    return true;
+}
+
+bool AppRouter::volver() {
+    if (pop()) return true;
+    const QString actual = ubicacion();
+    const QString ruta = rutaSinQuery(actual);
+    static const QStringList inicios{QStringLiteral("/"), QStringLiteral("/login"),
+                                     QStringLiteral("/seleccion-usuario"),
+                                     QStringLiteral("/registro-empresa")};
+    if (actual.isEmpty() || inicios.contains(ruta) || ruta.startsWith(QLatin1String("/r/")))
+        return false;
+    QString destino = QStringLiteral("/");
+    if (auto m = coincidir(actual))
+        destino = m->paginas.back().args.value(QStringLiteral("volver"), destino);
+    if (resolver(destino) == actual) return false;
+    go(destino);
+    return true;
+}
+
+QString AppRouter::ubicacion() const {
+    return entradas_.empty() ? QString() : entradas_.back().ubicacion;
+}
+
+QWidget *AppRouter::paginaActual() const {
+    return entradas_.empty() ? nullptr : entradas_.back().pagina.data();
+}
+
+QStringList AppRouter::pilaUbicaciones() const {
+    QStringList l;
+    for (const auto &e : entradas_) l << e.ubicacion;
+    return l;
+}
+
+void AppRouter::refrescar() {
+    if (entradas_.empty()) return;
+    const QString actual = ubicacion();
+    const QString destino = resolver(actual);
+    if (destino != actual) go(destino);
+}
+
+}  // namespace qx

@@ -1,0 +1,87 @@
+#pragma once
+// The router: shows the screen of a path in the window's page stack. Every navigation
+// passes through the redirect first, and the redirect runs again whenever the notifier
+// signals. The screens themselves come from factories registered by screen name, so
+// this layer knows no screen.
+//
+//   go(path)    replaces the whole stack with the pages of `path` (a child route stands
+//               above its parent's page)
+//   push(path)  puts the page of `path` on top of the current stack
+//   pop()       goes back one page
+//   volver()    goes back as the back button, Escape and Alt+Left do (below)
+
+#include "sesion/router/router_notifier.h"
+#include "sesion/router/rutas.h"
+
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QStackedWidget>
+
+#include <functional>
+#include <vector>
+
+namespace qx {
+
+class AppRouter : public QObject {
+    Q_OBJECT
+public:
+    using Fabrica = std::function<QWidget *(const PaginaRuta &pagina)>;
+
+    static inline const char *const kUbicacionInicial = "/login";
+
+    AppRouter(RouterNotifier &notifier, QStackedWidget *pila, QObject *parent = nullptr);
+
+    // The screen built for every route that names `pantalla`.
+    void registrar(const QString &pantalla, Fabrica fabrica);
+    // Used for screen names nobody registered.
+    void setFabricaPorDefecto(Fabrica fabrica) { porDefecto_ = std::move(fabrica); }
+
+    void go(const QString &ubicacion);
+    void push(const QString &ubicacion);
+    bool pop();
+    bool canPop() const { return entradas_.size() > 1; }
+    // Back from the page shown: one page down the stack when there is one; otherwise to
+    // the route's "volver" argument, or home. The places one starts from ("/", the
+    // sign-in, the employee selection, the company registration, a repair's public
+    // page) have nothing behind them, nor has a page the redirect would bring straight
+    // back. Returns whether it navigated.
+    bool volver();
+
+    // The location shown (with its query), "" before the first navigation.
+    QString ubicacion() const;
+    QWidget *paginaActual() const;
+    int profundidad() const { return int(entradas_.size()); }
+    // The location of each page, bottom first.
+    QStringList pilaUbicaciones() const;
+
+    // The location the redirect sends `ubicacion` to (itself when it stays).
+    QString resolver(const QString &ubicacion) const;
+
+    // The notifier the redirect follows (the sign-in page holds the redirect with it).
+    RouterNotifier &notifier() const { return notifier_; }
+
+    static inline const char *const kNombrePaginaNoEncontrada = "paginaNoEncontrada";
+
+Q_SIGNALS:
+    void ubicacionCambiada(const QString &ubicacion);
+
+private:
+    struct Entrada {
+        QString ubicacion;
+        QPointer<QWidget> pagina;
+    };
+    QWidget *construir(const PaginaRuta &pagina);
+    QWidget *paginaNoEncontrada(const QString &ubicacion);
+    void vaciar();
+    void apilar(const QString &ubicacion, QWidget *pagina);
+    void refrescar();
+
+    RouterNotifier &notifier_;
+    QPointer<QStackedWidget> pila_;
+    QMap<QString, Fabrica> fabricas_;
+    Fabrica porDefecto_;
+    std::vector<Entrada> entradas_;
+};
+
+}  // namespace qx

@@ -1,0 +1,30 @@
+#include "sesion/sesion.h"
+
+namespace qx {
+
+Sesion::Sesion(Preferencias &preferencias, QObject *parent)
+    : QObject(parent), prefs_(preferencias) {
+    tenantConfig = TenantConfig::porDefecto();
+    empresaId.setBinding([this] {
+        const auto &u = currentUser.value();
+        return u ? u->empresaId : std::string();
+    });
+    impresoraLocalModo.setBinding([this]() -> std::optional<std::string> {
+        (void)revisionModo_.value();
+        const std::string id = empresaId.value();
+        return LocalConfigService(prefs_, id).leerModoRemota();
+    });
+}
+
+void Sesion::restablecer() {
+    currentUser = std::nullopt;
+    dispositivoActual = std::nullopt;
+    dispositivoCargado = false;
+    dispositivoBusquedaFallida = false;
+    dispositivoAtendido = false;
+    camareroComandero = std::nullopt;
+    usuarioActivo = std::nullopt;
+    tenantConfig = TenantConfig::porDefecto();
+}
+
+}  // namespace qx

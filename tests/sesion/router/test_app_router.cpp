@@ -1,0 +1,207 @@
+// The router over the session: page stacks, going back, the redirect re-run by the
+// notifier only when a watched key changes, and the suppress flag.
+
+#include "sesion/router/app_router.h"
+#include "sesion/router/router_notifier.h"
+#include "sesion/sesion.h"
+
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace qx;
+
+namespace {
+
+QXUser cuenta(const std::string &id, const std::string &empresa, UserRole rol = UserRole::admin) {
+    QXUser u;
+    u.id = id;
+    u.empresaId = empresa;
+    u.rol = rol;
+    return u;
+}
+
+Dispositivo dispositivo(const std::string &id) {
+    Dispositivo d;
+    d.id = id;
+    d.empresaId = "e1";
+    d.deviceId = "inst";
+    return d;
+}
+
+}  // namespace
+
+class TestAppRouter : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PreferenciasMemoria> prefs_;
+    std::unique_ptr<Sesion> sesion_;
+    std::unique_ptr<RouterNotifier> notifier_;
+    std::unique_ptr<QStackedWidget> pila_;
+    std::unique_ptr<AppRouter> router_;
+
+    QString pantalla() const {
+        return router_->paginaActual() ? router_->paginaActual()->objectName() : QString();
+    }
+    void entrar(UserRole rol) {
+        sesion_->authState = UsuarioSesion{"u1", "a@b.es"};
+        sesion_->currentUser = cuenta("u1", "e1");
+        sesion_->dispositivoCargado = true;
+        sesion_->usuarioActivo = cuenta("emp1", "e1", rol);
+    }
+
+private Q_SLOTS:
+    void init() {
+        prefs_ = std::make_unique<PreferenciasMemoria>();
+        sesion_ = std::make_unique<Sesion>(*prefs_);
+        notifier_ = std::make_unique<RouterNotifier>(*sesion_);
+        pila_ = std::make_unique<QStackedWidget>();
+        router_ = std::make_unique<AppRouter>(*notifier_, pila_.get());
+    }
+    void cleanup() {
+        router_.reset();
+        pila_.reset();
+        notifier_.reset();
+        sesion_.reset();
+    }
+
+    void anidadaApilaYVuelve() {
+        entrar(UserRole::admin);
+        router_->go(QStringLiteral("/ventas/tickets"));
+        QCOMPARE(router_->pilaUbicaciones(), (QStringList{"/ventas", "/ventas/tickets"}));
+        QCOMPARE(pantalla(), QStringLiteral("TicketsScreen"));
+        QCOMPARE(pila_->currentWidget(), router_->paginaActual());
+        QVERIFY(router_->pop());
+        QCOMPARE(router_->ubicacion(), QStringLiteral("/ventas"));
+        QCOMPARE(pantalla(), QStringLiteral("VentasScreen"));
+        QVERIFY(!router_->pop());
+    }
+
+    // Back from each kind of page: down the stack, to the route's back argument, home,
+    // or nowhere from the places one starts from.
+    void volver_data() {
+        QTest::addColumn<int>("rol");
+        QTest::addColumn<QStringList>("camino");  // first by go, the rest by push
+        QTest::addColumn<bool>("navega");
+        QTest::addColumn<QString>("despues");
+        const int admin = int(UserRole::admin);
+        QTest::newRow("apilada") << admin << QStringList{"/", "/ventas/tpv"} << true << "/";
+        QTest::newRow("hija de su padre")
+            << admin << QStringList{"/ventas/tickets"} << true << "/ventas";
+        QTest::newRow("con argumento volver")
+            << admin << QStringList{"/documentos/albaranes"} << true << "/informes";
+        QTest::newRow("sin nada debajo") << admin << QStringList{"/consultar"} << true << "/";
+        QTest::newRow("inicio") << admin << QStringList{"/"} << false << "/";
+        QTest::newRow("seleccion de usuario")
+            << admin << QStringList{"/seleccion-usuario"} << false << "/seleccion-usuario";
+        // A clock-in employee lives on the time clock: home would send them straight back.
+        QTest::newRow("fichaje en su reloj")
+            << int(UserRole::fichaje) << QStringList{"/control-horario"} << false
+            << "/control-horario";
+    }
+    void volver() {
+        QFETCH(int, rol);
+        QFETCH(QStringList, camino);
+        QFETCH(bool, navega);
+        QFETCH(QString, despues);
+        entrar(UserRole(rol));
+        router_->go(camino.first());
+        for (qsizetype i = 1; i < camino.size(); ++i) router_->push(camino[i]);
+        QCOMPARE(router_->volver(), navega);
+        QCOMPARE(router_->ubicacion(), despues);
+    }
+
+    void pushPasaPorLaRedireccion() {
+        entrar(UserRole::camarero);
+        router_->go(QStringLiteral("/"));
+        router_->push(QStringLiteral("/ventas/tpv"));
+        QCOMPARE(router_->pilaUbicaciones(), (QStringList{"/", "/ventas/tpv"}));
+        router_->push(QStringLiteral("/opciones"));
+        QCOMPARE(router_->ubicacion(), QStringLiteral("/"));
+        QCOMPARE(router_->profundidad(), 3);
+    }
+
+    void rutaDesconocida() {
+        entrar(UserRole::admin);
+        router_->go(QStringLiteral("/no-existe"));
+        QCOMPARE(pantalla(), QString::fromLatin1(AppRouter::kNombrePaginaNoEncontrada));
+    }
+
+    void fabricaRegistradaRecibeArgumentos() {
+        entrar(UserRole::admin);
+        PaginaRuta vista;
+        router_->registrar(QStringLiteral("FichaClienteScreen"), [&](const PaginaRuta &p) {
+            vista = p;
+            auto *w = new QWidget;
+            w->setObjectName(QStringLiteral("ficha"));
+            return w;
+        });
+        router_->go(QStringLiteral("/clientes/nuevo?proveedor=true"));
+        QCOMPARE(pantalla(), QStringLiteral("ficha"));
+        QCOMPARE(vista.query.value(QStringLiteral("proveedor")), QStringLiteral("true"));
+    }
+
+    void notificaSoloCambiosDeClave() {
+        sesion_->authState = UsuarioSesion{"u1", "a@b.es"};  // before the notifier: no signal
+        RouterNotifier n(*sesion_);
+        QSignalSpy spy(&n, &RouterNotifier::cambio);
+        sesion_->authState = UsuarioSesion{"u1", "otro@b.es"};  // same id
+        QCOMPARE(spy.count(), 0);
+        sesion_->currentUser = cuenta("u1", "e1");
+        QCOMPARE(spy.count(), 1);
+        QXUser mismo = cuenta("u1", "e1");
+        mismo.nombre = "Ana";
+        sesion_->currentUser = mismo;  // same company
+        QCOMPARE(spy.count(), 1);
+        sesion_->dispositivoActual = dispositivo("d1");
+        sesion_->dispositivoCargado = true;
+        sesion_->usuarioActivo = cuenta("emp", "e1");
+        QCOMPARE(spy.count(), 4);
+        Dispositivo renombrado = dispositivo("d1");
+        renombrado.nombre = "Caja";
+        sesion_->dispositivoActual = renombrado;
+        QCOMPARE(spy.count(), 4);
+        n.setSuppressRedirect(true);
+        QCOMPARE(spy.count(), 4);
+        n.setSuppressRedirect(false);
+        QCOMPARE(spy.count(), 5);
+        n.dispose();
+        sesion_->authState = std::nullopt;
+        QCOMPARE(spy.count(), 5);
+    }
+
+    void redireccionAlCambiarLaSesion() {
+        router_->go(QStringLiteral("/"));
+        QCOMPARE(router_->ubicacion(), QStringLiteral("/login"));
+        sesion_->authState = UsuarioSesion{"u1", "a@b.es"};
+        sesion_->currentUser = cuenta("u1", "e1");
+        QCOMPARE(router_->ubicacion(), QStringLiteral("/login"));  // device lookup not ended
+        sesion_->dispositivoCargado = true;
+        QCOMPARE(router_->ubicacion(), QStringLiteral("/seleccion-usuario"));
+        QCOMPARE(pantalla(), QStringLiteral("SeleccionUsuarioScreen"));
+        sesion_->authState = std::nullopt;
+        QCOMPARE(router_->ubicacion(), QStringLiteral("/login"));
+    }
+
+    void supresionRetieneYAplicaAlFinal() {
+        router_->go(QStringLiteral("/login"));
+        notifier_->setSuppressRedirect(true);
+        sesion_->authState = UsuarioSesion{"u1", "a@b.es"};
+        sesion_->currentUser = cuenta("u1", "");
+        QCOMPARE(router_->ubicacion(), QStringLiteral("/login"));
+        notifier_->setSuppressRedirect(false);
+        QCOMPARE(router_->ubicacion(), QStringLiteral("/registro-empresa"));
+    }
+
+    void soporteSinEmpresaNoVaARegistro() {
+        router_->go(QStringLiteral("/login"));
+        sesion_->authState = UsuarioSesion{"u1", "s@q.es"};
+        QXUser soporte = cuenta("u1", "");
+        soporte.esProveedor = true;
+        sesion_->currentUser = soporte;
+        QCOMPARE(router_->ubicacion(), QStringLiteral("/login"));
+    }
+};
+
+QTEST_MAIN(TestAppRouter)
+#include "test_app_router.moc"
