@@ -19,9 +19,8 @@ QCoro::Task<void> imprimirDocumento(ContextoApp *app, Documento documento) {
     if (!app->ajustes.verifactuQr.trimmed().isEmpty())
         ajustes.direccionQr = app->ajustes.verifactuQr.trimmed();
     const DestinosDocumentoPdf destinos{logos.get(), compartir.get(), dialogo.get()};
-    co_await ProcesoImpresionDocumento::imprimir(repositorio, std::move(documento),
-                                                app->sesion.tenantConfig.value(), destinos,
-                                                ajustes);
+    co_await ProcesoImpresionDocumento::imprimir(
+        repositorio, std::move(documento), app->sesion.tenantConfig.value(), destinos, ajustes);
 }
 
 void registrarPantallasDocumentos(AppRouter &router, ContextoApp &app) {

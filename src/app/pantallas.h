@@ -2,8 +2,8 @@
 // The screens each area adds to the router, registered by the root app at start. Each
 // area keeps its registration in its own file.
 
-#include "sesion/router/app_router.h"
 #include "sesion/contexto_app.h"
+#include "sesion/router/app_router.h"
 #include "shared/models/documento.h"
 
 #include <QCoro/QCoroTask>

@@ -10,13 +10,13 @@
 // account already loaded (a token refresh) starts nothing and keeps the running load.
 
 #include "app/main_window.h"
-#include "sesion/router/app_router.h"
-#include "sesion/router/router_notifier.h"
+#include "core/platform/ajustes_arranque.h"
 #include "sesion/contexto_app.h"
 #include "sesion/flujos_sesion.h"
+#include "sesion/router/app_router.h"
+#include "sesion/router/router_notifier.h"
 #include "sesion/servicios_fondo.h"
 #include "sesion/sesion.h"
-#include "core/platform/ajustes_arranque.h"
 #include "shared/services/auth_service.h"
 #include "shared/services/dispositivo_service.h"
 

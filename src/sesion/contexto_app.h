@@ -6,13 +6,13 @@
 // through repositories and services. One object, owned by the root app, handed by
 // reference to every screen it builds.
 
-#include "sesion/router/app_router.h"
-#include "sesion/entorno_impresion.h"
-#include "sesion/flujos_sesion.h"
-#include "sesion/servicios_fondo.h"
-#include "sesion/sesion.h"
 #include "core/platform/ajustes_arranque.h"
 #include "core/platform/preferencias.h"
+#include "sesion/entorno_impresion.h"
+#include "sesion/flujos_sesion.h"
+#include "sesion/router/app_router.h"
+#include "sesion/servicios_fondo.h"
+#include "sesion/sesion.h"
 #include "shared/repositories/repositorios.h"
 #include "shared/services/auth_service.h"
 #include "shared/services/caja_service.h"

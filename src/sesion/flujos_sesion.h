@@ -12,8 +12,8 @@
 // one for the new company; with no company the value is an empty list / the closed
 // till. A stream failure puts the holder in its error state.
 
-#include "sesion/sesion.h"
 #include "core/backend/backend.h"
+#include "sesion/sesion.h"
 #include "shared/models/caja_state.h"
 #include "shared/models/qx_user.h"
 #include "shared/repositories/flujo.h"

@@ -17,10 +17,10 @@
 // them again. The services themselves are given as factories: the program's own come
 // from fabricasDelPrograma, tests give their own.
 
-#include "sesion/entorno_impresion.h"
-#include "sesion/sesion.h"
 #include "core/backend/backend.h"
 #include "core/platform/ajustes_arranque.h"
+#include "sesion/entorno_impresion.h"
+#include "sesion/sesion.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 // The employee list and the till as stream holders: empty without company, kept current
 // from the company's rows, closed when nobody watches, reopened for a new company.
 
-#include "sesion/flujos_sesion.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "sesion/flujos_sesion.h"
 #include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"
 #include "support/soporte.h"

@@ -5,8 +5,8 @@
 // quick-access PIN and the password kept on the device. While the saved accounts are
 // being read, only a progress indicator shows.
 
-#include "sesion/router/router_notifier.h"
 #include "sesion/contexto_app.h"
+#include "sesion/router/router_notifier.h"
 #include "shared/services/device_accounts_service.h"
 
 #include <QCoro/QCoroTask>

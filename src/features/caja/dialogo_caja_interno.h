@@ -2,8 +2,8 @@
 // The till dialog's class, shared by its flow (dialogo_caja.cpp) and its step views
 // (vistas_caja.cpp). Nothing outside the till folder includes it.
 
-#include "sesion/contexto_app.h"
 #include "features/caja/dialogo_caja.h"
+#include "sesion/contexto_app.h"
 #include "shared/models/caja_state.h"
 #include "shared/widgets/dialogo_redondeado.h"
 

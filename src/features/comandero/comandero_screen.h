@@ -24,8 +24,8 @@
 // ("botonSeguir", "botonDescartar"), "confirmarCancelar" ("botonVolver",
 // "botonCancelarMesa"), "elegirImpresora" (rows "impresora_<device id>").
 
-#include "sesion/contexto_app.h"
 #include "features/comandero/estado_comandero.h"
+#include "sesion/contexto_app.h"
 #include "shared/repositories/catalogo_vivo.h"
 #include "shared/repositories/flujo.h"
 

@@ -8,8 +8,8 @@
 // dropped instead of showing results for filters no longer set. A failed search keeps
 // the previous results and only stops the spinner.
 
-#include "sesion/contexto_app.h"
 #include "features/consultar/consulta_documentos.h"
+#include "sesion/contexto_app.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

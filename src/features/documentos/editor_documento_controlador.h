@@ -6,8 +6,8 @@
 // answer from the user (the series, the delete confirmation) and where the program
 // navigates come in as small functions, so tests drive it without a window.
 
-#include "sesion/sesion.h"
 #include "features/documentos/reglas_documento.h"
+#include "sesion/sesion.h"
 #include "shared/repositories/flujo.h"
 #include "shared/repositories/repositorios.h"
 

@@ -5,8 +5,8 @@
 // state and every action live in EditorDocumentoControlador; this screen only draws it
 // and hands the user's input over.
 
-#include "sesion/contexto_app.h"
 #include "features/documentos/editor_documento_controlador.h"
+#include "sesion/contexto_app.h"
 
 #include <QPointer>
 #include <QWidget>

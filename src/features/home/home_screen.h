@@ -9,11 +9,11 @@
 // per lookup, the prompt whenever the installation is still unregistered. While no
 // company is loaded it shows only a spinner.
 
-#include "sesion/contexto_app.h"
 #include "features/home/alertas_stock_banner.h"
 #include "features/home/iconos_home.h"
 #include "features/home/module_cards.h"
 #include "features/home/registro_dispositivo_dialog.h"
+#include "sesion/contexto_app.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>

@@ -5,8 +5,8 @@
 // Every card pushes its route over the home screen; the point-of-sale card first looks
 // at the company's till and, when it is closed, offers to open it instead.
 
-#include "sesion/contexto_app.h"
 #include "features/home/iconos_home.h"
+#include "sesion/contexto_app.h"
 #include "shared/models/caja_state.h"
 #include "shared/models/qx_user.h"
 #include "shared/models/tenant_config.h"

@@ -12,8 +12,8 @@
 // administrator PIN, but only when the route rules would let them reach "/opciones";
 // otherwise a PIN would lead nowhere, so the strip says so instead of asking.
 
-#include "sesion/contexto_app.h"
 #include "features/home/strip_componentes.h"
+#include "sesion/contexto_app.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

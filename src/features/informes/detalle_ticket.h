@@ -4,8 +4,8 @@
 // rectification and the conversion into an invoice. A rectification keeps its id for
 // a retry from the same sheet; the conversion is keyed by the ticket's id.
 
-#include "sesion/contexto_app.h"
 #include "features/informes/entorno_informes.h"
+#include "sesion/contexto_app.h"
 #include "shared/models/ticket.h"
 #include "shared/repositories/historial_ventas.h"
 

@@ -1,8 +1,8 @@
 #include "features/informes/piezas_informes.h"
 
-#include "sesion/router/app_router.h"
 #include "core/util/dinero.h"
 #include "core/util/tareas.h"
+#include "sesion/router/app_router.h"
 #include "shared/models/ticket.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"

@@ -3,9 +3,9 @@
 // collected and is pending, grouped by month, searched by number or client, exported
 // as PDF; an invoice opens its detail sheet (collection and rectifying invoice).
 
-#include "sesion/contexto_app.h"
 #include "features/listados/listado_controlador.h"
 #include "features/listados/piezas_listado.h"
+#include "sesion/contexto_app.h"
 #include "shared/widgets/dialogo_redondeado.h"
 
 #include <QPointer>

@@ -4,9 +4,9 @@
 // and "Nuevo …". Each row is a card with its detail sheet and, for invoices, the
 // collection sheet.
 
-#include "sesion/contexto_app.h"
 #include "features/listados/listado_controlador.h"
 #include "features/listados/piezas_listado.h"
+#include "sesion/contexto_app.h"
 #include "shared/widgets/dialogo_redondeado.h"
 
 #include <QFrame>

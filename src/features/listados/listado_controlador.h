@@ -5,8 +5,8 @@
 // of their sheets (reading a document again, recording a collection, the rectifying
 // invoice). The screens draw this state and hand every user action to it.
 
-#include "sesion/sesion.h"
 #include "features/documentos/reglas_documento.h"
+#include "sesion/sesion.h"
 #include "shared/repositories/repositorios.h"
 
 #include <QCoro/QCoroTask>

@@ -7,8 +7,8 @@
 // (LocalConfigService) by "Guardar configuración", which also puts the printers into
 // the session's settings at once; publishing stores the mode "local" by itself.
 
-#include "sesion/contexto_app.h"
 #include "core/platform/impresoras.h"
+#include "sesion/contexto_app.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
 
 #include <QCoro/QCoroTask>

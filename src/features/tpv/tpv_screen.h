@@ -10,11 +10,11 @@
 // while shown, lines handed over replace the sale at once.
 
 #include "sesion/contexto_app.h"
+#include "sesion/estado_mostrador.h"
 #include "shared/models/ticket.h"
 #include "shared/models/tpv.h"
 #include "shared/procesos/proceso_cobro.h"
 #include "shared/repositories/catalogo_vivo.h"
-#include "sesion/estado_mostrador.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

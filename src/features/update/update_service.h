@@ -7,8 +7,8 @@
 // dots). It is started, with "/SILENT", only after its code signature has been verified
 // as issued to the publisher the start-up settings expect; then the program ends.
 
-#include "sesion/contexto_app.h"
 #include "core/platform/instalador.h"
+#include "sesion/contexto_app.h"
 #include "shared/models/app_version.h"
 
 #include <QCoro/QCoroTask>

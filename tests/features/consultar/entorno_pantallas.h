@@ -4,9 +4,9 @@
 // router whose unregistered screens are blank pages named after their screen type.
 
 #include "app/pantallas.h"
-#include "sesion/router/router_notifier.h"
-#include "sesion/contexto_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "sesion/contexto_app.h"
+#include "sesion/router/router_notifier.h"
 #include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"

@@ -4,10 +4,10 @@
 // in the collection step of a new invoice), deletion with the role checked at the
 // moment of the action, loading a missing document, and the quick client.
 
-#include "sesion/sesion.h"
 #include "core/util/dinero.h"
 #include "core/util/uuid.h"
 #include "features/documentos/editor_documento_controlador.h"
+#include "sesion/sesion.h"
 #include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"
 #include "support/reloj_instalado.h"

@@ -4,11 +4,11 @@
 // rules keep the employee out); the employee button; the last closing, read once; and
 // the monthly period prompt.
 
-#include "sesion/contexto_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/fechas.h"
 #include "features/home/stats_strip.h"
+#include "sesion/contexto_app.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/monigote_widget.h"

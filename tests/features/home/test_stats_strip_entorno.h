@@ -4,11 +4,11 @@
 // of the program is registered: every route shows an empty page named after its
 // screen), and a window the strip lives in. What the strip opens is recorded.
 
-#include "sesion/contexto_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/fechas.h"
 #include "features/home/stats_strip.h"
+#include "sesion/contexto_app.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/entorno_app.h"

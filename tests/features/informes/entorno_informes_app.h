@@ -6,8 +6,8 @@
 
 #include "../../shared/printing/apoyo_impresion.h"
 #include "app/quexal_app.h"
-#include "sesion/entorno_impresion.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "sesion/entorno_impresion.h"
 #include "shared/printing/cierre_printer.h"
 #include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"

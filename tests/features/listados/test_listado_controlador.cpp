@@ -2,10 +2,10 @@
 // rows (also when it answers last), a failed load keeps the rows shown, and the
 // collection of an invoice follows the editor's rules.
 
-#include "sesion/sesion.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "features/listados/listado_controlador.h"
+#include "sesion/sesion.h"
 #include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"
 #include "support/soporte.h"

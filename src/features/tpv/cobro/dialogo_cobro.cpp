@@ -1,6 +1,5 @@
 #include "features/tpv/cobro/dialogo_cobro.h"
 
-#include "sesion/contexto_app.h"
 #include "core/util/categorias_log.h"
 #include "core/util/dinero.h"
 #include "core/util/importe_tecleado.h"
@@ -8,6 +7,7 @@
 #include "features/caja/caja_cobro.h"
 #include "features/tpv/cobro/iconos_cobro.h"
 #include "features/tpv/cobro/vista_previa_ticket.h"
+#include "sesion/contexto_app.h"
 #include "shared/models/numeracion.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/indicador_progreso.h"
