@@ -110,6 +110,7 @@ private Q_SLOTS:
             << QStringLiteral("SELECT string_agg(f, ',') FROM unnest(ARRAY['mi_empresa_id()', "
                               "'consumir_numero(uuid,text,uuid)',"
                               " 'consumir_numero_serie(uuid,uuid)',"
+                              " 'consumir_numero_presupuesto(uuid,uuid)',"
                               " 'incrementar_caja(uuid,double precision,text,uuid)']) AS f"
                               " WHERE NOT has_function_privilege('authenticated', ('public.' || "
                               "f)::regprocedure, 'EXECUTE');");
