@@ -119,13 +119,13 @@ void Bc3Parser::procesarT(const QString &registro) {
 }
 
 std::optional<QString> Bc3Parser::resolverCodigo(const QString &codigo) const {
-    for (const QString &c : {codigo, codigo + u'#', codigo + u"##"})
+    for (const QString &c : {codigo, codigo + QLatin1String("#"), codigo + QLatin1String("##")})
         if (conceptos_.contains(c)) return c;
     return std::nullopt;
 }
 
 std::optional<QString> Bc3Parser::resolverDescomp(const QString &codigo) const {
-    for (const QString &c : {codigo, codigo + u'#', codigo + u"##"})
+    for (const QString &c : {codigo, codigo + QLatin1String("#"), codigo + QLatin1String("##")})
         if (descomposiciones_.contains(c)) return c;
     return std::nullopt;
 }
@@ -171,7 +171,7 @@ std::optional<Partida> Bc3Parser::partida(const Componente &componente) const {
     return p;
 }
 
-Capitulo Bc3Parser::capitulo(const QString &codigo, int posicion) const {
+Capitulo Bc3Parser::capitulo(const QString &codigo, int posicion, const QString &raiz) const {
     const QString resuelto = resolverCodigo(codigo).value_or(codigo);
     const auto concepto = conceptos_.constFind(resuelto);
     const bool conConcepto = concepto != conceptos_.cend();
@@ -179,7 +179,9 @@ Capitulo Bc3Parser::capitulo(const QString &codigo, int posicion) const {
     c.id = nuevoUuid();
     c.orden = posicion;
     c.titulo = conConcepto ? limpiar(concepto->resumen) : resuelto.toStdString();
-    if (const auto d = resolverDescomp(codigo))
+    // A chapter's code that only resolves to the root's own list (a budget titled "C01"
+    // has the root C01## beside the chapter C01#) is a chapter without items.
+    if (const auto d = resolverDescomp(codigo); d && *d != raiz)
         for (const Componente &h : descomposiciones_.value(*d))
             if (auto p = partida(h)) c.partidas.push_back(std::move(*p));
 
@@ -208,7 +210,8 @@ PresupuestoCapitulado Bc3Parser::construir(const QString &nombreArchivo) const {
         concepto != conceptos_.cend() ? limpiar(concepto->resumen) : nombreArchivo.toStdString();
     if (!r || !descomposiciones_.contains(*r)) return p;
     const QVector<Componente> hijos = descomposiciones_.value(*r);
-    for (int i = 0; i < hijos.size(); ++i) p.capitulos.push_back(capitulo(hijos.at(i).codigo, i));
+    for (int i = 0; i < hijos.size(); ++i)
+        p.capitulos.push_back(capitulo(hijos.at(i).codigo, i, *r));
     return p;
 }
 

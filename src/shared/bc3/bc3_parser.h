@@ -53,7 +53,7 @@ private:
     std::optional<QString> resolverCodigo(const QString &codigo) const;
     std::optional<QString> resolverDescomp(const QString &codigo) const;
     std::optional<QString> raiz() const;
-    Capitulo capitulo(const QString &codigo, int posicion) const;
+    Capitulo capitulo(const QString &codigo, int posicion, const QString &raiz) const;
     std::optional<Partida> partida(const Componente &componente) const;
     PresupuestoCapitulado construir(const QString &nombreArchivo) const;
 
