@@ -36,8 +36,9 @@ Query PresupuestoCapituladoRepository::deLaEmpresa(const std::string &columnas) 
 
 QCoro::Task<std::int64_t> PresupuestoCapituladoRepository::siguienteNumero(const std::string &id) {
     // Keyed by the budget's id: a call repeated after a lost answer gets the same number.
-    const Json r = co_await backend_.rpc("consumir_numero_presupuesto",
-                                         Json{{"p_empresa_id", empresaId_}, {"p_clave", id}});
+    std::string nombre = "consumir_numero_presupuesto";
+    Json params = {{"p_empresa_id", empresaId_}, {"p_clave", id}};
+    const Json r = co_await backend_.rpc(std::move(nombre), std::move(params));
     co_return numeroDeRespuesta(r);
 }
 

@@ -102,9 +102,8 @@ private:
 QString describir(const PresupuestoCapitulado &p) {
     QString s = QString::number(p.capitulos.size());
     for (const auto &c : p.capitulos) {
-        s += QStringLiteral("|%1:%2")
-                 .arg(QString::fromStdString(c.titulo).simplified())
-                 .arg(c.partidas.size());
+        s += u'|' + QString::fromStdString(c.titulo).simplified() + u':' +
+             QString::number(c.partidas.size());
         for (const auto &it : c.partidas)
             s += QStringLiteral(",%1/%2").arg(QString::fromStdString(it.nombre),
                                               QString::fromStdString(it.unidadMedida));
