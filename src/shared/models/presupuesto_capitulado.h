@@ -12,6 +12,7 @@
 // `fecha` is stored as UTC text and read back in local time, as documents are.
 
 #include "core/util/json.h"
+#include "shared/models/numeracion.h"
 
 #include <QDateTime>
 
@@ -119,7 +120,7 @@ struct PresupuestoCapitulado {
     std::string titulo;
     std::optional<std::string> clienteId;
     std::optional<std::string> clienteNombre;
-    QDateTime fecha;
+    QDateTime fecha = momentoActual();
     std::string estado = "borrador";
     std::optional<std::string> notas;
     std::vector<Capitulo> capitulos;

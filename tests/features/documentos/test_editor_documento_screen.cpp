@@ -271,6 +271,38 @@ private Q_SLOTS:
         imprimirGuardada(numeroGuardado);
     }
 
+    // "Pres. capitulado" stores an empty budget with the company's next number and opens
+    // its editor; a deleted budget's number is not given again.
+    void presupuestoCapituladoNumerado() {
+        QStringList rutas;
+        for (int i = 0; i < 3; ++i) {
+            app_->router().go(QStringLiteral("/nuevo"));
+            auto *menu = qobject_cast<MenuScreen *>(app_->router().paginaActual());
+            QVERIFY(menu);
+            QCOMPARE(menu->cards().at(4).titulo, QStringLiteral("Pres. capitulado"));
+            menu->cards().at(4).onTap();
+            QTRY_VERIFY(
+                app_->router().ubicacion().startsWith(u"/gestion/presupuestos-capitulados/"));
+            rutas << app_->router().ubicacion();
+            if (i == 1) {
+                Query borrar = Query("presupuestos_capitulados")
+                                   .eq("empresa_id", empresa_.empresaId)
+                                   .eq("numero", 2);
+                qxtest::esperar(backend_->remove(std::move(borrar)));
+            }
+        }
+        const Json filas =
+            qxtest::esperar(backend_->select(Query("presupuestos_capitulados")
+                                                 .eq("empresa_id", empresa_.empresaId)
+                                                 .orderBy("numero")));
+        QCOMPARE(filas.size(), size_t(2));
+        QCOMPARE(filas.at(0).at("numero").get<int>(), 1);
+        QCOMPARE(filas.at(1).at("numero").get<int>(), 3);
+        QCOMPARE(rutas.at(2), QStringLiteral("/gestion/presupuestos-capitulados/") +
+                                  QString::fromStdString(filas.at(1).at("id").get<std::string>()));
+        QCOMPARE(filas.at(1).at("estado").get<std::string>(), std::string("borrador"));
+    }
+
     void presupuestoConvertido() {
         app_->router().go(QStringLiteral("/nuevo"));
         auto *menu = qobject_cast<MenuScreen *>(app_->router().paginaActual());
