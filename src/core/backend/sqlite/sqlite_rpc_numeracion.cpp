@@ -107,6 +107,13 @@ Json consumirNumeroSerie(SqliteBackend &b, const Json &params, const std::string
 
 }  // namespace
 
+Json rpcConsumirNumero(SqliteBackend &b, const Json &params) {
+    return consumirNumero(b, params, "");
+}
+Json rpcConsumirNumeroSerie(SqliteBackend &b, const Json &params) {
+    return consumirNumeroSerie(b, params, "");
+}
+
 void registrarRpcsNumeracion(SqliteBackend &backend) {
     backend.registrarRpc("consumir_numero", consumirNumero);
     backend.registrarRpc("consumir_numero_serie", consumirNumeroSerie);
