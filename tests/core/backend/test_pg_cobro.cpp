@@ -136,7 +136,7 @@ const char *const kResto =
 const char *const kReglas =
     "SELECT c.relname || '|' || c.relrowsecurity || '|' ||"
     " coalesce((SELECT string_agg(a::text, ',' ORDER BY a::text) FROM unnest(c.relacl) a), '')"
-    " || '|' || coalesce((SELECT string_agg(p.polname || ':' || p.polcmd || ':' ||"
+    " || '|' || coalesce((SELECT string_agg(p.polname || ':' || p.polcmd::text || ':' ||"
     "   array_to_string(ARRAY(SELECT rolname FROM pg_roles WHERE oid = ANY (p.polroles)"
     "   ORDER BY 1), ',') || ':' || coalesce(pg_get_expr(p.polqual, p.polrelid), '') || ':' ||"
     "   coalesce(pg_get_expr(p.polwithcheck, p.polrelid), ''), ';' ORDER BY p.polname)"
@@ -360,11 +360,13 @@ private Q_SLOTS:
     void actualizadaIgualQueNueva() {
         const QString error = baseActualizada(QStringLiteral("actualizada"));
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        const QStringList nueva = servidor_.ejecutar(BD, QString::fromLatin1(kReglas)).lineas();
-        const QStringList actualizada =
-            servidor_.ejecutar(QStringLiteral("actualizada"), QString::fromLatin1(kReglas))
-                .lineas();
-        QVERIFY(nueva.size() > 30);
+        const auto rn = servidor_.ejecutar(BD, QString::fromLatin1(kReglas));
+        const auto ra =
+            servidor_.ejecutar(QStringLiteral("actualizada"), QString::fromLatin1(kReglas));
+        QVERIFY2(rn.ok && ra.ok, qPrintable(rn.describir() + ra.describir()));
+        const QStringList nueva = rn.lineas();
+        const QStringList actualizada = ra.lineas();
+        QVERIFY2(nueva.size() > 30, qPrintable(rn.salida));
         for (const QString &l : nueva)
             if (l.startsWith(QStringLiteral("numeros_reservados|")) ||
                 l.startsWith(QStringLiteral("caja_tickets|")))

@@ -71,7 +71,8 @@ class BackendRectificativaPerdida : public qx::SqliteBackend {
 public:
     using SqliteBackend::SqliteBackend;
     bool activo = false;
-    QCoro::Task<Json> insert(std::string t, Json filas, qx::Returning r) override {
+    QCoro::Task<Json> insert(std::string t, Json filas,
+                             qx::Returning r = qx::Returning::Minimal) override {
         const bool perder = activo && t == "documentos";
         Json x = co_await SqliteBackend::insert(std::move(t), std::move(filas), r);
         if (perder) throw qx::BackendError(qx::codigos::red, "Respuesta perdida simulada");
