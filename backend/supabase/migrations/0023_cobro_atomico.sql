@@ -120,6 +120,7 @@ BEGIN
                                      THEN v_fila.lineas ELSE '[]'::jsonb END) l
      WHERE jsonb_typeof(l) = 'object' AND coalesce(l ->> 'productoId', '') <> ''
      GROUP BY 1
+     ORDER BY 1  -- products locked in one order: two charges never wait on each other
   LOOP
     CONTINUE WHEN r.producto !~* '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$';
     PERFORM public.mover_stock(p_empresa_id, r.producto::uuid, r.cantidad, false,

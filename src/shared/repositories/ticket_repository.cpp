@@ -35,11 +35,12 @@ namespace {
 
 // Attempts at a ticket's record while other devices keep taking its place in the chain
 // or the database stays busy; the waits between them grow (with some spread, so that
-// devices that collided do not collide again), from 25 ms to 2 s.
-constexpr int kIntentosHuella = 12;
+// devices that collided do not collide again), from 25 ms to 1 s: under three seconds
+// in all before the sale goes on and leaves the record to the recovery pass.
+constexpr int kIntentosHuella = 8;
 
 std::chrono::milliseconds esperaHuella(int intento) {
-    const int base = std::min(2000, 25 << std::min(intento - 1, 7));
+    const int base = std::min(1000, 25 << std::min(intento - 1, 6));
     return std::chrono::milliseconds(base / 2 + QRandomGenerator::global()->bounded(base / 2 + 1));
 }
 
