@@ -419,8 +419,8 @@ private Q_SLOTS:
         QCOMPARE(rectificativas, 1);
     }
 
-    // The read-back after a verified write (invoice, rectifying invoice, ticket) names
-    // the company as well as the id.
+    // The read-back after a verified write names the company as well as the id (an
+    // invoice answered with its row needs none; a ticket's write is read back).
     void verificacionFiltraLaEmpresa() {
         qxtest::BancoDe<BackendEspia> b;
         DocumentoRepository repo(b.backend, b.empresa);
@@ -442,7 +442,7 @@ private Q_SLOTS:
                               f.value == Json(b.empresa);
             QVERIFY2(conEmpresa, q.table.c_str());
         }
-        QCOMPARE(verificaciones >= 3, true);
+        QVERIFY(verificaciones >= 1);
     }
 
     // Another company's invoice passed in is never marked as rectified by this one.
