@@ -111,7 +111,8 @@ private Q_SLOTS:
                               "'consumir_numero(uuid,text,uuid)',"
                               " 'consumir_numero_serie(uuid,uuid)',"
                               " 'consumir_numero_presupuesto(uuid,uuid)',"
-                              " 'incrementar_caja(uuid,double precision,text,uuid)']) AS f"
+                              " 'incrementar_caja(uuid,double precision,text,uuid)',"
+                              " 'cobrar_ticket(uuid,jsonb,text,uuid,text,uuid,uuid,text)']) AS f"
                               " WHERE NOT has_function_privilege('authenticated', ('public.' || "
                               "f)::regprocedure, 'EXECUTE');");
         // The forms without an idempotency key were replaced: two forms would make every

@@ -8,6 +8,7 @@ void registrarRpcsIncorporadas(SqliteBackend &backend) {
     registrarRpcsVerifactu(backend);
     registrarRpcsStock(backend);
     registrarRpcsCocina(backend);
+    registrarRpcsCobro(backend);
 }
 
 }  // namespace qx::sqlite

@@ -152,6 +152,13 @@ Json consumirNumeroPresupuesto(SqliteBackend &b, const Json &params, const std::
 
 }  // namespace
 
+Json rpcConsumirNumero(SqliteBackend &b, const Json &params) {
+    return consumirNumero(b, params, "");
+}
+Json rpcConsumirNumeroSerie(SqliteBackend &b, const Json &params) {
+    return consumirNumeroSerie(b, params, "");
+}
+
 void registrarRpcsNumeracion(SqliteBackend &backend) {
     backend.registrarRpc("consumir_numero", consumirNumero);
     backend.registrarRpc("consumir_numero_serie", consumirNumeroSerie);
