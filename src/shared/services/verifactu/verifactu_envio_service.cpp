@@ -89,6 +89,12 @@ Documento VerifactuEnvioService::documentoDeTicket(const Ticket &t) {
         subtotal += l.baseImponible();
         iva += l.cuotaIva();
     }
+    if (t.verifactuCuotaTotal) {
+        // A record that keeps its amounts is the ticket's breakdown.
+        const DesgloseIva desglose = DesgloseIva::deTicket(t.lineas);
+        subtotal = desglose.base;
+        iva = desglose.cuota;
+    }
     d.subtotal = subtotal;
     d.totalIva = iva;
     d.total = t.total;
@@ -100,6 +106,9 @@ Documento VerifactuEnvioService::documentoDeTicket(const Ticket &t) {
     d.verifactuFechaExpedicion = t.verifactuFechaExpedicion;
     d.verifactuNumSerieAnterior = t.verifactuNumSerieAnterior;
     d.verifactuFechaExpedicionAnterior = t.verifactuFechaExpedicionAnterior;
+    d.verifactuCuotaTotal = t.verifactuCuotaTotal;
+    d.verifactuImporteTotal = t.verifactuImporteTotal;
+    d.verifactuEntorno = t.verifactuEntorno;
     d.verifactuEstadoEnvio = t.verifactuEstadoEnvio.value_or(EstadoEnvio::pendiente);
     d.verifactuTipoFactura =
         t.verifactuEsRectificativa ? std::string("R5") : t.verifactuTipoFactura;
@@ -171,6 +180,33 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarTicket(Ticket ticket) {
     }
 }
 
+QCoro::Task<std::optional<VerifactuXmlBuilder::Rectificada>>
+VerifactuEnvioService::rectificada(Tabla tabla, std::string id) {
+    const bool esDoc = tabla == Tabla::documentos;
+    const std::string columnaFecha = esDoc ? "fecha" : "fecha_hora";
+    Query consulta(esDoc ? "documentos" : "tickets",
+                   "numero, " + columnaFecha +
+                       ", verifactu_huso_horario, verifactu_fecha_expedicion");
+    consulta.eq("id", id).eq("empresa_id", empresaId_).limitTo(1);
+    const Json filas = co_await backend_.select(std::move(consulta));
+    if (!filas.is_array() || filas.empty()) co_return std::nullopt;
+    const Json &f = filas.at(0);
+    VerifactuXmlBuilder::Rectificada r;
+    r.numero = leerTexto(f, "numero", "");
+    const std::optional<std::string> guardada = leerTexto(f, "verifactu_fecha_expedicion");
+    if (guardada && !guardada->empty()) {
+        r.fecha = *guardada;
+    } else {
+        const std::optional<std::string> texto = leerTexto(f, columnaFecha);
+        const std::optional<QDateTime> momento = texto ? leerFechaIso(*texto) : std::nullopt;
+        if (!momento) co_return std::nullopt;
+        r.fecha =
+            VerifactuXmlBuilder::fechaDelRegistro(*momento, leerTexto(f, "verifactu_huso_horario"));
+    }
+    if (r.numero.empty() || !VerifactuXmlBuilder::esFechaValida(r.fecha)) co_return std::nullopt;
+    co_return r;
+}
+
 QCoro::Task<void> VerifactuEnvioService::fijarUltimoEnvio() {
     try {
         Query donde = Query("verifactu_sif_config").eq("empresa_id", empresaId_);
@@ -180,6 +216,66 @@ QCoro::Task<void> VerifactuEnvioService::fijarUltimoEnvio() {
     } catch (const std::exception &e) {
         qCWarning(lcVerifactu).noquote() << "[VF] no se pudo anotar ultimo_envio:" << e.what();
     }
+}
+
+std::chrono::milliseconds VerifactuEnvioService::esperaTransitoria(int intento) {
+    std::chrono::milliseconds espera = esperaInicial;
+    for (int i = 1; i < intento && espera < esperaMaxima; ++i) espera *= 2;
+    return std::min(espera, std::chrono::milliseconds(esperaMaxima));
+}
+
+QCoro::Task<ResultadoIntercambio> VerifactuEnvioService::intercambiar(const Contexto &c, bool esDoc,
+                                                                      const std::string &id,
+                                                                      const std::string &xml) {
+    qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] → SOAP a" : "[VF] → SOAP ticket a")
+                                  << q(c.endpoint) << q(id);
+    QElapsedTimer reloj;
+    reloj.start();
+    ResultadoIntercambio intercambio;
+    try {
+        intercambio = co_await transporte_->intercambiar(c.endpoint, xml, *c.config.certPem,
+                                                         *c.config.keyPem);
+    } catch (const std::exception &e) {
+        intercambio = ResultadoIntercambio{};
+        intercambio.errorTransporte = e.what();
+    }
+    intercambio.duracionMs = reloj.elapsed();
+    if (intercambio.errorTransporte)
+        qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] ✗ excepcion:" : "[VF] ✗ excepcion ticket:")
+                                      << q(*intercambio.errorTransporte);
+    else
+        qCInfo(lcVerifactu).noquote() << "[VF] ← HTTP" << intercambio.httpStatus << "|"
+                                      << intercambio.cuerpo.size() << "bytes";
+    co_return intercambio;
+}
+
+QCoro::Task<void> VerifactuEnvioService::guardarLog(const std::string &id, const std::string &xml,
+                                                    const ResultadoIntercambio &intercambio,
+                                                    const LecturaRespuesta &lectura) {
+    try {
+        Json log = filaLogEnvio(empresaId_, id, xml, intercambio, lectura, intercambio.duracionMs);
+        co_await backend_.insert("verifactu_envios_log", std::move(log));
+    } catch (const std::exception &e) {
+        qCWarning(lcVerifactu).noquote() << "[VerifactuEnvio] Error guardando log:" << e.what();
+    }
+}
+
+QCoro::Task<bool> VerifactuEnvioService::yaEnviado(const std::string &id, const std::string &xml,
+                                                   bool enEsteEnvio) {
+    // This same request went out before (in this submission, or in one whose answer never
+    // came): the agency's duplicate is this record.
+    if (enEsteEnvio) co_return true;
+    try {
+        Query consulta("verifactu_envios_log", "request_xml");
+        consulta.eq("empresa_id", empresaId_).eq("documento_id", id);
+        const Json filas = co_await backend_.select(std::move(consulta));
+        for (const Json &f : filas)
+            if (f.is_object() && f.value("request_xml", Json()) == Json(xml)) co_return true;
+    } catch (const std::exception &e) {
+        qCWarning(lcVerifactu).noquote()
+            << "[VF] no se pudo leer el registro de envíos:" << e.what();
+    }
+    co_return false;
 }
 
 QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Tabla tabla,
@@ -211,13 +307,13 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     const Json fila = reservadas.at(0);
 
     // Later writes reach the row only while this claim still holds it.
+    Json momentoReserva = fila.value("verifactu_ultimo_intento", Json());
     auto mientrasReservada = [&] {
         Query qy = Query(nombreTabla)
                        .eq("id", id)
                        .eq("empresa_id", empresaId_)
                        .eq("verifactu_estado_envio", enviando);
-        const Json momento = fila.value("verifactu_ultimo_intento", Json());
-        if (momento.is_string()) qy.eq("verifactu_ultimo_intento", momento);
+        if (momentoReserva.is_string()) qy.eq("verifactu_ultimo_intento", momentoReserva);
         return qy;
     };
 
@@ -225,7 +321,24 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     std::string xml;
     std::optional<std::string> errorPrevio;
     try {
-        doc = esDoc ? Documento::fromRow(fila) : documentoDeTicket(Ticket::fromRow(fila));
+        VerifactuXmlBuilder::Complementos complementos;
+        std::optional<std::string> origen;
+        if (esDoc) {
+            doc = Documento::fromRow(fila);
+            origen = doc.documentoOrigenId;
+        } else {
+            const Ticket ticket = Ticket::fromRow(fila);
+            doc = documentoDeTicket(ticket);
+            complementos.desglose = DesgloseIva::deTicket(ticket.lineas);
+            origen = ticket.ticketRectificadoId;
+        }
+        const std::string tipo = doc.verifactuTipoFactura.value_or("F1");
+        const bool rectifica = !tipo.empty() && tipo[0] == 'R' && origen && !origen->empty();
+        if (rectifica) {
+            std::optional<VerifactuXmlBuilder::Rectificada> r =
+                co_await rectificada(tabla, *origen);
+            complementos.rectificada = std::move(r);
+        }
         if (!doc.verifactuHuella)
             throw RegistroVerifactuInvalido(esDoc ? mensajeSinHuellaDoc : mensajeSinHuellaTicket);
         VerifactuXmlBuilder::Anterior anterior;
@@ -244,7 +357,8 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
                 anterior.fecha = textos.fecha;
             }
         }
-        xml = VerifactuXmlBuilder::buildSoap(c.cif, c.config, doc, anterior, c.nombre);
+        xml =
+            VerifactuXmlBuilder::buildSoap(c.cif, c.config, doc, anterior, c.nombre, complementos);
     } catch (const std::exception &e) {
         errorPrevio = e.what();
     }
@@ -273,33 +387,38 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
         qCWarning(lcVerifactu).noquote() << "[VF] no se pudo guardar el XML:" << e.what();
     }
 
-    qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] → SOAP a" : "[VF] → SOAP ticket a")
-                                  << q(c.endpoint);
-    QElapsedTimer reloj;
-    reloj.start();
+    // A transient failure is tried again at once, after growing waits up to a cap; what
+    // is still failing then waits for the next pass. The claim is renewed before each
+    // try, so no pass takes the record back meanwhile.
     ResultadoIntercambio intercambio;
-    try {
-        intercambio = co_await transporte_->intercambiar(c.endpoint, xml, *c.config.certPem,
-                                                         *c.config.keyPem);
-    } catch (const std::exception &e) {
-        intercambio = ResultadoIntercambio{};
-        intercambio.errorTransporte = e.what();
-    }
-    const long long duracion = reloj.elapsed();
-    const LecturaRespuesta lectura = leerRespuesta(intercambio);
-    if (intercambio.errorTransporte)
-        qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] ✗ excepcion:" : "[VF] ✗ excepcion ticket:")
-                                      << q(*intercambio.errorTransporte);
-    else
-        qCInfo(lcVerifactu).noquote()
-            << "[VF] ← HTTP" << intercambio.httpStatus << "|" << intercambio.cuerpo.size()
-            << "bytes | HTML=" << lectura.esHtml;
-
-    try {
-        Json log = filaLogEnvio(empresaId_, id, xml, intercambio, lectura, duracion);
-        co_await backend_.insert("verifactu_envios_log", std::move(log));
-    } catch (const std::exception &e) {
-        qCWarning(lcVerifactu).noquote() << "[VerifactuEnvio] Error guardando log:" << e.what();
+    LecturaRespuesta lectura;
+    for (int intento = 1;; ++intento) {
+        const bool otraVez = intento > 1;
+        intercambio = co_await intercambiar(c, esDoc, id, xml);
+        lectura = leerRespuesta(intercambio);
+        bool esteMismo = false;
+        if (lectura.duplicado && lectura.estadoDuplicado != std::string("Anulada"))
+            esteMismo = co_await yaEnviado(id, xml, otraVez);
+        if (esteMismo) {
+            // The agency holds this very record from an attempt whose answer was lost.
+            lectura.estado = EstadoEnvio::aceptada;
+            lectura.error = "Registro ya presentado en la AEAT: " + lectura.error.value_or("");
+        }
+        co_await guardarLog(id, xml, intercambio, lectura);
+        if (!lectura.transitorio || intento >= intentosTransitorios) break;
+        co_await Clock::actual().esperar(esperaTransitoria(intento));
+        Json renovada = Json::object();
+        renovada["verifactu_ultimo_intento"] = ahoraUtc();
+        Query donde = mientrasReservada();
+        Json escritas;
+        try {
+            escritas =
+                co_await backend_.update(std::move(donde), renovada, Returning::Representation);
+        } catch (const std::exception &e) {
+            qCWarning(lcVerifactu).noquote() << "[VF] no se pudo renovar la reserva:" << e.what();
+        }
+        if (!escritas.is_array() || escritas.empty()) break;  // no longer ours
+        momentoReserva = renovada["verifactu_ultimo_intento"];
     }
 
     const bool exito = lectura.estado == EstadoEnvio::aceptada;
