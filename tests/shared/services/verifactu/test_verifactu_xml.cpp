@@ -301,8 +301,8 @@ private Q_SLOTS:
         }
         const bool rectifica = tipo.startsWith('R');
         if (rectifica) c.rectificada = VerifactuXmlBuilder::Rectificada{"F2025/0001", "28-02-2025"};
-        Documento d = registro(tipo.toStdString(), std::nullopt, false, lineas, 0,
-                               cuota.toDouble(), importe.toDouble());
+        Documento d = registro(tipo.toStdString(), std::nullopt, false, lineas, 0, cuota.toDouble(),
+                               importe.toDouble());
         d.verifactuCuotaTotal = cuota.toStdString();
         d.verifactuImporteTotal = importe.toStdString();
         const QString xml = QString::fromStdString(VerifactuXmlBuilder::buildSoap(
@@ -323,8 +323,8 @@ private Q_SLOTS:
         QCOMPARE(bases + cuotas, qRound64(importe.toDouble() * 100));
         QCOMPARE(xml.contains("<sf:FacturasRectificadas>"), rectifica);
         if (rectifica) {
-            const QString bloque =
-                xml.section("<sf:FacturasRectificadas>", 1).section("</sf:FacturasRectificadas>", 0, 0);
+            const QString bloque = xml.section("<sf:FacturasRectificadas>", 1)
+                                       .section("</sf:FacturasRectificadas>", 0, 0);
             QCOMPARE(valor(bloque, "sf:NumSerieFactura"), QString("F2025/0001"));
             QCOMPARE(valor(bloque, "sf:FechaExpedicionFactura"), QString("28-02-2025"));
             QCOMPARE(valor(bloque, "sf:IDEmisorFactura"), QString::fromStdString(cifEmpresa));
