@@ -278,14 +278,12 @@ QCoro::Task<bool> VerifactuEnvioService::yaEnviado(const std::string &id, const 
     co_return false;
 }
 
-QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Tabla tabla,
-                                                           std::string id, bool recuperar) {
-    const bool esDoc = tabla == Tabla::documentos;
-    const std::string nombreTabla = esDoc ? "documentos" : "tickets";
+QCoro::Task<Json> VerifactuEnvioService::reclamar(Tabla tabla, const std::string &id,
+                                                  bool recuperar) {
     const std::string enviando(texto(EstadoEnvio::enviando));
-
-    // The claim: only one submitter moves the row into "enviando".
-    Query reserva = Query(nombreTabla).eq("id", id).eq("empresa_id", empresaId_);
+    Query reserva = Query(tabla == Tabla::documentos ? "documentos" : "tickets")
+                        .eq("id", id)
+                        .eq("empresa_id", empresaId_);
     if (recuperar) {
         const QDateTime limite = Clock::actual().now().addSecs(-plazoEnviando.count());
         reserva.eq("verifactu_estado_envio", enviando)
@@ -296,10 +294,90 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     Json marca = Json::object();
     marca["verifactu_estado_envio"] = enviando;
     marca["verifactu_ultimo_intento"] = ahoraUtc();
+    co_return co_await backend_.update(std::move(reserva), std::move(marca),
+                                       Returning::Representation);
+}
+
+QCoro::Task<std::pair<Documento, std::string>>
+VerifactuEnvioService::construirEnvio(const Contexto &c, Tabla tabla, const Json &fila) {
+    const bool esDoc = tabla == Tabla::documentos;
+    Documento doc;
+    VerifactuXmlBuilder::Complementos complementos;
+    std::optional<std::string> origen;
+    if (esDoc) {
+        doc = Documento::fromRow(fila);
+        origen = doc.documentoOrigenId;
+    } else {
+        const Ticket ticket = Ticket::fromRow(fila);
+        doc = documentoDeTicket(ticket);
+        complementos.desglose = DesgloseIva::deTicket(ticket.lineas);
+        origen = ticket.ticketRectificadoId;
+    }
+    const std::string tipo = doc.verifactuTipoFactura.value_or("F1");
+    const bool rectifica = !tipo.empty() && tipo[0] == 'R' && origen && !origen->empty();
+    if (rectifica) {
+        std::optional<VerifactuXmlBuilder::Rectificada> r = co_await rectificada(tabla, *origen);
+        complementos.rectificada = std::move(r);
+    }
+    if (!doc.verifactuHuella)
+        throw RegistroVerifactuInvalido(esDoc ? mensajeSinHuellaDoc : mensajeSinHuellaTicket);
+    VerifactuXmlBuilder::Anterior anterior;
+    if (!doc.verifactuEsPrimera && doc.verifactuHuellaAnterior &&
+        !doc.verifactuHuellaAnterior->empty()) {
+        // The texts kept on the record when it was chained; a record chained before
+        // they were kept looks its previous record up.
+        if (!VerifactuXmlBuilder::guardaTextosAnterior(doc)) {
+            VerifactuService servicio(backend_, empresaId_);
+            const VerifactuService::TextosAnterior textos =
+                co_await servicio.textosRegistro(*doc.verifactuHuellaAnterior);
+            if (!textos.numero || !textos.fecha)
+                throw RegistroVerifactuInvalido(
+                    "No se encuentra el registro anterior de la cadena");
+            anterior.numero = textos.numero;
+            anterior.fecha = textos.fecha;
+        }
+    }
+    std::string xml =
+        VerifactuXmlBuilder::buildSoap(c.cif, c.config, doc, anterior, c.nombre, complementos);
+    co_return std::make_pair(std::move(doc), std::move(xml));
+}
+
+QCoro::Task<void> VerifactuEnvioService::anotarResultado(bool esDoc, const std::string &id,
+                                                         std::int64_t intentos,
+                                                         const LecturaRespuesta &lectura,
+                                                         Query donde) {
+    const bool exito = lectura.estado == EstadoEnvio::aceptada;
+    try {
+        Json valores = Json::object();
+        valores["verifactu_estado_envio"] = std::string(texto(lectura.estado));
+        valores["verifactu_ultimo_intento"] = ahoraUtc();
+        if (lectura.csv) valores["verifactu_csv_aeat"] = *lectura.csv;
+        if (lectura.error)
+            valores["verifactu_error_envio"] = *lectura.error;
+        else if (!exito)
+            valores["verifactu_error_envio"] = std::string(mensajeSinCsv);
+        if (esDoc) valores["verifactu_intentos"] = intentos;
+        const Json escritas = co_await backend_.update(std::move(donde), std::move(valores),
+                                                       Returning::Representation);
+        if (!escritas.is_array() || escritas.empty())
+            qCWarning(lcVerifactu).noquote()
+                << "[VF] el registro" << q(id) << "ya no estaba reservado; estado no escrito";
+    } catch (const std::exception &e) {
+        qCWarning(lcVerifactu).noquote()
+            << "[VF] no se pudo escribir el estado de" << q(id) << ":" << e.what();
+    }
+}
+
+QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Tabla tabla,
+                                                           std::string id, bool recuperar) {
+    const bool esDoc = tabla == Tabla::documentos;
+    const std::string nombreTabla = esDoc ? "documentos" : "tickets";
+    const std::string enviando(texto(EstadoEnvio::enviando));
+
+    // The claim: only one submitter moves the row into "enviando".
     Json reservadas;
     try {
-        reservadas = co_await backend_.update(std::move(reserva), std::move(marca),
-                                              Returning::Representation);
+        reservadas = co_await reclamar(tabla, id, recuperar);
     } catch (const std::exception &e) {
         co_return fallo(e.what());
     }
@@ -321,44 +399,9 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     std::string xml;
     std::optional<std::string> errorPrevio;
     try {
-        VerifactuXmlBuilder::Complementos complementos;
-        std::optional<std::string> origen;
-        if (esDoc) {
-            doc = Documento::fromRow(fila);
-            origen = doc.documentoOrigenId;
-        } else {
-            const Ticket ticket = Ticket::fromRow(fila);
-            doc = documentoDeTicket(ticket);
-            complementos.desglose = DesgloseIva::deTicket(ticket.lineas);
-            origen = ticket.ticketRectificadoId;
-        }
-        const std::string tipo = doc.verifactuTipoFactura.value_or("F1");
-        const bool rectifica = !tipo.empty() && tipo[0] == 'R' && origen && !origen->empty();
-        if (rectifica) {
-            std::optional<VerifactuXmlBuilder::Rectificada> r =
-                co_await rectificada(tabla, *origen);
-            complementos.rectificada = std::move(r);
-        }
-        if (!doc.verifactuHuella)
-            throw RegistroVerifactuInvalido(esDoc ? mensajeSinHuellaDoc : mensajeSinHuellaTicket);
-        VerifactuXmlBuilder::Anterior anterior;
-        if (!doc.verifactuEsPrimera && doc.verifactuHuellaAnterior &&
-            !doc.verifactuHuellaAnterior->empty()) {
-            // The texts kept on the record when it was chained; a record chained before
-            // they were kept looks its previous record up.
-            if (!VerifactuXmlBuilder::guardaTextosAnterior(doc)) {
-                VerifactuService servicio(backend_, empresaId_);
-                const VerifactuService::TextosAnterior textos =
-                    co_await servicio.textosRegistro(*doc.verifactuHuellaAnterior);
-                if (!textos.numero || !textos.fecha)
-                    throw RegistroVerifactuInvalido(
-                        "No se encuentra el registro anterior de la cadena");
-                anterior.numero = textos.numero;
-                anterior.fecha = textos.fecha;
-            }
-        }
-        xml =
-            VerifactuXmlBuilder::buildSoap(c.cif, c.config, doc, anterior, c.nombre, complementos);
+        std::pair<Documento, std::string> envio = co_await construirEnvio(c, tabla, fila);
+        doc = std::move(envio.first);
+        xml = std::move(envio.second);
     } catch (const std::exception &e) {
         errorPrevio = e.what();
     }
@@ -422,26 +465,8 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     }
 
     const bool exito = lectura.estado == EstadoEnvio::aceptada;
-    try {
-        Json valores = Json::object();
-        valores["verifactu_estado_envio"] = std::string(texto(lectura.estado));
-        valores["verifactu_ultimo_intento"] = ahoraUtc();
-        if (lectura.csv) valores["verifactu_csv_aeat"] = *lectura.csv;
-        if (lectura.error)
-            valores["verifactu_error_envio"] = *lectura.error;
-        else if (!exito)
-            valores["verifactu_error_envio"] = std::string(mensajeSinCsv);
-        if (esDoc) valores["verifactu_intentos"] = leerEntero(fila, "verifactu_intentos", 0) + 1;
-        Query donde = mientrasReservada();
-        const Json escritas = co_await backend_.update(std::move(donde), std::move(valores),
-                                                       Returning::Representation);
-        if (!escritas.is_array() || escritas.empty())
-            qCWarning(lcVerifactu).noquote()
-                << "[VF] el registro" << q(id) << "ya no estaba reservado; estado no escrito";
-    } catch (const std::exception &e) {
-        qCWarning(lcVerifactu).noquote()
-            << "[VF] no se pudo escribir el estado de" << q(id) << ":" << e.what();
-    }
+    co_await anotarResultado(esDoc, id, leerEntero(fila, "verifactu_intentos", 0) + 1, lectura,
+                             mientrasReservada());
     co_await fijarUltimoEnvio();
 
     EnvioResult r;

@@ -27,9 +27,11 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qx {
@@ -106,6 +108,14 @@ private:
     QCoro::Task<EnvioResult> enviarFila(const Contexto &c, Tabla tabla, std::string id,
                                         bool recuperar);
     QCoro::Task<void> fijarUltimoEnvio();
+    // The exchange's outcome on the row, only while `donde` (the claim) still holds it.
+    QCoro::Task<void> anotarResultado(bool esDoc, const std::string &id, std::int64_t intentos,
+                                      const LecturaRespuesta &lectura, Query donde);
+    // The conditional claim of the row; the claimed rows (none when another holds it).
+    QCoro::Task<Json> reclamar(Tabla tabla, const std::string &id, bool recuperar);
+    // The record of a claimed row and its envelope; throws when it cannot be built.
+    QCoro::Task<std::pair<Documento, std::string>> construirEnvio(const Contexto &c, Tabla tabla,
+                                                                  const Json &fila);
     QCoro::Task<ResultadoIntercambio> intercambiar(const Contexto &c, bool esDoc,
                                                    const std::string &id, const std::string &xml);
     QCoro::Task<void> guardarLog(const std::string &id, const std::string &xml,
