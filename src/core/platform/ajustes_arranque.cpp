@@ -22,7 +22,6 @@ const Clave kClaves[] = {
     {"web/pie", "QUEXAL_WEB_PIE", &AjustesArranque::webPie},
     {"web/registro", "QUEXAL_WEB_REGISTRO", &AjustesArranque::webRegistro},
     {"actualizacion/editor", "QUEXAL_EDITOR_INSTALADOR", &AjustesArranque::editorInstalador},
-    {"verifactu/validacion_qr", "QUEXAL_VERIFACTU_QR", &AjustesArranque::verifactuQr},
     {"verifactu/aeat_preproduccion", "QUEXAL_AEAT_PREPRODUCCION",
      &AjustesArranque::aeatPreproduccion},
     {"verifactu/aeat_produccion", "QUEXAL_AEAT_PRODUCCION", &AjustesArranque::aeatProduccion},

@@ -12,8 +12,6 @@
 //   [web]          pie               QUEXAL_WEB_PIE          web address printed in footers
 //                  registro          QUEXAL_WEB_REGISTRO     the maker's registration page
 //   [actualizacion] editor           QUEXAL_EDITOR_INSTALADOR expected installer publisher
-//   [verifactu]    validacion_qr     QUEXAL_VERIFACTU_QR     the tax agency's QR address
-//                                                            (empty: its production one)
 //   [verifactu]    aeat_preproduccion QUEXAL_AEAT_PREPRODUCCION the tax agency's VeriFactu
 //                  aeat_produccion    QUEXAL_AEAT_PRODUCCION    service, scheme and host
 //                                                               (https://host[:port])
@@ -40,7 +38,6 @@ struct AjustesArranque {
     QString webPie;
     QString webRegistro;
     QString editorInstalador;
-    QString verifactuQr;
     QString aeatPreproduccion;
     QString aeatProduccion;
     QString productorNombre;

@@ -16,7 +16,6 @@ std::shared_ptr<TicketPrinter> EntornoInformes::impresoraTickets() const {
     ep.dialogo = dialogo;
     ep.compartir = compartir;
     ep.ajustes.webPie = webPie;
-    ep.ajustes.direccionQr = direccionQr;
     return std::make_shared<TicketPrinter>(std::move(ep));
 }
 
@@ -27,7 +26,6 @@ std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
     e->compartir = app.impresion.compartir;
     e->guardarComo = app.impresion.guardarComo;
     e->webPie = app.ajustes.webPie;
-    e->direccionQr = app.ajustes.verifactuQr;
     return e;
 }
 

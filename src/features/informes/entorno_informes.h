@@ -24,7 +24,6 @@ struct EntornoInformes {
     std::shared_ptr<DialogoImpresion> dialogo;
     std::shared_ptr<Compartir> compartir;
     QString webPie;
-    QString direccionQr;
     // The save-file dialog: a path, or none when cancelled.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *padre, QString titulo,
                                                       QString nombre)>

@@ -5,6 +5,7 @@
 #include "core/util/categorias_log.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
+#include "shared/models/desglose_iva.h"
 #include "shared/services/log_service.h"
 #include "shared/services/oplog_service.h"
 #include "shared/services/verifactu/verifactu_envio.h"
@@ -66,6 +67,9 @@ Json valoresRegistro(const VerifactuData &d, const std::string &tipo, bool recti
     if (d.numSerieAnterior) valores["verifactu_num_serie_anterior"] = *d.numSerieAnterior;
     if (d.fechaExpedicionAnterior)
         valores["verifactu_fecha_expedicion_anterior"] = *d.fechaExpedicionAnterior;
+    valores["verifactu_cuota_total"] = d.cuotaTotal;
+    valores["verifactu_importe_total"] = d.importeTotal;
+    valores["verifactu_entorno"] = d.entorno;
     valores["verifactu_estado_envio"] = texto(EstadoEnvio::pendiente);
     valores["verifactu_tipo_factura"] = tipo;
     if (rectificativa) valores["verifactu_es_rectificativa"] = true;
@@ -84,6 +88,9 @@ Ticket conRegistro(const Ticket &t, const VerifactuData &d, const std::string &t
     registro.verifactuFechaExpedicion = d.fechaExpedicion;
     registro.verifactuNumSerieAnterior = d.numSerieAnterior;
     registro.verifactuFechaExpedicionAnterior = d.fechaExpedicionAnterior;
+    registro.verifactuCuotaTotal = d.cuotaTotal;
+    registro.verifactuImporteTotal = d.importeTotal;
+    registro.verifactuEntorno = d.entorno;
     registro.verifactuTipoFactura = tipo;
     if (rectificativa) registro.verifactuEsRectificativa = true;
     return t.copyWith(registro);
@@ -93,8 +100,8 @@ Ticket conRegistro(const Ticket &t, const VerifactuData &d, const std::string &t
 
 QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tipo,
                                                   bool rectificativa, std::string textoError) {
-    double cuota = 0;
-    for (const auto &l : ticket.lineas) cuota += l.cuotaIva();
+    // The amounts of the ticket's breakdown, as its receipt prints them.
+    const double cuota = DesgloseIva::deTicket(ticket.lineas).cuota;
     const Ticket sinRegistro = ticket;
     VerifactuService servicio(backend_, empresaId_);
     for (int intento = 1;; ++intento) {
@@ -255,7 +262,8 @@ QCoro::Task<Ticket> TicketRepository::numerar(Venta venta, std::string id) {
     t.fechaHora = ahora;
     t.lineas = std::move(venta.lineas);
     t.metodoPago = std::move(venta.metodoPago);
-    t.total = venta.total;
+    // The stored total is the breakdown's: the sum of the rounded line amounts.
+    t.total = DesgloseIva::deTicket(t.lineas).total;
     t.efectivoEntregado = venta.efectivoEntregado;
     t.cambio = venta.cambio;
     t.cajaId = std::move(venta.cajaId);
@@ -378,7 +386,8 @@ TicketRepository::crearTicketRectificativo(std::optional<std::string> observacio
             r.lineas.push_back(std::move(n));
         }
         r.metodoPago = original.metodoPago;
-        r.total = -original.total;
+        // The breakdown of the negated lines: the exact negation of the original's.
+        r.total = DesgloseIva::deTicket(r.lineas).total;
         r.estado = EstadoTicket::cobrado;
         r.ticketRectificadoId = original.id;
         // A rectifying ticket, with or without a VeriFactu record: its receipt reads

@@ -337,7 +337,7 @@ private Q_SLOTS:
     }
 
     // Only typed changes link the prices: putting the caret in the net price after typing
-    // a gross one leaves the net unrounded and the total as typed.
+    // a gross one leaves the net unrounded.
     void caretNoEsEdicion() {
         app_->router().go(QStringLiteral("/documento/nuevo/proforma"));
         QTRY_VERIFY(editor());
@@ -351,7 +351,9 @@ private Q_SLOTS:
         neto->selectAll();
         QCOMPARE(hijo<QLineEdit>(editor(), "precioConIva")->text(), QString("10"));
         QCOMPARE(editor()->controlador().lineas().at(0).precio, 10 / 1.21);
-        QCOMPARE(hijo<QLabel>(editor(), "totalDocumento")->text(), formatearMoneda(10));
+        // The document's total is its breakdown, as stored and printed: the net 8,2644…
+        // is a base of 8,26 with 1,73 of VAT.
+        QCOMPARE(hijo<QLabel>(editor(), "totalDocumento")->text(), formatearMoneda(9.99));
         // A typed net price rewrites the gross.
         neto->clear();
         QTest::keyClicks(neto, QStringLiteral("12,5"));

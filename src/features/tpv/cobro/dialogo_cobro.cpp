@@ -561,7 +561,6 @@ QCoro::Task<ResultadoCobro> abrirCobro(QWidget *padre, ContextoApp &contexto, Ve
     ep.compartir = impresion.compartir;
     ep.logos = impresion.logos;
     ep.ajustes.webPie = contexto.ajustes.webPie;
-    ep.ajustes.direccionQr = contexto.ajustes.verifactuQr;
     e.compartir = ep.compartir;
     e.impresora = std::make_shared<TicketPrinter>(std::move(ep));
     e.cajon = std::make_shared<CajonService>(impresion.impresoras);
