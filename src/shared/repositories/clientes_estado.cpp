@@ -9,17 +9,17 @@ namespace qx {
 ClientesEnVivo::ClientesEnVivo(Repositorios &repositorios, QProperty<std::string> &empresaId,
                                EstadoClientes &estadoClientes)
     : repositorios_(repositorios), empresaId_(empresaId), filtros_(estadoClientes) {
-    subEmpresa_ = empresaId_.addNotifier([this] { abrir(); });
-    subBusqueda_ = filtros_.busqueda.addNotifier([this] { abrir(); });
-    subProveedores_ = filtros_.soloProveedores.addNotifier([this] { abrir(); });
-    abrir();
+    subEmpresa_ = empresaId_.addNotifier([this] { abrir(false); });
+    subBusqueda_ = filtros_.busqueda.addNotifier([this] { abrir(true); });
+    subProveedores_ = filtros_.soloProveedores.addNotifier([this] { abrir(true); });
+    abrir(false);
 }
 
-void ClientesEnVivo::abrir() {
+void ClientesEnVivo::abrir(bool mantener) {
     subFlujo_ = {};
     flujo_.reset();
-    estado = EstadoFlujo<std::vector<Cliente>>{};
     const std::string empresa = empresaId_.value();
+    if (!mantener || empresa.empty()) estado = EstadoFlujo<std::vector<Cliente>>{};
     if (empresa.empty()) return;
     const std::string texto = filtros_.busqueda.value();
     std::optional<std::string> busqueda;
@@ -27,7 +27,7 @@ void ClientesEnVivo::abrir() {
     flujo_ = repositorios_.clientes(empresa).streamClientes(std::move(busqueda),
                                                             filtros_.soloProveedores.value());
     subFlujo_ = flujo_->estado.addNotifier([this] { estado = flujo_->estado.value(); });
-    estado = flujo_->estado.value();
+    if (!flujo_->estado.value().cargando) estado = flujo_->estado.value();
 }
 
 namespace {

@@ -6,7 +6,8 @@
 //                    tabs. Each search resets both when it opens (restablecer).
 //   ClientesEnVivo   the company's active clients narrowed by those two, following the
 //                    backend; made again when the company, the text or the flag
-//                    changes. Loading while no company is signed in.
+//                    changes (a new text or flag keeps the last list shown until the
+//                    new one arrives). Loading while no company is signed in.
 //   ConteoClientes   (clients, suppliers) among the active records, read once when made.
 
 #include "shared/repositories/flujo.h"
@@ -44,7 +45,7 @@ public:
     QProperty<EstadoFlujo<std::vector<Cliente>>> estado;
 
 private:
-    void abrir();
+    void abrir(bool mantener);
 
     Repositorios &repositorios_;
     QProperty<std::string> &empresaId_;

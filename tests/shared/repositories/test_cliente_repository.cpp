@@ -2,6 +2,7 @@
 // return of a deleted client; every write stays inside the company.
 
 #include "shared/repositories/cliente_repository.h"
+#include "shared/repositories/clientes_estado.h"
 
 #include "banco.h"
 
@@ -74,7 +75,8 @@ private Q_SLOTS:
         auto todos = ClienteRepository::filtrar(filas, std::nullopt, false);
         QCOMPARE(todos.size(), 20u);
         QCOMPARE(QString::fromStdString(todos[0].nombre), QString("B cliente"));
-        QCOMPARE(QString::fromStdString(todos[19].nombre), QString("Proveedor sa"));
+        QCOMPARE(QString::fromStdString(todos[15].nombre), QString("Proveedor sa"));
+        QCOMPARE(QString::fromStdString(todos[19].nombre), QString("T cliente"));
         const auto conB = ClienteRepository::filtrar(filas, std::string("b c"), false);
         QCOMPARE(conB.size(), 1u);
         const auto provs = ClienteRepository::filtrar(filas, std::nullopt, true);
@@ -107,6 +109,41 @@ private Q_SLOTS:
         esperar(b.backend.insert("clientes", filaCliente(b.empresa, "Bea")));
         QTRY_COMPARE(ultima.size(), 2u);
         QCOMPARE(QString::fromStdString(ultima[0].nombre), QString("Ana"));
+    }
+
+    // The shared search text and suppliers flag narrow the live list; the counts leave
+    // the suppliers out of the clients; no company, no list.
+    void estadoCompartido() {
+        Banco b;
+        esperar(b.backend.insert("clientes", filaCliente(b.empresa, "Ana")));
+        esperar(b.backend.insert("clientes", filaCliente(b.empresa, "Bea")));
+        esperar(b.backend.insert("clientes", filaCliente(b.empresa, "Pinturas", true, true)));
+        esperar(b.backend.insert("clientes", filaCliente(b.empresa, "Baja", false)));
+        qx::Repositorios repos(b.backend);
+        QProperty<std::string> empresa;
+        qx::EstadoClientes filtros;
+        qx::ClientesEnVivo vivo(repos, empresa, filtros);
+        QVERIFY(vivo.estado.value().cargando);
+        const auto nombres = [&] {
+            QStringList r;
+            for (const Cliente &c : vivo.estado.value().valor.value_or(std::vector<Cliente>{}))
+                r << QString::fromStdString(c.nombre);
+            return r;
+        };
+        empresa = b.empresa;
+        QTRY_COMPARE(nombres(), (QStringList{"Ana", "Bea", "Pinturas"}));
+        filtros.busqueda = std::string("BE");
+        QTRY_COMPARE(nombres(), QStringList{"Bea"});
+        filtros.busqueda = std::string();
+        filtros.soloProveedores = true;
+        QTRY_COMPARE(nombres(), QStringList{"Pinturas"});
+        filtros.restablecer();
+        QTRY_COMPARE(nombres().size(), 3);
+        qx::ConteoClientes conteo(repos, b.empresa);
+        QTRY_VERIFY(conteo.valor.value().has_value());
+        QVERIFY(*conteo.valor.value() == std::make_pair(2, 1));
+        empresa = std::string();
+        QVERIFY(vivo.estado.value().cargando);
     }
 
     void crearYReactivar() {
