@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 

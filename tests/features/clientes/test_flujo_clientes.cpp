@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
@@ -269,7 +270,7 @@ private Q_SLOTS:
     }
 
     // The list: counts, the cut at 20 with its footer, search, tabs and empty states.
-    void lista() {
+    void listaClientes() {
         EntornoClientes e;
         for (int i = 0; i < 21; ++i)
             e.cliente(QStringLiteral("Cliente %1").arg(i, 2, 10, QChar('0')).toStdString());
