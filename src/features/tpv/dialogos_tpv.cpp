@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPixmap>
 #include <QPlainTextEdit>
