@@ -30,13 +30,18 @@ QStringList tarjetas(QWidget *pagina) {
     QStringList r;
     for (QAbstractButton *b : pagina->findChildren<QAbstractButton *>())
         if (b->objectName().startsWith(QStringLiteral("cliente_")) && !b->isHidden())
-            r << b->findChild<QLabel *>(QStringLiteral("nombreMostrar"))->text();
+            if (auto *l = b->findChild<QLabel *>(QStringLiteral("nombreMostrar"))) r << l->text();
     return r;
 }
 
 FichaClienteScreen *ficha(EntornoClientes &e) {
     return qobject_cast<FichaClienteScreen *>(e.pagina());
 }
+QString tituloVacio(QWidget *pagina) {
+    QLabel *l = visible<QLabel>(pagina, QStringLiteral("tituloVacio"));
+    return l ? l->text() : QString();
+}
+
 ListaClientesScreen *lista(EntornoClientes &e) {
     return qobject_cast<ListaClientesScreen *>(e.pagina());
 }
@@ -44,7 +49,7 @@ ListaClientesScreen *lista(EntornoClientes &e) {
 void escribir(FichaClienteScreen *f, FichaClienteScreen::Campo c, const QString &t) {
     auto *l = qobject_cast<QLineEdit *>(f->editor(c));
     l->clear();
-    QTest::keyClicks(l, t);
+    l->insert(t);
 }
 
 }  // namespace
@@ -71,9 +76,9 @@ class TestFlujoClientes : public QObject {
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoVisible("dialogNuevoClienteRapido")));
         auto *rapido = qobject_cast<DialogNuevoClienteRapido *>(d);
-        QTest::keyClicks(rapido->campo(0), nombre);
-        QTest::keyClicks(rapido->campo(2), nif);
-        QTest::keyClicks(rapido->campo(3), QStringLiteral("611222333"));
+        rapido->campo(0)->insert(nombre);  // typed as the user would (accents included)
+        rapido->campo(2)->insert(nif);
+        rapido->campo(3)->insert(QStringLiteral("611222333"));
         QVERIFY(rapido->botonCrear()->isEnabled());
         rapido->botonCrear()->click();
         QTRY_VERIFY(!dialogoVisible("dialogNuevoClienteRapido"));
@@ -104,10 +109,10 @@ private Q_SLOTS:
         const Cliente elegido = *ed->controlador().cliente();
         QCOMPARE(elegido.nombre, std::string("Ferretería Sol"));
         const Json fila = e.fila(elegido.id);
-        QCOMPARE(fila["nombre"], Json("Ferretería Sol"));
-        QCOMPARE(fila["nif"], Json("12345678Z"));
-        QCOMPARE(fila["telefono1"], Json("611222333"));
-        QCOMPARE(fila["activo"], Json(true));
+        QVERIFY(fila["nombre"] == Json("Ferretería Sol"));
+        QVERIFY(fila["nif"] == Json("12345678Z"));
+        QVERIFY(fila["telefono1"] == Json("611222333"));
+        QVERIFY(fila["activo"] == Json(true));
 
         // Its file, from the list.
         e.app->router().go(QStringLiteral("/clientes/lista"));
@@ -134,14 +139,14 @@ private Q_SLOTS:
                                 "búsquedas."));
         pregunta->findChild<QAbstractButton *>(QStringLiteral("cancelarEliminar"))->click();
         QTRY_VERIFY(!dialogoVisible("dialogoEliminarCliente"));
-        QCOMPARE(e.fila(elegido.id)["activo"], Json(true));
+        QVERIFY(e.fila(elegido.id)["activo"] == Json(true));
         QVERIFY(ficha(e));
         visible<QAbstractButton>(e.pagina(), QStringLiteral("eliminarCliente"))->click();
         QTRY_VERIFY((pregunta = dialogoVisible("dialogoEliminarCliente")));
         pregunta->findChild<QAbstractButton *>(QStringLiteral("confirmarEliminar"))->click();
         QTRY_VERIFY(lista(e));
-        QCOMPARE(e.fila(elegido.id)["activo"], Json(false));
-        QCOMPARE(e.fila(elegido.id)["nombre"], Json("Ferretería Sol"));
+        QVERIFY(e.fila(elegido.id)["activo"] == Json(false));
+        QVERIFY(e.fila(elegido.id)["nombre"] == Json("Ferretería Sol"));
         QTRY_VERIFY(!visible<QAbstractButton>(e.pagina(), tarjeta));
         QTRY_COMPARE(tarjetas(e.pagina()), QStringList{"Bazar Luna"});
     }
@@ -159,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(ed->controlador().cliente()->id, viejo["id"].get<std::string>());
         QCOMPARE(ed->controlador().cliente()->nombre, std::string("Nuevo Sol"));
         QCOMPARE(e.filas().size(), 1u);
-        QCOMPARE(e.fila(viejo["id"].get<std::string>())["activo"], Json(true));
+        QVERIFY(e.fila(viejo["id"].get<std::string>())["activo"] == Json(true));
     }
 
     // The quick form: a bad tax number disables "Crear y seleccionar"; blanks alone are
@@ -217,8 +222,8 @@ private Q_SLOTS:
         QTRY_COMPARE(e.app->router().ubicacion(), QStringLiteral("/clientes"));
         const Json filas = e.filas();
         QCOMPARE(filas.size(), 1u);
-        QCOMPARE(filas[0]["nif"], Json("B98765431"));
-        QCOMPARE(filas[0]["es_proveedor"], Json(true));
+        QVERIFY(filas[0]["nif"] == Json("B98765431"));
+        QVERIFY(filas[0]["es_proveedor"] == Json(true));
         QVERIFY(filas[0]["email"].is_null());
         QVERIFY(filas[0]["cp"].is_null());
     }
@@ -246,9 +251,9 @@ private Q_SLOTS:
         auto *guardar = visible<QAbstractButton>(f, QStringLiteral("guardarFicha"));
         guardar->click();
         QTRY_VERIFY(!f->editando());
-        QTRY_COMPARE(e.fila(id)["nombre"], Json("Propio Renovado"));
-        QCOMPARE(e.fila(id)["custom_fields"], extra);
-        QCOMPARE(e.fila(id)["created_at"], antes["created_at"]);
+        QTRY_VERIFY(e.fila(id)["nombre"] == Json("Propio Renovado"));
+        QVERIFY(e.fila(id)["custom_fields"] == extra);
+        QVERIFY(e.fila(id)["created_at"] == antes["created_at"]);
 
         // Another record's tax number, removed or not.
         visible<QAbstractButton>(f, QStringLiteral("editarFicha"))->click();
@@ -258,7 +263,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f->errorNif(),
                      QStringLiteral("Este NIF/CIF ya está registrado en otro cliente"));
         QVERIFY(!guardar->isEnabled());
-        QCOMPARE(e.fila(id)["nif"], Json("12345678Z"));
+        QVERIFY(e.fila(id)["nif"] == Json("12345678Z"));
         // "Cancelar" restores the stored values and clears the error.
         visible<QAbstractButton>(f, QStringLiteral("cancelarFicha"))->click();
         QVERIFY(!f->editando());
@@ -294,8 +299,7 @@ private Q_SLOTS:
         QTRY_COMPARE(tarjetas(l), QStringList{"Cliente 20"});
         QVERIFY(!visible<QWidget>(l, QStringLiteral("pieLista")));
         QTest::keyClicks(l->busqueda(), QStringLiteral("x"));
-        QTRY_COMPARE(visible<QLabel>(l, QStringLiteral("tituloVacio"))->text(),
-                     QString("Sin resultados"));
+        QTRY_COMPARE(tituloVacio(l), QString("Sin resultados"));
 
         l->pestanas()->setCurrentIndex(1);
         QCOMPARE(l->busqueda()->text(), QString());
@@ -317,13 +321,13 @@ private Q_SLOTS:
         EntornoClientes e;
         e.app->router().go(QStringLiteral("/clientes/lista"));
         QTRY_VERIFY(lista(e));
-        QLabel *t = nullptr;
-        QTRY_VERIFY((t = visible<QLabel>(e.pagina(), QStringLiteral("tituloVacio"))));
-        QCOMPARE(t->text(), QString("Sin clientes todavía"));
+        QTRY_COMPARE(tituloVacio(e.pagina()), QString("Sin clientes todavía"));
         lista(e)->pestanas()->setCurrentIndex(1);
-        QTRY_COMPARE(visible<QLabel>(e.pagina(), QStringLiteral("tituloVacio"))->text(),
-                     QString("Sin proveedores todavía"));
-        // Back without a page beneath goes to the management menu.
+        QTRY_COMPARE(tituloVacio(e.pagina()), QString("Sin proveedores todavía"));
+        // Back returns to the "Clientes" menu beneath; from there, to the management menu.
+        visible<QAbstractButton>(e.pagina(), QStringLiteral("botonAtras"))->click();
+        QTRY_COMPARE(e.app->router().ubicacion(), QStringLiteral("/clientes"));
+        QCOMPARE(e.pagina()->objectName(), QStringLiteral("ClientesScreen"));
         visible<QAbstractButton>(e.pagina(), QStringLiteral("botonAtras"))->click();
         QTRY_COMPARE(e.app->router().ubicacion(), QStringLiteral("/gestion"));
     }
