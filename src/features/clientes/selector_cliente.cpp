@@ -80,9 +80,10 @@ SelectorClienteSheet::SelectorClienteSheet(QWidget *padre, ContextoApp &app)
     subClientes_ = clientes_->estado.addNotifier([this] { pintarLista(); });
     pintarLista();
 
+    // 0.7 of the window's height; the sheet takes the size of its content.
     const int alto = padre ? padre->window()->height() : 700;
     const int ancho = padre ? padre->window()->width() : 900;
-    setFixedSize(std::min(640, ancho - 40), std::max(320, int(alto * 0.7)));
+    scroll->setMinimumSize(std::min(600, ancho - 80), std::max(220, int(alto * 0.7) - 110));
     QTimer::singleShot(0, busqueda_, qOverload<>(&QWidget::setFocus));
 }
 
