@@ -29,6 +29,8 @@ void registrarPantallasInformes(AppRouter &router,
                                 ContextoApp &app);  // "/informes", "/ventas", tickets, closings
 void registrarPantallasListados(AppRouter &router,
                                 ContextoApp &app);  // documents lists and "/informes/facturas"
+void registrarPantallasClientes(AppRouter &router,
+                                ContextoApp &app);  // "/clientes", its list and client file
 
 // Prints or shares a stored document through the program's printing environment (the
 // editor and the documents lists).
@@ -46,6 +48,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaComandero(router, app);
     registrarPantallasInformes(router, app);
     registrarPantallasListados(router, app);
+    registrarPantallasClientes(router, app);
 }
 
 }  // namespace qx

@@ -19,12 +19,15 @@
 //                        invalidarImpresoraLocalModo() reads it again)
 //   cajaState            local copy of the till the till dialog keeps
 //   authState            the backend session's user (none while signed out)
+//   clientes             the client searches' shared search text and suppliers-only
+//                        flag (they outlive a sign-out: each search resets them)
 
 #include "core/platform/preferencias.h"
 #include "shared/models/caja_state.h"
 #include "shared/models/dispositivo.h"
 #include "shared/models/qx_user.h"
 #include "shared/models/tenant_config.h"
+#include "shared/repositories/clientes_estado.h"
 #include "shared/services/auth_service.h"
 
 #include <QObject>
@@ -53,6 +56,7 @@ public:
     QProperty<bool> themeMode{false};
     QProperty<std::optional<std::string>> impresoraLocalModo;
     QProperty<CajaState> cajaState;
+    EstadoClientes clientes;
 
     // Reads the printer mode again (after the printer settings are saved).
     void invalidarImpresoraLocalModo() { revisionModo_ = revisionModo_.value() + 1; }

@@ -10,6 +10,7 @@
 #include "app/quexal_app.h"
 #include "core/util/dinero.h"
 #include "core/util/uuid.h"
+#include "features/clientes/selector_cliente.h"
 #include "features/documentos/editor_documento_screen.h"
 #include "features/documentos/piezas_documento.h"
 #include "shared/printing/apoyo_impresion.h"
@@ -105,12 +106,12 @@ class TestEditorDocumentoScreen : public QObject {
         QVERIFY(sel);
         sel->click();
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogo("buscadorClienteSheet")));
+        QTRY_VERIFY((hoja = dialogo("selectorClienteSheet")));
         QAbstractButton *fila = nullptr;
         const QString nombre = QStringLiteral("cliente_") + QString::fromStdString(cliente_.id);
         QTRY_VERIFY((fila = hijo<QAbstractButton>(hoja, nombre)));
         fila->click();
-        QTRY_VERIFY(!dialogo("buscadorClienteSheet"));
+        QTRY_VERIFY(!dialogo("selectorClienteSheet"));
     }
 
     // Adds a manual line and types its gross price.
@@ -370,17 +371,18 @@ private Q_SLOTS:
         QTRY_COMPARE(app_->router().ubicacion(), QString("/documentos/facturas"));
     }
 
-    // Each search opens with its own empty text and no supplier filter, whatever an
-    // earlier one left.
+    // Each search opens with an empty text and no supplier filter, whatever an earlier
+    // one (or the client list) left in the shared search state.
     void buscadorPropio() {
         app_->router().go(QStringLiteral("/documento/nuevo/albaran"));
         QTRY_VERIFY(editor());
         editor()->abrirBuscadorCliente();
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogo("buscadorClienteSheet")));
-        auto *b = qobject_cast<BuscadorClienteSheet *>(hoja);
+        QTRY_VERIFY((hoja = dialogo("selectorClienteSheet")));
+        auto *b = qobject_cast<SelectorClienteSheet *>(hoja);
         QTest::keyClicks(b->busqueda(), QStringLiteral("zzz"));
-        b->setSoloProveedores(true);
+        QCOMPARE(app_->sesion().clientes.busqueda.value(), std::string("zzz"));
+        app_->sesion().clientes.soloProveedores = true;
         QPointer<QDialog> primera(hoja);
         hoja->reject();
         // Reopened once the first sheet is gone, as a user's tap would: the platform's late
@@ -388,10 +390,11 @@ private Q_SLOTS:
         // which closes every popup, a sheet opened before that notice included.
         QTRY_VERIFY(!primera);
         editor()->abrirBuscadorCliente();
-        QTRY_VERIFY((hoja = dialogo("buscadorClienteSheet")));
-        b = qobject_cast<BuscadorClienteSheet *>(hoja);
+        QTRY_VERIFY((hoja = dialogo("selectorClienteSheet")));
+        b = qobject_cast<SelectorClienteSheet *>(hoja);
         QCOMPARE(b->busqueda()->text(), QString());
-        QVERIFY(!b->soloProveedores());
+        QCOMPARE(app_->sesion().clientes.busqueda.value(), std::string());
+        QVERIFY(!app_->sesion().clientes.soloProveedores.value());
         const QString fila = QStringLiteral("cliente_") + QString::fromStdString(cliente_.id);
         QTRY_VERIFY(hijo<QAbstractButton>(hoja, fila));
         hoja->reject();
