@@ -18,6 +18,7 @@ parar() {
   rm -rf "$tmp"
 }
 trap parar EXIT
+trap 'exit 143' TERM INT
 
 # -displayfd: the server picks a free display number and writes it once it accepts clients.
 exec 3>"$tmp/display"
