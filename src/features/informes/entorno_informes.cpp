@@ -19,11 +19,18 @@ std::shared_ptr<TicketPrinter> EntornoInformes::impresoraTickets() const {
     return std::make_shared<TicketPrinter>(std::move(ep));
 }
 
+DocumentoPdf::Ajustes EntornoInformes::ajustesDocumento() const {
+    DocumentoPdf::Ajustes a;
+    if (!direccionQr.trimmed().isEmpty()) a.direccionQr = direccionQr.trimmed();
+    return a;
+}
+
 std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
     auto e = std::make_shared<EntornoInformes>();
     e->impresoras = app.impresion.impresoras;
     e->dialogo = app.impresion.dialogo;
     e->compartir = app.impresion.compartir;
+    e->logos = app.impresion.logos;
     e->guardarComo = app.impresion.guardarComo;
     e->webPie = app.ajustes.webPie;
     return e;
