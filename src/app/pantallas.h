@@ -29,6 +29,9 @@ void registrarPantallasInformes(AppRouter &router,
                                 ContextoApp &app);  // "/informes", "/ventas", tickets, closings
 void registrarPantallasListados(AppRouter &router,
                                 ContextoApp &app);  // documents lists and "/informes/facturas"
+void registrarPantallasPersonal(
+    AppRouter &router,
+    ContextoApp &app);  // "/opciones/usuarios", "/control-horario", "/control-horario/informes"
 
 // Prints or shares a stored document through the program's printing environment (the
 // editor and the documents lists).
@@ -46,6 +49,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaComandero(router, app);
     registrarPantallasInformes(router, app);
     registrarPantallasListados(router, app);
+    registrarPantallasPersonal(router, app);
 }
 
 }  // namespace qx

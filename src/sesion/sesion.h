@@ -19,6 +19,7 @@
 //                        invalidarImpresoraLocalModo() reads it again)
 //   cajaState            local copy of the till the till dialog keeps
 //   authState            the backend session's user (none while signed out)
+//   intentosPin          wrong PINs of the time clock and hours report (not a holder)
 
 #include "core/platform/preferencias.h"
 #include "shared/models/caja_state.h"
@@ -26,6 +27,7 @@
 #include "shared/models/qx_user.h"
 #include "shared/models/tenant_config.h"
 #include "shared/services/auth_service.h"
+#include "shared/services/limite_intentos_pin.h"
 
 #include <QObject>
 #include <QProperty>
@@ -53,6 +55,8 @@ public:
     QProperty<bool> themeMode{false};
     QProperty<std::optional<std::string>> impresoraLocalModo;
     QProperty<CajaState> cajaState;
+    // Wrong PINs on the time clock and the hours report, for the whole run.
+    LimiteIntentosPin intentosPin;
 
     // Reads the printer mode again (after the printer settings are saved).
     void invalidarImpresoraLocalModo() { revisionModo_ = revisionModo_.value() + 1; }

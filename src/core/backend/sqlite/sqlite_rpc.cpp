@@ -8,6 +8,7 @@ void registrarRpcsIncorporadas(SqliteBackend &backend) {
     registrarRpcsVerifactu(backend);
     registrarRpcsStock(backend);
     registrarRpcsCocina(backend);
+    registrarRpcsFichajes(backend);
 }
 
 }  // namespace qx::sqlite

@@ -18,7 +18,8 @@ void registrarRpcsVerifactu(SqliteBackend &backend);
 // The preference, in the installation's preferences file of the data folder, that holds
 // the key of the certificates' private keys (32 random bytes in Base64).
 inline constexpr const char *claveCertificadosInstalacion = "qx_certificados_key_v1";
-void registrarRpcsStock(SqliteBackend &backend);   // sqlite_rpc_stock.cpp
-void registrarRpcsCocina(SqliteBackend &backend);  // sqlite_rpc_cocina.cpp
+void registrarRpcsStock(SqliteBackend &backend);     // sqlite_rpc_stock.cpp
+void registrarRpcsCocina(SqliteBackend &backend);    // sqlite_rpc_cocina.cpp
+void registrarRpcsFichajes(SqliteBackend &backend);  // sqlite_rpc_fichajes.cpp
 
 }  // namespace qx::sqlite
