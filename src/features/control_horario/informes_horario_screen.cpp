@@ -441,8 +441,12 @@ QCoro::Task<void> InformesHorarioScreen::cargarTarea(int generacion) {
     const std::optional<std::string> empleado = empleado_;
     std::vector<Fichaje> filas;
     try {
-        filas = limites ? co_await repo.entre(limites->desde, limites->hasta)
-                        : co_await repo.ultimos(10);
+        if (limites) {
+            const QDateTime desde = limites->desde, hasta = limites->hasta;
+            filas = co_await repo.entre(desde, hasta);
+        } else {
+            filas = co_await repo.ultimos(10);
+        }
     } catch (const std::exception &e) {
         if (!yo || generacion != yo->generacion_) co_return;
         yo->cargando_ = false;

@@ -37,13 +37,31 @@ const Json &filasIniciales() {
     static const Json filas = {
         {"empresas", {{{"id", EA}, {"nombre", "Alfa"}}, {{"id", EB}, {"nombre", "Beta"}}}},
         {"empleados",
-         {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}, {"fichado", false}, {"fichado_desde", nullptr}},
-          {{"id", UB}, {"empresa_id", EB}, {"nombre", "Berta"}, {"fichado", true},
+         {{{"id", UA},
+           {"empresa_id", EA},
+           {"nombre", "Ana"},
+           {"fichado", false},
+           {"fichado_desde", nullptr}},
+          {{"id", UB},
+           {"empresa_id", EB},
+           {"nombre", "Berta"},
+           {"fichado", true},
            {"fichado_desde", "2025-06-10T06:00:00Z"}},
-          {{"id", W1}, {"empresa_id", EA}, {"nombre", "Luis"}, {"fichado", true},
+          {{"id", W1},
+           {"empresa_id", EA},
+           {"nombre", "Luis"},
+           {"fichado", true},
            {"fichado_desde", "2025-06-10T07:00:00Z"}},
-          {{"id", W2}, {"empresa_id", EA}, {"nombre", "Eva"}, {"fichado", false}, {"fichado_desde", nullptr}},
-          {{"id", W3}, {"empresa_id", EA}, {"nombre", "Íñigo"}, {"fichado", true}, {"fichado_desde", nullptr}}}},
+          {{"id", W2},
+           {"empresa_id", EA},
+           {"nombre", "Eva"},
+           {"fichado", false},
+           {"fichado_desde", nullptr}},
+          {{"id", W3},
+           {"empresa_id", EA},
+           {"nombre", "Íñigo"},
+           {"fichado", true},
+           {"fichado_desde", nullptr}}}},
     };
     return filas;
 }
@@ -99,9 +117,10 @@ class TestPgFichajes : public QObject {
                            "fichajes f), '[]'));")));
     }
     static Json estadoSqlite(qx::SqliteBackend &b) {
-        return normalizar({{"empleados", b.seleccionar(Query("empleados", "id, fichado, fichado_desde")
-                                                           .orderBy("id"))},
-                           {"fichajes", b.seleccionar(Query("fichajes").orderBy("id"))}});
+        return normalizar(
+            {{"empleados",
+              b.seleccionar(Query("empleados", "id, fichado, fichado_desde").orderBy("id"))},
+             {"fichajes", b.seleccionar(Query("fichajes").orderBy("id"))}});
     }
     Json llamarPg(const Json &p, const std::string &cuenta = UA) {
         const auto r = rpc_->llamar("registrar_salida_fichaje", p, Sesion::cuenta(q(cuenta)));
@@ -156,9 +175,8 @@ private Q_SLOTS:
     // An account of B cannot close a period of A's company (42501), and A's employee
     // stays clocked in.
     void otraEmpresaRechazada() {
-        const Json r = llamarPg(salida(UA, "f9000000-0000-4000-8000-000000000009",
-                                       "2025-06-10T16:00:00Z"),
-                                UB);
+        const Json r = llamarPg(
+            salida(UA, "f9000000-0000-4000-8000-000000000009", "2025-06-10T16:00:00Z"), UB);
         QVERIFY2(r == Json("error 42501"), r.dump().c_str());
     }
 };
