@@ -31,6 +31,9 @@ void registrarPantallasListados(AppRouter &router,
                                 ContextoApp &app);  // documents lists and "/informes/facturas"
 void registrarPantallasClientes(AppRouter &router,
                                 ContextoApp &app);  // "/clientes", its list and client file
+void registrarPantallasPersonal(
+    AppRouter &router,
+    ContextoApp &app);  // "/opciones/usuarios", "/control-horario", "/control-horario/informes"
 
 // Prints or shares a stored document through the program's printing environment (the
 // editor and the documents lists).
@@ -49,6 +52,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallasInformes(router, app);
     registrarPantallasListados(router, app);
     registrarPantallasClientes(router, app);
+    registrarPantallasPersonal(router, app);
 }
 
 }  // namespace qx

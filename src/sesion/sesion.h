@@ -21,6 +21,7 @@
 //   authState            the backend session's user (none while signed out)
 //   clientes             the client searches' shared search text and suppliers-only
 //                        flag (they outlive a sign-out: each search resets them)
+//   intentosPin          wrong PINs of the time clock and hours report (not a holder)
 
 #include "core/platform/preferencias.h"
 #include "shared/models/caja_state.h"
@@ -29,6 +30,7 @@
 #include "shared/models/tenant_config.h"
 #include "shared/repositories/clientes_estado.h"
 #include "shared/services/auth_service.h"
+#include "shared/services/limite_intentos_pin.h"
 
 #include <QObject>
 #include <QProperty>
@@ -57,6 +59,8 @@ public:
     QProperty<std::optional<std::string>> impresoraLocalModo;
     QProperty<CajaState> cajaState;
     EstadoClientes clientes;
+    // Wrong PINs on the time clock and the hours report, for the whole run.
+    LimiteIntentosPin intentosPin;
 
     // Reads the printer mode again (after the printer settings are saved).
     void invalidarImpresoraLocalModo() { revisionModo_ = revisionModo_.value() + 1; }

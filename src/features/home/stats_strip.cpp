@@ -5,6 +5,7 @@
 #include "features/caja/dialogo_caja.h"
 #include "features/home/resumen_periodo_taller.h"
 #include "features/update/update_service.h"
+#include "sesion/pin_admin.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/monigote_widget.h"
@@ -28,30 +29,6 @@ const QString kModoTaller = QStringLiteral("qxtaller");
 QCoro::Task<void> comprobarActualizacionesForzado(ContextoApp &app, QPointer<QWidget> contexto) {
     UpdateService servicio(app);
     co_await servicio.comprobar(contexto.data(), true);
-}
-
-// The administrator PIN in force: the company's, or the installation's default while
-// the company has none.
-std::string pinAdminVigente(const ContextoApp &app) {
-    const std::string &pin = app.sesion.tenantConfig.value().pinAdmin;
-    if (!pin.empty()) return pin;
-    if (!pinAdminPorDefecto().empty()) return pinAdminPorDefecto();
-    return app.ajustes.pinAdminPorDefecto.toStdString();
-}
-
-// Checks a typed administrator PIN; a plain PIN rewritten in stored form replaces the
-// session's copy too.
-QCoro::Task<bool> verificarPinAdmin(ContextoApp &app, QString tecleado) {
-    const std::string empresa = app.sesion.empresaId.value();
-    EmpleadoRepository empleados = app.repositorios.empleados(empresa);
-    const EmpleadoRepository::PinAdmin r =
-        co_await empleados.comprobarPinAdmin(pinAdminVigente(app), std::move(tecleado));
-    if (r.guardado && app.sesion.empresaId.value() == empresa) {
-        TenantConfig c = app.sesion.tenantConfig.value();
-        c.pinAdmin = *r.guardado;
-        app.sesion.tenantConfig = c;
-    }
-    co_return r.correcto;
 }
 
 QCoro::Task<void> pedirPinAdmin(ContextoApp &app, QPointer<QWidget> contexto) {
@@ -99,7 +76,7 @@ QString StatsStrip::textoOpcionesNoPermitidas() {
 }
 
 int StatsStrip::longitudPadAdmin(const std::string &pinAlmacenado) {
-    return std::clamp(longitudPin(pinAlmacenado), 4, 6);
+    return qx::longitudPadAdmin(pinAlmacenado);
 }
 
 StatsStrip::StatsStrip(ContextoApp &app, QWidget *parent)

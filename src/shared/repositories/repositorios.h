@@ -13,6 +13,7 @@
 #include "shared/repositories/cocina_repository.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
+#include "shared/repositories/fichaje_repository.h"
 #include "shared/repositories/historial_ventas.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
 #include "shared/repositories/listado_documentos.h"
@@ -31,6 +32,9 @@ public:
     explicit Repositorios(Backend &backend) : backend_(backend) {}
 
     EmpleadoRepository empleados(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    FichajeRepository fichajes(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
     CierreRepository cierres(std::string empresaId) const {

@@ -9,6 +9,7 @@ void registrarRpcsIncorporadas(SqliteBackend &backend) {
     registrarRpcsStock(backend);
     registrarRpcsCocina(backend);
     registrarRpcsCobro(backend);
+    registrarRpcsFichajes(backend);
 }
 
 }  // namespace qx::sqlite

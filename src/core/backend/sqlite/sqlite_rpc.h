@@ -21,9 +21,10 @@ void registrarRpcsVerifactu(SqliteBackend &backend);
 // The preference, in the installation's preferences file of the data folder, that holds
 // the key of the certificates' private keys (32 random bytes in Base64).
 inline constexpr const char *claveCertificadosInstalacion = "qx_certificados_key_v1";
-void registrarRpcsStock(SqliteBackend &backend);   // sqlite_rpc_stock.cpp
-void registrarRpcsCocina(SqliteBackend &backend);  // sqlite_rpc_cocina.cpp
-void registrarRpcsCobro(SqliteBackend &backend);   // sqlite_rpc_cobro.cpp
+void registrarRpcsStock(SqliteBackend &backend);     // sqlite_rpc_stock.cpp
+void registrarRpcsCocina(SqliteBackend &backend);    // sqlite_rpc_cocina.cpp
+void registrarRpcsCobro(SqliteBackend &backend);     // sqlite_rpc_cobro.cpp
+void registrarRpcsFichajes(SqliteBackend &backend);  // sqlite_rpc_fichajes.cpp
 
 // Procedures called by another one (cobrar_ticket), inside its transaction; the same
 // functions as the RPCs of the same name.
