@@ -19,6 +19,8 @@
 //                        invalidarImpresoraLocalModo() reads it again)
 //   cajaState            local copy of the till the till dialog keeps
 //   authState            the backend session's user (none while signed out)
+//   opcionesDesbloqueadas the administrator unlock of "/opciones" (the router's rule);
+//                        false again when the employee changes and at sign-out
 
 #include "core/platform/preferencias.h"
 #include "shared/models/caja_state.h"
@@ -53,6 +55,7 @@ public:
     QProperty<bool> themeMode{false};
     QProperty<std::optional<std::string>> impresoraLocalModo;
     QProperty<CajaState> cajaState;
+    QProperty<bool> opcionesDesbloqueadas{false};
 
     // Reads the printer mode again (after the printer settings are saved).
     void invalidarImpresoraLocalModo() { revisionModo_ = revisionModo_.value() + 1; }
@@ -67,6 +70,8 @@ public:
 private:
     Preferencias &prefs_;
     QProperty<int> revisionModo_{0};
+    QPropertyNotifier bloqueoAlCambiarEmpleado_;
+    std::optional<std::string> idEmpleadoDesbloqueo_;
 };
 
 }  // namespace qx
