@@ -18,6 +18,9 @@ void registrarPantallasConsulta(AppRouter &router,
                                 ContextoApp &app);  // search, products-and-clients menu
 void registrarPantallasVerifactu(AppRouter &router,
                                  ContextoApp &app);  // "/opciones/declaracion-responsable"
+void registrarPantallasOpciones(
+    AppRouter &router,
+    ContextoApp &app);  // "/opciones", "/opciones/negocio", "/opciones/modulos"
 void registrarPantallasImpresoras(
     AppRouter &router,
     ContextoApp &app);  // "/opciones/impresora", "/opciones/dispositivos"
@@ -45,6 +48,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaHome(router, app);
     registrarPantallasConsulta(router, app);
     registrarPantallasVerifactu(router, app);
+    registrarPantallasOpciones(router, app);
     registrarPantallasImpresoras(router, app);
     registrarPantallasDocumentos(router, app);
     registrarPantallaTpv(router, app);

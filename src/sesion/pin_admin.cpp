@@ -7,10 +7,7 @@
 namespace qx {
 
 std::string pinAdminVigente(const ContextoApp &app) {
-    const std::string &pin = app.sesion.tenantConfig.value().pinAdmin;
-    if (!pin.empty()) return pin;
-    if (!pinAdminPorDefecto().empty()) return pinAdminPorDefecto();
-    return app.ajustes.pinAdminPorDefecto.toStdString();
+    return app.sesion.tenantConfig.value().pinAdmin;
 }
 
 QCoro::Task<bool> verificarPinAdmin(ContextoApp &app, QString tecleado) {

@@ -1,6 +1,6 @@
 #pragma once
-// The administrator PIN as the screens that ask for it check it: the company's, or the
-// installation's default while the company has none.
+// The administrator PIN as the screens that ask for it check it: the company's own; a
+// company that never set one has none (no default opens it).
 
 #include "sesion/contexto_app.h"
 
@@ -11,7 +11,7 @@
 
 namespace qx {
 
-// The administrator PIN in force (stored form or plain digits); "" when there is none.
+// The company's administrator PIN (stored form); "" while it has none.
 std::string pinAdminVigente(const ContextoApp &app);
 
 // Checks a typed administrator PIN; a plain PIN rewritten in stored form replaces the

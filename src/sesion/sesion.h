@@ -22,6 +22,8 @@
 //   clientes             the client searches' shared search text and suppliers-only
 //                        flag (they outlive a sign-out: each search resets them)
 //   intentosPin          wrong PINs of the time clock and hours report (not a holder)
+//   opcionesDesbloqueadas the administrator unlock of "/opciones" (the router's rule);
+//                        false again when the employee changes and at sign-out
 
 #include "core/platform/preferencias.h"
 #include "shared/models/caja_state.h"
@@ -61,6 +63,7 @@ public:
     EstadoClientes clientes;
     // Wrong PINs on the time clock and the hours report, for the whole run.
     LimiteIntentosPin intentosPin;
+    QProperty<bool> opcionesDesbloqueadas{false};
 
     // Reads the printer mode again (after the printer settings are saved).
     void invalidarImpresoraLocalModo() { revisionModo_ = revisionModo_.value() + 1; }
@@ -75,6 +78,8 @@ public:
 private:
     Preferencias &prefs_;
     QProperty<int> revisionModo_{0};
+    QPropertyNotifier bloqueoAlCambiarEmpleado_;
+    std::optional<std::string> idEmpleadoDesbloqueo_;
 };
 
 }  // namespace qx

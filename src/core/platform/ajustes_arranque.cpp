@@ -18,7 +18,6 @@ const Clave kClaves[] = {
     {"backend/clave_publica", "QUEXAL_SUPABASE_KEY", &AjustesArranque::supabaseClave},
     {"soporte/email", "QUEXAL_SOPORTE_EMAIL", &AjustesArranque::soporteEmail},
     {"soporte/nombre", "QUEXAL_SOPORTE_NOMBRE", &AjustesArranque::soporteNombre},
-    {"admin/pin_por_defecto", "QUEXAL_PIN_ADMIN", &AjustesArranque::pinAdminPorDefecto},
     {"web/pie", "QUEXAL_WEB_PIE", &AjustesArranque::webPie},
     {"web/registro", "QUEXAL_WEB_REGISTRO", &AjustesArranque::webRegistro},
     {"actualizacion/editor", "QUEXAL_EDITOR_INSTALADOR", &AjustesArranque::editorInstalador},

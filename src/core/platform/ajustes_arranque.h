@@ -8,7 +8,6 @@
 //                  clave_publica     QUEXAL_SUPABASE_KEY     hosted backend public key
 //   [soporte]      email             QUEXAL_SOPORTE_EMAIL    the maker's support account
 //                  nombre            QUEXAL_SOPORTE_NOMBRE   first name it enters under
-//   [admin]        pin_por_defecto   QUEXAL_PIN_ADMIN        administrator PIN while none is set
 //   [web]          pie               QUEXAL_WEB_PIE          web address printed in footers
 //                  registro          QUEXAL_WEB_REGISTRO     the maker's registration page
 //   [actualizacion] editor           QUEXAL_EDITOR_INSTALADOR expected installer publisher
@@ -34,7 +33,6 @@ struct AjustesArranque {
     QString supabaseClave;
     QString soporteEmail;
     QString soporteNombre;
-    QString pinAdminPorDefecto;
     QString webPie;
     QString webRegistro;
     QString editorInstalador;

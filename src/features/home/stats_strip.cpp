@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/util/categorias_log.h"
 #include "features/caja/dialogo_caja.h"
+#include "features/home/dialogo_pin_admin.h"
 #include "features/home/resumen_periodo_taller.h"
 #include "features/update/update_service.h"
 #include "sesion/pin_admin.h"
@@ -31,6 +32,34 @@ QCoro::Task<void> comprobarActualizacionesForzado(ContextoApp &app, QPointer<QWi
     co_await servicio.comprobar(contexto.data(), true);
 }
 
+// The options open behind the administrator unlock, on top of the page.
+void entrarEnOpciones(ContextoApp &app) {
+    app.sesion.opcionesDesbloqueadas = true;
+    app.router.push(QString::fromLatin1(StatsStrip::kRutaOpciones));
+}
+
+// First use on a company without an administrator PIN: the administrator sets one
+// (typed twice) and goes in once it is stored.
+QCoro::Task<void> crearPinAdminYEntrar(ContextoApp &app, QPointer<QWidget> contexto) {
+    const std::string empresa = app.sesion.empresaId.value();
+    const std::optional<QString> pin = co_await pedirNuevoPinAdmin(contexto.data());
+    if (!pin || app.sesion.empresaId.value() != empresa) co_return;
+    try {
+        EmpleadoRepository empleados = app.repositorios.empleados(empresa);
+        const std::string guardado = co_await empleados.guardarPinAdmin(pin->toStdString());
+        if (app.sesion.empresaId.value() != empresa) co_return;
+        TenantConfig c = app.sesion.tenantConfig.value();
+        c.pinAdmin = guardado;
+        app.sesion.tenantConfig = c;
+    } catch (const std::exception &e) {
+        if (contexto)
+            mostrarError(contexto.data(),
+                         QStringLiteral("Error al guardar el PIN: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    entrarEnOpciones(app);
+}
+
 QCoro::Task<void> pedirPinAdmin(ContextoApp &app, QPointer<QWidget> contexto) {
     if (!contexto) co_return;
     ParametrosDialogoPin p;
@@ -42,7 +71,7 @@ QCoro::Task<void> pedirPinAdmin(ContextoApp &app, QPointer<QWidget> contexto) {
     p.verificar = [ctx](QString pin) { return verificarPinAdmin(*ctx, std::move(pin)); };
     p.onExito = [ctx](QDialog *dialogo) {
         dialogo->accept();
-        ctx->router.push(QString::fromLatin1(StatsStrip::kRutaOpciones));
+        entrarEnOpciones(*ctx);
     };
     auto dialogo = showPinDialog(contexto.data(), std::move(p));
     co_await std::move(dialogo);
@@ -73,6 +102,11 @@ StatsStrip::Acciones StatsStrip::Acciones::reales() {
 QString StatsStrip::textoOpcionesNoPermitidas() {
     return QStringLiteral("Las opciones solo están disponibles para un administrador. "
                           "Cambia de usuario para entrar.");
+}
+
+QString StatsStrip::textoSinPinAdmin() {
+    return QStringLiteral("Esta empresa aún no tiene PIN de administrador. Un administrador "
+                          "debe entrar en Opciones para crearlo.");
 }
 
 int StatsStrip::longitudPadAdmin(const std::string &pinAlmacenado) {
@@ -192,16 +226,23 @@ void StatsStrip::irASeleccionUsuario() {
 }
 
 void StatsStrip::abrirOpciones() {
-    const QString ruta = QString::fromLatin1(kRutaOpciones);
     const std::optional<QXUser> activo = app_.sesion.usuarioActivo.value();
+    const bool sinPin = pinAdminVigente(app_).empty();
     if (activo && activo->rol == UserRole::admin) {
-        app_.router.push(ruta);
+        if (sinPin)
+            sinEsperar(crearPinAdminYEntrar(app_, this));
+        else
+            entrarEnOpciones(app_);
         return;
     }
-    // A PIN is worth asking only when the route rules let this employee reach the
-    // options; otherwise a right PIN would end back on this page.
-    if (app_.router.resolver(ruta) != ruta) {
+    // The administrator PIN lets a manager or a waiter in; a clock-in employee, or
+    // nobody picked, would be sent away by the route rules whatever the PIN.
+    if (!activo || activo->rol == UserRole::fichaje) {
         mostrarError(this, textoOpcionesNoPermitidas());
+        return;
+    }
+    if (sinPin) {
+        mostrarError(this, textoSinPinAdmin());
         return;
     }
     sinEsperar(pedirPinAdmin(app_, this));

@@ -2,6 +2,7 @@
 
 #include "core/util/categorias_log.h"
 #include "shared/models/pin_almacenado.h"
+#include "shared/services/alta_empresa.h"
 #include "shared/services/log_service.h"
 
 #include <QDebug>
@@ -157,6 +158,21 @@ EmpleadoRepository::comprobarPinAdmin(std::string almacenado, QString tecleado) 
             << "no se pudo guardar el PIN de administrador cifrado:" << e.what();
     }
     co_return r;
+}
+
+QCoro::Task<std::string> EmpleadoRepository::guardarPinAdmin(std::string pin) {
+    if (!pinAdmisible(pin)) throw std::runtime_error("El PIN debe tener de 4 a 6 cifras");
+    if (empresaId_.empty()) throw std::runtime_error("Sin empresa activa");
+    const std::string nuevo = formatoPin(pin);
+    Query donde("config");
+    donde.eq("empresa_id", empresaId_);
+    Json valores = Json::object();
+    valores["pin_admin"] = nuevo;
+    const Json filas =
+        co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+    if (!filas.is_array() || filas.empty())
+        throw std::runtime_error("No se encontró la configuración de la empresa");
+    co_return nuevo;
 }
 
 }  // namespace qx

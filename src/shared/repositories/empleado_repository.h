@@ -78,6 +78,12 @@ public:
     // that write.
     QCoro::Task<PinAdmin> comprobarPinAdmin(std::string almacenado, QString tecleado);
 
+    // Writes the stored form of a new administrator PIN (4 to 6 digits) into the
+    // company's config row and returns it. Throws with a Spanish text for a PIN that is
+    // not 4 to 6 digits, a company-less repository, a failed write, and a write that
+    // matched no config row.
+    QCoro::Task<std::string> guardarPinAdmin(std::string pin);
+
 private:
     Backend &backend_;
     std::string empresaId_;

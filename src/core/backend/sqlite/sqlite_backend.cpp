@@ -477,8 +477,14 @@ QCoro::Task<void> SqliteBackend::removeChannel(std::shared_ptr<RealtimeChannel> 
 
 QCoro::Task<std::string> SqliteBackend::upload(std::string bucket, std::string path,
                                                QByteArray data, std::string contentType,
-                                               bool upsert) {
+                                               bool upsert, int) {
+    // Files under the data folder are read straight from disk: nothing caches them.
     co_return storage_->subir(bucket, path, data, contentType, upsert);
+}
+
+QCoro::Task<void> SqliteBackend::removeObjects(std::string bucket, std::vector<std::string> paths) {
+    for (const std::string &p : paths) storage_->borrar(bucket, p);
+    co_return;
 }
 
 std::string SqliteBackend::publicUrl(const std::string &bucket, const std::string &path) const {
