@@ -20,9 +20,8 @@ std::shared_ptr<TicketPrinter> EntornoInformes::impresoraTickets() const {
 }
 
 DocumentoPdf::Ajustes EntornoInformes::ajustesDocumento() const {
-    DocumentoPdf::Ajustes a;
-    if (!direccionQr.trimmed().isEmpty()) a.direccionQr = direccionQr.trimmed();
-    return a;
+    // The QR link's host follows the environment kept on the record.
+    return DocumentoPdf::Ajustes();
 }
 
 std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {

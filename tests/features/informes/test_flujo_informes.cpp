@@ -75,11 +75,9 @@ private Q_SLOTS:
     void cleanup() { reloj_.reset(); }
 
     void tickets() {
-        // The program's own verification address: the invoice made here carries it, as
-        // it does when printed from the documents screens.
-        qx::AjustesArranque ajustes;
-        ajustes.verifactuQr = QStringLiteral("https://pruebas.quexal.example/ValidarQR");
-        EntornoInformesApp e(ajustes);
+        // The invoice made here is printed with the company's settings: its QR link names
+        // the company's tax id, as when printed from the documents screens.
+        EntornoInformesApp e;
         qxtest::esperar(
             e.backend->insert("verifactu_sif_config", Json{{"empresa_id", e.empresa.empresaId},
                                                            {"verifactu_activo", true}}));
@@ -146,7 +144,7 @@ private Q_SLOTS:
         if (qxtest::impresion::hayHerramientas()) {
             const QStringList qr = qxtest::impresion::qrDelPdf(e.compartir->ultimo);
             QCOMPARE(qr.size(), 1);
-            QVERIFY2(qr[0].startsWith(QStringLiteral("https://pruebas.quexal.example/ValidarQR")),
+            QVERIFY2(qr[0].contains(QStringLiteral("/wlpl/TIKE-CONT/ValidarQR?nif=B98765430&")),
                      qPrintable(qr[0]));
         }
         pdf->findChild<QToolButton *>(QStringLiteral("cerrar"))->click();
