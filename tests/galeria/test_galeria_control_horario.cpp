@@ -74,6 +74,7 @@ private Q_SLOTS:
         periodo(e, "Eva", "2025-06-11T06:00:00Z", "2025-06-11T06:45:00Z");
         periodo(e, "Luis Pérez", "2025-06-10T20:00:00Z", "2025-06-11T04:00:00Z");
 
+        e.app->sesion().opcionesDesbloqueadas = true;
         e.app->router().go(QStringLiteral("/opciones/usuarios"));
         QTRY_VERIFY(e.pantalla<qx::UsuariosScreen>());
         QTRY_COMPARE(e.pantalla<qx::UsuariosScreen>()->tarjetas().size(), 4);

@@ -12,10 +12,15 @@ BEGIN
     RETURN;
   END IF;
 
-  UPDATE storage.buckets
-     SET file_size_limit = 2097152,
-         allowed_mime_types = ARRAY['image/png', 'image/jpeg', 'image/gif', 'image/webp']
-   WHERE id = 'logos';
+  -- Older storage schemas have no per-bucket limits: the program's own checks still hold.
+  IF EXISTS (SELECT 1 FROM information_schema.columns
+              WHERE table_schema = 'storage' AND table_name = 'buckets'
+                AND column_name = 'file_size_limit') THEN
+    UPDATE storage.buckets
+       SET file_size_limit = 2097152,
+           allowed_mime_types = ARRAY['image/png', 'image/jpeg', 'image/gif', 'image/webp']
+     WHERE id = 'logos';
+  END IF;
 
   DROP POLICY IF EXISTS quexal_borrado_logo_empresa ON storage.objects;
   CREATE POLICY quexal_borrado_logo_empresa ON storage.objects FOR DELETE TO authenticated

@@ -61,11 +61,6 @@ private Q_SLOTS:
     void cleanup() { reloj_.reset(); }
 
     void tickets() {
-<<<<<<< HEAD
-        // The invoice made here is printed with the company's settings: its QR link names
-        // the company's tax id, as when printed from the documents screens.
-=======
->>>>>>> parent of 3f33958 (Merge branch 'h33' into integ)
         EntornoInformesApp e;
         qxtest::esperar(
             e.backend->insert("verifactu_sif_config", Json{{"empresa_id", e.empresa.empresaId},
@@ -128,17 +123,6 @@ private Q_SLOTS:
         QTRY_VERIFY((pdf = e.dialogoAbierto<QDialog>("DialogoPdf")));
         QCOMPARE(pdf->findChild<QLabel *>(QStringLiteral("subtitulo"))->text(),
                  QStringLiteral("Factura"));
-<<<<<<< HEAD
-        pdf->findChild<QToolButton *>(QStringLiteral("guardarPdf"))->click();
-        QTRY_VERIFY(!e.compartir->ultimo.isEmpty());
-        if (qxtest::impresion::hayHerramientas()) {
-            const QStringList qr = qxtest::impresion::qrDelPdf(e.compartir->ultimo);
-            QCOMPARE(qr.size(), 1);
-            QVERIFY2(qr[0].contains(QStringLiteral("/wlpl/TIKE-CONT/ValidarQR?nif=B98765430&")),
-                     qPrintable(qr[0]));
-        }
-=======
->>>>>>> parent of 3f33958 (Merge branch 'h33' into integ)
         pdf->findChild<QToolButton *>(QStringLiteral("cerrar"))->click();
 
         const Json facturas = e.backend->seleccionar(

@@ -44,6 +44,8 @@ class TestUsuariosScreen : public QObject {
 private Q_SLOTS:
     void init() {
         e_ = std::make_unique<EntornoHorario>();
+        // The options open behind the administrator unlock.
+        e_->app->sesion().opcionesDesbloqueadas = true;
         e_->app->router().go(QStringLiteral("/opciones/usuarios"));
         QTRY_VERIFY(pantalla());
         QTRY_COMPARE(pantalla()->tarjetas().size(), 4);
