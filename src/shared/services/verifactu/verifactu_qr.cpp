@@ -15,12 +15,16 @@ std::string enlace(const std::string &nif, const std::string &numero, const QDat
     std::string textoFecha;
     if (fechaGuardada && VerifactuXmlBuilder::esFechaValida(*fechaGuardada)) {
         textoFecha = *fechaGuardada;
-    } else {
+    } else if (huso) {
         try {
             textoFecha = VerifactuXmlBuilder::fechaDelRegistro(fecha, huso);
         } catch (const RegistroVerifactuInvalido &) {
             textoFecha = VerifactuHashGenerator::formatearFechaDDMMAAAA(fecha);
         }
+    } else {
+        // No stored text nor offset: the date as the record carries it, never this
+        // device's time zone.
+        textoFecha = VerifactuHashGenerator::formatearFechaDDMMAAAA(fecha);
     }
     const std::string importe = importeGuardado && !importeGuardado->empty()
                                     ? *importeGuardado
