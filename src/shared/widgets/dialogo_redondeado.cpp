@@ -4,7 +4,6 @@
 
 #include <QCoro/QCoroSignal>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -81,45 +80,21 @@ bool ventanasTranslucidas() {
 namespace {
 
 // A window of its own opened from a popup counts as outside it: the popup closes, and
-// the window with it, at the first click on it (and, where closing a window leaves no
-// active window, when it closes). A dialog opened from a popup is therefore drawn inside
-// the popup, over a dimmed layer that takes the clicks meant for the popup below.
-QWidget *popupDe(QWidget *parent) {
-    if (!parent) return nullptr;
-    QWidget *ventana = parent->window();
-    return ventana->windowType() == Qt::Popup ? ventana : nullptr;
+// the window with it, at the first click on it. A dialog opened from a popup is therefore
+// a popup itself, stacked over it as a submenu is over its menu: clicks on it reach it,
+// and a click outside it closes it alone, as a cancel.
+bool dentroDePopup(QWidget *parent) {
+    return parent && parent->window()->windowType() == Qt::Popup;
 }
-
-class CapaPopup : public QWidget {
-public:
-    explicit CapaPopup(QWidget *popup) : QWidget(popup) { setGeometry(popup->rect()); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 60));
-    }
-    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent *e) override { e->accept(); }
-};
 
 }  // namespace
 
 DialogoRedondeado::DialogoRedondeado(QWidget *parent, qreal radio, bool cerrableFuera)
-    : QDialog(parent), radio_(radio), cerrableFuera_(cerrableFuera && !popupDe(parent)),
+    : QDialog(parent), radio_(radio), cerrableFuera_(cerrableFuera || dentroDePopup(parent)),
       translucida_(ventanasTranslucidas()) {
-    if (QWidget *popup = popupDe(parent)) {
-        auto *capa = new CapaPopup(popup);
-        capa->hide();
-        setParent(capa, Qt::Widget);
-        // The layer goes with the dialog; while it is hidden, so is the layer.
-        connect(this, &QObject::destroyed, capa, &QObject::deleteLater);
-        connect(this, &QDialog::finished, capa, &QWidget::hide);
-    } else {
-        Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
-        flags |= cerrableFuera_ ? Qt::Popup : Qt::Dialog;
-        setWindowFlags(flags);
-    }
+    Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+    flags |= cerrableFuera_ ? Qt::Popup : Qt::Dialog;
+    setWindowFlags(flags);
     if (translucida_) setAttribute(Qt::WA_TranslucentBackground);
     // A themed parent passes its look on to the dialog window.
     setAttribute(Qt::WA_WindowPropagation);
@@ -143,7 +118,7 @@ void DialogoRedondeado::paintEvent(QPaintEvent *) {
     const QXTheme &tema = QXTheme::de(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!translucida_ && isWindow()) {
+    if (!translucida_) {
         // No blending here: the corners take the colour of the window behind.
         const QWidget *detras = parentWidget() ? parentWidget()->window() : nullptr;
         p.fillRect(rect(), (detras ? detras->palette() : palette()).color(QPalette::Window));
@@ -167,17 +142,6 @@ void DialogoRedondeado::showEvent(QShowEvent *event) {
 
 void DialogoRedondeado::centrar() {
     const QSize tam = sizeHint().expandedTo(size());
-    if (!isWindow()) {
-        // Inside a popup: over the whole popup, centred, its top row within it.
-        QWidget *capa = parentWidget();
-        if (!capa || !capa->parentWidget()) return;
-        capa->setGeometry(capa->parentWidget()->rect());
-        capa->show();
-        capa->raise();
-        move(qMax(0, (capa->width() - tam.width()) / 2),
-             qMax(0, (capa->height() - tam.height()) / 2));
-        return;
-    }
     QWidget *ventana = parentWidget() ? parentWidget()->window() : nullptr;
     QRect zona;
     QScreen *pantalla = QGuiApplication::primaryScreen();

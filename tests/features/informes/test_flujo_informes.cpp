@@ -245,6 +245,8 @@ private Q_SLOTS:
         QTest::mouseClick(d->botonConvertir(), Qt::LeftButton);
         QDialog *selector = nullptr;
         QTRY_VERIFY((selector = e.dialogoAbierto<QDialog>("DialogoSelectorCliente")));
+        // As a user sees it: shown, and taken as the active window, before the click.
+        QTest::qWait(20);
         QPointer<QDialog> selectorVivo(selector);
         QTest::mouseClick(botonDe(selector, QStringLiteral("✕")), Qt::LeftButton);
         QTRY_VERIFY(!selectorVivo || !selectorVivo->isVisible());
@@ -255,6 +257,7 @@ private Q_SLOTS:
         QTest::mouseClick(d->botonRectificar(), Qt::LeftButton);
         QDialog *c = nullptr;
         QTRY_VERIFY((c = e.dialogoAbierto<QDialog>("DialogoRectificar")));
+        QTest::qWait(20);
         QPointer<QDialog> cVivo(c);
         QTest::mouseClick(botonDe(c, QStringLiteral("Cancelar")), Qt::LeftButton);
         QTRY_VERIFY(!cVivo || !cVivo->isVisible());

@@ -409,8 +409,8 @@ private Q_SLOTS:
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cobrado);
     }
 
-    // A failed attempt writes the table's row back under a new version; cancelled, the
-    // charge hands that version to the counter, whose next save is taken.
+    // A failed charge leaves the table's row as it was; cancelled, the charge hands the
+    // sale's version back to the counter, whose next save is taken.
     void cobroFallidoDevuelveLaVersion() {
         Mostrador m;
         qx::VentaCobro v = m.venta();
@@ -423,7 +423,7 @@ private Q_SLOTS:
         qx::DialogoCobro *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto()));
         pulsar(d, QStringLiteral("metodo_tarjeta"));
-        m.b.backend.fallos().fallarSiguientes("tickets", qx::WriteVerifier::intentosMaximos);
+        m.b.backend.fallos().fallarSiguientes("cobrar_ticket", 10);
         pulsar(d, QStringLiteral("btn_confirmar"));
         QTRY_VERIFY(hijo<QLabel>(d, QStringLiteral("aviso_error"))->isVisible());
         QTRY_VERIFY(!d->procesando());
