@@ -114,9 +114,9 @@ def nombre_funcion(cabecera):
         # constructor con lista de inicializadores: Clase::Clase(...) : a(x), b{y}
         m2 = re.search(r"\)\s*(noexcept\s*)?:\s*[\w:]+\s*[({]", trozo)
         if not m2:
-            # lambda: [..](..) { o [..] {
-            if re.search(r"\]\s*(\([^)]*\))?\s*(mutable\s*)?(->\s*[\w:<>,\s*&]+)?$", trozo):
-                return None
+            # lambda sin parámetros fuera de una función: [..] {
+            if re.search(r"\]\s*(mutable\s*)?(->\s*[\w:<>,\s*&]+)?$", trozo):
+                return "(lambda)"
             return None
         cierre = m2.start()
     else:
@@ -139,10 +139,10 @@ def nombre_funcion(cabecera):
     if not m:
         return None
     nombre = re.sub(r"\s+", "", m.group(1))
-    if nombre.split("::")[-1] in CONTROL or antes.endswith("]"):
+    if antes.endswith("]"):
+        return "(lambda)"  # a lambda outside any function, e.g. a namespace-scope table
+    if nombre.split("::")[-1] in CONTROL:
         return None
-    # una llamada dentro de un cuerpo (p. ej. "connect(...) {") no tiene tipo delante
-    previo = antes[:m.start()].rstrip()
     return nombre
 
 
@@ -150,7 +150,7 @@ def funciones(ruta):
     with open(ruta, encoding="utf-8", errors="replace") as f:
         texto = limpiar(f.read())
     resultado = []
-    pila = []  # (es_funcion, nombre, linea_inicio)
+    pila = []  # (es_funcion, nombre, linea_inicio, es_inicializador)
     ultimo = 0  # fin del último token estructural: inicio de la cabecera siguiente
     linea = 1
     for i, c in enumerate(texto):
@@ -158,14 +158,24 @@ def funciones(ruta):
             linea += 1
         elif c == "{":
             dentro_de_funcion = any(p[0] for p in pila)
-            nombre = None if dentro_de_funcion else nombre_funcion(texto[ultimo:i])
-            pila.append((nombre is not None, nombre, linea))
-            ultimo = i + 1
+            cabecera = texto[ultimo:i]
+            # a brace initialiser inside a declaration ("= {}", "f(T x = {})", "{1, {2}}"):
+            # the declaration goes on after it, so its header is kept
+            inicializador = not dentro_de_funcion and (
+                cabecera.count("(") > cabecera.count(")")
+                or cabecera.rstrip().endswith(("=", ",", "return"))
+                or (pila and pila[-1][3] and not cabecera.strip()))
+            nombre = None if dentro_de_funcion or inicializador else nombre_funcion(cabecera)
+            pila.append((nombre is not None, nombre, linea, inicializador))
+            if not inicializador:
+                ultimo = i + 1
         elif c == "}":
             if pila:
-                es, nombre, inicio = pila.pop()
+                es, nombre, inicio, inicializador = pila.pop()
                 if es:
                     resultado.append((nombre, inicio, linea))
+                if inicializador:
+                    continue
             ultimo = i + 1
         elif c == ";":
             if not any(p[0] for p in pila):
