@@ -283,6 +283,37 @@ QWidget *LoginScreen::construirFormulario() {
     col->addWidget(lema);
     col->addSpacing(32);
 
+    formularioCampos(columna, col);
+
+    filaRecordar_ = new FilaRecordar(columna);
+    filaRecordar_->alPulsar = [this] {
+        recordar_ = !recordar_;
+        filaRecordar_->setMarcada(recordar_);
+    };
+    col->addWidget(filaRecordar_);
+    col->addSpacing(14);
+
+    formularioError(columna, col);
+    col->addSpacing(14);
+
+    formularioAcciones(columna, col);
+
+    // Vertically centred when the window is tall enough.
+    auto *marco = new QWidget;
+    auto *v = new QVBoxLayout(marco);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addStretch();
+    v->addWidget(columna);
+    v->addStretch();
+    auto *area = columnaDesplazable(marco, 420, vistas_);
+    area->setObjectName(QStringLiteral("vistaFormulario"));
+    aplicarColores();
+    return area;
+}
+
+// Email and password, each under its label.
+void LoginScreen::formularioCampos(QWidget *columna, QVBoxLayout *col) {
+    const QXTheme &tema = QXTheme::de(this);
     QFont fEtiqueta = tema.fuente(EstiloTexto::BodyMedium);
     fEtiqueta.setWeight(QFont::DemiBold);
 
@@ -317,15 +348,11 @@ QWidget *LoginScreen::construirFormulario() {
     connect(password_, &QLineEdit::returnPressed, this, &LoginScreen::login);
     col->addWidget(password_);
     col->addSpacing(14);
+}
 
-    filaRecordar_ = new FilaRecordar(columna);
-    filaRecordar_->alPulsar = [this] {
-        recordar_ = !recordar_;
-        filaRecordar_->setMarcada(recordar_);
-    };
-    col->addWidget(filaRecordar_);
-    col->addSpacing(14);
-
+// The error box, hidden until a sign-in fails.
+void LoginScreen::formularioError(QWidget *columna, QVBoxLayout *col) {
+    const QXTheme &tema = QXTheme::de(this);
     cajaError_ = new QFrame(columna);
     cajaError_->setObjectName(QStringLiteral("cajaError"));
     const QColor err = tema.colores().error;
@@ -341,8 +368,11 @@ QWidget *LoginScreen::construirFormulario() {
     filaError->addWidget(textoError_, 1);
     col->addWidget(cajaError_);
     cajaError_->hide();
-    col->addSpacing(14);
+}
 
+// The sign-in button, the registration link and the version line.
+void LoginScreen::formularioAcciones(QWidget *columna, QVBoxLayout *col) {
+    const QXTheme &tema = QXTheme::de(this);
     entrar_ = new QPushButton(QStringLiteral("Entrar"), columna);
     entrar_->setObjectName(QStringLiteral("botonEntrar"));
     entrar_->setMinimumHeight(48);
@@ -380,18 +410,6 @@ QWidget *LoginScreen::construirFormulario() {
     pie->setFont(tema.fuente(EstiloTexto::LabelSmall));
     pie->setAlignment(Qt::AlignCenter);
     col->addWidget(pie);
-
-    // Vertically centred when the window is tall enough.
-    auto *marco = new QWidget;
-    auto *v = new QVBoxLayout(marco);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addStretch();
-    v->addWidget(columna);
-    v->addStretch();
-    auto *area = columnaDesplazable(marco, 420, vistas_);
-    area->setObjectName(QStringLiteral("vistaFormulario"));
-    aplicarColores();
-    return area;
 }
 
 void LoginScreen::aplicarColores() {

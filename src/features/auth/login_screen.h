@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace qx {
 
@@ -82,6 +83,9 @@ private:
     void mostrarAviso(const QString &texto);
 
     QWidget *construirFormulario();
+    void formularioCampos(QWidget *columna, QVBoxLayout *col);
+    void formularioError(QWidget *columna, QVBoxLayout *col);
+    void formularioAcciones(QWidget *columna, QVBoxLayout *col);
     QWidget *construirTarjetas();
     void mostrarVista();
     void refrescarFormulario();

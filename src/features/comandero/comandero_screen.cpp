@@ -569,25 +569,7 @@ void PantallaInicioComandero::pintar() {
     col->setSpacing(14);
     col->addStretch(1);
     if (!hay) {
-        auto *banda = new QFrame(cuerpo_);
-        banda->setObjectName(QStringLiteral("bandaSinCamarero"));
-        banda->setMaximumWidth(560);
-        banda->setStyleSheet(
-            QStringLiteral("QFrame#bandaSinCamarero{background:%1;border:1px solid "
-                           "%2;border-radius:12px}")
-                .arg(cssColor(conOpacidad(kAmbarAviso, 0.12)),
-                     cssColor(conOpacidad(kAmbarAviso, 0.5))));
-        auto *fila = new QHBoxLayout(banda);
-        fila->setContentsMargins(14, 8, 8, 8);
-        auto *t = etiquetaComandero(QStringLiteral("Selecciona un camarero antes de continuar"), 14,
-                                    true, banda);
-        t->setStyleSheet(
-            QStringLiteral("color:%1;background:transparent").arg(cssColor(kAmbarAviso)));
-        fila->addWidget(t, 1);
-        auto *b = botonTexto(QStringLiteral("botonSeleccionarCamarero"),
-                             QStringLiteral("Seleccionar"), kAmbarAviso, banda, true);
-        connect(b, &QPushButton::clicked, this, [this] { pantalla_.mostrarCamarero(); });
-        fila->addWidget(b);
+        QFrame *banda = bandaSinCamarero();
         col->addWidget(banda, 0, Qt::AlignHCenter);
         banda->setFixedWidth(520);
     }
@@ -596,39 +578,7 @@ void PantallaInicioComandero::pintar() {
     QString pista;
     QList<QPushButton *> botones;
     if (config.modoApp == "qxtaller") {
-        GanchosTpv &g = ganchosTpv(pantalla_.app().sesion);
-        GanchosTpv *gp = &g;
-        botones << botonGrande(
-            QStringLiteral("grandeReparacion"), QStringLiteral("🔧"),
-            QStringLiteral("Alta reparación"), QStringLiteral("Registrar nuevo dispositivo"),
-            kAzulMesa, hay, [p, gp, nombre] {
-                if (gp->nuevaReparacion)
-                    gp->nuevaReparacion(p, nombre.toStdString());
-                else
-                    mostrarError(p, QStringLiteral("Esta función no está "
-                                                   "disponible en esta versión"));
-            });
-        botones << botonGrande(QStringLiteral("grandePedidoCita"), QStringLiteral("📅"),
-                               QStringLiteral("Alta pedido / cita"),
-                               QStringLiteral("Registrar nuevo pedido o reserva de cita"),
-                               kNaranjaPedido, hay, [p, gp, nombre] {
-                                   if (gp->nuevoPedidoCita)
-                                       gp->nuevoPedidoCita(p, nombre.toStdString());
-                                   else
-                                       mostrarError(p,
-                                                    QStringLiteral("Esta función no está "
-                                                                   "disponible en esta versión"));
-                               });
-        botones << botonGrande(
-            QStringLiteral("grandeConsultas"), QStringLiteral("🔍"), QStringLiteral("Consultas"),
-            QStringLiteral("Historial de reparaciones y pedidos"), QColor::fromRgba(0xFF6A1B9A),
-            true, [p, gp] {
-                if (gp->listaReparaciones)
-                    gp->listaReparaciones(p);
-                else
-                    mostrarError(p, QStringLiteral("Esta función no está "
-                                                   "disponible en esta versión"));
-            });
+        botones = botonesTaller(nombre, hay);
         pista = QStringLiteral("Alta de reparación / pedido o consulta de historial");
     } else {
         if (config.tpvMesas)
@@ -651,6 +601,66 @@ void PantallaInicioComandero::pintar() {
     col->addSpacing(8);
     col->addWidget(lp, 0, Qt::AlignHCenter);
     col->addStretch(1);
+}
+
+// "Selecciona un camarero antes de continuar", with the button that opens the choice.
+QFrame *PantallaInicioComandero::bandaSinCamarero() {
+    auto *banda = new QFrame(cuerpo_);
+    banda->setObjectName(QStringLiteral("bandaSinCamarero"));
+    banda->setMaximumWidth(560);
+    banda->setStyleSheet(QStringLiteral("QFrame#bandaSinCamarero{background:%1;border:1px solid "
+                                        "%2;border-radius:12px}")
+                             .arg(cssColor(conOpacidad(kAmbarAviso, 0.12)),
+                                  cssColor(conOpacidad(kAmbarAviso, 0.5))));
+    auto *fila = new QHBoxLayout(banda);
+    fila->setContentsMargins(14, 8, 8, 8);
+    auto *t = etiquetaComandero(QStringLiteral("Selecciona un camarero antes de continuar"), 14,
+                                true, banda);
+    t->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(cssColor(kAmbarAviso)));
+    fila->addWidget(t, 1);
+    auto *b = botonTexto(QStringLiteral("botonSeleccionarCamarero"), QStringLiteral("Seleccionar"),
+                         kAmbarAviso, banda, true);
+    connect(b, &QPushButton::clicked, this, [this] { pantalla_.mostrarCamarero(); });
+    fila->addWidget(b);
+    return banda;
+}
+
+// Workshop: new repair, new order or appointment, and the history.
+QList<QPushButton *> PantallaInicioComandero::botonesTaller(const QString &nombre, bool hay) {
+    ComanderoScreen *p = &pantalla_;
+    QList<QPushButton *> botones;
+    GanchosTpv &g = ganchosTpv(pantalla_.app().sesion);
+    GanchosTpv *gp = &g;
+    botones << botonGrande(
+        QStringLiteral("grandeReparacion"), QStringLiteral("🔧"), QStringLiteral("Alta reparación"),
+        QStringLiteral("Registrar nuevo dispositivo"), kAzulMesa, hay, [p, gp, nombre] {
+            if (gp->nuevaReparacion)
+                gp->nuevaReparacion(p, nombre.toStdString());
+            else
+                mostrarError(p, QStringLiteral("Esta función no está "
+                                               "disponible en esta versión"));
+        });
+    botones << botonGrande(QStringLiteral("grandePedidoCita"), QStringLiteral("📅"),
+                           QStringLiteral("Alta pedido / cita"),
+                           QStringLiteral("Registrar nuevo pedido o reserva de cita"),
+                           kNaranjaPedido, hay, [p, gp, nombre] {
+                               if (gp->nuevoPedidoCita)
+                                   gp->nuevoPedidoCita(p, nombre.toStdString());
+                               else
+                                   mostrarError(p, QStringLiteral("Esta función no está "
+                                                                  "disponible en esta versión"));
+                           });
+    botones << botonGrande(QStringLiteral("grandeConsultas"), QStringLiteral("🔍"),
+                           QStringLiteral("Consultas"),
+                           QStringLiteral("Historial de reparaciones y pedidos"),
+                           QColor::fromRgba(0xFF6A1B9A), true, [p, gp] {
+                               if (gp->listaReparaciones)
+                                   gp->listaReparaciones(p);
+                               else
+                                   mostrarError(p, QStringLiteral("Esta función no está "
+                                                                  "disponible en esta versión"));
+                           });
+    return botones;
 }
 
 }  // namespace qx

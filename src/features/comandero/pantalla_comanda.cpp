@@ -108,6 +108,28 @@ PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
     col->addWidget(barra);
     col->addWidget(divisor(this));
 
+    construirListas(col);
+
+    // Kitchen note.
+    col->addWidget(divisor(this));
+    col->addLayout(construirNota());
+
+    // Actions.
+    acciones_ = new QHBoxLayout;
+    acciones_->setContentsMargins(8, 4, 8, 8);
+    acciones_->setSpacing(6);
+    col->addLayout(acciones_);
+
+    suscribir();
+    pintarCabecera();
+    pintarLineas();
+    pintarFamilias();
+    pintarProductos();
+    pintarAcciones();
+}
+
+// The order's lines, the families and the products, each in its scrolling area.
+void PantallaComanda::construirListas(QVBoxLayout *col) {
     // Lines.
     lineasArea_ = new QScrollArea(this);
     lineasArea_->setObjectName(QStringLiteral("listaLineas"));
@@ -142,9 +164,9 @@ PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
     new QGridLayout(productosCuerpo_);
     prodArea->setWidget(productosCuerpo_);
     col->addWidget(prodArea, 1);
+}
 
-    // Kitchen note.
-    col->addWidget(divisor(this));
+QHBoxLayout *PantallaComanda::construirNota() {
     auto *notaFila = new QHBoxLayout;
     notaFila->setContentsMargins(12, 4, 12, 4);
     notaFila->addWidget(etiquetaComandero(QStringLiteral("📝"), 16, false, this));
@@ -157,14 +179,11 @@ PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
     connect(nota_, &QLineEdit::textChanged, this,
             [this](const QString &t) { estado_.notaCocina = t.toStdString(); });
     notaFila->addWidget(nota_, 1);
-    col->addLayout(notaFila);
+    return notaFila;
+}
 
-    // Actions.
-    acciones_ = new QHBoxLayout;
-    acciones_->setContentsMargins(8, 4, 8, 8);
-    acciones_->setSpacing(6);
-    col->addLayout(acciones_);
-
+// Repaints the parts that show each holder when it changes.
+void PantallaComanda::suscribir() {
     subs_[0] = estado_.lineas.addNotifier([this] {
         pintarLineas();
         pintarCabecera();
@@ -183,11 +202,6 @@ PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
         pintarProductos();
     });
     subs_[4] = pantalla_.app().sesion.tenantConfig.addNotifier([this] { pintarAcciones(); });
-    pintarCabecera();
-    pintarLineas();
-    pintarFamilias();
-    pintarProductos();
-    pintarAcciones();
 }
 
 void PantallaComanda::recargarNota() {

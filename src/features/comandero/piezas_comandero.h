@@ -40,6 +40,8 @@ public:
 
 private:
     void pintar();
+    QFrame *bandaSinCamarero();
+    QList<QPushButton *> botonesTaller(const QString &nombre, bool hay);
     QPushButton *botonGrande(const QString &nombre, const QString &glifo, const QString &titulo,
                              const QString &subtitulo, const QColor &color, bool activo,
                              std::function<void()> alTocar);
@@ -64,6 +66,9 @@ public:
     QCoro::Task<void> cancelar();
 
 private:
+    void construirListas(QVBoxLayout *col);
+    QHBoxLayout *construirNota();
+    void suscribir();
     void pintarCabecera();
     void pintarLineas();
     void pintarFamilias();

@@ -368,6 +368,28 @@ void ConsultarScreen::construir() {
     col->setSpacing(10);
 
     // Type chips, one scrolling row.
+    col->addWidget(construirChips(cuerpo));
+
+    // Search field.
+    col->addWidget(construirBusqueda(cuerpo));
+
+    // Date row.
+    col->addLayout(construirFechas(cuerpo));
+
+    recuento_ = new QLabel(cuerpo);
+    recuento_->setObjectName(QStringLiteral("recuento"));
+    recuento_->setFont(fuenteTexto(12));
+    recuento_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(rgba(conOpacidad(tema.colores().onSurface, 0.6))));
+    col->addWidget(recuento_);
+
+    // Results or the empty state.
+    col->addWidget(construirResultados(cuerpo), 1);
+    raiz->addWidget(cuerpo, 1);
+}
+
+// The type chips in a row that scrolls sideways.
+QWidget *ConsultarScreen::construirChips(QWidget *cuerpo) {
     auto *filaChips = new QWidget;
     auto *chipsLayout = new QHBoxLayout(filaChips);
     chipsLayout->setContentsMargins(0, 0, 0, 0);
@@ -392,9 +414,12 @@ void ConsultarScreen::construir() {
     scrollChips->setFixedHeight(filaChips->sizeHint().height() + 4);
     scrollChips->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     filaChips->setStyleSheet(QStringLiteral("background: transparent;"));
-    col->addWidget(scrollChips);
+    return scrollChips;
+}
 
-    // Search field.
+// The text field with its clear button inside.
+QWidget *ConsultarScreen::construirBusqueda(QWidget *cuerpo) {
+    const QXTheme &tema = QXTheme::de(this);
     campo_ = new QLineEdit(cuerpo);
     campo_->setObjectName(QStringLiteral("busqueda"));
     campo_->setPlaceholderText(QStringLiteral("Buscar por cliente o número de documento…"));
@@ -426,9 +451,12 @@ void ConsultarScreen::construir() {
     campoFila->setContentsMargins(0, 0, 8, 0);
     campoFila->addStretch();
     campoFila->addWidget(limpiarTexto_);
-    col->addWidget(campo_);
+    return campo_;
+}
 
-    // Date row.
+// From and to date buttons and the button that clears them.
+QHBoxLayout *ConsultarScreen::construirFechas(QWidget *cuerpo) {
+    const QXTheme &tema = QXTheme::de(this);
     auto *filaFechas = new QHBoxLayout;
     filaFechas->setSpacing(8);
     desde_ = new QPushButton(cuerpo);
@@ -449,16 +477,12 @@ void ConsultarScreen::construir() {
     limpiarFechas_->setToolTip(QStringLiteral("Quitar fechas"));
     connect(limpiarFechas_, &QToolButton::clicked, this, &ConsultarScreen::limpiarFechas);
     filaFechas->addWidget(limpiarFechas_);
-    col->addLayout(filaFechas);
+    return filaFechas;
+}
 
-    recuento_ = new QLabel(cuerpo);
-    recuento_->setObjectName(QStringLiteral("recuento"));
-    recuento_->setFont(fuenteTexto(12));
-    recuento_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(rgba(conOpacidad(tema.colores().onSurface, 0.6))));
-    col->addWidget(recuento_);
-
-    // Results or the empty state.
+// The results list and the empty state, stacked.
+QWidget *ConsultarScreen::construirResultados(QWidget *cuerpo) {
+    const QXTheme &tema = QXTheme::de(this);
     cuerpo_ = new QStackedWidget(cuerpo);
     auto *scroll = new QScrollArea(cuerpo_);
     scroll->setObjectName(QStringLiteral("listaResultados"));
@@ -492,8 +516,7 @@ void ConsultarScreen::construir() {
     v->addWidget(vacioSubtitulo_);
     v->addStretch(2);
     cuerpo_->addWidget(vacio_);
-    col->addWidget(cuerpo_, 1);
-    raiz->addWidget(cuerpo, 1);
+    return cuerpo_;
 }
 
 void ConsultarScreen::pintarFiltros() {

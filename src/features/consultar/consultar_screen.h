@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -54,6 +55,10 @@ public:
 
 private:
     void construir();
+    QWidget *construirChips(QWidget *cuerpo);
+    QWidget *construirBusqueda(QWidget *cuerpo);
+    QHBoxLayout *construirFechas(QWidget *cuerpo);
+    QWidget *construirResultados(QWidget *cuerpo);
     void lanzarBusqueda();
     QCoro::Task<void> buscar();
     void alCambiarTexto();

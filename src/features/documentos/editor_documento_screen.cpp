@@ -397,16 +397,34 @@ QWidget *celda(const QString &leyenda, QWidget *contenido, QWidget *p) {
 }  // namespace
 
 QWidget *EditorDocumentoScreen::construirFormulario() {
-    auto &c = *controlador_;
-    const TipoDocumento tipo = c.tipo();
-    const bool ed = c.editando();
-    const QXTheme &tema = QXTheme::de(this);
+    const TipoDocumento tipo = controlador_->tipo();
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("formularioDocumento"));
     auto *v = new QVBoxLayout(form);
     v->setContentsMargins(20, 8, 20, 24);
     v->setSpacing(6);
 
+    construirDatosDocumento(form, v);
+    // Client block.
+    construirCliente(form, v);
+    // Lines and totals.
+    if (tipo != TipoDocumento::informeTecnico) {
+        construirLineas(form, v);
+        construirTotales(form, v);
+    }
+    // Texts of the type.
+    construirTextos(form, v);
+    if (tipo == TipoDocumento::factura) {
+        construirFormaCobro(form, v);
+        if (controlador_->estadoCobro() != EstadoCobro::devuelta) construirEstadoCobro(form, v);
+    }
+    v->addStretch();
+    return form;
+}
+
+// Number and date of a stored document.
+void EditorDocumentoScreen::construirDatosDocumento(QWidget *form, QVBoxLayout *v) {
+    auto &c = *controlador_;
     if (!c.esNuevo() && c.documento()) {
         auto *info = new QHBoxLayout;
         info->addWidget(etiqueta(QStringLiteral("Número:"), form, 13, 400, estiloTenue(0.55)));
@@ -419,243 +437,266 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
         info->addStretch();
         v->addLayout(info);
     }
+}
 
-    // Client block.
+void EditorDocumentoScreen::construirCliente(QWidget *form, QVBoxLayout *v) {
+    auto &c = *controlador_;
+    const bool ed = c.editando();
+    const QXTheme &tema = QXTheme::de(this);
     v->addWidget(seccion(QStringLiteral("Cliente"), form));
-    {
-        QString nombre, nif, dir;
-        bool hay = false;
-        if (c.cliente()) {
-            hay = true;
-            nombre = QString::fromStdString(c.cliente()->nombreMostrar());
-            nif = QString::fromStdString(c.cliente()->nif.value_or(""));
-            dir = QString::fromStdString(c.cliente()->direccion.value_or(""));
-        } else if (c.documento()) {
-            hay = true;
-            nombre = QString::fromStdString(c.documento()->clienteNombre);
-            nif = QString::fromStdString(c.documento()->clienteNif.value_or(""));
-            dir = QString::fromStdString(c.documento()->clienteDireccion.value_or(""));
-        }
-        if (hay) {
-            auto *card = caja(form, tema.colores().outline);
-            card->setObjectName(QStringLiteral("caja"));
-            auto *h = new QHBoxLayout(card);
-            auto *av = etiqueta(
-                nombre.isEmpty() ? QStringLiteral("?") : nombre.left(1).toUpper(), card, 16, 700,
-                QStringLiteral("color: #1A916E; background: %1; border-radius: 8px;")
-                    .arg(rgba(kVerde, 0.12)));
-            av->setFixedSize(40, 40);
-            av->setAlignment(Qt::AlignCenter);
-            h->addWidget(av);
-            auto *col = new QVBoxLayout;
-            auto *n = etiqueta(nombre, card, 14, 600);
-            n->setObjectName(QStringLiteral("nombreCliente"));
-            col->addWidget(n);
-            if (!nif.isEmpty()) col->addWidget(etiqueta(nif, card, 12, 400, estiloTenue(0.7)));
-            if (!dir.isEmpty()) col->addWidget(etiqueta(dir, card, 12, 400, estiloTenue(0.55)));
-            h->addLayout(col, 1);
-            if (ed) {
-                auto *cambiar = new QPushButton(QStringLiteral("Cambiar"), card);
-                cambiar->setObjectName(QStringLiteral("cambiarCliente"));
-                cambiar->setProperty("qxVariante", QStringLiteral("texto"));
-                connect(cambiar, &QPushButton::clicked, this,
-                        &EditorDocumentoScreen::abrirBuscadorCliente);
-                h->addWidget(cambiar);
-            }
-            v->addWidget(card);
-        } else if (ed) {
-            auto *sel = new QPushButton(QStringLiteral("Seleccionar cliente"));
-            sel->setObjectName(QStringLiteral("seleccionarCliente"));
-            sel->setProperty("qxVariante", QStringLiteral("texto"));
-            sel->setStyleSheet(QStringLiteral("color: #1A916E; font-weight: 600;"));
-            connect(sel, &QPushButton::clicked, this, &EditorDocumentoScreen::abrirBuscadorCliente);
-            v->addWidget(recuadro(sel, rgba(kVerde, 0.5), form));
-        } else {
-            v->addWidget(
-                etiqueta(QStringLiteral("Sin cliente asignado"), form, 13, 400, estiloTenue(0.55)));
-        }
+    QString nombre, nif, dir;
+    bool hay = false;
+    if (c.cliente()) {
+        hay = true;
+        nombre = QString::fromStdString(c.cliente()->nombreMostrar());
+        nif = QString::fromStdString(c.cliente()->nif.value_or(""));
+        dir = QString::fromStdString(c.cliente()->direccion.value_or(""));
+    } else if (c.documento()) {
+        hay = true;
+        nombre = QString::fromStdString(c.documento()->clienteNombre);
+        nif = QString::fromStdString(c.documento()->clienteNif.value_or(""));
+        dir = QString::fromStdString(c.documento()->clienteDireccion.value_or(""));
     }
-
-    // Lines and totals.
-    if (tipo != TipoDocumento::informeTecnico) {
-        v->addWidget(seccion(QStringLiteral("Líneas"), form));
-        const auto &lineas = c.lineas();
-        for (int i = 0; i < int(lineas.size()); ++i) {
-            const LineaEditable &l = lineas[i];
-            auto *card =
-                caja(form, ed ? conOpacidad(tema.colores().primary, 0.28) : tema.colores().outline,
-                     ed ? 1.5 : 1);
-            card->setObjectName(QStringLiteral("caja"));
-            auto *cv = new QVBoxLayout(card);
-            auto *cab = new QHBoxLayout;
-            auto *num = etiqueta(QString::number(i + 1), card, 12, 700,
-                                 QStringLiteral("color: %1; background: %2; border-radius: 6px;")
-                                     .arg(kAcento.name(), rgba(kAcento, 0.1)));
-            num->setFixedSize(24, 24);
-            num->setAlignment(Qt::AlignCenter);
-            cab->addWidget(num);
-            if (ed && l.productoId == "manual") {
-                auto *nombre = new QLineEdit(QString::fromStdString(l.nombre), card);
-                nombre->setObjectName(QStringLiteral("nombreLinea"));
-                nombre->setPlaceholderText(QStringLiteral("Nombre del producto / servicio"));
-                nombre->setFrame(false);
-                connect(nombre, &QLineEdit::textEdited, this, [this, i](const QString &t) {
-                    controlador_->setNombre(i, t.toStdString());
-                });
-                cab->addWidget(nombre, 1);
-            } else {
-                cab->addWidget(etiqueta(QString::fromStdString(l.nombre), card, 14, 600), 1);
-            }
-            if (ed) {
-                auto *quitar = new QPushButton(QStringLiteral("✕"), card);
-                quitar->setObjectName(QStringLiteral("quitarLinea"));
-                quitar->setProperty("qxVariante", QStringLiteral("texto"));
-                quitar->setFixedSize(28, 28);
-                quitar->setStyleSheet(
-                    QStringLiteral("color: %1;").arg(rgba(tema.colores().error, 0.55)));
-                connect(quitar, &QPushButton::clicked, this,
-                        [this, i] { controlador_->quitarLinea(i); });
-                cab->addWidget(quitar);
-            }
-            cv->addLayout(cab);
-            if (ed) {
-                auto *det =
-                    new QPlainTextEdit(QString::fromStdString(l.descripcion.value_or("")), card);
-                det->setPlaceholderText(QStringLiteral("Descripción / detalles adicionales..."));
-                det->setFixedHeight(48);
-                connect(det, &QPlainTextEdit::textChanged, this, [this, i, det] {
-                    const QString t = det->toPlainText();
-                    controlador_->setDescripcion(
-                        i, t.trimmed().isEmpty() ? std::nullopt : std::optional(t.toStdString()));
-                });
-                cv->addWidget(det);
-            } else if (l.descripcion && !l.descripcion->empty()) {
-                auto *d = etiqueta(QString::fromStdString(*l.descripcion), card, 12, 400,
-                                   estiloTenue(0.6) + QStringLiteral(" margin-left: 30px;"));
-                d->setWordWrap(true);
-                cv->addWidget(d);
-            }
-            auto *sep = new QFrame(card);
-            sep->setFrameShape(QFrame::HLine);
-            sep->setStyleSheet(estiloTenue(0.15));
-            cv->addWidget(sep);
-            auto *celdas = new QHBoxLayout;
-            celdas->setSpacing(12);
-            QWidget *cant;
-            if (ed) {
-                auto *e = new QLineEdit(textoCantidad(l.cantidad));
-                e->setObjectName(QStringLiteral("cantidadLinea"));
-                e->setAlignment(Qt::AlignCenter);
-                connect(e, &QLineEdit::textEdited, this, [this, i](const QString &t) {
-                    const auto leido = leerNumeroLinea(t);
-                    controlador_->setCantidad(i,
-                                              leido.value_or(controlador_->lineas()[i].cantidad));
-                });
-                cant = e;
-            } else {
-                cant = etiqueta(textoCantidad(l.cantidad), nullptr, 13, 500);
-            }
-            auto *cCant = celda(QStringLiteral("Cant."), cant, card);
-            cCant->setFixedWidth(68);
-            celdas->addWidget(cCant);
-            PrecioDobleField *precio = nullptr;
-            QWidget *precioW;
-            if (ed && l.precioEditable) {
-                precio = new PrecioDobleField(
-                    l.precio, l.iva, [this, i](double n) { controlador_->setPrecio(i, n); },
-                    nullptr);
-                precioW = precio;
-            } else {
-                precioW = etiqueta(formatearMoneda(l.precio), nullptr, 13, 500);
-            }
-            celdas->addWidget(celda(QStringLiteral("Precio"), precioW, card), 1);
-            QWidget *ivaW;
-            if (ed && l.precioEditable) {
-                auto *combo = new QComboBox;
-                combo->setObjectName(QStringLiteral("ivaLinea"));
-                int sel = -1;
-                for (int r : {0, 4, 10, 21}) {
-                    combo->addItem(QString::number(r) + QStringLiteral("%"), r);
-                    if (double(r) == l.iva) sel = combo->count() - 1;
-                }
-                combo->setCurrentIndex(sel);
-                QPointer<QWidget> pw = precio;
-                connect(combo, &QComboBox::activated, this, [this, i, combo, precio, pw](int idx) {
-                    const double iva = combo->itemData(idx).toDouble();
-                    controlador_->setIva(i, iva);
-                    if (pw) precio->cambiarIva(iva, controlador_->lineas()[i].precio);
-                });
-                ivaW = combo;
-            } else {
-                ivaW =
-                    etiqueta(QString::number(int(l.iva)) + QStringLiteral("%"), nullptr, 13, 500);
-            }
-            auto *cIva = celda(QStringLiteral("IVA"), ivaW, card);
-            cIva->setFixedWidth(90);
-            celdas->addWidget(cIva);
-            auto *total = etiqueta(formatearMoneda(l.total()), nullptr, 14, 700);
-            total->setObjectName(QStringLiteral("totalLinea"));
-            totalesLinea_ << total;
-            celdas->addWidget(celda(QStringLiteral("Total"), total, card));
-            cv->addLayout(celdas);
-            v->addWidget(card);
-            v->addSpacing(4);
+    if (hay) {
+        auto *card = caja(form, tema.colores().outline);
+        card->setObjectName(QStringLiteral("caja"));
+        auto *h = new QHBoxLayout(card);
+        auto *av = etiqueta(nombre.isEmpty() ? QStringLiteral("?") : nombre.left(1).toUpper(), card,
+                            16, 700,
+                            QStringLiteral("color: #1A916E; background: %1; border-radius: 8px;")
+                                .arg(rgba(kVerde, 0.12)));
+        av->setFixedSize(40, 40);
+        av->setAlignment(Qt::AlignCenter);
+        h->addWidget(av);
+        auto *col = new QVBoxLayout;
+        auto *n = etiqueta(nombre, card, 14, 600);
+        n->setObjectName(QStringLiteral("nombreCliente"));
+        col->addWidget(n);
+        if (!nif.isEmpty()) col->addWidget(etiqueta(nif, card, 12, 400, estiloTenue(0.7)));
+        if (!dir.isEmpty()) col->addWidget(etiqueta(dir, card, 12, 400, estiloTenue(0.55)));
+        h->addLayout(col, 1);
+        if (ed) {
+            auto *cambiar = new QPushButton(QStringLiteral("Cambiar"), card);
+            cambiar->setObjectName(QStringLiteral("cambiarCliente"));
+            cambiar->setProperty("qxVariante", QStringLiteral("texto"));
+            connect(cambiar, &QPushButton::clicked, this,
+                    &EditorDocumentoScreen::abrirBuscadorCliente);
+            h->addWidget(cambiar);
         }
-        if (lineas.empty() && !ed) {
-            auto *sin = etiqueta(QStringLiteral("Sin líneas"), form, 13, 400,
-                                 estiloTenue(0.55) + QStringLiteral(" padding: 16px;"));
-            sin->setAlignment(Qt::AlignCenter);
-            v->addWidget(sin);
-        } else if (lineas.empty() && ed) {
-            auto *primera =
-                new QPushButton(QStringLiteral("+  Pulsa para añadir la primera línea"));
-            primera->setObjectName(QStringLiteral("anadirLinea"));
-            primera->setProperty("qxVariante", QStringLiteral("tenue"));
-            connect(primera, &QPushButton::clicked, this,
-                    &EditorDocumentoScreen::mostrarSelectorProducto);
-            v->addWidget(recuadro(primera, rgba(tema.colores().outline, 1), form));
-        } else if (ed) {
-            auto *mas = new QPushButton(QStringLiteral("+  Añadir línea"), form);
-            mas->setProperty("qxVariante", QStringLiteral("texto"));
-            mas->setStyleSheet(
-                QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; }")
-                    .arg(rgba(kAcento, 0.5)));
-            mas->setObjectName(QStringLiteral("anadirLinea"));
-            mas->setMinimumHeight(38);
-            connect(mas, &QPushButton::clicked, this,
-                    &EditorDocumentoScreen::mostrarSelectorProducto);
-            v->addWidget(mas);
-        }
-        // Totals box.
-        auto *tot = caja(form, tema.colores().outline);
-        tot->setObjectName(QStringLiteral("caja"));
-        auto *tv = new QVBoxLayout(tot);
-        const auto filaTotal = [&](const QString &leyenda, bool fuerte) {
-            auto *h = new QHBoxLayout;
-            h->addWidget(etiqueta(leyenda, tot, fuerte ? 14 : 13, fuerte ? 600 : 400,
-                                  fuerte ? QString() : estiloTenue(0.7)));
-            h->addStretch();
-            auto *val = etiqueta(QString(), tot, fuerte ? 18 : 13, fuerte ? 700 : 500);
-            h->addWidget(val);
-            tv->addLayout(h);
-            return val;
-        };
-        totalBase_ = filaTotal(QStringLiteral("Base imponible"), false);
-        totalIva_ = filaTotal(QStringLiteral("IVA"), false);
-        gruposIva_ = etiqueta(QString(), tot, 11, 400, estiloTenue(0.55));
-        gruposIva_->setObjectName(QStringLiteral("gruposIva"));
-        tv->addWidget(gruposIva_);
-        auto *sep = new QFrame(tot);
-        sep->setFrameShape(QFrame::HLine);
-        tv->addWidget(sep);
-        totalTotal_ = filaTotal(QStringLiteral("TOTAL"), true);
-        totalTotal_->setObjectName(QStringLiteral("totalDocumento"));
-        v->addSpacing(6);
-        v->addWidget(tot);
-        refrescarTotales();
+        v->addWidget(card);
+    } else if (ed) {
+        auto *sel = new QPushButton(QStringLiteral("Seleccionar cliente"));
+        sel->setObjectName(QStringLiteral("seleccionarCliente"));
+        sel->setProperty("qxVariante", QStringLiteral("texto"));
+        sel->setStyleSheet(QStringLiteral("color: #1A916E; font-weight: 600;"));
+        connect(sel, &QPushButton::clicked, this, &EditorDocumentoScreen::abrirBuscadorCliente);
+        v->addWidget(recuadro(sel, rgba(kVerde, 0.5), form));
+    } else {
+        v->addWidget(
+            etiqueta(QStringLiteral("Sin cliente asignado"), form, 13, 400, estiloTenue(0.55)));
     }
+}
 
-    // Texts of the type.
+void EditorDocumentoScreen::construirLineas(QWidget *form, QVBoxLayout *v) {
+    auto &c = *controlador_;
+    const bool ed = c.editando();
+    const QXTheme &tema = QXTheme::de(this);
+    v->addWidget(seccion(QStringLiteral("Líneas"), form));
+    const auto &lineas = c.lineas();
+    for (int i = 0; i < int(lineas.size()); ++i) {
+        v->addWidget(tarjetaLinea(form, i));
+        v->addSpacing(4);
+    }
+    if (lineas.empty() && !ed) {
+        auto *sin = etiqueta(QStringLiteral("Sin líneas"), form, 13, 400,
+                             estiloTenue(0.55) + QStringLiteral(" padding: 16px;"));
+        sin->setAlignment(Qt::AlignCenter);
+        v->addWidget(sin);
+    } else if (lineas.empty() && ed) {
+        auto *primera = new QPushButton(QStringLiteral("+  Pulsa para añadir la primera línea"));
+        primera->setObjectName(QStringLiteral("anadirLinea"));
+        primera->setProperty("qxVariante", QStringLiteral("tenue"));
+        connect(primera, &QPushButton::clicked, this,
+                &EditorDocumentoScreen::mostrarSelectorProducto);
+        v->addWidget(recuadro(primera, rgba(tema.colores().outline, 1), form));
+    } else if (ed) {
+        auto *mas = new QPushButton(QStringLiteral("+  Añadir línea"), form);
+        mas->setProperty("qxVariante", QStringLiteral("texto"));
+        mas->setStyleSheet(
+            QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; }")
+                .arg(rgba(kAcento, 0.5)));
+        mas->setObjectName(QStringLiteral("anadirLinea"));
+        mas->setMinimumHeight(38);
+        connect(mas, &QPushButton::clicked, this, &EditorDocumentoScreen::mostrarSelectorProducto);
+        v->addWidget(mas);
+    }
+}
+
+// One line's card: number, name, remove button, description, then its cells.
+QFrame *EditorDocumentoScreen::tarjetaLinea(QWidget *form, int i) {
+    const bool ed = controlador_->editando();
+    const QXTheme &tema = QXTheme::de(this);
+    const LineaEditable &l = controlador_->lineas()[i];
+    auto *card = caja(form, ed ? conOpacidad(tema.colores().primary, 0.28) : tema.colores().outline,
+                      ed ? 1.5 : 1);
+    card->setObjectName(QStringLiteral("caja"));
+    auto *cv = new QVBoxLayout(card);
+    cv->addLayout(cabeceraLinea(card, i));
+    if (ed) {
+        auto *det = new QPlainTextEdit(QString::fromStdString(l.descripcion.value_or("")), card);
+        det->setPlaceholderText(QStringLiteral("Descripción / detalles adicionales..."));
+        det->setFixedHeight(48);
+        connect(det, &QPlainTextEdit::textChanged, this, [this, i, det] {
+            const QString t = det->toPlainText();
+            controlador_->setDescripcion(i, t.trimmed().isEmpty() ? std::nullopt
+                                                                  : std::optional(t.toStdString()));
+        });
+        cv->addWidget(det);
+    } else if (l.descripcion && !l.descripcion->empty()) {
+        auto *d = etiqueta(QString::fromStdString(*l.descripcion), card, 12, 400,
+                           estiloTenue(0.6) + QStringLiteral(" margin-left: 30px;"));
+        d->setWordWrap(true);
+        cv->addWidget(d);
+    }
+    auto *sep = new QFrame(card);
+    sep->setFrameShape(QFrame::HLine);
+    sep->setStyleSheet(estiloTenue(0.15));
+    cv->addWidget(sep);
+    cv->addLayout(celdasLinea(card, i));
+    return card;
+}
+
+QHBoxLayout *EditorDocumentoScreen::cabeceraLinea(QFrame *card, int i) {
+    const LineaEditable &l = controlador_->lineas()[i];
+    const bool ed = controlador_->editando();
+    const QXTheme &tema = QXTheme::de(this);
+    auto *cab = new QHBoxLayout;
+    auto *num = etiqueta(QString::number(i + 1), card, 12, 700,
+                         QStringLiteral("color: %1; background: %2; border-radius: 6px;")
+                             .arg(kAcento.name(), rgba(kAcento, 0.1)));
+    num->setFixedSize(24, 24);
+    num->setAlignment(Qt::AlignCenter);
+    cab->addWidget(num);
+    if (ed && l.productoId == "manual") {
+        auto *nombre = new QLineEdit(QString::fromStdString(l.nombre), card);
+        nombre->setObjectName(QStringLiteral("nombreLinea"));
+        nombre->setPlaceholderText(QStringLiteral("Nombre del producto / servicio"));
+        nombre->setFrame(false);
+        connect(nombre, &QLineEdit::textEdited, this,
+                [this, i](const QString &t) { controlador_->setNombre(i, t.toStdString()); });
+        cab->addWidget(nombre, 1);
+    } else {
+        cab->addWidget(etiqueta(QString::fromStdString(l.nombre), card, 14, 600), 1);
+    }
+    if (ed) {
+        auto *quitar = new QPushButton(QStringLiteral("✕"), card);
+        quitar->setObjectName(QStringLiteral("quitarLinea"));
+        quitar->setProperty("qxVariante", QStringLiteral("texto"));
+        quitar->setFixedSize(28, 28);
+        quitar->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(tema.colores().error, 0.55)));
+        connect(quitar, &QPushButton::clicked, this, [this, i] { controlador_->quitarLinea(i); });
+        cab->addWidget(quitar);
+    }
+    return cab;
+}
+
+// Quantity, price, VAT and total of one line.
+QHBoxLayout *EditorDocumentoScreen::celdasLinea(QFrame *card, int i) {
+    const LineaEditable &l = controlador_->lineas()[i];
+    const bool ed = controlador_->editando();
+    auto *celdas = new QHBoxLayout;
+    celdas->setSpacing(12);
+    QWidget *cant;
+    if (ed) {
+        auto *e = new QLineEdit(textoCantidad(l.cantidad));
+        e->setObjectName(QStringLiteral("cantidadLinea"));
+        e->setAlignment(Qt::AlignCenter);
+        connect(e, &QLineEdit::textEdited, this, [this, i](const QString &t) {
+            const auto leido = leerNumeroLinea(t);
+            controlador_->setCantidad(i, leido.value_or(controlador_->lineas()[i].cantidad));
+        });
+        cant = e;
+    } else {
+        cant = etiqueta(textoCantidad(l.cantidad), nullptr, 13, 500);
+    }
+    auto *cCant = celda(QStringLiteral("Cant."), cant, card);
+    cCant->setFixedWidth(68);
+    celdas->addWidget(cCant);
+    PrecioDobleField *precio = nullptr;
+    QWidget *precioW;
+    if (ed && l.precioEditable) {
+        precio = new PrecioDobleField(
+            l.precio, l.iva, [this, i](double n) { controlador_->setPrecio(i, n); }, nullptr);
+        precioW = precio;
+    } else {
+        precioW = etiqueta(formatearMoneda(l.precio), nullptr, 13, 500);
+    }
+    celdas->addWidget(celda(QStringLiteral("Precio"), precioW, card), 1);
+    QWidget *ivaW;
+    if (ed && l.precioEditable) {
+        auto *combo = new QComboBox;
+        combo->setObjectName(QStringLiteral("ivaLinea"));
+        int sel = -1;
+        for (int r : {0, 4, 10, 21}) {
+            combo->addItem(QString::number(r) + QStringLiteral("%"), r);
+            if (double(r) == l.iva) sel = combo->count() - 1;
+        }
+        combo->setCurrentIndex(sel);
+        QPointer<QWidget> pw = precio;
+        connect(combo, &QComboBox::activated, this, [this, i, combo, precio, pw](int idx) {
+            const double iva = combo->itemData(idx).toDouble();
+            controlador_->setIva(i, iva);
+            if (pw) precio->cambiarIva(iva, controlador_->lineas()[i].precio);
+        });
+        ivaW = combo;
+    } else {
+        ivaW = etiqueta(QString::number(int(l.iva)) + QStringLiteral("%"), nullptr, 13, 500);
+    }
+    auto *cIva = celda(QStringLiteral("IVA"), ivaW, card);
+    cIva->setFixedWidth(90);
+    celdas->addWidget(cIva);
+    auto *total = etiqueta(formatearMoneda(l.total()), nullptr, 14, 700);
+    total->setObjectName(QStringLiteral("totalLinea"));
+    totalesLinea_ << total;
+    celdas->addWidget(celda(QStringLiteral("Total"), total, card));
+    return celdas;
+}
+
+void EditorDocumentoScreen::construirTotales(QWidget *form, QVBoxLayout *v) {
+    const QXTheme &tema = QXTheme::de(this);
+    // Totals box.
+    auto *tot = caja(form, tema.colores().outline);
+    tot->setObjectName(QStringLiteral("caja"));
+    auto *tv = new QVBoxLayout(tot);
+    const auto filaTotal = [&](const QString &leyenda, bool fuerte) {
+        auto *h = new QHBoxLayout;
+        h->addWidget(etiqueta(leyenda, tot, fuerte ? 14 : 13, fuerte ? 600 : 400,
+                              fuerte ? QString() : estiloTenue(0.7)));
+        h->addStretch();
+        auto *val = etiqueta(QString(), tot, fuerte ? 18 : 13, fuerte ? 700 : 500);
+        h->addWidget(val);
+        tv->addLayout(h);
+        return val;
+    };
+    totalBase_ = filaTotal(QStringLiteral("Base imponible"), false);
+    totalIva_ = filaTotal(QStringLiteral("IVA"), false);
+    gruposIva_ = etiqueta(QString(), tot, 11, 400, estiloTenue(0.55));
+    gruposIva_->setObjectName(QStringLiteral("gruposIva"));
+    tv->addWidget(gruposIva_);
+    auto *sep = new QFrame(tot);
+    sep->setFrameShape(QFrame::HLine);
+    tv->addWidget(sep);
+    totalTotal_ = filaTotal(QStringLiteral("TOTAL"), true);
+    totalTotal_->setObjectName(QStringLiteral("totalDocumento"));
+    v->addSpacing(6);
+    v->addWidget(tot);
+    refrescarTotales();
+}
+
+void EditorDocumentoScreen::construirTextos(QWidget *form, QVBoxLayout *v) {
+    auto &c = *controlador_;
+    const TipoDocumento tipo = c.tipo();
+    const bool ed = c.editando();
     const auto texto = [&](const QString &leyenda, const QString &pista, QString *destino, int alto,
                            const QString &nombre) {
         v->addWidget(seccion(leyenda, form));
@@ -684,99 +725,98 @@ QWidget *EditorDocumentoScreen::construirFormulario() {
     if (tipo == TipoDocumento::presupuesto)
         texto(QStringLiteral("Condiciones"), QStringLiteral("Validez, condiciones de pago..."),
               &c.condiciones, 84, QStringLiteral("condiciones"));
+}
 
-    if (tipo == TipoDocumento::factura) {
-        v->addWidget(seccion(QStringLiteral("Forma de cobro"), form));
-        auto *metodos = new QHBoxLayout;
-        metodos->setSpacing(8);
-        for (const std::string &m : c.metodosHabilitados()) {
-            auto *chip = crearChip(etiquetaMetodo(m), kAcento, m == c.metodoCobro(), form);
-            chip->setObjectName(QStringLiteral("metodo_") + QString::fromStdString(m));
-            chip->setEnabled(true);
-            connect(chip, &QAbstractButton::clicked, this, [this, m, ed] {
-                if (ed)
-                    controlador_->elegirMetodo(m);
-                else
-                    reconstruir();
-            });
-            metodos->addWidget(chip);
+void EditorDocumentoScreen::construirFormaCobro(QWidget *form, QVBoxLayout *v) {
+    auto &c = *controlador_;
+    const bool ed = c.editando();
+    v->addWidget(seccion(QStringLiteral("Forma de cobro"), form));
+    auto *metodos = new QHBoxLayout;
+    metodos->setSpacing(8);
+    for (const std::string &m : c.metodosHabilitados()) {
+        auto *chip = crearChip(etiquetaMetodo(m), kAcento, m == c.metodoCobro(), form);
+        chip->setObjectName(QStringLiteral("metodo_") + QString::fromStdString(m));
+        chip->setEnabled(true);
+        connect(chip, &QAbstractButton::clicked, this, [this, m, ed] {
+            if (ed)
+                controlador_->elegirMetodo(m);
+            else
+                reconstruir();
+        });
+        metodos->addWidget(chip);
+    }
+    metodos->addStretch();
+    v->addLayout(metodos);
+}
+
+void EditorDocumentoScreen::construirEstadoCobro(QWidget *form, QVBoxLayout *v) {
+    auto &c = *controlador_;
+    const bool ed = c.editando();
+    v->addWidget(seccion(QStringLiteral("Estado de cobro"), form));
+    const EstadoCobro e = c.estadoCobro();
+    const QColor col(colorEstadoCobro(e));
+    if (!c.esNuevo() && !ed) {
+        auto *h = new QHBoxLayout;
+        auto *badge = etiqueta(etiquetaEstadoCobro(e), form, 12, 600,
+                               QStringLiteral("color: %1; background: %2; border-radius: 10px;"
+                                              " padding: 4px 10px;")
+                                   .arg(col.name(), rgba(col, 0.1)));
+        badge->setObjectName(QStringLiteral("estadoCobroResumen"));
+        h->addWidget(badge);
+        if (e != EstadoCobro::pendiente)
+            h->addWidget(etiqueta(etiquetaMetodo(c.metodoCobro()) + QStringLiteral("  ·  ") +
+                                      formatearFecha(c.fechaCobro()),
+                                  form, 12, 400, estiloTenue(0.55)));
+        h->addStretch();
+        if (e != EstadoCobro::cobrado && c.documento()) {
+            auto *cambiar = new QPushButton(QStringLiteral("✎ Cambiar cobro"), form);
+            cambiar->setObjectName(QStringLiteral("cambiarCobro"));
+            cambiar->setProperty("qxVariante", QStringLiteral("texto"));
+            cambiar->setStyleSheet(
+                QStringLiteral("color: %1; font-weight: 600;").arg(kAcento.name()));
+            connect(cambiar, &QPushButton::clicked, this,
+                    &EditorDocumentoScreen::abrirCambiarCobro);
+            h->addWidget(cambiar);
         }
-        metodos->addStretch();
-        v->addLayout(metodos);
-
-        if (c.estadoCobro() != EstadoCobro::devuelta) {
-            v->addWidget(seccion(QStringLiteral("Estado de cobro"), form));
-            const EstadoCobro e = c.estadoCobro();
-            const QColor col(colorEstadoCobro(e));
-            if (!c.esNuevo() && !ed) {
-                auto *h = new QHBoxLayout;
-                auto *badge =
-                    etiqueta(etiquetaEstadoCobro(e), form, 12, 600,
-                             QStringLiteral("color: %1; background: %2; border-radius: 10px;"
-                                            " padding: 4px 10px;")
-                                 .arg(col.name(), rgba(col, 0.1)));
-                badge->setObjectName(QStringLiteral("estadoCobroResumen"));
-                h->addWidget(badge);
-                if (e != EstadoCobro::pendiente)
-                    h->addWidget(etiqueta(etiquetaMetodo(c.metodoCobro()) +
-                                              QStringLiteral("  ·  ") +
-                                              formatearFecha(c.fechaCobro()),
-                                          form, 12, 400, estiloTenue(0.55)));
-                h->addStretch();
-                if (e != EstadoCobro::cobrado && c.documento()) {
-                    auto *cambiar = new QPushButton(QStringLiteral("✎ Cambiar cobro"), form);
-                    cambiar->setObjectName(QStringLiteral("cambiarCobro"));
-                    cambiar->setProperty("qxVariante", QStringLiteral("texto"));
-                    cambiar->setStyleSheet(
-                        QStringLiteral("color: %1; font-weight: 600;").arg(kAcento.name()));
-                    connect(cambiar, &QPushButton::clicked, this,
-                            &EditorDocumentoScreen::abrirCambiarCobro);
-                    h->addWidget(cambiar);
-                }
-                v->addLayout(h);
-            } else {
-                auto *h = new QHBoxLayout;
-                h->setSpacing(8);
-                for (EstadoCobro opcion :
-                     {EstadoCobro::pendiente, EstadoCobro::parcial, EstadoCobro::cobrado}) {
-                    auto *chip = crearChip(etiquetaEstadoCobro(opcion),
-                                           QColor(colorEstadoCobro(opcion)), opcion == e, form);
-                    chip->setObjectName(QStringLiteral("estado_") +
-                                        QString::fromUtf8(qx::texto(opcion).data()));
-                    connect(chip, &QAbstractButton::clicked, this,
-                            [this, opcion] { controlador_->elegirEstadoCobro(opcion); });
-                    h->addWidget(chip);
-                }
-                h->addStretch();
-                v->addLayout(h);
-                if (e != EstadoCobro::pendiente) {
-                    v->addWidget(etiqueta(QStringLiteral("Importe cobrado"), form, 12, 600));
-                    auto *imp = new QLineEdit(c.importeCobrado(), form);
-                    imp->setObjectName(QStringLiteral("importeCobrado"));
-                    imp->setReadOnly(e == EstadoCobro::cobrado);
-                    imp->setMaximumWidth(220);
-                    connect(imp, &QLineEdit::textEdited, this,
-                            [this](const QString &t) { controlador_->setImporteCobrado(t); });
-                    v->addWidget(imp);
-                    v->addWidget(etiqueta(QStringLiteral("Fecha de cobro"), form, 12, 600));
-                    auto *fecha = new QDateEdit(c.fechaCobro().date(), form);
-                    fecha->setObjectName(QStringLiteral("fechaCobro"));
-                    fecha->setCalendarPopup(true);
-                    fecha->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-                    fecha->setDateRange(QDate(2020, 1, 1),
-                                        QDateTime::currentDateTime().addSecs(31536000).date());
-                    fecha->setMaximumWidth(220);
-                    connect(fecha, &QDateEdit::dateChanged, this, [this](const QDate &d) {
-                        controlador_->elegirFechaCobro(
-                            QDateTime(d, controlador_->fechaCobro().time()));
-                    });
-                    v->addWidget(fecha);
-                }
-            }
+        v->addLayout(h);
+    } else {
+        auto *h = new QHBoxLayout;
+        h->setSpacing(8);
+        for (EstadoCobro opcion :
+             {EstadoCobro::pendiente, EstadoCobro::parcial, EstadoCobro::cobrado}) {
+            auto *chip = crearChip(etiquetaEstadoCobro(opcion), QColor(colorEstadoCobro(opcion)),
+                                   opcion == e, form);
+            chip->setObjectName(QStringLiteral("estado_") +
+                                QString::fromUtf8(qx::texto(opcion).data()));
+            connect(chip, &QAbstractButton::clicked, this,
+                    [this, opcion] { controlador_->elegirEstadoCobro(opcion); });
+            h->addWidget(chip);
+        }
+        h->addStretch();
+        v->addLayout(h);
+        if (e != EstadoCobro::pendiente) {
+            v->addWidget(etiqueta(QStringLiteral("Importe cobrado"), form, 12, 600));
+            auto *imp = new QLineEdit(c.importeCobrado(), form);
+            imp->setObjectName(QStringLiteral("importeCobrado"));
+            imp->setReadOnly(e == EstadoCobro::cobrado);
+            imp->setMaximumWidth(220);
+            connect(imp, &QLineEdit::textEdited, this,
+                    [this](const QString &t) { controlador_->setImporteCobrado(t); });
+            v->addWidget(imp);
+            v->addWidget(etiqueta(QStringLiteral("Fecha de cobro"), form, 12, 600));
+            auto *fecha = new QDateEdit(c.fechaCobro().date(), form);
+            fecha->setObjectName(QStringLiteral("fechaCobro"));
+            fecha->setCalendarPopup(true);
+            fecha->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+            fecha->setDateRange(QDate(2020, 1, 1),
+                                QDateTime::currentDateTime().addSecs(31536000).date());
+            fecha->setMaximumWidth(220);
+            connect(fecha, &QDateEdit::dateChanged, this, [this](const QDate &d) {
+                controlador_->elegirFechaCobro(QDateTime(d, controlador_->fechaCobro().time()));
+            });
+            v->addWidget(fecha);
         }
     }
-    v->addStretch();
-    return form;
 }
 
 void EditorDocumentoScreen::refrescarTotales() {

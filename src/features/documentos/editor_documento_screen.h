@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -43,6 +45,16 @@ private:
     void refrescarTotales();
     QWidget *construirBarra();
     QWidget *construirFormulario();
+    void construirDatosDocumento(QWidget *form, QVBoxLayout *v);
+    void construirCliente(QWidget *form, QVBoxLayout *v);
+    void construirLineas(QWidget *form, QVBoxLayout *v);
+    QFrame *tarjetaLinea(QWidget *form, int i);
+    QHBoxLayout *cabeceraLinea(QFrame *card, int i);
+    QHBoxLayout *celdasLinea(QFrame *card, int i);
+    void construirTotales(QWidget *form, QVBoxLayout *v);
+    void construirTextos(QWidget *form, QVBoxLayout *v);
+    void construirFormaCobro(QWidget *form, QVBoxLayout *v);
+    void construirEstadoCobro(QWidget *form, QVBoxLayout *v);
     void mostrarSelectorProducto();
     void avisar(const QString &texto, EditorDocumentoControlador::TipoAviso tipo, int ms);
 

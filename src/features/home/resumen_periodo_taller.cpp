@@ -158,9 +158,7 @@ protected:
 
 private:
     void construir(bool esAvisoMensual) {
-        const QXTheme &tema = QXTheme::de(this);
-        const QColor texto = tema.colores().onSurface;
-        const QColor secundario = tema.colores().secondary;
+        const QColor texto = QXTheme::de(this).colores().onSurface;
         auto *col = new QVBoxLayout(this);
         col->setContentsMargins(20, 12, 20, 24);
         col->setSpacing(0);
@@ -174,26 +172,7 @@ private:
         col->addSpacing(16);
 
         if (esAvisoMensual) {
-            const QColor ambar = QColor::fromRgba(kAmbar);
-            auto *aviso = new QFrame(this);
-            aviso->setObjectName(QStringLiteral("avisoMensual"));
-            aviso->setStyleSheet(
-                QStringLiteral("QFrame#avisoMensual { background: %1; border: 1px solid %2; "
-                               "border-radius: 10px; }")
-                    .arg(rgba(conOpacidad(ambar, 0.12)), rgba(conOpacidad(ambar, 0.4))));
-            auto *fila = new QHBoxLayout(aviso);
-            fila->setContentsMargins(12, 10, 12, 10);
-            fila->setSpacing(10);
-            auto *ico = new QLabel(aviso);
-            ico->setPixmap(dibujo(ambar, 20, true));
-            fila->addWidget(ico, 0, Qt::AlignTop);
-            auto *msg = etiqueta(
-                QStringLiteral(
-                    "Es el 1 de mes — te recomendamos cerrar el periodo y empezar uno nuevo."),
-                fuenteTexto(13, 600), ambar, aviso, "avisoTexto");
-            msg->setWordWrap(true);
-            fila->addWidget(msg, 1);
-            col->addWidget(aviso);
+            col->addWidget(construirAviso());
             col->addSpacing(14);
         }
 
@@ -216,6 +195,59 @@ private:
         c->setContentsMargins(0, 0, 0, 0);
         c->setSpacing(0);
 
+        c->addWidget(construirTotales());
+        c->addSpacing(14);
+
+        tituloMetodos_ = etiqueta(QStringLiteral("Por método de pago"), fuenteTexto(13, 600), texto,
+                                  contenido_, "tituloMetodos");
+        c->addWidget(tituloMetodos_);
+        metodos_ = new QWidget(contenido_);
+        metodos_->setObjectName(QStringLiteral("metodos"));
+        metodosLayout_ = new QVBoxLayout(metodos_);
+        metodosLayout_->setContentsMargins(0, 6, 0, 6);
+        metodosLayout_->setSpacing(4);
+        c->addWidget(metodos_);
+
+        auto *divisor = new QFrame(contenido_);
+        divisor->setProperty("qxDivisor", true);
+        divisor->setFixedHeight(1);
+        c->addSpacing(6);
+        c->addWidget(divisor);
+        c->addSpacing(14);
+
+        c->addWidget(construirBoton());
+        col->addWidget(contenido_);
+    }
+
+    // "Es el 1 de mes…": the reminder to close the period, on the first of the month.
+    QFrame *construirAviso() {
+        const QColor ambar = QColor::fromRgba(kAmbar);
+        auto *aviso = new QFrame(this);
+        aviso->setObjectName(QStringLiteral("avisoMensual"));
+        aviso->setStyleSheet(
+            QStringLiteral("QFrame#avisoMensual { background: %1; border: 1px solid %2; "
+                           "border-radius: 10px; }")
+                .arg(rgba(conOpacidad(ambar, 0.12)), rgba(conOpacidad(ambar, 0.4))));
+        auto *fila = new QHBoxLayout(aviso);
+        fila->setContentsMargins(12, 10, 12, 10);
+        fila->setSpacing(10);
+        auto *ico = new QLabel(aviso);
+        ico->setPixmap(dibujo(ambar, 20, true));
+        fila->addWidget(ico, 0, Qt::AlignTop);
+        auto *msg =
+            etiqueta(QStringLiteral(
+                         "Es el 1 de mes — te recomendamos cerrar el periodo y empezar uno nuevo."),
+                     fuenteTexto(13, 600), ambar, aviso, "avisoTexto");
+        msg->setWordWrap(true);
+        fila->addWidget(msg, 1);
+        return aviso;
+    }
+
+    // Sales total and number of tickets.
+    QFrame *construirTotales() {
+        const QXTheme &tema = QXTheme::de(this);
+        const QColor texto = tema.colores().onSurface;
+        const QColor secundario = tema.colores().secondary;
         auto *caja = new QFrame(contenido_);
         caja->setObjectName(QStringLiteral("totales"));
         caja->setStyleSheet(
@@ -238,26 +270,12 @@ private:
         tickets_->setAlignment(Qt::AlignRight);
         der->addWidget(tickets_);
         filaTot->addLayout(der);
-        c->addWidget(caja);
-        c->addSpacing(14);
+        return caja;
+    }
 
-        tituloMetodos_ = etiqueta(QStringLiteral("Por método de pago"), fuenteTexto(13, 600), texto,
-                                  contenido_, "tituloMetodos");
-        c->addWidget(tituloMetodos_);
-        metodos_ = new QWidget(contenido_);
-        metodos_->setObjectName(QStringLiteral("metodos"));
-        metodosLayout_ = new QVBoxLayout(metodos_);
-        metodosLayout_->setContentsMargins(0, 6, 0, 6);
-        metodosLayout_->setSpacing(4);
-        c->addWidget(metodos_);
-
-        auto *divisor = new QFrame(contenido_);
-        divisor->setProperty("qxDivisor", true);
-        divisor->setFixedHeight(1);
-        c->addSpacing(6);
-        c->addWidget(divisor);
-        c->addSpacing(14);
-
+    // "Cerrar periodo", with its icon or spinner.
+    QPushButton *construirBoton() {
+        const QColor secundario = QXTheme::de(this).colores().secondary;
         boton_ = new QPushButton(contenido_);
         boton_->setObjectName(QStringLiteral("cerrarPeriodo"));
         boton_->setFixedHeight(44);
@@ -286,8 +304,7 @@ private:
         connect(boton_, &QPushButton::clicked, this, [this] {
             if (!cerrando_) sinEsperar(cerrarPeriodo());
         });
-        c->addWidget(boton_);
-        col->addWidget(contenido_);
+        return boton_;
     }
 
     void pintar() {

@@ -4,7 +4,7 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
-#include "shared/models/desglose_iva.h"
+#include "features/listados/factura_detalle_sheet.h"
 #include "shared/printing/informes_pdf.h"
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
@@ -13,10 +13,7 @@
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
-#include <QDateEdit>
-#include <QFile>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,57 +34,7 @@ using namespace listado;
 
 namespace {
 
-const QColor kVioleta(0x7864C8);
 const QColor kCian(0x0891B2);
-const QColor kCoral(0xE8533A);
-const QColor kAmbar(0xD97706);
-
-QString euros(double v) { return formatearNumero(v) + QStringLiteral(" €"); }
-
-QString etiquetaEstadoHoja(EstadoCobro e) {
-    switch (e) {
-    case EstadoCobro::cobrado:
-        return QStringLiteral("Cobrada");
-    case EstadoCobro::parcial:
-        return QStringLiteral("Pago parcial");
-    case EstadoCobro::devuelta:
-        return QStringLiteral("Devuelta");
-    default:
-        return QStringLiteral("Pendiente de cobro");
-    }
-}
-
-bool esRectificativa(const Documento &d) {
-    return d.verifactuEsRectificativa ||
-           (d.documentoOrigenId && d.tipoOrigen == TipoDocumento::factura);
-}
-
-QPushButton *botonContorno(const QString &texto, const QColor &color, QWidget *padre) {
-    auto *b = new QPushButton(texto, padre);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1;"
-                                    " border: 1px solid %1; border-radius: 10px; padding: 8px;"
-                                    " font-weight: 700; }"
-                                    " QPushButton:disabled { color: %2; border-color: %2; }")
-                         .arg(color.name(), rgba(color, 0.4)));
-    return b;
-}
-
-QPushButton *botonLleno(const QString &texto, const QColor &color, QWidget *padre) {
-    auto *b = new QPushButton(texto, padre);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                    " border-radius: 10px; padding: 8px 14px; font-weight: 700; }")
-                         .arg(color.name()));
-    return b;
-}
-
-QLabel *caja(const QString &texto, const QColor &color, QWidget *padre) {
-    auto *l = etiqueta(texto, padre, 12, 500,
-                       QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px;"
-                                      " padding: 10px;")
-                           .arg(rgba(color, 0.08), rgba(color, 0.4)));
-    l->setWordWrap(true);
-    return l;
-}
 
 // One invoice of the report.
 QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
@@ -124,10 +71,10 @@ QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
     h->addWidget(cliente, 1);
     auto *bi = new QVBoxLayout;
     bi->setSpacing(1);
-    auto *base = etiqueta(QStringLiteral("Base: ") + euros(d.subtotal), w, 11, 400,
+    auto *base = etiqueta(QStringLiteral("Base: ") + formatearEuros(d.subtotal), w, 11, 400,
                           QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
     base->setAlignment(Qt::AlignRight);
-    auto *iva = etiqueta(QStringLiteral("IVA: ") + euros(d.totalIva), w, 11, 400,
+    auto *iva = etiqueta(QStringLiteral("IVA: ") + formatearEuros(d.totalIva), w, 11, 400,
                          QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
     iva->setAlignment(Qt::AlignRight);
     bi->addWidget(base);
@@ -135,13 +82,13 @@ QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
     h->addLayout(bi);
     auto *der = new QVBoxLayout;
     der->setSpacing(3);
-    auto *total =
-        etiqueta(euros(d.total), w, 15, 800, QStringLiteral("color: %1;").arg(kVioleta.name()));
+    auto *total = etiqueta(formatearEuros(d.total), w, 15, 800,
+                           QStringLiteral("color: %1;").arg(kVioleta.name()));
     total->setAlignment(Qt::AlignRight);
     der->addWidget(total);
     QString estado = etiquetaEstado(d.estadoCobro);
     if (d.estadoCobro == EstadoCobro::parcial)
-        estado += QStringLiteral(" (") + euros(d.montoCobrado) + QStringLiteral(")");
+        estado += QStringLiteral(" (") + formatearEuros(d.montoCobrado) + QStringLiteral(")");
     auto *pill = insignia(estado, colorEstado(d.estadoCobro), w, 11);
     pill->setObjectName(QStringLiteral("estadoFactura"));
     der->addWidget(pill, 0, Qt::AlignRight);
@@ -197,6 +144,34 @@ InformesFacturasScreen::InformesFacturasScreen(ContextoApp &app, AccionesListado
     v->addWidget(cabecera);
     v->addWidget(divisor(this));
 
+    v->addWidget(construirFiltros());
+    v->addWidget(divisor(this));
+
+    v->addWidget(construirResumen());
+
+    v->addWidget(construirPila(), 1);
+
+    nueva_ = botonLleno(QStringLiteral("+  Nueva factura"), kVioleta, this);
+    nueva_->setObjectName(QStringLiteral("nuevaFactura"));
+    connect(nueva_, &QPushButton::clicked, this, [this] {
+        esperandoEditor_ = true;
+        app_.router.push(QStringLiteral("/documento/nuevo/factura"));
+    });
+    // Back from the editor opened here: the report reloads.
+    connect(&app_.router, &AppRouter::ubicacionCambiada, this, [this] {
+        if (esperandoEditor_ && app_.router.paginaActual() == this) {
+            esperandoEditor_ = false;
+            recargar();
+        }
+    });
+
+    connect(controlador_, &ListadoControlador::cambiado, this, [this] { pintar(); });
+    pintar();
+    QTimer::singleShot(0, this, [this] { sinEsperar(abrir()); });
+}
+
+// The period and, with more than one, the series.
+QWidget *InformesFacturasScreen::construirFiltros() {
     auto *filtros = new QWidget(this);
     auto *fv = new QVBoxLayout(filtros);
     fv->setContentsMargins(12, 6, 12, 6);
@@ -209,9 +184,12 @@ InformesFacturasScreen::InformesFacturasScreen(ContextoApp &app, AccionesListado
     fv->addWidget(grupoSeries_);
     connect(filtro_, &FiltroPeriodoWidget::cambiado, this, [this] { recargar(); });
     connect(series_, &GrupoSeries::cambiada, this, [this] { recargar(); });
-    v->addWidget(filtros);
-    v->addWidget(divisor(this));
+    return filtros;
+}
 
+// The totals of the period in a strip that scrolls sideways.
+QWidget *InformesFacturasScreen::construirResumen() {
+    const QColor tinta = QXTheme::de(this).colores().onSurface;
     auto *scrollResumen = new QScrollArea(this);
     scrollResumen->setObjectName(QStringLiteral("resumenInforme"));
     scrollResumen->setFrameShape(QFrame::NoFrame);
@@ -244,8 +222,12 @@ InformesFacturasScreen::InformesFacturasScreen(ContextoApp &app, AccionesListado
     th->addStretch();
     scrollResumen->setWidget(tiras);
     resumen_ = scrollResumen;
-    v->addWidget(resumen_);
+    return resumen_;
+}
 
+// Loading, the invoices by month, or the empty state.
+QWidget *InformesFacturasScreen::construirPila() {
+    const QColor tinta = QXTheme::de(this).colores().onSurface;
     pila_ = new QStackedWidget(this);
     auto *cargando = new QWidget(pila_);
     auto *cl = new QVBoxLayout(cargando);
@@ -274,25 +256,7 @@ InformesFacturasScreen::InformesFacturasScreen(ContextoApp &app, AccionesListado
                   Qt::AlignCenter);
     vl->addStretch();
     pila_->addWidget(vacio);
-    v->addWidget(pila_, 1);
-
-    nueva_ = botonLleno(QStringLiteral("+  Nueva factura"), kVioleta, this);
-    nueva_->setObjectName(QStringLiteral("nuevaFactura"));
-    connect(nueva_, &QPushButton::clicked, this, [this] {
-        esperandoEditor_ = true;
-        app_.router.push(QStringLiteral("/documento/nuevo/factura"));
-    });
-    // Back from the editor opened here: the report reloads.
-    connect(&app_.router, &AppRouter::ubicacionCambiada, this, [this] {
-        if (esperandoEditor_ && app_.router.paginaActual() == this) {
-            esperandoEditor_ = false;
-            recargar();
-        }
-    });
-
-    connect(controlador_, &ListadoControlador::cambiado, this, [this] { pintar(); });
-    pintar();
-    QTimer::singleShot(0, this, [this] { sinEsperar(abrir()); });
+    return pila_;
 }
 
 void InformesFacturasScreen::resizeEvent(QResizeEvent *e) {
@@ -336,9 +300,9 @@ void InformesFacturasScreen::pintar() {
     exportando_->setVisible(exportandoPdf_);
     resumen_->setVisible(!docs.empty());
     const listados::TotalesInforme t = listados::totalesInforme(docs);
-    const std::vector<QString> textos{euros(t.facturado), QString::number(t.facturas),
-                                      euros(t.cobrado),   euros(t.pendiente),
-                                      euros(t.base),      euros(t.iva)};
+    const std::vector<QString> textos{formatearEuros(t.facturado), QString::number(t.facturas),
+                                      formatearEuros(t.cobrado),   formatearEuros(t.pendiente),
+                                      formatearEuros(t.base),      formatearEuros(t.iva)};
     for (size_t i = 0; i < valores_.size(); ++i) valores_[i]->setText(textos[i]);
     if (controlador_->cargando()) {
         pila_->setCurrentIndex(0);
@@ -423,467 +387,6 @@ QCoro::Task<void> InformesFacturasScreen::exportarPdf() {
         mostrarAviso(this, QStringLiteral("Error al generar PDF: ") + error, 4000);
     exportandoPdf_ = false;
     pintar();
-}
-
-// --- the detail sheet -------------------------------------------------------------------
-
-FacturaDetalleSheet::FacturaDetalleSheet(const Documento &factura, ListadoControlador &controlador,
-                                         AccionesListado acciones, QWidget *parent)
-    : DialogoRedondeado(parent, 18), factura_(factura), controlador_(controlador),
-      acciones_(std::move(acciones)), estado_(factura.estadoCobro), monto_(factura.montoCobrado),
-      fecha_(factura.fechaCobro), metodo_(factura.metodoCobro) {
-    setObjectName(QStringLiteral("detalleFactura"));
-    const QXTheme &t = QXTheme::de(this);
-    const QColor tinta = t.colores().onSurface;
-    const Documento &d = factura_;
-    auto *c = contenido();
-
-    auto *cab = new QHBoxLayout;
-    cab->addWidget(insignia(QString::fromStdString(d.numero), kVioleta, this, 13));
-    if (esRectificativa(d))
-        cab->addWidget(insignia(QStringLiteral("Rectificativa"), kCoral, this, 11));
-    else if (d.convertido)
-        cab->addWidget(insignia(QStringLiteral("Rectificada"), kAmbar, this, 11));
-    cab->addStretch();
-    cab->addWidget(etiqueta(formatearFecha(d.fecha), this, 12, 400,
-                            QStringLiteral("color: %1;").arg(rgba(tinta, 0.6))));
-    // The sheet opens dialogs of its own (collection, confirmation), so it is closed with
-    // this button or Escape rather than by a click outside it.
-    auto *cerrar = new QPushButton(QStringLiteral("✕"), this);
-    cerrar->setObjectName(QStringLiteral("cerrarDetalle"));
-    cerrar->setProperty("qxVariante", QStringLiteral("tenue"));
-    cerrar->setFixedSize(30, 30);
-    cerrar->setToolTip(QStringLiteral("Cerrar"));
-    connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
-    cab->addWidget(cerrar);
-    c->addLayout(cab);
-    c->addWidget(etiqueta(QString::fromStdString(d.clienteNombre), this, 15, 700));
-    if (d.clienteNif && !d.clienteNif->empty())
-        c->addWidget(etiqueta(QStringLiteral("NIF: ") + QString::fromStdString(*d.clienteNif), this,
-                              12, 400, QStringLiteral("color: %1;").arg(rgba(tinta, 0.65))));
-    if (d.clienteDireccion && !d.clienteDireccion->empty())
-        c->addWidget(etiqueta(QString::fromStdString(*d.clienteDireccion), this, 12, 400,
-                              QStringLiteral("color: %1;").arg(rgba(tinta, 0.65))));
-    c->addWidget(divisor(this));
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *cuerpo = new QWidget(scroll);
-    cuerpo->setObjectName(QStringLiteral("cuerpoHoja"));
-    cuerpo->setStyleSheet(QStringLiteral("QWidget#cuerpoHoja { background: %1; }")
-                              .arg(QXTheme::de(this).colores().surface.name()));
-    // The sheet takes its size from its content: the scrolling part sets it.
-    if (parent)
-        scroll->setMinimumSize(qMin(parent->window()->width() - 88, 720),
-                               qMax(160, int(parent->window()->height() * 0.88) - 230));
-    auto *v = new QVBoxLayout(cuerpo);
-    v->setContentsMargins(0, 4, 0, 4);
-    v->addWidget(
-        etiqueta(QStringLiteral("LÍNEAS"), cuerpo, 10, 800,
-                 QStringLiteral("color: %1; letter-spacing: 0.8px;").arg(rgba(tinta, 0.6))));
-    auto *tabla = new QGridLayout;
-    tabla->setHorizontalSpacing(12);
-    const QString gris = QStringLiteral("color: %1;").arg(rgba(tinta, 0.55));
-    const std::vector<std::pair<QString, Qt::Alignment>> cols{
-        {QStringLiteral("CONCEPTO"), Qt::AlignLeft},
-        {QStringLiteral("UD"), Qt::AlignHCenter},
-        {QStringLiteral("P/UD"), Qt::AlignRight},
-        {QStringLiteral("IVA"), Qt::AlignHCenter},
-        {QStringLiteral("TOTAL"), Qt::AlignRight}};
-    for (int i = 0; i < int(cols.size()); ++i)
-        tabla->addWidget(etiqueta(cols[i].first, cuerpo, 10, 800, gris), 0, i, cols[i].second);
-    int fila = 1;
-    for (const LineaDocumento &l : d.lineas) {
-        auto *concepto = new QVBoxLayout;
-        concepto->setSpacing(0);
-        concepto->addWidget(etiqueta(QString::fromStdString(l.nombre), cuerpo, 13, 600));
-        if (l.descripcion && !l.descripcion->empty())
-            concepto->addWidget(
-                etiqueta(QString::fromStdString(*l.descripcion), cuerpo, 11, 400, gris));
-        tabla->addLayout(concepto, fila, 0);
-        const QString cantidad = l.cantidad == std::floor(l.cantidad)
-                                     ? QString::number(qint64(l.cantidad))
-                                     : formatearFijo(l.cantidad, 2);
-        tabla->addWidget(etiqueta(cantidad, cuerpo, 12), fila, 1, Qt::AlignHCenter);
-        tabla->addWidget(etiqueta(euros(l.precio), cuerpo, 12), fila, 2, Qt::AlignRight);
-        tabla->addWidget(etiqueta(QString::number(qRound(l.iva)) + QStringLiteral("%"), cuerpo, 12),
-                         fila, 3, Qt::AlignHCenter);
-        tabla->addWidget(etiqueta(euros(l.total()), cuerpo, 12, 700), fila, 4, Qt::AlignRight);
-        ++fila;
-    }
-    tabla->setColumnStretch(0, 1);
-    v->addLayout(tabla);
-    v->addWidget(divisor(cuerpo));
-
-    // VAT by rate, in the order the rates first appear.
-    std::vector<std::pair<double, double>> desglose;
-    for (const GrupoDesgloseIva &g : DesgloseIva::deDocumento(d.lineas).grupos)
-        desglose.emplace_back(g.tipo, g.cuota);
-    auto *cajas = new QHBoxLayout;
-    if (!desglose.empty()) {
-        auto *dw = new QWidget(cuerpo);
-        dw->setObjectName(QStringLiteral("desgloseIva"));
-        auto *dl = new QVBoxLayout(dw);
-        dl->addWidget(etiqueta(QStringLiteral("DESGLOSE IVA"), dw, 10, 800, gris));
-        for (const auto &[tipo, cuota] : desglose) {
-            auto *r = new QHBoxLayout;
-            r->addWidget(etiqueta(QStringLiteral("IVA ") + QString::number(qRound(tipo)) +
-                                      QStringLiteral("%"),
-                                  dw, 12));
-            r->addStretch();
-            r->addWidget(etiqueta(euros(cuota), dw, 12, 600));
-            dl->addLayout(r);
-        }
-        cajas->addWidget(dw, 1);
-    }
-    auto *tw = new QWidget(cuerpo);
-    auto *tl = new QVBoxLayout(tw);
-    auto fila2 = [tw, tl](const QString &a, const QString &b, bool fuerte) {
-        auto *r = new QHBoxLayout;
-        r->addWidget(etiqueta(a, tw, fuerte ? 15 : 12, fuerte ? 800 : 400,
-                              fuerte ? QStringLiteral("color: #7864C8;") : QString()));
-        r->addStretch();
-        r->addWidget(etiqueta(b, tw, fuerte ? 15 : 12, fuerte ? 800 : 600,
-                              fuerte ? QStringLiteral("color: #7864C8;") : QString()));
-        tl->addLayout(r);
-    };
-    fila2(QStringLiteral("Base imponible"), euros(d.subtotal), false);
-    fila2(QStringLiteral("IVA"), euros(d.totalIva), false);
-    tl->addWidget(divisor(tw));
-    fila2(QStringLiteral("TOTAL"), euros(d.total), true);
-    cajas->addWidget(tw, 1);
-    v->addLayout(cajas);
-
-    auto *panel = new ZonaPulsable(cuerpo);
-    panel_ = panel;
-    panel->setObjectName(QStringLiteral("panelCobro"));
-    panel->setAttribute(Qt::WA_StyledBackground, true);
-    auto *ph = new QHBoxLayout(panel);
-    auto *pv = new QVBoxLayout;
-    panelEstado_ = etiqueta(QString(), panel, 13, 800);
-    panelLinea_ = etiqueta(QString(), panel, 12, 400);
-    panelMetodo_ = etiqueta(QString(), panel, 12, 400);
-    pv->addWidget(panelEstado_);
-    pv->addWidget(panelLinea_);
-    pv->addWidget(panelMetodo_);
-    ph->addLayout(pv, 1);
-    panelIcono_ = etiqueta(QString(), panel, 15, 700);
-    ph->addWidget(panelIcono_);
-    connect(panel, &ZonaPulsable::pulsada, this, [this] { sinEsperar(editarCobro()); });
-    v->addWidget(panel);
-
-    avisoRectificada_ =
-        caja(QStringLiteral("ⓘ  Esta factura ha sido rectificada. Existe una factura "
-                            "rectificativa asociada que la anula económicamente."),
-             kAmbar, cuerpo);
-    avisoRectificada_->setObjectName(QStringLiteral("avisoRectificada"));
-    avisoRectificada_->setVisible(d.convertido && !esRectificativa(d));
-    v->addWidget(avisoRectificada_);
-    if (esRectificativa(d) && d.observaciones && !d.observaciones->empty())
-        v->addWidget(
-            caja(QStringLiteral("🔗  ") + QString::fromStdString(*d.observaciones), kCoral, cuerpo));
-    v->addStretch();
-    scroll->setWidget(cuerpo);
-    c->addWidget(scroll, 1);
-
-    auto *botones = new QHBoxLayout;
-    imprimir_ = botonContorno(QStringLiteral("Imprimir"), kVioleta, this);
-    imprimir_->setObjectName(QStringLiteral("imprimirFactura"));
-    connect(imprimir_, &QPushButton::clicked, this, [this] { sinEsperar(imprimir()); });
-    rectificar_ = botonContorno(QStringLiteral("Rectificar"), kCoral, this);
-    rectificar_->setObjectName(QStringLiteral("rectificarFactura"));
-    connect(rectificar_, &QPushButton::clicked, this, [this] { sinEsperar(crearRectificativa()); });
-    botones->addWidget(imprimir_, 1);
-    botones->addWidget(rectificar_, 1);
-    c->addLayout(botones);
-    pintarPanel();
-    pintarBotones();
-    sinEsperar(comprobar());
-}
-
-QCoro::Task<void> FacturaDetalleSheet::comprobar() {
-    QPointer<FacturaDetalleSheet> yo(this);
-    std::optional<Documento> leida;
-    try {
-        auto lectura = controlador_.releer(factura_.id);
-        leida = co_await std::move(lectura);
-    } catch (const std::exception &) {
-        // Unknown: "Rectificar" stays hidden; the claim would refuse a second one anyway.
-    }
-    if (!yo) co_return;
-    comprobada_ = true;
-    puedeRectificar_ = leida && !esRectificativa(*leida) && !leida->convertido;
-    if (leida && leida->convertido && !esRectificativa(*leida)) avisoRectificada_->show();
-    pintarBotones();
-}
-
-void FacturaDetalleSheet::pintarPanel() {
-    const QColor c = colorEstado(estado_);
-    panel_->setStyleSheet(QStringLiteral("qx--listado--ZonaPulsable#panelCobro { background: %1;"
-                                         " border-radius: 10px; }")
-                              .arg(rgba(c, 0.1)));
-    panelEstado_->setText(etiquetaEstadoHoja(estado_));
-    panelEstado_->setStyleSheet(
-        QStringLiteral("font-size: 13px; font-weight: 800; color: %1;").arg(c.name()));
-    QString linea;
-    if (estado_ == EstadoCobro::parcial)
-        linea = QStringLiteral("Cobrado: ") + formatearNumero(monto_) +
-                QStringLiteral(" €  ·  Pendiente: ") + formatearNumero(factura_.total - monto_) +
-                QStringLiteral(" €");
-    else if (estado_ == EstadoCobro::cobrado && fecha_)
-        linea = QStringLiteral("Cobrado el ") + formatearFecha(*fecha_);
-    panelLinea_->setText(linea);
-    panelLinea_->setVisible(!linea.isEmpty());
-    panelMetodo_->setText(metodo_ ? QStringLiteral("Método: ") + QString::fromStdString(*metodo_)
-                                  : QString());
-    panelMetodo_->setVisible(metodo_.has_value() && !metodo_->empty());
-    const bool cerrado = estado_ == EstadoCobro::cobrado || estado_ == EstadoCobro::devuelta;
-    panelIcono_->setText(guardando_ ? QStringLiteral("…")
-                                    : (cerrado ? QStringLiteral("🔒") : QStringLiteral("✎")));
-    panelIcono_->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(c.name()));
-    panel_->setCursor(cerrado ? Qt::ArrowCursor : Qt::PointingHandCursor);
-}
-
-void FacturaDetalleSheet::pintarBotones() {
-    imprimir_->setEnabled(!imprimiendo_);
-    imprimir_->setText(imprimiendo_ ? QStringLiteral("Imprimiendo…") : QStringLiteral("Imprimir"));
-    rectificar_->setVisible(puedeRectificar_);
-    rectificar_->setEnabled(!rectificando_);
-    rectificar_->setText(rectificando_ ? QStringLiteral("Rectificando…")
-                                       : QStringLiteral("Rectificar"));
-}
-
-QCoro::Task<void> FacturaDetalleSheet::editarCobro() {
-    if (guardando_ || estado_ == EstadoCobro::cobrado || estado_ == EstadoCobro::devuelta)
-        co_return;
-    QPointer<FacturaDetalleSheet> yo(this);
-    DialogoEstadoCobro::Eleccion inicial;
-    inicial.estado = estado_;
-    const double monto = estado_ == EstadoCobro::cobrado ? factura_.total : monto_;
-    inicial.importe = monto > 0 ? formatearFijo(monto, 2) : QString();
-    inicial.fecha = fecha_.value_or(momentoActual());
-    inicial.metodo = metodo_.value_or("efectivo");
-    QPointer<DialogoEstadoCobro> d = new DialogoEstadoCobro(factura_.total, inicial, this);
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    DialogoEstadoCobro::Eleccion eleccion;
-    connect(d, &QDialog::accepted, this, [d, &eleccion] { eleccion = d->eleccion(); });
-    d->abrir();
-    const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
-    if (!yo || r != QDialog::Accepted) co_return;
-    guardando_ = true;
-    pintarPanel();
-    QString error;
-    const QString prefijo = QStringLiteral("Error al actualizar cobro: ");
-    auto tarea = controlador_.registrarCobro(factura_, eleccion.estado, eleccion.importe,
-                                             eleccion.fecha, eleccion.metodo, prefijo, &error);
-    const std::optional<documentos::Cobro> cobro = co_await std::move(tarea);
-    if (!yo) co_return;
-    guardando_ = false;
-    if (cobro) {
-        estado_ = cobro->estado;
-        monto_ = cobro->importe;
-        fecha_ = cobro->fecha;
-        if (cobro->metodo) metodo_ = cobro->metodo;
-        pintarPanel();
-        Q_EMIT recargar();
-        co_return;
-    }
-    pintarPanel();
-    mostrarAviso(this, error, 4000);
-}
-
-QCoro::Task<void> FacturaDetalleSheet::crearRectificativa() {
-    if (rectificando_ || !puedeRectificar_) co_return;
-    QPointer<FacturaDetalleSheet> yo(this);
-    QPointer<DialogoRedondeado> d = new DialogoRedondeado(this, 16);
-    d->setObjectName(QStringLiteral("confirmarRectificativa"));
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setMinimumWidth(440);
-    d->contenido()->addWidget(etiqueta(QStringLiteral("Crear factura rectificativa"), d, 17, 800));
-    auto *texto =
-        etiqueta(QStringLiteral("Se emitirá una nueva factura con los mismos conceptos pero "
-                                "con importes negativos, anulando económicamente a ") +
-                     QString::fromStdString(factura_.numero) + QStringLiteral("."),
-                 d, 13);
-    texto->setWordWrap(true);
-    d->contenido()->addWidget(texto);
-    auto *aviso =
-        etiqueta(QStringLiteral("⚠  Conforme a Verifactu, la factura original quedará marcada "
-                                "como rectificada y no podrá modificarse. Esta acción es "
-                                "irreversible."),
-                 d, 12, 500,
-                 QStringLiteral("background: #FFF3CD; border: 1px solid #D97706;"
-                                " color: #92400E; border-radius: 8px; padding: 10px;"));
-    aviso->setWordWrap(true);
-    d->contenido()->addWidget(aviso);
-    auto *fila = new QHBoxLayout;
-    fila->addStretch();
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
-    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    cancelar->setObjectName(QStringLiteral("cancelarRectificativa"));
-    connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
-    auto *crear = botonLleno(QStringLiteral("Crear rectificativa"), kCoral, d);
-    crear->setObjectName(QStringLiteral("crearRectificativa"));
-    connect(crear, &QPushButton::clicked, d, &QDialog::accept);
-    fila->addWidget(cancelar);
-    fila->addWidget(crear);
-    d->contenido()->addLayout(fila);
-    d->abrir();
-    const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
-    if (!yo || r != QDialog::Accepted) co_return;
-    rectificando_ = true;
-    pintarBotones();
-    QPointer<QWidget> informe = parentWidget();
-    QString error;
-    std::optional<Documento> nueva;
-    try {
-        auto tarea = controlador_.rectificar(factura_);
-        nueva = co_await std::move(tarea);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (!yo) co_return;
-    if (nueva) {
-        Q_EMIT recargar();
-        accept();
-        if (informe)
-            mostrarAviso(informe,
-                         QStringLiteral("Rectificativa ") + QString::fromStdString(nueva->numero) +
-                             QStringLiteral(" creada"),
-                         4000);
-        co_return;
-    }
-    rectificando_ = false;
-    pintarBotones();
-    mostrarAviso(this, QStringLiteral("Error al crear rectificativa: ") + error, 4000);
-}
-
-QCoro::Task<void> FacturaDetalleSheet::imprimir() {
-    if (imprimiendo_ || !acciones_.imprimir) co_return;
-    QPointer<FacturaDetalleSheet> yo(this);
-    imprimiendo_ = true;
-    pintarBotones();
-    QString error;
-    try {
-        QCoro::Task<void> impresion = acciones_.imprimir(this, factura_);
-        co_await std::move(impresion);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (!yo) co_return;
-    imprimiendo_ = false;
-    pintarBotones();
-    if (!error.isEmpty()) mostrarAviso(this, QStringLiteral("Error al imprimir: ") + error, 4000);
-}
-
-// --- the collection dialog ------------------------------------------------------------------
-
-DialogoEstadoCobro::DialogoEstadoCobro(double total, Eleccion inicial, QWidget *parent)
-    : DialogoRedondeado(parent, 16), total_(total), e_(std::move(inicial)) {
-    setObjectName(QStringLiteral("dialogoEstadoCobro"));
-    setMinimumWidth(420);
-    auto *c = contenido();
-    c->addWidget(etiqueta(QStringLiteral("Estado de cobro"), this, 17, 800));
-    auto *estados = new QHBoxLayout;
-    const std::vector<std::pair<EstadoCobro, QString>> opciones{
-        {EstadoCobro::pendiente, QStringLiteral("Pendiente")},
-        {EstadoCobro::parcial, QStringLiteral("Parcial")},
-        {EstadoCobro::cobrado, QStringLiteral("Cobrado")}};
-    for (const auto &[e, nombre] : opciones) {
-        auto *b = chip(nombre, colorEstado(e), e == e_.estado, this);
-        b->setObjectName(QStringLiteral("estado_") + QString::fromUtf8(texto(e).data()));
-        const EstadoCobro estado = e;
-        connect(b, &QPushButton::clicked, this, [this, estado] {
-            e_.estado = estado;
-            if (estado == EstadoCobro::cobrado) {
-                e_.importe = formatearFijo(total_, 2);
-                e_.fecha = momentoActual();
-            } else if (estado == EstadoCobro::pendiente) {
-                e_.importe.clear();
-            }
-            importe_->setText(e_.importe);
-            pintar();
-        });
-        chipsEstado_.emplace_back(e, b);
-        estados->addWidget(b, 1);
-    }
-    c->addLayout(estados);
-
-    parcial_ = new QWidget(this);
-    auto *pv = new QVBoxLayout(parcial_);
-    pv->setContentsMargins(0, 0, 0, 0);
-    pv->addWidget(etiqueta(QStringLiteral("Importe cobrado"), parcial_, 12, 800));
-    auto *fila = new QHBoxLayout;
-    importe_ = new QLineEdit(e_.importe, parcial_);
-    importe_->setObjectName(QStringLiteral("importeCobro"));
-    importe_->setPlaceholderText(QStringLiteral("0,00"));
-    importe_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    connect(importe_, &QLineEdit::textEdited, this, [this](const QString &t) { e_.importe = t; });
-    fila->addWidget(importe_, 1);
-    fila->addWidget(etiqueta(QStringLiteral("€"), parcial_, 14, 700));
-    pv->addLayout(fila);
-    pv->addWidget(etiqueta(QStringLiteral("Total factura: ") + euros(total), parcial_, 11, 400));
-    c->addWidget(parcial_);
-
-    metodos_ = new QWidget(this);
-    auto *mv = new QVBoxLayout(metodos_);
-    mv->setContentsMargins(0, 0, 0, 0);
-    mv->addWidget(etiqueta(QStringLiteral("Método de pago"), metodos_, 12, 800));
-    auto *mh = new QHBoxLayout;
-    for (const char *m : {"efectivo", "tarjeta", "transferencia"}) {
-        auto *b = chip(etiquetaMetodo(m), kVioleta, e_.metodo == m, metodos_);
-        b->setObjectName(QStringLiteral("metodo_") + QString::fromLatin1(m));
-        const std::string clave = m;
-        connect(b, &QPushButton::clicked, this, [this, clave] {
-            e_.metodo = clave;
-            pintar();
-        });
-        chipsMetodo_.emplace_back(clave, b);
-        mh->addWidget(b, 1);
-    }
-    mv->addLayout(mh);
-    c->addWidget(metodos_);
-
-    fecha_ = new QWidget(this);
-    auto *fv = new QVBoxLayout(fecha_);
-    fv->setContentsMargins(0, 0, 0, 0);
-    fv->addWidget(etiqueta(QStringLiteral("Fecha de cobro"), fecha_, 12, 800));
-    auto *fe = new QDateEdit(e_.fecha.toLocalTime().date(), fecha_);
-    fe->setObjectName(QStringLiteral("fechaCobro"));
-    fe->setCalendarPopup(true);
-    fe->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    fe->setMinimumDate(QDate(2020, 1, 1));
-    fe->setMaximumDate(momentoActual().addSecs(24 * 3600).toLocalTime().date());
-    connect(fe, &QDateEdit::dateChanged, this,
-            [this](const QDate &dia) { e_.fecha = QDateTime(dia, e_.fecha.toLocalTime().time()); });
-    fv->addWidget(fe);
-    c->addWidget(fecha_);
-
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    cancelar->setObjectName(QStringLiteral("cancelarCobro"));
-    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    auto *guardar = botonLleno(QStringLiteral("Guardar"), QColor(0x059669), this);
-    guardar->setObjectName(QStringLiteral("guardarCobro"));
-    connect(guardar, &QPushButton::clicked, this, &QDialog::accept);
-    botones->addWidget(cancelar);
-    botones->addWidget(guardar);
-    c->addLayout(botones);
-    pintar();
-}
-
-void DialogoEstadoCobro::pintar() {
-    for (auto &[e, b] : chipsEstado_) b->setChecked(e == e_.estado);
-    for (auto &[m, b] : chipsMetodo_) b->setChecked(m == e_.metodo);
-    parcial_->setVisible(e_.estado == EstadoCobro::parcial);
-    metodos_->setVisible(e_.estado != EstadoCobro::pendiente);
-    fecha_->setVisible(e_.estado == EstadoCobro::cobrado);
-    adjustSize();
 }
 
 }  // namespace qx

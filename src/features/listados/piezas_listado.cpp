@@ -110,6 +110,14 @@ QColor colorEstado(EstadoCobro e) {
     }
 }
 
+QPushButton *botonLleno(const QString &texto, const QColor &color, QWidget *padre) {
+    auto *b = new QPushButton(texto, padre);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                    " border-radius: 10px; padding: 8px 14px; font-weight: 700; }")
+                         .arg(color.name()));
+    return b;
+}
+
 QString etiquetaMetodo(const std::string &metodo) {
     if (metodo == "efectivo") return QStringLiteral("Efectivo");
     if (metodo == "tarjeta") return QStringLiteral("Tarjeta");

@@ -42,6 +42,13 @@ QPushButton *chip(const QString &texto, const QColor &color, bool marcado, QWidg
 QWidget *divisor(QWidget *padre);
 // A flat button with an icon drawn in `color` and a label.
 QPushButton *botonTexto(const QString &texto, const QColor &color, QWidget *padre);
+// A button filled with `color`, its label white and bold.
+QPushButton *botonLleno(const QString &texto, const QColor &color, QWidget *padre);
+
+// The invoice report's colours: its accent, rectifying invoices, what is pending.
+inline const QColor kVioleta(0x7864C8);
+inline const QColor kCoral(0xE8533A);
+inline const QColor kAmbar(0xD97706);
 
 // The collection state as the cards show it: "Cobrada", "Parcial", "Pendiente" (any
 // other), "Devuelta"; colours #059669, #2563EB, #D97706, #6B7280.

@@ -519,46 +519,56 @@ QWidget *ImpresoraScreen::seccionRemota() {
                                    : QStringLiteral("Este equipo tiene la impresora física y "
                                                     "recibe los trabajos"),
                             card));
-    if (!remoto) {
-        c->addWidget(opciones::divisor(card));
-        c->addWidget(new QLabel(QStringLiteral("Impresora de comandas"), card));
-        c->addWidget(selectorTipo(Papel::comanda));
-        if (comanda_.tipo != "pdf") {
-            c->addWidget(selectorNombre(Papel::comanda));
-        } else {
-            auto *aviso = new QLabel(
-                QStringLiteral("Con una impresora de comandas PDF este equipo no imprimirá las "
-                               "comandas de los demás: nadie respondería al diálogo de "
-                               "impresión. Elige Térmica o Normal."),
-                card);
-            aviso->setObjectName(QStringLiteral("avisoComandaPdf"));
-            aviso->setWordWrap(true);
-            aviso->setStyleSheet(QStringLiteral("color: #E65100; font-size: 12px;"));
-            c->addWidget(aviso);
-        }
-        c->addWidget(opciones::divisor(card));
-        auto *fila = new QHBoxLayout;
-        auto *tp = new QVBoxLayout;
-        tp->addWidget(new QLabel(QStringLiteral("Publicar impresora"), card));
-        auto *lp = textoTenue(publicada_ ? QStringLiteral("✓ Publicada — otros equipos pueden "
-                                                          "seleccionarla")
-                                         : QStringLiteral("Registra esta impresora para que otros "
-                                                          "equipos envíen trabajos aquí"),
-                              card);
-        if (publicada_) lp->setStyleSheet(QStringLiteral("color: #1A916E; font-size: 12px;"));
-        tp->addWidget(lp);
-        fila->addLayout(tp, 1);
-        auto *pub = botonConIndicador(publicada_ ? QStringLiteral("✓ Publicada")
-                                                 : QStringLiteral("⇧ Publicar"),
-                                      publicando_, card);
-        pub->setObjectName(QStringLiteral("botonPublicar"));
-        if (publicada_ && !publicando_)
-            pub->setStyleSheet(QStringLiteral("background: #1A916E; color: white;"));
-        connect(pub, &QPushButton::clicked, this, [this] { sinEsperar(publicar()); });
-        fila->addWidget(pub);
-        c->addLayout(fila);
-    }
+    if (!remoto) remotaEquipoLocal(card, c);
     // The published stations.
+    remotaPublicadas(card, c, remoto);
+    // The test page.
+    remotaPrueba(card, c);
+    return card;
+}
+
+// The station's own order printer and the button that publishes it.
+void ImpresoraScreen::remotaEquipoLocal(QFrame *card, QVBoxLayout *c) {
+    c->addWidget(opciones::divisor(card));
+    c->addWidget(new QLabel(QStringLiteral("Impresora de comandas"), card));
+    c->addWidget(selectorTipo(Papel::comanda));
+    if (comanda_.tipo != "pdf") {
+        c->addWidget(selectorNombre(Papel::comanda));
+    } else {
+        auto *aviso = new QLabel(
+            QStringLiteral("Con una impresora de comandas PDF este equipo no imprimirá las "
+                           "comandas de los demás: nadie respondería al diálogo de "
+                           "impresión. Elige Térmica o Normal."),
+            card);
+        aviso->setObjectName(QStringLiteral("avisoComandaPdf"));
+        aviso->setWordWrap(true);
+        aviso->setStyleSheet(QStringLiteral("color: #E65100; font-size: 12px;"));
+        c->addWidget(aviso);
+    }
+    c->addWidget(opciones::divisor(card));
+    auto *fila = new QHBoxLayout;
+    auto *tp = new QVBoxLayout;
+    tp->addWidget(new QLabel(QStringLiteral("Publicar impresora"), card));
+    auto *lp = textoTenue(publicada_ ? QStringLiteral("✓ Publicada — otros equipos pueden "
+                                                      "seleccionarla")
+                                     : QStringLiteral("Registra esta impresora para que otros "
+                                                      "equipos envíen trabajos aquí"),
+                          card);
+    if (publicada_) lp->setStyleSheet(QStringLiteral("color: #1A916E; font-size: 12px;"));
+    tp->addWidget(lp);
+    fila->addLayout(tp, 1);
+    auto *pub =
+        botonConIndicador(publicada_ ? QStringLiteral("✓ Publicada") : QStringLiteral("⇧ Publicar"),
+                          publicando_, card);
+    pub->setObjectName(QStringLiteral("botonPublicar"));
+    if (publicada_ && !publicando_)
+        pub->setStyleSheet(QStringLiteral("background: #1A916E; color: white;"));
+    connect(pub, &QPushButton::clicked, this, [this] { sinEsperar(publicar()); });
+    fila->addWidget(pub);
+    c->addLayout(fila);
+}
+
+void ImpresoraScreen::remotaPublicadas(QFrame *card, QVBoxLayout *c, bool remoto) {
     c->addWidget(opciones::divisor(card));
     auto *cab = new QHBoxLayout;
     cab->addWidget(new QLabel(QStringLiteral("Impresoras publicadas en la empresa"), card), 1);
@@ -592,55 +602,62 @@ QWidget *ImpresoraScreen::seccionRemota() {
     } else {
         const bool admin = opciones::sesionAdministrador(app_);
         for (std::size_t i = 0; i < publicadas_.size(); ++i) {
-            const ImpresoraPublicada est = publicadas_[i];
-            const bool destino = destinoId_ && *destinoId_ == est.dispositivoId;
-            auto *filaW = new QFrame(card);
-            filaW->setObjectName(QStringLiteral("estacion_%1").arg(i));
-            filaW->setStyleSheet(
-                destino ? QStringLiteral("QFrame#estacion_%1 { border: 2px solid #E8533A; "
-                                         "border-radius: 10px; background: rgba(232,83,58,0.08); }")
-                              .arg(i)
-                        : QStringLiteral("QFrame#estacion_%1 { border: 1px solid palette(mid); "
-                                         "border-radius: 10px; }")
-                              .arg(i));
-            auto *f = new QHBoxLayout(filaW);
-            f->setContentsMargins(10, 6, 6, 6);
-            if (remoto) {
-                auto *marca = new QToolButton(filaW);
-                marca->setObjectName(QStringLiteral("elegirEstacion_%1").arg(i));
-                marca->setText(destino ? QStringLiteral("●") : QStringLiteral("○"));
-                marca->setAutoRaise(true);
-                connect(marca, &QToolButton::clicked, this,
-                        [this, id = est.dispositivoId] { elegirDestino(id); });
-                f->addWidget(marca);
-            }
-            auto *textos = new QVBoxLayout;
-            auto *nombre = new QLabel(q(est.nombreDispositivo), filaW);
-            nombre->setObjectName(QStringLiteral("nombreEstacion"));
-            nombre->setStyleSheet(destino ? QStringLiteral("font-weight: 700; color: #E8533A;")
-                                          : QStringLiteral("font-weight: 700;"));
-            textos->addWidget(nombre);
-            const bool conNombre = est.nombreImpresora && !est.nombreImpresora->empty();
-            textos->addWidget(textoTenue(conNombre ? q(*est.nombreImpresora)
-                                                   : QStringLiteral("Impresora predeterminada "
-                                                                    "del sistema"),
-                                         filaW));
-            f->addLayout(textos, 1);
-            f->addWidget(opciones::insignia(q(est.tipoImpresora), QColor(0x60, 0x60, 0x60), filaW));
-            auto *borrar = new QToolButton(filaW);
-            borrar->setObjectName(QStringLiteral("eliminarEstacion_%1").arg(i));
-            borrar->setText(QStringLiteral("🗑"));
-            borrar->setAutoRaise(true);
-            borrar->setEnabled(admin);
-            borrar->setToolTip(admin ? QStringLiteral("Eliminar")
-                                     : QString::fromUtf8(opciones::kSoloAdministrador));
-            connect(borrar, &QToolButton::clicked, this,
-                    [this, est] { sinEsperar(eliminarPublicada(est)); });
-            f->addWidget(borrar);
-            c->addWidget(filaW);
+            c->addWidget(filaPublicada(card, i, remoto, admin));
         }
     }
-    // The test page.
+}
+
+// One published station: chosen mark (remote role), names, type, remove button.
+QFrame *ImpresoraScreen::filaPublicada(QFrame *card, std::size_t i, bool remoto, bool admin) {
+    const ImpresoraPublicada est = publicadas_[i];
+    const bool destino = destinoId_ && *destinoId_ == est.dispositivoId;
+    auto *filaW = new QFrame(card);
+    filaW->setObjectName(QStringLiteral("estacion_%1").arg(i));
+    filaW->setStyleSheet(
+        destino ? QStringLiteral("QFrame#estacion_%1 { border: 2px solid #E8533A; "
+                                 "border-radius: 10px; background: rgba(232,83,58,0.08); }")
+                      .arg(i)
+                : QStringLiteral("QFrame#estacion_%1 { border: 1px solid palette(mid); "
+                                 "border-radius: 10px; }")
+                      .arg(i));
+    auto *f = new QHBoxLayout(filaW);
+    f->setContentsMargins(10, 6, 6, 6);
+    if (remoto) {
+        auto *marca = new QToolButton(filaW);
+        marca->setObjectName(QStringLiteral("elegirEstacion_%1").arg(i));
+        marca->setText(destino ? QStringLiteral("●") : QStringLiteral("○"));
+        marca->setAutoRaise(true);
+        connect(marca, &QToolButton::clicked, this,
+                [this, id = est.dispositivoId] { elegirDestino(id); });
+        f->addWidget(marca);
+    }
+    auto *textos = new QVBoxLayout;
+    auto *nombre = new QLabel(q(est.nombreDispositivo), filaW);
+    nombre->setObjectName(QStringLiteral("nombreEstacion"));
+    nombre->setStyleSheet(destino ? QStringLiteral("font-weight: 700; color: #E8533A;")
+                                  : QStringLiteral("font-weight: 700;"));
+    textos->addWidget(nombre);
+    const bool conNombre = est.nombreImpresora && !est.nombreImpresora->empty();
+    textos->addWidget(textoTenue(conNombre ? q(*est.nombreImpresora)
+                                           : QStringLiteral("Impresora predeterminada "
+                                                            "del sistema"),
+                                 filaW));
+    f->addLayout(textos, 1);
+    f->addWidget(opciones::insignia(q(est.tipoImpresora), QColor(0x60, 0x60, 0x60), filaW));
+    auto *borrar = new QToolButton(filaW);
+    borrar->setObjectName(QStringLiteral("eliminarEstacion_%1").arg(i));
+    borrar->setText(QStringLiteral("🗑"));
+    borrar->setAutoRaise(true);
+    borrar->setEnabled(admin);
+    borrar->setToolTip(admin ? QStringLiteral("Eliminar")
+                             : QString::fromUtf8(opciones::kSoloAdministrador));
+    connect(borrar, &QToolButton::clicked, this,
+            [this, est] { sinEsperar(eliminarPublicada(est)); });
+    f->addWidget(borrar);
+    return filaW;
+}
+
+void ImpresoraScreen::remotaPrueba(QFrame *card, QVBoxLayout *c) {
     c->addWidget(opciones::divisor(card));
     auto *fp = new QHBoxLayout;
     auto *tp = new QVBoxLayout;
@@ -658,7 +675,6 @@ QWidget *ImpresoraScreen::seccionRemota() {
     connect(probarB, &QPushButton::clicked, this, [this] { sinEsperar(probar()); });
     fp->addWidget(probarB);
     c->addLayout(fp);
-    return card;
 }
 
 }  // namespace qx

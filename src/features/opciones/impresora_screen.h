@@ -15,12 +15,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QAbstractButton;
+class QFrame;
 class QVBoxLayout;
 
 namespace qx {
@@ -76,6 +78,10 @@ private:
     QWidget *selectorTipo(Papel p);
     QWidget *selectorNombre(Papel p);
     QWidget *seccionRemota();
+    void remotaEquipoLocal(QFrame *card, QVBoxLayout *c);
+    void remotaPublicadas(QFrame *card, QVBoxLayout *c, bool remoto);
+    QFrame *filaPublicada(QFrame *card, std::size_t i, bool remoto, bool admin);
+    void remotaPrueba(QFrame *card, QVBoxLayout *c);
     Rol &rolRef(Papel p);
 
     ContextoApp &app_;

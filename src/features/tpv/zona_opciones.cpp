@@ -215,6 +215,26 @@ QPushButton *ZonaOpciones::boton(const QString &nombre, const QString &texto, QC
 }
 
 void ZonaOpciones::reconstruir() {
+    vaciarFilas();
+    const TenantConfig config = app_.sesion.tenantConfig.value();
+    const bool taller = config.modoApp == "qxtaller";
+    const FilasBotones filas = taller ? filasTaller() : filasMostrador(config);
+    for (const auto &f : filas) {
+        auto *h = new QHBoxLayout;
+        h->setSpacing(6);
+        for (QPushButton *b : f) {
+            h->addWidget(b, 1);
+            b->show();  // at once: the old buttons are already hidden
+        }
+        filas_->addLayout(h);
+    }
+    // Laid out now, and the screen's column with it, rather than on a later turn.
+    filas_->activate();
+    if (parentWidget() && parentWidget()->layout()) parentWidget()->layout()->activate();
+}
+
+// Takes the old buttons out of the rows, hidden at once and deleted later.
+void ZonaOpciones::vaciarFilas() {
     while (QLayoutItem *it = filas_->takeAt(0)) {
         if (QLayout *l = it->layout()) {
             while (QLayoutItem *x = l->takeAt(0)) {
@@ -228,161 +248,155 @@ void ZonaOpciones::reconstruir() {
         }
         delete it;
     }
-    const TenantConfig config = app_.sesion.tenantConfig.value();
+}
+
+void ZonaOpciones::noDisponible() {
+    mostrarError(this, QStringLiteral("Esta función no está disponible en esta versión"));
+}
+
+// The waiter's (or shop assistant's) button: their first name, or `porDefecto` without one.
+QPushButton *ZonaOpciones::botonCamarero(const QString &porDefecto) {
     const auto camarero = estado_.camarero.value();
     const auto nombre = primerNombre(camarero);
-    const bool taller = config.modoApp == "qxtaller";
-    std::vector<std::vector<QPushButton *>> filas;
-    QPointer<ZonaOpciones> yo(this);
+    QPushButton *b = boton(
+        QStringLiteral("botonCamarero|👤"), nombre ? QString::fromStdString(*nombre) : porDefecto,
+        camarero ? QColor(0xE8, 0x53, 0x3A) : kGris, 0, [this] { mostrarCambiarCamarero(); });
+    return b;
+}
+
+// Workshop: new repair and new order or appointment, their lists, leaving and the assistant.
+ZonaOpciones::FilasBotones ZonaOpciones::filasTaller() {
+    const auto nombre = primerNombre(estado_.camarero.value());
     GanchosTpv &g = ganchosTpv(app_.sesion);
-    auto noDisponible = [this] {
-        mostrarError(this, QStringLiteral("Esta función no está disponible en esta versión"));
-    };
     auto salir = [this] { app_.router.go(QStringLiteral("/")); };
-    auto bCamarero = [&](const QString &porDefecto) {
-        QPushButton *b = boton(QStringLiteral("botonCamarero|👤"),
-                               nombre ? QString::fromStdString(*nombre) : porDefecto,
-                               camarero ? QColor(0xE8, 0x53, 0x3A) : kGris, 0,
-                               [this] { mostrarCambiarCamarero(); });
-        return b;
-    };
-    if (taller) {
-        filas.push_back(
-            {boton(QStringLiteral("botonNuevaReparacion|🔧"), QStringLiteral("Nueva reparación"),
-                   kNaranja, 0,
-                   [this, &g, nombre, noDisponible] {
-                       if (g.nuevaReparacion)
-                           g.nuevaReparacion(this, nombre);
-                       else
-                           noDisponible();
-                   }),
-             boton(QStringLiteral("botonNuevoPedidoCita|📝"), QStringLiteral("Nuevo pedido/cita"),
-                   kMorado, 0, [this, &g, nombre, noDisponible] {
-                       if (g.nuevoPedidoCita)
-                           g.nuevoPedidoCita(this, nombre);
-                       else
-                           noDisponible();
-                   })});
-        filas.push_back(
-            {boton(QStringLiteral("botonReparaciones|🛠"), QStringLiteral("Reparaciones"), kAzul,
-                   1,
-                   [this, &g, noDisponible] {
-                       if (g.listaReparaciones)
-                           g.listaReparaciones(this);
-                       else
-                           noDisponible();
-                   }),
-             boton(QStringLiteral("botonPedidosCitas|📝"), QStringLiteral("Pedidos / citas"), kAzul,
-                   1, [this, &g, noDisponible] {
-                       if (g.listaPedidosCitas)
-                           g.listaPedidosCitas(this);
-                       else
-                           noDisponible();
-                   })});
-        filas.push_back(
-            {boton(QStringLiteral("botonSalir|🏠"), QStringLiteral("Salir"), kGris, 2, salir),
-             bCamarero(QStringLiteral("Dependiente"))});
-    } else {
-        std::vector<QPushButton *> f1;
-        const auto em = mesas_->estado.value();
-        const auto ep = pedidos_->estado.value();
-        const int nMesas = em.valor ? static_cast<int>(em.valor->size()) : 0;
-        const int nPedidos = ep.valor ? static_cast<int>(ep.valor->size()) : 0;
-        if (config.tpvMesas)
-            f1.push_back(boton(
-                QStringLiteral("botonMesa|🪑"), QStringLiteral("Mesa"), kAzul, 0,
-                [this, &g, noDisponible] {
-                    if (!g.mostrarMesas) return noDisponible();
-                    QPointer<ZonaOpciones> z(this);
-                    g.mostrarMesas(
-                        this,
-                        [z](MesaTPV m) {
-                            if (!z) return;
-                            const QString destino = QString::fromStdString(m.label());
-                            EstadoMostrador *e = &z->estado_;
-                            sinEsperar(servirTrasPreguntar(
-                                z.data(), e, z->lineasGuardadas(), destino,
-                                [e, m](std::vector<LineaTPV> l) {
-                                    e->servirMesa(m, std::move(l), std::nullopt);
-                                },
-                                {}));
-                        },
-                        [z](MesaEnCocina m) {
-                            if (!z) return;
-                            const QString destino = QString::fromStdString(m.mesa.label());
-                            EstadoMostrador *e = &z->estado_;
-                            sinEsperar(servirTrasPreguntar(
-                                z.data(), e, z->lineasGuardadas(), destino,
-                                [e, m](std::vector<LineaTPV> l) {
-                                    e->servirMesa(m.mesa, std::move(l), m.version);
-                                },
-                                m.lineas));
-                        });
-                },
-                nMesas));
+    FilasBotones filas;
+    filas.push_back({boton(QStringLiteral("botonNuevaReparacion|🔧"),
+                           QStringLiteral("Nueva reparación"), kNaranja, 0,
+                           [this, &g, nombre] {
+                               if (g.nuevaReparacion)
+                                   g.nuevaReparacion(this, nombre);
+                               else
+                                   noDisponible();
+                           }),
+                     boton(QStringLiteral("botonNuevoPedidoCita|📝"),
+                           QStringLiteral("Nuevo pedido/cita"), kMorado, 0, [this, &g, nombre] {
+                               if (g.nuevoPedidoCita)
+                                   g.nuevoPedidoCita(this, nombre);
+                               else
+                                   noDisponible();
+                           })});
+    filas.push_back(
+        {boton(QStringLiteral("botonReparaciones|🛠"), QStringLiteral("Reparaciones"), kAzul, 1,
+               [this, &g] {
+                   if (g.listaReparaciones)
+                       g.listaReparaciones(this);
+                   else
+                       noDisponible();
+               }),
+         boton(QStringLiteral("botonPedidosCitas|📝"), QStringLiteral("Pedidos / citas"), kAzul, 1,
+               [this, &g] {
+                   if (g.listaPedidosCitas)
+                       g.listaPedidosCitas(this);
+                   else
+                       noDisponible();
+               })});
+    filas.push_back(
+        {boton(QStringLiteral("botonSalir|🏠"), QStringLiteral("Salir"), kGris, 2, salir),
+         botonCamarero(QStringLiteral("Dependiente"))});
+    return filas;
+}
+
+// Counter: tables, orders and the kitchen ticket; leaving, the printer switch and the waiter.
+ZonaOpciones::FilasBotones ZonaOpciones::filasMostrador(const TenantConfig &config) {
+    GanchosTpv &g = ganchosTpv(app_.sesion);
+    auto salir = [this] { app_.router.go(QStringLiteral("/")); };
+    FilasBotones filas;
+    std::vector<QPushButton *> f1;
+    const auto em = mesas_->estado.value();
+    const auto ep = pedidos_->estado.value();
+    const int nMesas = em.valor ? static_cast<int>(em.valor->size()) : 0;
+    const int nPedidos = ep.valor ? static_cast<int>(ep.valor->size()) : 0;
+    if (config.tpvMesas)
         f1.push_back(boton(
-            QStringLiteral("botonPedidos|📋"), QStringLiteral("Pedidos"), kNaranja, 0,
-            [this, &g, noDisponible] {
-                if (!g.mostrarPedidos) return noDisponible();
+            QStringLiteral("botonMesa|🪑"), QStringLiteral("Mesa"), kAzul, 0,
+            [this, &g] {
+                if (!g.mostrarMesas) return noDisponible();
                 QPointer<ZonaOpciones> z(this);
-                g.mostrarPedidos(
+                g.mostrarMesas(
                     this,
-                    [z](PedidoTPV p) {
+                    [z](MesaTPV m) {
                         if (!z) return;
+                        const QString destino = QString::fromStdString(m.label());
                         EstadoMostrador *e = &z->estado_;
                         sinEsperar(servirTrasPreguntar(
-                            z.data(), e, z->lineasGuardadas(), QStringLiteral("el pedido"),
-                            [e, p](std::vector<LineaTPV> l) {
-                                e->servirPedido(p, std::move(l), std::nullopt);
+                            z.data(), e, z->lineasGuardadas(), destino,
+                            [e, m](std::vector<LineaTPV> l) {
+                                e->servirMesa(m, std::move(l), std::nullopt);
                             },
                             {}));
                     },
-                    [z](PedidoEnCocina p) {
+                    [z](MesaEnCocina m) {
                         if (!z) return;
+                        const QString destino = QString::fromStdString(m.mesa.label());
                         EstadoMostrador *e = &z->estado_;
                         sinEsperar(servirTrasPreguntar(
-                            z.data(), e, z->lineasGuardadas(), QStringLiteral("el pedido"),
-                            [e, p](std::vector<LineaTPV> l) {
-                                e->servirPedido(p.pedidoInfo, std::move(l), p.version);
+                            z.data(), e, z->lineasGuardadas(), destino,
+                            [e, m](std::vector<LineaTPV> l) {
+                                e->servirMesa(m.mesa, std::move(l), m.version);
                             },
-                            p.items));
+                            m.lineas));
                     });
             },
-            nPedidos));
-        QPushButton *comanda = boton(QStringLiteral("botonComanda|🧾"), QStringLiteral("Comanda"),
-                                     kVerde, 0, [this] { imprimirComanda(); });
-        comanda->setEnabled(!estado_.lineas.value().empty() && !enviando_);
-        if (!estado_.mesa.value() && !estado_.pedido.value())
-            comanda->setToolTip(QStringLiteral("Elige una mesa o un pedido"));
-        f1.push_back(comanda);
-        filas.push_back(f1);
+            nMesas));
+    f1.push_back(boton(
+        QStringLiteral("botonPedidos|📋"), QStringLiteral("Pedidos"), kNaranja, 0,
+        [this, &g] {
+            if (!g.mostrarPedidos) return noDisponible();
+            QPointer<ZonaOpciones> z(this);
+            g.mostrarPedidos(
+                this,
+                [z](PedidoTPV p) {
+                    if (!z) return;
+                    EstadoMostrador *e = &z->estado_;
+                    sinEsperar(servirTrasPreguntar(
+                        z.data(), e, z->lineasGuardadas(), QStringLiteral("el pedido"),
+                        [e, p](std::vector<LineaTPV> l) {
+                            e->servirPedido(p, std::move(l), std::nullopt);
+                        },
+                        {}));
+                },
+                [z](PedidoEnCocina p) {
+                    if (!z) return;
+                    EstadoMostrador *e = &z->estado_;
+                    sinEsperar(servirTrasPreguntar(
+                        z.data(), e, z->lineasGuardadas(), QStringLiteral("el pedido"),
+                        [e, p](std::vector<LineaTPV> l) {
+                            e->servirPedido(p.pedidoInfo, std::move(l), p.version);
+                        },
+                        p.items));
+                });
+        },
+        nPedidos));
+    QPushButton *comanda = boton(QStringLiteral("botonComanda|🧾"), QStringLiteral("Comanda"),
+                                 kVerde, 0, [this] { imprimirComanda(); });
+    comanda->setEnabled(!estado_.lineas.value().empty() && !enviando_);
+    if (!estado_.mesa.value() && !estado_.pedido.value())
+        comanda->setToolTip(QStringLiteral("Elige una mesa o un pedido"));
+    f1.push_back(comanda);
+    filas.push_back(f1);
 
-        std::vector<QPushButton *> f2;
-        f2.push_back(
-            boton(QStringLiteral("botonSalir|🏠"), QStringLiteral("Salir"), kGris, 1, salir));
-        if (config.impresoraNombre && !config.impresoraNombre->empty()) {
-            const bool on = estado_.impresoraActiva(config);
-            f2.push_back(
-                boton(QStringLiteral("botonImpresora|") +
-                          (on ? QStringLiteral("🖨") : QStringLiteral("⎙̸")),
-                      on ? QStringLiteral("Impresora ON") : QStringLiteral("Impresora OFF"),
-                      on ? kVerde : kRojo, 1, [this, on] { estado_.fijarImpresoraActiva(!on); }));
-        }
-        f2.push_back(bCamarero(QStringLiteral("Camarero")));
-        filas.push_back(f2);
+    std::vector<QPushButton *> f2;
+    f2.push_back(boton(QStringLiteral("botonSalir|🏠"), QStringLiteral("Salir"), kGris, 1, salir));
+    if (config.impresoraNombre && !config.impresoraNombre->empty()) {
+        const bool on = estado_.impresoraActiva(config);
+        f2.push_back(boton(
+            QStringLiteral("botonImpresora|") + (on ? QStringLiteral("🖨") : QStringLiteral("⎙̸")),
+            on ? QStringLiteral("Impresora ON") : QStringLiteral("Impresora OFF"),
+            on ? kVerde : kRojo, 1, [this, on] { estado_.fijarImpresoraActiva(!on); }));
     }
-    for (const auto &f : filas) {
-        auto *h = new QHBoxLayout;
-        h->setSpacing(6);
-        for (QPushButton *b : f) {
-            h->addWidget(b, 1);
-            b->show();  // at once: the old buttons are already hidden
-        }
-        filas_->addLayout(h);
-    }
-    // Laid out now, and the screen's column with it, rather than on a later turn.
-    filas_->activate();
-    if (parentWidget() && parentWidget()->layout()) parentWidget()->layout()->activate();
+    f2.push_back(botonCamarero(QStringLiteral("Camarero")));
+    filas.push_back(f2);
+    return filas;
 }
 
 bool ZonaOpciones::lineasGuardadas() const {

@@ -94,7 +94,14 @@ public:
     void mostrarCambiarCamarero();
 
 private:
+    using FilasBotones = std::vector<std::vector<QPushButton *>>;
+
     void reconstruir();
+    void vaciarFilas();
+    FilasBotones filasTaller();
+    FilasBotones filasMostrador(const TenantConfig &config);
+    QPushButton *botonCamarero(const QString &porDefecto);
+    void noDisponible();
     QPushButton *boton(const QString &nombre, const QString &texto, QColor color, int fila,
                        std::function<void()> accion, int insignia = 0);
     // Whether the ticket's lines are those stored for its table or order.

@@ -284,190 +284,205 @@ DocumentoPdf::desgloseIva(const std::vector<LineaDocumento> &lineas) {
     return r;
 }
 
-DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig &c,
-                                          const QImage &logo, const Ajustes &ajustes) {
-    const QxPdfFonts f = QxPdfFonts::load();
-    const QColor color = leerColor(c.colorDocumentos).value_or(colorTipo(d.tipo));
-    const QColor tinte = colorClaro(color);
-    const std::optional<QString> enlace = enlaceQr(d, c);
+namespace {
 
-    const Estilo cuerpo = f.normal(9);
-    const Estilo cuerpoNegrita = f.negrita(9);
-    const Estilo pequeno = f.normal(8, kGrisPequeno);
-    const Estilo rotulo = espaciado(f.negrita(7, kGrisEtiqueta), 0.8);
-    const Estilo seccion = espaciado(f.negrita(8, kGrisEtiqueta), 0.5);
-    const Estilo pie = f.normal(7, kGrisPie);
-    auto eur = [](double v) { return formatearEuros(v); };
-    auto izq = [](QString t, Estilo e) {
-        return texto(std::move(t), std::move(e), Alineacion::Izquierda);
+// The document's colour and text styles, shared by its blocks.
+struct EstilosDocumento {
+    const QxPdfFonts &f;
+    QColor color;
+    Estilo cuerpo;
+    Estilo cuerpoNegrita;
+    Estilo pequeno;
+    Estilo rotulo;
+    Estilo seccion;
+};
+
+QString eur(double v) { return formatearEuros(v); }
+BloquePtr izq(QString t, Estilo e) {
+    return texto(std::move(t), std::move(e), Alineacion::Izquierda);
+}
+BloquePtr der(QString t, Estilo e) {
+    return texto(std::move(t), std::move(e), Alineacion::Derecha);
+}
+
+// Type, number and dates on the right, the logo on the left, on a tinted band.
+BloquePtr bandaCabecera(const Documento &d, const QImage &logo, const EstilosDocumento &e,
+                        const QColor &tinte) {
+    const QxPdfFonts &f = e.f;
+    const QColor &color = e.color;
+    const Estilo &pequeno = e.pequeno;
+    auto derecha = columna();
+    derecha->agregar(der(DocumentoPdf::etiquetaTipo(d.tipo).toUpper(), f.negrita(22, color)))
+        .agregar(hueco(6))
+        .agregar(std::make_unique<Insignia>(q(d.numero), f.negrita(11, Qt::white), color, 3,
+                                            QMarginsF(10, 4, 10, 4)))
+        .agregar(hueco(6))
+        .agregar(der(QStringLiteral("Fecha: ") + formatearFecha(d.fecha), pequeno));
+    if (d.fechaVencimiento)
+        derecha->agregar(
+            der(QStringLiteral("Vence: ") + formatearFecha(*d.fechaVencimiento), pequeno));
+    std::vector<Parte> partes;
+    if (!logo.isNull())
+        partes.push_back(Parte{0, 90, std::make_unique<ImagenEnArea>(logo, QSizeF(90, 50))});
+    partes.push_back(Parte{1, 0, hueco(0)});
+    partes.push_back(Parte{0, 240, std::move(derecha)});
+    auto dentro = columna();
+    dentro->agregar(lado(std::move(partes), Vertical::Centro));
+    return caja(Recuadro{0.8, color, tinte, QMarginsF(20, 20, 20, 20), 6}, std::move(dentro));
+}
+
+// Issuer and recipient side by side.
+BloquePtr bloquePartes(const Documento &d, const TenantConfig &c, const EstilosDocumento &e) {
+    const QxPdfFonts &f = e.f;
+    const QColor &color = e.color;
+    const Estilo &pequeno = e.pequeno;
+    const Estilo &rotulo = e.rotulo;
+    auto emisor = columna();
+    emisor->agregar(izq(QStringLiteral("EMISOR"), rotulo))
+        .agregar(hueco(6))
+        .agregar(izq(q(c.nombreEmpresa), f.negrita(11)));
+    if (conTexto(c.nombreComercial)) emisor->agregar(izq(q(*c.nombreComercial), pequeno));
+    if (c.cif) emisor->agregar(izq(QStringLiteral("CIF/NIF: ") + q(*c.cif), pequeno));
+    for (const QString &l : DocumentoPdf::partirDireccion(c.direccionCompleta()))
+        emisor->agregar(izq(l, pequeno));
+    if (c.telefono) emisor->agregar(izq(QStringLiteral("Tel: ") + q(*c.telefono), pequeno));
+    if (c.email) emisor->agregar(izq(q(*c.email), pequeno));
+
+    auto destino = columna();
+    destino->agregar(izq(QStringLiteral("DESTINATARIO"), rotulo))
+        .agregar(hueco(6))
+        .agregar(izq(q(d.clienteNombre), f.negrita(11)));
+    if (conTexto(d.clienteNombreComercial))
+        destino->agregar(izq(q(*d.clienteNombreComercial), pequeno));
+    if (d.clienteNif)
+        destino->agregar(izq(QStringLiteral("NIF/CIF: ") + q(*d.clienteNif), pequeno));
+    for (const QString &l : DocumentoPdf::partirDireccion(d.clienteDireccion))
+        destino->agregar(izq(l, pequeno));
+    if (conTexto(d.clienteTelefono))
+        destino->agregar(izq(QStringLiteral("Tel: ") + q(*d.clienteTelefono), pequeno));
+    if (conTexto(d.clienteEmail)) destino->agregar(izq(q(*d.clienteEmail), pequeno));
+
+    const Recuadro r{1.5, color, kGrisFondo, QMarginsF(14, 14, 14, 14), 4};
+    std::vector<Parte> partes;
+    partes.push_back(Parte{1, 0, caja(r, std::move(emisor))});
+    partes.push_back(Parte{0, 14, hueco(0)});
+    partes.push_back(Parte{1, 0, caja(r, std::move(destino))});
+    return lado(std::move(partes), Vertical::Arriba);
+}
+
+// The lines table: its heading row, then one row per line.
+BloquePtr tablaLineas(const Documento &d, const DesgloseIva &desglose, const EstilosDocumento &e) {
+    const QxPdfFonts &f = e.f;
+    const QColor &color = e.color;
+    const Estilo &cuerpo = e.cuerpo;
+    const Estilo &cuerpoNegrita = e.cuerpoNegrita;
+    const Estilo &pequeno = e.pequeno;
+    auto lineas = columna();
+    const Estilo th = f.negrita(8, Qt::white);
+    auto celda = [](double ancho, BloquePtr bloque) {
+        return CeldaTabla{ancho, std::move(bloque)};
     };
-    auto der = [](QString t, Estilo e) {
-        return texto(std::move(t), std::move(e), Alineacion::Derecha);
-    };
-
-    std::vector<BloquePtr> b;
-
-    // 1. Header band.
     {
-        auto derecha = columna();
-        derecha->agregar(der(etiquetaTipo(d.tipo).toUpper(), f.negrita(22, color)))
-            .agregar(hueco(6))
-            .agregar(std::make_unique<Insignia>(q(d.numero), f.negrita(11, Qt::white), color, 3,
-                                                QMarginsF(10, 4, 10, 4)))
-            .agregar(hueco(6))
-            .agregar(der(QStringLiteral("Fecha: ") + formatearFecha(d.fecha), pequeno));
-        if (d.fechaVencimiento)
-            derecha->agregar(
-                der(QStringLiteral("Vence: ") + formatearFecha(*d.fechaVencimiento), pequeno));
-        std::vector<Parte> partes;
-        if (!logo.isNull())
-            partes.push_back(Parte{0, 90, std::make_unique<ImagenEnArea>(logo, QSizeF(90, 50))});
-        partes.push_back(Parte{1, 0, hueco(0)});
-        partes.push_back(Parte{0, 240, std::move(derecha)});
-        auto dentro = columna();
-        dentro->agregar(lado(std::move(partes), Vertical::Centro));
-        b.push_back(
-            caja(Recuadro{0.8, color, tinte, QMarginsF(20, 20, 20, 20), 6}, std::move(dentro)));
+        std::vector<CeldaTabla> cab;
+        cab.push_back(celda(0, izq(QStringLiteral("Descripción"), th)));
+        cab.push_back(celda(52, texto(QStringLiteral("Cant."), th, Alineacion::Centro)));
+        cab.push_back(celda(62, der(QStringLiteral("P. Unit."), th)));
+        cab.push_back(celda(36, texto(QStringLiteral("Dto%"), th, Alineacion::Centro)));
+        cab.push_back(celda(36, texto(QStringLiteral("IVA%"), th, Alineacion::Centro)));
+        cab.push_back(celda(68, der(QStringLiteral("Importe"), th)));
+        lineas->agregar(filaTabla(std::move(cab), 7, 7, color));
     }
-    b.push_back(hueco(24));
-
-    // 3. Parties.
-    {
-        auto emisor = columna();
-        emisor->agregar(izq(QStringLiteral("EMISOR"), rotulo))
-            .agregar(hueco(6))
-            .agregar(izq(q(c.nombreEmpresa), f.negrita(11)));
-        if (conTexto(c.nombreComercial)) emisor->agregar(izq(q(*c.nombreComercial), pequeno));
-        if (c.cif) emisor->agregar(izq(QStringLiteral("CIF/NIF: ") + q(*c.cif), pequeno));
-        for (const QString &l : partirDireccion(c.direccionCompleta()))
-            emisor->agregar(izq(l, pequeno));
-        if (c.telefono) emisor->agregar(izq(QStringLiteral("Tel: ") + q(*c.telefono), pequeno));
-        if (c.email) emisor->agregar(izq(q(*c.email), pequeno));
-
-        auto destino = columna();
-        destino->agregar(izq(QStringLiteral("DESTINATARIO"), rotulo))
-            .agregar(hueco(6))
-            .agregar(izq(q(d.clienteNombre), f.negrita(11)));
-        if (conTexto(d.clienteNombreComercial))
-            destino->agregar(izq(q(*d.clienteNombreComercial), pequeno));
-        if (d.clienteNif)
-            destino->agregar(izq(QStringLiteral("NIF/CIF: ") + q(*d.clienteNif), pequeno));
-        for (const QString &l : partirDireccion(d.clienteDireccion))
-            destino->agregar(izq(l, pequeno));
-        if (conTexto(d.clienteTelefono))
-            destino->agregar(izq(QStringLiteral("Tel: ") + q(*d.clienteTelefono), pequeno));
-        if (conTexto(d.clienteEmail)) destino->agregar(izq(q(*d.clienteEmail), pequeno));
-
-        const Recuadro r{1.5, color, kGrisFondo, QMarginsF(14, 14, 14, 14), 4};
-        std::vector<Parte> partes;
-        partes.push_back(Parte{1, 0, caja(r, std::move(emisor))});
-        partes.push_back(Parte{0, 14, hueco(0)});
-        partes.push_back(Parte{1, 0, caja(r, std::move(destino))});
-        b.push_back(lado(std::move(partes), Vertical::Arriba));
+    for (size_t i = 0; i < d.lineas.size(); ++i) {
+        const LineaDocumento &l = d.lineas[i];
+        const QString importe = formatearNumero(desglose.importesLinea[i]);
+        if (i > 0) lineas->agregar(regla(kReglaFilas, 0.3, 0.3));
+        const QString cantidad =
+            TicketPrinter::cantidad(l.cantidad) + QLatin1Char(' ') + q(l.unidad);
+        const QString dto = l.descuento > 0 ? porcentaje(l.descuento) : QStringLiteral("-");
+        if (!conTexto(l.descripcion)) {
+            // One block for the whole row: the common case stays cheap to lay out.
+            lineas->agregar(
+                filaSimple({{0, q(l.nombre), cuerpoNegrita, Alineacion::Izquierda},
+                            {52, cantidad, cuerpo, Alineacion::Centro},
+                            {62, formatearNumero(l.precio), cuerpo, Alineacion::Derecha},
+                            {36, dto, cuerpo, Alineacion::Centro},
+                            {36, porcentaje(l.iva), cuerpo, Alineacion::Centro},
+                            {68, importe, cuerpoNegrita, Alineacion::Derecha}}));
+            continue;
+        }
+        auto desc = columna();
+        desc->agregar(izq(q(l.nombre), cuerpoNegrita));
+        desc->agregar(izq(q(*l.descripcion), pequeno));
+        std::vector<CeldaTabla> fila_;
+        fila_.push_back(celda(0, std::move(desc)));
+        fila_.push_back(celda(52, texto(cantidad, cuerpo, Alineacion::Centro)));
+        fila_.push_back(celda(62, der(formatearNumero(l.precio), cuerpo)));
+        fila_.push_back(celda(36, texto(dto, cuerpo, Alineacion::Centro)));
+        fila_.push_back(celda(36, texto(porcentaje(l.iva), cuerpo, Alineacion::Centro)));
+        fila_.push_back(celda(68, der(importe, cuerpoNegrita)));
+        lineas->agregar(filaTabla(std::move(fila_), 7, 7, Qt::transparent));
     }
+    lineas->agregar(regla(kReglaTabla, 0.5, 0.5));
+    return lineas;
+}
 
-    // 4. Lines and totals.
-    if (d.tipo != TipoDocumento::informeTecnico) {
-        b.push_back(hueco(56));
-        auto lineas = columna();
-        const Estilo th = f.negrita(8, Qt::white);
-        auto celda = [](double ancho, BloquePtr bloque) {
-            return CeldaTabla{ancho, std::move(bloque)};
-        };
-        {
-            std::vector<CeldaTabla> cab;
-            cab.push_back(celda(0, izq(QStringLiteral("Descripción"), th)));
-            cab.push_back(celda(52, texto(QStringLiteral("Cant."), th, Alineacion::Centro)));
-            cab.push_back(celda(62, der(QStringLiteral("P. Unit."), th)));
-            cab.push_back(celda(36, texto(QStringLiteral("Dto%"), th, Alineacion::Centro)));
-            cab.push_back(celda(36, texto(QStringLiteral("IVA%"), th, Alineacion::Centro)));
-            cab.push_back(celda(68, der(QStringLiteral("Importe"), th)));
-            lineas->agregar(filaTabla(std::move(cab), 7, 7, color));
-        }
-        // The line amounts (net, in cents) add up to the subtotal; the VAT rows are the
-        // record's groups.
-        const DesgloseIva desglose = DesgloseIva::deDocumento(d.lineas);
-        for (size_t i = 0; i < d.lineas.size(); ++i) {
-            const LineaDocumento &l = d.lineas[i];
-            const QString importe = formatearNumero(desglose.importesLinea[i]);
-            if (i > 0) lineas->agregar(regla(kReglaFilas, 0.3, 0.3));
-            const QString cantidad =
-                TicketPrinter::cantidad(l.cantidad) + QLatin1Char(' ') + q(l.unidad);
-            const QString dto = l.descuento > 0 ? porcentaje(l.descuento) : QStringLiteral("-");
-            if (!conTexto(l.descripcion)) {
-                // One block for the whole row: the common case stays cheap to lay out.
-                lineas->agregar(
-                    filaSimple({{0, q(l.nombre), cuerpoNegrita, Alineacion::Izquierda},
-                                {52, cantidad, cuerpo, Alineacion::Centro},
-                                {62, formatearNumero(l.precio), cuerpo, Alineacion::Derecha},
-                                {36, dto, cuerpo, Alineacion::Centro},
-                                {36, porcentaje(l.iva), cuerpo, Alineacion::Centro},
-                                {68, importe, cuerpoNegrita, Alineacion::Derecha}}));
-                continue;
-            }
-            auto desc = columna();
-            desc->agregar(izq(q(l.nombre), cuerpoNegrita));
-            desc->agregar(izq(q(*l.descripcion), pequeno));
-            std::vector<CeldaTabla> fila_;
-            fila_.push_back(celda(0, std::move(desc)));
-            fila_.push_back(celda(52, texto(cantidad, cuerpo, Alineacion::Centro)));
-            fila_.push_back(celda(62, der(formatearNumero(l.precio), cuerpo)));
-            fila_.push_back(celda(36, texto(dto, cuerpo, Alineacion::Centro)));
-            fila_.push_back(celda(36, texto(porcentaje(l.iva), cuerpo, Alineacion::Centro)));
-            fila_.push_back(celda(68, der(importe, cuerpoNegrita)));
-            lineas->agregar(filaTabla(std::move(fila_), 7, 7, Qt::transparent));
-        }
-        lineas->agregar(regla(kReglaTabla, 0.5, 0.5));
-        b.push_back(std::move(lineas));
-        b.push_back(hueco(20));
-
-        auto totales = columna();
+// Subtotal, VAT per rate and the total bar, on the right.
+BloquePtr bloqueTotales(const Documento &d, const DesgloseIva &desglose,
+                        const EstilosDocumento &e) {
+    const QxPdfFonts &f = e.f;
+    const QColor &color = e.color;
+    const Estilo &cuerpo = e.cuerpo;
+    const Estilo &cuerpoNegrita = e.cuerpoNegrita;
+    auto totales = columna();
+    totales->agregar(filaTotal(QStringLiteral("Subtotal"), eur(d.subtotal), cuerpo, cuerpoNegrita));
+    for (const GrupoDesgloseIva &g : desglose.grupos)
         totales->agregar(
-            filaTotal(QStringLiteral("Subtotal"), eur(d.subtotal), cuerpo, cuerpoNegrita));
-        for (const GrupoDesgloseIva &g : desglose.grupos)
-            totales->agregar(filaTotal(QStringLiteral("IVA ") + porcentaje(g.tipo), eur(g.cuota),
-                                       cuerpo, cuerpo));
-        totales->agregar(hueco(6));
-        auto barra = columna();
-        barra->agregar(fila(
-            {Celda{1, QStringLiteral("TOTAL"), f.negrita(11, Qt::white), Alineacion::Izquierda},
-             Celda{1, eur(d.total), f.negrita(14, Qt::white), Alineacion::Derecha}}));
-        totales->agregar(caja(Recuadro{0, Qt::transparent, color, QMarginsF(14, 10, 14, 10), 4},
-                              std::move(barra)));
-        totales->indivisible();
-        std::vector<Parte> partes;
-        partes.push_back(Parte{1, 0, hueco(0)});
-        partes.push_back(Parte{0, 260, std::move(totales)});
-        b.push_back(lado(std::move(partes), Vertical::Arriba));
-    }
+            filaTotal(QStringLiteral("IVA ") + porcentaje(g.tipo), eur(g.cuota), cuerpo, cuerpo));
+    totales->agregar(hueco(6));
+    auto barra = columna();
+    barra->agregar(
+        fila({Celda{1, QStringLiteral("TOTAL"), f.negrita(11, Qt::white), Alineacion::Izquierda},
+              Celda{1, eur(d.total), f.negrita(14, Qt::white), Alineacion::Derecha}}));
+    totales->agregar(
+        caja(Recuadro{0, Qt::transparent, color, QMarginsF(14, 10, 14, 10), 4}, std::move(barra)));
+    totales->indivisible();
+    std::vector<Parte> partes;
+    partes.push_back(Parte{1, 0, hueco(0)});
+    partes.push_back(Parte{0, 260, std::move(totales)});
+    return lado(std::move(partes), Vertical::Arriba);
+}
 
-    // 5. VeriFactu block.
-    if (enlace) {
-        auto leyenda = columna();
-        leyenda
-            ->agregar(izq(QStringLiteral("Factura verificable en la sede electrónica de la AEAT - "
-                                         "VERI*FACTU"),
-                          f.negrita(8, kGrisPequeno)))
-            .agregar(hueco(3))
-            .agregar(izq(QStringLiteral("Escanea el código QR o accede a ") + ajustes.sede +
-                             QStringLiteral(" para verificar la autenticidad de esta factura."),
-                         f.normal(7, kGrisEtiqueta)));
-        if (conTexto(d.verifactuCsvAeat))
-            leyenda->agregar(hueco(4)).agregar(
-                izq(QStringLiteral("CSV: ") + q(*d.verifactuCsvAeat), f.normal(7, kGrisEtiqueta)));
-        std::vector<Parte> partes;
-        partes.push_back(Parte{0, 90, qr(*enlace, 90, Alineacion::Izquierda, CorreccionQr::L)});
-        partes.push_back(Parte{0, 12, hueco(0)});
-        partes.push_back(Parte{1, 0, std::move(leyenda)});
-        // Kept whole with its divider: a page never ends between the two.
-        auto bloque = columna();
-        bloque->agregar(hueco(24)).agregar(regla(kDivisor, 16, 0.5)).agregar(hueco(10));
-        bloque->agregar(lado(std::move(partes), Vertical::Arriba));
-        bloque->indivisible();
-        b.push_back(std::move(bloque));
-    }
+// The verification QR with its legend and divider.
+BloquePtr bloqueVerifactu(const Documento &d, const QString &enlace,
+                          const DocumentoPdf::Ajustes &ajustes, const EstilosDocumento &e) {
+    const QxPdfFonts &f = e.f;
+    auto leyenda = columna();
+    leyenda
+        ->agregar(izq(QStringLiteral("Factura verificable en la sede electrónica de la AEAT - "
+                                     "VERI*FACTU"),
+                      f.negrita(8, kGrisPequeno)))
+        .agregar(hueco(3))
+        .agregar(izq(QStringLiteral("Escanea el código QR o accede a ") + ajustes.sede +
+                         QStringLiteral(" para verificar la autenticidad de esta factura."),
+                     f.normal(7, kGrisEtiqueta)));
+    if (conTexto(d.verifactuCsvAeat))
+        leyenda->agregar(hueco(4)).agregar(
+            izq(QStringLiteral("CSV: ") + q(*d.verifactuCsvAeat), f.normal(7, kGrisEtiqueta)));
+    std::vector<Parte> partes;
+    partes.push_back(Parte{0, 90, qr(enlace, 90, Alineacion::Izquierda, CorreccionQr::L)});
+    partes.push_back(Parte{0, 12, hueco(0)});
+    partes.push_back(Parte{1, 0, std::move(leyenda)});
+    // Kept whole with its divider: a page never ends between the two.
+    auto bloque = columna();
+    bloque->agregar(hueco(24)).agregar(regla(kDivisor, 16, 0.5)).agregar(hueco(10));
+    bloque->agregar(lado(std::move(partes), Vertical::Arriba));
+    bloque->indivisible();
+    return bloque;
+}
 
-    // 6. Technical texts.
+void textosTecnicos(std::vector<BloquePtr> &b, const Documento &d, const EstilosDocumento &e) {
+    const Estilo &cuerpo = e.cuerpo;
+    const Estilo &seccion = e.seccion;
     if (d.tipo == TipoDocumento::informeTecnico &&
         (conTexto(d.diagnostico) || conTexto(d.estadoEquipo) || conTexto(d.trabajoRealizado))) {
         b.push_back(hueco(28));
@@ -485,9 +500,13 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
             if (despues > 0) b.push_back(hueco(despues));
         }
     }
+}
 
-    // 7. Notes and conditions.
-    const QString observaciones = notas(d, c);
+void notasYCondiciones(std::vector<BloquePtr> &b, const Documento &d, const TenantConfig &c,
+                       const EstilosDocumento &e) {
+    const Estilo &cuerpo = e.cuerpo;
+    const Estilo &rotulo = e.rotulo;
+    const QString observaciones = DocumentoPdf::notas(d, c);
     const QString condiciones = d.condiciones ? q(*d.condiciones) : QString();
     if (!observaciones.isEmpty() || !condiciones.isEmpty()) {
         b.push_back(hueco(48));
@@ -504,6 +523,53 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
         b.push_back(caja(Recuadro{0.5, kDivisor, kGrisFondo, QMarginsF(14, 12, 14, 14), 4},
                          std::move(dentro)));
     }
+}
+
+}  // namespace
+
+DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig &c,
+                                          const QImage &logo, const Ajustes &ajustes) {
+    const QxPdfFonts f = QxPdfFonts::load();
+    const QColor color = leerColor(c.colorDocumentos).value_or(colorTipo(d.tipo));
+    const QColor tinte = colorClaro(color);
+    const std::optional<QString> enlace = enlaceQr(d, c);
+
+    const Estilo cuerpo = f.normal(9);
+    const Estilo cuerpoNegrita = f.negrita(9);
+    const Estilo pequeno = f.normal(8, kGrisPequeno);
+    const Estilo rotulo = espaciado(f.negrita(7, kGrisEtiqueta), 0.8);
+    const Estilo seccion = espaciado(f.negrita(8, kGrisEtiqueta), 0.5);
+    const Estilo pie = f.normal(7, kGrisPie);
+    const EstilosDocumento e{f, color, cuerpo, cuerpoNegrita, pequeno, rotulo, seccion};
+
+    std::vector<BloquePtr> b;
+
+    // 1. Header band.
+    b.push_back(bandaCabecera(d, logo, e, tinte));
+    b.push_back(hueco(24));
+
+    // 3. Parties.
+    b.push_back(bloquePartes(d, c, e));
+
+    // 4. Lines and totals.
+    if (d.tipo != TipoDocumento::informeTecnico) {
+        // The line amounts (net, in cents) add up to the subtotal; the VAT rows are the
+        // record's groups.
+        const DesgloseIva desglose = DesgloseIva::deDocumento(d.lineas);
+        b.push_back(hueco(56));
+        b.push_back(tablaLineas(d, desglose, e));
+        b.push_back(hueco(20));
+        b.push_back(bloqueTotales(d, desglose, e));
+    }
+
+    // 5. VeriFactu block.
+    if (enlace) b.push_back(bloqueVerifactu(d, *enlace, ajustes, e));
+
+    // 6. Technical texts.
+    textosTecnicos(b, d, e);
+
+    // 7. Notes and conditions.
+    notasYCondiciones(b, d, c, e);
 
     // Footer: the number and page on every page. The bank details stand above it on the
     // last page only: the body ends with an empty space of their height, so the last page

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace qx::sqlite {
@@ -558,6 +559,168 @@ void SqliteRealtime::escrituraLocal() {
         Qt::QueuedConnection);
 }
 
+namespace {
+
+struct CambioLeido {
+    long long seq;
+    std::optional<long long> fila;
+    RowChange cambio;
+};
+struct DifusionLeida {
+    long long seq;
+    std::string canal, evento, origen;
+    Json carga;
+};
+// The log rows after the last ones seen.
+struct LecturaRegistro {
+    std::vector<CambioLeido> cambios;
+    std::vector<DifusionLeida> difusiones;
+    // Log rows this instance never read were pruned meanwhile (it slept past the
+    // retention): what they said is lost, so every list is read whole again and
+    // the channels are told, as after a reconnection.
+    bool hueco = false;
+};
+
+// Reads the new change and broadcast rows and moves the positions past them. Throws
+// when the log cannot be read.
+LecturaRegistro leerRegistro(Nucleo &d) {
+    LecturaRegistro l;
+    LecturaUnica lectura(d.db);
+    const long long esperado = d.ultimoCambio + 1;
+    auto s = d.db.preparar("SELECT seq, tabla, tipo, fila, nuevo, anterior FROM "
+                           "_qx_cambios WHERE seq > ? ORDER BY seq");
+    s.enlazar(1, d.ultimoCambio);
+    bool primero = true;
+    while (s.paso()) {
+        const long long seq = s.entero(0);
+        if (primero && seq != esperado) l.hueco = true;
+        primero = false;
+        d.ultimoCambio = std::max(d.ultimoCambio, seq);
+        const Tabla *t = d.esquema.tabla(s.texto(1));
+        auto tipo = tipoCambio(s.texto(2));
+        if (!t || !tipo) continue;
+        RowChange c;
+        c.type = *tipo;
+        c.table = t->nombre;
+        if (!s.esNulo(4)) c.newRecord = decodificarFila(*t, s.texto(4));
+        if (!s.esNulo(5)) c.oldRecord = decodificarFila(*t, s.texto(5));
+        l.cambios.push_back({seq,
+                             s.esNulo(3) ? std::nullopt : std::optional<long long>(s.entero(3)),
+                             std::move(c)});
+    }
+    if (primero) {
+        const long long ultimo = maximoSeq(d.db, "_qx_cambios");
+        if (ultimo > d.ultimoCambio) {
+            l.hueco = true;
+            d.ultimoCambio = ultimo;
+        }
+    }
+    auto b = d.db.preparar("SELECT seq, canal, evento, carga, origen FROM _qx_difusion "
+                           "WHERE seq > ? ORDER BY seq");
+    b.enlazar(1, d.ultimaDifusion);
+    while (b.paso()) {
+        const long long seq = b.entero(0);
+        d.ultimaDifusion = std::max(d.ultimaDifusion, seq);
+        Json carga = b.esNulo(3) ? Json(nullptr) : Json::parse(b.texto(3), nullptr, false);
+        if (carga.is_discarded()) carga = nullptr;
+        l.difusiones.push_back({seq, b.texto(1), b.texto(2), b.texto(4), std::move(carga)});
+    }
+    return l;
+}
+
+// The steps below deliver to handlers that may destroy the realtime object (`yo`):
+// each answers false once it is gone, and the caller stops at once.
+
+// After a gap: the channels go through a reconnection (their listeners read again what
+// they show), and every stream reads its list whole.
+bool reconectarTrasHueco(Nucleo &d, const std::vector<CambioLeido> &cambios,
+                         const QPointer<SqliteRealtime> &yo) {
+    qWarning("Tiempo real: se perdieron cambios de otro proceso; se releen las listas");
+    const auto canales = d.canales;
+    for (const auto &canal : canales) {
+        if (canal->estado_ != ChannelStatus::Subscribed) continue;
+        canal->fijarEstado(ChannelStatus::Errored);
+        if (!yo) return false;
+        canal->desdeCambio_ = cambios.empty() ? d.ultimoCambio : cambios.front().seq - 1;
+        canal->fijarEstado(ChannelStatus::Subscribed);
+        if (!yo) return false;
+    }
+    std::vector<QPointer<FlujoSqlite>> todos(d.flujos.begin(), d.flujos.end());
+    for (const auto &f : todos) {
+        if (!f || f->leidoHasta_ < 0) continue;
+        protegido("un flujo de filas", [&] { f->releer(); });
+        if (!yo) return false;
+    }
+    return true;
+}
+
+// Change feeds of the subscribed channels.
+bool entregarCambios(Nucleo &d, const std::vector<CambioLeido> &cambios,
+                     const QPointer<SqliteRealtime> &yo, const QPointer<QObject> &vigia) {
+    const auto canales = d.canales;
+    for (const auto &c : cambios)
+        for (const auto &canal : canales) {
+            if (canal->estado_ != ChannelStatus::Subscribed || c.seq <= canal->desdeCambio_)
+                continue;
+            canal->entregarCambio(c.cambio, vigia);
+            if (!yo) return false;
+        }
+    return true;
+}
+
+// Row streams: the rows the changes touched are read again and put in their place; each
+// stream emits its whole list once, however many changes touched it.
+bool actualizarFlujos(Nucleo &d, const std::vector<CambioLeido> &cambios,
+                      const QPointer<SqliteRealtime> &yo) {
+    struct Afectado {
+        QPointer<FlujoSqlite> flujo;
+        std::vector<long long> filas;
+        bool entera = false;
+    };
+    std::vector<Afectado> afectados;
+    for (auto *f : d.flujos) {
+        Afectado a{f, {}, false};
+        for (const auto &c : cambios) {
+            if (!f->afectadoPor(c.seq, c.cambio.table)) continue;
+            if (c.fila)
+                a.filas.push_back(*c.fila);
+            else
+                a.entera = true;  // logged by an older version, without its rowid
+        }
+        if (a.entera || !a.filas.empty()) afectados.push_back(std::move(a));
+    }
+    for (auto &a : afectados) {
+        if (!a.flujo) continue;
+        protegido("un flujo de filas", [&] {
+            if (a.entera)
+                a.flujo->releer();
+            else
+                a.flujo->actualizarFilas(std::move(a.filas));
+        });
+        if (!yo) return false;
+    }
+    return true;
+}
+
+// Broadcasts, except this instance's own.
+bool entregarDifusiones(Nucleo &d, const std::vector<DifusionLeida> &difusiones,
+                        const QPointer<SqliteRealtime> &yo) {
+    for (const auto &b : difusiones) {
+        if (b.origen == d.origen) continue;
+        const auto canales = d.canales;
+        for (const auto &canal : canales) {
+            if (canal->nombre() != b.canal || canal->estado_ != ChannelStatus::Subscribed ||
+                b.seq <= canal->desdeDifusion_)
+                continue;
+            canal->entregarDifusion(b.evento, b.carga);
+            if (!yo) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void SqliteRealtime::sondear() {
     auto &d = *d_;
     if (!d.instalado) return;
@@ -576,144 +739,23 @@ void SqliteRealtime::sondear() {
     d.entregando = true;
     do {
         d.repetir = false;
-
-        struct Cambio {
-            long long seq;
-            std::optional<long long> fila;
-            RowChange cambio;
-        };
-        struct Difusion {
-            long long seq;
-            std::string canal, evento, origen;
-            Json carga;
-        };
-        std::vector<Cambio> cambios;
-        std::vector<Difusion> difusiones;
-        // Log rows this instance never read were pruned meanwhile (it slept past the
-        // retention): what they said is lost, so every list is read whole again and
-        // the channels are told, as after a reconnection.
-        bool hueco = false;
+        LecturaRegistro l;
         try {
-            LecturaUnica lectura(d.db);
-            const long long esperado = d.ultimoCambio + 1;
-            auto s = d.db.preparar("SELECT seq, tabla, tipo, fila, nuevo, anterior FROM "
-                                   "_qx_cambios WHERE seq > ? ORDER BY seq");
-            s.enlazar(1, d.ultimoCambio);
-            bool primero = true;
-            while (s.paso()) {
-                const long long seq = s.entero(0);
-                if (primero && seq != esperado) hueco = true;
-                primero = false;
-                d.ultimoCambio = std::max(d.ultimoCambio, seq);
-                const Tabla *t = d.esquema.tabla(s.texto(1));
-                auto tipo = tipoCambio(s.texto(2));
-                if (!t || !tipo) continue;
-                RowChange c;
-                c.type = *tipo;
-                c.table = t->nombre;
-                if (!s.esNulo(4)) c.newRecord = decodificarFila(*t, s.texto(4));
-                if (!s.esNulo(5)) c.oldRecord = decodificarFila(*t, s.texto(5));
-                cambios.push_back(
-                    {seq, s.esNulo(3) ? std::nullopt : std::optional<long long>(s.entero(3)),
-                     std::move(c)});
-            }
-            if (primero) {
-                const long long ultimo = maximoSeq(d.db, "_qx_cambios");
-                if (ultimo > d.ultimoCambio) {
-                    hueco = true;
-                    d.ultimoCambio = ultimo;
-                }
-            }
-            auto b = d.db.preparar("SELECT seq, canal, evento, carga, origen FROM _qx_difusion "
-                                   "WHERE seq > ? ORDER BY seq");
-            b.enlazar(1, d.ultimaDifusion);
-            while (b.paso()) {
-                const long long seq = b.entero(0);
-                d.ultimaDifusion = std::max(d.ultimaDifusion, seq);
-                Json carga = b.esNulo(3) ? Json(nullptr) : Json::parse(b.texto(3), nullptr, false);
-                if (carga.is_discarded()) carga = nullptr;
-                difusiones.push_back({seq, b.texto(1), b.texto(2), b.texto(4), std::move(carga)});
-            }
+            l = leerRegistro(d);
         } catch (const std::exception &e) {
             qCWarning(lcTiempoReal, "no se pudo leer el registro de cambios: %s", e.what());
             d.pendiente = true;
             break;
         }
 
-        // 0. After a gap: the channels go through a reconnection (their listeners read
-        // again what they show), and every stream reads its list whole.
-        if (hueco) {
-            qWarning("Tiempo real: se perdieron cambios de otro proceso; se releen las listas");
-            const auto canales = d.canales;
-            for (const auto &canal : canales) {
-                if (canal->estado_ != ChannelStatus::Subscribed) continue;
-                canal->fijarEstado(ChannelStatus::Errored);
-                if (!yo) return;
-                canal->desdeCambio_ = cambios.empty() ? d.ultimoCambio : cambios.front().seq - 1;
-                canal->fijarEstado(ChannelStatus::Subscribed);
-                if (!yo) return;
-            }
-            std::vector<QPointer<FlujoSqlite>> todos(d.flujos.begin(), d.flujos.end());
-            for (const auto &f : todos) {
-                if (!f || f->leidoHasta_ < 0) continue;
-                protegido("un flujo de filas", [&] { f->releer(); });
-                if (!yo) return;
-            }
-        }
-        // 1. Change feeds of the subscribed channels.
-        if (!cambios.empty()) {
-            const auto canales = d.canales;
-            for (const auto &c : cambios)
-                for (const auto &canal : canales) {
-                    if (canal->estado_ != ChannelStatus::Subscribed || c.seq <= canal->desdeCambio_)
-                        continue;
-                    canal->entregarCambio(c.cambio, vigia);
-                    if (!yo) return;
-                }
-        }
-        // 2. Row streams: the rows the changes touched are read again and put in their
-        // place; each stream emits its whole list once, however many changes touched it.
-        if (!cambios.empty()) {
-            struct Afectado {
-                QPointer<FlujoSqlite> flujo;
-                std::vector<long long> filas;
-                bool entera = false;
-            };
-            std::vector<Afectado> afectados;
-            for (auto *f : d.flujos) {
-                Afectado a{f, {}, false};
-                for (const auto &c : cambios) {
-                    if (!f->afectadoPor(c.seq, c.cambio.table)) continue;
-                    if (c.fila)
-                        a.filas.push_back(*c.fila);
-                    else
-                        a.entera = true;  // logged by an older version, without its rowid
-                }
-                if (a.entera || !a.filas.empty()) afectados.push_back(std::move(a));
-            }
-            for (auto &a : afectados) {
-                if (!a.flujo) continue;
-                protegido("un flujo de filas", [&] {
-                    if (a.entera)
-                        a.flujo->releer();
-                    else
-                        a.flujo->actualizarFilas(std::move(a.filas));
-                });
-                if (!yo) return;
-            }
-        }
-        // 3. Broadcasts, except this instance's own.
-        for (const auto &b : difusiones) {
-            if (b.origen == d.origen) continue;
-            const auto canales = d.canales;
-            for (const auto &canal : canales) {
-                if (canal->nombre() != b.canal || canal->estado_ != ChannelStatus::Subscribed ||
-                    b.seq <= canal->desdeDifusion_)
-                    continue;
-                canal->entregarDifusion(b.evento, b.carga);
-                if (!yo) return;
-            }
-        }
+        // 0. After a gap.
+        if (l.hueco && !reconectarTrasHueco(d, l.cambios, yo)) return;
+        // 1. Change feeds.
+        if (!l.cambios.empty() && !entregarCambios(d, l.cambios, yo, vigia)) return;
+        // 2. Row streams.
+        if (!l.cambios.empty() && !actualizarFlujos(d, l.cambios, yo)) return;
+        // 3. Broadcasts.
+        if (!entregarDifusiones(d, l.difusiones, yo)) return;
     } while (d.repetir);
     d.entregando = false;
 }

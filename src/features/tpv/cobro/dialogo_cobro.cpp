@@ -244,6 +244,41 @@ void DialogoCobro::construir() {
     total->setStyleSheet(QStringLiteral("color: %1;").arg(c.primary.name()));
     columna->addWidget(total);
 
+    columna->addWidget(construirMetodos());
+
+    columna->addWidget(construirPanelEfectivo());
+
+    columna->addWidget(construirPanelSeries());
+    columna->addStretch(1);
+
+    auto *izquierda = new QWidget(this);
+    izquierda->setLayout(columna);
+    columna->setContentsMargins(0, 0, 0, 0);
+    cuerpo->addWidget(izquierda, 1);
+
+    teclado_ = new TecladoNumerico([this](const QString &t) { presionarTecla(t); },
+                                   [this] { presionarTecla(QStringLiteral("⌫")); }, this);
+    teclado_->setObjectName(QStringLiteral("teclado_cobro"));
+    teclado_->setFixedWidth(180);
+    cuerpo->addWidget(teclado_, 0, Qt::AlignTop);
+    raiz->addLayout(cuerpo, 1);
+
+    error_ = new QLabel(this);
+    error_->setObjectName(QStringLiteral("aviso_error"));
+    error_->setWordWrap(true);
+    error_->setStyleSheet(
+        QStringLiteral("background: %1; color: white; border-radius: 8px; padding: 8px 12px;")
+            .arg(c.error.name()));
+    error_->hide();
+    raiz->addWidget(error_);
+
+    raiz->addLayout(construirAcciones());
+
+    setFixedWidth(560 + 48);
+}
+
+// One button per offered method, its icon above its label.
+QWidget *DialogoCobro::construirMetodos() {
     filaMetodos_ = new QWidget(this);
     auto *metodos = new QHBoxLayout(filaMetodos_);
     metodos->setContentsMargins(0, 0, 0, 0);
@@ -262,8 +297,13 @@ void DialogoCobro::construir() {
         connect(b, &QToolButton::clicked, this, [this, m] { elegirMetodo(m); });
         metodos->addWidget(b);
     }
-    columna->addWidget(filaMetodos_);
+    return filaMetodos_;
+}
 
+// The cash handed over, its clear button, the change and the shortfall notice.
+QWidget *DialogoCobro::construirPanelEfectivo() {
+    const QXTheme &tema = QXTheme::de(this);
+    const auto &c = tema.colores();
     panelEfectivo_ = new QWidget(this);
     auto *pe = new QVBoxLayout(panelEfectivo_);
     pe->setContentsMargins(0, 0, 0, 0);
@@ -311,8 +351,13 @@ void DialogoCobro::construir() {
     avisoEfectivo_->setObjectName(QStringLiteral("aviso_efectivo"));
     avisoEfectivo_->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
     pe->addWidget(avisoEfectivo_);
-    columna->addWidget(panelEfectivo_);
+    return panelEfectivo_;
+}
 
+// The ticket series to choose from (filled by reconstruirSeries).
+QWidget *DialogoCobro::construirPanelSeries() {
+    const QXTheme &tema = QXTheme::de(this);
+    const auto &c = tema.colores();
     panelSeries_ = new QWidget(this);
     auto *ps = new QVBoxLayout(panelSeries_);
     ps->setContentsMargins(0, 4, 0, 0);
@@ -333,30 +378,12 @@ void DialogoCobro::construir() {
     avisoSerie_->setObjectName(QStringLiteral("aviso_serie"));
     avisoSerie_->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
     ps->addWidget(avisoSerie_);
-    columna->addWidget(panelSeries_);
-    columna->addStretch(1);
+    return panelSeries_;
+}
 
-    auto *izquierda = new QWidget(this);
-    izquierda->setLayout(columna);
-    columna->setContentsMargins(0, 0, 0, 0);
-    cuerpo->addWidget(izquierda, 1);
-
-    teclado_ = new TecladoNumerico([this](const QString &t) { presionarTecla(t); },
-                                   [this] { presionarTecla(QStringLiteral("⌫")); }, this);
-    teclado_->setObjectName(QStringLiteral("teclado_cobro"));
-    teclado_->setFixedWidth(180);
-    cuerpo->addWidget(teclado_, 0, Qt::AlignTop);
-    raiz->addLayout(cuerpo, 1);
-
-    error_ = new QLabel(this);
-    error_->setObjectName(QStringLiteral("aviso_error"));
-    error_->setWordWrap(true);
-    error_->setStyleSheet(
-        QStringLiteral("background: %1; color: white; border-radius: 8px; padding: 8px 12px;")
-            .arg(c.error.name()));
-    error_->hide();
-    raiz->addWidget(error_);
-
+// Cancel, preview and confirm.
+QHBoxLayout *DialogoCobro::construirAcciones() {
+    const auto &c = QXTheme::de(this).colores();
     auto *acciones = new QHBoxLayout;
     acciones->addStretch(1);
     cancelar_ = new QPushButton(QStringLiteral("Cancelar"), this);
@@ -386,9 +413,7 @@ void DialogoCobro::construir() {
     acciones->addWidget(cancelar_);
     acciones->addWidget(previa_);
     acciones->addWidget(confirmar_);
-    raiz->addLayout(acciones);
-
-    setFixedWidth(560 + 48);
+    return acciones;
 }
 
 void DialogoCobro::reconstruirSeries() {

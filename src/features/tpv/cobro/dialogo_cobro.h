@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -116,6 +117,10 @@ public:
 
 private:
     void construir();
+    QWidget *construirMetodos();
+    QWidget *construirPanelEfectivo();
+    QWidget *construirPanelSeries();
+    QHBoxLayout *construirAcciones();
     void refrescar();
     void reconstruirSeries();
 
