@@ -49,6 +49,9 @@ public:
 struct DocumentoImpresion {
     QByteArray pdf;
     std::shared_ptr<const Imprimible> modelo;
+    // The printer the print dialog opens with, when it is installed; empty: the system's
+    // own choice.
+    QString impresoraPropuesta;
 };
 
 // Paints every page of `documento` on `dispositivo` (a QPrinter or a QPdfWriter), each

@@ -328,12 +328,12 @@ ZonaOpciones::FilasBotones ZonaOpciones::filasMostrador(const TenantConfig &conf
                         if (!z) return;
                         const QString destino = QString::fromStdString(m.label());
                         EstadoMostrador *e = &z->estado_;
-                        sinEsperar(servirTrasPreguntar(
-                            z.data(), e, z->lineasGuardadas(), destino,
-                            [e, m](std::vector<LineaTPV> l) {
-                                e->servirMesa(m, std::move(l), std::nullopt);
-                            },
-                            {}));
+                        sinEsperar(servirTrasPreguntar(z.data(), e, z->lineasGuardadas(), destino,
+                                                       [e, m](std::vector<LineaTPV> l) {
+                                                           e->servirMesa(m, std::move(l),
+                                                                         std::nullopt);
+                                                       },
+                                                       {}));
                     },
                     [z](MesaEnCocina m) {
                         if (!z) return;

@@ -212,7 +212,13 @@ QCoro::Task<DocumentoImpresion> CierrePrinterRollo::generar(CierreCaja c, Tenant
 
 QCoro::Task<void> CierrePrinterRollo::imprimir(CierreCaja cierre, TenantConfig config) {
     const QString nombre = nombreArchivo(cierre);
+    // The dialog opens on the ticket printer (the roll the Z is laid out for), not on
+    // whatever the system last used, which on a print station is the kitchen's.
+    const QString rollo = config.impresoraTipo != "pdf" && config.impresoraNombre
+                              ? QString::fromStdString(*config.impresoraNombre)
+                              : QString();
     DocumentoImpresion d = co_await generar(std::move(cierre), std::move(config));
+    d.impresoraPropuesta = rollo;
     if (!e_.dialogo) throw std::runtime_error("No hay diálogo de impresión en este equipo");
     co_await e_.dialogo->mostrar(nombre, std::move(d));
 }

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroSignal>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <memory>
 
@@ -18,6 +19,9 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
     impresora->setDocName(nombreTrabajoSeguro(trabajo));
     impresora->setPageSize(QPageSize(documento.modelo->tamanoPagina(0), QPageSize::Point, QString(),
                                      QPageSize::ExactMatch));
+    if (!documento.impresoraPropuesta.isEmpty() &&
+        QPrinterInfo::availablePrinterNames().contains(documento.impresoraPropuesta))
+        impresora->setPrinterName(documento.impresoraPropuesta);
     auto *dialogo = new QPrintDialog(impresora.get(), padre_.data());
     dialogo->setObjectName(QStringLiteral("dialogoImpresion"));
     dialogo->setWindowTitle(QStringLiteral("Imprimir"));

@@ -150,11 +150,13 @@ public:
 class DialogoGrabado final : public qx::DialogoImpresion {
 public:
     bool respuesta = true;
-    bool falla = false;    // the dialog throws, as a printer that cannot be reached
-    QStringList abiertos;  // job names
-    QByteArray ultimo;     // the last document's PDF
+    bool falla = false;      // the dialog throws, as a printer that cannot be reached
+    QStringList abiertos;    // job names
+    QStringList propuestas;  // the printer each dialog was to open on
+    QByteArray ultimo;       // the last document's PDF
     QCoro::Task<bool> mostrar(QString trabajo, qx::DocumentoImpresion d) override {
         abiertos << trabajo;
+        propuestas << d.impresoraPropuesta;
         if (falla) throw std::runtime_error("la impresora no responde");
         if (!d.modelo || d.pdf.isEmpty()) throw std::runtime_error("documento vacío");
         ultimo = d.pdf;

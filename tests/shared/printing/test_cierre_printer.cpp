@@ -248,6 +248,35 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  esperar(impresora()->imprimir(cierre(), empresa())));
     }
+
+    // The dialog opens on the ticket printer, not on the system's last choice (on a
+    // print station, the kitchen's); a device that keeps receipts as PDF proposes none.
+    void impresoraDelRollo_data() {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("propuesta");
+        QTest::newRow("impresora de tickets") << "sistema"
+                                              << "TM-T20"
+                                              << "TM-T20";
+        QTest::newRow("recibos en PDF") << "pdf"
+                                        << "TM-T20"
+                                        << "";
+        QTest::newRow("sin impresora") << "sistema"
+                                       << ""
+                                       << "";
+    }
+    void impresoraDelRollo() {
+        QFETCH(QString, tipo);
+        QFETCH(QString, nombre);
+        QFETCH(QString, propuesta);
+        qx::TenantConfig c = empresa();
+        c.impresoraTipo = tipo.toStdString();
+        c.impresoraNombre = nombre.isEmpty() ? std::nullopt : std::optional(nombre.toStdString());
+        c.impresoraComandaNombre = "Cocina";
+        auto dlg = std::make_shared<DialogoGrabado>();
+        esperar(impresora(dlg)->imprimir(cierre(), c));
+        QCOMPARE(dlg->propuestas, QStringList{propuesta});
+    }
 };
 
 QTEST_MAIN(TestCierrePrinter)
