@@ -2,8 +2,10 @@
 
 #include "core/util/json_lectura.h"
 #include "core/util/uuid.h"
+#include "shared/models/documento.h"
 #include "shared/models/numeracion.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -44,13 +46,128 @@ std::unique_ptr<Flujo<std::vector<SerieFact>>> SeriesRepository::stream() {
                                                            &SeriesRepository::activas);
 }
 
+const std::vector<std::string> &SeriesRepository::tiposDoc() {
+    static const std::vector<std::string> tipos{"factura", "ticket", "albaran", "presupuesto",
+                                                "proforma"};
+    return tipos;
+}
+
+std::string SeriesRepository::normalizarPrefijo(const std::string &prefijo) {
+    return QString::fromStdString(prefijo).trimmed().toUpper().toStdString();
+}
+
+bool SeriesRepository::prefijoValido(const std::string &prefijo) {
+    static const QRegularExpression patron(QStringLiteral("^[A-Z0-9-]{1,6}$"));
+    return patron.match(QString::fromStdString(prefijo)).hasMatch();
+}
+
+namespace {
+
+// The standard numbering of a series type: the counter's code and the prefix it prints.
+struct NumeracionEstandar {
+    std::string contador;
+    std::string prefijo;
+};
+
+std::optional<NumeracionEstandar> numeracionEstandar(const std::string &tipo) {
+    if (tipo == "ticket") return NumeracionEstandar{"tickets", "T"};
+    const std::optional<TipoDocumento> t = TipoDocumentoExt::porNombre(tipo);
+    if (!t) return std::nullopt;
+    const std::string codigo = TipoDocumentoExt::codigo(*t);
+    return NumeracionEstandar{codigo, codigo};
+}
+
+std::int64_t mayorDe(const Json &filas, const char *columna) {
+    std::int64_t r = 0;
+    for (const Json &f : filas) r = std::max(r, leerEntero(f, columna, 0));
+    return r;
+}
+
+}  // namespace
+
+QCoro::Task<std::int64_t> SeriesRepository::ultimoEmitido(std::string prefijo, std::string tipo) {
+    std::int64_t ultimo = 0;
+    // Stored records of that prefix (any case: older rows may not be upper-cased).
+    Query guardados = tipo == "ticket" ? Query("tickets", "numero_correlativo")
+                                       : Query("documentos", "numero_correlativo");
+    guardados.eq("empresa_id", empresaId_).ilike("serie", prefijo);
+    if (tipo != "ticket") guardados.eq("tipo", tipo);
+    guardados.orderBy("numero_correlativo", false, false).limitTo(1);
+    ultimo = std::max(
+        ultimo, mayorDe(co_await backend_.select(std::move(guardados)), "numero_correlativo"));
+
+    // Numbers kept by any series of that prefix and type (deleted ones too): a charge in
+    // flight stores its ticket with the number it was given.
+    Query mismas = Query("series", "id, prefijo, tipo_doc")
+                       .eq("empresa_id", empresaId_)
+                       .eq("tipo_doc", tipo)
+                       .ilike("prefijo", prefijo);
+    const Json filas = co_await backend_.select(std::move(mismas));
+    Json contadores = Json::array();
+    for (const Json &f : filas)
+        if (normalizarPrefijo(leerTexto(f, "prefijo", "")) == prefijo)
+            contadores.push_back("serie:" + leerTexto(f, "id", ""));
+    if (!contadores.empty()) {
+        Query reservados = Query("numeros_reservados", "numero")
+                               .eq("empresa_id", empresaId_)
+                               .in("contador", contadores)
+                               .orderBy("numero", false)
+                               .limitTo(1);
+        ultimo =
+            std::max(ultimo, mayorDe(co_await backend_.select(std::move(reservados)), "numero"));
+    }
+
+    // The standard counter prints the type's own code as prefix.
+    const std::optional<NumeracionEstandar> estandar = numeracionEstandar(tipo);
+    if (estandar && estandar->prefijo == prefijo) {
+        Query contador = Query("contadores", "ultimo")
+                             .eq("empresa_id", empresaId_)
+                             .eq("tipo", estandar->contador)
+                             .limitTo(1);
+        ultimo = std::max(ultimo, mayorDe(co_await backend_.select(std::move(contador)), "ultimo"));
+    }
+    co_return ultimo;
+}
+
+QCoro::Task<void> SeriesRepository::comprobar(SerieFact &serie) {
+    serie.nombre = QString::fromStdString(serie.nombre).trimmed().toStdString();
+    serie.prefijo = normalizarPrefijo(serie.prefijo);
+    if (empresaId_.empty()) throw ErrorSerie("Sin empresa activa");
+    if (serie.nombre.empty()) throw ErrorSerie("La serie necesita un nombre");
+    if (!prefijoValido(serie.prefijo))
+        throw ErrorSerie("El prefijo solo admite letras mayúsculas, números y guiones (de 1 a 6)");
+    const auto &tipos = tiposDoc();
+    if (std::find(tipos.begin(), tipos.end(), serie.tipoDoc) == tipos.end())
+        throw ErrorSerie("Tipo de documento desconocido: " + serie.tipoDoc);
+    if (serie.siguienteNumero < 1) throw ErrorSerie("El número de inicio debe ser 1 o mayor");
+
+    Query activas = Query("series", "id, prefijo")
+                        .eq("empresa_id", empresaId_)
+                        .eq("tipo_doc", serie.tipoDoc)
+                        .eq("activa", true);
+    for (const Json &f : co_await backend_.select(std::move(activas)))
+        if (leerTexto(f, "id", "") != serie.id &&
+            normalizarPrefijo(leerTexto(f, "prefijo", "")) == serie.prefijo)
+            throw ErrorSerie("Ya hay otra serie activa de este tipo con el prefijo " +
+                             serie.prefijo);
+
+    const std::int64_t ultimo = co_await ultimoEmitido(serie.prefijo, serie.tipoDoc);
+    if (serie.siguienteNumero <= ultimo)
+        throw ErrorSerie("El prefijo " + serie.prefijo + " ya llegó al número " +
+                         std::to_string(ultimo) + ": el número de inicio debe ser " +
+                         std::to_string(ultimo + 1) + " o mayor");
+}
+
 QCoro::Task<void> SeriesRepository::crear(SerieFact serie) {
+    serie.id.clear();
+    co_await comprobar(serie);
     Json fila = serie.toRow(empresaId_);
     fila["id"] = nuevoUuid();
     co_await backend_.insert("series", std::move(fila));
 }
 
 QCoro::Task<void> SeriesRepository::actualizar(SerieFact serie) {
+    co_await comprobar(serie);
     Json fila = serie.toRow(empresaId_);
     Query donde = Query("series").eq("id", serie.id).eq("empresa_id", empresaId_);
     co_await backend_.update(std::move(donde), std::move(fila));
