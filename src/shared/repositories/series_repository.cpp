@@ -168,9 +168,13 @@ QCoro::Task<void> SeriesRepository::crear(SerieFact serie) {
 
 QCoro::Task<void> SeriesRepository::actualizar(SerieFact serie) {
     co_await comprobar(serie);
+    const Json antes = co_await filaGuardada(serie.id);
     Json fila = serie.toRow(empresaId_);
     Query donde = Query("series").eq("id", serie.id).eq("empresa_id", empresaId_);
     co_await backend_.update(std::move(donde), std::move(fila));
+    if (!antes.is_null() && (normalizarPrefijo(leerTexto(antes, "prefijo", "")) != serie.prefijo ||
+                             leerTexto(antes, "tipo_doc", "factura") != serie.tipoDoc))
+        co_await continuarNumeracionEstandar(antes);
 }
 
 QCoro::Task<void> SeriesRepository::eliminar(std::string id) {
@@ -178,6 +182,45 @@ QCoro::Task<void> SeriesRepository::eliminar(std::string id) {
     valores["activa"] = false;
     Query donde = Query("series").eq("id", id).eq("empresa_id", empresaId_);
     co_await backend_.update(std::move(donde), std::move(valores));
+    // Read after the write: a number taken meanwhile is counted too.
+    const Json despues = co_await filaGuardada(id);
+    if (!despues.is_null()) co_await continuarNumeracionEstandar(despues);
+}
+
+QCoro::Task<Json> SeriesRepository::filaGuardada(std::string id) {
+    Query q = Query("series", "id, prefijo, tipo_doc, siguiente_numero")
+                  .eq("id", id)
+                  .eq("empresa_id", empresaId_)
+                  .limitTo(1);
+    const Json filas = co_await backend_.select(std::move(q));
+    co_return filas.empty() ? Json() : filas.at(0);
+}
+
+QCoro::Task<void> SeriesRepository::continuarNumeracionEstandar(Json antes) {
+    const std::string tipo = leerTexto(antes, "tipo_doc", "factura");
+    const std::optional<NumeracionEstandar> estandar = numeracionEstandar(tipo);
+    if (!estandar || normalizarPrefijo(leerTexto(antes, "prefijo", "")) != estandar->prefijo)
+        co_return;
+    const std::int64_t hasta = leerEntero(antes, "siguiente_numero", 1) - 1;
+    if (hasta < 1) co_return;
+    const Query contador =
+        Query("contadores").eq("empresa_id", empresaId_).eq("tipo", estandar->contador);
+    const Json filas = co_await backend_.select(Query(contador).limitTo(1));
+    if (filas.empty()) {
+        Json fila{{"id", nuevoUuid()},
+                  {"empresa_id", empresaId_},
+                  {"tipo", estandar->contador},
+                  {"ultimo", hasta}};
+        try {
+            co_await backend_.insert("contadores", std::move(fila));
+            co_return;
+        } catch (const BackendError &e) {
+            if (e.code() != codigos::unico) throw;  // created meanwhile: raise it below
+        }
+    }
+    // Only ever upwards: a number handed out meanwhile by the counter stays counted.
+    Json valores{{"ultimo", hasta}};
+    co_await backend_.update(Query(contador).lt("ultimo", hasta), std::move(valores));
 }
 
 QCoro::Task<std::vector<SerieDetectada>>

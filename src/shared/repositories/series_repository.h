@@ -8,6 +8,11 @@
 // next number is above every number already handed out for that prefix and type (the
 // stored documents or tickets, the numbers kept by the company's series of that prefix,
 // and the standard counter when the prefix is the type's own code).
+//
+// The standard numbering of a type (F, A, P, FP, T) is used again once the type has no
+// active series. So when an update or a deletion takes a series off its type while its
+// prefix is that type's own code, the standard counter is raised to the last number the
+// series handed out: it then continues after them instead of issuing them again.
 
 #include "core/backend/backend.h"
 #include "shared/models/serie_fact.h"
@@ -62,6 +67,7 @@ public:
     // Inserts under a new random id (the record's own id is ignored).
     QCoro::Task<void> crear(SerieFact serie);
     QCoro::Task<void> actualizar(SerieFact serie);
+    // Sets activa to false (the row stays); raises the standard counter as said above.
     // The highest number handed out so far for a stored-form prefix and a type (0 when
     // none). A read that fails is raised: the check cannot be skipped.
     QCoro::Task<std::int64_t> ultimoEmitido(std::string prefijo, std::string tipo);
@@ -73,6 +79,11 @@ public:
 private:
     // Normalises `serie` and raises ErrorSerie when it may not be stored.
     QCoro::Task<void> comprobar(SerieFact &serie);
+    // The stored row of series `id` (null when there is none).
+    QCoro::Task<Json> filaGuardada(std::string id);
+    // After `antes` (the row as it was) was changed or deleted: raises the standard counter
+    // of its type to the last number it handed out when its prefix is that type's code.
+    QCoro::Task<void> continuarNumeracionEstandar(Json antes);
 
     Backend &backend_;
     std::string empresaId_;

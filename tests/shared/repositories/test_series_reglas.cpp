@@ -241,6 +241,75 @@ private Q_SLOTS:
         QCOMPARE(SeriesRepository::activas(b.filas("series")).size(), 2u);
     }
 
+    // The standard numbering of a type is used again once the type has no active series:
+    // a series on the type's own code that is deleted, or moved to another type or
+    // prefix, leaves the standard counter after the numbers it issued (never lowered).
+    void numeracionEstandarContinua_data() {
+        QTest::addColumn<QString>("prefijo");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("accion");  // "eliminar", "tipo", "prefijo", "nombre"
+        // 0: no counter row yet; negative: 3 before, raised to its opposite meanwhile (an
+        // import).
+        QTest::addColumn<int>("contadorAntes");
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<int>("contadorDespues");
+        QTest::newRow("factura F eliminada") << "F"
+                                             << "factura"
+                                             << "eliminar" << 3 << "F" << 11;
+        QTest::newRow("ticket T sin contador") << "T"
+                                               << "ticket"
+                                               << "eliminar" << 0 << "tickets" << 11;
+        QTest::newRow("proforma FP a otro tipo") << "FP"
+                                                 << "proforma"
+                                                 << "tipo" << 2 << "FP" << 11;
+        QTest::newRow("F a otro prefijo") << "F"
+                                          << "factura"
+                                          << "prefijo" << 2 << "F" << 11;
+        QTest::newRow("solo el nombre") << "F"
+                                        << "factura"
+                                        << "nombre" << 2 << "F" << 2;
+        QTest::newRow("prefijo propio") << "Q"
+                                        << "factura"
+                                        << "eliminar" << 2 << "F" << 2;
+        QTest::newRow("contador ya por encima") << "F"
+                                                << "factura"
+                                                << "eliminar" << -50 << "F" << 50;
+    }
+    void numeracionEstandarContinua() {
+        QFETCH(QString, prefijo);
+        QFETCH(QString, tipo);
+        QFETCH(QString, accion);
+        QFETCH(int, contadorAntes);
+        QFETCH(QString, codigo);
+        QFETCH(int, contadorDespues);
+        Banco b;
+        const int luego = contadorAntes < 0 ? -contadorAntes : 0;
+        if (luego) contadorAntes = 3;
+        for (int n = 0; n < contadorAntes; ++n)
+            esperar(qx::consumirNumero(b.backend, b.empresa, codigo.toStdString()));
+        SeriesRepository repo(b.backend, b.empresa);
+        esperar(repo.crear(serie(prefijo.toStdString(), 9, tipo.toStdString())));
+        SerieFact s = SeriesRepository::activas(b.filas("series")).at(0);
+        // The series issues 9 to 11.
+        while (esperar(qx::consumirNumeroSerie(b.backend, s.id)) < 11) {
+        }
+        while (b.contador(codigo.toStdString()) < luego)
+            esperar(qx::consumirNumero(b.backend, b.empresa, codigo.toStdString()));
+        s = SeriesRepository::activas(b.filas("series")).at(0);
+        if (accion == "eliminar") {
+            esperar(repo.eliminar(s.id));
+        } else {
+            if (accion == "tipo") s.tipoDoc = "presupuesto";
+            if (accion == "prefijo") s.prefijo = "G";
+            if (accion == "nombre") s.nombre = "Otra";
+            esperar(repo.actualizar(s));
+        }
+        QCOMPARE(b.contador(codigo.toStdString()), (long long)contadorDespues);
+        if (contadorDespues > std::max(contadorAntes, luego))
+            QCOMPARE(esperar(qx::consumirNumero(b.backend, b.empresa, codigo.toStdString())),
+                     contadorDespues + 1);
+    }
+
     // The check cannot be skipped: a read that fails fails the save, nothing written.
     void lecturaFallida_data() {
         QTest::addColumn<QString>("tabla");
