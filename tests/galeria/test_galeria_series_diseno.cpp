@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace qx;
 
@@ -92,6 +93,20 @@ private Q_SLOTS:
         QVERIFY(s);
         QTRY_VERIFY(s->series()->tarjeta("detectada_A_albaran"));
         guardar(&e.app->ventana(), "series_cobro_series" + sufijo);
+
+        QTest::mouseClick(
+            s->series()->tarjeta("serie_REP_factura")->findChild<QToolButton *>("botonEliminar"),
+            Qt::LeftButton);
+        QDialog *confirmacion = nullptr;
+        QTRY_VERIFY((confirmacion = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QDialog *>(w);
+                    d && d->isVisible() && d->objectName() == "dialogoEliminarSerie")
+                    return d;
+            return static_cast<QDialog *>(nullptr);
+        }()));
+        guardar(confirmacion, "series_eliminar" + sufijo);
+        confirmacion->reject();
 
         DialogoSerie *d = s->series()->abrirDialogo();
         QVERIFY(QTest::qWaitForWindowExposed(d));

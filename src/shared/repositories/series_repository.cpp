@@ -86,6 +86,8 @@ std::int64_t mayorDe(const Json &filas, const char *columna) {
 }  // namespace
 
 QCoro::Task<std::int64_t> SeriesRepository::ultimoEmitido(std::string prefijo, std::string tipo) {
+    // The prefix goes into a pattern: only the stored form, which holds no wildcard.
+    if (!prefijoValido(prefijo)) throw ErrorSerie("Prefijo no válido: " + prefijo);
     std::int64_t ultimo = 0;
     // Stored records of that prefix (any case: older rows may not be upper-cased).
     Query guardados = tipo == "ticket" ? Query("tickets", "numero_correlativo")
