@@ -1,8 +1,10 @@
 #include "app/pantallas.h"
 
+#include "features/opciones/diseno_facturas_screen.h"
 #include "features/opciones/mi_negocio_screen.h"
 #include "features/opciones/modulos_screen.h"
 #include "features/opciones/opciones_screen.h"
+#include "features/opciones/series_cobro.h"
 
 namespace qx {
 
@@ -13,6 +15,11 @@ void registrarPantallasOpciones(AppRouter &router, ContextoApp &app) {
                      [&app](const PaginaRuta &) -> QWidget * { return new MiNegocioScreen(app); });
     router.registrar(QStringLiteral("ModulosScreen"),
                      [&app](const PaginaRuta &) -> QWidget * { return new ModulosScreen(app); });
+    router.registrar(QStringLiteral("SeriesCobro"),
+                     [&app](const PaginaRuta &) -> QWidget * { return new SeriesCobro(app); });
+    router.registrar(
+        QStringLiteral("DisenoFacturasScreen"),
+        [&app](const PaginaRuta &) -> QWidget * { return new DisenoFacturasScreen(app); });
 }
 
 }  // namespace qx

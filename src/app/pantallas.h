@@ -20,7 +20,8 @@ void registrarPantallasVerifactu(AppRouter &router,
                                  ContextoApp &app);  // "/opciones/declaracion-responsable"
 void registrarPantallasOpciones(
     AppRouter &router,
-    ContextoApp &app);  // "/opciones", "/opciones/negocio", "/opciones/modulos"
+    ContextoApp &app);  // "/opciones", "/opciones/negocio", "/opciones/modulos",
+                        // "/opciones/series", "/opciones/diseno"
 void registrarPantallasImpresoras(
     AppRouter &router,
     ContextoApp &app);  // "/opciones/impresora", "/opciones/dispositivos"

@@ -1,0 +1,395 @@
+#include "features/opciones/series_cobro.h"
+
+#include "core/platform/fuentes.h"
+#include "core/util/tareas.h"
+#include "features/opciones/piezas_opciones.h"
+#include "features/opciones/series_content.h"
+#include "shared/repositories/config_repository.h"
+#include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace {
+
+const QColor kVerde(0x1A, 0x91, 0x6E);
+
+void pintarMetodo(QPainter &p, TarjetaMetodo::Dibujo d) {
+    switch (d) {
+    case TarjetaMetodo::Dibujo::Billetes:
+        p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 1.5, 1.5);
+        p.drawEllipse(QPointF(12, 12), 2.8, 2.8);
+        p.drawLine(QPointF(5.5, 9), QPointF(5.5, 9.2));
+        p.drawLine(QPointF(18.5, 15), QPointF(18.5, 15.2));
+        break;
+    case TarjetaMetodo::Dibujo::Tarjeta:
+        p.drawRoundedRect(QRectF(2.5, 5, 19, 14), 2, 2);
+        p.drawLine(QPointF(2.5, 9.5), QPointF(21.5, 9.5));
+        p.drawLine(QPointF(6, 15), QPointF(10, 15));
+        break;
+    case TarjetaMetodo::Dibujo::Movil:
+        p.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2, 2);
+        p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
+        break;
+    case TarjetaMetodo::Dibujo::Banco:
+        p.drawPolygon(QPolygonF() << QPointF(2.5, 9) << QPointF(12, 3) << QPointF(21.5, 9));
+        for (qreal x : {5.5, 10.0, 14.0, 18.5}) p.drawLine(QPointF(x, 11), QPointF(x, 18));
+        p.drawLine(QPointF(2.5, 21), QPointF(21.5, 21));
+        break;
+    }
+}
+
+QWidget *cajaInformacion(const QString &texto, QWidget *padre) {
+    const QColor acento = QXTheme::actual().colores().primary;
+    auto *f = new QFrame(padre);
+    f->setObjectName(QStringLiteral("cajaInformacionCobros"));
+    const QColor fondo = conOpacidad(acento, 0.08);
+    f->setStyleSheet(QStringLiteral("#cajaInformacionCobros { background: rgba(%1,%2,%3,%4); "
+                                    "border-radius: 12px; }")
+                         .arg(fondo.red())
+                         .arg(fondo.green())
+                         .arg(fondo.blue())
+                         .arg(fondo.alphaF()));
+    auto *h = new QHBoxLayout(f);
+    h->setContentsMargins(14, 12, 14, 12);
+    h->setSpacing(10);
+    auto *i = new VistaIcono(
+        [](QPainter &p, const QRectF &r, const QColor &c) {
+            p.save();
+            prepararRejilla(p, r, c, 1.8);
+            p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+            p.drawLine(QPointF(12, 11), QPointF(12, 17));
+            p.drawPoint(QPointF(12, 7.5));
+            p.restore();
+        },
+        acento, 22, f);
+    h->addWidget(i, 0, Qt::AlignTop);
+    auto *t = new EtiquetaTema(texto, EtiquetaTema::texto(0.8), f);
+    t->setWordWrap(true);
+    h->addWidget(t, 1);
+    return f;
+}
+
+// A full-width button that shows a spinner instead of its text while busy.
+QPushButton *botonConAnillo(const QString &texto, QWidget *padre, IndicadorCircular **anillo) {
+    auto *b = new QPushButton(texto, padre);
+    b->setFixedHeight(46);
+    auto *dentro = new QHBoxLayout(b);
+    dentro->setContentsMargins(0, 0, 0, 0);
+    *anillo = new IndicadorCircular(18, b);
+    (*anillo)->setColor(Qt::white);
+    (*anillo)->hide();
+    dentro->addWidget(*anillo, 0, Qt::AlignCenter);
+    return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- method card
+
+TarjetaMetodo::TarjetaMetodo(QString nombre, QString descripcion, Dibujo dibujo, bool activo,
+                             QWidget *parent)
+    : QWidget(parent), nombre_(std::move(nombre)), descripcion_(std::move(descripcion)),
+      dibujo_(dibujo), activo_(activo) {
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(76);
+    setAccessibleName(nombre_);
+}
+
+void TarjetaMetodo::setActivo(bool si) {
+    if (si == activo_) return;
+    activo_ = si;
+    update();
+    Q_EMIT cambiado(si);
+}
+
+void TarjetaMetodo::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        setActivo(!activo_);
+}
+
+void TarjetaMetodo::paintEvent(QPaintEvent *) {
+    const QXTheme &tema = QXTheme::de(this);
+    const QColor color = activo_ ? kVerde : tema.colores().error;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF marco = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(conOpacidad(color, 0.55), 1.5));
+    p.setBrush(tema.colores().surface);
+    p.drawRoundedRect(marco, 14, 14);
+    p.setBrush(conOpacidad(color, 0.07));
+    p.drawRoundedRect(marco, 14, 14);
+
+    const QRectF caja(16, height() / 2.0 - 20, 40, 40);
+    p.setPen(Qt::NoPen);
+    p.setBrush(conOpacidad(color, 0.14));
+    p.drawRoundedRect(caja, 10, 10);
+    p.save();
+    prepararRejilla(p, caja.adjusted(9, 9, -9, -9), color, 1.8);
+    pintarMetodo(p, dibujo_);
+    p.restore();
+
+    const qreal xTexto = caja.right() + 14;
+    const qreal anchoTexto = width() - xTexto - 90;
+    p.setPen(color);
+    p.setFont(fuenteTitulo(15, 700));
+    p.drawText(QRectF(xTexto, height() / 2.0 - 21, anchoTexto, 22),
+               Qt::AlignLeft | Qt::AlignVCenter, nombre_);
+    p.setPen(conOpacidad(tema.colores().onSurface, 0.55));
+    p.setFont(fuenteTexto(13));
+    p.drawText(QRectF(xTexto, height() / 2.0 + 1, anchoTexto, 20), Qt::AlignLeft | Qt::AlignVCenter,
+               descripcion_);
+
+    // The switch: a pill with its knob right (on) or left (off), the word under it.
+    const QRectF pista(width() - 70, height() / 2.0 - 20, 44, 24);
+    p.setPen(Qt::NoPen);
+    p.setBrush(activo_ ? color : conOpacidad(color, 0.35));
+    p.drawRoundedRect(pista, 12, 12);
+    p.setBrush(Qt::white);
+    const qreal xPomo = activo_ ? pista.right() - 12 : pista.left() + 12;
+    p.drawEllipse(QPointF(xPomo, pista.center().y()), 9, 9);
+    p.setPen(color);
+    p.setFont(fuenteTexto(11, 700));
+    p.drawText(QRectF(pista.left() - 14, pista.bottom() + 2, pista.width() + 28, 16),
+               Qt::AlignCenter, activo_ ? QStringLiteral("Activo") : QStringLiteral("Inactivo"));
+}
+
+// ---------------------------------------------------------------- payment tab
+
+TabFormasCobro::TabFormasCobro(ContextoApp &app, QWidget *parent) : QWidget(parent), app_(app) {
+    setObjectName(QStringLiteral("TabFormasCobro"));
+    const TenantConfig c = app_.sesion.tenantConfig.value();
+    auto *exterior = new QVBoxLayout(this);
+    exterior->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    exterior->addWidget(scroll);
+    auto *cuerpo = new QWidget;
+    auto *lista = new QVBoxLayout(cuerpo);
+    lista->setContentsMargins(20, 16, 20, 20);
+    lista->setSpacing(10);
+    lista->addWidget(cajaInformacion(
+        QStringLiteral("Activa las formas de cobro que aceptas en tu negocio. Aparecerán como "
+                       "opciones en el TPV y quedarán registradas en el ticket o factura."),
+        cuerpo));
+
+    struct Def {
+        const char *clave;
+        const char *nombre;
+        const char *descripcion;
+        TarjetaMetodo::Dibujo dibujo;
+        bool activo;
+    };
+    const Def defs[4] = {
+        {"efectivo", "Efectivo", "Pago en metálico", TarjetaMetodo::Dibujo::Billetes,
+         c.formaCobroEfectivo},
+        {"tarjeta", "Tarjeta", "TPV físico o datáfono", TarjetaMetodo::Dibujo::Tarjeta,
+         c.formaCobroTarjeta},
+        {"bizum", "Bizum", "Pago por Bizum desde el móvil", TarjetaMetodo::Dibujo::Movil,
+         c.formaCobroBizum},
+        {"transferencia", "Transferencia", "Ingreso bancario", TarjetaMetodo::Dibujo::Banco,
+         c.formaCobroTransferencia},
+    };
+    for (int i = 0; i < 4; ++i) {
+        metodos_[i] = new TarjetaMetodo(QString::fromUtf8(defs[i].nombre),
+                                        QString::fromUtf8(defs[i].descripcion), defs[i].dibujo,
+                                        defs[i].activo, cuerpo);
+        metodos_[i]->setObjectName(QStringLiteral("metodo_") + QString::fromLatin1(defs[i].clave));
+        lista->addWidget(metodos_[i]);
+    }
+    cuentas_ = construirCuentas();
+    campoCuentas_->setPlainText(QString::fromStdString(c.cuentasBancarias.value_or("")));
+    lista->addWidget(cuentas_);
+    cuentas_->setVisible(c.formaCobroTransferencia);
+    connect(metodos_[3], &TarjetaMetodo::cambiado, cuentas_, &QWidget::setVisible);
+
+    guardar_ = botonConAnillo(QStringLiteral("Guardar cambios"), cuerpo, &anillo_);
+    guardar_->setObjectName(QStringLiteral("botonGuardarCobros"));
+    connect(guardar_, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });
+    lista->addSpacing(6);
+    lista->addWidget(guardar_);
+    lista->addStretch();
+    scroll->setWidget(cuerpo);
+    ajustarCuentas();
+}
+
+QWidget *TabFormasCobro::construirCuentas() {
+    auto *f = new QFrame;
+    f->setObjectName(QStringLiteral("cajaCuentas"));
+    f->setProperty("qxCard", true);
+    auto *v = new QVBoxLayout(f);
+    v->setContentsMargins(16, 14, 16, 14);
+    v->setSpacing(8);
+    auto *cabecera = new QHBoxLayout;
+    cabecera->setSpacing(8);
+    cabecera->addWidget(new VistaIcono(
+        [](QPainter &p, const QRectF &r, const QColor &c) {
+            p.save();
+            prepararRejilla(p, r, c, 1.8);
+            pintarMetodo(p, TarjetaMetodo::Dibujo::Banco);
+            p.restore();
+        },
+        kVerde, 20, f));
+    auto *titulo =
+        new EtiquetaTema(QStringLiteral("Número(s) de cuenta bancaria"), EtiquetaTema::texto(), f);
+    titulo->setFont(fuenteTitulo(14, 700));
+    cabecera->addWidget(titulo, 1);
+    v->addLayout(cabecera);
+    campoCuentas_ = new QPlainTextEdit(f);
+    campoCuentas_->setObjectName(QStringLiteral("campoCuentas"));
+    campoCuentas_->setPlaceholderText(
+        QStringLiteral("ES91 2100 0418 4502 0005 1332\nES79 2100 0813 6101 2345 6789\n..."));
+    connect(campoCuentas_, &QPlainTextEdit::textChanged, this, &TabFormasCobro::ajustarCuentas);
+    v->addWidget(campoCuentas_);
+    auto *nota = new EtiquetaTema(
+        QStringLiteral("Aparecerá en facturas y tickets cuando se cobra por transferencia."),
+        EtiquetaTema::texto(0.55), f);
+    nota->setWordWrap(true);
+    v->addWidget(nota);
+    return f;
+}
+
+// The accounts field grows with its lines up to six, then scrolls (three at least, so
+// that the hint shows whole).
+void TabFormasCobro::ajustarCuentas() {
+    const int lineas = std::clamp(campoCuentas_->document()->blockCount(), 3, 6);
+    const int alto = campoCuentas_->fontMetrics().lineSpacing() * lineas + 18;
+    campoCuentas_->setFixedHeight(alto);
+}
+
+bool TabFormasCobro::efectivo() const { return metodos_[0]->activo(); }
+bool TabFormasCobro::tarjeta() const { return metodos_[1]->activo(); }
+bool TabFormasCobro::bizum() const { return metodos_[2]->activo(); }
+bool TabFormasCobro::transferencia() const { return metodos_[3]->activo(); }
+
+void TabFormasCobro::marcarGuardando(bool si) {
+    guardando_ = si;
+    guardar_->setEnabled(!si);
+    guardar_->setText(si ? QString() : QStringLiteral("Guardar cambios"));
+    anillo_->setVisible(si);
+}
+
+QCoro::Task<void> TabFormasCobro::guardar() {
+    if (guardando_) co_return;
+    QPointer<TabFormasCobro> yo(this);
+    ContextoApp &app = app_;
+    marcarGuardando(true);
+    const bool ef = efectivo(), ta = tarjeta(), bi = bizum(), tr = transferencia();
+    const QString recortado = campoCuentas_->toPlainText().trimmed();
+    const std::optional<std::string> cuentas =
+        recortado.isEmpty() ? std::nullopt : std::optional(recortado.toStdString());
+    const std::string empresa = app.sesion.empresaId.value();
+    try {
+        Json valores = Json::object();
+        valores["forma_cobro_efectivo"] = ef;
+        valores["forma_cobro_tarjeta"] = ta;
+        valores["forma_cobro_bizum"] = bi;
+        valores["forma_cobro_transferencia"] = tr;
+        valores["cuentas_bancarias"] = cuentas ? Json(*cuentas) : Json(nullptr);
+        ConfigRepository config = app.repositorios.config(empresa);
+        co_await config.actualizar(std::move(valores));
+    } catch (const std::exception &e) {
+        if (!yo) co_return;
+        mostrarAviso(this, QStringLiteral("Error: ") + QString::fromUtf8(e.what()), 4000);
+        marcarGuardando(false);
+        co_return;
+    }
+    if (app.sesion.empresaId.value() == empresa) {
+        TenantConfig::Cambios k;
+        k.formaCobroEfectivo = ef;
+        k.formaCobroTarjeta = ta;
+        k.formaCoboBizum = bi;
+        k.formaCobroTransferencia = tr;
+        if (cuentas)
+            k.cuentasBancarias = *cuentas;
+        else
+            k.cuentasBancarias = nulo;
+        app.sesion.tenantConfig = app.sesion.tenantConfig.value().copyWith(k);
+    }
+    if (!yo) co_return;
+    marcarGuardando(false);
+    mostrarAviso(this, QStringLiteral("Formas de cobro guardadas"), 4000);
+}
+
+// ---------------------------------------------------------------- the screen
+
+SeriesCobro::SeriesCobro(ContextoApp &app, QWidget *parent) : QWidget(parent), app_(app) {
+    setObjectName(QStringLiteral("SeriesCobro"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    opciones::barraSuperior(v, app, QStringLiteral("Series y Formas de cobro"));
+    tabs_ = new QTabBar(this);
+    tabs_->setObjectName(QStringLiteral("pestanasSeriesCobro"));
+    tabs_->addTab(QStringLiteral("Series"));
+    tabs_->addTab(QStringLiteral("Formas de cobro"));
+    tabs_->setExpanding(true);
+    tabs_->setDrawBase(false);
+    const QColor tenue = conOpacidad(QXTheme::actual().colores().onSurface, 0.6);
+    tabs_->setStyleSheet(
+        QStringLiteral("QTabBar::tab { padding: 10px 16px; font-weight: 600; border: none;"
+                       " border-bottom: 2px solid transparent; background: transparent;"
+                       " color: rgba(%1,%2,%3,%4); }"
+                       " QTabBar::tab:selected { color: %5; border-bottom: 2px solid %5; }")
+            .arg(tenue.red())
+            .arg(tenue.green())
+            .arg(tenue.blue())
+            .arg(tenue.alphaF())
+            .arg(QColor(0x78, 0x64, 0xC8).name()));
+    v->addWidget(tabs_);
+    v->addWidget(opciones::divisor(this));
+    pila_ = new QStackedWidget(this);
+    series_ = new SeriesContent(app, pila_);
+    cobros_ = new TabFormasCobro(app, pila_);
+    pila_->addWidget(series_);
+    pila_->addWidget(cobros_);
+    v->addWidget(pila_, 1);
+
+    anadir_ = new QPushButton(QStringLiteral("+  Añadir serie"), this);
+    anadir_->setObjectName(QStringLiteral("botonAnadirSerie"));
+    anadir_->setFixedHeight(48);
+    anadir_->setCursor(Qt::PointingHandCursor);
+    anadir_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; "
+                                          "font-weight: 700; }"));
+    connect(anadir_, &QPushButton::clicked, this, [this] { series_->abrirDialogo(); });
+    connect(tabs_, &QTabBar::currentChanged, this, &SeriesCobro::elegir);
+    colocarBoton();
+}
+
+void SeriesCobro::elegir(int indice) {
+    if (indice == indice_) return;
+    indice_ = indice;
+    pila_->setCurrentIndex(indice);
+    anadir_->setVisible(indice == 0);
+    colocarBoton();
+}
+
+void SeriesCobro::colocarBoton() {
+    anadir_->adjustSize();
+    anadir_->move(width() - anadir_->width() - 24, height() - anadir_->height() - 24);
+    anadir_->raise();
+}
+
+void SeriesCobro::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    colocarBoton();
+}
+
+}  // namespace qx

@@ -1,0 +1,108 @@
+#pragma once
+// "/opciones/series": the numbering series and the payment methods, in two tabs under
+// one title. The "Series" tab carries the floating "Añadir serie" button. The payment
+// tab switches cash, card, Bizum and transfer on or off and keeps the bank accounts
+// printed for transfers; "Guardar cambios" writes them to the company's config row in
+// one update and then to the session's settings, which the charge dialog and the
+// document editor read.
+
+#include "sesion/contexto_app.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+
+namespace qx {
+
+class IndicadorCircular;
+class SeriesContent;
+
+// One payment method's card: name, description, and a drawn switch with "Activo" or
+// "Inactivo"; green when on, the error colour when off. A click flips it.
+class TarjetaMetodo : public QWidget {
+    Q_OBJECT
+public:
+    enum class Dibujo { Billetes, Tarjeta, Movil, Banco };
+    TarjetaMetodo(QString nombre, QString descripcion, Dibujo dibujo, bool activo,
+                  QWidget *parent = nullptr);
+    bool activo() const { return activo_; }
+    void setActivo(bool si);
+    QSize sizeHint() const override { return {400, 76}; }
+
+Q_SIGNALS:
+    void cambiado(bool activo);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString nombre_;
+    QString descripcion_;
+    Dibujo dibujo_;
+    bool activo_;
+};
+
+class TabFormasCobro : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabFormasCobro(ContextoApp &app, QWidget *parent = nullptr);
+
+    bool efectivo() const;
+    bool tarjeta() const;
+    bool bizum() const;
+    bool transferencia() const;
+    bool guardando() const { return guardando_; }
+    // Controls by object name: cards "metodo_efectivo", "metodo_tarjeta",
+    // "metodo_bizum", "metodo_transferencia"; "cajaCuentas" with "campoCuentas";
+    // "botonGuardarCobros".
+    template <typename T> T *control(const QString &nombre) const { return findChild<T *>(nombre); }
+
+    QCoro::Task<void> guardar();
+
+private:
+    QWidget *construirCuentas();
+    void marcarGuardando(bool si);
+    void ajustarCuentas();
+
+    ContextoApp &app_;
+    TarjetaMetodo *metodos_[4] = {};
+    QWidget *cuentas_ = nullptr;
+    QPlainTextEdit *campoCuentas_ = nullptr;
+    QPushButton *guardar_ = nullptr;
+    IndicadorCircular *anillo_ = nullptr;
+    bool guardando_ = false;
+};
+
+class SeriesCobro : public QWidget {
+    Q_OBJECT
+public:
+    explicit SeriesCobro(ContextoApp &app, QWidget *parent = nullptr);
+
+    QTabBar *pestanas() const { return tabs_; }
+    SeriesContent *series() const { return series_; }
+    TabFormasCobro *formasCobro() const { return cobros_; }
+    QPushButton *botonAnadir() const { return anadir_; }
+    int indice() const { return indice_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void colocarBoton();
+    void elegir(int indice);
+
+    ContextoApp &app_;
+    QTabBar *tabs_ = nullptr;
+    QStackedWidget *pila_ = nullptr;
+    SeriesContent *series_ = nullptr;
+    TabFormasCobro *cobros_ = nullptr;
+    QPushButton *anadir_ = nullptr;
+    int indice_ = 0;
+};
+
+}  // namespace qx
