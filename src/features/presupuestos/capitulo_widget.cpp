@@ -29,6 +29,13 @@ public:
     std::function<void()> alPulsar;
 
 protected:
+    // The press is taken so that the release comes here too.
+    void mousePressEvent(QMouseEvent *e) override {
+        if (alPulsar && e->button() == Qt::LeftButton)
+            e->accept();
+        else
+            QFrame::mousePressEvent(e);
+    }
     void mouseReleaseEvent(QMouseEvent *e) override {
         if (alPulsar && e->button() == Qt::LeftButton && rect().contains(e->pos())) alPulsar();
         QFrame::mouseReleaseEvent(e);
@@ -235,6 +242,7 @@ void CapituloWidget::pintarCuerpo() {
     soltarCampos();
     if (cuerpo_) {
         raiz_->removeWidget(cuerpo_);
+        cuerpo_->hide();
         cuerpo_->deleteLater();
         cuerpo_ = nullptr;
     }
@@ -437,6 +445,13 @@ bool CapituloWidget::guardarEdicion() {
     mostrar(vista_);
     if (acciones_.precios) acciones_.precios(r.partidas);
     return true;
+}
+
+void CapituloWidget::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && cabecera_->geometry().contains(event->pos()))
+        event->accept();
+    else
+        QFrame::mousePressEvent(event);
 }
 
 void CapituloWidget::mouseReleaseEvent(QMouseEvent *event) {

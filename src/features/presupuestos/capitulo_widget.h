@@ -80,6 +80,7 @@ public:
     const std::string &capituloId() const { return vista_.capitulo.id; }
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:

@@ -145,7 +145,10 @@ QWidget *DialogoFacturarPartes::construirTotales() {
 }
 
 void DialogoFacturarPartes::pintarCliente() {
-    if (cajaCliente_) cajaCliente_->deleteLater();
+    if (cajaCliente_) {
+        cajaCliente_->hide();
+        cajaCliente_->deleteLater();
+    }
     cajaCliente_ = new QWidget(this);
     auto *h = new QHBoxLayout(cajaCliente_);
     h->setContentsMargins(0, 0, 0, 0);

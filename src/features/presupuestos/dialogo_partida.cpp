@@ -184,7 +184,10 @@ DialogoPartida::DialogoPartida(QWidget *padre, std::optional<Partida> partida)
     rehacerTarjetas();
     if (original_) {
         // The item's own lines, not the fresh one made above.
-        for (MedicionCard *c : tarjetas_) c->deleteLater();
+        for (MedicionCard *c : tarjetas_) {
+            c->hide();
+            c->deleteLater();
+        }
         tarjetas_.clear();
         std::vector<Medicion> lineas = original_->mediciones;
         if (medido() && lineas.empty()) lineas.push_back(lineaNueva());
@@ -332,7 +335,10 @@ Medicion DialogoPartida::lineaNueva() const {
 }
 
 void DialogoPartida::rehacerTarjetas() {
-    for (MedicionCard *c : tarjetas_) c->deleteLater();
+    for (MedicionCard *c : tarjetas_) {
+        c->hide();
+        c->deleteLater();
+    }
     tarjetas_.clear();
     if (medido()) anadirTarjeta(lineaNueva());
 }
@@ -350,6 +356,7 @@ void DialogoPartida::anadirTarjeta(const Medicion &m) {
 void DialogoPartida::quitarTarjeta(MedicionCard *card) {
     if (tarjetas_.size() < 2) return;
     std::erase(tarjetas_, card);
+    card->hide();
     card->deleteLater();
     refrescar();
 }

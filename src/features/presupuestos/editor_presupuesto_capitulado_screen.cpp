@@ -344,7 +344,10 @@ void EditorPresupuestoCapituladoScreen::alCambiar(Alcance alcance) {
 }
 
 void EditorPresupuestoCapituladoScreen::pintarCliente() {
-    if (filaCliente_) filaCliente_->deleteLater();
+    if (filaCliente_) {
+        filaCliente_->hide();
+        filaCliente_->deleteLater();
+    }
     auto *fila = new QFrame(scroll_->widget());
     filaCliente_ = fila;
     auto *h = new QHBoxLayout(fila);
@@ -416,6 +419,7 @@ void EditorPresupuestoCapituladoScreen::pintarCapitulos() {
     }
     for (auto &[id, t] : tarjetas_) {
         capitulos_->removeWidget(t);
+        t->hide();
         t->deleteLater();
     }
     tarjetas_ = std::move(vivas);
