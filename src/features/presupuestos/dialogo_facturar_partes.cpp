@@ -45,7 +45,7 @@ DialogoFacturarPartes::DialogoFacturarPartes(QWidget *padre, std::vector<Partida
     : DialogoRedondeado(padre, 18, false), partidas_(std::move(partidas)),
       cliente_(std::move(cliente)), elegirCliente_(std::move(elegirCliente)) {
     setObjectName(QStringLiteral("dialogoFacturarPartes"));
-    setFixedWidth(520);
+    fijarAncho(this, 520);
     auto *cab = new QHBoxLayout;
     cab->addWidget(etiqueta(QStringLiteral("Crear factura parcial"), this, 18, 700), 1);
     auto *cerrar = botonIcono(this, QStringLiteral("cerrarDialogo"), QStringLiteral("Cerrar"));
@@ -96,7 +96,12 @@ QWidget *DialogoFacturarPartes::construirPartidas() {
     auto *scroll = new QScrollArea(w);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *lista = new QWidget(scroll);
+    lista->setAutoFillBackground(false);
+    lista->setObjectName(QStringLiteral("listaDesplazable"));
+    lista->setStyleSheet(QStringLiteral("QWidget#listaDesplazable { background: transparent; }"));
     auto *lv = new QVBoxLayout(lista);
     lv->setContentsMargins(0, 0, 0, 0);
     lv->setSpacing(4);

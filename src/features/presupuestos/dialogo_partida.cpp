@@ -156,7 +156,7 @@ void MedicionCard::leer() {
 DialogoPartida::DialogoPartida(QWidget *padre, std::optional<Partida> partida)
     : DialogoRedondeado(padre, 18, true), original_(std::move(partida)) {
     setObjectName(QStringLiteral("dialogoPartida"));
-    setFixedWidth(560);
+    fijarAncho(this, 560);
     unidadValor_ =
         original_ ? QString::fromStdString(original_->unidadMedida) : QStringLiteral("unidad");
     auto *cab = new QHBoxLayout;
@@ -234,8 +234,8 @@ void DialogoPartida::construirCampos() {
         original_ ? QString::fromStdString(original_->descripcion) : QString(), this);
     descripcion_->setObjectName(QStringLiteral("descripcionPartida"));
     const int linea = descripcion_->fontMetrics().lineSpacing();
-    descripcion_->setMinimumHeight(linea * 5 + 14);
-    descripcion_->setMaximumHeight(linea * 10 + 14);
+    // Four lines: with the measurements below, the dialog fits a window 600 high.
+    descripcion_->setFixedHeight(linea * 4 + 14);
     contenido()->addWidget(descripcion_);
 
     auto *fila = new QHBoxLayout;
@@ -314,8 +314,13 @@ QWidget *DialogoPartida::construirMediciones() {
     auto *scroll = new QScrollArea(bloqueMediciones_);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumHeight(250);
+    scroll->setFixedHeight(180);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *lista = new QWidget(scroll);
+    lista->setAutoFillBackground(false);
+    lista->setObjectName(QStringLiteral("listaDesplazable"));
+    lista->setStyleSheet(QStringLiteral("QWidget#listaDesplazable { background: transparent; }"));
     listaMediciones_ = new QVBoxLayout(lista);
     listaMediciones_->setContentsMargins(0, 0, 0, 0);
     listaMediciones_->setSpacing(6);

@@ -177,7 +177,8 @@ QWidget *EditorPresupuestoCapituladoScreen::construirBarra(QWidget *padre) {
     numero_->setStyleSheet(numero_->styleSheet() +
                            QStringLiteral("background: %1; border-radius: 8px; padding: 3px 8px;")
                                .arg(rgba(QColor(kAcento), 0.12)));
-    h->addWidget(numero_);
+    numero_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    h->addWidget(numero_, 0, Qt::AlignVCenter);
     titulo_ = new QLineEdit(barra);
     titulo_->setObjectName(QStringLiteral("tituloPresupuesto"));
     titulo_->setPlaceholderText(QStringLiteral("Título del presupuesto"));
@@ -249,12 +250,13 @@ QWidget *EditorPresupuestoCapituladoScreen::construirCuerpo(QWidget *padre) {
     connect(anadir, &QPushButton::clicked, ctl_, &EditorPresupuestoControlador::agregarCapitulo);
     v->addWidget(anadir, 0, Qt::AlignLeft);
     v->addWidget(construirNotas(w));
-    v->addStretch();
+    v->addStretch(1);
     return w;
 }
 
 QWidget *EditorPresupuestoCapituladoScreen::construirNotas(QWidget *padre) {
     auto *w = new QWidget(padre);
+    w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 8, 0, 0);
     v->setSpacing(4);
@@ -285,7 +287,7 @@ void EditorPresupuestoCapituladoScreen::ajustarNotas() {
     for (QTextBlock b = notas_->document()->begin(); b.isValid(); b = b.next())
         lineas += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
     lineas = std::clamp(lineas, 2, 5);
-    notas_->setFixedHeight(notas_->fontMetrics().lineSpacing() * lineas + 18);
+    notas_->setFixedHeight(notas_->fontMetrics().lineSpacing() * lineas + 34);
 }
 
 QWidget *EditorPresupuestoCapituladoScreen::construirSeleccion(QWidget *padre) {
@@ -302,7 +304,8 @@ QWidget *EditorPresupuestoCapituladoScreen::construirSeleccion(QWidget *padre) {
     chip_->setStyleSheet(chip_->styleSheet() +
                          QStringLiteral("background: %1; border-radius: 10px; padding: 3px 10px;")
                              .arg(naranja.name()));
-    h->addWidget(chip_);
+    chip_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    h->addWidget(chip_, 0, Qt::AlignVCenter);
     totalSeleccion_ = etiqueta(QString(), seleccion_, 14, 700);
     totalSeleccion_->setObjectName(QStringLiteral("totalSeleccion"));
     h->addWidget(totalSeleccion_, 1);

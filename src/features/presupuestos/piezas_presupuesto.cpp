@@ -57,6 +57,15 @@ QLabel *insigniaInicial(const QString &nombre, QWidget *padre, int lado) {
     return l;
 }
 
+void fijarAncho(QWidget *dialogo, int ancho) {
+    auto *d = qobject_cast<DialogoRedondeado *>(dialogo);
+    if (!d) return;
+    const QMargins m = d->contenido()->contentsMargins();
+    auto *regla = new QWidget(d);
+    regla->setFixedSize(ancho - m.left() - m.right(), 0);
+    d->contenido()->insertWidget(0, regla);
+}
+
 QCoro::Task<bool> confirmar(QWidget *padre, QString titulo, QString texto, QString si) {
     QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("dialogoConfirmarPresupuesto"));
@@ -77,7 +86,7 @@ QCoro::Task<bool> confirmar(QWidget *padre, QString titulo, QString texto, QStri
     fila->addWidget(no);
     fila->addWidget(ok);
     d->contenido()->addLayout(fila);
-    d->setFixedWidth(420);
+    fijarAncho(d, 420);
     d->abrir();
     const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
     co_return r == QDialog::Accepted;

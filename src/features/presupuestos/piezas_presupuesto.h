@@ -29,6 +29,9 @@ QPushButton *botonIcono(QWidget *padre, const QString &nombre, const QString &ay
 // A round badge with the upper-cased first character of `nombre` ("?" for none).
 QLabel *insigniaInicial(const QString &nombre, QWidget *padre, int lado = 34);
 
+// Gives a rounded dialog (whose layout keeps it at its contents' size) `ancho` pixels.
+void fijarAncho(QWidget *dialogo, int ancho);
+
 // A question with "Cancelar" and `si` (red); a click outside counts as no.
 QCoro::Task<bool> confirmar(QWidget *padre, QString titulo, QString texto, QString si);
 

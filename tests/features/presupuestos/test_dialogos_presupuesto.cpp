@@ -122,6 +122,11 @@ private Q_SLOTS:
         for (int i = 0; i < dimensiones.size(); ++i)
             d.tarjetas()[0]->campo(i)->setText(dimensiones[i]);
         QCOMPARE(d.total()->text(), total);
+        const QString sufijo =
+            QStringLiteral("€/") + QString::fromStdString(etiquetaUnidad(unidad.toStdString()));
+        bool conSufijo = false;
+        for (QLabel *l : d.findChildren<QLabel *>()) conSufijo |= l->text() == sufijo;
+        QVERIFY2(conSufijo, qPrintable(sufijo));
         if (!resultado.isEmpty()) QCOMPARE(d.tarjetas()[0]->resultado()->text(), resultado);
         QCOMPARE(d.botonGuardar()->isEnabled(), valido);
         if (!valido) return;
