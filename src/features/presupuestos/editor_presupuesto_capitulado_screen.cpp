@@ -13,6 +13,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -82,6 +83,15 @@ EditorPresupuestoControlador::Entorno EditorPresupuestoCapituladoScreen::entorno
             mostrarConfirmacion(yo, texto);
     };
     return e;
+}
+
+void EditorPresupuestoCapituladoScreen::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        sinEsperar(ctl_->volver());
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 CapituloWidget *EditorPresupuestoCapituladoScreen::tarjeta(const std::string &capituloId) const {

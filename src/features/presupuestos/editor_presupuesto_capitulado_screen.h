@@ -35,6 +35,10 @@ public:
     // The card of a chapter (null when it has none).
     CapituloWidget *tarjeta(const std::string &capituloId) const;
 
+protected:
+    // Escape goes back as the back button does (asking first while marks wait).
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     EditorPresupuestoControlador::Entorno entorno();
     void alCambiarCarga();

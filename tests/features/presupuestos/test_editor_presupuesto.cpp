@@ -172,6 +172,11 @@ private Q_SLOTS:
         aviso->reject();
         QTRY_VERIFY(!dialogoAbierto("dialogoConfirmarPresupuesto"));
         QVERIFY(e.pagina() == ed);
+        QTest::keyClick(ed, Qt::Key_Escape);  // Escape asks the same
+        QTRY_VERIFY((aviso = dialogoAbierto("dialogoConfirmarPresupuesto")));
+        aviso->reject();
+        QTRY_VERIFY(!dialogoAbierto("dialogoConfirmarPresupuesto"));
+        QVERIFY(e.pagina() == ed);
 
         boton(ed, "reintentarGuardado")->click();
         QTRY_VERIFY(!c.marcasPendientes());
