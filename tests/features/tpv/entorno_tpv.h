@@ -41,8 +41,13 @@ struct EntornoTpv {
     qx::EmpresaCreada empresa;
     qx::TenantConfig config;
 
-    EntornoTpv() {
-        backend = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
+    qx::SqliteBackendOptions opciones;
+
+    // `enArchivo`: the database lives in a file that a second device's backend can open.
+    explicit EntornoTpv(bool enArchivo = false) {
+        opciones = qxtest::opcionesEnMemoria();
+        if (enArchivo) opciones.rutaBaseDatos = (carpetaTemporal() + "/quexal.db").toStdString();
+        backend = std::make_unique<qx::SqliteBackend>(opciones);
         prefs = std::make_unique<qx::PreferenciasMemoria>();
         empresa = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
         app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{});
