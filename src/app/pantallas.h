@@ -38,6 +38,8 @@ void registrarPantallasClientes(AppRouter &router,
 void registrarPantallasPersonal(
     AppRouter &router,
     ContextoApp &app);  // "/opciones/usuarios", "/control-horario", "/control-horario/informes"
+void registrarPantallasPresupuestos(AppRouter &router,
+                                    ContextoApp &app);  // "/gestion/presupuestos-capitulados/:id"
 
 // Prints or shares a stored document through the program's printing environment (the
 // editor and the documents lists).
@@ -58,6 +60,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallasListados(router, app);
     registrarPantallasClientes(router, app);
     registrarPantallasPersonal(router, app);
+    registrarPantallasPresupuestos(router, app);
 }
 
 }  // namespace qx

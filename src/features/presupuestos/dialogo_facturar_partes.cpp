@@ -1,0 +1,222 @@
+#include "features/presupuestos/dialogo_facturar_partes.h"
+
+#include "core/util/tareas.h"
+#include "features/presupuestos/piezas_presupuesto.h"
+#include "shared/models/desglose_iva.h"
+#include "shared/procesos/proceso_factura_parcial.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qx {
+
+using namespace presupuestos;
+
+namespace {
+
+QHBoxLayout *filaImporte(const QString &texto, QLabel *importe, QWidget *padre, int px, int peso) {
+    auto *h = new QHBoxLayout;
+    h->addWidget(etiqueta(texto, padre, px, peso), 1);
+    importe->setAlignment(Qt::AlignRight);
+    h->addWidget(importe);
+    return h;
+}
+
+}  // namespace
+
+const std::vector<std::pair<QString, double>> &DialogoFacturarPartes::tipos() {
+    static const std::vector<std::pair<QString, double>> t{
+        {QStringLiteral("0% (Exento)"), 0},
+        {QStringLiteral("4% (Superreducido)"), 4},
+        {QStringLiteral("10% (Reducido)"), 10},
+        {QStringLiteral("21% (General)"), 21}};
+    return t;
+}
+
+DialogoFacturarPartes::DialogoFacturarPartes(QWidget *padre, std::vector<Partida> partidas,
+                                             std::optional<Cliente> cliente,
+                                             ElegirCliente elegirCliente)
+    : DialogoRedondeado(padre, 18, false), partidas_(std::move(partidas)),
+      cliente_(std::move(cliente)), elegirCliente_(std::move(elegirCliente)) {
+    setObjectName(QStringLiteral("dialogoFacturarPartes"));
+    fijarAncho(this, 520);
+    auto *cab = new QHBoxLayout;
+    cab->addWidget(etiqueta(QStringLiteral("Crear factura parcial"), this, 18, 700), 1);
+    auto *cerrar = botonIcono(this, QStringLiteral("cerrarDialogo"), QStringLiteral("Cerrar"));
+    cerrar->setText(QStringLiteral("✕"));
+    connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
+    cab->addWidget(cerrar);
+    contenido()->addLayout(cab);
+    contenido()->addWidget(construirPartidas());
+
+    contenido()->addWidget(etiqueta(QStringLiteral("Cliente *"), this, 13, 700));
+    bloqueCliente_ = new QVBoxLayout;
+    contenido()->addLayout(bloqueCliente_);
+    pintarCliente();
+
+    contenido()->addWidget(etiqueta(QStringLiteral("Tipo de IVA"), this, 13, 700));
+    selectorIva_ = new QComboBox(this);
+    selectorIva_->setObjectName(QStringLiteral("selectorIva"));
+    for (const auto &[texto, tipo] : tipos()) selectorIva_->addItem(texto, tipo);
+    selectorIva_->setCurrentIndex(3);
+    connect(selectorIva_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        iva_ = selectorIva_->itemData(i).toDouble();
+        refrescar();
+    });
+    contenido()->addWidget(selectorIva_);
+    contenido()->addWidget(construirTotales());
+
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    crear_ = new QPushButton(QStringLiteral("Crear factura"), this);
+    crear_->setObjectName(QStringLiteral("crearFacturaParcial"));
+    connect(crear_, &QPushButton::clicked, this, [this] {
+        if (cliente_) accept();
+    });
+    botones->addWidget(cancelar);
+    botones->addWidget(crear_);
+    contenido()->addLayout(botones);
+    refrescar();
+}
+
+QWidget *DialogoFacturarPartes::construirPartidas() {
+    auto *w = new QWidget(this);
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(etiqueta(QStringLiteral("Partidas a facturar"), w, 13, 700));
+    auto *scroll = new QScrollArea(w);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *lista = new QWidget(scroll);
+    lista->setAutoFillBackground(false);
+    lista->setObjectName(QStringLiteral("listaDesplazable"));
+    lista->setStyleSheet(QStringLiteral("QWidget#listaDesplazable { background: transparent; }"));
+    auto *lv = new QVBoxLayout(lista);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(4);
+    for (const Partida &p : partidas_) {
+        auto *importe =
+            etiqueta(textoImporte(p.totalUnidades() * p.precioUnitario), lista, 13, 600);
+        auto *fila = filaImporte(QString::fromStdString(p.nombre), importe, lista, 13, 400);
+        lv->addLayout(fila);
+    }
+    lv->addStretch();
+    scroll->setWidget(lista);
+    scroll->setMaximumHeight(170);
+    scroll->setMinimumHeight(std::min(170, int(partidas_.size()) * 24 + 6));
+    v->addWidget(scroll);
+    return w;
+}
+
+QWidget *DialogoFacturarPartes::construirTotales() {
+    auto *caja = new QFrame(this);
+    caja->setObjectName(QStringLiteral("cajaTotalesFactura"));
+    caja->setStyleSheet(
+        QStringLiteral("QFrame#cajaTotalesFactura { background: %1; border-radius: 10px; }")
+            .arg(rgba(QColor(kAcento), 0.08)));
+    auto *v = new QVBoxLayout(caja);
+    v->setContentsMargins(14, 10, 14, 10);
+    v->setSpacing(6);
+    base_ = etiqueta(QString(), caja, 14, 600);
+    base_->setObjectName(QStringLiteral("baseFactura"));
+    v->addLayout(filaImporte(QStringLiteral("Base imponible"), base_, caja, 14, 400));
+    cuota_ = etiqueta(QString(), caja, 14, 600);
+    cuota_->setObjectName(QStringLiteral("ivaFactura"));
+    auto *filaIva = new QHBoxLayout;
+    rotuloIva_ = etiqueta(QString(), caja, 14, 400);
+    rotuloIva_->setObjectName(QStringLiteral("rotuloIva"));
+    filaIva->addWidget(rotuloIva_, 1);
+    filaIva->addWidget(cuota_);
+    v->addLayout(filaIva);
+    auto *regla = new QFrame(caja);
+    regla->setProperty("qxDivisor", true);
+    regla->setFixedHeight(1);
+    v->addWidget(regla);
+    total_ = etiqueta(QString(), caja, 17, 800, QColor(kAcento));
+    total_->setObjectName(QStringLiteral("totalFactura"));
+    v->addLayout(filaImporte(QStringLiteral("TOTAL FACTURA"), total_, caja, 15, 800));
+    return caja;
+}
+
+void DialogoFacturarPartes::pintarCliente() {
+    if (cajaCliente_) {
+        cajaCliente_->hide();
+        cajaCliente_->deleteLater();
+    }
+    cajaCliente_ = new QWidget(this);
+    auto *h = new QHBoxLayout(cajaCliente_);
+    h->setContentsMargins(0, 0, 0, 0);
+    if (!cliente_) {
+        auto *b = new QPushButton(QStringLiteral("Seleccionar cliente"), cajaCliente_);
+        b->setObjectName(QStringLiteral("seleccionarClienteFactura"));
+        b->setProperty("qxVariante", QStringLiteral("peligro"));
+        connect(b, &QPushButton::clicked, this, [this] { sinEsperar(cambiarCliente()); });
+        h->addWidget(b);
+        h->addStretch();
+    } else {
+        const QString nombre = QString::fromStdString(cliente_->nombreMostrar());
+        h->addWidget(insigniaInicial(nombre, cajaCliente_, 30));
+        auto *n = etiqueta(nombre, cajaCliente_, 14, 600);
+        n->setObjectName(QStringLiteral("clienteFactura"));
+        h->addWidget(n, 1);
+        auto *b = new QPushButton(QStringLiteral("Cambiar"), cajaCliente_);
+        b->setObjectName(QStringLiteral("cambiarClienteFactura"));
+        b->setProperty("qxVariante", QStringLiteral("texto"));
+        connect(b, &QPushButton::clicked, this, [this] { sinEsperar(cambiarCliente()); });
+        h->addWidget(b);
+    }
+    bloqueCliente_->addWidget(cajaCliente_);
+}
+
+QCoro::Task<void> DialogoFacturarPartes::cambiarCliente() {
+    QPointer<DialogoFacturarPartes> yo(this);
+    if (!elegirCliente_) co_return;
+    const std::optional<Cliente> c = co_await elegirCliente_();
+    if (!yo || !c) co_return;
+    cliente_ = c;
+    pintarCliente();
+    refrescar();
+}
+
+void DialogoFacturarPartes::refrescar() {
+    const DesgloseIva d = DesgloseIva::deDocumento(ProcesoFacturaParcial::lineas(partidas_, iva_));
+    base_->setText(textoImporte(d.base));
+    rotuloIva_->setText(QStringLiteral("IVA ") + QString::number(iva_, 'f', 0) + QLatin1Char('%'));
+    cuota_->setText(textoImporte(d.cuota));
+    total_->setText(textoImporte(d.total));
+    crear_->setEnabled(cliente_.has_value());
+}
+
+QString DialogoFacturarPartes::textoBase() const { return base_->text(); }
+QString DialogoFacturarPartes::textoIva() const { return cuota_->text(); }
+QString DialogoFacturarPartes::textoTotal() const { return total_->text(); }
+QString DialogoFacturarPartes::rotuloIva() const { return rotuloIva_->text(); }
+
+QCoro::Task<std::optional<EditorPresupuestoControlador::Facturacion>>
+mostrarDialogoFacturarPartes(QWidget *padre, std::vector<Partida> partidas,
+                             std::optional<Cliente> cliente,
+                             DialogoFacturarPartes::ElegirCliente elegirCliente) {
+    QPointer<DialogoFacturarPartes> d = new DialogoFacturarPartes(
+        padre, std::move(partidas), std::move(cliente), std::move(elegirCliente));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    std::optional<EditorPresupuestoControlador::Facturacion> r;
+    QObject::connect(d, &QDialog::accepted, d, [&r, d] {
+        if (d->cliente()) r = EditorPresupuestoControlador::Facturacion{*d->cliente(), d->iva()};
+    });
+    d->abrir();
+    co_await esperarCierre(QPointer<QDialog>(d.data()));
+    co_return r;
+}
+
+}  // namespace qx

@@ -1,0 +1,452 @@
+#include "features/presupuestos/dialogo_partida.h"
+
+#include "core/util/uuid.h"
+#include "features/presupuestos/piezas_presupuesto.h"
+#include "features/presupuestos/reglas_presupuesto.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qx {
+
+using namespace presupuestos;
+
+namespace {
+
+struct OpcionUnidad {
+    const char *valor;
+    const char *texto;
+};
+constexpr OpcionUnidad kUnidades[] = {{"unidad", "Unidad (ud)"},
+                                      {"peso", "Peso (kg)"},
+                                      {"m2", "Superficie (m²)"},
+                                      {"m3", "Volumen (m³)"},
+                                      {"hora", "Tiempo (h)"}};
+
+bool esMedida(const QString &u) { return u == QLatin1String("m2") || u == QLatin1String("m3"); }
+
+QString etiquetaDe(const QString &u) {
+    return QString::fromStdString(etiquetaUnidad(u.toStdString()));
+}
+
+QLabel *rotulo(const QString &texto, QWidget *padre) {
+    return etiqueta(texto, padre, 12, 600, QXTheme::de(padre).colorTexto(EstiloTexto::LabelSmall));
+}
+
+QLabel *lineaError(QWidget *padre) {
+    auto *l = etiqueta(QString(), padre, 11, 500, QColor(kRojo));
+    l->setObjectName(QStringLiteral("errorCampo"));
+    l->hide();
+    return l;
+}
+
+void marcarError(QLineEdit *campo, QLabel *error, const QString &mensaje) {
+    campo->setStyleSheet(
+        mensaje.isEmpty()
+            ? QString()
+            : QStringLiteral("QLineEdit { border: 1.5px solid %1; }").arg(QColor(kRojo).name()));
+    if (!error) return;
+    error->setText(mensaje);
+    error->setVisible(!mensaje.isEmpty());
+}
+
+// A dimension: empty is 0 and valid; anything else must read.
+LecturaImporte leerDimension(const QString &t) {
+    if (t.trimmed().isEmpty()) return LecturaImporte{};
+    return leerCantidad(t);
+}
+
+}  // namespace
+
+// --- measurement card ------------------------------------------------------------------
+
+MedicionCard::MedicionCard(Medicion medicion, int numero, bool cubico, QWidget *parent)
+    : QFrame(parent), medicion_(std::move(medicion)), cubico_(cubico) {
+    setObjectName(QStringLiteral("medicionCard"));
+    setStyleSheet(
+        QStringLiteral("QFrame#medicionCard { border: 1px solid %1; border-radius: 10px; }")
+            .arg(rgba(QXTheme::de(this).colores().outline, 0.7)));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(10, 8, 10, 10);
+    v->setSpacing(6);
+    auto *cab = new QHBoxLayout;
+    numero_ = new QLabel(this);
+    numero_->setObjectName(QStringLiteral("numeroMedicion"));
+    numero_->setAlignment(Qt::AlignCenter);
+    numero_->setFixedSize(22, 22);
+    numero_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px;"
+                                          " font-weight: 700; font-size: 11px; }")
+                               .arg(rgba(QColor(kAcento), 0.15), QColor(kAcento).name()));
+    cab->addWidget(numero_);
+    resultado_ = etiqueta(QString(), this, 13, 700);
+    resultado_->setObjectName(QStringLiteral("resultadoMedicion"));
+    cab->addWidget(resultado_, 1);
+    quitar_ =
+        botonIcono(this, QStringLiteral("quitarMedicion"), QStringLiteral("Quitar medición"), 26);
+    quitar_->setIcon(icono(Icono::Papelera, QColor(kRojo)));
+    connect(quitar_, &QPushButton::clicked, this, &MedicionCard::quitar);
+    cab->addWidget(quitar_);
+    v->addLayout(cab);
+    auto *fila = new QHBoxLayout;
+    fila->setSpacing(6);
+    const QString nombres[3] = {QStringLiteral("Ancho (m)"), QStringLiteral("Alto (m)"),
+                                QStringLiteral("Fondo (m)")};
+    const double valores[3] = {medicion_.ancho, medicion_.alto, medicion_.fondo.value_or(0)};
+    for (int i = 0; i < (cubico_ ? 3 : 2); ++i) {
+        if (i > 0) fila->addWidget(etiqueta(QStringLiteral("×"), this, 15, 600));
+        auto *campo = new QLineEdit(this);
+        campo->setPlaceholderText(nombres[i]);
+        campo->setToolTip(nombres[i]);
+        campo->setObjectName(i == 0   ? QStringLiteral("ancho")
+                             : i == 1 ? QStringLiteral("alto")
+                                      : QStringLiteral("fondo"));
+        campo->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        if (valores[i] > 0) campo->setText(textoDecimalDialogo(valores[i]));
+        connect(campo, &QLineEdit::textChanged, this, &MedicionCard::leer);
+        campos_[i] = campo;
+        fila->addWidget(campo, 1);
+    }
+    v->addLayout(fila);
+    setNumero(numero);
+    leer();
+}
+
+void MedicionCard::setNumero(int numero) { numero_->setText(QString::number(numero)); }
+
+void MedicionCard::setQuitable(bool quitable) { quitar_->setVisible(quitable); }
+
+bool MedicionCard::valida() const {
+    for (QLineEdit *c : campos_)
+        if (c && !leerDimension(c->text()).ok()) return false;
+    return true;
+}
+
+void MedicionCard::leer() {
+    double v[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        if (!campos_[i]) continue;
+        const LecturaImporte l = leerDimension(campos_[i]->text());
+        marcarError(campos_[i], nullptr, l.ok() ? QString() : l.mensaje());
+        campos_[i]->setToolTip(l.ok() ? QString() : l.mensaje());
+        v[i] = l.ok() ? l.valor : 0;
+    }
+    medicion_ = cubico_ ? medicion_.copyWith(medicion_.descripcion, v[0], v[1], v[2])
+                        : medicion_.copyWith(medicion_.descripcion, v[0], v[1], std::nullopt, true);
+    const double r = medicion_.unidades();
+    const QColor c =
+        r > 0 ? QColor(kAcento) : QXTheme::de(this).colorTexto(EstiloTexto::LabelSmall);
+    resultado_->setText(QStringLiteral("= ") + textoCantidad(r) +
+                        (cubico_ ? QStringLiteral(" m³") : QStringLiteral(" m²")));
+    resultado_->setStyleSheet(QStringLiteral("color: %1;").arg(c.name()));
+    Q_EMIT cambiada();
+}
+
+// --- dialog ---------------------------------------------------------------------------------
+
+DialogoPartida::DialogoPartida(QWidget *padre, std::optional<Partida> partida)
+    : DialogoRedondeado(padre, 18, true), original_(std::move(partida)) {
+    setObjectName(QStringLiteral("dialogoPartida"));
+    fijarAncho(this, 560);
+    unidadValor_ =
+        original_ ? QString::fromStdString(original_->unidadMedida) : QStringLiteral("unidad");
+    auto *cab = new QHBoxLayout;
+    cab->addWidget(new VistaIcono(
+        [](QPainter &p, const QRectF &r, const QColor &c) {
+            prepararRejilla(p, r, c);
+            for (int y : {6, 12, 18}) {
+                p.drawPoint(QPointF(5, y));
+                p.drawLine(QPointF(9, y), QPointF(20, y));
+            }
+        },
+        QColor(kAcento), 22, this));
+    auto *t =
+        etiqueta(original_ ? QStringLiteral("Editar partida") : QStringLiteral("Nueva partida"),
+                 this, 18, 700);
+    t->setObjectName(QStringLiteral("tituloDialogoPartida"));
+    cab->addWidget(t, 1);
+    auto *cerrar = botonIcono(this, QStringLiteral("cerrarDialogo"), QStringLiteral("Cerrar"));
+    cerrar->setText(QStringLiteral("✕"));
+    connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
+    cab->addWidget(cerrar);
+    contenido()->addLayout(cab);
+    construirCampos();
+    contenido()->addWidget(construirMediciones());
+    rehacerTarjetas();
+    if (original_) {
+        // The item's own lines, not the fresh one made above.
+        for (MedicionCard *c : tarjetas_) {
+            c->hide();
+            c->deleteLater();
+        }
+        tarjetas_.clear();
+        std::vector<Medicion> lineas = original_->mediciones;
+        if (medido() && lineas.empty()) lineas.push_back(lineaNueva());
+        if (medido())
+            for (const Medicion &m : lineas) anadirTarjeta(m);
+    }
+    auto *caja = new QFrame(this);
+    caja->setObjectName(QStringLiteral("cajaTotalPartida"));
+    caja->setStyleSheet(
+        QStringLiteral("QFrame#cajaTotalPartida { background: %1; border-radius: 10px; }")
+            .arg(rgba(QColor(kAcento), 0.10)));
+    auto *h = new QHBoxLayout(caja);
+    h->setContentsMargins(14, 10, 14, 10);
+    h->addWidget(etiqueta(QStringLiteral("Total partida (sin IVA)"), caja, 14, 600), 1);
+    total_ = etiqueta(QString(), caja, 17, 800, QColor(kAcento));
+    total_->setObjectName(QStringLiteral("totalDialogoPartida"));
+    h->addWidget(total_);
+    contenido()->addWidget(caja);
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    guardar_ = new QPushButton(QStringLiteral("Guardar partida"), this);
+    guardar_->setObjectName(QStringLiteral("guardarPartida"));
+    connect(guardar_, &QPushButton::clicked, this, [this] {
+        if (valido()) accept();
+    });
+    botones->addWidget(cancelar);
+    botones->addWidget(guardar_);
+    contenido()->addLayout(botones);
+    refrescar();
+    nombre_->setFocus();
+}
+
+void DialogoPartida::construirCampos() {
+    contenido()->addWidget(rotulo(QStringLiteral("Nombre de la partida *"), this));
+    nombre_ =
+        new QLineEdit(original_ ? QString::fromStdString(original_->nombre) : QString(), this);
+    nombre_->setObjectName(QStringLiteral("nombrePartida"));
+    contenido()->addWidget(nombre_);
+    contenido()->addWidget(rotulo(QStringLiteral("Descripción detallada (opcional)"), this));
+    descripcion_ = new QPlainTextEdit(
+        original_ ? QString::fromStdString(original_->descripcion) : QString(), this);
+    descripcion_->setObjectName(QStringLiteral("descripcionPartida"));
+    const int linea = descripcion_->fontMetrics().lineSpacing();
+    // Four lines: with the measurements below, the dialog fits a window 600 high.
+    descripcion_->setFixedHeight(linea * 4 + 14);
+    contenido()->addWidget(descripcion_);
+
+    auto *fila = new QHBoxLayout;
+    fila->setSpacing(12);
+    auto *colUnidad = new QVBoxLayout;
+    colUnidad->addWidget(rotulo(QStringLiteral("Unidad"), this));
+    unidad_ = new QComboBox(this);
+    unidad_->setObjectName(QStringLiteral("unidadPartida"));
+    for (const OpcionUnidad &o : kUnidades)
+        unidad_->addItem(QString::fromUtf8(o.texto), QString::fromLatin1(o.valor));
+    if (unidad_->findData(unidadValor_) < 0)  // a unit written elsewhere stays as it is
+        unidad_->addItem(unidadValor_ + QStringLiteral(" (ud)"), unidadValor_);
+    unidad_->setCurrentIndex(unidad_->findData(unidadValor_));
+    connect(unidad_, &QComboBox::activated, this,
+            [this](int i) { elegirUnidad(unidad_->itemData(i).toString()); });
+    colUnidad->addWidget(unidad_);
+    colUnidad->addStretch();
+    fila->addLayout(colUnidad, 1);
+    auto *colPrecio = new QVBoxLayout;
+    colPrecio->addWidget(rotulo(QStringLiteral("Precio unitario"), this));
+    auto *lineaPrecio = new QHBoxLayout;
+    precio_ =
+        new QLineEdit(original_ ? textoPrecioDialogo(original_->precioUnitario) : QString(), this);
+    precio_->setObjectName(QStringLiteral("precioPartida"));
+    precio_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    lineaPrecio->addWidget(precio_, 1);
+    sufijoPrecio_ = etiqueta(QString(), this, 13, 600);
+    lineaPrecio->addWidget(sufijoPrecio_);
+    colPrecio->addLayout(lineaPrecio);
+    errorPrecio_ = lineaError(this);
+    colPrecio->addWidget(errorPrecio_);
+    fila->addLayout(colPrecio, 1);
+    contenido()->addLayout(fila);
+
+    bloqueCantidad_ = new QWidget(this);
+    auto *vc = new QVBoxLayout(bloqueCantidad_);
+    vc->setContentsMargins(0, 0, 0, 0);
+    vc->addWidget(rotulo(QStringLiteral("Cantidad"), bloqueCantidad_));
+    auto *lineaCant = new QHBoxLayout;
+    cantidad_ =
+        new QLineEdit(original_ ? textoDecimalDialogo(original_->cantidad) : QStringLiteral("1"),
+                      bloqueCantidad_);
+    cantidad_->setObjectName(QStringLiteral("cantidadPartida"));
+    cantidad_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    lineaCant->addWidget(cantidad_, 1);
+    sufijoCantidad_ = etiqueta(QString(), bloqueCantidad_, 13, 600);
+    lineaCant->addWidget(sufijoCantidad_);
+    vc->addLayout(lineaCant);
+    errorCantidad_ = lineaError(bloqueCantidad_);
+    vc->addWidget(errorCantidad_);
+    contenido()->addWidget(bloqueCantidad_);
+    for (QLineEdit *c : {nombre_, precio_, cantidad_})
+        connect(c, &QLineEdit::textChanged, this, &DialogoPartida::refrescar);
+}
+
+QWidget *DialogoPartida::construirMediciones() {
+    bloqueMediciones_ = new QWidget(this);
+    auto *v = new QVBoxLayout(bloqueMediciones_);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    auto *cab = new QHBoxLayout;
+    cab->addWidget(etiqueta(QStringLiteral("Mediciones"), bloqueMediciones_, 14, 700));
+    insignia_ = etiqueta(QString(), bloqueMediciones_, 12, 700, QColor(kAcento));
+    insignia_->setObjectName(QStringLiteral("insigniaUnidades"));
+    insignia_->setStyleSheet(insignia_->styleSheet() +
+                             QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;")
+                                 .arg(rgba(QColor(kAcento), 0.12)));
+    cab->addWidget(insignia_);
+    cab->addStretch();
+    auto *otra = new QPushButton(QStringLiteral("+ Añadir otra"), bloqueMediciones_);
+    otra->setObjectName(QStringLiteral("anadirMedicion"));
+    otra->setProperty("qxVariante", QStringLiteral("texto"));
+    connect(otra, &QPushButton::clicked, this, &DialogoPartida::agregarMedicion);
+    cab->addWidget(otra);
+    v->addLayout(cab);
+    auto *scroll = new QScrollArea(bloqueMediciones_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedHeight(180);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *lista = new QWidget(scroll);
+    lista->setAutoFillBackground(false);
+    lista->setObjectName(QStringLiteral("listaDesplazable"));
+    lista->setStyleSheet(QStringLiteral("QWidget#listaDesplazable { background: transparent; }"));
+    listaMediciones_ = new QVBoxLayout(lista);
+    listaMediciones_->setContentsMargins(0, 0, 0, 0);
+    listaMediciones_->setSpacing(6);
+    listaMediciones_->addStretch();
+    scroll->setWidget(lista);
+    v->addWidget(scroll);
+    return bloqueMediciones_;
+}
+
+bool DialogoPartida::medido() const { return esMedida(unidadValor_); }
+
+Medicion DialogoPartida::lineaNueva() const {
+    Medicion m;
+    m.id = nuevoUuid();
+    if (unidadValor_ == QLatin1String("m3")) m.fondo = 0.0;
+    return m;
+}
+
+void DialogoPartida::rehacerTarjetas() {
+    for (MedicionCard *c : tarjetas_) {
+        c->hide();
+        c->deleteLater();
+    }
+    tarjetas_.clear();
+    if (medido()) anadirTarjeta(lineaNueva());
+}
+
+void DialogoPartida::anadirTarjeta(const Medicion &m) {
+    auto *c = new MedicionCard(m, int(tarjetas_.size()) + 1, unidadValor_ == QLatin1String("m3"),
+                               listaMediciones_->parentWidget());
+    connect(c, &MedicionCard::cambiada, this, &DialogoPartida::refrescar);
+    connect(c, &MedicionCard::quitar, this, [this, c] { quitarTarjeta(c); });
+    listaMediciones_->insertWidget(listaMediciones_->count() - 1, c);
+    tarjetas_.push_back(c);
+    refrescar();
+}
+
+void DialogoPartida::quitarTarjeta(MedicionCard *card) {
+    if (tarjetas_.size() < 2) return;
+    std::erase(tarjetas_, card);
+    card->hide();
+    card->deleteLater();
+    refrescar();
+}
+
+void DialogoPartida::agregarMedicion() {
+    if (medido()) anadirTarjeta(lineaNueva());
+}
+
+void DialogoPartida::elegirUnidad(const QString &valor) {
+    unidadValor_ = valor.isEmpty() ? QStringLiteral("unidad") : valor;
+    const int i = unidad_->findData(unidadValor_);
+    if (i >= 0 && unidad_->currentIndex() != i) unidad_->setCurrentIndex(i);
+    rehacerTarjetas();
+    refrescar();
+}
+
+double DialogoPartida::unidades() const {
+    if (medido()) {
+        double s = 0;
+        for (const MedicionCard *c : tarjetas_) s += c->medicion().unidades();
+        return s;
+    }
+    const LecturaImporte l = leerCantidad(cantidad_->text());
+    return l.ok() ? l.valor : 0;
+}
+
+bool DialogoPartida::valido() const {
+    if (nombre_->text().trimmed().isEmpty() || !leerPrecio(precio_->text()).ok()) return false;
+    if (!medido()) return leerCantidad(cantidad_->text()).ok();
+    for (const MedicionCard *c : tarjetas_)
+        if (!c->valida()) return false;
+    return true;
+}
+
+void DialogoPartida::refrescar() {
+    if (!total_ || !guardar_) return;
+    const QString etiq = etiquetaDe(unidadValor_);
+    bloqueCantidad_->setVisible(!medido());
+    bloqueMediciones_->setVisible(medido());
+    sufijoPrecio_->setText(QStringLiteral("€/") + etiq);
+    sufijoCantidad_->setText(etiq);
+    for (size_t i = 0; i < tarjetas_.size(); ++i) {
+        tarjetas_[i]->setNumero(int(i) + 1);
+        tarjetas_[i]->setQuitable(tarjetas_.size() > 1);
+    }
+    const LecturaImporte p = leerPrecio(precio_->text());
+    marcarError(precio_, errorPrecio_,
+                p.ok() || precio_->text().trimmed().isEmpty() ? QString() : p.mensaje());
+    const LecturaImporte c = leerCantidad(cantidad_->text());
+    marcarError(cantidad_, errorCantidad_,
+                c.ok() || medido()                      ? QString()
+                : cantidad_->text().trimmed().isEmpty() ? QStringLiteral("Escribe la cantidad")
+                                                        : c.mensaje());
+    insignia_->setText(textoCantidad(unidades()) + QLatin1Char(' ') + etiq);
+    total_->setText(textoImporte((p.ok() ? p.valor : 0) * unidades()));
+    guardar_->setEnabled(valido());
+    adjustSize();
+}
+
+Partida DialogoPartida::partida() const {
+    Partida r;
+    if (original_) r = *original_;
+    r.id = original_ ? original_->id : nuevoUuid();
+    r.nombre = nombre_->text().trimmed().toStdString();
+    r.descripcion = descripcion_->toPlainText().trimmed().toStdString();
+    r.unidadMedida = unidadValor_.toStdString();
+    const LecturaImporte p = leerPrecio(precio_->text());
+    r.precioUnitario = p.ok() ? p.valor : 0;
+    const LecturaImporte c = leerCantidad(cantidad_->text());
+    r.cantidad = c.ok() ? c.valor : 1;
+    r.mediciones.clear();
+    if (medido())
+        for (const MedicionCard *t : tarjetas_) r.mediciones.push_back(t->medicion());
+    return r;
+}
+
+QCoro::Task<std::optional<Partida>> mostrarDialogoPartida(QWidget *padre,
+                                                          std::optional<Partida> partida) {
+    QPointer<DialogoPartida> d = new DialogoPartida(padre, std::move(partida));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    std::optional<Partida> elegida;
+    QObject::connect(d, &QDialog::accepted, d, [&elegida, d] { elegida = d->partida(); });
+    d->abrir();
+    co_await esperarCierre(QPointer<QDialog>(d.data()));
+    co_return elegida;
+}
+
+}  // namespace qx

@@ -1,0 +1,114 @@
+#include "features/presupuestos/piezas_presupuesto.h"
+
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace qx::presupuestos {
+
+QString rgba(const QColor &c, qreal opacidad) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(QString::number(c.alphaF() * opacidad, 'f', 3));
+}
+
+QLabel *etiqueta(const QString &texto, QWidget *padre, int px, int peso,
+                 std::optional<QColor> color) {
+    auto *l = new QLabel(texto, padre);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(peso));
+    l->setFont(f);
+    if (color) l->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(*color, 1)));
+    return l;
+}
+
+QPushButton *botonIcono(QWidget *padre, const QString &nombre, const QString &ayuda, int lado) {
+    auto *b = new QPushButton(padre);
+    b->setObjectName(nombre);
+    b->setToolTip(ayuda);
+    b->setProperty("qxVariante", QStringLiteral("tenue"));
+    b->setFixedSize(lado, lado);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { padding: 0; border-radius: 8px; }"));
+    return b;
+}
+
+QLabel *insigniaInicial(const QString &nombre, QWidget *padre, int lado) {
+    const QString t = nombre.trimmed();
+    auto *l = new QLabel(t.isEmpty() ? QStringLiteral("?") : t.left(1).toUpper(), padre);
+    l->setObjectName(QStringLiteral("insigniaInicial"));
+    l->setAlignment(Qt::AlignCenter);
+    l->setFixedSize(lado, lado);
+    const QColor c(kAcento);
+    l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px;"
+                                    " font-weight: 700; }")
+                         .arg(rgba(c, 0.15), c.name())
+                         .arg(lado / 2));
+    return l;
+}
+
+void fijarAncho(QWidget *dialogo, int ancho) {
+    auto *d = qobject_cast<DialogoRedondeado *>(dialogo);
+    if (!d) return;
+    const QMargins m = d->contenido()->contentsMargins();
+    auto *regla = new QWidget(d);
+    regla->setFixedSize(ancho - m.left() - m.right(), 0);
+    d->contenido()->insertWidget(0, regla);
+}
+
+QCoro::Task<bool> confirmar(QWidget *padre, QString titulo, QString texto, QString si) {
+    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    d->setObjectName(QStringLiteral("dialogoConfirmarPresupuesto"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->contenido()->addWidget(etiqueta(titulo, d, 17, 700));
+    auto *l = etiqueta(texto, d);
+    l->setWordWrap(true);
+    d->contenido()->addWidget(l);
+    auto *fila = new QHBoxLayout;
+    fila->addStretch();
+    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
+    no->setProperty("qxVariante", QStringLiteral("tenue"));
+    auto *ok = new QPushButton(si, d);
+    ok->setObjectName(QStringLiteral("confirmarSi"));
+    ok->setProperty("qxVariante", QStringLiteral("peligro"));
+    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
+    fila->addWidget(no);
+    fila->addWidget(ok);
+    d->contenido()->addLayout(fila);
+    fijarAncho(d, 420);
+    d->abrir();
+    const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
+    co_return r == QDialog::Accepted;
+}
+
+QCoro::Task<std::optional<QString>> elegirRutaBc3(QWidget *padre, QString propuesto) {
+    QPointer<QFileDialog> d = new QFileDialog(padre, QStringLiteral("Exportar presupuesto BC3"));
+    d->setObjectName(QStringLiteral("dialogoGuardarBc3"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setOption(QFileDialog::DontUseNativeDialog, true);
+    d->setAcceptMode(QFileDialog::AcceptSave);
+    d->setNameFilter(QStringLiteral("BC3 (*.bc3)"));
+    d->setDefaultSuffix(QStringLiteral("bc3"));
+    d->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    d->selectFile(propuesto);
+    QString elegida;
+    QObject::connect(d, &QFileDialog::fileSelected, d,
+                     [&elegida](const QString &f) { elegida = f; });
+    d->open();
+    const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
+    if (r != QDialog::Accepted || elegida.isEmpty()) co_return std::nullopt;
+    co_return elegida;
+}
+
+}  // namespace qx::presupuestos

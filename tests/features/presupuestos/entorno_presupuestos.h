@@ -1,0 +1,162 @@
+#pragma once
+// The budget editor through the real composition: QuexalApp on an embedded backend with
+// one company, its administrator signed in and picked on a registered device; budgets
+// and clients written straight into the company; a fault that can be armed to strike
+// the budget's saves right after an invoice is stored.
+
+#include "app/quexal_app.h"
+#include "core/util/uuid.h"
+#include "features/presupuestos/editor_presupuesto_capitulado_screen.h"
+#include "shared/services/alta_empresa.h"
+#include "shared/widgets/qx_snack.h"
+#include "support/entorno_app.h"
+#include "support/soporte.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+namespace qxtest {
+
+// The embedded backend; once armed, storing an invoice makes the next `fallos` writes of
+// budgets fail (every attempt of a verified write is three).
+class BackendPresupuestos : public qx::SqliteBackend {
+public:
+    using SqliteBackend::SqliteBackend;
+    int falloTrasFactura = 0;
+    int escrituras = 0;  // writes of budgets that reached the data
+    QCoro::Task<qx::Json> update(qx::Query where, qx::Json values,
+                                 qx::Returning returning) override {
+        const bool presupuesto = where.table == "presupuestos_capitulados";
+        qx::Json r = co_await SqliteBackend::update(std::move(where), std::move(values), returning);
+        if (presupuesto) ++escrituras;
+        co_return r;
+    }
+    QCoro::Task<qx::Json> upsert(std::string table, qx::Json rows,
+                                 qx::UpsertOptions options) override {
+        const bool factura = table == "documentos";
+        qx::Json r = co_await SqliteBackend::upsert(std::move(table), std::move(rows), options);
+        if (factura && falloTrasFactura > 0) {
+            fallos().fallarSiguientes("presupuestos_capitulados", falloTrasFactura);
+            falloTrasFactura = 0;
+        }
+        co_return r;
+    }
+};
+
+struct EntornoPresupuestos {
+    std::unique_ptr<BackendPresupuestos> backend;
+    std::unique_ptr<qx::PreferenciasMemoria> prefs;
+    std::unique_ptr<qx::QuexalApp> app;
+    qx::EmpresaCreada empresa;
+
+    EntornoPresupuestos() {
+        backend = std::make_unique<BackendPresupuestos>(opcionesEnMemoria());
+        prefs = std::make_unique<qx::PreferenciasMemoria>();
+        empresa = qx::crearEmpresa(*backend, "obras@reformas.es", "secreto123", "Reformas Sol");
+        app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{});
+        qx::Sesion &s = app->sesion();
+        s.authState = qx::UsuarioSesion{empresa.usuarioId, "obras@reformas.es"};
+        qx::QXUser ana;
+        ana.id = empresa.usuarioId;
+        ana.empresaId = empresa.empresaId;
+        ana.nombre = "Ana";
+        ana.rol = qx::UserRole::admin;
+        s.currentUser = ana;
+        qx::Dispositivo d;
+        d.id = "d1";
+        d.empresaId = empresa.empresaId;
+        s.dispositivoActual = d;
+        s.dispositivoAtendido = true;
+        s.dispositivoCargado = true;
+        s.usuarioActivo = ana;
+        app->ventana().resize(1024, 680);
+        app->ventana().show();
+    }
+    ~EntornoPresupuestos() {
+        app.reset();
+        backend.reset();
+    }
+
+    qx::PresupuestoCapituladoRepository repo() {
+        return qx::PresupuestoCapituladoRepository(*backend, empresa.empresaId);
+    }
+    // A new stored budget, with `cambiar` applied before it is saved again.
+    template <typename F> qx::PresupuestoCapitulado presupuesto(F cambiar) {
+        qx::PresupuestoCapituladoRepository r = repo();
+        qx::PresupuestoCapitulado p = esperar(r.crear());
+        cambiar(p);
+        esperar(r.guardar(p));
+        return p;
+    }
+    qx::PresupuestoCapitulado presupuesto() {
+        return presupuesto([](qx::PresupuestoCapitulado &) {});
+    }
+    qx::PresupuestoCapitulado leido(const std::string &id) {
+        qx::PresupuestoCapituladoRepository r = repo();
+        return *esperar(r.cargar(id));
+    }
+    qx::Json fila(const std::string &id) {
+        const qx::Json f =
+            esperar(backend->select(qx::Query("presupuestos_capitulados").eq("id", id)));
+        return f.empty() ? qx::Json() : f.at(0);
+    }
+    qx::Json documentos() {
+        return esperar(
+            backend->select(qx::Query("documentos").eq("empresa_id", empresa.empresaId)));
+    }
+    std::string cliente(const std::string &nombre) {
+        const std::string id = qx::nuevoUuid();
+        qx::Json f{{"id", id}, {"empresa_id", empresa.empresaId}, {"nombre", nombre}};
+        f["activo"] = true;
+        f["es_proveedor"] = false;
+        esperar(backend->insert("clientes", f));
+        return id;
+    }
+
+    // Opens the editor of `id` as the list does (pushed over the list) and waits for it.
+    qx::EditorPresupuestoCapituladoScreen *abrir(const std::string &id, bool cargado = true) {
+        app->router().go(QStringLiteral("/gestion/presupuestos-capitulados"));
+        app->router().push(QStringLiteral("/gestion/presupuestos-capitulados/") +
+                           QString::fromStdString(id));
+        auto *ed = qobject_cast<qx::EditorPresupuestoCapituladoScreen *>(pagina());
+        if (ed && cargado)
+            [&] {
+                QTRY_VERIFY(ed->controlador().carga() ==
+                            qx::EditorPresupuestoControlador::Carga::lista);
+            }();
+        return ed;
+    }
+    QWidget *pagina() const { return app->router().paginaActual(); }
+
+    QStringList avisos() {
+        QStringList r;
+        for (QWidget *b :
+             app->ventana().findChildren<QWidget *>(QLatin1String(qx::snack::nombreBarra)))
+            if (b->isVisible())
+                for (QLabel *l : b->findChildren<QLabel *>())
+                    if (!l->text().isEmpty()) r << l->text();
+        return r;
+    }
+};
+
+template <typename T = QDialog> T *dialogoAbierto(const char *nombre) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(nombre) && w->isVisible()) return qobject_cast<T *>(w);
+    return nullptr;
+}
+
+// A visible widget under `raiz` by name, once the widgets just laid out are shown.
+template <typename T> T *visible(QWidget *raiz, const QString &nombre) {
+    if (!raiz) return nullptr;
+    QCoreApplication::processEvents();
+    for (T *w : raiz->findChildren<T *>(nombre))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+}  // namespace qxtest

@@ -1,0 +1,470 @@
+// The chaptered budget editor as the program composes it: a two-chapter budget built
+// through the screen and invoiced in part with a fault right after the invoice (one
+// invoice, the items marked once the saves get through, a warning before leaving);
+// the autosave (one save for a burst of typing, saved when leaving, a failed save shown
+// and retried); a budget that cannot be opened; the client and notes; chapters added
+// and deleted; the price-edit mode; the BC3 export; an invoicing interrupted before its
+// marks, finished when the budget is opened again.
+
+#include "features/presupuestos/dialogo_facturar_partes.h"
+#include "features/presupuestos/dialogo_partida.h"
+#include "features/presupuestos/entorno_presupuestos.h"
+#include "shared/procesos/proceso_factura_parcial.h"
+#include "shared/repositories/documento_repository.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace qx;
+using qxtest::dialogoAbierto;
+using qxtest::EntornoPresupuestos;
+using qxtest::esperar;
+using qxtest::visible;
+
+namespace {
+
+const char *T = "presupuestos_capitulados";
+
+QPushButton *boton(QWidget *raiz, const char *nombre) {
+    return visible<QPushButton>(raiz, QLatin1String(nombre));
+}
+
+// "Añadir partida" of a card, the dialog filled and saved.
+void anadirPartida(CapituloWidget *card, const QString &nombre, const QString &precio,
+                   const QString &cantidad, const QString &unidad = QStringLiteral("unidad"),
+                   const std::vector<std::pair<QString, QString>> &lineas = {}) {
+    QPushButton *anadir = nullptr;
+    QTRY_VERIFY((anadir = boton(card, "anadirPartida")));
+    anadir->click();
+    DialogoPartida *d = nullptr;
+    QTRY_VERIFY((d = dialogoAbierto<DialogoPartida>("dialogoPartida")));
+    d->nombre()->setText(nombre);
+    d->precio()->setText(precio);
+    if (unidad != QLatin1String("unidad")) d->elegirUnidad(unidad);
+    if (lineas.empty()) d->cantidad()->setText(cantidad);
+    for (size_t i = 0; i < lineas.size(); ++i) {
+        if (i > 0) d->agregarMedicion();
+        d->tarjetas()[i]->campo(0)->setText(lineas[i].first);
+        d->tarjetas()[i]->campo(1)->setText(lineas[i].second);
+    }
+    QVERIFY(d->botonGuardar()->isEnabled());
+    d->botonGuardar()->click();
+    QTRY_VERIFY(!dialogoAbierto("dialogoPartida"));
+}
+
+QWidget *filaDe(CapituloWidget *card, const std::string &partidaId) {
+    QCoreApplication::processEvents();
+    for (QWidget *f : card->findChildren<QWidget *>(QStringLiteral("filaPartida")))
+        if (f->isVisible() && f->property("partidaId").toString().toStdString() == partidaId)
+            return f;
+    return nullptr;
+}
+
+// The client `id` chosen in the picker sheet that is open.
+void elegirEnSelector(const std::string &id) {
+    QDialog *hoja = nullptr;
+    QTRY_VERIFY((hoja = dialogoAbierto("selectorClienteSheet")));
+    QAbstractButton *b = nullptr;
+    QTRY_VERIFY((b = visible<QAbstractButton>(hoja, QStringLiteral("cliente_") +
+                                                        QString::fromStdString(id))));
+    b->click();
+    QTRY_VERIFY(!dialogoAbierto("selectorClienteSheet"));
+}
+
+}  // namespace
+
+class TestEditorPresupuesto : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QXTheme::light().aplicar(); }
+    void cleanup() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w) && w->isVisible()) w->close();
+    }
+
+    // Two chapters built on screen, one chapter and one item of the other invoiced, the
+    // budget's saves failing right after the invoice: one invoice, the items shown as
+    // invoiced, a warning before leaving, and the marks stored once the retry gets
+    // through; the same items cannot be invoiced again.
+    void facturaParcialConFalloTrasLaFactura() {
+        EntornoPresupuestos e;
+        const std::string clienteId = e.cliente("Construcciones Pérez");
+        const PresupuestoCapitulado p =
+            e.presupuesto([](PresupuestoCapitulado &p) { p.titulo = "Reforma local"; });
+        auto *ed = e.abrir(p.id);
+        QVERIFY(ed);
+        auto &c = ed->controlador();
+        boton(ed, "anadirCapitulo")->click();
+        boton(ed, "anadirCapitulo")->click();
+        const auto caps = c.presupuesto()->capitulos;
+        QCOMPARE(caps.size(), size_t(2));
+        CapituloWidget *uno = ed->tarjeta(caps[0].id);
+        CapituloWidget *dos = ed->tarjeta(caps[1].id);
+        anadirPartida(uno, QStringLiteral("Alicatado"), QStringLiteral("12,50"), QString(),
+                      QStringLiteral("m2"), {{"4", "2,5"}, {"2", "2,5"}});
+        anadirPartida(uno, QStringLiteral("Fontanería"), QStringLiteral("30"), QStringLiteral("3"),
+                      QStringLiteral("hora"));
+        anadirPartida(dos, QStringLiteral("Encimera"), QStringLiteral("420,35"),
+                      QStringLiteral("1"));
+        anadirPartida(dos, QStringLiteral("Pintura"), QStringLiteral("8"), QStringLiteral("40"));
+        QCOMPARE(visible<QLabel>(ed, QStringLiteral("totalPresupuesto"))->text(),
+                 QStringLiteral("1.017,85 €"));  // 187,50 + 90 + 420,35 + 320
+        QTRY_COMPARE(e.leido(p.id), *c.presupuesto());
+
+        // The header toggles the items; tapping it twice leaves them shown.
+        QTest::mouseClick(visible<QWidget>(uno, QStringLiteral("cabeceraCapitulo")), Qt::LeftButton,
+                          {}, QPoint(40, 12));
+        QVERIFY(!c.expandido(caps[0].id));
+        QVERIFY(!visible<QWidget>(uno, QStringLiteral("filaPartida")));
+        QTest::mouseClick(visible<QWidget>(uno, QStringLiteral("cabeceraCapitulo")), Qt::LeftButton,
+                          {}, QPoint(40, 12));
+        QVERIFY(c.expandido(caps[0].id));
+        boton(ed, "alternarFacturacion")->click();
+        QCOMPARE(boton(ed, "alternarFacturacion")->text(), QStringLiteral("Cancelar"));
+        visible<QAbstractButton>(uno, QStringLiteral("checkCapitulo"))->click();
+        const std::string encimera = c.presupuesto()->capitulos[1].partidas[0].id;
+        QTest::mouseClick(filaDe(dos, encimera), Qt::LeftButton, {}, QPoint(200, 10));
+        QCOMPARE(visible<QLabel>(ed, QStringLiteral("chipSeleccion"))->text(),
+                 QStringLiteral("3 partidas"));
+        QCOMPARE(visible<QLabel>(ed, QStringLiteral("totalSeleccion"))->text(),
+                 QStringLiteral("697,85 € sin IVA"));
+
+        e.backend->falloTrasFactura = 3;  // every attempt of the marks' save
+        boton(ed, "crearFactura")->click();
+        DialogoFacturarPartes *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto<DialogoFacturarPartes>("dialogoFacturarPartes")));
+        QVERIFY(!d->botonCrear()->isEnabled());  // no client chosen in the editor
+        boton(d, "seleccionarClienteFactura")->click();
+        elegirEnSelector(clienteId);
+        QTRY_VERIFY(d->botonCrear()->isEnabled());
+        QCOMPARE(d->textoBase(), QStringLiteral("697,85 €"));
+        QCOMPARE(d->textoIva(), QStringLiteral("146,55 €"));
+        QCOMPARE(d->textoTotal(), QStringLiteral("844,40 €"));
+        d->botonCrear()->click();
+
+        QTRY_VERIFY(!c.facturando() && !c.modoFacturacion());
+        QTRY_VERIFY(c.marcasPendientes());
+        QCOMPARE(e.documentos().size(), size_t(1));
+        const Documento f = Documento::fromRow(e.documentos().at(0));
+        QCOMPARE(f.lineas.size(), size_t(3));
+        QCOMPARE(f.total, 844.4);
+        QVERIFY(e.pagina() == ed);  // the invoice is not opened while its marks wait
+        QTRY_VERIFY(e.avisos().join(' ').contains(QString::fromStdString(f.numero)));
+        QTRY_VERIFY(visible<QPushButton>(ed, QStringLiteral("reintentarGuardado")));
+        // On screen the items are invoiced with the number; stored, only reserved.
+        QCOMPARE(visible<QLabel>(filaDe(uno, c.presupuesto()->capitulos[0].partidas[0].id),
+                                 QStringLiteral("numeroFactura"))
+                     ->text(),
+                 QString::fromStdString(f.numero));
+        QVERIFY(!e.leido(p.id).capitulos[0].partidas[0].facturada);
+
+        // Leaving asks first; staying keeps the editor.
+        boton(ed, "atrasPresupuesto")->click();
+        QDialog *aviso = nullptr;
+        QTRY_VERIFY((aviso = dialogoAbierto("dialogoConfirmarPresupuesto")));
+        aviso->reject();
+        QTRY_VERIFY(!dialogoAbierto("dialogoConfirmarPresupuesto"));
+        QVERIFY(e.pagina() == ed);
+        QTest::keyClick(ed, Qt::Key_Escape);  // Escape asks the same
+        QTRY_VERIFY((aviso = dialogoAbierto("dialogoConfirmarPresupuesto")));
+        aviso->reject();
+        QTRY_VERIFY(!dialogoAbierto("dialogoConfirmarPresupuesto"));
+        QVERIFY(e.pagina() == ed);
+
+        boton(ed, "reintentarGuardado")->click();
+        QTRY_VERIFY(!c.marcasPendientes());
+        const PresupuestoCapitulado guardado = e.leido(p.id);
+        int marcadas = 0;
+        for (const Capitulo &cap : guardado.capitulos)
+            for (const Partida &x : cap.partidas)
+                if (x.facturada) {
+                    ++marcadas;
+                    QCOMPARE(x.facturaId.value_or(""), f.id);
+                    QCOMPARE(x.facturaNumero.value_or(""), f.numero);
+                }
+        QCOMPARE(marcadas, 3);
+        QVERIFY(ProcesoFacturaParcial::reservas(guardado).empty());
+
+        // Invoiced items offer no tick: the chapter tick selects nothing of them.
+        boton(ed, "alternarFacturacion")->click();
+        visible<QAbstractButton>(ed->tarjeta(caps[0].id), QStringLiteral("checkCapitulo"))->click();
+        QCOMPARE(c.seleccionadas(), 0);
+        QVERIFY(!visible<QWidget>(ed, QStringLiteral("barraSeleccion")));
+        QCOMPARE(e.documentos().size(), size_t(1));
+
+        boton(ed, "atrasPresupuesto")->click();
+        QTRY_COMPARE(e.app->router().ubicacion(),
+                     QStringLiteral("/gestion/presupuestos-capitulados"));
+    }
+
+    // The invoice was stored but the program stopped before the marks: opening the
+    // budget again finishes the marks with the invoice's number.
+    void facturaSinMarcasSeCompletaAlAbrir() {
+        EntornoPresupuestos e;
+        const std::string clienteId = e.cliente("Bazar Luna");
+        Partida a;
+        a.id = nuevoUuid();
+        a.nombre = "Puerta";
+        a.precioUnitario = 150;
+        const std::string facturaId = nuevoUuid();
+        const PresupuestoCapitulado p = e.presupuesto([&](PresupuestoCapitulado &p) {
+            Capitulo c;
+            c.id = nuevoUuid();
+            c.titulo = "Carpintería";
+            c.partidas = {a};
+            p.capitulos = {ProcesoFacturaParcial::reservar(PresupuestoCapitulado{.capitulos = {c}},
+                                                           {a.id}, facturaId)
+                               .capitulos[0]};
+        });
+        DocumentoRepository docs(*e.backend, e.empresa.empresaId);
+        Cliente cl;
+        cl.id = clienteId;
+        cl.nombre = "Bazar Luna";
+        DocumentoRepository::Opciones o;
+        o.id = facturaId;
+        const Documento f =
+            esperar(docs.crear(cl, ProcesoFacturaParcial::lineas({a}, 21),
+                               std::string("Factura parcial"), TipoDocumento::factura, o));
+
+        auto *ed = e.abrir(p.id);
+        QTRY_VERIFY(ed->controlador().presupuesto()->capitulos[0].partidas[0].facturada);
+        QTRY_VERIFY(e.leido(p.id).capitulos[0].partidas[0].facturada);
+        QCOMPARE(e.leido(p.id).capitulos[0].partidas[0].facturaNumero.value_or(""), f.numero);
+    }
+
+    // Ten letters typed quickly are one save, 800 ms after the last; leaving saves what
+    // is waiting at once; a failed save says so and is stored by "reintentar".
+    void autoguardado() {
+        EntornoPresupuestos e;
+        const PresupuestoCapitulado p = e.presupuesto();
+        auto *ed = e.abrir(p.id);
+        auto *titulo = visible<QLineEdit>(ed, QStringLiteral("tituloPresupuesto"));
+        titulo->setFocus();
+        const int antes = e.backend->escrituras;
+        QTest::keyClicks(titulo, QStringLiteral("Reforma ba"));
+        QTest::qWait(400);
+        QCOMPARE(e.backend->escrituras, antes);
+        QTRY_COMPARE(e.fila(p.id).at("titulo").get<std::string>(), std::string("Reforma ba"));
+        QTest::qWait(100);
+        QCOMPARE(e.backend->escrituras, antes + 1);
+        QTest::keyClicks(titulo, QStringLiteral("n"));
+        QTRY_COMPARE(e.fila(p.id).at("titulo").get<std::string>(), std::string("Reforma ban"));
+
+        e.backend->fallos().fallarSiguientes(T, 3);
+        QTest::keyClicks(titulo, QStringLiteral("o"));
+        QPushButton *reintentar = nullptr;
+        QTRY_VERIFY((reintentar = visible<QPushButton>(ed, QStringLiteral("reintentarGuardado"))));
+        QCOMPARE(reintentar->text(), QStringLiteral("No guardado — reintentar"));
+        QCOMPARE(e.fila(p.id).at("titulo").get<std::string>(), std::string("Reforma ban"));
+        reintentar->click();
+        QTRY_COMPARE(e.fila(p.id).at("titulo").get<std::string>(), std::string("Reforma bano"));
+        QTRY_VERIFY(!visible<QPushButton>(ed, QStringLiteral("reintentarGuardado")));
+
+        QTest::keyClicks(titulo, QStringLiteral(" 2"));
+        boton(ed, "atrasPresupuesto")->click();
+        QTRY_COMPARE(e.app->router().ubicacion(),
+                     QStringLiteral("/gestion/presupuestos-capitulados"));
+        QTRY_COMPARE(e.fila(p.id).at("titulo").get<std::string>(), std::string("Reforma bano 2"));
+    }
+
+    // A budget that cannot be opened says why and leads back to the list.
+    void noSeAbre_data() {
+        QTest::addColumn<bool>("existe");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("no existe")
+            << false << QStringLiteral("Este presupuesto no existe o se ha eliminado.");
+        QTest::newRow("fallo al leer")
+            << true << QStringLiteral("No se pudo abrir el presupuesto: ");
+    }
+    void noSeAbre() {
+        QFETCH(bool, existe);
+        QFETCH(QString, mensaje);
+        EntornoPresupuestos e;
+        const std::string id = existe ? e.presupuesto().id : nuevoUuid();
+        if (existe) e.backend->fallos().fallarSiguientes(T, 1);
+        auto *ed = e.abrir(id, false);
+        QVERIFY(ed);
+        QLabel *t = nullptr;
+        QTRY_VERIFY((t = visible<QLabel>(ed, QStringLiteral("tituloFallo"))));
+        QVERIFY(t->text().startsWith(mensaje));
+        boton(ed, "volverFallo")->click();
+        QTRY_COMPARE(e.app->router().ubicacion(),
+                     QStringLiteral("/gestion/presupuestos-capitulados"));
+    }
+
+    // The stored client stays through other changes; the close icon removes it; blank
+    // notes are stored as none.
+    void clienteYNotas() {
+        EntornoPresupuestos e;
+        const PresupuestoCapitulado p = e.presupuesto([](PresupuestoCapitulado &p) {
+            p.clienteId = nuevoUuid();
+            p.clienteNombre = "óptica Álvarez";
+            p.notas = "Validez 30 días";
+        });
+        auto *ed = e.abrir(p.id);
+        QCOMPARE(visible<QLabel>(ed, QStringLiteral("nombreCliente"))->text(),
+                 QStringLiteral("óptica Álvarez"));
+        QCOMPARE(visible<QLabel>(ed, QStringLiteral("insigniaInicial"))->text(),
+                 QStringLiteral("Ó"));
+        boton(ed, "anadirCapitulo")->click();
+        QTRY_COMPARE(e.leido(p.id).capitulos.size(), size_t(1));
+        QCOMPARE(e.leido(p.id).clienteNombre.value_or(""), std::string("óptica Álvarez"));
+        QCOMPARE(e.leido(p.id).notas.value_or(""), std::string("Validez 30 días"));
+
+        boton(ed, "quitarCliente")->click();
+        visible<QPlainTextEdit>(ed, QStringLiteral("notasPresupuesto"))
+            ->setPlainText(QStringLiteral("   \n "));
+        QTRY_VERIFY(e.fila(p.id).at("notas").is_null());
+        QVERIFY(e.fila(p.id).at("cliente_nombre").is_null());
+        auto *otra = e.abrir(p.id);
+        QVERIFY(boton(otra, "seleccionarCliente"));
+    }
+
+    // Chapters are numbered by how many there are; a chapter holding invoiced items is
+    // deleted only after a question that names its invoice.
+    void capitulos() {
+        EntornoPresupuestos e;
+        const PresupuestoCapitulado p = e.presupuesto();
+        auto *ed = e.abrir(p.id);
+        auto &c = ed->controlador();
+        QVERIFY(visible<QLabel>(ed, QStringLiteral("pistaPrimerCapitulo")));
+        QCOMPARE(visible<QLabel>(ed, QStringLiteral("totalPresupuesto"))->text(),
+                 QStringLiteral("0,00 €"));
+        for (int i = 0; i < 3; ++i) boton(ed, "anadirCapitulo")->click();
+        QCOMPARE(c.presupuesto()->capitulos[2].titulo, std::string("Capítulo 3"));
+        QCOMPARE(c.presupuesto()->capitulos[2].orden, std::int64_t(2));
+        boton(ed->tarjeta(c.presupuesto()->capitulos[0].id), "borrarCapitulo")->click();
+        QCOMPARE(c.presupuesto()->capitulos.size(), size_t(2));
+        boton(ed, "anadirCapitulo")->click();
+        QCOMPARE(c.presupuesto()->capitulos[2].titulo, std::string("Capítulo 3"));
+        QCOMPARE(visible<QLabel>(ed->tarjeta(c.presupuesto()->capitulos[0].id),
+                                 QStringLiteral("numeroCapitulo"))
+                     ->text(),
+                 QStringLiteral("1"));
+
+        // An invoiced item in the first chapter (written once the editor has stored all).
+        QTRY_COMPARE(e.leido(p.id), *c.presupuesto());
+        QTRY_VERIFY(c.estadoGuardado() == GuardadoPresupuesto::Estado::alDia);
+        PresupuestoCapitulado conFactura = *c.presupuesto();
+        Partida x;
+        x.id = nuevoUuid();
+        x.nombre = "Tabique";
+        x.facturada = true;
+        x.facturaId = nuevoUuid();
+        x.facturaNumero = "F2025/0042";
+        conFactura.capitulos[0].partidas = {x};
+        esperar(e.repo().guardar(conFactura));
+        ed = e.abrir(p.id);
+        const std::string cap = ed->controlador().presupuesto()->capitulos[0].id;
+        QVERIFY(!boton(ed->tarjeta(cap), "editarPartida"));  // invoiced: neither edit nor delete
+        boton(ed->tarjeta(cap), "borrarCapitulo")->click();
+        QDialog *pregunta = nullptr;
+        QTRY_VERIFY((pregunta = dialogoAbierto("dialogoConfirmarPresupuesto")));
+        QVERIFY(pregunta->findChildren<QLabel *>().size() > 1);
+        bool nombrada = false;
+        for (QLabel *l : pregunta->findChildren<QLabel *>())
+            nombrada |= l->text().contains("F2025/0042");
+        QVERIFY(nombrada);
+        pregunta->reject();
+        QTRY_VERIFY(!dialogoAbierto("dialogoConfirmarPresupuesto"));
+        QCOMPARE(ed->controlador().presupuesto()->capitulos.size(), size_t(3));
+        boton(ed->tarjeta(cap), "borrarCapitulo")->click();
+        QTRY_VERIFY((pregunta = dialogoAbierto("dialogoConfirmarPresupuesto")));
+        boton(pregunta, "confirmarSi")->click();
+        QTRY_COMPARE(ed->controlador().presupuesto()->capitulos.size(), size_t(2));
+        QTRY_COMPARE(e.leido(p.id).capitulos.size(), size_t(2));
+    }
+
+    // Prices typed in a chapter reach the budget when the mode is left; an invoiced
+    // item has no field; a price that does not read keeps the mode on, marked.
+    void edicionPrecios() {
+        EntornoPresupuestos e;
+        Partida libre, facturada;
+        libre.id = nuevoUuid();
+        libre.nombre = "Solado";
+        libre.precioUnitario = 2750.5;
+        facturada = libre;
+        facturada.id = nuevoUuid();
+        facturada.facturada = true;
+        facturada.facturaId = nuevoUuid();
+        const PresupuestoCapitulado p = e.presupuesto([&](PresupuestoCapitulado &p) {
+            Capitulo c;
+            c.id = nuevoUuid();
+            c.titulo = "Suelos";
+            c.partidas = {libre, facturada};
+            p.capitulos = {c};
+        });
+        auto *ed = e.abrir(p.id);
+        CapituloWidget *card = ed->tarjeta(p.capitulos[0].id);
+        boton(card, "editarPrecios")->click();
+        QVERIFY(card->edicionPrecios());
+        QVERIFY(!card->campoPrecio(facturada.id));
+        QLineEdit *campo = card->campoPrecio(libre.id);
+        QCOMPARE(campo->text(), QStringLiteral("2750,50"));
+        QVERIFY(!boton(card, "borrarCapitulo"));
+        campo->setText(QStringLiteral("abc"));
+        boton(card, "editarPrecios")->click();
+        QVERIFY(card->edicionPrecios());
+        QCOMPARE(ed->controlador().presupuesto()->capitulos[0].partidas[0].precioUnitario, 2750.5);
+        campo->setText(QStringLiteral("99,9"));
+        boton(card, "editarPrecios")->click();
+        QVERIFY(!card->edicionPrecios());
+        QTRY_COMPARE(e.leido(p.id).capitulos[0].partidas[0].precioUnitario, 99.9);
+        QCOMPARE(e.leido(p.id).capitulos[0].partidas[1].precioUnitario, 2750.5);
+    }
+
+    // The export proposes the budget's file name, writes ISO 8859-1 with "€" spelt out,
+    // and refuses, naming it, a character the file cannot hold.
+    void exportarBc3() {
+        EntornoPresupuestos e;
+        QTemporaryDir dir;
+        auto conItem = [](const char *nombre) {
+            return [nombre](PresupuestoCapitulado &p) {
+                p.titulo = "Reforma baño";
+                Capitulo c;
+                c.id = nuevoUuid();
+                c.titulo = "Baño";
+                Partida x;
+                x.id = nuevoUuid();
+                x.nombre = nombre;
+                x.precioUnitario = 10;
+                c.partidas = {x};
+                p.capitulos = {c};
+            };
+        };
+        const PresupuestoCapitulado p = e.presupuesto(conItem("Grifo 10 €"));
+        auto *ed = e.abrir(p.id);
+        boton(ed, "exportarBc3")->click();
+        QFileDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto<QFileDialog>("dialogoGuardarBc3")));
+        const QString propuesto = QString::fromStdString(p.numeroStr()) + "_Reforma_ba_o.bc3";
+        QVERIFY(!d->selectedFiles().isEmpty());
+        QCOMPARE(QFileInfo(d->selectedFiles().at(0)).fileName(), propuesto);
+        const QString ruta = dir.filePath(propuesto);
+        d->selectFile(ruta);
+        QMetaObject::invokeMethod(d, "accept");
+        QTRY_VERIFY(QFile::exists(ruta));
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.contains("Grifo 10 EUR"));
+        QVERIFY(bytes.contains("Ba\xF1o"));
+        QTRY_VERIFY(e.avisos().contains(QStringLiteral("Fichero BC3 exportado correctamente")));
+
+        const PresupuestoCapitulado q = e.presupuesto(conItem("Ángulo ω"));
+        ed = e.abrir(q.id);
+        boton(ed, "exportarBc3")->click();
+        QTRY_VERIFY(e.avisos().join(' ').contains(QStringLiteral("«ω»")));
+        QVERIFY(!dialogoAbierto("dialogoGuardarBc3"));
+    }
+};
+
+QTEST_MAIN(TestEditorPresupuesto)
+#include "test_editor_presupuesto.moc"
