@@ -7,7 +7,7 @@
 #include "features/informes/entorno_informes.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/ticket.h"
-#include "shared/repositories/historial_ventas.h"
+#include "shared/repositories/historial_tickets_repository.h"
 
 #include <QCoro/QCoroTask>
 

@@ -13,7 +13,7 @@
 #include "shared/repositories/cocina_repository.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
-#include "shared/repositories/historial_ventas.h"
+#include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
 #include "shared/repositories/listado_documentos.h"
 #include "shared/repositories/periodo_repository.h"

@@ -1,4 +1,4 @@
-#include "shared/repositories/historial_ventas.h"
+#include "shared/repositories/historial_tickets_repository.h"
 
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"

@@ -3,7 +3,7 @@
 // at once from two devices, the sheet's re-read of the ticket, the invoice lines, and
 // the closings history with a malformed row and a failed read.
 
-#include "shared/repositories/historial_ventas.h"
+#include "shared/repositories/historial_tickets_repository.h"
 
 #include "banco.h"
 #include "shared/repositories/ticket_repository.h"
@@ -283,4 +283,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestHistorialVentas)
-#include "test_historial_ventas.moc"
+#include "test_historial_tickets_repository.moc"
