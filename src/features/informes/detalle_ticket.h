@@ -56,11 +56,11 @@ public:
 private:
     QCoro::Task<void> releer();
     void refrescarAcciones();
-    HistorialTicketsService servicio() const;
+    HistorialTicketsRepository servicio() const;
 
     ContextoApp &app_;
     Ticket ticket_;
-    std::optional<HistorialTicketsService::TicketActual> actual_;
+    std::optional<HistorialTicketsRepository::TicketActual> actual_;
     std::shared_ptr<EntornoInformes> entorno_;
     std::string idRectificacion_;
     bool releido_ = false;

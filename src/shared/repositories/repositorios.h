@@ -13,6 +13,7 @@
 #include "shared/repositories/cocina_repository.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
+#include "shared/repositories/historial_cierres_repository.h"
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
 #include "shared/repositories/listado_documentos.h"
@@ -66,10 +67,10 @@ public:
     FamiliaRepository familias(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
-    HistorialTicketsService historialTickets(std::string empresaId) const {
+    HistorialTicketsRepository historialTickets(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
-    HistorialCierresService historialCierres(std::string empresaId) const {
+    HistorialCierresRepository historialCierres(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
     listados::ListadoDocumentosRepository listado(std::string empresaId, TipoDocumento tipo) const {
