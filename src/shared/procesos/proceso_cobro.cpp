@@ -140,7 +140,7 @@ QCoro::Task<ResultadoCobro> ProcesoCobro::cobrarSinGuardia(EleccionCobro eleccio
 
 QCoro::Task<void> ProcesoCobro::sumarACaja(const Ticket &ticket, const std::string &metodo) {
     using namespace std::chrono_literals;
-    CocinaRepository cocina = entorno_.repositorios->cocina(entorno_.empresaId);
+    CajaRepository caja = entorno_.repositorios->caja(entorno_.empresaId);
     const double total = ticket.total;
     for (int intento = 1;; ++intento) {
         QString error;
@@ -149,7 +149,7 @@ QCoro::Task<void> ProcesoCobro::sumarACaja(const Ticket &ticket, const std::stri
             // The ticket's id makes the call safe to repeat: the till adds a ticket once.
             std::optional<std::string> clave = ticket.id;
             std::string conMetodo = metodo;
-            co_await cocina.incrementarCaja(total, std::move(conMetodo), std::move(clave));
+            co_await caja.sumarVenta(total, std::move(conMetodo), std::move(clave));
             co_return;
         } catch (const BackendError &e) {
             error = QString::fromUtf8(e.what());

@@ -7,6 +7,7 @@
 // while a call on it runs.
 
 #include "core/backend/backend.h"
+#include "shared/repositories/caja_repository.h"
 #include "shared/repositories/catalogo_repository.h"
 #include "shared/repositories/cierre_repository.h"
 #include "shared/repositories/cliente_repository.h"
@@ -37,6 +38,7 @@ public:
     CierreRepository cierres(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
+    CajaRepository caja(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
     CocinaRepository cocina(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
