@@ -1,4 +1,4 @@
-#include "features/tpv/zonas_tpv.h"
+#include "features/comandero/dialogos_comandero.h"
 
 #include "core/util/dinero.h"
 #include "shared/widgets/dialogo_redondeado.h"

@@ -1,5 +1,7 @@
 #include "features/comandero/piezas_comandero.h"
 
+#include "features/comandero/dialogos_comandero.h"
+
 #include "features/tpv/zonas_tpv.h"
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/dialogo_redondeado.h"
