@@ -108,7 +108,7 @@ QCoro::Task<ResultadoCobro> ProcesoCobro::cobrarSinGuardia(EleccionCobro eleccio
                 TicketRepository tickets = entorno_.repositorios->tickets(empresa);
                 std::optional<Ticket> hallado = co_await tickets.buscar(ticketId_);
                 if (hallado) {
-                    ticket = co_await tickets.completar(std::move(*hallado));
+                    ticket = co_await completarVenta(tickets, std::move(*hallado));
                     guardado = true;
                 }
             } catch (const std::exception &e) {
@@ -178,7 +178,7 @@ QCoro::Task<Ticket> ProcesoCobro::crearTicket(const EleccionCobro &eleccion,
         if (guardado) {
             qCInfo(lcCobro).noquote() << "El ticket" << QString::fromStdString(guardado->numero)
                                       << "ya estaba guardado; no se repite";
-            Ticket completo = co_await tickets.completar(std::move(*guardado));
+            Ticket completo = co_await completarVenta(tickets, std::move(*guardado));
             numerado_ = completo;
             co_return completo;
         }
@@ -205,7 +205,16 @@ QCoro::Task<Ticket> ProcesoCobro::crearTicket(const EleccionCobro &eleccion,
     t.efectivoEntregado = eleccion.efectivoEntregado;
     t.cambio = eleccion.cambio;
     numerado_ = t;
-    co_return co_await tickets.guardar(std::move(t));
+    t = co_await tickets.guardar(std::move(t));
+    co_return co_await completarVenta(tickets, std::move(t));
+}
+
+QCoro::Task<Ticket> ProcesoCobro::completarVenta(TicketRepository &tickets, Ticket t) {
+    if (TicketRepository::completado(t)) co_return t;  // by an earlier attempt
+    t = co_await tickets.huellaVenta(std::move(t));    // fingerprint and submission
+    tickets.registrarCobro(t);                         // operation log
+    co_await tickets.descontarStock(t);                // stock
+    co_return t;
 }
 
 QCoro::Task<void> ProcesoCobro::devolverFila() {

@@ -139,6 +139,8 @@ public:
 private:
     QCoro::Task<ResultadoCobro> cobrarSinGuardia(EleccionCobro eleccion);
     QCoro::Task<Ticket> crearTicket(const EleccionCobro &eleccion, const CajaDelCobro &caja);
+    // The steps that complete a stored ticket, unless an earlier attempt did them.
+    QCoro::Task<Ticket> completarVenta(TicketRepository &tickets, Ticket guardado);
     QCoro::Task<void> sumarACaja(const Ticket &ticket, const std::string &metodo);
     static constexpr int kIntentosCaja = 3;
     QCoro::Task<void> devolverFila();
