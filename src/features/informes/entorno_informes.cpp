@@ -11,13 +11,7 @@
 namespace qx {
 
 std::shared_ptr<TicketPrinter> EntornoInformes::impresoraTickets() const {
-    TicketPrinter::Entorno ep;
-    ep.impresoras = impresoras;
-    ep.dialogo = dialogo;
-    ep.compartir = compartir;
-    ep.ajustes.webPie = webPie;
-    ep.ajustes.direccionQr = direccionQr;
-    return std::make_shared<TicketPrinter>(std::move(ep));
+    return std::make_shared<TicketPrinter>(recibo);
 }
 
 std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
@@ -26,8 +20,7 @@ std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
     e->dialogo = app.impresion.dialogo;
     e->compartir = app.impresion.compartir;
     e->guardarComo = app.impresion.guardarComo;
-    e->webPie = app.ajustes.webPie;
-    e->direccionQr = app.ajustes.verifactuQr;
+    e->recibo = app.impresion.entornoRecibo(app.ajustes);
     return e;
 }
 

@@ -23,8 +23,8 @@ struct EntornoInformes {
     std::shared_ptr<Impresoras> impresoras;
     std::shared_ptr<DialogoImpresion> dialogo;
     std::shared_ptr<Compartir> compartir;
-    QString webPie;
-    QString direccionQr;
+    // The receipt printer's environment.
+    TicketPrinter::Entorno recibo;
     // The save-file dialog: a path, or none when cancelled.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *padre, QString titulo,
                                                       QString nombre)>

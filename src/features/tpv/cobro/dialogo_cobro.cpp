@@ -555,13 +555,7 @@ QCoro::Task<ResultadoCobro> abrirCobro(QWidget *padre, ContextoApp &contexto, Ve
         co_return CajaDelCobro{c.cajaId, c.operadorNombre};
     };
     const EntornoImpresion &impresion = contexto.impresion;
-    TicketPrinter::Entorno ep;
-    ep.impresoras = impresion.impresoras;
-    ep.dialogo = impresion.dialogo;
-    ep.compartir = impresion.compartir;
-    ep.logos = impresion.logos;
-    ep.ajustes.webPie = contexto.ajustes.webPie;
-    ep.ajustes.direccionQr = contexto.ajustes.verifactuQr;
+    TicketPrinter::Entorno ep = impresion.entornoRecibo(contexto.ajustes);
     e.compartir = ep.compartir;
     e.impresora = std::make_shared<TicketPrinter>(std::move(ep));
     e.cajon = std::make_shared<CajonService>(impresion.impresoras);
