@@ -4,6 +4,7 @@
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
+#include "shared/models/venta_tpv.h"
 #include "shared/services/write_verifier.h"
 
 #include <QDebug>
@@ -26,22 +27,7 @@ QCoro::Task<void> abrirCajonSinEsperar(std::shared_ptr<CajonService> cajon,
 
 }  // namespace
 
-std::vector<LineaTicket> VentaCobro::lineasTicket() const {
-    std::vector<LineaTicket> r;
-    r.reserve(lineas.size());
-    for (const auto &l : lineas) {
-        LineaTicket t;
-        t.productoId = l.id;
-        t.nombre = l.nombre;
-        t.precio = l.precio;
-        t.cantidad = l.cantidad;
-        t.iva = l.iva;
-        t.observacion = l.observacion;
-        t.opciones = l.opciones;
-        r.push_back(std::move(t));
-    }
-    return r;
-}
+std::vector<LineaTicket> VentaCobro::lineasTicket() const { return qx::lineasTicket(lineas); }
 
 ProcesoCobro::ProcesoCobro(EntornoCobro entorno, VentaCobro venta)
     : entorno_(std::move(entorno)), venta_(std::move(venta)), ticketId_(nuevoUuid()) {

@@ -13,7 +13,7 @@ using qxtest::esperar;
 class TestCajaRepository : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // The till totals of a charged sale, per method, from a company without till row.
     void sumarVenta() {
         qxtest::DosEmpresas d;
