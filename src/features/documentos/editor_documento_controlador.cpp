@@ -2,6 +2,7 @@
 
 #include "core/util/dinero.h"
 #include "core/util/tareas.h"
+#include "shared/models/etiquetas_documento.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>

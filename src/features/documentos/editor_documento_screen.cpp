@@ -4,6 +4,7 @@
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "features/documentos/piezas_documento.h"
+#include "shared/models/etiquetas_documento.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"

@@ -5,6 +5,7 @@
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "features/documentos/reglas_documento.h"
+#include "shared/models/etiquetas_documento.h"
 #include "shared/printing/informes_pdf.h"
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"

@@ -40,22 +40,6 @@ const InfoTipo &info(TipoDocumento tipo) {
 
 namespace TipoDocumentoExt {
 
-QString etiqueta(TipoDocumento tipo) {
-    switch (tipo) {
-    case TipoDocumento::factura:
-        return QStringLiteral("Factura");
-    case TipoDocumento::presupuesto:
-        return QStringLiteral("Presupuesto");
-    case TipoDocumento::albaran:
-        return QStringLiteral("Albarán");
-    case TipoDocumento::proforma:
-        return QStringLiteral("Factura proforma");
-    case TipoDocumento::informeTecnico:
-        return QStringLiteral("Informe técnico");
-    }
-    return {};
-}
-
 const std::vector<TipoDocumento> &todos() {
     static const std::vector<TipoDocumento> lista{
         TipoDocumento::factura, TipoDocumento::presupuesto, TipoDocumento::albaran,

@@ -17,7 +17,6 @@
 #include "shared/models/numeracion.h"
 
 #include <QDateTime>
-#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -38,8 +37,6 @@ const std::vector<TipoDocumento> &todos();
 std::string nombre(TipoDocumento tipo);
 // The type whose value name is `nombre` (exact, case included); none otherwise.
 std::optional<TipoDocumento> porNombre(std::string_view nombre);
-// "Factura", "Presupuesto", "Albarán", "Factura proforma", "Informe técnico".
-QString etiqueta(TipoDocumento tipo);
 // Numbering code: F, P, A, FP, IT (the counter's p_tipo and the default prefix).
 std::string codigo(TipoDocumento tipo);
 // The types a document of `tipo` may be turned into, in order.

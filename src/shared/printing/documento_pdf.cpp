@@ -3,6 +3,7 @@
 #include "core/util/categorias_log.h"
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
+#include "shared/models/etiquetas_documento.h"
 #include "shared/printing/fuente_logos.h"
 #include "shared/printing/maquetacion.h"
 #include "shared/printing/qx_pdf_fonts.h"
