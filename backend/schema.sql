@@ -334,6 +334,11 @@ CREATE TABLE documentos (
   verifactu_fecha_expedicion text,
   verifactu_num_serie_anterior text,
   verifactu_fecha_expedicion_anterior text,
+  -- the amounts fingerprinted (CuotaTotal, ImporteTotal: two decimals) and the tax
+  -- agency environment the record is sent to, written with the fingerprint
+  verifactu_cuota_total text,
+  verifactu_importe_total text,
+  verifactu_entorno text,
   verifactu_estado_envio text DEFAULT 'no_aplica',
   verifactu_tipo_factura text,
   verifactu_es_rectificativa boolean DEFAULT false,
@@ -383,6 +388,11 @@ CREATE TABLE tickets (
   verifactu_fecha_expedicion text,
   verifactu_num_serie_anterior text,
   verifactu_fecha_expedicion_anterior text,
+  -- the amounts fingerprinted (CuotaTotal, ImporteTotal: two decimals) and the tax
+  -- agency environment the record is sent to, written with the fingerprint
+  verifactu_cuota_total text,
+  verifactu_importe_total text,
+  verifactu_entorno text,
   verifactu_estado_envio text,
   verifactu_tipo_factura text DEFAULT 'F2',
   verifactu_es_rectificativa boolean DEFAULT false,

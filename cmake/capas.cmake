@@ -11,6 +11,7 @@ set(QUEXAL_CAPAS
   "core/backend        | quexal_backend      | core/platform core/util"
   "shared/models       | quexal_models       | core"
   "shared/services     | quexal_services     | shared/models core"
+  "shared/bc3          | quexal_bc3          | shared/models core"
   "shared/repositories | quexal_repositories | shared/services shared/models core"
   "shared/printing     | quexal_printing     | shared/services shared/models core"
   "shared/procesos     | quexal_procesos     | shared/printing shared/repositories shared/services shared/models core"
@@ -43,4 +44,5 @@ set(QUEXAL_SOPORTE_PRUEBAS
 set(QUEXAL_CAPAS_SIN_WIDGETS
   core/util core/platform core/backend
   shared/models shared/services shared/repositories shared/printing shared/procesos
+  shared/bc3
 )

@@ -9,6 +9,7 @@ PAQUETES=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev libqt6sql6-sqlite qt6-websockets-dev qt6-pdf-dev qt6-svg-dev qcoro-qt6-dev
   libqrencode-dev libxlsxwriter-dev libquazip1-qt6-dev libssl-dev libsqlite3-dev nlohmann-json3-dev
+  zlib1g-dev
   postgresql poppler-utils xvfb xauth fonts-noto-color-emoji openssl libxml2-utils
   cups cups-bsd cups-client zbar-tools clang-format qt6-translations-l10n
 )

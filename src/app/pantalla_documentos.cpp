@@ -16,8 +16,6 @@ QCoro::Task<void> imprimirDocumento(ContextoApp *app, Documento documento) {
     const std::shared_ptr<DialogoImpresion> dialogo = app->impresion.dialogo;
     DocumentoRepository repositorio = app->repositorios.documentos(app->sesion.empresaId.value());
     AjustesDocumentoPdf ajustes;
-    if (!app->ajustes.verifactuQr.trimmed().isEmpty())
-        ajustes.direccionQr = app->ajustes.verifactuQr.trimmed();
     const DestinosDocumentoPdf destinos{logos.get(), compartir.get(), dialogo.get()};
     co_await ProcesoImpresionDocumento::imprimir(
         repositorio, std::move(documento), app->sesion.tenantConfig.value(), destinos, ajustes);

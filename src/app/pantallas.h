@@ -18,6 +18,9 @@ void registrarPantallasConsulta(AppRouter &router,
                                 ContextoApp &app);  // search, products-and-clients menu
 void registrarPantallasVerifactu(AppRouter &router,
                                  ContextoApp &app);  // "/opciones/declaracion-responsable"
+void registrarPantallasOpciones(
+    AppRouter &router,
+    ContextoApp &app);  // "/opciones", "/opciones/negocio", "/opciones/modulos"
 void registrarPantallasImpresoras(
     AppRouter &router,
     ContextoApp &app);  // "/opciones/impresora", "/opciones/dispositivos"
@@ -29,6 +32,11 @@ void registrarPantallasInformes(AppRouter &router,
                                 ContextoApp &app);  // "/informes", "/ventas", tickets, closings
 void registrarPantallasListados(AppRouter &router,
                                 ContextoApp &app);  // documents lists and "/informes/facturas"
+void registrarPantallasClientes(AppRouter &router,
+                                ContextoApp &app);  // "/clientes", its list and client file
+void registrarPantallasPersonal(
+    AppRouter &router,
+    ContextoApp &app);  // "/opciones/usuarios", "/control-horario", "/control-horario/informes"
 
 // Prints or shares a stored document through the program's printing environment (the
 // editor and the documents lists).
@@ -40,12 +48,15 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaHome(router, app);
     registrarPantallasConsulta(router, app);
     registrarPantallasVerifactu(router, app);
+    registrarPantallasOpciones(router, app);
     registrarPantallasImpresoras(router, app);
     registrarPantallasDocumentos(router, app);
     registrarPantallaTpv(router, app);
     registrarPantallaComandero(router, app);
     registrarPantallasInformes(router, app);
     registrarPantallasListados(router, app);
+    registrarPantallasClientes(router, app);
+    registrarPantallasPersonal(router, app);
 }
 
 }  // namespace qx

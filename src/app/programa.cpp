@@ -35,7 +35,6 @@ void prepararAplicacion() {
 Programa::Programa(AjustesArranque ajustes) {
     prepararAplicacion();
     backend_ = abrirBackend(ajustes);
-    fijarPinAdminPorDefecto(ajustes.pinAdminPorDefecto.toStdString());
     preferencias_ =
         std::make_unique<PreferenciasArchivo>(archivoPreferencias(carpetaDatosEmbebida()));
     // Records written from now on are submitted to the agency of the settings.

@@ -28,6 +28,10 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
     notifier_ = std::make_unique<RouterNotifier>(*sesion_);
     router_ = std::make_unique<AppRouter>(*notifier_, ventana_->pilaPaginas());
     ventana_->setVolver([this] { return router_->volver(); });
+    // Leaving the options locks them again: the next visit passes the gate again.
+    connect(router_.get(), &AppRouter::ubicacionCambiada, this, [this](const QString &u) {
+        if (!esRutaOpciones(rutaSinQuery(u))) sesion_->opcionesDesbloqueadas = false;
+    });
     servicios_ = std::make_unique<ServiciosFondo>(*sesion_, std::move(servicios));
     avisosSub_ = servicios_->avisosComanda.addNotifier([this] {
         if (ventana_) ventana_->setAvisosFijos(servicios_->avisosComanda.value());

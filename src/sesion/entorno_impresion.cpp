@@ -16,7 +16,6 @@ TicketPrinter::Entorno EntornoImpresion::entornoRecibo(const AjustesArranque &aj
     e.compartir = compartir;
     e.logos = logos;
     e.ajustes.webPie = ajustes.webPie;
-    e.ajustes.direccionQr = ajustes.verifactuQr;
     return e;
 }
 

@@ -38,7 +38,7 @@ struct EntornoImpresion {
     void completarConSistema(const Backend &backend);
 
     // A receipt printer's environment: these facilities with the logos, and the
-    // footer's web address and the tax agency's QR address of the start-up settings.
+    // footer's web address of the start-up settings (the QR link follows each record).
     TicketPrinter::Entorno entornoRecibo(const AjustesArranque &ajustes) const;
 };
 

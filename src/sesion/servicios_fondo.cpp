@@ -1,9 +1,13 @@
 #include "sesion/servicios_fondo.h"
 
+#include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
 #include "shared/procesos/comanda_listener.h"
+#include "shared/repositories/ticket_repository.h"
+
 #include "shared/services/log_service.h"
 #include "shared/services/verifactu/verifactu_service.h"
+#include <QDebug>
 
 namespace qx {
 
@@ -16,10 +20,19 @@ QCoro::Task<void> detenerYSoltar(std::unique_ptr<ListenerImpresion> l) {
     } catch (...) {
     }
 }
-// One retry pass; the backend outlives the program's services.
+// One retry pass; the backend outlives the program's services. Tickets left without
+// their VeriFactu record (a crash after the charge, a busy chain) get it first, so the
+// submission below sends them too.
 QCoro::Task<void> pasadaVerifactu(Backend *backend, std::string empresaId,
                                   DireccionesAeat direcciones,
                                   std::shared_ptr<TransporteVerifactu> transporte) {
+    try {
+        TicketRepository tickets(*backend, empresaId);
+        co_await tickets.completarPendientes();
+    } catch (const std::exception &e) {
+        qCWarning(lcVerifactu).noquote()
+            << "No se pudieron revisar los tickets sin registro:" << QString::fromUtf8(e.what());
+    }
     VerifactuEnvioService servicio(*backend, std::move(empresaId), std::move(direcciones),
                                    std::move(transporte));
     co_await servicio.procesarPendientes();

@@ -14,6 +14,14 @@ Sesion::Sesion(Preferencias &preferencias, QObject *parent)
         const std::string id = empresaId.value();
         return LocalConfigService(prefs_, id).leerModoRemota();
     });
+    // Another employee (or none) on the device: the options lock again.
+    bloqueoAlCambiarEmpleado_ = usuarioActivo.addNotifier([this] {
+        const auto &u = usuarioActivo.value();
+        std::optional<std::string> id = u ? std::optional(u->id) : std::nullopt;
+        if (id == idEmpleadoDesbloqueo_) return;
+        idEmpleadoDesbloqueo_ = std::move(id);
+        opcionesDesbloqueadas = false;
+    });
 }
 
 void Sesion::restablecer() {
@@ -24,6 +32,7 @@ void Sesion::restablecer() {
     dispositivoAtendido = false;
     camareroComandero = std::nullopt;
     usuarioActivo = std::nullopt;
+    opcionesDesbloqueadas = false;
     tenantConfig = TenantConfig::porDefecto();
 }
 

@@ -19,13 +19,20 @@
 //                        invalidarImpresoraLocalModo() reads it again)
 //   cajaState            local copy of the till the till dialog keeps
 //   authState            the backend session's user (none while signed out)
+//   clientes             the client searches' shared search text and suppliers-only
+//                        flag (they outlive a sign-out: each search resets them)
+//   intentosPin          wrong PINs of the time clock and hours report (not a holder)
+//   opcionesDesbloqueadas the administrator unlock of "/opciones" (the router's rule);
+//                        false again when the employee changes and at sign-out
 
 #include "core/platform/preferencias.h"
 #include "shared/models/caja_state.h"
 #include "shared/models/dispositivo.h"
 #include "shared/models/qx_user.h"
 #include "shared/models/tenant_config.h"
+#include "shared/repositories/clientes_estado.h"
 #include "shared/services/auth_service.h"
+#include "shared/services/limite_intentos_pin.h"
 
 #include <QObject>
 #include <QProperty>
@@ -53,6 +60,10 @@ public:
     QProperty<bool> themeMode{false};
     QProperty<std::optional<std::string>> impresoraLocalModo;
     QProperty<CajaState> cajaState;
+    EstadoClientes clientes;
+    // Wrong PINs on the time clock and the hours report, for the whole run.
+    LimiteIntentosPin intentosPin;
+    QProperty<bool> opcionesDesbloqueadas{false};
 
     // Reads the printer mode again (after the printer settings are saved).
     void invalidarImpresoraLocalModo() { revisionModo_ = revisionModo_.value() + 1; }
@@ -67,6 +78,8 @@ public:
 private:
     Preferencias &prefs_;
     QProperty<int> revisionModo_{0};
+    QPropertyNotifier bloqueoAlCambiarEmpleado_;
+    std::optional<std::string> idEmpleadoDesbloqueo_;
 };
 
 }  // namespace qx

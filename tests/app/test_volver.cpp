@@ -92,20 +92,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("apilada");  // pushed over "/" (else reached by go)
         QTest::addColumn<QString>("accion");
         QTest::addColumn<QString>("despues");
-        QTest::newRow("Escape") << "/control-horario" << true << "escape"
+        QTest::newRow("Escape") << "/taller" << true << "escape"
                                 << "/";
-        QTest::newRow("Escape con el foco en un campo")
-            << "/control-horario" << true << "escape en campo"
-            << "/";
-        QTest::newRow("Escape que el campo usa")
-            << "/control-horario" << true << "escape en campo propio"
-            << "/control-horario";
-        QTest::newRow("Alt+Izquierda") << "/control-horario" << true << "alt izquierda"
+        QTest::newRow("Escape con el foco en un campo") << "/taller" << true << "escape en campo"
+                                                        << "/";
+        QTest::newRow("Escape que el campo usa") << "/taller" << true << "escape en campo propio"
+                                                 << "/taller";
+        QTest::newRow("Alt+Izquierda") << "/taller" << true << "alt izquierda"
                                        << "/";
         QTest::newRow("Alt+Izquierda desde un campo propio")
-            << "/control-horario" << true << "alt izquierda en campo propio"
+            << "/taller" << true << "alt izquierda en campo propio"
             << "/";
-        QTest::newRow("botón Volver") << "/control-horario" << true << "boton"
+        QTest::newRow("botón Volver") << "/taller" << true << "boton"
                                       << "/";
         QTest::newRow("botón Volver sin página debajo") << "/taller" << false << "boton"
                                                         << "/";

@@ -213,7 +213,7 @@ private Q_SLOTS:
         guardar(QStringLiteral("documento_factura_vacia"), oscuro);
         editor()->abrirBuscadorCliente();
         QDialog *h = nullptr;
-        QTRY_VERIFY((h = dialogo("buscadorClienteSheet")));
+        QTRY_VERIFY((h = dialogo("selectorClienteSheet")));
         guardarHoja(QStringLiteral("documento_buscador_cliente"), oscuro, h);
         h->reject();
         // Collection sheet of a stored invoice.

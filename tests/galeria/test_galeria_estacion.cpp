@@ -132,6 +132,7 @@ private Q_SLOTS:
         e.app->ventana().resize(1000, 760);
         e.app->ventana().show();
         QVERIFY(QTest::qWaitForWindowExposed(&e.app->ventana()));
+        e.sesion().opcionesDesbloqueadas = true;  // as the home screen's options gate does
         e.app->router().go("/opciones/dispositivos");
         QTRY_VERIFY(qobject_cast<DispositivosScreen *>(e.app->router().paginaActual()));
         QTRY_VERIFY(qobject_cast<DispositivosScreen *>(e.app->router().paginaActual())->estado() ==

@@ -36,6 +36,10 @@ CREATE TABLE IF NOT EXISTS public.caja_tickets (
   CONSTRAINT caja_tickets_ticket_key UNIQUE (empresa_id, ticket_id)
 );
 
+-- Both tables get the access rule of every table (0001_acceso.sql): readable by their
+-- company, written only by the procedures below.
+SELECT public._qx_regla_de_acceso(t) FROM unnest(ARRAY['numeros_reservados', 'caja_tickets']) t;
+
 DROP FUNCTION IF EXISTS public.consumir_numero(uuid, text);
 DROP FUNCTION IF EXISTS public.consumir_numero_serie(uuid);
 DROP FUNCTION IF EXISTS public.incrementar_caja(uuid, double precision, text);

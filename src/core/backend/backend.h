@@ -193,10 +193,14 @@ public:
     virtual std::shared_ptr<RealtimeChannel> channel(std::string name) = 0;
     virtual QCoro::Task<void> removeChannel(std::shared_ptr<RealtimeChannel> channel) = 0;
 
-    // Storage. Returns the object's path inside the bucket.
+    // Storage. Returns the object's path inside the bucket. `cacheMaxAgeSeconds` (0: the
+    // service's default) is how long viewers may keep the object cached.
     virtual QCoro::Task<std::string> upload(std::string bucket, std::string path, QByteArray data,
-                                            std::string contentType, bool upsert = false) = 0;
+                                            std::string contentType, bool upsert = false,
+                                            int cacheMaxAgeSeconds = 0) = 0;
     virtual std::string publicUrl(const std::string &bucket, const std::string &path) const = 0;
+    // Deletes the objects at `paths`; a path with no object is not an error.
+    virtual QCoro::Task<void> removeObjects(std::string bucket, std::vector<std::string> paths) = 0;
 
 Q_SIGNALS:
     void authStateChanged(const qx::AuthChange &change);

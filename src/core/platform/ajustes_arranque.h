@@ -8,12 +8,9 @@
 //                  clave_publica     QUEXAL_SUPABASE_KEY     hosted backend public key
 //   [soporte]      email             QUEXAL_SOPORTE_EMAIL    the maker's support account
 //                  nombre            QUEXAL_SOPORTE_NOMBRE   first name it enters under
-//   [admin]        pin_por_defecto   QUEXAL_PIN_ADMIN        administrator PIN while none is set
 //   [web]          pie               QUEXAL_WEB_PIE          web address printed in footers
 //                  registro          QUEXAL_WEB_REGISTRO     the maker's registration page
 //   [actualizacion] editor           QUEXAL_EDITOR_INSTALADOR expected installer publisher
-//   [verifactu]    validacion_qr     QUEXAL_VERIFACTU_QR     the tax agency's QR address
-//                                                            (empty: its production one)
 //   [verifactu]    aeat_preproduccion QUEXAL_AEAT_PREPRODUCCION the tax agency's VeriFactu
 //                  aeat_produccion    QUEXAL_AEAT_PRODUCCION    service, scheme and host
 //                                                               (https://host[:port])
@@ -36,11 +33,9 @@ struct AjustesArranque {
     QString supabaseClave;
     QString soporteEmail;
     QString soporteNombre;
-    QString pinAdminPorDefecto;
     QString webPie;
     QString webRegistro;
     QString editorInstalador;
-    QString verifactuQr;
     QString aeatPreproduccion;
     QString aeatProduccion;
     QString productorNombre;

@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
+#include "features/clientes/selector_cliente.h"
 #include "features/documentos/piezas_documento.h"
 #include "shared/models/etiquetas_documento.h"
 #include "shared/widgets/iconos.h"
@@ -812,14 +813,11 @@ void EditorDocumentoScreen::mostrarSelectorProducto() {
 }
 
 void EditorDocumentoScreen::abrirBuscadorCliente() {
-    auto *s = new BuscadorClienteSheet(this, *controlador_);
-    s->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<BuscadorClienteSheet> ps(s);
-    connect(s, &BuscadorClienteSheet::clienteElegido, this, [this, ps](const Cliente &c) {
-        controlador_->elegirCliente(c);
-        if (ps) ps->accept();
-    });
-    s->abrir();
+    auto tarea = [](QPointer<EditorDocumentoScreen> yo, ContextoApp *app) -> QCoro::Task<void> {
+        std::optional<Cliente> c = co_await mostrarSelectorCliente(yo, *app);
+        if (yo && c) yo->controlador().elegirCliente(std::move(*c));
+    };
+    sinEsperar(tarea(QPointer<EditorDocumentoScreen>(this), &app_));
 }
 
 void EditorDocumentoScreen::abrirCambiarCobro() {

@@ -15,7 +15,7 @@ QCoro::Task<void> nuevoPresupuestoCapitulado(QPointer<QWidget> pagina, ContextoA
         app->repositorios.presupuestosCapitulados(app->sesion.empresaId.value());
     std::string id;
     try {
-        id = co_await repo.crear();
+        id = (co_await repo.crear()).id;
     } catch (const std::exception &) {
         co_return;
     }

@@ -6,7 +6,6 @@
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
-#include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +25,6 @@ QString estiloTenue(qreal opacidad) {
         .arg(conOpacidad(QXTheme::actual().colores().onSurface, opacidad).name(QColor::HexArgb));
 }
 
-const QColor kVerde(0x1A, 0x91, 0x6E);
 const QColor kAcento(0xE8, 0x53, 0x3A);
 const QColor kRojo(0xD3, 0x2F, 0x2F);
 
@@ -206,189 +204,6 @@ QCoro::Task<std::optional<LineaEditable>> elegirLinea(QWidget *padre,
     d->abrir();
     co_await esperarCierre(QPointer<QDialog>(d.data()));
     co_return *elegida;
-}
-
-// --- client search ---------------------------------------------------------------------
-
-BuscadorClienteSheet::BuscadorClienteSheet(QWidget *padre, EditorDocumentoControlador &editor)
-    : DialogoRedondeado(padre, 16, true), editor_(editor) {
-    setObjectName(QStringLiteral("buscadorClienteSheet"));
-    auto *fila = new QHBoxLayout;
-    busqueda_ = new QLineEdit(this);
-    busqueda_->setObjectName(QStringLiteral("busquedaCliente"));
-    busqueda_->setPlaceholderText(QStringLiteral("Buscar cliente..."));
-    busqueda_->setClearButtonEnabled(true);
-    fila->addWidget(busqueda_, 1);
-    auto *proveedores = new QCheckBox(QStringLiteral("Solo proveedores"), this);
-    proveedores->setObjectName(QStringLiteral("soloProveedores"));
-    connect(proveedores, &QCheckBox::toggled, this, &BuscadorClienteSheet::setSoloProveedores);
-    fila->addWidget(proveedores);
-    auto *nuevo = boton(QStringLiteral("+ Nuevo"), kVerde, this);
-    nuevo->setObjectName(QStringLiteral("nuevoCliente"));
-    connect(nuevo, &QPushButton::clicked, this, &BuscadorClienteSheet::mostrarDialogoNuevoCliente);
-    fila->addSpacing(10);
-    fila->addWidget(nuevo);
-    contenido()->addLayout(fila);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *cuerpo = new QWidget(scroll);
-    lista_ = new QVBoxLayout(cuerpo);
-    scroll->setWidget(cuerpo);
-    contenido()->addWidget(scroll, 1);
-    connect(busqueda_, &QLineEdit::textChanged, this, [this] { suscribir(); });
-    suscribir();
-    // The sheet takes the size of its content: the list sets it.
-    scroll->setMinimumSize(
-        560, std::max(240, int((padre ? padre->window()->height() : 600) * 0.7) - 90));
-    QTimer::singleShot(0, busqueda_, qOverload<>(&QWidget::setFocus));
-}
-
-void BuscadorClienteSheet::setSoloProveedores(bool solo) {
-    if (solo == soloProveedores_) return;
-    soloProveedores_ = solo;
-    suscribir();
-}
-
-void BuscadorClienteSheet::suscribir() {
-    flujo_ = editor_.streamClientes(busqueda_->text(), soloProveedores_);
-    if (flujo_)
-        flujo_->escuchar(
-            this, [this](const auto &) { pintarLista(); },
-            [this](const std::string &) { pintarLista(); });
-    pintarLista();
-}
-
-void BuscadorClienteSheet::pintarLista() {
-    vaciar(lista_);
-    const auto sinTexto = [this](const QString &t) {
-        auto *l = new QLabel(t, this);
-        l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(QStringLiteral("font-size: 13px; ") + estiloTenue(0.4));
-        lista_->addWidget(l);
-    };
-    if (!flujo_) {
-        sinTexto(QStringLiteral("Sin clientes — crea uno con \"Nuevo\""));
-    } else {
-        const EstadoFlujo<std::vector<Cliente>> e = flujo_->estado.value();
-        if (e.cargando)
-            sinTexto(QStringLiteral("Cargando…"));
-        else if (e.error)
-            sinTexto(QStringLiteral("Error: ") + QString::fromStdString(*e.error));
-        else if (!e.valor || e.valor->empty())
-            sinTexto(QStringLiteral("Sin clientes — crea uno con \"Nuevo\""));
-        else
-            for (const Cliente &c : *e.valor) {
-                const QString nombre = QString::fromStdString(c.nombreMostrar());
-                QString texto =
-                    (nombre.isEmpty() ? QStringLiteral("?") : nombre.left(1).toUpper()) +
-                    QStringLiteral("   ") + nombre;
-                if (c.nif && !c.nif->empty())
-                    texto += QStringLiteral("\n      ") + QString::fromStdString(*c.nif);
-                auto *b = new QPushButton(texto, this);
-                b->setObjectName(QStringLiteral("cliente_") + QString::fromStdString(c.id));
-                b->setProperty("qxVariante", QStringLiteral("tenue"));
-                b->setStyleSheet(
-                    QStringLiteral("QPushButton { text-align: left; padding: 8px; color: %1; }")
-                        .arg(QXTheme::actual().colores().onSurface.name()));
-                connect(b, &QPushButton::clicked, this, [this, c] { Q_EMIT clienteElegido(c); });
-                lista_->addWidget(b);
-            }
-    }
-    lista_->addStretch();
-}
-
-void BuscadorClienteSheet::mostrarDialogoNuevoCliente() {
-    auto *d = new DialogNuevoCliente(this, editor_);
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<BuscadorClienteSheet> yo(this);
-    connect(d, &QDialog::accepted, this, [yo, d] {
-        if (yo && d->creado()) Q_EMIT yo->clienteElegido(*d->creado());
-    });
-    d->abrir();
-}
-
-DialogNuevoCliente::DialogNuevoCliente(QWidget *padre, EditorDocumentoControlador &editor)
-    : DialogoRedondeado(padre, 16, true), editor_(editor) {
-    setObjectName(QStringLiteral("dialogNuevoCliente"));
-    auto *t = titulo(QStringLiteral("Nuevo cliente"), this);
-    t->setStyleSheet(QStringLiteral("color: #1A916E;"));
-    contenido()->addWidget(t);
-    const char *etiquetas[6] = {"Nombre completo / Razón social *",
-                                "Nombre comercial / empresa",
-                                "NIF / CIF / NIE",
-                                "Teléfono",
-                                "Email",
-                                "Dirección"};
-    for (int i = 0; i < 6; ++i) {
-        campos_[i] = new QLineEdit(this);
-        campos_[i]->setPlaceholderText(QString::fromUtf8(etiquetas[i]));
-        connect(campos_[i], &QLineEdit::textChanged, this, &DialogNuevoCliente::actualizar);
-    }
-    campos_[1]->setToolTip(QStringLiteral("Si es persona jurídica o tiene alias"));
-    contenido()->addWidget(campos_[0]);
-    contenido()->addWidget(campos_[1]);
-    contenido()->addWidget(campos_[2]);
-    errorNif_ = new QLabel(this);
-    errorNif_->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 12px;"));
-    errorNif_->hide();
-    contenido()->addWidget(errorNif_);
-    auto *fila = new QHBoxLayout;
-    fila->setSpacing(12);
-    fila->addWidget(campos_[3]);
-    fila->addWidget(campos_[4]);
-    contenido()->addLayout(fila);
-    contenido()->addWidget(campos_[5]);
-    auto *nota = new QLabel(QStringLiteral("Puedes completar el resto del perfil después en "
-                                           "Clientes."),
-                            this);
-    nota->setStyleSheet(QStringLiteral("font-size: 11px; ") + estiloTenue(0.55));
-    contenido()->addWidget(nota);
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch();
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    cancelar->setProperty("qxVariante", QStringLiteral("texto"));
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    crear_ = boton(QStringLiteral("Crear y seleccionar"), kVerde, this);
-    crear_->setObjectName(QStringLiteral("crearCliente"));
-    connect(crear_, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });
-    acciones->addWidget(cancelar);
-    acciones->addWidget(crear_);
-    contenido()->addLayout(acciones);
-    setFixedWidth(420);
-    actualizar();
-    QTimer::singleShot(0, campos_[0], qOverload<>(&QWidget::setFocus));
-}
-
-void DialogNuevoCliente::actualizar() {
-    const QString e = documentos::errorNif(campos_[2]->text());
-    errorNif_->setText(e);
-    errorNif_->setVisible(!e.isEmpty());
-    const documentos::DatosClienteRapido d{campos_[0]->text(), {}, campos_[2]->text(), {}, {}, {}};
-    crear_->setEnabled(!guardando_ && documentos::clienteRapidoValido(d));
-}
-
-QCoro::Task<void> DialogNuevoCliente::guardar() {
-    QPointer<DialogNuevoCliente> yo(this);
-    documentos::DatosClienteRapido d{campos_[0]->text(), campos_[1]->text(), campos_[2]->text(),
-                                     campos_[3]->text(), campos_[4]->text(), campos_[5]->text()};
-    if (!documentos::clienteRapidoValido(d) || guardando_) co_return;
-    guardando_ = true;
-    crear_->setText(QStringLiteral("…"));
-    actualizar();
-    try {
-        Cliente c = co_await editor_.crearClienteRapido(std::move(d));
-        if (!yo) co_return;
-        creado_ = c;
-        accept();
-    } catch (const std::exception &e) {
-        if (!yo) co_return;
-        guardando_ = false;
-        crear_->setText(QStringLiteral("Crear y seleccionar"));
-        actualizar();
-        mostrarError(this,
-                     QStringLiteral("Error al crear cliente: ") + QString::fromUtf8(e.what()));
-    }
 }
 
 // --- collection sheet ------------------------------------------------------------------

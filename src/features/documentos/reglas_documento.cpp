@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 #include "core/util/importe_tecleado.h"
 #include "core/util/uuid.h"
+#include "shared/models/desglose_iva.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,20 +121,16 @@ LineaDocumento LineaEditable::aLinea() const {
 }
 
 TotalesEditor calcularTotales(const std::vector<LineaEditable> &lineas) {
+    std::vector<LineaDocumento> ls;
+    ls.reserve(lineas.size());
+    for (const LineaEditable &l : lineas) ls.push_back(l.aLinea());
+    const DesgloseIva d = DesgloseIva::deDocumento(ls);
     TotalesEditor t;
-    std::map<double, GrupoIva> grupos;
-    for (const LineaEditable &l : lineas) {
-        const double base = l.base();
-        const double cuota = l.cuotaIva();
-        t.subtotal += base;
-        t.totalIva += cuota;
-        GrupoIva &g = grupos[l.iva];
-        g.iva = l.iva;
-        g.base += base;
-        g.cuota += cuota;
-    }
-    t.total = t.subtotal + t.totalIva;
-    for (const auto &[iva, g] : grupos) t.grupos.push_back(g);
+    t.subtotal = d.base;
+    t.totalIva = d.cuota;
+    t.total = d.total;
+    for (const GrupoDesgloseIva &g : d.porTipoAscendente())
+        t.grupos.push_back(GrupoIva{g.tipo, g.base, g.cuota});
     return t;
 }
 

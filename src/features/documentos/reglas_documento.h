@@ -74,7 +74,7 @@ struct TotalesEditor {
     double total = 0;
     std::vector<GrupoIva> grupos;  // by rate, lowest first
 };
-// Plain sums in line order (the same the repository stores).
+// The lines' VAT breakdown (DesgloseIva), as the repository stores and the PDF prints it.
 TotalesEditor calcularTotales(const std::vector<LineaEditable> &lineas);
 
 // A typed quantity or price: one reader for every typed number. None when it does not

@@ -3,8 +3,10 @@
 #include "core/platform/clock.h"
 #include "core/util/categorias_log.h"
 #include "features/caja/dialogo_caja.h"
+#include "features/home/dialogo_pin_admin.h"
 #include "features/home/resumen_periodo_taller.h"
 #include "features/update/update_service.h"
+#include "sesion/pin_admin.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/monigote_widget.h"
@@ -30,28 +32,32 @@ QCoro::Task<void> comprobarActualizacionesForzado(ContextoApp &app, QPointer<QWi
     co_await servicio.comprobar(contexto.data(), true);
 }
 
-// The administrator PIN in force: the company's, or the installation's default while
-// the company has none.
-std::string pinAdminVigente(const ContextoApp &app) {
-    const std::string &pin = app.sesion.tenantConfig.value().pinAdmin;
-    if (!pin.empty()) return pin;
-    if (!pinAdminPorDefecto().empty()) return pinAdminPorDefecto();
-    return app.ajustes.pinAdminPorDefecto.toStdString();
+// The options open behind the administrator unlock, on top of the page.
+void entrarEnOpciones(ContextoApp &app) {
+    app.sesion.opcionesDesbloqueadas = true;
+    app.router.push(QString::fromLatin1(StatsStrip::kRutaOpciones));
 }
 
-// Checks a typed administrator PIN; a plain PIN rewritten in stored form replaces the
-// session's copy too.
-QCoro::Task<bool> verificarPinAdmin(ContextoApp &app, QString tecleado) {
+// First use on a company without an administrator PIN: the administrator sets one
+// (typed twice) and goes in once it is stored.
+QCoro::Task<void> crearPinAdminYEntrar(ContextoApp &app, QPointer<QWidget> contexto) {
     const std::string empresa = app.sesion.empresaId.value();
-    EmpleadoRepository empleados = app.repositorios.empleados(empresa);
-    const EmpleadoRepository::PinAdmin r =
-        co_await empleados.comprobarPinAdmin(pinAdminVigente(app), std::move(tecleado));
-    if (r.guardado && app.sesion.empresaId.value() == empresa) {
+    const std::optional<QString> pin = co_await pedirNuevoPinAdmin(contexto.data());
+    if (!pin || app.sesion.empresaId.value() != empresa) co_return;
+    try {
+        EmpleadoRepository empleados = app.repositorios.empleados(empresa);
+        const std::string guardado = co_await empleados.guardarPinAdmin(pin->toStdString());
+        if (app.sesion.empresaId.value() != empresa) co_return;
         TenantConfig c = app.sesion.tenantConfig.value();
-        c.pinAdmin = *r.guardado;
+        c.pinAdmin = guardado;
         app.sesion.tenantConfig = c;
+    } catch (const std::exception &e) {
+        if (contexto)
+            mostrarError(contexto.data(),
+                         QStringLiteral("Error al guardar el PIN: ") + QString::fromUtf8(e.what()));
+        co_return;
     }
-    co_return r.correcto;
+    entrarEnOpciones(app);
 }
 
 QCoro::Task<void> pedirPinAdmin(ContextoApp &app, QPointer<QWidget> contexto) {
@@ -65,7 +71,7 @@ QCoro::Task<void> pedirPinAdmin(ContextoApp &app, QPointer<QWidget> contexto) {
     p.verificar = [ctx](QString pin) { return verificarPinAdmin(*ctx, std::move(pin)); };
     p.onExito = [ctx](QDialog *dialogo) {
         dialogo->accept();
-        ctx->router.push(QString::fromLatin1(StatsStrip::kRutaOpciones));
+        entrarEnOpciones(*ctx);
     };
     auto dialogo = showPinDialog(contexto.data(), std::move(p));
     co_await std::move(dialogo);
@@ -98,8 +104,13 @@ QString StatsStrip::textoOpcionesNoPermitidas() {
                           "Cambia de usuario para entrar.");
 }
 
+QString StatsStrip::textoSinPinAdmin() {
+    return QStringLiteral("Esta empresa aún no tiene PIN de administrador. Un administrador "
+                          "debe entrar en Opciones para crearlo.");
+}
+
 int StatsStrip::longitudPadAdmin(const std::string &pinAlmacenado) {
-    return std::clamp(longitudPin(pinAlmacenado), 4, 6);
+    return qx::longitudPadAdmin(pinAlmacenado);
 }
 
 StatsStrip::StatsStrip(ContextoApp &app, QWidget *parent)
@@ -215,16 +226,23 @@ void StatsStrip::irASeleccionUsuario() {
 }
 
 void StatsStrip::abrirOpciones() {
-    const QString ruta = QString::fromLatin1(kRutaOpciones);
     const std::optional<QXUser> activo = app_.sesion.usuarioActivo.value();
+    const bool sinPin = pinAdminVigente(app_).empty();
     if (activo && activo->rol == UserRole::admin) {
-        app_.router.push(ruta);
+        if (sinPin)
+            sinEsperar(crearPinAdminYEntrar(app_, this));
+        else
+            entrarEnOpciones(app_);
         return;
     }
-    // A PIN is worth asking only when the route rules let this employee reach the
-    // options; otherwise a right PIN would end back on this page.
-    if (app_.router.resolver(ruta) != ruta) {
+    // The administrator PIN lets a manager or a waiter in; a clock-in employee, or
+    // nobody picked, would be sent away by the route rules whatever the PIN.
+    if (!activo || activo->rol == UserRole::fichaje) {
         mostrarError(this, textoOpcionesNoPermitidas());
+        return;
+    }
+    if (sinPin) {
+        mostrarError(this, textoSinPinAdmin());
         return;
     }
     sinEsperar(pedirPinAdmin(app_, this));

@@ -53,6 +53,9 @@ public:
     // Shown instead of the PIN pad when the route rules keep the employee out of the
     // options.
     static QString textoOpcionesNoPermitidas();
+    // The notice for someone other than an administrator while the company has no
+    // administrator PIN yet.
+    static QString textoSinPinAdmin();
 
     explicit StatsStrip(ContextoApp &app, QWidget *parent = nullptr);
     StatsStrip(ContextoApp &app, Acciones acciones, QWidget *parent = nullptr);

@@ -5,6 +5,7 @@
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
 #include "features/informes/piezas_informes.h"
+#include "shared/models/desglose_iva.h"
 #include "shared/printing/documento_pdf.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -135,7 +136,7 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
         g->addWidget(etiqueta(TicketPrinter::cantidad(l.cantidad), cuerpo), fila, 1,
                      Qt::AlignCenter);
         g->addWidget(etiqueta(importeComa(l.precio), cuerpo), fila, 2, Qt::AlignRight);
-        g->addWidget(etiqueta(importeComa(l.precio * l.cantidad), cuerpo,
+        g->addWidget(etiqueta(importeComa(importeLinea(l.precio, l.cantidad)), cuerpo,
                               QStringLiteral("font-weight:700;")),
                      fila, 3, Qt::AlignRight);
         ++fila;

@@ -4,6 +4,7 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
+#include "shared/models/desglose_iva.h"
 #include "shared/printing/informes_pdf.h"
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
@@ -519,15 +520,8 @@ FacturaDetalleSheet::FacturaDetalleSheet(const Documento &factura, ListadoContro
 
     // VAT by rate, in the order the rates first appear.
     std::vector<std::pair<double, double>> desglose;
-    for (const LineaDocumento &l : d.lineas) {
-        const double cuota = l.precio * l.cantidad * (1 - l.descuento / 100) * l.iva / 100;
-        auto it = std::find_if(desglose.begin(), desglose.end(),
-                               [&l](const auto &p) { return p.first == l.iva; });
-        if (it == desglose.end())
-            desglose.emplace_back(l.iva, cuota);
-        else
-            it->second += cuota;
-    }
+    for (const GrupoDesgloseIva &g : DesgloseIva::deDocumento(d.lineas).grupos)
+        desglose.emplace_back(g.tipo, g.cuota);
     auto *cajas = new QHBoxLayout;
     if (!desglose.empty()) {
         auto *dw = new QWidget(cuerpo);

@@ -21,6 +21,10 @@ bool permitidoCamarero(const QString &u) {
     return false;
 }
 
+bool esRutaOpciones(const QString &u) {
+    return u == QLatin1String("/opciones") || u.startsWith(QLatin1String("/opciones/"));
+}
+
 std::optional<QString> redirigir(const EstadoRedireccion &e, const QString &u) {
     const QString login = QStringLiteral("/login");
     const QString registro = QStringLiteral("/registro-empresa");
@@ -36,20 +40,23 @@ std::optional<QString> redirigir(const EstadoRedireccion &e, const QString &u) {
     if (u == login) return seleccion;
     if (!e.rolEmpleado && u != seleccion) return seleccion;
     if (!e.rolEmpleado) return std::nullopt;
+    const bool opciones = esRutaOpciones(u);
     switch (*e.rolEmpleado) {
     case UserRole::fichaje:
         if (!u.startsWith(QLatin1String("/control-horario")) && u != seleccion)
             return QStringLiteral("/control-horario");
         break;
     case UserRole::encargado:
-        if (u.startsWith(QLatin1String("/opciones"))) return QStringLiteral("/");
         break;
     case UserRole::camarero:
-        if (!permitidoCamarero(u)) return QStringLiteral("/");
+        if (!opciones && !permitidoCamarero(u)) return QStringLiteral("/");
         break;
     case UserRole::admin:
         break;
     }
+    // The options, whatever the role, only behind the administrator unlock; with it a
+    // manager or a waiter who typed the administrator PIN may be there too.
+    if (opciones && !e.opcionesDesbloqueadas) return QStringLiteral("/");
     return std::nullopt;
 }
 

@@ -17,7 +17,14 @@ struct EstadoRedireccion {
     bool sinEmpresa = false;          // the account has no company and is not the support account
     bool dispositivoCargado = false;  // the device lookup has ended
     std::optional<UserRole> rolEmpleado;  // the picked employee's role; none: nobody picked
+    // The administrator unlock of the options: given by the home screen's options gate
+    // (an administrator, or anyone who typed the administrator PIN), it ends when the
+    // user leaves the options or the employee changes.
+    bool opcionesDesbloqueadas = false;
 };
+
+// True for "/opciones" and every path below it.
+bool esRutaOpciones(const QString &ubicacion);
 
 // The location to go to instead of `ubicacion` (the path without query), or none to stay.
 std::optional<QString> redirigir(const EstadoRedireccion &estado, const QString &ubicacion);

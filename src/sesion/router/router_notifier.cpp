@@ -24,6 +24,7 @@ RouterNotifier::RouterNotifier(Sesion &s, QObject *parent) : QObject(parent), se
     empresa_ = userClave();
     activoId_ = activoClave();
     cargado_ = sesion_.dispositivoCargado.value();
+    desbloqueadas_ = sesion_.opcionesDesbloqueadas.value();
 
     auto vigilar = [this](auto &anterior, auto clave) {
         return [this, &anterior, clave] {
@@ -39,6 +40,8 @@ RouterNotifier::RouterNotifier(Sesion &s, QObject *parent) : QObject(parent), se
         vigilar(cargado_, [this] { return sesion_.dispositivoCargado.value(); }));
     userSub_ = sesion_.currentUser.addNotifier(vigilar(empresa_, userClave));
     activoSub_ = sesion_.usuarioActivo.addNotifier(vigilar(activoId_, activoClave));
+    opcionesSub_ = sesion_.opcionesDesbloqueadas.addNotifier(
+        vigilar(desbloqueadas_, [this] { return sesion_.opcionesDesbloqueadas.value(); }));
 }
 
 void RouterNotifier::setSuppressRedirect(bool suprimir) {
@@ -66,6 +69,7 @@ EstadoRedireccion RouterNotifier::estado() const {
     e.sinEmpresa = sinEmpresa();
     e.dispositivoCargado = dispositivoCargado();
     if (const auto &u = sesion_.usuarioActivo.value()) e.rolEmpleado = u->rol;
+    e.opcionesDesbloqueadas = sesion_.opcionesDesbloqueadas.value();
     return e;
 }
 
@@ -75,6 +79,7 @@ void RouterNotifier::dispose() {
     cargadoSub_ = {};
     userSub_ = {};
     activoSub_ = {};
+    opcionesSub_ = {};
 }
 
 }  // namespace qx

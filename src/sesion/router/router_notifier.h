@@ -1,9 +1,9 @@
 #pragma once
 // Tells the router to run its redirect again when the session changes in a way that can
 // change the answer: the session user, the device row, the end of the device lookup,
-// the account's company or the picked employee. Each is compared by its key (ids), so
-// a new value with the same key signals nothing. Values present when the notifier is
-// made do not signal.
+// the account's company, the picked employee or the administrator unlock of the options. Each is
+// compared by its key (ids), so a new value with the same key signals nothing. Values present when
+// the notifier is made do not signal.
 
 #include "sesion/router/redireccion.h"
 #include "sesion/sesion.h"
@@ -33,7 +33,7 @@ public:
     // Everything the redirect reads, as it is now.
     EstadoRedireccion estado() const;
 
-    // Ends the five subscriptions.
+    // Ends the six subscriptions.
     void dispose();
 
 Q_SIGNALS:
@@ -44,7 +44,8 @@ private:
     bool suprimida_ = false;
     std::optional<std::string> authId_, dispId_, empresa_, activoId_;
     bool cargado_ = false;
-    QPropertyNotifier authSub_, dispSub_, cargadoSub_, userSub_, activoSub_;
+    bool desbloqueadas_ = false;
+    QPropertyNotifier authSub_, dispSub_, cargadoSub_, userSub_, activoSub_, opcionesSub_;
 };
 
 }  // namespace qx

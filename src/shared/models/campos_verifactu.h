@@ -49,6 +49,9 @@ template <typename R> void leer(R &r, const Json &map) {
     r.verifactuFechaExpedicion = leerTexto(map, "verifactuFechaExpedicion");
     r.verifactuNumSerieAnterior = leerTexto(map, "verifactuNumSerieAnterior");
     r.verifactuFechaExpedicionAnterior = leerTexto(map, "verifactuFechaExpedicionAnterior");
+    r.verifactuCuotaTotal = leerTexto(map, "verifactuCuotaTotal");
+    r.verifactuImporteTotal = leerTexto(map, "verifactuImporteTotal");
+    r.verifactuEntorno = leerTexto(map, "verifactuEntorno");
     leerEn(r.verifactuEstadoEnvio, map, "verifactuEstadoEnvio");
     leerEn(r.verifactuTipoFactura, map, "verifactuTipoFactura");
     r.verifactuEsRectificativa = leerBool(map, "verifactuEsRectificativa", false);
@@ -66,6 +69,9 @@ template <typename R> void escribir(const R &r, Json &fila) {
     ponerSiHay(fila, "verifactu_fecha_expedicion", r.verifactuFechaExpedicion);
     ponerSiHay(fila, "verifactu_num_serie_anterior", r.verifactuNumSerieAnterior);
     ponerSiHay(fila, "verifactu_fecha_expedicion_anterior", r.verifactuFechaExpedicionAnterior);
+    ponerSiHay(fila, "verifactu_cuota_total", r.verifactuCuotaTotal);
+    ponerSiHay(fila, "verifactu_importe_total", r.verifactuImporteTotal);
+    ponerSiHay(fila, "verifactu_entorno", r.verifactuEntorno);
     ponerEn(fila, "verifactu_estado_envio", r.verifactuEstadoEnvio);
     ponerEn(fila, "verifactu_tipo_factura", r.verifactuTipoFactura);
     fila["verifactu_es_rectificativa"] = r.verifactuEsRectificativa;

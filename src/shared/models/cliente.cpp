@@ -88,42 +88,69 @@ bool dniValido(const QString &numero8, QChar letra) {
 
 }  // namespace
 
+std::string Cliente::nifCanonico(const std::string &nif) {
+    QString r;
+    for (QChar c : QString::fromStdString(nif).toUpper())
+        if (!c.isSpace() && c != QLatin1Char('.') && c != QLatin1Char('-')) r += c;
+    return r.toStdString();
+}
+
+namespace {
+
+enum class ControlCif { digito, letra, cualquiera };
+
+ControlCif controlDeCif(QChar tipo, const QString &siete) {
+    if (QStringLiteral("ABEH").contains(tipo)) return ControlCif::digito;
+    if (QStringLiteral("NPQRSW").contains(tipo) || siete.startsWith(QStringLiteral("00")))
+        return ControlCif::letra;
+    return ControlCif::cualquiera;
+}
+
+bool cifValido(const QString &s) {
+    const QString siete = s.mid(1, 7);
+    int suma = 0;
+    for (int i = 0; i < 7; ++i) {
+        const int d = siete.at(i).digitValue();
+        if ((i + 1) % 2 == 0) {
+            suma += d;
+        } else {
+            const int doble = d * 2;
+            suma += doble > 9 ? doble - 9 : doble;
+        }
+    }
+    const int control = (10 - suma % 10) % 10;
+    const QChar ultima = s.at(8);
+    const bool esDigito = ultima == QChar('0' + control);
+    const bool esLetra = ultima == QChar(letrasCif[control]);
+    switch (controlDeCif(s.at(0), siete)) {
+    case ControlCif::digito:
+        return esDigito;
+    case ControlCif::letra:
+        return esLetra;
+    case ControlCif::cualquiera:
+        return esDigito || esLetra;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool Cliente::validarNif(const std::string &nifTexto) {
     if (nifTexto.empty()) return true;
-    QString s = QString::fromStdString(nifTexto).toUpper();
-    s.remove(' ');
-    s.remove('\t');
-    s.remove('-');
-    QString limpio;
-    for (QChar c : s)
-        if (!c.isSpace()) limpio += c;
-    s = limpio;
+    const QString s = QString::fromStdString(nifCanonico(nifTexto));
     if (s.size() != 9) return false;
     const QChar ultima = s.at(8);
     if (digitos(s.left(8))) return dniValido(s.left(8), ultima);
     const QChar primera = s.at(0);
-    if ((primera == 'X' || primera == 'Y' || primera == 'Z') && digitos(s.mid(1, 7))) {
+    if (!digitos(s.mid(1, 7))) return false;
+    if (primera == 'X' || primera == 'Y' || primera == 'Z') {
         const QString numero = QString(QChar('0' + (primera.unicode() - 'X'))) + s.mid(1, 7);
         return dniValido(numero, ultima);
     }
     // K, L and M are personal numbers (Spaniards under 14 or abroad, foreigners without
     // NIE): the DNI control letter of their seven digits.
-    if ((primera == 'K' || primera == 'L' || primera == 'M') && digitos(s.mid(1, 7)))
-        return dniValido(s.mid(1, 7), ultima);
-    if (QString("ABCDEFGHJNPQRSUVW").contains(primera) && digitos(s.mid(1, 7))) {
-        int suma = 0;
-        for (int i = 0; i < 7; ++i) {
-            const int d = s.at(1 + i).digitValue();
-            if ((i + 1) % 2 == 0) {
-                suma += d;
-            } else {
-                const int doble = d * 2;
-                suma += doble > 9 ? doble - 9 : doble;
-            }
-        }
-        const int control = (10 - suma % 10) % 10;
-        return ultima == QChar('0' + control) || ultima == QChar(letrasCif[control]);
-    }
+    if (primera == 'K' || primera == 'L' || primera == 'M') return dniValido(s.mid(1, 7), ultima);
+    if (QStringLiteral("ABCDEFGHJNPQRSUVW").contains(primera)) return cifValido(s);
     return false;
 }
 

@@ -39,9 +39,14 @@ struct Cliente {
     // The sixteen columns written by the repository.
     Json toRow(const std::string &empresaId) const;
 
-    // True for an empty text or a valid DNI, NIE, K/L/M personal number or CIF (blanks
-    // and dashes ignored, case ignored).
+    // True for an empty text or a valid DNI, NIE, K/L/M personal number or CIF, read in
+    // its canonical form. A CIF's control character is a digit for companies (A, B, E,
+    // H), a letter for public bodies, churches, foreign entities and non-residents (N, P,
+    // Q, R, S, W, or "00" after the letter), either for the other kinds.
     static bool validarNif(const std::string &nif);
+    // The one form tax numbers are stored and compared in: trimmed, in capitals, without
+    // blanks, dots or dashes ("b-1234567 8" → "B12345678").
+    static std::string nifCanonico(const std::string &nif);
 };
 
 }  // namespace qx

@@ -1,6 +1,7 @@
 #include "shared/models/documento.h"
 
 #include "shared/models/campos_verifactu.h"
+#include "shared/models/desglose_iva.h"
 
 #include "core/util/json_escritura.h"
 #include "core/util/json_lectura.h"
@@ -121,12 +122,11 @@ Json LineaDocumento::toMap() const {
 // ---------------------------------------------------------------- Documento
 
 Documento::Totales Documento::calcularTotales(const std::vector<LineaDocumento> &lineas) {
+    const DesgloseIva d = DesgloseIva::deDocumento(lineas);
     Totales t;
-    for (const auto &l : lineas) {
-        t.subtotal += l.base();
-        t.totalIva += l.cuotaIva();
-    }
-    t.total = t.subtotal + t.totalIva;
+    t.subtotal = d.base;
+    t.totalIva = d.cuota;
+    t.total = d.total;
     return t;
 }
 

@@ -118,6 +118,12 @@ struct Documento {
     std::optional<std::string> verifactuFechaExpedicion;
     std::optional<std::string> verifactuNumSerieAnterior;
     std::optional<std::string> verifactuFechaExpedicionAnterior;
+    // The amounts fingerprinted (CuotaTotal and ImporteTotal, two decimals) and the tax
+    // agency environment the record goes to. None on records chained before they were
+    // kept: their amounts are the stored totals.
+    std::optional<std::string> verifactuCuotaTotal;
+    std::optional<std::string> verifactuImporteTotal;
+    std::optional<std::string> verifactuEntorno;
     EstadoEnvio verifactuEstadoEnvio = EstadoEnvio::noAplica;
     std::optional<std::string> verifactuTipoFactura;
     bool verifactuEsRectificativa = false;
@@ -125,7 +131,8 @@ struct Documento {
     std::optional<std::string> verifactuCsvAeat;
     std::optional<std::string> verifactuErrorEnvio;
 
-    // Plain sums in line order: subtotal = Σ base, totalIva = Σ VAT, total = both.
+    // The totals of the lines' VAT breakdown (DesgloseIva::deDocumento), in cents:
+    // subtotal = Σ group bases, totalIva = Σ group quotas, total = both.
     struct Totales {
         double subtotal = 0;
         double totalIva = 0;

@@ -100,4 +100,9 @@ int longitudPin(std::string_view almacenado) {
 
 bool esPinEnClaro(std::string_view almacenado) { return soloCifras(almacenado); }
 
+bool pinAdmisible(std::string_view pin) {
+    return soloCifras(pin) && int(pin.size()) >= longitudMinimaPin &&
+           int(pin.size()) <= longitudMaximaPin;
+}
+
 }  // namespace qx

@@ -36,6 +36,12 @@ VerificacionPin verificarPin(std::string_view almacenado, std::string_view tecle
 // itself with it.
 int longitudPin(std::string_view almacenado);
 
+// The lengths a PIN may have: every PIN that is set or typed has 4 to 6 digits.
+inline constexpr int longitudMinimaPin = 4;
+inline constexpr int longitudMaximaPin = 6;
+// Whether `pin` can be set as a PIN: 4 to 6 digits, as the PIN pads take.
+bool pinAdmisible(std::string_view pin);
+
 // True when the value is a PIN still in plain form (one or more digits only).
 bool esPinEnClaro(std::string_view almacenado);
 

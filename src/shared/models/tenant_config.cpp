@@ -8,11 +8,6 @@ namespace qx {
 
 namespace {
 
-std::string &pinPorDefecto() {
-    static std::string pin;
-    return pin;
-}
-
 // The text of `clave` in `fila`, else the text of `respaldo` in `otra`; null in both
 // reads as none. Each value is type-checked where it is read.
 std::optional<std::string> textoConRespaldo(const Json &fila, std::string_view clave,
@@ -27,9 +22,6 @@ const Json &objetoOVacio(const Json &mapa) {
 }
 
 }  // namespace
-
-void fijarPinAdminPorDefecto(std::string pin) { pinPorDefecto() = std::move(pin); }
-const std::string &pinAdminPorDefecto() { return pinPorDefecto(); }
 
 // ---------------------------------------------------------------- TipoIva
 
@@ -65,7 +57,6 @@ std::vector<TipoIva> TenantConfig::tiposIvaPorDefecto() {
 TenantConfig TenantConfig::porDefecto() {
     TenantConfig c;
     c.nombreEmpresa = "Mi negocio";
-    c.pinAdmin = pinAdminPorDefecto();
     return c;
 }
 
@@ -146,10 +137,8 @@ TenantConfig TenantConfig::fromSupabase(const Json &configFila, const Json &empr
     c.colorDocumentos = leerTexto(f, "color_documentos");
     c.modoApp = textoConRespaldo(f, "modo_app", e, "tipo").value_or("qxtpv");
     c.tipoNegocio = leerTexto(f, "tipo_negocio", "otros");
-    // An empty pin_admin holds no PIN at all; like null, it falls back to the default
-    // PIN, or nobody could ever pass the administrator check.
-    const std::string pin = leerTexto(f, "pin_admin", "");
-    c.pinAdmin = pin.empty() ? pinAdminPorDefecto() : pin;
+    // Null and empty both mean "no PIN yet": there is no shared default PIN.
+    c.pinAdmin = leerTexto(f, "pin_admin", "");
     c.serieFacturas = leerTexto(f, "serie_facturas", "F");
     c.serieTickets = leerTexto(f, "serie_tickets");
     c.regimenFiscal = leerTexto(f, "regimen_fiscal", "general");

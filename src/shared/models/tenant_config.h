@@ -32,12 +32,6 @@ struct CustomField {
     bool operator==(const CustomField &) const = default;
 };
 
-// The default administrator PIN, used while config.pin_admin is null or empty. It is a
-// start-up setting of the installation: there is none built in, and until start-up
-// sets one the default is empty, which no PIN matches.
-void fijarPinAdminPorDefecto(std::string pin);
-const std::string &pinAdminPorDefecto();
-
 // A value, never changed in place: a change is a copy (copyWith).
 struct TenantConfig {
     std::string id;
@@ -112,7 +106,9 @@ struct TenantConfig {
     std::optional<std::string> colorDocumentos;  // "#" and six upper-case hex digits
     std::string modoApp = "qxtpv";               // "qxtpv", "qxtaller" or "qxfacturacion"
     std::string tipoNegocio = "otros";
-    std::string pinAdmin;  // stored form, or plain digits (see pin_almacenado.h)
+    // Stored form, or plain digits (see pin_almacenado.h); empty while the company has
+    // none: no PIN opens it, and the administrator is asked to set one.
+    std::string pinAdmin;
     std::string serieFacturas = "F";
     std::optional<std::string> serieTickets;
     std::string regimenFiscal = "general";
@@ -124,7 +120,7 @@ struct TenantConfig {
     static std::vector<TipoIva> tiposIvaPorDefecto();
 
     // The settings before any sign-in and after sign-out: company "Mi negocio", every
-    // other member at its default, the default administrator PIN.
+    // other member at its default, no administrator PIN.
     static TenantConfig porDefecto();
 
     // Builds the record from the company's config row and its empresas row (maps from

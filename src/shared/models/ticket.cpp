@@ -52,6 +52,9 @@ Ticket Ticket::copyWith(const RegistroVerifactu &registro) const {
     t.verifactuFechaExpedicion = registro.verifactuFechaExpedicion;
     t.verifactuNumSerieAnterior = registro.verifactuNumSerieAnterior;
     t.verifactuFechaExpedicionAnterior = registro.verifactuFechaExpedicionAnterior;
+    t.verifactuCuotaTotal = registro.verifactuCuotaTotal;
+    t.verifactuImporteTotal = registro.verifactuImporteTotal;
+    t.verifactuEntorno = registro.verifactuEntorno;
     t.verifactuEsRectificativa =
         aplicar(registro.verifactuEsRectificativa, verifactuEsRectificativa);
     t.verifactuTipoFactura = aplicar(registro.verifactuTipoFactura, verifactuTipoFactura);

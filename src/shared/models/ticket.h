@@ -74,6 +74,9 @@ struct Ticket {
     std::optional<std::string> verifactuFechaExpedicion;
     std::optional<std::string> verifactuNumSerieAnterior;
     std::optional<std::string> verifactuFechaExpedicionAnterior;
+    std::optional<std::string> verifactuCuotaTotal;
+    std::optional<std::string> verifactuImporteTotal;
+    std::optional<std::string> verifactuEntorno;
     std::optional<EstadoEnvio> verifactuEstadoEnvio;  // none until the ticket has a record
     std::string verifactuTipoFactura = "F2";          // F2, or R5 when rectifying
     bool verifactuEsRectificativa = false;
@@ -94,6 +97,9 @@ struct Ticket {
         std::optional<std::string> verifactuFechaExpedicion;
         std::optional<std::string> verifactuNumSerieAnterior;
         std::optional<std::string> verifactuFechaExpedicionAnterior;
+        std::optional<std::string> verifactuCuotaTotal;
+        std::optional<std::string> verifactuImporteTotal;
+        std::optional<std::string> verifactuEntorno;
         std::optional<bool> verifactuEsRectificativa;
         std::optional<std::string> verifactuTipoFactura;
     };

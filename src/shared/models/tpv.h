@@ -4,6 +4,7 @@
 // rows (`cocina_mesas`, `cocina_pedidos`) that the sales screens share and the print
 // stations print. Lines and order headers travel inside those rows as JSON objects.
 
+#include "core/util/dinero.h"
 #include "core/util/json.h"
 
 #include <QDateTime>
@@ -31,7 +32,8 @@ struct LineaTPV {
     double iva = 21;
     std::vector<std::string> opciones;  // names of the chosen modifiers
 
-    double total() const { return precio * cantidad; }
+    // The line amount, rounded to cents as the sale's breakdown takes it.
+    double total() const { return redondear2(precio * cantidad); }
 
     // Missing and null keys take the defaults above; numbers may be integers or reals.
     // A value of the wrong type raises ErrorTipo.

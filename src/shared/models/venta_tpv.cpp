@@ -1,5 +1,7 @@
 #include "shared/models/venta_tpv.h"
 
+#include "shared/models/desglose_iva.h"
+
 #include "core/util/dinero.h"
 #include "core/util/importe_tecleado.h"
 #include "core/util/uuid.h"
@@ -20,9 +22,7 @@ QString textoCantidadTpv(double cantidad) {
 }
 
 double totalLineas(const std::vector<LineaTPV> &lineas) {
-    double t = 0.0;
-    for (const LineaTPV &l : lineas) t += l.precio * l.cantidad;
-    return t;
+    return DesgloseIva::deTicket(lineasTicket(lineas)).total;
 }
 
 std::optional<double> pasoCantidad(double cantidad, int paso) {

@@ -21,7 +21,7 @@ namespace qx {
 QString textoImporteTpv(double importe);
 // "3" for a whole quantity, "2.50" otherwise.
 QString textoCantidadTpv(double cantidad);
-// Sum of price × quantity, not rounded.
+// The sale's total: the sum of its line amounts, each rounded to cents (DesgloseIva).
 double totalLineas(const std::vector<LineaTPV> &lineas);
 
 inline constexpr double kCantidadMinima = 0.1;

@@ -3,6 +3,7 @@
 #include "core/util/categorias_log.h"
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
+#include "shared/models/desglose_iva.h"
 #include "shared/models/etiquetas_documento.h"
 #include "shared/printing/fuente_logos.h"
 #include "shared/printing/maquetacion.h"
@@ -208,11 +209,10 @@ QString DocumentoPdf::nombreArchivo(const Documento &d) {
                                QStringLiteral(".pdf"));
 }
 
-std::optional<QString> DocumentoPdf::enlaceQr(const Documento &d, const TenantConfig &c,
-                                              const QString &direccionQr) {
+std::optional<QString> DocumentoPdf::enlaceQr(const Documento &d, const TenantConfig &c) {
     if (d.tipo != TipoDocumento::factura || !d.verifactuHuella || !conTexto(c.cif))
         return std::nullopt;
-    return q(buildQrUrl(d.fecha, *c.cif, d.numero, d.total, direccionQr));
+    return q(enlaceQrRegistro(d, *c.cif));
 }
 
 bool DocumentoPdf::llevaDatosBancarios(const Documento &d, const TenantConfig &c) {
@@ -264,14 +264,8 @@ QStringList DocumentoPdf::partirDireccion(const std::optional<std::string> &dire
 std::vector<std::pair<double, double>>
 DocumentoPdf::desgloseIva(const std::vector<LineaDocumento> &lineas) {
     std::vector<std::pair<double, double>> r;
-    for (const auto &l : lineas) {
-        const double cuota = l.precio * l.cantidad * (1 - l.descuento / 100) * l.iva / 100;
-        auto it = std::find_if(r.begin(), r.end(), [&](const auto &p) { return p.first == l.iva; });
-        if (it == r.end())
-            r.emplace_back(l.iva, cuota);
-        else
-            it->second += cuota;
-    }
+    for (const GrupoDesgloseIva &g : DesgloseIva::deDocumento(lineas).grupos)
+        r.emplace_back(g.tipo, g.cuota);
     return r;
 }
 
@@ -280,7 +274,7 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
     const QxPdfFonts f = QxPdfFonts::load();
     const QColor color = leerColor(c.colorDocumentos).value_or(colorTipo(d.tipo));
     const QColor tinte = colorClaro(color);
-    const std::optional<QString> enlace = enlaceQr(d, c, ajustes.direccionQr);
+    const std::optional<QString> enlace = enlaceQr(d, c);
 
     const Estilo cuerpo = f.normal(9);
     const Estilo cuerpoNegrita = f.negrita(9);
@@ -372,24 +366,28 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
             cab.push_back(celda(62, der(QStringLiteral("P. Unit."), th)));
             cab.push_back(celda(36, texto(QStringLiteral("Dto%"), th, Alineacion::Centro)));
             cab.push_back(celda(36, texto(QStringLiteral("IVA%"), th, Alineacion::Centro)));
-            cab.push_back(celda(68, der(QStringLiteral("Total"), th)));
+            cab.push_back(celda(68, der(QStringLiteral("Importe"), th)));
             lineas->agregar(filaTabla(std::move(cab), 7, 7, color));
         }
+        // The line amounts (net, in cents) add up to the subtotal; the VAT rows are the
+        // record's groups.
+        const DesgloseIva desglose = DesgloseIva::deDocumento(d.lineas);
         for (size_t i = 0; i < d.lineas.size(); ++i) {
             const LineaDocumento &l = d.lineas[i];
+            const QString importe = formatearNumero(desglose.importesLinea[i]);
             if (i > 0) lineas->agregar(regla(kReglaFilas, 0.3, 0.3));
             const QString cantidad =
                 TicketPrinter::cantidad(l.cantidad) + QLatin1Char(' ') + q(l.unidad);
             const QString dto = l.descuento > 0 ? porcentaje(l.descuento) : QStringLiteral("-");
             if (!conTexto(l.descripcion)) {
                 // One block for the whole row: the common case stays cheap to lay out.
-                lineas->agregar(filaSimple(
-                    {{0, q(l.nombre), cuerpoNegrita, Alineacion::Izquierda},
-                     {52, cantidad, cuerpo, Alineacion::Centro},
-                     {62, formatearNumero(l.precio), cuerpo, Alineacion::Derecha},
-                     {36, dto, cuerpo, Alineacion::Centro},
-                     {36, porcentaje(l.iva), cuerpo, Alineacion::Centro},
-                     {68, formatearNumero(l.total()), cuerpoNegrita, Alineacion::Derecha}}));
+                lineas->agregar(
+                    filaSimple({{0, q(l.nombre), cuerpoNegrita, Alineacion::Izquierda},
+                                {52, cantidad, cuerpo, Alineacion::Centro},
+                                {62, formatearNumero(l.precio), cuerpo, Alineacion::Derecha},
+                                {36, dto, cuerpo, Alineacion::Centro},
+                                {36, porcentaje(l.iva), cuerpo, Alineacion::Centro},
+                                {68, importe, cuerpoNegrita, Alineacion::Derecha}}));
                 continue;
             }
             auto desc = columna();
@@ -401,7 +399,7 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
             fila_.push_back(celda(62, der(formatearNumero(l.precio), cuerpo)));
             fila_.push_back(celda(36, texto(dto, cuerpo, Alineacion::Centro)));
             fila_.push_back(celda(36, texto(porcentaje(l.iva), cuerpo, Alineacion::Centro)));
-            fila_.push_back(celda(68, der(formatearNumero(l.total()), cuerpoNegrita)));
+            fila_.push_back(celda(68, der(importe, cuerpoNegrita)));
             lineas->agregar(filaTabla(std::move(fila_), 7, 7, Qt::transparent));
         }
         lineas->agregar(regla(kReglaTabla, 0.5, 0.5));
@@ -411,9 +409,9 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
         auto totales = columna();
         totales->agregar(
             filaTotal(QStringLiteral("Subtotal"), eur(d.subtotal), cuerpo, cuerpoNegrita));
-        for (const auto &[tipo, cuota] : desgloseIva(d.lineas))
-            totales->agregar(
-                filaTotal(QStringLiteral("IVA ") + porcentaje(tipo), eur(cuota), cuerpo, cuerpo));
+        for (const GrupoDesgloseIva &g : desglose.grupos)
+            totales->agregar(filaTotal(QStringLiteral("IVA ") + porcentaje(g.tipo), eur(g.cuota),
+                                       cuerpo, cuerpo));
         totales->agregar(hueco(6));
         auto barra = columna();
         barra->agregar(fila(

@@ -32,7 +32,6 @@ inline constexpr const char *kSedeElectronicaAeat = "https://sede.agenciatributa
 
 // The start-up settings the document prints.
 struct AjustesDocumentoPdf {
-    QString direccionQr = QString::fromLatin1(kDireccionValidacionQr);
     QString sede = QString::fromLatin1(kSedeElectronicaAeat);
 };
 // Where a document goes: the logo store, the share facility and the print dialog.
@@ -70,8 +69,7 @@ public:
     // "factura_F2025-0007.pdf", "albarán_A2025-0012.pdf" (through the one sanitiser).
     static QString nombreArchivo(const Documento &documento);
     // The verification link, only for a fingerprinted invoice of a company with a tax id.
-    static std::optional<QString> enlaceQr(const Documento &documento, const TenantConfig &config,
-                                           const QString &direccionQr);
+    static std::optional<QString> enlaceQr(const Documento &documento, const TenantConfig &config);
     // Whether the last page carries the bank details.
     static bool llevaDatosBancarios(const Documento &documento, const TenantConfig &config);
     // The notes as printed: without the bank details when they go in the footer.
@@ -83,7 +81,7 @@ public:
     static QColor colorClaro(const QColor &color);
     // "Calle Mayor 1, 28001 Madrid" → two lines at the comma before the postal code.
     static QStringList partirDireccion(const std::optional<std::string> &direccion);
-    // VAT amount per rate, in the order of each rate's first line.
+    // VAT amount per rate of the breakdown (DesgloseIva), in the order of each rate's first line.
     static std::vector<std::pair<double, double>>
     desgloseIva(const std::vector<LineaDocumento> &lineas);
 };

@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "core/util/dinero.h"
+#include "shared/models/desglose_iva.h"
 #include "shared/services/verifactu/verifactu_qr.h"
 
 #include <QLocale>
@@ -74,18 +75,13 @@ DocumentoImpresion cerrar(Bloques &b, const QString &titulo) {
 TicketPrinter::TicketPrinter(Entorno entorno) : e_(std::move(entorno)) {}
 
 std::vector<GrupoIvaTicket> TicketPrinter::desgloseIva(const std::vector<LineaTicket> &lineas) {
-    std::map<double, double> sumas;  // ascending rate
-    for (const auto &l : lineas) sumas[l.iva == 0 ? 0.0 : l.iva] += l.precio * l.cantidad;
     std::vector<GrupoIvaTicket> grupos;
-    for (const auto &[tipo, suma] : sumas) {
-        const auto cent = [](double euros) {
-            return std::int64_t(std::llround(redondear2(euros) * 100));
-        };
-        GrupoIvaTicket g;
-        g.tipo = tipo;
-        g.baseCent = cent(suma / (1 + tipo / 100));
-        g.cuotaCent = cent(suma) - g.baseCent;
-        grupos.push_back(g);
+    for (const GrupoDesgloseIva &g : DesgloseIva::deTicket(lineas).porTipoAscendente()) {
+        GrupoIvaTicket r;
+        r.tipo = g.tipo;
+        r.baseCent = std::int64_t(std::llround(g.base * 100));
+        r.cuotaCent = std::int64_t(std::llround(g.cuota * 100));
+        grupos.push_back(r);
     }
     return grupos;
 }
@@ -123,11 +119,8 @@ EleccionImpresora TicketPrinter::elegir(const std::string &tipo,
     return {Via::Dialogo, {}, QStringLiteral("Impresora «%1» no encontrada").arg(buscado)};
 }
 
-QString TicketPrinter::enlaceQr(const Ticket &t, const TenantConfig &c) const {
-    const QString direccion = e_.ajustes.direccionQr.trimmed().isEmpty()
-                                  ? QString::fromLatin1(kDireccionValidacionQr)
-                                  : e_.ajustes.direccionQr;
-    return q(buildQrUrl(t.fechaHora, c.cif.value_or(""), t.numero, t.total, direccion));
+QString TicketPrinter::enlaceQr(const Ticket &t, const TenantConfig &c) {
+    return q(enlaceQrRegistro(t, c.cif.value_or("")));
 }
 
 QCoro::Task<QImage> TicketPrinter::logo(const TenantConfig &config) {
@@ -143,7 +136,8 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c)
     const Estilos s;
     const QImage imagenLogo = co_await logo(c);
     const QString textoMetodo = metodo(t.metodoPago);
-    const auto grupos = desgloseIva(t.lineas);
+    // The amounts the record was fingerprinted and sent with.
+    const DesgloseIva desglose = DesgloseIva::deTicket(t.lineas);
     const auto C = Alineacion::Centro;
     const auto D = Alineacion::Derecha;
 
@@ -162,12 +156,13 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c)
                celda(3, QStringLiteral("P/u"), s.negrita, D),
                celda(3, QStringLiteral("Total"), s.negrita, D)})
       << hueco(3) << regla(kGris);
-    for (const auto &l : t.lineas) {
+    for (size_t i = 0; i < t.lineas.size(); ++i) {
+        const LineaTicket &l = t.lineas[i];
         auto col = std::make_unique<Columna>(3.5, 3.5);
         col->agregar(
             fila({celda(5, q(l.nombre), s.negrita), celda(2, cantidad(l.cantidad), s.normal, C),
                   celda(3, dinero(l.precio), s.normal, D),
-                  celda(3, dinero(l.precio * l.cantidad), s.negrita, D)}));
+                  celda(3, dinero(desglose.importesLinea[i]), s.negrita, D)}));
         if (conTexto(l.observacion))
             col->agregar(hueco(2)).agregar(
                 texto(q(*l.observacion), s.normal, Alineacion::Izquierda));
@@ -184,11 +179,11 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c)
                celda(4, QStringLiteral("Base imp."), s.negrita, D),
                celda(4, QStringLiteral("Cuota IVA"), s.negrita, D)})
       << regla(kGris, 3);
-    for (const auto &g : grupos) {
+    for (const GrupoDesgloseIva &g : desglose.porTipoAscendente()) {
         auto col = std::make_unique<Columna>(2, 2);
-        col->agregar(fila({celda(2, formatearFijo(g.tipo, 0) + QLatin1Char('%'), s.normal),
-                           celda(4, dinero(double(g.baseCent) / 100), s.normal, D),
-                           celda(4, dinero(double(g.cuotaCent) / 100), s.normal, D)}));
+        col->agregar(
+            fila({celda(2, formatearFijo(g.tipo, 0) + QLatin1Char('%'), s.normal),
+                  celda(4, dinero(g.base), s.normal, D), celda(4, dinero(g.cuota), s.normal, D)}));
         b << std::move(col);
     }
     b << hueco(6) << regla() << hueco(6);

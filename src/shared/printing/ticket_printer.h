@@ -56,8 +56,7 @@ struct ResultadoImpresion {
 class TicketPrinter {
 public:
     struct Ajustes {
-        QString webPie;       // the footer's web address (start-up setting)
-        QString direccionQr;  // the tax agency's QR address; empty: its production one
+        QString webPie;  // the footer's web address (start-up setting)
     };
     struct Entorno {
         std::shared_ptr<Impresoras> impresoras;
@@ -98,7 +97,7 @@ public:
                                     const std::optional<std::string> &nombre,
                                     const std::vector<ImpresoraSistema> *instaladas);
     // The link the receipt's QR code holds.
-    QString enlaceQr(const Ticket &ticket, const TenantConfig &config) const;
+    static QString enlaceQr(const Ticket &ticket, const TenantConfig &config);
 
 private:
     QCoro::Task<QImage> logo(const TenantConfig &config);

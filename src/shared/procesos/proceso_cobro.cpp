@@ -1,5 +1,7 @@
 #include "shared/procesos/proceso_cobro.h"
 
+#include "core/backend/error_transitorio.h"
+
 #include "core/platform/clock.h"
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
@@ -51,105 +53,67 @@ QCoro::Task<ResultadoCobro> ProcesoCobro::cobrar(EleccionCobro eleccion) {
 
 QCoro::Task<ResultadoCobro> ProcesoCobro::cobrarSinGuardia(EleccionCobro eleccion) {
     ResultadoCobro r;
-    const std::string &empresa = entorno_.empresaId;
-    const bool conMesa = venta_.mesa.has_value();
-    const bool conPedido = !conMesa && venta_.pedido.has_value();
-
     CajaDelCobro caja;
     if (entorno_.caja) caja = co_await entorno_.caja();
 
-    // 1. Claim. A failed call throws: no claim, nothing charged.
-    if (!empresa.empty() && (conMesa || conPedido) && !reclamado_) {
-        CocinaRepository cocina = entorno_.repositorios->cocina(empresa);
-        Reclamo reclamo = Reclamo::YaCobrada;
-        if (conMesa)
-            reclamo = co_await cocina.reclamarMesa(venta_.mesa->docId(), venta_.versionCocina);
-        else
-            reclamo = co_await cocina.reclamarPedido(venta_.pedido->id, venta_.versionCocina);
-        if (reclamo == Reclamo::YaCobrada) {
+    Ticket ticket;
+    if (entorno_.empresaId.empty()) {
+        ticket = co_await crearTicket(eleccion, caja);
+    } else {
+        std::optional<Ticket> cobrado = co_await cobrarEnUnPaso(eleccion, caja);
+        if (!cobrado) {
             r.fin = ResultadoCobro::Fin::YaCobrada;
             co_return r;
         }
-        reclamado_ = true;
+        numerado_ = *cobrado;
+        // The VeriFactu record comes after the commit; one that cannot be made now
+        // leaves the ticket "pendiente" for the recovery pass.
+        ticket = co_await entorno_.repositorios->tickets(entorno_.empresaId).sellar(*cobrado);
     }
-
-    // 2. Ticket.
-    Ticket ticket;
-    std::exception_ptr fallo;
-    try {
-        ticket = co_await crearTicket(eleccion, caja);
-    } catch (...) {
-        fallo = std::current_exception();
-    }
-    if (fallo) {
-        intentoFallido_ = true;
-        // A write may have landed although it was reported failed (its answer lost, its
-        // read-back failed): the ticket is looked for by its id before the table is
-        // given back, so that a stored ticket never leaves its table open to be charged
-        // again.
-        bool guardado = false;
-        bool desconocido = false;
-        if (numerado_) {
-            try {
-                TicketRepository tickets = entorno_.repositorios->tickets(empresa);
-                std::optional<Ticket> hallado = co_await tickets.buscar(ticketId_);
-                if (hallado) {
-                    ticket = co_await completarVenta(tickets, std::move(*hallado));
-                    guardado = true;
-                }
-            } catch (const std::exception &e) {
-                desconocido = true;
-                qCWarning(lcCobro).noquote() << "No se pudo comprobar si el ticket quedó guardado:"
-                                             << QString::fromUtf8(e.what());
-            }
-        }
-        if (!guardado) {
-            // Unknown whether it is stored: the claim is kept (the retry looks again).
-            if (!desconocido) co_await devolverFila();
-            std::rethrow_exception(fallo);
-        }
-        qCInfo(lcCobro).noquote() << "El ticket" << QString::fromStdString(ticket.numero)
-                                  << "quedó guardado pese al fallo; se sigue";
-        numerado_ = ticket;
-    }
-    intentoFallido_ = false;
+    numerado_ = ticket;
     r.fin = ResultadoCobro::Fin::Cobrado;
     r.ticket = ticket;
 
-    // 3. Till totals.
-    if (!empresa.empty()) co_await sumarACaja(ticket, eleccion.metodo);
-
-    // 4. Receipt, then 5. drawer.
+    // Receipt, then drawer.
     co_await recibo(r, eleccion);
     co_return r;
 }
 
-QCoro::Task<void> ProcesoCobro::sumarACaja(const Ticket &ticket, const std::string &metodo) {
+QCoro::Task<std::optional<Ticket>> ProcesoCobro::cobrarEnUnPaso(const EleccionCobro &eleccion,
+                                                                const CajaDelCobro &caja) {
     using namespace std::chrono_literals;
-    CajaRepository caja = entorno_.repositorios->caja(entorno_.empresaId);
-    const double total = ticket.total;
+    TicketRepository tickets = entorno_.repositorios->tickets(entorno_.empresaId);
+    TicketRepository::Cobro cobro;
+    cobro.venta.cajaId = caja.cajaId;
+    cobro.venta.lineas = venta_.lineasTicket();
+    cobro.venta.metodoPago = eleccion.metodo;
+    cobro.venta.operadorNombre = caja.operadorNombre;
+    cobro.venta.serie = eleccion.serie;
+    cobro.venta.total = venta_.total;
+    cobro.venta.efectivoEntregado = eleccion.efectivoEntregado;
+    cobro.venta.cambio = eleccion.cambio;
+    if (venta_.mesa)
+        cobro.mesaDocId = venta_.mesa->docId();
+    else if (venta_.pedido)
+        cobro.pedidoId = venta_.pedido->id;
+    if (cobro.mesaDocId || cobro.pedidoId) cobro.version = venta_.versionCocina;
+
     for (int intento = 1;; ++intento) {
-        QString error;
-        bool deRed = false;
+        std::exception_ptr fallo;
         try {
-            // The ticket's id makes the call safe to repeat: the till adds a ticket once.
-            std::optional<std::string> clave = ticket.id;
-            std::string conMetodo = metodo;
-            co_await caja.sumarVenta(total, std::move(conMetodo), std::move(clave));
-            co_return;
+            TicketRepository::Cobro copia = cobro;
+            const TicketRepository::Cobrado c =
+                co_await tickets.cobrar(std::move(copia), ticketId_);
+            if (c.yaCobrada) co_return std::nullopt;
+            co_return c.ticket;
         } catch (const BackendError &e) {
-            error = QString::fromUtf8(e.what());
-            deRed = e.code() == codigos::red || e.code() == codigos::tiempoAgotado;
-        } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
+            // A lost answer, a timeout or a busy database: the call is keyed by the
+            // ticket's id, so trying again never charges twice.
+            if (!errorTransitorio(e) || intento >= kIntentosCobro) throw;
+            qCInfo(lcCobro).noquote()
+                << "El cobro no obtuvo respuesta; se repite:" << QString::fromUtf8(e.what());
         }
-        if (!deRed || intento >= kIntentosCaja) {
-            qCWarning(lcCobro).noquote()
-                << "[cobro] incrementar_caja falló (no interrumpe cobro): " + error;
-            co_return;
-        }
-        qCInfo(lcCobro).noquote() << "incrementar_caja falló; se repite:" << error;
-        co_await Clock::actual().esperar(intento == 1 ? 500ms : 1000ms);
+        co_await Clock::actual().esperar(intento == 1 ? 500ms : 1000ms * (intento - 1));
     }
 }
 
@@ -197,40 +161,10 @@ QCoro::Task<Ticket> ProcesoCobro::crearTicket(const EleccionCobro &eleccion,
 
 QCoro::Task<Ticket> ProcesoCobro::completarVenta(TicketRepository &tickets, Ticket t) {
     if (TicketRepository::completado(t)) co_return t;  // by an earlier attempt
-    t = co_await tickets.huellaVenta(std::move(t));    // fingerprint and submission
+    t = co_await tickets.sellar(std::move(t));         // fingerprint and submission
     tickets.registrarCobro(t);                         // operation log
     co_await tickets.descontarStock(t);                // stock
     co_return t;
-}
-
-QCoro::Task<void> ProcesoCobro::devolverFila() {
-    // Only a row this dialog removed by its claim is written back.
-    const std::string &empresa = entorno_.empresaId;
-    if (empresa.empty() || !reclamado_) co_return;
-    CocinaRepository cocina = entorno_.repositorios->cocina(empresa);
-    ContenidoCocina contenido;
-    contenido.lineas = venta_.lineas;
-    contenido.impreso = true;  // no print station prints it again
-    try {
-        std::optional<std::string> version;
-        if (venta_.mesa) {
-            const Guardado<MesaEnCocina> g = co_await cocina.abrirMesa(*venta_.mesa, contenido);
-            if (g.resultado == ResultadoGuardado::Guardado && g.actual) version = g.actual->version;
-        } else if (venta_.pedido) {
-            const Guardado<PedidoEnCocina> g =
-                co_await cocina.abrirPedido(*venta_.pedido, contenido);
-            if (g.resultado == ResultadoGuardado::Guardado && g.actual) version = g.actual->version;
-        }
-        if (version) {
-            // The row is back: the next attempt claims it again at the version written.
-            venta_.versionCocina = version;
-            reclamado_ = false;
-        }
-    } catch (const std::exception &e) {
-        // The claim stays this dialog's: a retry charges without claiming again.
-        qCWarning(lcCobro).noquote()
-            << "No se pudo devolver la fila de cocina:" << QString::fromUtf8(e.what());
-    }
 }
 
 QCoro::Task<void> ProcesoCobro::recibo(ResultadoCobro &r, const EleccionCobro &eleccion) {

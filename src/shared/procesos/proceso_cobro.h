@@ -1,39 +1,32 @@
 #pragma once
-// Charging a sale at the counter, without any screen: the open table or order is claimed
-// in the backend (so two devices never charge it twice), the numbered ticket is stored,
-// the till's totals are raised, the receipt is printed or previewed and, for cash, the
-// drawer is opened.
+// Charging a sale at the counter, without any screen: the open table or order is claimed,
+// the ticket numbered, stored and added to the till, its stock lowered and the sale
+// logged, all in one backend transaction (cobrar_ticket), so a crash, a killed process
+// or a lost connection at any moment leaves either the whole sale charged or nothing
+// charged and the table or order still open. Then the ticket's VeriFactu record is made,
+// the receipt printed or previewed and, for cash, the drawer opened.
 //
 // One ProcesoCobro lives as long as one payment dialog and may be asked to charge again
-// after a failure. It is safe to repeat: the ticket's id is made once, its number is
-// taken once and against that id (a numbering call whose answer was lost gives the same
-// number when made again), and a retry first looks for the ticket it may already have
-// stored (a
-// write whose answer was lost, a read-back that failed), so a sale never makes a second
-// ticket however often "Confirmar cobro" is pressed.
+// after a failure. It is safe to repeat: the ticket's id is made once and the charge is
+// keyed by it (a charge whose answer was lost, made again, answers the stored ticket and
+// does nothing twice), so a sale never makes a second ticket however often "Confirmar
+// cobro" is pressed.
 //
 // Order of the steps and what each failure does:
-//   1. claim (cobrar_mesa / cobrar_pedido), only with a company and a table or order:
-//        granted              -> on
-//        already charged      -> YaCobrada: nothing created, the caller clears the sale
-//        the call fails       -> the error reaches the caller: nothing charged, the sale
-//                                stays (a failed call is no claim)
-//      A claim granted once holds for the retries of this dialog until the table's row
-//      is written back.
-//   2. ticket (numbered once, verified write); on failure the ticket is looked for by
-//      its id: found, the charge goes on; absent, the table's or order's row is written
-//      back with impreso true (no station prints it) and the error reaches the caller;
-//      when the look-up fails too, the claim is kept for the retry and the error
-//      reaches the caller;
-//   3. till totals (incrementar_caja, keyed by the ticket's id so that the till adds a
-//      ticket once): a network failure or a lost answer is tried again, up to three
-//      calls in all; a failure that remains is only logged;
-//   4. receipt: printed when the counter's printer switch was on and a ticket printer is
+//   1. charge (cobrar_ticket): a lost answer, a timeout or a busy database is tried
+//      again, up to three calls in all with growing waits; other failures reach the
+//      caller with nothing charged and the sale as it was;
+//        the table or order was charged on another device -> YaCobrada
+//   2. VeriFactu record (when it is on): one that cannot be made after its retries
+//      leaves the ticket "pendiente"; the recovery pass at start-up and every hour
+//      makes it (TicketRepository::completarPendientes);
+//   3. receipt: printed when the counter's printer switch was on and a ticket printer is
 //      named, otherwise shown in preview; a receipt that did not print is shown in
 //      preview with the reason, so it can be printed again from there;
-//   5. drawer: for cash with the drawer switch on, after the receipt was printed or its
+//   4. drawer: for cash with the drawer switch on, after the receipt was printed or its
 //      preview closed; not waited for.
-// The claim removes the charged row in the same backend step.
+// Without a company (no claim, no till) the ticket is numbered and stored in two keyed
+// steps instead.
 
 #include "shared/models/serie_fact.h"
 #include "shared/models/tenant_config.h"
@@ -138,12 +131,14 @@ public:
 
 private:
     QCoro::Task<ResultadoCobro> cobrarSinGuardia(EleccionCobro eleccion);
+    // The charge in one backend transaction; none when another device charged it.
+    QCoro::Task<std::optional<Ticket>> cobrarEnUnPaso(const EleccionCobro &eleccion,
+                                                      const CajaDelCobro &caja);
+    static constexpr int kIntentosCobro = 3;
+    // Without a company: numbered and stored in two keyed steps.
     QCoro::Task<Ticket> crearTicket(const EleccionCobro &eleccion, const CajaDelCobro &caja);
     // The steps that complete a stored ticket, unless an earlier attempt did them.
     QCoro::Task<Ticket> completarVenta(TicketRepository &tickets, Ticket guardado);
-    QCoro::Task<void> sumarACaja(const Ticket &ticket, const std::string &metodo);
-    static constexpr int kIntentosCaja = 3;
-    QCoro::Task<void> devolverFila();
     QCoro::Task<void> recibo(ResultadoCobro &r, const EleccionCobro &eleccion);
 
     EntornoCobro entorno_;
@@ -151,8 +146,7 @@ private:
     std::string ticketId_;
     std::optional<Ticket> numerado_;
     std::optional<std::string> serieNumerada_;  // the series id the number came from
-    bool reclamado_ = false;
-    bool intentoFallido_ = false;  // a ticket step failed: look before writing again
+    bool intentoFallido_ = false;               // a ticket step failed: look before writing again
     bool enCurso_ = false;
 };
 

@@ -4,12 +4,33 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace qx {
 
 namespace {
 
-std::string nifNormalizado(const std::string &nif) {
-    return QString::fromStdString(nif).toUpper().trimmed().toStdString();
+// The row of a client as written: its tax number in the canonical form, none when
+// nothing is left of it.
+Json filaCanonica(const Cliente &cliente, const std::string &empresaId) {
+    Json fila = cliente.toRow(empresaId);
+    if (cliente.nif) {
+        const std::string nif = Cliente::nifCanonico(*cliente.nif);
+        fila["nif"] = nif.empty() ? Json() : Json(nif);
+    }
+    return fila;
+}
+
+// Sorting key of a name: small letters without accents, "ñ" kept after "n".
+QString claveNombre(const std::string &nombre) {
+    QString s = QString::fromStdString(nombre).toLower();
+    s.replace(QChar(0x00F1), QStringLiteral("n\x7f"));
+    s = s.normalized(QString::NormalizationForm_D);
+    QString r;
+    r.reserve(s.size());
+    for (QChar c : s)
+        if (c.category() != QChar::Mark_NonSpacing) r += c;
+    return r;
 }
 
 std::string minusculas(const std::string &s) {
@@ -40,6 +61,15 @@ std::vector<Cliente> ClienteRepository::filtrar(const Json &filas,
             continue;
         r.push_back(std::move(c));
     }
+    std::vector<std::pair<QString, std::size_t>> claves;
+    claves.reserve(r.size());
+    for (std::size_t i = 0; i < r.size(); ++i) claves.emplace_back(claveNombre(r[i].nombre), i);
+    std::stable_sort(claves.begin(), claves.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<Cliente> ordenados;
+    ordenados.reserve(r.size());
+    for (const auto &[clave, i] : claves) ordenados.push_back(std::move(r[i]));
+    r = std::move(ordenados);
     if (texto.empty() && !soloProveedores && r.size() > 20) r.resize(20);
     return r;
 }
@@ -75,7 +105,8 @@ QCoro::Task<std::optional<Cliente>> ClienteRepository::buscarPorId(std::string i
 
 QCoro::Task<bool> ClienteRepository::nifExiste(std::string nif,
                                                std::optional<std::string> excluirId) {
-    Query q = Query("clientes", "id").eq("empresa_id", empresaId_).eq("nif", nifNormalizado(nif));
+    Query q =
+        Query("clientes", "id").eq("empresa_id", empresaId_).eq("nif", Cliente::nifCanonico(nif));
     const Json filas = co_await backend_.select(std::move(q));
     for (const Json &f : filas)
         if (!excluirId || f.value("id", std::string()) != *excluirId) co_return true;
@@ -83,14 +114,13 @@ QCoro::Task<bool> ClienteRepository::nifExiste(std::string nif,
 }
 
 QCoro::Task<std::string> ClienteRepository::crear(Cliente cliente) {
-    if (cliente.nif && !cliente.nif->empty()) {
-        Query q = Query("clientes", "id")
-                      .eq("empresa_id", empresaId_)
-                      .eq("nif", nifNormalizado(*cliente.nif))
-                      .eq("activo", false);
+    const std::string nif = cliente.nif ? Cliente::nifCanonico(*cliente.nif) : std::string();
+    if (!nif.empty()) {
+        Query q =
+            Query("clientes", "id").eq("empresa_id", empresaId_).eq("nif", nif).eq("activo", false);
         const Json borrados = co_await backend_.select(std::move(q));
         if (!borrados.empty()) {
-            Json fila = cliente.toRow(empresaId_);
+            Json fila = filaCanonica(cliente, empresaId_);
             fila.erase("id");
             fila["activo"] = true;
             const std::string idGuardado = borrados.at(0).at("id").get<std::string>();
@@ -99,13 +129,13 @@ QCoro::Task<std::string> ClienteRepository::crear(Cliente cliente) {
             co_return idGuardado;
         }
     }
-    Json fila = cliente.toRow(empresaId_);
+    Json fila = filaCanonica(cliente, empresaId_);
     co_await backend_.insert("clientes", std::move(fila));
     co_return cliente.id;
 }
 
 QCoro::Task<void> ClienteRepository::actualizar(Cliente cliente) {
-    Json fila = cliente.toRow(empresaId_);
+    Json fila = filaCanonica(cliente, empresaId_);
     Query donde = Query("clientes").eq("id", cliente.id).eq("empresa_id", empresaId_);
     co_await backend_.update(std::move(donde), std::move(fila));
 }

@@ -29,6 +29,9 @@ void DocumentoRepository::aplicarVerifactu(Documento &d, const std::optional<Ver
     d.verifactuFechaExpedicion = v->fechaExpedicion;
     d.verifactuNumSerieAnterior = v->numSerieAnterior;
     d.verifactuFechaExpedicionAnterior = v->fechaExpedicionAnterior;
+    d.verifactuCuotaTotal = v->cuotaTotal;
+    d.verifactuImporteTotal = v->importeTotal;
+    d.verifactuEntorno = v->entorno;
     d.verifactuTipoFactura = v->tipoFactura;
     d.verifactuEsRectificativa = v->esRectificativa;
     d.verifactuEstadoEnvio = EstadoEnvio::pendiente;

@@ -2,9 +2,12 @@
 
 #include "core/util/categorias_log.h"
 #include "shared/models/pin_almacenado.h"
+#include "shared/services/alta_empresa.h"
 #include "shared/services/log_service.h"
 
 #include <QDebug>
+
+#include <stdexcept>
 
 namespace qx {
 
@@ -23,6 +26,99 @@ QCoro::Task<void> reescribirPin(Backend &backend, std::string empresaId, std::st
 }
 
 }  // namespace
+
+std::unique_ptr<Flujo<std::vector<QXUser>>> EmpleadoRepository::stream() {
+    StreamSpec spec;
+    spec.table = "empleados";
+    spec.primaryKey = {"id"};
+    spec.eqColumn = "empresa_id";
+    spec.eqValue = empresaId_;
+    return std::make_unique<Flujo<std::vector<QXUser>>>(
+        backend_.stream(spec),
+        [empresa = empresaId_](const Json &filas) { return desdeFilas(filas, empresa); });
+}
+
+std::vector<QXUser> EmpleadoRepository::desdeFilas(const Json &filas,
+                                                   const std::string &empresaId) {
+    std::vector<QXUser> lista;
+    if (!filas.is_array()) return lista;
+    for (const auto &f : filas) {
+        QXUser u = QXUser::fromRow(f);
+        u.empresaId = empresaId;
+        lista.push_back(std::move(u));
+    }
+    return lista;
+}
+
+namespace {
+
+Json columnasEditables(const QXUser &u) {
+    Json v = Json::object();
+    v["nombre"] = u.nombre;
+    v["email"] = u.email;
+    v["rol"] = std::string(nombreUserRole(u.rol));
+    v["activo"] = u.activo;
+    v["tiene_fichaje"] = u.tieneFichaje || u.rol == UserRole::fichaje;
+    v["avatar_id"] = u.avatarId ? Json(*u.avatarId) : Json();
+    return v;
+}
+
+std::string pinGuardado(const std::string &pin) {
+    if (!pinAdmisible(pin)) throw std::invalid_argument("El PIN debe tener de 4 a 6 cifras");
+    return formatoPin(pin);
+}
+
+}  // namespace
+
+QCoro::Task<void> EmpleadoRepository::crear(QXUser empleado, std::optional<std::string> pin) {
+    if (empresaId_.empty()) throw std::runtime_error("No hay empresa activa");
+    Json fila = columnasEditables(empleado);
+    fila["pin"] = pin ? Json(pinGuardado(*pin)) : Json();
+    fila["id"] = empleado.id;
+    fila["empresa_id"] = empresaId_;
+    fila["apellidos"] = nullptr;
+    fila["dni"] = nullptr;
+    co_await backend_.insert("empleados", std::move(fila));
+}
+
+QCoro::Task<void> EmpleadoRepository::actualizar(QXUser empleado, CambioPin pin) {
+    if (empresaId_.empty() || empleado.id.empty())
+        throw std::runtime_error("No hay empresa activa");
+    Json valores = columnasEditables(empleado);
+    if (pin.tipo == CambioPin::Tipo::nuevo) valores["pin"] = pinGuardado(pin.pin);
+    if (pin.tipo == CambioPin::Tipo::quitar) valores["pin"] = nullptr;
+    Query donde("empleados");
+    donde.eq("id", empleado.id).eq("empresa_id", empresaId_);
+    co_await backend_.update(std::move(donde), std::move(valores));
+}
+
+QCoro::Task<void> EmpleadoRepository::cambiarActivo(std::string empleadoId, bool activo) {
+    if (empresaId_.empty() || empleadoId.empty()) co_return;
+    Query donde("empleados");
+    donde.eq("id", empleadoId).eq("empresa_id", empresaId_);
+    Json valores = Json::object();
+    valores["activo"] = activo;
+    co_await backend_.update(std::move(donde), std::move(valores));
+}
+
+QCoro::Task<void> EmpleadoRepository::eliminar(std::string empleadoId) {
+    if (empresaId_.empty() || empleadoId.empty()) co_return;
+    Query donde("empleados");
+    donde.eq("id", empleadoId).eq("empresa_id", empresaId_);
+    co_await backend_.remove(std::move(donde));
+}
+
+void EmpleadoRepository::anotarPinIncorrecto(std::string operacion, std::string empleadoId,
+                                             std::string mensaje) {
+    EntradaLog e;
+    e.contexto = "control_horario";
+    e.operacion = std::move(operacion);
+    e.tabla = empleadoId.empty() ? "config" : "empleados";
+    e.registroId = std::move(empleadoId);
+    e.empresaId = empresaId_;
+    e.mensaje = std::move(mensaje);
+    sinEsperar(LogService::warning(backend_, std::move(e)));
+}
 
 QCoro::Task<bool> EmpleadoRepository::comprobarPin(QXUser empleado, QString tecleado) {
     if (!empleado.pin || empleado.pin->empty()) co_return false;
@@ -62,6 +158,21 @@ EmpleadoRepository::comprobarPinAdmin(std::string almacenado, QString tecleado) 
             << "no se pudo guardar el PIN de administrador cifrado:" << e.what();
     }
     co_return r;
+}
+
+QCoro::Task<std::string> EmpleadoRepository::guardarPinAdmin(std::string pin) {
+    if (!pinAdmisible(pin)) throw std::runtime_error("El PIN debe tener de 4 a 6 cifras");
+    if (empresaId_.empty()) throw std::runtime_error("Sin empresa activa");
+    const std::string nuevo = formatoPin(pin);
+    Query donde("config");
+    donde.eq("empresa_id", empresaId_);
+    Json valores = Json::object();
+    valores["pin_admin"] = nuevo;
+    const Json filas =
+        co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+    if (!filas.is_array() || filas.empty())
+        throw std::runtime_error("No se encontró la configuración de la empresa");
+    co_return nuevo;
 }
 
 }  // namespace qx

@@ -1,27 +1,61 @@
 #pragma once
-// Chaptered budgets of one company (`presupuestos_capitulados`). For now only what the
-// "Nuevo" page needs: storing a new, empty budget with the company's next number.
+// Chaptered budgets of one company (`presupuestos_capitulados`): the one door through
+// which they are created, saved, loaded, listed and deleted.
+//
+// Every call filters on the company the repository was made for: a budget of another
+// company is neither loaded, nor listed, nor deleted, and a save never moves a row from
+// one company to another. Nothing is cached.
 
 #include "core/backend/backend.h"
+#include "shared/models/presupuesto_capitulado.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qx {
 
 class PresupuestoCapituladoRepository {
 public:
+    static constexpr const char *tabla = "presupuestos_capitulados";
+
     PresupuestoCapituladoRepository(Backend &backend, std::string empresaId)
         : backend_(backend), empresaId_(std::move(empresaId)) {}
 
-    // Counts the company's budgets and stores an empty one (new random id, number = that
-    // count + 1, empty title, state "borrador", no chapters, dated now) with a verified
-    // write. Answers its id. Failures reach the caller.
-    QCoro::Task<std::string> crear();
+    // A new empty budget, stored: new random id, the company's next budget number from
+    // the backend counter (never repeated, also after a deletion or when two devices
+    // create at once), empty title, no client, dated now, state "borrador", no notes,
+    // no chapters. A verified insert; an attempt that finds its own row already there
+    // (an earlier answer was lost) counts as written. Failures reach the caller.
+    QCoro::Task<PresupuestoCapitulado> crear();
+
+    // Stores the whole budget under its id (a verified write, checked on `estado`): the
+    // company's row is overwritten, a missing row is created again. A row with that id
+    // that belongs to another company is left alone and the save fails.
+    QCoro::Task<void> guardar(PresupuestoCapitulado presupuesto);
+
+    // The company's budget with that id, or none.
+    QCoro::Task<std::optional<PresupuestoCapitulado>> cargar(std::string id);
+
+    // Deletes the company's budget with that id; no row is no error.
+    QCoro::Task<void> borrar(std::string id);
+
+    // The company's budgets dated in [desde, hasta) (an unset bound does not limit),
+    // newest first. A malformed row is skipped and logged; the others are listed.
+    QCoro::Task<std::vector<PresupuestoCapitulado>> listar(QDateTime desde, QDateTime hasta);
+
+    // The date of the company's oldest budget (local time), or none without budgets or
+    // when it cannot be read.
+    QCoro::Task<std::optional<QDateTime>> fechaMasAntigua();
 
 private:
+    QCoro::Task<std::int64_t> siguienteNumero(const std::string &id);
+    Query deLaEmpresa(const std::string &columnas) const;
+
     Backend &backend_;
     std::string empresaId_;
 };

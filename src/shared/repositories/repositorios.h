@@ -12,8 +12,10 @@
 #include "shared/repositories/cierre_repository.h"
 #include "shared/repositories/cliente_repository.h"
 #include "shared/repositories/cocina_repository.h"
+#include "shared/repositories/config_repository.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
+#include "shared/repositories/fichaje_repository.h"
 #include "shared/repositories/historial_cierres_repository.h"
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
@@ -23,6 +25,7 @@
 #include "shared/repositories/series_repository.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/repositories/version_repository.h"
+#include "shared/services/verifactu/activacion_verifactu_service.h"
 
 #include <string>
 
@@ -35,10 +38,16 @@ public:
     EmpleadoRepository empleados(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
+    FichajeRepository fichajes(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
     CierreRepository cierres(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
     CajaRepository caja(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
+    ConfigRepository config(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
     CocinaRepository cocina(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
@@ -77,6 +86,9 @@ public:
     }
     listados::ListadoDocumentosRepository listado(std::string empresaId, TipoDocumento tipo) const {
         return {backend_, std::move(empresaId), tipo};
+    }
+    ActivacionVerifactuService activacionVerifactu(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
     }
     VersionRepository versiones() const { return VersionRepository(backend_); }
 

@@ -1,14 +1,23 @@
 #include "shared/repositories/ticket_repository.h"
 
+#include "core/backend/error_transitorio.h"
+
 #include "core/util/categorias_log.h"
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
+#include "shared/models/desglose_iva.h"
 #include "shared/services/log_service.h"
 #include "shared/services/oplog_service.h"
 #include "shared/services/verifactu/verifactu_envio.h"
 #include "shared/services/write_verifier.h"
 
+#include "core/platform/clock.h"
+#include "core/util/json_lectura.h"
+
 #include <QDebug>
+#include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace qx {
 
@@ -23,101 +32,217 @@ QCoro::Task<bool> TicketRepository::filaConHuella(std::string id, std::string hu
     }
 }
 
+namespace {
+
+// Attempts at a ticket's record while other devices keep taking its place in the chain
+// or the database stays busy; the waits between them grow (with some spread, so that
+// devices that collided do not collide again), from 25 ms to 1 s: under three seconds
+// in all before the sale goes on and leaves the record to the recovery pass.
+constexpr int kIntentosHuella = 8;
+
+std::chrono::milliseconds esperaHuella(int intento) {
+    const int base = std::min(1000, 25 << std::min(intento - 1, 6));
+    return std::chrono::milliseconds(base / 2 + QRandomGenerator::global()->bounded(base / 2 + 1));
+}
+
+// A failure worth trying again: another record took the place, a busy or unreachable
+// backend, or the setup read failing for one of those.
+bool huellaReintentable(const std::exception &e) {
+    if (VerifactuService::esConflictoCadena(e)) return true;
+    if (const auto *b = dynamic_cast<const BackendError *>(&e)) return errorTransitorio(*b);
+    return dynamic_cast<const ErrorConfigVerifactu *>(&e) != nullptr;
+}
+
+// The fingerprinted texts of a record, as its row takes them.
+Json valoresRegistro(const VerifactuData &d, const std::string &tipo, bool rectificativa) {
+    Json valores = Json::object();
+    valores["verifactu_huella"] = d.huella;
+    if (d.huellaAnterior) valores["verifactu_huella_anterior"] = *d.huellaAnterior;
+    valores["verifactu_es_primera"] = d.esPrimera;
+    valores["verifactu_fecha_hora_gen"] = fechaIsoUtc(d.fechaHoraGen);
+    valores["verifactu_huso_horario"] = d.husoHorario;
+    // The texts fingerprinted, in the same write as the fingerprint: once it is set the
+    // row refuses changing them.
+    valores["verifactu_fecha_expedicion"] = d.fechaExpedicion;
+    if (d.numSerieAnterior) valores["verifactu_num_serie_anterior"] = *d.numSerieAnterior;
+    if (d.fechaExpedicionAnterior)
+        valores["verifactu_fecha_expedicion_anterior"] = *d.fechaExpedicionAnterior;
+    valores["verifactu_cuota_total"] = d.cuotaTotal;
+    valores["verifactu_importe_total"] = d.importeTotal;
+    valores["verifactu_entorno"] = d.entorno;
+    valores["verifactu_estado_envio"] = texto(EstadoEnvio::pendiente);
+    valores["verifactu_tipo_factura"] = tipo;
+    if (rectificativa) valores["verifactu_es_rectificativa"] = true;
+    valores["verifactu_bloqueada"] = true;
+    return valores;
+}
+
+Ticket conRegistro(const Ticket &t, const VerifactuData &d, const std::string &tipo,
+                   bool rectificativa) {
+    Ticket::RegistroVerifactu registro;
+    registro.verifactuHuella = d.huella;
+    if (d.huellaAnterior) registro.verifactuHuellaAnterior = *d.huellaAnterior;
+    registro.verifactuEsPrimera = d.esPrimera;
+    registro.verifactuFechaHoraGen = d.fechaHoraGen;
+    registro.verifactuHusoHorario = d.husoHorario;
+    registro.verifactuFechaExpedicion = d.fechaExpedicion;
+    registro.verifactuNumSerieAnterior = d.numSerieAnterior;
+    registro.verifactuFechaExpedicionAnterior = d.fechaExpedicionAnterior;
+    registro.verifactuCuotaTotal = d.cuotaTotal;
+    registro.verifactuImporteTotal = d.importeTotal;
+    registro.verifactuEntorno = d.entorno;
+    registro.verifactuTipoFactura = tipo;
+    if (rectificativa) registro.verifactuEsRectificativa = true;
+    return t.copyWith(registro);
+}
+
+}  // namespace
+
 QCoro::Task<Ticket> TicketRepository::fingerprint(Ticket ticket, std::string tipo,
                                                   bool rectificativa, std::string textoError) {
-    double cuota = 0;
-    for (const auto &l : ticket.lineas) cuota += l.cuotaIva();
+    // The amounts of the ticket's breakdown, as its receipt prints them.
+    const double cuota = DesgloseIva::deTicket(ticket.lineas).cuota;
     const Ticket sinRegistro = ticket;
-    bool pendienteSinHuella = false;
-    try {
-        VerifactuService servicio(backend_, empresaId_);
-        for (int intento = 1;; ++intento) {
+    VerifactuService servicio(backend_, empresaId_);
+    for (int intento = 1;; ++intento) {
+        bool reintentar = false;
+        try {
             VerifactuService::Opciones opciones;
             opciones.tipoFacturaOverride = tipo;
             const std::optional<VerifactuData> d =
                 co_await servicio.calcular(sinRegistro.fechaHora, sinRegistro.numero,
                                            sinRegistro.total, cuota, std::move(opciones));
             if (!d) co_return sinRegistro;
-
             // The record goes on the ticket before its row is asked to take it, so the
             // ticket given back carries whatever the row may hold.
-            Ticket::RegistroVerifactu registro;
-            registro.verifactuHuella = d->huella;
-            if (d->huellaAnterior) registro.verifactuHuellaAnterior = *d->huellaAnterior;
-            registro.verifactuEsPrimera = d->esPrimera;
-            registro.verifactuFechaHoraGen = d->fechaHoraGen;
-            registro.verifactuHusoHorario = d->husoHorario;
-            registro.verifactuFechaExpedicion = d->fechaExpedicion;
-            registro.verifactuNumSerieAnterior = d->numSerieAnterior;
-            registro.verifactuFechaExpedicionAnterior = d->fechaExpedicionAnterior;
-            registro.verifactuTipoFactura = tipo;
-            if (rectificativa) registro.verifactuEsRectificativa = true;
-            ticket = sinRegistro.copyWith(registro);
-
-            Json valores = Json::object();
-            valores["verifactu_huella"] = d->huella;
-            if (d->huellaAnterior) valores["verifactu_huella_anterior"] = *d->huellaAnterior;
-            valores["verifactu_es_primera"] = d->esPrimera;
-            valores["verifactu_fecha_hora_gen"] = fechaIsoUtc(d->fechaHoraGen);
-            valores["verifactu_huso_horario"] = d->husoHorario;
-            // The texts fingerprinted, in the same write as the fingerprint: once it is
-            // set the row refuses changing them.
-            valores["verifactu_fecha_expedicion"] = d->fechaExpedicion;
-            if (d->numSerieAnterior) valores["verifactu_num_serie_anterior"] = *d->numSerieAnterior;
-            if (d->fechaExpedicionAnterior)
-                valores["verifactu_fecha_expedicion_anterior"] = *d->fechaExpedicionAnterior;
-            valores["verifactu_estado_envio"] = texto(EstadoEnvio::pendiente);
-            valores["verifactu_tipo_factura"] = tipo;
-            if (rectificativa) valores["verifactu_es_rectificativa"] = true;
-            valores["verifactu_bloqueada"] = true;
-            // The row and the ticket's link of the chain are written together; a conflict
-            // means another record took this place first, so it is computed again.
-            Query donde = porId(ticket.id);
+            ticket = conRegistro(sinRegistro, *d, tipo, rectificativa);
+            // The row and the ticket's link of the chain are written together; a
+            // conflict means another record took this place first: computed again.
             std::exception_ptr fallo;
             try {
-                co_await backend_.update(std::move(donde), std::move(valores));
-            } catch (const std::exception &e) {
-                if (VerifactuService::esConflictoCadena(e) &&
-                    intento < VerifactuService::intentosEncadenado) {
-                    qCInfo(lcVerifactu).noquote() << "Otro registro se encadenó antes; se recalcula"
-                                                  << QString::fromStdString(ticket.numero);
-                    continue;
-                }
+                co_await backend_.update(porId(ticket.id),
+                                         valoresRegistro(*d, tipo, rectificativa));
+            } catch (...) {
                 fallo = std::current_exception();
             }
             // The answer may have been lost after the row took the record: the row says.
             if (fallo && !co_await filaConHuella(ticket.id, d->huella))
                 std::rethrow_exception(fallo);
-            break;
+            crearEnvioVerifactu(backend_, empresaId_)->enviarTicket(ticket);
+            co_return ticket;
+        } catch (const std::exception &e) {
+            reintentar = huellaReintentable(e) && intento < kIntentosHuella;
+            if (reintentar)
+                qCInfo(lcVerifactu).noquote()
+                    << "Registro VeriFactu de" << QString::fromStdString(sinRegistro.numero)
+                    << "aplazado; se repite:" << QString::fromUtf8(e.what());
+            else
+                qCWarning(lcVerifactu).noquote()
+                    << QString::fromStdString(textoError + sinRegistro.numero + ": ") +
+                           QString::fromUtf8(e.what());
         }
-        crearEnvioVerifactu(backend_, empresaId_)->enviarTicket(ticket);
-    } catch (const std::exception &e) {
-        qCWarning(lcVerifactu).noquote()
-            << QString::fromStdString(textoError + ticket.numero + ": ") +
-                   QString::fromUtf8(e.what());
-        // Unreadable settings are not "VeriFactu off": the ticket, already sold, stays
-        // waiting ("pendiente") where the pass and the lists show it.
-        if (dynamic_cast<const ErrorConfigVerifactu *>(&e)) pendienteSinHuella = true;
+        if (!reintentar) break;
+        co_await Clock::actual().esperar(esperaHuella(intento));
     }
-    if (pendienteSinHuella) {
+    // Not made now: the ticket, already sold, stays waiting ("pendiente") where the
+    // recovery pass and the lists find it.
+    co_await dejarPendiente(sinRegistro);
+    if (!ticket.verifactuHuella) ticket.verifactuEstadoEnvio = EstadoEnvio::pendiente;
+    co_return ticket;
+}
+
+QCoro::Task<void> TicketRepository::dejarPendiente(const Ticket &ticket) {
+    for (int intento = 1; intento <= 3; ++intento) {
         try {
             Json valores = Json::object();
             valores["verifactu_estado_envio"] = texto(EstadoEnvio::pendiente);
-            co_await backend_.update(porId(ticket.id), std::move(valores));
-            ticket.verifactuEstadoEnvio = EstadoEnvio::pendiente;
+            Query donde = porId(ticket.id);
+            donde.is("verifactu_huella", Json());
+            co_await backend_.update(std::move(donde), std::move(valores));
+            co_return;
         } catch (const std::exception &e) {
             qCWarning(lcVerifactu).noquote()
                 << "No se pudo dejar pendiente el ticket" << QString::fromStdString(ticket.numero)
                 << ":" << QString::fromUtf8(e.what());
         }
+        co_await Clock::actual().esperar(esperaHuella(intento + 3));
     }
-    co_return ticket;
+}
+
+QCoro::Task<TicketRepository::Cobrado> TicketRepository::cobrar(Cobro cobro, std::string id) {
+    const QDateTime ahora = momentoActual();
+    Ticket t;
+    t.id = id;
+    t.fechaHora = ahora;
+    t.serie = cobro.venta.serie ? cobro.venta.serie->prefijo : std::string("T");
+    t.lineas = std::move(cobro.venta.lineas);
+    t.metodoPago = std::move(cobro.venta.metodoPago);
+    t.total = cobro.venta.total;
+    t.efectivoEntregado = cobro.venta.efectivoEntregado;
+    t.cambio = cobro.venta.cambio;
+    t.cajaId = std::move(cobro.venta.cajaId);
+    t.operadorNombre = std::move(cobro.venta.operadorNombre);
+    // The number's text without its four digits: prefix, local year and "/".
+    std::string prefijo = formarNumero(t.serie, 0, ahora);
+    prefijo.resize(prefijo.size() - 4);
+
+    Json params = Json::object();
+    params["p_empresa_id"] = empresaId_;
+    Json fila = t.toRow(empresaId_);
+    for (const char *c : {"numero", "numero_correlativo", "empresa_id"}) fila.erase(c);
+    params["p_ticket"] = std::move(fila);
+    params["p_prefijo_numero"] = prefijo;
+    params["p_serie_id"] = cobro.venta.serie ? Json(cobro.venta.serie->id) : Json();
+    params["p_mesa_doc_id"] = cobro.mesaDocId ? Json(*cobro.mesaDocId) : Json();
+    params["p_pedido_id"] = cobro.pedidoId ? Json(*cobro.pedidoId) : Json();
+    params["p_version"] = cobro.version ? Json(*cobro.version) : Json();
+    params["p_dispositivo"] = OplogService::sistemaOperativo();
+    const Json r = co_await backend_.rpc("cobrar_ticket", std::move(params));
+    Cobrado c;
+    if (!r.is_object()) throw ErrorTipo("cobrar_ticket", "Respuesta no válida");
+    c.yaCobrada = r.value("ya_cobrada", Json(false)) == Json(true);
+    const Json fila2 = r.value("ticket", Json());
+    if (!c.yaCobrada) {
+        if (!fila2.is_object()) throw ErrorTipo("cobrar_ticket", "Respuesta sin ticket");
+        c.ticket = Ticket::fromRow(fila2);
+    }
+    co_return c;
+}
+
+QCoro::Task<Ticket> TicketRepository::sellar(Ticket t) {
+    if (t.verifactuHuella) co_return t;
+    const bool rectificativa = t.ticketRectificadoId.has_value();
+    std::string tipo = rectificativa ? "R5" : "F2";
+    std::string textoError = rectificativa ? "Error calculando huella para rectificativo "
+                                           : "Error calculando huella para ticket ";
+    co_return co_await fingerprint(std::move(t), std::move(tipo), rectificativa,
+                                   std::move(textoError));
+}
+
+QCoro::Task<int> TicketRepository::completarPendientes() {
+    Query q("tickets");
+    q.eq("empresa_id", empresaId_)
+        .eq("verifactu_estado_envio", std::string(texto(EstadoEnvio::pendiente)))
+        .is("verifactu_huella", Json())
+        .orderBy("fecha_hora", true)
+        .orderBy("numero_correlativo", true)
+        .limitTo(1000);
+    const Json filas = co_await backend_.select(std::move(q));
+    int hechos = 0;
+    for (const Json &f : filas) {
+        const Ticket t = co_await sellar(Ticket::fromRow(f));
+        if (t.verifactuHuella) ++hechos;
+    }
+    if (!filas.empty())
+        qCInfo(lcVerifactu).noquote()
+            << "Recuperación de tickets sin registro:" << hechos << "de" << filas.size();
+    co_return hechos;
 }
 
 QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
     Ticket t = co_await numerar(std::move(venta), nuevoUuid());
     t = co_await guardar(std::move(t));
-    t = co_await huellaVenta(std::move(t));
+    t = co_await sellar(std::move(t));
     registrarCobro(t);
     co_await descontarStock(t);
     co_return t;
@@ -141,7 +266,8 @@ QCoro::Task<Ticket> TicketRepository::numerar(Venta venta, std::string id) {
     t.fechaHora = ahora;
     t.lineas = std::move(venta.lineas);
     t.metodoPago = std::move(venta.metodoPago);
-    t.total = venta.total;
+    // The stored total is the breakdown's: the sum of the rounded line amounts.
+    t.total = DesgloseIva::deTicket(t.lineas).total;
     t.efectivoEntregado = venta.efectivoEntregado;
     t.cambio = venta.cambio;
     t.cajaId = std::move(venta.cajaId);
@@ -174,12 +300,6 @@ QCoro::Task<std::optional<Ticket>> TicketRepository::buscar(std::string id) {
     const Json filas = co_await backend_.select(std::move(q));
     if (filas.empty()) co_return std::nullopt;
     co_return Ticket::fromRow(filas.at(0));
-}
-
-QCoro::Task<Ticket> TicketRepository::huellaVenta(Ticket t) {
-    std::string tipoF2 = "F2";
-    std::string textoF2 = "Error calculando huella para ticket ";
-    co_return co_await fingerprint(std::move(t), std::move(tipoF2), false, std::move(textoF2));
 }
 
 void TicketRepository::registrarCobro(const Ticket &t) {
@@ -266,7 +386,8 @@ TicketRepository::crearTicketRectificativo(std::optional<std::string> observacio
             r.lineas.push_back(std::move(n));
         }
         r.metodoPago = original.metodoPago;
-        r.total = -original.total;
+        // The breakdown of the negated lines: the exact negation of the original's.
+        r.total = DesgloseIva::deTicket(r.lineas).total;
         r.estado = EstadoTicket::cobrado;
         r.ticketRectificadoId = original.id;
         // A rectifying ticket, with or without a VeriFactu record: its receipt reads

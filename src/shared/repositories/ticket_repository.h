@@ -46,6 +46,30 @@ public:
         double total = 0;
     };
 
+    // The charge of a sale in one backend transaction (cobrar_ticket): the table or
+    // order is claimed, the ticket numbered against `id`, stored, added to the till,
+    // its stock lowered and its "cobrar" line logged, all or nothing. Called again with
+    // the same id after a failure it answers the stored ticket and does nothing twice.
+    struct Cobro {
+        Venta venta;
+        std::optional<std::string> mesaDocId;  // the table claimed, or
+        std::optional<std::string> pedidoId;   // the order claimed
+        std::optional<std::string> version;    // the kitchen row's version the sale holds
+    };
+    struct Cobrado {
+        bool yaCobrada = false;  // charged on another device: nothing written
+        std::optional<Ticket> ticket;
+    };
+    QCoro::Task<Cobrado> cobrar(Cobro cobro, std::string id);
+    // The VeriFactu record of a charged ticket that has none yet (when VeriFactu is on).
+    // Never throws: a record that could not be made leaves the ticket "pendiente" for
+    // the recovery pass.
+    QCoro::Task<Ticket> sellar(Ticket ticket);
+    // The recovery pass: every ticket of the company left "pendiente" without its
+    // VeriFactu record (a crash, a busy chain) gets it now, oldest first. Answers how
+    // many were completed; throws only when they cannot be listed.
+    QCoro::Task<int> completarPendientes();
+
     // Numbers, stores (verified), fingerprints, logs and lowers the stock of a sale;
     // gives the stored ticket, with its VeriFactu record when one was made.
     QCoro::Task<Ticket> crearTicket(Venta venta);
@@ -58,13 +82,10 @@ public:
     // `buscar`: a stored one is only completed.
     QCoro::Task<Ticket> numerar(Venta venta, std::string id);
     QCoro::Task<Ticket> guardar(Ticket numerado);
-    // A stored sale is completed by three steps, once: its fingerprint, the operation
-    // log and the stock. The fingerprint is written first, so a ticket that has one was
-    // completed by an earlier attempt.
+    // A stored sale is completed by three steps, once: its fingerprint (`sellar`), the
+    // operation log and the stock. The fingerprint is written first, so a ticket that has
+    // one was completed by an earlier attempt.
     static bool completado(const Ticket &guardado) { return guardado.verifactuHuella.has_value(); }
-    // The F2 fingerprint, written into the row, and its submission started; gives the
-    // ticket with its VeriFactu record (failures are only printed).
-    QCoro::Task<Ticket> huellaVenta(Ticket guardado);
     // "cobrar" in the operation log, without waiting.
     void registrarCobro(const Ticket &guardado);
     // Lowers the stock of the products sold.
@@ -108,6 +129,8 @@ private:
     // are only printed; the ticket given back keeps the record.
     QCoro::Task<Ticket> fingerprint(Ticket ticket, std::string tipo, bool rectificativa,
                                     std::string textoError);
+    // Leaves a ticket without record "pendiente", where the recovery pass finds it.
+    QCoro::Task<void> dejarPendiente(const Ticket &ticket);
     // Whether the ticket's row holds this fingerprint (false when it cannot be read).
     QCoro::Task<bool> filaConHuella(std::string id, std::string huella);
     Query porId(const std::string &id) const {

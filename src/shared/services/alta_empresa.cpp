@@ -6,13 +6,6 @@
 
 namespace qx {
 
-bool pinAdmisible(const std::string &pin) {
-    if (pin.size() < 4 || pin.size() > 6) return false;
-    for (char c : pin)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email,
                            const std::string &password, const std::string &nombreEmpresa,
                            const std::optional<std::string> &pinAdministrador) {

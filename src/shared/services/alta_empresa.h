@@ -5,6 +5,7 @@
 // hashed form every PIN check reads.
 
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "shared/models/pin_almacenado.h"  // pinAdmisible
 
 #include <optional>
 #include <string>
@@ -21,8 +22,5 @@ struct EmpresaCreada {
 EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email,
                            const std::string &password, const std::string &nombreEmpresa,
                            const std::optional<std::string> &pinAdministrador = std::nullopt);
-
-// Whether `pin` can be an employee's PIN: 4 to 6 digits, as the PIN pads take.
-bool pinAdmisible(const std::string &pin);
 
 }  // namespace qx

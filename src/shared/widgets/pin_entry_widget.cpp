@@ -160,6 +160,8 @@ public:
     }
 
     void aplicarColores() { indicador_->setColor(QXTheme::de(this).colores().primary); }
+    void setTexto(const QString &texto) { mensaje_->setText(texto); }
+    QString texto() const { return mensaje_->text(); }
 
 protected:
     void resizeEvent(QResizeEvent *) override {
@@ -343,10 +345,14 @@ void PinEntryWidget::agitar() {
     agitacion_->start();
 }
 
+QString PinEntryWidget::mensajeError() const { return estado_->texto(); }
+
 void PinEntryWidget::alTerminarAgitacion() {
     puntos_->setDesplazamiento(0);
     texto_.clear();
     error_ = true;
+    const QString propio = p_.mensajeError ? p_.mensajeError() : QString();
+    estado_->setTexto(propio.isEmpty() ? QStringLiteral("PIN incorrecto") : propio);
     ocupado_ = false;
     refrescar();
 }

@@ -10,7 +10,8 @@
 // PIN (and is logged as a warning under qx.pin). While `verificar` runs, and after a
 // right PIN, the pad is busy and ignores keys and "Cancelar". A wrong PIN shakes the
 // dots for 380 ms, then empties the pad and shows "PIN incorrecto" until the next
-// digit. There is no limit on attempts.
+// digit (or the caller's own text, see Parametros::mensajeError). The pad itself sets
+// no limit on attempts: a caller that slows guessing down refuses in `verificar`.
 //
 // `showPinDialog` shows the pad in a rounded dialog that a click outside does not close.
 
@@ -59,6 +60,9 @@ public:
         // Shorter lengths at which the entry is also checked, for a pad that accepts PINs
         // of several lengths: a wrong answer there waits for more digits instead of failing.
         std::vector<int> longitudesPrevias;
+        // The text shown after a wrong PIN, asked each time; "PIN incorrecto" when not
+        // given or empty (a pad that makes the user wait says so here).
+        std::function<QString()> mensajeError;
     };
 
     explicit PinEntryWidget(Parametros parametros, QWidget *parent = nullptr);
@@ -68,6 +72,8 @@ public:
     QString texto() const { return texto_; }
     bool hayError() const { return error_; }
     bool ocupado() const { return ocupado_; }
+    // The text of the feedback line after the last wrong PIN.
+    QString mensajeError() const;
 
     // Keypad entry points: a digit ("0" … "9") and a deletion.
     void tecla(const QString &digito);

@@ -32,7 +32,8 @@ const std::set<std::string> &soloProcedimientos() {
     return tablas;
 }
 const std::set<std::string> &lecturaPropia() {
-    static const std::set<std::string> tablas{"verifactu_cadena"};
+    static const std::set<std::string> tablas{"verifactu_cadena", "numeros_reservados",
+                                              "caja_tickets"};
     return tablas;
 }
 

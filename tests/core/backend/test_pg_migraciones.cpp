@@ -110,7 +110,9 @@ private Q_SLOTS:
             << QStringLiteral("SELECT string_agg(f, ',') FROM unnest(ARRAY['mi_empresa_id()', "
                               "'consumir_numero(uuid,text,uuid)',"
                               " 'consumir_numero_serie(uuid,uuid)',"
-                              " 'incrementar_caja(uuid,double precision,text,uuid)']) AS f"
+                              " 'consumir_numero_presupuesto(uuid,uuid)',"
+                              " 'incrementar_caja(uuid,double precision,text,uuid)',"
+                              " 'cobrar_ticket(uuid,jsonb,text,uuid,text,uuid,uuid,text)']) AS f"
                               " WHERE NOT has_function_privilege('authenticated', ('public.' || "
                               "f)::regprocedure, 'EXECUTE');");
         // The forms without an idempotency key were replaced: two forms would make every

@@ -1,4 +1,5 @@
-// The numbering procedures of the hosted database, on a real PostgreSQL 15: they answer
+// The numbering procedures of the hosted database (documents, tickets, series and
+// chaptered budgets), on a real PostgreSQL 15: they answer
 // as the embedded engine does (values, errors and what they leave written), they refuse
 // another company's counters and series, and concurrent callers never get one number
 // twice.
@@ -39,6 +40,9 @@ const Json &filasIniciales() {
         {"empleados",
          {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}},
           {{"id", UB}, {"empresa_id", EB}, {"nombre", "Bea"}}}},
+        // A chaptered budget numbered above company A's budget counter.
+        {"presupuestos_capitulados",
+         {{{"id", "9c000000-0000-4000-8000-000000000001"}, {"empresa_id", EA}, {"numero", 12}}}},
     };
     return filas;
 }
@@ -48,7 +52,9 @@ const Json &numeracionInicial() {
          {{{"id", SA}, {"empresa_id", EA}, {"prefijo", "A"}, {"siguiente_numero", 7}},
           {{"id", SN}, {"empresa_id", EA}, {"prefijo", "N"}, {"siguiente_numero", nullptr}},
           {{"id", SB}, {"empresa_id", EB}, {"prefijo", "B"}, {"siguiente_numero", 3}}}},
-        {"contadores", {{{"empresa_id", EA}, {"tipo", "T"}, {"ultimo", 41}}}},
+        {"contadores",
+         {{{"empresa_id", EA}, {"tipo", "T"}, {"ultimo", 41}},
+          {{"empresa_id", EA}, {"tipo", "PC"}, {"ultimo", 8}}}},
     };
     return filas;
 }
@@ -244,6 +250,26 @@ private Q_SLOTS:
             << "[]"
             << "22P02"
             << "invalid input syntax for type uuid: \"1; --\"";
+        // Chaptered budgets: one more than the greater of the counter (8) and the highest
+        // stored number (12).
+        const Json presupuesto = {{"p_empresa_id", EA}};
+        QTest::newRow("presupuesto sigue al mayor guardado")
+            << "consumir_numero_presupuesto" << q(presupuesto.dump()) << 3 << "[13,14,15]"
+            << ""
+            << "";
+        QTest::newRow("presupuesto con clave")
+            << "consumir_numero_presupuesto"
+            << q(Json{{"p_empresa_id", EA}, {"p_clave", K1}}.dump()) << 3 << "[13,13,13]"
+            << ""
+            << "";
+        QTest::newRow("presupuesto sin empresa")
+            << "consumir_numero_presupuesto" << q(Json{{"p_clave", K1}}.dump()) << 1 << "[]"
+            << "23502" << QString(falta) + "p_empresa_id";
+        QTest::newRow("presupuesto, clave no uuid")
+            << "consumir_numero_presupuesto"
+            << q(Json{{"p_empresa_id", EA}, {"p_clave", "x"}}.dump()) << 1 << "[]"
+            << "22P02"
+            << "invalid input syntax for type uuid: \"x\"";
         QTest::newRow("clave en serie inexistente")
             << "consumir_numero_serie"
             << q(Json{{"p_serie_id", "5a000000-0000-4000-8000-0000000000ff"}, {"p_clave", K1}}
@@ -302,6 +328,18 @@ private Q_SLOTS:
         QTest::newRow("cuenta de B, serie de B, con clave")
             << cuenta << q(UB) << "consumir_numero_serie" << conClave(serie(SB)) << "3"
             << "";
+        QTest::newRow("cuenta de A, presupuestos de B")
+            << cuenta << q(UA) << "consumir_numero_presupuesto"
+            << q(Json{{"p_empresa_id", EB}}.dump()) << "42501"
+            << "No se pueden consumir números de otra empresa";
+        QTest::newRow("cuenta de B, presupuestos de B")
+            << cuenta << q(UB) << "consumir_numero_presupuesto"
+            << q(Json{{"p_empresa_id", EB}}.dump()) << "1"
+            << "";
+        QTest::newRow("anónimo, presupuestos")
+            << anonimo << ""
+            << "consumir_numero_presupuesto" << q(Json{{"p_empresa_id", EA}}.dump()) << "42501"
+            << "permission denied for function consumir_numero_presupuesto";
         QTest::newRow("cuenta de A, contador de B")
             << cuenta << q(UA) << "consumir_numero" << contador(EB) << "42501"
             << "No se pueden consumir números de otra empresa";
@@ -387,6 +425,14 @@ private Q_SLOTS:
         QTest::newRow("serie") << "SELECT public.consumir_numero_serie(:'serie');" << 7
                                << "SELECT siguiente_numero - 1 FROM series WHERE id = :'serie';"
                                << false;
+        QTest::newRow("presupuestos")
+            << "SELECT public.consumir_numero_presupuesto(:'empresa');" << 13
+            << "SELECT ultimo FROM contadores WHERE empresa_id = :'empresa' AND tipo = 'PC';"
+            << false;
+        QTest::newRow("presupuestos, una clave")
+            << "SELECT public.consumir_numero_presupuesto(:'empresa', :'clave');" << 13
+            << "SELECT ultimo FROM contadores WHERE empresa_id = :'empresa' AND tipo = 'PC';"
+            << true;
         QTest::newRow("contador, una clave")
             << "SELECT public.consumir_numero(:'empresa', 'F', :'clave');" << 1
             << "SELECT ultimo FROM contadores WHERE empresa_id = :'empresa' AND tipo = 'F';"

@@ -12,11 +12,10 @@ private Q_SLOTS:
         const QString ruta = QDir(qxtest::carpetaTemporal()).filePath(QStringLiteral("quexal.ini"));
         QFile f(ruta);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(
-            "[backend]\nurl=https://ejemplo.supabase.co\nclave_publica=clave-del-archivo\n"
-            "[soporte]\nemail=soporte@ejemplo.es\nnombre=Soporte\n[admin]\npin_por_defecto=4321\n"
-            "[verifactu]\naeat_preproduccion=https://pre.aeat.ejemplo\naeat_produccion=https://"
-            "aeat.ejemplo\n");
+        f.write("[backend]\nurl=https://ejemplo.supabase.co\nclave_publica=clave-del-archivo\n"
+                "[soporte]\nemail=soporte@ejemplo.es\nnombre=Soporte\n"
+                "[verifactu]\naeat_preproduccion=https://pre.aeat.ejemplo\naeat_produccion=https://"
+                "aeat.ejemplo\n");
         f.close();
 
         QProcessEnvironment entorno;
@@ -24,26 +23,22 @@ private Q_SLOTS:
         QCOMPARE(a.supabaseUrl, QStringLiteral("https://ejemplo.supabase.co"));
         QCOMPARE(a.supabaseClave, QStringLiteral("clave-del-archivo"));
         QCOMPARE(a.soporteEmail, QStringLiteral("soporte@ejemplo.es"));
-        QCOMPARE(a.pinAdminPorDefecto, QStringLiteral("4321"));
         QCOMPARE(a.aeatPreproduccion, QStringLiteral("https://pre.aeat.ejemplo"));
         QVERIFY(a.usaSupabase());
 
         // The environment wins over the file.
         entorno.insert(QStringLiteral("QUEXAL_SUPABASE_KEY"), QStringLiteral("clave-del-entorno"));
-        entorno.insert(QStringLiteral("QUEXAL_PIN_ADMIN"), QStringLiteral("9999"));
         entorno.insert(QStringLiteral("QUEXAL_AEAT_PRODUCCION"),
                        QStringLiteral("https://aeat.entorno"));
         a = qx::AjustesArranque::cargar(ruta, entorno);
         QCOMPARE(a.aeatProduccion, QStringLiteral("https://aeat.entorno"));
         QCOMPARE(a.supabaseClave, QStringLiteral("clave-del-entorno"));
-        QCOMPARE(a.pinAdminPorDefecto, QStringLiteral("9999"));
     }
 
     void sinAjustesSeUsaElServidorIntegrado() {
         const auto a = qx::AjustesArranque::cargar(QStringLiteral("/no/existe/quexal.ini"),
                                                    QProcessEnvironment());
         QVERIFY(!a.usaSupabase());
-        QVERIFY(a.pinAdminPorDefecto.isEmpty());
         // An address without a key is not enough.
         QProcessEnvironment e;
         e.insert(QStringLiteral("QUEXAL_SUPABASE_URL"), QStringLiteral("https://x.supabase.co"));

@@ -37,6 +37,9 @@ private Q_SLOTS:
         QTest::newRow("inf") << "inf" << 2 << false << mal << 0.0;
         QTest::newRow("dos comas") << "1,2,3" << 2 << false << mal << 0.0;
         QTest::newRow("punto tras la coma") << "1,23.4" << 2 << false << mal << 0.0;
+        QTest::newRow("grupo de millares de cuatro cifras")
+            << "1.2345,00" << 2 << false << mal << 0.0;
+        QTest::newRow("grupo de millares de dos cifras") << "1.23,00" << 2 << false << mal << 0.0;
         QTest::newRow("millar mal agrupado") << "12.34,5" << 2 << false << mal << 0.0;
         QTest::newRow("primer grupo largo") << "1234.567.890" << 2 << false << mal << 0.0;
         QTest::newRow("espacio en medio") << "1 234" << 2 << false << mal << 0.0;

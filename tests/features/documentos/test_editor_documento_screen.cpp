@@ -10,6 +10,7 @@
 #include "app/quexal_app.h"
 #include "core/util/dinero.h"
 #include "core/util/uuid.h"
+#include "features/clientes/selector_cliente.h"
 #include "features/documentos/editor_documento_screen.h"
 #include "features/documentos/piezas_documento.h"
 #include "shared/printing/apoyo_impresion.h"
@@ -105,12 +106,12 @@ class TestEditorDocumentoScreen : public QObject {
         QVERIFY(sel);
         sel->click();
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogo("buscadorClienteSheet")));
+        QTRY_VERIFY((hoja = dialogo("selectorClienteSheet")));
         QAbstractButton *fila = nullptr;
         const QString nombre = QStringLiteral("cliente_") + QString::fromStdString(cliente_.id);
         QTRY_VERIFY((fila = hijo<QAbstractButton>(hoja, nombre)));
         fila->click();
-        QTRY_VERIFY(!dialogo("buscadorClienteSheet"));
+        QTRY_VERIFY(!dialogo("selectorClienteSheet"));
     }
 
     // Adds a manual line and types its gross price.
@@ -271,6 +272,38 @@ private Q_SLOTS:
         imprimirGuardada(numeroGuardado);
     }
 
+    // "Pres. capitulado" stores an empty budget with the company's next number and opens
+    // its editor; a deleted budget's number is not given again.
+    void presupuestoCapituladoNumerado() {
+        QStringList rutas;
+        for (int i = 0; i < 3; ++i) {
+            app_->router().go(QStringLiteral("/nuevo"));
+            auto *menu = qobject_cast<MenuScreen *>(app_->router().paginaActual());
+            QVERIFY(menu);
+            QCOMPARE(menu->cards().at(4).titulo, QStringLiteral("Pres. capitulado"));
+            menu->cards().at(4).onTap();
+            QTRY_VERIFY(
+                app_->router().ubicacion().startsWith(u"/gestion/presupuestos-capitulados/"));
+            rutas << app_->router().ubicacion();
+            if (i == 1) {
+                Query borrar = Query("presupuestos_capitulados")
+                                   .eq("empresa_id", empresa_.empresaId)
+                                   .eq("numero", 2);
+                qxtest::esperar(backend_->remove(std::move(borrar)));
+            }
+        }
+        const Json filas =
+            qxtest::esperar(backend_->select(Query("presupuestos_capitulados")
+                                                 .eq("empresa_id", empresa_.empresaId)
+                                                 .orderBy("numero")));
+        QCOMPARE(filas.size(), size_t(2));
+        QCOMPARE(filas.at(0).at("numero").get<int>(), 1);
+        QCOMPARE(filas.at(1).at("numero").get<int>(), 3);
+        QCOMPARE(rutas.at(2), QStringLiteral("/gestion/presupuestos-capitulados/") +
+                                  QString::fromStdString(filas.at(1).at("id").get<std::string>()));
+        QCOMPARE(filas.at(1).at("estado").get<std::string>(), std::string("borrador"));
+    }
+
     void presupuestoConvertido() {
         app_->router().go(QStringLiteral("/nuevo"));
         auto *menu = qobject_cast<MenuScreen *>(app_->router().paginaActual());
@@ -305,7 +338,7 @@ private Q_SLOTS:
     }
 
     // Only typed changes link the prices: putting the caret in the net price after typing
-    // a gross one leaves the net unrounded and the total as typed.
+    // a gross one leaves the net unrounded.
     void caretNoEsEdicion() {
         app_->router().go(QStringLiteral("/documento/nuevo/proforma"));
         QTRY_VERIFY(editor());
@@ -319,7 +352,9 @@ private Q_SLOTS:
         neto->selectAll();
         QCOMPARE(hijo<QLineEdit>(editor(), "precioConIva")->text(), QString("10"));
         QCOMPARE(editor()->controlador().lineas().at(0).precio, 10 / 1.21);
-        QCOMPARE(hijo<QLabel>(editor(), "totalDocumento")->text(), formatearMoneda(10));
+        // The document's total is its breakdown, as stored and printed: the net 8,2644…
+        // is a base of 8,26 with 1,73 of VAT.
+        QCOMPARE(hijo<QLabel>(editor(), "totalDocumento")->text(), formatearMoneda(9.99));
         // A typed net price rewrites the gross.
         neto->clear();
         QTest::keyClicks(neto, QStringLiteral("12,5"));
@@ -336,17 +371,18 @@ private Q_SLOTS:
         QTRY_COMPARE(app_->router().ubicacion(), QString("/documentos/facturas"));
     }
 
-    // Each search opens with its own empty text and no supplier filter, whatever an
-    // earlier one left.
+    // Each search opens with an empty text and no supplier filter, whatever an earlier
+    // one (or the client list) left in the shared search state.
     void buscadorPropio() {
         app_->router().go(QStringLiteral("/documento/nuevo/albaran"));
         QTRY_VERIFY(editor());
         editor()->abrirBuscadorCliente();
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogo("buscadorClienteSheet")));
-        auto *b = qobject_cast<BuscadorClienteSheet *>(hoja);
+        QTRY_VERIFY((hoja = dialogo("selectorClienteSheet")));
+        auto *b = qobject_cast<SelectorClienteSheet *>(hoja);
         QTest::keyClicks(b->busqueda(), QStringLiteral("zzz"));
-        b->setSoloProveedores(true);
+        QCOMPARE(app_->sesion().clientes.busqueda.value(), std::string("zzz"));
+        app_->sesion().clientes.soloProveedores = true;
         QPointer<QDialog> primera(hoja);
         hoja->reject();
         // Reopened once the first sheet is gone, as a user's tap would: the platform's late
@@ -354,10 +390,11 @@ private Q_SLOTS:
         // which closes every popup, a sheet opened before that notice included.
         QTRY_VERIFY(!primera);
         editor()->abrirBuscadorCliente();
-        QTRY_VERIFY((hoja = dialogo("buscadorClienteSheet")));
-        b = qobject_cast<BuscadorClienteSheet *>(hoja);
+        QTRY_VERIFY((hoja = dialogo("selectorClienteSheet")));
+        b = qobject_cast<SelectorClienteSheet *>(hoja);
         QCOMPARE(b->busqueda()->text(), QString());
-        QVERIFY(!b->soloProveedores());
+        QCOMPARE(app_->sesion().clientes.busqueda.value(), std::string());
+        QVERIFY(!app_->sesion().clientes.soloProveedores.value());
         const QString fila = QStringLiteral("cliente_") + QString::fromStdString(cliente_.id);
         QTRY_VERIFY(hijo<QAbstractButton>(hoja, fila));
         hoja->reject();

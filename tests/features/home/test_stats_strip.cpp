@@ -240,37 +240,42 @@ private Q_SLOTS:
 
     // ---------------------------------------------------------------- options gate
 
-    // Only where the route rules let the employee reach the options does the strip go
-    // there (administrator) or ask for the PIN; a manager, a waiter, a clock-in
-    // employee or nobody picked would be sent back, so the strip says so instead.
+    // An administrator goes straight in (the unlock is given with it); a manager or a
+    // waiter is asked for the administrator PIN; a clock-in employee or nobody picked
+    // would be sent away by the route rules whatever the PIN, so the strip says so.
     void opcionesSegunRol_data() {
         QTest::addColumn<int>("rol");
-        QTest::addColumn<bool>("entra");
-        QTest::newRow("admin") << int(UserRole::admin) << true;
-        QTest::newRow("encargado") << int(UserRole::encargado) << false;
-        QTest::newRow("camarero") << int(UserRole::camarero) << false;
-        QTest::newRow("fichaje") << int(UserRole::fichaje) << false;
-        QTest::newRow("nadie elegido") << -1 << false;
+        QTest::addColumn<int>("resultado");  // 0 goes in, 1 PIN pad, 2 notice
+        QTest::newRow("admin") << int(UserRole::admin) << 0;
+        QTest::newRow("encargado") << int(UserRole::encargado) << 1;
+        QTest::newRow("camarero") << int(UserRole::camarero) << 1;
+        QTest::newRow("fichaje") << int(UserRole::fichaje) << 2;
+        QTest::newRow("nadie elegido") << -1 << 2;
     }
     void opcionesSegunRol() {
         QFETCH(int, rol);
-        QFETCH(bool, entra);
+        QFETCH(int, resultado);
         Entorno e;
         e.entrar();
         e.elegir(rolDe(rol));
+        e.cambiarConfig([](TenantConfig &c) { c.pinAdmin = formatoPin("2468"); });
         e.router->go(QStringLiteral("/"));
         const QStringList antes = e.router->pilaUbicaciones();
         StatsStrip *s = e.strip();
         QTest::mouseClick(s->botonOpciones(), Qt::LeftButton);
         QTest::qWait(20);
-        QVERIFY(!e.dialogoPin());
-        if (entra) {
+        QCOMPARE(bool(e.dialogoPin()), resultado == 1);
+        if (resultado == 0) {
             QCOMPARE(e.router->pilaUbicaciones(), antes + QStringList{"/opciones"});
+            QVERIFY(e.sesion->opcionesDesbloqueadas.value());
             QCOMPARE(e.aviso(), QString());
         } else {
             QCOMPARE(e.router->pilaUbicaciones(), antes);
-            QCOMPARE(e.aviso(), StatsStrip::textoOpcionesNoPermitidas());
+            QVERIFY(!e.sesion->opcionesDesbloqueadas.value());
+            QCOMPARE(e.aviso(),
+                     resultado == 2 ? StatsStrip::textoOpcionesNoPermitidas() : QString());
         }
+        if (QDialog *d = e.dialogoPin()) d->reject();
     }
 
     // While the rules let a manager through (the device lookup has not ended), the
@@ -288,7 +293,6 @@ private Q_SLOTS:
         QTest::newRow("cifrado, incorrecto") << "54321" << true << 5 << "54320" << false;
         QTest::newRow("8 cifras: 6 puntos") << "12345678" << false << 6 << "123456" << false;
         QTest::newRow("3 cifras: 4 puntos") << "123" << false << 4 << "1230" << false;
-        QTest::newRow("por defecto") << "" << false << 4 << "2468" << true;
     }
     void pinAdministrador() {
         QFETCH(QString, pinConfig);
@@ -297,7 +301,6 @@ private Q_SLOTS:
         QFETCH(QString, tecleado);
         QFETCH(bool, correcto);
 
-        fijarPinAdminPorDefecto("2468");
         Entorno e;
         e.entrar("qxtpv", false);
         e.elegir(UserRole::encargado);
@@ -307,9 +310,7 @@ private Q_SLOTS:
         columna["pin_admin"] = almacenado.empty() ? Json(nullptr) : Json(almacenado);
         e.backend->actualizar(Query("config").eq("empresa_id", e.empresa.empresaId), columna,
                               false);
-        e.cambiarConfig([&](TenantConfig &c) {
-            c.pinAdmin = almacenado.empty() ? pinAdminPorDefecto() : almacenado;
-        });
+        e.cambiarConfig([&](TenantConfig &c) { c.pinAdmin = almacenado; });
         e.router->go(QStringLiteral("/"));
         StatsStrip *s = e.strip();
 
@@ -349,7 +350,6 @@ private Q_SLOTS:
             QVERIFY(fila["pin_admin"] == columna["pin_admin"]);
             dialogo->reject();
         }
-        fijarPinAdminPorDefecto("");
     }
 
     // A plain PIN that matched but could not be stored hashed still lets the

@@ -76,6 +76,7 @@ class TestDispositivosScreen : public QObject {
         e_->backend->insertar("dispositivos", f, false);
     }
     DispositivosScreen *abrir() {
+        e_->sesion().opcionesDesbloqueadas = true;  // as the home screen's options gate does
         e_->app->router().go(QStringLiteral("/opciones/dispositivos"));
         DispositivosScreen *s = nullptr;
         for (int i = 0; i < 300; ++i) {

@@ -69,6 +69,7 @@ private Q_SLOTS:
 
     // The routes of the options menu open the real pages.
     void rutasAbrenLasPantallas() {
+        e_->sesion().opcionesDesbloqueadas = true;  // as the home screen's options gate does
         e_->app->router().go(QStringLiteral("/opciones/impresora"));
         QTRY_VERIFY(qobject_cast<ImpresoraScreen *>(e_->app->router().paginaActual()));
         e_->app->router().go(QStringLiteral("/opciones/dispositivos"));

@@ -100,6 +100,7 @@ private Q_SLOTS:
         s.dispositivoAtendido = true;
         s.dispositivoCargado = true;
         s.usuarioActivo = ana;
+        s.opcionesDesbloqueadas = true;  // as the home screen's options gate does
         app_->ventana().resize(1000, 700);
         app_->ventana().show();
     }
@@ -192,6 +193,7 @@ private Q_SLOTS:
     // Back returns to the page below; with nothing below, to the modules page.
     void volver() {
         app_->router().go(QStringLiteral("/"));
+        app_->sesion().opcionesDesbloqueadas = true;
         app_->router().push(QStringLiteral("/opciones/declaracion-responsable"));
         auto *p = qobject_cast<DeclaracionResponsableScreen *>(app_->router().paginaActual());
         QVERIFY(p);
@@ -204,6 +206,7 @@ private Q_SLOTS:
         auto *suelta = new DeclaracionResponsableScreen(app_->contexto());
         std::unique_ptr<QWidget> guarda(suelta);
         QVERIFY(!app_->router().canPop());
+        app_->sesion().opcionesDesbloqueadas = true;
         suelta->botonVolver()->click();
         QCOMPARE(app_->router().ubicacion(), QStringLiteral("/opciones/modulos"));
     }

@@ -27,6 +27,11 @@ EstadoRedireccion empleado(UserRole rol) {
     e.rolEmpleado = rol;
     return e;
 }
+EstadoRedireccion desbloqueado(UserRole rol) {
+    EstadoRedireccion e = empleado(rol);
+    e.opcionesDesbloqueadas = true;
+    return e;
+}
 EstadoRedireccion suprimida(EstadoRedireccion e) {
     e.suprimida = true;
     return e;
@@ -107,7 +112,11 @@ private Q_SLOTS:
                                                << "/";
         QTest::newRow("encargado prefijo sin barra")
             << empleado(UserRole::encargado) << "/opcionesx"
-            << "/";
+            << "";
+        // The administrator PIN typed at the options gate lets a manager in.
+        QTest::newRow("encargado desbloqueado en usuarios")
+            << desbloqueado(UserRole::encargado) << "/opciones/usuarios"
+            << "";
         QTest::newRow("encargado en informes") << empleado(UserRole::encargado) << "/informes"
                                                << "";
         QTest::newRow("encargado en tpv") << empleado(UserRole::encargado) << "/ventas/tpv"
@@ -144,11 +153,27 @@ private Q_SLOTS:
                                        << "";
         QTest::newRow("camarero en opciones") << empleado(UserRole::camarero) << "/opciones"
                                               << "/";
+        QTest::newRow("camarero desbloqueado en negocio")
+            << desbloqueado(UserRole::camarero) << "/opciones/negocio"
+            << "";
+        QTest::newRow("camarero desbloqueado sigue fuera de informes")
+            << desbloqueado(UserRole::camarero) << "/informes"
+            << "/";
+        QTest::newRow("fichaje desbloqueado sigue en control")
+            << desbloqueado(UserRole::fichaje) << "/opciones"
+            << "/control-horario";
         QTest::newRow("camarero en informes") << empleado(UserRole::camarero) << "/informes"
                                               << "/";
-        // 11: admin goes anywhere
-        QTest::newRow("admin en opciones") << empleado(UserRole::admin) << "/opciones/usuarios"
-                                           << "";
+        // 11: admin goes anywhere, the options only behind the unlock
+        QTest::newRow("admin sin desbloqueo en usuarios")
+            << empleado(UserRole::admin) << "/opciones/usuarios"
+            << "/";
+        QTest::newRow("admin sin desbloqueo en opciones")
+            << empleado(UserRole::admin) << "/opciones"
+            << "/";
+        QTest::newRow("admin desbloqueado en usuarios")
+            << desbloqueado(UserRole::admin) << "/opciones/usuarios"
+            << "";
         QTest::newRow("admin en ventas") << empleado(UserRole::admin) << "/ventas"
                                          << "";
         QTest::newRow("admin en registro") << empleado(UserRole::admin) << "/registro-empresa"

@@ -398,7 +398,8 @@ private Q_SLOTS:
         QVERIFY(qAbs(l.total() - total) < 1e-9);
     }
 
-    // Totals are the unrounded sums of the lines.
+    // Totals are the VAT breakdown's, in cents: 0,10 + 0,20 at 21 % is a base of 0,30
+    // with 0,063 of VAT, rounded once for the rate (0,06), not line by line (0,02 + 0,04).
     void totales() {
         LineaDocumento a;
         a.precio = 0.1;
@@ -406,9 +407,9 @@ private Q_SLOTS:
         LineaDocumento b = a;
         b.precio = 0.2;
         const auto t = Documento::calcularTotales({a, b});
-        QCOMPARE(t.subtotal, 0.1 + 0.2);
-        QCOMPARE(t.totalIva, 0.1 * 21 / 100 + 0.2 * 21 / 100);
-        QCOMPARE(t.total, t.subtotal + t.totalIva);
+        QCOMPARE(t.subtotal, 0.3);
+        QCOMPARE(t.totalIva, 0.06);
+        QCOMPARE(t.total, 0.36);
         QCOMPARE(Documento::calcularTotales({}).total, 0.0);
     }
 

@@ -107,15 +107,14 @@ TenantConfig completo() {
 class TestTenantConfig : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { qx::fijarPinAdminPorDefecto("1357"); }
-
     void configVaciaEsElRegistroPorDefecto() {
         const TenantConfig c = TenantConfig::fromSupabase(Json::object(), json(R"({"id": "e1"})"));
         TenantConfig esperado = TenantConfig::porDefecto();
         esperado.nombreEmpresa = "";
         esperado.id = "e1";
         QVERIFY(c == esperado);
-        QCOMPARE(esperado.pinAdmin, std::string("1357"));
+        // No shared default PIN: a company without one has none.
+        QCOMPARE(esperado.pinAdmin, std::string());
         QCOMPARE(int(esperado.tiposIva.size()), 4);
         QCOMPARE(TenantConfig::porDefecto().nombreEmpresa, std::string("Mi negocio"));
         // A null config (a join that found none) reads the same.
@@ -275,17 +274,17 @@ private Q_SLOTS:
         }
     }
 
-    // pin_admin: null and empty both mean the installation's default PIN.
+    // pin_admin: missing, null and empty all mean "no PIN yet" (never a shared default).
     void pinAdmin_data() {
         QTest::addColumn<QString>("config");
         QTest::addColumn<QString>("pin");
         const std::string forma = qx::formatoPin("9999");
         QTest::newRow("falta") << "{}"
-                               << "1357";
+                               << "";
         QTest::newRow("nulo") << R"({"pin_admin": null})"
-                              << "1357";
+                              << "";
         QTest::newRow("vacio") << R"({"pin_admin": ""})"
-                               << "1357";
+                               << "";
         QTest::newRow("en claro") << R"({"pin_admin": "2468"})"
                                   << "2468";
         QTest::newRow("forma guardada") << QString::fromStdString(Json{{"pin_admin", forma}}.dump())

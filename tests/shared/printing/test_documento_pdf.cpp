@@ -133,11 +133,12 @@ private Q_SLOTS:
             QVERIFY(!t.contains(QStringLiteral("Estado del equipo")));
             return;
         }
-        // Lines: 120 × 1 at 21 % = 145,20; 9,50 × 4 at 10 % = 41,80; 40 × 1,5 − 10 % at
-        // 21 % = 54 + 11,34 = 65,34. Subtotal 212, VAT 21 % 36,54 and 10 % 3,80.
-        QVERIFY(t.contains(QStringLiteral("Cambio de embrague 1 ud. 120,00 - 21% 145,20")));
-        QVERIFY(t.contains(QStringLiteral("Aceite 5W30 4 ud. 9,50 - 10% 41,80")));
-        QVERIFY(t.contains(QStringLiteral("Mano de obra 1.50 ud. 40,00 10% 21% 65,34")));
+        // Line amounts, net: 120 × 1 at 21 % = 120,00; 9,50 × 4 at 10 % = 38,00; 40 × 1,5
+        // − 10 % at 21 % = 54,00; they add up to the subtotal 212. VAT 21 % 36,54 and 10 %
+        // 3,80.
+        QVERIFY(t.contains(QStringLiteral("Cambio de embrague 1 ud. 120,00 - 21% 120,00")));
+        QVERIFY(t.contains(QStringLiteral("Aceite 5W30 4 ud. 9,50 - 10% 38,00")));
+        QVERIFY(t.contains(QStringLiteral("Mano de obra 1.50 ud. 40,00 10% 21% 54,00")));
         QVERIFY(t.contains(QStringLiteral("Subtotal 212,00 €")));
         QVERIFY(t.contains(QStringLiteral("IVA 21% 36,54 €")));
         QVERIFY(t.contains(QStringLiteral("IVA 10% 3,80 €")));
@@ -181,7 +182,7 @@ private Q_SLOTS:
         if (huella) d.verifactuHuella = "H";
         TenantConfig c = empresa();
         c.cif = cif.toStdString();
-        QVERIFY(!DocumentoPdf::enlaceQr(d, c, QStringLiteral("https://x")));
+        QVERIFY(!DocumentoPdf::enlaceQr(d, c));
         const QByteArray pdf = DocumentoPdf::componer(d, c, {}, {}).pdf;
         QVERIFY(qrDelPdf(pdf).isEmpty());
         // An empty tax id still prints its line.

@@ -53,7 +53,6 @@ std::shared_ptr<qx::TicketPrinter> impresora(std::shared_ptr<ImpresorasGrabadas>
     e.dialogo = dlg;
     e.compartir = comp;
     e.ajustes.webPie = QStringLiteral("quexal.example");
-    e.ajustes.direccionQr = QStringLiteral("https://prewww2.aeat.es");
     return std::make_shared<qx::TicketPrinter>(e);
 }
 
@@ -297,7 +296,8 @@ private Q_SLOTS:
 
     void qrDelRecibo() {
         auto imp = impresora();
-        const qx::Ticket t = venta();
+        qx::Ticket t = venta();
+        t.verifactuEntorno = "preproduccion";
         const QByteArray pdf = esperar(imp->generarPdfBytes(t, empresa()));
         const QString enlace = QStringLiteral(
             "https://prewww2.aeat.es/wlpl/TIKE-CONT/ValidarQR?nif=B98765430&numserie=T2025%2F0007"

@@ -1,11 +1,13 @@
 #pragma once
 // The charge under faults, many times over: randomised sales on the embedded backend
-// with failed writes, lost answers, failed read-backs and claim calls that fail, and
-// failed or lost numbering and till calls (both keyed by the ticket's id), each
-// sale tried again as an assistant would until it is charged; and two devices (two
+// whose charge call fails, is refused, times out, meets a busy database or loses its
+// answer after it was done, and whose VeriFactu chain stays busy, each sale tried again
+// as an assistant would until it is charged (the recovery pass then makes the records
+// left waiting); and two devices (two
 // backends on one database file) charging the same table round after round. What is
 // stored at the end is checked against what the charges reported.
 
+#include "core/backend/error_transitorio.h"
 #include "shared/procesos/proceso_cobro.h"
 #include "shared/repositories/banco.h"
 #include "support/soporte.h"
@@ -46,8 +48,8 @@ struct Cifras {
     int ventas = 0;
     int intentosFallidos = 0;
     int fallosInyectados = 0;
-    int fallosNumeracion = 0;  // of them, on consumir_numero
-    int fallosCaja = 0;        // of them, on incrementar_caja
+    int fallosNumeracion = 0;  // of them, a charge done and its answer lost
+    int fallosCaja = 0;        // of them, busy or timed out
     int tickets = 0;
     int perdidos = 0;    // reported charged, not stored
     int duplicados = 0;  // stored more than once, or stored without being reported
@@ -69,7 +71,7 @@ struct Cifras {
         QTextStream s(&r);
         s << "ventas=" << ventas << " tickets=" << tickets
           << " intentos_fallidos=" << intentosFallidos << " fallos_inyectados=" << fallosInyectados
-          << " (numeracion=" << fallosNumeracion << " caja=" << fallosCaja << ")"
+          << " (perdidas=" << fallosNumeracion << " ocupadas=" << fallosCaja << ")"
           << " perdidos=" << perdidos << " duplicados=" << duplicados << " huecos=" << huecos
           << " repetidos=" << repetidos << " suma_tickets=" << QString::number(sumaTickets, 'f', 2)
           << " total_caja=" << QString::number(totalCaja, 'f', 2) << " tickets_caja=" << ticketsCaja
@@ -144,54 +146,54 @@ inline const char *metodoAzar(std::mt19937 &g) {
     return m[std::uniform_int_distribution<int>(0, 3)(g)];
 }
 
-// Plants one fault for the next attempt of a sale (or none), as `g` decides.
+// Plants one fault for the next attempt of a sale (or none), as `g` decides. The charge
+// is one keyed call (cobrar_ticket); the VeriFactu record follows it.
 inline void plantarFallo(BackendSoak &b, std::mt19937 &g, bool conReclamo, const char *rpc,
                          Cifras &c) {
+    (void)rpc;
+    const qx::BackendError ocupada(qx::codigos::ocupado, "Base de datos ocupada simulada");
+    const qx::BackendError tiempo(qx::codigos::tiempoAgotado, "Tiempo agotado simulado");
     const int d = std::uniform_int_distribution<int>(0, 13)(g);
     switch (d) {
-    case 0:  // a write that fails once, then goes through
+    case 0:  // the call fails once, then goes through
+        b.fallos().fallarSiguientes("cobrar_ticket", 1);
+        break;
+    case 1:  // every call of the attempt fails: pressed again
+        b.fallos().fallarSiguientes("cobrar_ticket", 3);
+        break;
+    case 2:  // the charge is done and its answer is lost
+        b.fallos().perderRespuestaTrasConfirmar("cobrar_ticket", 1);
+        ++c.fallosNumeracion;
+        break;
+    case 3:  // done, and every answer of the attempt lost: the next press finds it
+        b.fallos().perderRespuestaTrasConfirmar("cobrar_ticket", 3);
+        ++c.fallosNumeracion;
+        break;
+    case 4:  // a refusal (the table changed elsewhere): nothing written, pressed again
+        if (!conReclamo) return;
+        b.fallos().fallarSiguientes(
+            "cobrar_ticket", 1, qx::BackendError(qx::codigos::lanzadoPorRpc, "Rechazo simulado"));
+        break;
+    case 5:  // a busy database, then a timeout
+        b.fallos().fallarSiguientes("cobrar_ticket", 1, ocupada);
+        b.fallos().fallarSiguientes("cobrar_ticket", 1, tiempo);
+        ++c.fallosCaja;
+        break;
+    case 6:  // the chain stays busy: the record is left to the recovery pass
+        b.fallos().fallarSiguientes("obtener_huella_anterior", 40, ocupada);
+        break;
+    case 7:  // the chain is busy twice, then answers
+        b.fallos().fallarSiguientes("obtener_huella_anterior", 2, ocupada);
+        break;
+    case 8:  // the record's write is lost after it landed
+        b.fallos().perderRespuestaTrasConfirmar("tickets", 1);
+        break;
+    case 9:  // the record's write fails once
         b.fallos().fallarSiguientes("tickets", 1);
         break;
-    case 1:  // every attempt of the write fails
-        b.fallos().fallarSiguientes("tickets", qx::WriteVerifier::intentosMaximos);
-        break;
-    case 2:  // the write lands and its answer is lost
-        b.fallos().perderRespuestaTrasConfirmar("tickets", 1);
-        break;
-    case 3:  // the write lands, its answer is lost and the read-backs fail (and, one
-             // time in two, the look-up after them too)
-        b.fallos().perderRespuestaTrasConfirmar("tickets", 1);
-        b.lecturasFallidas["tickets"] = std::uniform_int_distribution<int>(2, 3)(g);
-        break;
-    case 4:  // the claim call fails
-        if (!conReclamo) return;
-        b.fallos().fallarSiguientes(rpc, 1);
-        break;
-    case 5:  // the ticket fails and so does writing the row back
-        if (!conReclamo) return;
-        b.fallos().fallarSiguientes("tickets", qx::WriteVerifier::intentosMaximos);
-        b.fallos().fallarSiguientes("cocina_mesas", 1);
-        b.fallos().fallarSiguientes("cocina_pedidos", 1);
-        break;
-    case 6:  // the numbering call fails (the charge fails; the next attempt numbers)
-        b.fallos().fallarSiguientes("consumir_numero", 1);
-        ++c.fallosNumeracion;
-        break;
-    case 7:  // the number is taken and its answer lost: the next attempt gets it again
-        b.fallos().perderRespuestaTrasConfirmar("consumir_numero", 1);
-        ++c.fallosNumeracion;
-        break;
-    case 8:  // the till adds the ticket and its answer is lost
-        b.fallos().perderRespuestaTrasConfirmar("incrementar_caja", 1);
-        ++c.fallosCaja;
-        break;
-    case 9:  // the till call fails, then adds and loses its answer, then answers
-        b.fallos().fallarSiguientes("incrementar_caja", 1);
-        b.fallos().perderRespuestaTrasConfirmar("incrementar_caja", 1);
-        ++c.fallosCaja;
-        break;
-    case 10:  // the till's answer is lost twice over (the repeat added nothing)
-        b.fallos().perderRespuestaTrasConfirmar("incrementar_caja", 2);
+    case 10:  // a timeout, then a lost answer
+        b.fallos().fallarSiguientes("cobrar_ticket", 1, tiempo);
+        b.fallos().perderRespuestaTrasConfirmar("cobrar_ticket", 1);
         ++c.fallosCaja;
         break;
     default:
@@ -258,6 +260,8 @@ inline Cifras ventasConFallos(int ventas, unsigned semilla) {
         if (!cobrado) throw std::runtime_error("venta sin cobrar: " + std::to_string(i));
         ++c.ventas;
     }
+    // The hourly pass makes the records the chain could not take at the time.
+    esperar(repos.tickets(banco.empresa).completarPendientes());
     revisar(banco.backend, banco.empresa, informados, c);
     return c;
 }
@@ -332,7 +336,8 @@ inline CifrasMesa dosEquipos(int rondas, unsigned semilla) {
             Equipo &eq = equipos[std::uniform_int_distribution<int>(0, 1)(g)];
             if (eq.fin) continue;
             Cifras sinUso;
-            plantarFallo(*eq.b, g, true, "cobrar_mesa", sinUso);
+            // No simulated refusal here: a real one means the other device charged it.
+            plantarFallo(*eq.b, g, false, "cobrar_mesa", sinUso);
             try {
                 const qx::ResultadoCobro r = esperar(eq.p->cobrar(eleccion));
                 if (r.fin == qx::ResultadoCobro::Fin::YaCobrada) ++c.rechazadas;

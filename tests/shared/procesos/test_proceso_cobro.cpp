@@ -1,7 +1,9 @@
 // Charging a sale without screens: the claim of the table or order, the one numbered
-// ticket however often a failed charge is tried again, the row written back when no
-// ticket could be made, the till totals, and the receipt and drawer in their order.
+// ticket however often a failed charge is tried again, the till totals, the stock and
+// the operation log written once, the VeriFactu record left for the recovery pass when
+// it cannot be made, and the receipt and drawer in their order.
 
+#include "core/backend/error_transitorio.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/procesos/proceso_cobro.h"
 #include "shared/repositories/banco.h"
@@ -219,163 +221,96 @@ private Q_SLOTS:
         QVERIFY(m.trabajos().isEmpty() && m.sucesos.isEmpty());
     }
 
-    // A claim call that fails is no claim: nothing is charged and the sale can be tried
-    // again, which then charges it once.
-    void reclamoFallidoNoCobra_data() {
-        QTest::addColumn<bool>("pedido");
-        QTest::newRow("mesa") << false;
-        QTest::newRow("pedido") << true;
-    }
-    void reclamoFallidoNoCobra() {
-        QFETCH(bool, pedido);
-        Mostrador m;
-        qx::VentaCobro v = ventaMesa(qx::MesaTPV{5, "interior"}, std::nullopt);
-        if (pedido) {
-            v.mesa.reset();
-            v.pedido = qx::PedidoTPV{qx::nuevoUuid(), "Luis", std::nullopt, QTime(13, 30), false};
-        }
-        qx::ProcesoCobro p(m.entorno(), v);
-        m.b.backend.fallos().fallarSiguientes(pedido ? "cobrar_pedido" : "cobrar_mesa", 1);
-        QVERIFY_THROWS_EXCEPTION(qx::BackendError, esperar(p.cobrar(efectivo(0, 0))));
-        QVERIFY(m.tickets().empty());
-        QCOMPARE(m.b.contador("tickets"), 0LL);
-        QVERIFY(m.caja().is_null());
-
-        const qx::ResultadoCobro r = esperar(p.cobrar(efectivo(0, 0)));
-        QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
-        QCOMPARE(m.tickets().size(), 1u);
-        QCOMPARE(m.tickets().at(0)["numero"], Json("T2025/0001"));
-    }
-
-    // The ticket could not be stored: the table's row is back (impreso true, the sale's
-    // lines) and the retry claims it again and makes one ticket with the first number.
-    void ticketFallidoDevuelveLaMesa() {
-        Mostrador m;
-        const qx::MesaTPV mesa{7, "interior"};
-        const std::string version = m.abrirMesa(mesa, {lineaTpv("cafe", 1.5, 1)});
-        qx::ProcesoCobro p(m.entorno(), ventaMesa(mesa, version));
-
-        m.b.backend.fallos().fallarSiguientes("tickets", qx::WriteVerifier::intentosMaximos);
-        QVERIFY_THROWS_EXCEPTION(qx::EscrituraFallida, esperar(p.cobrar(efectivo(0, 0))));
-        QVERIFY(m.tickets().empty());
-        const Json filas = m.mesas();
-        QCOMPARE(filas.size(), 1u);
-        QCOMPARE(filas.at(0)["impreso"], Json(true));
-        QCOMPARE(filas.at(0)["lineas"].size(), 2u);  // the sale's lines, not the old row's
-        QVERIFY(m.caja().is_null());
-        QVERIFY(m.trabajos().isEmpty());
-
-        const qx::ResultadoCobro r = esperar(p.cobrar(efectivo(0, 0)));
-        QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
-        QCOMPARE(m.tickets().size(), 1u);
-        QCOMPARE(m.tickets().at(0)["numero"], Json("T2025/0001"));
-        QCOMPARE(m.b.contador("tickets"), 1LL);
-        QVERIFY(m.mesas().empty());
-        QCOMPARE(m.caja()["num_tickets"].get<int>(), 1);
-    }
-
-    // The row could not be written back either: the claim stays this dialog's, so the
-    // retry does not meet its own claim as "already charged".
-    void sinDevolucionElReintentoCobra() {
-        Mostrador m;
-        const qx::MesaTPV mesa{8, "interior"};
-        const std::string version = m.abrirMesa(mesa, {lineaTpv("cafe", 1.5, 1)});
-        qx::ProcesoCobro p(m.entorno(), ventaMesa(mesa, version));
-        m.b.backend.fallos().fallarSiguientes("tickets", qx::WriteVerifier::intentosMaximos);
-        m.b.backend.fallos().fallarSiguientes("cocina_mesas", 5);
-        QVERIFY_THROWS_EXCEPTION(qx::EscrituraFallida, esperar(p.cobrar(efectivo(0, 0))));
-        m.b.backend.fallos().limpiar();
-        QVERIFY(m.mesas().empty());
-        const qx::ResultadoCobro r = esperar(p.cobrar(efectivo(0, 0)));
-        QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
-        QCOMPARE(m.tickets().size(), 1u);
-    }
-
-    // A ticket stored although the charge was told otherwise (its read-backs failed) is
-    // looked for by its id before the table is given back: found, the charge goes on;
-    // when the look-up fails too, the table stays claimed and the retry finds it. Never
-    // a second row, a second number or a second till entry; the ticket gets its
-    // fingerprint.
-    void verificacionFallidaSeBuscaAntes_data() {
-        QTest::addColumn<int>("lecturasFallidas");
-        QTest::addColumn<bool>("cobradoAlPrimero");
-        QTest::newRow("la búsqueda lo encuentra") << 2 << true;
-        QTest::newRow("la búsqueda también falla") << 3 << false;
-    }
-    void verificacionFallidaSeBuscaAntes() {
-        QFETCH(int, lecturasFallidas);
-        QFETCH(bool, cobradoAlPrimero);
-        Mostrador m;
-        const qx::MesaTPV mesa{6, "interior"};
-        const std::string version = m.abrirMesa(mesa, {lineaTpv("cafe", 1.5, 1)});
-        qx::ProcesoCobro p(m.entorno(), ventaMesa(mesa, version));
-        qx::EleccionCobro e;
-        e.metodo = "tarjeta";
-        // The write lands with its answer lost, the repeated write is ignored as a
-        // duplicate, and the read-backs fail.
-        m.b.backend.fallos().perderRespuestaTrasConfirmar("tickets", 1);
-        m.b.backend.lecturasFallidas["tickets"] = lecturasFallidas;
-        if (!cobradoAlPrimero) {
-            QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(p.cobrar(e)));
-            QCOMPARE(m.tickets().size(), 1u);
-            QVERIFY(m.mesas().empty());  // not given back: its ticket may be stored
-            QVERIFY(m.caja().is_null());
-        }
-        const qx::ResultadoCobro r = esperar(p.cobrar(e));
-        QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
-        QCOMPARE(r.ticket->id, p.ticketId());
-        QCOMPARE(m.tickets().size(), 1u);
-        QCOMPARE(m.b.contador("tickets"), 1LL);
-        QCOMPARE(m.tickets().at(0)["numero"], Json("T2025/0001"));
-        QCOMPARE(m.tickets().at(0)["verifactu_huella"], Json(*r.ticket->verifactuHuella));
-        QVERIFY(m.mesas().empty());
-        QCOMPARE(m.caja()["num_tickets"].get<int>(), 1);
-    }
-
-    // The numbering and till calls are keyed by the ticket's id, so a lost answer or a
-    // failure is simply tried again: one ticket numbered 1 (and the next sale 2), and
-    // the till holds the sale once. A till that keeps failing is only logged.
-    void numeroYCajaSinDobles_data() {
-        QTest::addColumn<QString>("rpc");
+    // The charge is one backend call keyed by the ticket's id. Whatever fails, nothing is
+    // charged twice: a lost answer, a timeout or a busy database is tried again at once
+    // (up to three calls), a call done whose answers keep getting lost is answered by the
+    // stored ticket on the next press, and a refusal leaves the table open and nothing
+    // written. Every case checks the ticket, its number, the table, the till, the stock
+    // and the operation log.
+    void fallosDelCobroSinDobles_data() {
+        QTest::addColumn<QString>("codigo");  // the error injected
         QTest::addColumn<int>("fallidas");    // calls failing before touching anything
         QTest::addColumn<int>("perdidas");    // calls done whose answer is lost
-        QTest::addColumn<bool>("reintento");  // the charge failed and was tried again
-        QTest::addColumn<int>("enCaja");      // tickets the till holds afterwards
-        QTest::newRow("número perdido") << "consumir_numero" << 0 << 1 << true << 1;
-        QTest::newRow("número fallido") << "consumir_numero" << 1 << 0 << true << 1;
-        QTest::newRow("caja perdida") << "incrementar_caja" << 0 << 1 << false << 1;
-        QTest::newRow("caja perdida dos veces") << "incrementar_caja" << 0 << 2 << false << 1;
-        QTest::newRow("caja fallida y perdida") << "incrementar_caja" << 1 << 1 << false << 1;
-        QTest::newRow("caja caída") << "incrementar_caja" << 3 << 0 << false << 0;
+        QTest::addColumn<bool>("reintento");  // the first press fails: pressed again
+        QTest::addColumn<bool>("pedido");
+        const QString red = QString::fromLatin1(qx::codigos::red);
+        const QString tiempo = QString::fromLatin1(qx::codigos::tiempoAgotado);
+        const QString ocupada = QString::fromLatin1(qx::codigos::ocupado);
+        QTest::newRow("red una vez") << red << 1 << 0 << false << false;
+        QTest::newRow("tiempo agotado dos veces") << tiempo << 2 << 0 << false << false;
+        QTest::newRow("base ocupada") << ocupada << 1 << 0 << false << true;
+        QTest::newRow("respuesta perdida") << red << 0 << 1 << false << false;
+        QTest::newRow("fallo y respuesta perdida") << tiempo << 1 << 1 << false << true;
+        QTest::newRow("tres respuestas perdidas") << red << 0 << 3 << true << false;
+        QTest::newRow("red caída") << red << 3 << 0 << true << true;
+        QTest::newRow("rechazo: la mesa cambió") << "P0001" << 1 << 0 << true << false;
     }
-    void numeroYCajaSinDobles() {
-        QFETCH(QString, rpc);
+    void fallosDelCobroSinDobles() {
+        QFETCH(QString, codigo);
         QFETCH(int, fallidas);
         QFETCH(int, perdidas);
         QFETCH(bool, reintento);
-        QFETCH(int, enCaja);
+        QFETCH(bool, pedido);
         Mostrador m;
-        const qx::MesaTPV mesa{5, "interior"};
-        const std::string version = m.abrirMesa(mesa, {lineaTpv("cafe", 1.5, 1)});
-        qx::ProcesoCobro p(m.entorno(), ventaMesa(mesa, version, false));
+        const std::string producto = m.b.producto(10);
+        std::vector<qx::LineaTPV> lineas = {lineaTpv(producto, 1.5, 3)};
+        qx::VentaCobro v;
+        v.lineas = lineas;
+        v.total = 4.5;
+        qx::ContenidoCocina c;
+        c.lineas = lineas;
+        auto cocina = m.repos.cocina(m.b.empresa);
+        if (pedido) {
+            v.pedido = qx::PedidoTPV{qx::nuevoUuid(), "Luis", std::nullopt, QTime(13, 30), false};
+            v.versionCocina = esperar(cocina.abrirPedido(*v.pedido, c)).actual->version;
+        } else {
+            v.mesa = qx::MesaTPV{5, "interior"};
+            v.versionCocina = esperar(cocina.abrirMesa(*v.mesa, c)).actual->version;
+        }
+        auto filasCocina = [&] { return m.b.filas(pedido ? "cocina_pedidos" : "cocina_mesas"); };
+        auto stock = [&] { return m.b.fila("productos", producto)["stock_actual"].get<double>(); };
+        auto cobros = [&] {
+            int n = 0;
+            for (const Json &f : m.b.filas("operaciones_log"))
+                if (f["operacion"] == Json("cobrar")) ++n;
+            return n;
+        };
+        qx::ProcesoCobro p(m.entorno(), v);
         auto &fallos = m.b.backend.fallos();
-        if (fallidas) fallos.fallarSiguientes(rpc.toStdString(), fallidas);
-        if (perdidas) fallos.perderRespuestaTrasConfirmar(rpc.toStdString(), perdidas);
+        if (fallidas)
+            fallos.fallarSiguientes("cobrar_ticket", fallidas,
+                                    qx::BackendError(codigo.toStdString(), "Fallo simulado"));
+        if (perdidas) fallos.perderRespuestaTrasConfirmar("cobrar_ticket", perdidas);
         if (reintento) {
             QVERIFY_THROWS_EXCEPTION(qx::BackendError, esperar(p.cobrar(efectivo(0, 0))));
-            QVERIFY(m.tickets().empty());
-            QCOMPARE(m.mesas().size(), 1u);  // given back for the retry
+            const bool hecho = perdidas > 0;  // the call was done, its answers lost
+            QCOMPARE(m.tickets().size(), hecho ? 1u : 0u);
+            QCOMPARE(filasCocina().size(), hecho ? 0u : 1u);
+            QCOMPARE(stock(), hecho ? 7.0 : 10.0);
+            QCOMPARE(cobros(), hecho ? 1 : 0);
+            QCOMPARE(m.caja().is_null() ? 0 : m.caja()["num_tickets"].get<int>(), hecho ? 1 : 0);
+            fallos.limpiar();
         }
         const qx::ResultadoCobro r = esperar(p.cobrar(efectivo(0, 0)));
         QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
+        QCOMPARE(r.ticket->id, p.ticketId());
+        const Json tickets = m.tickets();
+        QCOMPARE(tickets.size(), 1u);
+        QCOMPARE(tickets.at(0)["numero"], Json("T2025/0001"));
+        QCOMPARE(tickets.at(0)["verifactu_huella"], Json(*r.ticket->verifactuHuella));
+        QCOMPARE(m.b.contador("tickets"), 1LL);
+        QVERIFY(filasCocina().empty());
+        QCOMPARE(m.caja()["num_tickets"].get<int>(), 1);
+        QCOMPARE(m.caja()["total_ventas"].get<double>(), 4.5);
+        QCOMPARE(stock(), 7.0);
+        QCOMPARE(cobros(), 1);
+
+        // Pressed once more (a double click, a retry after the receipt): nothing new.
+        esperar(p.cobrar(efectivo(0, 0)));
         QCOMPARE(m.tickets().size(), 1u);
-        QCOMPARE(m.tickets().at(0)["numero"], Json("T2025/0001"));
-        if (enCaja) {
-            QCOMPARE(m.caja()["num_tickets"].get<int>(), enCaja);
-            QCOMPARE(m.caja()["total_ventas"].get<double>(), 12.35);
-        } else {
-            QVERIFY(m.caja().is_null() || m.caja()["num_tickets"].get<int>() == 0);
-        }
+        QCOMPARE(m.caja()["num_tickets"].get<int>(), 1);
+        QCOMPARE(stock(), 7.0);
+        QCOMPARE(cobros(), 1);
 
         qx::VentaCobro otra;
         otra.lineas = {lineaTpv("cafe", 1.5, 2)};
@@ -383,7 +318,71 @@ private Q_SLOTS:
         qx::ProcesoCobro siguiente(m.entorno(), otra);
         QCOMPARE(QString::fromStdString(esperar(siguiente.cobrar(efectivo(0, 0))).ticket->numero),
                  QStringLiteral("T2025/0002"));
-        QCOMPARE(m.caja()["num_tickets"].get<int>(), enCaja + 1);
+        QCOMPARE(m.caja()["num_tickets"].get<int>(), 2);
+    }
+
+    // A charge that failed with one series and is tried again with another numbers the
+    // ticket in the new series; the first series' counter is left as it was and no
+    // number stays reserved under it.
+    void serieCambiadaTrasElFallo() {
+        Mostrador m;
+        const std::string bar = m.b.serie("BAR", 41, "ticket");
+        const std::string ter = m.b.serie("TER", 7, "ticket");
+        auto serie = [](std::string id, std::string prefijo) {
+            qx::SerieFact s;
+            s.id = std::move(id);
+            s.prefijo = std::move(prefijo);
+            s.tipoDoc = "ticket";
+            return s;
+        };
+        qx::VentaCobro v = ventaMesa(qx::MesaTPV{}, std::nullopt);
+        v.mesa.reset();
+        qx::ProcesoCobro p(m.entorno(), v);
+        qx::EleccionCobro e = efectivo(0, 0);
+        e.serie = serie(bar, "BAR");
+        m.b.backend.fallos().fallarSiguientes("cobrar_ticket", 3);
+        QVERIFY_THROWS_EXCEPTION(qx::BackendError, esperar(p.cobrar(e)));
+        e.serie = serie(ter, "TER");
+        const qx::ResultadoCobro r = esperar(p.cobrar(e));
+        QCOMPARE(r.ticket->numero, std::string("TER2025/0007"));
+        QCOMPARE(m.tickets().size(), 1u);
+        QCOMPARE(m.b.fila("series", ter)["siguiente_numero"].get<int>(), 8);
+        QCOMPARE(m.b.fila("series", bar)["siguiente_numero"].get<int>(), 41);
+        const Json reservas = m.b.filas("numeros_reservados");
+        QCOMPARE(reservas.size(), 1u);
+        QCOMPARE(reservas.at(0)["contador"], Json("serie:" + ter));
+        QCOMPARE(reservas.at(0)["numero"].get<int>(), 7);
+
+        // The second series, charged again with the same id: the stored ticket.
+        e.serie = serie(bar, "BAR");
+        QCOMPARE(esperar(p.cobrar(e)).ticket->numero, std::string("TER2025/0007"));
+        QCOMPARE(m.b.fila("series", bar)["siguiente_numero"].get<int>(), 41);
+    }
+
+    // A ticket whose record could not be made (the chain stayed busy) is left
+    // "pendiente" without fingerprint; the recovery pass makes it, in the same chain.
+    void huellaPendienteLaCompletaLaPasada() {
+        Mostrador m;
+        qx::VentaCobro v = ventaMesa(qx::MesaTPV{}, std::nullopt);
+        v.mesa.reset();
+        qx::ProcesoCobro p(m.entorno(), v);
+        m.b.backend.fallos().fallarSiguientes(
+            "obtener_huella_anterior", 100,
+            qx::BackendError(qx::codigos::ocupado, "La base de datos está ocupada"));
+        const qx::ResultadoCobro r = esperar(p.cobrar(efectivo(0, 0)));
+        QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
+        QVERIFY(!r.ticket->verifactuHuella);
+        QVERIFY(m.b.backend.fallos().llamadas("obtener_huella_anterior") > 5);  // retried
+        Json t = m.tickets().at(0);
+        QVERIFY(t["verifactu_huella"].is_null());
+        QCOMPARE(t["verifactu_estado_envio"], Json("pendiente"));
+        m.b.backend.fallos().limpiar();
+
+        QCOMPARE(esperar(m.repos.tickets(m.b.empresa).completarPendientes()), 1);
+        t = m.tickets().at(0);
+        QVERIFY(t["verifactu_huella"].is_string());
+        QCOMPARE(t["verifactu_es_primera"], Json(true));
+        QCOMPARE(esperar(m.repos.tickets(m.b.empresa).completarPendientes()), 0);
     }
 
     // A receipt that did not print is shown in preview with the reason (from where it
@@ -411,27 +410,6 @@ private Q_SLOTS:
         QCOMPARE(m.sucesos, (QStringList{"previa:T2025/0001", "previa cerrada"}));
         QVERIFY(r.cajonPedido);
         QCOMPARE(m.impresoras->trabajos.back().datos, qx::CajonService::pulso());
-    }
-
-    // With a series chosen the ticket is numbered from it; the retry keeps that number.
-    void serieElegida() {
-        Mostrador m;
-        const std::string serie = m.b.serie("BAR", 41, "ticket");
-        qx::SerieFact s;
-        s.id = serie;
-        s.prefijo = "BAR";
-        s.tipoDoc = "ticket";
-        qx::VentaCobro v = ventaMesa(qx::MesaTPV{}, std::nullopt);
-        v.mesa.reset();
-        qx::ProcesoCobro p(m.entorno(), v);
-        qx::EleccionCobro e = efectivo(0, 0);
-        e.serie = s;
-        m.b.backend.fallos().fallarSiguientes("tickets", qx::WriteVerifier::intentosMaximos);
-        QVERIFY_THROWS_EXCEPTION(qx::EscrituraFallida, esperar(p.cobrar(e)));
-        const qx::ResultadoCobro r = esperar(p.cobrar(e));
-        QCOMPARE(r.ticket->numero, std::string("BAR2025/0041"));
-        QCOMPARE(m.tickets().size(), 1u);
-        QCOMPARE(m.b.fila("series", serie)["siguiente_numero"].get<int>(), 42);
     }
 };
 

@@ -2,6 +2,7 @@
 // return of a deleted client; every write stays inside the company.
 
 #include "shared/repositories/cliente_repository.h"
+#include "shared/repositories/clientes_estado.h"
 
 #include "banco.h"
 
@@ -40,7 +41,8 @@ private Q_SLOTS:
         QTest::newRow("nie Y") << "Y1234567X" << true;  // 11234567 % 23 -> X
         QTest::newRow("nie X") << "X1234567L" << true;  // 01234567 % 23 -> L
         QTest::newRow("cif dígito") << "B98765431" << true;
-        QTest::newRow("cif letra") << "B9876543A" << true;
+        QTest::newRow("cif de sociedad con letra") << "B9876543A" << false;
+        QTest::newRow("cif letra") << "G9876543A" << true;
         QTest::newRow("cif otra letra inicial") << "Q5881850A" << true;
         QTest::newRow("cif mal") << "B98765430" << false;
         QTest::newRow("cif letra inicial no admitida") << "I98765431" << false;
@@ -54,7 +56,8 @@ private Q_SLOTS:
         QTest::newRow("L con la letra de CIF") << "L1234567D" << false;
         QTest::newRow("M con el dígito de CIF") << "M12345674" << false;
         QTest::newRow("forma rara") << "1234" << false;
-        QTest::newRow("carácter extraño") << "12345678.Z" << false;
+        QTest::newRow("puntos") << "12.345.678-Z" << true;
+        QTest::newRow("carácter extraño") << "12345678/Z" << false;
     }
     void validarNif() {
         QFETCH(QString, nif);
@@ -68,16 +71,30 @@ private Q_SLOTS:
             filas.push_back(filaCliente("e", std::string(1, char('Z' - i)) + " cliente"));
         filas.push_back(filaCliente("e", "Zz nulo", Json()));
         filas.push_back(filaCliente("e", "Proveedor sa", true, true));
-        // The stream delivers them Z to A already; the first 20 are kept.
+        // The stream delivers them Z to A; they are put A to Z before the first 20 are kept.
         auto todos = ClienteRepository::filtrar(filas, std::nullopt, false);
         QCOMPARE(todos.size(), 20u);
-        QCOMPARE(QString::fromStdString(todos[0].nombre), QString("Z cliente"));
+        QCOMPARE(QString::fromStdString(todos[0].nombre), QString("B cliente"));
+        QCOMPARE(QString::fromStdString(todos[15].nombre), QString("Proveedor sa"));
+        QCOMPARE(QString::fromStdString(todos[19].nombre), QString("T cliente"));
         const auto conB = ClienteRepository::filtrar(filas, std::string("b c"), false);
         QCOMPARE(conB.size(), 1u);
         const auto provs = ClienteRepository::filtrar(filas, std::nullopt, true);
         QCOMPARE(provs.size(), 1u);
         QVERIFY(provs[0].esProveedor);
         QCOMPARE(ClienteRepository::filtrar(filas, std::string("cliente"), false).size(), 25u);
+    }
+
+    // Names sort as a reader expects: case and accents ignored, "ñ" after "n".
+    void ordenAlfabetico() {
+        Json filas = Json::array();
+        for (const char *n : {"oscar", "Ñandú", "Nube", "Beatriz", "álvaro", "alberto", "Zoe"})
+            filas.push_back(filaCliente("e", n));
+        QStringList nombres;
+        for (const Cliente &c : ClienteRepository::filtrar(filas, std::nullopt, false))
+            nombres << QString::fromStdString(c.nombre);
+        QCOMPARE(nombres,
+                 (QStringList{"alberto", "álvaro", "Beatriz", "Nube", "Ñandú", "oscar", "Zoe"}));
     }
 
     void streamEntrega() {
@@ -91,7 +108,42 @@ private Q_SLOTS:
         QTRY_COMPARE(ultima.size(), 1u);
         esperar(b.backend.insert("clientes", filaCliente(b.empresa, "Bea")));
         QTRY_COMPARE(ultima.size(), 2u);
-        QCOMPARE(QString::fromStdString(ultima[0].nombre), QString("Bea"));
+        QCOMPARE(QString::fromStdString(ultima[0].nombre), QString("Ana"));
+    }
+
+    // The shared search text and suppliers flag narrow the live list; the counts leave
+    // the suppliers out of the clients; no company, no list.
+    void estadoCompartido() {
+        Banco b;
+        esperar(b.backend.insert("clientes", filaCliente(b.empresa, "Ana")));
+        esperar(b.backend.insert("clientes", filaCliente(b.empresa, "Bea")));
+        esperar(b.backend.insert("clientes", filaCliente(b.empresa, "Pinturas", true, true)));
+        esperar(b.backend.insert("clientes", filaCliente(b.empresa, "Baja", false)));
+        qx::Repositorios repos(b.backend);
+        QProperty<std::string> empresa;
+        qx::EstadoClientes filtros;
+        qx::ClientesEnVivo vivo(repos, empresa, filtros);
+        QVERIFY(vivo.estado.value().cargando);
+        const auto nombres = [&] {
+            QStringList r;
+            for (const Cliente &c : vivo.estado.value().valor.value_or(std::vector<Cliente>{}))
+                r << QString::fromStdString(c.nombre);
+            return r;
+        };
+        empresa = b.empresa;
+        QTRY_COMPARE(nombres(), (QStringList{"Ana", "Bea", "Pinturas"}));
+        filtros.busqueda = std::string("BE");
+        QTRY_COMPARE(nombres(), QStringList{"Bea"});
+        filtros.busqueda = std::string();
+        filtros.soloProveedores = true;
+        QTRY_COMPARE(nombres(), QStringList{"Pinturas"});
+        filtros.restablecer();
+        QTRY_COMPARE(nombres().size(), 3);
+        qx::ConteoClientes conteo(repos, b.empresa);
+        QTRY_VERIFY(conteo.valor.value().has_value());
+        QVERIFY(*conteo.valor.value() == std::make_pair(2, 1));
+        empresa = std::string();
+        QVERIFY(vivo.estado.value().cargando);
     }
 
     void crearYReactivar() {
@@ -115,6 +167,38 @@ private Q_SLOTS:
         esperar(repo.crear(otro));
         QCOMPARE(b.filas("clientes").size(), 2u);
         QVERIFY(esperar(repo.contarActivos()) == std::make_pair(2, 0));
+    }
+
+    // Tax numbers are written and compared in one canonical form, whatever was typed.
+    void nifCanonico() {
+        Banco b;
+        ClienteRepository repo(b.backend, b.empresa);
+        Cliente c;
+        c.id = qx::nuevoUuid();
+        c.nombre = "Sol";
+        c.nif = " b-1234567 8";
+        QCOMPARE(esperar(repo.crear(c)), c.id);
+        QCOMPARE(b.fila("clientes", c.id)["nif"], Json("B12345678"));
+        QVERIFY(esperar(repo.nifExiste("b-1234567 8")));
+        QVERIFY(esperar(repo.nifExiste("B.12345678")));
+        QVERIFY(!esperar(repo.nifExiste("B12345678", c.id)));
+        c.nif = "12.345.678-z";
+        esperar(repo.actualizar(c));
+        QCOMPARE(b.fila("clientes", c.id)["nif"], Json("12345678Z"));
+        c.nif = " - ";
+        esperar(repo.actualizar(c));
+        QVERIFY(b.fila("clientes", c.id)["nif"].is_null());
+
+        // A deleted client typed differently is brought back under its own id.
+        Json borrado = filaCliente(b.empresa, "Viejo", false, false, "B98765431");
+        esperar(b.backend.insert("clientes", borrado));
+        Cliente nuevo;
+        nuevo.id = qx::nuevoUuid();
+        nuevo.nombre = "Vuelve";
+        nuevo.nif = "b-9876543 1";
+        QCOMPARE(esperar(repo.crear(nuevo)), borrado["id"].get<std::string>());
+        QCOMPARE(b.filas("clientes").size(), 2u);
+        QCOMPARE(b.fila("clientes", borrado["id"].get<std::string>())["nif"], Json("B98765431"));
     }
 
     void nifExiste() {

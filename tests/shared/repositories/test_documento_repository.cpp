@@ -2,6 +2,7 @@
 // write under faults, conversions, payments, changes, deletion and rectifying invoices.
 
 #include "shared/repositories/documento_repository.h"
+#include "shared/repositories/ticket_repository.h"
 
 #include "banco.h"
 #include "support/reloj_instalado.h"
@@ -32,7 +33,7 @@ LineaDocumento linea(std::string producto, double precio, double cantidad,
     return l;
 }
 
-Cliente cliente(Banco &b) {
+template <typename B> Cliente cliente(B &b) {
     Cliente c;
     c.id = qx::nuevoUuid();
     c.nombre = "Ferretería Sol";
@@ -62,6 +63,38 @@ QCoro::Task<void> intentar(DocumentoRepository &repo, Documento factura, std::st
         *error = e.what();
     }
 }
+
+// The embedded backend whose rectifying invoice is stored with its answer lost, and
+// whose read-backs of a document's total then fail: the write is reported failed
+// although it is stored.
+class BackendRectificativaPerdida : public qx::SqliteBackend {
+public:
+    using SqliteBackend::SqliteBackend;
+    bool activo = false;
+    QCoro::Task<Json> insert(std::string t, Json filas,
+                             qx::Returning r = qx::Returning::Minimal) override {
+        const bool perder = activo && t == "documentos";
+        Json x = co_await SqliteBackend::insert(std::move(t), std::move(filas), r);
+        if (perder) throw qx::BackendError(qx::codigos::red, "Respuesta perdida simulada");
+        co_return x;
+    }
+    QCoro::Task<Json> select(qx::Query q) override {
+        if (activo && q.table == "documentos" && q.columns.find("total") != std::string::npos)
+            throw qx::BackendError(qx::codigos::red, "Lectura fallida simulada");
+        co_return co_await SqliteBackend::select(std::move(q));
+    }
+};
+
+// The embedded backend that keeps every read it was asked for.
+class BackendEspia : public qx::SqliteBackend {
+public:
+    using SqliteBackend::SqliteBackend;
+    std::vector<qx::Query> lecturas;
+    QCoro::Task<Json> select(qx::Query q) override {
+        lecturas.push_back(q);
+        co_return co_await SqliteBackend::select(std::move(q));
+    }
+};
 
 }  // namespace
 
@@ -359,6 +392,57 @@ private Q_SLOTS:
                                      esperar(repo.convertir(c, d, TipoDocumento::albaran)));
         else
             QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(repo.crearRectificativa(d)));
+    }
+
+    // A rectifying invoice stored although its write was reported failed keeps the
+    // original invoice claimed: the original is not offered for a second rectification.
+    void rectificativaGuardadaPeseAlFallo() {
+        qxtest::BancoDe<BackendRectificativaPerdida> b;
+        DocumentoRepository repo(b.backend, b.empresa);
+        const Documento factura = esperar(repo.crear(
+            cliente(b), {linea("", 10, 1)}, std::string("Gracias"), TipoDocumento::factura, {}));
+        b.backend.activo = true;
+        QVERIFY_THROWS_EXCEPTION(std::exception, esperar(repo.crearRectificativa(factura)));
+        b.backend.activo = false;
+        std::string rectificativa;
+        for (const Json &d : b.filas("documentos"))
+            if (d.value("documento_origen_id", Json()) == Json(factura.id))
+                rectificativa = d.at("id").get<std::string>();
+        QVERIFY(!rectificativa.empty());
+        const Json original = b.fila("documentos", factura.id);
+        QCOMPARE(original["convertido"], Json(true));
+        QCOMPARE(original["documentos_destino"], Json::array({rectificativa}));
+        QVERIFY_THROWS_EXCEPTION(std::exception, esperar(repo.crearRectificativa(factura)));
+        int rectificativas = 0;
+        for (const Json &d : b.filas("documentos"))
+            if (d.value("documento_origen_id", Json()) == Json(factura.id)) ++rectificativas;
+        QCOMPARE(rectificativas, 1);
+    }
+
+    // The read-back after a verified write names the company as well as the id (an
+    // invoice answered with its row needs none; a ticket's write is read back).
+    void verificacionFiltraLaEmpresa() {
+        qxtest::BancoDe<BackendEspia> b;
+        DocumentoRepository repo(b.backend, b.empresa);
+        const Documento factura = esperar(repo.crear(
+            cliente(b), {linea("", 10, 1)}, std::string("Gracias"), TipoDocumento::factura, {}));
+        esperar(repo.crearRectificativa(factura));
+        qx::TicketRepository tickets(b.backend, b.empresa);
+        qx::TicketRepository::Venta v;
+        v.total = 3;
+        esperar(tickets.crearTicket(v));
+        int verificaciones = 0;
+        for (const qx::Query &q : b.backend.lecturas) {
+            if ((q.table != "documentos" && q.table != "tickets") || q.columns != "id, total")
+                continue;
+            ++verificaciones;
+            bool conEmpresa = false;
+            for (const qx::Filter &f : q.filters)
+                conEmpresa |= f.column == "empresa_id" && f.op == qx::FilterOp::Eq &&
+                              f.value == Json(b.empresa);
+            QVERIFY2(conEmpresa, q.table.c_str());
+        }
+        QVERIFY(verificaciones >= 1);
     }
 
     // Another company's invoice passed in is never marked as rectified by this one.

@@ -1,18 +1,76 @@
-// A new chaptered budget: the company's next number, empty and in draft, one row per call
-// even when the write is retried; another company's budgets do not count.
+// The store of chaptered budgets: numbers from the backend counter (never repeated,
+// also after a deletion and with two devices on one database file), creation safe to
+// repeat, saving, loading, listing and deleting limited to the company, a malformed row
+// left out of the list.
 
 #include "shared/repositories/presupuesto_capitulado_repository.h"
 
 #include "banco.h"
+#include "core/util/json_lectura.h"
+#include "shared/services/write_verifier.h"
 #include "support/reloj_instalado.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimeZone>
 
+#include <set>
+
+using qx::Capitulo;
 using qx::Json;
+using qx::Partida;
+using qx::PresupuestoCapitulado;
 using qx::PresupuestoCapituladoRepository;
 using qx::Query;
 using qxtest::Banco;
 using qxtest::esperar;
+
+namespace {
+
+const char *T = "presupuestos_capitulados";
+
+Capitulo capitulo(std::string titulo, double precio) {
+    Capitulo c;
+    c.id = qx::nuevoUuid();
+    c.titulo = std::move(titulo);
+    Partida p;
+    p.id = qx::nuevoUuid();
+    p.nombre = "Alicatado";
+    p.unidadMedida = "m2";
+    p.precioUnitario = precio;
+    qx::Medicion m;
+    m.id = qx::nuevoUuid();
+    m.ancho = 3;
+    m.alto = 2.5;
+    p.mediciones = {m};
+    c.partidas = {p};
+    return c;
+}
+
+// The embedded backend whose read-back of a budget answers another state, as when the
+// row changes between the write and the check.
+class BackendEstadoCambiado : public qx::SqliteBackend {
+public:
+    using SqliteBackend::SqliteBackend;
+    bool cambiar = false;
+    QCoro::Task<Json> select(Query q) override {
+        Json r = co_await SqliteBackend::select(q);
+        if (cambiar && q.table == T && q.columns == "id, estado")
+            for (Json &f : r) f["estado"] = "aceptado";
+        co_return r;
+    }
+};
+
+std::vector<std::int64_t> numeros(qx::SqliteBackend &b, const std::string &empresa) {
+    std::vector<std::int64_t> v;
+    for (const Json &f :
+         b.seleccionar(Query(T, "numero").eq("empresa_id", empresa).orderBy("numero")))
+        v.push_back(f.at("numero").get<std::int64_t>());
+    return v;
+}
+
+}  // namespace
 
 class TestPresupuestoCapituladoRepository : public QObject {
     Q_OBJECT
@@ -25,27 +83,207 @@ private Q_SLOTS:
     }
     void cleanup() { reloj_.reset(); }
 
-    void crearNumeraVacio() {
+    // A new budget: empty, in draft, dated now, stored as returned; numbers follow the
+    // counter, and a deletion never gives a number again; another company's budgets
+    // do not count.
+    void crearNumeraSinRepetir() {
         Banco b;
         Banco otra;
         PresupuestoCapituladoRepository ajeno(otra.backend, otra.empresa);
         esperar(ajeno.crear());
         PresupuestoCapituladoRepository repo(b.backend, b.empresa);
-        const std::string primero = esperar(repo.crear());
-        b.backend.fallos().perderRespuestaTrasConfirmar("presupuestos_capitulados", 1);
-        const std::string segundo = esperar(repo.crear());
-        const Json filas = esperar(b.backend.select(
-            Query("presupuestos_capitulados").eq("empresa_id", b.empresa).orderBy("numero")));
-        QCOMPARE(filas.size(), size_t(2));
-        QCOMPARE(filas.at(0).at("id").get<std::string>(), primero);
-        QCOMPARE(filas.at(0).at("numero").get<int>(), 1);
-        QCOMPARE(filas.at(1).at("id").get<std::string>(), segundo);
-        QCOMPARE(filas.at(1).at("numero").get<int>(), 2);
-        QCOMPARE(filas.at(1).at("titulo").get<std::string>(), std::string());
-        QCOMPARE(filas.at(1).at("estado").get<std::string>(), std::string("borrador"));
-        QVERIFY(filas.at(1).at("capitulos").empty());
-        QCOMPARE(filas.at(1).at("fecha").get<std::string>(),
-                 std::string("2026-02-03T09:00:00.000Z"));
+        const PresupuestoCapitulado uno = esperar(repo.crear());
+        QCOMPARE(uno.numero, std::int64_t(1));
+        QCOMPARE(uno.numeroStr(), std::string("PC-0001"));
+        QCOMPARE(uno.titulo, std::string());
+        QCOMPARE(uno.estado, std::string("borrador"));
+        QVERIFY(uno.capitulos.empty() && !uno.clienteId && !uno.notas);
+        QCOMPARE(uno.fecha, QDateTime(QDate(2026, 2, 3), QTime(9, 0), Qt::UTC));
+        const Json fila = b.fila(T, uno.id);
+        QCOMPARE(fila.at("fecha").get<std::string>(), std::string("2026-02-03T09:00:00.000Z"));
+        QVERIFY(fila.at("capitulos") == Json::array());
+
+        const PresupuestoCapitulado dos = esperar(repo.crear());
+        const PresupuestoCapitulado tres = esperar(repo.crear());
+        QCOMPARE(tres.numero, std::int64_t(3));
+        esperar(repo.borrar(dos.id));
+        esperar(repo.borrar(tres.id));
+        QCOMPARE(esperar(repo.crear()).numero, std::int64_t(4));
+        QCOMPARE(numeros(b.backend, b.empresa), (std::vector<std::int64_t>{1, 4}));
+        QCOMPARE(numeros(otra.backend, otra.empresa), (std::vector<std::int64_t>{1}));
+    }
+
+    // Budgets numbered before the counter existed: the next number follows the highest.
+    void crearSigueAlMayorGuardado() {
+        Banco b;
+        for (int n : {2, 7, 5})
+            b.backend.insertar(
+                T, Json{{"id", qx::nuevoUuid()}, {"empresa_id", b.empresa}, {"numero", n}}, false);
+        PresupuestoCapituladoRepository repo(b.backend, b.empresa);
+        QCOMPARE(esperar(repo.crear()).numero, std::int64_t(8));
+        QCOMPARE(esperar(repo.crear()).numero, std::int64_t(9));
+    }
+
+    // Failed and lost writes: retried, one row at most, and an attempt that finds its
+    // own row (its answer was lost) counts as written.
+    void crearConFallos_data() { qxtest::filasFallosDeEscritura(); }
+    void crearConFallos() {
+        QFETCH(int, fallos);
+        QFETCH(int, perdidas);
+        QFETCH(bool, creado);
+        Banco b;
+        PresupuestoCapituladoRepository repo(b.backend, b.empresa);
+        b.backend.fallos().fallarSiguientes(T, fallos);
+        b.backend.fallos().perderRespuestaTrasConfirmar(T, perdidas);
+        std::optional<PresupuestoCapitulado> p;
+        try {
+            p = esperar(repo.crear());
+        } catch (const qx::EscrituraFallida &) {
+        }
+        QCOMPARE(p.has_value(), creado);
+        QCOMPARE(b.filas(T).size(), size_t(creado ? 1 : 0));
+        if (p) QCOMPARE(b.filas(T).at(0).at("id").get<std::string>(), p->id);
+        // The number taken is not taken again by the next budget.
+        QCOMPARE(esperar(repo.crear()).numero, std::int64_t(2));
+    }
+
+    // A whole budget saved and loaded again is the same budget; saving a budget whose
+    // row was deleted stores it again under its id and number.
+    void guardarYCargar() {
+        Banco b;
+        PresupuestoCapituladoRepository repo(b.backend, b.empresa);
+        PresupuestoCapitulado p = esperar(repo.crear());
+        p = p.copyWith({.titulo = "Reforma baño",
+                        .clienteId = qx::nuevoUuid(),
+                        .clienteNombre = "Ñandú S.L.",
+                        .notas = "Validez 30 días",
+                        .capitulos = std::vector<Capitulo>{capitulo("Alicatados", 24.5),
+                                                           capitulo("Fontanería", 0.1)}});
+        esperar(repo.guardar(p));
+        auto cargado = esperar(repo.cargar(p.id));
+        QVERIFY(cargado.has_value());
+        QVERIFY(cargado->createdAt.has_value());
+        cargado->createdAt = p.createdAt;
+        QVERIFY(*cargado == p);
+        QCOMPARE(b.filas(T).size(), size_t(1));
+
+        esperar(repo.borrar(p.id));
+        QVERIFY(!esperar(repo.cargar(p.id)).has_value());
+        esperar(repo.guardar(p));
+        const auto otraVez = esperar(repo.cargar(p.id));
+        QVERIFY(otraVez.has_value());
+        QCOMPARE(otraVez->numero, p.numero);
+        QCOMPARE(otraVez->capitulos, p.capitulos);
+        QVERIFY(!esperar(repo.cargar(qx::nuevoUuid())).has_value());
+        esperar(repo.borrar(qx::nuevoUuid()));
+    }
+
+    // Another company's budget: not loaded, not deleted, and a save with its id neither
+    // overwrites it nor moves it.
+    void otraEmpresaNoSeToca() {
+        Banco b;
+        Banco ajena;
+        // Both companies in one backend.
+        ajena.empresa = qx::nuevoUuid();
+        esperar(b.backend.insert("empresas", Json{{"id", ajena.empresa}}));
+        PresupuestoCapituladoRepository suya(b.backend, ajena.empresa);
+        PresupuestoCapituladoRepository mia(b.backend, b.empresa);
+        const PresupuestoCapitulado ajeno = esperar(suya.crear());
+        QVERIFY(!esperar(mia.cargar(ajeno.id)).has_value());
+        esperar(mia.borrar(ajeno.id));
+        QCOMPARE(b.fila(T, ajeno.id).at("empresa_id").get<std::string>(), ajena.empresa);
+
+        PresupuestoCapitulado robado = ajeno.copyWith({.titulo = "Mío"});
+        QVERIFY_THROWS_EXCEPTION(std::exception, esperar(mia.guardar(robado)));
+        const Json fila = b.fila(T, ajeno.id);
+        QCOMPARE(fila.at("empresa_id").get<std::string>(), ajena.empresa);
+        QCOMPARE(fila.at("titulo").get<std::string>(), std::string());
+        QVERIFY(esperar(mia.listar({}, {})).empty());
+    }
+
+    void guardarConOtroEstadoLeido() {
+        qxtest::BancoDe<BackendEstadoCambiado> b;
+        PresupuestoCapituladoRepository repo(b.backend, b.empresa);
+        PresupuestoCapitulado p = esperar(repo.crear());
+        b.backend.cambiar = true;
+        const int antes = b.backend.fallos().llamadas(T);
+        QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(repo.guardar(p)));
+        // Reported at once: one write and its two reads, no further attempts.
+        QCOMPARE(b.backend.fallos().llamadas(T) - antes, 3);
+    }
+
+    // The list of a period: newest first, bounds [desde, hasta), a malformed row left
+    // out and the others shown; the oldest date.
+    void listarPeriodo() {
+        Banco b;
+        PresupuestoCapituladoRepository repo(b.backend, b.empresa);
+        QVERIFY(!esperar(repo.fechaMasAntigua()).has_value());
+        auto fila = [&](const char *id, const char *fecha, Json capitulos) {
+            b.backend.insertar(T,
+                               Json{{"id", id},
+                                    {"empresa_id", b.empresa},
+                                    {"numero", 1},
+                                    {"fecha", fecha},
+                                    {"capitulos", capitulos}},
+                               false);
+        };
+        fila("00000000-0000-4000-8000-000000000001", "2025-02-28T23:30:00.000Z", Json::array());
+        fila("00000000-0000-4000-8000-000000000002", "2025-03-10T10:00:00.000Z", Json::array());
+        fila("00000000-0000-4000-8000-000000000003", "2025-03-20T10:00:00.000Z",
+             Json::array({1}));  // malformed
+        fila("00000000-0000-4000-8000-000000000004", "2025-03-31T21:59:00.000Z", Json::array());
+        fila("00000000-0000-4000-8000-000000000005", "2025-03-31T22:00:00.000Z", Json::array());
+        // March 2025 in Madrid: [2025-02-28T23:00Z, 2025-03-31T22:00Z).
+        const QDateTime desde(QDate(2025, 3, 1), QTime(0, 0), QTimeZone("Europe/Madrid"));
+        const QDateTime hasta(QDate(2025, 4, 1), QTime(0, 0), QTimeZone("Europe/Madrid"));
+        const auto lista = esperar(repo.listar(desde, hasta));
+        QStringList ids;
+        for (const auto &p : lista) ids << QString::fromStdString(p.id).right(1);
+        QCOMPARE(ids.join(','), QStringLiteral("4,2,1"));
+        QCOMPARE(esperar(repo.listar({}, {})).size(), size_t(4));
+        const auto antigua = esperar(repo.fechaMasAntigua());
+        QVERIFY(antigua.has_value());
+        QCOMPARE(*antigua, QDateTime(QDate(2025, 2, 28), QTime(23, 30), Qt::UTC));
+    }
+
+    // Two devices, each with its own backend on one database file, create budgets at
+    // the same time: every number once.
+    void dosEquiposALaVez() {
+        reloj_->quitar();
+        QTemporaryDir dir;
+        qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
+        o.rutaBaseDatos = dir.filePath(QStringLiteral("quexal.db")).toStdString();
+        const std::string empresa = qx::nuevoUuid();
+        {
+            qx::SqliteBackend b(o);
+            esperar(b.insert("empresas", Json{{"id", empresa}}));
+        }
+        constexpr int porEquipo = 25;
+        std::vector<std::int64_t> obtenidos[2];
+        std::string errores[2];
+        auto equipo = [&](int i) {
+            try {
+                qx::SqliteBackend b(o);
+                PresupuestoCapituladoRepository repo(b, empresa);
+                for (int n = 0; n < porEquipo; ++n)
+                    obtenidos[i].push_back(esperar(repo.crear()).numero);
+            } catch (const std::exception &e) {
+                errores[i] = e.what();
+            }
+        };
+        std::unique_ptr<QThread> a(QThread::create(equipo, 0)), c(QThread::create(equipo, 1));
+        a->start();
+        c->start();
+        a->wait();
+        c->wait();
+        QCOMPARE(QString::fromStdString(errores[0] + errores[1]), QString());
+        std::set<std::int64_t> todos(obtenidos[0].begin(), obtenidos[0].end());
+        todos.insert(obtenidos[1].begin(), obtenidos[1].end());
+        QCOMPARE(todos.size(), size_t(2 * porEquipo));
+        QCOMPARE(*todos.begin(), std::int64_t(1));
+        QCOMPARE(*todos.rbegin(), std::int64_t(2 * porEquipo));
+        qx::SqliteBackend b(o);
+        QCOMPARE(numeros(b, empresa).size(), size_t(2 * porEquipo));
     }
 };
 

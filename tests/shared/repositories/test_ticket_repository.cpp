@@ -210,11 +210,14 @@ private Q_SLOTS:
         const Ticket t = cobrar(repo, venta({linea("", 5, 1)}, 5));
         QVERIFY(!t.verifactuHuella);
         QVERIFY(b.fila("tickets", t.id)["verifactu_huella"].is_null());
+        // Left where the recovery pass finds it once the tax number is set.
+        QCOMPARE(b.fila("tickets", t.id)["verifactu_estado_envio"], Json("pendiente"));
         QVERIFY(b.envios->ids.empty());
     }
 
-    // Unreadable VeriFactu settings are not "VeriFactu off": the sale stands, without
-    // fingerprint, and its row waits "pendiente" for the pass.
+    // Unreadable VeriFactu settings are not "VeriFactu off": read again a few times, and
+    // when they stay unreadable the sale stands, without fingerprint, and its row waits
+    // "pendiente" for the pass.
     void configuracionIlegibleDejaPendiente() {
         Banco b(true);
         TicketRepository repo(b.backend, b.empresa);
@@ -222,8 +225,9 @@ private Q_SLOTS:
                              QRegularExpression("^Error calculando huella para ticket T2025/0001: "
                                                 "No se pudo leer la configuración VeriFactu"));
         // The ticket is written first; the settings are read only for its record.
-        b.backend.fallos().fallarSiguientes("verifactu_sif_config", 1);
+        b.backend.fallos().fallarSiguientes("verifactu_sif_config", 100);
         const Ticket t = cobrar(repo, venta({linea("", 5, 1)}, 5));
+        QVERIFY(b.backend.fallos().llamadas("verifactu_sif_config") > 1);
         QVERIFY(!t.verifactuHuella);
         QCOMPARE(t.verifactuEstadoEnvio, std::optional(qx::EstadoEnvio::pendiente));
         const Json fila = b.fila("tickets", t.id);

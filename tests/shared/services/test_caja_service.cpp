@@ -105,6 +105,40 @@ private Q_SLOTS:
         }
     }
 
+    // Times given in any offset (Madrid summer time, a device set to another zone) are
+    // stored as their UTC instant, on the till and on its closing.
+    void horasGuardadasEnUtc_data() {
+        QTest::addColumn<int>("desfase");  // seconds east of UTC
+        QTest::newRow("UTC") << 0;
+        QTest::newRow("Madrid en verano") << 7200;
+        QTest::newRow("UTC+5:30") << 19800;
+        QTest::newRow("UTC-3") << -3 * 3600;
+    }
+    void horasGuardadasEnUtc() {
+        QFETCH(int, desfase);
+        DosEmpresas d;
+        QTemporaryDir carpeta;
+        qx::CajaService caja(d.backend, carpeta.path());
+        qx::CajaService::Apertura a = apertura(d.a, std::nullopt);
+        a.abiertaEn = kApertura.toOffsetFromUtc(desfase);
+        const qx::CajaState abierta = esperar(caja.abrir(a));
+        qx::CajaService::Cierre c;
+        c.empresaId = d.a;
+        c.cajaSessionId = abierta.cajaSessionId;
+        c.cerradaEn = kCierre.toOffsetFromUtc(desfase);
+        esperar(caja.cerrar(c));
+        auto texto = [&](const char *sql) {
+            auto s = d.backend.baseDatos().preparar(sql);
+            s.paso();
+            return QString::fromStdString(s.texto(0));
+        };
+        QCOMPARE(texto("SELECT abierta_en FROM cierres"),
+                 QStringLiteral("2025-06-10T08:00:00.000Z"));
+        QCOMPARE(texto("SELECT cerrada_en FROM cierres"),
+                 QStringLiteral("2025-06-10T16:00:00.000Z"));
+        QCOMPARE(texto("SELECT cerrada_en FROM cajas"), QStringLiteral("2025-06-10T16:00:00.000Z"));
+    }
+
     // A refused opening (till already open) or closing (shift already closed) reaches
     // the caller and writes no journal line.
     void rechazosSinDiario() {

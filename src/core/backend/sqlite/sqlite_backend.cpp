@@ -1,5 +1,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 
+#include "core/backend/error_transitorio.h"
+
 #include "core/backend/sqlite/sqlite_auth.h"
 #include "core/backend/sqlite/sqlite_consulta.h"
 #include "core/backend/sqlite/sqlite_realtime.h"
@@ -12,7 +14,9 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace qx {
 
@@ -101,6 +105,31 @@ void prepararTablas(BaseDatos &db, const Esquema &esquema) {
     tx.confirmar();
 }
 
+// Runs one step of opening the database again while the file stays busy (another
+// process holding it past the connection's own wait), up to kEsperaApertura in all;
+// then gives up with a message the user can act on.
+constexpr std::chrono::seconds kEsperaApertura{60};
+
+template <class Paso> void conEsperaAcotada(Paso &&paso) {
+    using namespace std::chrono;
+    const auto limite = steady_clock::now() + kEsperaApertura;
+    for (int intento = 1;; ++intento) {
+        try {
+            paso();
+            return;
+        } catch (const BackendError &e) {
+            if (e.code() != codigos::ocupado) throw;
+            if (steady_clock::now() >= limite)
+                throw BackendError(codigos::ocupado,
+                                   "No se pudo abrir la base de datos local: otro programa Quexal "
+                                   "la está usando y no la ha dejado libre. Espere unos segundos "
+                                   "y vuelva a abrir Quexal.",
+                                   e.what());
+            std::this_thread::sleep_for(milliseconds(20 * std::min(intento, 25)));
+        }
+    }
+}
+
 Json comoLista(const Json &filas) {
     if (filas.is_object()) return Json::array({filas});
     if (filas.is_array()) {
@@ -183,15 +212,17 @@ SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
     : Backend(parent), opciones_(std::move(opciones)), esquema_(cargarEsquema(opciones_)) {
     if (!opciones_.carpetaDatos.empty())
         asegurarCarpetaPrivada(QString::fromStdString(opciones_.carpetaDatos));
-    db_ = std::make_unique<BaseDatos>(opciones_.rutaBaseDatos);
+    // Other processes may be writing the file (or preparing it) meanwhile: each step
+    // that writes waits for them, within a bound.
+    conEsperaAcotada([this] { db_ = std::make_unique<BaseDatos>(opciones_.rutaBaseDatos); });
     registrarFunciones(*db_);
-    prepararTablas(*db_, esquema_);
+    conEsperaAcotada([this] { prepararTablas(*db_, esquema_); });
 
     auth_ = std::make_unique<SqliteAuth>(*db_, opciones_.carpetaDatos);
-    auth_->instalar();
+    conEsperaAcotada([this] { auth_->instalar(); });
     realtime_ =
         std::make_unique<SqliteRealtime>(*this, *db_, esquema_, opciones_.intervaloSondeo, this);
-    realtime_->instalar();
+    conEsperaAcotada([this] { realtime_->instalar(); });
     storage_ = std::make_unique<SqliteStorage>(opciones_.carpetaDatos);
     registrarRpcsIncorporadas(*this);
 
@@ -446,8 +477,14 @@ QCoro::Task<void> SqliteBackend::removeChannel(std::shared_ptr<RealtimeChannel> 
 
 QCoro::Task<std::string> SqliteBackend::upload(std::string bucket, std::string path,
                                                QByteArray data, std::string contentType,
-                                               bool upsert) {
+                                               bool upsert, int) {
+    // Files under the data folder are read straight from disk: nothing caches them.
     co_return storage_->subir(bucket, path, data, contentType, upsert);
+}
+
+QCoro::Task<void> SqliteBackend::removeObjects(std::string bucket, std::vector<std::string> paths) {
+    for (const std::string &p : paths) storage_->borrar(bucket, p);
+    co_return;
 }
 
 std::string SqliteBackend::publicUrl(const std::string &bucket, const std::string &path) const {

@@ -222,10 +222,18 @@ BaseDatos::BaseDatos(const std::string &ruta) : ruta_(ruta) {
     if (enArchivo)
         for (const char *sufijo : {"-wal", "-shm", "-journal"})
             restringirArchivoExistente(QString::fromStdString(ruta + sufijo));
-    if (ruta != ":memory:") ejecutar("PRAGMA journal_mode=WAL");
-    // FULL: a commit is on disk before it is answered, so a power cut never undoes a
-    // ticket or a number already printed (NORMAL may lose the last commits in WAL mode).
-    ejecutar("PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL");
+    try {
+        if (ruta != ":memory:") ejecutar("PRAGMA journal_mode=WAL");
+        // FULL: a commit is on disk before it is answered, so a power cut never undoes a
+        // ticket or a number already printed (NORMAL may lose the last commits in WAL
+        // mode).
+        ejecutar("PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL");
+    } catch (...) {
+        // Another process holds the file: the connection is closed, the caller may retry.
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
     cache_ = std::make_shared<CacheSentencias>(limitePorDefecto);
 }
 

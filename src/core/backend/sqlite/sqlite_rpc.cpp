@@ -8,6 +8,8 @@ void registrarRpcsIncorporadas(SqliteBackend &backend) {
     registrarRpcsVerifactu(backend);
     registrarRpcsStock(backend);
     registrarRpcsCocina(backend);
+    registrarRpcsCobro(backend);
+    registrarRpcsFichajes(backend);
 }
 
 }  // namespace qx::sqlite

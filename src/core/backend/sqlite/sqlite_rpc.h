@@ -2,9 +2,12 @@
 // The RPCs the embedded backend offers from the start, one file per family; their
 // arguments are read through Parametros (sqlite_rpc_parametros.h).
 
+#include <nlohmann/json.hpp>
+
 namespace qx {
 class SqliteBackend;
-}
+using Json = nlohmann::ordered_json;
+}  // namespace qx
 
 namespace qx::sqlite {
 
@@ -18,7 +21,18 @@ void registrarRpcsVerifactu(SqliteBackend &backend);
 // The preference, in the installation's preferences file of the data folder, that holds
 // the key of the certificates' private keys (32 random bytes in Base64).
 inline constexpr const char *claveCertificadosInstalacion = "qx_certificados_key_v1";
-void registrarRpcsStock(SqliteBackend &backend);   // sqlite_rpc_stock.cpp
-void registrarRpcsCocina(SqliteBackend &backend);  // sqlite_rpc_cocina.cpp
+void registrarRpcsStock(SqliteBackend &backend);     // sqlite_rpc_stock.cpp
+void registrarRpcsCocina(SqliteBackend &backend);    // sqlite_rpc_cocina.cpp
+void registrarRpcsCobro(SqliteBackend &backend);     // sqlite_rpc_cobro.cpp
+void registrarRpcsFichajes(SqliteBackend &backend);  // sqlite_rpc_fichajes.cpp
+
+// Procedures called by another one (cobrar_ticket), inside its transaction; the same
+// functions as the RPCs of the same name.
+Json rpcCobrarMesa(SqliteBackend &b, const Json &params);           // cobrar_mesa
+Json rpcCobrarPedido(SqliteBackend &b, const Json &params);         // cobrar_pedido
+Json rpcIncrementarCaja(SqliteBackend &b, const Json &params);      // incrementar_caja
+Json rpcConsumirNumero(SqliteBackend &b, const Json &params);       // consumir_numero
+Json rpcConsumirNumeroSerie(SqliteBackend &b, const Json &params);  // consumir_numero_serie
+Json rpcMoverStock(SqliteBackend &b, const Json &params);           // mover_stock
 
 }  // namespace qx::sqlite

@@ -144,6 +144,12 @@ Json incrementarCaja(SqliteBackend &b, const Json &params, const std::string &) 
 
 }  // namespace
 
+Json rpcCobrarMesa(SqliteBackend &b, const Json &params) { return cobrarMesa(b, params, ""); }
+Json rpcCobrarPedido(SqliteBackend &b, const Json &params) { return cobrarPedido(b, params, ""); }
+Json rpcIncrementarCaja(SqliteBackend &b, const Json &params) {
+    return incrementarCaja(b, params, "");
+}
+
 void registrarRpcsCocina(SqliteBackend &backend) {
     backend.registrarRpc("cobrar_mesa", cobrarMesa);
     backend.registrarRpc("cobrar_pedido", cobrarPedido);

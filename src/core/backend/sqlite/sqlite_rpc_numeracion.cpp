@@ -2,6 +2,9 @@
 // engine's (backend/supabase/migrations/0002_numeracion.sql, 0022_reintentos_seguros.sql):
 //   consumir_numero(p_empresa_id, p_tipo, p_clave)  the company's next number under a code
 //   consumir_numero_serie(p_serie_id, p_clave)      a series' next number, which then advances
+//   consumir_numero_presupuesto(p_empresa_id, p_clave)
+//                                                   the company's next chaptered-budget number
+//                                                   (0042_numeracion_presupuestos.sql)
 // With p_clave (the id of the record the number is for) the number taken is kept against
 // that key in numeros_reservados, and a repeated call with the same key and counter
 // answers it again without taking another: a call whose answer was lost can be made
@@ -12,6 +15,8 @@
 #include "core/backend/sqlite/sqlite_rpc.h"
 #include "core/backend/sqlite/sqlite_rpc_parametros.h"
 #include "core/util/uuid.h"
+
+#include <algorithm>
 
 namespace qx::sqlite {
 
@@ -105,11 +110,59 @@ Json consumirNumeroSerie(SqliteBackend &b, const Json &params, const std::string
     return numero;
 }
 
+// The company's next chaptered-budget number: one more than the greater of its "PC"
+// counter and the highest number its budgets carry (budgets numbered before the counter
+// existed), so a number is never handed out twice, also after a deletion.
+Json consumirNumeroPresupuesto(SqliteBackend &b, const Json &params, const std::string &) {
+    const Parametros p(params);
+    const auto empresaOpcional = p.uuidOpcional("p_empresa_id");
+    const auto clave = p.uuidOpcional("p_clave");
+    if (!empresaOpcional) Parametros::falta("p_empresa_id");
+    const std::string &empresa = *empresaOpcional;
+    const std::string contador = "PC";
+    if (clave)
+        if (const auto n = reservado(b, empresa, contador, *clave)) return *n;
+    long long mayor = 0;
+    const Query donde =
+        Query("contadores", "ultimo").eq("empresa_id", empresa).eq("tipo", contador);
+    const Json filas = b.seleccionar(donde);
+    const bool hayContador = !filas.empty();
+    if (hayContador && filas.at(0).at("ultimo").is_number_integer())
+        mayor = filas.at(0).at("ultimo").get<long long>();
+    for (const Json &f :
+         b.seleccionar(Query("presupuestos_capitulados", "numero").eq("empresa_id", empresa))) {
+        const Json &n = f.at("numero");
+        if (n.is_number_integer()) mayor = std::max(mayor, n.get<long long>());
+    }
+    const long long numero = mayor + 1;
+    if (hayContador) {
+        Json valores = {{"ultimo", numero}};
+        marcarActualizado(b, "contadores", valores);
+        b.actualizar(donde, valores, false);
+    } else {
+        Json fila = {{"empresa_id", empresa}, {"tipo", contador}, {"ultimo", numero}};
+        const Columna *id = tablaOError(b.esquema(), "contadores").columna("id");
+        if (id && id->tipo == TipoColumna::Uuid && !id->defecto) fila["id"] = nuevoUuid();
+        marcarActualizado(b, "contadores", fila);
+        b.insertar("contadores", fila, false);
+    }
+    if (clave) reservar(b, empresa, contador, *clave, numero);
+    return numero;
+}
+
 }  // namespace
+
+Json rpcConsumirNumero(SqliteBackend &b, const Json &params) {
+    return consumirNumero(b, params, "");
+}
+Json rpcConsumirNumeroSerie(SqliteBackend &b, const Json &params) {
+    return consumirNumeroSerie(b, params, "");
+}
 
 void registrarRpcsNumeracion(SqliteBackend &backend) {
     backend.registrarRpc("consumir_numero", consumirNumero);
     backend.registrarRpc("consumir_numero_serie", consumirNumeroSerie);
+    backend.registrarRpc("consumir_numero_presupuesto", consumirNumeroPresupuesto);
 }
 
 }  // namespace qx::sqlite

@@ -67,6 +67,8 @@ Json moverStock(SqliteBackend &b, const Json &params, const std::string &) {
 
 }  // namespace
 
+Json rpcMoverStock(SqliteBackend &b, const Json &params) { return moverStock(b, params, ""); }
+
 void registrarRpcsStock(SqliteBackend &backend) { backend.registrarRpc("mover_stock", moverStock); }
 
 }  // namespace qx::sqlite

@@ -119,7 +119,7 @@ std::string disparadorCadena(const std::string &tabla, const std::string &column
 
 // The columns of a fingerprinted row that its record covers, as in the hosted engine's
 // triggers (backend/supabase/migrations/0007_registros_fiscales.sql, extended by
-// 0018_textos_registro_verifactu.sql).
+// 0018_textos_registro_verifactu.sql and 0032_importes_registro_verifactu.sql).
 const std::vector<std::string> &columnasProtegidas(const std::string &tabla) {
     static const std::vector<std::string> registro = {"verifactu_huella",
                                                       "verifactu_huella_anterior",
@@ -130,7 +130,10 @@ const std::vector<std::string> &columnasProtegidas(const std::string &tabla) {
                                                       "verifactu_es_rectificativa",
                                                       "verifactu_fecha_expedicion",
                                                       "verifactu_num_serie_anterior",
-                                                      "verifactu_fecha_expedicion_anterior"};
+                                                      "verifactu_fecha_expedicion_anterior",
+                                                      "verifactu_cuota_total",
+                                                      "verifactu_importe_total",
+                                                      "verifactu_entorno"};
     auto con = [](std::vector<std::string> propias) {
         propias.insert(propias.end(), registro.begin(), registro.end());
         return propias;

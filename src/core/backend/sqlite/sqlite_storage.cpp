@@ -3,6 +3,7 @@
 #include "core/backend/backend_error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -57,6 +58,14 @@ std::string SqliteStorage::subir(const std::string &bucket, const std::string &r
         throw BackendError("500",
                            "No se pudo guardar el archivo: " + f.errorString().toStdString());
     return ruta;
+}
+
+void SqliteStorage::borrar(const std::string &bucket, const std::string &ruta) {
+    const QString archivo = resolver(bucket, ruta, false);
+    const QFileInfo info(archivo);
+    if (!info.exists() && !info.isSymLink()) return;
+    if (info.isDir() || !QFile::remove(archivo))
+        throw BackendError("500", "No se pudo borrar el archivo");
 }
 
 std::string SqliteStorage::urlPublica(const std::string &bucket, const std::string &ruta) const {

@@ -18,6 +18,9 @@ public:
     // "400" for a bucket or path that is empty, absolute, or climbs out with "..".
     std::string subir(const std::string &bucket, const std::string &ruta, const QByteArray &datos,
                       const std::string &tipoContenido, bool upsert);
+    // Deletes the object; a path with no object is not an error. Throws "400" for a
+    // refused name and "500" when the file stays.
+    void borrar(const std::string &bucket, const std::string &ruta);
     std::string urlPublica(const std::string &bucket, const std::string &ruta) const;
     // The object's file on disk (checked the same way).
     std::string archivo(const std::string &bucket, const std::string &ruta) const;

@@ -372,7 +372,7 @@ QCoro::Task<void> SupabaseBackend::removeChannel(std::shared_ptr<RealtimeChannel
 
 QCoro::Task<std::string> SupabaseBackend::upload(std::string bucket, std::string path,
                                                  QByteArray data, std::string contentType,
-                                                 bool upsert) {
+                                                 bool upsert, int cacheMaxAgeSeconds) {
     if (!nombreBucketValido(bucket) || !rutaObjetoValida(path))
         throw BackendError("400", "Ruta de archivo no válida");
     PeticionHttp p;
@@ -382,10 +382,33 @@ QCoro::Task<std::string> SupabaseBackend::upload(std::string bucket, std::string
     p.tipoContenido = contentType.empty() ? QByteArray("application/octet-stream")
                                           : QByteArray::fromStdString(contentType);
     p.cabeceras.emplace_back("x-upsert", upsert ? "true" : "false");
+    if (cacheMaxAgeSeconds > 0)
+        p.cabeceras.emplace_back("cache-control",
+                                 "max-age=" + QByteArray::number(cacheMaxAgeSeconds));
     p.cuerpo = std::move(data);
     const RespuestaHttp r = co_await enviar(std::move(p));
     if (!r.correcta()) throw supabase::errorDeRespuesta(r);
     co_return path;
+}
+
+QCoro::Task<void> SupabaseBackend::removeObjects(std::string bucket,
+                                                 std::vector<std::string> paths) {
+    if (paths.empty()) co_return;
+    if (!nombreBucketValido(bucket)) throw BackendError("400", "Ruta de archivo no válida");
+    Json prefijos = Json::array();
+    for (const std::string &ruta : paths) {
+        if (!rutaObjetoValida(ruta)) throw BackendError("400", "Ruta de archivo no válida");
+        prefijos.push_back(ruta);
+    }
+    Json cuerpo = Json::object();
+    cuerpo["prefixes"] = std::move(prefijos);
+    PeticionHttp p;
+    p.metodo = "DELETE";
+    p.ruta = "/storage/v1/object/" + QByteArray::fromStdString(bucket);
+    p.tipoContenido = "application/json";
+    p.cuerpo = QByteArray::fromStdString(cuerpo.dump());
+    const RespuestaHttp r = co_await enviar(std::move(p));
+    if (!r.correcta()) throw supabase::errorDeRespuesta(r);
 }
 
 std::string SupabaseBackend::publicUrl(const std::string &bucket, const std::string &path) const {

@@ -47,7 +47,9 @@ public:
     std::shared_ptr<RealtimeChannel> channel(std::string name) override;
     QCoro::Task<void> removeChannel(std::shared_ptr<RealtimeChannel> channel) override;
     QCoro::Task<std::string> upload(std::string bucket, std::string path, QByteArray data,
-                                    std::string contentType, bool upsert = false) override;
+                                    std::string contentType, bool upsert = false,
+                                    int cacheMaxAgeSeconds = 0) override;
+    QCoro::Task<void> removeObjects(std::string bucket, std::vector<std::string> paths) override;
     // An empty text for a bucket or path that upload would refuse.
     std::string publicUrl(const std::string &bucket, const std::string &path) const override;
 

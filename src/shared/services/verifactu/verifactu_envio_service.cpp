@@ -89,6 +89,12 @@ Documento VerifactuEnvioService::documentoDeTicket(const Ticket &t) {
         subtotal += l.baseImponible();
         iva += l.cuotaIva();
     }
+    if (t.verifactuCuotaTotal) {
+        // A record that keeps its amounts is the ticket's breakdown.
+        const DesgloseIva desglose = DesgloseIva::deTicket(t.lineas);
+        subtotal = desglose.base;
+        iva = desglose.cuota;
+    }
     d.subtotal = subtotal;
     d.totalIva = iva;
     d.total = t.total;
@@ -100,6 +106,9 @@ Documento VerifactuEnvioService::documentoDeTicket(const Ticket &t) {
     d.verifactuFechaExpedicion = t.verifactuFechaExpedicion;
     d.verifactuNumSerieAnterior = t.verifactuNumSerieAnterior;
     d.verifactuFechaExpedicionAnterior = t.verifactuFechaExpedicionAnterior;
+    d.verifactuCuotaTotal = t.verifactuCuotaTotal;
+    d.verifactuImporteTotal = t.verifactuImporteTotal;
+    d.verifactuEntorno = t.verifactuEntorno;
     d.verifactuEstadoEnvio = t.verifactuEstadoEnvio.value_or(EstadoEnvio::pendiente);
     d.verifactuTipoFactura =
         t.verifactuEsRectificativa ? std::string("R5") : t.verifactuTipoFactura;
@@ -171,6 +180,33 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarTicket(Ticket ticket) {
     }
 }
 
+QCoro::Task<std::optional<VerifactuXmlBuilder::Rectificada>>
+VerifactuEnvioService::rectificada(Tabla tabla, std::string id) {
+    const bool esDoc = tabla == Tabla::documentos;
+    const std::string columnaFecha = esDoc ? "fecha" : "fecha_hora";
+    Query consulta(esDoc ? "documentos" : "tickets",
+                   "numero, " + columnaFecha +
+                       ", verifactu_huso_horario, verifactu_fecha_expedicion");
+    consulta.eq("id", id).eq("empresa_id", empresaId_).limitTo(1);
+    const Json filas = co_await backend_.select(std::move(consulta));
+    if (!filas.is_array() || filas.empty()) co_return std::nullopt;
+    const Json &f = filas.at(0);
+    VerifactuXmlBuilder::Rectificada r;
+    r.numero = leerTexto(f, "numero", "");
+    const std::optional<std::string> guardada = leerTexto(f, "verifactu_fecha_expedicion");
+    if (guardada && !guardada->empty()) {
+        r.fecha = *guardada;
+    } else {
+        const std::optional<std::string> texto = leerTexto(f, columnaFecha);
+        const std::optional<QDateTime> momento = texto ? leerFechaIso(*texto) : std::nullopt;
+        if (!momento) co_return std::nullopt;
+        r.fecha =
+            VerifactuXmlBuilder::fechaDelRegistro(*momento, leerTexto(f, "verifactu_huso_horario"));
+    }
+    if (r.numero.empty() || !VerifactuXmlBuilder::esFechaValida(r.fecha)) co_return std::nullopt;
+    co_return r;
+}
+
 QCoro::Task<void> VerifactuEnvioService::fijarUltimoEnvio() {
     try {
         Query donde = Query("verifactu_sif_config").eq("empresa_id", empresaId_);
@@ -182,14 +218,72 @@ QCoro::Task<void> VerifactuEnvioService::fijarUltimoEnvio() {
     }
 }
 
-QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Tabla tabla,
-                                                           std::string id, bool recuperar) {
-    const bool esDoc = tabla == Tabla::documentos;
-    const std::string nombreTabla = esDoc ? "documentos" : "tickets";
-    const std::string enviando(texto(EstadoEnvio::enviando));
+std::chrono::milliseconds VerifactuEnvioService::esperaTransitoria(int intento) {
+    std::chrono::milliseconds espera = esperaInicial;
+    for (int i = 1; i < intento && espera < esperaMaxima; ++i) espera *= 2;
+    return std::min(espera, std::chrono::milliseconds(esperaMaxima));
+}
 
-    // The claim: only one submitter moves the row into "enviando".
-    Query reserva = Query(nombreTabla).eq("id", id).eq("empresa_id", empresaId_);
+QCoro::Task<ResultadoIntercambio> VerifactuEnvioService::intercambiar(const Contexto &c, bool esDoc,
+                                                                      const std::string &id,
+                                                                      const std::string &xml) {
+    qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] → SOAP a" : "[VF] → SOAP ticket a")
+                                  << q(c.endpoint) << q(id);
+    QElapsedTimer reloj;
+    reloj.start();
+    ResultadoIntercambio intercambio;
+    try {
+        intercambio = co_await transporte_->intercambiar(c.endpoint, xml, *c.config.certPem,
+                                                         *c.config.keyPem);
+    } catch (const std::exception &e) {
+        intercambio = ResultadoIntercambio{};
+        intercambio.errorTransporte = e.what();
+    }
+    intercambio.duracionMs = reloj.elapsed();
+    if (intercambio.errorTransporte)
+        qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] ✗ excepcion:" : "[VF] ✗ excepcion ticket:")
+                                      << q(*intercambio.errorTransporte);
+    else
+        qCInfo(lcVerifactu).noquote() << "[VF] ← HTTP" << intercambio.httpStatus << "|"
+                                      << intercambio.cuerpo.size() << "bytes";
+    co_return intercambio;
+}
+
+QCoro::Task<void> VerifactuEnvioService::guardarLog(const std::string &id, const std::string &xml,
+                                                    const ResultadoIntercambio &intercambio,
+                                                    const LecturaRespuesta &lectura) {
+    try {
+        Json log = filaLogEnvio(empresaId_, id, xml, intercambio, lectura, intercambio.duracionMs);
+        co_await backend_.insert("verifactu_envios_log", std::move(log));
+    } catch (const std::exception &e) {
+        qCWarning(lcVerifactu).noquote() << "[VerifactuEnvio] Error guardando log:" << e.what();
+    }
+}
+
+QCoro::Task<bool> VerifactuEnvioService::yaEnviado(const std::string &id, const std::string &xml,
+                                                   bool enEsteEnvio) {
+    // This same request went out before (in this submission, or in one whose answer never
+    // came): the agency's duplicate is this record.
+    if (enEsteEnvio) co_return true;
+    try {
+        Query consulta("verifactu_envios_log", "request_xml");
+        consulta.eq("empresa_id", empresaId_).eq("documento_id", id);
+        const Json filas = co_await backend_.select(std::move(consulta));
+        for (const Json &f : filas)
+            if (f.is_object() && f.value("request_xml", Json()) == Json(xml)) co_return true;
+    } catch (const std::exception &e) {
+        qCWarning(lcVerifactu).noquote()
+            << "[VF] no se pudo leer el registro de envíos:" << e.what();
+    }
+    co_return false;
+}
+
+QCoro::Task<Json> VerifactuEnvioService::reclamar(Tabla tabla, const std::string &id,
+                                                  bool recuperar) {
+    const std::string enviando(texto(EstadoEnvio::enviando));
+    Query reserva = Query(tabla == Tabla::documentos ? "documentos" : "tickets")
+                        .eq("id", id)
+                        .eq("empresa_id", empresaId_);
     if (recuperar) {
         const QDateTime limite = Clock::actual().now().addSecs(-plazoEnviando.count());
         reserva.eq("verifactu_estado_envio", enviando)
@@ -200,10 +294,90 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     Json marca = Json::object();
     marca["verifactu_estado_envio"] = enviando;
     marca["verifactu_ultimo_intento"] = ahoraUtc();
+    co_return co_await backend_.update(std::move(reserva), std::move(marca),
+                                       Returning::Representation);
+}
+
+QCoro::Task<std::pair<Documento, std::string>>
+VerifactuEnvioService::construirEnvio(const Contexto &c, Tabla tabla, const Json &fila) {
+    const bool esDoc = tabla == Tabla::documentos;
+    Documento doc;
+    VerifactuXmlBuilder::Complementos complementos;
+    std::optional<std::string> origen;
+    if (esDoc) {
+        doc = Documento::fromRow(fila);
+        origen = doc.documentoOrigenId;
+    } else {
+        const Ticket ticket = Ticket::fromRow(fila);
+        doc = documentoDeTicket(ticket);
+        complementos.desglose = DesgloseIva::deTicket(ticket.lineas);
+        origen = ticket.ticketRectificadoId;
+    }
+    const std::string tipo = doc.verifactuTipoFactura.value_or("F1");
+    const bool rectifica = !tipo.empty() && tipo[0] == 'R' && origen && !origen->empty();
+    if (rectifica) {
+        std::optional<VerifactuXmlBuilder::Rectificada> r = co_await rectificada(tabla, *origen);
+        complementos.rectificada = std::move(r);
+    }
+    if (!doc.verifactuHuella)
+        throw RegistroVerifactuInvalido(esDoc ? mensajeSinHuellaDoc : mensajeSinHuellaTicket);
+    VerifactuXmlBuilder::Anterior anterior;
+    if (!doc.verifactuEsPrimera && doc.verifactuHuellaAnterior &&
+        !doc.verifactuHuellaAnterior->empty()) {
+        // The texts kept on the record when it was chained; a record chained before
+        // they were kept looks its previous record up.
+        if (!VerifactuXmlBuilder::guardaTextosAnterior(doc)) {
+            VerifactuService servicio(backend_, empresaId_);
+            const VerifactuService::TextosAnterior textos =
+                co_await servicio.textosRegistro(*doc.verifactuHuellaAnterior);
+            if (!textos.numero || !textos.fecha)
+                throw RegistroVerifactuInvalido(
+                    "No se encuentra el registro anterior de la cadena");
+            anterior.numero = textos.numero;
+            anterior.fecha = textos.fecha;
+        }
+    }
+    std::string xml =
+        VerifactuXmlBuilder::buildSoap(c.cif, c.config, doc, anterior, c.nombre, complementos);
+    co_return std::make_pair(std::move(doc), std::move(xml));
+}
+
+QCoro::Task<void> VerifactuEnvioService::anotarResultado(bool esDoc, const std::string &id,
+                                                         std::int64_t intentos,
+                                                         const LecturaRespuesta &lectura,
+                                                         Query donde) {
+    const bool exito = lectura.estado == EstadoEnvio::aceptada;
+    try {
+        Json valores = Json::object();
+        valores["verifactu_estado_envio"] = std::string(texto(lectura.estado));
+        valores["verifactu_ultimo_intento"] = ahoraUtc();
+        if (lectura.csv) valores["verifactu_csv_aeat"] = *lectura.csv;
+        if (lectura.error)
+            valores["verifactu_error_envio"] = *lectura.error;
+        else if (!exito)
+            valores["verifactu_error_envio"] = std::string(mensajeSinCsv);
+        if (esDoc) valores["verifactu_intentos"] = intentos;
+        const Json escritas = co_await backend_.update(std::move(donde), std::move(valores),
+                                                       Returning::Representation);
+        if (!escritas.is_array() || escritas.empty())
+            qCWarning(lcVerifactu).noquote()
+                << "[VF] el registro" << q(id) << "ya no estaba reservado; estado no escrito";
+    } catch (const std::exception &e) {
+        qCWarning(lcVerifactu).noquote()
+            << "[VF] no se pudo escribir el estado de" << q(id) << ":" << e.what();
+    }
+}
+
+QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Tabla tabla,
+                                                           std::string id, bool recuperar) {
+    const bool esDoc = tabla == Tabla::documentos;
+    const std::string nombreTabla = esDoc ? "documentos" : "tickets";
+    const std::string enviando(texto(EstadoEnvio::enviando));
+
+    // The claim: only one submitter moves the row into "enviando".
     Json reservadas;
     try {
-        reservadas = co_await backend_.update(std::move(reserva), std::move(marca),
-                                              Returning::Representation);
+        reservadas = co_await reclamar(tabla, id, recuperar);
     } catch (const std::exception &e) {
         co_return fallo(e.what());
     }
@@ -211,13 +385,13 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     const Json fila = reservadas.at(0);
 
     // Later writes reach the row only while this claim still holds it.
+    Json momentoReserva = fila.value("verifactu_ultimo_intento", Json());
     auto mientrasReservada = [&] {
         Query qy = Query(nombreTabla)
                        .eq("id", id)
                        .eq("empresa_id", empresaId_)
                        .eq("verifactu_estado_envio", enviando);
-        const Json momento = fila.value("verifactu_ultimo_intento", Json());
-        if (momento.is_string()) qy.eq("verifactu_ultimo_intento", momento);
+        if (momentoReserva.is_string()) qy.eq("verifactu_ultimo_intento", momentoReserva);
         return qy;
     };
 
@@ -225,26 +399,9 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     std::string xml;
     std::optional<std::string> errorPrevio;
     try {
-        doc = esDoc ? Documento::fromRow(fila) : documentoDeTicket(Ticket::fromRow(fila));
-        if (!doc.verifactuHuella)
-            throw RegistroVerifactuInvalido(esDoc ? mensajeSinHuellaDoc : mensajeSinHuellaTicket);
-        VerifactuXmlBuilder::Anterior anterior;
-        if (!doc.verifactuEsPrimera && doc.verifactuHuellaAnterior &&
-            !doc.verifactuHuellaAnterior->empty()) {
-            // The texts kept on the record when it was chained; a record chained before
-            // they were kept looks its previous record up.
-            if (!VerifactuXmlBuilder::guardaTextosAnterior(doc)) {
-                VerifactuService servicio(backend_, empresaId_);
-                const VerifactuService::TextosAnterior textos =
-                    co_await servicio.textosRegistro(*doc.verifactuHuellaAnterior);
-                if (!textos.numero || !textos.fecha)
-                    throw RegistroVerifactuInvalido(
-                        "No se encuentra el registro anterior de la cadena");
-                anterior.numero = textos.numero;
-                anterior.fecha = textos.fecha;
-            }
-        }
-        xml = VerifactuXmlBuilder::buildSoap(c.cif, c.config, doc, anterior, c.nombre);
+        std::pair<Documento, std::string> envio = co_await construirEnvio(c, tabla, fila);
+        doc = std::move(envio.first);
+        xml = std::move(envio.second);
     } catch (const std::exception &e) {
         errorPrevio = e.what();
     }
@@ -273,56 +430,43 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
         qCWarning(lcVerifactu).noquote() << "[VF] no se pudo guardar el XML:" << e.what();
     }
 
-    qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] → SOAP a" : "[VF] → SOAP ticket a")
-                                  << q(c.endpoint);
-    QElapsedTimer reloj;
-    reloj.start();
+    // A transient failure is tried again at once, after growing waits up to a cap; what
+    // is still failing then waits for the next pass. The claim is renewed before each
+    // try, so no pass takes the record back meanwhile.
     ResultadoIntercambio intercambio;
-    try {
-        intercambio = co_await transporte_->intercambiar(c.endpoint, xml, *c.config.certPem,
-                                                         *c.config.keyPem);
-    } catch (const std::exception &e) {
-        intercambio = ResultadoIntercambio{};
-        intercambio.errorTransporte = e.what();
-    }
-    const long long duracion = reloj.elapsed();
-    const LecturaRespuesta lectura = leerRespuesta(intercambio);
-    if (intercambio.errorTransporte)
-        qCInfo(lcVerifactu).noquote() << (esDoc ? "[VF] ✗ excepcion:" : "[VF] ✗ excepcion ticket:")
-                                      << q(*intercambio.errorTransporte);
-    else
-        qCInfo(lcVerifactu).noquote()
-            << "[VF] ← HTTP" << intercambio.httpStatus << "|" << intercambio.cuerpo.size()
-            << "bytes | HTML=" << lectura.esHtml;
-
-    try {
-        Json log = filaLogEnvio(empresaId_, id, xml, intercambio, lectura, duracion);
-        co_await backend_.insert("verifactu_envios_log", std::move(log));
-    } catch (const std::exception &e) {
-        qCWarning(lcVerifactu).noquote() << "[VerifactuEnvio] Error guardando log:" << e.what();
+    LecturaRespuesta lectura;
+    for (int intento = 1;; ++intento) {
+        const bool otraVez = intento > 1;
+        intercambio = co_await intercambiar(c, esDoc, id, xml);
+        lectura = leerRespuesta(intercambio);
+        bool esteMismo = false;
+        if (lectura.duplicado && lectura.estadoDuplicado != std::string("Anulada"))
+            esteMismo = co_await yaEnviado(id, xml, otraVez);
+        if (esteMismo) {
+            // The agency holds this very record from an attempt whose answer was lost.
+            lectura.estado = EstadoEnvio::aceptada;
+            lectura.error = "Registro ya presentado en la AEAT: " + lectura.error.value_or("");
+        }
+        co_await guardarLog(id, xml, intercambio, lectura);
+        if (!lectura.transitorio || intento >= intentosTransitorios) break;
+        co_await Clock::actual().esperar(esperaTransitoria(intento));
+        Json renovada = Json::object();
+        renovada["verifactu_ultimo_intento"] = ahoraUtc();
+        Query donde = mientrasReservada();
+        Json escritas;
+        try {
+            escritas =
+                co_await backend_.update(std::move(donde), renovada, Returning::Representation);
+        } catch (const std::exception &e) {
+            qCWarning(lcVerifactu).noquote() << "[VF] no se pudo renovar la reserva:" << e.what();
+        }
+        if (!escritas.is_array() || escritas.empty()) break;  // no longer ours
+        momentoReserva = renovada["verifactu_ultimo_intento"];
     }
 
     const bool exito = lectura.estado == EstadoEnvio::aceptada;
-    try {
-        Json valores = Json::object();
-        valores["verifactu_estado_envio"] = std::string(texto(lectura.estado));
-        valores["verifactu_ultimo_intento"] = ahoraUtc();
-        if (lectura.csv) valores["verifactu_csv_aeat"] = *lectura.csv;
-        if (lectura.error)
-            valores["verifactu_error_envio"] = *lectura.error;
-        else if (!exito)
-            valores["verifactu_error_envio"] = std::string(mensajeSinCsv);
-        if (esDoc) valores["verifactu_intentos"] = leerEntero(fila, "verifactu_intentos", 0) + 1;
-        Query donde = mientrasReservada();
-        const Json escritas = co_await backend_.update(std::move(donde), std::move(valores),
-                                                       Returning::Representation);
-        if (!escritas.is_array() || escritas.empty())
-            qCWarning(lcVerifactu).noquote()
-                << "[VF] el registro" << q(id) << "ya no estaba reservado; estado no escrito";
-    } catch (const std::exception &e) {
-        qCWarning(lcVerifactu).noquote()
-            << "[VF] no se pudo escribir el estado de" << q(id) << ":" << e.what();
-    }
+    co_await anotarResultado(esDoc, id, leerEntero(fila, "verifactu_intentos", 0) + 1, lectura,
+                             mientrasReservada());
     co_await fijarUltimoEnvio();
 
     EnvioResult r;

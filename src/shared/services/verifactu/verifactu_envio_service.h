@@ -22,13 +22,16 @@
 #include "shared/models/ticket.h"
 #include "shared/services/verifactu/verifactu_envio.h"
 #include "shared/services/verifactu/verifactu_transporte.h"
+#include "shared/services/verifactu/verifactu_xml.h"
 
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qx {
@@ -71,6 +74,15 @@ public:
     // The longest exchange (30 s + 60 s + 30 s) and a margin for the writes around it:
     // a record "enviando" for longer was left by an exchange that ended without an answer.
     static constexpr std::chrono::seconds plazoEnviando{180};
+    // A transient failure (no connection, time-out, a fault of the agency's side) is
+    // tried again within the same submission: at most this many exchanges, waiting
+    // esperaInicial, then twice as long each time, never more than esperaMaxima. Every
+    // exchange renews the claim, so the waits and exchanges may outlast plazoEnviando.
+    static constexpr int intentosTransitorios = 4;
+    static constexpr std::chrono::seconds esperaInicial{10};
+    static constexpr std::chrono::seconds esperaMaxima{30};
+    // The wait before exchange `intento` + 1.
+    static std::chrono::milliseconds esperaTransitoria(int intento);
 
     VerifactuEnvioService(Backend &backend, std::string empresaId, DireccionesAeat direcciones,
                           std::shared_ptr<TransporteVerifactu> transporte);
@@ -96,6 +108,26 @@ private:
     QCoro::Task<EnvioResult> enviarFila(const Contexto &c, Tabla tabla, std::string id,
                                         bool recuperar);
     QCoro::Task<void> fijarUltimoEnvio();
+    // The exchange's outcome on the row, only while `donde` (the claim) still holds it.
+    QCoro::Task<void> anotarResultado(bool esDoc, const std::string &id, std::int64_t intentos,
+                                      const LecturaRespuesta &lectura, Query donde);
+    // The conditional claim of the row; the claimed rows (none when another holds it).
+    QCoro::Task<Json> reclamar(Tabla tabla, const std::string &id, bool recuperar);
+    // The record of a claimed row and its envelope; throws when it cannot be built.
+    QCoro::Task<std::pair<Documento, std::string>> construirEnvio(const Contexto &c, Tabla tabla,
+                                                                  const Json &fila);
+    QCoro::Task<ResultadoIntercambio> intercambiar(const Contexto &c, bool esDoc,
+                                                   const std::string &id, const std::string &xml);
+    QCoro::Task<void> guardarLog(const std::string &id, const std::string &xml,
+                                 const ResultadoIntercambio &intercambio,
+                                 const LecturaRespuesta &lectura);
+    // Whether this same request already went out for record `id` (earlier in this
+    // submission, or in one logged before), so an agency's duplicate is this record.
+    QCoro::Task<bool> yaEnviado(const std::string &id, const std::string &xml, bool enEsteEnvio);
+    // The number and issue date of the invoice or ticket `id` of this company, which a
+    // rectifying record names; none when it is not found.
+    QCoro::Task<std::optional<VerifactuXmlBuilder::Rectificada>> rectificada(Tabla tabla,
+                                                                             std::string id);
 
     Backend &backend_;
     std::string empresaId_;

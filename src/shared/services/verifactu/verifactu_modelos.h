@@ -66,6 +66,10 @@ struct VerifactuData {
     std::string fechaExpedicion;
     std::optional<std::string> numSerieAnterior;
     std::optional<std::string> fechaExpedicionAnterior;
+    // The amounts fingerprinted (two decimals) and the environment the record goes to.
+    std::string cuotaTotal;
+    std::string importeTotal;
+    std::string entorno;
     std::string tipoFactura;  // F1, R1, F2, R5
     bool esRectificativa = false;
     EstadoEnvio estadoEnvio = EstadoEnvio::pendiente;

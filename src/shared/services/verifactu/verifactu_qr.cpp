@@ -1,8 +1,44 @@
 #include "shared/services/verifactu/verifactu_qr.h"
 
 #include "shared/services/verifactu/verifactu_hash_generator.h"
+#include "shared/services/verifactu/verifactu_xml.h"
 
 namespace qx {
+
+namespace {
+
+std::string enlace(const std::string &nif, const std::string &numero, const QDateTime &fecha,
+                   const std::optional<std::string> &huso,
+                   const std::optional<std::string> &fechaGuardada, double total,
+                   const std::optional<std::string> &importeGuardado,
+                   const std::optional<std::string> &entorno) {
+    std::string textoFecha;
+    if (fechaGuardada && VerifactuXmlBuilder::esFechaValida(*fechaGuardada)) {
+        textoFecha = *fechaGuardada;
+    } else if (huso) {
+        try {
+            textoFecha = VerifactuXmlBuilder::fechaDelRegistro(fecha, huso);
+        } catch (const RegistroVerifactuInvalido &) {
+            textoFecha = VerifactuHashGenerator::formatearFechaDDMMAAAA(fecha);
+        }
+    } else {
+        // No stored text nor offset: the date as the record carries it, never this
+        // device's time zone.
+        textoFecha = VerifactuHashGenerator::formatearFechaDDMMAAAA(fecha);
+    }
+    const std::string importe = importeGuardado && !importeGuardado->empty()
+                                    ? *importeGuardado
+                                    : VerifactuHashGenerator::formatearImporte(total);
+    return buildQrUrl(textoFecha, nif, numero, importe, direccionQrDeEntorno(entorno));
+}
+
+}  // namespace
+
+QString direccionQrDeEntorno(const std::optional<std::string> &entorno) {
+    if (entorno && *entorno != "produccion")
+        return QString::fromLatin1(kDireccionValidacionQrPruebas);
+    return QString::fromLatin1(kDireccionValidacionQr);
+}
 
 std::string codificarQr(const std::string &texto) {
     static const char *hex = "0123456789ABCDEF";
@@ -23,14 +59,29 @@ std::string codificarQr(const std::string &texto) {
     return r;
 }
 
-std::string buildQrUrl(const QDateTime &fecha, const std::string &nif, const std::string &numero,
-                       double total, const QString &direccion) {
+std::string buildQrUrl(const std::string &fecha, const std::string &nif, const std::string &numero,
+                       const std::string &importe, const QString &direccion) {
     QString base = direccion.trimmed();
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
     return base.toStdString() + "/wlpl/TIKE-CONT/ValidarQR?nif=" + codificarQr(nif) +
-           "&numserie=" + codificarQr(numero) +
-           "&fecha=" + VerifactuHashGenerator::formatearFechaDDMMAAAA(fecha) +
-           "&importe=" + VerifactuHashGenerator::formatearImporte(total);
+           "&numserie=" + codificarQr(numero) + "&fecha=" + codificarQr(fecha) +
+           "&importe=" + codificarQr(importe);
+}
+
+std::string buildQrUrl(const QDateTime &fecha, const std::string &nif, const std::string &numero,
+                       double total, const QString &direccion) {
+    return buildQrUrl(VerifactuHashGenerator::formatearFechaDDMMAAAA(fecha), nif, numero,
+                      VerifactuHashGenerator::formatearImporte(total), direccion);
+}
+
+std::string enlaceQrRegistro(const Documento &d, const std::string &nif) {
+    return enlace(nif, d.numero, d.fecha, d.verifactuHusoHorario, d.verifactuFechaExpedicion,
+                  d.total, d.verifactuImporteTotal, d.verifactuEntorno);
+}
+
+std::string enlaceQrRegistro(const Ticket &t, const std::string &nif) {
+    return enlace(nif, t.numero, t.fechaHora, t.verifactuHusoHorario, t.verifactuFechaExpedicion,
+                  t.total, t.verifactuImporteTotal, t.verifactuEntorno);
 }
 
 }  // namespace qx

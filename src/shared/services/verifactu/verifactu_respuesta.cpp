@@ -17,10 +17,45 @@ std::optional<std::string> extraerXml(const std::string &texto, const std::strin
     return v.toStdString();
 }
 
+namespace {
+
+std::string conCodigo(const std::optional<std::string> &codigo, const std::string &texto) {
+    return codigo && !codigo->empty() ? "[" + *codigo + "] " + texto : texto;
+}
+
+// A reply without the agency's verdict on the record. A SOAP fault names whose side it
+// is: the sender's (Client: the request itself, which would come back the same) ends the
+// record; the agency's (Server), like a 5xx or an empty reply, is tried again.
+void leerFallo(const ResultadoIntercambio &r, LecturaRespuesta &l) {
+    const std::optional<std::string> texto = extraerXml(r.cuerpo, "faultstring");
+    const std::optional<std::string> faultcode = extraerXml(r.cuerpo, "faultcode");
+    if (!texto && !faultcode) {
+        l.estado = EstadoEnvio::reintentando;
+        l.transitorio = true;
+        l.error = "Respuesta sin estado de la AEAT. HTTP " + std::to_string(r.httpStatus);
+        return;
+    }
+    static const QRegularExpression reCodigo(QStringLiteral("Codigo\\s*\\[\\s*(\\d+)\\s*\\]"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const auto m = reCodigo.match(QString::fromStdString(texto.value_or("")));
+    l.codigoError = m.hasMatch() ? m.captured(1).toStdString() : faultcode;
+    // The faultcode's local name, without its namespace prefix.
+    QString lado = QString::fromStdString(faultcode.value_or(""));
+    lado = lado.mid(lado.lastIndexOf(QLatin1Char(':')) + 1);
+    const bool delEmisor = lado.compare(QLatin1String("Client"), Qt::CaseInsensitive) == 0 ||
+                           lado.compare(QLatin1String("Sender"), Qt::CaseInsensitive) == 0;
+    l.estado = delEmisor ? EstadoEnvio::rechazada : EstadoEnvio::reintentando;
+    l.transitorio = !delEmisor;
+    l.error = conCodigo(l.codigoError, "SOAP Fault: " + texto.value_or(faultcode.value_or("")));
+}
+
+}  // namespace
+
 LecturaRespuesta leerRespuesta(const ResultadoIntercambio &r) {
     LecturaRespuesta l;
     if (r.errorTransporte) {
         l.estado = EstadoEnvio::reintentando;
+        l.transitorio = true;
         l.error = *r.errorTransporte;
         return l;
     }
@@ -40,21 +75,23 @@ LecturaRespuesta leerRespuesta(const ResultadoIntercambio &r) {
 
     if (!l.estadoAeat) {
         // No verdict of the agency on the record: a fault, a server error, an empty body.
-        l.estado = EstadoEnvio::reintentando;
-        const auto fallo = extraerXml(r.cuerpo, "faultstring");
-        l.error = fallo ? "SOAP Fault: " + *fallo
-                        : "Respuesta sin estado de la AEAT. HTTP " + std::to_string(r.httpStatus);
+        leerFallo(r, l);
         return l;
     }
+    std::optional<std::string> descripcion = extraerXml(r.cuerpo, "DescripcionErrorRegistro");
     if (*l.estadoAeat == "Correcto" || *l.estadoAeat == "AceptadoConErrores") {
         l.estado = EstadoEnvio::aceptada;
+        // Accepted with errors: the agency's code and description stay with the record.
+        if (*l.estadoAeat == "AceptadoConErrores" && (l.codigoError || descripcion))
+            l.error = conCodigo(l.codigoError, descripcion.value_or(*l.estadoAeat));
         return l;
     }
     l.estado = EstadoEnvio::rechazada;
-    std::optional<std::string> descripcion = extraerXml(r.cuerpo, "DescripcionErrorRegistro");
+    l.duplicado = l.codigoError == std::string(kCodigoDuplicado);
+    if (l.duplicado) l.estadoDuplicado = extraerXml(r.cuerpo, "EstadoRegistroDuplicado");
     if (!descripcion) descripcion = extraerXml(r.cuerpo, "faultstring");
     if (!descripcion) descripcion = l.estadoAeat;
-    l.error = l.codigoError ? "[" + *l.codigoError + "] " + *descripcion : *descripcion;
+    l.error = conCodigo(l.codigoError, *descripcion);
     return l;
 }
 

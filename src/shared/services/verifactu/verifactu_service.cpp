@@ -155,6 +155,9 @@ VerifactuService::calcular(QDateTime fecha, std::string numero, double importeTo
     VerifactuData d;
     d.esPrimera = !anterior.has_value();
     d.fechaExpedicion = fechaExpedicion;
+    d.cuotaTotal = cuota;
+    d.importeTotal = importe;
+    d.entorno = config->entornoAeat == "produccion" ? "produccion" : "preproduccion";
     if (anterior) d.huellaAnterior = anterior->huella;
     if (anterior && !anterior->huella.empty()) {
         // Kept with the record now, so its XML never has to look the previous one up.

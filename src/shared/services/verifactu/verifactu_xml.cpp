@@ -68,6 +68,61 @@ private:
     std::string texto_;
 };
 
+void escribirGrupos(Escritor &w, int n, const std::vector<GrupoDesgloseIva> &grupos) {
+    w.abrir("sf:Desglose", n);
+    for (const GrupoDesgloseIva &g : grupos) {
+        w.abrir("sf:DetalleDesglose", n + 1);
+        w.hoja("sf:ClaveRegimen", n + 2, "01");
+        w.hoja("sf:CalificacionOperacion", n + 2, "S1");
+        if (g.tipo > 0) w.hoja("sf:TipoImpositivo", n + 2, fmt(g.tipo));
+        w.hoja("sf:BaseImponibleOimporteNoSujeto", n + 2, fmt(g.base));
+        w.hoja("sf:CuotaRepercutida", n + 2, fmt(g.cuota));
+        w.cerrar("sf:DetalleDesglose", n + 1);
+    }
+    w.cerrar("sf:Desglose", n);
+}
+
+// A record fingerprinted before its amounts were kept: the plain sums per rate of its
+// lines and its stored totals, as it was sent then.
+void escribirDesgloseAntiguo(Escritor &w, int n, const Documento &doc) {
+    std::vector<GrupoDesgloseIva> grupos;
+    for (const LineaDocumento &l : doc.lineas) {
+        const double base = l.precio * l.cantidad * (1 - l.descuento / 100);
+        auto it = std::find_if(grupos.begin(), grupos.end(),
+                               [&](const GrupoDesgloseIva &g) { return g.tipo == l.iva; });
+        if (it == grupos.end()) {
+            grupos.push_back({l.iva, 0, 0});
+            it = std::prev(grupos.end());
+        }
+        it->base += base;
+        it->cuota += base * l.iva / 100;
+    }
+    if (doc.lineas.empty()) grupos.push_back({0, doc.subtotal, 0});
+    escribirGrupos(w, n, grupos);
+    w.hoja("sf:CuotaTotal", n, fmt(doc.totalIva));
+    w.hoja("sf:ImporteTotal", n, fmt(doc.total));
+}
+
+void escribirDesglose(Escritor &w, int n, const Documento &doc,
+                      const VerifactuXmlBuilder::Complementos &c) {
+    if (!doc.verifactuCuotaTotal || !doc.verifactuImporteTotal) {
+        escribirDesgloseAntiguo(w, n, doc);
+        return;
+    }
+    const DesgloseIva d = c.desglose ? *c.desglose : DesgloseIva::deDocumento(doc.lineas);
+    std::vector<GrupoDesgloseIva> grupos = d.grupos;
+    if (grupos.empty()) grupos.push_back({0, 0, 0});
+    // The amounts fingerprinted are the breakdown's; a record whose lines no longer give
+    // them is not sent with a breakdown the agency would refuse.
+    if (fmt(d.cuota) != *doc.verifactuCuotaTotal || fmt(d.total) != *doc.verifactuImporteTotal)
+        throw RegistroVerifactuInvalido(
+            "El desglose de IVA del registro " + doc.numero + " no coincide con sus importes (" +
+            *doc.verifactuCuotaTotal + " / " + *doc.verifactuImporteTotal + ")");
+    escribirGrupos(w, n, grupos);
+    w.hoja("sf:CuotaTotal", n, *doc.verifactuCuotaTotal);
+    w.hoja("sf:ImporteTotal", n, *doc.verifactuImporteTotal);
+}
+
 }  // namespace
 
 bool VerifactuXmlBuilder::esTipoValido(const std::string &tipo) {
@@ -169,7 +224,8 @@ std::string VerifactuXmlBuilder::descripcionOperacion(const Documento &doc) {
 
 std::string VerifactuXmlBuilder::buildSoap(const std::string &cif, const SifConfig &config,
                                            const Documento &doc, const Anterior &anterior,
-                                           const std::string &nombre) {
+                                           const std::string &nombre,
+                                           const Complementos &complementos) {
     comprobarRegistro(doc);
     const std::string tipo = doc.verifactuTipoFactura.value_or("F1");
     const std::string nif = texto(cif, sinCorte);
@@ -204,7 +260,18 @@ std::string VerifactuXmlBuilder::buildSoap(const std::string &cif, const SifConf
     w.cerrar("sf:IDFactura", n);
     w.hoja("sf:NombreRazonEmisor", n, razon);
     w.hoja("sf:TipoFactura", n, tipo);
-    if (tipo[0] == 'R') w.hoja("sf:TipoRectificativa", n, "I");
+    if (tipo[0] == 'R') {
+        w.hoja("sf:TipoRectificativa", n, "I");
+        if (const auto &r = complementos.rectificada) {
+            w.abrir("sf:FacturasRectificadas", n);
+            w.abrir("sf:IDFacturaRectificada", n + 1);
+            w.hoja("sf:IDEmisorFactura", n + 2, nif);
+            w.hoja("sf:NumSerieFactura", n + 2, texto(r->numero, 60));
+            w.hoja("sf:FechaExpedicionFactura", n + 2, texto(r->fecha, 10));
+            w.cerrar("sf:IDFacturaRectificada", n + 1);
+            w.cerrar("sf:FacturasRectificadas", n);
+        }
+    }
     w.hoja("sf:DescripcionOperacion", n, texto(descripcionOperacion(doc), 500));
     const bool sinNif = !doc.clienteNif || doc.clienteNif->empty();
     if (tipo != "F2" && tipo != "R5" && sinNif)
@@ -225,38 +292,7 @@ std::string VerifactuXmlBuilder::buildSoap(const std::string &cif, const SifConf
         w.cerrar("sf:Destinatarios", n);
     }
 
-    // VAT groups in the order each rate is first met; nothing rounded before formatting.
-    struct Grupo {
-        double tipo;
-        double base = 0;
-        double cuota = 0;
-    };
-    std::vector<Grupo> grupos;
-    for (const LineaDocumento &l : doc.lineas) {
-        const double base = l.precio * l.cantidad * (1 - l.descuento / 100);
-        auto it = std::find_if(grupos.begin(), grupos.end(),
-                               [&](const Grupo &g) { return g.tipo == l.iva; });
-        if (it == grupos.end()) {
-            grupos.push_back({l.iva});
-            it = std::prev(grupos.end());
-        }
-        it->base += base;
-        it->cuota += base * l.iva / 100;
-    }
-    if (doc.lineas.empty()) grupos.push_back({0, doc.subtotal, 0});
-    w.abrir("sf:Desglose", n);
-    for (const Grupo &g : grupos) {
-        w.abrir("sf:DetalleDesglose", n + 1);
-        w.hoja("sf:ClaveRegimen", n + 2, "01");
-        w.hoja("sf:CalificacionOperacion", n + 2, "S1");
-        if (g.tipo > 0) w.hoja("sf:TipoImpositivo", n + 2, fmt(g.tipo));
-        w.hoja("sf:BaseImponibleOimporteNoSujeto", n + 2, fmt(g.base));
-        w.hoja("sf:CuotaRepercutida", n + 2, fmt(g.cuota));
-        w.cerrar("sf:DetalleDesglose", n + 1);
-    }
-    w.cerrar("sf:Desglose", n);
-    w.hoja("sf:CuotaTotal", n, fmt(doc.totalIva));
-    w.hoja("sf:ImporteTotal", n, fmt(doc.total));
+    escribirDesglose(w, n, doc, complementos);
 
     w.abrir("sf:Encadenamiento", n);
     if (doc.verifactuEsPrimera || !doc.verifactuHuellaAnterior ||

@@ -13,6 +13,7 @@
 // characters XML 1.0 does not allow, cut on whole characters to the schema's length and
 // escaped.
 
+#include "shared/models/desglose_iva.h"
 #include "shared/models/documento.h"
 #include "shared/services/verifactu/verifactu_modelos.h"
 
@@ -49,11 +50,29 @@ public:
         std::optional<std::string> fecha;
     };
 
+    // The invoice or ticket a rectifying record (R1 to R5) corrects: its number and its
+    // issue date text (dd-MM-yyyy), as its own record has them.
+    struct Rectificada {
+        std::string numero;
+        std::string fecha;
+    };
+    // What the record's row alone does not say.
+    struct Complementos {
+        // The record's VAT breakdown. A record that keeps its fingerprinted amounts
+        // (verifactuCuotaTotal / verifactuImporteTotal) is sent with this breakdown, the
+        // one of its own lines when not given (a ticket's must be given: its standing-in
+        // document carries net prices). A record without them is sent as it was
+        // fingerprinted: its stored totals and the plain sums of its lines.
+        std::optional<DesgloseIva> desglose;
+        std::optional<Rectificada> rectificada;
+    };
+
     // The envelope. `cif` and `nombre` are the company's tax id and legal name. Throws
     // RegistroVerifactuInvalido when a stored code is outside its set.
     static std::string buildSoap(const std::string &cif, const SifConfig &config,
                                  const Documento &doc, const Anterior &anterior,
-                                 const std::string &nombre);
+                                 const std::string &nombre,
+                                 const Complementos &complementos = Complementos());
 
     // The record's checks alone (the same as buildSoap's); throws RegistroVerifactuInvalido.
     static void comprobarRegistro(const Documento &doc);

@@ -336,7 +336,8 @@ private Q_SLOTS:
         QTRY_VERIFY((d = dialogoAbierto()));
         d->presionarTecla("2");
         d->presionarTecla("0");
-        m.b.backend.fallos().fallarSiguientes("tickets", qx::WriteVerifier::intentosMaximos);
+        // Every call of the attempt fails (the charge tries three times by itself).
+        m.b.backend.fallos().fallarSiguientes("cobrar_ticket", 3);
         pulsar(d, QStringLiteral("btn_confirmar"));
         auto *aviso = hijo<QLabel>(d, QStringLiteral("aviso_error"));
         QTRY_VERIFY(aviso->isVisible());

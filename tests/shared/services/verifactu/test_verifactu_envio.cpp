@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <deque>
+
 using qx::EnvioResult;
 using qx::Json;
 using qx::ResultadoIntercambio;
@@ -70,6 +72,8 @@ public:
         std::string endpoint, xml, cert, clave;
     };
     ResultadoIntercambio guion = respuesta(200, respuestaAeat("Correcto", "CSV-1"));
+    // Served first, one per call, before `guion`.
+    std::deque<ResultadoIntercambio> antes;
     int pausaMs = 0;
     std::vector<Llamada> llamadas;
 
@@ -77,6 +81,10 @@ public:
                                                    std::string cert, std::string clave) override {
         llamadas.push_back({endpoint, xml, cert, clave});
         ResultadoIntercambio r = guion;  // a copy: the script serves every call
+        if (!antes.empty()) {
+            r = antes.front();
+            antes.pop_front();
+        }
         if (pausaMs > 0) co_await qxtest::pausaReal(pausaMs);
         co_return r;
     }
@@ -213,15 +221,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");    // verifactu_error_envio
         QTest::addColumn<QString>("httpLog");  // http_status of the log row
         QTest::addColumn<QString>("codigoLog");
+        QTest::addColumn<int>("intercambios");  // transient failures are tried again at once
 
         const QString nulo = "<null>";
+        const int reintentos = VerifactuEnvioService::intentosTransitorios;
         QTest::newRow("Correcto con CSV")
             << "documentos" << respuesta(200, respuestaAeat("Correcto", "A-XYZ1")) << "aceptada"
-            << "A-XYZ1" << nulo << "200" << nulo;
+            << "A-XYZ1" << nulo << "200" << nulo << 1;
+        // Accepted with errors keeps the agency's code and description.
         QTest::newRow("AceptadoConErrores")
-            << "documentos" << respuesta(200, respuestaAeat("AceptadoConErrores", "A-XYZ2"))
+            << "documentos"
+            << respuesta(200,
+                         respuestaAeat("AceptadoConErrores", "A-XYZ2",
+                                       "<tikR:CodigoErrorRegistro>2004</tikR:CodigoErrorRegistro>"
+                                       "<tikR:DescripcionErrorRegistro>Fecha de operación "
+                                       "incoherente</tikR:DescripcionErrorRegistro>"))
             << "aceptada"
-            << "A-XYZ2" << nulo << "200" << nulo;
+            << "A-XYZ2"
+            << "[2004] Fecha de operación incoherente"
+            << "200"
+            << "2004" << 1;
         QTest::newRow("Incorrecto con código")
             << "documentos"
             << respuesta(200,
@@ -231,30 +250,40 @@ private Q_SLOTS:
                                        "identificado</tikR:DescripcionErrorRegistro>"))
             << "rechazada" << nulo << "[4102] NIF no identificado"
             << "200"
-            << "4102";
+            << "4102" << 1;
         QTest::newRow("Incorrecto con CSV: el estado decide")
             << "documentos" << respuesta(200, respuestaAeat("Incorrecto", "A-XYZ3")) << "rechazada"
             << "A-XYZ3"
             << "Incorrecto"
-            << "200" << nulo;
-        QTest::newRow("SOAP fault 500")
+            << "200" << nulo << 1;
+        QTest::newRow("SOAP fault 500 del servidor")
             << "documentos"
-            << respuesta(500, "<e:Fault><faultstring>Error interno</faultstring></e:Fault>")
-            << "reintentando" << nulo << "SOAP Fault: Error interno"
-            << "500" << nulo;
+            << respuesta(500, "<e:Fault><faultcode>e:Server</faultcode><faultstring>Error "
+                              "interno</faultstring></e:Fault>")
+            << "reintentando" << nulo << "[e:Server] SOAP Fault: Error interno"
+            << "500"
+            << "e:Server" << reintentos;
+        // The XML against the schema: the same on every resend, so it ends here.
+        QTest::newRow("SOAP fault de esquema")
+            << "documentos"
+            << respuesta(500, "<e:Fault><faultcode>e:Client</faultcode><faultstring>Codigo[4102]"
+                              ".El XML no cumple el esquema</faultstring></e:Fault>")
+            << "rechazada" << nulo << "[4102] SOAP Fault: Codigo[4102].El XML no cumple el esquema"
+            << "500"
+            << "4102" << 1;
         QTest::newRow("página HTML")
             << "documentos" << respuesta(200, "<html><body>Login</body></html>") << "reintentando"
             << nulo << "AEAT devolvio HTML (error de autenticacion). HTTP 200"
-            << "200" << nulo;
+            << "200" << nulo << 1;
         QTest::newRow("time-out") << "documentos" << falloTransporte("HTTP response timeout (60s)")
                                   << "reintentando" << nulo << "HTTP response timeout (60s)" << nulo
-                                  << nulo;
+                                  << nulo << reintentos;
         QTest::newRow("ticket Correcto")
             << "tickets" << respuesta(200, respuestaAeat("Correcto", "T-CSV")) << "aceptada"
-            << "T-CSV" << nulo << "200" << nulo;
+            << "T-CSV" << nulo << "200" << nulo << 1;
         QTest::newRow("ticket sin conexión")
             << "tickets" << falloTransporte("Connection refused") << "reintentando" << nulo
-            << "Connection refused" << nulo << nulo;
+            << "Connection refused" << nulo << nulo << reintentos;
     }
     void estados() {
         QFETCH(QString, tabla);
@@ -277,7 +306,17 @@ private Q_SLOTS:
 
         QCOMPARE(r.exito, estado == "aceptada");
         QCOMPARE(r.httpStatus.value_or(-1), intercambio.httpStatus);
-        QCOMPARE(b.transporte->llamadas.size(), size_t(1));
+        QFETCH(int, intercambios);
+        QCOMPARE(b.transporte->llamadas.size(), size_t(intercambios));
+        // Growing waits between the tries, capped.
+        std::vector<std::chrono::milliseconds> esperas;
+        for (int i = 1; i < intercambios; ++i)
+            esperas.push_back(VerifactuEnvioService::esperaTransitoria(i));
+        QCOMPARE(b.reloj.esperas(), esperas);
+        if (intercambios == 4)
+            QCOMPARE(esperas, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(10),
+                                                                      std::chrono::seconds(20),
+                                                                      std::chrono::seconds(30)}));
         const auto &llamada = b.transporte->llamadas.front();
         QCOMPARE(llamada.endpoint,
                  std::string(
@@ -299,7 +338,7 @@ private Q_SLOTS:
         if (t == "documentos") QCOMPARE(textoO(despues, "verifactu_intentos"), std::string("1"));
 
         const Json log = b.log();
-        QCOMPARE(log.size(), size_t(1));
+        QCOMPARE(log.size(), size_t(intercambios));
         const Json &l = log.at(0);
         QCOMPARE(textoO(l, "documento_id"), id);
         QCOMPARE(textoO(l, "tipo_envio"), std::string("voluntario"));
@@ -323,6 +362,71 @@ private Q_SLOTS:
                      QString(VerifactuEnvioService::mensajeOcupado));
             QCOMPARE(b.transporte->llamadas.size(), size_t(1));
         }
+    }
+
+    // A transient failure that clears on a later try ends accepted within one submission.
+    void transitorioSeRecupera() {
+        Banco b;
+        b.alta();
+        const std::string id = b.registro("tickets", "T-1", utc(9, 0));
+        b.transporte->antes = {falloTransporte("Connection reset"), respuesta(503, "")};
+        VerifactuEnvioService s = b.servicio();
+        const EnvioResult r =
+            qxtest::esperar(s.enviarTicket(qx::Ticket::fromRow(b.fila("tickets", id))));
+        QVERIFY(r.exito);
+        QCOMPARE(b.transporte->llamadas.size(), size_t(3));
+        QCOMPARE(textoO(b.fila("tickets", id), "verifactu_estado_envio"), std::string("aceptada"));
+        QCOMPARE(b.log().size(), size_t(3));
+    }
+
+    // The agency answers "duplicate" (3000): registered when this very request went out
+    // before and its answer was lost; rejected when it never did (another record holds
+    // that number) or when the agency's record was annulled.
+    void duplicado_data() {
+        QTest::addColumn<bool>("enviadoAntes");
+        QTest::addColumn<QString>("estadoDuplicado");
+        QTest::addColumn<QString>("estado");
+        QTest::newRow("tras respuesta perdida") << true << "Correcta"
+                                                << "aceptada";
+        QTest::newRow("aceptada con errores antes") << true << "AceptadaConErrores"
+                                                    << "aceptada";
+        QTest::newRow("nunca enviado") << false << "Correcta"
+                                       << "rechazada";
+        QTest::newRow("el de la AEAT anulado") << true << "Anulada"
+                                               << "rechazada";
+    }
+    void duplicado() {
+        QFETCH(bool, enviadoAntes);
+        QFETCH(QString, estadoDuplicado);
+        Banco b;
+        b.alta();
+        const std::string id = b.registro("documentos", "F-0001", utc(9, 0));
+        if (enviadoAntes) {
+            // The first submission's answers never came back.
+            b.transporte->guion = falloTransporte("HTTP response timeout (60s)");
+            VerifactuEnvioService s = b.servicio();
+            qxtest::esperar(s.procesarPendientes());
+            QCOMPARE(textoO(b.fila("documentos", id), "verifactu_estado_envio"),
+                     std::string("reintentando"));
+        }
+        b.transporte->guion = respuesta(
+            200, respuestaAeat("Incorrecto", "",
+                               "<tikR:CodigoErrorRegistro>3000</tikR:CodigoErrorRegistro>"
+                               "<tikR:DescripcionErrorRegistro>Registro de facturación "
+                               "duplicado.</tikR:DescripcionErrorRegistro><tikR:RegistroDuplicado>"
+                               "<tikR:EstadoRegistroDuplicado>" +
+                                   estadoDuplicado.toStdString() +
+                                   "</tikR:EstadoRegistroDuplicado></tikR:RegistroDuplicado>"));
+        VerifactuEnvioService s = b.servicio();
+        const std::vector<EnvioResult> r = qxtest::esperar(s.procesarPendientes());
+        QCOMPARE(r.size(), size_t(1));
+        const Json fila = b.fila("documentos", id);
+        QTEST(QString::fromStdString(textoO(fila, "verifactu_estado_envio")), "estado");
+        QCOMPARE(r.front().exito, fila.value("verifactu_estado_envio", "") == "aceptada");
+        QVERIFY(textoO(fila, "verifactu_error_envio").find("[3000]") != std::string::npos);
+        // Nothing more to send either way.
+        VerifactuEnvioService s2 = b.servicio();
+        QVERIFY(qxtest::esperar(s2.procesarPendientes()).empty());
     }
 
     // What stops before the exchange leaves the row as it was and writes no log row.

@@ -5,10 +5,14 @@
 
 #include <QTest>
 
+#include <ctime>
+
 class TestVerifactuQr : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void registro_data();
+    void registro();
     void enlace_data() {
         QTest::addColumn<QDateTime>("fecha");
         QTest::addColumn<QString>("nif");
@@ -69,5 +73,68 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVerifactuQr)
+// The link of a stored record: the environment it is sent to picks the address; the
+// date and amount are the texts its fingerprint was computed with. The process runs on
+// Canary Islands time, an hour behind the Madrid device that issued the records.
+void TestVerifactuQr::registro_data() {
+    QTest::addColumn<QString>("entorno");        // "" = none kept (an older record)
+    QTest::addColumn<QString>("fechaGuardada");  // "" = none kept
+    QTest::addColumn<QString>("importeGuardado");
+    QTest::addColumn<QString>("esperado");
+    const QString pre = QStringLiteral("https://prewww2.aeat.es");
+    const QString pro = QStringLiteral("https://www2.agenciatributaria.gob.es");
+    const QString ruta = QStringLiteral("/wlpl/TIKE-CONT/ValidarQR?nif=B1&numserie=T%2F1");
+    QTest::newRow("preproducción: nunca la dirección real")
+        << "preproduccion"
+        << "05-03-2025"
+        << "9.51" << pre + ruta + "&fecha=05-03-2025&importe=9.51";
+    QTest::newRow("producción") << "produccion"
+                                << "05-03-2025"
+                                << "9.51" << pro + ruta + "&fecha=05-03-2025&importe=9.51";
+    QTest::newRow("entorno desconocido: preproducción")
+        << "Produccion"
+        << "05-03-2025"
+        << "9.51" << pre + ruta + "&fecha=05-03-2025&importe=9.51";
+    // Issued 00:30 in Madrid: 23:30 of the day before in the Canaries. The record's day.
+    QTest::newRow("registro antiguo: su día a su propio huso, su total")
+        << ""
+        << ""
+        << "" << pro + ruta + "&fecha=05-03-2025&importe=9.51";
+}
+
+void TestVerifactuQr::registro() {
+    QFETCH(QString, entorno);
+    QFETCH(QString, fechaGuardada);
+    QFETCH(QString, importeGuardado);
+    qx::Ticket t;
+    t.numero = "T/1";
+    t.fechaHora = QDateTime(QDate(2025, 3, 4), QTime(23, 30), Qt::UTC).toLocalTime();
+    t.total = 9.51;  // an older record's total; a newer one's text wins
+    t.verifactuHusoHorario = "+01:00";
+    if (!entorno.isEmpty()) t.verifactuEntorno = entorno.toStdString();
+    if (!fechaGuardada.isEmpty()) t.verifactuFechaExpedicion = fechaGuardada.toStdString();
+    if (!importeGuardado.isEmpty()) {
+        t.verifactuImporteTotal = importeGuardado.toStdString();
+        t.total = 9.5149;
+    }
+    QCOMPARE(t.fechaHora.date(), QDate(2025, 3, 4));  // the device's own calendar
+    QTEST(QString::fromStdString(qx::enlaceQrRegistro(t, "B1")), "esperado");
+    qx::Documento d;
+    d.numero = t.numero;
+    d.fecha = t.fechaHora;
+    d.total = t.total;
+    d.verifactuHusoHorario = t.verifactuHusoHorario;
+    d.verifactuEntorno = t.verifactuEntorno;
+    d.verifactuFechaExpedicion = t.verifactuFechaExpedicion;
+    d.verifactuImporteTotal = t.verifactuImporteTotal;
+    QTEST(QString::fromStdString(qx::enlaceQrRegistro(d, "B1")), "esperado");
+}
+
+int main(int argc, char **argv) {
+    qputenv("TZ", "Atlantic/Canary");
+    tzset();
+    QCoreApplication app(argc, argv);
+    TestVerifactuQr t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "test_verifactu_qr.moc"

@@ -56,7 +56,7 @@ private Q_SLOTS:
             << ""
             << "aceptada"
             << "CSV9"
-            << ""
+            << "[2000] Aviso"
             << "2000";
         QTest::newRow("Incorrecto con código")
             << 200
@@ -97,15 +97,37 @@ private Q_SLOTS:
             << "K1"
             << ""
             << "";
-        QTest::newRow("SOAP fault 500: reintentando")
+        // A fault of the sender's side (the XML against the schema) would come back the
+        // same: the record ends rejected, with the agency's code read from the fault.
+        QTest::newRow("SOAP fault de esquema: rechazada")
             << 500
             << "<env:Envelope><env:Body><env:Fault><faultcode>env:Client</faultcode>"
-               "<faultstring>Codigo[4102].Error</faultstring></env:Fault></env:Body></env:Envelope>"
+               "<faultstring>Codigo[4102].El XML no cumple el esquema</faultstring></env:Fault>"
+               "</env:Body></env:Envelope>"
+            << ""
+            << "rechazada"
+            << ""
+            << "[4102] SOAP Fault: Codigo[4102].El XML no cumple el esquema"
+            << "4102";
+        QTest::newRow("SOAP fault sin código de la AEAT: el faultcode")
+            << 500
+            << "<s:Envelope><s:Body><s:Fault><faultcode>s:Client</faultcode>"
+               "<faultstring>Mensaje mal formado</faultstring></s:Fault></s:Body></s:Envelope>"
+            << ""
+            << "rechazada"
+            << ""
+            << "[s:Client] SOAP Fault: Mensaje mal formado"
+            << "s:Client";
+        QTest::newRow("SOAP fault del servidor: reintentando")
+            << 500
+            << "<env:Envelope><env:Body><env:Fault><faultcode>env:Server</faultcode>"
+               "<faultstring>Codigo[9999].Servicio no disponible</faultstring></env:Fault>"
+               "</env:Body></env:Envelope>"
             << ""
             << "reintentando"
             << ""
-            << "SOAP Fault: Codigo[4102].Error"
-            << "";
+            << "[9999] SOAP Fault: Codigo[9999].Servicio no disponible"
+            << "9999";
         QTest::newRow("página HTML")
             << 403 << "  <!DOCTYPE html><html><body>Acceso denegado</body></html>"
             << ""
@@ -155,6 +177,9 @@ private Q_SLOTS:
         if (!transporte.isEmpty()) r.errorTransporte = transporte.toStdString();
         const qx::LecturaRespuesta l = qx::leerRespuesta(r);
         QTEST(QString::fromUtf8(qx::texto(l.estado).data()), "estado");
+        // Only failures that may pass on a second try are tried again soon: no verdict,
+        // no fault of the sender, no refused certificate (an HTML page).
+        QCOMPARE(l.transitorio, l.estado == qx::EstadoEnvio::reintentando && !l.esHtml);
         QTEST(QString::fromStdString(l.csv.value_or("")), "csv");
         QTEST(QString::fromStdString(l.error.value_or("")), "error");
         QTEST(QString::fromStdString(l.codigoError.value_or("")), "codigo");
@@ -167,6 +192,27 @@ private Q_SLOTS:
         QCOMPARE(fila["csv_devuelto"].is_null(), !l.csv.has_value());
         QCOMPARE(fila["codigo_error_aeat"].is_null(), !l.codigoError.has_value());
         QVERIFY(fila["duracion_ms"] == 250);
+    }
+
+    // A duplicate is flagged with the state the agency holds for the first record; the
+    // sender decides whether it is this very record.
+    void duplicado() {
+        ResultadoIntercambio r;
+        r.httpStatus = 200;
+        r.cuerpo =
+            respuesta("<tikR:EstadoRegistro>Incorrecto</tikR:EstadoRegistro>"
+                      "<tikR:CodigoErrorRegistro>3000</tikR:CodigoErrorRegistro>"
+                      "<tikR:DescripcionErrorRegistro>Registro de facturación duplicado."
+                      "</tikR:DescripcionErrorRegistro><tikR:RegistroDuplicado>"
+                      "<tikR:IdPeticionRegistroDuplicado>2025X</tikR:IdPeticionRegistroDuplicado>"
+                      "<tikR:EstadoRegistroDuplicado>Correcta</tikR:EstadoRegistroDuplicado>"
+                      "</tikR:RegistroDuplicado>");
+        const qx::LecturaRespuesta l = qx::leerRespuesta(r);
+        QCOMPARE(l.estado, qx::EstadoEnvio::rechazada);
+        QVERIFY(l.duplicado);
+        QCOMPARE(l.estadoDuplicado.value_or(""), std::string("Correcta"));
+        QCOMPARE(l.codigoError.value_or(""), std::string("3000"));
+        QVERIFY(!l.transitorio);
     }
 
     void extraer_data() {

@@ -243,6 +243,103 @@ private Q_SLOTS:
         QX_VALIDAR_XSD(xml.toUtf8());
     }
 
+    // A record that keeps its fingerprinted amounts is sent with its lines' breakdown: the
+    // groups add up to CuotaTotal, bases + CuotaTotal = ImporteTotal, and a rectifying
+    // record names the invoice or ticket it corrects.
+    void desgloseGuardado_data() {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<bool>("conIva");  // the lines are a ticket's, VAT included
+        QTest::addColumn<std::vector<LineaDocumento>>("lineas");
+        QTest::addColumn<QString>("grupos");
+        QTest::addColumn<QString>("cuota");
+        QTest::addColumn<QString>("importe");
+
+        const auto tresMedios = std::vector{linea("A", 0.5, 1, 21), linea("B", 0.5, 1, 21),
+                                            linea("C", 0.5, 1, 21), linea("D", 0.35, 4.5, 10)};
+        QTest::newRow("F1 cuotas redondeadas por grupo")
+            << "F1" << false << tresMedios << "21.00:1.50:0.32|10.00:1.58:0.16"
+            << "0.48"
+            << "3.56";
+        std::vector<LineaDocumento> negadas = tresMedios;
+        for (auto &l : negadas) l.precio = -l.precio;
+        QTest::newRow("R1 su negación exacta")
+            << "R1" << false << negadas << "21.00:-1.50:-0.32|10.00:-1.58:-0.16"
+            << "-0.48"
+            << "-3.56";
+        QTest::newRow("F2 precios con IVA")
+            << "F2" << true
+            << std::vector{linea("Agua", 0.35, 4.5, 10), linea("Café", 1.2, 3, 10),
+                           linea("Sello", 1, 1, 0), linea("Bocadillo", 3.333, 1, 21)}
+            << "10.00:4.71:0.47|-:1.00:0.00|21.00:2.75:0.58"
+            << "1.05"
+            << "9.51";
+        QTest::newRow("R5 su negación exacta")
+            << "R5" << true
+            << std::vector{linea("Agua", -0.35, 4.5, 10), linea("Café", -1.2, 3, 10),
+                           linea("Sello", -1, 1, 0), linea("Bocadillo", -3.333, 1, 21)}
+            << "10.00:-4.71:-0.47|-:-1.00:0.00|21.00:-2.75:-0.58"
+            << "-1.05"
+            << "-9.51";
+    }
+    void desgloseGuardado() {
+        QFETCH(QString, tipo);
+        QFETCH(bool, conIva);
+        QFETCH(std::vector<LineaDocumento>, lineas);
+        QFETCH(QString, cuota);
+        QFETCH(QString, importe);
+        VerifactuXmlBuilder::Complementos c;
+        if (conIva) {
+            std::vector<qx::LineaTicket> lt;
+            for (const auto &l : lineas) {
+                qx::LineaTicket t;
+                t.precio = l.precio;
+                t.cantidad = l.cantidad;
+                t.iva = l.iva;
+                lt.push_back(t);
+            }
+            c.desglose = qx::DesgloseIva::deTicket(lt);
+        }
+        const bool rectifica = tipo.startsWith('R');
+        if (rectifica) c.rectificada = VerifactuXmlBuilder::Rectificada{"F2025/0001", "28-02-2025"};
+        Documento d = registro(tipo.toStdString(), std::nullopt, false, lineas, 0, cuota.toDouble(),
+                               importe.toDouble());
+        d.verifactuCuotaTotal = cuota.toStdString();
+        d.verifactuImporteTotal = importe.toStdString();
+        const QString xml = QString::fromStdString(VerifactuXmlBuilder::buildSoap(
+            cifEmpresa, configuracion(), d, {std::string("F2025/0006"), std::string("04-03-2025")},
+            "Taller Sol S.L.", c));
+
+        QTEST(desglose(xml), "grupos");
+        QCOMPARE(valor(xml, "sf:CuotaTotal"), cuota);
+        QCOMPARE(valor(xml, "sf:ImporteTotal"), importe);
+        QCOMPARE(huellaDelSobre(xml), QString::fromStdString(*d.verifactuHuella));
+        // CuotaTotal is the sum of the groups; the bases and it make ImporteTotal.
+        long long bases = 0, cuotas = 0;
+        for (const QString &b : valores(xml, "sf:BaseImponibleOimporteNoSujeto"))
+            bases += qRound64(b.toDouble() * 100);
+        for (const QString &q : valores(xml, "sf:CuotaRepercutida"))
+            cuotas += qRound64(q.toDouble() * 100);
+        QCOMPARE(cuotas, qRound64(cuota.toDouble() * 100));
+        QCOMPARE(bases + cuotas, qRound64(importe.toDouble() * 100));
+        QCOMPARE(xml.contains("<sf:FacturasRectificadas>"), rectifica);
+        if (rectifica) {
+            const QString bloque = xml.section("<sf:FacturasRectificadas>", 1)
+                                       .section("</sf:FacturasRectificadas>", 0, 0);
+            QCOMPARE(valor(bloque, "sf:NumSerieFactura"), QString("F2025/0001"));
+            QCOMPARE(valor(bloque, "sf:FechaExpedicionFactura"), QString("28-02-2025"));
+            QCOMPARE(valor(bloque, "sf:IDEmisorFactura"), QString::fromStdString(cifEmpresa));
+        }
+        QX_VALIDAR_XSD(xml.toUtf8());
+    }
+
+    // Stored amounts that the lines no longer give are not sent with another breakdown.
+    void desgloseQueNoCuadra() {
+        Documento d = registro("F1", std::nullopt, true, {linea("A", 0.5, 3, 21)}, 1.5, 0.32, 1.82);
+        d.verifactuCuotaTotal = "0.31";
+        d.verifactuImporteTotal = "1.81";
+        QVERIFY_THROWS_EXCEPTION(qx::RegistroVerifactuInvalido, sobre(d));
+    }
+
     // Texts from rows and settings: escaped, stripped of what XML 1.0 forbids, cut on
     // whole characters, and the envelope still valid.
     void textos_data() {

@@ -1,0 +1,20 @@
+#include "app/pantallas.h"
+
+#include "features/control_horario/control_horario_screen.h"
+#include "features/control_horario/informes_horario_screen.h"
+#include "features/opciones/usuarios_screen.h"
+
+namespace qx {
+
+void registrarPantallasPersonal(AppRouter &router, ContextoApp &app) {
+    router.registrar(QStringLiteral("UsuariosScreen"),
+                     [&app](const PaginaRuta &) -> QWidget * { return new UsuariosScreen(app); });
+    router.registrar(
+        QStringLiteral("ControlHorarioScreen"),
+        [&app](const PaginaRuta &) -> QWidget * { return new ControlHorarioScreen(app); });
+    router.registrar(
+        QStringLiteral("InformesHorarioScreen"),
+        [&app](const PaginaRuta &) -> QWidget * { return new InformesHorarioScreen(app); });
+}
+
+}  // namespace qx

@@ -1,0 +1,177 @@
+// The charge of a sale as one procedure of the embedded backend, with the same contract
+// as the hosted engine's (backend/supabase/migrations/0023_cobro_atomico.sql):
+//
+//   cobrar_ticket(p_empresa_id, p_ticket, p_prefijo_numero, p_serie_id, p_mesa_doc_id,
+//                 p_pedido_id, p_version, p_dispositivo)
+//       in one transaction: claims the table (p_mesa_doc_id) or order (p_pedido_id) as
+//       cobrar_mesa / cobrar_pedido do, numbers the ticket against its id (the series'
+//       counter with p_serie_id, the company's "tickets" counter otherwise), stores the
+//       ticket row (p_ticket, whose id is the client's; numero is p_prefijo_numero and
+//       the number with four digits at least; marked "pendiente" when VeriFactu is on,
+//       so that the recovery pass fingerprints it if nobody does before), adds it to the
+//       till (incrementar_caja keyed by the ticket's id), lowers the stock of its
+//       products (mover_stock) and writes the "cobrar" line of the operation log.
+//       Answers {"ya_cobrada": bool, "ticket": row or null}:
+//         the ticket is already stored   -> that row, nothing done again (a charge whose
+//                                           answer was lost, tried again)
+//         the claim finds it charged     -> ya_cobrada true, nothing written
+//         the claim is refused           -> its error (P0001), nothing written
+//         a series of another company    -> 42501, nothing written
+//       A crash, a killed process or a failed step leaves everything as it was before
+//       the call: an order is never claimed without its ticket.
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/backend/sqlite/sqlite_rpc.h"
+#include "core/backend/sqlite/sqlite_rpc_parametros.h"
+#include "core/util/uuid.h"
+
+#include <map>
+
+namespace qx::sqlite {
+
+namespace {
+
+std::string conCeros(long long n) {
+    std::string cifras = std::to_string(n);
+    if (cifras.size() < 4) cifras.insert(0, 4 - cifras.size(), '0');
+    return cifras;
+}
+
+bool verifactuActivo(SqliteBackend &b, const std::string &empresa) {
+    const Json filas = b.seleccionar(
+        Query("verifactu_sif_config", "verifactu_activo").eq("empresa_id", empresa).limitTo(1));
+    return !filas.empty() && filas.at(0).value("verifactu_activo", Json()) == Json(true);
+}
+
+// Claims the table or order; false when it was charged elsewhere.
+bool reclamar(SqliteBackend &b, const std::string &empresa, const std::optional<std::string> &mesa,
+              const std::optional<std::string> &pedido, const std::optional<std::string> &version) {
+    if (!mesa && !pedido) return true;
+    Json params = Json::object();
+    params["p_empresa_id"] = empresa;
+    if (mesa)
+        params["p_doc_id"] = *mesa;
+    else
+        params["p_pedido_id"] = *pedido;
+    params["p_version"] = version ? Json(*version) : Json();
+    return (mesa ? rpcCobrarMesa(b, params) : rpcCobrarPedido(b, params)) == Json(true);
+}
+
+long long numerar(SqliteBackend &b, const std::string &empresa,
+                  const std::optional<std::string> &serie, const std::string &id) {
+    Json params = Json::object();
+    if (serie) {
+        const Json filas = b.seleccionar(Query("series", "empresa_id").eq("id", *serie).limitTo(1));
+        if (filas.empty()) throw BackendError(codigos::lanzadoPorRpc, "Serie no encontrada");
+        if (filas.at(0).value("empresa_id", Json()) != Json(empresa))
+            throw BackendError("42501", "La serie es de otra empresa", "serie " + *serie);
+        params["p_serie_id"] = *serie;
+        params["p_clave"] = id;
+        return rpcConsumirNumeroSerie(b, params).get<long long>();
+    }
+    params["p_empresa_id"] = empresa;
+    params["p_tipo"] = "tickets";
+    params["p_clave"] = id;
+    return rpcConsumirNumero(b, params).get<long long>();
+}
+
+// The quantities sold per product (lines without a product left out).
+std::map<std::string, double> vendidas(const Json &lineas) {
+    std::map<std::string, double> r;
+    if (!lineas.is_array()) return r;
+    for (const Json &l : lineas) {
+        if (!l.is_object()) continue;
+        const Json producto = l.value("productoId", Json());
+        const Json cantidad = l.value("cantidad", Json());
+        if (!producto.is_string() || producto.get<std::string>().empty()) continue;
+        r[producto.get<std::string>()] += cantidad.is_number() ? cantidad.get<double>() : 0.0;
+    }
+    return r;
+}
+
+void registrarOperacion(SqliteBackend &b, const std::string &empresa, const Json &fila,
+                        const std::optional<std::string> &dispositivo) {
+    Json extra = Json::object();
+    extra["numero"] = fila.value("numero", Json());
+    extra["total"] = fila.value("total", Json());
+    extra["metodo_pago"] = fila.value("metodo_pago", Json());
+    Json log = Json::object();
+    log["id"] = nuevoUuid();
+    log["empresa_id"] = empresa;
+    log["usuario_id"] = nullptr;
+    log["tabla"] = "tickets";
+    log["operacion"] = "cobrar";
+    log["registro_id"] = fila.at("id");
+    log["datos_extra"] = std::move(extra);
+    log["dispositivo"] = dispositivo ? Json(*dispositivo) : Json();
+    b.insertar("operaciones_log", log, false);
+}
+
+Json cobrarTicket(SqliteBackend &b, const Json &params, const std::string &) {
+    // Arguments are read in order, as the hosted engine converts them before running.
+    const Parametros p(params);
+    const std::string empresa = p.uuid("p_empresa_id");
+    const Json &ticket = p.valor("p_ticket");
+    if (ticket.is_null()) Parametros::falta("p_ticket");
+    if (!ticket.is_object())
+        throw BackendError(codigos::valorInvalido, "El ticket debe ser un objeto JSON");
+    const std::string prefijo = p.texto("p_prefijo_numero");
+    const auto serie = p.uuidOpcional("p_serie_id");
+    const auto mesa = p.textoOpcional("p_mesa_doc_id");
+    const auto pedido = p.uuidOpcional("p_pedido_id");
+    const auto version = p.uuidOpcional("p_version");
+    const auto dispositivo = p.textoOpcional("p_dispositivo");
+    const std::string id = Parametros(ticket).uuid("id");
+
+    Json respuesta = Json::object();
+    respuesta["ya_cobrada"] = false;
+    const Json guardado = b.seleccionar(Query("tickets").eq("id", id).limitTo(1));
+    if (!guardado.empty()) {
+        if (guardado.at(0).value("empresa_id", Json()) != Json(empresa))
+            throw BackendError("42501", "El ticket es de otra empresa", "ticket " + id);
+        respuesta["ticket"] = guardado.at(0);
+        return respuesta;
+    }
+    if (!reclamar(b, empresa, mesa, pedido, version)) {
+        respuesta["ya_cobrada"] = true;
+        respuesta["ticket"] = nullptr;
+        return respuesta;
+    }
+
+    const long long numero = numerar(b, empresa, serie, id);
+    Json fila = ticket;
+    fila["id"] = id;
+    fila["empresa_id"] = empresa;
+    fila["numero"] = prefijo + conCeros(numero);
+    fila["numero_correlativo"] = numero;
+    if (verifactuActivo(b, empresa)) fila["verifactu_estado_envio"] = "pendiente";
+    b.insertar("tickets", fila, false);
+    const Json escrito = b.seleccionar(Query("tickets").eq("id", id)).at(0);
+
+    Json caja = Json::object();
+    caja["p_empresa_id"] = empresa;
+    caja["p_total"] = escrito.value("total", Json(0.0));
+    caja["p_metodo"] = escrito.value("metodo_pago", Json("efectivo"));
+    caja["p_ticket_id"] = id;
+    rpcIncrementarCaja(b, caja);
+
+    for (const auto &[producto, cantidad] : vendidas(escrito.value("lineas", Json()))) {
+        if (!esUuid(producto)) continue;
+        Json stock = Json::object();
+        stock["p_empresa_id"] = empresa;
+        stock["p_producto_id"] = producto;
+        stock["p_cantidad"] = cantidad;
+        rpcMoverStock(b, stock);
+    }
+    registrarOperacion(b, empresa, escrito, dispositivo);
+    respuesta["ticket"] = escrito;
+    return respuesta;
+}
+
+}  // namespace
+
+void registrarRpcsCobro(SqliteBackend &backend) {
+    backend.registrarRpc("cobrar_ticket", cobrarTicket);
+}
+
+}  // namespace qx::sqlite

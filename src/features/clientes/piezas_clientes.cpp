@@ -1,0 +1,210 @@
+#include "features/clientes/piezas_clientes.h"
+
+#include "core/platform/fuentes.h"
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace qx::clientes {
+
+namespace {
+
+void dibujarPersona(QPainter &p) {
+    p.drawEllipse(QPointF(9, 8), 3.6, 3.6);
+    QPainterPath cuerpo;
+    cuerpo.moveTo(2.5, 20);
+    cuerpo.cubicTo(2.5, 14.5, 15.5, 14.5, 15.5, 20);
+    p.drawPath(cuerpo);
+}
+
+void dibujarLupa(QPainter &p) {
+    p.drawEllipse(QPointF(10, 10), 6, 6);
+    p.drawLine(QPointF(14.5, 14.5), QPointF(20.5, 20.5));
+}
+
+void dibujar(QPainter &p, Simbolo s, const QRectF &r, const QColor &color) {
+    p.save();
+    prepararRejilla(p, r, color, 1.9);
+    switch (s) {
+    case Simbolo::PersonaMas:
+        dibujarPersona(p);
+        p.drawLine(QPointF(19, 7), QPointF(19, 13));
+        p.drawLine(QPointF(16, 10), QPointF(22, 10));
+        break;
+    case Simbolo::Lupa:
+        dibujarLupa(p);
+        break;
+    case Simbolo::LupaTachada:
+        dibujarLupa(p);
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    case Simbolo::Telefono: {
+        QPainterPath t;
+        t.moveTo(6, 3);
+        t.lineTo(9.5, 3);
+        t.lineTo(11, 7.5);
+        t.lineTo(8.5, 9.5);
+        t.cubicTo(9.5, 12, 12, 14.5, 14.5, 15.5);
+        t.lineTo(16.5, 13);
+        t.lineTo(21, 14.5);
+        t.lineTo(21, 18);
+        t.cubicTo(21, 19.5, 19.5, 21, 18, 21);
+        t.cubicTo(10, 20.5, 3.5, 14, 3, 6);
+        t.cubicTo(3, 4.5, 4.5, 3, 6, 3);
+        p.drawPath(t);
+        break;
+    }
+    case Simbolo::Sobre:
+        p.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
+        p.drawPolyline(QPolygonF{QPointF(3.5, 6.5), QPointF(12, 13), QPointF(20.5, 6.5)});
+        break;
+    case Simbolo::Edificio:
+        p.drawRect(QRectF(4, 3, 10, 18));
+        p.drawRect(QRectF(14, 9, 6, 12));
+        for (qreal y : {7.0, 11.0, 15.0}) {
+            p.drawPoint(QPointF(7.5, y));
+            p.drawPoint(QPointF(10.5, y));
+        }
+        break;
+    }
+    p.restore();
+}
+
+}  // namespace
+
+QIcon simbolo(Simbolo s, const QColor &color, int px) {
+    return iconoDibujado(
+        [s](QPainter &p, const QRectF &r, const QColor &c) { dibujar(p, s, r, c); }, color, px);
+}
+
+QString estiloTenue(qreal opacidad) {
+    return QStringLiteral("color: %1;")
+        .arg(conOpacidad(QXTheme::actual().colores().onSurface, opacidad).name(QColor::HexArgb));
+}
+
+QString inicial(const QString &nombre) {
+    return nombre.isEmpty() ? QStringLiteral("?") : nombre.left(1).toUpper();
+}
+
+BarraClientes barraClientes(const QString &titulo, QWidget *padre) {
+    const QXTheme &tema = QXTheme::de(padre);
+    auto *barra = new QWidget(padre);
+    barra->setProperty("qxBarra", true);
+    barra->setFixedHeight(60);
+    auto *fila = new QHBoxLayout(barra);
+    fila->setContentsMargins(12, 0, 16, 0);
+    fila->setSpacing(10);
+    auto *atras = new QToolButton(barra);
+    atras->setObjectName(QStringLiteral("botonAtras"));
+    atras->setIcon(icono(Icono::Atras, tema.colores().onSurface, 20));
+    atras->setIconSize(QSize(20, 20));
+    atras->setFixedSize(36, 36);
+    atras->setToolTip(QStringLiteral("Volver"));
+    atras->setCursor(Qt::PointingHandCursor);
+    atras->setStyleSheet(
+        QStringLiteral("QToolButton { border-radius: 10px; background: %1; }")
+            .arg(conOpacidad(tema.colores().onSurface, 0.06).name(QColor::HexArgb)));
+    fila->addWidget(atras);
+    auto *t = new QLabel(titulo, barra);
+    t->setObjectName(QStringLiteral("tituloPantalla"));
+    t->setProperty("qxTituloBarra", true);
+    t->setFont(fuenteTitulo(20, 700));
+    fila->addWidget(t, 1);
+    auto *acciones = new QHBoxLayout;
+    acciones->setSpacing(8);
+    fila->addLayout(acciones);
+    return {barra, atras, t, acciones};
+}
+
+QWidget *divisor(QWidget *padre) {
+    auto *d = new QFrame(padre);
+    d->setProperty("qxDivisor", true);
+    d->setFixedHeight(1);
+    return d;
+}
+
+QPushButton *botonRelleno(const QString &texto, const QColor &fondo, QWidget *padre) {
+    auto *b = new QPushButton(texto, padre);
+    b->setMinimumHeight(38);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                    " border-radius: 10px; padding: 0 16px; font-weight: 600; }"
+                                    " QPushButton:disabled { background: %2; }")
+                         .arg(fondo.name(), conOpacidad(fondo, 0.4).name(QColor::HexArgb)));
+    return b;
+}
+
+QLabel *avatarInicial(const QString &nombre, int lado, bool circulo, QWidget *padre) {
+    auto *a = new QLabel(inicial(nombre), padre);
+    a->setObjectName(QStringLiteral("avatarCliente"));
+    a->setFixedSize(lado, lado);
+    a->setAlignment(Qt::AlignCenter);
+    a->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QColor fondo = conOpacidad(kVerde, 0.12);
+    a->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px;"
+                                    " font-weight: 700; font-size: %4px; }")
+                         .arg(fondo.name(QColor::HexArgb), kVerde.name())
+                         .arg(circulo ? lado / 2 : 10)
+                         .arg(lado / 2 - 4));
+    return a;
+}
+
+void vaciar(QLayout *l) {
+    while (QLayoutItem *it = l->takeAt(0)) {
+        if (QWidget *w = it->widget()) w->deleteLater();
+        if (QLayout *sub = it->layout()) vaciar(sub);
+        delete it;
+    }
+}
+
+QCoro::Task<std::optional<bool>> preguntarEliminarCliente(QWidget *padre, QString nombre) {
+    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    d->setObjectName(QStringLiteral("dialogoEliminarCliente"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto *t = new QLabel(QStringLiteral("Eliminar cliente"), d);
+    t->setFont(fuenteTitulo(18, 700));
+    d->contenido()->addWidget(t);
+    auto *texto = new QLabel(QStringLiteral("¿Seguro que quieres eliminar la ficha de ") + nombre +
+                                 QStringLiteral("?\n\nEsta acción desactivará al cliente y no "
+                                                "aparecerá en las búsquedas."),
+                             d);
+    texto->setObjectName(QStringLiteral("textoEliminar"));
+    texto->setWordWrap(true);
+    d->contenido()->addWidget(texto);
+    auto *fila = new QHBoxLayout;
+    fila->addStretch();
+    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
+    no->setObjectName(QStringLiteral("cancelarEliminar"));
+    no->setProperty("qxVariante", QStringLiteral("texto"));
+    auto *si = botonRelleno(QStringLiteral("Eliminar"), kRojo, d);
+    si->setObjectName(QStringLiteral("confirmarEliminar"));
+    auto respuesta = std::make_shared<std::optional<bool>>();
+    QObject::connect(no, &QPushButton::clicked, d, [d, respuesta] {
+        *respuesta = false;
+        d->reject();
+    });
+    QObject::connect(si, &QPushButton::clicked, d, [d, respuesta] {
+        *respuesta = true;
+        d->accept();
+    });
+    fila->addWidget(no);
+    fila->addWidget(si);
+    d->contenido()->addLayout(fila);
+    d->setFixedWidth(400);
+    d->abrir();
+    co_await esperarCierre(QPointer<QDialog>(d.data()));
+    co_return *respuesta;
+}
+
+}  // namespace qx::clientes

@@ -1,0 +1,61 @@
+#pragma once
+// Pieces the client screens share: their colours, the symbols the shared icon set lacks,
+// the top bar with its back button, the initial avatar, filled buttons, labelled fields
+// and the removal question.
+
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QIcon>
+#include <QString>
+
+#include <optional>
+
+class QAbstractButton;
+class QHBoxLayout;
+class QLabel;
+class QLayout;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace qx::clientes {
+
+inline const QColor kVerde = QColor::fromRgba(0xFF1A916E);
+inline const QColor kNaranja = QColor::fromRgba(0xFFE8533A);
+inline const QColor kMorado = QColor::fromRgba(0xFF7864C8);
+inline const QColor kRojo = QColor::fromRgba(0xFFE24B4A);
+
+enum class Simbolo { PersonaMas, Lupa, LupaTachada, Telefono, Sobre, Edificio };
+QIcon simbolo(Simbolo s, const QColor &color, int px = 24);
+
+// The text colour of the look in force at `opacidad`, as a style sheet rule.
+QString estiloTenue(qreal opacidad);
+
+// The first character of a name in capitals, "?" for an empty name.
+QString inicial(const QString &nombre);
+
+// A bar with a small rounded back button and the title; the caller adds its actions to
+// `acciones` (right side). The back button is named "botonAtras".
+struct BarraClientes {
+    QWidget *barra;
+    QAbstractButton *atras;
+    QLabel *titulo;
+    QHBoxLayout *acciones;
+};
+BarraClientes barraClientes(const QString &titulo, QWidget *padre);
+QWidget *divisor(QWidget *padre);
+
+// A filled button: white text on `fondo`, dimmed when disabled.
+QPushButton *botonRelleno(const QString &texto, const QColor &fondo, QWidget *padre);
+
+// The pale square (or circle) holding a name's initial in green.
+QLabel *avatarInicial(const QString &nombre, int lado, bool circulo, QWidget *padre);
+
+// Removes every item of `l`, deleting its widgets later.
+void vaciar(QLayout *l);
+
+// "Eliminar cliente": true only for "Eliminar"; "Cancelar" gives false and closing the
+// dialog any other way none.
+QCoro::Task<std::optional<bool>> preguntarEliminarCliente(QWidget *padre, QString nombre);
+
+}  // namespace qx::clientes

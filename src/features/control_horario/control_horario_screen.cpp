@@ -1,0 +1,204 @@
+#include "features/control_horario/control_horario_screen.h"
+
+#include "core/platform/fuentes.h"
+#include "core/util/tareas.h"
+#include "features/control_horario/dialogo_fichaje.h"
+#include "features/control_horario/piezas_control_horario.h"
+#include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/monigote_widget.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace {
+
+constexpr int kAnchoTarjeta = 130;
+constexpr int kAltoTarjeta = 150;
+constexpr int kHueco = 16;
+constexpr int kMargen = 20;
+
+// Cards of a fixed size in rows that wrap, 16 apart, with a margin of 20.
+class RejillaTarjetas : public QWidget {
+public:
+    using QWidget::QWidget;
+    void colocar() {
+        const int porFila =
+            std::max(1, (width() - 2 * kMargen + kHueco) / (kAnchoTarjeta + kHueco));
+        int i = 0;
+        for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            const int x = kMargen + (i % porFila) * (kAnchoTarjeta + kHueco);
+            const int y = kMargen + (i / porFila) * (kAltoTarjeta + kHueco);
+            w->setGeometry(x, y, kAnchoTarjeta, kAltoTarjeta);
+            ++i;
+        }
+        const int filas = (i + porFila - 1) / porFila;
+        setMinimumHeight(2 * kMargen + filas * kAltoTarjeta + std::max(0, filas - 1) * kHueco);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { colocar(); }
+};
+
+QWidget *vistaMensaje(QWidget *padre, QLabel **texto, bool conIcono, const QString &mensaje) {
+    auto *w = new QWidget(padre);
+    auto *c = new QVBoxLayout(w);
+    c->addStretch();
+    if (conIcono) {
+        auto *ic = new VistaIcono(horario::dibujo(horario::Dibujo::Personas),
+                                  conOpacidad(QXTheme::actual().colores().onSurface, 0.3), 56, w);
+        c->addWidget(ic, 0, Qt::AlignHCenter);
+    }
+    auto *l = new EtiquetaTema(mensaje, EtiquetaTema::texto(0.55), w);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    c->addWidget(l);
+    c->addStretch();
+    if (texto) *texto = l;
+    return w;
+}
+
+}  // namespace
+
+TarjetaFichaje::TarjetaFichaje(const QXUser &empleado, QWidget *parent)
+    : QFrame(parent), empleado_(empleado) {
+    setObjectName(QStringLiteral("tarjetaFichaje"));
+    setCursor(Qt::PointingHandCursor);
+    const bool trabajando = empleado_.fichado;
+    const QColor color(trabajando ? horario::kVerde : horario::kRojo);
+    setStyleSheet(
+        QStringLiteral("QFrame#tarjetaFichaje { border: 2px solid %1; border-radius: 16px;"
+                       " background: palette(base); }")
+            .arg(color.name()));
+    auto *c = new QVBoxLayout(this);
+    c->setContentsMargins(8, 12, 8, 10);
+    c->setSpacing(6);
+    c->addWidget(
+        new MonigoteWidget(64, color,
+                           QColor(trabajando ? horario::kVerdeOscuro : horario::kRojoOscuro), this),
+        0, Qt::AlignHCenter);
+    auto *nombre = new EtiquetaTema(QString(), EtiquetaTema::texto(), this);
+    nombre->setObjectName(QStringLiteral("nombreTarjeta"));
+    nombre->setFont(fuenteTitulo(14, 700));
+    nombre->setAlignment(Qt::AlignCenter);
+    nombre->setText(QFontMetrics(nombre->font())
+                        .elidedText(QString::fromStdString(empleado_.nombre), Qt::ElideRight,
+                                    kAnchoTarjeta - 20));
+    nombre->setToolTip(QString::fromStdString(empleado_.nombre));
+    c->addWidget(nombre);
+    estado_ = new QLabel(trabajando ? QStringLiteral("Trabajando") : QStringLiteral("Fuera"), this);
+    estado_->setObjectName(QStringLiteral("estadoTarjeta"));
+    estado_->setAlignment(Qt::AlignCenter);
+    estado_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(color.name()));
+    c->addWidget(estado_);
+}
+
+QString TarjetaFichaje::estado() const { return estado_->text(); }
+
+void TarjetaFichaje::mouseReleaseEvent(QMouseEvent *event) {
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT pulsada();
+}
+
+std::vector<QXUser> ControlHorarioScreen::conFichaje(const std::vector<QXUser> &empleados) {
+    std::vector<QXUser> out;
+    for (const QXUser &u : empleados)
+        if (u.tieneFichaje) out.push_back(u);
+    return out;
+}
+
+ControlHorarioScreen::ControlHorarioScreen(ContextoApp &app, QWidget *parent)
+    : QWidget(parent), app_(app) {
+    setObjectName(QStringLiteral("ControlHorarioScreen"));
+    auto *caja = new QVBoxLayout(this);
+    caja->setContentsMargins(0, 0, 0, 0);
+    caja->setSpacing(0);
+    auto *informes = horario::botonVerde(QStringLiteral("Informes"), horario::Dibujo::Grafica);
+    informes->setObjectName(QStringLiteral("botonInformes"));
+    connect(informes, &QPushButton::clicked, this,
+            [this] { app_.router.push(QStringLiteral("/control-horario/informes")); });
+    horario::barraSuperior(
+        caja, QStringLiteral("Control Horario"), [this] { volver(); }, informes);
+
+    pila_ = new QStackedWidget(this);
+    auto *cargando = new QWidget(pila_);
+    auto *cc = new QVBoxLayout(cargando);
+    cc->addWidget(new IndicadorCircular(32, cargando), 0, Qt::AlignCenter);
+    pila_->addWidget(cargando);
+    pila_->addWidget(vistaMensaje(pila_, &error_, false, QString()));
+    pila_->addWidget(vistaMensaje(pila_, nullptr, true,
+                                  QStringLiteral("Ningún empleado tiene fichaje activado")));
+    auto *scroll = new QScrollArea(pila_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    rejilla_ = new RejillaTarjetas;
+    rejilla_->setObjectName(QStringLiteral("rejillaFichaje"));
+    scroll->setWidget(rejilla_);
+    pila_->addWidget(scroll);
+    caja->addWidget(pila_, 1);
+
+    observacion_ = app_.flujos.empleados.observar();
+    sub_ = app_.flujos.empleados.estado.addNotifier([this] { mostrar(); });
+    mostrar();
+}
+
+ControlHorarioScreen::~ControlHorarioScreen() {
+    sub_ = {};
+    observacion_.reset();
+}
+
+void ControlHorarioScreen::volver() {
+    if (!app_.router.pop()) app_.router.go(QStringLiteral("/seleccion-usuario"));
+}
+
+QList<TarjetaFichaje *> ControlHorarioScreen::tarjetas() const {
+    return rejilla_->findChildren<TarjetaFichaje *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void ControlHorarioScreen::mostrar() {
+    const EstadoFlujo<std::vector<QXUser>> e = app_.flujos.empleados.estado.value();
+    for (TarjetaFichaje *t : tarjetas()) {
+        t->setParent(nullptr);
+        t->deleteLater();
+    }
+    if (e.error) {
+        vista_ = Vista::error;
+        error_->setText(QStringLiteral("Error: ") + QString::fromStdString(*e.error));
+        pila_->setCurrentIndex(1);
+        return;
+    }
+    if (e.cargando || !e.valor) {
+        vista_ = Vista::cargando;
+        pila_->setCurrentIndex(0);
+        return;
+    }
+    const std::vector<QXUser> lista = conFichaje(*e.valor);
+    if (lista.empty()) {
+        vista_ = Vista::vacio;
+        pila_->setCurrentIndex(2);
+        return;
+    }
+    for (const QXUser &u : lista) {
+        auto *t = new TarjetaFichaje(u, rejilla_);
+        connect(t, &TarjetaFichaje::pulsada, this, [this, u] { abrirDialogo(u); });
+        t->show();
+    }
+    static_cast<RejillaTarjetas *>(rejilla_)->colocar();
+    vista_ = Vista::tarjetas;
+    pila_->setCurrentIndex(3);
+}
+
+void ControlHorarioScreen::abrirDialogo(const QXUser &empleado) {
+    if (app_.sesion.empresaId.value().empty()) return;
+    sinEsperar(mostrarDialogoFichaje(this, app_, empleado));
+}
+
+}  // namespace qx

@@ -1,0 +1,69 @@
+#pragma once
+// "/control-horario": the time clock. One card per active employee with the clock
+// flag, showing whether they are at work; tapping a card opens the clock dialog. The
+// "Informes" button opens the hours report on top.
+
+#include "sesion/contexto_app.h"
+#include "shared/models/qx_user.h"
+
+#include <QFrame>
+#include <QProperty>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QStackedWidget;
+
+namespace qx {
+
+class MonigoteWidget;
+
+// One clock card: the figure, the name and "Trabajando" / "Fuera".
+class TarjetaFichaje : public QFrame {
+    Q_OBJECT
+public:
+    TarjetaFichaje(const QXUser &empleado, QWidget *parent = nullptr);
+    const QXUser &empleado() const { return empleado_; }
+    QString estado() const;
+
+Q_SIGNALS:
+    void pulsada();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QXUser empleado_;
+    QLabel *estado_;
+};
+
+class ControlHorarioScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit ControlHorarioScreen(ContextoApp &app, QWidget *parent = nullptr);
+    ~ControlHorarioScreen() override;
+
+    enum class Vista { cargando, error, vacio, tarjetas };
+    Vista vista() const { return vista_; }
+    QList<TarjetaFichaje *> tarjetas() const;
+    // Opens the clock dialog of `empleado` (what a tap on its card does).
+    void abrirDialogo(const QXUser &empleado);
+
+    static std::vector<QXUser> conFichaje(const std::vector<QXUser> &empleados);
+
+private:
+    void mostrar();
+    void volver();
+
+    ContextoApp &app_;
+    std::shared_ptr<void> observacion_;
+    QPropertyNotifier sub_;
+    Vista vista_ = Vista::cargando;
+    QStackedWidget *pila_;
+    QLabel *error_;
+    QWidget *rejilla_;
+};
+
+}  // namespace qx

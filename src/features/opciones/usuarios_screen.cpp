@@ -1,0 +1,365 @@
+#include "features/opciones/usuarios_screen.h"
+
+#include "core/platform/fuentes.h"
+#include "core/util/tareas.h"
+#include "features/opciones/dialogo_usuario.h"
+#include "features/opciones/piezas_opciones.h"
+#include "shared/widgets/avatar_empleado.h"
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace {
+
+constexpr QRgb kAmbar = 0xFFB07D04;
+constexpr QRgb kVerde = 0xFF1A916E;
+
+QLabel *pista(const QString &texto, const QColor &color, QWidget *padre) {
+    auto *l = new QLabel(texto, padre);
+    l->setObjectName(QStringLiteral("pista"));
+    l->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;").arg(color.name(QColor::HexArgb)));
+    return l;
+}
+
+QToolButton *botonIcono(Icono i, const QColor &color, const QString &ayuda, QWidget *padre) {
+    auto *b = new QToolButton(padre);
+    b->setIcon(icono(i, color));
+    b->setAutoRaise(true);
+    b->setToolTip(ayuda);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QWidget *vistaVacia(QWidget *padre) {
+    auto *w = new QWidget(padre);
+    auto *c = new QVBoxLayout(w);
+    c->addStretch();
+    auto *ic =
+        new VistaIcono([](QPainter &p, const QRectF &r,
+                          const QColor &color) { pintarIcono(p, Icono::Personas, r, color); },
+                       conOpacidad(QXTheme::actual().colores().onSurface, 0.3), 56, w);
+    c->addWidget(ic, 0, Qt::AlignHCenter);
+    auto *t =
+        new EtiquetaTema(QStringLiteral("Sin usuarios configurados"), EtiquetaTema::texto(), w);
+    t->setFont(fuenteTitulo(17, 700));
+    t->setAlignment(Qt::AlignCenter);
+    c->addWidget(t);
+    auto *s = new EtiquetaTema(QStringLiteral("Crea usuarios con PIN para controlar\nel acceso al "
+                                              "TPV y la caja."),
+                               EtiquetaTema::texto(0.55), w);
+    s->setAlignment(Qt::AlignCenter);
+    c->addWidget(s);
+    auto *aviso = new QLabel(QStringLiteral("⚠  Sin usuarios, la caja no se puede operar."), w);
+    aviso->setObjectName(QStringLiteral("avisoSinUsuarios"));
+    aviso->setStyleSheet(
+        QStringLiteral("QLabel { color: #B07D04; background: rgba(176,125,4,0.12);"
+                       " border: 1px solid rgba(176,125,4,0.4); border-radius: 10px;"
+                       " padding: 10px 14px; }"));
+    c->addWidget(aviso, 0, Qt::AlignHCenter);
+    c->addStretch();
+    return w;
+}
+
+}  // namespace
+
+TarjetaEmpleado::TarjetaEmpleado(const QXUser &empleado, QWidget *parent)
+    : QFrame(parent), empleado_(empleado) {
+    setObjectName(QStringLiteral("tarjetaEmpleado"));
+    setProperty("qxCard", true);
+    if (!empleado_.activo)
+        setStyleSheet(
+            QStringLiteral("QFrame#tarjetaEmpleado { border-color: rgba(128,128,128,0.25); }"));
+    const EstiloRolEmpleado &rol = estiloRolEmpleado(empleado_.rol);
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(14, 10, 10, 10);
+    h->setSpacing(12);
+    const std::optional<QString> avatarId =
+        empleado_.avatarId ? std::optional<QString>(QString::fromStdString(*empleado_.avatarId))
+                           : std::nullopt;
+    auto *avatar =
+        new AvatarEmpleado(avatarId, QString::fromStdString(empleado_.nombre), rol.color, 22, this);
+    avatar->setObjectName(QStringLiteral("avatar"));
+    if (!empleado_.activo) {
+        auto *efecto = new QGraphicsOpacityEffect(avatar);
+        efecto->setOpacity(0.35);
+        avatar->setGraphicsEffect(efecto);
+    }
+    h->addWidget(avatar);
+    h->addWidget(construirTextos(), 1);
+    const EsquemaColores &c = QXTheme::actual().colores();
+    editar_ = botonIcono(Icono::Lapiz, c.onSurface, QStringLiteral("Editar"), this);
+    editar_->setObjectName(QStringLiteral("botonEditar"));
+    connect(editar_, &QToolButton::clicked, this, &TarjetaEmpleado::editarPulsado);
+    h->addWidget(editar_);
+    activo_ = new QCheckBox(this);
+    activo_->setObjectName(QStringLiteral("interruptorActivo"));
+    activo_->setChecked(empleado_.activo);
+    activo_->setToolTip(QStringLiteral("Activo"));
+    connect(activo_, &QCheckBox::clicked, this, &TarjetaEmpleado::activoCambiado);
+    h->addWidget(activo_);
+    eliminar_ = botonIcono(Icono::Papelera, c.error, QStringLiteral("Eliminar"), this);
+    eliminar_->setObjectName(QStringLiteral("botonEliminar"));
+    connect(eliminar_, &QToolButton::clicked, this, &TarjetaEmpleado::eliminarPulsado);
+    h->addWidget(eliminar_);
+}
+
+QWidget *TarjetaEmpleado::construirTextos() {
+    const EstiloRolEmpleado &rol = estiloRolEmpleado(empleado_.rol);
+    auto *w = new QWidget(this);
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(3);
+    auto *fila = new QHBoxLayout;
+    fila->setSpacing(8);
+    auto *nombre = new EtiquetaTema(QString::fromStdString(empleado_.nombre),
+                                    EtiquetaTema::texto(empleado_.activo ? 1.0 : 0.4), w);
+    nombre->setObjectName(QStringLiteral("nombreEmpleado"));
+    nombre->setFont(fuenteTitulo(15, 700));
+    fila->addWidget(nombre);
+    auto *insignia = opciones::insignia(rol.etiqueta, rol.color, w);
+    insignia->setObjectName(QStringLiteral("insigniaRol"));
+    fila->addWidget(insignia);
+    fila->addStretch();
+    v->addLayout(fila);
+    auto *pistas = new QHBoxLayout;
+    pistas->setSpacing(12);
+    const bool tienePin = empleado_.pin && !empleado_.pin->empty();
+    pistas_ << (tienePin ? pista(QStringLiteral("🔒 PIN configurado"), QColor(kVerde), w)
+                         : pista(QStringLiteral("🔓 Sin PIN"), QColor(0xFF8A8A8A), w));
+    if (rol.abreCaja) pistas_ << pista(QStringLiteral("Puede abrir caja"), QColor(kVerde), w);
+    if (empleado_.tieneFichaje) pistas_ << pista(QStringLiteral("Ficha"), QColor(kAmbar), w);
+    for (QLabel *l : pistas_) pistas->addWidget(l);
+    pistas->addStretch();
+    v->addLayout(pistas);
+    return w;
+}
+
+QStringList TarjetaEmpleado::pistas() const {
+    QStringList out;
+    for (QLabel *l : pistas_) out << l->text();
+    return out;
+}
+
+UsuariosScreen::UsuariosScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), app_(app) {
+    setObjectName(QStringLiteral("UsuariosScreen"));
+    auto *caja = new QVBoxLayout(this);
+    caja->setContentsMargins(0, 0, 0, 0);
+    caja->setSpacing(0);
+    QAbstractButton *atras = opciones::barraSuperior(caja, app_, QStringLiteral("Usuarios"));
+    if (auto *fila = qobject_cast<QHBoxLayout *>(atras->parentWidget()->layout()))
+        fila->addWidget(opciones::insignia(QStringLiteral("Empleados · PINs"), QColor(kVerde)));
+
+    pila_ = new QStackedWidget(this);
+    auto *cargando = new QWidget(pila_);
+    (new QVBoxLayout(cargando))->addWidget(new IndicadorCircular(32, cargando), 0, Qt::AlignCenter);
+    pila_->addWidget(cargando);
+    auto *errorVista = new QWidget(pila_);
+    error_ = new EtiquetaTema(QString(), EtiquetaTema::error(), errorVista);
+    error_->setObjectName(QStringLiteral("errorLista"));
+    error_->setAlignment(Qt::AlignCenter);
+    error_->setWordWrap(true);
+    (new QVBoxLayout(errorVista))->addWidget(error_);
+    pila_->addWidget(errorVista);
+    pila_->addWidget(vistaVacia(pila_));
+    auto *scroll = new QScrollArea(pila_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *contenido = new QWidget;
+    lista_ = new QVBoxLayout(contenido);
+    lista_->setContentsMargins(20, 16, 20, 90);
+    lista_->setSpacing(8);
+    scroll->setWidget(contenido);
+    pila_->addWidget(scroll);
+    caja->addWidget(pila_, 1);
+
+    nuevo_ =
+        new QPushButton(icono(Icono::Personas, Qt::white), QStringLiteral("Nuevo usuario"), this);
+    nuevo_->setObjectName(QStringLiteral("botonNuevoUsuario"));
+    nuevo_->setStyleSheet(
+        QStringLiteral("QPushButton { background: #1A916E; color: white; border: none;"
+                       " border-radius: 16px; padding: 12px 18px; font-weight: 700; }"));
+    nuevo_->setCursor(Qt::PointingHandCursor);
+    connect(nuevo_, &QPushButton::clicked, this, [this] { mostrarDialogo(std::nullopt); });
+
+    Repositorios &repos = app_.repositorios;
+    flujo_ = std::make_unique<FlujoEmpresa<std::vector<QXUser>>>(
+        app_.sesion.empresaId,
+        [&repos](const std::string &empresa) { return repos.empleados(empresa).stream(); });
+    sub_ = flujo_->estado.addNotifier([this] { mostrar(); });
+    mostrar();
+}
+
+UsuariosScreen::~UsuariosScreen() {
+    sub_ = {};
+    flujo_.reset();
+}
+
+void UsuariosScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    nuevo_->adjustSize();
+    nuevo_->move(width() - nuevo_->width() - 24, height() - nuevo_->height() - 24);
+    nuevo_->raise();
+}
+
+QString UsuariosScreen::textoError() const { return error_->text(); }
+
+QList<TarjetaEmpleado *> UsuariosScreen::tarjetas() const {
+    QList<TarjetaEmpleado *> out;
+    for (int i = 0; i < lista_->count(); ++i)
+        if (auto *t = qobject_cast<TarjetaEmpleado *>(lista_->itemAt(i)->widget())) out << t;
+    return out;
+}
+
+void UsuariosScreen::mostrar() {
+    const EstadoFlujo<std::vector<QXUser>> e = flujo_->estado.value();
+    while (QLayoutItem *it = lista_->takeAt(0)) {
+        if (QWidget *w = it->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete it;
+    }
+    if (e.error) {
+        vista_ = Vista::error;
+        error_->setText(QStringLiteral("Error: ") + QString::fromStdString(*e.error));
+        pila_->setCurrentIndex(1);
+        return;
+    }
+    if (e.cargando || !e.valor) {
+        vista_ = Vista::cargando;
+        pila_->setCurrentIndex(0);
+        return;
+    }
+    if (e.valor->empty()) {
+        vista_ = Vista::vacio;
+        pila_->setCurrentIndex(2);
+        return;
+    }
+    for (const QXUser &u : *e.valor) {
+        auto *t = new TarjetaEmpleado(u, this);
+        connect(t, &TarjetaEmpleado::editarPulsado, this, [this, u] { mostrarDialogo(u); });
+        connect(t, &TarjetaEmpleado::activoCambiado, this, [this, u] { toggleActivo(u); });
+        connect(t, &TarjetaEmpleado::eliminarPulsado, this, [this, u] { confirmarBorrado(u); });
+        lista_->addWidget(t);
+    }
+    lista_->addStretch();
+    vista_ = Vista::lista;
+    pila_->setCurrentIndex(3);
+}
+
+void UsuariosScreen::mostrarDialogo(std::optional<QXUser> empleado) {
+    sinEsperar(mostrarDialogoTarea(std::move(empleado)));
+}
+
+QCoro::Task<void> UsuariosScreen::mostrarDialogoTarea(std::optional<QXUser> empleado) {
+    const std::string empresa = app_.sesion.empresaId.value();
+    if (empresa.empty()) co_return;
+    Repositorios *repos = &app_.repositorios;
+    const bool nuevo = !empleado;
+    auto guardar = [repos, empresa, nuevo](QXUser u,
+                                           DialogoUsuario::CambioPin pin) -> QCoro::Task<void> {
+        EmpleadoRepository repo = repos->empleados(empresa);
+        if (nuevo) {
+            std::optional<std::string> p;
+            if (pin.tipo == DialogoUsuario::CambioPin::Tipo::nuevo) p = pin.pin;
+            co_await repo.crear(std::move(u), std::move(p));
+        } else {
+            co_await repo.actualizar(std::move(u), std::move(pin));
+        }
+    };
+    auto *d = new DialogoUsuario(empresa, std::move(empleado), std::move(guardar), window());
+    QPointer<QDialog> guarda(d);
+    d->abrir();
+    co_await esperarCierre(guarda);
+    if (guarda) guarda->deleteLater();
+}
+
+void UsuariosScreen::toggleActivo(const QXUser &empleado) { sinEsperar(toggleTarea(empleado)); }
+
+QCoro::Task<void> UsuariosScreen::toggleTarea(QXUser empleado) {
+    QPointer<UsuariosScreen> yo(this);
+    EmpleadoRepository repo = app_.repositorios.empleados(app_.sesion.empresaId.value());
+    try {
+        co_await repo.cambiarActivo(empleado.id, !empleado.activo);
+    } catch (const std::exception &e) {
+        if (!yo) co_return;
+        mostrarAviso(yo, QStringLiteral("Error al guardar: ") + QString::fromUtf8(e.what()), 4000);
+        yo->mostrar();
+    }
+}
+
+void UsuariosScreen::confirmarBorrado(const QXUser &empleado) { sinEsperar(borrarTarea(empleado)); }
+
+QCoro::Task<void> UsuariosScreen::borrarTarea(QXUser empleado) {
+    QPointer<UsuariosScreen> yo(this);
+    auto *d = new DialogoRedondeado(window(), 20, false);
+    d->setObjectName(QStringLiteral("dialogoEliminarUsuario"));
+    d->setFixedWidth(380);
+    auto *titulo = new EtiquetaTema(QStringLiteral("Eliminar usuario"), EtiquetaTema::texto(), d);
+    titulo->setFont(fuenteTitulo(18, 700));
+    d->contenido()->addWidget(titulo);
+    auto *texto = new EtiquetaTema(QStringLiteral("¿Seguro que quieres eliminar a \"%1\"?\nNo se "
+                                                  "puede deshacer.")
+                                       .arg(QString::fromStdString(empleado.nombre)),
+                                   EtiquetaTema::texto(0.75), d);
+    texto->setObjectName(QStringLiteral("textoEliminar"));
+    texto->setWordWrap(true);
+    d->contenido()->addWidget(texto);
+    auto *fila = new QHBoxLayout;
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
+    cancelar->setObjectName(QStringLiteral("botonCancelar"));
+    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
+    auto *eliminar = new QPushButton(QStringLiteral("Eliminar"), d);
+    eliminar->setObjectName(QStringLiteral("botonEliminar"));
+    eliminar->setProperty("qxVariante", QStringLiteral("peligro"));
+    fila->addStretch();
+    fila->addWidget(cancelar);
+    fila->addWidget(eliminar);
+    d->contenido()->addLayout(fila);
+    QPointer<QDialog> guarda(d);
+    connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
+    Repositorios *repos = &app_.repositorios;
+    const std::string empresa = app_.sesion.empresaId.value();
+    const std::string id = empleado.id;
+    connect(eliminar, &QPushButton::clicked, d, [guarda, repos, empresa, id, eliminar] {
+        eliminar->setEnabled(false);
+        sinEsperar([](QPointer<QDialog> g, Repositorios *r, std::string e, std::string i,
+                      QPointer<QPushButton> b) -> QCoro::Task<void> {
+            try {
+                EmpleadoRepository repo = r->empleados(e);
+                co_await repo.eliminar(i);
+            } catch (const std::exception &ex) {
+                if (b) b->setEnabled(true);
+                if (g)
+                    mostrarAviso(
+                        g->parentWidget(),
+                        QStringLiteral("Error al eliminar: ") + QString::fromUtf8(ex.what()), 4000);
+                co_return;
+            }
+            if (g) g->accept();
+        }(guarda, repos, empresa, id, eliminar));
+    });
+    d->abrir();
+    co_await esperarCierre(guarda);
+    if (guarda) guarda->deleteLater();
+}
+
+}  // namespace qx

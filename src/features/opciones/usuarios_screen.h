@@ -1,0 +1,90 @@
+#pragma once
+// "/opciones/usuarios": the company's staff. One card per employee (active and inactive,
+// the inactive dimmed) from a realtime stream; a dialog creates and edits them; the
+// card's switch turns them on and off and its bin deletes them after asking. Every write
+// is filtered on the company.
+
+#include "sesion/contexto_app.h"
+#include "shared/models/qx_user.h"
+#include "shared/repositories/flujo_empresa.h"
+
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QProperty>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace qx {
+
+class TarjetaEmpleado : public QFrame {
+    Q_OBJECT
+public:
+    TarjetaEmpleado(const QXUser &empleado, QWidget *parent = nullptr);
+    const QXUser &empleado() const { return empleado_; }
+    QStringList pistas() const;
+    QAbstractButton *botonEditar() const { return editar_; }
+    QAbstractButton *botonEliminar() const { return eliminar_; }
+    QCheckBox *interruptorActivo() const { return activo_; }
+
+Q_SIGNALS:
+    void editarPulsado();
+    void eliminarPulsado();
+    void activoCambiado();
+
+private:
+    QWidget *construirTextos();
+
+    QXUser empleado_;
+    QAbstractButton *editar_;
+    QAbstractButton *eliminar_;
+    QCheckBox *activo_;
+    QList<QLabel *> pistas_;
+};
+
+class UsuariosScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit UsuariosScreen(ContextoApp &app, QWidget *parent = nullptr);
+    ~UsuariosScreen() override;
+
+    enum class Vista { cargando, error, vacio, lista };
+    Vista vista() const { return vista_; }
+    QString textoError() const;
+    QList<TarjetaEmpleado *> tarjetas() const;
+    QPushButton *botonNuevo() const { return nuevo_; }
+
+    // What the floating button and a card's pencil do.
+    void mostrarDialogo(std::optional<QXUser> empleado);
+    void toggleActivo(const QXUser &empleado);
+    void confirmarBorrado(const QXUser &empleado);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void mostrar();
+    QCoro::Task<void> mostrarDialogoTarea(std::optional<QXUser> empleado);
+    QCoro::Task<void> toggleTarea(QXUser empleado);
+    QCoro::Task<void> borrarTarea(QXUser empleado);
+
+    ContextoApp &app_;
+    std::unique_ptr<FlujoEmpresa<std::vector<QXUser>>> flujo_;
+    QPropertyNotifier sub_;
+    Vista vista_ = Vista::cargando;
+    QStackedWidget *pila_;
+    QLabel *error_;
+    QVBoxLayout *lista_;
+    QPushButton *nuevo_;
+};
+
+}  // namespace qx

@@ -1,0 +1,100 @@
+#include "shared/bc3/bc3_exporter.h"
+
+#include "core/util/dinero.h"
+#include "core/util/fechas.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace qx {
+
+namespace {
+
+QString conCeros(qsizetype n, int ancho) {
+    return QStringLiteral("%1").arg(n, ancho, 10, QLatin1Char('0'));
+}
+
+QString texto(const std::string &s) { return QString::fromStdString(s); }
+
+// "~C|code|unit|summary|price|date|0|"
+QString registroC(const QString &codigo, const QString &unidad, const QString &resumen,
+                  double importe, const QString &fecha) {
+    return QStringLiteral("~C|%1|%2|%3|%4|%5|0|\n")
+        .arg(codigo, unidad, Bc3Exporter::escapar(resumen), Bc3Exporter::precio(importe), fecha);
+}
+
+// "~D|parent|child\1\quantity\child\1\quantity\|"
+QString registroD(const QString &padre, const QStringList &hijos) {
+    return QStringLiteral("~D|%1|%2\\|\n").arg(padre, hijos.join(QLatin1Char('\\')));
+}
+
+}  // namespace
+
+QString Bc3Exporter::precio(double valor) {
+    if (!std::isfinite(valor) || valor == 0) return QStringLiteral("0");
+    if (valor == std::trunc(valor)) return QString::number(valor, 'f', 0);
+    return formatearFijo(valor, 2);
+}
+
+QString Bc3Exporter::escapar(const QString &t) {
+    QString r = t;
+    for (QChar &c : r)
+        if (c == u'|' || c == u'\n' || c == u'\r') c = u' ';
+    return r.trimmed();
+}
+
+QString Bc3Exporter::sanitizarCodigo(const QString &titulo) {
+    QString stem;
+    for (const QChar c : titulo.toUpper()) {
+        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) stem += c;
+        if (stem.size() == 12) break;
+    }
+    return stem.isEmpty() ? QStringLiteral("PRES") : stem;
+}
+
+QString Bc3Exporter::unidad(const std::string &u) {
+    if (u == "peso") return QStringLiteral("kg");
+    if (u == "m2") return QStringLiteral("m2");
+    if (u == "m3") return QStringLiteral("m3");
+    if (u == "hora") return QStringLiteral("h");
+    return QStringLiteral("Ud");
+}
+
+QString Bc3Exporter::fecha(const QDateTime &f) {
+    const QDate d = enHoraLocal(f).date();
+    const QString anio = QString::number(d.year());
+    return conCeros(d.day(), 2) + conCeros(d.month(), 2) + anio.mid(2);
+}
+
+QString Bc3Exporter::exportar(const PresupuestoCapitulado &p) {
+    const QString dia = fecha(p.fecha);
+    QString out = QStringLiteral("~V|Quexal|FIEBDC-3/2002|Quexal||ANSI|\n"
+                                 "~K|\\2\\2\\3\\2\\2\\2\\2\\EUR\\|0|\n");
+    QStringList capitulos;
+    double total = 0;
+    for (qsizetype n = 1; n <= qsizetype(p.capitulos.size()); ++n) {
+        const Capitulo &c = p.capitulos[std::size_t(n - 1)];
+        const QString codigo = u'C' + conCeros(n, 2) + u'#';
+        QStringList hijos;
+        double totalCapitulo = 0;
+        for (qsizetype m = 1; m <= qsizetype(c.partidas.size()); ++m) {
+            const Partida &it = c.partidas[std::size_t(m - 1)];
+            const QString codigoPartida = u'P' + conCeros(n, 2) + conCeros(m, 3);
+            out += registroC(codigoPartida, unidad(it.unidadMedida), texto(it.nombre),
+                             it.precioUnitario, dia);
+            hijos << codigoPartida + QStringLiteral("\\1\\") + precio(it.totalUnidades());
+            totalCapitulo += it.totalSinIva();
+        }
+        out += registroC(codigo, QString(), texto(c.titulo), totalCapitulo, dia);
+        if (!hijos.isEmpty()) out += registroD(codigo, hijos);
+        capitulos << codigo + QStringLiteral("\\1\\1");
+        total += totalCapitulo;
+    }
+    const QString raiz = sanitizarCodigo(texto(p.titulo)) + QStringLiteral("##");
+    out += registroC(raiz, QString(), texto(p.titulo), total, dia);
+    if (!capitulos.isEmpty()) out += registroD(raiz, capitulos);
+    return out;
+}
+
+}  // namespace qx

@@ -1,0 +1,254 @@
+#include "shared/models/presupuesto_capitulado.h"
+
+#include "core/util/fechas.h"
+#include "core/util/json_escritura.h"
+#include "core/util/json_lectura.h"
+#include "core/util/uuid.h"
+#include "shared/models/filas.h"
+#include "shared/models/numeracion.h"
+
+namespace qx {
+
+namespace {
+
+// The id under "id", or a new random one when it is missing or null.
+std::string idOnuevo(const Json &map) {
+    auto id = leerTexto(map, "id");
+    return id ? std::move(*id) : nuevoUuid();
+}
+
+// The elements of the array under `clave`, each an object read by `leer`.
+template <typename T, typename Lector>
+std::vector<T> leerObjetos(const Json &map, std::string_view clave, Lector leer) {
+    const Json &lista = leerLista(map, clave);
+    if (!lista.is_array())
+        throw ErrorTipo(std::string(clave),
+                        "Se esperaba una lista en '" + std::string(clave) + "'");
+    std::vector<T> v;
+    v.reserve(lista.size());
+    for (const Json &e : lista) v.push_back(leer(comoObjeto(e, clave)));
+    return v;
+}
+
+template <typename T> Json mapas(const std::vector<T> &v) {
+    Json a = Json::array();
+    for (const T &e : v) a.push_back(e.toMap());
+    return a;
+}
+
+// A date column: its text read as ISO-8601 in local time; none when absent, not a
+// text or unreadable.
+std::optional<QDateTime> fechaLeible(const Json &row, std::string_view clave) {
+    const Json *v = buscarClave(row, clave);
+    if (!v || !v->is_string()) return std::nullopt;
+    const auto f = leerFechaIso(v->get_ref<const std::string &>());
+    if (!f) return std::nullopt;
+    return enHoraLocal(*f);
+}
+
+}  // namespace
+
+const std::vector<UnidadMedida> &unidadesMedida() {
+    static const std::vector<UnidadMedida> u{
+        {"unidad", "ud", false}, {"peso", "kg", false}, {"m2", "m²", true},
+        {"m3", "m³", true},      {"hora", "h", false},
+    };
+    return u;
+}
+
+std::string etiquetaUnidad(const std::string &unidad) {
+    for (const UnidadMedida &u : unidadesMedida())
+        if (unidad == u.valor) return u.etiqueta;
+    return "ud";
+}
+
+// ---------------------------------------------------------------- Medicion
+
+double Medicion::unidades() const {
+    const double superficie = ancho * alto;
+    return fondo ? superficie * *fondo : superficie;
+}
+
+Medicion Medicion::copyWith(std::string nuevaDescripcion, double nuevoAncho, double nuevoAlto,
+                            std::optional<double> nuevoFondo, bool quitarFondo) const {
+    Medicion m = *this;
+    m.descripcion = std::move(nuevaDescripcion);
+    m.ancho = nuevoAncho;
+    m.alto = nuevoAlto;
+    if (quitarFondo)
+        m.fondo.reset();
+    else if (nuevoFondo)
+        m.fondo = nuevoFondo;
+    return m;
+}
+
+Medicion Medicion::fromMap(const Json &map) {
+    Medicion m;
+    m.id = idOnuevo(map);
+    m.descripcion = leerTexto(map, "descripcion", "");
+    m.ancho = leerReal(map, "ancho", 0.0);
+    m.alto = leerReal(map, "alto", 0.0);
+    m.fondo = leerReal(map, "fondo");
+    return m;
+}
+
+Json Medicion::toMap() const {
+    Json j = Json::object();
+    j["id"] = id;
+    j["descripcion"] = descripcion;
+    j["ancho"] = ancho;
+    j["alto"] = alto;
+    if (fondo) j["fondo"] = *fondo;
+    return j;
+}
+
+// ---------------------------------------------------------------- Partida
+
+bool Partida::usaMediciones() const { return unidadMedida == "m2" || unidadMedida == "m3"; }
+
+double Partida::totalUnidades() const {
+    if (!usaMediciones()) return cantidad;
+    double total = 0;
+    for (const Medicion &m : mediciones) total += m.unidades();
+    return total;
+}
+
+double Partida::totalSinIva() const { return totalUnidades() * precioUnitario; }
+
+Partida Partida::copyWith(Cambios c) const {
+    Partida p = *this;
+    if (c.precioUnitario) p.precioUnitario = *c.precioUnitario;
+    if (c.facturada) p.facturada = *c.facturada;
+    if (c.facturaId) p.facturaId = std::move(c.facturaId);
+    if (c.facturaNumero) p.facturaNumero = std::move(c.facturaNumero);
+    return p;
+}
+
+Partida Partida::fromMap(const Json &map) {
+    Partida p;
+    p.id = idOnuevo(map);
+    p.nombre = leerTexto(map, "nombre", "");
+    p.descripcion = leerTexto(map, "descripcion", "");
+    p.unidadMedida = leerTexto(map, "unidadMedida", "unidad");
+    p.precioUnitario = leerReal(map, "precioUnitario", 0.0);
+    p.cantidad = leerReal(map, "cantidad", 1.0);
+    p.mediciones = leerObjetos<Medicion>(map, "mediciones", Medicion::fromMap);
+    p.facturada = leerBool(map, "facturada", false);
+    p.facturaId = leerTexto(map, "facturaId");
+    p.facturaNumero = leerTexto(map, "facturaNumero");
+    return p;
+}
+
+Json Partida::toMap() const {
+    Json j = Json::object();
+    j["id"] = id;
+    j["nombre"] = nombre;
+    j["descripcion"] = descripcion;
+    j["unidadMedida"] = unidadMedida;
+    j["precioUnitario"] = precioUnitario;
+    j["cantidad"] = cantidad;
+    j["mediciones"] = mapas(mediciones);
+    j["facturada"] = facturada;
+    if (facturaId) j["facturaId"] = *facturaId;
+    if (facturaNumero) j["facturaNumero"] = *facturaNumero;
+    return j;
+}
+
+// ---------------------------------------------------------------- Capitulo
+
+double Capitulo::totalSinIva() const {
+    double total = 0;
+    for (const Partida &p : partidas) total += p.totalSinIva();
+    return total;
+}
+
+Capitulo Capitulo::copyWith(Cambios c) const {
+    Capitulo r = *this;
+    if (c.titulo) r.titulo = std::move(*c.titulo);
+    if (c.partidas) r.partidas = std::move(*c.partidas);
+    return r;
+}
+
+Capitulo Capitulo::fromMap(const Json &map) {
+    Capitulo c;
+    c.id = idOnuevo(map);
+    c.titulo = leerTexto(map, "titulo", "");
+    c.orden = leerEntero(map, "orden", std::int64_t(0));
+    c.partidas = leerObjetos<Partida>(map, "partidas", Partida::fromMap);
+    return c;
+}
+
+Json Capitulo::toMap() const {
+    Json j = Json::object();
+    j["id"] = id;
+    j["titulo"] = titulo;
+    j["orden"] = orden;
+    j["partidas"] = mapas(partidas);
+    return j;
+}
+
+// ---------------------------------------------------------------- PresupuestoCapitulado
+
+double PresupuestoCapitulado::totalSinIva() const {
+    double total = 0;
+    for (const Capitulo &c : capitulos) total += c.totalSinIva();
+    return total;
+}
+
+std::string PresupuestoCapitulado::numeroStr() const {
+    std::string n = std::to_string(numero);
+    if (n.size() < 4) n.insert(0, 4 - n.size(), '0');
+    return "PC-" + n;
+}
+
+PresupuestoCapitulado PresupuestoCapitulado::copyWith(Cambios c) const {
+    PresupuestoCapitulado r = *this;
+    if (c.titulo) r.titulo = std::move(*c.titulo);
+    r.clienteId = std::move(c.clienteId);
+    r.clienteNombre = std::move(c.clienteNombre);
+    r.notas = std::move(c.notas);
+    if (c.capitulos) r.capitulos = std::move(*c.capitulos);
+    return r;
+}
+
+Json PresupuestoCapitulado::toRow(const std::string &empresaId) const {
+    Json f = Json::object();
+    f["id"] = id;
+    f["empresa_id"] = empresaId;
+    f["numero"] = numero;
+    f["titulo"] = titulo;
+    f["cliente_id"] = oNulo(clienteId);
+    f["cliente_nombre"] = oNulo(clienteNombre);
+    f["fecha"] = fechaIsoUtc(fecha);
+    f["estado"] = estado;
+    f["notas"] = oNulo(notas);
+    f["capitulos"] = mapas(capitulos);
+    return f;
+}
+
+PresupuestoCapitulado PresupuestoCapitulado::fromSupabase(std::string id, const Json &row) {
+    if (!row.is_object()) throw ErrorTipo("", "Se esperaba un objeto en la fila");
+    PresupuestoCapitulado p;
+    p.id = std::move(id);
+    p.numero = leerEntero(row, "numero", std::int64_t(0));
+    p.titulo = leerTexto(row, "titulo", "");
+    p.clienteId = leerTexto(row, "cliente_id");
+    p.clienteNombre = leerTexto(row, "cliente_nombre");
+    p.fecha = fechaLeible(row, "fecha").value_or(momentoActual());
+    p.estado = leerTexto(row, "estado", "borrador");
+    p.notas = leerTexto(row, "notas");
+    p.capitulos = leerObjetos<Capitulo>(row, "capitulos", Capitulo::fromMap);
+    p.createdAt = fechaLeible(row, "created_at");
+    return p;
+}
+
+PresupuestoCapitulado PresupuestoCapitulado::fromRow(const Json &row) {
+    if (!row.is_object()) throw ErrorTipo("", "Se esperaba un objeto en la fila");
+    return fromSupabase(idDeFila(row), row);
+}
+
+std::vector<PresupuestoCapitulado> PresupuestoCapitulado::fromRows(const Json &rows) {
+    return leerFilas(rows, "presupuestos_capitulados", [](const Json &r) { return fromRow(r); });
+}
+
+}  // namespace qx

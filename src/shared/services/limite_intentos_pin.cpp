@@ -1,0 +1,36 @@
+#include "shared/services/limite_intentos_pin.h"
+
+#include <algorithm>
+
+namespace qx {
+
+int LimiteIntentosPin::esperaRestante(const std::string &clave, const QDateTime &ahora) const {
+    const auto it = estados_.find(clave);
+    if (it == estados_.end() || !it->second.hasta.isValid()) return 0;
+    const qint64 ms = ahora.msecsTo(it->second.hasta);
+    return ms <= 0 ? 0 : int((ms + 999) / 1000);
+}
+
+int LimiteIntentosPin::registrarFallo(const std::string &clave, const QDateTime &ahora) {
+    Estado &e = estados_[clave];
+    ++e.fallos;
+    if (e.fallos < intentosLibres) return 0;
+    const int exceso = std::min(e.fallos - intentosLibres, 10);
+    const int espera = std::min(esperaInicialSeg << exceso, esperaMaximaSeg);
+    e.hasta = ahora.toUTC().addSecs(espera);
+    return espera;
+}
+
+void LimiteIntentosPin::registrarAcierto(const std::string &clave) { estados_.erase(clave); }
+
+int LimiteIntentosPin::fallos(const std::string &clave) const {
+    const auto it = estados_.find(clave);
+    return it == estados_.end() ? 0 : it->second.fallos;
+}
+
+QString LimiteIntentosPin::textoEspera(int segundos) {
+    if (segundos < 60) return QStringLiteral("Demasiados intentos. Espera %1 s.").arg(segundos);
+    return QStringLiteral("Demasiados intentos. Espera %1 min.").arg((segundos + 59) / 60);
+}
+
+}  // namespace qx

@@ -1,0 +1,30 @@
+#pragma once
+// Picking a file to read: the toolkit's own open dialog (not the system's, so it
+// behaves the same everywhere), then the file's bytes.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace qx {
+
+struct ArchivoElegido {
+    QString nombre;  // the file name, without folders
+    QByteArray bytes;
+    qint64 tamano = 0;  // the file's size on disk
+};
+
+// The dialog's object name (tests find it by it).
+inline constexpr const char *kNombreDialogoAbrir = "dialogoAbrirArchivo";
+
+// Asks for one existing file matching `filtro` ("Imágenes (*.png *.jpg)"). None when
+// cancelled. A file larger than `maxBytes`, or that cannot be read, gives its name
+// with no bytes, so the caller can say why it was not taken.
+QCoro::Task<std::optional<ArchivoElegido>> elegirArchivo(QWidget *padre, QString titulo,
+                                                         QString filtro, qint64 maxBytes);
+
+}  // namespace qx

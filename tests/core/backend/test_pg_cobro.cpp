@@ -1,0 +1,494 @@
+// The charge in one transaction and the rules around it on a real PostgreSQL 15: the
+// charge procedure answers as the embedded engine's for the same calls; a database
+// brought up to date from an earlier set of migrations ends with the same row security,
+// policies, grants and triggers as one installed afresh; references to another
+// company's rows are refused on the newer columns; number reservations and till entries
+// are written only by the procedures; roles are changed only by a company's
+// administrator, never by the employee itself.
+
+#include "core/backend/pg/base_quexal.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "support/backend_memoria.h"
+#include "support/soporte.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <memory>
+
+using qx::Json;
+using qx::Query;
+using namespace qxtest::pg;
+
+namespace {
+
+const QString BD = QStringLiteral("quexal");
+const std::string EA = "aaaaaaaa-0000-4000-8000-00000000000a";   // company A
+const std::string EB = "bbbbbbbb-0000-4000-8000-00000000000b";   // company B
+const std::string UA = "0a000000-0000-4000-8000-0000000000a1";   // A's administrator account
+const std::string UE = "0a000000-0000-4000-8000-0000000000a2";   // A's waiter account
+const std::string UE2 = "0a000000-0000-4000-8000-0000000000a3";  // another waiter of A
+const std::string UB = "0b000000-0000-4000-8000-0000000000b1";   // B's administrator
+const std::string V1 = "11000000-0000-4000-8000-000000000001";   // the table's version
+const std::string VX = "19000000-0000-4000-8000-000000000009";
+const std::string PR = "0e000000-0000-4000-8000-00000000000a";   // A's product, stock 10
+const std::string SA = "5a000000-0000-4000-8000-00000000000a";   // A's series "BAR", next 41
+const std::string SB = "5b000000-0000-4000-8000-00000000000b";   // B's series
+const std::string TA = "7a000000-0000-4000-8000-0000000000a1";   // A's stored ticket
+const std::string TB = "7b000000-0000-4000-8000-0000000000b1";   // B's stored ticket
+const std::string DA = "da000000-0000-4000-8000-0000000000a1";   // A's document
+const std::string DB = "db000000-0000-4000-8000-0000000000b1";   // B's document
+const std::string DVA = "dd000000-0000-4000-8000-0000000000a1";  // A's device
+const std::string DVB = "dd000000-0000-4000-8000-0000000000b1";  // B's device
+const std::string T1 = "71000000-0000-4000-8000-000000000001";   // tickets charged
+const std::string T2 = "71000000-0000-4000-8000-000000000002";
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+const Json &filasIniciales() {
+    static const Json filas = {
+        {"empresas", {{{"id", EA}, {"nombre", "Alfa"}}, {{"id", EB}, {"nombre", "Beta"}}}},
+        {"empleados",
+         {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}, {"rol", "admin"}},
+          {{"id", UE}, {"empresa_id", EA}, {"nombre", "Eva"}, {"rol", "camarero"}},
+          {{"id", UE2}, {"empresa_id", EA}, {"nombre", "Eli"}, {"rol", "camarero"}},
+          {{"id", UB}, {"empresa_id", EB}, {"nombre", "Bea"}, {"rol", "admin"}}}},
+        {"series",
+         {{{"id", SA}, {"empresa_id", EA}, {"prefijo", "BAR"}, {"siguiente_numero", 41}},
+          {{"id", SB}, {"empresa_id", EB}, {"prefijo", "B"}, {"siguiente_numero", 1}}}},
+        {"tickets",
+         {{{"id", TA}, {"empresa_id", EA}, {"numero", "X1"}},
+          {{"id", TB}, {"empresa_id", EB}, {"numero", "X1"}}}},
+        {"documentos", {{{"id", DA}, {"empresa_id", EA}}, {{"id", DB}, {"empresa_id", EB}}}},
+        {"dispositivos",
+         {{{"id", DVA}, {"empresa_id", EA}, {"device_id", "a"}},
+          {{"id", DVB}, {"empresa_id", EB}, {"device_id", "b"}}}},
+    };
+    return filas;
+}
+
+// What each charge starts from: A's table 7 at V1, A's product with 10 in stock.
+Json filasCobro() {
+    return {{"cocina_mesas",
+             {{{"empresa_id", EA},
+               {"doc_id", "7_interior"},
+               {"mesa_numero", 7},
+               {"mesa_zona", "interior"},
+               {"lineas", Json::array()},
+               {"version", V1}}}},
+            {"productos",
+             {{{"id", PR},
+               {"empresa_id", EA},
+               {"nombre", "Caña"},
+               {"control_stock", true},
+               {"stock_actual", 10.0}}}}};
+}
+
+Json cobro(const std::string &id, std::optional<std::string> version,
+           std::optional<std::string> serie = std::nullopt, const std::string &empresa = EA) {
+    Json ticket = {
+        {"id", id},
+        {"fecha_hora", "2025-06-02T10:00:00.000Z"},
+        {"serie", serie ? "BAR" : "T"},
+        {"metodo_pago", "tarjeta"},
+        {"total", 7.5},
+        {"lineas",
+         Json::array(
+             {{{"productoId", PR}, {"nombre", "Caña"}, {"precio", 2.5}, {"cantidad", 2}},
+              {{"productoId", PR}, {"nombre", "Caña"}, {"precio", 2.5}, {"cantidad", 1}},
+              {{"productoId", "libre"}, {"nombre", "Tapa"}, {"precio", 0}, {"cantidad", 1}}})}};
+    Json p = {{"p_empresa_id", empresa},
+              {"p_ticket", ticket},
+              {"p_prefijo_numero", serie ? "BAR2025/" : "T2025/"},
+              {"p_mesa_doc_id", "7_interior"},
+              {"p_dispositivo", "linux"}};
+    if (version) p["p_version"] = *version;
+    if (serie) p["p_serie_id"] = *serie;
+    return p;
+}
+
+// An answer made comparable between the engines.
+Json normalizar(const Json &v) {
+    if (!v.is_object() || !v.contains("ya_cobrada")) return v;
+    Json r = {{"ya_cobrada", v.at("ya_cobrada")}};
+    const Json &t = v.at("ticket");
+    if (t.is_object())
+        r["ticket"] = {{"id", t.at("id")},
+                       {"numero", t.at("numero")},
+                       {"numero_correlativo", t.at("numero_correlativo")},
+                       {"total", t.at("total").get<double>()},
+                       {"estado_envio", t.value("verifactu_estado_envio", Json())}};
+    else
+        r["ticket"] = nullptr;
+    return r;
+}
+
+// "tickets in till, stock, cobrar lines, tables open" of company A.
+const char *const kResto =
+    "SELECT (SELECT count(*) FROM tickets WHERE empresa_id = '%1' AND id <> '%2') || ' ' ||"
+    " (SELECT coalesce(max(num_tickets), 0) FROM cajas WHERE empresa_id = '%1') || ' ' ||"
+    " (SELECT stock_actual FROM productos WHERE id = '%3') || ' ' ||"
+    " (SELECT count(*) FROM operaciones_log WHERE empresa_id = '%1' AND operacion = 'cobrar')"
+    " || ' ' || (SELECT count(*) FROM cocina_mesas WHERE empresa_id = '%1');";
+
+// Row security, grants, policies and triggers of every table, and grants of every
+// function, one line each.
+const char *const kReglas =
+    "SELECT c.relname || '|' || c.relrowsecurity || '|' ||"
+    " coalesce((SELECT string_agg(a::text, ',' ORDER BY a::text) FROM unnest(c.relacl) a), '')"
+    " || '|' || coalesce((SELECT string_agg(p.polname || ':' || p.polcmd::text || ':' ||"
+    "   array_to_string(ARRAY(SELECT rolname FROM pg_roles WHERE oid = ANY (p.polroles)"
+    "   ORDER BY 1), ',') || ':' || coalesce(pg_get_expr(p.polqual, p.polrelid), '') || ':' ||"
+    "   coalesce(pg_get_expr(p.polwithcheck, p.polrelid), ''), ';' ORDER BY p.polname)"
+    "   FROM pg_policy p WHERE p.polrelid = c.oid), '')"
+    " || '|' || coalesce((SELECT string_agg(t.tgname || ':' || encode(t.tgargs, 'escape'), ';'"
+    "   ORDER BY t.tgname) FROM pg_trigger t WHERE t.tgrelid = c.oid AND NOT t.tgisinternal), '')"
+    " FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'r'"
+    " UNION ALL"
+    " SELECT 'función ' || p.oid::regprocedure::text || '|' ||"
+    " coalesce((SELECT string_agg(a::text, ',' ORDER BY a::text) FROM unnest(p.proacl) a), '')"
+    " FROM pg_proc p WHERE p.pronamespace = 'public'::regnamespace"
+    " ORDER BY 1;";
+
+}  // namespace
+
+class TestPgCobro : public QObject {
+    Q_OBJECT
+
+    ServidorPg servidor_;
+    qx::sqlite::Esquema esquema_;
+    std::unique_ptr<LlamadasRpc> rpc_;
+
+    Variables vars() const {
+        Variables v;
+        for (const auto &[k, x] :
+             std::initializer_list<std::pair<const char *, std::string>>{{"a", EA},
+                                                                         {"b", EB},
+                                                                         {"ua", UA},
+                                                                         {"ue", UE},
+                                                                         {"ue2", UE2},
+                                                                         {"ub", UB},
+                                                                         {"ta", TA},
+                                                                         {"tb", TB},
+                                                                         {"da", DA},
+                                                                         {"db", DB},
+                                                                         {"dva", DVA},
+                                                                         {"dvb", DVB}})
+            v.insert(QString::fromLatin1(k), q(x));
+        return v;
+    }
+    void reponer() {
+        auto r = servidor_.ejecutar(
+            BD,
+            QStringLiteral("DELETE FROM cocina_mesas; DELETE FROM cajas; DELETE FROM "
+                           "caja_tickets; DELETE FROM productos; DELETE FROM operaciones_log;"
+                           " DELETE FROM stock_movimientos; DELETE FROM numeros_reservados;"
+                           " DELETE FROM contadores; DELETE FROM tickets WHERE id NOT IN "
+                           "(:'ta', :'tb'); UPDATE series SET siguiente_numero = 41 WHERE id "
+                           "= '%1';")
+                .arg(q(SA)),
+            Sesion::propietario(), vars());
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        const Json filas = filasCobro();
+        for (const auto &[tabla, f] : filas.items()) {
+            r = insertarFilas(servidor_, BD, esquema_, tabla, f, Sesion::propietario());
+            QVERIFY2(r.ok, qPrintable(r.describir()));
+        }
+    }
+    std::unique_ptr<qx::SqliteBackend> embebido() {
+        auto b = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
+        for (const auto &[tabla, filas] : filasIniciales().items())
+            b->insertar(tabla, filas, false);
+        const Json cobro = filasCobro();
+        for (const auto &[tabla, filas] : cobro.items()) b->insertar(tabla, filas, false);
+        return b;
+    }
+    Json llamarPg(const Json &p, const std::string &uid = UA) {
+        const auto r = rpc_->llamar("cobrar_ticket", p, Sesion::cuenta(q(uid)));
+        if (!r.codigo.isEmpty())
+            return "error " + r.codigo.toStdString() + ": " + r.mensaje.toStdString();
+        return normalizar(r.valores.at(0));
+    }
+    static Json llamarSqlite(qx::SqliteBackend &b, const Json &p) {
+        try {
+            return normalizar(qxtest::esperar(b.rpc("cobrar_ticket", p)));
+        } catch (const qx::BackendError &e) {
+            return "error " + e.code() + ": " + e.message();
+        }
+    }
+    QString restoPg() {
+        return servidor_.ejecutar(BD, QString::fromLatin1(kResto).arg(q(EA), q(TA), q(PR))).valor();
+    }
+    static QString restoSqlite(qx::SqliteBackend &b) {
+        int tickets = 0;
+        for (const Json &t : b.seleccionar(Query("tickets").eq("empresa_id", EA)))
+            if (t.at("id") != Json(TA)) ++tickets;
+        const Json caja = b.seleccionar(Query("cajas").eq("empresa_id", EA));
+        int cobrar = 0;
+        for (const Json &f : b.seleccionar(Query("operaciones_log").eq("empresa_id", EA)))
+            if (f.at("operacion") == Json("cobrar")) ++cobrar;
+        return QStringLiteral("%1 %2 %3 %4 %5")
+            .arg(tickets)
+            .arg(caja.empty() ? 0 : caja.at(0).at("num_tickets").get<int>())
+            .arg(b.seleccionar(Query("productos").eq("id", PR))
+                     .at(0)
+                     .at("stock_actual")
+                     .get<double>())
+            .arg(cobrar)
+            .arg(b.seleccionar(Query("cocina_mesas").eq("empresa_id", EA)).size());
+    }
+
+    // A database made with schema.sql as it stood before the newer tables and columns
+    // and the migrations up to 0010, then brought up to date with every migration.
+    QString baseActualizada(const QString &bd) {
+        auto r = servidor_.ejecutar(QStringLiteral("postgres"),
+                                    QStringLiteral("CREATE DATABASE :\"bd\";"),
+                                    Sesion::propietario(), {{QStringLiteral("bd"), bd}});
+        if (!r.ok) return r.describir();
+        for (const QString &a : {archivoPrueba("supabase_minimo.sql"),
+                                 QStringLiteral(QUEXAL_SOURCE_DIR "/backend/schema.sql")}) {
+            r = servidor_.ejecutarArchivo(bd, a);
+            if (!r.ok) return a + QStringLiteral(": ") + r.describir();
+        }
+        r = servidor_.ejecutar(
+            bd,
+            QStringLiteral(
+                "DROP TABLE numeros_reservados, caja_tickets;\n"
+                "ALTER TABLE tickets DROP COLUMN rectificacion_id,"
+                " DROP COLUMN verifactu_fecha_expedicion, DROP COLUMN "
+                "verifactu_num_serie_anterior, DROP COLUMN verifactu_fecha_expedicion_anterior;\n"
+                "ALTER TABLE documentos DROP COLUMN verifactu_fecha_expedicion, DROP COLUMN "
+                "verifactu_num_serie_anterior, DROP COLUMN "
+                "verifactu_fecha_expedicion_anterior;\n"));
+        if (!r.ok) return r.describir();
+        const QStringList migraciones =
+            QDir(carpetaMigraciones())
+                .entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        for (const QString &m : migraciones) {
+            if (m.left(4).toInt() > 10) continue;
+            r = servidor_.ejecutarArchivo(bd, carpetaMigraciones() + QLatin1Char('/') + m);
+            if (!r.ok) return m + QStringLiteral(": ") + r.describir();
+        }
+        // The update, as the README tells: every migration again, in order.
+        for (const QString &m : migraciones) {
+            r = servidor_.ejecutarArchivo(bd, carpetaMigraciones() + QLatin1Char('/') + m);
+            if (!r.ok)
+                return QStringLiteral("actualización ") + m + QStringLiteral(": ") + r.describir();
+        }
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BD, false, esquema_, filasIniciales()));
+        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BD);
+    }
+    void cleanupTestCase() {
+        rpc_.reset();
+        servidor_.detener();
+    }
+
+    // A run of charges by A's account on both engines: each answers the same, and the
+    // same is left ("tickets, tickets in the till, stock, cobrar lines, open tables").
+    void ambosMotoresCobranIgual_data() {
+        QTest::addColumn<QString>("llamadas");
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<QString>("quedan");
+        auto lista = [](std::initializer_list<Json> l) { return q(Json(l).dump()); };
+        const Json t1 = {{"id", T1},
+                         {"numero", "T2025/0001"},
+                         {"numero_correlativo", 1},
+                         {"total", 7.5},
+                         {"estado_envio", nullptr}};
+        QTest::newRow("cobrada una vez aunque se repita")
+            << lista({cobro(T1, V1), cobro(T1, V1)})
+            << q(Json::array({{{"ya_cobrada", false}, {"ticket", t1}},
+                              {{"ya_cobrada", false}, {"ticket", t1}}})
+                     .dump())
+            << "1 1 7 1 0";
+        QTest::newRow("otro equipo la cobró antes")
+            << lista({cobro(T1, V1), cobro(T2, V1)})
+            << q(Json::array({{{"ya_cobrada", false}, {"ticket", t1}},
+                              {{"ya_cobrada", true}, {"ticket", nullptr}}})
+                     .dump())
+            << "1 1 7 1 0";
+        QTest::newRow("mesa cambiada: nada escrito")
+            << lista({cobro(T1, VX)}) << R"(["error P0001: La mesa ha cambiado en otro equipo"])"
+            << "0 0 10 0 1";
+        QTest::newRow("serie propia") << lista({cobro(T1, V1, SA)})
+                                      << q(Json::array({{{"ya_cobrada", false},
+                                                         {"ticket",
+                                                          {{"id", T1},
+                                                           {"numero", "BAR2025/0041"},
+                                                           {"numero_correlativo", 41},
+                                                           {"total", 7.5},
+                                                           {"estado_envio", nullptr}}}}})
+                                               .dump())
+                                      << "1 1 7 1 0";
+        QTest::newRow("serie de otra empresa")
+            << lista({cobro(T1, V1, SB)}) << R"(["error 42501: La serie es de otra empresa"])"
+            << "0 0 10 0 1";
+        QTest::newRow("id de un ticket de otra empresa")
+            << lista({cobro(TB, V1)}) << R"(["error 42501: El ticket es de otra empresa"])"
+            << "0 0 10 0 1";
+        QTest::newRow("para otra empresa") << lista({cobro(T1, V1, std::nullopt, EB)})
+                                           << R"(["error 42501: Operación sobre otra empresa"])"
+                                           << "0 0 10 0 1";
+    }
+    void ambosMotoresCobranIgual() {
+        QFETCH(QString, llamadas);
+        QFETCH(QString, esperado);
+        QFETCH(QString, quedan);
+        reponer();
+        const Json pasos = Json::parse(llamadas.toStdString());
+        const Json esperados = Json::parse(esperado.toStdString());
+        auto b = embebido();
+        for (size_t i = 0; i < pasos.size(); ++i) {
+            const Json pg = llamarPg(pasos[i]);
+            // The embedded engine serves one company's device: it has no other company's
+            // account to refuse.
+            const bool deOtra = pasos[i].at("p_empresa_id") != Json(EA);
+            if (!deOtra) QCOMPARE(q(llamarSqlite(*b, pasos[i]).dump()), q(pg.dump()));
+            QCOMPARE(q(pg.dump()), q(esperados.at(i).dump()));
+        }
+        QCOMPARE(restoPg(), quedan);
+        QCOMPARE(restoSqlite(*b), quedan);
+    }
+
+    // Brought up to date from an earlier set of migrations, a database ends with the
+    // same rules, table by table, as one installed afresh.
+    void actualizadaIgualQueNueva() {
+        const QString error = baseActualizada(QStringLiteral("actualizada"));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const auto rn = servidor_.ejecutar(BD, QString::fromLatin1(kReglas));
+        const auto ra =
+            servidor_.ejecutar(QStringLiteral("actualizada"), QString::fromLatin1(kReglas));
+        QVERIFY2(rn.ok && ra.ok, qPrintable(rn.describir() + ra.describir()));
+        const QStringList nueva = rn.lineas();
+        const QStringList actualizada = ra.lineas();
+        QVERIFY2(nueva.size() > 30, qPrintable(rn.salida));
+        for (const QString &l : nueva)
+            if (l.startsWith(QStringLiteral("numeros_reservados|")) ||
+                l.startsWith(QStringLiteral("caja_tickets|")))
+                QVERIFY2(l.contains(QStringLiteral("|true|")), qPrintable(l));
+        for (int i = 0; i < std::max(nueva.size(), actualizada.size()); ++i)
+            QCOMPARE(actualizada.value(i), nueva.value(i));
+    }
+
+    // References of the newer columns to another company's rows are refused (23503);
+    // the same columns naming the company's own rows, or none, pass.
+    void referenciasDeOtraEmpresa_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("codigo");
+        const QString ajena = QStringLiteral("23503");
+        QTest::newRow("tickets.rectificacion_id ajeno")
+            << "UPDATE tickets SET rectificacion_id = :'tb' WHERE id = :'ta'" << ajena;
+        QTest::newRow("tickets.rectificacion_id propio")
+            << "UPDATE tickets SET rectificacion_id = :'ta' WHERE id = :'ta'"
+            << "";
+        QTest::newRow("impresoras_publicadas.dispositivo_id ajeno")
+            << "INSERT INTO impresoras_publicadas (empresa_id, dispositivo_id) VALUES (:'a', "
+               ":'dvb')"
+            << ajena;
+        QTest::newRow("impresoras_publicadas.dispositivo_id propio")
+            << "INSERT INTO impresoras_publicadas (empresa_id, dispositivo_id) VALUES (:'a', "
+               ":'dva')"
+            << "";
+        QTest::newRow("documentos.documentos_destino ajeno")
+            << "UPDATE documentos SET documentos_destino = jsonb_build_array(:'da', :'db') "
+               "WHERE id = :'da'"
+            << ajena;
+        QTest::newRow("documentos.documentos_destino propio")
+            << "UPDATE documentos SET documentos_destino = jsonb_build_array(:'da') WHERE id = "
+               ":'da'"
+            << "";
+        QTest::newRow("operaciones_log.registro_id ajeno")
+            << "INSERT INTO operaciones_log (empresa_id, operacion, registro_id) VALUES (:'a', "
+               "'cobrar', :'tb')"
+            << ajena;
+        QTest::newRow("operaciones_log.usuario_id ajeno")
+            << "INSERT INTO operaciones_log (empresa_id, operacion, usuario_id) VALUES (:'a', "
+               "'cobrar', :'ub')"
+            << ajena;
+        QTest::newRow("operaciones_log propio")
+            << "INSERT INTO operaciones_log (empresa_id, operacion, registro_id, usuario_id) "
+               "VALUES (:'a', 'cobrar', :'ta', :'ua')"
+            << "";
+        QTest::newRow("numeros_reservados.clave ajena (por el procedimiento)")
+            << "SELECT consumir_numero(:'a', 'tickets', :'tb')" << ajena;
+        QTest::newRow("caja_tickets.ticket_id ajeno (por el procedimiento)")
+            << "SELECT incrementar_caja(:'a', 1, 'efectivo', :'tb')" << ajena;
+        QTest::newRow("caja_tickets.ticket_id propio (por el procedimiento)")
+            << "SELECT incrementar_caja(:'a', 1, 'efectivo', :'ta')"
+            << "";
+    }
+    void referenciasDeOtraEmpresa() {
+        QFETCH(QString, sql);
+        QFETCH(QString, codigo);
+        const auto r = servidor_.ejecutar(
+            BD, QStringLiteral("BEGIN;\n") + sql + QStringLiteral(";\nROLLBACK;\n"),
+            Sesion::cuenta(q(UA)), vars());
+        QCOMPARE(r.codigo, codigo);
+    }
+
+    // Number reservations and till entries are written only by the procedures; an
+    // employee never changes its own role, and only the company's administrator gives
+    // or changes roles.
+    void reservasYRoles_data() {
+        QTest::addColumn<QString>("cuenta");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("codigo");
+        const QString negado = QStringLiteral("42501");
+        QTest::newRow("reservar un número a mano")
+            << q(UA)
+            << "INSERT INTO numeros_reservados (empresa_id, contador, clave, numero) VALUES "
+               "(:'a', 'tickets', gen_random_uuid(), 1)"
+            << negado;
+        QTest::newRow("cambiar una reserva")
+            << q(UA) << "UPDATE numeros_reservados SET numero = 2" << negado;
+        QTest::newRow("borrar una entrada de caja")
+            << q(UA) << "DELETE FROM caja_tickets" << negado;
+        QTest::newRow("apuntar un ticket en caja a mano")
+            << q(UA)
+            << "INSERT INTO caja_tickets (empresa_id, ticket_id, total, metodo) VALUES (:'a', "
+               ":'ta', 1, 'efectivo')"
+            << negado;
+        QTest::newRow("leer las reservas propias")
+            << q(UA) << "SELECT count(*) FROM numeros_reservados"
+            << "";
+        QTest::newRow("un camarero se hace administrador")
+            << q(UE) << "UPDATE empleados SET rol = 'admin' WHERE id = :'ue'" << negado;
+        QTest::newRow("un camarero cambia el rol de otro")
+            << q(UE) << "UPDATE empleados SET rol = 'encargado' WHERE id = :'ue2'" << negado;
+        QTest::newRow("un camarero da de alta un administrador")
+            << q(UE)
+            << "INSERT INTO empleados (id, empresa_id, nombre, rol) VALUES (gen_random_uuid(), "
+               ":'a', 'Nuevo', 'admin')"
+            << negado;
+        QTest::newRow("un camarero da de alta un camarero")
+            << q(UE)
+            << "INSERT INTO empleados (id, empresa_id, nombre, rol) VALUES (gen_random_uuid(), "
+               ":'a', 'Nuevo', 'camarero')"
+            << "";
+        QTest::newRow("un camarero cambia su nombre")
+            << q(UE) << "UPDATE empleados SET nombre = 'Eva María' WHERE id = :'ue'"
+            << "";
+        QTest::newRow("el administrador cambia un rol")
+            << q(UA) << "UPDATE empleados SET rol = 'encargado' WHERE id = :'ue2'"
+            << "";
+        QTest::newRow("el administrador cambia su propio rol")
+            << q(UA) << "UPDATE empleados SET rol = 'camarero' WHERE id = :'ua'" << negado;
+    }
+    void reservasYRoles() {
+        QFETCH(QString, cuenta);
+        QFETCH(QString, sql);
+        QFETCH(QString, codigo);
+        const auto r = servidor_.ejecutar(
+            BD, QStringLiteral("BEGIN;\n") + sql + QStringLiteral(";\nROLLBACK;\n"),
+            Sesion::cuenta(cuenta), vars());
+        QCOMPARE(r.codigo, codigo);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPgCobro)
+#include "test_pg_cobro.moc"

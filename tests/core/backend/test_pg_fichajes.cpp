@@ -1,0 +1,185 @@
+// The clock-out procedure of the hosted database, on a real PostgreSQL 15, side by side
+// with the embedded engine's: the same answers and the same rows left behind for the
+// same calls (a clock-out, its retry, an employee who is not clocked in, one of another
+// company), and the caller's company is checked.
+
+#include "core/backend/pg/base_quexal.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/fechas.h"
+#include "support/backend_memoria.h"
+#include "support/soporte.h"
+
+#include <QTest>
+
+#include <memory>
+
+using qx::Json;
+using qx::Query;
+using namespace qxtest::pg;
+
+namespace {
+
+const QString BD = QStringLiteral("quexal");
+const std::string EA = "aaaaaaaa-0000-4000-8000-00000000000a";
+const std::string EB = "bbbbbbbb-0000-4000-8000-00000000000b";
+const std::string UA = "0a000000-0000-4000-8000-0000000000a1";  // account of A
+const std::string UB = "0b000000-0000-4000-8000-0000000000b1";  // account of B
+const std::string W1 = "0a000000-0000-4000-8000-0000000000a2";  // clocked in since 07:00
+const std::string W2 = "0a000000-0000-4000-8000-0000000000a3";  // out
+const std::string W3 = "0a000000-0000-4000-8000-0000000000a4";  // clocked in, no start
+const std::string F1 = "f1000000-0000-4000-8000-000000000001";
+const std::string F2 = "f2000000-0000-4000-8000-000000000002";
+const std::string F3 = "f3000000-0000-4000-8000-000000000003";
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+const Json &filasIniciales() {
+    static const Json filas = {
+        {"empresas", {{{"id", EA}, {"nombre", "Alfa"}}, {{"id", EB}, {"nombre", "Beta"}}}},
+        {"empleados",
+         {{{"id", UA},
+           {"empresa_id", EA},
+           {"nombre", "Ana"},
+           {"fichado", false},
+           {"fichado_desde", nullptr}},
+          {{"id", UB},
+           {"empresa_id", EB},
+           {"nombre", "Berta"},
+           {"fichado", true},
+           {"fichado_desde", "2025-06-10T06:00:00Z"}},
+          {{"id", W1},
+           {"empresa_id", EA},
+           {"nombre", "Luis"},
+           {"fichado", true},
+           {"fichado_desde", "2025-06-10T07:00:00Z"}},
+          {{"id", W2},
+           {"empresa_id", EA},
+           {"nombre", "Eva"},
+           {"fichado", false},
+           {"fichado_desde", nullptr}},
+          {{"id", W3},
+           {"empresa_id", EA},
+           {"nombre", "Íñigo"},
+           {"fichado", true},
+           {"fichado_desde", nullptr}}}},
+    };
+    return filas;
+}
+
+Json salida(const std::string &empleado, const std::string &fichaje, const char *hora,
+            const std::string &empresa = EA) {
+    return {{"p_empresa_id", empresa},
+            {"p_empleado_id", empleado},
+            {"p_fichaje_id", fichaje},
+            {"p_empleado_nombre", "Nombre Completo"},
+            {"p_salida", hora}};
+}
+
+// Comparable between the engines: keys sorted, instants as UTC texts.
+Json normalizar(const Json &v) {
+    if (v.is_object()) {
+        if (v.contains("id") && v.at("id").is_null()) return Json();  // a null composite
+        nlohmann::json o = nlohmann::json::object();
+        for (const auto &[k, x] : v.items()) {
+            if ((k == "entrada" || k == "salida" || k == "fichado_desde") && x.is_string()) {
+                const auto t = qx::leerFechaIso(x.get<std::string>());
+                o[k] = t ? qx::fechaIsoUtc(*t) : "?";
+            } else {
+                o[k] = nlohmann::json::parse(normalizar(x).dump());
+            }
+        }
+        return Json::parse(o.dump());
+    }
+    if (v.is_array()) {
+        Json out = Json::array();
+        for (const auto &x : v) out.push_back(normalizar(x));
+        return out;
+    }
+    return v;
+}
+
+}  // namespace
+
+class TestPgFichajes : public QObject {
+    Q_OBJECT
+
+    ServidorPg servidor_;
+    qx::sqlite::Esquema esquema_;
+    std::unique_ptr<LlamadasRpc> rpc_;
+
+    Json estadoPg() {
+        return normalizar(consultarJson(
+            servidor_, BD,
+            QStringLiteral("SELECT json_build_object("
+                           " 'empleados', (SELECT json_agg(json_build_object('id', id, 'fichado', "
+                           "fichado, 'fichado_desde', fichado_desde) ORDER BY id) FROM empleados),"
+                           " 'fichajes', coalesce((SELECT json_agg(to_json(f) ORDER BY id) FROM "
+                           "fichajes f), '[]'));")));
+    }
+    static Json estadoSqlite(qx::SqliteBackend &b) {
+        return normalizar(
+            {{"empleados",
+              b.seleccionar(Query("empleados", "id, fichado, fichado_desde").orderBy("id"))},
+             {"fichajes", b.seleccionar(Query("fichajes").orderBy("id"))}});
+    }
+    Json llamarPg(const Json &p, const std::string &cuenta = UA) {
+        const auto r = rpc_->llamar("registrar_salida_fichaje", p, Sesion::cuenta(q(cuenta)));
+        if (!r.codigo.isEmpty()) return "error " + r.codigo.toStdString();
+        return normalizar(r.valores.at(0));
+    }
+    static Json llamarSqlite(qx::SqliteBackend &b, const Json &p) {
+        try {
+            return normalizar(qxtest::esperar(b.rpc("registrar_salida_fichaje", p)));
+        } catch (const qx::BackendError &e) {
+            return "error " + e.code();
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BD, false, esquema_, filasIniciales()));
+        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BD);
+    }
+    void cleanupTestCase() {
+        rpc_.reset();
+        servidor_.detener();
+    }
+
+    void ambosMotoresResponden() {
+        qx::SqliteBackend b(qxtest::opcionesEnMemoria());
+        for (const auto &[tabla, filas] : filasIniciales().items()) b.insertar(tabla, filas, false);
+        const std::vector<std::pair<Json, QString>> llamadas{
+            {salida(W1, F1, "2025-06-10T15:00:00Z"), "fila"},
+            {salida(W1, F1, "2025-06-10T15:05:00Z"), "fila"},   // retry: the same row
+            {salida(W1, F2, "2025-06-10T16:00:00Z"), "nulo"},   // no longer clocked in
+            {salida(W2, F2, "2025-06-10T16:00:00Z"), "nulo"},   // never clocked in
+            {salida(W3, F3, "2025-06-10T16:00:00Z"), "fila"},   // no start time
+            {salida(UB, F2, "2025-06-10T16:00:00Z"), "error"},  // B's employee through A
+        };
+        for (const auto &[p, esperado] : llamadas) {
+            const Json pg = llamarPg(p), sq = llamarSqlite(b, p);
+            QVERIFY2(pg == sq, (pg.dump() + " / " + sq.dump()).c_str());
+            const QString tipo = pg.is_object() ? "fila" : pg.is_null() ? "nulo" : "error";
+            QCOMPARE(tipo, esperado);
+        }
+        const Json final = estadoPg();
+        QVERIFY2(final == estadoSqlite(b), (final.dump() + "\n" + estadoSqlite(b).dump()).c_str());
+        QCOMPARE(final.at("fichajes").size(), std::size_t(2));
+        const Json &f1 = final.at("fichajes").at(0);
+        QVERIFY(f1.at("entrada") == Json("2025-06-10T07:00:00.000Z"));
+        QVERIFY(f1.at("salida") == Json("2025-06-10T15:00:00.000Z"));
+        QVERIFY(f1.at("empleado_nombre") == Json("Nombre Completo"));
+        QVERIFY(final.at("fichajes").at(1).at("entrada").is_null());
+    }
+
+    // An account of B cannot close a period of A's company (42501), and A's employee
+    // stays clocked in.
+    void otraEmpresaRechazada() {
+        const Json r = llamarPg(
+            salida(UA, "f9000000-0000-4000-8000-000000000009", "2025-06-10T16:00:00Z"), UB);
+        QVERIFY2(r == Json("error 42501"), r.dump().c_str());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPgFichajes)
+#include "test_pg_fichajes.moc"

@@ -1,0 +1,88 @@
+#pragma once
+// The client screens through the real composition: QuexalApp on an embedded backend
+// with one company, its administrator signed in and picked on a registered device.
+
+#include "app/quexal_app.h"
+#include "core/util/uuid.h"
+#include "shared/services/alta_empresa.h"
+#include "support/entorno_app.h"
+#include "support/soporte.h"
+
+#include <QApplication>
+#include <QDialog>
+
+#include <memory>
+
+namespace qxtest {
+
+struct EntornoClientes {
+    std::unique_ptr<qx::SqliteBackend> backend;
+    std::unique_ptr<qx::PreferenciasMemoria> prefs;
+    std::unique_ptr<qx::QuexalApp> app;
+    qx::EmpresaCreada empresa;
+
+    EntornoClientes() {
+        backend = std::make_unique<qx::SqliteBackend>(opcionesEnMemoria());
+        prefs = std::make_unique<qx::PreferenciasMemoria>();
+        empresa = qx::crearEmpresa(*backend, "ana@taller.es", "secreto123", "Taller Ana");
+        app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{});
+        qx::Sesion &s = app->sesion();
+        s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@taller.es"};
+        qx::QXUser ana;
+        ana.id = empresa.usuarioId;
+        ana.empresaId = empresa.empresaId;
+        ana.nombre = "Ana";
+        ana.rol = qx::UserRole::admin;
+        s.currentUser = ana;
+        qx::Dispositivo d;
+        d.id = "d1";
+        d.empresaId = empresa.empresaId;
+        s.dispositivoActual = d;
+        s.dispositivoAtendido = true;
+        s.dispositivoCargado = true;
+        s.usuarioActivo = ana;
+        app->ventana().resize(1024, 640);
+        app->ventana().show();
+    }
+    ~EntornoClientes() {
+        app.reset();
+        backend.reset();
+    }
+
+    // A row of `clientes` written straight into the company.
+    qx::Json cliente(const std::string &nombre, bool activo = true, bool proveedor = false,
+                     qx::Json nif = qx::Json()) {
+        qx::Json f{{"id", qx::nuevoUuid()}, {"empresa_id", empresa.empresaId}, {"nombre", nombre}};
+        f["activo"] = activo;
+        f["es_proveedor"] = proveedor;
+        f["nif"] = nif;
+        f["telefono1"] = "600111222";
+        f["direccion"] = "Calle Mayor 1";
+        esperar(backend->insert("clientes", f));
+        return f;
+    }
+    qx::Json fila(const std::string &id) {
+        const qx::Json r = esperar(backend->select(qx::Query("clientes").eq("id", id)));
+        return r.empty() ? qx::Json() : r.at(0);
+    }
+    qx::Json filas() {
+        return esperar(backend->select(qx::Query("clientes").eq("empresa_id", empresa.empresaId)));
+    }
+    QWidget *pagina() const { return app->router().paginaActual(); }
+};
+
+inline QDialog *dialogoVisible(const char *nombre) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(nombre) && w->isVisible())
+            return qobject_cast<QDialog *>(w);
+    return nullptr;
+}
+
+template <typename T> T *visible(QWidget *raiz, const QString &nombre) {
+    if (!raiz) return nullptr;
+    for (T *w : raiz->findChildren<T *>(nombre))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+}  // namespace qxtest

@@ -1,0 +1,87 @@
+#pragma once
+// The time clock through the root app on the embedded backend: one company whose
+// administrator is signed in and picked, an administrator PIN, and three employees on
+// the clock: Luis (PIN 1357), Eva (PIN 975310) and Sara (no PIN).
+
+#include "app/quexal_app.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "features/control_horario/dialogo_fichaje.h"
+#include "shared/models/pin_almacenado.h"
+#include "shared/services/alta_empresa.h"
+#include "support/backend_memoria.h"
+#include "support/soporte.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+namespace qxtest {
+
+inline const std::string kLuis = "1a000000-0000-4000-8000-000000000001";
+inline const std::string kEva = "1a000000-0000-4000-8000-000000000002";
+inline const std::string kSara = "1a000000-0000-4000-8000-000000000003";
+inline const char *const kPinAdmin = "2468";
+
+struct EntornoHorario {
+    std::unique_ptr<qx::SqliteBackend> backend;
+    qx::PreferenciasMemoria prefs;
+    std::unique_ptr<qx::QuexalApp> app;
+    qx::EmpresaCreada empresa;
+
+    EntornoHorario() {
+        backend = std::make_unique<qx::SqliteBackend>(opcionesEnMemoria());
+        empresa = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
+        const std::string pinAdmin = qx::formatoPin(kPinAdmin);
+        esperar(backend->update(qx::Query("config").eq("empresa_id", empresa.empresaId),
+                                qx::Json{{"pin_admin", pinAdmin}}));
+        alta(kLuis, "Luis", "Pérez", qx::formatoPin("1357"));
+        alta(kEva, "Eva", std::nullopt, qx::formatoPin("975310"));
+        alta(kSara, "Sara", std::nullopt, std::nullopt);
+        app = std::make_unique<qx::QuexalApp>(*backend, prefs, qx::AjustesArranque{});
+        qx::Sesion &s = app->sesion();
+        qx::QXUser admin;
+        admin.id = empresa.usuarioId;
+        admin.empresaId = empresa.empresaId;
+        admin.nombre = "Ana";
+        admin.rol = qx::UserRole::admin;
+        s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@bar.es"};
+        s.currentUser = admin;
+        qx::TenantConfig c = qx::TenantConfig::porDefecto();
+        c.id = empresa.empresaId;
+        c.nombreEmpresa = "Bar Ana";
+        c.pinAdmin = pinAdmin;
+        s.tenantConfig = c;
+        s.dispositivoCargado = true;
+        s.usuarioActivo = admin;
+        app->ventana().resize(1100, 760);
+        app->ventana().show();
+    }
+    ~EntornoHorario() {
+        app.reset();
+        backend.reset();
+    }
+
+    void alta(const std::string &id, const std::string &nombre,
+              std::optional<std::string> apellidos, std::optional<std::string> pin) {
+        qx::Json f = {{"id", id},         {"empresa_id", empresa.empresaId},
+                      {"nombre", nombre}, {"rol", "camarero"},
+                      {"activo", true},   {"tiene_fichaje", true}};
+        f["apellidos"] = apellidos ? qx::Json(*apellidos) : qx::Json();
+        f["pin"] = pin ? qx::Json(*pin) : qx::Json();
+        esperar(backend->insert("empleados", f));
+    }
+    qx::Json empleado(const std::string &id) {
+        return backend->seleccionar(qx::Query("empleados").eq("id", id)).at(0);
+    }
+    QWidget *pagina() { return app->router().paginaActual(); }
+    template <typename T> T *pantalla() { return qobject_cast<T *>(pagina()); }
+    static qx::DialogoFichaje *dialogoFichaje() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<qx::DialogoFichaje *>(w); d && d->isVisible()) return d;
+        return nullptr;
+    }
+};
+
+}  // namespace qxtest

@@ -1,0 +1,144 @@
+// The gallery of the client area at 1024 × 640 in the light and the dark look: the
+// "Clientes" menu, the list on both tabs, a client's file read-only and editing, a new
+// file, the picker and its quick form, saved as PNG files under the build folder's
+// galeria/.
+
+#include "core/platform/fuentes.h"
+#include "features/clientes/entorno_clientes.h"
+#include "features/clientes/ficha_cliente_screen.h"
+#include "features/clientes/lista_clientes_screen.h"
+#include "features/clientes/selector_cliente.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+using namespace qx;
+using qxtest::dialogoVisible;
+using qxtest::EntornoClientes;
+
+namespace {
+
+QImage conHojas(QWidget *ventana, std::initializer_list<QWidget *> hojas) {
+    QImage img = ventana->grab().toImage();
+    QPainter p(&img);
+    for (QWidget *h : hojas) {
+        p.fillRect(img.rect(), QColor(0, 0, 0, 90));
+        const QImage i = h->grab().toImage();
+        p.drawImage((img.width() - i.width()) / 2, (img.height() - i.height()) / 2, i);
+    }
+    return img;
+}
+
+}  // namespace
+
+class TestGaleriaClientes : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EntornoClientes> e_;
+    std::string idSol_;
+
+    void preparar(bool oscuro) {
+        QXTheme::segun(oscuro).aplicar();
+        e_ = std::make_unique<EntornoClientes>();
+        e_->app->sesion().themeMode = oscuro;
+        Json sol = e_->cliente("Ferretería Sol S.L.", true, false, "B98765431");
+        idSol_ = sol["id"].get<std::string>();
+        Json cambios{{"nombre_comercial", "Ferretería Sol"},
+                     {"email", "compras.ferreteria.sol@ejemplo-muy-largo.es"},
+                     {"cp", "28013"},
+                     {"poblacion", "Madrid"},
+                     {"provincia", "Madrid"},
+                     {"notas", "Paga a 30 días.\nPrefiere factura en papel."}};
+        qxtest::esperar(e_->backend->update(Query("clientes").eq("id", idSol_), cambios));
+        e_->cliente("Bazar Luna", true, false, "12345678Z");
+        e_->cliente("Maderas Pino", true, true, "A28158744");
+        e_->cliente("Talleres Norte");
+        e_->cliente("Óptica Álvarez", true, false, "X7654321L");
+    }
+
+    void guardar(const QString &nombre, bool oscuro, const QImage &img) {
+        const QString f =
+            nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
+        QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(f)));
+    }
+    void guardarVentana(const QString &nombre, bool oscuro) {
+        QTest::qWait(200);
+        guardar(nombre, oscuro, e_->app->ventana().grab().toImage());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { registrarFuentes(); }
+    void cleanupTestCase() { QXTheme::light().aplicar(); }
+
+    void pantallas_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+    void pantallas() {
+        QFETCH(bool, oscuro);
+        preparar(oscuro);
+        AppRouter &r = e_->app->router();
+        r.go(QStringLiteral("/clientes"));
+        guardarVentana(QStringLiteral("clientes_menu"), oscuro);
+
+        r.push(QStringLiteral("/clientes/lista"));
+        auto *l = qobject_cast<ListaClientesScreen *>(e_->pagina());
+        QVERIFY(l);
+        QTRY_COMPARE(l->pestanas()->tabText(1), QString("Proveedores (1)"));
+        QTRY_VERIFY(l->findChild<QAbstractButton *>(QStringLiteral("cliente_") +
+                                                    QString::fromStdString(idSol_)));
+        guardarVentana(QStringLiteral("clientes_lista"), oscuro);
+        l->pestanas()->setCurrentIndex(1);
+        guardarVentana(QStringLiteral("clientes_lista_proveedores"), oscuro);
+        QTest::keyClicks(l->busqueda(), QStringLiteral("zzz"));
+        guardarVentana(QStringLiteral("clientes_lista_sin_resultados"), oscuro);
+        l->pestanas()->setCurrentIndex(0);
+
+        r.push(QStringLiteral("/clientes/ficha/") + QString::fromStdString(idSol_));
+        auto *f = qobject_cast<FichaClienteScreen *>(e_->pagina());
+        QVERIFY(f);
+        QTRY_VERIFY(f->cargado().has_value());
+        guardarVentana(QStringLiteral("clientes_ficha"), oscuro);
+        f->findChild<QAbstractButton *>(QStringLiteral("editarFicha"))->click();
+        qobject_cast<QLineEdit *>(f->editor(FichaClienteScreen::Nif))->setText("B98765430");
+        guardarVentana(QStringLiteral("clientes_ficha_editando"), oscuro);
+
+        r.go(QStringLiteral("/clientes/nuevo?proveedor=true"));
+        guardarVentana(QStringLiteral("clientes_ficha_nueva"), oscuro);
+
+        // The picker over a new invoice, then its quick form.
+        r.go(QStringLiteral("/documento/nuevo/factura"));
+        QAbstractButton *sel = nullptr;
+        QTRY_VERIFY((sel = qxtest::visible<QAbstractButton>(e_->pagina(),
+                                                            QStringLiteral("seleccionarCliente"))));
+        sel->click();
+        QDialog *hoja = nullptr;
+        QTRY_VERIFY((hoja = dialogoVisible("selectorClienteSheet")));
+        QTRY_VERIFY(hoja->findChild<QAbstractButton *>(QStringLiteral("cliente_") +
+                                                       QString::fromStdString(idSol_)));
+        QTest::qWait(200);
+        guardar(QStringLiteral("clientes_selector"), oscuro, conHojas(&e_->app->ventana(), {hoja}));
+        qobject_cast<SelectorClienteSheet *>(hoja)->mostrarDialogoNuevoCliente();
+        QDialog *rapido = nullptr;
+        QTRY_VERIFY((rapido = dialogoVisible("dialogNuevoClienteRapido")));
+        auto *d = qobject_cast<DialogNuevoClienteRapido *>(rapido);
+        d->campo(0)->setText(QStringLiteral("Cafetería Central"));
+        d->campo(2)->setText(QStringLiteral("B1234"));
+        QTest::qWait(200);
+        guardar(QStringLiteral("clientes_nuevo_rapido"), oscuro,
+                conHojas(&e_->app->ventana(), {hoja, rapido}));
+        rapido->reject();
+        hoja->reject();
+        e_.reset();
+    }
+};
+
+QTEST_MAIN(TestGaleriaClientes)
+#include "test_galeria_clientes.moc"

@@ -1,0 +1,409 @@
+// BC3 files: a table of files read into budgets, the exact text the writer gives, the
+// code pages of the bytes, and budgets written and read back.
+
+#include "shared/bc3/bc3_exporter.h"
+#include "shared/bc3/bc3_parser.h"
+#include "shared/bc3/codificacion_bc3.h"
+
+#include "core/util/uuid.h"
+#include "support/reloj_instalado.h"
+
+#include <QTest>
+
+#include <iconv.h>
+
+using qx::Bc3Exporter;
+using qx::Bc3Parser;
+using qx::Capitulo;
+using qx::CodificacionBc3;
+using qx::Medicion;
+using qx::Partida;
+using qx::PresupuestoCapitulado;
+
+Q_DECLARE_METATYPE(CodificacionBc3::PaginaCodigos)
+
+namespace {
+
+// A budget as a short text: "title{chapter[name/unit/price/qty;...]...}", items with
+// measurement lines show their total units, ids left out.
+QString resumen(const PresupuestoCapitulado &p) {
+    QString s = QString::fromStdString(p.titulo) + u'{';
+    for (const Capitulo &c : p.capitulos) {
+        s += QString::fromStdString(c.titulo) + u'[';
+        QStringList items;
+        for (const Partida &it : c.partidas) {
+            QString m;
+            if (!it.mediciones.empty()) {
+                m = QStringLiteral("=");
+                for (const Medicion &l : it.mediciones)
+                    m += QStringLiteral("%1x%2x%3,")
+                             .arg(l.ancho)
+                             .arg(l.alto)
+                             .arg(l.fondo ? QString::number(*l.fondo) : QStringLiteral("-"));
+            }
+            items << QStringLiteral("%1/%2/%3/%4%5")
+                         .arg(QString::fromStdString(it.nombre),
+                              QString::fromStdString(it.unidadMedida))
+                         .arg(it.precioUnitario)
+                         .arg(it.cantidad)
+                         .arg(m);
+        }
+        s += items.join(u';') + u']';
+    }
+    return s + u'}';
+}
+
+Partida partida(std::string nombre, std::string unidad, double precio, double cantidad,
+                std::vector<Medicion> lineas = {}) {
+    Partida p;
+    p.id = qx::nuevoUuid();
+    p.nombre = std::move(nombre);
+    p.unidadMedida = std::move(unidad);
+    p.precioUnitario = precio;
+    p.cantidad = cantidad;
+    p.mediciones = std::move(lineas);
+    return p;
+}
+
+Medicion linea(double ancho, double alto, std::optional<double> fondo = std::nullopt) {
+    Medicion m;
+    m.id = qx::nuevoUuid();
+    m.ancho = ancho;
+    m.alto = alto;
+    m.fondo = fondo;
+    return m;
+}
+
+Capitulo capitulo(std::string titulo, std::vector<Partida> partidas) {
+    Capitulo c;
+    c.id = qx::nuevoUuid();
+    c.titulo = std::move(titulo);
+    c.partidas = std::move(partidas);
+    return c;
+}
+
+PresupuestoCapitulado ejemplo() {
+    PresupuestoCapitulado p;
+    p.id = qx::nuevoUuid();
+    p.titulo = "Reforma local";
+    p.fecha = QDateTime(QDate(2024, 3, 5), QTime(10, 0));
+    p.capitulos = {
+        capitulo("Demoliciones",
+                 {partida("Demolición tabique", "m2", 12.5, 1, {linea(4, 2.5), linea(2, 2.5)}),
+                  partida("Retirada escombros", "unidad", 80, 2)}),
+        capitulo("Albañilería", {}),
+    };
+    return p;
+}
+
+}  // namespace
+
+class TestBc3 : public QObject {
+    Q_OBJECT
+    std::unique_ptr<qxtest::RelojInstalado> reloj_;
+
+private Q_SLOTS:
+    void init() {
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(
+            QDateTime(QDate(2026, 2, 3), QTime(9, 0), Qt::UTC));
+    }
+    void cleanup() { reloj_.reset(); }
+
+    // Files read into budgets. Every file's reading is then written and read again:
+    // the second reading is the first.
+    void lectura_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("esperado");
+        const QString raiz = QStringLiteral("~C|OBRA##||Obra|0|010124|0|\n"
+                                            "~D|OBRA##|C1#\\1\\1\\|\n");
+        QTest::newRow("como se escribe, raíz al final")
+            << QStringLiteral("~V|X|FIEBDC-3/2002|X||ANSI|\n"
+                              "~C|P1|m2|Tabique|12.50|050324|0|\n"
+                              "~C|P2|Ud|Escombros|80|050324|0|\n"
+                              "~C|C01#||Demoliciones|347.50|050324|0|\n"
+                              "~D|C01#|P1\\1\\15\\P2\\1\\2\\|\n"
+                              "~C|C02#||Albañilería|0|050324|0|\n"
+                              "~C|R##||Reforma local|347.50|050324|0|\n"
+                              "~D|R##|C01#\\1\\1\\C02#\\1\\1\\|\n")
+            << "Reforma local{Demoliciones[Tabique/m2/12.5/1=15x1x-,;Escombros/unidad/80/2]"
+               "Albañilería[]}";
+        QTest::newRow("CR LF") << QStringLiteral(
+                                      "~C|R##||Título|0|\r\n~D|R##|C#\\1\\1\\|\r\n~C|C#||Cap|0|\r\n"
+                                      "~D|C#|P\\1\\3\\|\r\n~C|P|h|Mano de obra|20|\r\n")
+                               << "Título{Cap[Mano de obra/hora/20/3]}";
+        QTest::newRow("sin almohadillas: la raíz es quien no es hijo")
+            << QStringLiteral("~D|C1|P1\\1\\2\\|\n~D|R|C1\\1\\1\\|\n~C|R||Raíz|0|\n"
+                              "~C|C1||Cap|0|\n~C|P1|kg|Cemento|0,35|\n")
+            << "Raíz{Cap[Cemento/peso/0.35/2]}";
+        QTest::newRow("sin concepto raíz: el nombre del archivo")
+            << QStringLiteral("~D|R|C1\\1\\1\\|\n~D|C1|P1\\1\\2\\|\n~C|P1|t|Arena|10|\n")
+            << "obra{C1[Arena/peso/10/2]}";
+        QTest::newRow("hijos sin almohadilla encuentran C# y D#")
+            << raiz + QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|P\\1\\1\\|\n~C|P|m3|Hormigón|90|\n")
+            << "Obra{Cap[Hormigón/m3/90/1=1x1x1,]}";
+        QTest::newRow("precios que faltan o no se leen")
+            << raiz + QStringLiteral("~C|C1#||Cap|\n~D|C1#|A\\1\\1\\B\\1\\1\\C\\1\\1\\|\n"
+                                     "~C|A|ud|Sin precio|\n~C|B|ud|Ilegible|doce|\n"
+                                     "~C|C|ud|Dos precios|3\\4|\n")
+            << "Obra{Cap[Sin precio/unidad/0/1;Ilegible/unidad/0/1;Dos precios/unidad/0/1]}";
+        QTest::newRow("cantidades negativas, cero e ilegibles valen 1")
+            << raiz +
+                   QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|A\\1\\-3\\B\\1\\0\\C\\1\\x\\D\\1\\\\|\n"
+                                  "~C|A|ud|Neg|5|\n~C|B|ud|Cero|5|\n~C|C|ud|Mal|5|\n"
+                                  "~C|D|m2|Vacía|5|\n")
+            << "Obra{Cap[Neg/unidad/5/1;Cero/unidad/5/1;Mal/unidad/5/1;Vacía/m2/5/1=1x1x-,]}";
+        QTest::newRow("precio negativo")
+            << raiz + QStringLiteral("~C|C1#||Descuentos|0|\n~D|C1#|DTO\\1\\1\\|\n"
+                                     "~C|DTO|ud|Descuento pronto pago|-150,5|\n")
+            << "Obra{Descuentos[Descuento pronto pago/unidad/-150.5/1]}";
+        QTest::newRow("conceptos de porcentaje")
+            << raiz + QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|P1\\1\\2\\%CI\\1\\0.03\\|\n"
+                                     "~C|P1|ud|Puerta|100|\n~C|%CI|%|Costes indirectos|200|\n")
+            << "Obra{Cap[Puerta/unidad/100/2;Costes indirectos/unidad/200/0.03]}";
+        const QString largo = QStringLiteral("E28FA010_SUPERLARGO_CODIGO_DE_PARTIDA_123456789");
+        QTest::newRow("códigos largos")
+            << raiz + QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|%1\\1\\4\\|\n~C|%1|m|Zócalo|7.25|\n"
+                                     "~T|%1|Zócalo de   madera\tlacado|\n")
+                          .arg(largo)
+            << "Obra{Cap[Zócalo/unidad/7.25/4]}";
+        QTest::newRow("~D sin separador de cierre conserva la última cantidad")
+            << raiz + QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|A\\1\\2\\B\\1\\7|\n"
+                                     "~C|A|ud|Uno|1|\n~C|B|ud|Dos|1|\n")
+            << "Obra{Cap[Uno/unidad/1/2;Dos/unidad/1/7]}";
+        QTest::newRow("~D sin cierre de registro")
+            << raiz + QStringLiteral("~C|C1#||Cap|0|\n~C|A|ud|Uno|1|\n~D|C1#|A\\1\\4")
+            << "Obra{Cap[Uno/unidad/1/4]}";
+        QTest::newRow("una línea que empieza por ~ cierra su registro")
+            << raiz +
+                   QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|A\\1\\2\\\nB\\1\\3\\|\n~C|A|ud|Uno|1|\n"
+                                  "~C|B|ud|Dos|1|\n")
+            << "Obra{Cap[Uno/unidad/1/2]}";
+        QTest::newRow("ajuste del último precio")
+            << raiz + QStringLiteral("~C|C1#||Cap|100|\n~D|C1#|A\\1\\1\\B\\1\\2\\|\n"
+                                     "~C|A|ud|Uno|79.40|\n~C|B|ud|Dos|10|\n")
+            << "Obra{Cap[Uno/unidad/79.4/1;Dos/unidad/10.3/2]}";
+        QTest::newRow("diferencia de 1 o más no se ajusta")
+            << raiz + QStringLiteral("~C|C1#||Cap|101|\n~D|C1#|A\\1\\1\\B\\1\\2\\|\n"
+                                     "~C|A|ud|Uno|79.40|\n~C|B|ud|Dos|10|\n")
+            << "Obra{Cap[Uno/unidad/79.4/1;Dos/unidad/10/2]}";
+        QTest::newRow("subcapítulo es una partida")
+            << raiz + QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|S#\\1\\1\\|\n~C|S#||Sub|55|\n"
+                                     "~D|S#|A\\1\\1\\|\n~C|A|ud|Nieta|1|\n")
+            << "Obra{Cap[Sub/unidad/55/1]}";
+        QTest::newRow("capítulo vacío con el código de la raíz")
+            << QStringLiteral("~C|C01#||Vacío|0|\n~C|C02#||Otro|0|\n~C|C01##||C01|0|\n"
+                              "~D|C01##|C01#\\1\\1\\C02#\\1\\1\\|\n")
+            << "C01{Vacío[]Otro[]}";
+        QTest::newRow("~C repetido: gana el último, cuenta la primera posición")
+            << QStringLiteral("~C|A##||Primero|0|\n~C|B##||Segundo|0|\n~C|A##||Nuevo|0|\n")
+            << "Nuevo{}";
+        QTest::newRow("registros ajenos e inválidos")
+            << QStringLiteral("~c|X##||minúscula|0|\n~C |Y##||blanco|0|\n~M|A|1|\n~K|x|\n"
+                              "texto suelto\n~C|||sin código|0|\n")
+            << "obra{}";
+        QTest::newRow("vacío") << QString() << "obra{}";
+    }
+    void lectura() {
+        QFETCH(QString, texto);
+        QFETCH(QString, esperado);
+        const PresupuestoCapitulado p = Bc3Parser::parsear(texto, QStringLiteral("obra"));
+        QCOMPARE(resumen(p), esperado);
+        QCOMPARE(p.estado, std::string("borrador"));
+        QCOMPARE(p.numero, std::int64_t(0));
+        for (std::size_t i = 0; i < p.capitulos.size(); ++i)
+            QCOMPARE(p.capitulos[i].orden, std::int64_t(i));
+
+        // Written and read back (as ISO 8859-1 bytes): the same budget.
+        const auto bytes = CodificacionBc3::codificar(Bc3Exporter::exportar(p));
+        QVERIFY(bytes.has_value());
+        const PresupuestoCapitulado otra =
+            Bc3Parser::parsear(CodificacionBc3::decodificar(*bytes), QStringLiteral("otro"));
+        QCOMPARE(resumen(otra), resumen(p));
+    }
+
+    void registros() {
+        QCOMPARE(Bc3Parser::normalizarLineas(
+                     QStringLiteral("  ~C|A|  \r\nuna \\\r\npieza\\\n sola\n\n~T|A|x\\\nfin")),
+                 QStringList({"~C|A|", "una pieza sola", "~T|A|x\\", "fin"}));
+    }
+
+    void descripcionLarga() {
+        const PresupuestoCapitulado p = Bc3Parser::parsear(
+            QStringLiteral(
+                "~C|R##||R|0|\n~D|R##|C\\1\\1\\|\n~C|C#||Cap|0|\n~D|C#|A\\1\\1\\B\\1\\1\\|\n"
+                "~C|A#|ud|Con texto resuelto|1|\n~C|B|ud|Con texto escrito|1|\n"
+                "~T|A#|  Texto   de A |\n~T|B|Texto\tde B|\n"),
+            QString());
+        QCOMPARE(p.capitulos.at(0).partidas.at(0).descripcion, std::string("Texto de A"));
+        QCOMPARE(p.capitulos.at(0).partidas.at(1).descripcion, std::string("Texto de B"));
+    }
+
+    // The writer's text, to the character.
+    void escrituraExacta() {
+        QCOMPARE(Bc3Exporter::exportar(ejemplo()),
+                 QStringLiteral("~V|Quexal|FIEBDC-3/2002|Quexal||ANSI|\n"
+                                "~K|\\2\\2\\3\\2\\2\\2\\2\\EUR\\|0|\n"
+                                "~C|P01001|m2|Demolición tabique|12.50|050324|0|\n"
+                                "~C|P01002|Ud|Retirada escombros|80|050324|0|\n"
+                                "~C|C01#||Demoliciones|347.50|050324|0|\n"
+                                "~D|C01#|P01001\\1\\15\\P01002\\1\\2\\|\n"
+                                "~C|C02#||Albañilería|0|050324|0|\n"
+                                "~C|REFORMALOCAL##||Reforma local|347.50|050324|0|\n"
+                                "~D|REFORMALOCAL##|C01#\\1\\1\\C02#\\1\\1\\|\n"));
+        PresupuestoCapitulado vacio;
+        vacio.fecha = QDateTime(QDate(2030, 1, 1), QTime(0, 0));
+        QCOMPARE(Bc3Exporter::exportar(vacio),
+                 QStringLiteral("~V|Quexal|FIEBDC-3/2002|Quexal||ANSI|\n"
+                                "~K|\\2\\2\\3\\2\\2\\2\\2\\EUR\\|0|\n"
+                                "~C|PRES##|||0|010130|0|\n"));
+    }
+
+    void piezasDelEscritor_data() {
+        QTest::addColumn<QString>("pieza");
+        QTest::addColumn<QString>("obtenido");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("12.5") << "precio" << Bc3Exporter::precio(12.5) << "12.50";
+        QTest::newRow("12.0") << "precio" << Bc3Exporter::precio(12.0) << "12";
+        QTest::newRow("0.333") << "precio" << Bc3Exporter::precio(0.333) << "0.33";
+        QTest::newRow("-5") << "precio" << Bc3Exporter::precio(-5) << "-5";
+        QTest::newRow("1.005") << "precio" << Bc3Exporter::precio(1.005) << "1.01";
+        QTest::newRow("-0.001") << "precio" << Bc3Exporter::precio(-0.001) << "0.00";
+        QTest::newRow("título acentuado")
+            << "código" << Bc3Exporter::sanitizarCodigo("Rehabilitación fachada norte")
+            << "REHABILITACI";
+        QTest::newRow("Baño 2") << "código" << Bc3Exporter::sanitizarCodigo("Baño 2") << "BAO2";
+        QTest::newRow("sin letras") << "código" << Bc3Exporter::sanitizarCodigo("¡¿ ?!") << "PRES";
+        QTest::newRow("barra y saltos")
+            << "escapar" << Bc3Exporter::escapar(" A|B\nC\\D\r\n ") << "A B C\\D";
+        QTest::newRow("peso") << "unidad" << Bc3Exporter::unidad("peso") << "kg";
+        QTest::newRow("hora") << "unidad" << Bc3Exporter::unidad("hora") << "h";
+        QTest::newRow("otra") << "unidad" << Bc3Exporter::unidad("M2") << "Ud";
+    }
+    void piezasDelEscritor() {
+        QFETCH(QString, obtenido);
+        QFETCH(QString, esperado);
+        QCOMPARE(obtenido, esperado);
+    }
+
+    void codigosDeCapituloYPartida() {
+        PresupuestoCapitulado p;
+        p.titulo = "X";
+        p.fecha = QDateTime(QDate(2024, 1, 1), QTime(12, 0));
+        for (int i = 0; i < 100; ++i) p.capitulos.push_back(capitulo("c", {}));
+        p.capitulos[9].partidas = {partida("a", "unidad", 1, 1), partida("b", "unidad", 1, 1),
+                                   partida("c", "unidad", 1, 0)};
+        p.capitulos[99].partidas = {partida("z", "m2", 1, 5)};
+        const QString t = Bc3Exporter::exportar(p);
+        QVERIFY(t.contains(u"~D|C10#|P10001\\1\\1\\P10002\\1\\1\\P10003\\1\\0\\|\n"));
+        QVERIFY(t.contains(u"~D|C100#|P100001\\1\\0\\|\n"));
+        QVERIFY(t.contains(u"~C|C09#||c|0|010124|0|\n"));
+        QVERIFY(!t.contains(u'\r'));
+        // Read back: quantity 0 comes back as 1, a measured item without lines as 1 × 1.
+        const PresupuestoCapitulado r = Bc3Parser::parsear(t, QString());
+        QCOMPARE(r.capitulos.size(), size_t(100));
+        QCOMPARE(r.capitulos[9].partidas[2].cantidad, 1.0);
+        QCOMPARE(r.capitulos[99].partidas[0].totalUnidades(), 1.0);
+    }
+
+    // A budget written and read again is the same budget in all that travels.
+    void idaYVuelta() {
+        PresupuestoCapitulado p = ejemplo();
+        p.titulo = "Ático «Ñandú» – fase 2";
+        p.capitulos.push_back(capitulo(
+            "Instalación € y ‘comillas’",
+            {partida("Cable 3×2,5 mm²", "peso", 3.75, 12.5), partida("Oficial", "hora", 21, 7.25),
+             partida("Zanja", "m3", 45, 1, {linea(10, 0.4, 0.6), linea(2, 0.5, 0.5)}),
+             partida("Descuento", "unidad", -100, 1)}));
+        const QString texto = Bc3Exporter::exportar(p);
+        PresupuestoCapitulado r = Bc3Parser::parsear(texto, QString());
+        QCOMPARE(r.titulo, p.titulo);
+        QCOMPARE(r.capitulos.size(), p.capitulos.size());
+        for (std::size_t i = 0; i < p.capitulos.size(); ++i) {
+            const Capitulo &a = p.capitulos[i];
+            const Capitulo &b = r.capitulos[i];
+            QCOMPARE(b.titulo, a.titulo);
+            QCOMPARE(b.partidas.size(), a.partidas.size());
+            for (std::size_t j = 0; j < a.partidas.size(); ++j) {
+                QCOMPARE(b.partidas[j].nombre, a.partidas[j].nombre);
+                QCOMPARE(b.partidas[j].unidadMedida, a.partidas[j].unidadMedida);
+                QCOMPARE(b.partidas[j].precioUnitario, a.partidas[j].precioUnitario);
+                QCOMPARE(b.partidas[j].totalUnidades(), a.partidas[j].totalUnidades());
+            }
+            QCOMPARE(b.totalSinIva(), a.totalSinIva());
+        }
+        // "€" and typographic quotes have no ISO 8859-1 byte: the text is refused whole.
+        QVERIFY(!CodificacionBc3::codificar(texto).has_value());
+        p.titulo = "Ático «Ñandú»";
+        p.capitulos.pop_back();
+        const auto bytes = CodificacionBc3::codificar(Bc3Exporter::exportar(p));
+        QVERIFY(bytes.has_value());
+        QVERIFY(bytes->contains("\xC1tico \xAB\xD1\x61nd\xFA\xBB"));
+        QCOMPARE(resumen(Bc3Parser::parsear(CodificacionBc3::decodificar(*bytes), {})),
+                 resumen(Bc3Parser::parsear(Bc3Exporter::exportar(p), {})));
+    }
+
+    // The same file in each code page reads the same.
+    void paginasDeCodigos_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("titulo");
+        QTest::newRow("UTF-8") << QByteArray("~V|X|FIEBDC-3/2002|X||ANSI|\n~C|R##||Cami\xC3\xB3n "
+                                             "\xE2\x82\xAC \xC3\x91|0|\n")
+                               << QStringLiteral("Camión € Ñ");
+        QTest::newRow("UTF-8 con BOM")
+            << QByteArray("\xEF\xBB\xBF~C|R##||A\xC3\xB1o|0|\n") << QStringLiteral("Año");
+        QTest::newRow("ANSI es Windows-1252")
+            << QByteArray("~V|X|FIEBDC-3/2002|X||ANSI|\r\n~C|R##||Cami\xF3n \x80 \xD1 "
+                          "\x93\x61\x94|0|\r\n")
+            << QStringLiteral("Camión € Ñ “a”");
+        QTest::newRow("sin ~V es Windows-1252")
+            << QByteArray("~C|R##||Ca\xF1\x61 \x96 m\xB2|0|\n") << QStringLiteral("Caña – m²");
+        QTest::newRow("850") << QByteArray(
+                                    "~V|X|FIEBDC-3/98|X||850|\n~C|R##||Cami\xA2n \xA5 \xD5|0|\n")
+                             << QStringLiteral("Camión Ñ ı");
+        QTest::newRow("437") << QByteArray(
+                                    "~V|X|FIEBDC-3/98|X|| 437 |\n~C|R##||Cami\xA2n \xA5 \x9E|0|\n")
+                             << QStringLiteral("Camión Ñ ₧");
+    }
+    void paginasDeCodigos() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, titulo);
+        const PresupuestoCapitulado p =
+            Bc3Parser::parsear(CodificacionBc3::decodificar(bytes), QString());
+        QCOMPARE(QString::fromStdString(p.titulo), titulo);
+    }
+
+    // The tables agree with the C library's converters, byte by byte.
+    void tablasComoIconv_data() {
+        QTest::addColumn<CodificacionBc3::PaginaCodigos>("pagina");
+        QTest::addColumn<QByteArray>("nombre");
+        QTest::newRow("1252") << CodificacionBc3::PaginaCodigos::Windows1252
+                              << QByteArray("CP1252");
+        QTest::newRow("850") << CodificacionBc3::PaginaCodigos::Cp850 << QByteArray("CP850");
+        QTest::newRow("437") << CodificacionBc3::PaginaCodigos::Cp437 << QByteArray("CP437");
+    }
+    void tablasComoIconv() {
+        QFETCH(CodificacionBc3::PaginaCodigos, pagina);
+        QFETCH(QByteArray, nombre);
+        iconv_t cd = iconv_open("UTF-8", nombre.constData());
+        if (cd == iconv_t(-1)) QSKIP("La biblioteca C no tiene esta página de códigos");
+        int comparados = 0;
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            char entrada[1] = {char(b)};
+            char salida[8] = {};
+            char *pe = entrada, *ps = salida;
+            size_t ne = 1, ns = sizeof salida;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &pe, &ne, &ps, &ns) == size_t(-1)) continue;  // unassigned
+            const QString esperado = QString::fromUtf8(salida, ps - salida);
+            const QString leido =
+                CodificacionBc3::decodificarPagina(QByteArray(1, char(b)), pagina);
+            QVERIFY2(leido == esperado, qPrintable(QStringLiteral("byte %1").arg(b, 0, 16)));
+            ++comparados;
+        }
+        iconv_close(cd);
+        QVERIFY(comparados >= 123);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBc3)
+#include "test_bc3.moc"
