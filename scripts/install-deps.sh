@@ -11,7 +11,7 @@ PAQUETES=(
   libqrencode-dev libxlsxwriter-dev libquazip1-qt6-dev libssl-dev libsqlite3-dev nlohmann-json3-dev
   zlib1g-dev
   postgresql poppler-utils xvfb xauth fonts-noto-color-emoji openssl libxml2-utils
-  cups cups-bsd cups-client zbar-tools clang-format qt6-translations-l10n
+  cups cups-bsd cups-client zbar-tools clang-format qt6-translations-l10n openbox
 )
 
 faltan=()

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace qxtest {
@@ -34,16 +35,33 @@ inline QCoro::Task<void> pausaReal(int ms) {
 
 // An embedded backend whose reads of some tables answer only after a real pause, for
 // screens that must not freeze or act too early while a query is on its way.
+// A read still paused when the backend is destroyed (a test that ended before a late
+// answer came) ends with an error when its pause ends and never touches the backend.
 class BackendConPausas : public qx::SqliteBackend {
 public:
     using SqliteBackend::SqliteBackend;
+    ~BackendConPausas() override { *vivo_ = false; }
     std::map<std::string, int> pausaSelectMs;  // table → milliseconds
+
+    // Reads still inside their pause.
+    int enPausa() const { return *enPausa_; }
 
     QCoro::Task<qx::Json> select(qx::Query q) override {
         const auto it = pausaSelectMs.find(q.table);
-        if (it != pausaSelectMs.end() && it->second > 0) co_await pausaReal(it->second);
+        if (it != pausaSelectMs.end() && it->second > 0) {
+            auto vivo = vivo_;
+            auto enPausa = enPausa_;
+            ++*enPausa;
+            co_await pausaReal(it->second);
+            --*enPausa;
+            if (!*vivo) throw qx::BackendError("", "backend de prueba ya destruido");
+        }
         co_return co_await SqliteBackend::select(std::move(q));
     }
+
+private:
+    std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
+    std::shared_ptr<int> enPausa_ = std::make_shared<int>(0);
 };
 
 }  // namespace qxtest

@@ -10,6 +10,7 @@
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/entorno_app.h"
+#include "support/soporte.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -51,6 +52,20 @@ struct EntornoPantalla {
     std::string email;
 
     EntornoPantalla() : EntornoPantalla(Opciones()) {}
+
+    // The backend's options: in memory, or with `enArchivo` on a database file that a
+    // second device's backend can open.
+    static qx::SqliteBackendOptions opcionesBackend(bool enArchivo) {
+        qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
+        if (enArchivo) o.rutaBaseDatos = (carpetaTemporal() + "/quexal.db").toStdString();
+        return o;
+    }
+    // Options with a backend opened on `o`.
+    static Opciones conBackend(const qx::SqliteBackendOptions &o) {
+        Opciones r;
+        r.backend = std::make_unique<qx::SqliteBackend>(o);
+        return r;
+    }
     explicit EntornoPantalla(Opciones o) : email(o.email) {
         backend = o.backend ? std::move(o.backend)
                             : std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());

@@ -1,7 +1,7 @@
 #include "features/comandero/piezas_comandero.h"
 
 #include "features/comandero/dialogos_comandero.h"
-
+#include "features/mesas/eliminar_cocina.h"
 #include "features/tpv/zonas_tpv.h"
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/dialogo_redondeado.h"
@@ -701,15 +701,28 @@ QCoro::Task<void> PantallaComanda::cancelar() {
     if (!yo || r != QDialog::Accepted) co_return;
     CocinaRepository cocina =
         pantalla_.app().repositorios.cocina(pantalla_.app().sesion.empresaId.value());
-    try {
-        if (pedido)
-            co_await cocina.borrarPedido(pedido->id);
-        else
-            co_await cocina.borrarMesa(mesa->docId());
-    } catch (...) {
-        // The row stays as it was; the order is cleared all the same.
+    // Only the row at the version this device holds: lines that the counter or another
+    // waiter added meanwhile are not deleted but loaded here, and the waiter is told.
+    const std::optional<std::string> version =
+        estado_.esNuevo.value() ? std::optional<std::string>() : estado_.version.value();
+    ResultadoEliminar resultado = ResultadoEliminar::Eliminado;
+    if (pedido) {
+        PedidoEnCocina fila;
+        fila.pedidoInfo = *pedido;
+        fila.version = version.value_or(std::string());
+        const Eliminacion<PedidoEnCocina> r =
+            co_await eliminarPedidoEnCocina(this, std::move(cocina), std::move(fila));
+        resultado = r.resultado;
+        if (yo && r.actual) estado_.cargarPedido(*r.actual);
+    } else {
+        const Eliminacion<MesaEnCocina> r =
+            co_await liberarMesaEnCocina(this, std::move(cocina), *mesa, version);
+        resultado = r.resultado;
+        if (yo && r.actual) estado_.cargarMesa(*r.actual);
     }
-    if (!yo || !pantalla) co_return;
+    if (!yo || !pantalla || resultado != ResultadoEliminar::Eliminado) co_return;
+    // With the order cleared there is nothing to save: this only goes back to the start.
+    estado_.limpiar();
     pantalla->autoGuardarYVolver();
 }
 

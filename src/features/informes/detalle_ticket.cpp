@@ -295,7 +295,10 @@ QCoro::Task<void> pdfRectificativo(QPointer<QWidget> padre, std::shared_ptr<Ento
 
 QCoro::Task<void> pdfFactura(QPointer<QWidget> padre, std::shared_ptr<EntornoInformes> e,
                              Documento f, TenantConfig c) {
-    const QByteArray pdf = co_await DocumentoPdf::generar(f, c);
+    // With the company's logo and the program's QR address, as the invoice prints from
+    // the documents screens.
+    const QByteArray pdf =
+        co_await DocumentoPdf::generar(f, c, e->logos.get(), e->ajustesDocumento());
     if (!padre) co_return;
     std::shared_ptr<Compartir> compartir = e->compartir;
     const QString nombre =
@@ -307,9 +310,10 @@ QCoro::Task<void> pdfFactura(QPointer<QWidget> padre, std::shared_ptr<EntornoInf
     };
     DialogoPdf::Accion imprimir = [e, f, c]() -> QCoro::Task<void> {
         DocumentoPdf::Destinos d;
+        d.logos = e->logos.get();
         d.compartir = e->compartir.get();
         d.dialogo = e->dialogo.get();
-        co_await DocumentoPdf::imprimir(f, c, d);
+        co_await DocumentoPdf::imprimir(f, c, d, e->ajustesDocumento());
     };
     co_await DialogoPdf::mostrar(padre, QString::fromStdString(f.numero), QStringLiteral("Factura"),
                                  pdf, guardar, imprimir);
@@ -384,6 +388,17 @@ QCoro::Task<void> DialogoDetalleTicket::convertirAFactura() {
     sinEsperar(releer());
 }
 
+namespace {
+
+// A row of the client list that is no client ("Sin clientes", an error): shown, never chosen.
+void filaSinCliente(QListWidget *lista, const QString &texto) {
+    auto *fila = new QListWidgetItem(texto, lista);
+    fila->setFlags(Qt::ItemIsEnabled);
+    fila->setData(Qt::UserRole, -1);
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<Cliente>> elegirCliente(QWidget *padre, ContextoApp &app) {
     auto *d = new DialogoRedondeado(padre, 16);
     d->setObjectName(QStringLiteral("DialogoSelectorCliente"));
@@ -424,16 +439,20 @@ QCoro::Task<std::optional<Cliente>> elegirCliente(QWidget *padre, ContextoApp &a
                         t += QStringLiteral("\n") + QString::fromStdString(*c.nif);
                     lista->addItem(t);
                 }
-                if (clientes->empty()) lista->addItem(QStringLiteral("Sin clientes"));
+                if (clientes->empty()) filaSinCliente(lista, QStringLiteral("Sin clientes"));
             },
             [=](const std::string &e) {
+                // The clients listed before the failure go with it: no row but a
+                // client's own starts a conversion.
                 lista->clear();
-                lista->addItem(QStringLiteral("Error: ") + QString::fromStdString(e));
+                clientes->clear();
+                filaSinCliente(lista, QStringLiteral("Error: ") + QString::fromStdString(e));
             });
     };
     abrir(QString());
     QObject::connect(buscar, &QLineEdit::textChanged, d, abrir);
     QObject::connect(lista, &QListWidget::itemClicked, d, [=](QListWidgetItem *it) {
+        if (it->data(Qt::UserRole).toInt() < 0) return;
         const int i = lista->row(it);
         if (i < 0 || size_t(i) >= clientes->size()) return;
         *resultado = (*clientes)[size_t(i)];

@@ -14,11 +14,17 @@ std::shared_ptr<TicketPrinter> EntornoInformes::impresoraTickets() const {
     return std::make_shared<TicketPrinter>(recibo);
 }
 
+DocumentoPdf::Ajustes EntornoInformes::ajustesDocumento() const {
+    // The QR link's host follows the environment kept on the record.
+    return DocumentoPdf::Ajustes();
+}
+
 std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
     auto e = std::make_shared<EntornoInformes>();
     e->impresoras = app.impresion.impresoras;
     e->dialogo = app.impresion.dialogo;
     e->compartir = app.impresion.compartir;
+    e->logos = app.impresion.logos;
     e->guardarComo = app.impresion.guardarComo;
     e->recibo = app.impresion.entornoRecibo(app.ajustes);
     return e;

@@ -3,6 +3,7 @@
 // document PDF's destinations, and the save-file dialog of the exports, taken from the
 // program's printing environment (ContextoApp::impresion) when a screen prints.
 
+#include "shared/printing/documento_pdf.h"
 #include "shared/printing/ticket_printer.h"
 
 #include <QByteArray>
@@ -23,6 +24,7 @@ struct EntornoInformes {
     std::shared_ptr<Impresoras> impresoras;
     std::shared_ptr<DialogoImpresion> dialogo;
     std::shared_ptr<Compartir> compartir;
+    std::shared_ptr<FuenteLogos> logos;  // the company's logo for documents
     // The receipt printer's environment.
     TicketPrinter::Entorno recibo;
     // The save-file dialog: a path, or none when cancelled.
@@ -31,6 +33,9 @@ struct EntornoInformes {
         guardarComo;
 
     std::shared_ptr<TicketPrinter> impresoraTickets() const;
+    // The start-up settings a document prints with (the QR address), as the documents
+    // screens print them.
+    DocumentoPdf::Ajustes ajustesDocumento() const;
 
     // The program's printing environment and start-up settings as they are now.
     static std::shared_ptr<EntornoInformes> de(ContextoApp &app);

@@ -1,11 +1,15 @@
 #include "features/tpv/zonas_tpv.h"
 
+#include "core/util/tareas.h"
+#include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace qx {
@@ -72,6 +76,103 @@ private:
     int insignia_;
 };
 
+// What becomes of the lines on the ticket when another table or order is chosen.
+enum class DestinoLineas { Volver, Descartar, Llevar };
+
+// Asks it, over the screen's window. Dismissing the question is "Volver".
+QCoro::Task<DestinoLineas> preguntarDestinoLineas(QWidget *contexto, std::size_t lineas,
+                                                  QString destino) {
+    auto *d = new DialogoRedondeado(contexto->window(), 16);
+    d->setObjectName(QStringLiteral("confirmarCambioVenta"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setFixedWidth(420);
+    auto *titulo = new QLabel(QStringLiteral("El ticket tiene líneas sin guardar"), d);
+    QFont f = titulo->font();
+    f.setPixelSize(17);
+    f.setBold(true);
+    titulo->setFont(f);
+    titulo->setWordWrap(true);
+    d->contenido()->addWidget(titulo);
+    auto *texto = new QLabel(
+        QStringLiteral("Hay %1 %2 en el ticket. Puedes llevarlas a %3, descartarlas o volver "
+                       "al ticket para guardarlas.")
+            .arg(lineas)
+            .arg(lineas == 1 ? QStringLiteral("línea") : QStringLiteral("líneas"))
+            .arg(destino),
+        d);
+    texto->setObjectName(QStringLiteral("textoPregunta"));
+    texto->setWordWrap(true);
+    d->contenido()->addSpacing(8);
+    d->contenido()->addWidget(texto);
+    d->contenido()->addSpacing(14);
+    auto *fila = new QHBoxLayout;
+    auto *volver = new QPushButton(QStringLiteral("Volver"), d);
+    volver->setObjectName(QStringLiteral("botonVolver"));
+    volver->setFlat(true);
+    auto *descartar = new QPushButton(QStringLiteral("Descartar líneas"), d);
+    descartar->setObjectName(QStringLiteral("botonDescartar"));
+    descartar->setStyleSheet(QStringLiteral("color: %1;").arg(kRojo.name()));
+    auto *llevar = new QPushButton(QStringLiteral("Llevar a ") + destino, d);
+    llevar->setObjectName(QStringLiteral("botonLlevar"));
+    llevar->setStyleSheet(
+        QStringLiteral("background: %1; color: white; border-radius: 8px; padding: 8px 14px;")
+            .arg(kAzul.name()));
+    fila->addWidget(volver);
+    fila->addStretch(1);
+    fila->addWidget(descartar);
+    fila->addWidget(llevar);
+    d->contenido()->addLayout(fila);
+    auto eleccion = std::make_shared<DestinoLineas>(DestinoLineas::Volver);
+    QObject::connect(volver, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(descartar, &QPushButton::clicked, d, [d, eleccion] {
+        *eleccion = DestinoLineas::Descartar;
+        d->accept();
+    });
+    QObject::connect(llevar, &QPushButton::clicked, d, [d, eleccion] {
+        *eleccion = DestinoLineas::Llevar;
+        d->accept();
+    });
+    QPointer<QDialog> vivo(d);
+    d->abrir();
+    co_await esperarCierre(vivo);
+    co_return *eleccion;
+}
+
+// A table or order chosen while the ticket holds lines that are stored nowhere (no table
+// or order, or changed since it was loaded) is served only once the user has said what
+// becomes of them: carried over (after the lines the chosen one brings), discarded, or
+// kept on the ticket by going back. Nothing is lost without a word.
+QCoro::Task<void> servirTrasPreguntar(QPointer<QWidget> contexto, EstadoMostrador *estado,
+                                      bool lineasGuardadas, QString destino,
+                                      std::function<void(std::vector<LineaTPV>)> servir,
+                                      std::vector<LineaTPV> traidas) {
+    const std::vector<LineaTPV> actuales = estado->lineas.value();
+    if (actuales.empty() || lineasGuardadas) {
+        servir(std::move(traidas));
+        co_return;
+    }
+    if (!contexto) co_return;
+    const DestinoLineas d = co_await preguntarDestinoLineas(contexto, actuales.size(), destino);
+    if (!contexto || d == DestinoLineas::Volver) co_return;
+    if (d == DestinoLineas::Llevar) traidas.insert(traidas.end(), actuales.begin(), actuales.end());
+    servir(std::move(traidas));
+}
+
+// Whether some device prints the company's kitchen orders: this one when it is a print
+// station, or one that published itself. When the list cannot be read, it is assumed.
+QCoro::Task<bool> hayEstacionDeComandas(ContextoApp &app) {
+    if (app.sesion.impresoraLocalModo.value() == std::optional<std::string>("local"))
+        co_return true;
+    try {
+        ImpresorasPublicadasRepository r =
+            app.repositorios.impresorasPublicadas(app.sesion.empresaId.value());
+        const std::vector<ImpresoraPublicada> estaciones = co_await r.listar();
+        co_return !estaciones.empty();
+    } catch (const std::exception &) {
+        co_return true;
+    }
+}
+
 }  // namespace
 
 ZonaOpciones::ZonaOpciones(ContextoApp &app, EstadoMostrador &estado, QWidget *parent)
@@ -87,6 +188,9 @@ ZonaOpciones::ZonaOpciones(ContextoApp &app, EstadoMostrador &estado, QWidget *p
     pedidos_ = std::make_unique<FlujoEmpresa<std::vector<PedidoEnCocina>>>(
         app_.sesion.empresaId,
         [&repos](const std::string &e) { return repos.cocina(e).streamPedidos(false); });
+    // Whether receipts are printed is settled when the counter opens; a ticket printer
+    // set later shows the switch off until it is turned on.
+    estado_.impresoraActiva(app_.sesion.tenantConfig.value());
     auto r = [this] { reconstruir(); };
     subs_.push_back(app_.sesion.tenantConfig.addNotifier(r));
     subs_.push_back(estado_.impresora().addNotifier(r));
@@ -193,10 +297,26 @@ void ZonaOpciones::reconstruir() {
                     g.mostrarMesas(
                         this,
                         [z](MesaTPV m) {
-                            if (z) z->estado_.servirMesa(std::move(m), {}, std::nullopt);
+                            if (!z) return;
+                            const QString destino = QString::fromStdString(m.label());
+                            EstadoMostrador *e = &z->estado_;
+                            sinEsperar(servirTrasPreguntar(
+                                z.data(), e, z->lineasGuardadas(), destino,
+                                [e, m](std::vector<LineaTPV> l) {
+                                    e->servirMesa(m, std::move(l), std::nullopt);
+                                },
+                                {}));
                         },
                         [z](MesaEnCocina m) {
-                            if (z) z->estado_.servirMesa(m.mesa, m.lineas, m.version);
+                            if (!z) return;
+                            const QString destino = QString::fromStdString(m.mesa.label());
+                            EstadoMostrador *e = &z->estado_;
+                            sinEsperar(servirTrasPreguntar(
+                                z.data(), e, z->lineasGuardadas(), destino,
+                                [e, m](std::vector<LineaTPV> l) {
+                                    e->servirMesa(m.mesa, std::move(l), m.version);
+                                },
+                                m.lineas));
                         });
                 },
                 nMesas));
@@ -208,10 +328,24 @@ void ZonaOpciones::reconstruir() {
                 g.mostrarPedidos(
                     this,
                     [z](PedidoTPV p) {
-                        if (z) z->estado_.servirPedido(std::move(p), {}, std::nullopt);
+                        if (!z) return;
+                        EstadoMostrador *e = &z->estado_;
+                        sinEsperar(servirTrasPreguntar(
+                            z.data(), e, z->lineasGuardadas(), QStringLiteral("el pedido"),
+                            [e, p](std::vector<LineaTPV> l) {
+                                e->servirPedido(p, std::move(l), std::nullopt);
+                            },
+                            {}));
                     },
                     [z](PedidoEnCocina p) {
-                        if (z) z->estado_.servirPedido(p.pedidoInfo, p.items, p.version);
+                        if (!z) return;
+                        EstadoMostrador *e = &z->estado_;
+                        sinEsperar(servirTrasPreguntar(
+                            z.data(), e, z->lineasGuardadas(), QStringLiteral("el pedido"),
+                            [e, p](std::vector<LineaTPV> l) {
+                                e->servirPedido(p.pedidoInfo, std::move(l), p.version);
+                            },
+                            p.items));
                     });
             },
             nPedidos));
@@ -251,6 +385,23 @@ void ZonaOpciones::reconstruir() {
     if (parentWidget() && parentWidget()->layout()) parentWidget()->layout()->activate();
 }
 
+bool ZonaOpciones::lineasGuardadas() const {
+    // The lines of the active table or order are stored when its kitchen row holds them.
+    const std::vector<LineaTPV> lineas = estado_.lineas.value();
+    if (const auto mesa = estado_.mesa.value()) {
+        const auto em = mesas_->estado.value();
+        if (em.valor)
+            for (const MesaEnCocina &m : *em.valor)
+                if (m.mesa.docId() == mesa->docId()) return m.lineas == lineas;
+    } else if (const auto pedido = estado_.pedido.value()) {
+        const auto ep = pedidos_->estado.value();
+        if (ep.valor)
+            for (const PedidoEnCocina &p : *ep.valor)
+                if (p.pedidoInfo.id == pedido->id) return p.items == lineas;
+    }
+    return false;
+}
+
 QCoro::Task<void> ZonaOpciones::imprimirComanda() {
     const std::vector<LineaTPV> lineas = estado_.lineas.value();
     if (lineas.empty() || enviando_) co_return;
@@ -285,7 +436,15 @@ QCoro::Task<void> ZonaOpciones::imprimirComanda() {
         reconstruir();
         co_return;
     }
-    mostrarAviso(this, QStringLiteral("Comanda enviada a imprimir"), 2000);
+    const bool estacion = co_await hayEstacionDeComandas(app_);
+    if (!yo) co_return;
+    if (estacion)
+        mostrarAviso(this, QStringLiteral("Comanda enviada a imprimir"), 2000);
+    else
+        mostrarAviso(this,
+                     QStringLiteral("Comanda guardada, pero ningún equipo imprime comandas. "
+                                    "Elige uno en Opciones › Impresoras › Impresora remota."),
+                     6000);
     estado_.limpiarVenta();
     reconstruir();
 }

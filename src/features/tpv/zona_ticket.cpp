@@ -1,5 +1,7 @@
 #include "features/tpv/zonas_tpv.h"
 
+#include "features/mesas/eliminar_cocina.h"
+
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -473,13 +475,17 @@ QCoro::Task<void> ZonaTicket::liberar() {
     if (!si || !yo) co_return;
     const std::string empresa = app_.sesion.empresaId.value();
     if (!empresa.empty()) {
+        // Only the row at the version this counter loaded: a table that a waiter has
+        // filled meanwhile is not deleted but brought back to the ticket.
         CocinaRepository repo = app_.repositorios.cocina(empresa);
-        try {
-            const std::string clave = mesa.docId();
-            const std::optional<std::string> cualquiera;
-            co_await repo.borrarMesa(clave, cualquiera);
-        } catch (const std::exception &) {
-            co_return;  // the table stays active, with no lines
+        const std::optional<std::string> version = estado_.versionCocina.value();
+        const Eliminacion<MesaEnCocina> r =
+            co_await liberarMesaEnCocina(this, std::move(repo), mesa, version);
+        if (!yo) co_return;
+        if (r.resultado == ResultadoEliminar::Fallo) co_return;  // stays active, no lines
+        if (r.resultado == ResultadoEliminar::Cambiado && r.actual) {
+            estado_.servirMesa(r.actual->mesa, r.actual->lineas, r.actual->version);
+            co_return;
         }
     }
     if (!yo) co_return;
@@ -514,8 +520,10 @@ QCoro::Task<void> ZonaTicket::cobrar() {
     VentaCobro venta;
     venta.lineas = lineas;
     venta.total = totalLineas(lineas);
-    venta.mesa = estado_.mesa.value();
-    venta.pedido = estado_.pedido.value();
+    const std::optional<MesaTPV> mesa = estado_.mesa.value();
+    const std::optional<PedidoTPV> pedido = estado_.pedido.value();
+    venta.mesa = mesa;
+    venta.pedido = pedido;
     venta.versionCocina = estado_.versionCocina.value();
     venta.impresoraActiva = estado_.impresoraActiva(app_.sesion.tenantConfig.value());
     std::vector<SerieFact> series =
@@ -525,7 +533,12 @@ QCoro::Task<void> ZonaTicket::cobrar() {
     EstadoMostrador *estado = &estado_;
     QCoro::Task<ResultadoCobro> tarea = abrir(this, std::move(venta), std::move(series));
     const ResultadoCobro r = co_await std::move(tarea);
-    if (r.fin != ResultadoCobro::Fin::Cancelado) estado->limpiarVenta();
+    if (r.fin != ResultadoCobro::Fin::Cancelado) {
+        estado->limpiarVenta();
+    } else if (estado->mesa.value() == mesa && estado->pedido.value() == pedido) {
+        // A failed attempt may have written the row back under a new version.
+        estado->versionCocina = r.versionCocina;
+    }
 }
 
 void ZonaTicket::abrirRegalo() {

@@ -97,6 +97,8 @@ private:
     void reconstruir();
     QPushButton *boton(const QString &nombre, const QString &texto, QColor color, int fila,
                        std::function<void()> accion, int insignia = 0);
+    // Whether the ticket's lines are those stored for its table or order.
+    bool lineasGuardadas() const;
 
     ContextoApp &app_;
     EstadoMostrador &estado_;

@@ -84,6 +84,9 @@ struct ResultadoCobro {
     bool reciboImpreso = false;    // Cobrado: the receipt reached the printer
     QString avisoRecibo;           // Cobrado: why the receipt did not print, or empty
     bool cajonPedido = false;      // Cobrado: the drawer pulse was started
+    // Cancelado: the version of the sale's kitchen row now (a failed attempt may have
+    // written the row back under a new one), for the counter's next save or charge.
+    std::optional<std::string> versionCocina;
 };
 
 // The amber notice of a sale charged meanwhile on another device.

@@ -356,6 +356,35 @@ QCoro::Task<void> TicketRepository::reclamarRectificacion(std::string idOriginal
                               "No se pudo marcar el ticket como rectificado.");
 }
 
+namespace {
+
+// Undoes this rectification's claim (rectified under `idRectificativo` -> charged) when
+// its rectifying ticket is not stored. A row that is there after all keeps the claim.
+// Failures are only logged: the claim then stays, and a retry with the same id finishes.
+QCoro::Task<void> devolverRectificacion(Backend &backend, std::string empresaId,
+                                        std::string idOriginal, std::string idRectificativo) {
+    try {
+        Query guardado =
+            Query("tickets", "id").eq("id", idRectificativo).eq("empresa_id", empresaId).limitTo(1);
+        const Json ya = co_await backend.select(std::move(guardado));
+        if (!ya.empty()) co_return;
+        Json valores = Json::object();
+        valores["estado"] = texto(EstadoTicket::cobrado);
+        valores["rectificacion_id"] = nullptr;
+        Query donde = Query("tickets")
+                          .eq("id", idOriginal)
+                          .eq("empresa_id", empresaId)
+                          .eq("estado", texto(EstadoTicket::rectificado))
+                          .eq("rectificacion_id", idRectificativo);
+        co_await backend.update(std::move(donde), std::move(valores));
+    } catch (const std::exception &e) {
+        qCWarning(lcInformes) << "no se pudo devolver el ticket" << idOriginal.c_str()
+                              << "tras un rectificativo fallido:" << e.what();
+    }
+}
+
+}  // namespace
+
 QCoro::Task<Ticket>
 TicketRepository::crearTicketRectificativo(std::optional<std::string> observaciones,
                                            Ticket original, std::optional<std::string> id) {
@@ -422,8 +451,19 @@ TicketRepository::crearTicketRectificativo(std::optional<std::string> observacio
             Query("tickets", "id, total").eq("id", idNuevo).eq("empresa_id", empresaId_).limitTo(1);
         WriteVerifier::Verificacion verificar =
             WriteVerifier::porTotal(backend_, consulta, r.total);
-        co_await WriteVerifier::ejecutar(backend_, "tpv", empresaId_, "tickets", r.id,
-                                         std::move(insertar), std::move(verificar));
+        std::exception_ptr fallo;
+        try {
+            co_await WriteVerifier::ejecutar(backend_, "tpv", empresaId_, "tickets", r.id,
+                                             std::move(insertar), std::move(verificar));
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        if (fallo) {
+            // Not stored: the ticket goes back to charged, so it is not left reading
+            // "rectificado" with no rectifying ticket, and may be rectified again.
+            co_await devolverRectificacion(backend_, empresaId_, original.id, idNuevo);
+            std::rethrow_exception(fallo);
+        }
     }
 
     std::string tipoR5 = "R5";

@@ -77,11 +77,23 @@ bool ventanasTranslucidas() {
                                 plataforma == QLatin1String("xcb") && hayCompositorX11());
 }
 
+namespace {
+
+// A window of its own opened from a popup counts as outside it: the popup closes, and
+// the window with it, at the first click on it. A dialog opened from a popup is therefore
+// a popup itself, stacked over it as a submenu is over its menu: clicks on it reach it,
+// and a click outside it closes it alone, as a cancel.
+bool dentroDePopup(QWidget *parent) {
+    return parent && parent->window()->windowType() == Qt::Popup;
+}
+
+}  // namespace
+
 DialogoRedondeado::DialogoRedondeado(QWidget *parent, qreal radio, bool cerrableFuera)
-    : QDialog(parent), radio_(radio), cerrableFuera_(cerrableFuera),
+    : QDialog(parent), radio_(radio), cerrableFuera_(cerrableFuera || dentroDePopup(parent)),
       translucida_(ventanasTranslucidas()) {
     Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
-    flags |= cerrableFuera ? Qt::Popup : Qt::Dialog;
+    flags |= cerrableFuera_ ? Qt::Popup : Qt::Dialog;
     setWindowFlags(flags);
     if (translucida_) setAttribute(Qt::WA_TranslucentBackground);
     // A themed parent passes its look on to the dialog window.
@@ -129,17 +141,28 @@ void DialogoRedondeado::showEvent(QShowEvent *event) {
 }
 
 void DialogoRedondeado::centrar() {
+    const QSize tam = sizeHint().expandedTo(size());
     QWidget *ventana = parentWidget() ? parentWidget()->window() : nullptr;
     QRect zona;
+    QScreen *pantalla = QGuiApplication::primaryScreen();
     if (ventana && ventana->isVisible()) {
         zona = QRect(ventana->mapToGlobal(QPoint(0, 0)), ventana->size());
-    } else if (QScreen *pantalla = QGuiApplication::primaryScreen()) {
+        if (ventana->screen()) pantalla = ventana->screen();
+    } else if (pantalla) {
         zona = pantalla->availableGeometry();
     } else {
         return;
     }
-    const QSize tam = sizeHint().expandedTo(size());
-    move(zona.center() - QPoint(tam.width() / 2, tam.height() / 2));
+    QPoint p = zona.center() - QPoint(tam.width() / 2, tam.height() / 2);
+    if (pantalla) {
+        // Centred over a small owner a large dialog would stick out of the screen: it
+        // stays inside the screen that shows its owner, its top row (with the close
+        // button) first when it is taller than the screen.
+        const QRect dentro = pantalla->availableGeometry();
+        p.setX(qMax(dentro.left(), qMin(p.x(), dentro.x() + dentro.width() - tam.width())));
+        p.setY(qMax(dentro.top(), qMin(p.y(), dentro.y() + dentro.height() - tam.height())));
+    }
+    move(p);
 }
 
 QCoro::Task<int> esperarCierre(QPointer<QDialog> dialogo) {

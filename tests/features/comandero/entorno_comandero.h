@@ -35,20 +35,9 @@ struct EntornoComandero : EntornoPantalla {
 
     // `enArchivo`: the database lives in a file that another backend can open.
     explicit EntornoComandero(bool enArchivo = false)
-        : EntornoComandero(opcionesDe(enArchivo), nullptr) {}
-
-    static qx::SqliteBackendOptions opcionesDe(bool enArchivo) {
-        qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
-        if (enArchivo) o.rutaBaseDatos = (carpetaTemporal() + "/quexal.db").toStdString();
-        return o;
-    }
+        : EntornoComandero(opcionesBackend(enArchivo), nullptr) {}
 
 private:
-    static Opciones conBackend(const qx::SqliteBackendOptions &o) {
-        Opciones r;
-        r.backend = std::make_unique<qx::SqliteBackend>(o);
-        return r;
-    }
     EntornoComandero(qx::SqliteBackendOptions o, std::nullptr_t)
         : EntornoPantalla(conBackend(o)), opciones(std::move(o)) {
         config = qx::TenantConfig::porDefecto();

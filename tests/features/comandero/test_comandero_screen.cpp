@@ -486,6 +486,60 @@ private Q_SLOTS:
         QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
         QTRY_COMPARE(e_->backend->seleccionar(qx::Query("cocina_mesas")).size(), std::size_t(0));
     }
+
+    // Two devices on one file: the counter adds a line to table 4 after the waiter loaded
+    // it. "Cancelar mesa" deletes nothing: the waiter is told and sees the counter's line;
+    // cancelled again at the version now held, the row goes.
+    void cancelarMesaCambiadaEnOtroEquipo() {
+        preparar(true);
+        e_->entrar();
+        e_->elegirCamarero();
+        qx::SqliteBackend mostrador(e_->opciones);
+        qx::CocinaRepository cocina(*e_->backend, e_->empresa.empresaId);
+        qx::CocinaRepository enMostrador(mostrador, e_->empresa.empresaId);
+        qx::LineaTPV cafe;
+        cafe.id = "cafe-mostrador";
+        cafe.nombre = "Café";
+        cafe.precio = 1.2;
+        qx::ContenidoCocina c;
+        c.lineas = {cafe};
+        const qx::MesaEnCocina guardada =
+            *esperar(cocina.abrirMesa(qx::MesaTPV{4, "interior"}, c)).actual;
+        qx::ComanderoScreen *pantalla = e_->abrir();
+        QVERIFY(pantalla);
+        QTest::qWait(50);
+        abrirMesa4(pantalla);
+        QCOMPARE(e_->estado().lineas.value().size(), std::size_t(1));
+        pulsar(pantalla, "menos");
+        QTRY_VERIFY(e_->estado().lineas.value().empty());
+
+        qx::LineaTPV agua = cafe;
+        agua.id = "agua-mostrador";
+        agua.nombre = "Agua";
+        c.lineas = {cafe, agua};
+        QCOMPARE(esperar(enMostrador.guardarMesa(guardada.mesa, c, guardada.version)).resultado,
+                 qx::ResultadoGuardado::Guardado);
+
+        pulsar(pantalla, "accionCancelar");
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("confirmarCancelar")));
+        QTest::mouseClick(boton(d, "botonCancelarMesa"), Qt::LeftButton);
+        QTRY_COMPARE(e_->estado().lineas.value().size(), std::size_t(2));
+        QCOMPARE(pantalla->vista(), qx::ComanderoScreen::Vista::comandero);
+        Json filas = mostrador.seleccionar(qx::Query("cocina_mesas"));
+        QCOMPARE(filas.size(), std::size_t(1));
+        QCOMPARE(filas.at(0).at("lineas").size(), std::size_t(2));
+
+        QTest::qWait(50);
+        pulsar(pantalla, "menos");
+        pulsar(pantalla, "menos");
+        QTRY_VERIFY(e_->estado().lineas.value().empty());
+        pulsar(pantalla, "accionCancelar");
+        QTRY_VERIFY((d = dialogoAbierto("confirmarCancelar")));
+        QTest::mouseClick(boton(d, "botonCancelarMesa"), Qt::LeftButton);
+        QTRY_COMPARE(pantalla->vista(), qx::ComanderoScreen::Vista::inicio);
+        QTRY_VERIFY(mostrador.seleccionar(qx::Query("cocina_mesas")).empty());
+    }
 };
 
 QTEST_MAIN(TestComanderoScreen)

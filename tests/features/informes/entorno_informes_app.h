@@ -47,7 +47,7 @@ struct EntornoInformesApp {
     std::shared_ptr<CierresGrabados> cierres = std::make_shared<CierresGrabados>();
     std::shared_ptr<qx::CierrePrinter> cierresAntes;
 
-    EntornoInformesApp() {
+    explicit EntornoInformesApp(qx::AjustesArranque ajustes = {}) {
         auto e = std::make_shared<qx::EntornoImpresion>();
         e->impresoras = impresoras;
         e->dialogo = dialogo;
@@ -60,7 +60,7 @@ struct EntornoInformesApp {
 
         backend = std::make_unique<BackendConPausas>(opcionesEnMemoria());
         empresa = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
-        app = std::make_unique<qx::QuexalApp>(*backend, prefs, qx::AjustesArranque{},
+        app = std::make_unique<qx::QuexalApp>(*backend, prefs, std::move(ajustes),
                                               qx::FabricasServicios{}, QString(), std::move(e));
         qx::Sesion &s = app->sesion();
         qx::QXUser admin;

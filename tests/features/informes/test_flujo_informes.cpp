@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -41,6 +42,19 @@ qx::Ticket vender(EntornoInformesApp &e, double precio) {
     return qxtest::esperar(repo.crearTicket(std::move(v)));
 }
 
+// An embedded backend whose inserts of tickets fail while `fallarAltas` is set (the
+// conditional updates of a ticket still work).
+class BackendSinAltas : public qx::SqliteBackend {
+public:
+    using SqliteBackend::SqliteBackend;
+    bool fallarAltas = false;
+    QCoro::Task<Json> insert(std::string table, Json rows, qx::Returning returning) override {
+        if (fallarAltas && table == "tickets")
+            throw qx::BackendError(qx::codigos::red, "Fallo de red simulado");
+        co_return co_await SqliteBackend::insert(std::move(table), std::move(rows), returning);
+    }
+};
+
 QString textoEtiquetas(QWidget *w) {
     QStringList r;
     for (QLabel *l : w->findChildren<QLabel *>()) r << l->text();
@@ -61,6 +75,8 @@ private Q_SLOTS:
     void cleanup() { reloj_.reset(); }
 
     void tickets() {
+        // The invoice made here is printed with the company's settings: its QR link names
+        // the company's tax id, as when printed from the documents screens.
         EntornoInformesApp e;
         qxtest::esperar(
             e.backend->insert("verifactu_sif_config", Json{{"empresa_id", e.empresa.empresaId},
@@ -123,6 +139,14 @@ private Q_SLOTS:
         QTRY_VERIFY((pdf = e.dialogoAbierto<QDialog>("DialogoPdf")));
         QCOMPARE(pdf->findChild<QLabel *>(QStringLiteral("subtitulo"))->text(),
                  QStringLiteral("Factura"));
+        pdf->findChild<QToolButton *>(QStringLiteral("guardarPdf"))->click();
+        QTRY_VERIFY(!e.compartir->ultimo.isEmpty());
+        if (qxtest::impresion::hayHerramientas()) {
+            const QStringList qr = qxtest::impresion::qrDelPdf(e.compartir->ultimo);
+            QCOMPARE(qr.size(), 1);
+            QVERIFY2(qr[0].contains(QStringLiteral("/wlpl/TIKE-CONT/ValidarQR?nif=B98765430&")),
+                     qPrintable(qr[0]));
+        }
         pdf->findChild<QToolButton *>(QStringLiteral("cerrar"))->click();
 
         const Json facturas = e.backend->seleccionar(
@@ -194,6 +218,148 @@ private Q_SLOTS:
         const Json filas =
             e.backend->seleccionar(qx::Query("tickets").eq("ticket_rectificado_id", vendido.id));
         QCOMPARE(filas.size(), 1u);
+    }
+
+    // The detail is a popup; its own confirmation and client picker are answered with
+    // the mouse without closing it: cancelled, the detail stays open; confirmed, the
+    // ticket is rectified.
+    void dialogosDelDetalleConElRaton() {
+        EntornoInformesApp e;
+        const qx::Ticket vendido = vender(e, 12.5);
+        e.app->router().go(QStringLiteral("/ventas/tickets"));
+        QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
+        auto *tickets = e.pantalla<qx::TicketsScreen>();
+        QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
+        QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
+        qx::DialogoDetalleTicket *d = nullptr;
+        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+        QTRY_VERIFY(d->releido());
+        QPointer<qx::DialogoDetalleTicket> vivo(d);
+        auto botonDe = [](QWidget *w, const QString &texto) -> QPushButton * {
+            for (QPushButton *b : w->findChildren<QPushButton *>())
+                if (b->text() == texto) return b;
+            return nullptr;
+        };
+
+        // The client picker closed with its own button: the detail stays.
+        QTest::mouseClick(d->botonConvertir(), Qt::LeftButton);
+        QDialog *selector = nullptr;
+        QTRY_VERIFY((selector = e.dialogoAbierto<QDialog>("DialogoSelectorCliente")));
+        // As a user sees it: shown, and taken as the active window, before the click.
+        QTest::qWait(20);
+        QPointer<QDialog> selectorVivo(selector);
+        QTest::mouseClick(botonDe(selector, QStringLiteral("✕")), Qt::LeftButton);
+        QTRY_VERIFY(!selectorVivo || !selectorVivo->isVisible());
+        QTest::qWait(20);
+        QVERIFY(vivo && vivo->isVisible());
+
+        // The confirmation cancelled: the detail stays, nothing is written.
+        QTest::mouseClick(d->botonRectificar(), Qt::LeftButton);
+        QDialog *c = nullptr;
+        QTRY_VERIFY((c = e.dialogoAbierto<QDialog>("DialogoRectificar")));
+        QTest::qWait(20);
+        QPointer<QDialog> cVivo(c);
+        QTest::mouseClick(botonDe(c, QStringLiteral("Cancelar")), Qt::LeftButton);
+        QTRY_VERIFY(!cVivo || !cVivo->isVisible());
+        QTest::qWait(20);
+        QVERIFY(vivo && vivo->isVisible());
+        QCOMPARE(e.backend->seleccionar(qx::Query("tickets")).size(), 1u);
+
+        // Confirmed: the rectifying ticket is made and its PDF shown.
+        QTest::mouseClick(d->botonRectificar(), Qt::LeftButton);
+        QTRY_VERIFY((c = e.dialogoAbierto<QDialog>("DialogoRectificar")));
+        QTest::mouseClick(botonDe(c, QStringLiteral("Rectificar")), Qt::LeftButton);
+        QTRY_VERIFY(!vivo);
+        QWidget *pdf = nullptr;
+        QTRY_VERIFY((pdf = e.dialogoAbierto<QDialog>("DialogoPdf")));
+        pdf->findChild<QToolButton *>(QStringLiteral("cerrar"))->click();
+        const Json original =
+            e.backend->seleccionar(qx::Query("tickets").eq("id", vendido.id)).at(0);
+        QVERIFY(original["estado"] == Json("rectificado"));
+        QCOMPARE(
+            e.backend->seleccionar(qx::Query("tickets").eq("ticket_rectificado_id", vendido.id))
+                .size(),
+            1u);
+    }
+
+    // The client list fails after it showed a client: only the error is listed, and
+    // clicking it starts nothing.
+    void selectorConErrorNoEligeNada() {
+        EntornoInformesApp e;
+        const qx::Ticket vendido = vender(e, 12.5);
+        qxtest::esperar(e.backend->insert("clientes", Json{{"id", qx::nuevoUuid()},
+                                                           {"empresa_id", e.empresa.empresaId},
+                                                           {"nombre", "Talleres Ruiz"}}));
+        e.app->router().go(QStringLiteral("/ventas/tickets"));
+        QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
+        auto *tickets = e.pantalla<qx::TicketsScreen>();
+        QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
+        QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
+        qx::DialogoDetalleTicket *d = nullptr;
+        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+        QTRY_VERIFY(d->releido());
+        QTest::mouseClick(d->botonConvertir(), Qt::LeftButton);
+        QDialog *selector = nullptr;
+        QTRY_VERIFY((selector = e.dialogoAbierto<QDialog>("DialogoSelectorCliente")));
+        auto *lista = selector->findChild<QListWidget *>(QStringLiteral("clientes"));
+        QTRY_COMPARE(lista->count(), 1);
+        QVERIFY(lista->item(0)->text().startsWith(QStringLiteral("Talleres Ruiz")));
+
+        // A row the list cannot read makes the stream fail.
+        qxtest::esperar(e.backend->insert("clientes", Json{{"id", qx::nuevoUuid()},
+                                                           {"empresa_id", e.empresa.empresaId},
+                                                           {"nombre", "Roto"},
+                                                           {"custom_fields", "no es un objeto"}}));
+        QTRY_VERIFY(lista->count() == 1 && lista->item(0)->text().startsWith("Error: "));
+        QVERIFY(!(lista->item(0)->flags() & Qt::ItemIsSelectable));
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                          lista->visualItemRect(lista->item(0)).center());
+        QTest::qWait(50);
+        QVERIFY(selector->isVisible());
+        QVERIFY(
+            e.backend->seleccionar(qx::Query("documentos").eq("empresa_id", e.empresa.empresaId))
+                .empty());
+        const Json original =
+            e.backend->seleccionar(qx::Query("tickets").eq("id", vendido.id)).at(0);
+        QVERIFY(original["estado"] == Json("cobrado"));
+        selector->reject();
+        d->reject();
+    }
+
+    // The rectifying ticket cannot be stored: the ticket is charged again (not left
+    // "Rectificado" with nothing behind it) and may be rectified later.
+    void rectificacionFallidaDevuelveElTicket() {
+        BackendSinAltas b(qxtest::opcionesEnMemoria());
+        const qx::EmpresaCreada empresa =
+            qx::crearEmpresa(b, "ana@bar.es", "secreto123", "Bar Ana");
+        qx::TicketRepository repo(b, empresa.empresaId);
+        qx::TicketRepository::Venta v;
+        qx::LineaTicket l;
+        l.nombre = "Menú del día";
+        l.precio = 12.5;
+        l.cantidad = 1;
+        v.lineas = {l};
+        v.total = 12.5;
+        v.metodoPago = "efectivo";
+        const qx::Ticket vendido = qxtest::esperar(repo.crearTicket(std::move(v)));
+        b.fallarAltas = true;
+        bool fallo = false;
+        try {
+            qxtest::esperar(repo.crearTicketRectificativo(std::string("prueba"), vendido));
+        } catch (const std::exception &) {
+            fallo = true;
+        }
+        QVERIFY(fallo);
+        b.fallarAltas = false;
+        Json original = b.seleccionar(qx::Query("tickets").eq("id", vendido.id)).at(0);
+        QVERIFY(original["estado"] == Json("cobrado"));
+        QVERIFY(original["rectificacion_id"].is_null());
+        const qx::Ticket r =
+            qxtest::esperar(repo.crearTicketRectificativo(std::string("prueba"), vendido));
+        QCOMPARE(r.total, -12.5);
+        original = b.seleccionar(qx::Query("tickets").eq("id", vendido.id)).at(0);
+        QVERIFY(original["estado"] == Json("rectificado"));
+        QVERIFY(original["rectificacion_id"] == Json(r.id));
     }
 
     // A period chosen while the load of the one before is still on its way: the list

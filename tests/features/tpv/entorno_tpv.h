@@ -31,7 +31,14 @@ namespace qxtest {
 struct EntornoTpv : EntornoPantalla {
     qx::TenantConfig config;
 
-    EntornoTpv() {
+    qx::SqliteBackendOptions opciones;
+
+    // `enArchivo`: the database lives in a file that a second device's backend can open.
+    explicit EntornoTpv(bool enArchivo = false) : EntornoTpv(opcionesBackend(enArchivo), nullptr) {}
+
+private:
+    EntornoTpv(qx::SqliteBackendOptions o, std::nullptr_t)
+        : EntornoPantalla(conBackend(o)), opciones(std::move(o)) {
         config = qx::TenantConfig::porDefecto();
         config.id = empresa.empresaId;
         config.nombreEmpresa = "Bar Ana";
@@ -42,6 +49,7 @@ struct EntornoTpv : EntornoPantalla {
         config.moduloTicketRegalo = true;
     }
 
+public:
     qx::EstadoMostrador &estado() { return qx::EstadoMostrador::de(sesion()); }
     qx::GanchosTpv &ganchos() { return qx::ganchosTpv(sesion()); }
 

@@ -225,7 +225,12 @@ private Q_SLOTS:
         QVERIFY(e_->estado().mesa.value());
         QVERIFY(e_->backend->seleccionar(qx::Query("cocina_mesas")).empty());
 
-        // Again: written for the kitchen (impreso false), then the sale is cleared.
+        // Again: written for the kitchen (impreso false), then the sale is cleared. A
+        // device of the company is a print station.
+        esperar(
+            e_->backend->insert("impresoras_publicadas", Json{{"empresa_id", e_->empresa.empresaId},
+                                                              {"dispositivo_id", uuidDe(77)},
+                                                              {"nombre_dispositivo", "Barra"}}));
         const std::vector<LineaTPV> enviadas = e_->lineas();
         pulsar(t, "botonComanda");
         QTRY_VERIFY(e_->lineas().empty());
@@ -256,18 +261,183 @@ private Q_SLOTS:
         QVERIFY(e_->backend->seleccionar(qx::Query("cocina_mesas")).empty());
         QVERIFY(e_->backend->seleccionar(qx::Query("cocina_pedidos")).empty());
 
-        // The program's table picker: a free table is taken with no lines.
+        // The program's table picker: a free table is taken with no lines once the line
+        // on the ticket is discarded on purpose.
         pulsar(t, "botonMesa");
         QDialog *selector = nullptr;
         QTRY_VERIFY((selector = dialogoAbierto("selectorMesas")));
         QAbstractButton *mesa2 = nullptr;
         QTRY_VERIFY((mesa2 = selector->findChild<QAbstractButton *>("mesa_interior_2")));
         QTest::mouseClick(mesa2, Qt::LeftButton);
+        QDialog *pregunta = nullptr;
+        QTRY_VERIFY((pregunta = dialogoAbierto("confirmarCambioVenta")));
+        QTest::mouseClick(boton(pregunta, "botonDescartar"), Qt::LeftButton);
         QTRY_VERIFY((e_->estado().mesa.value() == qx::MesaTPV{2, "interior"}));
         QVERIFY(e_->lineas().empty());
         // And its orders dialog opens over the screen.
         pulsar(t, "botonPedidos");
         QTRY_VERIFY(dialogoAbierto("dialogoPedidos"));
+    }
+
+    // A table picked while the ticket holds lines stored nowhere: nothing happens until
+    // the user says what becomes of them. Lines already stored for the active table are
+    // not asked about.
+    void mesaElegidaConLineasEnElTicket_data() {
+        QTest::addColumn<QString>("respuesta");  // "" when nothing is asked
+        QTest::addColumn<bool>("ocupada");       // the table picked has stored lines
+        QTest::addColumn<bool>("guardadas");     // the ticket's lines are its table's
+        QTest::addColumn<int>("mesaFinal");      // 0: none
+        QTest::addColumn<QStringList>("lineasFinales");
+        QTest::newRow("volver") << "botonVolver" << false << false << 0 << QStringList{"Café"};
+        QTest::newRow("descartar")
+            << "botonDescartar" << true << false << 5 << QStringList{"Hamburguesa"};
+        QTest::newRow("llevar a una libre")
+            << "botonLlevar" << false << false << 2 << QStringList{"Café"};
+        QTest::newRow("llevar a una ocupada")
+            << "botonLlevar" << true << false << 5 << QStringList{"Hamburguesa", "Café"};
+        QTest::newRow("ya guardadas") << "" << false << true << 2 << QStringList{};
+    }
+    void mesaElegidaConLineasEnElTicket() {
+        QFETCH(QString, respuesta);
+        QFETCH(bool, ocupada);
+        QFETCH(bool, guardadas);
+        QFETCH(int, mesaFinal);
+        QFETCH(QStringList, lineasFinales);
+        qx::CocinaRepository cocina(*e_->backend, e_->empresa.empresaId);
+        LineaTPV burger;
+        burger.id = BURGER;
+        burger.nombre = "Hamburguesa";
+        burger.precio = 8;
+        qx::ContenidoCocina c;
+        c.lineas = {burger};
+        const qx::MesaEnCocina cinco =
+            *esperar(cocina.abrirMesa(qx::MesaTPV{5, "interior"}, c)).actual;
+        e_->ganchos().mostrarMesas = [&](QWidget *, std::function<void(qx::MesaTPV)> libre,
+                                         std::function<void(qx::MesaEnCocina)> ocupadaFn) {
+            if (ocupada)
+                ocupadaFn(cinco);
+            else
+                libre(qx::MesaTPV{2, "interior"});
+        };
+        LineaTPV cafe;
+        cafe.id = CAFE;
+        cafe.nombre = "Café";
+        cafe.precio = 1.2;
+        c.lineas = {cafe};
+        const qx::MesaEnCocina tres =
+            *esperar(cocina.abrirMesa(qx::MesaTPV{3, "interior"}, c)).actual;
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        QTest::qWait(50);  // the counter's list of open tables has arrived
+        if (guardadas)
+            e_->estado().servirMesa(tres.mesa, tres.lineas, tres.version);
+        else
+            pulsar(t, id("producto_", CAFE));
+        QTRY_COMPARE(e_->lineas().size(), std::size_t(1));
+        pulsar(t, "botonMesa");
+        if (!respuesta.isEmpty()) {
+            QDialog *d = nullptr;
+            QTRY_VERIFY((d = dialogoAbierto("confirmarCambioVenta")));
+            QVERIFY(d->findChild<QLabel *>("textoPregunta")->text().contains("1 línea"));
+            // Nothing changes while the question is open.
+            QCOMPARE(e_->lineas().size(), std::size_t(1));
+            QTest::mouseClick(boton(d, respuesta), Qt::LeftButton);
+            QTRY_VERIFY(!dialogoAbierto("confirmarCambioVenta"));
+        }
+        QTRY_COMPARE(e_->estado().mesa.value() ? e_->estado().mesa.value()->mesaNumero : 0,
+                     mesaFinal);
+        QStringList nombres;
+        for (const LineaTPV &l : e_->lineas()) nombres << QString::fromStdString(l.nombre);
+        QCOMPARE(nombres, lineasFinales);
+        if (mesaFinal == 5)
+            QCOMPARE(e_->estado().versionCocina.value(), std::optional<std::string>(cinco.version));
+    }
+
+    // Two devices on one file: a waiter fills table 4 after the counter loaded it empty.
+    // "Liberar mesa" deletes nothing, tells it and brings the waiter's lines to the
+    // ticket; released at the version the counter then holds, the row goes.
+    void liberarMesaCambiadaEnOtroEquipo() {
+        e_ = std::make_unique<EntornoTpv>(true);
+        e_->producto(AGUA, "Agua", 1.0);
+        e_->entrar();
+        qx::SqliteBackend comandero(e_->opciones);
+        qx::CocinaRepository aqui(*e_->backend, e_->empresa.empresaId);
+        qx::CocinaRepository alli(comandero, e_->empresa.empresaId);
+        LineaTPV agua;
+        agua.id = AGUA;
+        agua.nombre = "Agua";
+        agua.precio = 1;
+        qx::ContenidoCocina c;
+        c.lineas = {agua};
+        const qx::MesaEnCocina m = *esperar(aqui.abrirMesa(qx::MesaTPV{4, "interior"}, c)).actual;
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        e_->estado().servirMesa(m.mesa, {}, m.version);  // its lines emptied at the counter
+        LineaTPV cana = agua;
+        cana.id = "cana";
+        cana.nombre = "Caña";
+        c.lineas = {agua, cana};
+        QCOMPARE(esperar(alli.guardarMesa(m.mesa, c, m.version)).resultado,
+                 qx::ResultadoGuardado::Guardado);
+
+        QTRY_COMPARE(boton(t, "botonGuardar")->text().contains("Liberar mesa"), true);
+        pulsar(t, "botonGuardar");
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("confirmarLiberar")));
+        QTest::mouseClick(boton(d, "botonSi"), Qt::LeftButton);
+        QTRY_COMPARE(e_->lineas().size(), std::size_t(2));
+        QCOMPARE(e_->estado().mesa.value()->docId(), std::string("4_interior"));
+        QTRY_VERIFY(e_->avisos().join(' ').contains(QStringLiteral("ha cambiado en otro equipo")));
+        Json filas = comandero.seleccionar(qx::Query("cocina_mesas"));
+        QCOMPARE(filas.size(), std::size_t(1));
+        QCOMPARE(filas.at(0).at("lineas").size(), std::size_t(2));
+
+        e_->estado().lineas = std::vector<LineaTPV>{};  // "Vaciar"
+        pulsar(t, "botonGuardar");
+        QTRY_VERIFY((d = dialogoAbierto("confirmarLiberar")));
+        QTest::mouseClick(boton(d, "botonSi"), Qt::LeftButton);
+        QTRY_VERIFY(!e_->estado().mesa.value());
+        QVERIFY(comandero.seleccionar(qx::Query("cocina_mesas")).empty());
+    }
+
+    // A ticket printer set after the counter opened: the switch shows, and it is off
+    // until the assistant turns it on.
+    void impresoraConfiguradaConElMostradorAbierto() {
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        QVERIFY(!boton(t, "botonImpresora", 100));
+        qx::TenantConfig c = e_->config;
+        c.impresoraNombre = "TM-T20";
+        e_->sesion().tenantConfig = c;
+        QPushButton *b = nullptr;
+        QTRY_VERIFY((b = boton(t, "botonImpresora")));
+        QCOMPARE(b->toolTip(), QStringLiteral("Impresora OFF"));
+        QTest::mouseClick(b, Qt::LeftButton);
+        QTRY_COMPARE(boton(t, "botonImpresora")->toolTip(), QStringLiteral("Impresora ON"));
+    }
+
+    // With no print station in the company, "Comanda" says the order is saved and that
+    // nothing prints it, and where to choose a station.
+    void comandaSinEstacionDeImpresion() {
+        e_->ganchos().mostrarMesas = [&](QWidget *, std::function<void(qx::MesaTPV)> libre,
+                                         std::function<void(qx::MesaEnCocina)>) {
+            libre(qx::MesaTPV{6, "interior"});
+        };
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        pulsar(t, "botonMesa");
+        QTRY_VERIFY(e_->estado().mesa.value());
+        pulsar(t, id("producto_", AGUA));
+        QTRY_COMPARE(e_->lineas().size(), std::size_t(1));
+        pulsar(t, "botonComanda");
+        QTRY_VERIFY(e_->lineas().empty());
+        QTRY_VERIFY(e_->avisos().join(' ').contains(
+            QStringLiteral("Comanda guardada, pero ningún equipo imprime comandas")));
+        QVERIFY(!e_->avisos().contains(QStringLiteral("Comanda enviada a imprimir")));
+        QVERIFY(e_->avisos().join(' ').contains(QStringLiteral("Opciones › Impresoras")));
+        const Json filas = e_->backend->seleccionar(qx::Query("cocina_mesas"));
+        QCOMPARE(filas.size(), std::size_t(1));
+        QCOMPARE(filas.at(0).at("impreso"), Json(false));
     }
 
     // "Cobrar" hands the sale to the payment dialog (lines, unrounded total, table with its

@@ -378,8 +378,27 @@ private Q_SLOTS:
         QVERIFY(!dialogo());
         QVERIFY(std::find(reloj.esperas().begin(), reloj.esperas().end(),
                           UpdateService::kLimiteConsulta) != reloj.esperas().end());
-        QTest::qWait(60);  // the late answer opens nothing
+        QTRY_COMPARE(backend_->enPausa(), 0);  // the late answer opens nothing
+        QTest::qWait(10);
         QVERIFY(!dialogo());
+    }
+
+    // A read still on its way when its test ends must not reach the destroyed backend
+    // when its pause ends during a later test.
+    void consultaTardiaTrasDestruirElBackend() {
+        backend_->pausaSelectMs["app_version"] = 20;
+        bool fallo = false;
+        auto lectura = [](Backend &b, bool &f) -> QCoro::Task<void> {
+            try {
+                co_await b.select(Query("app_version"));
+            } catch (const BackendError &) {
+                f = true;
+            }
+        };
+        auto tarea = lectura(*backend_, fallo);
+        app_.reset();
+        backend_.reset();
+        QTRY_VERIFY(fallo);
     }
 
     void pantallaCerradaDuranteLaConsulta() {

@@ -532,6 +532,8 @@ QCoro::Task<ResultadoCobro> abrirCobro(QWidget *padre, EntornoCobro entorno, Ven
     QPointer<QDialog> vivo(d);
     d->open();
     co_await esperarCierre(vivo);
+    if (resultado->fin == ResultadoCobro::Fin::Cancelado)
+        resultado->versionCocina = proceso->venta().versionCocina;
     if (resultado->fin == ResultadoCobro::Fin::YaCobrada && padreVivo) {
         mostrarAviso(padreVivo, QString::fromUtf8(kTextoYaCobrada), 6000);
         // The shared bar is grey; this notice is amber.

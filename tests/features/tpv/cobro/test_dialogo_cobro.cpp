@@ -378,6 +378,66 @@ private Q_SLOTS:
         QTRY_COMPARE(m.pulsos(), 1);
     }
 
+    // A card sale with printing off: the receipt opens inside the screen that shows the
+    // payment dialog, its title row (and close button) within reach, however small the
+    // window under it.
+    void reciboDentroDeLaPantalla() {
+        Mostrador m;
+        m.ventana->resize(500, 300);
+        m.ventana->move(0, 0);
+        auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(12.35, false), {});
+        qx::DialogoCobro *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        pulsar(d, QStringLiteral("metodo_tarjeta"));
+        pulsar(d, QStringLiteral("btn_confirmar"));
+        QDialog *previa = nullptr;
+        QTRY_VERIFY((previa = previaAbierta()));
+        QTRY_VERIFY(previa->isVisible());
+        QTest::qWait(50);  // placed by the window manager, where there is one
+        const QRect pantalla = m.ventana->screen()->availableGeometry();
+        const QRect g = previa->frameGeometry();
+        QVERIFY2(g.top() >= pantalla.top() && g.left() >= pantalla.left(),
+                 qPrintable(QStringLiteral("%1,%2 fuera de %3,%4")
+                                .arg(g.left())
+                                .arg(g.top())
+                                .arg(pantalla.left())
+                                .arg(pantalla.top())));
+        if (g.height() <= pantalla.height()) QVERIFY(pantalla.contains(g));
+        auto *cerrar = previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"));
+        QVERIFY(pantalla.contains(QRect(cerrar->mapToGlobal(QPoint(0, 0)), cerrar->size())));
+        QTest::mouseClick(cerrar, Qt::LeftButton);
+        QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cobrado);
+    }
+
+    // A failed charge leaves the table's row as it was; cancelled, the charge hands the
+    // sale's version back to the counter, whose next save is taken.
+    void cobroFallidoDevuelveLaVersion() {
+        Mostrador m;
+        qx::VentaCobro v = m.venta();
+        v.mesa = qx::MesaTPV{3, "interior"};
+        qx::ContenidoCocina c;
+        c.lineas = v.lineas;
+        qx::CocinaRepository cocina = m.repos.cocina(m.b.empresa);
+        v.versionCocina = esperar(cocina.abrirMesa(*v.mesa, c)).actual->version;
+        auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), v, {});
+        qx::DialogoCobro *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        pulsar(d, QStringLiteral("metodo_tarjeta"));
+        m.b.backend.fallos().fallarSiguientes("cobrar_ticket", 10);
+        pulsar(d, QStringLiteral("btn_confirmar"));
+        QTRY_VERIFY(hijo<QLabel>(d, QStringLiteral("aviso_error"))->isVisible());
+        QTRY_VERIFY(!d->procesando());
+        pulsar(d, QStringLiteral("btn_cancelar"));
+        const qx::ResultadoCobro r = esperar(std::move(t));
+        QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cancelado);
+        const std::optional<qx::MesaEnCocina> fila = esperar(cocina.mesa(v.mesa->docId()));
+        QVERIFY(fila);
+        QVERIFY(r.versionCocina);
+        QCOMPARE(*r.versionCocina, fila->version);
+        QCOMPARE(esperar(cocina.guardarMesa(*v.mesa, c, *r.versionCocina)).resultado,
+                 qx::ResultadoGuardado::Guardado);
+    }
+
     // "Vista previa" before charging shows the provisional ticket, which may be printed,
     // and takes no number and writes nothing.
     void vistaPreviaSinCobrar() {
