@@ -38,6 +38,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/backend_memoria.h  | core/backend"
   "support/dos_empresas.h     | core/backend"
   "support/entorno_app.h      | app"
+  "support/entorno_pantalla.h | app"
 )
 
 # Folders below the screens: their sources and tests include no Qt Widgets header.

@@ -11,13 +11,7 @@ namespace qx {
 namespace {
 
 TicketPrinter impresoraTickets(ContextoApp &app) {
-    TicketPrinter::Entorno e;
-    e.impresoras = app.impresion.impresoras;
-    e.dialogo = app.impresion.dialogo;
-    e.compartir = app.impresion.compartir;
-    e.logos = app.impresion.logos;
-    e.ajustes.webPie = app.ajustes.webPie;
-    return TicketPrinter(std::move(e));
+    return TicketPrinter(app.impresion.entornoRecibo(app.ajustes));
 }
 
 QCoro::Task<QByteArray> pdfRegalo(ContextoApp *app, std::vector<LineaTicket> lineas,

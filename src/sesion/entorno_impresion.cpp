@@ -9,4 +9,14 @@ void EntornoImpresion::completarConSistema(const Backend &backend) {
     if (!logos) logos = std::shared_ptr<FuenteLogos>(LogosAlmacen::paraBackend(backend));
 }
 
+TicketPrinter::Entorno EntornoImpresion::entornoRecibo(const AjustesArranque &ajustes) const {
+    TicketPrinter::Entorno e;
+    e.impresoras = impresoras;
+    e.dialogo = dialogo;
+    e.compartir = compartir;
+    e.logos = logos;
+    e.ajustes.webPie = ajustes.webPie;
+    return e;
+}
+
 }  // namespace qx

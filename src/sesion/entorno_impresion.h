@@ -4,8 +4,10 @@
 // reached from ContextoApp; a screen reads its members when it prints, so tests put
 // recording stand-ins in their place before they open one.
 
+#include "core/platform/ajustes_arranque.h"
 #include "core/platform/impresoras.h"
 #include "shared/printing/fuente_logos.h"
+#include "shared/printing/ticket_printer.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -34,6 +36,10 @@ struct EntornoImpresion {
     // Gives every facility still empty, except the print dialog, the system's own: CUPS
     // printers, sharing into the documents folder, the logos of `backend`'s storage.
     void completarConSistema(const Backend &backend);
+
+    // A receipt printer's environment: these facilities with the logos, and the
+    // footer's web address of the start-up settings (the QR link follows each record).
+    TicketPrinter::Entorno entornoRecibo(const AjustesArranque &ajustes) const;
 };
 
 }  // namespace qx

@@ -6,6 +6,7 @@
 #include "features/placeholders/pantalla_provisional.h"
 #include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -38,42 +39,22 @@ protected:
 class TestVolver : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<SqliteBackend> backend_;
-    std::unique_ptr<PreferenciasMemoria> prefs_;
-    std::unique_ptr<QuexalApp> app_;
+    std::unique_ptr<qxtest::EntornoPantalla> entorno_;
+    SqliteBackend *backend_ = nullptr;
+    QuexalApp *app_ = nullptr;
 
 private Q_SLOTS:
     void init() {
-        backend_ = std::make_unique<SqliteBackend>(qxtest::opcionesEnMemoria());
-        prefs_ = std::make_unique<PreferenciasMemoria>();
-        const EmpresaCreada bar = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
-        app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});
-        // Signed in on a registered device, the administrator working (the listener is
-        // not started: the holders are set as it would set them).
-        Sesion &s = app_->sesion();
-        s.authState = UsuarioSesion{bar.usuarioId, "ana@bar.es"};
-        QXUser ana;
-        ana.id = bar.usuarioId;
-        ana.empresaId = bar.empresaId;
-        ana.nombre = "Ana";
-        ana.rol = UserRole::admin;
-        s.currentUser = ana;
-        Dispositivo d;
-        d.id = "d1";
-        d.empresaId = bar.empresaId;
-        s.dispositivoActual = d;
-        s.dispositivoAtendido = true;
-        s.dispositivoCargado = true;
-        s.usuarioActivo = ana;
+        entorno_ = std::make_unique<qxtest::EntornoPantalla>();
+        backend_ = entorno_->backend.get();
+        app_ = entorno_->app.get();
+        entorno_->entrarAdministrador();
         app_->ventana().resize(1000, 700);
         app_->ventana().show();
         app_->ventana().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&app_->ventana()));
     }
-    void cleanup() {
-        app_.reset();
-        backend_.reset();
-    }
+    void cleanup() { entorno_.reset(); }
 
     void paginaProvisional() {
         app_->router().go(QStringLiteral("/"));

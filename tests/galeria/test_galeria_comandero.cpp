@@ -31,7 +31,7 @@ void poblar(EntornoComandero &e) {
     const char *familias[] = {"Bebidas", "Cafés", "Bocadillos", "Raciones", "Postres", "Vinos"};
     const quint32 colores[] = {0xFF1E88E5, 0xFF8D6E63, 0xFFF4511E,
                                0xFF43A047, 0xFFD81B60, 0xFF8E24AA};
-    for (int i = 0; i < 6; ++i) e.familia(idFijo(100 + i), familias[i], 10 - i, colores[i]);
+    for (int i = 0; i < 6; ++i) e.familia(uuidDe(100 + i), familias[i], 10 - i, colores[i]);
     const char *nombres[] = {"Café con leche",
                              "Caña",
                              "Bocadillo de calamares con alioli casero",
@@ -41,12 +41,12 @@ void poblar(EntornoComandero &e) {
                              "Agua mineral 50 cl",
                              "Zumo de naranja natural"};
     for (int i = 0; i < 24; ++i)
-        e.producto(idFijo(200 + i),
+        e.producto(uuidDe(200 + i),
                    std::string(nombres[i % 8]) + (i >= 8 ? " " + std::to_string(i) : ""),
-                   1.2 + i * 0.35, idFijo(100));
-    e.empleado(idFijo(50), "Eva Ruiz", "camarero", std::nullopt);
-    e.empleado(idFijo(51), "Pablo Gil", "camarero", std::nullopt);
-    e.empleado(idFijo(52), "Rosa Martín", "encargado", std::nullopt);
+                   1.2 + i * 0.35, uuidDe(100));
+    e.empleado(uuidDe(50), "Eva Ruiz", "camarero", std::nullopt);
+    e.empleado(uuidDe(51), "Pablo Gil", "camarero", std::nullopt);
+    e.empleado(uuidDe(52), "Rosa Martín", "encargado", std::nullopt);
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ private Q_SLOTS:
         c->mostrarCamarero();
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
-        QTRY_VERIFY(boton(d, QStringLiteral("camarero_") + QString::fromStdString(idFijo(52))));
+        QTRY_VERIFY(boton(d, QStringLiteral("camarero_") + QString::fromStdString(uuidDe(52))));
         QVERIFY(guardar(e.app->ventana(), d, "dialogo_camarero_" + tema));
         d->reject();
 
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::comandero);
         for (int i = 0; i < 14; ++i) {
             QPushButton *b =
-                boton(c, QStringLiteral("producto_") + QString::fromStdString(idFijo(200 + i)));
+                boton(c, QStringLiteral("producto_") + QString::fromStdString(uuidDe(200 + i)));
             QVERIFY(b);
             QTest::mouseClick(b, Qt::LeftButton);
         }

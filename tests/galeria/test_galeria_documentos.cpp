@@ -9,6 +9,7 @@
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/entorno_app.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -55,34 +56,20 @@ LineaDocumento linea(const std::string &nombre, double precio, double cantidad, 
 class TestGaleriaDocumentos : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<SqliteBackend> backend_;
-    std::unique_ptr<PreferenciasMemoria> prefs_;
-    std::unique_ptr<QuexalApp> app_;
+    std::unique_ptr<qxtest::EntornoPantalla> entorno_;
+    SqliteBackend *backend_ = nullptr;
+    QuexalApp *app_ = nullptr;
     EmpresaCreada empresa_;
     Cliente cliente_;
 
     void preparar(bool oscuro) {
         QXTheme::segun(oscuro).aplicar();
-        backend_ = std::make_unique<SqliteBackend>(qxtest::opcionesEnMemoria());
-        prefs_ = std::make_unique<PreferenciasMemoria>();
-        empresa_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
-        app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});
-        Sesion &s = app_->sesion();
-        s.themeMode = oscuro;
-        s.authState = UsuarioSesion{empresa_.usuarioId, "ana@bar.es"};
-        QXUser ana;
-        ana.id = empresa_.usuarioId;
-        ana.empresaId = empresa_.empresaId;
-        ana.nombre = "Ana";
-        ana.rol = UserRole::admin;
-        s.currentUser = ana;
-        Dispositivo d;
-        d.id = "d1";
-        d.empresaId = empresa_.empresaId;
-        s.dispositivoActual = d;
-        s.dispositivoAtendido = true;
-        s.dispositivoCargado = true;
-        s.usuarioActivo = ana;
+        entorno_ = std::make_unique<qxtest::EntornoPantalla>();
+        backend_ = entorno_->backend.get();
+        app_ = entorno_->app.get();
+        empresa_ = entorno_->empresa;
+        app_->sesion().themeMode = oscuro;
+        entorno_->entrarAdministrador();
         auto clientes = app_->repositorios().clientes(empresa_.empresaId);
         for (const char *n : {"Ferretería Sol", "Bazar Luna", "Talleres Norte"}) {
             Cliente c;
@@ -96,10 +83,7 @@ class TestGaleriaDocumentos : public QObject {
         app_->ventana().resize(1024, 600);
         app_->ventana().show();
     }
-    void terminar() {
-        app_.reset();
-        backend_.reset();
-    }
+    void terminar() { entorno_.reset(); }
 
     Documento guardado(TipoDocumento tipo) {
         auto repo = app_->repositorios().documentos(empresa_.empresaId);

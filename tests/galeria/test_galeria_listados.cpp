@@ -12,6 +12,7 @@
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/entorno_app.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -56,35 +57,21 @@ LineaDocumento linea(const std::string &nombre, double precio, double cantidad, 
 class TestGaleriaListados : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<SqliteBackend> backend_;
-    std::unique_ptr<PreferenciasMemoria> prefs_;
-    std::unique_ptr<QuexalApp> app_;
+    std::unique_ptr<qxtest::EntornoPantalla> entorno_;
+    SqliteBackend *backend_ = nullptr;
+    QuexalApp *app_ = nullptr;
     EmpresaCreada empresa_;
     std::vector<Cliente> clientes_;
     std::vector<Documento> facturas_;
 
     void preparar(bool oscuro) {
         QXTheme::segun(oscuro).aplicar();
-        backend_ = std::make_unique<SqliteBackend>(qxtest::opcionesEnMemoria());
-        prefs_ = std::make_unique<PreferenciasMemoria>();
-        empresa_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
-        app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});
-        Sesion &s = app_->sesion();
-        s.themeMode = oscuro;
-        s.authState = UsuarioSesion{empresa_.usuarioId, "ana@bar.es"};
-        QXUser ana;
-        ana.id = empresa_.usuarioId;
-        ana.empresaId = empresa_.empresaId;
-        ana.nombre = "Ana";
-        ana.rol = UserRole::admin;
-        s.currentUser = ana;
-        Dispositivo d;
-        d.id = "d1";
-        d.empresaId = empresa_.empresaId;
-        s.dispositivoActual = d;
-        s.dispositivoAtendido = true;
-        s.dispositivoCargado = true;
-        s.usuarioActivo = ana;
+        entorno_ = std::make_unique<qxtest::EntornoPantalla>();
+        backend_ = entorno_->backend.get();
+        app_ = entorno_->app.get();
+        empresa_ = entorno_->empresa;
+        app_->sesion().themeMode = oscuro;
+        entorno_->entrarAdministrador();
         clientes_.clear();
         facturas_.clear();
         auto clientes = app_->repositorios().clientes(empresa_.empresaId);
@@ -119,8 +106,7 @@ class TestGaleriaListados : public QObject {
     void terminar() {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<QDialog *>(w)) w->close();
-        app_.reset();
-        backend_.reset();
+        entorno_.reset();
     }
     QString archivo(const QString &nombre, bool oscuro) {
         return QDir(qxtest::carpetaGaleria())

@@ -16,8 +16,8 @@ namespace qx {
 
 // ---------------------------------------------------------------- role dialog
 
-BotonTipoDispositivo::BotonTipoDispositivo(IconoAcceso icono, const QString &texto,
-                                           const QColor &color, QWidget *parent)
+BotonTipoDispositivo::BotonTipoDispositivo(Icono icono, const QString &texto, const QColor &color,
+                                           QWidget *parent)
     : QAbstractButton(parent), icono_(icono), color_(color) {
     setText(texto);
     setCursor(Qt::PointingHandCursor);
@@ -37,7 +37,7 @@ void BotonTipoDispositivo::paintEvent(QPaintEvent *) {
     p.setBrush(conOpacidad(color_, isDown() ? 0.16 : 0.08));
     p.drawRoundedRect(r, 14, 14);
     const qreal arriba = (height() - 32 - 8 - fontMetrics().height()) / 2.0;
-    pintarIconoAcceso(p, icono_, QRectF((width() - 32) / 2.0, arriba, 32, 32), color_);
+    pintarIcono(p, icono_, QRectF((width() - 32) / 2.0, arriba, 32, 32), color_);
     p.setPen(color_);
     p.setFont(font());
     p.drawText(QRectF(0, arriba + 40, width(), fontMetrics().height()), Qt::AlignCenter, text());
@@ -50,7 +50,7 @@ DialogoTipoDispositivo::DialogoTipoDispositivo(QWidget *parent)
     auto *col = contenido();
     col->setSpacing(10);
 
-    col->addWidget(vistaIconoAcceso(IconoAcceso::Dispositivos, tema.colores().primary, 32, this), 0,
+    col->addWidget(vistaIcono(Icono::Dispositivos, tema.colores().primary, 32, this), 0,
                    Qt::AlignHCenter);
     auto *titulo = new QLabel(QStringLiteral("¿Cómo usas este equipo?"), this);
     titulo->setObjectName(QStringLiteral("tituloTipo"));
@@ -73,11 +73,11 @@ DialogoTipoDispositivo::DialogoTipoDispositivo(QWidget *parent)
         eleccion_ = rol;
         accept();
     };
-    auto *tpv = new BotonTipoDispositivo(IconoAcceso::Terminal, QStringLiteral("TPV"),
+    auto *tpv = new BotonTipoDispositivo(Icono::Terminal, QStringLiteral("TPV"),
                                          QColor::fromRgba(kColorTpv), this);
     tpv->setObjectName(QStringLiteral("botonTipo_tpv"));
     connect(tpv, &QAbstractButton::clicked, this, [elegir] { elegir(RolDispositivo::tpv); });
-    auto *gestion = new BotonTipoDispositivo(IconoAcceso::Ordenador, QStringLiteral("Gestión"),
+    auto *gestion = new BotonTipoDispositivo(Icono::Ordenador, QStringLiteral("Gestión"),
                                              QColor::fromRgba(kColorGestion), this);
     gestion->setObjectName(QStringLiteral("botonTipo_gestion"));
     connect(gestion, &QAbstractButton::clicked, this,

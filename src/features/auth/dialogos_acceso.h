@@ -6,9 +6,9 @@
 // The first two are left only through their own controls: neither a click outside nor
 // Escape closes them. Each is opened with open() and awaited, without a nested loop.
 
-#include "features/auth/iconos_acceso.h"
 #include "shared/models/dispositivo.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
 #include "shared/widgets/pin_entry_widget.h"
 
 #include <QAbstractButton>
@@ -25,7 +25,7 @@ namespace qx {
 class BotonTipoDispositivo : public QAbstractButton {
     Q_OBJECT
 public:
-    BotonTipoDispositivo(IconoAcceso icono, const QString &texto, const QColor &color,
+    BotonTipoDispositivo(Icono icono, const QString &texto, const QColor &color,
                          QWidget *parent = nullptr);
     QColor color() const { return color_; }
     QSize sizeHint() const override;
@@ -34,7 +34,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    IconoAcceso icono_;
+    Icono icono_;
     QColor color_;
 };
 

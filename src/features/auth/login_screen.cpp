@@ -3,7 +3,6 @@
 #include "core/platform/fuentes.h"
 #include "core/util/tareas.h"
 #include "features/auth/dialogos_acceso.h"
-#include "features/auth/iconos_acceso.h"
 #include "features/auth/tarjeta_empresa.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
@@ -137,7 +136,7 @@ protected:
         p.drawRoundedRect(caja.adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
         if (progreso_ > 0) {
             p.setOpacity(progreso_);
-            pintarIconoAcceso(p, IconoAcceso::Marca, caja.adjusted(3, 3, -3, -3), Qt::white);
+            pintarIcono(p, Icono::Marca, caja.adjusted(3, 3, -3, -3), Qt::white);
             p.setOpacity(1);
         }
         const QFont f = tema.fuente(EstiloTexto::BodyMedium);
@@ -148,8 +147,7 @@ protected:
         p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, texto);
         const int xEscudo = x + QFontMetrics(f).horizontalAdvance(texto) + 8;
         const QColor colorEscudo = marcada_ ? acento : conOpacidad(tema.colores().onSurface, 0.4);
-        pintarIconoAcceso(p, IconoAcceso::Escudo, QRectF(xEscudo, (height() - 18) / 2.0, 18, 18),
-                          colorEscudo);
+        pintarIcono(p, Icono::Escudo, QRectF(xEscudo, (height() - 18) / 2.0, 18, 18), colorEscudo);
     }
 
 private:
@@ -359,8 +357,7 @@ void LoginScreen::formularioError(QWidget *columna, QVBoxLayout *col) {
     auto *filaError = new QHBoxLayout(cajaError_);
     filaError->setContentsMargins(12, 10, 12, 10);
     filaError->setSpacing(10);
-    filaError->addWidget(vistaIconoAcceso(IconoAcceso::Aviso, err, 20, cajaError_), 0,
-                         Qt::AlignTop);
+    filaError->addWidget(vistaIcono(Icono::AvisoCirculo, err, 20, cajaError_), 0, Qt::AlignTop);
     textoError_ = new EtiquetaTema(QString(), EtiquetaTema::error(), cajaError_);
     textoError_->setObjectName(QStringLiteral("textoError"));
     textoError_->setWordWrap(true);
@@ -415,10 +412,9 @@ void LoginScreen::formularioAcciones(QWidget *columna, QVBoxLayout *col) {
 void LoginScreen::aplicarColores() {
     const QXTheme &tema = QXTheme::de(this);
     const QColor tenue = conOpacidad(tema.colores().onSurface, 0.5);
-    iconoEmail_->setIcon(iconoAcceso(IconoAcceso::Sobre, tenue));
-    iconoCandado_->setIcon(iconoAcceso(IconoAcceso::Candado, tenue));
-    ojo_->setIcon(
-        iconoAcceso(passwordVisible_ ? IconoAcceso::OjoTachado : IconoAcceso::Ojo, tenue));
+    iconoEmail_->setIcon(icono(Icono::Sobre, tenue));
+    iconoCandado_->setIcon(icono(Icono::Candado, tenue));
+    ojo_->setIcon(icono(passwordVisible_ ? Icono::OjoTachado : Icono::Ojo, tenue));
     const QColor err = tema.colores().error;
     cajaError_->setStyleSheet(
         QStringLiteral(
@@ -515,7 +511,7 @@ QWidget *LoginScreen::construirTarjetas() {
     auto *p = new QVBoxLayout(pie);
     p->setContentsMargins(0, 0, 0, 0);
     p->setSpacing(8);
-    auto *anadir = new QPushButton(iconoAcceso(IconoAcceso::Mas, tema.colores().primary),
+    auto *anadir = new QPushButton(icono(Icono::Mas, tema.colores().primary),
                                    QStringLiteral("Añadir otra empresa"), pie);
     anadir->setObjectName(QStringLiteral("botonAnadirEmpresa"));
     anadir->setProperty("qxVariante", QStringLiteral("texto"));

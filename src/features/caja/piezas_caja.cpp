@@ -13,6 +13,10 @@
 namespace qx::caja {
 
 void pintarSimbolo(QPainter &p, Simbolo simbolo, const QRectF &rect, const QColor &color) {
+    if (simbolo == Simbolo::Aviso) {
+        pintarIcono(p, Icono::AvisoTriangulo, rect, color);
+        return;
+    }
     p.save();
     prepararRejilla(p, rect, color);
     switch (simbolo) {
@@ -35,18 +39,8 @@ void pintarSimbolo(QPainter &p, Simbolo simbolo, const QRectF &rect, const QColo
         p.drawLine(QPointF(12, 15), QPointF(12, 17));
         break;
     }
-    case Simbolo::Aviso: {
-        QPainterPath t;
-        t.moveTo(12, 3);
-        t.lineTo(22, 20.5);
-        t.lineTo(2, 20.5);
-        t.closeSubpath();
-        p.drawPath(t);
-        p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
-        p.setBrush(color);
-        p.drawEllipse(QPointF(12, 17.3), 0.6, 0.6);
-        break;
-    }
+    case Simbolo::Aviso:
+        break;  // the shared one, above
     case Simbolo::Persona:
         p.drawEllipse(QPointF(12, 8), 4, 4);
         p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);

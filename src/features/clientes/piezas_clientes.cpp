@@ -1,6 +1,7 @@
 #include "features/clientes/piezas_clientes.h"
 
 #include "core/platform/fuentes.h"
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
@@ -99,31 +100,21 @@ QString inicial(const QString &nombre) {
 
 BarraClientes barraClientes(const QString &titulo, QWidget *padre) {
     const QXTheme &tema = QXTheme::de(padre);
-    auto *barra = new QWidget(padre);
-    barra->setProperty("qxBarra", true);
-    barra->setFixedHeight(60);
-    auto *fila = new QHBoxLayout(barra);
-    fila->setContentsMargins(12, 0, 16, 0);
-    fila->setSpacing(10);
-    auto *atras = new QToolButton(barra);
-    atras->setObjectName(QStringLiteral("botonAtras"));
-    atras->setIcon(icono(Icono::Atras, tema.colores().onSurface, 20));
-    atras->setIconSize(QSize(20, 20));
+    auto *barra = new BarraSuperior(padre, 60, QMargins(12, 0, 16, 0));
+    barra->fila()->setSpacing(10);
+    QToolButton *atras =
+        barra->volver({}, QStringLiteral("botonAtras"), QStringLiteral("Volver"), 20);
+    atras->setAutoRaise(false);
+    atras->setAccessibleName(QString());
     atras->setFixedSize(36, 36);
-    atras->setToolTip(QStringLiteral("Volver"));
     atras->setCursor(Qt::PointingHandCursor);
     atras->setStyleSheet(
         QStringLiteral("QToolButton { border-radius: 10px; background: %1; }")
             .arg(conOpacidad(tema.colores().onSurface, 0.06).name(QColor::HexArgb)));
-    fila->addWidget(atras);
-    auto *t = new QLabel(titulo, barra);
-    t->setObjectName(QStringLiteral("tituloPantalla"));
-    t->setProperty("qxTituloBarra", true);
-    t->setFont(fuenteTitulo(20, 700));
-    fila->addWidget(t, 1);
+    QLabel *t = barra->titulo(titulo, QStringLiteral("tituloPantalla"), fuenteTitulo(20, 700));
     auto *acciones = new QHBoxLayout;
     acciones->setSpacing(8);
-    fila->addLayout(acciones);
+    barra->fila()->addLayout(acciones);
     return {barra, atras, t, acciones};
 }
 

@@ -1,5 +1,6 @@
 #include "features/comandero/piezas_comandero.h"
 
+#include "features/comandero/dialogos_comandero.h"
 #include "features/mesas/eliminar_cocina.h"
 #include "features/tpv/zonas_tpv.h"
 #include "shared/services/local_config_service.h"

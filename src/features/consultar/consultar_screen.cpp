@@ -6,6 +6,7 @@
 #include "core/util/fechas.h"
 #include "shared/models/estados.h"
 #include "shared/services/log_service.h"
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -338,29 +339,15 @@ void ConsultarScreen::construir() {
     raiz->setSpacing(0);
 
     // Header.
-    auto *barra = new QWidget(this);
-    barra->setProperty("qxBarra", true);
-    barra->setFixedHeight(64);
-    auto *cab = new QHBoxLayout(barra);
-    cab->setContentsMargins(8, 0, 16, 0);
-    auto *atras = new QToolButton(barra);
-    atras->setObjectName(QStringLiteral("volver"));
-    atras->setIcon(icono(Icono::Atras, tema.colores().onSurface, 24));
-    atras->setIconSize(QSize(24, 24));
-    atras->setAutoRaise(true);
-    atras->setToolTip(QStringLiteral("Volver"));
-    connect(atras, &QToolButton::clicked, this, &ConsultarScreen::volver);
-    cab->addWidget(atras);
-    auto *titulo = new QLabel(QStringLiteral("Consultar documentos"), barra);
-    titulo->setObjectName(QStringLiteral("titulo"));
-    titulo->setProperty("qxTituloBarra", true);
-    titulo->setFont(fuenteTitulo(20, 700));
-    cab->addWidget(titulo, 1);
+    auto *barra = new BarraSuperior(this, 64, QMargins(8, 0, 16, 0));
+    barra->volver([this] { volver(); }, QStringLiteral("volver"), QStringLiteral("Volver"), 24);
+    barra->titulo(QStringLiteral("Consultar documentos"), QStringLiteral("titulo"),
+                  fuenteTitulo(20, 700));
     spinner_ = new IndicadorCircular(20, barra);
     spinner_->setObjectName(QStringLiteral("spinner"));
     spinner_->setColor(QColor::fromRgba(kNaranja));
-    cab->addWidget(spinner_);
-    raiz->addWidget(barra);
+    barra->fila()->addWidget(spinner_);
+    barra->colocar(raiz, false);
 
     auto *cuerpo = new QWidget(this);
     auto *col = new QVBoxLayout(cuerpo);

@@ -1,5 +1,6 @@
 #include "features/control_horario/piezas_control_horario.h"
 
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QFrame>
@@ -102,30 +103,12 @@ DibujoIcono dibujo(Dibujo d) {
 
 QHBoxLayout *barraSuperior(QVBoxLayout *caja, const QString &titulo, std::function<void()> volver,
                            QWidget *derecha) {
-    auto *barra = new QWidget;
-    barra->setProperty("qxBarra", true);
-    auto *fila = new QHBoxLayout(barra);
-    fila->setContentsMargins(12, 10, 16, 10);
-    auto *atras = new QToolButton(barra);
-    atras->setObjectName(QStringLiteral("botonVolver"));
-    atras->setIcon(icono(Icono::Atras, QXTheme::actual().colores().onSurface));
-    atras->setAutoRaise(true);
-    atras->setToolTip(QStringLiteral("Volver"));
-    QObject::connect(atras, &QToolButton::clicked, barra, [volver = std::move(volver)] {
-        if (volver) volver();
-    });
-    fila->addWidget(atras);
-    auto *t = new QLabel(titulo, barra);
-    t->setProperty("qxTituloBarra", true);
-    t->setObjectName(QStringLiteral("tituloPagina"));
-    fila->addWidget(t, 1);
-    if (derecha) fila->addWidget(derecha);
-    caja->addWidget(barra);
-    auto *d = new QFrame;
-    d->setProperty("qxDivisor", true);
-    d->setFixedHeight(1);
-    caja->addWidget(d);
-    return fila;
+    auto *barra = new BarraSuperior;
+    barra->volver(std::move(volver), QStringLiteral("botonVolver"));
+    barra->titulo(titulo, QStringLiteral("tituloPagina"));
+    if (derecha) barra->fila()->addWidget(derecha);
+    barra->colocar(caja);
+    return barra->fila();
 }
 
 QPushButton *botonVerde(const QString &texto, Dibujo icono, QWidget *padre) {

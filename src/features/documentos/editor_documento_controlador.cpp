@@ -2,6 +2,7 @@
 
 #include "core/util/dinero.h"
 #include "core/util/tareas.h"
+#include "shared/models/etiquetas_documento.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
@@ -13,7 +14,6 @@ namespace qx {
 
 namespace {
 
-using documentos::etiquetaTipo;
 using documentos::rutaLista;
 
 constexpr int kAvisoError = 6000;
@@ -475,7 +475,7 @@ QCoro::Task<void> EditorDocumentoControlador::eliminar() {
     QPointer<EditorDocumentoControlador> yo(this);
     if (!documento_ || !eliminable()) co_return;
     const Documento doc = *documento_;
-    const QString etiqueta = etiquetaTipo(doc.tipo).toLower();
+    const QString etiqueta = TipoDocumentoExt::etiqueta(doc.tipo).toLower();
     const QString titulo = QStringLiteral("Eliminar ") + etiqueta;
     const QString texto = QStringLiteral("¿Seguro que quieres eliminar el %1 %2?\n"
                                          "Esta acción no se puede deshacer.")

@@ -5,6 +5,7 @@
 #include "core/util/tareas.h"
 #include "features/clientes/selector_cliente.h"
 #include "features/documentos/piezas_documento.h"
+#include "shared/models/etiquetas_documento.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -241,7 +242,8 @@ QWidget *EditorDocumentoScreen::construirBarra() {
     connect(atras, &QPushButton::clicked, this, [this] { controlador_->volverOCancelar(); });
     h->addWidget(atras);
     const QString titulo =
-        c.esNuevo() ? QStringLiteral("Nuevo ") + etiquetaTipo(tipo).toLower() : etiquetaTipo(tipo);
+        c.esNuevo() ? QStringLiteral("Nuevo ") + TipoDocumentoExt::etiqueta(tipo).toLower()
+                    : TipoDocumentoExt::etiqueta(tipo);
     auto *t = etiqueta(titulo, barra, 17, 700);
     t->setObjectName(QStringLiteral("tituloEditor"));
     h->addWidget(t);
@@ -293,7 +295,8 @@ QWidget *EditorDocumentoScreen::construirBarra() {
                 .arg(color.name(), rgba(color, 0.1)));
         auto *menu = new QMenu(conv);
         for (TipoDocumento destino : c.conversiones()) {
-            QAction *a = menu->addAction(QStringLiteral("Convertir a ") + etiquetaTipo(destino));
+            QAction *a = menu->addAction(QStringLiteral("Convertir a ") +
+                                         TipoDocumentoExt::etiqueta(destino));
             a->setObjectName(QStringLiteral("convertirA_") +
                              QString::fromStdString(TipoDocumentoExt::nombre(destino)));
             connect(a, &QAction::triggered, this,

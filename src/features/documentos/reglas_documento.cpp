@@ -11,22 +11,6 @@
 
 namespace qx::documentos {
 
-QString etiquetaTipo(TipoDocumento tipo) {
-    switch (tipo) {
-    case TipoDocumento::factura:
-        return QStringLiteral("Factura");
-    case TipoDocumento::presupuesto:
-        return QStringLiteral("Presupuesto");
-    case TipoDocumento::albaran:
-        return QStringLiteral("Albarán");
-    case TipoDocumento::proforma:
-        return QStringLiteral("Factura proforma");
-    case TipoDocumento::informeTecnico:
-        return QStringLiteral("Informe técnico");
-    }
-    return QStringLiteral("Factura");
-}
-
 QString rutaLista(TipoDocumento tipo) {
     switch (tipo) {
     case TipoDocumento::factura:

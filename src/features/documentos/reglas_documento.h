@@ -21,8 +21,6 @@
 
 namespace qx::documentos {
 
-// "Factura", "Presupuesto", "Albarán", "Factura proforma", "Informe técnico".
-QString etiquetaTipo(TipoDocumento tipo);
 // "/documentos/facturas", ... the list of the type.
 QString rutaLista(TipoDocumento tipo);
 // "F", "P", "A", "FP", "IT".

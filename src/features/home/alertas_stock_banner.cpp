@@ -2,7 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "core/util/categorias_log.h"
-#include "features/home/iconos_home.h"
+#include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QDebug>
@@ -97,11 +97,10 @@ void AlertasStockBanner::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(franja.adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
 
     const qreal icono = 26;
-    pintarIconoHome(p, IconoHome::Aviso,
-                    QRectF(franja.left() + 16, franja.center().y() - icono / 2, icono, icono),
-                    kAmbar);
-    pintarIconoHome(p, IconoHome::Chevron,
-                    QRectF(franja.right() - 16 - 20, franja.center().y() - 10, 20, 20), kAmbar);
+    pintarIcono(p, Icono::AvisoTriangulo,
+                QRectF(franja.left() + 16, franja.center().y() - icono / 2, icono, icono), kAmbar);
+    pintarIcono(p, Icono::Chevron,
+                QRectF(franja.right() - 16 - 20, franja.center().y() - 10, 20, 20), kAmbar);
 
     const qreal x = franja.left() + 16 + icono + 14;
     const qreal ancho = franja.right() - 16 - 20 - 12 - x;

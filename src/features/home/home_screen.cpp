@@ -72,14 +72,14 @@ QFrame *divisor(QWidget *parent) {
 
 }  // namespace
 
-TopChip::TopChip(const QString &texto, std::optional<IconoHome> icono, QWidget *parent)
+TopChip::TopChip(const QString &texto, std::optional<Icono> icono, QWidget *parent)
     : QAbstractButton(parent), icono_(icono) {
     setText(texto);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void TopChip::setContenido(const QString &texto, std::optional<IconoHome> icono) {
+void TopChip::setContenido(const QString &texto, std::optional<Icono> icono) {
     setText(texto);
     icono_ = icono;
     updateGeometry();
@@ -122,8 +122,8 @@ void TopChip::paintEvent(QPaintEvent *) {
     const QColor tinta = colorContenido_.value_or(c.onSurface);
     qreal x = 14;
     if (icono_) {
-        pintarIconoHome(p, *icono_,
-                        QRectF(x, (height() - kIconoChip) / 2.0, kIconoChip, kIconoChip), tinta);
+        pintarIcono(p, *icono_, QRectF(x, (height() - kIconoChip) / 2.0, kIconoChip, kIconoChip),
+                    tinta);
         x += kIconoChip + 7;
     }
     p.setFont(fuenteChip());
@@ -171,7 +171,7 @@ TopBar::TopBar(ContextoApp &app, std::function<QCoro::Task<QImage>(QString)> car
     tema_->setPulsable(true);
     fila->addWidget(tema_);
 
-    salir_ = new TopChip(QStringLiteral("Salir"), IconoHome::Salir, this);
+    salir_ = new TopChip(QStringLiteral("Salir"), Icono::Salir, this);
     salir_->setObjectName(QStringLiteral("chipSalir"));
     salir_->setPulsable(true);
     fila->addWidget(salir_);
@@ -197,9 +197,9 @@ TopBar::TopBar(ContextoApp &app, std::function<QCoro::Task<QImage>(QString)> car
 
 void TopBar::refrescarTema() {
     if (app_.sesion.themeMode.value())
-        tema_->setContenido(QStringLiteral("Claro"), IconoHome::Sol);
+        tema_->setContenido(QStringLiteral("Claro"), Icono::Sol);
     else
-        tema_->setContenido(QStringLiteral("Oscuro"), IconoHome::Luna);
+        tema_->setContenido(QStringLiteral("Oscuro"), Icono::Luna);
 }
 
 void TopBar::refrescarEmpresa() {

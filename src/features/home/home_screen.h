@@ -10,10 +10,10 @@
 // company is loaded it shows only a spinner.
 
 #include "features/home/alertas_stock_banner.h"
-#include "features/home/iconos_home.h"
 #include "features/home/module_cards.h"
 #include "features/home/registro_dispositivo_dialog.h"
 #include "sesion/contexto_app.h"
+#include "shared/widgets/iconos.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
@@ -48,8 +48,8 @@ QCoro::Task<QImage> cargarImagenRed(QString direccion);
 class TopChip : public QAbstractButton {
     Q_OBJECT
 public:
-    TopChip(const QString &texto, std::optional<IconoHome> icono, QWidget *parent = nullptr);
-    void setContenido(const QString &texto, std::optional<IconoHome> icono);
+    TopChip(const QString &texto, std::optional<Icono> icono, QWidget *parent = nullptr);
+    void setContenido(const QString &texto, std::optional<Icono> icono);
     // Colour of text and icon; none: the theme's text colour.
     void setColorContenido(std::optional<QColor> c);
     void setColorBorde(std::optional<QColor> c);
@@ -63,7 +63,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::optional<IconoHome> icono_;
+    std::optional<Icono> icono_;
     std::optional<QColor> colorContenido_;
     std::optional<QColor> colorBorde_;
 };

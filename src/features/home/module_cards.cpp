@@ -25,29 +25,29 @@ constexpr qreal kHueco = 14;
 const QString kRutaTpv = QStringLiteral("/ventas/tpv");
 
 TarjetaModulo tpv(const QString &subtitulo) {
-    return {QStringLiteral("TPV"), subtitulo, IconoHome::CajaRegistradora,
+    return {QStringLiteral("TPV"), subtitulo, Icono::CajaRegistradora,
             QColor(0xE8533A),      kRutaTpv,  true};
 }
 TarjetaModulo taller() {
     return {QStringLiteral("Taller y Pedidos"),
             QStringLiteral("Reparaciones · pedidos · citas"),
-            IconoHome::LlaveCirculo,
+            Icono::LlaveCirculo,
             QColor(0x0D9488),
             QStringLiteral("/taller"),
             false};
 }
 TarjetaModulo productosClientes(const QString &subtitulo) {
-    return {QStringLiteral("Productos/Clientes"), subtitulo, IconoHome::Mosaico, QColor(0x1A916E),
+    return {QStringLiteral("Productos/Clientes"), subtitulo, Icono::Mosaico, QColor(0x1A916E),
             QStringLiteral("/gestion"),           false};
 }
 TarjetaModulo consultar(const QString &subtitulo, QColor color) {
-    return {QStringLiteral("Consultar"),  subtitulo, IconoHome::Lupa, color,
+    return {QStringLiteral("Consultar"),  subtitulo, Icono::Lupa, color,
             QStringLiteral("/consultar"), false};
 }
 TarjetaModulo controlHorario() {
     return {QStringLiteral("Control Horario"),
             QStringLiteral("Fichajes · turnos · empleados"),
-            IconoHome::Reloj,
+            Icono::Reloj,
             QColor(0xB07D04),
             QStringLiteral("/control-horario"),
             false};
@@ -55,14 +55,14 @@ TarjetaModulo controlHorario() {
 TarjetaModulo informes() {
     return {QStringLiteral("Facturación e Informes"),
             QStringLiteral("Cierres · tickets · facturas · informes"),
-            IconoHome::Documento,
+            Icono::DocumentoRedondeado,
             QColor(0x7864C8),
             QStringLiteral("/informes"),
             false};
 }
 TarjetaModulo nuevo() {
     return {QStringLiteral("Nuevo"),  QStringLiteral("Facturas · albaranes · presupuestos…"),
-            IconoHome::MasCirculo,    QColor(0x5C6BC0),
+            Icono::MasCirculo,        QColor(0x5C6BC0),
             QStringLiteral("/nuevo"), false};
 }
 
@@ -199,10 +199,9 @@ void NavCard::paintEvent(QPaintEvent *) {
     p.setBrush(conOpacidad(tarjeta_.color, 0.13));
     p.drawRoundedRect(icono, 0.28 * a, 0.28 * a);
     const qreal lado = 0.56 * a;
-    pintarIconoHome(
-        p, tarjeta_.icono,
-        QRectF(icono.center().x() - lado / 2, icono.center().y() - lado / 2, lado, lado),
-        tarjeta_.color);
+    pintarIcono(p, tarjeta_.icono,
+                QRectF(icono.center().x() - lado / 2, icono.center().y() - lado / 2, lado, lado),
+                tarjeta_.color);
     y += a + hueco;
 
     p.setPen(c.onSurface);
@@ -331,7 +330,7 @@ QDialog *mostrarDialogoCajaRequerida(QWidget *contexto, std::function<void()> ab
 
     auto *cabecera = new QHBoxLayout;
     cabecera->setSpacing(10);
-    cabecera->addWidget(vistaIconoHome(IconoHome::RelojCandado, tema.colores().error, 26, d));
+    cabecera->addWidget(vistaIcono(Icono::RelojCandado, tema.colores().error, 26, d));
     auto *titulo = new QLabel(QStringLiteral("Caja cerrada"), d);
     titulo->setObjectName(QStringLiteral("titulo"));
     titulo->setFont(tema.fuente(EstiloTexto::TitleLarge));

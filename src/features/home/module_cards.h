@@ -5,11 +5,11 @@
 // Every card pushes its route over the home screen; the point-of-sale card first looks
 // at the company's till and, when it is closed, offers to open it instead.
 
-#include "features/home/iconos_home.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/caja_state.h"
 #include "shared/models/qx_user.h"
 #include "shared/models/tenant_config.h"
+#include "shared/widgets/iconos.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -30,7 +30,7 @@ namespace qx {
 struct TarjetaModulo {
     QString titulo;
     QString subtitulo;
-    IconoHome icono = IconoHome::Documento;
+    Icono icono = Icono::DocumentoRedondeado;
     QColor color;
     QString ruta;
     bool tpv = false;  // opens through the till check instead of a plain push

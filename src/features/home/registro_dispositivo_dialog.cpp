@@ -2,7 +2,7 @@
 
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
-#include "features/home/iconos_home.h"
+#include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -42,7 +42,7 @@ DialogoRegistroDispositivo::DialogoRegistroDispositivo(QWidget *parent, std::str
 
     auto *cabecera = new QHBoxLayout;
     cabecera->setSpacing(10);
-    cabecera->addWidget(vistaIconoHome(IconoHome::Dispositivos, kVerde, 26, hoja));
+    cabecera->addWidget(vistaIcono(Icono::Dispositivos, kVerde, 26, hoja));
     auto *titulo = new QLabel(QStringLiteral("Registrar este equipo"), hoja);
     titulo->setObjectName(QStringLiteral("titulo"));
     titulo->setFont(tema.fuente(EstiloTexto::TitleLarge));

@@ -321,7 +321,7 @@ QCoro::Task<void> CierresScreen::iniciar() {
     const std::string e = app_.sesion.empresaId.value();
     if (e.empty()) co_return;
     QPointer<CierresScreen> yo(this);
-    HistorialCierresService s = app_.repositorios.historialCierres(e);
+    HistorialCierresRepository s = app_.repositorios.historialCierres(e);
     const std::vector<int> anios = co_await s.anios(momentoActual().toLocalTime().date().year());
     if (!yo) co_return;
     filtro_->fijarAnios(anios);
@@ -344,8 +344,8 @@ QCoro::Task<void> CierresScreen::cargar() {
     QPointer<CierresScreen> yo(this);
     QString fallo;
     try {
-        HistorialCierresService s = app_.repositorios.historialCierres(e);
-        HistorialCierresService::Carga carga = co_await s.cargar(*limites);
+        HistorialCierresRepository s = app_.repositorios.historialCierres(e);
+        HistorialCierresRepository::Carga carga = co_await s.cargar(*limites);
         if (!yo || !turnos_.vigente(turno)) co_return;  // an older answer: dropped
         cierres_ = std::move(carga.cierres);
     } catch (const std::exception &ex) {

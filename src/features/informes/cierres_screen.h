@@ -4,9 +4,10 @@
 // closing is a card that opens its detail and reprints it through the Z printout. A
 // malformed row is left out (and logged); a failed load keeps the list and says so.
 
+#include "core/util/turno_cargas.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/cierre_caja.h"
-#include "shared/repositories/historial_ventas.h"
+#include "shared/repositories/historial_cierres_repository.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

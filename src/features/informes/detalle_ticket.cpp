@@ -74,7 +74,7 @@ QCoro::Task<bool> confirmarPorDefecto(QWidget *padre, QString texto) {
 QString DialogoDetalleTicket::textoConfirmacion(const Ticket &t) {
     return QStringLiteral("Se generará un ticket rectificativo de −") + formatearFijo(t.total) +
            QStringLiteral(" € con el concepto \"") +
-           QString::fromStdString(HistorialTicketsService::conceptoRectificacion(t)) +
+           QString::fromStdString(HistorialTicketsRepository::conceptoRectificacion(t)) +
            QStringLiteral("\".\n\nEl ticket original quedará marcado como rectificado.");
 }
 
@@ -198,15 +198,15 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
     sinEsperar(releer());
 }
 
-HistorialTicketsService DialogoDetalleTicket::servicio() const {
+HistorialTicketsRepository DialogoDetalleTicket::servicio() const {
     return app_.repositorios.historialTickets(app_.sesion.empresaId.value());
 }
 
 QCoro::Task<void> DialogoDetalleTicket::releer() {
     QPointer<DialogoDetalleTicket> yo(this);
-    std::optional<HistorialTicketsService::TicketActual> a;
+    std::optional<HistorialTicketsRepository::TicketActual> a;
     try {
-        HistorialTicketsService s = servicio();
+        HistorialTicketsRepository s = servicio();
         a = co_await s.releer(ticket_.id);
     } catch (const std::exception &e) {
         if (yo) mostrarAviso(this, QStringLiteral("Error: ") + QString::fromUtf8(e.what()), 4000);
@@ -218,8 +218,8 @@ QCoro::Task<void> DialogoDetalleTicket::releer() {
 }
 
 void DialogoDetalleTicket::refrescarAcciones() {
-    const bool facturar = actual_ && HistorialTicketsService::puedeFacturar(*actual_);
-    const bool rectificar = actual_ && HistorialTicketsService::puedeRectificar(actual_->ticket);
+    const bool facturar = actual_ && HistorialTicketsRepository::puedeFacturar(*actual_);
+    const bool rectificar = actual_ && HistorialTicketsRepository::puedeRectificar(actual_->ticket);
     convertir_->setVisible(facturar);
     rectificar_->setVisible(rectificar);
     acciones_->setVisible(facturar || rectificar);
@@ -330,7 +330,7 @@ QCoro::Task<void> DialogoDetalleTicket::rectificarTicket() {
     ocupado_ = true;
     refrescarAcciones();
     try {
-        HistorialTicketsService s = servicio();
+        HistorialTicketsRepository s = servicio();
         const Ticket r = co_await s.rectificar(actual_->ticket, idRectificacion_);
         if (!yo) co_return;  // stored; nothing more is shown
         const TenantConfig c = app_.sesion.tenantConfig.value();
@@ -356,8 +356,8 @@ QCoro::Task<void> DialogoDetalleTicket::convertirAFactura() {
     refrescarAcciones();
     try {
         const TenantConfig c = app_.sesion.tenantConfig.value();
-        HistorialTicketsService s = servicio();
-        const HistorialTicketsService::Conversion r =
+        HistorialTicketsRepository s = servicio();
+        const HistorialTicketsRepository::Conversion r =
             co_await s.convertirAFactura(actual_->ticket, *cliente);
         if (!yo) co_return;
         std::shared_ptr<EntornoInformes> e = entorno_;

@@ -7,7 +7,7 @@
 #include "features/informes/entorno_informes.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/ticket.h"
-#include "shared/repositories/historial_ventas.h"
+#include "shared/repositories/historial_tickets_repository.h"
 
 #include <QCoro/QCoroTask>
 
@@ -56,11 +56,11 @@ public:
 private:
     QCoro::Task<void> releer();
     void refrescarAcciones();
-    HistorialTicketsService servicio() const;
+    HistorialTicketsRepository servicio() const;
 
     ContextoApp &app_;
     Ticket ticket_;
-    std::optional<HistorialTicketsService::TicketActual> actual_;
+    std::optional<HistorialTicketsRepository::TicketActual> actual_;
     std::shared_ptr<EntornoInformes> entorno_;
     std::string idRectificacion_;
     bool releido_ = false;

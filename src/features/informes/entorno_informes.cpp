@@ -11,12 +11,7 @@
 namespace qx {
 
 std::shared_ptr<TicketPrinter> EntornoInformes::impresoraTickets() const {
-    TicketPrinter::Entorno ep;
-    ep.impresoras = impresoras;
-    ep.dialogo = dialogo;
-    ep.compartir = compartir;
-    ep.ajustes.webPie = webPie;
-    return std::make_shared<TicketPrinter>(std::move(ep));
+    return std::make_shared<TicketPrinter>(recibo);
 }
 
 DocumentoPdf::Ajustes EntornoInformes::ajustesDocumento() const {
@@ -31,7 +26,7 @@ std::shared_ptr<EntornoInformes> EntornoInformes::de(ContextoApp &app) {
     e->compartir = app.impresion.compartir;
     e->logos = app.impresion.logos;
     e->guardarComo = app.impresion.guardarComo;
-    e->webPie = app.ajustes.webPie;
+    e->recibo = app.impresion.entornoRecibo(app.ajustes);
     return e;
 }
 

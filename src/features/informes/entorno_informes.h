@@ -25,7 +25,8 @@ struct EntornoInformes {
     std::shared_ptr<DialogoImpresion> dialogo;
     std::shared_ptr<Compartir> compartir;
     std::shared_ptr<FuenteLogos> logos;  // the company's logo for documents
-    QString webPie;
+    // The receipt printer's environment.
+    TicketPrinter::Entorno recibo;
     // The save-file dialog: a path, or none when cancelled.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *padre, QString titulo,
                                                       QString nombre)>

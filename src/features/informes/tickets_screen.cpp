@@ -153,7 +153,7 @@ QCoro::Task<void> TicketsScreen::cargarAnios() {
     const std::string e = empresa();
     if (e.empty()) co_return;
     QPointer<TicketsScreen> yo(this);
-    HistorialTicketsService s = app_.repositorios.historialTickets(e);
+    HistorialTicketsRepository s = app_.repositorios.historialTickets(e);
     const std::vector<int> anios = co_await s.anios(momentoActual().toLocalTime().date().year());
     if (yo) filtro_->fijarAnios(anios);
 }
@@ -163,7 +163,7 @@ QCoro::Task<void> TicketsScreen::cargarSeries() {
     if (e.empty()) co_return;
     QPointer<TicketsScreen> yo(this);
     try {
-        HistorialTicketsService s = app_.repositorios.historialTickets(e);
+        HistorialTicketsRepository s = app_.repositorios.historialTickets(e);
         const std::vector<std::string> series = co_await s.series();
         if (!yo) co_return;
         std::vector<QString> qs;
@@ -192,7 +192,7 @@ QCoro::Task<void> TicketsScreen::cargar() {
     pintarLista();
     QPointer<TicketsScreen> yo(this);
     try {
-        HistorialTicketsService s = app_.repositorios.historialTickets(e);
+        HistorialTicketsRepository s = app_.repositorios.historialTickets(e);
         std::vector<Ticket> leidos = co_await s.cargar(*limites, serie);
         if (!yo || !turnos_.vigente(turno)) co_return;  // an older answer: dropped
         tickets_ = std::move(leidos);

@@ -5,9 +5,10 @@
 // invoice), and the list reloads when the detail closes. Only the answer to the latest
 // load is shown.
 
+#include "core/util/turno_cargas.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/ticket.h"
-#include "shared/repositories/historial_ventas.h"
+#include "shared/repositories/historial_tickets_repository.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

@@ -5,6 +5,7 @@
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "features/documentos/reglas_documento.h"
+#include "shared/models/etiquetas_documento.h"
 #include "shared/printing/informes_pdf.h"
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
@@ -80,7 +81,7 @@ ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tip
     buscador_->setMinimumHeight(36);
     connect(buscador_, &QLineEdit::textChanged, this, [this] { pintarLista(); });
     h->addWidget(buscador_, 1);
-    h->addWidget(insignia(documentos::etiquetaTipo(tipo), color_, cabecera));
+    h->addWidget(insignia(TipoDocumentoExt::etiqueta(tipo), color_, cabecera));
     pdf_ = botonTexto(QStringLiteral("PDF"), color_, cabecera);
     pdf_->setObjectName(QStringLiteral("botonPdf"));
     pdf_->setIcon(iconoPdf(color_));
@@ -131,7 +132,7 @@ ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tip
     auto *ic = new QLabel(vacio);
     ic->setPixmap(icono(Icono::Documento, conOpacidad(t.colores().onSurface, 0.25), 64).pixmap(64));
     vl->addWidget(ic, 0, Qt::AlignCenter);
-    vl->addWidget(etiqueta(QStringLiteral("Sin ") + documentos::etiquetaTipo(tipo).toLower() +
+    vl->addWidget(etiqueta(QStringLiteral("Sin ") + TipoDocumentoExt::etiqueta(tipo).toLower() +
                                QStringLiteral("s en este periodo"),
                            vacio, 16, 700),
                   0, Qt::AlignCenter);
@@ -143,8 +144,8 @@ ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tip
     pila_->addWidget(vacio);
     v->addWidget(pila_, 1);
 
-    nuevo_ = new QPushButton(QStringLiteral("+  Nuevo ") + documentos::etiquetaTipo(tipo).toLower(),
-                             this);
+    nuevo_ = new QPushButton(
+        QStringLiteral("+  Nuevo ") + TipoDocumentoExt::etiqueta(tipo).toLower(), this);
     nuevo_->setObjectName(QStringLiteral("nuevoDocumento"));
     nuevo_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                          " border-radius: 16px; padding: 10px 18px;"
@@ -300,7 +301,7 @@ QCoro::Task<void> ListaDocumentosScreen::exportarPdf() {
         const QString nombreTipo = QString::fromStdString(TipoDocumentoExt::nombre(tipo_));
         const QString propuesto = nombreArchivoPeriodo(nombreTipo + QStringLiteral("s_"), titulo);
         const QString tituloDialogo = QStringLiteral("Guardar informe de ") +
-                                      documentos::etiquetaTipo(tipo_).toLower() +
+                                      TipoDocumentoExt::etiqueta(tipo_).toLower() +
                                       QStringLiteral("s");
         QString elegida;
         if (acciones_.elegirRuta) {

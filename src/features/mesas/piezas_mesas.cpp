@@ -13,6 +13,10 @@ QColor tinta(const QColor &color) {
 }
 
 void pintarDibujo(QPainter &p, Dibujo d, const QRectF &rect, const QColor &color) {
+    if (d == Dibujo::Recibo) {
+        pintarIcono(p, Icono::Recibo, rect, color);
+        return;
+    }
     p.save();
     prepararRejilla(p, rect, color);
     switch (d) {
@@ -27,22 +31,8 @@ void pintarDibujo(QPainter &p, Dibujo d, const QRectF &rect, const QColor &color
         p.drawLine(QPointF(12, 12), QPointF(12, 7));
         p.drawLine(QPointF(12, 12), QPointF(15.5, 14));
         break;
-    case Dibujo::Recibo: {
-        QPainterPath r;
-        r.moveTo(5, 3);
-        r.lineTo(19, 3);
-        r.lineTo(19, 21);
-        r.lineTo(16.5, 19.5);
-        r.lineTo(14, 21);
-        r.lineTo(12, 19.5);
-        r.lineTo(10, 21);
-        r.lineTo(7.5, 19.5);
-        r.lineTo(5, 21);
-        r.closeSubpath();
-        p.drawPath(r);
-        for (qreal y : {8.0, 12.0}) p.drawLine(QPointF(9, y), QPointF(15, y));
-        break;
-    }
+    case Dibujo::Recibo:
+        break;  // the shared one, above
     case Dibujo::Mas:
         p.drawLine(QPointF(12, 5), QPointF(12, 19));
         p.drawLine(QPointF(5, 12), QPointF(19, 12));

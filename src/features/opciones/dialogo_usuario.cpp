@@ -54,20 +54,8 @@ QLabel *etiquetaCampo(const QString &texto, QWidget *padre) {
 }
 
 QIcon iconoOjo(bool abierto) {
-    return iconoDibujado(
-        [abierto](QPainter &p, const QRectF &r, const QColor &c) {
-            p.save();
-            prepararRejilla(p, r, c);
-            QPainterPath ojo;
-            ojo.moveTo(2, 12);
-            ojo.quadTo(12, 2, 22, 12);
-            ojo.quadTo(12, 22, 2, 12);
-            p.drawPath(ojo);
-            p.drawEllipse(QPointF(12, 12), 3, 3);
-            if (!abierto) p.drawLine(QPointF(4, 20), QPointF(20, 4));
-            p.restore();
-        },
-        QXTheme::actual().colores().onSurface, 20);
+    return icono(abierto ? Icono::Ojo : Icono::OjoTachado, QXTheme::actual().colores().onSurface,
+                 20);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "features/opciones/piezas_opciones.h"
 
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -12,34 +13,14 @@ namespace qx::opciones {
 
 QAbstractButton *barraSuperior(QVBoxLayout *caja, ContextoApp &app, const QString &titulo,
                                const QString &subtitulo) {
-    auto *barra = new QWidget;
-    barra->setProperty("qxBarra", true);
-    auto *fila = new QHBoxLayout(barra);
-    fila->setContentsMargins(12, 10, 16, 10);
-    auto *atras = new QToolButton(barra);
-    atras->setObjectName(QStringLiteral("botonVolver"));
-    atras->setIcon(icono(Icono::Atras, QXTheme::actual().colores().onSurface));
-    atras->setAutoRaise(true);
-    atras->setToolTip(QStringLiteral("Volver"));
-    QObject::connect(atras, &QToolButton::clicked, barra, [&app] {
-        if (!app.router.volver()) app.router.go(QStringLiteral("/opciones"));
-    });
-    fila->addWidget(atras);
-    auto *textos = new QVBoxLayout;
-    textos->setSpacing(0);
-    auto *t = new QLabel(titulo, barra);
-    t->setProperty("qxTituloBarra", true);
-    t->setObjectName(QStringLiteral("tituloPagina"));
-    textos->addWidget(t);
-    if (!subtitulo.isEmpty()) {
-        auto *s = new QLabel(subtitulo, barra);
-        s->setObjectName(QStringLiteral("subtituloPagina"));
-        s->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
-        textos->addWidget(s);
-    }
-    fila->addLayout(textos, 1);
-    caja->addWidget(barra);
-    caja->addWidget(divisor(nullptr));
+    auto *barra = new BarraSuperior;
+    QAbstractButton *atras = barra->volver(
+        [&app] {
+            if (!app.router.volver()) app.router.go(QStringLiteral("/opciones"));
+        },
+        QStringLiteral("botonVolver"));
+    barra->tituloConSubtitulo(titulo, subtitulo);
+    barra->colocar(caja);
     return atras;
 }
 

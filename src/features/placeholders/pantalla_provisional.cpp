@@ -1,5 +1,6 @@
 #include "features/placeholders/pantalla_provisional.h"
 
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/qx_theme.h"
 
 #include "core/platform/fuentes.h"
@@ -70,25 +71,10 @@ PantallaProvisional::PantallaProvisional(const PaginaRuta &pagina, std::function
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
 
-    auto *barra = new QWidget(this);
-    barra->setProperty("qxBarra", true);
-    barra->setFixedHeight(64);
-    auto *cab = new QHBoxLayout(barra);
-    cab->setContentsMargins(8, 0, 16, 0);
-    auto *atras = new QToolButton(barra);
-    atras->setObjectName(QStringLiteral("volver"));
-    atras->setIcon(icono(Icono::Atras, tema.colores().onSurface, 24));
-    atras->setIconSize(QSize(24, 24));
-    atras->setAutoRaise(true);
-    atras->setToolTip(QStringLiteral("Volver"));
-    atras->setAccessibleName(QStringLiteral("Volver"));
-    cab->addWidget(atras);
-    auto *t = new QLabel(titulo_, barra);
-    t->setObjectName(QStringLiteral("tituloPantalla"));
-    t->setProperty("qxTituloBarra", true);
-    t->setFont(fuenteTitulo(20, 700));
-    cab->addWidget(t, 1);
-    raiz->addWidget(barra);
+    auto *barra = new BarraSuperior(this, 64, QMargins(8, 0, 16, 0));
+    QToolButton *atras = barra->volver({}, QStringLiteral("volver"), QStringLiteral("Volver"), 24);
+    barra->titulo(titulo_, QStringLiteral("tituloPantalla"), fuenteTitulo(20, 700));
+    barra->colocar(raiz, false);
 
     auto *cuerpo = new QVBoxLayout;
     cuerpo->setContentsMargins(24, 24, 24, 24);

@@ -217,14 +217,6 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
 QDialog *
 mostrarDialogoEditarLinea(QWidget *contexto, const LineaTPV &linea,
                           std::function<void(double, std::optional<std::string>)> alGuardar);
-// The waiter screen's variants: the options as full-width bars, answered before closing;
-// and the line editor with the kitchen observation and, for an editable price, the price
-// (none when it does not read; 0 or below is refused and the dialog stays open).
-QDialog *mostrarDialogoOpcionesComandero(QWidget *contexto, const Producto &producto,
-                                         std::function<void(std::vector<std::size_t>)> alAnadir);
-QDialog *mostrarDialogoEditarLineaComandero(
-    QWidget *contexto, const LineaTPV &linea,
-    std::function<void(std::optional<std::string>, std::optional<double>)> alGuardar);
 // The gift ticket's preview and print button.
 QDialog *mostrarDialogoTicketRegalo(QWidget *contexto, std::vector<LineaTicket> lineas,
                                     TenantConfig config, GanchosTpv ganchos);

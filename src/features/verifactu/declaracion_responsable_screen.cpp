@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "shared/services/verifactu/verifactu_modelos.h"
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -69,46 +70,6 @@ QString direccion(const AjustesArranque &a, const QString &separador) {
     for (const QString &l : {a.productorDireccion1, a.productorDireccion2})
         if (!l.isEmpty()) lineas << l;
     return lineas.join(separador);
-}
-
-// The small square buttons of the top bar.
-class BotonBarra : public QAbstractButton {
-public:
-    BotonBarra(DibujoIcono dibujo, const QString &ayuda, QWidget *parent)
-        : QAbstractButton(parent), dibujo_(std::move(dibujo)) {
-        setToolTip(ayuda);
-        setAccessibleName(ayuda);
-        setFixedSize(32, 32);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        const EsquemaColores &c = QXTheme::de(this).colores();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.surfaceContainerHighest);
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-        if (isDown() || underMouse()) {
-            p.setBrush(conOpacidad(c.onSurface, isDown() ? 0.12 : 0.05));
-            p.drawRoundedRect(QRectF(rect()), 8, 8);
-        }
-        dibujo_(p, QRectF(7, 7, 18, 18), c.onSurface);
-    }
-
-private:
-    DibujoIcono dibujo_;
-};
-
-void pintarCopiar(QPainter &p, const QRectF &r, const QColor &color) {
-    p.save();
-    prepararRejilla(p, r, color, 1.8);
-    p.drawRoundedRect(QRectF(8, 8, 13, 13), 2, 2);
-    p.drawPolyline(QPolygonF() << QPointF(5, 16) << QPointF(3, 16) << QPointF(3, 3)
-                               << QPointF(16, 3) << QPointF(16, 5));
-    p.restore();
 }
 
 QLabel *etiqueta(const QString &texto, const QFont &fuente, const QString &estilo, QWidget *padre) {
@@ -222,15 +183,18 @@ DeclaracionResponsableScreen::DeclaracionResponsableScreen(ContextoApp &app, QWi
     auto *barra = new QHBoxLayout;
     barra->setContentsMargins(16, 10, 16, 10);
     barra->setSpacing(12);
+    const BotonBarra::Medidas medidas{32, 8, 18};
     volver_ = new BotonBarra([](QPainter &p, const QRectF &r,
                                 const QColor &col) { pintarIcono(p, Icono::Atras, r, col); },
-                             QStringLiteral("Volver"), this);
+                             QStringLiteral("Volver"), medidas, this);
     connect(volver_, &QAbstractButton::clicked, this, [this] { atras(); });
     barra->addWidget(volver_);
     auto *titulo = new QLabel(QStringLiteral("Declaración Responsable"), this);
     titulo->setFont(fuenteTexto(18, 700));
     barra->addWidget(titulo, 1);
-    copiar_ = new BotonBarra(pintarCopiar, QStringLiteral("Copiar texto"), this);
+    copiar_ = new BotonBarra([](QPainter &p, const QRectF &r,
+                                const QColor &col) { pintarIcono(p, Icono::Copiar, r, col); },
+                             QStringLiteral("Copiar texto"), medidas, this);
     connect(copiar_, &QAbstractButton::clicked, this, [this] { copiar(); });
     barra->addWidget(copiar_);
     raiz->addLayout(barra);

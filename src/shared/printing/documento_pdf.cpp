@@ -4,6 +4,7 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "shared/models/desglose_iva.h"
+#include "shared/models/etiquetas_documento.h"
 #include "shared/printing/fuente_logos.h"
 #include "shared/printing/maquetacion.h"
 #include "shared/printing/qx_pdf_fonts.h"
@@ -187,22 +188,6 @@ QString porcentaje(double v) { return formatearFijo(v, 0) + QLatin1Char('%'); }
 
 }  // namespace
 
-QString DocumentoPdf::etiquetaTipo(TipoDocumento tipo) {
-    switch (tipo) {
-    case TipoDocumento::factura:
-        return QStringLiteral("Factura");
-    case TipoDocumento::presupuesto:
-        return QStringLiteral("Presupuesto");
-    case TipoDocumento::albaran:
-        return QStringLiteral("Albarán");
-    case TipoDocumento::proforma:
-        return QStringLiteral("Factura proforma");
-    case TipoDocumento::informeTecnico:
-        return QStringLiteral("Informe técnico");
-    }
-    return {};
-}
-
 QColor DocumentoPdf::colorTipo(TipoDocumento tipo) {
     switch (tipo) {
     case TipoDocumento::factura:
@@ -219,7 +204,7 @@ QColor DocumentoPdf::colorTipo(TipoDocumento tipo) {
 }
 
 QString DocumentoPdf::nombreArchivo(const Documento &d) {
-    return nombreArchivoSeguro(etiquetaTipo(d.tipo).toLower() + QLatin1Char('_') +
+    return nombreArchivoSeguro(TipoDocumentoExt::etiqueta(d.tipo).toLower() + QLatin1Char('_') +
                                q(d.numero).replace(QLatin1Char('/'), QLatin1Char('-')) +
                                QStringLiteral(".pdf"));
 }
@@ -312,7 +297,7 @@ BloquePtr bandaCabecera(const Documento &d, const QImage &logo, const EstilosDoc
     const QColor &color = e.color;
     const Estilo &pequeno = e.pequeno;
     auto derecha = columna();
-    derecha->agregar(der(DocumentoPdf::etiquetaTipo(d.tipo).toUpper(), f.negrita(22, color)))
+    derecha->agregar(der(TipoDocumentoExt::etiqueta(d.tipo).toUpper(), f.negrita(22, color)))
         .agregar(hueco(6))
         .agregar(std::make_unique<Insignia>(q(d.numero), f.negrita(11, Qt::white), color, 3,
                                             QMarginsF(10, 4, 10, 4)))
@@ -611,7 +596,7 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
         PoliticaPaginas::kAltoA4 - kMargen - altoPie);
     auto maqueta = std::make_shared<Maqueta>(std::move(b), std::move(politica));
     DocumentoImpresion r;
-    r.pdf = maqueta->pdf(etiquetaTipo(d.tipo) + QLatin1Char(' ') + numero);
+    r.pdf = maqueta->pdf(TipoDocumentoExt::etiqueta(d.tipo) + QLatin1Char(' ') + numero);
     r.modelo = std::move(maqueta);
     return r;
 }

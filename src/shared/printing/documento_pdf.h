@@ -64,8 +64,6 @@ public:
     static QCoro::Task<void> imprimir(Documento documento, TenantConfig config, Destinos destinos,
                                       Ajustes ajustes = Ajustes());
 
-    // "Factura", "Presupuesto", "Albarán", "Factura proforma", "Informe técnico".
-    static QString etiquetaTipo(TipoDocumento tipo);
     // The type's own colour (used when the company has no valid colour).
     static QColor colorTipo(TipoDocumento tipo);
     // "factura_F2025-0007.pdf", "albarán_A2025-0012.pdf" (through the one sanitiser).

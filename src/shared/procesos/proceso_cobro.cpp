@@ -6,6 +6,7 @@
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
+#include "shared/models/venta_tpv.h"
 #include "shared/services/write_verifier.h"
 
 #include <QDebug>
@@ -28,22 +29,7 @@ QCoro::Task<void> abrirCajonSinEsperar(std::shared_ptr<CajonService> cajon,
 
 }  // namespace
 
-std::vector<LineaTicket> VentaCobro::lineasTicket() const {
-    std::vector<LineaTicket> r;
-    r.reserve(lineas.size());
-    for (const auto &l : lineas) {
-        LineaTicket t;
-        t.productoId = l.id;
-        t.nombre = l.nombre;
-        t.precio = l.precio;
-        t.cantidad = l.cantidad;
-        t.iva = l.iva;
-        t.observacion = l.observacion;
-        t.opciones = l.opciones;
-        r.push_back(std::move(t));
-    }
-    return r;
-}
+std::vector<LineaTicket> VentaCobro::lineasTicket() const { return qx::lineasTicket(lineas); }
 
 ProcesoCobro::ProcesoCobro(EntornoCobro entorno, VentaCobro venta)
     : entorno_(std::move(entorno)), venta_(std::move(venta)), ticketId_(nuevoUuid()) {
@@ -142,7 +128,7 @@ QCoro::Task<Ticket> ProcesoCobro::crearTicket(const EleccionCobro &eleccion,
         if (guardado) {
             qCInfo(lcCobro).noquote() << "El ticket" << QString::fromStdString(guardado->numero)
                                       << "ya estaba guardado; no se repite";
-            Ticket completo = co_await tickets.completar(std::move(*guardado));
+            Ticket completo = co_await completarVenta(tickets, std::move(*guardado));
             numerado_ = completo;
             co_return completo;
         }
@@ -169,7 +155,16 @@ QCoro::Task<Ticket> ProcesoCobro::crearTicket(const EleccionCobro &eleccion,
     t.efectivoEntregado = eleccion.efectivoEntregado;
     t.cambio = eleccion.cambio;
     numerado_ = t;
-    co_return co_await tickets.guardar(std::move(t));
+    t = co_await tickets.guardar(std::move(t));
+    co_return co_await completarVenta(tickets, std::move(t));
+}
+
+QCoro::Task<Ticket> ProcesoCobro::completarVenta(TicketRepository &tickets, Ticket t) {
+    if (TicketRepository::completado(t)) co_return t;  // by an earlier attempt
+    t = co_await tickets.sellar(std::move(t));         // fingerprint and submission
+    tickets.registrarCobro(t);                         // operation log
+    co_await tickets.descontarStock(t);                // stock
+    co_return t;
 }
 
 QCoro::Task<void> ProcesoCobro::recibo(ResultadoCobro &r, const EleccionCobro &eleccion) {

@@ -140,6 +140,8 @@ private:
     static constexpr int kIntentosCobro = 3;
     // Without a company: numbered and stored in two keyed steps.
     QCoro::Task<Ticket> crearTicket(const EleccionCobro &eleccion, const CajaDelCobro &caja);
+    // The steps that complete a stored ticket, unless an earlier attempt did them.
+    QCoro::Task<Ticket> completarVenta(TicketRepository &tickets, Ticket guardado);
     QCoro::Task<void> recibo(ResultadoCobro &r, const EleccionCobro &eleccion);
 
     EntornoCobro entorno_;

@@ -354,17 +354,6 @@ QCoro::Task<Reclamo> CocinaRepository::reclamarPedido(std::string pedidoId,
     return reclamar("cobrar_pedido", "p_pedido_id", std::move(pedidoId), std::move(version));
 }
 
-QCoro::Task<void> CocinaRepository::incrementarCaja(double total, std::string metodo,
-                                                    std::optional<std::string> ticketId) {
-    exigirEmpresa();
-    Json p = Json::object();
-    p["p_empresa_id"] = empresaId_;
-    p["p_total"] = total;
-    p["p_metodo"] = std::move(metodo);
-    if (ticketId) p["p_ticket_id"] = *ticketId;
-    co_await backend_.rpc("incrementar_caja", std::move(p));
-}
-
 QCoro::Task<void> CocinaRepository::enviarTicket(TicketComandero ticket) {
     exigirEmpresa();
     Json lineas = Json::array();

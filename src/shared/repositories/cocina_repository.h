@@ -131,11 +131,6 @@ public:
     // is no claim.
     QCoro::Task<Reclamo> reclamarMesa(std::string docId, std::optional<std::string> version);
     QCoro::Task<Reclamo> reclamarPedido(std::string pedidoId, std::optional<std::string> version);
-    // Adds a charged sale to the company's till totals. With the ticket's id the sale is
-    // added once however often this is called for it (a call whose answer was lost can
-    // be repeated).
-    QCoro::Task<void> incrementarCaja(double total, std::string metodo,
-                                      std::optional<std::string> ticketId = std::nullopt);
 
     // ------------------------------------------------------------ print jobs
     QCoro::Task<void> enviarTicket(TicketComandero ticket);

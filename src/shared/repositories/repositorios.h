@@ -7,6 +7,7 @@
 // while a call on it runs.
 
 #include "core/backend/backend.h"
+#include "shared/repositories/caja_repository.h"
 #include "shared/repositories/catalogo_repository.h"
 #include "shared/repositories/cierre_repository.h"
 #include "shared/repositories/cliente_repository.h"
@@ -15,7 +16,8 @@
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/empleado_repository.h"
 #include "shared/repositories/fichaje_repository.h"
-#include "shared/repositories/historial_ventas.h"
+#include "shared/repositories/historial_cierres_repository.h"
+#include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
 #include "shared/repositories/listado_documentos.h"
 #include "shared/repositories/periodo_repository.h"
@@ -42,6 +44,7 @@ public:
     CierreRepository cierres(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
+    CajaRepository caja(std::string empresaId) const { return {backend_, std::move(empresaId)}; }
     ConfigRepository config(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
@@ -75,10 +78,10 @@ public:
     FamiliaRepository familias(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
-    HistorialTicketsService historialTickets(std::string empresaId) const {
+    HistorialTicketsRepository historialTickets(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
-    HistorialCierresService historialCierres(std::string empresaId) const {
+    HistorialCierresRepository historialCierres(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
     listados::ListadoDocumentosRepository listado(std::string empresaId, TipoDocumento tipo) const {

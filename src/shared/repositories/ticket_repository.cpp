@@ -241,7 +241,11 @@ QCoro::Task<int> TicketRepository::completarPendientes() {
 
 QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
     Ticket t = co_await numerar(std::move(venta), nuevoUuid());
-    co_return co_await guardar(std::move(t));
+    t = co_await guardar(std::move(t));
+    t = co_await sellar(std::move(t));
+    registrarCobro(t);
+    co_await descontarStock(t);
+    co_return t;
 }
 
 QCoro::Task<Ticket> TicketRepository::numerar(Venta venta, std::string id) {
@@ -287,7 +291,7 @@ QCoro::Task<Ticket> TicketRepository::guardar(Ticket t) {
     WriteVerifier::Verificacion verificar = WriteVerifier::porTotal(backend_, consulta, total);
     co_await WriteVerifier::ejecutar(backend_, "tpv", empresaId_, "tickets", t.id,
                                      std::move(escribir), std::move(verificar));
-    co_return co_await completar(std::move(t));
+    co_return t;
 }
 
 QCoro::Task<std::optional<Ticket>> TicketRepository::buscar(std::string id) {
@@ -298,12 +302,7 @@ QCoro::Task<std::optional<Ticket>> TicketRepository::buscar(std::string id) {
     co_return Ticket::fromRow(filas.at(0));
 }
 
-QCoro::Task<Ticket> TicketRepository::completar(Ticket t) {
-    if (t.verifactuHuella) co_return t;  // completed by an earlier attempt
-    std::string tipoF2 = "F2";
-    std::string textoF2 = "Error calculando huella para ticket ";
-    t = co_await fingerprint(std::move(t), std::move(tipoF2), false, std::move(textoF2));
-
+void TicketRepository::registrarCobro(const Ticket &t) {
     EntradaOplog op;
     op.empresaId = empresaId_;
     op.operacion = "cobrar";
@@ -313,10 +312,11 @@ QCoro::Task<Ticket> TicketRepository::completar(Ticket t) {
     op.datosExtra["total"] = t.total;
     op.datosExtra["metodo_pago"] = t.metodoPago;
     OplogService::registrar(backend_, std::move(op));
+}
 
+QCoro::Task<void> TicketRepository::descontarStock(const Ticket &t) {
     std::map<std::string, double> vendidas = lineasAcantidades(t.lineas);
     co_await actualizarStockPorVenta(backend_, std::move(vendidas), empresaId_);
-    co_return t;
 }
 
 QCoro::Task<void> TicketRepository::reclamarRectificacion(std::string idOriginal,

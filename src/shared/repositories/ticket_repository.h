@@ -74,17 +74,22 @@ public:
     // gives the stored ticket, with its VeriFactu record when one was made.
     QCoro::Task<Ticket> crearTicket(Venta venta);
 
-    // crearTicket in its two halves, for a charge that may be tried again: `numerar`
-    // takes the number (kept against `id`: called again with the same id it answers the
-    // same number) and makes the ticket under `id` without storing it; `guardar`
-    // stores that very ticket (verified; a repeated write of the same id never makes a
-    // second row) and completes it. A retry keeps the numbered ticket and, before
-    // writing again, looks for it with `buscar`: a stored one is only completed.
+    // crearTicket in its steps, for a charge that may be tried again: `numerar` takes the
+    // number (kept against `id`: called again with the same id it answers the same
+    // number) and makes the ticket under `id` without storing it; `guardar` stores that
+    // very ticket (verified; a repeated write of the same id never makes a second row).
+    // A retry keeps the numbered ticket and, before writing again, looks for it with
+    // `buscar`: a stored one is only completed.
     QCoro::Task<Ticket> numerar(Venta venta, std::string id);
     QCoro::Task<Ticket> guardar(Ticket numerado);
-    // Fingerprint (when the row has none yet), operation log and stock of a stored
-    // ticket; gives it with its VeriFactu record.
-    QCoro::Task<Ticket> completar(Ticket guardado);
+    // A stored sale is completed by three steps, once: its fingerprint (`sellar`), the
+    // operation log and the stock. The fingerprint is written first, so a ticket that has
+    // one was completed by an earlier attempt.
+    static bool completado(const Ticket &guardado) { return guardado.verifactuHuella.has_value(); }
+    // "cobrar" in the operation log, without waiting.
+    void registrarCobro(const Ticket &guardado);
+    // Lowers the stock of the products sold.
+    QCoro::Task<void> descontarStock(const Ticket &guardado);
     // The company's ticket with this id, none when there is none. Failures reach the
     // caller.
     QCoro::Task<std::optional<Ticket>> buscar(std::string id);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QtMath>
 
 namespace qx {
 
@@ -16,177 +17,514 @@ void prepararRejilla(QPainter &p, const QRectF &rect, const QColor &color, qreal
     p.setBrush(Qt::NoBrush);
 }
 
-void pintarIcono(QPainter &p, Icono icono, const QRectF &rect, const QColor &color) {
-    p.save();
-    prepararRejilla(p, rect, color);
-    const QPen trazo = p.pen();
+namespace {
 
-    switch (icono) {
-    case Icono::Atras: {
-        p.drawLine(QPointF(19, 12), QPointF(5, 12));
-        p.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
-        break;
+// Each glyph on the 24 × 24 grid set up by prepararRejilla; `color` is for the filled
+// parts (the pen already holds it).
+
+void atras(QPainter &p, const QColor &) {
+    p.drawLine(QPointF(19, 12), QPointF(5, 12));
+    p.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
+}
+
+void casa(QPainter &p, const QColor &) {
+    p.drawPolyline(QPolygonF({QPointF(3, 11), QPointF(12, 3.5), QPointF(21, 11)}));
+    QPainterPath cuerpo;
+    cuerpo.moveTo(5.5, 9.5);
+    cuerpo.lineTo(5.5, 20);
+    cuerpo.lineTo(9.8, 20);
+    cuerpo.lineTo(9.8, 14);
+    cuerpo.lineTo(14.2, 14);
+    cuerpo.lineTo(14.2, 20);
+    cuerpo.lineTo(18.5, 20);
+    cuerpo.lineTo(18.5, 9.5);
+    p.drawPath(cuerpo);
+}
+
+void chevron(QPainter &p, const QColor &) {
+    p.drawPolyline(QPolygonF({QPointF(9, 5.5), QPointF(15.5, 12), QPointF(9, 18.5)}));
+}
+
+void retroceso(QPainter &p, const QColor &) {
+    QPainterPath tecla;
+    tecla.moveTo(8, 5);
+    tecla.lineTo(20, 5);
+    tecla.quadTo(22, 5, 22, 7);
+    tecla.lineTo(22, 17);
+    tecla.quadTo(22, 19, 20, 19);
+    tecla.lineTo(8, 19);
+    tecla.lineTo(2, 12);
+    tecla.closeSubpath();
+    p.drawPath(tecla);
+    p.drawLine(QPointF(11, 9), QPointF(17, 15));
+    p.drawLine(QPointF(17, 9), QPointF(11, 15));
+}
+
+// Filled dots of radius `r` in `color`, the pen put back after.
+void puntos(QPainter &p, const QColor &color, std::initializer_list<QPointF> centros, qreal r) {
+    const QPen trazo = p.pen();
+    p.setBrush(color);
+    p.setPen(Qt::NoPen);
+    for (const QPointF &c : centros) p.drawEllipse(c, r, r);
+    p.setPen(trazo);
+    p.setBrush(Qt::NoBrush);
+}
+
+void cara(QPainter &p, const QColor &color) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    puntos(p, color, {QPointF(9, 10), QPointF(15, 10)}, 1.3);
+    QPainterPath sonrisa;
+    sonrisa.moveTo(8.2, 14.2);
+    sonrisa.quadTo(12, 17.8, 15.8, 14.2);
+    p.drawPath(sonrisa);
+}
+
+void lapiz(QPainter &p, const QColor &) {
+    QPainterPath lapiz;
+    lapiz.moveTo(4, 20);
+    lapiz.lineTo(4.8, 15.6);
+    lapiz.lineTo(15.6, 4.8);
+    lapiz.lineTo(19.2, 8.4);
+    lapiz.lineTo(8.4, 19.2);
+    lapiz.closeSubpath();
+    p.drawPath(lapiz);
+    p.drawLine(QPointF(13.2, 7.2), QPointF(16.8, 10.8));
+}
+
+void papelera(QPainter &p, const QColor &) {
+    p.drawLine(QPointF(4, 7), QPointF(20, 7));
+    p.drawPolyline(QPolygonF({QPointF(9, 7), QPointF(9, 4), QPointF(15, 4), QPointF(15, 7)}));
+    QPainterPath cubo;
+    cubo.moveTo(6, 7);
+    cubo.lineTo(7, 20);
+    cubo.lineTo(17, 20);
+    cubo.lineTo(18, 7);
+    p.drawPath(cubo);
+    p.drawLine(QPointF(10, 11), QPointF(10, 16));
+    p.drawLine(QPointF(14, 11), QPointF(14, 16));
+}
+
+void pin(QPainter &p, const QColor &color) {
+    p.drawRoundedRect(QRectF(2, 6.5, 20, 11), 3, 3);
+    puntos(p, color, {QPointF(7, 12), QPointF(12, 12), QPointF(17, 12)}, 1.6);
+}
+
+void documento(QPainter &p, const QColor &) {
+    QPainterPath hoja;
+    hoja.moveTo(6, 3);
+    hoja.lineTo(14, 3);
+    hoja.lineTo(19, 8);
+    hoja.lineTo(19, 21);
+    hoja.lineTo(6, 21);
+    hoja.closeSubpath();
+    p.drawPath(hoja);
+    p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
+    p.drawLine(QPointF(9, 12.5), QPointF(16, 12.5));
+    p.drawLine(QPointF(9, 16.5), QPointF(16, 16.5));
+}
+
+void personas(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(9, 8), 3.5, 3.5);
+    QPainterPath cuerpo;
+    cuerpo.moveTo(2.5, 20);
+    cuerpo.cubicTo(2.5, 15, 5.5, 13.5, 9, 13.5);
+    cuerpo.cubicTo(12.5, 13.5, 15.5, 15, 15.5, 20);
+    p.drawPath(cuerpo);
+    QPainterPath otra;
+    otra.moveTo(15.5, 4.8);
+    otra.cubicTo(18.5, 5.2, 18.5, 10.8, 15.5, 11.2);
+    p.drawPath(otra);
+    QPainterPath otroCuerpo;
+    otroCuerpo.moveTo(17.5, 13.8);
+    otroCuerpo.cubicTo(20, 14.5, 21.5, 16.5, 21.5, 20);
+    p.drawPath(otroCuerpo);
+}
+
+void caja(QPainter &p, const QColor &) {
+    QPainterPath caja;
+    caja.moveTo(12, 2.8);
+    caja.lineTo(20.5, 7.2);
+    caja.lineTo(20.5, 16.8);
+    caja.lineTo(12, 21.2);
+    caja.lineTo(3.5, 16.8);
+    caja.lineTo(3.5, 7.2);
+    caja.closeSubpath();
+    p.drawPath(caja);
+    p.drawPolyline(QPolygonF({QPointF(3.5, 7.2), QPointF(12, 11.6), QPointF(20.5, 7.2)}));
+    p.drawLine(QPointF(12, 11.6), QPointF(12, 21.2));
+}
+
+void etiqueta(QPainter &p, const QColor &color) {
+    QPainterPath etiqueta;
+    etiqueta.moveTo(3, 4.5);
+    etiqueta.quadTo(3, 3, 4.5, 3);
+    etiqueta.lineTo(11.5, 3);
+    etiqueta.lineTo(21, 12.5);
+    etiqueta.lineTo(12.5, 21);
+    etiqueta.lineTo(3, 11.5);
+    etiqueta.closeSubpath();
+    p.drawPath(etiqueta);
+    puntos(p, color, {QPointF(7.5, 7.5)}, 1.6);
+}
+
+void camion(QPainter &p, const QColor &) {
+    p.drawRect(QRectF(2, 6, 12, 10));
+    QPainterPath cabina;
+    cabina.moveTo(14, 9);
+    cabina.lineTo(18.5, 9);
+    cabina.lineTo(22, 12.5);
+    cabina.lineTo(22, 16);
+    cabina.lineTo(14, 16);
+    p.drawPath(cabina);
+    p.drawEllipse(QPointF(6.5, 18), 2, 2);
+    p.drawEllipse(QPointF(17.5, 18), 2, 2);
+}
+
+void grafica(QPainter &p, const QColor &) {
+    p.drawLine(QPointF(3, 21), QPointF(21, 21));
+    p.drawRoundedRect(QRectF(5, 12, 3.5, 6), 0.8, 0.8);
+    p.drawRoundedRect(QRectF(10.25, 6, 3.5, 12), 0.8, 0.8);
+    p.drawRoundedRect(QRectF(15.5, 9, 3.5, 9), 0.8, 0.8);
+}
+
+void billetes(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(2, 6, 20, 12), 2, 2);
+    p.drawEllipse(QPointF(12, 12), 3, 3);
+    p.drawLine(QPointF(5, 9), QPointF(5, 9));
+    p.drawLine(QPointF(19, 15), QPointF(19, 15));
+}
+
+void tarjeta(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(2, 5, 20, 14), 2, 2);
+    p.drawLine(QPointF(2, 10), QPointF(22, 10));
+    p.drawLine(QPointF(6, 15), QPointF(10, 15));
+}
+
+void movil(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(6, 2, 12, 20), 2.5, 2.5);
+    p.drawLine(QPointF(11, 18), QPointF(13, 18));
+}
+
+void banco(QPainter &p, const QColor &) {
+    QPainterPath techo;
+    techo.moveTo(3, 9);
+    techo.lineTo(12, 3);
+    techo.lineTo(21, 9);
+    techo.closeSubpath();
+    p.drawPath(techo);
+    for (qreal x : {6.0, 10.0, 14.0, 18.0}) p.drawLine(QPointF(x, 11), QPointF(x, 18));
+    p.drawLine(QPointF(3, 21), QPointF(21, 21));
+}
+
+void ojo(QPainter &p, const QColor &) {
+    QPainterPath ojo;
+    ojo.moveTo(2, 12);
+    ojo.quadTo(12, 2, 22, 12);
+    ojo.quadTo(12, 22, 2, 12);
+    p.drawPath(ojo);
+    p.drawEllipse(QPointF(12, 12), 3, 3);
+}
+
+void recibo(QPainter &p, const QColor &) {
+    QPainterPath r;
+    r.moveTo(5, 2);
+    r.lineTo(19, 2);
+    r.lineTo(19, 22);
+    r.lineTo(16.5, 20);
+    r.lineTo(14, 22);
+    r.lineTo(12, 20);
+    r.lineTo(10, 22);
+    r.lineTo(7.5, 20);
+    r.lineTo(5, 22);
+    r.closeSubpath();
+    p.drawPath(r);
+    p.drawLine(QPointF(9, 7), QPointF(15, 7));
+    p.drawLine(QPointF(9, 11), QPointF(15, 11));
+    p.drawLine(QPointF(9, 15), QPointF(13, 15));
+}
+
+void impresora(QPainter &p, const QColor &) {
+    p.drawRect(QRectF(6, 2, 12, 6));
+    p.drawRoundedRect(QRectF(2, 8, 20, 9), 2, 2);
+    p.drawRect(QRectF(6, 14, 12, 8));
+}
+
+void guardar(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(3, 3, 18, 18), 2, 2);
+    p.drawRect(QRectF(7, 3, 10, 6));
+    p.drawRect(QRectF(7, 13, 10, 8));
+}
+
+void cerrar(QPainter &p, const QColor &) {
+    p.drawLine(QPointF(6, 6), QPointF(18, 18));
+    p.drawLine(QPointF(18, 6), QPointF(6, 18));
+}
+
+// --- sign-in ----------------------------------------------------------------------------
+
+void sobre(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
+    p.drawPolyline(QPolygonF{{3.5, 7}, {12, 13}, {20.5, 7}});
+}
+
+void candado(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+    p.drawArc(QRectF(8, 4, 8, 11), 0, 180 * 16);
+    p.drawLine(QPointF(8, 9.5), QPointF(8, 10.5));
+    p.drawLine(QPointF(16, 9.5), QPointF(16, 10.5));
+}
+
+void ojoTachado(QPainter &p, const QColor &color) {
+    ojo(p, color);
+    p.drawLine(QPointF(4, 4), QPointF(20, 20));
+}
+
+void escudo(QPainter &p, const QColor &) {
+    QPainterPath e;
+    e.moveTo(12, 2.5);
+    e.lineTo(20, 5.5);
+    e.lineTo(20, 11);
+    e.cubicTo(20, 16, 16.5, 19.5, 12, 21.5);
+    e.cubicTo(7.5, 19.5, 4, 16, 4, 11);
+    e.lineTo(4, 5.5);
+    e.closeSubpath();
+    p.drawPath(e);
+    p.drawPolyline(QPolygonF{{8.5, 12}, {11, 14.5}, {15.5, 9.5}});
+}
+
+void marca(QPainter &p, const QColor &) {
+    p.drawPolyline(QPolygonF{{5, 12.5}, {10, 17.5}, {19, 7}});
+}
+
+void avisoCirculo(QPainter &p, const QColor &color) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
+    puntos(p, color, {QPointF(12, 16.3)}, 1.2);
+}
+
+void mas(QPainter &p, const QColor &) {
+    p.drawLine(QPointF(12, 5), QPointF(12, 19));
+    p.drawLine(QPointF(5, 12), QPointF(19, 12));
+}
+
+void terminal(QPainter &p, const QColor &color) {
+    p.drawRoundedRect(QRectF(5, 2.5, 14, 19), 2, 2);
+    p.drawRect(QRectF(7.5, 5, 9, 5));
+    p.setBrush(color);
+    for (int f = 0; f < 3; ++f)
+        for (int c = 0; c < 3; ++c) p.drawEllipse(QPointF(8.5 + c * 3.5, 13 + f * 2.7), 0.6, 0.6);
+}
+
+void ordenador(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(2.5, 4, 19, 12.5), 1.5, 1.5);
+    p.drawLine(QPointF(12, 16.5), QPointF(12, 20));
+    p.drawLine(QPointF(7.5, 20), QPointF(16.5, 20));
+}
+
+// --- home -------------------------------------------------------------------------------
+
+void sol(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(12, 12), 4, 4);
+    for (int i = 0; i < 8; ++i) {
+        const qreal a = i * M_PI / 4;
+        p.drawLine(QPointF(12 + 7 * qCos(a), 12 + 7 * qSin(a)),
+                   QPointF(12 + 9.5 * qCos(a), 12 + 9.5 * qSin(a)));
     }
-    case Icono::Casa: {
-        p.drawPolyline(QPolygonF({QPointF(3, 11), QPointF(12, 3.5), QPointF(21, 11)}));
-        QPainterPath cuerpo;
-        cuerpo.moveTo(5.5, 9.5);
-        cuerpo.lineTo(5.5, 20);
-        cuerpo.lineTo(9.8, 20);
-        cuerpo.lineTo(9.8, 14);
-        cuerpo.lineTo(14.2, 14);
-        cuerpo.lineTo(14.2, 20);
-        cuerpo.lineTo(18.5, 20);
-        cuerpo.lineTo(18.5, 9.5);
-        p.drawPath(cuerpo);
-        break;
-    }
-    case Icono::Chevron: {
-        p.drawPolyline(QPolygonF({QPointF(9, 5.5), QPointF(15.5, 12), QPointF(9, 18.5)}));
-        break;
-    }
-    case Icono::Retroceso: {
-        QPainterPath tecla;
-        tecla.moveTo(8, 5);
-        tecla.lineTo(20, 5);
-        tecla.quadTo(22, 5, 22, 7);
-        tecla.lineTo(22, 17);
-        tecla.quadTo(22, 19, 20, 19);
-        tecla.lineTo(8, 19);
-        tecla.lineTo(2, 12);
-        tecla.closeSubpath();
-        p.drawPath(tecla);
-        p.drawLine(QPointF(11, 9), QPointF(17, 15));
-        p.drawLine(QPointF(17, 9), QPointF(11, 15));
-        break;
-    }
-    case Icono::Cara: {
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        p.setBrush(color);
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(9, 10), 1.3, 1.3);
-        p.drawEllipse(QPointF(15, 10), 1.3, 1.3);
-        p.setPen(trazo);
-        p.setBrush(Qt::NoBrush);
-        QPainterPath sonrisa;
-        sonrisa.moveTo(8.2, 14.2);
-        sonrisa.quadTo(12, 17.8, 15.8, 14.2);
-        p.drawPath(sonrisa);
-        break;
-    }
-    case Icono::Lapiz: {
-        QPainterPath lapiz;
-        lapiz.moveTo(4, 20);
-        lapiz.lineTo(4.8, 15.6);
-        lapiz.lineTo(15.6, 4.8);
-        lapiz.lineTo(19.2, 8.4);
-        lapiz.lineTo(8.4, 19.2);
-        lapiz.closeSubpath();
-        p.drawPath(lapiz);
-        p.drawLine(QPointF(13.2, 7.2), QPointF(16.8, 10.8));
-        break;
-    }
-    case Icono::Papelera: {
-        p.drawLine(QPointF(4, 7), QPointF(20, 7));
-        p.drawPolyline(QPolygonF({QPointF(9, 7), QPointF(9, 4), QPointF(15, 4), QPointF(15, 7)}));
-        QPainterPath cubo;
-        cubo.moveTo(6, 7);
-        cubo.lineTo(7, 20);
-        cubo.lineTo(17, 20);
-        cubo.lineTo(18, 7);
-        p.drawPath(cubo);
-        p.drawLine(QPointF(10, 11), QPointF(10, 16));
-        p.drawLine(QPointF(14, 11), QPointF(14, 16));
-        break;
-    }
-    case Icono::Pin: {
-        p.drawRoundedRect(QRectF(2, 6.5, 20, 11), 3, 3);
-        p.setBrush(color);
-        p.setPen(Qt::NoPen);
-        for (qreal x : {7.0, 12.0, 17.0}) p.drawEllipse(QPointF(x, 12), 1.6, 1.6);
-        break;
-    }
-    case Icono::Documento: {
-        QPainterPath hoja;
-        hoja.moveTo(6, 3);
-        hoja.lineTo(14, 3);
-        hoja.lineTo(19, 8);
-        hoja.lineTo(19, 21);
-        hoja.lineTo(6, 21);
-        hoja.closeSubpath();
-        p.drawPath(hoja);
-        p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
-        p.drawLine(QPointF(9, 12.5), QPointF(16, 12.5));
-        p.drawLine(QPointF(9, 16.5), QPointF(16, 16.5));
-        break;
-    }
-    case Icono::Personas: {
-        p.drawEllipse(QPointF(9, 8), 3.5, 3.5);
-        QPainterPath cuerpo;
-        cuerpo.moveTo(2.5, 20);
-        cuerpo.cubicTo(2.5, 15, 5.5, 13.5, 9, 13.5);
-        cuerpo.cubicTo(12.5, 13.5, 15.5, 15, 15.5, 20);
-        p.drawPath(cuerpo);
-        QPainterPath otra;
-        otra.moveTo(15.5, 4.8);
-        otra.cubicTo(18.5, 5.2, 18.5, 10.8, 15.5, 11.2);
-        p.drawPath(otra);
-        QPainterPath otroCuerpo;
-        otroCuerpo.moveTo(17.5, 13.8);
-        otroCuerpo.cubicTo(20, 14.5, 21.5, 16.5, 21.5, 20);
-        p.drawPath(otroCuerpo);
-        break;
-    }
-    case Icono::Caja: {
-        QPainterPath caja;
-        caja.moveTo(12, 2.8);
-        caja.lineTo(20.5, 7.2);
-        caja.lineTo(20.5, 16.8);
-        caja.lineTo(12, 21.2);
-        caja.lineTo(3.5, 16.8);
-        caja.lineTo(3.5, 7.2);
-        caja.closeSubpath();
-        p.drawPath(caja);
-        p.drawPolyline(QPolygonF({QPointF(3.5, 7.2), QPointF(12, 11.6), QPointF(20.5, 7.2)}));
-        p.drawLine(QPointF(12, 11.6), QPointF(12, 21.2));
-        break;
-    }
-    case Icono::Etiqueta: {
-        QPainterPath etiqueta;
-        etiqueta.moveTo(3, 4.5);
-        etiqueta.quadTo(3, 3, 4.5, 3);
-        etiqueta.lineTo(11.5, 3);
-        etiqueta.lineTo(21, 12.5);
-        etiqueta.lineTo(12.5, 21);
-        etiqueta.lineTo(3, 11.5);
-        etiqueta.closeSubpath();
-        p.drawPath(etiqueta);
-        p.setBrush(color);
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(7.5, 7.5), 1.6, 1.6);
-        break;
-    }
-    case Icono::Camion: {
-        p.drawRect(QRectF(2, 6, 12, 10));
-        QPainterPath cabina;
-        cabina.moveTo(14, 9);
-        cabina.lineTo(18.5, 9);
-        cabina.lineTo(22, 12.5);
-        cabina.lineTo(22, 16);
-        cabina.lineTo(14, 16);
-        p.drawPath(cabina);
-        p.drawEllipse(QPointF(6.5, 18), 2, 2);
-        p.drawEllipse(QPointF(17.5, 18), 2, 2);
-        break;
-    }
-    case Icono::Grafica: {
-        p.drawLine(QPointF(3, 21), QPointF(21, 21));
-        p.drawRoundedRect(QRectF(5, 12, 3.5, 6), 0.8, 0.8);
-        p.drawRoundedRect(QRectF(10.25, 6, 3.5, 12), 0.8, 0.8);
-        p.drawRoundedRect(QRectF(15.5, 9, 3.5, 9), 0.8, 0.8);
-        break;
-    }
-    }
+}
+
+void luna(QPainter &p, const QColor &) {
+    // A disc with a smaller one taken out of its upper right.
+    QPainterPath disco;
+    disco.addEllipse(QPointF(11.5, 12.5), 8.5, 8.5);
+    QPainterPath mordisco;
+    mordisco.addEllipse(QPointF(16.5, 7.5), 7, 7);
+    p.drawPath(disco.subtracted(mordisco));
+}
+
+void salir(QPainter &p, const QColor &) {
+    p.drawPolyline(QPolygonF({QPointF(13, 4), QPointF(5, 4), QPointF(5, 20), QPointF(13, 20)}));
+    p.drawLine(QPointF(10, 12), QPointF(21, 12));
+    p.drawPolyline(QPolygonF({QPointF(17, 8), QPointF(21, 12), QPointF(17, 16)}));
+}
+
+void avisoTriangulo(QPainter &p, const QColor &) {
+    QPainterPath tri;
+    tri.moveTo(12, 3);
+    tri.lineTo(22, 20.5);
+    tri.lineTo(2, 20.5);
+    tri.closeSubpath();
+    p.drawPath(tri);
+    p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+    p.drawPoint(QPointF(12, 17.3));
+}
+
+void cajaRegistradora(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(3, 11, 18, 9.5), 1.5, 1.5);  // body
+    p.drawRect(QRectF(6, 4, 9, 4));                       // display
+    p.drawLine(QPointF(10.5, 8), QPointF(10.5, 11));      // stem
+    p.drawLine(QPointF(3, 16.5), QPointF(21, 16.5));      // drawer
+    p.drawLine(QPointF(10, 18.5), QPointF(14, 18.5));     // handle
+    p.drawPoint(QPointF(7, 13.7));
+    p.drawPoint(QPointF(10.5, 13.7));
+    p.drawPoint(QPointF(14, 13.7));
+}
+
+void llaveCirculo(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(12, 12), 10, 10);
+    QPen fino = p.pen();
+    fino.setWidthF(1.8);
+    p.setPen(fino);
+    // The spanner: a handle from bottom left to a ring with an opening at top right.
+    p.drawLine(QPointF(7.5, 16.5), QPointF(12.3, 11.7));
+    QPainterPath cabeza;
+    cabeza.arcMoveTo(QRectF(11, 6, 7, 7), 135);
+    cabeza.arcTo(QRectF(11, 6, 7, 7), 135, 270);
+    p.drawPath(cabeza);
+}
+
+void mosaico(QPainter &p, const QColor &) {
+    for (qreal x : {3.5, 13.5})
+        for (qreal y : {3.5, 13.5}) p.drawRoundedRect(QRectF(x, y, 7, 7), 1.5, 1.5);
+}
+
+void lupa(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
+    p.drawLine(QPointF(15.3, 15.3), QPointF(20.5, 20.5));
+}
+
+void reloj(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+    p.drawPolyline(QPolygonF({QPointF(12, 6.5), QPointF(12, 12), QPointF(15.5, 14)}));
+}
+
+void documentoRedondeado(QPainter &p, const QColor &) {
+    QPainterPath hoja;
+    hoja.moveTo(14, 3);
+    hoja.lineTo(6, 3);
+    hoja.quadTo(4.5, 3, 4.5, 4.5);
+    hoja.lineTo(4.5, 19.5);
+    hoja.quadTo(4.5, 21, 6, 21);
+    hoja.lineTo(18, 21);
+    hoja.quadTo(19.5, 21, 19.5, 19.5);
+    hoja.lineTo(19.5, 8.5);
+    hoja.closeSubpath();
+    p.drawPath(hoja);
+    p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8.5), QPointF(19.5, 8.5)}));
+    p.drawLine(QPointF(8, 13), QPointF(16, 13));
+    p.drawLine(QPointF(8, 17), QPointF(14, 17));
+}
+
+void masCirculo(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+    p.drawLine(QPointF(12, 7.5), QPointF(12, 16.5));
+    p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+}
+
+void dispositivos(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(2.5, 4, 15, 10.5), 1.5, 1.5);  // monitor
+    p.drawLine(QPointF(7, 18.5), QPointF(11, 18.5));        // foot
+    p.drawLine(QPointF(9, 14.5), QPointF(9, 18.5));
+    QPainterPath movil;
+    movil.addRoundedRect(QRectF(15, 9, 6.5, 11.5), 1.5, 1.5);
+    p.drawPath(movil);
+    p.drawPoint(QPointF(18.25, 18));
+}
+
+void relojCandado(QPainter &p, const QColor &) {
+    // A clock open at the bottom right, where a padlock sits.
+    QPainterPath esfera;
+    esfera.arcMoveTo(QRectF(2, 2, 17, 17), -10);
+    esfera.arcTo(QRectF(2, 2, 17, 17), -10, 280);
+    p.drawPath(esfera);
+    p.drawPolyline(QPolygonF({QPointF(10.5, 6.5), QPointF(10.5, 10.5), QPointF(13, 12)}));
+    p.drawRoundedRect(QRectF(14, 16, 8, 6), 1, 1);
+    QPainterPath arco;
+    arco.moveTo(15.7, 16);
+    arco.lineTo(15.7, 14.5);
+    arco.arcTo(QRectF(15.7, 12.2, 4.6, 4.6), 180, -180);
+    arco.lineTo(20.3, 16);
+    p.drawPath(arco);
+}
+
+void copiar(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(8, 8, 13, 13), 2, 2);
+    p.drawPolyline(QPolygonF() << QPointF(5, 16) << QPointF(3, 16) << QPointF(3, 3)
+                               << QPointF(16, 3) << QPointF(16, 5));
+}
+
+// One row a glyph: its drawing and its pen's width on the grid.
+struct Glifo {
+    Icono icono;
+    void (*dibujar)(QPainter &, const QColor &);
+    qreal grosor = 2.0;
+};
+
+// The registry, in the enum's order. A new glyph is a function above, a value in the
+// enum and its row here.
+constexpr Glifo kGlifos[] = {
+    {Icono::Atras, atras},
+    {Icono::Casa, casa},
+    {Icono::Chevron, chevron},
+    {Icono::Retroceso, retroceso},
+    {Icono::Cara, cara},
+    {Icono::Lapiz, lapiz},
+    {Icono::Papelera, papelera},
+    {Icono::Pin, pin},
+    {Icono::Documento, documento},
+    {Icono::Personas, personas},
+    {Icono::Caja, caja},
+    {Icono::Etiqueta, etiqueta},
+    {Icono::Camion, camion},
+    {Icono::Grafica, grafica},
+    {Icono::Billetes, billetes},
+    {Icono::Tarjeta, tarjeta},
+    {Icono::Movil, movil},
+    {Icono::Banco, banco},
+    {Icono::Ojo, ojo},
+    {Icono::Recibo, recibo},
+    {Icono::Impresora, impresora},
+    {Icono::Guardar, guardar},
+    {Icono::Cerrar, cerrar},
+    {Icono::Sobre, sobre, 1.8},
+    {Icono::Candado, candado, 1.8},
+    {Icono::OjoTachado, ojoTachado},
+    {Icono::Escudo, escudo, 1.8},
+    {Icono::Marca, marca, 2.6},
+    {Icono::AvisoCirculo, avisoCirculo, 1.8},
+    {Icono::Mas, mas, 1.8},
+    {Icono::Terminal, terminal, 1.8},
+    {Icono::Ordenador, ordenador, 1.8},
+    {Icono::Sol, sol},
+    {Icono::Luna, luna},
+    {Icono::Salir, salir},
+    {Icono::AvisoTriangulo, avisoTriangulo},
+    {Icono::CajaRegistradora, cajaRegistradora},
+    {Icono::LlaveCirculo, llaveCirculo},
+    {Icono::Mosaico, mosaico},
+    {Icono::Lupa, lupa},
+    {Icono::Reloj, reloj},
+    {Icono::DocumentoRedondeado, documentoRedondeado},
+    {Icono::MasCirculo, masCirculo},
+    {Icono::Dispositivos, dispositivos},
+    {Icono::RelojCandado, relojCandado},
+    {Icono::Copiar, copiar, 1.8},
+};
+
+constexpr bool enOrden() {
+    int i = 0;
+    for (const Glifo &g : kGlifos)
+        if (static_cast<int>(g.icono) != i++) return false;
+    return i == static_cast<int>(Icono::Cuantos);
+}
+static_assert(enOrden(), "kGlifos lists every Icono once, in the enum's order");
+
+}  // namespace
+
+void pintarIcono(QPainter &p, Icono icono, const QRectF &rect, const QColor &color) {
+    const Glifo &g = kGlifos[static_cast<int>(icono)];
+    p.save();
+    prepararRejilla(p, rect, color, g.grosor);
+    g.dibujar(p, color);
     p.restore();
 }
 
@@ -249,6 +587,12 @@ void VistaIcono::setColor(const QColor &color) {
 void VistaIcono::paintEvent(QPaintEvent *) {
     QPainter p(this);
     dibujo_(p, QRectF(rect()), color_);
+}
+
+VistaIcono *vistaIcono(Icono icono, const QColor &color, int px, QWidget *parent) {
+    return new VistaIcono(
+        [icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, icono, r, c); },
+        color, px, parent);
 }
 
 QIcon icono(Icono icono, const QColor &color, int px) {

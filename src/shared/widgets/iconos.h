@@ -1,7 +1,7 @@
 #pragma once
-// The small line icons the shared components draw (back arrow, home, chevron,
-// backspace, face, pencil, bin, PIN, and a few for menus). They are drawn with QPainter
-// on a 24 × 24 grid, so they take any size and colour and need no image files.
+// The program's registry of line icons: each glyph drawn once, with QPainter on a
+// 24 × 24 grid, so they take any size and colour and need no image files. A new glyph is
+// a value in `Icono` and its drawing in iconos.cpp.
 
 #include <QColor>
 #include <QIcon>
@@ -15,20 +15,53 @@ class QPainter;
 namespace qx {
 
 enum class Icono {
-    Atras,      // arrow pointing left
-    Casa,       // house
-    Chevron,    // chevron pointing right
-    Retroceso,  // backspace key: a tag pointing left with a cross
-    Cara,       // smiling face
-    Lapiz,      // pencil
-    Papelera,   // bin
-    Pin,        // a field with dots (PIN)
-    Documento,  // sheet with lines
-    Personas,   // two people
-    Caja,       // parcel
-    Etiqueta,   // price tag
-    Camion,     // delivery truck
-    Grafica,    // bar chart
+    Atras,                // arrow pointing left
+    Casa,                 // house
+    Chevron,              // chevron pointing right
+    Retroceso,            // backspace key: a tag pointing left with a cross
+    Cara,                 // smiling face
+    Lapiz,                // pencil
+    Papelera,             // bin
+    Pin,                  // a field with dots (PIN)
+    Documento,            // sheet with lines
+    Personas,             // two people
+    Caja,                 // parcel
+    Etiqueta,             // price tag
+    Camion,               // delivery truck
+    Grafica,              // bar chart
+    Billetes,             // a banknote
+    Tarjeta,              // bank card
+    Movil,                // mobile phone
+    Banco,                // bank building
+    Ojo,                  // open eye
+    Recibo,               // receipt with a torn edge
+    Impresora,            // printer
+    Guardar,              // floppy disk
+    Cerrar,               // cross
+    Sobre,                // envelope (e-mail)
+    Candado,              // lock (password)
+    OjoTachado,           // struck-through eye
+    Escudo,               // shield with a tick
+    Marca,                // tick
+    AvisoCirculo,         // circle with an exclamation mark
+    Mas,                  // plus
+    Terminal,             // point-of-sale terminal
+    Ordenador,            // computer screen on a stand
+    Sol,                  // sun with rays
+    Luna,                 // crescent moon
+    Salir,                // door with an arrow leaving it
+    AvisoTriangulo,       // warning triangle with an exclamation mark
+    CajaRegistradora,     // till
+    LlaveCirculo,         // spanner in a circle
+    Mosaico,              // grid of four tiles
+    Lupa,                 // magnifier
+    Reloj,                // clock
+    DocumentoRedondeado,  // sheet with lines, rounded corners
+    MasCirculo,           // plus in a circle
+    Dispositivos,         // monitor with a phone in front
+    RelojCandado,         // clock with a padlock
+    Copiar,               // two overlapping sheets
+    Cuantos               // how many there are (not a glyph)
 };
 
 // Paints `icono` inside `rect` (kept square and centred) in `color`.
@@ -49,6 +82,10 @@ QIcon iconoDibujado(DibujoIcono dibujo, const QColor &color, int px = 24);
 // The icon as a QIcon in `color`, drawn afresh at every size it is shown at (`px` is
 // its nominal size).
 QIcon icono(Icono icono, const QColor &color, int px = 24);
+
+class VistaIcono;
+// A widget that shows `icono` at a fixed size.
+VistaIcono *vistaIcono(Icono icono, const QColor &color, int px, QWidget *parent = nullptr);
 
 // A widget that shows one drawn icon at a fixed size; its colour may change later.
 // Mouse events pass through to what lies under it.

@@ -1,6 +1,7 @@
 #include "shared/widgets/menu_screen.h"
 
 #include "core/platform/fuentes.h"
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -16,37 +17,6 @@
 namespace qx {
 
 namespace detalle {
-
-// A small rounded square with an icon, for the top bar.
-class BotonBarra : public QAbstractButton {
-public:
-    BotonBarra(Icono icono, const QString &ayuda, QWidget *parent)
-        : QAbstractButton(parent), icono_(icono) {
-        setToolTip(ayuda);
-        setAccessibleName(ayuda);
-        setFixedSize(38, 38);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        const EsquemaColores &c = QXTheme::de(this).colores();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.surfaceContainerHighest);
-        p.drawRoundedRect(QRectF(rect()), 10, 10);
-        if (isDown() || underMouse()) {
-            p.setBrush(conOpacidad(c.onSurface, isDown() ? 0.12 : 0.05));
-            p.drawRoundedRect(QRectF(rect()), 10, 10);
-        }
-        pintarIcono(p, icono_, QRectF(9, 9, 20, 20), c.onSurface);
-    }
-
-private:
-    Icono icono_;
-};
 
 // One option card: a rounded card with the coloured square, the title and subtitle,
 // and a chevron; the whole card is the tap area.
@@ -228,37 +198,20 @@ MenuScreen::MenuScreen(QString titulo, QList<MenuCard> cards, QString rutaVolver
     columna->setSpacing(0);
 
     // Top bar.
-    auto *barra = new QWidget(this);
+    auto *barra = new BarraSuperior(this, 64, QMargins(16, 0, 16, 0));
     barra->setObjectName(QStringLiteral("menuTopBar"));
-    barra->setProperty("qxBarra", true);
-    barra->setAttribute(Qt::WA_StyledBackground);
-    barra->setFixedHeight(64);
-    auto *fila = new QHBoxLayout(barra);
-    fila->setContentsMargins(16, 0, 16, 0);
-    fila->setSpacing(8);
-    auto *atrasBtn = new detalle::BotonBarra(Icono::Atras, QStringLiteral("Volver"), barra);
-    atrasBtn->setObjectName(QStringLiteral("botonAtras"));
-    connect(atrasBtn, &QAbstractButton::clicked, this, &MenuScreen::atras);
-    fila->addWidget(atrasBtn);
-    if (rutaVolver_ != QLatin1String("/")) {
-        auto *inicio = new detalle::BotonBarra(Icono::Casa, QStringLiteral("Inicio"), barra);
-        inicio->setObjectName(QStringLiteral("botonInicio"));
-        connect(inicio, &QAbstractButton::clicked, this,
-                [this] { Q_EMIT navegar(QStringLiteral("/")); });
-        fila->addWidget(inicio);
-    }
-    fila->addSpacing(6);
+    barra->fila()->setSpacing(8);
+    barra->boton(Icono::Atras, QStringLiteral("Volver"), QStringLiteral("botonAtras"),
+                 [this] { atras(); });
+    if (rutaVolver_ != QLatin1String("/"))
+        barra->boton(Icono::Casa, QStringLiteral("Inicio"), QStringLiteral("botonInicio"),
+                     [this] { Q_EMIT navegar(QStringLiteral("/")); });
+    barra->fila()->addSpacing(6);
     auto *tituloLbl = new QLabel(titulo_, barra);
     tituloLbl->setObjectName(QStringLiteral("tituloMenu"));
     tituloLbl->setFont(fuenteTitulo(18, 700));
-    fila->addWidget(tituloLbl, 1);
-    columna->addWidget(barra);
-
-    auto *divisor = new QFrame(this);
-    divisor->setProperty("qxDivisor", true);
-    divisor->setFrameShape(QFrame::NoFrame);
-    divisor->setFixedHeight(1);
-    columna->addWidget(divisor);
+    barra->fila()->addWidget(tituloLbl, 1);
+    barra->colocar(columna);
 
     auto *desplazable = new QScrollArea(this);
     desplazable->setFrameShape(QFrame::NoFrame);

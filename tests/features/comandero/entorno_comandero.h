@@ -13,6 +13,7 @@
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/entorno_app.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -28,28 +29,17 @@
 
 namespace qxtest {
 
-inline std::string idFijo(int n) {
-    char id[40];
-    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", n);
-    return id;
-}
-
-struct EntornoComandero {
+struct EntornoComandero : EntornoPantalla {
     qx::SqliteBackendOptions opciones;
-    std::unique_ptr<qx::SqliteBackend> backend;
-    std::unique_ptr<qx::PreferenciasMemoria> prefs;
-    std::unique_ptr<qx::QuexalApp> app;
-    qx::EmpresaCreada empresa;
     qx::TenantConfig config;
 
     // `enArchivo`: the database lives in a file that another backend can open.
-    explicit EntornoComandero(bool enArchivo = false) {
-        opciones = qxtest::opcionesEnMemoria();
-        if (enArchivo) opciones.rutaBaseDatos = (carpetaTemporal() + "/quexal.db").toStdString();
-        backend = std::make_unique<qx::SqliteBackend>(opciones);
-        prefs = std::make_unique<qx::PreferenciasMemoria>();
-        empresa = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
-        app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{});
+    explicit EntornoComandero(bool enArchivo = false)
+        : EntornoComandero(opcionesBackend(enArchivo), nullptr) {}
+
+private:
+    EntornoComandero(qx::SqliteBackendOptions o, std::nullptr_t)
+        : EntornoPantalla(conBackend(o)), opciones(std::move(o)) {
         config = qx::TenantConfig::porDefecto();
         config.id = empresa.empresaId;
         config.nombreEmpresa = "Bar Ana";
@@ -59,16 +49,8 @@ struct EntornoComandero {
         config.mesasTerraza = 4;
         config.pinAdmin = "";
     }
-    ~EntornoComandero() {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QDialog *>(w)) delete d;
-        QStackedWidget *pila = app->ventana().pilaPaginas();
-        while (pila->count() > 0) delete pila->widget(0);
-        app.reset();
-        backend.reset();
-    }
 
-    qx::Sesion &sesion() { return app->sesion(); }
+public:
     qx::EstadoComandero &estado() { return qx::EstadoComandero::de(sesion()); }
 
     void familia(const std::string &id, const std::string &nombre, int orden, quint32 color) {
@@ -90,35 +72,12 @@ struct EntornoComandero {
         backend->insertar("productos", p.toRow(empresa.empresaId), false);
         return p;
     }
-    void guardar(const qx::Producto &p) {
-        backend->insertar("productos", p.toRow(empresa.empresaId), false);
-    }
-    void empleado(const std::string &id, const std::string &nombre, const std::string &rol,
-                  std::optional<std::string> pin) {
-        qx::Json fila = {{"id", id},         {"empresa_id", empresa.empresaId},
-                         {"nombre", nombre}, {"rol", rol},
-                         {"activo", true},   {"pin", pin ? qx::Json(*pin) : qx::Json()}};
-        backend->insertar("empleados", fila, false);
-    }
 
     // Signs in as a waiter of the company, on a device of role `rol`.
     void entrar(qx::RolDispositivo rol = qx::RolDispositivo::gestion) {
+        entrarAdministrador("dispositivo-1", false, rol);
         qx::Sesion &s = sesion();
-        s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@bar.es"};
-        qx::QXUser cuenta;
-        cuenta.id = empresa.usuarioId;
-        cuenta.empresaId = empresa.empresaId;
-        cuenta.nombre = "Ana";
-        cuenta.email = "ana@bar.es";
-        cuenta.rol = qx::UserRole::admin;
-        s.currentUser = cuenta;
         s.tenantConfig = config;
-        qx::Dispositivo d;
-        d.id = "dispositivo-1";
-        d.empresaId = empresa.empresaId;
-        d.rol = rol;
-        s.dispositivoActual = d;
-        s.dispositivoCargado = true;
         qx::QXUser u;
         u.id = "empleado-1";
         u.empresaId = empresa.empresaId;
@@ -141,16 +100,6 @@ struct EntornoComandero {
         QApplication::setActiveWindow(&app->ventana());
         app->router().go(QStringLiteral("/ventas/comandero"));
         return qobject_cast<qx::ComanderoScreen *>(app->router().paginaActual());
-    }
-
-    QStringList avisos() {
-        QStringList r;
-        for (QWidget *b :
-             app->ventana().findChildren<QWidget *>(QLatin1String(qx::snack::nombreBarra)))
-            if (b->isVisible())
-                for (QLabel *l : b->findChildren<QLabel *>())
-                    if (!l->text().isEmpty()) r << l->text();
-        return r;
     }
 };
 

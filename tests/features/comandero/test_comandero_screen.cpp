@@ -16,12 +16,12 @@ using qx::Json;
 
 namespace {
 
-const std::string BEBIDAS = idFijo(1);
-const std::string COMIDA = idFijo(2);
-const std::string CANA = idFijo(10);
-const std::string AGUA = idFijo(11);
-const std::string BURGER = idFijo(12);
-const std::string VARIOS = idFijo(13);
+const std::string BEBIDAS = uuidDe(1);
+const std::string COMIDA = uuidDe(2);
+const std::string CANA = uuidDe(10);
+const std::string AGUA = uuidDe(11);
+const std::string BURGER = uuidDe(12);
+const std::string VARIOS = uuidDe(13);
 
 void pulsar(QWidget *raiz, const QString &nombre) {
     QPushButton *b = nullptr;
@@ -133,37 +133,37 @@ private Q_SLOTS:
     // five-digit pad; "Continuar sin seleccionar" keeps who was chosen.
     void identificacion() {
         preparar();
-        e_->empleado(idFijo(50), "Eva Ruiz", "camarero", std::nullopt);
-        e_->empleado(idFijo(51), "Pablo Gil", "camarero", qx::formatoPin("24680"));
+        e_->empleado(uuidDe(50), "Eva Ruiz", "camarero", std::nullopt);
+        e_->empleado(uuidDe(51), "Pablo Gil", "camarero", qx::formatoPin("24680"));
         e_->entrar();
         qx::ComanderoScreen *c = e_->abrir();
         QVERIFY(c);
         pulsar(c, "botonSeleccionarCamarero");
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
-        QTRY_VERIFY(boton(d, id("camarero_", idFijo(50))));
-        QTest::mouseClick(boton(d, id("camarero_", idFijo(50))), Qt::LeftButton);
+        QTRY_VERIFY(boton(d, id("camarero_", uuidDe(50))));
+        QTest::mouseClick(boton(d, id("camarero_", uuidDe(50))), Qt::LeftButton);
         QTRY_VERIFY(!dialogoAbierto("dialogoCamarero"));
-        QCOMPARE(e_->sesion().camareroComandero.value()->id, idFijo(50));
+        QCOMPARE(e_->sesion().camareroComandero.value()->id, uuidDe(50));
         QTRY_COMPARE(boton(c, "chipCamarero")->text(), QStringLiteral("👤  Eva"));
         QTRY_VERIFY(boton(c, "grandeMesas")->isEnabled());
 
         pulsar(c, "chipCamarero");
         QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
-        QTRY_VERIFY(boton(d, id("camarero_", idFijo(51))));
-        QTest::mouseClick(boton(d, id("camarero_", idFijo(51))), Qt::LeftButton);
+        QTRY_VERIFY(boton(d, id("camarero_", uuidDe(51))));
+        QTest::mouseClick(boton(d, id("camarero_", uuidDe(51))), Qt::LeftButton);
         qx::PinEntryWidget *pad = nullptr;
         QTRY_VERIFY((pad = d->findChild<qx::PinEntryWidget *>("pinCamarero")));
         QCOMPARE(pad->longitud(), 5);
         for (QChar k : QStringLiteral("24680")) pad->tecla(QString(k));
         QTRY_VERIFY(!dialogoAbierto("dialogoCamarero"));
-        QCOMPARE(e_->sesion().camareroComandero.value()->id, idFijo(51));
+        QCOMPARE(e_->sesion().camareroComandero.value()->id, uuidDe(51));
 
         pulsar(c, "chipCamarero");
         QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
         QTest::mouseClick(boton(d, "botonSinSeleccionar"), Qt::LeftButton);
         QTRY_VERIFY(!dialogoAbierto("dialogoCamarero"));
-        QCOMPARE(e_->sesion().camareroComandero.value()->id, idFijo(51));
+        QCOMPARE(e_->sesion().camareroComandero.value()->id, uuidDe(51));
     }
 
     // Leaving waiter mode: the PIN of an administrator or manager at its own length (4 or
@@ -182,9 +182,9 @@ private Q_SLOTS:
         QFETCH(QString, tecleado);
         QFETCH(bool, sale);
         preparar();
-        e_->empleado(idFijo(60), "Rosa", "encargado", qx::formatoPin("4321"));
-        e_->empleado(idFijo(61), "Jefe", "admin", qx::formatoPin("987654"));
-        e_->empleado(idFijo(62), "Eva", "camarero", qx::formatoPin("5555"));
+        e_->empleado(uuidDe(60), "Rosa", "encargado", qx::formatoPin("4321"));
+        e_->empleado(uuidDe(61), "Jefe", "admin", qx::formatoPin("987654"));
+        e_->empleado(uuidDe(62), "Eva", "camarero", qx::formatoPin("5555"));
         e_->config.pinAdmin = qx::formatoPin("1111");
         e_->entrar(qx::RolDispositivo::comandero);
         qx::ComanderoScreen *c = e_->abrir();
@@ -220,7 +220,7 @@ private Q_SLOTS:
     // rules for the employee at work. On an ordinary device the exit goes to "/" at once.
     void salidaSinPin() {
         preparar();
-        e_->empleado(idFijo(62), "Eva", "camarero", std::nullopt);
+        e_->empleado(uuidDe(62), "Eva", "camarero", std::nullopt);
         e_->entrar(qx::RolDispositivo::comandero);
         qx::ComanderoScreen *c = e_->abrir();
         QVERIFY(c);
@@ -372,14 +372,14 @@ private Q_SLOTS:
             QStringLiteral("Sin impresora configurada. Ve a Opciones → Impresoras.")));
         QCOMPARE(e_->backend->seleccionar(qx::Query("tickets_comandero")).size(), std::size_t(0));
 
-        esperar(publicadas.publicar(idFijo(70), "Barra", std::string("TM-T20"), "termica"));
+        esperar(publicadas.publicar(uuidDe(70), "Barra", std::string("TM-T20"), "termica"));
         QTest::qWait(20);
-        esperar(publicadas.publicar(idFijo(71), "Cocina", std::string("TM-T88"), "termica"));
+        esperar(publicadas.publicar(uuidDe(71), "Cocina", std::string("TM-T88"), "termica"));
         pulsar(c, "accionTicket");
         QTRY_COMPARE(e_->backend->seleccionar(qx::Query("tickets_comandero")).size(),
                      std::size_t(1));
         Json fila = e_->backend->seleccionar(qx::Query("tickets_comandero")).at(0);
-        QCOMPARE(fila.at("destino_id").get<std::string>(), idFijo(71));
+        QCOMPARE(fila.at("destino_id").get<std::string>(), uuidDe(71));
         QCOMPARE(fila.at("contexto").get<std::string>(), std::string("Mesa 4 · Interior"));
         QCOMPARE(fila.at("total").get<double>(), 3.5);
         QVERIFY(fila.at("nota").is_null());
@@ -391,20 +391,20 @@ private Q_SLOTS:
         // The station chosen in the printer settings is no longer published.
         e_->prefs->escribir(QString::fromLatin1(qx::LocalConfigService::kRemotaDestinoId) +
                                 QString::fromStdString(e_->empresa.empresaId),
-                            QString::fromStdString(idFijo(99)));
+                            QString::fromStdString(uuidDe(99)));
         QCOMPARE(qx::LocalConfigService(*e_->prefs, e_->empresa.empresaId).leerRemotaDestinoId(),
-                 std::optional<std::string>(idFijo(99)));
+                 std::optional<std::string>(uuidDe(99)));
         c->findChild<QLineEdit *>("notaCocina")->setText("  mesa del fondo ");
         pulsar(c, "accionTicket");
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("elegirImpresora")));
         QCOMPARE(e_->backend->seleccionar(qx::Query("tickets_comandero")).size(), std::size_t(1));
-        QTest::mouseClick(boton(d, id("impresora_", idFijo(70))), Qt::LeftButton);
+        QTest::mouseClick(boton(d, id("impresora_", uuidDe(70))), Qt::LeftButton);
         QTRY_COMPARE(e_->backend->seleccionar(qx::Query("tickets_comandero")).size(),
                      std::size_t(2));
         bool hallada = false;
         for (const Json &f : e_->backend->seleccionar(qx::Query("tickets_comandero")))
-            if (f.at("destino_id").get<std::string>() == idFijo(70)) {
+            if (f.at("destino_id").get<std::string>() == uuidDe(70)) {
                 hallada = true;
                 QCOMPARE(f.at("nota").get<std::string>(), std::string("mesa del fondo"));
             }

@@ -18,6 +18,7 @@
 #include "shared/widgets/menu_screen.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/entorno_app.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -83,9 +84,9 @@ QStringList avisos(QWidget *ventana) {
 class TestEditorDocumentoScreen : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<BackendCobroFallido> backend_;
-    std::unique_ptr<PreferenciasMemoria> prefs_;
-    std::unique_ptr<QuexalApp> app_;
+    std::unique_ptr<qxtest::EntornoPantalla> entorno_;
+    BackendCobroFallido *backend_ = nullptr;
+    QuexalApp *app_ = nullptr;
     EmpresaCreada empresa_;
     Cliente cliente_;
 
@@ -185,25 +186,13 @@ class TestEditorDocumentoScreen : public QObject {
 
 private Q_SLOTS:
     void init() {
-        backend_ = std::make_unique<BackendCobroFallido>(qxtest::opcionesEnMemoria());
-        prefs_ = std::make_unique<PreferenciasMemoria>();
-        empresa_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
-        app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});
-        Sesion &s = app_->sesion();
-        s.authState = UsuarioSesion{empresa_.usuarioId, "ana@bar.es"};
-        QXUser ana;
-        ana.id = empresa_.usuarioId;
-        ana.empresaId = empresa_.empresaId;
-        ana.nombre = "Ana";
-        ana.rol = UserRole::admin;
-        s.currentUser = ana;
-        Dispositivo d;
-        d.id = "d1";
-        d.empresaId = empresa_.empresaId;
-        s.dispositivoActual = d;
-        s.dispositivoAtendido = true;
-        s.dispositivoCargado = true;
-        s.usuarioActivo = ana;
+        qxtest::EntornoPantalla::Opciones o;
+        o.backend = std::make_unique<BackendCobroFallido>(qxtest::opcionesEnMemoria());
+        entorno_ = std::make_unique<qxtest::EntornoPantalla>(std::move(o));
+        backend_ = static_cast<BackendCobroFallido *>(entorno_->backend.get());
+        app_ = entorno_->app.get();
+        empresa_ = entorno_->empresa;
+        entorno_->entrarAdministrador();
         cliente_ = Cliente{};
         cliente_.id = nuevoUuid();
         cliente_.nombre = "Ferretería Sol";
@@ -212,10 +201,7 @@ private Q_SLOTS:
         app_->ventana().resize(1024, 600);
         app_->ventana().show();
     }
-    void cleanup() {
-        app_.reset();
-        backend_.reset();
-    }
+    void cleanup() { entorno_.reset(); }
 
     void facturaConCobroFallido() {
         app_->router().go(QStringLiteral("/"));

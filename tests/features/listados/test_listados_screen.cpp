@@ -13,6 +13,7 @@
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/entorno_app.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -72,9 +73,9 @@ LineaDocumento linea(double precio, double cantidad) {
 class TestListadosScreen : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<SqliteBackend> backend_;
-    std::unique_ptr<PreferenciasMemoria> prefs_;
-    std::unique_ptr<QuexalApp> app_;
+    std::unique_ptr<qxtest::EntornoPantalla> entorno_;
+    SqliteBackend *backend_ = nullptr;
+    QuexalApp *app_ = nullptr;
     EmpresaCreada empresa_;
     Cliente cliente_;
 
@@ -92,25 +93,11 @@ class TestListadosScreen : public QObject {
 
 private Q_SLOTS:
     void init() {
-        backend_ = std::make_unique<SqliteBackend>(qxtest::opcionesEnMemoria());
-        prefs_ = std::make_unique<PreferenciasMemoria>();
-        empresa_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
-        app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, AjustesArranque{});
-        Sesion &s = app_->sesion();
-        s.authState = UsuarioSesion{empresa_.usuarioId, "ana@bar.es"};
-        QXUser ana;
-        ana.id = empresa_.usuarioId;
-        ana.empresaId = empresa_.empresaId;
-        ana.nombre = "Ana";
-        ana.rol = UserRole::admin;
-        s.currentUser = ana;
-        Dispositivo d;
-        d.id = "d1";
-        d.empresaId = empresa_.empresaId;
-        s.dispositivoActual = d;
-        s.dispositivoAtendido = true;
-        s.dispositivoCargado = true;
-        s.usuarioActivo = ana;
+        entorno_ = std::make_unique<qxtest::EntornoPantalla>();
+        backend_ = entorno_->backend.get();
+        app_ = entorno_->app.get();
+        empresa_ = entorno_->empresa;
+        entorno_->entrarAdministrador();
         cliente_ = Cliente{};
         cliente_.id = nuevoUuid();
         cliente_.nombre = "Ferretería Sol";
@@ -119,10 +106,7 @@ private Q_SLOTS:
         app_->ventana().resize(1024, 600);
         app_->ventana().show();
     }
-    void cleanup() {
-        app_.reset();
-        backend_.reset();
-    }
+    void cleanup() { entorno_.reset(); }
 
     void listaCobroYPdf() {
         const Documento a = factura(100);  // 121 with VAT

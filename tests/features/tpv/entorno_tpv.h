@@ -12,6 +12,7 @@
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/entorno_app.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -27,30 +28,17 @@
 
 namespace qxtest {
 
-// A fixed id of the form the backend takes: uuidDe(3) is 00000000-0000-4000-8000-000000000003.
-inline std::string uuidDe(int n) {
-    char id[40];
-    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", n);
-    return id;
-}
-
-struct EntornoTpv {
-    std::unique_ptr<qx::SqliteBackend> backend;
-    std::unique_ptr<qx::PreferenciasMemoria> prefs;
-    std::unique_ptr<qx::QuexalApp> app;
-    qx::EmpresaCreada empresa;
+struct EntornoTpv : EntornoPantalla {
     qx::TenantConfig config;
 
     qx::SqliteBackendOptions opciones;
 
     // `enArchivo`: the database lives in a file that a second device's backend can open.
-    explicit EntornoTpv(bool enArchivo = false) {
-        opciones = qxtest::opcionesEnMemoria();
-        if (enArchivo) opciones.rutaBaseDatos = (carpetaTemporal() + "/quexal.db").toStdString();
-        backend = std::make_unique<qx::SqliteBackend>(opciones);
-        prefs = std::make_unique<qx::PreferenciasMemoria>();
-        empresa = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
-        app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{});
+    explicit EntornoTpv(bool enArchivo = false) : EntornoTpv(opcionesBackend(enArchivo), nullptr) {}
+
+private:
+    EntornoTpv(qx::SqliteBackendOptions o, std::nullptr_t)
+        : EntornoPantalla(conBackend(o)), opciones(std::move(o)) {
         config = qx::TenantConfig::porDefecto();
         config.id = empresa.empresaId;
         config.nombreEmpresa = "Bar Ana";
@@ -60,16 +48,8 @@ struct EntornoTpv {
         config.mesasInterior = 8;
         config.moduloTicketRegalo = true;
     }
-    ~EntornoTpv() {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QDialog *>(w)) delete d;
-        QStackedWidget *pila = app->ventana().pilaPaginas();
-        while (pila->count() > 0) delete pila->widget(0);
-        app.reset();
-        backend.reset();
-    }
 
-    qx::Sesion &sesion() { return app->sesion(); }
+public:
     qx::EstadoMostrador &estado() { return qx::EstadoMostrador::de(sesion()); }
     qx::GanchosTpv &ganchos() { return qx::ganchosTpv(sesion()); }
 
@@ -95,33 +75,12 @@ struct EntornoTpv {
         guardar(p);
         return p;
     }
-    void guardar(const qx::Producto &p) {
-        backend->insertar("productos", p.toRow(empresa.empresaId), false);
-    }
-    void empleado(const std::string &id, const std::string &nombre, const std::string &rol,
-                  std::optional<std::string> pin, bool activo = true) {
-        qx::Json fila = {{"id", id},         {"empresa_id", empresa.empresaId},
-                         {"nombre", nombre}, {"rol", rol},
-                         {"activo", activo}, {"pin", pin ? qx::Json(*pin) : qx::Json()}};
-        backend->insertar("empleados", fila, false);
-    }
 
+    // Signed in as the administrator on a device not yet attended, a waiter working.
     void entrar() {
+        entrarAdministrador("dispositivo-1", false);
         qx::Sesion &s = sesion();
-        s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@bar.es"};
-        qx::QXUser cuenta;
-        cuenta.id = empresa.usuarioId;
-        cuenta.empresaId = empresa.empresaId;
-        cuenta.nombre = "Ana";
-        cuenta.email = "ana@bar.es";
-        cuenta.rol = qx::UserRole::admin;
-        s.currentUser = cuenta;
         s.tenantConfig = config;
-        qx::Dispositivo d;
-        d.id = "dispositivo-1";
-        d.empresaId = empresa.empresaId;
-        s.dispositivoActual = d;
-        s.dispositivoCargado = true;
         qx::QXUser u;
         u.id = "empleado-1";
         u.empresaId = empresa.empresaId;
@@ -147,17 +106,6 @@ struct EntornoTpv {
     }
 
     std::vector<qx::LineaTPV> lineas() { return estado().lineas.value(); }
-
-    // The texts of the notice bars shown.
-    QStringList avisos() {
-        QStringList r;
-        for (QWidget *b :
-             app->ventana().findChildren<QWidget *>(QLatin1String(qx::snack::nombreBarra)))
-            if (b->isVisible())
-                for (QLabel *l : b->findChildren<QLabel *>())
-                    if (!l->text().isEmpty()) r << l->text();
-        return r;
-    }
 };
 
 // Types a code into `destino` key by key with no pause between keys, then Enter, as a

@@ -8,6 +8,7 @@
 #include "entorno_tpv.h"
 
 #include "core/util/uuid.h"
+#include "features/comandero/dialogos_comandero.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/backend_memoria.h"
 

@@ -8,6 +8,7 @@
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/entorno_app.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -74,40 +75,24 @@ QStringList textos(QWidget *w) {
 class TestDeclaracionResponsable : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<SqliteBackend> backend_;
-    std::unique_ptr<PreferenciasMemoria> prefs_;
-    std::unique_ptr<QuexalApp> app_;
+    std::unique_ptr<qxtest::EntornoPantalla> entorno_;
+    SqliteBackend *backend_ = nullptr;
+    QuexalApp *app_ = nullptr;
 
 private Q_SLOTS:
     void init() {
         QCoreApplication::setApplicationVersion(QStringLiteral("3.0.1"));
-        backend_ = std::make_unique<SqliteBackend>(qxtest::opcionesEnMemoria());
-        prefs_ = std::make_unique<PreferenciasMemoria>();
-        const EmpresaCreada bar = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
-        app_ = std::make_unique<QuexalApp>(*backend_, *prefs_, ajustesProductor());
-        Sesion &s = app_->sesion();
-        s.authState = UsuarioSesion{bar.usuarioId, "ana@bar.es"};
-        QXUser ana;
-        ana.id = bar.usuarioId;
-        ana.empresaId = bar.empresaId;
-        ana.nombre = "Ana";
-        ana.rol = UserRole::admin;
-        s.currentUser = ana;
-        Dispositivo d;
-        d.id = "d1";
-        d.empresaId = bar.empresaId;
-        s.dispositivoActual = d;
-        s.dispositivoAtendido = true;
-        s.dispositivoCargado = true;
-        s.usuarioActivo = ana;
-        s.opcionesDesbloqueadas = true;  // as the home screen's options gate does
+        qxtest::EntornoPantalla::Opciones o;
+        o.ajustes = ajustesProductor();
+        entorno_ = std::make_unique<qxtest::EntornoPantalla>(std::move(o));
+        backend_ = entorno_->backend.get();
+        app_ = entorno_->app.get();
+        entorno_->entrarAdministrador();
+        app_->sesion().opcionesDesbloqueadas = true;  // as the home screen's options gate does
         app_->ventana().resize(1000, 700);
         app_->ventana().show();
     }
-    void cleanup() {
-        app_.reset();
-        backend_.reset();
-    }
+    void cleanup() { entorno_.reset(); }
 
     // The plain text, with and without a known version (the dots are never copied).
     void textoCompleto_data() {

@@ -316,22 +316,6 @@ private Q_SLOTS:
         QCOMPARE(esperar(repo.ticketsPendientes(e1)).size(), size_t(1));
     }
 
-    // The till totals of a charged sale, per method, from a company without till row.
-    void incrementarCaja() {
-        qxtest::DosEmpresas d;
-        CocinaRepository repo(d.backend, d.a);
-        esperar(repo.incrementarCaja(10.5, "efectivo"));
-        esperar(repo.incrementarCaja(2.25, "tarjeta"));
-        esperar(repo.incrementarCaja(1, "efectivo"));
-        const Json caja = d.fila("cajas", "empresa_id", d.a);
-        QCOMPARE(caja.at("total_ventas").get<double>(), 13.75);
-        QCOMPARE(caja.at("num_tickets").get<int>(), 3);
-        QCOMPARE(caja.at("totales_por_metodo").at("efectivo").get<double>(), 11.5);
-        QCOMPARE(caja.at("tickets_por_metodo").at("efectivo").get<int>(), 2);
-        QCOMPARE(caja.at("tickets_por_metodo").at("tarjeta").get<int>(), 1);
-        QVERIFY(d.fila("cajas", "empresa_id", d.b).is_null());
-    }
-
     // Two devices: two backends on one database file, each on its own thread, meeting
     // at a barrier before every step so that their calls overlap.
     void dosEquipos() {

@@ -5,11 +5,11 @@
 #include "core/util/importe_tecleado.h"
 #include "core/util/tareas.h"
 #include "features/caja/caja_cobro.h"
-#include "features/tpv/cobro/iconos_cobro.h"
 #include "features/tpv/cobro/vista_previa_ticket.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/numeracion.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -30,11 +30,11 @@ namespace qx {
 
 namespace {
 
-IconoCobro iconoDe(const std::string &m) {
-    if (m == "tarjeta") return IconoCobro::Tarjeta;
-    if (m == "bizum") return IconoCobro::Movil;
-    if (m == "transferencia") return IconoCobro::Banco;
-    return IconoCobro::Billetes;
+Icono iconoDe(const std::string &m) {
+    if (m == "tarjeta") return Icono::Tarjeta;
+    if (m == "bizum") return Icono::Movil;
+    if (m == "transferencia") return Icono::Banco;
+    return Icono::Billetes;
 }
 
 QString etiquetaDe(const std::string &m) {
@@ -395,7 +395,7 @@ QHBoxLayout *DialogoCobro::construirAcciones() {
     previa_ = new QPushButton(QStringLiteral("Vista previa"), this);
     previa_->setObjectName(QStringLiteral("btn_vista_previa"));
     previa_->setProperty("qxVariante", "texto");
-    previa_->setIcon(iconoCobro(IconoCobro::Ojo, c.primary, 18));
+    previa_->setIcon(icono(Icono::Ojo, c.primary, 18));
     connect(previa_, &QPushButton::clicked, this, [this] { sinEsperar(vistaPrevia()); });
     confirmar_ = new QPushButton(QStringLiteral("Confirmar cobro"), this);
     confirmar_->setObjectName(QStringLiteral("btn_confirmar"));
@@ -459,7 +459,7 @@ void DialogoCobro::refrescar() {
         const bool elegido = b->property("metodo").toString().toStdString() == metodo_;
         const QColor fondo = elegido ? c.primary : conOpacidad(c.primary, 0.08);
         const QColor texto = elegido ? QColor(Qt::white) : c.primary;
-        b->setIcon(iconoCobro(iconoDe(b->property("metodo").toString().toStdString()), texto, 24));
+        b->setIcon(icono(iconoDe(b->property("metodo").toString().toStdString()), texto, 24));
         b->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none;"
                                         " border-radius: 12px; font-weight: 600; padding: 6px; }")
                              .arg(fondo.name(QColor::HexArgb), texto.name()));
@@ -582,12 +582,7 @@ QCoro::Task<ResultadoCobro> abrirCobro(QWidget *padre, ContextoApp &contexto, Ve
         co_return CajaDelCobro{c.cajaId, c.operadorNombre};
     };
     const EntornoImpresion &impresion = contexto.impresion;
-    TicketPrinter::Entorno ep;
-    ep.impresoras = impresion.impresoras;
-    ep.dialogo = impresion.dialogo;
-    ep.compartir = impresion.compartir;
-    ep.logos = impresion.logos;
-    ep.ajustes.webPie = contexto.ajustes.webPie;
+    TicketPrinter::Entorno ep = impresion.entornoRecibo(contexto.ajustes);
     e.compartir = ep.compartir;
     e.impresora = std::make_shared<TicketPrinter>(std::move(ep));
     e.cajon = std::make_shared<CajonService>(impresion.impresoras);

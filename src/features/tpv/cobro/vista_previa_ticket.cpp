@@ -2,8 +2,8 @@
 
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
-#include "features/tpv/cobro/iconos_cobro.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QBuffer>
@@ -44,7 +44,7 @@ QDialog *armar(QWidget *padre, const QString &titulo, bool tituloNegrita, const 
     const auto &c = tema.colores();
     auto *cab = new QHBoxLayout;
     auto *ic = new QLabel(d);
-    ic->setPixmap(iconoCobro(IconoCobro::Recibo, c.primary).pixmap(24, 24));
+    ic->setPixmap(icono(Icono::Recibo, c.primary).pixmap(24, 24));
     cab->addWidget(ic);
     auto *t = new QLabel(titulo, d);
     t->setObjectName(QStringLiteral("titulo_vista_previa"));
@@ -106,7 +106,7 @@ QCoro::Task<void> mostrarVistaPrevia(QWidget *padre, Ticket provisional, QByteAr
     const auto &c = QXTheme::de(d).colores();
     if (impresora) {
         QToolButton *imprimir =
-            botonIcono(d, iconoCobro(IconoCobro::Impresora, c.onSurface),
+            botonIcono(d, icono(Icono::Impresora, c.onSurface),
                        QStringLiteral("Imprimir en impresora de tickets"), "btn_imprimir_previa");
         QPointer<QToolButton> b(imprimir);
         QObject::connect(imprimir, &QToolButton::clicked, imprimir,
@@ -115,8 +115,8 @@ QCoro::Task<void> mostrarVistaPrevia(QWidget *padre, Ticket provisional, QByteAr
                          });
         botones->addWidget(imprimir);
     }
-    QToolButton *cerrar = botonIcono(d, iconoCobro(IconoCobro::Cerrar, c.onSurface),
-                                     QStringLiteral("Cerrar"), "btn_cerrar_previa");
+    QToolButton *cerrar = botonIcono(d, icono(Icono::Cerrar, c.onSurface), QStringLiteral("Cerrar"),
+                                     "btn_cerrar_previa");
     QObject::connect(cerrar, &QToolButton::clicked, d, &QDialog::reject);
     botones->addWidget(cerrar);
     QPointer<QDialog> vivo(d);
@@ -131,7 +131,7 @@ QCoro::Task<void> mostrarReciboCobrado(QWidget *padre, Ticket ticket, QByteArray
     QDialog *d = armar(padre, QString::fromStdString(ticket.numero), true, aviso, pdf, botones);
     const auto &c = QXTheme::de(d).colores();
     if (compartir) {
-        QToolButton *guardar = botonIcono(d, iconoCobro(IconoCobro::Guardar, c.onSurface),
+        QToolButton *guardar = botonIcono(d, icono(Icono::Guardar, c.onSurface),
                                           QStringLiteral("Guardar PDF"), "btn_guardar_pdf");
         QString nombre = QString::fromStdString(ticket.numero);
         nombre.replace(QLatin1Char('/'), QLatin1Char('-'));
@@ -142,7 +142,7 @@ QCoro::Task<void> mostrarReciboCobrado(QWidget *padre, Ticket ticket, QByteArray
         botones->addWidget(guardar);
     }
     if (impresora) {
-        QToolButton *imprimir = botonIcono(d, iconoCobro(IconoCobro::Impresora, c.onSurface),
+        QToolButton *imprimir = botonIcono(d, icono(Icono::Impresora, c.onSurface),
                                            QStringLiteral("Imprimir"), "btn_imprimir_recibo");
         QPointer<QToolButton> b(imprimir);
         QObject::connect(imprimir, &QToolButton::clicked, imprimir, [b, impresora, ticket, config] {
@@ -150,8 +150,8 @@ QCoro::Task<void> mostrarReciboCobrado(QWidget *padre, Ticket ticket, QByteArray
         });
         botones->addWidget(imprimir);
     }
-    QToolButton *cerrar = botonIcono(d, iconoCobro(IconoCobro::Cerrar, c.onSurface),
-                                     QStringLiteral("Cerrar"), "btn_cerrar_previa");
+    QToolButton *cerrar = botonIcono(d, icono(Icono::Cerrar, c.onSurface), QStringLiteral("Cerrar"),
+                                     "btn_cerrar_previa");
     QObject::connect(cerrar, &QToolButton::clicked, d, &QDialog::reject);
     botones->addWidget(cerrar);
     QPointer<QDialog> vivo(d);

@@ -1,22 +1,16 @@
 #pragma once
-// The read side of sales and its two actions on a ticket: the ticket history of a
-// period (and the series offered), the closings history, re-reading a ticket before
-// its actions are offered, rectifying it and turning it into an invoice.
-//
-// A list is loaded again whenever its filter changes, and a load started earlier may
-// answer later: TurnoCargas numbers the loads so a screen shows only the answer to the
-// latest one.
+// The ticket history and its two actions on a ticket: the tickets of a period (and the
+// series offered), re-reading a ticket before its actions are offered, rectifying it and
+// turning it into an invoice.
 
 #include "core/backend/backend.h"
 #include "core/util/periodo.h"
-#include "shared/models/cierre_caja.h"
 #include "shared/models/cliente.h"
 #include "shared/models/documento.h"
 #include "shared/models/ticket.h"
 
 #include <QCoro/QCoroTask>
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,20 +18,9 @@
 
 namespace qx {
 
-// Request numbers of a screen's loads: each load takes one; an answer counts only while
-// its number is still the latest.
-class TurnoCargas {
+class HistorialTicketsRepository {
 public:
-    std::uint64_t nueva() { return ++ultima_; }
-    bool vigente(std::uint64_t turno) const { return turno == ultima_; }
-
-private:
-    std::uint64_t ultima_ = 0;
-};
-
-class HistorialTicketsService {
-public:
-    HistorialTicketsService(Backend &backend, std::string empresaId)
+    HistorialTicketsRepository(Backend &backend, std::string empresaId)
         : backend_(backend), empresaId_(std::move(empresaId)) {}
 
     // The years offered by the period filter (never throws).
@@ -90,26 +73,6 @@ public:
     QCoro::Task<Conversion> convertirAFactura(Ticket ticket, Cliente cliente);
     // Called after each step (tests inject faults with it).
     std::function<void(Paso)> trasPaso;
-
-private:
-    Backend &backend_;
-    std::string empresaId_;
-};
-
-class HistorialCierresService {
-public:
-    HistorialCierresService(Backend &backend, std::string empresaId)
-        : backend_(backend), empresaId_(std::move(empresaId)) {}
-
-    QCoro::Task<std::vector<int>> anios(int anioActual);
-
-    // The closings of the period, newest first. A malformed row is skipped and logged
-    // (omitidas counts them); a failed read reaches the caller.
-    struct Carga {
-        std::vector<CierreCaja> cierres;
-        int omitidas = 0;
-    };
-    QCoro::Task<Carga> cargar(LimitesPeriodo limites);
 
 private:
     Backend &backend_;

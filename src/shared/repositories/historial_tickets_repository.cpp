@@ -1,4 +1,4 @@
-#include "shared/repositories/historial_ventas.h"
+#include "shared/repositories/historial_tickets_repository.h"
 
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
@@ -21,16 +21,15 @@ namespace {
 constexpr const char *kEspacioConversion = "5b0f7c3e-2a41-4d6e-9c8b-3f1e7a9d2c40";
 
 PeriodoRepository::Tabla tablaTickets() { return {"tickets", "fecha_hora", std::nullopt}; }
-PeriodoRepository::Tabla tablaCierres() { return {"cierres", "cerrada_en", std::nullopt}; }
 
 }  // namespace
 
-QCoro::Task<std::vector<int>> HistorialTicketsService::anios(int anioActual) {
+QCoro::Task<std::vector<int>> HistorialTicketsRepository::anios(int anioActual) {
     PeriodoRepository periodo(backend_, empresaId_, tablaTickets());
     co_return co_await periodo.anios(anioActual);
 }
 
-QCoro::Task<std::vector<std::string>> HistorialTicketsService::series() {
+QCoro::Task<std::vector<std::string>> HistorialTicketsRepository::series() {
     Query q("tickets", "serie");
     q.eq("empresa_id", empresaId_);
     const Json filas = co_await backend_.select(std::move(q));
@@ -42,8 +41,8 @@ QCoro::Task<std::vector<std::string>> HistorialTicketsService::series() {
     co_return std::vector<std::string>(distintas.begin(), distintas.end());
 }
 
-QCoro::Task<std::vector<Ticket>> HistorialTicketsService::cargar(LimitesPeriodo limites,
-                                                                 std::optional<std::string> serie) {
+QCoro::Task<std::vector<Ticket>>
+HistorialTicketsRepository::cargar(LimitesPeriodo limites, std::optional<std::string> serie) {
     PeriodoRepository periodo(backend_, empresaId_, tablaTickets());
     Query q("tickets");
     if (serie) q.eq("serie", *serie);
@@ -52,8 +51,8 @@ QCoro::Task<std::vector<Ticket>> HistorialTicketsService::cargar(LimitesPeriodo 
     co_return Ticket::fromRows(filas);
 }
 
-QCoro::Task<std::optional<HistorialTicketsService::TicketActual>>
-HistorialTicketsService::releer(std::string id) {
+QCoro::Task<std::optional<HistorialTicketsRepository::TicketActual>>
+HistorialTicketsRepository::releer(std::string id) {
     Query q("tickets");
     q.eq("id", id).eq("empresa_id", empresaId_).limitTo(1);
     const Json filas = co_await backend_.select(std::move(q));
@@ -65,27 +64,27 @@ HistorialTicketsService::releer(std::string id) {
     co_return a;
 }
 
-std::string HistorialTicketsService::conceptoRectificacion(const Ticket &ticket) {
+std::string HistorialTicketsRepository::conceptoRectificacion(const Ticket &ticket) {
     return "Ticket rectificativo de ticket Nº: " + ticket.numero;
 }
 
-std::string HistorialTicketsService::conceptoConversion(const Ticket &ticket) {
+std::string HistorialTicketsRepository::conceptoConversion(const Ticket &ticket) {
     return conceptoRectificacion(ticket) + " — Convertido a factura";
 }
 
-std::string HistorialTicketsService::idRectificativoConversion(const std::string &ticketId) {
+std::string HistorialTicketsRepository::idRectificativoConversion(const std::string &ticketId) {
     return uuidV5(kEspacioConversion, "rectificativo:" + ticketId);
 }
 
-std::string HistorialTicketsService::idFacturaConversion(const std::string &ticketId) {
+std::string HistorialTicketsRepository::idFacturaConversion(const std::string &ticketId) {
     return uuidV5(kEspacioConversion, "factura:" + ticketId);
 }
 
-bool HistorialTicketsService::puedeRectificar(const Ticket &t) {
+bool HistorialTicketsRepository::puedeRectificar(const Ticket &t) {
     return t.estado == EstadoTicket::cobrado && t.total > 0;
 }
 
-bool HistorialTicketsService::puedeFacturar(const TicketActual &a) {
+bool HistorialTicketsRepository::puedeFacturar(const TicketActual &a) {
     const Ticket &t = a.ticket;
     if (t.facturaId) return false;
     if (t.estado == EstadoTicket::cobrado) return t.total > 0;
@@ -94,7 +93,7 @@ bool HistorialTicketsService::puedeFacturar(const TicketActual &a) {
            a.rectificacionId == idRectificativoConversion(t.id);
 }
 
-QCoro::Task<Ticket> HistorialTicketsService::rectificar(Ticket ticket, std::string id) {
+QCoro::Task<Ticket> HistorialTicketsRepository::rectificar(Ticket ticket, std::string id) {
     TicketRepository tickets(backend_, empresaId_);
     std::optional<std::string> concepto = conceptoRectificacion(ticket);
     co_return co_await tickets.crearTicketRectificativo(std::move(concepto), std::move(ticket),
@@ -102,7 +101,7 @@ QCoro::Task<Ticket> HistorialTicketsService::rectificar(Ticket ticket, std::stri
 }
 
 std::vector<LineaDocumento>
-HistorialTicketsService::lineasFactura(const std::vector<LineaTicket> &lineas) {
+HistorialTicketsRepository::lineasFactura(const std::vector<LineaTicket> &lineas) {
     std::vector<LineaDocumento> r;
     r.reserve(lineas.size());
     for (const LineaTicket &l : lineas) {
@@ -120,8 +119,8 @@ HistorialTicketsService::lineasFactura(const std::vector<LineaTicket> &lineas) {
     return r;
 }
 
-QCoro::Task<HistorialTicketsService::Conversion>
-HistorialTicketsService::convertirAFactura(Ticket ticket, Cliente cliente) {
+QCoro::Task<HistorialTicketsRepository::Conversion>
+HistorialTicketsRepository::convertirAFactura(Ticket ticket, Cliente cliente) {
     TicketRepository tickets(backend_, empresaId_);
     DocumentoRepository documentos(backend_, empresaId_);
     const std::string idRect = idRectificativoConversion(ticket.id);
@@ -161,44 +160,6 @@ HistorialTicketsService::convertirAFactura(Ticket ticket, Cliente cliente) {
     if (!original.facturaId) co_await tickets.marcarConFactura(original.id, c.factura.id);
     if (trasPaso) trasPaso(Paso::Enlace);
     co_return c;
-}
-
-QCoro::Task<std::vector<int>> HistorialCierresService::anios(int anioActual) {
-    PeriodoRepository periodo(backend_, empresaId_, tablaCierres());
-    co_return co_await periodo.anios(anioActual);
-}
-
-QCoro::Task<HistorialCierresService::Carga>
-HistorialCierresService::cargar(LimitesPeriodo limites) {
-    PeriodoRepository periodo(backend_, empresaId_, tablaCierres());
-    Query q("cierres");
-    periodo.acotar(q, limites);
-    const Json filas = co_await backend_.select(std::move(q));
-    Carga carga;
-    if (!filas.is_array()) throw std::runtime_error("Respuesta inesperada al leer los cierres.");
-    for (const Json &fila : filas) {
-        try {
-            carga.cierres.push_back(cierreFromRow(fila));
-        } catch (const std::exception &e) {
-            ++carga.omitidas;
-            std::string id = "?";
-            if (fila.is_object() && fila.contains("id") && fila["id"].is_string())
-                id = fila["id"].get<std::string>();
-            qCWarning(lcInformes).noquote()
-                << "Cierre ilegible omitido" << QString::fromStdString(id) << ":"
-                << QString::fromUtf8(e.what());
-            EntradaLog log;
-            log.contexto = "informes";
-            log.operacion = "leer_cierre";
-            log.tabla = "cierres";
-            log.registroId = id;
-            log.empresaId = empresaId_;
-            log.mensaje = "Un cierre ilegible se omitió del historial.";
-            log.detalle = e.what();
-            sinEsperar(LogService::warning(backend_, std::move(log)));
-        }
-    }
-    co_return carga;
 }
 
 }  // namespace qx

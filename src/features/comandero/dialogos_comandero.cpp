@@ -1,6 +1,7 @@
-#include "features/tpv/zonas_tpv.h"
+#include "features/comandero/dialogos_comandero.h"
 
 #include "core/util/dinero.h"
+#include "shared/models/venta_tpv.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <set>

@@ -3,7 +3,8 @@
 // at once from two devices, the sheet's re-read of the ticket, the invoice lines, and
 // the closings history with a malformed row and a failed read.
 
-#include "shared/repositories/historial_ventas.h"
+#include "shared/repositories/historial_cierres_repository.h"
+#include "shared/repositories/historial_tickets_repository.h"
 
 #include "banco.h"
 #include "shared/repositories/ticket_repository.h"
@@ -13,16 +14,16 @@
 #include <QDir>
 #include <QTest>
 
-using qx::HistorialTicketsService;
+using qx::HistorialTicketsRepository;
 using qx::Json;
 using qx::LineaTicket;
 using qx::Ticket;
 using qx::TicketRepository;
 using qxtest::Banco;
 using qxtest::esperar;
-using Paso = HistorialTicketsService::Paso;
+using Paso = HistorialTicketsRepository::Paso;
 
-Q_DECLARE_METATYPE(HistorialTicketsService::Paso)
+Q_DECLARE_METATYPE(HistorialTicketsRepository::Paso)
 
 namespace {
 
@@ -101,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(b.stock(cafe), 8.0);
         const qx::Cliente c = cliente(b);
 
-        HistorialTicketsService s(b.backend, b.empresa);
+        HistorialTicketsRepository s(b.backend, b.empresa);
         bool fallado = false;
         s.trasPaso = [&](Paso p) {
             if (p == paso && !fallado) {
@@ -116,10 +117,10 @@ private Q_SLOTS:
         // else; once finished it offers no conversion at all.
         auto actual = esperar(s.releer(t.id));
         QVERIFY(actual);
-        QVERIFY(!HistorialTicketsService::puedeRectificar(actual->ticket));
-        QCOMPARE(HistorialTicketsService::puedeFacturar(*actual), paso != Paso::Enlace);
+        QVERIFY(!HistorialTicketsRepository::puedeRectificar(actual->ticket));
+        QCOMPARE(HistorialTicketsRepository::puedeFacturar(*actual), paso != Paso::Enlace);
 
-        const HistorialTicketsService::Conversion r = esperar(s.convertirAFactura(t, c));
+        const HistorialTicketsRepository::Conversion r = esperar(s.convertirAFactura(t, c));
 
         QCOMPARE(cuantas(b, "tickets", "ticket_rectificado_id", Json(t.id)), 1u);
         QCOMPARE(cuantas(b, "documentos", "tipo", Json("factura")), 1u);
@@ -145,7 +146,7 @@ private Q_SLOTS:
             QCOMPARE(rect["verifactu_tipo_factura"], Json("R5"));
             QVERIFY(factura["verifactu_huella"].is_string());
         }
-        QVERIFY(!HistorialTicketsService::puedeFacturar(*esperar(s.releer(t.id))));
+        QVERIFY(!HistorialTicketsRepository::puedeFacturar(*esperar(s.releer(t.id))));
     }
 
     // Invoice lines: the price without VAT, the note as description, no options.
@@ -154,7 +155,7 @@ private Q_SLOTS:
         a.observacion = "sin azúcar";
         a.opciones = {"leche"};
         const LineaTicket b = linea("", 5, 1, 0);
-        const auto ls = HistorialTicketsService::lineasFactura({a, b});
+        const auto ls = HistorialTicketsRepository::lineasFactura({a, b});
         QCOMPARE(ls.size(), 2u);
         QVERIFY(qAbs(ls[0].precio - 10.0) < 1e-9);
         QCOMPARE(ls[0].iva, 21.0);
@@ -168,7 +169,7 @@ private Q_SLOTS:
     void segundaRectificacionRechazada() {
         Banco b;
         const Ticket t = vender(b.backend, b.empresa, {linea("", 3, 1)}, 3);
-        HistorialTicketsService s(b.backend, b.empresa);
+        HistorialTicketsRepository s(b.backend, b.empresa);
         const std::string uno = qx::nuevoUuid();
         const Ticket r = esperar(s.rectificar(t, uno));
         QCOMPARE(QString::fromStdString(r.id), QString::fromStdString(uno));
@@ -203,9 +204,9 @@ private Q_SLOTS:
         a.fallos().retrasar(std::chrono::milliseconds(1));
         b.fallos().retrasar(std::chrono::milliseconds(1));
 
-        HistorialTicketsService sa(a, empresa), sb(b, empresa);
+        HistorialTicketsRepository sa(a, empresa), sb(b, empresa);
         int hechas = 0, rechazadas = 0;
-        auto una = [&](HistorialTicketsService &s) -> QCoro::Task<void> {
+        auto una = [&](HistorialTicketsRepository &s) -> QCoro::Task<void> {
             try {
                 co_await s.rectificar(t, qx::nuevoUuid());
                 ++hechas;
@@ -248,7 +249,7 @@ private Q_SLOTS:
         cierre("2025-06-05T20:00:00.000Z", 80);
         cierre("2025-05-05T20:00:00.000Z", 10);  // another month
 
-        qx::HistorialCierresService s(b.backend, b.empresa);
+        qx::HistorialCierresRepository s(b.backend, b.empresa);
         const auto limites =
             qx::limitesPeriodo(qx::TipoPeriodo::porMes, 2025, 6, 2, std::nullopt).value();
         const auto carga = esperar(s.cargar(limites));
@@ -267,7 +268,7 @@ private Q_SLOTS:
     void ticketsDelPeriodo() {
         Banco b(true);
         const Ticket t = vender(b.backend, b.empresa, {linea("", 3, 1)}, 3);
-        HistorialTicketsService s(b.backend, b.empresa);
+        HistorialTicketsRepository s(b.backend, b.empresa);
         const auto limites =
             qx::limitesPeriodo(qx::TipoPeriodo::porMes, 2025, 6, 2, std::nullopt).value();
         auto tickets = esperar(s.cargar(limites, std::nullopt));
@@ -283,4 +284,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestHistorialVentas)
-#include "test_historial_ventas.moc"
+#include "test_historial_tickets_repository.moc"

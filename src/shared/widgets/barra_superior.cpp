@@ -1,0 +1,123 @@
+#include "shared/widgets/barra_superior.h"
+
+#include "shared/widgets/qx_theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qx {
+
+BotonBarra::BotonBarra(DibujoIcono dibujo, const QString &ayuda, Medidas medidas, QWidget *parent)
+    : QAbstractButton(parent), dibujo_(std::move(dibujo)), medidas_(medidas) {
+    setToolTip(ayuda);
+    setAccessibleName(ayuda);
+    setFixedSize(medidas_.lado, medidas_.lado);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+BotonBarra::BotonBarra(Icono icono, const QString &ayuda, QWidget *parent)
+    : BotonBarra(
+          [icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, icono, r, c); },
+          ayuda, Medidas{}, parent) {}
+
+void BotonBarra::paintEvent(QPaintEvent *) {
+    const EsquemaColores &c = QXTheme::de(this).colores();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.surfaceContainerHighest);
+    p.drawRoundedRect(QRectF(rect()), medidas_.radio, medidas_.radio);
+    if (isDown() || underMouse()) {
+        p.setBrush(conOpacidad(c.onSurface, isDown() ? 0.12 : 0.05));
+        p.drawRoundedRect(QRectF(rect()), medidas_.radio, medidas_.radio);
+    }
+    const qreal borde = (medidas_.lado - medidas_.icono) / 2.0;
+    dibujo_(p, QRectF(borde, borde, medidas_.icono, medidas_.icono), c.onSurface);
+}
+
+BarraSuperior::BarraSuperior(QWidget *parent, int alto, QMargins margenes) : QWidget(parent) {
+    setProperty("qxBarra", true);
+    setAttribute(Qt::WA_StyledBackground);
+    if (alto > 0) setFixedHeight(alto);
+    fila_ = new QHBoxLayout(this);
+    fila_->setContentsMargins(margenes);
+}
+
+QToolButton *BarraSuperior::volver(std::function<void()> alPulsar, const QString &nombre,
+                                   const QString &ayuda, int px) {
+    auto *b = new QToolButton(this);
+    b->setObjectName(nombre);
+    const QColor color = QXTheme::de(this).colores().onSurface;
+    if (px > 0) {
+        b->setIcon(icono(Icono::Atras, color, px));
+        b->setIconSize(QSize(px, px));
+    } else {
+        b->setIcon(icono(Icono::Atras, color));
+    }
+    b->setAutoRaise(true);
+    b->setToolTip(ayuda);
+    b->setAccessibleName(ayuda);
+    QObject::connect(b, &QToolButton::clicked, this, [alPulsar = std::move(alPulsar)] {
+        if (alPulsar) alPulsar();
+    });
+    fila_->addWidget(b);
+    return b;
+}
+
+BotonBarra *BarraSuperior::boton(Icono icono, const QString &ayuda, const QString &nombre,
+                                 std::function<void()> alPulsar) {
+    auto *b = new BotonBarra(icono, ayuda, this);
+    b->setObjectName(nombre);
+    QObject::connect(b, &QAbstractButton::clicked, this, [alPulsar = std::move(alPulsar)] {
+        if (alPulsar) alPulsar();
+    });
+    fila_->addWidget(b);
+    return b;
+}
+
+QLabel *BarraSuperior::titulo(const QString &texto, const QString &nombre,
+                              std::optional<QFont> fuente) {
+    auto *t = new QLabel(texto, this);
+    t->setObjectName(nombre);
+    t->setProperty("qxTituloBarra", true);
+    if (fuente) t->setFont(*fuente);
+    fila_->addWidget(t, 1);
+    return t;
+}
+
+QLabel *BarraSuperior::tituloConSubtitulo(const QString &texto, const QString &subtitulo) {
+    auto *textos = new QVBoxLayout;
+    textos->setSpacing(0);
+    auto *t = new QLabel(texto, this);
+    t->setProperty("qxTituloBarra", true);
+    t->setObjectName(QStringLiteral("tituloPagina"));
+    textos->addWidget(t);
+    if (!subtitulo.isEmpty()) {
+        auto *s = new QLabel(subtitulo, this);
+        s->setObjectName(QStringLiteral("subtituloPagina"));
+        s->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
+        textos->addWidget(s);
+    }
+    fila_->addLayout(textos, 1);
+    return t;
+}
+
+void BarraSuperior::colocar(QVBoxLayout *caja, bool conDivisor) {
+    caja->addWidget(this);
+    if (conDivisor) caja->addWidget(divisor());
+}
+
+QFrame *BarraSuperior::divisor(QWidget *padre) {
+    auto *d = new QFrame(padre);
+    d->setProperty("qxDivisor", true);
+    d->setFrameShape(QFrame::NoFrame);
+    d->setFixedHeight(1);
+    return d;
+}
+
+}  // namespace qx

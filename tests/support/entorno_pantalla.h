@@ -1,0 +1,157 @@
+#pragma once
+// A device signed in through the program as main composes it: the embedded backend in
+// memory (or the one a test hands in) with one company ("Bar Ana", administrator Ana),
+// preferences in memory, the root app, and the session's holders set as the sign-in and
+// the device lookup would set them. The area fixtures and the screen tests build on it.
+
+#include "app/quexal_app.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "shared/models/producto.h"
+#include "shared/services/alta_empresa.h"
+#include "shared/widgets/qx_snack.h"
+#include "support/entorno_app.h"
+#include "support/soporte.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QStringList>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qxtest {
+
+// A fixed id of the form the backend takes: uuidDe(3) is 00000000-0000-4000-8000-000000000003.
+inline std::string uuidDe(int n) {
+    char id[40];
+    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", n);
+    return id;
+}
+
+struct EntornoPantalla {
+    struct Opciones {
+        std::unique_ptr<qx::SqliteBackend> backend;  // none: one in memory
+        std::string email = "ana@bar.es";
+        std::string nombreEmpresa = "Bar Ana";
+        std::optional<qx::EmpresaCreada> empresa;  // made elsewhere (a shared file)
+        qx::AjustesArranque ajustes;
+        qx::FabricasServicios servicios;
+        QString carpetaDiarioCaja;
+        std::shared_ptr<qx::EntornoImpresion> impresion;
+    };
+
+    std::unique_ptr<qx::SqliteBackend> backend;
+    std::unique_ptr<qx::PreferenciasMemoria> prefs;
+    std::unique_ptr<qx::QuexalApp> app;
+    qx::EmpresaCreada empresa;
+    std::string email;
+
+    EntornoPantalla() : EntornoPantalla(Opciones()) {}
+
+    // The backend's options: in memory, or with `enArchivo` on a database file that a
+    // second device's backend can open.
+    static qx::SqliteBackendOptions opcionesBackend(bool enArchivo) {
+        qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
+        if (enArchivo) o.rutaBaseDatos = (carpetaTemporal() + "/quexal.db").toStdString();
+        return o;
+    }
+    // Options with a backend opened on `o`.
+    static Opciones conBackend(const qx::SqliteBackendOptions &o) {
+        Opciones r;
+        r.backend = std::make_unique<qx::SqliteBackend>(o);
+        return r;
+    }
+    explicit EntornoPantalla(Opciones o) : email(o.email) {
+        backend = o.backend ? std::move(o.backend)
+                            : std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
+        prefs = std::make_unique<qx::PreferenciasMemoria>();
+        empresa = o.empresa ? *o.empresa
+                            : qx::crearEmpresa(*backend, o.email, "secreto123", o.nombreEmpresa);
+        app = std::make_unique<qx::QuexalApp>(
+            *backend, *prefs, std::move(o.ajustes), std::move(o.servicios),
+            std::move(o.carpetaDiarioCaja), std::move(o.impresion));
+    }
+    ~EntornoPantalla() {
+        // Dialogs and pages first, while the app they point into is still there.
+        // Deleting one dialog may delete another (its child): each is looked at only
+        // while it still exists.
+        QList<QPointer<QDialog>> dialogos;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w)) dialogos << d;
+        for (const QPointer<QDialog> &d : dialogos) delete d.data();
+        QStackedWidget *pila = app->ventana().pilaPaginas();
+        while (pila->count() > 0) delete pila->widget(0);
+        app.reset();
+        backend.reset();
+    }
+    EntornoPantalla(const EntornoPantalla &) = delete;
+    EntornoPantalla &operator=(const EntornoPantalla &) = delete;
+
+    qx::Sesion &sesion() { return app->sesion(); }
+
+    // The company's administrator as an account, named `nombre`.
+    qx::QXUser administrador(const std::string &nombre = "Ana") const {
+        qx::QXUser ana;
+        ana.id = empresa.usuarioId;
+        ana.empresaId = empresa.empresaId;
+        ana.nombre = nombre;
+        ana.email = email;
+        ana.rol = qx::UserRole::admin;
+        return ana;
+    }
+
+    // Signed in as the administrator on the registered device `dispositivo`, the
+    // administrator working; with `atendido` the home screen has acted on the device
+    // lookup. The holders are set as the sign-in and the lookup would set them.
+    void entrarAdministrador(const std::string &dispositivo = "d1", bool atendido = true,
+                             qx::RolDispositivo rol = qx::RolDispositivo::gestion) {
+        qx::Sesion &s = sesion();
+        s.authState = qx::UsuarioSesion{empresa.usuarioId, email};
+        s.currentUser = administrador();
+        qx::Dispositivo d;
+        d.id = dispositivo;
+        d.empresaId = empresa.empresaId;
+        d.rol = rol;
+        s.dispositivoActual = d;
+        s.dispositivoAtendido = atendido;
+        s.dispositivoCargado = true;
+        s.usuarioActivo = administrador();
+    }
+
+    // A product row of the company.
+    void guardar(const qx::Producto &p) {
+        backend->insertar("productos", p.toRow(empresa.empresaId), false);
+    }
+    // An employee row of the company (`pin` as stored).
+    void empleado(const std::string &id, const std::string &nombre, const std::string &rol,
+                  std::optional<std::string> pin, bool activo = true) {
+        qx::Json fila = {{"id", id},         {"empresa_id", empresa.empresaId},
+                         {"nombre", nombre}, {"rol", rol},
+                         {"activo", activo}, {"pin", pin ? qx::Json(*pin) : qx::Json()}};
+        backend->insertar("empleados", fila, false);
+    }
+
+    // The texts of the notice bars shown.
+    QStringList avisos() {
+        QStringList r;
+        for (QWidget *b :
+             app->ventana().findChildren<QWidget *>(QLatin1String(qx::snack::nombreBarra)))
+            if (b->isVisible())
+                for (QLabel *l : b->findChildren<QLabel *>())
+                    if (!l->text().isEmpty()) r << l->text();
+        return r;
+    }
+
+    // The window shown at `ancho` × `alto`.
+    void mostrar(int ancho, int alto) {
+        app->ventana().resize(ancho, alto);
+        app->ventana().show();
+    }
+};
+
+}  // namespace qxtest
