@@ -2,7 +2,8 @@
 // A dialog drawn as a rounded sheet on the surface colour, without the window frame,
 // centred over the window it belongs to. Dialogs that must be answered are not closed
 // by a click outside them (as any Qt dialog); dialogs made `cerrableFuera` close when
-// the user clicks anywhere outside them, like a popup.
+// the user clicks anywhere outside them, like a popup. A dialog opened from such a popup
+// is a popup itself, stacked over it: a click outside it closes it alone, as a cancel.
 //
 // Its corners are translucent only where the window system blends windows (a compositor
 // runs); elsewhere (offscreen, X11 without a compositor) translucent pixels would show

@@ -201,7 +201,7 @@ private Q_SLOTS:
         for (QChar k : tecleado) pad->tecla(QString(k));
         if (sale) {
             QTRY_VERIFY(!dialogoAbierto("dialogoPin"));
-            QCOMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::gestion);
+            QTRY_COMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::gestion);
             QTRY_COMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
         } else {
             // A six-digit entry that matches nothing fails; four digits wait for more.
