@@ -1,11 +1,13 @@
 #include "features/opciones/piezas_opciones.h"
 
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,6 +60,37 @@ QFrame *divisor(QWidget *padre) {
 bool sesionAdministrador(const ContextoApp &app) {
     const auto &u = app.sesion.usuarioActivo.value();
     return u && u->rol == UserRole::admin;
+}
+
+QWidget *cajaInformacion(const QString &texto, const QString &nombre, QWidget *padre) {
+    const QColor acento = QXTheme::actual().colores().primary;
+    auto *f = new QFrame(padre);
+    f->setObjectName(nombre);
+    const QColor fondo = conOpacidad(acento, 0.08);
+    f->setStyleSheet(QStringLiteral("#%1 { background: rgba(%2,%3,%4,%5); border-radius: 12px; }")
+                         .arg(nombre)
+                         .arg(fondo.red())
+                         .arg(fondo.green())
+                         .arg(fondo.blue())
+                         .arg(fondo.alphaF()));
+    auto *h = new QHBoxLayout(f);
+    h->setContentsMargins(14, 12, 14, 12);
+    h->setSpacing(10);
+    auto *i = new VistaIcono(
+        [](QPainter &p, const QRectF &r, const QColor &c) {
+            p.save();
+            prepararRejilla(p, r, c, 1.8);
+            p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+            p.drawLine(QPointF(12, 11), QPointF(12, 17));
+            p.drawPoint(QPointF(12, 7.5));
+            p.restore();
+        },
+        acento, 22, f);
+    h->addWidget(i, 0, Qt::AlignTop);
+    auto *t = new EtiquetaTema(texto, EtiquetaTema::texto(0.8), f);
+    t->setWordWrap(true);
+    h->addWidget(t, 1);
+    return f;
 }
 
 }  // namespace qx::opciones

@@ -29,6 +29,10 @@ QLabel *insignia(const QString &texto, const QColor &color, QWidget *padre = nul
 
 QFrame *divisor(QWidget *padre);
 
+// A box on a light tint of the theme's accent with an "i" sign and `texto` beside it;
+// `nombre` is its object name.
+QWidget *cajaInformacion(const QString &texto, const QString &nombre, QWidget *padre);
+
 // Whether the person working on this device is an administrator: only then may devices
 // and published stations be renamed, switched or deleted.
 bool sesionAdministrador(const ContextoApp &app);

@@ -55,37 +55,6 @@ void pintarMetodo(QPainter &p, TarjetaMetodo::Dibujo d) {
     }
 }
 
-QWidget *cajaInformacion(const QString &texto, QWidget *padre) {
-    const QColor acento = QXTheme::actual().colores().primary;
-    auto *f = new QFrame(padre);
-    f->setObjectName(QStringLiteral("cajaInformacionCobros"));
-    const QColor fondo = conOpacidad(acento, 0.08);
-    f->setStyleSheet(QStringLiteral("#cajaInformacionCobros { background: rgba(%1,%2,%3,%4); "
-                                    "border-radius: 12px; }")
-                         .arg(fondo.red())
-                         .arg(fondo.green())
-                         .arg(fondo.blue())
-                         .arg(fondo.alphaF()));
-    auto *h = new QHBoxLayout(f);
-    h->setContentsMargins(14, 12, 14, 12);
-    h->setSpacing(10);
-    auto *i = new VistaIcono(
-        [](QPainter &p, const QRectF &r, const QColor &c) {
-            p.save();
-            prepararRejilla(p, r, c, 1.8);
-            p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-            p.drawLine(QPointF(12, 11), QPointF(12, 17));
-            p.drawPoint(QPointF(12, 7.5));
-            p.restore();
-        },
-        acento, 22, f);
-    h->addWidget(i, 0, Qt::AlignTop);
-    auto *t = new EtiquetaTema(texto, EtiquetaTema::texto(0.8), f);
-    t->setWordWrap(true);
-    h->addWidget(t, 1);
-    return f;
-}
-
 // A full-width button that shows a spinner instead of its text while busy.
 QPushButton *botonConAnillo(const QString &texto, QWidget *padre, IndicadorCircular **anillo) {
     auto *b = new QPushButton(texto, padre);
@@ -185,10 +154,10 @@ TabFormasCobro::TabFormasCobro(ContextoApp &app, QWidget *parent) : QWidget(pare
     auto *lista = new QVBoxLayout(cuerpo);
     lista->setContentsMargins(20, 16, 20, 20);
     lista->setSpacing(10);
-    lista->addWidget(cajaInformacion(
+    lista->addWidget(opciones::cajaInformacion(
         QStringLiteral("Activa las formas de cobro que aceptas en tu negocio. Aparecerán como "
                        "opciones en el TPV y quedarán registradas en el ticket o factura."),
-        cuerpo));
+        QStringLiteral("cajaInformacionCobros"), cuerpo));
 
     struct Def {
         const char *clave;

@@ -67,41 +67,6 @@ QFrame *marcoTarjeta(const QColor &color, QWidget *padre, QHBoxLayout **fila) {
     return f;
 }
 
-QWidget *cajaInformacion(QWidget *padre) {
-    const QColor acento = QXTheme::actual().colores().primary;
-    auto *f = new QFrame(padre);
-    f->setObjectName(QStringLiteral("cajaInformacion"));
-    const QColor fondo = conOpacidad(acento, 0.08);
-    f->setStyleSheet(QStringLiteral("#cajaInformacion { background: rgba(%1,%2,%3,%4); "
-                                    "border-radius: 12px; }")
-                         .arg(fondo.red())
-                         .arg(fondo.green())
-                         .arg(fondo.blue())
-                         .arg(fondo.alphaF()));
-    auto *h = new QHBoxLayout(f);
-    h->setContentsMargins(14, 12, 14, 12);
-    h->setSpacing(10);
-    auto *i = new VistaIcono(
-        [](QPainter &p, const QRectF &r, const QColor &c) {
-            p.save();
-            prepararRejilla(p, r, c, 1.8);
-            p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-            p.drawLine(QPointF(12, 11), QPointF(12, 17));
-            p.drawPoint(QPointF(12, 7.5));
-            p.restore();
-        },
-        acento, 22, f);
-    h->addWidget(i, 0, Qt::AlignTop);
-    auto *t = new EtiquetaTema(
-        QStringLiteral("Cada tipo de documento puede tener una o más series. Si hay varias, se "
-                       "pedirá cuál usar al crear el documento. El número de inicio sirve para "
-                       "continuar la numeración de un programa anterior."),
-        EtiquetaTema::texto(0.8), f);
-    t->setWordWrap(true);
-    h->addWidget(t, 1);
-    return f;
-}
-
 QWidget *estadoVacio(QWidget *padre) {
     auto *w = new QWidget(padre);
     w->setObjectName(QStringLiteral("estadoVacio"));
@@ -205,7 +170,11 @@ void SeriesContent::reconstruir() {
     auto *lista = new QVBoxLayout(cuerpo);
     lista->setContentsMargins(20, 16, 20, 90);
     lista->setSpacing(8);
-    lista->addWidget(cajaInformacion(cuerpo));
+    lista->addWidget(opciones::cajaInformacion(
+        QStringLiteral("Cada tipo de documento puede tener una o más series. Si hay varias, se "
+                       "pedirá cuál usar al crear el documento. El número de inicio sirve para "
+                       "continuar la numeración de un programa anterior."),
+        QStringLiteral("cajaInformacion"), cuerpo));
     if (estado_.cargando) {
         auto *anillo = new IndicadorCircular(28, cuerpo);
         anillo->setObjectName(QStringLiteral("cargandoSeries"));
