@@ -261,10 +261,7 @@ QCoro::Task<void> DialogoDetalleTicket::guardarPdf() {
         std::shared_ptr<Compartir> c = entorno_->compartir;
         const Ticket t = actual_ ? actual_->ticket : ticket_;
         const QByteArray pdf = co_await p->generarPdfBytes(t, app_.sesion.tenantConfig.value());
-        QString nombre =
-            QString::fromStdString(t.numero).replace(QLatin1Char('/'), QLatin1Char('-')) +
-            QStringLiteral(".pdf");
-        co_await c->compartir(nombre, pdf);
+        co_await c->compartir(TicketPrinter::nombreArchivo(t.numero), pdf);
     } catch (const std::exception &e) {
         if (yo)
             mostrarAviso(this,
@@ -282,9 +279,7 @@ QCoro::Task<void> pdfRectificativo(QPointer<QWidget> padre, std::shared_ptr<Ento
     const QByteArray pdf = co_await p->generarPdfBytes(r, c);
     if (!padre) co_return;
     std::shared_ptr<Compartir> compartir = e->compartir;
-    const QString nombre =
-        QString::fromStdString(r.numero).replace(QLatin1Char('/'), QLatin1Char('-')) +
-        QStringLiteral(".pdf");
+    const QString nombre = TicketPrinter::nombreArchivo(r.numero);
     DialogoPdf::Accion guardar = [compartir, nombre, pdf]() -> QCoro::Task<void> {
         co_await compartir->compartir(nombre, pdf);
     };
@@ -301,10 +296,7 @@ QCoro::Task<void> pdfFactura(QPointer<QWidget> padre, std::shared_ptr<EntornoInf
         co_await DocumentoPdf::generar(f, c, e->logos.get(), e->ajustesDocumento());
     if (!padre) co_return;
     std::shared_ptr<Compartir> compartir = e->compartir;
-    const QString nombre =
-        QStringLiteral("factura_") +
-        QString::fromStdString(f.numero).replace(QLatin1Char('/'), QLatin1Char('-')) +
-        QStringLiteral(".pdf");
+    const QString nombre = DocumentoPdf::nombreArchivo(f);
     DialogoPdf::Accion guardar = [compartir, nombre, pdf]() -> QCoro::Task<void> {
         co_await compartir->compartir(nombre, pdf);
     };

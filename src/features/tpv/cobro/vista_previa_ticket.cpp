@@ -133,9 +133,7 @@ QCoro::Task<void> mostrarReciboCobrado(QWidget *padre, Ticket ticket, QByteArray
     if (compartir) {
         QToolButton *guardar = botonIcono(d, icono(Icono::Guardar, c.onSurface),
                                           QStringLiteral("Guardar PDF"), "btn_guardar_pdf");
-        QString nombre = QString::fromStdString(ticket.numero);
-        nombre.replace(QLatin1Char('/'), QLatin1Char('-'));
-        nombre += QStringLiteral(".pdf");
+        const QString nombre = TicketPrinter::nombreArchivo(ticket.numero);
         QObject::connect(guardar, &QToolButton::clicked, guardar, [compartir, nombre, pdf] {
             sinEsperar(guardarPdf(compartir, nombre, pdf));
         });

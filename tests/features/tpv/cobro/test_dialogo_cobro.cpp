@@ -372,7 +372,7 @@ private Q_SLOTS:
         QCOMPARE(m.pulsos(), 0);
         QVERIFY(m.impresoras->trabajos.empty());
         previa->findChild<QAbstractButton *>(QStringLiteral("btn_guardar_pdf"))->click();
-        QTRY_COMPARE(m.compartir->nombres, QStringList{QStringLiteral("T2025-0001.pdf")});
+        QTRY_COMPARE(m.compartir->nombres, QStringList{QStringLiteral("ticket_T2025-0001.pdf")});
         previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cobrado);
         QTRY_COMPARE(m.pulsos(), 1);
