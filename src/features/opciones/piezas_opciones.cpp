@@ -1,6 +1,8 @@
 #include "features/opciones/piezas_opciones.h"
 
+#include "core/platform/fuentes.h"
 #include "shared/widgets/barra_superior.h"
+#include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
@@ -8,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -91,6 +94,33 @@ QWidget *cajaInformacion(const QString &texto, const QString &nombre, QWidget *p
     t->setWordWrap(true);
     h->addWidget(t, 1);
     return f;
+}
+
+DialogoEliminar dialogoEliminar(QWidget *padre, const QString &nombre, bool cerrableFuera,
+                                int ancho, const QString &titulo, const QString &texto) {
+    auto *d = new DialogoRedondeado(padre->window(), 20, cerrableFuera);
+    d->setObjectName(nombre);
+    d->setFixedWidth(ancho);
+    auto *t = new EtiquetaTema(titulo, EtiquetaTema::texto(), d);
+    t->setFont(fuenteTitulo(18, 700));
+    d->contenido()->addWidget(t);
+    auto *cuerpo = new EtiquetaTema(texto, EtiquetaTema::texto(0.75), d);
+    cuerpo->setObjectName(QStringLiteral("textoEliminar"));
+    cuerpo->setWordWrap(true);
+    d->contenido()->addWidget(cuerpo);
+    auto *fila = new QHBoxLayout;
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
+    cancelar->setObjectName(QStringLiteral("botonCancelar"));
+    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
+    auto *eliminar = new QPushButton(QStringLiteral("Eliminar"), d);
+    eliminar->setObjectName(QStringLiteral("botonEliminar"));
+    eliminar->setProperty("qxVariante", QStringLiteral("peligro"));
+    fila->addStretch();
+    fila->addWidget(cancelar);
+    fila->addWidget(eliminar);
+    d->contenido()->addLayout(fila);
+    QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
+    return {d, eliminar};
 }
 
 }  // namespace qx::opciones

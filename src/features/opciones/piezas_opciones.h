@@ -11,7 +11,12 @@
 
 class QAbstractButton;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
+
+namespace qx {
+class DialogoRedondeado;
+}
 
 namespace qx::opciones {
 
@@ -32,6 +37,15 @@ QFrame *divisor(QWidget *padre);
 // A box on a light tint of the theme's accent with an "i" sign and `texto` beside it;
 // `nombre` is its object name.
 QWidget *cajaInformacion(const QString &texto, const QString &nombre, QWidget *padre);
+
+// The confirmation of a deletion over `padre`'s window: `titulo`, `texto`, «Cancelar»
+// (rejects the dialog) and «Eliminar», which the caller connects. Not yet shown.
+struct DialogoEliminar {
+    DialogoRedondeado *dialogo;
+    QPushButton *eliminar;
+};
+DialogoEliminar dialogoEliminar(QWidget *padre, const QString &nombre, bool cerrableFuera,
+                                int ancho, const QString &titulo, const QString &texto);
 
 // Whether the person working on this device is an administrator: only then may devices
 // and published stations be renamed, switched or deleted.

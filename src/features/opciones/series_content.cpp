@@ -295,33 +295,13 @@ DialogoSerie *SeriesContent::abrirDialogo(std::optional<SerieFact> serie,
 
 QCoro::Task<void> SeriesContent::confirmarEliminar(SerieFact serie) {
     QPointer<SeriesContent> yo(this);
-    auto *d = new DialogoRedondeado(window(), 20, true);
-    d->setObjectName(QStringLiteral("dialogoEliminarSerie"));
-    d->setFixedWidth(400);
-    auto *titulo = new EtiquetaTema(QStringLiteral("Eliminar serie"), EtiquetaTema::texto(), d);
-    titulo->setFont(fuenteTitulo(18, 700));
-    d->contenido()->addWidget(titulo);
-    auto *texto =
-        new EtiquetaTema(QStringLiteral("¿Seguro que quieres eliminar la serie \"%1\"?\n\n"
-                                        "Los documentos ya emitidos no se verán afectados.")
-                             .arg(QString::fromStdString(serie.nombre)),
-                         EtiquetaTema::texto(0.75), d);
-    texto->setObjectName(QStringLiteral("textoEliminar"));
-    texto->setWordWrap(true);
-    d->contenido()->addWidget(texto);
-    auto *fila = new QHBoxLayout;
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
-    cancelar->setObjectName(QStringLiteral("botonCancelar"));
-    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    auto *eliminar = new QPushButton(QStringLiteral("Eliminar"), d);
-    eliminar->setObjectName(QStringLiteral("botonEliminar"));
-    eliminar->setProperty("qxVariante", QStringLiteral("peligro"));
-    fila->addStretch();
-    fila->addWidget(cancelar);
-    fila->addWidget(eliminar);
-    d->contenido()->addLayout(fila);
-    connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
-    connect(eliminar, &QPushButton::clicked, d, &QDialog::accept);
+    const opciones::DialogoEliminar e = opciones::dialogoEliminar(
+        this, QStringLiteral("dialogoEliminarSerie"), true, 400, QStringLiteral("Eliminar serie"),
+        QStringLiteral("¿Seguro que quieres eliminar la serie \"%1\"?\n\n"
+                       "Los documentos ya emitidos no se verán afectados.")
+            .arg(QString::fromStdString(serie.nombre)));
+    DialogoRedondeado *d = e.dialogo;
+    connect(e.eliminar, &QPushButton::clicked, d, &QDialog::accept);
     QPointer<QDialog> guarda(d);
     d->abrir();
     const int respuesta = co_await esperarCierre(guarda);

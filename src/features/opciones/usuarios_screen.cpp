@@ -310,32 +310,14 @@ void UsuariosScreen::confirmarBorrado(const QXUser &empleado) { sinEsperar(borra
 
 QCoro::Task<void> UsuariosScreen::borrarTarea(QXUser empleado) {
     QPointer<UsuariosScreen> yo(this);
-    auto *d = new DialogoRedondeado(window(), 20, false);
-    d->setObjectName(QStringLiteral("dialogoEliminarUsuario"));
-    d->setFixedWidth(380);
-    auto *titulo = new EtiquetaTema(QStringLiteral("Eliminar usuario"), EtiquetaTema::texto(), d);
-    titulo->setFont(fuenteTitulo(18, 700));
-    d->contenido()->addWidget(titulo);
-    auto *texto = new EtiquetaTema(QStringLiteral("¿Seguro que quieres eliminar a \"%1\"?\nNo se "
-                                                  "puede deshacer.")
-                                       .arg(QString::fromStdString(empleado.nombre)),
-                                   EtiquetaTema::texto(0.75), d);
-    texto->setObjectName(QStringLiteral("textoEliminar"));
-    texto->setWordWrap(true);
-    d->contenido()->addWidget(texto);
-    auto *fila = new QHBoxLayout;
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
-    cancelar->setObjectName(QStringLiteral("botonCancelar"));
-    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
-    auto *eliminar = new QPushButton(QStringLiteral("Eliminar"), d);
-    eliminar->setObjectName(QStringLiteral("botonEliminar"));
-    eliminar->setProperty("qxVariante", QStringLiteral("peligro"));
-    fila->addStretch();
-    fila->addWidget(cancelar);
-    fila->addWidget(eliminar);
-    d->contenido()->addLayout(fila);
+    const opciones::DialogoEliminar e = opciones::dialogoEliminar(
+        this, QStringLiteral("dialogoEliminarUsuario"), false, 380,
+        QStringLiteral("Eliminar usuario"),
+        QStringLiteral("¿Seguro que quieres eliminar a \"%1\"?\nNo se puede deshacer.")
+            .arg(QString::fromStdString(empleado.nombre)));
+    DialogoRedondeado *d = e.dialogo;
+    QPushButton *eliminar = e.eliminar;
     QPointer<QDialog> guarda(d);
-    connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
     Repositorios *repos = &app_.repositorios;
     const std::string empresa = app_.sesion.empresaId.value();
     const std::string id = empleado.id;
