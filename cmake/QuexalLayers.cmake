@@ -4,7 +4,36 @@
 # sources yet is an INTERFACE library that only forwards its dependencies. A layer reuses the
 # precompiled header of its kind (cmake/QuexalPch.cmake): the base one below the screens
 # (QUEXAL_CAPAS_SIN_WIDGETS), the one with the widget headers above.
+# With QUEXAL_UNITY (on by default) a layer compiles its files in batches of
+# QUEXAL_UNITY_LOTE files of one folder, one translation unit each: headers are read and
+# templates instantiated once per batch instead of once per file, which divides the time of a
+# clean build several times. File-local names must therefore differ between the files of
+# one folder.
+option(QUEXAL_UNITY "Compile each layer's files in batches (unity build)" ON)
+set(QUEXAL_UNITY_LOTE 10 CACHE STRING "Files per batch of a unity build")
 set(QUEXAL_LAYERS "" CACHE INTERNAL "")
+
+# quexal_lotes_por_carpeta(<target> <sources>): the unity batches of a target, each made of
+# at most QUEXAL_UNITY_LOTE .cpp files of one folder (in name order).
+function(quexal_lotes_por_carpeta target sources)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set(carpeta_anterior "")
+  set(en_lote 0)
+  set(lote 0)
+  foreach(s IN LISTS sources)
+    if(NOT s MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(carpeta ${s} DIRECTORY)
+    if(NOT carpeta STREQUAL carpeta_anterior OR en_lote EQUAL QUEXAL_UNITY_LOTE)
+      math(EXPR lote "${lote} + 1")
+      set(en_lote 0)
+      set(carpeta_anterior ${carpeta})
+    endif()
+    math(EXPR en_lote "${en_lote} + 1")
+    set_source_files_properties(${s} PROPERTIES UNITY_GROUP ${target}_${lote})
+  endforeach()
+endfunction()
 function(quexal_layer target dirs)
   set(sources "")
   set(excluded "")
@@ -32,6 +61,9 @@ function(quexal_layer target dirs)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARGN})
+    if(QUEXAL_UNITY)
+      quexal_lotes_por_carpeta(${target} "${sources}")
+    endif()
     list(GET dirs 0 primera)
     string(REGEX REPLACE "^src/" "" primera "${primera}")
     if(primera IN_LIST QUEXAL_CAPAS_SIN_WIDGETS)

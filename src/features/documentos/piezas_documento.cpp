@@ -20,12 +20,12 @@ namespace qx {
 namespace {
 
 // Text colour of the look in force at `opacidad`.
-QString estiloTenue(qreal opacidad) {
+QString estiloTenuePiezasDocumento(qreal opacidad) {
     return QStringLiteral("color: %1;")
         .arg(conOpacidad(QXTheme::actual().colores().onSurface, opacidad).name(QColor::HexArgb));
 }
 
-const QColor kAcento(0xE8, 0x53, 0x3A);
+const QColor kAcentoPiezasDocumento(0xE8, 0x53, 0x3A);
 const QColor kRojo(0xD3, 0x2F, 0x2F);
 
 QLabel *titulo(const QString &texto, QWidget *padre) {
@@ -38,7 +38,8 @@ QLabel *titulo(const QString &texto, QWidget *padre) {
 
 QLabel *leyenda(const QString &texto, QWidget *padre) {
     auto *l = new QLabel(texto, padre);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; ") + estiloTenue(0.6));
+    l->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; ") +
+                     estiloTenuePiezasDocumento(0.6));
     return l;
 }
 
@@ -223,7 +224,7 @@ CobroModalSheet::CobroModalSheet(QWidget *padre, EditorDocumentoControlador &edi
     auto *linea = new QLabel(QString::fromStdString(d.numero) + QStringLiteral("  ·  Total: ") +
                                  formatearNumero(d.total) + QStringLiteral(" €"),
                              this);
-    linea->setStyleSheet(estiloTenue(0.55));
+    linea->setStyleSheet(estiloTenuePiezasDocumento(0.55));
     contenido()->addWidget(linea);
     auto *cuerpo = new QWidget(this);
     cuerpo_ = new QVBoxLayout(cuerpo);
@@ -261,7 +262,8 @@ void CobroModalSheet::pintar() {
         cuerpo_->addWidget(leyenda(QStringLiteral("Método de pago"), this));
         auto *metodos = new QHBoxLayout;
         for (const std::string &m : editor_.metodosHabilitados()) {
-            auto *c = crearChip(documentos::etiquetaMetodo(m), kAcento, m == metodo_, this);
+            auto *c = crearChip(documentos::etiquetaMetodo(m), kAcentoPiezasDocumento, m == metodo_,
+                                this);
             connect(c, &QAbstractButton::clicked, this, [this, m] {
                 metodo_ = m;
                 QTimer::singleShot(0, this, &CobroModalSheet::pintar);
@@ -283,8 +285,8 @@ void CobroModalSheet::pintar() {
     botones->setSpacing(12);
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    auto *guardarB =
-        boton(guardando_ ? QStringLiteral("…") : QStringLiteral("Guardar"), kAcento, this);
+    auto *guardarB = boton(guardando_ ? QStringLiteral("…") : QStringLiteral("Guardar"),
+                           kAcentoPiezasDocumento, this);
     guardarB->setObjectName(QStringLiteral("guardarCobro"));
     guardarB->setEnabled(!guardando_);
     connect(guardarB, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });

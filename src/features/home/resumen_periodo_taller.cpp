@@ -33,7 +33,7 @@ namespace {
 
 constexpr qreal kRadio = 20;
 constexpr int kAnchoMaximo = 640;
-constexpr QRgb kAmbar = 0xFFB07D04;
+constexpr QRgb kAmbarResumenPeriodoTaller = 0xFFB07D04;
 
 QString rgba(const QColor &c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)")
@@ -221,7 +221,7 @@ private:
 
     // "Es el 1 de mes…": the reminder to close the period, on the first of the month.
     QFrame *construirAviso() {
-        const QColor ambar = QColor::fromRgba(kAmbar);
+        const QColor ambar = QColor::fromRgba(kAmbarResumenPeriodoTaller);
         auto *aviso = new QFrame(this);
         aviso->setObjectName(QStringLiteral("avisoMensual"));
         aviso->setStyleSheet(

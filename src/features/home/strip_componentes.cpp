@@ -15,7 +15,7 @@ namespace qx::strip {
 
 namespace {
 
-constexpr qreal kRadio = 10.0;
+constexpr qreal kRadioStripComponentes = 10.0;
 constexpr qreal kBorde = 2.5;
 constexpr int kRellenoH = 12;
 constexpr int kRellenoV = 8;
@@ -30,7 +30,7 @@ void pintarMarco(QPainter &p, const QRectF &r, const QColor &fondo, const QColor
     const QRectF dentro = r.adjusted(kBorde / 2, kBorde / 2, -kBorde / 2, -kBorde / 2);
     p.setPen(QPen(borde, kBorde));
     p.setBrush(fondo);
-    p.drawRoundedRect(dentro, kRadio, kRadio);
+    p.drawRoundedRect(dentro, kRadioStripComponentes, kRadioStripComponentes);
 }
 
 // Two lines of text stacked and centred vertically inside `r` (already without the

@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/util/tareas.h"
+#include "core/util/texto.h"
 #include "features/opciones/piezas_opciones.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -24,9 +25,7 @@ namespace {
 
 const QColor kAcento(0xE8, 0x53, 0x3A);
 const QColor kVerde(0x1A, 0x91, 0x6E);
-const QColor kAmbar(0xFF, 0xA0, 0x00);
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
+const QColor kAmbarDispositivos(0xFF, 0xA0, 0x00);
 
 QString textoDe(const std::exception_ptr &e) {
     try {
@@ -277,7 +276,7 @@ DispositivoCard::DispositivoCard(ContextoApp &app, Dispositivo d, bool esEste, Q
     if (esEste_) insignias_ << opciones::insignia(QStringLiteral("Este equipo"), colorEste, this);
     if (comandero) insignias_ << opciones::insignia(QStringLiteral("🍴 Comandero"), kAcento, this);
     if (d_.esPrincipal)
-        insignias_ << opciones::insignia(QStringLiteral("★ Principal"), kAmbar, this);
+        insignias_ << opciones::insignia(QStringLiteral("★ Principal"), kAmbarDispositivos, this);
     for (auto *i : insignias_) primera->addWidget(i);
     primera->addStretch(1);
     textos->addLayout(primera);

@@ -1,6 +1,7 @@
 #include "features/opciones/impresora_screen.h"
 
 #include "core/util/tareas.h"
+#include "core/util/texto.h"
 #include "features/opciones/piezas_opciones.h"
 #include "shared/repositories/cocina_repository.h"
 #include "shared/services/local_config_service.h"
@@ -22,12 +23,10 @@ namespace qx {
 
 namespace {
 
-const QColor kAcento(0xE8, 0x53, 0x3A);
-const QColor kVerde(0x1A, 0x91, 0x6E);
+const QColor kAcentoImpresora(0xE8, 0x53, 0x3A);
+const QColor kVerdeImpresora(0x1A, 0x91, 0x6E);
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
-
-QString textoDe(const std::exception_ptr &e) {
+QString textoDeImpresora(const std::exception_ptr &e) {
     try {
         std::rethrow_exception(e);
     } catch (const std::exception &x) {
@@ -283,7 +282,8 @@ QCoro::Task<void> ImpresoraScreen::publicar() {
         fallo = std::current_exception();
     }
     if (!yo) co_return;
-    if (fallo) mostrarAviso(this, QStringLiteral("Error al publicar: ") + textoDe(fallo), 4000);
+    if (fallo)
+        mostrarAviso(this, QStringLiteral("Error al publicar: ") + textoDeImpresora(fallo), 4000);
     publicando_ = false;
     reconstruir();
 }
@@ -304,7 +304,7 @@ QCoro::Task<void> ImpresoraScreen::eliminarPublicada(ImpresoraPublicada estacion
     }
     if (!yo) co_return;
     if (fallo) {
-        mostrarAviso(this, QStringLiteral("Error al eliminar: ") + textoDe(fallo), 4000);
+        mostrarAviso(this, QStringLiteral("Error al eliminar: ") + textoDeImpresora(fallo), 4000);
         co_return;
     }
     std::erase_if(publicadas_, [&](const ImpresoraPublicada &p) { return p.id == estacion.id; });
@@ -344,7 +344,8 @@ QCoro::Task<void> ImpresoraScreen::probar() {
     }
     if (!yo) co_return;
     if (fallo)
-        mostrarAviso(this, QStringLiteral("Error al enviar prueba: ") + textoDe(fallo), 4000);
+        mostrarAviso(this, QStringLiteral("Error al enviar prueba: ") + textoDeImpresora(fallo),
+                     4000);
     else if (sinDestino)
         mostrarAviso(this, QStringLiteral("Selecciona una impresora remota antes de probar"), 3000);
     else

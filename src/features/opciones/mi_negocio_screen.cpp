@@ -25,7 +25,7 @@ namespace qx {
 
 namespace {
 
-const QColor kAcento(0xE8, 0x53, 0x3A);
+const QColor kAcentoMiNegocio(0xE8, 0x53, 0x3A);
 
 enum class IconoCampo { Tienda, Comercio, Placa, Telefono, Sobre, Pin, Buzon, Ciudad, Mapa };
 
@@ -211,10 +211,10 @@ MiNegocioScreen::MiNegocioScreen(ContextoApp &app, QWidget *parent) : QWidget(pa
     guardar_ = new QPushButton(QStringLiteral("Guardar cambios"), contenido);
     guardar_->setObjectName(QStringLiteral("botonGuardar"));
     guardar_->setFixedHeight(44);
-    guardar_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; }"
-                       "QPushButton:disabled { background: %2; }")
-            .arg(kAcento.name(), conOpacidad(kAcento, 0.5).name(QColor::HexArgb)));
+    guardar_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }"
+                                           "QPushButton:disabled { background: %2; }")
+                                .arg(kAcentoMiNegocio.name(),
+                                     conOpacidad(kAcentoMiNegocio, 0.5).name(QColor::HexArgb)));
     connect(guardar_, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });
     lista->addWidget(guardar_);
     lista->addStretch(1);
@@ -439,7 +439,7 @@ void MiNegocioScreen::refrescarLogo() {
     botonLogo_->setText(nombreElegido_.isEmpty()
                             ? QStringLiteral("Seleccionar imagen")
                             : fm.elidedText(nombreElegido_, Qt::ElideMiddle, 220));
-    botonLogo_->setIcon(icono(Icono::Documento, kAcento, 18));
+    botonLogo_->setIcon(icono(Icono::Documento, kAcentoMiNegocio, 18));
     eliminarLogo_->setVisible(!logoUrl_.isEmpty() || !bytesElegidos_.isEmpty());
     if (!bytesElegidos_.isEmpty()) {
         mostrarVistaLogo(QImage::fromData(bytesElegidos_));

@@ -28,7 +28,7 @@ namespace qx {
 
 namespace {
 
-const QColor kVerde(0x1A, 0x91, 0x6E);
+const QColor kVerdeSeriesCobro(0x1A, 0x91, 0x6E);
 
 void pintarMetodo(QPainter &p, TarjetaMetodo::Dibujo d) {
     switch (d) {
@@ -95,7 +95,7 @@ void TarjetaMetodo::mouseReleaseEvent(QMouseEvent *event) {
 
 void TarjetaMetodo::paintEvent(QPaintEvent *) {
     const QXTheme &tema = QXTheme::de(this);
-    const QColor color = activo_ ? kVerde : tema.colores().error;
+    const QColor color = activo_ ? kVerdeSeriesCobro : tema.colores().error;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF marco = QRectF(rect()).adjusted(1, 1, -1, -1);
@@ -215,7 +215,7 @@ QWidget *TabFormasCobro::construirCuentas() {
             pintarMetodo(p, TarjetaMetodo::Dibujo::Banco);
             p.restore();
         },
-        kVerde, 20, f));
+        kVerdeSeriesCobro, 20, f));
     auto *titulo =
         new EtiquetaTema(QStringLiteral("Número(s) de cuenta bancaria"), EtiquetaTema::texto(), f);
     titulo->setFont(fuenteTitulo(14, 700));

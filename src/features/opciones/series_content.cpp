@@ -24,7 +24,7 @@ namespace qx {
 namespace {
 
 const QColor kMorado(0x78, 0x64, 0xC8);
-const QColor kVerde(0x1A, 0x91, 0x6E);
+const QColor kVerdeSeriesContent(0x1A, 0x91, 0x6E);
 
 QString nombreTarjeta(const char *clase, const std::string &prefijo, const std::string &tipo) {
     return QString::fromLatin1(clase) + QLatin1Char('_') +
@@ -257,9 +257,9 @@ QWidget *SeriesContent::tarjetaSerie(const SerieFact &s) {
 
 QWidget *SeriesContent::tarjetaDetectada(const SerieDetectada &d) {
     QHBoxLayout *h = nullptr;
-    QFrame *f = marcoTarjeta(kVerde, nullptr, &h);
+    QFrame *f = marcoTarjeta(kVerdeSeriesContent, nullptr, &h);
     f->setObjectName(nombreTarjeta("detectada", d.serie, d.tipo));
-    h->addWidget(distintivo(d.serie, kVerde, f));
+    h->addWidget(distintivo(d.serie, kVerdeSeriesContent, f));
     auto *textos = new QVBoxLayout;
     textos->setSpacing(2);
     auto *fila = new QHBoxLayout;
@@ -267,7 +267,7 @@ QWidget *SeriesContent::tarjetaDetectada(const SerieDetectada &d) {
     auto *nombre = new EtiquetaTema(QString::fromStdString(d.serie), EtiquetaTema::texto(), f);
     nombre->setFont(fuenteTitulo(15, 700));
     fila->addWidget(nombre);
-    fila->addWidget(opciones::insignia(QStringLiteral("En uso"), kVerde, f));
+    fila->addWidget(opciones::insignia(QStringLiteral("En uso"), kVerdeSeriesContent, f));
     fila->addStretch();
     textos->addLayout(fila);
     auto *ejemplo =

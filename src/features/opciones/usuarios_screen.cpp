@@ -28,8 +28,8 @@ namespace qx {
 
 namespace {
 
-constexpr QRgb kAmbar = 0xFFB07D04;
-constexpr QRgb kVerde = 0xFF1A916E;
+constexpr QRgb kAmbarUsuarios = 0xFFB07D04;
+constexpr QRgb kVerdeUsuarios = 0xFF1A916E;
 
 QLabel *pista(const QString &texto, const QColor &color, QWidget *padre) {
     auto *l = new QLabel(texto, padre);
@@ -142,10 +142,12 @@ QWidget *TarjetaEmpleado::construirTextos() {
     auto *pistas = new QHBoxLayout;
     pistas->setSpacing(12);
     const bool tienePin = empleado_.pin && !empleado_.pin->empty();
-    pistas_ << (tienePin ? pista(QStringLiteral("🔒 PIN configurado"), QColor(kVerde), w)
+    pistas_ << (tienePin ? pista(QStringLiteral("🔒 PIN configurado"), QColor(kVerdeUsuarios), w)
                          : pista(QStringLiteral("🔓 Sin PIN"), QColor(0xFF8A8A8A), w));
-    if (rol.abreCaja) pistas_ << pista(QStringLiteral("Puede abrir caja"), QColor(kVerde), w);
-    if (empleado_.tieneFichaje) pistas_ << pista(QStringLiteral("Ficha"), QColor(kAmbar), w);
+    if (rol.abreCaja)
+        pistas_ << pista(QStringLiteral("Puede abrir caja"), QColor(kVerdeUsuarios), w);
+    if (empleado_.tieneFichaje)
+        pistas_ << pista(QStringLiteral("Ficha"), QColor(kAmbarUsuarios), w);
     for (QLabel *l : pistas_) pistas->addWidget(l);
     pistas->addStretch();
     v->addLayout(pistas);
@@ -165,7 +167,8 @@ UsuariosScreen::UsuariosScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
     caja->setSpacing(0);
     QAbstractButton *atras = opciones::barraSuperior(caja, app_, QStringLiteral("Usuarios"));
     if (auto *fila = qobject_cast<QHBoxLayout *>(atras->parentWidget()->layout()))
-        fila->addWidget(opciones::insignia(QStringLiteral("Empleados · PINs"), QColor(kVerde)));
+        fila->addWidget(
+            opciones::insignia(QStringLiteral("Empleados · PINs"), QColor(kVerdeUsuarios)));
 
     pila_ = new QStackedWidget(this);
     auto *cargando = new QWidget(pila_);

@@ -16,9 +16,9 @@ namespace qx {
 
 namespace {
 
-QString css(const QColor &c) { return c.name(QColor::HexArgb); }
+QString cssZonaOpciones(const QColor &c) { return c.name(QColor::HexArgb); }
 
-std::optional<std::string> primerNombre(const std::optional<QXUser> &u) {
+std::optional<std::string> primerNombreZonaOpciones(const std::optional<QXUser> &u) {
     if (!u) return std::nullopt;
     const QString n = QString::fromStdString(u->nombre).trimmed();
     const QString primero = n.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
@@ -48,8 +48,9 @@ public:
                                      "border-radius:10px;font-weight:700;font-size:13px;"
                                      "padding:0 6px}"
                                      "QPushButton:disabled{color:%4}")
-                          .arg(css(conOpacidad(color, 0.12)), css(color),
-                               css(conOpacidad(color, 0.3)), css(conOpacidad(color, 0.4))));
+                          .arg(cssZonaOpciones(conOpacidad(color, 0.12)), cssZonaOpciones(color),
+                               cssZonaOpciones(conOpacidad(color, 0.3)),
+                               cssZonaOpciones(conOpacidad(color, 0.4))));
     }
 
 protected:
@@ -257,7 +258,7 @@ void ZonaOpciones::noDisponible() {
 // The waiter's (or shop assistant's) button: their first name, or `porDefecto` without one.
 QPushButton *ZonaOpciones::botonCamarero(const QString &porDefecto) {
     const auto camarero = estado_.camarero.value();
-    const auto nombre = primerNombre(camarero);
+    const auto nombre = primerNombreZonaOpciones(camarero);
     QPushButton *b = boton(
         QStringLiteral("botonCamarero|👤"), nombre ? QString::fromStdString(*nombre) : porDefecto,
         camarero ? QColor(0xE8, 0x53, 0x3A) : kGris, 0, [this] { mostrarCambiarCamarero(); });
@@ -266,7 +267,7 @@ QPushButton *ZonaOpciones::botonCamarero(const QString &porDefecto) {
 
 // Workshop: new repair and new order or appointment, their lists, leaving and the assistant.
 ZonaOpciones::FilasBotones ZonaOpciones::filasTaller() {
-    const auto nombre = primerNombre(estado_.camarero.value());
+    const auto nombre = primerNombreZonaOpciones(estado_.camarero.value());
     GanchosTpv &g = ganchosTpv(app_.sesion);
     auto salir = [this] { app_.router.go(QStringLiteral("/")); };
     FilasBotones filas;

@@ -21,13 +21,13 @@ namespace qx {
 
 namespace {
 
-QString css(const QColor &c) { return c.name(QColor::HexArgb); }
+QString cssZonaProductos(const QColor &c) { return c.name(QColor::HexArgb); }
 const QColor kAmbar = QColor::fromRgba(0xFFB07D04);
-const QColor kRojo(0xE5, 0x39, 0x35);
+const QColor kRojoZonaProductos(0xE5, 0x39, 0x35);
 constexpr int kAltoNavegador = 54;
 
-QLabel *etiqueta(const QString &texto, int px, bool negrita, QWidget *padre,
-                 const QString &nombre = {}) {
+QLabel *etiquetaZonaProductos(const QString &texto, int px, bool negrita, QWidget *padre,
+                              const QString &nombre = {}) {
     auto *l = new QLabel(texto, padre);
     if (!nombre.isEmpty()) l->setObjectName(nombre);
     QFont f = l->font();
@@ -42,9 +42,10 @@ QLabel *etiqueta(const QString &texto, int px, bool negrita, QWidget *padre,
 void pintarIconoFamilia(QPainter &p, const std::optional<std::string> &iconId, const QRectF &r,
                         const QColor &color) {
     static const std::map<std::string, Icono> registrados = {
-        {"caja", Icono::Caja},     {"etiqueta", Icono::Etiqueta}, {"documento", Icono::Documento},
-        {"camion", Icono::Camion}, {"grafica", Icono::Grafica},   {"personas", Icono::Personas},
-        {"cara", Icono::Cara},     {"lapiz", Icono::Lapiz},
+        {"caja", Icono::Caja},           {"etiquetaZonaProductos", Icono::Etiqueta},
+        {"documento", Icono::Documento}, {"camion", Icono::Camion},
+        {"grafica", Icono::Grafica},     {"personas", Icono::Personas},
+        {"cara", Icono::Cara},           {"lapiz", Icono::Lapiz},
     };
     if (iconId) {
         if (auto it = registrados.find(*iconId); it != registrados.end()) {
@@ -170,8 +171,9 @@ QPushButton *navBtn(const QString &nombre, const QString &texto, QWidget *padre)
                                     "border-radius:8px;font-weight:700;padding:0 14px}"
                                     "QPushButton:disabled{color:%4;background:transparent;"
                                     "border-color:%4}")
-                         .arg(css(kAmbar), css(conOpacidad(kAmbar, 0.1)),
-                              css(conOpacidad(kAmbar, 0.4)), css(QColor(0x9E, 0x9E, 0x9E, 0x80))));
+                         .arg(cssZonaProductos(kAmbar), cssZonaProductos(conOpacidad(kAmbar, 0.1)),
+                              cssZonaProductos(conOpacidad(kAmbar, 0.4)),
+                              cssZonaProductos(QColor(0x9E, 0x9E, 0x9E, 0x80))));
     return b;
 }
 
@@ -186,16 +188,17 @@ ZonaFamilias::ZonaFamilias(ContextoApp &, EstadoMostrador &estado, CatalogoEnViv
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    cargando_ = etiqueta(QStringLiteral("⏳  Cargando catálogo..."), 12, false, this,
-                         QStringLiteral("cargandoCatalogo"));
+    cargando_ = etiquetaZonaProductos(QStringLiteral("⏳  Cargando catálogo..."), 12, false, this,
+                                      QStringLiteral("cargandoCatalogo"));
     cargando_->setContentsMargins(12, 6, 12, 6);
-    cargando_->setStyleSheet(QStringLiteral("background:%1")
-                                 .arg(css(conOpacidad(QXTheme::actual().colores().primary, 0.08))));
+    cargando_->setStyleSheet(
+        QStringLiteral("background:%1")
+            .arg(cssZonaProductos(conOpacidad(QXTheme::actual().colores().primary, 0.08))));
     col->addWidget(cargando_);
-    auto *cab = etiqueta(QStringLiteral("Familias"), 14, true, this);
+    auto *cab = etiquetaZonaProductos(QStringLiteral("Familias"), 14, true, this);
     cab->setContentsMargins(12, 8, 12, 6);
     col->addWidget(cab);
-    mensaje_ = etiqueta({}, 14, false, this, QStringLiteral("mensajeFamilias"));
+    mensaje_ = etiquetaZonaProductos({}, 14, false, this, QStringLiteral("mensajeFamilias"));
     mensaje_->setAlignment(Qt::AlignCenter);
     mensaje_->setWordWrap(true);
     col->addWidget(mensaje_, 1);
@@ -265,13 +268,14 @@ CampoCodigo::CampoCodigo(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("campoCodigo"));
     auto *f = new QHBoxLayout(this);
     f->setContentsMargins(10, 4, 10, 4);
-    icono_ = etiqueta(QStringLiteral("▥"), 18, false, this, QStringLiteral("iconoCodigo"));
+    icono_ =
+        etiquetaZonaProductos(QStringLiteral("▥"), 18, false, this, QStringLiteral("iconoCodigo"));
     editor_ = new QLineEdit(this);
     editor_->setObjectName(QStringLiteral("editorCodigo"));
     editor_->setFrame(false);
     editor_->setStyleSheet(
         QStringLiteral("QLineEdit{background:transparent;border:none;padding:0;font-size:15px}"));
-    chip_ = etiqueta({}, 12, true, this, QStringLiteral("chipMultiplicador"));
+    chip_ = etiquetaZonaProductos({}, 12, true, this, QStringLiteral("chipMultiplicador"));
     f->addWidget(icono_);
     f->addWidget(editor_, 1);
     f->addWidget(chip_);
@@ -286,11 +290,12 @@ void CampoCodigo::pintar(const EntradaCodigo &e) {
     chip_->clear();
     chip_->setStyleSheet({});
     if (e.error()) {
-        borde = kRojo;
-        fondo = conOpacidad(kRojo, 0.08);
-        tinta = kRojo;
+        borde = kRojoZonaProductos;
+        fondo = conOpacidad(kRojoZonaProductos, 0.08);
+        tinta = kRojoZonaProductos;
         chip_->setText(QStringLiteral("⚠"));
-        chip_->setStyleSheet(QStringLiteral("color:%1;font-size:16px").arg(css(kRojo)));
+        chip_->setStyleSheet(
+            QStringLiteral("color:%1;font-size:16px").arg(cssZonaProductos(kRojoZonaProductos)));
     } else if (e.multiplicador()) {
         borde = kAmbar;
         fondo = conOpacidad(kAmbar, 0.08);
@@ -298,13 +303,13 @@ void CampoCodigo::pintar(const EntradaCodigo &e) {
         chip_->setText(QStringLiteral("×%1").arg(*e.multiplicador()));
         chip_->setStyleSheet(QStringLiteral("color:white;background:%1;border-radius:8px;"
                                             "padding:2px 8px")
-                                 .arg(css(kAmbar)));
+                                 .arg(cssZonaProductos(kAmbar)));
     }
     icono_->setText(e.ocupado() ? QStringLiteral("⏳") : QStringLiteral("▥"));
-    icono_->setStyleSheet(QStringLiteral("color:%1").arg(css(tinta)));
+    icono_->setStyleSheet(QStringLiteral("color:%1").arg(cssZonaProductos(tinta)));
     setStyleSheet(QStringLiteral("QFrame#campoCodigo{background:%1;border:1.5px solid %2;"
                                  "border-radius:10px}")
-                      .arg(css(fondo), css(borde)));
+                      .arg(cssZonaProductos(fondo), cssZonaProductos(borde)));
     setProperty("estadoCodigo", e.error()           ? QStringLiteral("error")
                                 : e.multiplicador() ? QStringLiteral("multiplicador")
                                 : e.ocupado()       ? QStringLiteral("ocupado")
@@ -336,14 +341,14 @@ ZonaProductos::ZonaProductos(ContextoApp &app, EstadoMostrador &estado, Catalogo
         qApp->installEventFilter(this);
         pintarCampo();
     }
-    cabecera_ = etiqueta(QStringLiteral("Productos"), 14, true, this);
+    cabecera_ = etiquetaZonaProductos(QStringLiteral("Productos"), 14, true, this);
     cabecera_->setContentsMargins(12, 4, 12, 6);
     col->addWidget(cabecera_);
     rejilla_ = new QWidget(this);
     rejilla_->setObjectName(QStringLiteral("rejillaProductos"));
     col->addWidget(rejilla_, 1);
     rejilla_->installEventFilter(this);
-    mensaje_ = etiqueta({}, 14, false, rejilla_, QStringLiteral("mensajeProductos"));
+    mensaje_ = etiquetaZonaProductos({}, 14, false, rejilla_, QStringLiteral("mensajeProductos"));
     mensaje_->setAlignment(Qt::AlignCenter);
     mensaje_->setWordWrap(true);
     nav_ = new QWidget(this);
@@ -353,7 +358,7 @@ ZonaProductos::ZonaProductos(ContextoApp &app, EstadoMostrador &estado, Catalogo
     n->setContentsMargins(12, 8, 12, 8);
     anterior_ = navBtn(QStringLiteral("botonAnterior"), QStringLiteral("‹  Anterior"), nav_);
     siguiente_ = navBtn(QStringLiteral("botonSiguiente"), QStringLiteral("Siguiente  ›"), nav_);
-    textoPagina_ = etiqueta({}, 14, true, nav_, QStringLiteral("textoPagina"));
+    textoPagina_ = etiquetaZonaProductos({}, 14, true, nav_, QStringLiteral("textoPagina"));
     textoPagina_->setAlignment(Qt::AlignCenter);
     n->addWidget(anterior_);
     n->addWidget(textoPagina_, 1);
@@ -443,7 +448,7 @@ void ZonaProductos::reconstruir() {
         mensaje_->setText(QStringLiteral("Sin productos"));
         mensaje_->setStyleSheet(
             QStringLiteral("color:%1")
-                .arg(css(conOpacidad(QXTheme::de(this).colores().onSurface, 0.45))));
+                .arg(cssZonaProductos(conOpacidad(QXTheme::de(this).colores().onSurface, 0.45))));
         mensaje_->show();
         return;
     }

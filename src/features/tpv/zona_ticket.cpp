@@ -17,7 +17,7 @@ namespace qx {
 
 namespace {
 
-QString css(const QColor &c) { return c.name(QColor::HexArgb); }
+QString cssZonaTicket(const QColor &c) { return c.name(QColor::HexArgb); }
 
 QPushButton *botonLleno(const QString &nombre, const QString &texto, const QColor &fondo, int alto,
                         QWidget *padre) {
@@ -25,16 +25,16 @@ QPushButton *botonLleno(const QString &nombre, const QString &texto, const QColo
     b->setObjectName(nombre);
     b->setFixedHeight(alto);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{background:%1;color:white;border:none;"
-                       "border-radius:10px;font-weight:700;font-size:15px}"
-                       "QPushButton:disabled{background:%2;color:%3}")
-            .arg(css(fondo), css(conOpacidad(fondo, 0.3)), css(conOpacidad(Qt::white, 0.8))));
+    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;"
+                                    "border-radius:10px;font-weight:700;font-size:15px}"
+                                    "QPushButton:disabled{background:%2;color:%3}")
+                         .arg(cssZonaTicket(fondo), cssZonaTicket(conOpacidad(fondo, 0.3)),
+                              cssZonaTicket(conOpacidad(Qt::white, 0.8))));
     return b;
 }
 
-QLabel *etiqueta(const QString &texto, int px, bool negrita, QWidget *padre,
-                 const QString &nombre = {}) {
+QLabel *etiquetaZonaTicket(const QString &texto, int px, bool negrita, QWidget *padre,
+                           const QString &nombre = {}) {
     auto *l = new QLabel(texto, padre);
     if (!nombre.isEmpty()) l->setObjectName(nombre);
     QFont f = l->font();
@@ -48,8 +48,9 @@ QLabel *etiqueta(const QString &texto, int px, bool negrita, QWidget *padre,
 QFrame *linea(QWidget *padre) {
     auto *f = new QFrame(padre);
     f->setFixedHeight(1);
-    f->setStyleSheet(QStringLiteral("background:%1;border:none")
-                         .arg(css(conOpacidad(QXTheme::actual().colores().outline, 0.6))));
+    f->setStyleSheet(
+        QStringLiteral("background:%1;border:none")
+            .arg(cssZonaTicket(conOpacidad(QXTheme::actual().colores().outline, 0.6))));
     return f;
 }
 
@@ -59,16 +60,17 @@ QPushButton *iconoTexto(const QString &nombre, const QString &texto, QWidget *pa
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(28, 28);
-    b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;padding:0;"
-                                    "color:%1;font-size:16px;font-weight:700}")
-                         .arg(css(conOpacidad(QXTheme::actual().colores().onSurface, 0.7))));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{background:transparent;border:none;padding:0;"
+                       "color:%1;font-size:16px;font-weight:700}")
+            .arg(cssZonaTicket(conOpacidad(QXTheme::actual().colores().onSurface, 0.7))));
     return b;
 }
 
-const QColor kNaranja(0xFF, 0x8A, 0x00);
-const QColor kAzul(0x1E, 0x88, 0xE5);
-const QColor kRojo(0xE5, 0x39, 0x35);
-const QColor kAcento(0xE8, 0x53, 0x3A);
+const QColor kNaranjaZonaTicket(0xFF, 0x8A, 0x00);
+const QColor kAzulZonaTicket(0x1E, 0x88, 0xE5);
+const QColor kRojoZonaTicket(0xE5, 0x39, 0x35);
+const QColor kAcentoZonaTicket(0xE8, 0x53, 0x3A);
 
 }  // namespace
 
@@ -126,13 +128,13 @@ LineaTPVWidget::LineaTPVWidget(const LineaTPV &linea, std::function<void()> quit
     const QString estiloCuadro =
         QStringLiteral("QPushButton{background:transparent;border:1px solid %1;border-radius:4px;"
                        "padding:0;color:%2;font-size:15px;font-weight:700}")
-            .arg(css(c.outline), css(c.onSurface));
+            .arg(cssZonaTicket(c.outline), cssZonaTicket(c.onSurface));
     menos->setStyleSheet(estiloCuadro);
     mas->setStyleSheet(estiloCuadro);
     connect(menos, &QPushButton::clicked, this, [cantidad] { cantidad(-1); });
     connect(mas, &QPushButton::clicked, this, [cantidad] { cantidad(1); });
-    auto *cant =
-        etiqueta(textoCantidadTpv(linea.cantidad), 14, true, this, QStringLiteral("cantidadLinea"));
+    auto *cant = etiquetaZonaTicket(textoCantidadTpv(linea.cantidad), 14, true, this,
+                                    QStringLiteral("cantidadLinea"));
     cant->setMinimumWidth(30);
     cant->setAlignment(Qt::AlignCenter);
     fila->addWidget(menos);
@@ -141,31 +143,32 @@ LineaTPVWidget::LineaTPVWidget(const LineaTPV &linea, std::function<void()> quit
 
     auto *texto = new QVBoxLayout;
     texto->setSpacing(1);
-    auto *nombre = etiqueta(QString::fromStdString(linea.nombre), 14, true, this,
-                            QStringLiteral("nombreLinea"));
+    auto *nombre = etiquetaZonaTicket(QString::fromStdString(linea.nombre), 14, true, this,
+                                      QStringLiteral("nombreLinea"));
     nombre->setWordWrap(true);
     texto->addWidget(nombre);
     if (!linea.opciones.empty()) {
         QStringList o;
         for (const auto &n : linea.opciones) o << QString::fromStdString(n);
-        auto *op = etiqueta(o.join(QStringLiteral(" · ")), 12, false, this,
-                            QStringLiteral("opcionesLinea"));
+        auto *op = etiquetaZonaTicket(o.join(QStringLiteral(" · ")), 12, false, this,
+                                      QStringLiteral("opcionesLinea"));
         op->setWordWrap(true);
         op->setMaximumHeight(op->fontMetrics().lineSpacing() * 2 + 2);
-        op->setStyleSheet(QStringLiteral("color:%1").arg(css(kNaranja)));
+        op->setStyleSheet(QStringLiteral("color:%1").arg(cssZonaTicket(kNaranjaZonaTicket)));
         texto->addWidget(op);
     }
     if (linea.observacion) {
-        auto *obs = etiqueta(QString::fromStdString(*linea.observacion), 12, false, this,
-                             QStringLiteral("observacionLinea"));
+        auto *obs = etiquetaZonaTicket(QString::fromStdString(*linea.observacion), 12, false, this,
+                                       QStringLiteral("observacionLinea"));
         obs->setWordWrap(true);
-        obs->setStyleSheet(QStringLiteral("color:%1;font-style:italic")
-                               .arg(css(conOpacidad(QXTheme::actual().colores().onSurface, 0.6))));
+        obs->setStyleSheet(
+            QStringLiteral("color:%1;font-style:italic")
+                .arg(cssZonaTicket(conOpacidad(QXTheme::actual().colores().onSurface, 0.6))));
         texto->addWidget(obs);
     }
     fila->addLayout(texto, 1);
-    fila->addWidget(
-        etiqueta(textoImporteTpv(linea.total()), 14, true, this, QStringLiteral("importeLinea")));
+    fila->addWidget(etiquetaZonaTicket(textoImporteTpv(linea.total()), 14, true, this,
+                                       QStringLiteral("importeLinea")));
     if (editar) {
         auto *lapiz = iconoTexto(QStringLiteral("editar"), QStringLiteral("✎"), this);
         connect(lapiz, &QPushButton::clicked, this, [editar] { editar(); });
@@ -189,15 +192,15 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
                          QLabel *&titulo, QLabel *&detalle, std::function<void()> cerrar) {
         auto *b = new QFrame(this);
         b->setObjectName(nombre);
-        b->setStyleSheet(
-            QStringLiteral("QFrame#%1{background:%2}QLabel{color:white}").arg(nombre, css(color)));
+        b->setStyleSheet(QStringLiteral("QFrame#%1{background:%2}QLabel{color:white}")
+                             .arg(nombre, cssZonaTicket(color)));
         auto *f = new QHBoxLayout(b);
         f->setContentsMargins(12, 8, 8, 8);
-        f->addWidget(etiqueta(icono, 20, false, b));
+        f->addWidget(etiquetaZonaTicket(icono, 20, false, b));
         auto *t = new QVBoxLayout;
         t->setSpacing(0);
-        titulo = etiqueta({}, 15, true, b, nombre + QStringLiteral("Titulo"));
-        detalle = etiqueta({}, 12, false, b, nombre + QStringLiteral("Detalle"));
+        titulo = etiquetaZonaTicket({}, 15, true, b, nombre + QStringLiteral("Titulo"));
+        detalle = etiquetaZonaTicket({}, 12, false, b, nombre + QStringLiteral("Detalle"));
         t->addWidget(titulo);
         t->addWidget(detalle);
         f->addLayout(t, 1);
@@ -208,14 +211,14 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
         f->addWidget(x);
         return b;
     };
-    bannerPedido_ = banner(QStringLiteral("bannerPedido"), kNaranja, QStringLiteral("🧾"),
-                           pedidoNombre_, pedidoDetalle_, [this] {
+    bannerPedido_ = banner(QStringLiteral("bannerPedido"), kNaranjaZonaTicket,
+                           QStringLiteral("🧾"), pedidoNombre_, pedidoDetalle_, [this] {
                                estado_.pedido = std::nullopt;
                                estado_.versionCocina = std::nullopt;
                                estado_.lineas = std::vector<LineaTPV>{};
                            });
-    bannerMesa_ = banner(QStringLiteral("bannerMesa"), kAzul, QStringLiteral("🪑"), mesaNombre_,
-                         mesaZona_, [this] {
+    bannerMesa_ = banner(QStringLiteral("bannerMesa"), kAzulZonaTicket, QStringLiteral("🪑"),
+                         mesaNombre_, mesaZona_, [this] {
                              estado_.mesa = std::nullopt;
                              estado_.versionCocina = std::nullopt;
                              estado_.lineas = std::vector<LineaTPV>{};
@@ -225,14 +228,15 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
 
     auto *cab = new QHBoxLayout;
     cab->setContentsMargins(12, 8, 12, 8);
-    titulo_ = etiqueta(QStringLiteral("Ticket"), 18, true, this, QStringLiteral("tituloTicket"));
+    titulo_ = etiquetaZonaTicket(QStringLiteral("Ticket"), 18, true, this,
+                                 QStringLiteral("tituloTicket"));
     cab->addWidget(titulo_, 1);
     vaciar_ = new QPushButton(QStringLiteral("Vaciar"), this);
     vaciar_->setObjectName(QStringLiteral("botonVaciar"));
     vaciar_->setFlat(true);
     vaciar_->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
                                           "padding:4px 8px;color:%1;font-weight:700}")
-                               .arg(css(QXTheme::actual().colores().error)));
+                               .arg(cssZonaTicket(QXTheme::actual().colores().error)));
     connect(vaciar_, &QPushButton::clicked, this,
             [this] { estado_.lineas = std::vector<LineaTPV>{}; });
     cab->addWidget(vaciar_);
@@ -244,27 +248,27 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     area_->setWidgetResizable(true);
     area_->setFrameShape(QFrame::NoFrame);
     col->addWidget(area_, 1);
-    vacio_ =
-        etiqueta(QStringLiteral("Añade productos"), 15, false, this, QStringLiteral("ticketVacio"));
+    vacio_ = etiquetaZonaTicket(QStringLiteral("Añade productos"), 15, false, this,
+                                QStringLiteral("ticketVacio"));
     vacio_->setAlignment(Qt::AlignCenter);
     col->addWidget(vacio_, 1);
 
     col->addWidget(linea(this));
     auto *tot = new QHBoxLayout;
     tot->setContentsMargins(12, 8, 12, 8);
-    cuenta_ = etiqueta({}, 13, false, this, QStringLiteral("cuentaLineas"));
+    cuenta_ = etiquetaZonaTicket({}, 13, false, this, QStringLiteral("cuentaLineas"));
     tot->addWidget(cuenta_);
     tot->addStretch(1);
-    tot->addWidget(etiqueta(QStringLiteral("TOTAL"), 14, true, this));
-    total_ = etiqueta({}, 26, true, this, QStringLiteral("totalTicket"));
+    tot->addWidget(etiquetaZonaTicket(QStringLiteral("TOTAL"), 14, true, this));
+    total_ = etiquetaZonaTicket({}, 26, true, this, QStringLiteral("totalTicket"));
     tot->addWidget(total_);
     col->addLayout(tot);
 
     auto *botones = new QVBoxLayout;
     botones->setContentsMargins(12, 0, 12, 0);
     botones->setSpacing(6);
-    guardar_ =
-        botonLleno(QStringLiteral("botonGuardar"), QStringLiteral("Guardar"), kAzul, 44, this);
+    guardar_ = botonLleno(QStringLiteral("botonGuardar"), QStringLiteral("Guardar"),
+                          kAzulZonaTicket, 44, this);
     connect(guardar_, &QPushButton::clicked, this, [this] { guardarOLiberar(); });
     regalo_ = new QPushButton(QStringLiteral("🎁  Ticket regalo"), this);
     regalo_->setObjectName(QStringLiteral("botonTicketRegalo"));
@@ -273,11 +277,11 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
         QStringLiteral("QPushButton{background:transparent;color:%3;border:1.5px solid %1;"
                        "border-radius:10px;padding:0 12px;font-weight:600}"
                        "QPushButton:disabled{background:transparent;color:%2;border-color:%2}")
-            .arg(css(QXTheme::actual().colores().outline),
-                 css(conOpacidad(QXTheme::actual().colores().onSurface, 0.35)),
-                 css(QXTheme::actual().colores().onSurface)));
+            .arg(cssZonaTicket(QXTheme::actual().colores().outline),
+                 cssZonaTicket(conOpacidad(QXTheme::actual().colores().onSurface, 0.35)),
+                 cssZonaTicket(QXTheme::actual().colores().onSurface)));
     connect(regalo_, &QPushButton::clicked, this, [this] { abrirRegalo(); });
-    cobrar_ = botonLleno(QStringLiteral("botonCobrar"), {}, kAcento, 48, this);
+    cobrar_ = botonLleno(QStringLiteral("botonCobrar"), {}, kAcentoZonaTicket, 48, this);
     connect(cobrar_, &QPushButton::clicked, this, [this] { cobrar(); });
     series_ = std::make_unique<SeriesEnVivo>(app_.repositorios, app_.sesion.empresaId);
     botones->addWidget(guardar_);
@@ -362,13 +366,14 @@ void ZonaTicket::reconstruir() {
         guardar_->setStyleSheet(
             QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
                            "padding:0 12px;font-weight:700;font-size:15px}")
-                .arg(css(lineas.empty() ? conOpacidad(kAzul, 0.3) : kAzul)));
+                .arg(cssZonaTicket(lineas.empty() ? conOpacidad(kAzulZonaTicket, 0.3)
+                                                  : kAzulZonaTicket)));
     } else {
         guardar_->setText(QStringLiteral("🪑  Liberar mesa"));
         guardar_->setStyleSheet(
             QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
                            "padding:0 12px;font-weight:700;font-size:15px}")
-                .arg(css(kRojo)));
+                .arg(cssZonaTicket(kRojoZonaTicket)));
     }
     regalo_->setVisible(config.moduloTicketRegalo);
     regalo_->setEnabled(!lineas.empty());
@@ -395,12 +400,12 @@ QCoro::Task<bool> preguntar(QWidget *contexto, QString nombre, QString icono, QS
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(380);
     auto *cab = new QHBoxLayout;
-    cab->addWidget(etiqueta(icono, 20, false, d));
-    auto *t = etiqueta(titulo, 17, true, d);
+    cab->addWidget(etiquetaZonaTicket(icono, 20, false, d));
+    auto *t = etiquetaZonaTicket(titulo, 17, true, d);
     t->setWordWrap(true);
     cab->addWidget(t, 1);
     d->contenido()->addLayout(cab);
-    auto *cuerpo = etiqueta(texto, 14, false, d, QStringLiteral("textoPregunta"));
+    auto *cuerpo = etiquetaZonaTicket(texto, 14, false, d, QStringLiteral("textoPregunta"));
     cuerpo->setWordWrap(true);
     d->contenido()->addWidget(cuerpo);
     auto *acciones = new QHBoxLayout;
@@ -434,7 +439,8 @@ QCoro::Task<void> ZonaTicket::guardar() {
                   texto = QStringLiteral("¿Guardar el ") + QString::fromStdString(descripcion) +
                           QStringLiteral(" sin enviar comanda?"),
                   no = QStringLiteral("Cancelar"), si_ = QStringLiteral("Guardar");
-    const bool si = co_await preguntar(this, nombre, icono, titulo, texto, no, si_, kAzul);
+    const bool si =
+        co_await preguntar(this, nombre, icono, titulo, texto, no, si_, kAzulZonaTicket);
     if (!si || !yo) co_return;
     ContenidoCocina contenido;
     contenido.lineas = estado_.lineas.value();
@@ -471,7 +477,8 @@ QCoro::Task<void> ZonaTicket::liberar() {
                   texto = QStringLiteral(
                       "La mesa quedará libre y se eliminarán los artículos guardados."),
                   no = QStringLiteral("Volver"), si_ = QStringLiteral("Liberar mesa");
-    const bool si = co_await preguntar(this, nombre, icono, titulo, texto, no, si_, kRojo);
+    const bool si =
+        co_await preguntar(this, nombre, icono, titulo, texto, no, si_, kRojoZonaTicket);
     if (!si || !yo) co_return;
     const std::string empresa = app_.sesion.empresaId.value();
     if (!empresa.empty()) {

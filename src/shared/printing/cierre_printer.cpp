@@ -3,6 +3,7 @@
 #include "core/platform/fuentes.h"
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
+#include "core/util/texto.h"
 #include "shared/printing/maquetacion.h"
 
 #include <QLocale>
@@ -26,13 +27,11 @@ std::shared_ptr<CierrePrinter> &instalada() {
     return impresora;
 }
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
-
 // The closing printout's text styles: Nunito Regular, Bold and ExtraBold (fails when a
 // file is missing).
-struct Estilos {
+struct EstilosCierre {
     Estilo normal, negrita, encabezado, titulo, total, pequeno, diminuto;
-    Estilos() {
+    EstilosCierre() {
         const QString &n = familias::nunito;
         normal = {fuenteImpresa(n, 8.5, 400)};
         negrita = {fuenteImpresa(n, 8.5, 700)};
@@ -108,7 +107,7 @@ QString CierrePrinter::nombreArchivo(const CierreCaja &c) {
 CierrePrinterRollo::CierrePrinterRollo(Entorno entorno) : e_(std::move(entorno)) {}
 
 QCoro::Task<DocumentoImpresion> CierrePrinterRollo::generar(CierreCaja c, TenantConfig config) {
-    const Estilos s;
+    const EstilosCierre s;
     QImage logo;
     if (e_.logos && config.logoUrl && !config.logoUrl->empty()) {
         try {

@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
 #include "core/util/dinero.h"
+#include "core/util/texto.h"
 #include "shared/printing/maquetacion.h"
 
 #include <QBuffer>
@@ -19,18 +20,15 @@ using namespace impresion;
 
 namespace {
 
-const QColor kGris(0x75, 0x75, 0x75);
+const QColor kGrisComanda(0x75, 0x75, 0x75);
 const QColor kGrisClaro(0xBD, 0xBD, 0xBD);
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
-bool conTexto(const std::optional<std::string> &s) { return s && !s->empty(); }
-
-Estilo estilo(double puntos, int peso, QColor color = Qt::black) {
+Estilo estiloComanda(double puntos, int peso, QColor color = Qt::black) {
     return Estilo{fuenteImpresa(familias::nunito, puntos, peso), color};
 }
 
 // Widths measured as the engine measures: on a 72 dpi PDF device, one pixel a point.
-double anchoTexto(const QString &texto, const QFont &fuente) {
+double anchoTextoComanda(const QString &texto, const QFont &fuente) {
     static QBuffer nulo;
     static QPdfWriter escritor(&nulo);
     static const bool listo = [] {
@@ -55,8 +53,8 @@ public:
         if (!der_.isEmpty()) bDer_ = texto(der_, ed_, Alineacion::Derecha);
     }
     double medir(double ancho) override {
-        wIzq_ = std::min(ancho, std::ceil(anchoTexto(izq_, ei_.fuente)) + 0.5);
-        wDer_ = bDer_ ? std::min(ancho - wIzq_, anchoTexto(der_, ed_.fuente) + 6) : 0;
+        wIzq_ = std::min(ancho, std::ceil(anchoTextoComanda(izq_, ei_.fuente)) + 0.5);
+        wDer_ = bDer_ ? std::min(ancho - wIzq_, anchoTextoComanda(der_, ed_.fuente) + 6) : 0;
         wMedio_ = std::max(1.0, ancho - wIzq_ - wDer_);
         hIzq_ = bIzq_->medir(wIzq_);
         hMedio_ = bMedio_->medir(wMedio_);
@@ -95,15 +93,7 @@ private:
     BloquePtr b_;
 };
 
-struct Bloques {
-    std::vector<BloquePtr> v;
-    Bloques &operator<<(BloquePtr b) {
-        v.push_back(std::move(b));
-        return *this;
-    }
-};
-
-DocumentoImpresion cerrar(Bloques &b, const QString &titulo) {
+DocumentoImpresion cerrarComanda(Bloques &b, const QString &titulo) {
     auto maqueta = std::make_shared<Maqueta>(
         std::move(b.v), std::make_shared<PoliticaRollo>(PoliticaRollo::kMargenLateralComanda));
     DocumentoImpresion d;
@@ -119,14 +109,14 @@ QString fechaHora(const QDateTime &momento) {
 }
 
 // The company's logo, or its name, at the top.
-void cabecera(Bloques &b, const QImage &logo, const TenantConfig &c, double maxAncho,
-              double maxAlto, double huecoLogo) {
+void cabeceraComanda(Bloques &b, const QImage &logo, const TenantConfig &c, double maxAncho,
+                     double maxAlto, double huecoLogo) {
     if (!logo.isNull() && logo.width() > 0 && logo.height() > 0) {
         const double escala =
             std::min(maxAncho / double(logo.width()), maxAlto / double(logo.height()));
         b << imagen(logo, double(logo.width()) * escala) << hueco(huecoLogo);
     } else {
-        b << texto(q(c.nombreEmpresa), estilo(11, 700)) << hueco(4);
+        b << texto(q(c.nombreEmpresa), estiloComanda(11, 700)) << hueco(4);
     }
 }
 
@@ -180,36 +170,36 @@ QCoro::Task<DocumentoImpresion> ComandaPrinter::generarPdfComanda(bool comerAqui
                                                                   QDateTime momento) {
     const QImage imagenLogo = co_await logo(c);
     Bloques b;
-    cabecera(b, imagenLogo, c, 150, 80, 6);
-    b << texto(QStringLiteral("COMANDA"), estilo(18, 800)) << hueco(4);
-    b << texto(fechaHora(momento), estilo(8, 400, kGris));
+    cabeceraComanda(b, imagenLogo, c, 150, 80, 6);
+    b << texto(QStringLiteral("COMANDA"), estiloComanda(18, 800)) << hueco(4);
+    b << texto(fechaHora(momento), estiloComanda(8, 400, kGrisComanda));
     if (comerAqui) {
         b << hueco(6)
-          << caja(
-                 Recuadro{2, Qt::black, Qt::black, QMarginsF(0, 8, 0, 8)},
-                 columnaDe(texto(QStringLiteral("🍽  COMER AQUÍ"), estilo(20, 800, Qt::white))));
+          << caja(Recuadro{2, Qt::black, Qt::black, QMarginsF(0, 8, 0, 8)},
+                  columnaDe(texto(QStringLiteral("🍽  COMER AQUÍ"),
+                                  estiloComanda(20, 800, Qt::white))));
     }
     if (!titulo.isEmpty()) {
         b << hueco(6)
           << caja(Recuadro{1.5, Qt::black, Qt::transparent, QMarginsF(6, 5, 6, 5)},
-                  columnaDe(texto(titulo, estilo(13, 800))));
+                  columnaDe(texto(titulo, estiloComanda(13, 800))));
     }
     b << hueco(8) << regla(Qt::black, 1.5, 1) << hueco(8);
     for (const auto &l : lineas) {
         auto col = std::make_unique<Columna>(0, 10);
-        col->agregar(std::make_unique<FilaNatural>(cantidad(l.cantidad) + QStringLiteral("×  "),
-                                                   estilo(13, 700), q(l.nombre), estilo(13, 700),
-                                                   QString(), Estilo{}, true));
+        col->agregar(std::make_unique<FilaNatural>(
+            cantidad(l.cantidad) + QStringLiteral("×  "), estiloComanda(13, 700), q(l.nombre),
+            estiloComanda(13, 700), QString(), Estilo{}, true));
         if (!l.opciones.empty()) {
             auto ops = std::make_unique<Columna>(3, 0);
             for (const auto &o : l.opciones)
-                ops->agregar(
-                    texto(QStringLiteral("▸ ") + q(o), estilo(11, 800), Alineacion::Izquierda));
+                ops->agregar(texto(QStringLiteral("▸ ") + q(o), estiloComanda(11, 800),
+                                   Alineacion::Izquierda));
             col->agregar(std::make_unique<Sangria>(18, std::move(ops)));
         }
         if (conTexto(l.observacion)) {
             auto obs = std::make_unique<Columna>(2, 0);
-            obs->agregar(texto(QStringLiteral("Nota: ") + q(*l.observacion), estilo(10, 400),
+            obs->agregar(texto(QStringLiteral("Nota: ") + q(*l.observacion), estiloComanda(10, 400),
                                Alineacion::Izquierda));
             col->agregar(std::make_unique<Sangria>(18, std::move(obs)));
         }
@@ -222,12 +212,12 @@ QCoro::Task<DocumentoImpresion> ComandaPrinter::generarPdfComanda(bool comerAqui
         auto dentro = std::make_unique<Columna>();
         dentro->agregar(texto(QStringLiteral("NOTA"), Estilo{f}, Alineacion::Izquierda))
             .agregar(hueco(3))
-            .agregar(texto(q(*nota), estilo(12, 700), Alineacion::Izquierda));
+            .agregar(texto(q(*nota), estiloComanda(12, 700), Alineacion::Izquierda));
         b << hueco(6)
           << caja(Recuadro{1.5, Qt::black, Qt::transparent, QMarginsF(8, 6, 8, 6)},
                   std::move(dentro));
     }
-    co_return cerrar(b, QStringLiteral("Comanda"));
+    co_return cerrarComanda(b, QStringLiteral("Comanda"));
 }
 
 QCoro::Task<DocumentoImpresion>
@@ -236,36 +226,38 @@ ComandaPrinter::generarPdfTicket(TenantConfig c, QString contexto,
                                  std::optional<std::string> nota, double total, QDateTime momento) {
     const QImage imagenLogo = co_await logo(c);
     Bloques b;
-    cabecera(b, imagenLogo, c, 130, 70, 4);
-    b << texto(QStringLiteral("CUENTA"), estilo(16, 800)) << hueco(4);
-    b << texto(fechaHora(momento), estilo(8, 400, kGris));
+    cabeceraComanda(b, imagenLogo, c, 130, 70, 4);
+    b << texto(QStringLiteral("CUENTA"), estiloComanda(16, 800)) << hueco(4);
+    b << texto(fechaHora(momento), estiloComanda(8, 400, kGrisComanda));
     if (!contexto.isEmpty()) {
         b << hueco(6)
           << caja(Recuadro{1, Qt::black, Qt::transparent, QMarginsF(6, 4, 6, 4)},
-                  columnaDe(texto(contexto, estilo(12, 800))));
+                  columnaDe(texto(contexto, estiloComanda(12, 800))));
     }
     b << hueco(8) << regla(Qt::black, 1.5, 1) << hueco(6);
     for (const auto &l : lineas) {
         auto col = std::make_unique<Columna>(0, 5);
         col->agregar(std::make_unique<FilaNatural>(
-            cantidad(l.cantidad) + QStringLiteral("× "), estilo(11, 700), q(l.nombre),
-            estilo(11, 700), dinero(l.total) + QStringLiteral(" €"), estilo(11, 400), false));
+            cantidad(l.cantidad) + QStringLiteral("× "), estiloComanda(11, 700), q(l.nombre),
+            estiloComanda(11, 700), dinero(l.total) + QStringLiteral(" €"), estiloComanda(11, 400),
+            false));
         if (conTexto(l.observacion))
-            col->agregar(
-                std::make_unique<Sangria>(18, texto(QStringLiteral("✎ ") + q(*l.observacion),
-                                                    estilo(9, 400, kGris), Alineacion::Izquierda)));
+            col->agregar(std::make_unique<Sangria>(
+                18, texto(QStringLiteral("✎ ") + q(*l.observacion),
+                          estiloComanda(9, 400, kGrisComanda), Alineacion::Izquierda)));
         b << std::move(col);
     }
     b << hueco(6) << regla(Qt::black, 2, 1) << hueco(6);
-    b << std::make_unique<FilaNatural>(QStringLiteral("TOTAL"), estilo(15, 800), QString(),
-                                       estilo(15, 800), dinero(total) + QStringLiteral(" €"),
-                                       estilo(15, 800), false);
+    b << std::make_unique<FilaNatural>(QStringLiteral("TOTAL"), estiloComanda(15, 800), QString(),
+                                       estiloComanda(15, 800), dinero(total) + QStringLiteral(" €"),
+                                       estiloComanda(15, 800), false);
     if (conTexto(nota))
         b << hueco(8)
-          << texto(QStringLiteral("Nota: ") + q(*nota), estilo(9, 400, kGris),
+          << texto(QStringLiteral("Nota: ") + q(*nota), estiloComanda(9, 400, kGrisComanda),
                    Alineacion::Izquierda);
-    b << hueco(12) << texto(QStringLiteral("Gracias por su visita"), estilo(9, 400, kGris));
-    co_return cerrar(b, QStringLiteral("Cuenta"));
+    b << hueco(12)
+      << texto(QStringLiteral("Gracias por su visita"), estiloComanda(9, 400, kGrisComanda));
+    co_return cerrarComanda(b, QStringLiteral("Cuenta"));
 }
 
 QCoro::Task<bool> ComandaPrinter::imprimir(TenantConfig config, QString titulo,

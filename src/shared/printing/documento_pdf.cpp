@@ -3,6 +3,7 @@
 #include "core/util/categorias_log.h"
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
+#include "core/util/texto.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/models/etiquetas_documento.h"
 #include "shared/printing/fuente_logos.h"
@@ -33,9 +34,6 @@ const QColor kDivisor(0xE0, 0xE0, 0xE0);
 const QColor kReglaTabla(0xBD, 0xBD, 0xBD);
 const QColor kReglaFilas(0xEE, 0xEE, 0xEE);
 constexpr double kMargen = 32;
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
-bool conTexto(const std::optional<std::string> &s) { return s && !s->empty(); }
 
 // Letter spacing is part of the font, so measuring and painting both see it.
 Estilo espaciado(Estilo e, double espacio) {

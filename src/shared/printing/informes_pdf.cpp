@@ -1,6 +1,7 @@
 #include "shared/printing/informes_pdf.h"
 
 #include "core/util/fechas.h"
+#include "core/util/texto.h"
 #include "shared/printing/informe_a4.h"
 #include "shared/printing/maquetacion.h"
 #include "shared/printing/qx_pdf_fonts.h"
@@ -17,8 +18,6 @@ namespace {
 
 const QColor kVioleta(0x78, 0x64, 0xC8);
 const QColor kAmbar(0xD9, 0x77, 0x06);
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
 
 // `texto` cut (never wrapped) to the width left to the flexible column.
 QString cortar(const QString &texto, const QFont &fuente, double ancho) {

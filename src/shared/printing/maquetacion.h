@@ -310,4 +310,13 @@ private:
     std::vector<Pagina> paginas_;
 };
 
+// A printout's blocks in order, added with <<.
+struct Bloques {
+    std::vector<BloquePtr> v;
+    Bloques &operator<<(BloquePtr b) {
+        v.push_back(std::move(b));
+        return *this;
+    }
+};
+
 }  // namespace qx::impresion

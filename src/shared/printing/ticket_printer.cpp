@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "core/util/dinero.h"
+#include "core/util/texto.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/services/verifactu/verifactu_qr.h"
 
@@ -16,16 +17,13 @@ using namespace impresion;
 
 namespace {
 
-const QColor kGris(0xBD, 0xBD, 0xBD);
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
-bool conTexto(const std::optional<std::string> &s) { return s && !s->empty(); }
+const QColor kGrisTicket(0xBD, 0xBD, 0xBD);
 
 // The roll's text styles: Nunito Regular, Bold and ExtraBold. Building them checks that
 // the bundled files are there; a missing one fails the printout.
-struct Estilos {
+struct EstilosTicket {
     Estilo normal, negrita, titulo, total, pequeno, diminuto, estrellas, pancarta;
-    Estilos() {
+    EstilosTicket() {
         const QString &n = familias::nunito;
         normal = {fuenteImpresa(n, 8.5, 400)};
         negrita = {fuenteImpresa(n, 8.5, 700)};
@@ -35,14 +33,6 @@ struct Estilos {
         diminuto = {fuenteImpresa(n, 7, 400)};
         estrellas = {fuenteImpresa(n, 9, 700)};
         pancarta = {fuenteImpresa(n, 20, 800)};
-    }
-};
-
-struct Bloques {
-    std::vector<BloquePtr> v;
-    Bloques &operator<<(BloquePtr b) {
-        v.push_back(std::move(b));
-        return *this;
     }
 };
 
@@ -62,7 +52,7 @@ QString metodo(const std::string &m) {
     return t;
 }
 
-DocumentoImpresion cerrar(Bloques &b, const QString &titulo) {
+DocumentoImpresion cerrarTicket(Bloques &b, const QString &titulo) {
     auto maqueta = std::make_shared<Maqueta>(std::move(b.v), std::make_shared<PoliticaRollo>());
     DocumentoImpresion d;
     d.pdf = maqueta->pdf(titulo);
@@ -133,7 +123,7 @@ QCoro::Task<QImage> TicketPrinter::logo(const TenantConfig &config) {
 }
 
 QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c) {
-    const Estilos s;
+    const EstilosTicket s;
     const QImage imagenLogo = co_await logo(c);
     const QString textoMetodo = metodo(t.metodoPago);
     // The amounts the record was fingerprinted and sent with.
@@ -155,7 +145,7 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c)
                celda(2, QStringLiteral("Ud"), s.negrita, C),
                celda(3, QStringLiteral("P/u"), s.negrita, D),
                celda(3, QStringLiteral("Total"), s.negrita, D)})
-      << hueco(3) << regla(kGris);
+      << hueco(3) << regla(kGrisTicket);
     for (size_t i = 0; i < t.lineas.size(); ++i) {
         const LineaTicket &l = t.lineas[i];
         auto col = std::make_unique<Columna>(3.5, 3.5);
@@ -178,7 +168,7 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c)
     b << fila({celda(2, QStringLiteral("Tipo"), s.negrita),
                celda(4, QStringLiteral("Base imp."), s.negrita, D),
                celda(4, QStringLiteral("Cuota IVA"), s.negrita, D)})
-      << regla(kGris, 3);
+      << regla(kGrisTicket, 3);
     for (const GrupoDesgloseIva &g : desglose.porTipoAscendente()) {
         auto col = std::make_unique<Columna>(2, 2);
         col->agregar(
@@ -193,7 +183,7 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c)
           << hueco(3)
           << fila({celda(1, QStringLiteral("Cambio"), s.normal),
                    celda(1, dinero(t.cambio), s.normal, D)})
-          << hueco(5) << regla(kGris) << hueco(5);
+          << hueco(5) << regla(kGrisTicket) << hueco(5);
     }
     b << fila({celda(1, QStringLiteral("TOTAL"), s.total), celda(1, dinero(t.total), s.total, D)})
       << hueco(8);
@@ -220,7 +210,7 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c)
     const QString web = e_.ajustes.webPie.trimmed();
     b << texto(web.isEmpty() ? QStringLiteral("Quexal") : QStringLiteral("Quexal · ") + web,
                s.diminuto);
-    co_return cerrar(b, q(t.numero));
+    co_return cerrarTicket(b, q(t.numero));
 }
 
 QCoro::Task<QByteArray> TicketPrinter::generarPdfBytes(Ticket ticket, TenantConfig config) {
@@ -229,7 +219,7 @@ QCoro::Task<QByteArray> TicketPrinter::generarPdfBytes(Ticket ticket, TenantConf
 
 QCoro::Task<DocumentoImpresion> TicketPrinter::generarRegalo(std::vector<LineaTicket> lineas,
                                                              TenantConfig c) {
-    const Estilos s;
+    const EstilosTicket s;
     const QImage imagenLogo = co_await logo(c);
     const QString mensaje =
         conTexto(c.mensajeTicketRegalo)
@@ -265,13 +255,13 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generarRegalo(std::vector<LineaTi
                      QLatin1Char(')');
             dentro->agregar(texto(t, s.titulo, I)).agregar(hueco(2));
         }
-        b << caja(Recuadro{1, kGris, QColor(0xF5, 0xF5, 0xF5), QMarginsF(8, 8, 8, 8)},
+        b << caja(Recuadro{1, kGrisTicket, QColor(0xF5, 0xF5, 0xF5), QMarginsF(8, 8, 8, 8)},
                   std::move(dentro));
     }
     b << hueco(10) << regla() << hueco(6);
     b << fila({celda(7, QStringLiteral("Artículo"), s.negrita),
                celda(2, QStringLiteral("Ud"), s.negrita, C)})
-      << hueco(3) << regla(kGris);
+      << hueco(3) << regla(kGrisTicket);
     for (const auto &l : lineas) {
         auto col = std::make_unique<Columna>(3.5, 3.5);
         col->agregar(
@@ -284,7 +274,7 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generarRegalo(std::vector<LineaTi
         b << std::move(col);
     }
     b << regla() << hueco(16) << texto(mensaje, s.negrita) << hueco(12) << regla();
-    co_return cerrar(b, QStringLiteral("Ticket regalo"));
+    co_return cerrarTicket(b, QStringLiteral("Ticket regalo"));
 }
 
 QCoro::Task<QByteArray> TicketPrinter::generarPdfBytesRegalo(std::vector<LineaTicket> lineas,

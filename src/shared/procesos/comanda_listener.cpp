@@ -4,6 +4,7 @@
 #include "core/util/categorias_log.h"
 #include "core/util/json_lectura.h"
 #include "core/util/tareas.h"
+#include "core/util/texto.h"
 #include "shared/models/tpv.h"
 #include "shared/repositories/cocina_repository.h"
 
@@ -29,8 +30,6 @@ const char *nombreTipo(Tipo t) {
     }
     return "";
 }
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
 
 // A value as text: texts as they are, numbers by their JSON form; none when missing/null.
 std::optional<std::string> comoTexto(const Json &fila, const char *clave) {

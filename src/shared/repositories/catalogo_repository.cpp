@@ -1,6 +1,7 @@
 #include "shared/repositories/catalogo_repository.h"
 
 #include "core/util/json_lectura.h"
+#include "core/util/texto.h"
 
 #include <QString>
 
@@ -9,10 +10,6 @@
 namespace qx {
 
 namespace {
-
-std::string minusculas(const std::string &s) {
-    return QString::fromStdString(s).toLower().toStdString();
-}
 
 bool contiene(const std::optional<std::string> &campo, const std::string &texto) {
     return campo && minusculas(*campo).find(texto) != std::string::npos;

@@ -1,5 +1,6 @@
 #include "shared/repositories/cliente_repository.h"
 
+#include "core/util/texto.h"
 #include "shared/models/filas.h"
 
 #include <QString>
@@ -33,12 +34,8 @@ QString claveNombre(const std::string &nombre) {
     return r;
 }
 
-std::string minusculas(const std::string &s) {
-    return QString::fromStdString(s).toLower().toStdString();
-}
-
-bool contiene(const std::optional<std::string> &campo, const std::string &busqueda,
-              bool bajar = true) {
+bool contieneEnCampo(const std::optional<std::string> &campo, const std::string &busqueda,
+                     bool bajar = true) {
     if (!campo) return false;
     return (bajar ? minusculas(*campo) : *campo).find(busqueda) != std::string::npos;
 }
@@ -55,9 +52,10 @@ std::vector<Cliente> ClienteRepository::filtrar(const Json &filas,
         if (fila.value("activo", Json()) != Json(true)) continue;
         Cliente c = Cliente::fromRow(fila);
         if (soloProveedores && !c.esProveedor) continue;
-        if (!texto.empty() && !(contiene(c.nombre, texto) || contiene(c.nombreComercial, texto) ||
-                                contiene(c.nif, texto) || contiene(c.email, texto) ||
-                                contiene(c.telefono, texto, false)))
+        if (!texto.empty() &&
+            !(contieneEnCampo(c.nombre, texto) || contieneEnCampo(c.nombreComercial, texto) ||
+              contieneEnCampo(c.nif, texto) || contieneEnCampo(c.email, texto) ||
+              contieneEnCampo(c.telefono, texto, false)))
             continue;
         r.push_back(std::move(c));
     }

@@ -5,6 +5,7 @@
 #include "core/util/fechas.h"
 #include "core/util/json_lectura.h"
 #include "core/util/tareas.h"
+#include "core/util/texto.h"
 #include "shared/services/verifactu/verifactu_respuesta.h"
 #include "shared/services/verifactu/verifactu_service.h"
 #include "shared/services/verifactu/verifactu_xml.h"
@@ -18,8 +19,6 @@
 namespace qx {
 
 namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
 
 std::string ahoraUtc() { return fechaIsoUtc(Clock::actual().now()); }
 

@@ -21,7 +21,7 @@ std::string segundos(std::chrono::milliseconds ms) {
     return std::to_string(ms.count()) + "ms";
 }
 
-ResultadoIntercambio fallo(std::string texto) {
+ResultadoIntercambio falloTransporte(std::string texto) {
     ResultadoIntercambio r;
     r.errorTransporte = std::move(texto);
     return r;
@@ -45,13 +45,15 @@ QCoro::Task<ResultadoIntercambio> TransporteMtls::intercambiar(std::string endpo
                                                                std::string keyPem) {
     const QUrl url(QString::fromStdString(endpoint), QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
-        co_return fallo("Dirección de envío no válida (se exige https): " + endpoint);
+        co_return falloTransporte("Dirección de envío no válida (se exige https): " + endpoint);
 
     const QList<QSslCertificate> cadena =
         QSslCertificate::fromData(QByteArray::fromStdString(certPem), QSsl::Pem);
     const QSslKey clave = leerClave(QByteArray::fromStdString(keyPem));
-    if (cadena.isEmpty()) co_return fallo("El certificado de la empresa no se puede leer");
-    if (clave.isNull()) co_return fallo("La clave privada del certificado no se puede leer");
+    if (cadena.isEmpty())
+        co_return falloTransporte("El certificado de la empresa no se puede leer");
+    if (clave.isNull())
+        co_return falloTransporte("La clave privada del certificado no se puede leer");
 
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -114,19 +116,19 @@ QCoro::Task<ResultadoIntercambio> TransporteMtls::intercambiar(std::string endpo
     if (!rp->isFinished()) co_await qCoro(rp).waitForFinished();
     reloj.stop();
 
-    if (!agotado.empty()) co_return fallo(agotado);
+    if (!agotado.empty()) co_return falloTransporte(agotado);
     const QVariant estado = rp->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = rp->error();
     // A reply with a status is a reply (a 500 too); without one the exchange failed.
     if (!estado.isValid() || (error != QNetworkReply::NoError && error < 200)) {
         std::string texto = rp->errorString().toStdString();
         if (!errorTls.empty()) texto = "Error TLS: " + errorTls;
-        co_return fallo(texto.empty() ? "Fallo de conexión con la AEAT" : texto);
+        co_return falloTransporte(texto.empty() ? "Fallo de conexión con la AEAT" : texto);
     }
     const QByteArray bytes = rp->readAll();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString texto = utf8.decode(bytes);
-    if (utf8.hasError()) co_return fallo("La respuesta de la AEAT no es UTF-8 válido");
+    if (utf8.hasError()) co_return falloTransporte("La respuesta de la AEAT no es UTF-8 válido");
 
     ResultadoIntercambio r;
     r.httpStatus = estado.toInt();

@@ -1,0 +1,22 @@
+#pragma once
+// Small conversions between the standard strings of the data layer and Qt's texts.
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace qx {
+
+// A UTF-8 standard string as a QString.
+inline QString q(const std::string &s) { return QString::fromStdString(s); }
+
+// Whether an optional text holds something other than the empty text.
+inline bool conTexto(const std::optional<std::string> &s) { return s && !s->empty(); }
+
+// The text in lower case, by Unicode rules (accents included).
+inline std::string minusculas(const std::string &s) {
+    return QString::fromStdString(s).toLower().toStdString();
+}
+
+}  // namespace qx
