@@ -34,6 +34,8 @@ set(QUEXAL_CAPAS_PRUEBAS
 set(QUEXAL_SOPORTE_PRUEBAS
   "support/soporte.h          | core/util"
   "support/soporte.cpp        | core/util"
+  "support/lanzador_pruebas.h   | core/util"
+  "support/lanzador_pruebas.cpp | core/util"
   "support/reloj_instalado.h  | core/platform"
   "support/backend_memoria.h  | core/backend"
   "support/dos_empresas.h     | core/backend"

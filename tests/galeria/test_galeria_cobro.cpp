@@ -17,7 +17,7 @@ using qxtest::carpetaGaleria;
 
 namespace {
 
-bool guardar(QWidget *hoja, bool oscuro, const QString &nombre) {
+bool guardarGaleriaCobro(QWidget *hoja, bool oscuro, const QString &nombre) {
     QTest::qWait(120);
     const QImage sola = hoja->grab().toImage();
     QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
@@ -82,11 +82,11 @@ private Q_SLOTS:
             d.elegirMetodo(m);
             if (std::string(m) == "efectivo")
                 for (const char *k : {"2", "0", ",", "0", "0"}) d.presionarTecla(QLatin1String(k));
-            QVERIFY(guardar(&d, oscuro, QLatin1String(m)));
+            QVERIFY(guardarGaleriaCobro(&d, oscuro, QLatin1String(m)));
             if (std::string(m) == "efectivo") {
                 for (int i = 0; i < 5; ++i) d.presionarTecla(QStringLiteral("⌫"));
                 d.presionarTecla(QStringLiteral("5"));
-                QVERIFY(guardar(&d, oscuro, QStringLiteral("efectivo_insuficiente")));
+                QVERIFY(guardarGaleriaCobro(&d, oscuro, QStringLiteral("efectivo_insuficiente")));
             }
         }
     }
@@ -100,14 +100,14 @@ private Q_SLOTS:
                    serie("s3", "EVT", "Eventos", 1)}),
             nullptr, nullptr);
         varias.show();
-        QVERIFY(guardar(&varias, oscuro, QStringLiteral("series_sin_elegir")));
+        QVERIFY(guardarGaleriaCobro(&varias, oscuro, QStringLiteral("series_sin_elegir")));
         varias.elegirSerie("s2");
-        QVERIFY(guardar(&varias, oscuro, QStringLiteral("series_elegida")));
+        QVERIFY(guardarGaleriaCobro(&varias, oscuro, QStringLiteral("series_elegida")));
 
         qx::DialogoCobro una(datos({serie("s1", "BAR", "Barra", 42)}), nullptr, nullptr);
         una.show();
         una.elegirMetodo("tarjeta");
-        QVERIFY(guardar(&una, oscuro, QStringLiteral("serie_unica")));
+        QVERIFY(guardarGaleriaCobro(&una, oscuro, QStringLiteral("serie_unica")));
     }
 
     void error_data() { metodos_data(); }
@@ -126,7 +126,7 @@ private Q_SLOTS:
         d.presionarTecla("2");
         d.presionarTecla("0");
         qxtest::esperar(d.confirmar());
-        QVERIFY(guardar(&d, oscuro, QStringLiteral("error")));
+        QVERIFY(guardarGaleriaCobro(&d, oscuro, QStringLiteral("error")));
     }
 
     void recibo_data() { metodos_data(); }
@@ -158,7 +158,7 @@ private Q_SLOTS:
             return static_cast<QWidget *>(nullptr);
         }()));
         QTest::qWait(300);
-        QVERIFY(guardar(previa, oscuro, QStringLiteral("recibo")));
+        QVERIFY(guardarGaleriaCobro(previa, oscuro, QStringLiteral("recibo")));
         qobject_cast<QDialog *>(previa)->reject();
         qxtest::esperar(std::move(tarea));
     }

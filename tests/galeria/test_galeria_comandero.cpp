@@ -14,7 +14,7 @@ using namespace qxtest;
 
 namespace {
 
-bool guardar(QWidget &ventana, QWidget *dialogo, const QString &nombre) {
+bool guardarGaleriaComandero(QWidget &ventana, QWidget *dialogo, const QString &nombre) {
     QTest::qWait(150);
     QImage img = ventana.grab().toImage();
     if (dialogo) {
@@ -71,26 +71,26 @@ private Q_SLOTS:
         e.entrar(qx::RolDispositivo::comandero);
         qx::ComanderoScreen *c = e.abrir();
         QVERIFY(c);
-        QVERIFY(guardar(e.app->ventana(), nullptr, "inicio_sin_camarero_" + tema));
+        QVERIFY(guardarGaleriaComandero(e.app->ventana(), nullptr, "inicio_sin_camarero_" + tema));
 
         c->mostrarCamarero();
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
         QTRY_VERIFY(boton(d, QStringLiteral("camarero_") + QString::fromStdString(uuidDe(52))));
-        QVERIFY(guardar(e.app->ventana(), d, "dialogo_camarero_" + tema));
+        QVERIFY(guardarGaleriaComandero(e.app->ventana(), d, "dialogo_camarero_" + tema));
         d->reject();
 
         e.elegirCamarero();
-        QVERIFY(guardar(e.app->ventana(), nullptr, "inicio_" + tema));
+        QVERIFY(guardarGaleriaComandero(e.app->ventana(), nullptr, "inicio_" + tema));
         c->accionSalirInicio();
         QTRY_VERIFY((d = dialogoAbierto("confirmarSalida")));
-        QVERIFY(guardar(e.app->ventana(), d, "confirmar_salida_" + tema));
+        QVERIFY(guardarGaleriaComandero(e.app->ventana(), d, "confirmar_salida_" + tema));
         d->reject();
         QTRY_VERIFY(!dialogoAbierto("confirmarSalida"));
 
         c->mostrarMesas();
         QTRY_VERIFY((d = dialogoAbierto("selectorMesas")));
-        QVERIFY(guardar(e.app->ventana(), d, "selector_mesas_" + tema));
+        QVERIFY(guardarGaleriaComandero(e.app->ventana(), d, "selector_mesas_" + tema));
         d->reject();
     }
 
@@ -128,13 +128,13 @@ private Q_SLOTS:
         ls[0].cantidad = 1.5;
         e.estado().lineas = ls;
         c->findChild<QLineEdit *>("notaCocina")->setText("Alergia a frutos secos");
-        QVERIFY(guardar(e.app->ventana(), nullptr, "entrada_" + tema));
+        QVERIFY(guardarGaleriaComandero(e.app->ventana(), nullptr, "entrada_" + tema));
 
         // The failed save on the way back.
         e.backend->fallos().fallarSiguientes("cocina_mesas", 1);
         QTest::mouseClick(boton(c, "botonAtras"), Qt::LeftButton);
         QTRY_VERIFY((d = dialogoAbierto("errorGuardado")));
-        QVERIFY(guardar(e.app->ventana(), d, "error_guardado_" + tema));
+        QVERIFY(guardarGaleriaComandero(e.app->ventana(), d, "error_guardado_" + tema));
         QTest::mouseClick(boton(d, "botonSeguir"), Qt::LeftButton);
         QTRY_VERIFY(!dialogoAbierto("errorGuardado"));
 
@@ -151,7 +151,7 @@ private Q_SLOTS:
         e.estado().lineas = std::vector<qx::LineaTPV>{};
         QTest::mouseClick(boton(c, "accionCancelar"), Qt::LeftButton);
         QTRY_VERIFY((d = dialogoAbierto("confirmarCancelar")));
-        QVERIFY(guardar(e.app->ventana(), d, "confirmar_cancelar_" + tema));
+        QVERIFY(guardarGaleriaComandero(e.app->ventana(), d, "confirmar_cancelar_" + tema));
         d->reject();
     }
 };

@@ -41,7 +41,7 @@ bool guardarImagen(const QImage &img, const QString &nombre) {
     return img.save(ruta);
 }
 
-void guardar(QWidget &w, const QString &nombre) {
+void guardarGaleriaComponentes(QWidget &w, const QString &nombre) {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(200);  // let the fades and the shake settle
@@ -152,7 +152,7 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&pagina));
             pagina.activateWindow();
             enfocado->setFocus();
-            guardar(pagina, QStringLiteral("componentes_tema") + s);
+            guardarGaleriaComponentes(pagina, QStringLiteral("componentes_tema") + s);
         }
 
         // --- the PIN pad in a page: two digits typed, then a wrong PIN ---------------
@@ -177,11 +177,11 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&pagina));
             pad->tecla(QStringLiteral("1"));
             pad->tecla(QStringLiteral("2"));
-            guardar(pagina, QStringLiteral("componentes_pin") + s);
+            guardarGaleriaComponentes(pagina, QStringLiteral("componentes_pin") + s);
             pad->tecla(QStringLiteral("3"));
             pad->tecla(QStringLiteral("4"));
             QTRY_VERIFY(pad->hayError() && !pad->ocupado());
-            guardar(pagina, QStringLiteral("componentes_pin_error") + s);
+            guardarGaleriaComponentes(pagina, QStringLiteral("componentes_pin_error") + s);
         }
 
         // --- the PIN dialog over a window ------------------------------------------
@@ -218,7 +218,7 @@ private Q_SLOTS:
             fila->addWidget(numerico, 0, Qt::AlignTop);
             fila->addStretch();
             pagina.resize(560, 300);
-            guardar(pagina, QStringLiteral("componentes_teclados") + s);
+            guardarGaleriaComponentes(pagina, QStringLiteral("componentes_teclados") + s);
         }
 
         // --- avatars, the picker and its grid --------------------------------------
@@ -256,7 +256,7 @@ private Q_SLOTS:
             col->addLayout(pickers);
             col->addStretch();
             pagina.resize(560, 420);
-            guardar(pagina, QStringLiteral("componentes_avatares") + s);
+            guardarGaleriaComponentes(pagina, QStringLiteral("componentes_avatares") + s);
             conAvatar->mostrarGrid();
             auto *d = conAvatar->findChild<QDialog *>("dialogoSelectorAvatar");
             QVERIFY(d);
@@ -281,7 +281,7 @@ private Q_SLOTS:
                                                QColor::fromRgba(0xFF0F6E56), &pagina));
             fila->addStretch();
             pagina.resize(480, 220);
-            guardar(pagina, QStringLiteral("componentes_monigote") + s);
+            guardarGaleriaComponentes(pagina, QStringLiteral("componentes_monigote") + s);
         }
 
         // --- the menu page -----------------------------------------------------------
@@ -306,9 +306,9 @@ private Q_SLOTS:
             MenuScreen menu(QStringLiteral("Productos y clientes"), cards,
                             QStringLiteral("/informes"));
             menu.resize(1100, 700);
-            guardar(menu, QStringLiteral("componentes_menu") + s);
+            guardarGaleriaComponentes(menu, QStringLiteral("componentes_menu") + s);
             menu.resize(900, 1400);
-            guardar(menu, QStringLiteral("componentes_menu_alto") + s);
+            guardarGaleriaComponentes(menu, QStringLiteral("componentes_menu_alto") + s);
         }
     }
 };

@@ -22,7 +22,7 @@ using namespace qx;
 
 namespace {
 
-void guardar(const QImage &img, const QString &nombre, bool oscuro) {
+void guardarGaleriaConsulta(const QImage &img, const QString &nombre, bool oscuro) {
     QVERIFY(!img.isNull());
     const QString archivo =
         nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
@@ -104,7 +104,8 @@ private Q_SLOTS:
         QTRY_VERIFY(s->busquedasTerminadas() > 0 && !s->cargando());
         QCOMPARE(int(s->resultados().size()), 8);
         QTest::qWait(100);
-        guardar(e.pila->grab().toImage(), QStringLiteral("consulta_documentos"), oscuro);
+        guardarGaleriaConsulta(e.pila->grab().toImage(), QStringLiteral("consulta_documentos"),
+                               oscuro);
 
         // The date picker: days after today faint, the program's arrows.
         QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("fechaDesde")),
@@ -113,14 +114,16 @@ private Q_SLOTS:
         QTRY_VERIFY((selector = s->findChild<QDialog *>(QStringLiteral("selectorFecha"))) &&
                     selector->isVisible());
         QTest::qWait(100);
-        guardar(selector->grab().toImage(), QStringLiteral("consulta_selector_fecha"), oscuro);
+        guardarGaleriaConsulta(selector->grab().toImage(),
+                               QStringLiteral("consulta_selector_fecha"), oscuro);
         selector->reject();
         QTRY_VERIFY(!s->findChild<QDialog *>(QStringLiteral("selectorFecha")) ||
                     !s->findChild<QDialog *>(QStringLiteral("selectorFecha"))->isVisible());
 
         e.router->go(QStringLiteral("/gestion"));
         QTest::qWait(100);
-        guardar(e.pila->grab().toImage(), QStringLiteral("consulta_menu_gestion"), oscuro);
+        guardarGaleriaConsulta(e.pila->grab().toImage(), QStringLiteral("consulta_menu_gestion"),
+                               oscuro);
 
         // The period summary over the window, as the monthly prompt.
         Json tickets = Json::array();
@@ -149,7 +152,7 @@ private Q_SLOTS:
             const QPoint donde = hoja->pos() - e.pila->mapToGlobal(QPoint(0, 0));
             p.drawImage(donde, hoja->grab().toImage().scaled(hoja->size()));
         }
-        guardar(fondo, QStringLiteral("consulta_resumen_periodo"), oscuro);
+        guardarGaleriaConsulta(fondo, QStringLiteral("consulta_resumen_periodo"), oscuro);
         hoja->close();
     }
 };

@@ -21,7 +21,7 @@ using namespace qxtest;
 
 namespace {
 
-bool guardar(QWidget *w, const QString &nombre) {
+bool guardarGaleriaControlHorario(QWidget *w, const QString &nombre) {
     return w->grab().toImage().save(
         QDir(carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
 }
@@ -79,39 +79,43 @@ private Q_SLOTS:
         QTRY_VERIFY(e.pantalla<qx::UsuariosScreen>());
         QTRY_COMPARE(e.pantalla<qx::UsuariosScreen>()->tarjetas().size(), 4);
         QTest::qWait(50);
-        QVERIFY(guardar(&e.app->ventana(), QStringLiteral("horario_usuarios") + s));
+        QVERIFY(guardarGaleriaControlHorario(&e.app->ventana(),
+                                             QStringLiteral("horario_usuarios") + s));
         auto ana = qx::QXUser::fromRow(e.empleado(kLuis));
         e.pantalla<qx::UsuariosScreen>()->mostrarDialogo(ana);
         QTRY_VERIFY(dialogo<qx::DialogoUsuario>());
         QTest::qWait(50);
-        QVERIFY(
-            guardar(dialogo<qx::DialogoUsuario>(), QStringLiteral("horario_dialogo_usuario") + s));
+        QVERIFY(guardarGaleriaControlHorario(dialogo<qx::DialogoUsuario>(),
+                                             QStringLiteral("horario_dialogo_usuario") + s));
         dialogo<qx::DialogoUsuario>()->reject();
 
         e.app->router().go(QStringLiteral("/control-horario"));
         QTRY_VERIFY(e.pantalla<qx::ControlHorarioScreen>());
         QTRY_COMPARE(e.pantalla<qx::ControlHorarioScreen>()->tarjetas().size(), 2);
         QTest::qWait(50);
-        QVERIFY(guardar(&e.app->ventana(), QStringLiteral("horario_reloj") + s));
+        QVERIFY(
+            guardarGaleriaControlHorario(&e.app->ventana(), QStringLiteral("horario_reloj") + s));
         e.pantalla<qx::ControlHorarioScreen>()->abrirDialogo(qx::QXUser::fromRow(e.empleado(kEva)));
         QTRY_VERIFY(EntornoHorario::dialogoFichaje());
         auto *d = EntornoHorario::dialogoFichaje();
         for (QChar c : QStringLiteral("12")) d->tecla(QString(c));
         QTest::qWait(50);
-        QVERIFY(guardar(d, QStringLiteral("horario_dialogo_fichaje") + s));
+        QVERIFY(guardarGaleriaControlHorario(d, QStringLiteral("horario_dialogo_fichaje") + s));
         d->reject();
 
         e.app->router().push(QStringLiteral("/control-horario/informes"));
         QTRY_VERIFY(e.pantalla<qx::InformesHorarioScreen>());
         QTest::qWait(50);
-        QVERIFY(guardar(&e.app->ventana(), QStringLiteral("horario_informes_bloqueado") + s));
+        QVERIFY(guardarGaleriaControlHorario(&e.app->ventana(),
+                                             QStringLiteral("horario_informes_bloqueado") + s));
         auto *inf = e.pantalla<qx::InformesHorarioScreen>();
         for (QChar c : QString::fromLatin1(kPinAdmin)) inf->pad()->tecla(QString(c));
         QTRY_VERIFY(inf->acceso());
         inf->elegirPeriodo(qx::PeriodoHorario::personalizado);
         QTRY_COMPARE(inf->filas().size(), std::size_t(4));
         QTest::qWait(50);
-        QVERIFY(guardar(&e.app->ventana(), QStringLiteral("horario_informes") + s));
+        QVERIFY(guardarGaleriaControlHorario(&e.app->ventana(),
+                                             QStringLiteral("horario_informes") + s));
     }
 };
 

@@ -22,7 +22,7 @@ using namespace qx;
 
 namespace {
 
-QDialog *dialogo(const char *nombre) {
+QDialog *dialogoGaleriaDocumentos(const char *nombre) {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(nombre) && w->isVisible())
             return qobject_cast<QDialog *>(w);
@@ -39,8 +39,8 @@ QImage conHoja(QWidget *ventana, QWidget *hoja) {
     return img;
 }
 
-LineaDocumento linea(const std::string &nombre, double precio, double cantidad, double iva,
-                     std::optional<std::string> desc = std::nullopt) {
+LineaDocumento lineaGaleriaDocumentos(const std::string &nombre, double precio, double cantidad,
+                                      double iva, std::optional<std::string> desc = std::nullopt) {
     LineaDocumento l;
     l.productoId = "manual";
     l.nombre = nombre;
@@ -95,9 +95,9 @@ class TestGaleriaDocumentos : public QObject {
             o.estadoEquipo = "Regular";
             o.trabajoRealizado = "Sustitución de la fuente y limpieza interior.";
         }
-        std::vector<LineaDocumento> ls{
-            linea("Instalación eléctrica", 100, 2, 21, std::string("Cuadro y cableado")),
-            linea("Material diverso", 12.5, 3, 10)};
+        std::vector<LineaDocumento> ls{lineaGaleriaDocumentos("Instalación eléctrica", 100, 2, 21,
+                                                              std::string("Cuadro y cableado")),
+                                       lineaGaleriaDocumentos("Material diverso", 12.5, 3, 10)};
         if (tipo == TipoDocumento::informeTecnico) ls.clear();
         Cliente c = cliente_;
         std::optional<std::string> obs = std::string("Gracias por su confianza.");
@@ -197,7 +197,7 @@ private Q_SLOTS:
         guardar(QStringLiteral("documento_factura_vacia"), oscuro);
         editor()->abrirBuscadorCliente();
         QDialog *h = nullptr;
-        QTRY_VERIFY((h = dialogo("selectorClienteSheet")));
+        QTRY_VERIFY((h = dialogoGaleriaDocumentos("selectorClienteSheet")));
         guardarHoja(QStringLiteral("documento_buscador_cliente"), oscuro, h);
         h->reject();
         // Collection sheet of a stored invoice.
@@ -205,7 +205,7 @@ private Q_SLOTS:
         app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(d.id));
         QTRY_VERIFY(editor() && editor()->controlador().documento());
         editor()->abrirCambiarCobro();
-        QTRY_VERIFY((h = dialogo("cobroModalSheet")));
+        QTRY_VERIFY((h = dialogoGaleriaDocumentos("cobroModalSheet")));
         guardarHoja(QStringLiteral("documento_hoja_cobro"), oscuro, h);
         h->reject();
         // Not found.

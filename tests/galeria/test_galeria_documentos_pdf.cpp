@@ -18,7 +18,7 @@ using namespace qx;
 
 namespace {
 
-bool guardar(const QByteArray &pdf, const QString &nombre, int pagina = 0) {
+bool guardarGaleriaDocumentosPdf(const QByteArray &pdf, const QString &nombre, int pagina = 0) {
     QBuffer buffer;
     buffer.setData(pdf);
     buffer.open(QIODevice::ReadOnly);
@@ -70,8 +70,9 @@ TenantConfig empresa() {
     return c;
 }
 
-LineaDocumento linea(std::string nombre, double precio, double cantidad, double iva,
-                     double descuento = 0, std::optional<std::string> descripcion = {}) {
+LineaDocumento lineaGaleriaDocumentosPdf(std::string nombre, double precio, double cantidad,
+                                         double iva, double descuento = 0,
+                                         std::optional<std::string> descripcion = {}) {
     LineaDocumento l;
     l.nombre = std::move(nombre);
     l.precio = precio;
@@ -82,7 +83,7 @@ LineaDocumento linea(std::string nombre, double precio, double cantidad, double 
     return l;
 }
 
-Documento documento(TipoDocumento tipo, std::string numero) {
+Documento documentoGaleriaDocumentosPdf(TipoDocumento tipo, std::string numero) {
     Documento d;
     d.tipo = tipo;
     d.numero = std::move(numero);
@@ -93,9 +94,10 @@ Documento documento(TipoDocumento tipo, std::string numero) {
     d.clienteNif = "12345678Z";
     d.clienteDireccion = "Av. del Puerto 8, 46011 Valencia";
     d.clienteTelefono = "600 111 222";
-    d.lineas = {linea("Cambio de embrague", 120, 1, 21, 0, "Kit completo con volante bimasa"),
-                linea("Aceite 5W30", 9.5, 4, 10, 0, std::nullopt),
-                linea("Mano de obra", 40, 1.5, 21, 10, "Desmontaje y montaje")};
+    d.lineas = {lineaGaleriaDocumentosPdf("Cambio de embrague", 120, 1, 21, 0,
+                                          "Kit completo con volante bimasa"),
+                lineaGaleriaDocumentosPdf("Aceite 5W30", 9.5, 4, 10, 0, std::nullopt),
+                lineaGaleriaDocumentosPdf("Mano de obra", 40, 1.5, 21, 10, "Desmontaje y montaje")};
     const auto t = Documento::calcularTotales(d.lineas);
     d.subtotal = t.subtotal;
     d.totalIva = t.totalIva;
@@ -118,44 +120,52 @@ private Q_SLOTS:
 
     void documentos() {
         const DocumentoPdf::Ajustes a;
-        Documento factura = documento(TipoDocumento::factura, "F2025/0007");
+        Documento factura = documentoGaleriaDocumentosPdf(TipoDocumento::factura, "F2025/0007");
         factura.verifactuHuella = std::string(64, 'A');
         factura.verifactuCsvAeat = "A1B2C3D4E5F6G7H8";
-        QVERIFY(guardar(DocumentoPdf::componer(factura, empresa(), logo(), a).pdf,
-                        QStringLiteral("factura")));
+        QVERIFY(guardarGaleriaDocumentosPdf(
+            DocumentoPdf::componer(factura, empresa(), logo(), a).pdf, QStringLiteral("factura")));
         TenantConfig verde = empresa();
         verde.colorDocumentos = "#1A916E";
-        QVERIFY(guardar(DocumentoPdf::componer(documento(TipoDocumento::presupuesto, "P2025/0003"),
-                                               empresa(), {}, a)
-                            .pdf,
-                        QStringLiteral("presupuesto")));
-        QVERIFY(guardar(DocumentoPdf::componer(documento(TipoDocumento::albaran, "A2025/0012"),
-                                               empresa(), logo(), a)
-                            .pdf,
-                        QStringLiteral("albaran")));
-        QVERIFY(guardar(DocumentoPdf::componer(documento(TipoDocumento::proforma, "FP2025/0003"),
-                                               empresa(), logo(), a)
-                            .pdf,
-                        QStringLiteral("proforma")));
-        Documento informe = documento(TipoDocumento::informeTecnico, "IT2025/0001");
+        QVERIFY(guardarGaleriaDocumentosPdf(
+            DocumentoPdf::componer(
+                documentoGaleriaDocumentosPdf(TipoDocumento::presupuesto, "P2025/0003"), empresa(),
+                {}, a)
+                .pdf,
+            QStringLiteral("presupuesto")));
+        QVERIFY(guardarGaleriaDocumentosPdf(
+            DocumentoPdf::componer(
+                documentoGaleriaDocumentosPdf(TipoDocumento::albaran, "A2025/0012"), empresa(),
+                logo(), a)
+                .pdf,
+            QStringLiteral("albaran")));
+        QVERIFY(guardarGaleriaDocumentosPdf(
+            DocumentoPdf::componer(
+                documentoGaleriaDocumentosPdf(TipoDocumento::proforma, "FP2025/0003"), empresa(),
+                logo(), a)
+                .pdf,
+            QStringLiteral("proforma")));
+        Documento informe =
+            documentoGaleriaDocumentosPdf(TipoDocumento::informeTecnico, "IT2025/0001");
         informe.diagnostico = "El vehículo no arranca en frío; batería a 11,2 V.";
         informe.estadoEquipo = "Carrocería con arañazos en la puerta trasera izquierda.";
         informe.trabajoRealizado = "Sustituida la batería y revisado el alternador.";
-        QVERIFY(guardar(DocumentoPdf::componer(informe, empresa(), logo(), a).pdf,
-                        QStringLiteral("informe_tecnico")));
+        QVERIFY(
+            guardarGaleriaDocumentosPdf(DocumentoPdf::componer(informe, empresa(), logo(), a).pdf,
+                                        QStringLiteral("informe_tecnico")));
 
-        Documento larga = documento(TipoDocumento::factura, "F2025/0100");
+        Documento larga = documentoGaleriaDocumentosPdf(TipoDocumento::factura, "F2025/0100");
         larga.lineas.clear();
         for (int i = 1; i <= 60; ++i)
-            larga.lineas.push_back(
-                linea("Artículo " + std::to_string(i), 10 + i, 1, i % 3 ? 21 : 10));
+            larga.lineas.push_back(lineaGaleriaDocumentosPdf("Artículo " + std::to_string(i),
+                                                             10 + i, 1, i % 3 ? 21 : 10));
         const auto t = Documento::calcularTotales(larga.lineas);
         larga.subtotal = t.subtotal;
         larga.totalIva = t.totalIva;
         larga.total = t.total;
         const QByteArray pdf = DocumentoPdf::componer(larga, empresa(), logo(), a).pdf;
-        QVERIFY(guardar(pdf, QStringLiteral("factura_larga_1"), 0));
-        QVERIFY(guardar(pdf, QStringLiteral("factura_larga_ultima"), -1));
+        QVERIFY(guardarGaleriaDocumentosPdf(pdf, QStringLiteral("factura_larga_1"), 0));
+        QVERIFY(guardarGaleriaDocumentosPdf(pdf, QStringLiteral("factura_larga_ultima"), -1));
     }
 
     void informes() {
@@ -182,12 +192,12 @@ private Q_SLOTS:
         const QByteArray lista = generarDocumentosListaPdf(docs, QStringLiteral("Talleres Ruiz SL"),
                                                            TipoDocumento::factura,
                                                            QStringLiteral("marzo 2025"), generado);
-        QVERIFY(guardar(lista, QStringLiteral("lista_1"), 0));
-        QVERIFY(guardar(lista, QStringLiteral("lista_2"), 1));
+        QVERIFY(guardarGaleriaDocumentosPdf(lista, QStringLiteral("lista_1"), 0));
+        QVERIFY(guardarGaleriaDocumentosPdf(lista, QStringLiteral("lista_2"), 1));
         const QByteArray facturas = generarFacturasPdf(docs, QStringLiteral("Talleres Ruiz SL"),
                                                        QStringLiteral("T1 2025"), generado);
-        QVERIFY(guardar(facturas, QStringLiteral("informe_facturas_1"), 0));
-        QVERIFY(guardar(facturas, QStringLiteral("informe_facturas_2"), 1));
+        QVERIFY(guardarGaleriaDocumentosPdf(facturas, QStringLiteral("informe_facturas_1"), 0));
+        QVERIFY(guardarGaleriaDocumentosPdf(facturas, QStringLiteral("informe_facturas_2"), 1));
     }
 };
 

@@ -17,11 +17,11 @@ using namespace qx;
 
 namespace {
 
-const QString sufijo(bool oscuro) {
+const QString sufijoGaleriaHome(bool oscuro) {
     return oscuro ? QStringLiteral("_oscuro") : QStringLiteral("_claro");
 }
 
-bool guardar(const QImage &img, const QString &nombre) {
+bool guardarGaleriaHome(const QImage &img, const QString &nombre) {
     return !img.isNull() &&
            img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
 }
@@ -87,7 +87,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(h.get()));
         QTRY_COMPARE(h->banner()->productos().size(), size_t(3));
         QTest::qWait(100);
-        QVERIFY(guardar(h->grab().toImage(), QStringLiteral("home_taller") + sufijo(oscuro)));
+        QVERIFY(guardarGaleriaHome(h->grab().toImage(),
+                                   QStringLiteral("home_taller") + sufijoGaleriaHome(oscuro)));
     }
 
     void pantallaInicioTpv_data() { pantallaInicio_data(); }
@@ -103,8 +104,8 @@ private Q_SLOTS:
         auto *d = h->findChild<QDialog *>(QStringLiteral("dialogoCajaRequerida"));
         QVERIFY(d);
         QTest::qWait(50);
-        QVERIFY(guardar(conDialogo(h.get(), d),
-                        QStringLiteral("home_tpv_caja_cerrada") + sufijo(oscuro)));
+        QVERIFY(guardarGaleriaHome(conDialogo(h.get(), d), QStringLiteral("home_tpv_caja_cerrada") +
+                                                               sufijoGaleriaHome(oscuro)));
     }
 
     void registroDispositivo_data() { pantallaInicio_data(); }
@@ -117,12 +118,14 @@ private Q_SLOTS:
         e_->sesion().dispositivoCargado = true;
         QTRY_VERIFY(h->dialogoRegistro() && h->dialogoRegistro()->isVisible());
         QTest::qWait(100);
-        QVERIFY(guardar(conDialogo(h.get(), h->dialogoRegistro()),
-                        QStringLiteral("home_registro_equipo") + sufijo(oscuro)));
+        QVERIFY(
+            guardarGaleriaHome(conDialogo(h.get(), h->dialogoRegistro()),
+                               QStringLiteral("home_registro_equipo") + sufijoGaleriaHome(oscuro)));
         QTest::keyClicks(h->dialogoRegistro()->campoNombre(), QStringLiteral("PC caja"));
         QTest::qWait(50);
-        QVERIFY(guardar(h->dialogoRegistro()->grab().toImage(),
-                        QStringLiteral("home_registro_equipo_con_nombre") + sufijo(oscuro)));
+        QVERIFY(guardarGaleriaHome(h->dialogoRegistro()->grab().toImage(),
+                                   QStringLiteral("home_registro_equipo_con_nombre") +
+                                       sufijoGaleriaHome(oscuro)));
     }
 };
 

@@ -24,7 +24,7 @@ using qxtest::impresion::linea;
 
 namespace {
 
-qx::TenantConfig empresa(const QString &logo) {
+qx::TenantConfig empresaGaleriaImpresion(const QString &logo) {
     qx::TenantConfig c;
     c.nombreEmpresa = "Bar La Plaza";
     c.cif = "B98765430";
@@ -54,7 +54,8 @@ qx::Ticket venta() {
 }
 
 // Page `indice` of `pdf` (negative: from the end); a roll printout must be one page.
-bool guardar(const QByteArray &pdf, const QString &nombre, int indice = 0, double escala = 4) {
+bool guardarGaleriaImpresion(const QByteArray &pdf, const QString &nombre, int indice = 0,
+                             double escala = 4) {
     QBuffer buffer;
     buffer.setData(pdf);
     buffer.open(QIODevice::ReadOnly);
@@ -109,7 +110,9 @@ private Q_SLOTS:
     }
 
     void recibo() {
-        QVERIFY(guardar(esperar(impresora_->generarPdfBytes(venta(), empresa(logo_))), "recibo"));
+        QVERIFY(guardarGaleriaImpresion(
+            esperar(impresora_->generarPdfBytes(venta(), empresaGaleriaImpresion(logo_))),
+            "recibo"));
     }
 
     void reciboLargo() {
@@ -119,7 +122,8 @@ private Q_SLOTS:
             t.lineas.push_back(linea("Caña " + std::to_string(i + 1), 2.2, 1 + i % 3, 21));
         t.total = 0;
         for (const auto &l : t.lineas) t.total += l.precio * l.cantidad;
-        QVERIFY(guardar(esperar(impresora_->generarPdfBytes(t, empresa({}))), "recibo_largo"));
+        QVERIFY(guardarGaleriaImpresion(
+            esperar(impresora_->generarPdfBytes(t, empresaGaleriaImpresion({}))), "recibo_largo"));
     }
 
     void reciboRectificativo() {
@@ -128,8 +132,9 @@ private Q_SLOTS:
         t.verifactuEsRectificativa = true;
         for (auto &l : t.lineas) l.precio = -l.precio;
         t.total = -12.35;
-        QVERIFY(guardar(esperar(impresora_->generarPdfBytes(t, empresa(logo_))),
-                        "recibo_rectificativo"));
+        QVERIFY(guardarGaleriaImpresion(
+            esperar(impresora_->generarPdfBytes(t, empresaGaleriaImpresion(logo_))),
+            "recibo_rectificativo"));
     }
 
     void ticketRegalo() {
@@ -137,9 +142,9 @@ private Q_SLOTS:
         camiseta.opciones = {"Talla M", "Azul"};
         auto cinta = linea("Cinta de regalo", 3, 0.5);
         cinta.observacion = "Roja";
-        QVERIFY(
-            guardar(esperar(impresora_->generarPdfBytesRegalo({camiseta, cinta}, empresa(logo_))),
-                    "regalo"));
+        QVERIFY(guardarGaleriaImpresion(esperar(impresora_->generarPdfBytesRegalo(
+                                            {camiseta, cinta}, empresaGaleriaImpresion(logo_))),
+                                        "regalo"));
     }
 
     void cierreZ() {
@@ -157,7 +162,8 @@ private Q_SLOTS:
         c.ticketsPorMetodo = {{"efectivo", 20}, {"tarjeta", 18}, {"bizum", 3}, {"vale", 1}};
         qx::CierrePrinterRollo z({nullptr, qx::LogosAlmacen::locales(QDir(almacen_.path()), {}),
                                   QStringLiteral("quexal.example")});
-        QVERIFY(guardar(esperar(z.generar(c, empresa(logo_))).pdf, "cierre_z"));
+        QVERIFY(guardarGaleriaImpresion(esperar(z.generar(c, empresaGaleriaImpresion(logo_))).pdf,
+                                        "cierre_z"));
     }
 
     void informesA4() {
@@ -176,8 +182,8 @@ private Q_SLOTS:
         }
         const QByteArray tpdf = qx::generarTicketsPdf(QStringLiteral("Bar La Plaza"), tickets,
                                                       QStringLiteral("Marzo 2025"));
-        QVERIFY(guardar(tpdf, "informe_tickets_primera", 0, 1.5));
-        QVERIFY(guardar(tpdf, "informe_tickets_ultima", -1, 1.5));
+        QVERIFY(guardarGaleriaImpresion(tpdf, "informe_tickets_primera", 0, 1.5));
+        QVERIFY(guardarGaleriaImpresion(tpdf, "informe_tickets_ultima", -1, 1.5));
         std::vector<qx::CierreCaja> cierres;
         for (int i = 0; i < 70; ++i) {
             qx::CierreCaja c;
@@ -194,8 +200,8 @@ private Q_SLOTS:
         }
         const QByteArray cpdf = qx::generarCierresPdf(cierres, QStringLiteral("Bar La Plaza"),
                                                       QStringLiteral("Primer trimestre"));
-        QVERIFY(guardar(cpdf, "informe_cierres_primera", 0, 1.5));
-        QVERIFY(guardar(cpdf, "informe_cierres_ultima", -1, 1.5));
+        QVERIFY(guardarGaleriaImpresion(cpdf, "informe_cierres_primera", 0, 1.5));
+        QVERIFY(guardarGaleriaImpresion(cpdf, "informe_cierres_ultima", -1, 1.5));
     }
 };
 

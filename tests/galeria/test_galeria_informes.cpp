@@ -20,7 +20,7 @@ using qxtest::EntornoInformesApp;
 
 namespace {
 
-bool guardar(QWidget *w, const QString &nombre) {
+bool guardarGaleriaInformes(QWidget *w, const QString &nombre) {
     return w->grab().toImage().save(
         QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
 }
@@ -92,22 +92,22 @@ private Q_SLOTS:
 
         e.app->router().go(QStringLiteral("/informes"));
         QTest::qWait(100);
-        QVERIFY(guardar(&e.app->ventana(), QStringLiteral("informes_hub") + s));
+        QVERIFY(guardarGaleriaInformes(&e.app->ventana(), QStringLiteral("informes_hub") + s));
         e.app->router().go(QStringLiteral("/ventas"));
         QTest::qWait(100);
-        QVERIFY(guardar(&e.app->ventana(), QStringLiteral("informes_ventas") + s));
+        QVERIFY(guardarGaleriaInformes(&e.app->ventana(), QStringLiteral("informes_ventas") + s));
 
         e.app->router().go(QStringLiteral("/informes/tickets"));
         QTRY_VERIFY(e.pantalla<TicketsScreen>());
         auto *t = e.pantalla<TicketsScreen>();
         QTRY_COMPARE(t->tarjetas().size(), size_t(3));
-        QVERIFY(guardar(&e.app->ventana(), QStringLiteral("informes_tickets") + s));
+        QVERIFY(guardarGaleriaInformes(&e.app->ventana(), QStringLiteral("informes_tickets") + s));
         QTest::mouseClick(t->tarjetas().back(), Qt::LeftButton);
         DialogoDetalleTicket *d = nullptr;
         QTRY_VERIFY((d = e.dialogoAbierto<DialogoDetalleTicket>("DialogoDetalleTicket")));
         QTRY_VERIFY(d->releido());
         QTest::qWait(100);
-        QVERIFY(guardar(d, QStringLiteral("informes_ticket_detalle") + s));
+        QVERIFY(guardarGaleriaInformes(d, QStringLiteral("informes_ticket_detalle") + s));
         d->reject();
         QTest::qWait(50);
 
@@ -116,12 +116,12 @@ private Q_SLOTS:
         auto *c = e.pantalla<CierresScreen>();
         QTRY_COMPARE(c->tarjetas().size(), size_t(3));
         QTest::qWait(50);
-        QVERIFY(guardar(&e.app->ventana(), QStringLiteral("informes_cierres") + s));
+        QVERIFY(guardarGaleriaInformes(&e.app->ventana(), QStringLiteral("informes_cierres") + s));
         QTest::mouseClick(c->tarjetas().front(), Qt::LeftButton);
         QDialog *dc = nullptr;
         QTRY_VERIFY((dc = e.dialogoAbierto<QDialog>("DialogoDetalleCierre")));
         QTest::qWait(50);
-        QVERIFY(guardar(dc, QStringLiteral("informes_cierre_detalle") + s));
+        QVERIFY(guardarGaleriaInformes(dc, QStringLiteral("informes_cierre_detalle") + s));
         dc->reject();
     }
 };

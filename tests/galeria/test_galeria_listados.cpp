@@ -26,14 +26,14 @@ using namespace qx;
 
 namespace {
 
-QDialog *dialogo(const char *nombre) {
+QDialog *dialogoGaleriaListados(const char *nombre) {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(nombre) && w->isVisible())
             return qobject_cast<QDialog *>(w);
     return nullptr;
 }
 
-QImage conHoja(QWidget *ventana, QWidget *hoja) {
+QImage conHojaGaleriaListados(QWidget *ventana, QWidget *hoja) {
     QImage img = ventana->grab().toImage();
     QPainter p(&img);
     p.fillRect(img.rect(), QColor(0, 0, 0, 90));
@@ -42,7 +42,8 @@ QImage conHoja(QWidget *ventana, QWidget *hoja) {
     return img;
 }
 
-LineaDocumento linea(const std::string &nombre, double precio, double cantidad, double iva) {
+LineaDocumento lineaGaleriaListados(const std::string &nombre, double precio, double cantidad,
+                                    double iva) {
     LineaDocumento l;
     l.productoId = "manual";
     l.nombre = nombre;
@@ -87,8 +88,9 @@ class TestGaleriaListados : public QObject {
         auto repo = app_->repositorios().documentos(empresa_.empresaId);
         for (TipoDocumento t : TipoDocumentoExt::todos()) {
             for (int i = 0; i < 3; ++i) {
-                std::vector<LineaDocumento> ls{linea("Instalación eléctrica", 100 + 35 * i, 2, 21),
-                                               linea("Material diverso", 12.5, 3 + i, 10)};
+                std::vector<LineaDocumento> ls{
+                    lineaGaleriaListados("Instalación eléctrica", 100 + 35 * i, 2, 21),
+                    lineaGaleriaListados("Material diverso", 12.5, 3 + i, 10)};
                 std::optional<std::string> obs = std::string("Gracias por su confianza.");
                 Cliente c = clientes_[size_t(i)];
                 Documento doc = qxtest::esperar(repo.crear(c, ls, obs, t));
@@ -119,7 +121,7 @@ class TestGaleriaListados : public QObject {
     }
     void guardarHoja(const QString &nombre, bool oscuro, QWidget *hoja) {
         QTest::qWait(250);
-        QVERIFY(conHoja(&app_->ventana(), hoja).save(archivo(nombre, oscuro)));
+        QVERIFY(conHojaGaleriaListados(&app_->ventana(), hoja).save(archivo(nombre, oscuro)));
     }
 
 private Q_SLOTS:
@@ -153,12 +155,12 @@ private Q_SLOTS:
         for (const Documento &doc : l->controlador().documentos())
             if (doc.id == facturas_[1].id) l->abrirDetalle(doc);
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogo("detalleDocumento")));
+        QTRY_VERIFY((d = dialogoGaleriaListados("detalleDocumento")));
         guardarHoja(QStringLiteral("lista_detalle"), oscuro, d);
         d->close();
         for (const Documento &doc : l->controlador().documentos())
             if (doc.id == facturas_[1].id) l->abrirCobro(doc);
-        QTRY_VERIFY((d = dialogo("hojaCobro")));
+        QTRY_VERIFY((d = dialogoGaleriaListados("hojaCobro")));
         guardarHoja(QStringLiteral("lista_cobro"), oscuro, d);
         d->close();
         terminar();
@@ -179,16 +181,16 @@ private Q_SLOTS:
         for (const Documento &doc : i->controlador().documentos())
             if (doc.id == facturas_[1].id) i->abrirDetalle(doc);
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogo("detalleFactura")));
+        QTRY_VERIFY((d = dialogoGaleriaListados("detalleFactura")));
         QTRY_VERIFY(static_cast<FacturaDetalleSheet *>(d)->comprobada());
         guardarHoja(QStringLiteral("informe_detalle"), oscuro, d);
         auto *sheet = static_cast<FacturaDetalleSheet *>(d);
         QTest::mouseClick(sheet->panelCobro(), Qt::LeftButton, {}, QPoint(10, 10));
         QDialog *c = nullptr;
-        QTRY_VERIFY((c = dialogo("dialogoEstadoCobro")));
+        QTRY_VERIFY((c = dialogoGaleriaListados("dialogoEstadoCobro")));
         guardarHoja(QStringLiteral("informe_cobro"), oscuro, c);
         c->reject();
-        QTRY_VERIFY(!dialogo("dialogoEstadoCobro"));
+        QTRY_VERIFY(!dialogoGaleriaListados("dialogoEstadoCobro"));
         d->close();
         terminar();
     }

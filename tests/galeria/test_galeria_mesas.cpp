@@ -20,7 +20,7 @@ namespace {
 bool oscuro = false;
 
 // The sheet on the window's background, as it is seen over the program.
-bool guardar(QWidget *hoja, const QString &nombre) {
+bool guardarGaleriaMesas(QWidget *hoja, const QString &nombre) {
     QTest::qWait(120);
     const QImage sola = hoja->grab().toImage();
     QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
@@ -65,17 +65,17 @@ private Q_SLOTS:
         QPointer<QDialog> d =
             qx::abrirSelectorMesasMostrador(e.ventana.get(), e.cocina, 12, 6, {}, {});
         QTRY_VERIFY(d->findChild<QLabel *>("etiquetaOcupadas")->isVisible());
-        QVERIFY(guardar(d, QStringLiteral("mostrador")));
+        QVERIFY(guardarGaleriaMesas(d, QStringLiteral("mostrador")));
         d->close();
         d = qx::abrirSelectorMesasMostrador(e.ventana.get(), e.cocina, 0, 0, {}, {});
-        QVERIFY(guardar(d, QStringLiteral("mostrador_sin_mesas")));
+        QVERIFY(guardarGaleriaMesas(d, QStringLiteral("mostrador_sin_mesas")));
         d->close();
         const auto ocupadas = esperar(e.cocina.mesas(true));
         d = qx::abrirSelectorMesasComandero(e.ventana.get(), 10, 6, ocupadas, {}, {});
-        QVERIFY(guardar(d, QStringLiteral("comandero_interior")));
+        QVERIFY(guardarGaleriaMesas(d, QStringLiteral("comandero_interior")));
         auto *tabs = d->findChild<QTabBar *>("pestanasMesas");
         tabs->setCurrentIndex(1);
-        QVERIFY(guardar(d, QStringLiteral("comandero_terraza")));
+        QVERIFY(guardarGaleriaMesas(d, QStringLiteral("comandero_terraza")));
         d->close();
     }
 
@@ -90,25 +90,25 @@ private Q_SLOTS:
                       QTime(14, 30));
         QPointer<QDialog> d = qx::abrirDialogoPedidosMostrador(e.ventana.get(), e.cocina, {}, {});
         QTRY_VERIFY(d->findChild<QLabel *>("chipEnCocina"));
-        QVERIFY(guardar(d, QStringLiteral("pedidos_mostrador")));
+        QVERIFY(guardarGaleriaMesas(d, QStringLiteral("pedidos_mostrador")));
         d->findChild<QAbstractButton *>("botonEliminar")->click();
         QDialog *c = nullptr;
         QTRY_VERIFY((c = dialogoVisible("confirmarBorrado")));
-        QVERIFY(guardar(c, QStringLiteral("pedidos_confirmar_borrado")));
+        QVERIFY(guardarGaleriaMesas(c, QStringLiteral("pedidos_confirmar_borrado")));
         c->reject();
         d->findChild<QAbstractButton *>("botonNuevo")->click();
-        QVERIFY(guardar(d, QStringLiteral("pedidos_tipo_mostrador")));
+        QVERIFY(guardarGaleriaMesas(d, QStringLiteral("pedidos_tipo_mostrador")));
         d->findChild<QAbstractButton *>("botonComerAqui")->click();
         d->findChild<QLineEdit *>("campoNombre")->insert(QStringLiteral("Lucía"));
         for (const char *t : {"tecla_6", "tecla_0", "tecla_0", "tecla_1", "tecla_2"})
             d->findChild<QAbstractButton *>(t)->click();
-        QVERIFY(guardar(d, QStringLiteral("pedidos_formulario_mostrador")));
+        QVERIFY(guardarGaleriaMesas(d, QStringLiteral("pedidos_formulario_mostrador")));
         d->close();
         QTRY_VERIFY(!d);
         d = qx::abrirDialogoPedidosMostrador(e.ventana.get(),
                                              qx::CocinaRepository(e.d.backend, e.d.b), {}, {});
         QTRY_VERIFY(d->findChild<QLabel *>("sinPedidos"));
-        QVERIFY(guardar(d, QStringLiteral("pedidos_mostrador_vacio")));
+        QVERIFY(guardarGaleriaMesas(d, QStringLiteral("pedidos_mostrador_vacio")));
         d->close();
     }
 
@@ -119,15 +119,15 @@ private Q_SLOTS:
             e.abrirPedido("Lucía", {lineaTPV("Pizza", 6.25, 2)}),
             e.abrirPedido("Mesa del fondo", {lineaTPV("Menú", 12, 3)}, true)};
         QPointer<QDialog> d = qx::abrirDialogoPedidosComandero(e.ventana.get(), lista, {}, {});
-        QVERIFY(guardar(d, QStringLiteral("pedidos_comandero")));
+        QVERIFY(guardarGaleriaMesas(d, QStringLiteral("pedidos_comandero")));
         d->findChild<QAbstractButton *>("botonNuevo")->click();
-        QVERIFY(guardar(d, QStringLiteral("pedidos_tipo_comandero")));
+        QVERIFY(guardarGaleriaMesas(d, QStringLiteral("pedidos_tipo_comandero")));
         d->findChild<QAbstractButton *>("botonParaLlevar")->click();
         QTest::keyClicks(d->findChild<QLineEdit *>("campoNombre"), "Ana");
-        QVERIFY(guardar(d, QStringLiteral("pedidos_formulario_comandero")));
+        QVERIFY(guardarGaleriaMesas(d, QStringLiteral("pedidos_formulario_comandero")));
         d->findChild<QAbstractButton *>("botonAtras")->click();
         d->findChild<QAbstractButton *>("botonComerAqui")->click();
-        QVERIFY(guardar(d, QStringLiteral("pedidos_formulario_comandero_comer_aqui")));
+        QVERIFY(guardarGaleriaMesas(d, QStringLiteral("pedidos_formulario_comandero_comer_aqui")));
         d->close();
     }
 
@@ -137,7 +137,7 @@ private Q_SLOTS:
         auto tarea = abrirHora(e.ventana.get());
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoVisible("selectorHora")));
-        QVERIFY(guardar(d, QStringLiteral("hora")));
+        QVERIFY(guardarGaleriaMesas(d, QStringLiteral("hora")));
         d->reject();
         QTest::qWait(50);
     }

@@ -17,7 +17,7 @@ using namespace qx;
 
 namespace {
 
-bool guardarImagen(const QImage &img, const QString &nombre) {
+bool guardarImagenGaleriaPeriodo(const QImage &img, const QString &nombre) {
     return img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
 }
 
@@ -72,7 +72,8 @@ private Q_SLOTS:
         filtros[2]->chipTipo(TipoPeriodo::porAnio)->click();
         filtros[3]->chipTipo(TipoPeriodo::porFecha)->click();
         QTest::qWait(100);
-        QVERIFY(guardarImagen(pagina.grab().toImage(), QStringLiteral("periodo_filtros") + s));
+        QVERIFY(guardarImagenGaleriaPeriodo(pagina.grab().toImage(),
+                                            QStringLiteral("periodo_filtros") + s));
 
         QWidget ventana;
         ventana.resize(700, 600);
@@ -88,7 +89,7 @@ private Q_SLOTS:
         QPainter p(&img);
         p.drawImage(24, 24, hoja);
         p.end();
-        QVERIFY(guardarImagen(img, QStringLiteral("periodo_rango") + s));
+        QVERIFY(guardarImagenGaleriaPeriodo(img, QStringLiteral("periodo_rango") + s));
         d.reject();
     }
 };

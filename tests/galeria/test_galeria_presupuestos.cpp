@@ -26,7 +26,7 @@ using qxtest::visible;
 
 namespace {
 
-QImage conHoja(QWidget *ventana, QWidget *hoja) {
+QImage conHojaGaleriaPresupuestos(QWidget *ventana, QWidget *hoja) {
     QImage img = ventana->grab().toImage();
     QPainter p(&img);
     p.fillRect(img.rect(), QColor(0, 0, 0, 90));
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QTRY_VERIFY((fact = dialogoAbierto("dialogoFacturarPartes")));
         QTest::qWait(250);
         guardar(QStringLiteral("presupuesto_dialogo_factura"), oscuro,
-                conHoja(&e.app->ventana(), fact));
+                conHojaGaleriaPresupuestos(&e.app->ventana(), fact));
         fact->reject();
         QTRY_VERIFY(!dialogoAbierto("dialogoFacturarPartes"));
         visible<QPushButton>(ed, QStringLiteral("alternarFacturacion"))->click();
@@ -153,13 +153,13 @@ private Q_SLOTS:
         d->tarjetas().back()->campo(0)->setText(QStringLiteral("1,5"));
         QTest::qWait(250);
         guardar(QStringLiteral("presupuesto_dialogo_partida"), oscuro,
-                conHoja(&e.app->ventana(), d));
+                conHojaGaleriaPresupuestos(&e.app->ventana(), d));
         d->elegirUnidad(QStringLiteral("m3"));
         d->tarjetas().back()->campo(0)->setText(QStringLiteral("2"));
         d->tarjetas().back()->campo(1)->setText(QStringLiteral("x"));
         QTest::qWait(250);
         guardar(QStringLiteral("presupuesto_dialogo_partida_volumen"), oscuro,
-                conHoja(&e.app->ventana(), d));
+                conHojaGaleriaPresupuestos(&e.app->ventana(), d));
         d->reject();
         QTRY_VERIFY(!dialogoAbierto("dialogoPartida"));
 

@@ -13,7 +13,7 @@ using namespace qxtest;
 namespace {
 
 // The window as it is seen, with the dialog drawn over it where it stands.
-bool guardar(QWidget &ventana, QWidget *dialogo, const QString &nombre) {
+bool guardarGaleriaTpv(QWidget &ventana, QWidget *dialogo, const QString &nombre) {
     QTest::qWait(150);
     QImage img = ventana.grab().toImage();
     if (dialogo) {
@@ -121,10 +121,11 @@ private Q_SLOTS:
         e.app->ventana().resize(tamano);
         e.app->ventana().setFixedSize(tamano);
         QTest::qWait(100);
-        QVERIFY(guardar(e.app->ventana(), nullptr, QStringLiteral("pantalla_") + sufijo));
+        QVERIFY(guardarGaleriaTpv(e.app->ventana(), nullptr, QStringLiteral("pantalla_") + sufijo));
 
         escanear(t->zonaProductos()->campo()->editor(), "3");
-        QVERIFY(guardar(e.app->ventana(), nullptr, QStringLiteral("multiplicador_") + sufijo));
+        QVERIFY(guardarGaleriaTpv(e.app->ventana(), nullptr,
+                                  QStringLiteral("multiplicador_") + sufijo));
         QTest::keyClick(t->zonaProductos()->campo()->editor(), Qt::Key_Escape);
 
         QPushButton *burger =
@@ -135,20 +136,20 @@ private Q_SLOTS:
         QTRY_VERIFY((d = dialogoAbierto("dialogoOpciones")));
         QTest::mouseClick(d->findChild<QPushButton *>("opcion_1"), Qt::LeftButton);
         QTest::mouseClick(d->findChild<QPushButton *>("opcion_3"), Qt::LeftButton);
-        QVERIFY(guardar(e.app->ventana(), d, QStringLiteral("opciones_") + sufijo));
+        QVERIFY(guardarGaleriaTpv(e.app->ventana(), d, QStringLiteral("opciones_") + sufijo));
         d->reject();
         QTRY_VERIFY(!dialogoAbierto("dialogoOpciones"));
 
         t->zonaTicket()->editarLinea(7);
         QTRY_VERIFY((d = dialogoAbierto("dialogoEditarLinea")));
-        QVERIFY(guardar(e.app->ventana(), d, QStringLiteral("editar_linea_") + sufijo));
+        QVERIFY(guardarGaleriaTpv(e.app->ventana(), d, QStringLiteral("editar_linea_") + sufijo));
         d->reject();
         QTRY_VERIFY(!dialogoAbierto("dialogoEditarLinea"));
 
         t->zonaOpciones()->mostrarCambiarCamarero();
         QTRY_VERIFY((d = dialogoAbierto("dialogoSeleccionCamarero")));
         QTRY_VERIFY(d->findChild<QPushButton *>(QString::fromStdString("camarero_" + uuidDe(304))));
-        QVERIFY(guardar(e.app->ventana(), d, QStringLiteral("camarero_") + sufijo));
+        QVERIFY(guardarGaleriaTpv(e.app->ventana(), d, QStringLiteral("camarero_") + sufijo));
         d->reject();
     }
 };

@@ -13,7 +13,7 @@ using namespace qx;
 
 namespace {
 
-QXUser cuenta(const std::string &empresa) {
+QXUser cuentaSesion(const std::string &empresa) {
     QXUser u;
     u.id = "u-" + empresa;
     u.empresaId = empresa;
@@ -80,7 +80,7 @@ private Q_SLOTS:
         Sesion s(p);
         QCOMPARE(s.empresaId.value(), std::string());
         QCOMPARE(s.tenantConfig.value().nombreEmpresa, std::string("Mi negocio"));
-        s.currentUser = cuenta("e1");
+        s.currentUser = cuentaSesion("e1");
         QCOMPARE(s.empresaId.value(), std::string("e1"));
         s.currentUser = std::nullopt;
         QCOMPARE(s.empresaId.value(), std::string());
@@ -91,23 +91,23 @@ private Q_SLOTS:
         Sesion s(p);
         QCOMPARE(s.impresoraLocalModo.value(), std::nullopt);
         LocalConfigService(p, "e1").guardarModoRemota();
-        s.currentUser = cuenta("e1");
+        s.currentUser = cuentaSesion("e1");
         QCOMPARE(s.impresoraLocalModo.value(), std::optional<std::string>("local"));
         p.escribir(QStringLiteral("lc_remota_modo_e1"), QStringLiteral("remoto"));
         QCOMPARE(s.impresoraLocalModo.value(),
                  std::optional<std::string>("local"));  // until read again
         s.invalidarImpresoraLocalModo();
         QCOMPARE(s.impresoraLocalModo.value(), std::optional<std::string>("remoto"));
-        s.currentUser = cuenta("e2");
+        s.currentUser = cuentaSesion("e2");
         QCOMPARE(s.impresoraLocalModo.value(), std::nullopt);
     }
 
     void restablecerConservaTemaYCaja() {
         PreferenciasMemoria p;
         Sesion s(p);
-        s.currentUser = cuenta("e1");
-        s.usuarioActivo = cuenta("e1");
-        s.camareroComandero = cuenta("e1");
+        s.currentUser = cuentaSesion("e1");
+        s.usuarioActivo = cuentaSesion("e1");
+        s.camareroComandero = cuentaSesion("e1");
         s.dispositivoActual = dispositivo("d1");
         s.dispositivoCargado = true;
         TenantConfig c = TenantConfig::porDefecto();
@@ -206,7 +206,7 @@ private Q_SLOTS:
         Sesion s(p);
         Registro r;
         ServiciosFondo servicios(s, fabricas(r));
-        s.currentUser = cuenta("e1");
+        s.currentUser = cuentaSesion("e1");
         s.dispositivoActual = dispositivo("d1");
         TenantConfig c = TenantConfig::porDefecto();
         c.nombreEmpresa = "Bar";
@@ -223,7 +223,7 @@ private Q_SLOTS:
         Sesion s(p);
         Registro r;
         ServiciosFondo servicios(s, fabricas(r));
-        s.currentUser = cuenta("e1");
+        s.currentUser = cuentaSesion("e1");
         TenantConfig c = TenantConfig::porDefecto();
         c.nombreEmpresa = "Bar";
         s.tenantConfig = c;
@@ -246,7 +246,7 @@ private Q_SLOTS:
         s.restablecer();
         QVERIFY(!servicios.observando());
         QVERIFY(!servicios.comanda());
-        s.currentUser = cuenta("e1");
+        s.currentUser = cuentaSesion("e1");
         QVERIFY(!servicios.comanda());
     }
 
@@ -257,11 +257,11 @@ private Q_SLOTS:
         ServiciosFondo servicios(s, fabricas(r));
         servicios.observar();
         QVERIFY(!servicios.temporizadorVerifactu());  // no company
-        s.currentUser = cuenta("e1");
+        s.currentUser = cuentaSesion("e1");
         QCOMPARE(r.procesos, 0);
         QVERIFY(!servicios.temporizadorVerifactu());  // setup inactive
         r.verifactuActivo = true;
-        s.currentUser = cuenta("e2");
+        s.currentUser = cuentaSesion("e2");
         QCOMPARE(r.procesos, 1);  // at once
         QTimer *t = servicios.temporizadorVerifactu();
         QVERIFY(t && t->isActive());
@@ -297,7 +297,7 @@ private Q_SLOTS:
         PreferenciasMemoria p;
         Sesion s(p);
         ServiciosFondo servicios(s, fabricasDelPrograma(b));
-        s.currentUser = cuenta(e.empresaId);
+        s.currentUser = cuentaSesion(e.empresaId);
         servicios.observar();
         QTest::qWait(50);
         QCOMPARE(servicios.temporizadorVerifactu() != nullptr, temporizador);
@@ -314,7 +314,7 @@ private Q_SLOTS:
                    QStringLiteral("local"));
         Sesion s(p);
         ServiciosFondo servicios(s, fabricasDelPrograma(b));
-        s.currentUser = cuenta(e.empresaId);
+        s.currentUser = cuentaSesion(e.empresaId);
         servicios.observar();
         QTRY_VERIFY(servicios.comanda());
         QCOMPARE(servicios.avisosComanda.value().size(), 1);

@@ -14,9 +14,9 @@ using namespace qxtest::pg;
 
 namespace {
 
-const QString BD = QStringLiteral("quexal");
-const std::string EA = "aaaaaaaa-0000-4000-8000-00000000000a";
-const std::string UA = "0a000000-0000-4000-8000-0000000000a1";
+const QString BDPgCadena = QStringLiteral("quexal");
+const std::string EAPgCadena = "aaaaaaaa-0000-4000-8000-00000000000a";
+const std::string UAPgCadena = "0a000000-0000-4000-8000-0000000000a1";
 QString q(const std::string &s) { return QString::fromStdString(s); }
 
 }  // namespace
@@ -28,31 +28,33 @@ class TestPgCadena : public QObject {
     qx::sqlite::Esquema esquema_;
 
     Resultado comoCuenta(const QString &sql) {
-        return servidor_.ejecutar(BD, sql, Sesion::cuenta(q(UA)));
+        return servidor_.ejecutar(BDPgCadena, sql, Sesion::cuenta(q(UAPgCadena)));
     }
     QStringList enlaces() {
-        const auto r =
-            servidor_.ejecutar(BD, QStringLiteral("SELECT orden, huella_anterior, huella, "
-                                                  "num_serie, nif_emisor FROM verifactu_cadena "
-                                                  "ORDER BY orden;"));
+        const auto r = servidor_.ejecutar(
+            BDPgCadena, QStringLiteral("SELECT orden, huella_anterior, huella, "
+                                       "num_serie, nif_emisor FROM verifactu_cadena "
+                                       "ORDER BY orden;"));
         return r.lineas();
     }
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json filas = {{"empresas", {{{"id", EA}, {"nombre", "Alfa"}}}},
-                            {"empleados", {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}}}},
-                            {"config", {{{"empresa_id", EA}, {"cif", " B98765430 "}}}}};
-        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BD, false, esquema_, filas));
+        const Json filas = {
+            {"empresas", {{{"id", EAPgCadena}, {"nombre", "Alfa"}}}},
+            {"empleados", {{{"id", UAPgCadena}, {"empresa_id", EAPgCadena}, {"nombre", "Ana"}}}},
+            {"config", {{{"empresa_id", EAPgCadena}, {"cif", " B98765430 "}}}}};
+        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgCadena, false, esquema_, filas));
     }
     void cleanupTestCase() { servidor_.detener(); }
     void init() {
         const auto r = servidor_.ejecutar(
             // Fingerprinted rows are kept by their trigger; only an administrator who turns
             // triggers off for the session clears them.
-            BD, QStringLiteral(
-                    "SET session_replication_role = replica;\n"
-                    "DELETE FROM verifactu_cadena; DELETE FROM documentos; DELETE FROM tickets;"));
+            BDPgCadena,
+            QStringLiteral(
+                "SET session_replication_role = replica;\n"
+                "DELETE FROM verifactu_cadena; DELETE FROM documentos; DELETE FROM tickets;"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
     }
 
@@ -62,17 +64,17 @@ private Q_SLOTS:
         auto r = comoCuenta(
             q("INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella) VALUES "
               "(gen_random_uuid(), '" +
-              EA + "', 'F2025/0001', now(), 'H1');"));
+              EAPgCadena + "', 'F2025/0001', now(), 'H1');"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         r = comoCuenta(q("INSERT INTO tickets (id, empresa_id, numero, fecha_hora) VALUES "
                          "('7a000000-0000-4000-8000-000000000001', '" +
-                         EA + "', 'T2025/0001', now());"));
+                         EAPgCadena + "', 'T2025/0001', now());"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         for (int vez = 0; vez < 2; ++vez) {
             r = comoCuenta(
                 q("UPDATE tickets SET verifactu_huella = 'H2', verifactu_huella_anterior = 'H1' "
                   "WHERE id = '7a000000-0000-4000-8000-000000000001' AND empresa_id = '" +
-                  EA + "';"));
+                  EAPgCadena + "';"));
             QVERIFY2(r.ok, qPrintable(r.describir()));
         }
         QCOMPARE(enlaces(), QStringList({QStringLiteral("1||H1|F2025/0001|B98765430"),
@@ -84,7 +86,7 @@ private Q_SLOTS:
         QTest::newRow("factura") << q(
             "INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella, "
             "verifactu_huella_anterior) VALUES (gen_random_uuid(), '" +
-            EA + "', 'F2025/0002', now(), 'H3', 'H1');");
+            EAPgCadena + "', 'F2025/0002', now(), 'H3', 'H1');");
         QTest::newRow("ticket") << q(
             "UPDATE tickets SET verifactu_huella = 'H3', verifactu_huella_anterior = 'H1' "
             "WHERE numero = 'T2025/0002';");
@@ -96,15 +98,15 @@ private Q_SLOTS:
         auto r = comoCuenta(
             q("INSERT INTO documentos (id, empresa_id, numero, fecha, verifactu_huella) VALUES "
               "(gen_random_uuid(), '" +
-              EA +
+              EAPgCadena +
               "', 'F2025/0001', now(), 'H1');"
               "INSERT INTO tickets (id, empresa_id, numero, fecha_hora, verifactu_huella, "
               "verifactu_huella_anterior) VALUES (gen_random_uuid(), '" +
-              EA +
+              EAPgCadena +
               "', 'T2025/0001', now(), 'H2', 'H1');"
               "INSERT INTO tickets (id, empresa_id, numero, fecha_hora) VALUES (gen_random_uuid(), "
               "'" +
-              EA + "', 'T2025/0002', now());"));
+              EAPgCadena + "', 'T2025/0002', now());"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         r = comoCuenta(sql);
         QVERIFY(!r.ok);
@@ -113,9 +115,10 @@ private Q_SLOTS:
                  qPrintable(r.mensaje));
         QCOMPARE(enlaces().size(), 2);
         const auto h3 = servidor_.ejecutar(
-            BD, QStringLiteral(
-                    "SELECT (SELECT count(*) FROM documentos WHERE verifactu_huella = 'H3') + "
-                    "(SELECT count(*) FROM tickets WHERE verifactu_huella = 'H3');"));
+            BDPgCadena,
+            QStringLiteral(
+                "SELECT (SELECT count(*) FROM documentos WHERE verifactu_huella = 'H3') + "
+                "(SELECT count(*) FROM tickets WHERE verifactu_huella = 'H3');"));
         QCOMPARE(h3.valor(), QStringLiteral("0"));
     }
 
@@ -137,23 +140,25 @@ private Q_SLOTS:
         QFETCH(QString, argumentos);
         QFETCH(QString, movimiento);
         const std::string producto = "9a000000-0000-4000-8000-000000000001";
-        auto r = servidor_.ejecutar(BD, q("DELETE FROM stock_movimientos; DELETE FROM productos; "
-                                          "INSERT INTO productos (id, empresa_id, "
-                                          "nombre, control_stock, stock_actual) VALUES ('" +
-                                          producto + "', '" + EA + "', 'Café', true, 10);"));
+        auto r = servidor_.ejecutar(BDPgCadena,
+                                    q("DELETE FROM stock_movimientos; DELETE FROM productos; "
+                                      "INSERT INTO productos (id, empresa_id, "
+                                      "nombre, control_stock, stock_actual) VALUES ('" +
+                                      producto + "', '" + EAPgCadena + "', 'Café', true, 10);"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         r = comoCuenta(
-            q("SELECT stock_antes, stock_despues FROM public.mover_stock(p_empresa_id => '" + EA +
-              "', p_producto_id => '" + producto + "', ") +
+            q("SELECT stock_antes, stock_despues FROM public.mover_stock(p_empresa_id => '" +
+              EAPgCadena + "', p_producto_id => '" + producto + "', ") +
             argumentos + ");");
         QVERIFY2(r.ok, qPrintable(r.describir()));
         const QStringList partes = movimiento.split('|');
         QCOMPARE(r.valor(), partes[2] + "|" + partes[3]);
         r = servidor_.ejecutar(
-            BD, QStringLiteral(
-                    "SELECT tipo, cantidad, stock_antes, stock_despues FROM stock_movimientos;"));
+            BDPgCadena,
+            QStringLiteral(
+                "SELECT tipo, cantidad, stock_antes, stock_despues FROM stock_movimientos;"));
         QCOMPARE(r.lineas(), QStringList{movimiento});
-        r = servidor_.ejecutar(BD, QStringLiteral("SELECT stock_actual FROM productos;"));
+        r = servidor_.ejecutar(BDPgCadena, QStringLiteral("SELECT stock_actual FROM productos;"));
         QCOMPARE(r.valor(), partes[3]);
     }
 
@@ -162,7 +167,7 @@ private Q_SLOTS:
         const auto r = comoCuenta(
             q("INSERT INTO verifactu_cadena (empresa_id, orden, huella, huella_anterior) "
               "VALUES ('" +
-              EA + "', 1, 'X', '');"));
+              EAPgCadena + "', 1, 'X', '');"));
         QVERIFY(!r.ok);
         QCOMPARE(r.codigo, QStringLiteral("42501"));
     }

@@ -15,13 +15,14 @@ using namespace qxtest::pg;
 
 namespace {
 
-const QString BD = QStringLiteral("quexal");
-const std::string EA = "aaaaaaaa-0000-4000-8000-00000000000a";  // company A
-const std::string EB = "bbbbbbbb-0000-4000-8000-00000000000b";  // company B
-const std::string UA = "0a000000-0000-4000-8000-0000000000a1";  // account of A
-const std::string UB = "0b000000-0000-4000-8000-0000000000b1";  // account of B
-const std::string UX = "0c000000-0000-4000-8000-0000000000c1";  // account without employee row
-QString q(const std::string &s) { return QString::fromStdString(s); }
+const QString BDPgCertificados = QStringLiteral("quexal");
+const std::string EAPgCertificados = "aaaaaaaa-0000-4000-8000-00000000000a";  // company A
+const std::string EBPgCertificados = "bbbbbbbb-0000-4000-8000-00000000000b";  // company B
+const std::string UAPgCertificados = "0a000000-0000-4000-8000-0000000000a1";  // account of A
+const std::string UBPgCertificados = "0b000000-0000-4000-8000-0000000000b1";  // account of B
+const std::string UXPgCertificados =
+    "0c000000-0000-4000-8000-0000000000c1";  // account without employee row
+QString qPgCertificados(const std::string &s) { return QString::fromStdString(s); }
 
 std::string clavePem(const std::string &quien) {
     return "-----BEGIN PRIVATE KEY-----\nCLAVE-SECRETA-DE-" + quien +
@@ -41,17 +42,17 @@ class TestPgCertificados : public QObject {
 
     // guardar_verifactu_certs as `sesion`; the error code, or empty.
     QString guardar(const std::string &empresa, const std::string &quien, const Sesion &sesion,
-                    const QString &bd = BD) {
+                    const QString &bd = BDPgCertificados) {
         const auto r = servidor_.ejecutar(
             bd, QStringLiteral("SELECT public.guardar_verifactu_certs(:'e', :'c', :'k');"), sesion,
-            {{QStringLiteral("e"), q(empresa)},
-             {QStringLiteral("c"), q(certPem(quien))},
-             {QStringLiteral("k"), q(clavePem(quien))}});
+            {{QStringLiteral("e"), qPgCertificados(empresa)},
+             {QStringLiteral("c"), qPgCertificados(certPem(quien))},
+             {QStringLiteral("k"), qPgCertificados(clavePem(quien))}});
         return r.ok ? QString() : r.codigo;
     }
 
     QString valor(const QString &sql, const Sesion &s = Sesion::propietario()) {
-        const auto r = servidor_.ejecutar(BD, sql, s);
+        const auto r = servidor_.ejecutar(BDPgCertificados, sql, s);
         if (!r.ok) return QStringLiteral("error ") + r.codigo;
         return r.salida.trimmed();
     }
@@ -59,14 +60,17 @@ class TestPgCertificados : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         const Json base = {
-            {"empresas", {{{"id", EA}, {"nombre", "Alfa"}}, {{"id", EB}, {"nombre", "Beta"}}}},
+            {"empresas",
+             {{{"id", EAPgCertificados}, {"nombre", "Alfa"}},
+              {{"id", EBPgCertificados}, {"nombre", "Beta"}}}},
             {"empleados",
-             {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}},
-              {{"id", UB}, {"empresa_id", EB}, {"nombre", "Bea"}}}}};
-        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BD, false, esquema_, base));
+             {{{"id", UAPgCertificados}, {"empresa_id", EAPgCertificados}, {"nombre", "Ana"}},
+              {{"id", UBPgCertificados}, {"empresa_id", EBPgCertificados}, {"nombre", "Bea"}}}}};
+        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgCertificados, false, esquema_, base));
         // A stores its own through the API; B's is loaded by the operator (service role).
-        QCOMPARE(guardar(EA, "A", Sesion::cuenta(q(UA))), QString());
-        QCOMPARE(guardar(EB, "B", Sesion::servicio()), QString());
+        QCOMPARE(guardar(EAPgCertificados, "A", Sesion::cuenta(qPgCertificados(UAPgCertificados))),
+                 QString());
+        QCOMPARE(guardar(EBPgCertificados, "B", Sesion::servicio()), QString());
     }
     void cleanupTestCase() { servidor_.detener(); }
 
@@ -79,15 +83,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("esperado");  // the company whose pair comes back, or the error
         const int cuenta = int(Sesion::Rol::Autenticado), servicio = int(Sesion::Rol::Servicio),
                   anonimo = int(Sesion::Rol::Anonimo);
-        const QString deA = q(Json{{"p_empresa_id", EA}}.dump());
-        const QString deB = q(Json{{"p_empresa_id", EB}}.dump());
-        QTest::newRow("A lee lo suyo") << cuenta << q(UA) << deA << "A";
-        QTest::newRow("B lee lo suyo") << cuenta << q(UB) << deB << "B";
-        QTest::newRow("A sin nombrar empresa") << cuenta << q(UA) << "{}"
-                                               << "A";
-        QTest::newRow("A nombra la de B") << cuenta << q(UA) << deB << "error 42501";
-        QTest::newRow("B nombra la de A") << cuenta << q(UB) << deA << "error 42501";
-        QTest::newRow("cuenta sin empresa") << cuenta << q(UX) << deA << "error 42501";
+        const QString deA = qPgCertificados(Json{{"p_empresa_id", EAPgCertificados}}.dump());
+        const QString deB = qPgCertificados(Json{{"p_empresa_id", EBPgCertificados}}.dump());
+        QTest::newRow("A lee lo suyo") << cuenta << qPgCertificados(UAPgCertificados) << deA << "A";
+        QTest::newRow("B lee lo suyo") << cuenta << qPgCertificados(UBPgCertificados) << deB << "B";
+        QTest::newRow("A sin nombrar empresa")
+            << cuenta << qPgCertificados(UAPgCertificados) << "{}"
+            << "A";
+        QTest::newRow("A nombra la de B")
+            << cuenta << qPgCertificados(UAPgCertificados) << deB << "error 42501";
+        QTest::newRow("B nombra la de A")
+            << cuenta << qPgCertificados(UBPgCertificados) << deA << "error 42501";
+        QTest::newRow("cuenta sin empresa")
+            << cuenta << qPgCertificados(UXPgCertificados) << deA << "error 42501";
         QTest::newRow("servicio") << servicio << "" << deA << "error 42501";
         QTest::newRow("anónimo") << anonimo << "" << deA << "error 42501";
     }
@@ -96,7 +104,7 @@ private Q_SLOTS:
         QFETCH(QString, uid);
         QFETCH(QString, cuerpo);
         QFETCH(QString, esperado);
-        LlamadasRpc rpc(servidor_, BD);
+        LlamadasRpc rpc(servidor_, BDPgCertificados);
         const auto r = rpc.llamar("get_verifactu_certs", Json::parse(cuerpo.toStdString()),
                                   Sesion{static_cast<Sesion::Rol>(rol), uid});
         if (esperado.startsWith("error")) {
@@ -122,28 +130,36 @@ private Q_SLOTS:
                        "attisdropped;"),
                  QStringLiteral("0"));
         QCOMPARE(valor("SELECT octet_length(valor) FROM qx_privado.claves;"), QStringLiteral("32"));
-        for (const Sesion &s : {Sesion::cuenta(q(UA)), Sesion::servicio(), Sesion::anonimo()}) {
+        for (const Sesion &s : {Sesion::cuenta(qPgCertificados(UAPgCertificados)),
+                                Sesion::servicio(), Sesion::anonimo()}) {
             QCOMPARE(valor("SELECT count(*) FROM qx_privado.claves;", s),
                      QStringLiteral("error 42501"));
-            QCOMPARE(valor("SELECT qx_privado.frase_certificados('" + q(EA) + "');", s),
+            QCOMPARE(valor("SELECT qx_privado.frase_certificados('" +
+                               qPgCertificados(EAPgCertificados) + "');",
+                           s),
                      QStringLiteral("error 42501"));
         }
-        QCOMPARE(valor("SELECT count(*) FROM verifactu_certificados;", Sesion::cuenta(q(UA))),
+        QCOMPARE(valor("SELECT count(*) FROM verifactu_certificados;",
+                       Sesion::cuenta(qPgCertificados(UAPgCertificados))),
                  QStringLiteral("error 42501"));
 
-        QCOMPARE(guardar(EB, "A", Sesion::cuenta(q(UA))), QStringLiteral("42501"));
-        QCOMPARE(guardar(EA, "A", Sesion::anonimo()), QStringLiteral("42501"));
+        QCOMPARE(guardar(EBPgCertificados, "A", Sesion::cuenta(qPgCertificados(UAPgCertificados))),
+                 QStringLiteral("42501"));
+        QCOMPARE(guardar(EAPgCertificados, "A", Sesion::anonimo()), QStringLiteral("42501"));
         // A's encrypted key moved into B's row does not decrypt for B.
         const QString mover = valor(
             "UPDATE verifactu_certificados SET key_pem_cifrada = (SELECT key_pem_cifrada FROM "
             "verifactu_certificados WHERE empresa_id = '" +
-            q(EA) + "') WHERE empresa_id = '" + q(EB) + "';");
+            qPgCertificados(EAPgCertificados) + "') WHERE empresa_id = '" +
+            qPgCertificados(EBPgCertificados) + "';");
         QVERIFY(!mover.startsWith("error"));
-        LlamadasRpc rpc(servidor_, BD);
-        const auto b = rpc.llamar("get_verifactu_certs", Json::object(), Sesion::cuenta(q(UB)));
+        LlamadasRpc rpc(servidor_, BDPgCertificados);
+        const auto b = rpc.llamar("get_verifactu_certs", Json::object(),
+                                  Sesion::cuenta(qPgCertificados(UBPgCertificados)));
         QVERIFY(!b.codigo.isEmpty());
         QVERIFY(!b.mensaje.contains("CLAVE-SECRETA"));
-        QCOMPARE(guardar(EB, "B", Sesion::cuenta(q(UB))), QString());
+        QCOMPARE(guardar(EBPgCertificados, "B", Sesion::cuenta(qPgCertificados(UBPgCertificados))),
+                 QString());
     }
 
     // A database made when the key column was clear: the migrations encrypt its keys and
@@ -163,9 +179,9 @@ private Q_SLOTS:
                 "INSERT INTO verifactu_certificados (empresa_id, cert_pem, key_pem) VALUES "
                 "(:'a', 'CERT', :'clave');\n"),
             Sesion::propietario(),
-            {{QStringLiteral("a"), q(EA)},
-             {QStringLiteral("ua"), q(UA)},
-             {QStringLiteral("clave"), q(clavePem("A"))}});
+            {{QStringLiteral("a"), qPgCertificados(EAPgCertificados)},
+             {QStringLiteral("ua"), qPgCertificados(UAPgCertificados)},
+             {QStringLiteral("clave"), qPgCertificados(clavePem("A"))}});
         QVERIFY2(r.ok, qPrintable(r.describir()));
         const auto m = servidor_.ejecutarArchivo(
             bd, carpetaMigraciones() + QStringLiteral("/0010_certificados_cifrados.sql"));
@@ -176,7 +192,8 @@ private Q_SLOTS:
         QVERIFY(!fila.salida.contains("CLAVE-SECRETA"));
         QVERIFY(!fila.salida.contains("\"key_pem\""));
         LlamadasRpc rpc(servidor_, bd);
-        const auto leida = rpc.llamar("get_verifactu_certs", Json::object(), Sesion::cuenta(q(UA)));
+        const auto leida = rpc.llamar("get_verifactu_certs", Json::object(),
+                                      Sesion::cuenta(qPgCertificados(UAPgCertificados)));
         QVERIFY2(leida.codigo.isEmpty(), qPrintable(leida.mensaje));
         QCOMPARE(leida.valores.at(0).value("key_pem", ""), clavePem("A"));
     }

@@ -22,47 +22,49 @@ using namespace qxtest::pg;
 
 namespace {
 
-const QString BD = QStringLiteral("quexal");
-const std::string EA = "aaaaaaaa-0000-4000-8000-00000000000a";   // company A
-const std::string EB = "bbbbbbbb-0000-4000-8000-00000000000b";   // company B
-const std::string UA = "0a000000-0000-4000-8000-0000000000a1";   // A's administrator account
-const std::string UE = "0a000000-0000-4000-8000-0000000000a2";   // A's waiter account
-const std::string UE2 = "0a000000-0000-4000-8000-0000000000a3";  // another waiter of A
-const std::string UB = "0b000000-0000-4000-8000-0000000000b1";   // B's administrator
-const std::string V1 = "11000000-0000-4000-8000-000000000001";   // the table's version
+const QString BDPgCobro = QStringLiteral("quexal");
+const std::string EAPgCobro = "aaaaaaaa-0000-4000-8000-00000000000a";  // company A
+const std::string EBPgCobro = "bbbbbbbb-0000-4000-8000-00000000000b";  // company B
+const std::string UAPgCobro = "0a000000-0000-4000-8000-0000000000a1";  // A's administrator account
+const std::string UE = "0a000000-0000-4000-8000-0000000000a2";         // A's waiter account
+const std::string UE2 = "0a000000-0000-4000-8000-0000000000a3";        // another waiter of A
+const std::string UBPgCobro = "0b000000-0000-4000-8000-0000000000b1";  // B's administrator
+const std::string V1 = "11000000-0000-4000-8000-000000000001";         // the table's version
 const std::string VX = "19000000-0000-4000-8000-000000000009";
-const std::string PR = "0e000000-0000-4000-8000-00000000000a";   // A's product, stock 10
-const std::string SA = "5a000000-0000-4000-8000-00000000000a";   // A's series "BAR", next 41
-const std::string SB = "5b000000-0000-4000-8000-00000000000b";   // B's series
-const std::string TA = "7a000000-0000-4000-8000-0000000000a1";   // A's stored ticket
-const std::string TB = "7b000000-0000-4000-8000-0000000000b1";   // B's stored ticket
-const std::string DA = "da000000-0000-4000-8000-0000000000a1";   // A's document
-const std::string DB = "db000000-0000-4000-8000-0000000000b1";   // B's document
-const std::string DVA = "dd000000-0000-4000-8000-0000000000a1";  // A's device
-const std::string DVB = "dd000000-0000-4000-8000-0000000000b1";  // B's device
-const std::string T1 = "71000000-0000-4000-8000-000000000001";   // tickets charged
-const std::string T2 = "71000000-0000-4000-8000-000000000002";
+const std::string PR = "0e000000-0000-4000-8000-00000000000a";         // A's product, stock 10
+const std::string SA = "5a000000-0000-4000-8000-00000000000a";         // A's series "BAR", next 41
+const std::string SB = "5b000000-0000-4000-8000-00000000000b";         // B's series
+const std::string TA = "7a000000-0000-4000-8000-0000000000a1";         // A's stored ticket
+const std::string TB = "7b000000-0000-4000-8000-0000000000b1";         // B's stored ticket
+const std::string DA = "da000000-0000-4000-8000-0000000000a1";         // A's document
+const std::string DB = "db000000-0000-4000-8000-0000000000b1";         // B's document
+const std::string DVA = "dd000000-0000-4000-8000-0000000000a1";        // A's device
+const std::string DVB = "dd000000-0000-4000-8000-0000000000b1";        // B's device
+const std::string T1PgCobro = "71000000-0000-4000-8000-000000000001";  // tickets charged
+const std::string T2PgCobro = "71000000-0000-4000-8000-000000000002";
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+QString qPgCobro(const std::string &s) { return QString::fromStdString(s); }
 
-const Json &filasIniciales() {
+const Json &filasInicialesPgCobro() {
     static const Json filas = {
-        {"empresas", {{{"id", EA}, {"nombre", "Alfa"}}, {{"id", EB}, {"nombre", "Beta"}}}},
+        {"empresas",
+         {{{"id", EAPgCobro}, {"nombre", "Alfa"}}, {{"id", EBPgCobro}, {"nombre", "Beta"}}}},
         {"empleados",
-         {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}, {"rol", "admin"}},
-          {{"id", UE}, {"empresa_id", EA}, {"nombre", "Eva"}, {"rol", "camarero"}},
-          {{"id", UE2}, {"empresa_id", EA}, {"nombre", "Eli"}, {"rol", "camarero"}},
-          {{"id", UB}, {"empresa_id", EB}, {"nombre", "Bea"}, {"rol", "admin"}}}},
+         {{{"id", UAPgCobro}, {"empresa_id", EAPgCobro}, {"nombre", "Ana"}, {"rol", "admin"}},
+          {{"id", UE}, {"empresa_id", EAPgCobro}, {"nombre", "Eva"}, {"rol", "camarero"}},
+          {{"id", UE2}, {"empresa_id", EAPgCobro}, {"nombre", "Eli"}, {"rol", "camarero"}},
+          {{"id", UBPgCobro}, {"empresa_id", EBPgCobro}, {"nombre", "Bea"}, {"rol", "admin"}}}},
         {"series",
-         {{{"id", SA}, {"empresa_id", EA}, {"prefijo", "BAR"}, {"siguiente_numero", 41}},
-          {{"id", SB}, {"empresa_id", EB}, {"prefijo", "B"}, {"siguiente_numero", 1}}}},
+         {{{"id", SA}, {"empresa_id", EAPgCobro}, {"prefijo", "BAR"}, {"siguiente_numero", 41}},
+          {{"id", SB}, {"empresa_id", EBPgCobro}, {"prefijo", "B"}, {"siguiente_numero", 1}}}},
         {"tickets",
-         {{{"id", TA}, {"empresa_id", EA}, {"numero", "X1"}},
-          {{"id", TB}, {"empresa_id", EB}, {"numero", "X1"}}}},
-        {"documentos", {{{"id", DA}, {"empresa_id", EA}}, {{"id", DB}, {"empresa_id", EB}}}},
+         {{{"id", TA}, {"empresa_id", EAPgCobro}, {"numero", "X1"}},
+          {{"id", TB}, {"empresa_id", EBPgCobro}, {"numero", "X1"}}}},
+        {"documentos",
+         {{{"id", DA}, {"empresa_id", EAPgCobro}}, {{"id", DB}, {"empresa_id", EBPgCobro}}}},
         {"dispositivos",
-         {{{"id", DVA}, {"empresa_id", EA}, {"device_id", "a"}},
-          {{"id", DVB}, {"empresa_id", EB}, {"device_id", "b"}}}},
+         {{{"id", DVA}, {"empresa_id", EAPgCobro}, {"device_id", "a"}},
+          {{"id", DVB}, {"empresa_id", EBPgCobro}, {"device_id", "b"}}}},
     };
     return filas;
 }
@@ -70,7 +72,7 @@ const Json &filasIniciales() {
 // What each charge starts from: A's table 7 at V1, A's product with 10 in stock.
 Json filasCobro() {
     return {{"cocina_mesas",
-             {{{"empresa_id", EA},
+             {{{"empresa_id", EAPgCobro},
                {"doc_id", "7_interior"},
                {"mesa_numero", 7},
                {"mesa_zona", "interior"},
@@ -78,14 +80,15 @@ Json filasCobro() {
                {"version", V1}}}},
             {"productos",
              {{{"id", PR},
-               {"empresa_id", EA},
+               {"empresa_id", EAPgCobro},
                {"nombre", "Caña"},
                {"control_stock", true},
                {"stock_actual", 10.0}}}}};
 }
 
 Json cobro(const std::string &id, std::optional<std::string> version,
-           std::optional<std::string> serie = std::nullopt, const std::string &empresa = EA) {
+           std::optional<std::string> serie = std::nullopt,
+           const std::string &empresa = EAPgCobro) {
     Json ticket = {
         {"id", id},
         {"fecha_hora", "2025-06-02T10:00:00.000Z"},
@@ -108,7 +111,7 @@ Json cobro(const std::string &id, std::optional<std::string> version,
 }
 
 // An answer made comparable between the engines.
-Json normalizar(const Json &v) {
+Json normalizarPgCobro(const Json &v) {
     if (!v.is_object() || !v.contains("ya_cobrada")) return v;
     Json r = {{"ya_cobrada", v.at("ya_cobrada")}};
     const Json &t = v.at("ticket");
@@ -162,70 +165,73 @@ class TestPgCobro : public QObject {
     Variables vars() const {
         Variables v;
         for (const auto &[k, x] :
-             std::initializer_list<std::pair<const char *, std::string>>{{"a", EA},
-                                                                         {"b", EB},
-                                                                         {"ua", UA},
+             std::initializer_list<std::pair<const char *, std::string>>{{"a", EAPgCobro},
+                                                                         {"b", EBPgCobro},
+                                                                         {"ua", UAPgCobro},
                                                                          {"ue", UE},
                                                                          {"ue2", UE2},
-                                                                         {"ub", UB},
+                                                                         {"ub", UBPgCobro},
                                                                          {"ta", TA},
                                                                          {"tb", TB},
                                                                          {"da", DA},
                                                                          {"db", DB},
                                                                          {"dva", DVA},
                                                                          {"dvb", DVB}})
-            v.insert(QString::fromLatin1(k), q(x));
+            v.insert(QString::fromLatin1(k), qPgCobro(x));
         return v;
     }
     void reponer() {
         auto r = servidor_.ejecutar(
-            BD,
+            BDPgCobro,
             QStringLiteral("DELETE FROM cocina_mesas; DELETE FROM cajas; DELETE FROM "
                            "caja_tickets; DELETE FROM productos; DELETE FROM operaciones_log;"
                            " DELETE FROM stock_movimientos; DELETE FROM numeros_reservados;"
                            " DELETE FROM contadores; DELETE FROM tickets WHERE id NOT IN "
                            "(:'ta', :'tb'); UPDATE series SET siguiente_numero = 41 WHERE id "
                            "= '%1';")
-                .arg(q(SA)),
+                .arg(qPgCobro(SA)),
             Sesion::propietario(), vars());
         QVERIFY2(r.ok, qPrintable(r.describir()));
         const Json filas = filasCobro();
         for (const auto &[tabla, f] : filas.items()) {
-            r = insertarFilas(servidor_, BD, esquema_, tabla, f, Sesion::propietario());
+            r = insertarFilas(servidor_, BDPgCobro, esquema_, tabla, f, Sesion::propietario());
             QVERIFY2(r.ok, qPrintable(r.describir()));
         }
     }
     std::unique_ptr<qx::SqliteBackend> embebido() {
         auto b = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
-        for (const auto &[tabla, filas] : filasIniciales().items())
+        for (const auto &[tabla, filas] : filasInicialesPgCobro().items())
             b->insertar(tabla, filas, false);
         const Json cobro = filasCobro();
         for (const auto &[tabla, filas] : cobro.items()) b->insertar(tabla, filas, false);
         return b;
     }
-    Json llamarPg(const Json &p, const std::string &uid = UA) {
-        const auto r = rpc_->llamar("cobrar_ticket", p, Sesion::cuenta(q(uid)));
+    Json llamarPg(const Json &p, const std::string &uid = UAPgCobro) {
+        const auto r = rpc_->llamar("cobrar_ticket", p, Sesion::cuenta(qPgCobro(uid)));
         if (!r.codigo.isEmpty())
             return "error " + r.codigo.toStdString() + ": " + r.mensaje.toStdString();
-        return normalizar(r.valores.at(0));
+        return normalizarPgCobro(r.valores.at(0));
     }
     static Json llamarSqlite(qx::SqliteBackend &b, const Json &p) {
         try {
-            return normalizar(qxtest::esperar(b.rpc("cobrar_ticket", p)));
+            return normalizarPgCobro(qxtest::esperar(b.rpc("cobrar_ticket", p)));
         } catch (const qx::BackendError &e) {
             return "error " + e.code() + ": " + e.message();
         }
     }
     QString restoPg() {
-        return servidor_.ejecutar(BD, QString::fromLatin1(kResto).arg(q(EA), q(TA), q(PR))).valor();
+        return servidor_
+            .ejecutar(BDPgCobro, QString::fromLatin1(kResto).arg(qPgCobro(EAPgCobro), qPgCobro(TA),
+                                                                 qPgCobro(PR)))
+            .valor();
     }
     static QString restoSqlite(qx::SqliteBackend &b) {
         int tickets = 0;
-        for (const Json &t : b.seleccionar(Query("tickets").eq("empresa_id", EA)))
+        for (const Json &t : b.seleccionar(Query("tickets").eq("empresa_id", EAPgCobro)))
             if (t.at("id") != Json(TA)) ++tickets;
-        const Json caja = b.seleccionar(Query("cajas").eq("empresa_id", EA));
+        const Json caja = b.seleccionar(Query("cajas").eq("empresa_id", EAPgCobro));
         int cobrar = 0;
-        for (const Json &f : b.seleccionar(Query("operaciones_log").eq("empresa_id", EA)))
+        for (const Json &f : b.seleccionar(Query("operaciones_log").eq("empresa_id", EAPgCobro)))
             if (f.at("operacion") == Json("cobrar")) ++cobrar;
         return QStringLiteral("%1 %2 %3 %4 %5")
             .arg(tickets)
@@ -235,7 +241,7 @@ class TestPgCobro : public QObject {
                      .at("stock_actual")
                      .get<double>())
             .arg(cobrar)
-            .arg(b.seleccionar(Query("cocina_mesas").eq("empresa_id", EA)).size());
+            .arg(b.seleccionar(Query("cocina_mesas").eq("empresa_id", EAPgCobro)).size());
     }
 
     // A database made with schema.sql as it stood before the newer tables and columns
@@ -280,8 +286,9 @@ class TestPgCobro : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BD, false, esquema_, filasIniciales()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BD);
+        QXTEST_PG_COMPROBAR_ARRANQUE(
+            arrancar(servidor_, BDPgCobro, false, esquema_, filasInicialesPgCobro()));
+        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgCobro);
     }
     void cleanupTestCase() {
         rpc_.reset();
@@ -294,44 +301,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("llamadas");
         QTest::addColumn<QString>("esperado");
         QTest::addColumn<QString>("quedan");
-        auto lista = [](std::initializer_list<Json> l) { return q(Json(l).dump()); };
-        const Json t1 = {{"id", T1},
+        auto lista = [](std::initializer_list<Json> l) { return qPgCobro(Json(l).dump()); };
+        const Json t1 = {{"id", T1PgCobro},
                          {"numero", "T2025/0001"},
                          {"numero_correlativo", 1},
                          {"total", 7.5},
                          {"estado_envio", nullptr}};
         QTest::newRow("cobrada una vez aunque se repita")
-            << lista({cobro(T1, V1), cobro(T1, V1)})
-            << q(Json::array({{{"ya_cobrada", false}, {"ticket", t1}},
-                              {{"ya_cobrada", false}, {"ticket", t1}}})
-                     .dump())
+            << lista({cobro(T1PgCobro, V1), cobro(T1PgCobro, V1)})
+            << qPgCobro(Json::array({{{"ya_cobrada", false}, {"ticket", t1}},
+                                     {{"ya_cobrada", false}, {"ticket", t1}}})
+                            .dump())
             << "1 1 7 1 0";
         QTest::newRow("otro equipo la cobró antes")
-            << lista({cobro(T1, V1), cobro(T2, V1)})
-            << q(Json::array({{{"ya_cobrada", false}, {"ticket", t1}},
-                              {{"ya_cobrada", true}, {"ticket", nullptr}}})
-                     .dump())
+            << lista({cobro(T1PgCobro, V1), cobro(T2PgCobro, V1)})
+            << qPgCobro(Json::array({{{"ya_cobrada", false}, {"ticket", t1}},
+                                     {{"ya_cobrada", true}, {"ticket", nullptr}}})
+                            .dump())
             << "1 1 7 1 0";
         QTest::newRow("mesa cambiada: nada escrito")
-            << lista({cobro(T1, VX)}) << R"(["error P0001: La mesa ha cambiado en otro equipo"])"
+            << lista({cobro(T1PgCobro, VX)})
+            << R"(["error P0001: La mesa ha cambiado en otro equipo"])"
             << "0 0 10 0 1";
-        QTest::newRow("serie propia") << lista({cobro(T1, V1, SA)})
-                                      << q(Json::array({{{"ya_cobrada", false},
-                                                         {"ticket",
-                                                          {{"id", T1},
-                                                           {"numero", "BAR2025/0041"},
-                                                           {"numero_correlativo", 41},
-                                                           {"total", 7.5},
-                                                           {"estado_envio", nullptr}}}}})
-                                               .dump())
+        QTest::newRow("serie propia") << lista({cobro(T1PgCobro, V1, SA)})
+                                      << qPgCobro(Json::array({{{"ya_cobrada", false},
+                                                                {"ticket",
+                                                                 {{"id", T1PgCobro},
+                                                                  {"numero", "BAR2025/0041"},
+                                                                  {"numero_correlativo", 41},
+                                                                  {"total", 7.5},
+                                                                  {"estado_envio", nullptr}}}}})
+                                                      .dump())
                                       << "1 1 7 1 0";
-        QTest::newRow("serie de otra empresa")
-            << lista({cobro(T1, V1, SB)}) << R"(["error 42501: La serie es de otra empresa"])"
-            << "0 0 10 0 1";
+        QTest::newRow("serie de otra empresa") << lista({cobro(T1PgCobro, V1, SB)})
+                                               << R"(["error 42501: La serie es de otra empresa"])"
+                                               << "0 0 10 0 1";
         QTest::newRow("id de un ticket de otra empresa")
             << lista({cobro(TB, V1)}) << R"(["error 42501: El ticket es de otra empresa"])"
             << "0 0 10 0 1";
-        QTest::newRow("para otra empresa") << lista({cobro(T1, V1, std::nullopt, EB)})
+        QTest::newRow("para otra empresa") << lista({cobro(T1PgCobro, V1, std::nullopt, EBPgCobro)})
                                            << R"(["error 42501: Operación sobre otra empresa"])"
                                            << "0 0 10 0 1";
     }
@@ -347,9 +355,9 @@ private Q_SLOTS:
             const Json pg = llamarPg(pasos[i]);
             // The embedded engine serves one company's device: it has no other company's
             // account to refuse.
-            const bool deOtra = pasos[i].at("p_empresa_id") != Json(EA);
-            if (!deOtra) QCOMPARE(q(llamarSqlite(*b, pasos[i]).dump()), q(pg.dump()));
-            QCOMPARE(q(pg.dump()), q(esperados.at(i).dump()));
+            const bool deOtra = pasos[i].at("p_empresa_id") != Json(EAPgCobro);
+            if (!deOtra) QCOMPARE(qPgCobro(llamarSqlite(*b, pasos[i]).dump()), qPgCobro(pg.dump()));
+            QCOMPARE(qPgCobro(pg.dump()), qPgCobro(esperados.at(i).dump()));
         }
         QCOMPARE(restoPg(), quedan);
         QCOMPARE(restoSqlite(*b), quedan);
@@ -360,7 +368,7 @@ private Q_SLOTS:
     void actualizadaIgualQueNueva() {
         const QString error = baseActualizada(QStringLiteral("actualizada"));
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        const auto rn = servidor_.ejecutar(BD, QString::fromLatin1(kReglas));
+        const auto rn = servidor_.ejecutar(BDPgCobro, QString::fromLatin1(kReglas));
         const auto ra =
             servidor_.ejecutar(QStringLiteral("actualizada"), QString::fromLatin1(kReglas));
         QVERIFY2(rn.ok && ra.ok, qPrintable(rn.describir() + ra.describir()));
@@ -426,8 +434,8 @@ private Q_SLOTS:
         QFETCH(QString, sql);
         QFETCH(QString, codigo);
         const auto r = servidor_.ejecutar(
-            BD, QStringLiteral("BEGIN;\n") + sql + QStringLiteral(";\nROLLBACK;\n"),
-            Sesion::cuenta(q(UA)), vars());
+            BDPgCobro, QStringLiteral("BEGIN;\n") + sql + QStringLiteral(";\nROLLBACK;\n"),
+            Sesion::cuenta(qPgCobro(UAPgCobro)), vars());
         QCOMPARE(r.codigo, codigo);
     }
 
@@ -440,51 +448,52 @@ private Q_SLOTS:
         QTest::addColumn<QString>("codigo");
         const QString negado = QStringLiteral("42501");
         QTest::newRow("reservar un número a mano")
-            << q(UA)
+            << qPgCobro(UAPgCobro)
             << "INSERT INTO numeros_reservados (empresa_id, contador, clave, numero) VALUES "
                "(:'a', 'tickets', gen_random_uuid(), 1)"
             << negado;
         QTest::newRow("cambiar una reserva")
-            << q(UA) << "UPDATE numeros_reservados SET numero = 2" << negado;
+            << qPgCobro(UAPgCobro) << "UPDATE numeros_reservados SET numero = 2" << negado;
         QTest::newRow("borrar una entrada de caja")
-            << q(UA) << "DELETE FROM caja_tickets" << negado;
+            << qPgCobro(UAPgCobro) << "DELETE FROM caja_tickets" << negado;
         QTest::newRow("apuntar un ticket en caja a mano")
-            << q(UA)
+            << qPgCobro(UAPgCobro)
             << "INSERT INTO caja_tickets (empresa_id, ticket_id, total, metodo) VALUES (:'a', "
                ":'ta', 1, 'efectivo')"
             << negado;
         QTest::newRow("leer las reservas propias")
-            << q(UA) << "SELECT count(*) FROM numeros_reservados"
+            << qPgCobro(UAPgCobro) << "SELECT count(*) FROM numeros_reservados"
             << "";
         QTest::newRow("un camarero se hace administrador")
-            << q(UE) << "UPDATE empleados SET rol = 'admin' WHERE id = :'ue'" << negado;
+            << qPgCobro(UE) << "UPDATE empleados SET rol = 'admin' WHERE id = :'ue'" << negado;
         QTest::newRow("un camarero cambia el rol de otro")
-            << q(UE) << "UPDATE empleados SET rol = 'encargado' WHERE id = :'ue2'" << negado;
+            << qPgCobro(UE) << "UPDATE empleados SET rol = 'encargado' WHERE id = :'ue2'" << negado;
         QTest::newRow("un camarero da de alta un administrador")
-            << q(UE)
+            << qPgCobro(UE)
             << "INSERT INTO empleados (id, empresa_id, nombre, rol) VALUES (gen_random_uuid(), "
                ":'a', 'Nuevo', 'admin')"
             << negado;
         QTest::newRow("un camarero da de alta un camarero")
-            << q(UE)
+            << qPgCobro(UE)
             << "INSERT INTO empleados (id, empresa_id, nombre, rol) VALUES (gen_random_uuid(), "
                ":'a', 'Nuevo', 'camarero')"
             << "";
         QTest::newRow("un camarero cambia su nombre")
-            << q(UE) << "UPDATE empleados SET nombre = 'Eva María' WHERE id = :'ue'"
+            << qPgCobro(UE) << "UPDATE empleados SET nombre = 'Eva María' WHERE id = :'ue'"
             << "";
         QTest::newRow("el administrador cambia un rol")
-            << q(UA) << "UPDATE empleados SET rol = 'encargado' WHERE id = :'ue2'"
+            << qPgCobro(UAPgCobro) << "UPDATE empleados SET rol = 'encargado' WHERE id = :'ue2'"
             << "";
         QTest::newRow("el administrador cambia su propio rol")
-            << q(UA) << "UPDATE empleados SET rol = 'camarero' WHERE id = :'ua'" << negado;
+            << qPgCobro(UAPgCobro) << "UPDATE empleados SET rol = 'camarero' WHERE id = :'ua'"
+            << negado;
     }
     void reservasYRoles() {
         QFETCH(QString, cuenta);
         QFETCH(QString, sql);
         QFETCH(QString, codigo);
         const auto r = servidor_.ejecutar(
-            BD, QStringLiteral("BEGIN;\n") + sql + QStringLiteral(";\nROLLBACK;\n"),
+            BDPgCobro, QStringLiteral("BEGIN;\n") + sql + QStringLiteral(";\nROLLBACK;\n"),
             Sesion::cuenta(cuenta), vars());
         QCOMPARE(r.codigo, codigo);
     }

@@ -18,25 +18,26 @@ using namespace qxtest::pg;
 
 namespace {
 
-const QString BD = QStringLiteral("quexal");
-const std::string EA = "aaaaaaaa-0000-4000-8000-00000000000a";  // company A
-const std::string EB = "bbbbbbbb-0000-4000-8000-00000000000b";  // company B
-const std::string UA = "0a000000-0000-4000-8000-0000000000a1";  // account of A
-const std::string UB = "0b000000-0000-4000-8000-0000000000b1";  // account of B
-const std::string V1 = "11000000-0000-4000-8000-000000000001";  // versions
+const QString BDPgCocina = QStringLiteral("quexal");
+const std::string EAPgCocina = "aaaaaaaa-0000-4000-8000-00000000000a";  // company A
+const std::string EBPgCocina = "bbbbbbbb-0000-4000-8000-00000000000b";  // company B
+const std::string UAPgCocina = "0a000000-0000-4000-8000-0000000000a1";  // account of A
+const std::string UBPgCocina = "0b000000-0000-4000-8000-0000000000b1";  // account of B
+const std::string V1PgCocina = "11000000-0000-4000-8000-000000000001";  // versions
 const std::string V2 = "12000000-0000-4000-8000-000000000002";
-const std::string VX = "19000000-0000-4000-8000-000000000009";
+const std::string VXPgCocina = "19000000-0000-4000-8000-000000000009";
 const std::string PA = "0d000000-0000-4000-8000-00000000000a";  // A's order
 const std::string PB = "0d000000-0000-4000-8000-00000000000b";  // B's order
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+QString qPgCocina(const std::string &s) { return QString::fromStdString(s); }
 
-const Json &filasIniciales() {
+const Json &filasInicialesPgCocina() {
     static const Json filas = {
-        {"empresas", {{{"id", EA}, {"nombre", "Alfa"}}, {{"id", EB}, {"nombre", "Beta"}}}},
+        {"empresas",
+         {{{"id", EAPgCocina}, {"nombre", "Alfa"}}, {{"id", EBPgCocina}, {"nombre", "Beta"}}}},
         {"empleados",
-         {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}},
-          {{"id", UB}, {"empresa_id", EB}, {"nombre", "Bea"}}}},
+         {{{"id", UAPgCocina}, {"empresa_id", EAPgCocina}, {"nombre", "Ana"}},
+          {{"id", UBPgCocina}, {"empresa_id", EBPgCocina}, {"nombre", "Bea"}}}},
     };
     return filas;
 }
@@ -53,7 +54,7 @@ Json filasCocina() {
              Json::array({{{"id", "p"}, {"nombre", "Caña"}, {"precio", 2.5}, {"cantidad", 2}}})},
             {"total", 5.0},
             {"impreso", true},
-            {"version", V1}};
+            {"version", V1PgCocina}};
     };
     auto pedido = [](const std::string &e, const std::string &id) {
         return Json{{"id", id},
@@ -64,22 +65,23 @@ Json filasCocina() {
                     {"impreso", true},
                     {"version", V2}};
     };
-    return {{"cocina_mesas", {mesa(EA), mesa(EB)}},
-            {"cocina_pedidos", {pedido(EA, PA), pedido(EB, PB)}}};
+    return {{"cocina_mesas", {mesa(EAPgCocina), mesa(EBPgCocina)}},
+            {"cocina_pedidos", {pedido(EAPgCocina, PA), pedido(EBPgCocina, PB)}}};
 }
 
 Json mesa(const std::optional<std::string> &version, const std::string &doc = "7_interior") {
-    Json p = {{"p_empresa_id", EA}, {"p_doc_id", doc}};
+    Json p = {{"p_empresa_id", EAPgCocina}, {"p_doc_id", doc}};
     if (version) p["p_version"] = *version;
     return {"cobrar_mesa", p};
 }
 Json pedido(const std::optional<std::string> &version, const std::string &id = PA) {
-    Json p = {{"p_empresa_id", EA}, {"p_pedido_id", id}};
+    Json p = {{"p_empresa_id", EAPgCocina}, {"p_pedido_id", id}};
     if (version) p["p_version"] = *version;
     return {"cobrar_pedido", p};
 }
 Json caja(double total, const std::string &metodo) {
-    return {"incrementar_caja", {{"p_empresa_id", EA}, {"p_total", total}, {"p_metodo", metodo}}};
+    return {"incrementar_caja",
+            {{"p_empresa_id", EAPgCocina}, {"p_total", total}, {"p_metodo", metodo}}};
 }
 // The same for one ticket, which the till adds once.
 Json cajaTicket(double total, const std::string &metodo, const Json &ticket) {
@@ -87,12 +89,12 @@ Json cajaTicket(double total, const std::string &metodo, const Json &ticket) {
     c[1]["p_ticket_id"] = ticket;
     return c;
 }
-const std::string T1 = "7a000000-0000-4000-8000-000000000001";  // tickets
-const std::string T2 = "7a000000-0000-4000-8000-000000000002";
+const std::string T1PgCocina = "7a000000-0000-4000-8000-000000000001";  // tickets
+const std::string T2PgCocina = "7a000000-0000-4000-8000-000000000002";
 
 // An answer made comparable between the engines: a till row reduced to its totals
 // (numbers as reals), anything else as it is.
-Json normalizar(const Json &v) {
+Json normalizarPgCocina(const Json &v) {
     if (v.is_object() && v.contains("total_ventas")) {
         nlohmann::json t = nlohmann::json::object();
         for (const char *k : {"total_ventas", "num_tickets"}) t[k] = v.at(k).get<double>();
@@ -114,34 +116,35 @@ class TestPgCocina : public QObject {
 
     void reponer() {
         auto r = servidor_.ejecutar(
-            BD, QStringLiteral(
-                    "DELETE FROM cocina_mesas;\nDELETE FROM cocina_pedidos;\nDELETE FROM cajas;\n"
-                    "DELETE FROM caja_tickets;\n"));
+            BDPgCocina,
+            QStringLiteral(
+                "DELETE FROM cocina_mesas;\nDELETE FROM cocina_pedidos;\nDELETE FROM cajas;\n"
+                "DELETE FROM caja_tickets;\n"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         const Json cocina = filasCocina();
         for (const auto &[tabla, filas] : cocina.items()) {
-            r = insertarFilas(servidor_, BD, esquema_, tabla, filas, Sesion::propietario());
+            r = insertarFilas(servidor_, BDPgCocina, esquema_, tabla, filas, Sesion::propietario());
             QVERIFY2(r.ok, qPrintable(r.describir()));
         }
     }
     std::unique_ptr<qx::SqliteBackend> embebido() {
         auto b = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
-        for (const auto &[tabla, filas] : filasIniciales().items())
+        for (const auto &[tabla, filas] : filasInicialesPgCocina().items())
             b->insertar(tabla, filas, false);
         const Json cocina = filasCocina();
         for (const auto &[tabla, filas] : cocina.items()) b->insertar(tabla, filas, false);
         return b;
     }
-    Json llamarPg(const Json &llamada, const std::string &uid = UA) {
-        const auto r =
-            rpc_->llamar(llamada.at(0).get<std::string>(), llamada.at(1), Sesion::cuenta(q(uid)));
+    Json llamarPg(const Json &llamada, const std::string &uid = UAPgCocina) {
+        const auto r = rpc_->llamar(llamada.at(0).get<std::string>(), llamada.at(1),
+                                    Sesion::cuenta(qPgCocina(uid)));
         if (!r.codigo.isEmpty())
             return "error " + r.codigo.toStdString() + ": " + r.mensaje.toStdString();
-        return normalizar(r.valores.at(0));
+        return normalizarPgCocina(r.valores.at(0));
     }
     static Json llamarSqlite(qx::SqliteBackend &b, const Json &llamada) {
         try {
-            return normalizar(
+            return normalizarPgCocina(
                 qxtest::esperar(b.rpc(llamada.at(0).get<std::string>(), llamada.at(1))));
         } catch (const qx::BackendError &e) {
             return "error " + e.code() + ": " + e.message();
@@ -151,23 +154,24 @@ class TestPgCocina : public QObject {
     QString restoPg() {
         return servidor_
             .ejecutar(
-                BD,
+                BDPgCocina,
                 QStringLiteral(
                     "SELECT (SELECT count(*) FROM cocina_mesas WHERE empresa_id = '%1') || ' ' ||"
                     " (SELECT count(*) FROM cocina_pedidos WHERE empresa_id = '%1');")
-                    .arg(q(EA)))
+                    .arg(qPgCocina(EAPgCocina)))
             .valor();
     }
     static QString restoSqlite(qx::SqliteBackend &b) {
         return QStringLiteral("%1 %2")
-            .arg(b.seleccionar(Query("cocina_mesas").eq("empresa_id", EA)).size())
-            .arg(b.seleccionar(Query("cocina_pedidos").eq("empresa_id", EA)).size());
+            .arg(b.seleccionar(Query("cocina_mesas").eq("empresa_id", EAPgCocina)).size())
+            .arg(b.seleccionar(Query("cocina_pedidos").eq("empresa_id", EAPgCocina)).size());
     }
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BD, false, esquema_, filasIniciales()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BD);
+        QXTEST_PG_COMPROBAR_ARRANQUE(
+            arrancar(servidor_, BDPgCocina, false, esquema_, filasInicialesPgCocina()));
+        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgCocina);
     }
     void cleanupTestCase() {
         rpc_.reset();
@@ -181,25 +185,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("llamadas");
         QTest::addColumn<QString>("esperado");
         QTest::addColumn<QString>("quedan");
-        auto lista = [](std::initializer_list<Json> l) { return q(Json(l).dump()); };
+        auto lista = [](std::initializer_list<Json> l) { return qPgCocina(Json(l).dump()); };
         QTest::newRow("cobrar la mesa cargada dos veces")
-            << lista({mesa(V1), mesa(V1)}) << "[true, false]"
+            << lista({mesa(V1PgCocina), mesa(V1PgCocina)}) << "[true, false]"
             << "0 1";
         QTest::newRow("cobrar el pedido cargado dos veces")
             << lista({pedido(V2), pedido(V2)}) << "[true, false]"
             << "1 0";
         QTest::newRow("mesa cambiada en otro equipo")
-            << lista({mesa(VX)}) << R"(["error P0001: La mesa ha cambiado en otro equipo"])"
+            << lista({mesa(VXPgCocina)}) << R"(["error P0001: La mesa ha cambiado en otro equipo"])"
             << "1 1";
         QTest::newRow("mesa abierta en otro equipo tras elegirla libre")
             << lista({mesa(std::nullopt)})
             << R"(["error P0001: La mesa está abierta en otro equipo"])"
             << "1 1";
         QTest::newRow("pedido cambiado en otro equipo")
-            << lista({pedido(VX)}) << R"(["error P0001: El pedido ha cambiado en otro equipo"])"
+            << lista({pedido(VXPgCocina)})
+            << R"(["error P0001: El pedido ha cambiado en otro equipo"])"
             << "1 1";
         QTest::newRow("mesa libre sin fila")
-            << lista({mesa(std::nullopt, "3_terraza"), mesa(V1, "3_terraza")}) << "[true, false]"
+            << lista({mesa(std::nullopt, "3_terraza"), mesa(V1PgCocina, "3_terraza")})
+            << "[true, false]"
             << "1 1";
         QTest::newRow("pedido nuevo sin fila")
             << lista({pedido(std::nullopt, "0d000000-0000-4000-8000-0000000000ff")}) << "[true]"
@@ -213,9 +219,11 @@ private Q_SLOTS:
         // A ticket's call repeated (its answer lost) adds nothing; another ticket and a
         // call without ticket add as before.
         QTest::newRow("la caja suma cada ticket una vez")
-            << lista({cajaTicket(10.5, "efectivo", T1), cajaTicket(10.5, "efectivo", T1),
-                      cajaTicket(2.25, "tarjeta", T2), cajaTicket(2.25, "tarjeta", T2),
-                      caja(1, "efectivo"), cajaTicket(10.5, "efectivo", T1)})
+            << lista({cajaTicket(10.5, "efectivo", T1PgCocina),
+                      cajaTicket(10.5, "efectivo", T1PgCocina),
+                      cajaTicket(2.25, "tarjeta", T2PgCocina),
+                      cajaTicket(2.25, "tarjeta", T2PgCocina), caja(1, "efectivo"),
+                      cajaTicket(10.5, "efectivo", T1PgCocina)})
             << R"([{"total_ventas": 10.5, "num_tickets": 1, "totales_por_metodo": {"efectivo": 10.5}, "tickets_por_metodo": {"efectivo": 1}},
                   {"total_ventas": 10.5, "num_tickets": 1, "totales_por_metodo": {"efectivo": 10.5}, "tickets_por_metodo": {"efectivo": 1}},
                   {"total_ventas": 12.75, "num_tickets": 2, "totales_por_metodo": {"efectivo": 10.5, "tarjeta": 2.25}, "tickets_por_metodo": {"efectivo": 1, "tarjeta": 1}},
@@ -225,23 +233,25 @@ private Q_SLOTS:
             << "1 1";
         QTest::newRow("ticket que no es uuid")
             << lista({cajaTicket(3, "efectivo", "T1")})
-            << q(Json::array({"error 22P02: invalid input syntax for type uuid: \"T1\""}).dump())
+            << qPgCocina(
+                   Json::array({"error 22P02: invalid input syntax for type uuid: \"T1\""}).dump())
             << "1 1";
-        QTest::newRow("falta la mesa") << lista({Json{"cobrar_mesa", {{"p_empresa_id", EA}}}})
-                                       << R"(["error 23502: Falta el parámetro p_doc_id"])"
-                                       << "1 1";
+        QTest::newRow("falta la mesa")
+            << lista({Json{"cobrar_mesa", {{"p_empresa_id", EAPgCocina}}}})
+            << R"(["error 23502: Falta el parámetro p_doc_id"])"
+            << "1 1";
         QTest::newRow("falta la empresa") << lista({Json{"cobrar_pedido", {{"p_pedido_id", PA}}}})
                                           << R"(["error 23502: Falta el parámetro p_empresa_id"])"
                                           << "1 1";
         QTest::newRow("falta el método")
-            << lista({Json{"incrementar_caja", {{"p_empresa_id", EA}, {"p_total", 3}}}})
+            << lista({Json{"incrementar_caja", {{"p_empresa_id", EAPgCocina}, {"p_total", 3}}}})
             << R"(["error 23502: Falta el parámetro p_metodo"])"
             << "1 1";
         QTest::newRow("versión que no es uuid")
             << lista({mesa(std::string("7'; DELETE FROM cocina_mesas; --"))})
-            << q(Json{"error 22P02: invalid input syntax for type uuid: \"7'; DELETE FROM "
-                      "cocina_mesas; --\""}
-                     .dump())
+            << qPgCocina(Json{"error 22P02: invalid input syntax for type uuid: \"7'; DELETE FROM "
+                              "cocina_mesas; --\""}
+                             .dump())
             << "1 1";
     }
     void ambosMotoresResponden() {
@@ -253,8 +263,8 @@ private Q_SLOTS:
         auto b = embebido();
         for (size_t i = 0; i < pasos.size(); ++i) {
             const Json pg = llamarPg(pasos[i]);
-            QCOMPARE(q(llamarSqlite(*b, pasos[i]).dump()), q(pg.dump()));
-            QCOMPARE(q(pg.dump()), q(normalizar(esperados.at(i)).dump()));
+            QCOMPARE(qPgCocina(llamarSqlite(*b, pasos[i]).dump()), qPgCocina(pg.dump()));
+            QCOMPARE(qPgCocina(pg.dump()), qPgCocina(normalizarPgCocina(esperados.at(i)).dump()));
         }
         QCOMPARE(restoPg(), quedan);
         QCOMPARE(restoSqlite(*b), quedan);
@@ -265,41 +275,42 @@ private Q_SLOTS:
     void otraEmpresa() {
         const QString antes =
             servidor_
-                .ejecutar(BD,
+                .ejecutar(BDPgCocina,
                           QStringLiteral("SELECT json_agg(t ORDER BY doc_id) FROM cocina_mesas t;"))
                 .valor() +
             servidor_
-                .ejecutar(BD,
+                .ejecutar(BDPgCocina,
                           QStringLiteral("SELECT json_agg(t ORDER BY id) FROM cocina_pedidos t;"))
                 .valor();
         const std::string otra = "error 42501: Operación sobre otra empresa";
-        Json m = mesa(V1);
-        m[1]["p_empresa_id"] = EB;
-        QCOMPARE(q(llamarPg(m).dump()), q(Json(otra).dump()));
+        Json m = mesa(V1PgCocina);
+        m[1]["p_empresa_id"] = EBPgCocina;
+        QCOMPARE(qPgCocina(llamarPg(m).dump()), qPgCocina(Json(otra).dump()));
         Json p = pedido(V2, PB);
-        p[1]["p_empresa_id"] = EB;
-        QCOMPARE(q(llamarPg(p).dump()), q(Json(otra).dump()));
+        p[1]["p_empresa_id"] = EBPgCocina;
+        QCOMPARE(qPgCocina(llamarPg(p).dump()), qPgCocina(Json(otra).dump()));
         Json c = caja(5, "efectivo");
-        c[1]["p_empresa_id"] = EB;
-        QCOMPARE(q(llamarPg(c).dump()), q(Json(otra).dump()));
-        c = cajaTicket(5, "efectivo", T1);
-        c[1]["p_empresa_id"] = EB;
-        QCOMPARE(q(llamarPg(c).dump()), q(Json(otra).dump()));
+        c[1]["p_empresa_id"] = EBPgCocina;
+        QCOMPARE(qPgCocina(llamarPg(c).dump()), qPgCocina(Json(otra).dump()));
+        c = cajaTicket(5, "efectivo", T1PgCocina);
+        c[1]["p_empresa_id"] = EBPgCocina;
+        QCOMPARE(qPgCocina(llamarPg(c).dump()), qPgCocina(Json(otra).dump()));
         QCOMPARE(
-            servidor_.ejecutar(BD, QStringLiteral("SELECT count(*) FROM caja_tickets;")).valor(),
+            servidor_.ejecutar(BDPgCocina, QStringLiteral("SELECT count(*) FROM caja_tickets;"))
+                .valor(),
             QStringLiteral("0"));
         // Through A's own company id, B's order id is simply not there.
-        QCOMPARE(q(llamarPg(pedido(V2, PB)).dump()), QStringLiteral("false"));
+        QCOMPARE(qPgCocina(llamarPg(pedido(V2, PB)).dump()), QStringLiteral("false"));
 
-        const QString b = q(EB);
+        const QString b = qPgCocina(EBPgCocina);
         Guion g;
         const int leer = g.paso(
-            Sesion::cuenta(q(UA)),
+            Sesion::cuenta(qPgCocina(UAPgCocina)),
             QStringLiteral("SELECT (SELECT count(*) FROM cocina_mesas WHERE empresa_id = '%1') + "
                            "(SELECT count(*) FROM cocina_pedidos WHERE empresa_id = '%1');")
                 .arg(b));
         const int cambiar = g.paso(
-            Sesion::cuenta(q(UA)),
+            Sesion::cuenta(qPgCocina(UAPgCocina)),
             QStringLiteral(
                 "WITH m AS (UPDATE cocina_mesas SET lineas = '[]', total = 0 WHERE empresa_id = "
                 "'%1' RETURNING 1),"
@@ -307,16 +318,16 @@ private Q_SLOTS:
                 " SELECT (SELECT count(*) FROM m) + (SELECT count(*) FROM p);")
                 .arg(b));
         const int borrar =
-            g.paso(Sesion::cuenta(q(UA)),
+            g.paso(Sesion::cuenta(qPgCocina(UAPgCocina)),
                    QStringLiteral("WITH m AS (DELETE FROM cocina_mesas WHERE empresa_id = '%1' "
                                   "RETURNING 1) SELECT count(*) FROM m;")
                        .arg(b));
         const int meter =
-            g.paso(Sesion::cuenta(q(UA)),
+            g.paso(Sesion::cuenta(qPgCocina(UAPgCocina)),
                    QStringLiteral(
                        "INSERT INTO cocina_mesas (empresa_id, doc_id) VALUES ('%1', '9_interior');")
                        .arg(b));
-        const auto r = servidor_.ejecutar(BD, g);
+        const auto r = servidor_.ejecutar(BDPgCocina, g);
         QCOMPARE(r.at(leer).valor(), QStringLiteral("0"));
         QCOMPARE(r.at(cambiar).valor(), QStringLiteral("0"));
         QCOMPARE(r.at(borrar).valor(), QStringLiteral("0"));
@@ -324,11 +335,11 @@ private Q_SLOTS:
 
         const QString despues =
             servidor_
-                .ejecutar(BD,
+                .ejecutar(BDPgCocina,
                           QStringLiteral("SELECT json_agg(t ORDER BY doc_id) FROM cocina_mesas t;"))
                 .valor() +
             servidor_
-                .ejecutar(BD,
+                .ejecutar(BDPgCocina,
                           QStringLiteral("SELECT json_agg(t ORDER BY id) FROM cocina_pedidos t;"))
                 .valor();
         QCOMPARE(despues, antes);
@@ -340,33 +351,35 @@ private Q_SLOTS:
         constexpr int mesas = 200;
         Json filas = Json::array();
         for (int i = 1; i <= mesas; ++i)
-            filas.push_back({{"empresa_id", EA},
+            filas.push_back({{"empresa_id", EAPgCocina},
                              {"doc_id", std::to_string(i) + "_terraza"},
                              {"mesa_numero", i},
                              {"mesa_zona", "terraza"},
-                             {"version", V1}});
-        auto r =
-            insertarFilas(servidor_, BD, esquema_, "cocina_mesas", filas, Sesion::propietario());
+                             {"version", V1PgCocina}});
+        auto r = insertarFilas(servidor_, BDPgCocina, esquema_, "cocina_mesas", filas,
+                               Sesion::propietario());
         QVERIFY2(r.ok, qPrintable(r.describir()));
         const std::string UA2 = "0a000000-0000-4000-8000-0000000000a2";
         r = servidor_.ejecutar(
-            BD, QStringLiteral(
-                    "INSERT INTO empleados (id, empresa_id, nombre) VALUES ('%1', '%2', 'Otro')"
-                    " ON CONFLICT DO NOTHING;")
-                    .arg(q(UA2), q(EA)));
+            BDPgCocina,
+            QStringLiteral(
+                "INSERT INTO empleados (id, empresa_id, nombre) VALUES ('%1', '%2', 'Otro')"
+                " ON CONFLICT DO NOTHING;")
+                .arg(qPgCocina(UA2), qPgCocina(EAPgCocina)));
         QVERIFY2(r.ok, qPrintable(r.describir()));
 
         std::vector<std::unique_ptr<QProcess>> equipos;
-        for (const std::string &uid : {UA, UA2}) {
+        for (const std::string &uid : {UAPgCocina, UA2}) {
             Variables vars;
             QString sql, codigo;
             for (int i = 1; i <= mesas; ++i)
-                sql +=
-                    rpc_->sentencia("cobrar_mesa", mesa(V1, std::to_string(i) + "_terraza").at(1),
-                                    QStringLiteral("c%1").arg(i), vars, codigo);
+                sql += rpc_->sentencia("cobrar_mesa",
+                                       mesa(V1PgCocina, std::to_string(i) + "_terraza").at(1),
+                                       QStringLiteral("c%1").arg(i), vars, codigo);
             QVERIFY(codigo.isEmpty());
             equipos.push_back(std::make_unique<QProcess>());
-            servidor_.lanzar(*equipos.back(), BD, sql, Sesion::cuenta(q(uid)), vars);
+            servidor_.lanzar(*equipos.back(), BDPgCocina, sql, Sesion::cuenta(qPgCocina(uid)),
+                             vars);
         }
         std::vector<QStringList> respuestas;
         for (auto &p : equipos) {
@@ -384,7 +397,7 @@ private Q_SLOTS:
         }
         QCOMPARE(
             servidor_
-                .ejecutar(BD,
+                .ejecutar(BDPgCocina,
                           QStringLiteral(
                               "SELECT count(*) FROM cocina_mesas WHERE doc_id LIKE '%_terraza';"))
                 .valor(),

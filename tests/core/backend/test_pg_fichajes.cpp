@@ -19,46 +19,47 @@ using namespace qxtest::pg;
 
 namespace {
 
-const QString BD = QStringLiteral("quexal");
-const std::string EA = "aaaaaaaa-0000-4000-8000-00000000000a";
-const std::string EB = "bbbbbbbb-0000-4000-8000-00000000000b";
-const std::string UA = "0a000000-0000-4000-8000-0000000000a1";  // account of A
-const std::string UB = "0b000000-0000-4000-8000-0000000000b1";  // account of B
-const std::string W1 = "0a000000-0000-4000-8000-0000000000a2";  // clocked in since 07:00
-const std::string W2 = "0a000000-0000-4000-8000-0000000000a3";  // out
-const std::string W3 = "0a000000-0000-4000-8000-0000000000a4";  // clocked in, no start
+const QString BDPgFichajes = QStringLiteral("quexal");
+const std::string EAPgFichajes = "aaaaaaaa-0000-4000-8000-00000000000a";
+const std::string EBPgFichajes = "bbbbbbbb-0000-4000-8000-00000000000b";
+const std::string UAPgFichajes = "0a000000-0000-4000-8000-0000000000a1";  // account of A
+const std::string UBPgFichajes = "0b000000-0000-4000-8000-0000000000b1";  // account of B
+const std::string W1 = "0a000000-0000-4000-8000-0000000000a2";            // clocked in since 07:00
+const std::string W2 = "0a000000-0000-4000-8000-0000000000a3";            // out
+const std::string W3 = "0a000000-0000-4000-8000-0000000000a4";            // clocked in, no start
 const std::string F1 = "f1000000-0000-4000-8000-000000000001";
 const std::string F2 = "f2000000-0000-4000-8000-000000000002";
 const std::string F3 = "f3000000-0000-4000-8000-000000000003";
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+QString qPgFichajes(const std::string &s) { return QString::fromStdString(s); }
 
-const Json &filasIniciales() {
+const Json &filasInicialesPgFichajes() {
     static const Json filas = {
-        {"empresas", {{{"id", EA}, {"nombre", "Alfa"}}, {{"id", EB}, {"nombre", "Beta"}}}},
+        {"empresas",
+         {{{"id", EAPgFichajes}, {"nombre", "Alfa"}}, {{"id", EBPgFichajes}, {"nombre", "Beta"}}}},
         {"empleados",
-         {{{"id", UA},
-           {"empresa_id", EA},
+         {{{"id", UAPgFichajes},
+           {"empresa_id", EAPgFichajes},
            {"nombre", "Ana"},
            {"fichado", false},
            {"fichado_desde", nullptr}},
-          {{"id", UB},
-           {"empresa_id", EB},
+          {{"id", UBPgFichajes},
+           {"empresa_id", EBPgFichajes},
            {"nombre", "Berta"},
            {"fichado", true},
            {"fichado_desde", "2025-06-10T06:00:00Z"}},
           {{"id", W1},
-           {"empresa_id", EA},
+           {"empresa_id", EAPgFichajes},
            {"nombre", "Luis"},
            {"fichado", true},
            {"fichado_desde", "2025-06-10T07:00:00Z"}},
           {{"id", W2},
-           {"empresa_id", EA},
+           {"empresa_id", EAPgFichajes},
            {"nombre", "Eva"},
            {"fichado", false},
            {"fichado_desde", nullptr}},
           {{"id", W3},
-           {"empresa_id", EA},
+           {"empresa_id", EAPgFichajes},
            {"nombre", "Íñigo"},
            {"fichado", true},
            {"fichado_desde", nullptr}}}},
@@ -67,7 +68,7 @@ const Json &filasIniciales() {
 }
 
 Json salida(const std::string &empleado, const std::string &fichaje, const char *hora,
-            const std::string &empresa = EA) {
+            const std::string &empresa = EAPgFichajes) {
     return {{"p_empresa_id", empresa},
             {"p_empleado_id", empleado},
             {"p_fichaje_id", fichaje},
@@ -76,7 +77,7 @@ Json salida(const std::string &empleado, const std::string &fichaje, const char 
 }
 
 // Comparable between the engines: keys sorted, instants as UTC texts.
-Json normalizar(const Json &v) {
+Json normalizarPgFichajes(const Json &v) {
     if (v.is_object()) {
         if (v.contains("id") && v.at("id").is_null()) return Json();  // a null composite
         nlohmann::json o = nlohmann::json::object();
@@ -85,14 +86,14 @@ Json normalizar(const Json &v) {
                 const auto t = qx::leerFechaIso(x.get<std::string>());
                 o[k] = t ? qx::fechaIsoUtc(*t) : "?";
             } else {
-                o[k] = nlohmann::json::parse(normalizar(x).dump());
+                o[k] = nlohmann::json::parse(normalizarPgFichajes(x).dump());
             }
         }
         return Json::parse(o.dump());
     }
     if (v.is_array()) {
         Json out = Json::array();
-        for (const auto &x : v) out.push_back(normalizar(x));
+        for (const auto &x : v) out.push_back(normalizarPgFichajes(x));
         return out;
     }
     return v;
@@ -108,8 +109,8 @@ class TestPgFichajes : public QObject {
     std::unique_ptr<LlamadasRpc> rpc_;
 
     Json estadoPg() {
-        return normalizar(consultarJson(
-            servidor_, BD,
+        return normalizarPgFichajes(consultarJson(
+            servidor_, BDPgFichajes,
             QStringLiteral("SELECT json_build_object("
                            " 'empleados', (SELECT json_agg(json_build_object('id', id, 'fichado', "
                            "fichado, 'fichado_desde', fichado_desde) ORDER BY id) FROM empleados),"
@@ -117,19 +118,20 @@ class TestPgFichajes : public QObject {
                            "fichajes f), '[]'));")));
     }
     static Json estadoSqlite(qx::SqliteBackend &b) {
-        return normalizar(
+        return normalizarPgFichajes(
             {{"empleados",
               b.seleccionar(Query("empleados", "id, fichado, fichado_desde").orderBy("id"))},
              {"fichajes", b.seleccionar(Query("fichajes").orderBy("id"))}});
     }
-    Json llamarPg(const Json &p, const std::string &cuenta = UA) {
-        const auto r = rpc_->llamar("registrar_salida_fichaje", p, Sesion::cuenta(q(cuenta)));
+    Json llamarPg(const Json &p, const std::string &cuenta = UAPgFichajes) {
+        const auto r =
+            rpc_->llamar("registrar_salida_fichaje", p, Sesion::cuenta(qPgFichajes(cuenta)));
         if (!r.codigo.isEmpty()) return "error " + r.codigo.toStdString();
-        return normalizar(r.valores.at(0));
+        return normalizarPgFichajes(r.valores.at(0));
     }
     static Json llamarSqlite(qx::SqliteBackend &b, const Json &p) {
         try {
-            return normalizar(qxtest::esperar(b.rpc("registrar_salida_fichaje", p)));
+            return normalizarPgFichajes(qxtest::esperar(b.rpc("registrar_salida_fichaje", p)));
         } catch (const qx::BackendError &e) {
             return "error " + e.code();
         }
@@ -137,8 +139,9 @@ class TestPgFichajes : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BD, false, esquema_, filasIniciales()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BD);
+        QXTEST_PG_COMPROBAR_ARRANQUE(
+            arrancar(servidor_, BDPgFichajes, false, esquema_, filasInicialesPgFichajes()));
+        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgFichajes);
     }
     void cleanupTestCase() {
         rpc_.reset();
@@ -147,14 +150,15 @@ private Q_SLOTS:
 
     void ambosMotoresResponden() {
         qx::SqliteBackend b(qxtest::opcionesEnMemoria());
-        for (const auto &[tabla, filas] : filasIniciales().items()) b.insertar(tabla, filas, false);
+        for (const auto &[tabla, filas] : filasInicialesPgFichajes().items())
+            b.insertar(tabla, filas, false);
         const std::vector<std::pair<Json, QString>> llamadas{
             {salida(W1, F1, "2025-06-10T15:00:00Z"), "fila"},
-            {salida(W1, F1, "2025-06-10T15:05:00Z"), "fila"},   // retry: the same row
-            {salida(W1, F2, "2025-06-10T16:00:00Z"), "nulo"},   // no longer clocked in
-            {salida(W2, F2, "2025-06-10T16:00:00Z"), "nulo"},   // never clocked in
-            {salida(W3, F3, "2025-06-10T16:00:00Z"), "fila"},   // no start time
-            {salida(UB, F2, "2025-06-10T16:00:00Z"), "error"},  // B's employee through A
+            {salida(W1, F1, "2025-06-10T15:05:00Z"), "fila"},             // retry: the same row
+            {salida(W1, F2, "2025-06-10T16:00:00Z"), "nulo"},             // no longer clocked in
+            {salida(W2, F2, "2025-06-10T16:00:00Z"), "nulo"},             // never clocked in
+            {salida(W3, F3, "2025-06-10T16:00:00Z"), "fila"},             // no start time
+            {salida(UBPgFichajes, F2, "2025-06-10T16:00:00Z"), "error"},  // B's employee through A
         };
         for (const auto &[p, esperado] : llamadas) {
             const Json pg = llamarPg(p), sq = llamarSqlite(b, p);
@@ -176,7 +180,8 @@ private Q_SLOTS:
     // stays clocked in.
     void otraEmpresaRechazada() {
         const Json r = llamarPg(
-            salida(UA, "f9000000-0000-4000-8000-000000000009", "2025-06-10T16:00:00Z"), UB);
+            salida(UAPgFichajes, "f9000000-0000-4000-8000-000000000009", "2025-06-10T16:00:00Z"),
+            UBPgFichajes);
         QVERIFY2(r == Json("error 42501"), r.dump().c_str());
     }
 };

@@ -14,11 +14,15 @@ namespace {
 
 const QString CON_STORAGE = QStringLiteral("con_storage");
 const QString SIN_STORAGE = QStringLiteral("sin_storage");
-const QString EA = QStringLiteral("aaaaaaaa-0000-4000-8000-00000000000a");  // company A
-const QString EB = QStringLiteral("bbbbbbbb-0000-4000-8000-00000000000b");  // company B
-const QString UA = QStringLiteral("0a000000-0000-4000-8000-0000000000a1");  // account of A
-const QString UB = QStringLiteral("0b000000-0000-4000-8000-0000000000b1");  // account of B
-const QString UX =
+const QString EAPgMigraciones =
+    QStringLiteral("aaaaaaaa-0000-4000-8000-00000000000a");  // company A
+const QString EBPgMigraciones =
+    QStringLiteral("bbbbbbbb-0000-4000-8000-00000000000b");  // company B
+const QString UAPgMigraciones =
+    QStringLiteral("0a000000-0000-4000-8000-0000000000a1");  // account of A
+const QString UBPgMigraciones =
+    QStringLiteral("0b000000-0000-4000-8000-0000000000b1");  // account of B
+const QString UXPgMigraciones =
     QStringLiteral("0c000000-0000-4000-8000-0000000000c1");  // account without employee row
 
 const QString TABLAS_EN_TIEMPO_REAL =
@@ -69,10 +73,10 @@ private Q_SLOTS:
                 "'/foto.jpg'),"
                 " ('productos', :'b' || '/foto.jpg'), ('otro', :'a' || '/privado.txt');\n"),
             Sesion::propietario(),
-            {{QStringLiteral("a"), EA},
-             {QStringLiteral("b"), EB},
-             {QStringLiteral("ua"), UA},
-             {QStringLiteral("ub"), UB}});
+            {{QStringLiteral("a"), EAPgMigraciones},
+             {QStringLiteral("b"), EBPgMigraciones},
+             {QStringLiteral("ua"), UAPgMigraciones},
+             {QStringLiteral("ub"), UBPgMigraciones}});
         QVERIFY2(r.ok, qPrintable(r.describir()));
     }
     void cleanupTestCase() { servidor_.detener(); }
@@ -201,41 +205,44 @@ private Q_SLOTS:
         };
 
         QTest::newRow("foto de producto en su carpeta")
-            << cuenta << UA << subir("productos", ":'a' || '/p1.jpg'") << "";
+            << cuenta << UAPgMigraciones << subir("productos", ":'a' || '/p1.jpg'") << "";
         QTest::newRow("logo en su carpeta")
-            << cuenta << UA << subir("logos", ":'a' || '/logo.png'") << "";
+            << cuenta << UAPgMigraciones << subir("logos", ":'a' || '/logo.png'") << "";
         QTest::newRow("foto de reparación en su carpeta")
-            << cuenta << UA << subir("reparaciones", ":'a' || '/r1/foto_0_1700000000000.jpg'")
-            << "";
+            << cuenta << UAPgMigraciones
+            << subir("reparaciones", ":'a' || '/r1/foto_0_1700000000000.jpg'") << "";
         QTest::newRow("en la carpeta de otra empresa")
-            << cuenta << UA << subir("productos", ":'b' || '/p1.jpg'") << "error 42501";
+            << cuenta << UAPgMigraciones << subir("productos", ":'b' || '/p1.jpg'")
+            << "error 42501";
         QTest::newRow("sin carpeta")
-            << cuenta << UA << subir("productos", ":'a' || '.jpg'") << "error 42501";
+            << cuenta << UAPgMigraciones << subir("productos", ":'a' || '.jpg'") << "error 42501";
         QTest::newRow("carpeta que solo empieza igual")
-            << cuenta << UA << subir("productos", ":'a' || 'x/p1.jpg'") << "error 42501";
+            << cuenta << UAPgMigraciones << subir("productos", ":'a' || 'x/p1.jpg'")
+            << "error 42501";
         QTest::newRow("en otro bucket")
-            << cuenta << UA << subir("otro", ":'a' || '/p1.jpg'") << "error 42501";
+            << cuenta << UAPgMigraciones << subir("otro", ":'a' || '/p1.jpg'") << "error 42501";
         QTest::newRow("cuenta sin empleado")
-            << cuenta << UX << subir("productos", ":'a' || '/p2.jpg'") << "error 42501";
+            << cuenta << UXPgMigraciones << subir("productos", ":'a' || '/p2.jpg'")
+            << "error 42501";
         QTest::newRow("anónimo") << anonimo << "" << subir("productos", ":'a' || '/p3.jpg'")
                                  << "error 42501";
         QTest::newRow("reemplaza lo suyo")
-            << cuenta << UA
+            << cuenta << UAPgMigraciones
             << afectadas(QStringLiteral(
                    "UPDATE storage.objects SET name = name WHERE name = :'a' || '/foto.jpg'"))
             << "1";
         QTest::newRow("no reemplaza lo ajeno")
-            << cuenta << UA
+            << cuenta << UAPgMigraciones
             << afectadas(QStringLiteral(
                    "UPDATE storage.objects SET name = name WHERE name = :'b' || '/foto.jpg'"))
             << "0";
         QTest::newRow("no lo mueve a otra empresa")
-            << cuenta << UA
+            << cuenta << UAPgMigraciones
             << QStringLiteral("UPDATE storage.objects SET name = :'b' || '/robada.jpg' WHERE name "
                               "= :'a' || '/foto.jpg';")
             << "error 42501";
         QTest::newRow("no borra")
-            << cuenta << UA
+            << cuenta << UAPgMigraciones
             << afectadas(
                    QStringLiteral("DELETE FROM storage.objects WHERE name = :'a' || '/foto.jpg'"))
             << "0";
@@ -246,22 +253,24 @@ private Q_SLOTS:
             ":'b', 'B'), ',' ORDER BY name), '-')"
             " FROM storage.objects WHERE name LIKE '%/foto.jpg' OR name LIKE '%/privado.txt';");
         QTest::newRow("anónimo no lista") << anonimo << "" << listar << "-";
-        QTest::newRow("A lista lo suyo") << cuenta << UA << listar << "productos:A/foto.jpg";
-        QTest::newRow("B lista lo suyo") << cuenta << UB << listar << "productos:B/foto.jpg";
-        QTest::newRow("cuenta sin empleado no lista") << cuenta << UX << listar << "-";
+        QTest::newRow("A lista lo suyo")
+            << cuenta << UAPgMigraciones << listar << "productos:A/foto.jpg";
+        QTest::newRow("B lista lo suyo")
+            << cuenta << UBPgMigraciones << listar << "productos:B/foto.jpg";
+        QTest::newRow("cuenta sin empleado no lista") << cuenta << UXPgMigraciones << listar << "-";
         // A ".." segment could lead out of the company's folder once the name is resolved.
         QTest::newRow("sube a otra empresa")
-            << cuenta << UA << subir("productos", ":'a' || '/../' || :'b' || '/p.jpg'")
+            << cuenta << UAPgMigraciones << subir("productos", ":'a' || '/../' || :'b' || '/p.jpg'")
             << "error 42501";
         QTest::newRow("sube desde una subcarpeta")
-            << cuenta << UA << subir("logos", ":'a' || '/x/../../' || :'b' || '/p.jpg'")
-            << "error 42501";
+            << cuenta << UAPgMigraciones
+            << subir("logos", ":'a' || '/x/../../' || :'b' || '/p.jpg'") << "error 42501";
         QTest::newRow("termina en ..")
-            << cuenta << UA << subir("logos", ":'a' || '/x/..'") << "error 42501";
+            << cuenta << UAPgMigraciones << subir("logos", ":'a' || '/x/..'") << "error 42501";
         QTest::newRow("puntos dentro de un nombre")
-            << cuenta << UA << subir("logos", ":'a' || '/v1..2/a..b.png'") << "";
+            << cuenta << UAPgMigraciones << subir("logos", ":'a' || '/v1..2/a..b.png'") << "";
         QTest::newRow("no lo renombra subiendo")
-            << cuenta << UA
+            << cuenta << UAPgMigraciones
             << QStringLiteral("UPDATE storage.objects SET name = :'a' || '/../' || :'b' || "
                               "'/r.jpg' WHERE name = :'a' || '/foto.jpg';")
             << "error 42501";
@@ -276,9 +285,9 @@ private Q_SLOTS:
         QFETCH(QString, uid);
         QFETCH(QString, sql);
         QFETCH(QString, esperado);
-        const auto r =
-            servidor_.ejecutar(CON_STORAGE, sql, Sesion{static_cast<Sesion::Rol>(rol), uid},
-                               {{QStringLiteral("a"), EA}, {QStringLiteral("b"), EB}});
+        const auto r = servidor_.ejecutar(
+            CON_STORAGE, sql, Sesion{static_cast<Sesion::Rol>(rol), uid},
+            {{QStringLiteral("a"), EAPgMigraciones}, {QStringLiteral("b"), EBPgMigraciones}});
         QCOMPARE(r.ok ? r.salida.trimmed() : QStringLiteral("error ") + r.codigo, esperado);
     }
 

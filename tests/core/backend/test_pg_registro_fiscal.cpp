@@ -20,14 +20,14 @@ using namespace qxtest::pg;
 
 namespace {
 
-const QString BD = QStringLiteral("quexal");
-const std::string EA = "aaaaaaaa-0000-4000-8000-00000000000a";
-const std::string UA = "0a000000-0000-4000-8000-0000000000a1";
+const QString BDPgRegistroFiscal = QStringLiteral("quexal");
+const std::string EAPgRegistroFiscal = "aaaaaaaa-0000-4000-8000-00000000000a";
+const std::string UAPgRegistroFiscal = "0a000000-0000-4000-8000-0000000000a1";
 const std::string TK = "7a000000-0000-4000-8000-000000000001";  // fingerprinted ticket
 const std::string TN = "7a000000-0000-4000-8000-000000000002";  // ticket without record
 const std::string DK = "d0000000-0000-4000-8000-000000000001";  // fingerprinted invoice
 const std::string OTRO = "7a000000-0000-4000-8000-0000000000ff";
-QString q(const std::string &s) { return QString::fromStdString(s); }
+QString qPgRegistroFiscal(const std::string &s) { return QString::fromStdString(s); }
 
 const std::string kBorrado = "No se puede borrar un registro con huella VeriFactu";
 const std::string kCambio = "No se pueden cambiar los datos de un registro con huella VeriFactu";
@@ -41,7 +41,7 @@ const Json &filas() {
     static const Json f = {
         {"tickets",
          {{{"id", TK},
-           {"empresa_id", EA},
+           {"empresa_id", EAPgRegistroFiscal},
            {"numero", "T2025/0001"},
            {"fecha_hora", "2025-06-10T08:00:00.000Z"},
            {"total", 3.0},
@@ -55,14 +55,14 @@ const Json &filas() {
            {"verifactu_tipo_factura", "F2"},
            {"verifactu_estado_envio", "pendiente"}},
           {{"id", TN},
-           {"empresa_id", EA},
+           {"empresa_id", EAPgRegistroFiscal},
            {"numero", "T2025/0002"},
            {"fecha_hora", "2025-06-10T09:00:00.000Z"},
            {"total", 5.0},
            {"lineas", lineas(21)}}}},
         {"documentos",
          {{{"id", DK},
-           {"empresa_id", EA},
+           {"empresa_id", EAPgRegistroFiscal},
            {"tipo", "factura"},
            {"numero", "F2025/0001"},
            {"fecha", "2025-06-10T10:00:00.000Z"},
@@ -96,7 +96,7 @@ class TestPgRegistroFiscal : public QObject {
     Json estadoPg() {
         return Json::parse(
             consultarJson(
-                servidor_, BD,
+                servidor_, BDPgRegistroFiscal,
                 QStringLiteral(
                     "SELECT json_build_object("
                     "'tickets', (SELECT json_agg(to_jsonb(t) ORDER BY id) FROM tickets t),"
@@ -106,20 +106,26 @@ class TestPgRegistroFiscal : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json base = {{"empresas", {{{"id", EA}, {"nombre", "Alfa"}}}},
-                           {"empleados", {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}}}}};
-        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BD, false, esquema_, base));
+        const Json base = {{"empresas", {{{"id", EAPgRegistroFiscal}, {"nombre", "Alfa"}}}},
+                           {"empleados",
+                            {{{"id", UAPgRegistroFiscal},
+                              {"empresa_id", EAPgRegistroFiscal},
+                              {"nombre", "Ana"}}}}};
+        QXTEST_PG_COMPROBAR_ARRANQUE(
+            arrancar(servidor_, BDPgRegistroFiscal, false, esquema_, base));
     }
     void cleanupTestCase() { servidor_.detener(); }
     void init() {
         // Only an administrator who turns the triggers off for the session clears records.
         const auto r = servidor_.ejecutar(
-            BD, QStringLiteral("SET session_replication_role = replica;\n"
-                               "DELETE FROM verifactu_cadena; DELETE FROM documentos;"
-                               " DELETE FROM tickets;\n"));
+            BDPgRegistroFiscal,
+            QStringLiteral("SET session_replication_role = replica;\n"
+                           "DELETE FROM verifactu_cadena; DELETE FROM documentos;"
+                           " DELETE FROM tickets;\n"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         for (const auto &[tabla, f] : filas().items()) {
-            const auto ri = insertarFilas(servidor_, BD, esquema_, tabla, f, Sesion::propietario());
+            const auto ri = insertarFilas(servidor_, BDPgRegistroFiscal, esquema_, tabla, f,
+                                          Sesion::propietario());
             QVERIFY2(ri.ok, qPrintable(ri.describir()));
         }
     }
@@ -129,76 +135,92 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<Json>("valores");      // null: delete the row
         QTest::addColumn<QString>("esperado");  // "" or "<code> <message>"
-        const QString cambio = q("55000 " + kCambio), borrado = q("55000 " + kBorrado);
+        const QString cambio = qPgRegistroFiscal("55000 " + kCambio),
+                      borrado = qPgRegistroFiscal("55000 " + kBorrado);
         const QString t = QStringLiteral("tickets"), d = QStringLiteral("documentos");
         // What the record covers.
-        QTest::newRow("ticket: total") << t << q(TK) << Json{{"total", 30.0}} << cambio;
+        QTest::newRow("ticket: total")
+            << t << qPgRegistroFiscal(TK) << Json{{"total", 30.0}} << cambio;
         QTest::newRow("ticket: líneas (su IVA)")
-            << t << q(TK) << Json{{"lineas", lineas(21)}} << cambio;
-        QTest::newRow("ticket: número") << t << q(TK) << Json{{"numero", "T2025/0009"}} << cambio;
+            << t << qPgRegistroFiscal(TK) << Json{{"lineas", lineas(21)}} << cambio;
+        QTest::newRow("ticket: número")
+            << t << qPgRegistroFiscal(TK) << Json{{"numero", "T2025/0009"}} << cambio;
         QTest::newRow("ticket: fecha")
-            << t << q(TK) << Json{{"fecha_hora", "2025-06-11T08:00:00.000Z"}} << cambio;
-        QTest::newRow("ticket: tipo")
-            << t << q(TK) << Json{{"verifactu_tipo_factura", "F1"}} << cambio;
-        QTest::newRow("ticket: huella") << t << q(TK) << Json{{"verifactu_huella", "H9"}} << cambio;
-        QTest::newRow("ticket: huella quitada")
-            << t << q(TK) << Json{{"verifactu_huella", nullptr}} << cambio;
-        QTest::newRow("ticket: huella anterior")
-            << t << q(TK) << Json{{"verifactu_huella_anterior", "H0"}} << cambio;
-        QTest::newRow("ticket: momento del registro")
-            << t << q(TK) << Json{{"verifactu_fecha_hora_gen", "2025-06-10T08:05:00.000Z"}}
+            << t << qPgRegistroFiscal(TK) << Json{{"fecha_hora", "2025-06-11T08:00:00.000Z"}}
             << cambio;
-        QTest::newRow("ticket: id") << t << q(TK) << Json{{"id", OTRO}} << cambio;
+        QTest::newRow("ticket: tipo")
+            << t << qPgRegistroFiscal(TK) << Json{{"verifactu_tipo_factura", "F1"}} << cambio;
+        QTest::newRow("ticket: huella")
+            << t << qPgRegistroFiscal(TK) << Json{{"verifactu_huella", "H9"}} << cambio;
+        QTest::newRow("ticket: huella quitada")
+            << t << qPgRegistroFiscal(TK) << Json{{"verifactu_huella", nullptr}} << cambio;
+        QTest::newRow("ticket: huella anterior")
+            << t << qPgRegistroFiscal(TK) << Json{{"verifactu_huella_anterior", "H0"}} << cambio;
+        QTest::newRow("ticket: momento del registro")
+            << t << qPgRegistroFiscal(TK)
+            << Json{{"verifactu_fecha_hora_gen", "2025-06-10T08:05:00.000Z"}} << cambio;
+        QTest::newRow("ticket: id") << t << qPgRegistroFiscal(TK) << Json{{"id", OTRO}} << cambio;
         // The texts fingerprinted, kept with the record: fixed once it has its fingerprint,
         // also where a row fingerprinted before they were kept has none.
         QTest::newRow("factura: su fecha de expedición")
-            << d << q(DK) << Json{{"verifactu_fecha_expedicion", "11-06-2025"}} << cambio;
+            << d << qPgRegistroFiscal(DK) << Json{{"verifactu_fecha_expedicion", "11-06-2025"}}
+            << cambio;
         QTest::newRow("factura: número anterior")
-            << d << q(DK) << Json{{"verifactu_num_serie_anterior", "T2025/0009"}} << cambio;
+            << d << qPgRegistroFiscal(DK) << Json{{"verifactu_num_serie_anterior", "T2025/0009"}}
+            << cambio;
         QTest::newRow("factura: fecha anterior")
-            << d << q(DK) << Json{{"verifactu_fecha_expedicion_anterior", nullptr}} << cambio;
+            << d << qPgRegistroFiscal(DK) << Json{{"verifactu_fecha_expedicion_anterior", nullptr}}
+            << cambio;
         QTest::newRow("ticket: textos puestos después")
-            << t << q(TK)
+            << t << qPgRegistroFiscal(TK)
             << Json{{"verifactu_fecha_expedicion", "10-06-2025"},
                     {"verifactu_num_serie_anterior", "T2025/0000"}}
             << cambio;
-        QTest::newRow("factura: IVA") << d << q(DK) << Json{{"total_iva", 0.0}} << cambio;
-        QTest::newRow("factura: total") << d << q(DK) << Json{{"total", 100.0}} << cambio;
-        QTest::newRow("factura: tipo") << d << q(DK) << Json{{"tipo", "presupuesto"}} << cambio;
+        QTest::newRow("factura: IVA")
+            << d << qPgRegistroFiscal(DK) << Json{{"total_iva", 0.0}} << cambio;
+        QTest::newRow("factura: total")
+            << d << qPgRegistroFiscal(DK) << Json{{"total", 100.0}} << cambio;
+        QTest::newRow("factura: tipo")
+            << d << qPgRegistroFiscal(DK) << Json{{"tipo", "presupuesto"}} << cambio;
         QTest::newRow("factura: fecha")
-            << d << q(DK) << Json{{"fecha", "2025-01-01T10:00:00.000Z"}} << cambio;
-        QTest::newRow("factura: líneas") << d << q(DK) << Json{{"lineas", lineas(10)}} << cambio;
+            << d << qPgRegistroFiscal(DK) << Json{{"fecha", "2025-01-01T10:00:00.000Z"}} << cambio;
+        QTest::newRow("factura: líneas")
+            << d << qPgRegistroFiscal(DK) << Json{{"lineas", lineas(10)}} << cambio;
         QTest::newRow("factura: cobrada y total")
-            << d << q(DK) << Json{{"estado_cobro", "cobrado"}, {"total", 1.0}} << cambio;
-        QTest::newRow("ticket: borrar") << t << q(TK) << Json() << borrado;
-        QTest::newRow("factura: borrar") << d << q(DK) << Json() << borrado;
+            << d << qPgRegistroFiscal(DK) << Json{{"estado_cobro", "cobrado"}, {"total", 1.0}}
+            << cambio;
+        QTest::newRow("ticket: borrar") << t << qPgRegistroFiscal(TK) << Json() << borrado;
+        QTest::newRow("factura: borrar") << d << qPgRegistroFiscal(DK) << Json() << borrado;
         // What stays writable.
-        QTest::newRow("ticket: rectificado") << t << q(TK) << Json{{"estado", "rectificado"}} << "";
+        QTest::newRow("ticket: rectificado")
+            << t << qPgRegistroFiscal(TK) << Json{{"estado", "rectificado"}} << "";
         QTest::newRow("ticket: envío aceptado")
-            << t << q(TK)
+            << t << qPgRegistroFiscal(TK)
             << Json{{"verifactu_estado_envio", "aceptado"},
                     {"verifactu_csv_aeat", "CSV1"},
                     {"verifactu_xml", "<x/>"},
                     {"verifactu_ultimo_intento", "2025-06-10T08:10:00.000Z"}}
             << "";
         QTest::newRow("ticket: mismos valores otra vez")
-            << t << q(TK) << Json{{"total", 3.0}, {"numero", "T2025/0001"}, {"lineas", lineas(10)}}
-            << "";
-        QTest::newRow("factura: cobro") << d << q(DK)
+            << t << qPgRegistroFiscal(TK)
+            << Json{{"total", 3.0}, {"numero", "T2025/0001"}, {"lineas", lineas(10)}} << "";
+        QTest::newRow("factura: cobro") << d << qPgRegistroFiscal(DK)
                                         << Json{{"estado_cobro", "cobrado"},
                                                 {"monto_cobrado", 121.0},
                                                 {"fecha_cobro", "2025-06-12T10:00:00.000Z"},
                                                 {"metodo_cobro", "tarjeta"}}
                                         << "";
         QTest::newRow("factura: convertida")
-            << d << q(DK) << Json{{"convertido", true}, {"documentos_destino", Json::array({OTRO})}}
-            << "";
+            << d << qPgRegistroFiscal(DK)
+            << Json{{"convertido", true}, {"documentos_destino", Json::array({OTRO})}} << "";
         QTest::newRow("factura: intentos de envío")
-            << d << q(DK) << Json{{"verifactu_intentos", 3}, {"verifactu_error_envio", "x"}} << "";
+            << d << qPgRegistroFiscal(DK)
+            << Json{{"verifactu_intentos", 3}, {"verifactu_error_envio", "x"}} << "";
         // A row without record: free, and it takes its record as a ticket does.
-        QTest::newRow("sin huella: total") << t << q(TN) << Json{{"total", 6.0}} << "";
+        QTest::newRow("sin huella: total")
+            << t << qPgRegistroFiscal(TN) << Json{{"total", 6.0}} << "";
         QTest::newRow("sin huella: recibe su registro")
-            << t << q(TN)
+            << t << qPgRegistroFiscal(TN)
             << Json{{"verifactu_huella", "H3"},
                     {"verifactu_huella_anterior", "H2"},
                     {"verifactu_es_primera", false},
@@ -211,7 +233,7 @@ private Q_SLOTS:
                     {"verifactu_tipo_factura", "F2"},
                     {"verifactu_bloqueada", true}}
             << "";
-        QTest::newRow("sin huella: borrar") << t << q(TN) << Json() << "";
+        QTest::newRow("sin huella: borrar") << t << qPgRegistroFiscal(TN) << Json() << "";
     }
     void cambiosYBorrados() {
         QFETCH(QString, tabla);
@@ -225,40 +247,41 @@ private Q_SLOTS:
         // An accepted statement answers how many rows it wrote: one.
         if (valores.is_null()) {
             r = servidor_.ejecutar(
-                BD,
+                BDPgRegistroFiscal,
                 QStringLiteral("WITH x AS (DELETE FROM public.:\"tabla\" WHERE id = :'id'"
                                " RETURNING 1) SELECT count(*) FROM x;"),
-                Sesion::cuenta(q(UA)),
+                Sesion::cuenta(qPgRegistroFiscal(UAPgRegistroFiscal)),
                 {{QStringLiteral("tabla"), tabla}, {QStringLiteral("id"), id}});
         } else {
             QStringList columnas;
             for (const auto &[c, v] : valores.items()) columnas << identificador(c);
             const QString lista = columnas.join(QStringLiteral(", "));
             r = servidor_.ejecutar(
-                BD,
+                BDPgRegistroFiscal,
                 QStringLiteral("WITH x AS (UPDATE public.:\"tabla\" SET (%1) = (SELECT %1 FROM "
                                "json_populate_record("
                                "NULL::public.:\"tabla\", :'valores')) WHERE id = :'id' RETURNING 1)"
                                " SELECT count(*) FROM x;")
                     .arg(lista),
-                Sesion::cuenta(q(UA)),
+                Sesion::cuenta(qPgRegistroFiscal(UAPgRegistroFiscal)),
                 {{QStringLiteral("tabla"), tabla},
                  {QStringLiteral("id"), id},
-                 {QStringLiteral("valores"), q(valores.dump())}});
+                 {QStringLiteral("valores"), qPgRegistroFiscal(valores.dump())}});
         }
         const QString obtenidoPg = r.ok ? QString() : r.codigo + QLatin1Char(' ') + r.mensaje;
         QCOMPARE(obtenidoPg, esperado);
         if (!esperado.isEmpty())
-            QCOMPARE(q(estadoPg().dump()), q(antesPg.dump()));
+            QCOMPARE(qPgRegistroFiscal(estadoPg().dump()), qPgRegistroFiscal(antesPg.dump()));
         else
             QCOMPARE(r.valor(), QStringLiteral("1"));
 
         // The embedded engine.
         qx::SqliteBackend b(qxtest::opcionesEnMemoria());
-        b.insertar("empresas", {{"id", EA}, {"nombre", "Alfa"}}, false);
+        b.insertar("empresas", {{"id", EAPgRegistroFiscal}, {"nombre", "Alfa"}}, false);
         for (const auto &[t, f] : filas().items()) b.insertar(t, f, false);
-        const Query donde =
-            Query(tabla.toStdString()).eq("id", id.toStdString()).eq("empresa_id", EA);
+        const Query donde = Query(tabla.toStdString())
+                                .eq("id", id.toStdString())
+                                .eq("empresa_id", EAPgRegistroFiscal);
         const Json antes = b.seleccionar(Query(tabla.toStdString()).orderBy("id"));
         QString obtenido;
         Json escritas;
@@ -268,19 +291,19 @@ private Q_SLOTS:
             else
                 escritas = qxtest::esperar(b.update(donde, valores, qx::Returning::Representation));
         } catch (const qx::BackendError &e) {
-            obtenido = q(e.code() + " " + e.message());
+            obtenido = qPgRegistroFiscal(e.code() + " " + e.message());
         }
         QCOMPARE(obtenido, esperado);
         const Json despues = b.seleccionar(Query(tabla.toStdString()).orderBy("id"));
         if (!esperado.isEmpty()) {
-            QCOMPARE(q(despues.dump()), q(antes.dump()));
+            QCOMPARE(qPgRegistroFiscal(despues.dump()), qPgRegistroFiscal(antes.dump()));
             return;
         }
         QCOMPARE(int(escritas.size()), 1);
         // The row now holds what was written (a deleted one is gone).
         if (valores.is_null()) QCOMPARE(int(despues.size()), int(antes.size()) - 1);
         for (const auto &[c, v] : valores.items())
-            QCOMPARE(q(escritas.at(0).at(c).dump()), q(v.dump()));
+            QCOMPARE(qPgRegistroFiscal(escritas.at(0).at(c).dump()), qPgRegistroFiscal(v.dump()));
     }
 };
 

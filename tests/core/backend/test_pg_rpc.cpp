@@ -20,41 +20,44 @@ using namespace qxtest::pg;
 
 namespace {
 
-const QString BD = QStringLiteral("quexal");
-const std::string EA = "aaaaaaaa-0000-4000-8000-00000000000a";  // company A
-const std::string EB = "bbbbbbbb-0000-4000-8000-00000000000b";  // company B
-const std::string UA = "0a000000-0000-4000-8000-0000000000a1";  // account of A
-const std::string UB = "0b000000-0000-4000-8000-0000000000b1";  // account of B
-const std::string UX = "0c000000-0000-4000-8000-0000000000c1";  // account without employee row
-const std::string SA = "5a000000-0000-4000-8000-0000000000a1";  // series of A, next 7
-const std::string SN = "5a000000-0000-4000-8000-0000000000a2";  // series of A, no next number
-const std::string SB = "5b000000-0000-4000-8000-0000000000b1";  // series of B, next 3
-const std::string K1 = "7c000000-0000-4000-8000-000000000001";  // key: the record numbered
+const QString BDPgRpc = QStringLiteral("quexal");
+const std::string EAPgRpc = "aaaaaaaa-0000-4000-8000-00000000000a";  // company A
+const std::string EBPgRpc = "bbbbbbbb-0000-4000-8000-00000000000b";  // company B
+const std::string UAPgRpc = "0a000000-0000-4000-8000-0000000000a1";  // account of A
+const std::string UBPgRpc = "0b000000-0000-4000-8000-0000000000b1";  // account of B
+const std::string UXPgRpc = "0c000000-0000-4000-8000-0000000000c1";  // account without employee row
+const std::string SAPgRpc = "5a000000-0000-4000-8000-0000000000a1";  // series of A, next 7
+const std::string SN = "5a000000-0000-4000-8000-0000000000a2";       // series of A, no next number
+const std::string SBPgRpc = "5b000000-0000-4000-8000-0000000000b1";  // series of B, next 3
+const std::string K1 = "7c000000-0000-4000-8000-000000000001";       // key: the record numbered
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+QString qPgRpc(const std::string &s) { return QString::fromStdString(s); }
 
 // The rows every case starts from, for both engines.
-const Json &filasIniciales() {
+const Json &filasInicialesPgRpc() {
     static const Json filas = {
-        {"empresas", {{{"id", EA}, {"nombre", "Alfa"}}, {{"id", EB}, {"nombre", "Beta"}}}},
+        {"empresas",
+         {{{"id", EAPgRpc}, {"nombre", "Alfa"}}, {{"id", EBPgRpc}, {"nombre", "Beta"}}}},
         {"empleados",
-         {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}},
-          {{"id", UB}, {"empresa_id", EB}, {"nombre", "Bea"}}}},
+         {{{"id", UAPgRpc}, {"empresa_id", EAPgRpc}, {"nombre", "Ana"}},
+          {{"id", UBPgRpc}, {"empresa_id", EBPgRpc}, {"nombre", "Bea"}}}},
         // A chaptered budget numbered above company A's budget counter.
         {"presupuestos_capitulados",
-         {{{"id", "9c000000-0000-4000-8000-000000000001"}, {"empresa_id", EA}, {"numero", 12}}}},
+         {{{"id", "9c000000-0000-4000-8000-000000000001"},
+           {"empresa_id", EAPgRpc},
+           {"numero", 12}}}},
     };
     return filas;
 }
 const Json &numeracionInicial() {
     static const Json filas = {
         {"series",
-         {{{"id", SA}, {"empresa_id", EA}, {"prefijo", "A"}, {"siguiente_numero", 7}},
-          {{"id", SN}, {"empresa_id", EA}, {"prefijo", "N"}, {"siguiente_numero", nullptr}},
-          {{"id", SB}, {"empresa_id", EB}, {"prefijo", "B"}, {"siguiente_numero", 3}}}},
+         {{{"id", SAPgRpc}, {"empresa_id", EAPgRpc}, {"prefijo", "A"}, {"siguiente_numero", 7}},
+          {{"id", SN}, {"empresa_id", EAPgRpc}, {"prefijo", "N"}, {"siguiente_numero", nullptr}},
+          {{"id", SBPgRpc}, {"empresa_id", EBPgRpc}, {"prefijo", "B"}, {"siguiente_numero", 3}}}},
         {"contadores",
-         {{{"empresa_id", EA}, {"tipo", "T"}, {"ultimo", 41}},
-          {{"empresa_id", EA}, {"tipo", "PC"}, {"ultimo", 8}}}},
+         {{{"empresa_id", EAPgRpc}, {"tipo", "T"}, {"ultimo", 41}},
+          {{"empresa_id", EAPgRpc}, {"tipo", "PC"}, {"ultimo", 8}}}},
     };
     return filas;
 }
@@ -92,7 +95,7 @@ class TestPgRpc : public QObject {
             "                      ORDER BY empresa_id, contador, clave) FROM numeros_reservados),"
             " '[]'));");
     }
-    Json estadoPg() { return consultarJson(servidor_, BD, sqlEstado()); }
+    Json estadoPg() { return consultarJson(servidor_, BDPgRpc, sqlEstado()); }
 
     static Json estadoSqlite(qx::SqliteBackend &b) {
         return {{"contadores", b.seleccionar(Query("contadores", "empresa_id, tipo, ultimo")
@@ -112,15 +115,15 @@ class TestPgRpc : public QObject {
         QString error, sql = QStringLiteral("DELETE FROM contadores;\nDELETE FROM series;\n"
                                             "DELETE FROM numeros_reservados;\n");
         for (const auto &[tabla, filas] : numeracionInicial().items())
-            sql += sqlInsertarFilas(esquema_, tabla, filas, q(tabla), vars, error);
+            sql += sqlInsertarFilas(esquema_, tabla, filas, qPgRpc(tabla), vars, error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        const auto r = servidor_.ejecutar(BD, sql, Sesion::propietario(), vars);
+        const auto r = servidor_.ejecutar(BDPgRpc, sql, Sesion::propietario(), vars);
         QVERIFY2(r.ok, qPrintable(r.describir()));
     }
 
     std::unique_ptr<qx::SqliteBackend> embebido() {
         auto b = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
-        for (const Json *grupo : {&filasIniciales(), &numeracionInicial()})
+        for (const Json *grupo : {&filasInicialesPgRpc(), &numeracionInicial()})
             for (const auto &[tabla, filas] : grupo->items()) b->insertar(tabla, filas, false);
         return b;
     }
@@ -137,7 +140,7 @@ class TestPgRpc : public QObject {
             try {
                 valores.push_back(qxtest::esperar(b.rpc(nombre.toStdString(), params)));
             } catch (const qx::BackendError &e) {
-                return resultado(valores, q(e.code()), q(e.message()));
+                return resultado(valores, qPgRpc(e.code()), qPgRpc(e.message()));
             }
         }
         return resultado(valores, {}, {});
@@ -145,8 +148,9 @@ class TestPgRpc : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BD, false, esquema_, filasIniciales()));
-        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BD);
+        QXTEST_PG_COMPROBAR_ARRANQUE(
+            arrancar(servidor_, BDPgRpc, false, esquema_, filasInicialesPgRpc()));
+        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgRpc);
     }
     void cleanupTestCase() {
         rpc_.reset();
@@ -164,25 +168,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("codigo");   // the error, or empty
         QTest::addColumn<QString>("mensaje");
         auto empresaTipo = [](const std::string &empresa, const char *tipo) {
-            return q(Json{{"p_empresa_id", empresa}, {"p_tipo", tipo}}.dump());
+            return qPgRpc(Json{{"p_empresa_id", empresa}, {"p_tipo", tipo}}.dump());
         };
-        auto serie = [](const Json &id) { return q(Json{{"p_serie_id", id}}.dump()); };
+        auto serie = [](const Json &id) { return qPgRpc(Json{{"p_serie_id", id}}.dump()); };
         const char *falta = "Falta el parámetro ";
 
         QTest::newRow("contador nuevo empieza en 1")
-            << "consumir_numero" << empresaTipo(EA, "F") << 3 << "[1,2,3]"
+            << "consumir_numero" << empresaTipo(EAPgRpc, "F") << 3 << "[1,2,3]"
             << ""
             << "";
         QTest::newRow("contador existente sigue")
-            << "consumir_numero" << empresaTipo(EA, "T") << 2 << "[42,43]"
+            << "consumir_numero" << empresaTipo(EAPgRpc, "T") << 2 << "[42,43]"
             << ""
             << "";
         QTest::newRow("código con acentos y espacios")
-            << "consumir_numero" << empresaTipo(EA, "pedidos cita ñ") << 2 << "[1,2]"
+            << "consumir_numero" << empresaTipo(EAPgRpc, "pedidos cita ñ") << 2 << "[1,2]"
             << ""
             << "";
         QTest::newRow("serie da su número y avanza")
-            << "consumir_numero_serie" << serie(SA) << 3 << "[7,8,9]"
+            << "consumir_numero_serie" << serie(SAPgRpc) << 3 << "[7,8,9]"
             << ""
             << "";
         QTest::newRow("serie sin número empieza en 1")
@@ -190,7 +194,8 @@ private Q_SLOTS:
             << ""
             << "";
         QTest::newRow("serie en mayúsculas")
-            << "consumir_numero_serie" << serie(q(SA).toUpper().toStdString()) << 1 << "[7]"
+            << "consumir_numero_serie" << serie(qPgRpc(SAPgRpc).toUpper().toStdString()) << 1
+            << "[7]"
             << ""
             << "";
         QTest::newRow("serie inexistente")
@@ -198,14 +203,14 @@ private Q_SLOTS:
             << "P0001"
             << "Serie no encontrada";
         QTest::newRow("sin empresa")
-            << "consumir_numero" << q(Json{{"p_tipo", "F"}}.dump()) << 1 << "[]"
+            << "consumir_numero" << qPgRpc(Json{{"p_tipo", "F"}}.dump()) << 1 << "[]"
             << "23502" << QString(falta) + "p_empresa_id";
         QTest::newRow("empresa nula")
-            << "consumir_numero" << q(Json{{"p_empresa_id", nullptr}, {"p_tipo", "F"}}.dump()) << 1
-            << "[]"
+            << "consumir_numero" << qPgRpc(Json{{"p_empresa_id", nullptr}, {"p_tipo", "F"}}.dump())
+            << 1 << "[]"
             << "23502" << QString(falta) + "p_empresa_id";
-        QTest::newRow("sin tipo") << "consumir_numero" << q(Json{{"p_empresa_id", EA}}.dump()) << 1
-                                  << "[]"
+        QTest::newRow("sin tipo") << "consumir_numero"
+                                  << qPgRpc(Json{{"p_empresa_id", EAPgRpc}}.dump()) << 1 << "[]"
                                   << "23502" << QString(falta) + "p_tipo";
         QTest::newRow("empresa no uuid") << "consumir_numero" << empresaTipo("1", "F") << 1 << "[]"
                                          << "22P02"
@@ -223,57 +228,57 @@ private Q_SLOTS:
         // same number and spends none.
         QTest::newRow("con clave, contador nuevo")
             << "consumir_numero"
-            << q(Json{{"p_empresa_id", EA}, {"p_tipo", "F"}, {"p_clave", K1}}.dump()) << 3
+            << qPgRpc(Json{{"p_empresa_id", EAPgRpc}, {"p_tipo", "F"}, {"p_clave", K1}}.dump()) << 3
             << "[1,1,1]"
             << ""
             << "";
         QTest::newRow("con clave, contador existente")
             << "consumir_numero"
-            << q(Json{{"p_empresa_id", EA}, {"p_tipo", "T"}, {"p_clave", K1}}.dump()) << 2
+            << qPgRpc(Json{{"p_empresa_id", EAPgRpc}, {"p_tipo", "T"}, {"p_clave", K1}}.dump()) << 2
             << "[42,42]"
             << ""
             << "";
         QTest::newRow("con clave, serie")
-            << "consumir_numero_serie" << q(Json{{"p_serie_id", SA}, {"p_clave", K1}}.dump()) << 3
-            << "[7,7,7]"
+            << "consumir_numero_serie"
+            << qPgRpc(Json{{"p_serie_id", SAPgRpc}, {"p_clave", K1}}.dump()) << 3 << "[7,7,7]"
             << ""
             << "";
         QTest::newRow("clave nula es sin clave")
             << "consumir_numero"
-            << q(Json{{"p_empresa_id", EA}, {"p_tipo", "T"}, {"p_clave", nullptr}}.dump()) << 2
-            << "[42,43]"
+            << qPgRpc(Json{{"p_empresa_id", EAPgRpc}, {"p_tipo", "T"}, {"p_clave", nullptr}}.dump())
+            << 2 << "[42,43]"
             << ""
             << "";
         QTest::newRow("clave no uuid")
             << "consumir_numero"
-            << q(Json{{"p_empresa_id", EA}, {"p_tipo", "F"}, {"p_clave", "1; --"}}.dump()) << 1
-            << "[]"
+            << qPgRpc(Json{{"p_empresa_id", EAPgRpc}, {"p_tipo", "F"}, {"p_clave", "1; --"}}.dump())
+            << 1 << "[]"
             << "22P02"
             << "invalid input syntax for type uuid: \"1; --\"";
         // Chaptered budgets: one more than the greater of the counter (8) and the highest
         // stored number (12).
-        const Json presupuesto = {{"p_empresa_id", EA}};
+        const Json presupuesto = {{"p_empresa_id", EAPgRpc}};
         QTest::newRow("presupuesto sigue al mayor guardado")
-            << "consumir_numero_presupuesto" << q(presupuesto.dump()) << 3 << "[13,14,15]"
+            << "consumir_numero_presupuesto" << qPgRpc(presupuesto.dump()) << 3 << "[13,14,15]"
             << ""
             << "";
         QTest::newRow("presupuesto con clave")
             << "consumir_numero_presupuesto"
-            << q(Json{{"p_empresa_id", EA}, {"p_clave", K1}}.dump()) << 3 << "[13,13,13]"
+            << qPgRpc(Json{{"p_empresa_id", EAPgRpc}, {"p_clave", K1}}.dump()) << 3 << "[13,13,13]"
             << ""
             << "";
         QTest::newRow("presupuesto sin empresa")
-            << "consumir_numero_presupuesto" << q(Json{{"p_clave", K1}}.dump()) << 1 << "[]"
+            << "consumir_numero_presupuesto" << qPgRpc(Json{{"p_clave", K1}}.dump()) << 1 << "[]"
             << "23502" << QString(falta) + "p_empresa_id";
         QTest::newRow("presupuesto, clave no uuid")
             << "consumir_numero_presupuesto"
-            << q(Json{{"p_empresa_id", EA}, {"p_clave", "x"}}.dump()) << 1 << "[]"
+            << qPgRpc(Json{{"p_empresa_id", EAPgRpc}, {"p_clave", "x"}}.dump()) << 1 << "[]"
             << "22P02"
             << "invalid input syntax for type uuid: \"x\"";
         QTest::newRow("clave en serie inexistente")
             << "consumir_numero_serie"
-            << q(Json{{"p_serie_id", "5a000000-0000-4000-8000-0000000000ff"}, {"p_clave", K1}}
-                     .dump())
+            << qPgRpc(Json{{"p_serie_id", "5a000000-0000-4000-8000-0000000000ff"}, {"p_clave", K1}}
+                          .dump())
             << 1 << "[]"
             << "P0001"
             << "Serie no encontrada";
@@ -288,13 +293,13 @@ private Q_SLOTS:
         const Json cuerpo = Json::parse(params.toStdString());
         const Json esperado = resultado(Json::parse(valores.toStdString()), codigo, mensaje);
 
-        const Json pg = llamarPg(nombre, cuerpo, veces, Sesion::cuenta(q(UA)));
+        const Json pg = llamarPg(nombre, cuerpo, veces, Sesion::cuenta(qPgRpc(UAPgRpc)));
         auto b = embebido();
         const Json sqlite = llamarSqlite(*b, nombre, cuerpo, veces);
 
-        QCOMPARE(q(pg.dump()), q(esperado.dump()));
-        QCOMPARE(q(sqlite.dump()), q(pg.dump()));
-        QCOMPARE(q(estadoSqlite(*b).dump()), q(estadoPg().dump()));
+        QCOMPARE(qPgRpc(pg.dump()), qPgRpc(esperado.dump()));
+        QCOMPARE(qPgRpc(sqlite.dump()), qPgRpc(pg.dump()));
+        QCOMPARE(qPgRpc(estadoSqlite(*b).dump()), qPgRpc(estadoPg().dump()));
     }
 
     // Each procedure checks the caller's company; callers that bypass row security
@@ -310,59 +315,63 @@ private Q_SLOTS:
         const int cuenta = int(Sesion::Rol::Autenticado), servicio = int(Sesion::Rol::Servicio),
                   anonimo = int(Sesion::Rol::Anonimo);
         auto contador = [](const std::string &e) {
-            return q(Json{{"p_empresa_id", e}, {"p_tipo", "F"}}.dump());
+            return qPgRpc(Json{{"p_empresa_id", e}, {"p_tipo", "F"}}.dump());
         };
-        auto serie = [](const std::string &id) { return q(Json{{"p_serie_id", id}}.dump()); };
+        auto serie = [](const std::string &id) { return qPgRpc(Json{{"p_serie_id", id}}.dump()); };
         auto conClave = [](const QString &params) {
             Json p = Json::parse(params.toStdString());
             p["p_clave"] = K1;
-            return q(p.dump());
+            return qPgRpc(p.dump());
         };
 
         QTest::newRow("cuenta de A, contador de B, con clave")
-            << cuenta << q(UA) << "consumir_numero" << conClave(contador(EB)) << "42501"
+            << cuenta << qPgRpc(UAPgRpc) << "consumir_numero" << conClave(contador(EBPgRpc))
+            << "42501"
             << "No se pueden consumir números de otra empresa";
         QTest::newRow("cuenta de A, serie de B, con clave")
-            << cuenta << q(UA) << "consumir_numero_serie" << conClave(serie(SB)) << "42501"
+            << cuenta << qPgRpc(UAPgRpc) << "consumir_numero_serie" << conClave(serie(SBPgRpc))
+            << "42501"
             << "La serie es de otra empresa";
         QTest::newRow("cuenta de B, serie de B, con clave")
-            << cuenta << q(UB) << "consumir_numero_serie" << conClave(serie(SB)) << "3"
+            << cuenta << qPgRpc(UBPgRpc) << "consumir_numero_serie" << conClave(serie(SBPgRpc))
+            << "3"
             << "";
         QTest::newRow("cuenta de A, presupuestos de B")
-            << cuenta << q(UA) << "consumir_numero_presupuesto"
-            << q(Json{{"p_empresa_id", EB}}.dump()) << "42501"
+            << cuenta << qPgRpc(UAPgRpc) << "consumir_numero_presupuesto"
+            << qPgRpc(Json{{"p_empresa_id", EBPgRpc}}.dump()) << "42501"
             << "No se pueden consumir números de otra empresa";
         QTest::newRow("cuenta de B, presupuestos de B")
-            << cuenta << q(UB) << "consumir_numero_presupuesto"
-            << q(Json{{"p_empresa_id", EB}}.dump()) << "1"
+            << cuenta << qPgRpc(UBPgRpc) << "consumir_numero_presupuesto"
+            << qPgRpc(Json{{"p_empresa_id", EBPgRpc}}.dump()) << "1"
             << "";
         QTest::newRow("anónimo, presupuestos")
             << anonimo << ""
-            << "consumir_numero_presupuesto" << q(Json{{"p_empresa_id", EA}}.dump()) << "42501"
+            << "consumir_numero_presupuesto" << qPgRpc(Json{{"p_empresa_id", EAPgRpc}}.dump())
+            << "42501"
             << "permission denied for function consumir_numero_presupuesto";
         QTest::newRow("cuenta de A, contador de B")
-            << cuenta << q(UA) << "consumir_numero" << contador(EB) << "42501"
+            << cuenta << qPgRpc(UAPgRpc) << "consumir_numero" << contador(EBPgRpc) << "42501"
             << "No se pueden consumir números de otra empresa";
         QTest::newRow("cuenta de A, serie de B")
-            << cuenta << q(UA) << "consumir_numero_serie" << serie(SB) << "42501"
+            << cuenta << qPgRpc(UAPgRpc) << "consumir_numero_serie" << serie(SBPgRpc) << "42501"
             << "La serie es de otra empresa";
         QTest::newRow("cuenta de B, contador de B")
-            << cuenta << q(UB) << "consumir_numero" << contador(EB) << "1"
+            << cuenta << qPgRpc(UBPgRpc) << "consumir_numero" << contador(EBPgRpc) << "1"
             << "";
         QTest::newRow("cuenta de B, serie de B")
-            << cuenta << q(UB) << "consumir_numero_serie" << serie(SB) << "3"
+            << cuenta << qPgRpc(UBPgRpc) << "consumir_numero_serie" << serie(SBPgRpc) << "3"
             << "";
         QTest::newRow("cuenta sin empleado, contador")
-            << cuenta << q(UX) << "consumir_numero" << contador(EA) << "42501"
+            << cuenta << qPgRpc(UXPgRpc) << "consumir_numero" << contador(EAPgRpc) << "42501"
             << "No se pueden consumir números de otra empresa";
         QTest::newRow("cuenta sin empleado, serie")
-            << cuenta << q(UX) << "consumir_numero_serie" << serie(SA) << "42501"
+            << cuenta << qPgRpc(UXPgRpc) << "consumir_numero_serie" << serie(SAPgRpc) << "42501"
             << "La serie es de otra empresa";
         QTest::newRow("servicio, contador de B") << servicio << ""
-                                                 << "consumir_numero" << contador(EB) << "1"
+                                                 << "consumir_numero" << contador(EBPgRpc) << "1"
                                                  << "";
         QTest::newRow("servicio, serie de B") << servicio << ""
-                                              << "consumir_numero_serie" << serie(SB) << "3"
+                                              << "consumir_numero_serie" << serie(SBPgRpc) << "3"
                                               << "";
         QTest::newRow("servicio, empresa inexistente")
             << servicio << ""
@@ -370,10 +379,10 @@ private Q_SLOTS:
             << "insert or update on table \"contadores\" violates foreign key constraint "
                "\"contadores_empresa_id_fkey\"";
         QTest::newRow("anónimo, contador") << anonimo << ""
-                                           << "consumir_numero" << contador(EA) << "42501"
+                                           << "consumir_numero" << contador(EAPgRpc) << "42501"
                                            << "permission denied for function consumir_numero";
         QTest::newRow("anónimo, serie") << anonimo << ""
-                                        << "consumir_numero_serie" << serie(SA) << "42501"
+                                        << "consumir_numero_serie" << serie(SAPgRpc) << "42501"
                                         << "permission denied for function consumir_numero_serie";
     }
     void empresaDelLlamante() {
@@ -393,7 +402,7 @@ private Q_SLOTS:
                                    QStringLiteral("cuerpo"), g.variables(), codigo));
         const int despues = g.paso(Sesion::propietario(), sqlEstado());
         QVERIFY(codigo.isEmpty());
-        const auto r = servidor_.ejecutar(BD, g);
+        const auto r = servidor_.ejecutar(BDPgRpc, g);
         QCOMPARE(int(r.size()), g.tamano());
         QVERIFY2(r[antes].ok && r[despues].ok,
                  qPrintable(r[antes].describir() + r[despues].describir()));
@@ -448,15 +457,15 @@ private Q_SLOTS:
         QFETCH(bool, unaClave);
         constexpr int sesiones = 8;
         constexpr int llamadas = 60;
-        const Variables vars{{QStringLiteral("empresa"), q(EA)},
-                             {QStringLiteral("serie"), q(SA)},
-                             {QStringLiteral("clave"), q(K1)}};
+        const Variables vars{{QStringLiteral("empresa"), qPgRpc(EAPgRpc)},
+                             {QStringLiteral("serie"), qPgRpc(SAPgRpc)},
+                             {QStringLiteral("clave"), qPgRpc(K1)}};
         const QString salida = QStringLiteral("SELECT pg_advisory_lock_shared(4242);\n");
         const QString guion = salida + (llamada + QLatin1Char('\n')).repeated(llamadas);
 
         // The gate: held by the owner's session until every caller waits on it.
         QProcess puerta;
-        servidor_.lanzar(puerta, BD,
+        servidor_.lanzar(puerta, BDPgRpc,
                          QStringLiteral("SELECT pg_advisory_lock(4242);\n\\echo cerrada\n"),
                          Sesion::propietario(), {}, false);
         QByteArray leido;
@@ -467,15 +476,17 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<QProcess>> procesos;
         for (int i = 0; i < sesiones; ++i) {
             procesos.push_back(std::make_unique<QProcess>());
-            servidor_.lanzar(*procesos.back(), BD, guion, Sesion::cuenta(q(UA)), vars);
+            servidor_.lanzar(*procesos.back(), BDPgRpc, guion, Sesion::cuenta(qPgRpc(UAPgRpc)),
+                             vars);
         }
         QString esperando;
         for (int intento = 0; intento < 300 && esperando != QString::number(sesiones); ++intento) {
             if (intento) QTest::qWait(50);
-            esperando = servidor_
-                            .ejecutar(BD, QStringLiteral("SELECT count(*) FROM pg_locks WHERE "
-                                                         "locktype = 'advisory' AND NOT granted;"))
-                            .valor();
+            esperando =
+                servidor_
+                    .ejecutar(BDPgRpc, QStringLiteral("SELECT count(*) FROM pg_locks WHERE "
+                                                      "locktype = 'advisory' AND NOT granted;"))
+                    .valor();
         }
         QCOMPARE(esperando, QString::number(sesiones));
         puerta.write("SELECT pg_advisory_unlock(4242);\n");
@@ -494,7 +505,7 @@ private Q_SLOTS:
             QCOMPARE(int(vistos.size()), sesiones * llamadas);
             QCOMPARE(*vistos.begin(), primero);
             QCOMPARE(*vistos.rbegin(), primero);
-            const auto r = servidor_.ejecutar(BD, final, Sesion::propietario(), vars);
+            const auto r = servidor_.ejecutar(BDPgRpc, final, Sesion::propietario(), vars);
             QVERIFY2(r.ok, qPrintable(r.describir()));
             QCOMPARE(r.valor().toInt(), primero);
             return;
@@ -503,7 +514,7 @@ private Q_SLOTS:
         QCOMPARE(int(std::set<int>(vistos.begin(), vistos.end()).size()), total);
         QCOMPARE(*vistos.begin(), primero);
         QCOMPARE(*vistos.rbegin(), primero + total - 1);
-        const auto r = servidor_.ejecutar(BD, final, Sesion::propietario(), vars);
+        const auto r = servidor_.ejecutar(BDPgRpc, final, Sesion::propietario(), vars);
         QVERIFY2(r.ok, qPrintable(r.describir()));
         QCOMPARE(r.valor().toInt(), primero + total - 1);
     }

@@ -23,7 +23,7 @@ int modo(const QString &ruta) {
     return int(st.st_mode & 0777);
 }
 
-std::unique_ptr<qx::SqliteBackend> abrir(const QString &carpeta) {
+std::unique_ptr<qx::SqliteBackend> abrirSqliteArchivosPrivados(const QString &carpeta) {
     qx::SqliteBackendOptions o;
     o.rutaBaseDatos = QDir(carpeta).filePath("quexal.db").toStdString();
     o.esquemaDdl = ddl;
@@ -53,7 +53,7 @@ private Q_SLOTS:
         if (abiertos) {
             {
                 QDir().mkpath(carpeta);
-                auto b = abrir(carpeta);
+                auto b = abrirSqliteArchivosPrivados(carpeta);
                 qxtest::esperar(
                     b->insert("empresas", {{"id", "11111111-1111-4111-8111-111111111111"}}));
                 qx::PreferenciasArchivo p(prefs);
@@ -63,7 +63,7 @@ private Q_SLOTS:
                 QVERIFY(::chmod(QFile::encodeName(f).constData(), 0644) == 0);
             QVERIFY(::chmod(QFile::encodeName(carpeta).constData(), 0755) == 0);
         }
-        auto b = abrir(carpeta);
+        auto b = abrirSqliteArchivosPrivados(carpeta);
         qxtest::esperar(b->insert("empresas", {{"id", "22222222-2222-4222-8222-222222222222"}}));
         qx::PreferenciasArchivo p(prefs);
         QCOMPARE(modo(carpeta), 0700);

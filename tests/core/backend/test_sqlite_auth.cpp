@@ -21,7 +21,7 @@ using qx::SqliteBackend;
 
 namespace {
 
-const char *ddl = "CREATE TABLE empresas (id uuid PRIMARY KEY, nombre text);";
+const char *ddlSqliteAuth = "CREATE TABLE empresas (id uuid PRIMARY KEY, nombre text);";
 
 // One device: a database file and a data folder that several backends can open in turn.
 struct Dispositivo {
@@ -33,7 +33,7 @@ struct Dispositivo {
     std::unique_ptr<SqliteBackend> abrir(bool restaurar = true, bool conCarpeta = true) const {
         qx::SqliteBackendOptions o;
         o.rutaBaseDatos = baseDatos();
-        o.esquemaDdl = ddl;
+        o.esquemaDdl = ddlSqliteAuth;
         o.carpetaDatos = conCarpeta ? carpeta.toStdString() : std::string();
         o.restaurarSesion = restaurar;
         return std::make_unique<SqliteBackend>(o);
@@ -51,7 +51,7 @@ void escribir(const QString &ruta, const QByteArray &datos) {
     f.write(datos);
 }
 
-long long contar(SqliteBackend &b, const std::string &sql) {
+long long contarAuth(SqliteBackend &b, const std::string &sql) {
     auto s = b.baseDatos().preparar(sql);
     s.paso();
     return s.entero(0);
@@ -153,7 +153,7 @@ private Q_SLOTS:
         } catch (const AuthError &e) {
             QCOMPARE(QString::fromStdString(e.message()), mensaje);
         }
-        QCOMPARE(contar(*b, "SELECT count(*) FROM _qx_cuentas"), 1LL);
+        QCOMPARE(contarAuth(*b, "SELECT count(*) FROM _qx_cuentas"), 1LL);
         // The first account still signs in with its own password.
         qxtest::esperar(b->signInWithPassword("ana@bar.es", "secreta-1"));
     }
@@ -217,7 +217,7 @@ private Q_SLOTS:
         // Restoring rotates both tokens; the old pair is gone from the database.
         QVERIFY(s2->refreshToken != primera.refreshToken);
         QVERIFY(s2->accessToken != primera.accessToken);
-        QCOMPARE(contar(*b2, "SELECT count(*) FROM _qx_sesiones"), 1LL);
+        QCOMPARE(contarAuth(*b2, "SELECT count(*) FROM _qx_sesiones"), 1LL);
         QVERIFY(leer(d.sesion()) != copiaAntigua);
 
         // The rotated copy works at the next start...
@@ -257,7 +257,7 @@ private Q_SLOTS:
         qxtest::esperar(b->signOut());
         QVERIFY(!b->currentSession());
         QVERIFY(!QFile::exists(d.sesion()));
-        QCOMPARE(contar(*b, "SELECT count(*) FROM _qx_sesiones"), 0LL);
+        QCOMPARE(contarAuth(*b, "SELECT count(*) FROM _qx_sesiones"), 0LL);
         b.reset();
 
         QVERIFY(!d.abrir()->currentSession());

@@ -22,10 +22,12 @@ using qx::Json;
 
 namespace {
 
-const std::string clavePem = "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC"
-                             "CLAVE-PRIVADA-DE-PRUEBA\n-----END PRIVATE KEY-----\n";
+const std::string clavePemSqliteCertificados =
+    "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC"
+    "CLAVE-PRIVADA-DE-PRUEBA\n-----END PRIVATE KEY-----\n";
 const std::string lineaSecreta = "CLAVE-PRIVADA-DE-PRUEBA";
-const std::string certPem = "-----BEGIN CERTIFICATE-----\nCERT\n-----END CERTIFICATE-----\n";
+const std::string certPemSqliteCertificados =
+    "-----BEGIN CERTIFICATE-----\nCERT\n-----END CERTIFICATE-----\n";
 
 std::string esquema() {
     QFile f(qxtest::archivoEsquema());
@@ -35,9 +37,9 @@ std::string esquema() {
 
 // An embedded backend on quexal.db of `carpetaDb`, whose installation lives in
 // `carpetaInstalacion` (its preferences file holds the installation's key).
-std::unique_ptr<qx::SqliteBackend> abrir(const QString &carpetaDb,
-                                         const QString &carpetaInstalacion,
-                                         const std::string &ddl = esquema()) {
+std::unique_ptr<qx::SqliteBackend> abrirSqliteCertificados(const QString &carpetaDb,
+                                                           const QString &carpetaInstalacion,
+                                                           const std::string &ddl = esquema()) {
     qx::SqliteBackendOptions o;
     o.rutaBaseDatos = QDir(carpetaDb).filePath("quexal.db").toStdString();
     o.esquemaDdl = ddl;
@@ -60,7 +62,7 @@ QStringList archivosConSecreto(const QString &carpeta) {
     return con;
 }
 
-int modo(const QString &ruta) {
+int modoSqliteCertificados(const QString &ruta) {
     struct stat st {};
     if (::stat(QFile::encodeName(ruta).constData(), &st) != 0) return -1;
     return int(st.st_mode & 0777);
@@ -77,7 +79,7 @@ Json guardar(qx::SqliteBackend &b, const std::string &empresa, const std::string
               Json{{"p_empresa_id", empresa}, {"p_cert_pem", cert}, {"p_key_pem", clave}}));
 }
 
-Json leer(qx::SqliteBackend &b, const std::string &empresa) {
+Json leerSqliteCertificados(qx::SqliteBackend &b, const std::string &empresa) {
     return qxtest::esperar(b.rpc("get_verifactu_certs", Json{{"p_empresa_id", empresa}}));
 }
 
@@ -100,16 +102,16 @@ private Q_SLOTS:
         const QString carpeta = qxtest::carpetaTemporal() + "/instalacion";
         const std::string empresa = qx::nuevoUuid(), otra = qx::nuevoUuid();
         {
-            auto b = abrir(carpeta, carpeta);
+            auto b = abrirSqliteCertificados(carpeta, carpeta);
             alta(*b, empresa);
             alta(*b, otra);
-            guardar(*b, empresa, certPem, clavePem);
+            guardar(*b, empresa, certPemSqliteCertificados, clavePemSqliteCertificados);
 
-            const Json filas = leer(*b, empresa);
+            const Json filas = leerSqliteCertificados(*b, empresa);
             QCOMPARE(filas.size(), 1u);
-            QCOMPARE(filas.at(0).value("cert_pem", ""), certPem);
-            QCOMPARE(filas.at(0).value("key_pem", ""), clavePem);
-            QCOMPARE(leer(*b, otra), Json::array());
+            QCOMPARE(filas.at(0).value("cert_pem", ""), certPemSqliteCertificados);
+            QCOMPARE(filas.at(0).value("key_pem", ""), clavePemSqliteCertificados);
+            QCOMPARE(leerSqliteCertificados(*b, otra), Json::array());
 
             // The row holds only the encrypted form.
             const Json fila = qxtest::esperar(
@@ -120,21 +122,23 @@ private Q_SLOTS:
             QVERIFY(fila.at(0).find("key_pem") == fila.at(0).end());
 
             // Replaced, not added: storing again gives the new pair.
-            guardar(*b, empresa, certPem, clavePem + "\n");
-            QCOMPARE(leer(*b, empresa).at(0).value("key_pem", ""), clavePem + "\n");
+            guardar(*b, empresa, certPemSqliteCertificados, clavePemSqliteCertificados + "\n");
+            QCOMPARE(leerSqliteCertificados(*b, empresa).at(0).value("key_pem", ""),
+                     clavePemSqliteCertificados + "\n");
 
             // Moved to another company's row, the value does not decrypt there.
-            qxtest::esperar(b->insert(
-                "verifactu_certificados",
-                Json{{"empresa_id", otra}, {"cert_pem", certPem}, {"key_pem_cifrada", cifrada}}));
-            const QString error = errorDe([&] { leer(*b, otra); });
+            qxtest::esperar(
+                b->insert("verifactu_certificados", Json{{"empresa_id", otra},
+                                                         {"cert_pem", certPemSqliteCertificados},
+                                                         {"key_pem_cifrada", cifrada}}));
+            const QString error = errorDe([&] { leerSqliteCertificados(*b, otra); });
             QVERIFY2(error.startsWith("P0001 "), qPrintable(error));
             QVERIFY(!error.contains(QString::fromStdString(lineaSecreta)));
         }
         // Neither the database (with its journal files) nor the preferences hold the key.
         QCOMPARE(archivosConSecreto(carpeta), QStringList());
         const QString prefs = qx::archivoPreferencias(carpeta);
-        QCOMPARE(modo(prefs), 0600);
+        QCOMPARE(modoSqliteCertificados(prefs), 0600);
         qx::PreferenciasArchivo p(prefs);
         const auto guardada = p.leerTexto(qx::sqlite::claveCertificadosInstalacion);
         QVERIFY(guardada);
@@ -142,11 +146,12 @@ private Q_SLOTS:
 
         // The same database opened by another installation (another key) gives no key.
         const QString ajena = qxtest::carpetaTemporal() + "/otra";
-        auto b = abrir(carpeta, ajena);
-        QVERIFY(errorDe([&] { leer(*b, empresa); }).startsWith("P0001 "));
+        auto b = abrirSqliteCertificados(carpeta, ajena);
+        QVERIFY(errorDe([&] { leerSqliteCertificados(*b, empresa); }).startsWith("P0001 "));
         // ... and the installation that stored it still does, after reopening.
-        auto propia = abrir(carpeta, carpeta);
-        QCOMPARE(leer(*propia, empresa).at(0).value("key_pem", ""), clavePem + "\n");
+        auto propia = abrirSqliteCertificados(carpeta, carpeta);
+        QCOMPARE(leerSqliteCertificados(*propia, empresa).at(0).value("key_pem", ""),
+                 clavePemSqliteCertificados + "\n");
     }
 
     void parametrosObligatorios_data() {
@@ -161,13 +166,13 @@ private Q_SLOTS:
         QFETCH(QString, cert);
         QFETCH(QString, clave);
         const QString carpeta = qxtest::carpetaTemporal();
-        auto b = abrir(carpeta, carpeta);
+        auto b = abrirSqliteCertificados(carpeta, carpeta);
         const std::string empresa = qx::nuevoUuid();
         alta(*b, empresa);
         QVERIFY(errorDe([&] {
                     guardar(*b, empresa, cert.toStdString(), clave.toStdString());
                 }).startsWith("23502 "));
-        QCOMPARE(leer(*b, empresa), Json::array());
+        QCOMPARE(leerSqliteCertificados(*b, empresa), Json::array());
     }
 
     // A file written when the key was a clear column: opening it encrypts the key.
@@ -182,16 +187,18 @@ private Q_SLOTS:
         const QString carpeta = qxtest::carpetaTemporal() + "/anterior";
         const std::string empresa = qx::nuevoUuid();
         {
-            auto b = abrir(carpeta, carpeta, antiguo);
+            auto b = abrirSqliteCertificados(carpeta, carpeta, antiguo);
             alta(*b, empresa);
-            qxtest::esperar(b->insert(
-                "verifactu_certificados",
-                Json{{"empresa_id", empresa}, {"cert_pem", certPem}, {"key_pem", clavePem}}));
+            qxtest::esperar(
+                b->insert("verifactu_certificados", Json{{"empresa_id", empresa},
+                                                         {"cert_pem", certPemSqliteCertificados},
+                                                         {"key_pem", clavePemSqliteCertificados}}));
         }
-        auto b = abrir(carpeta, carpeta);
-        QCOMPARE(leer(*b, empresa).at(0).value("key_pem", ""), clavePem);
+        auto b = abrirSqliteCertificados(carpeta, carpeta);
+        QCOMPARE(leerSqliteCertificados(*b, empresa).at(0).value("key_pem", ""),
+                 clavePemSqliteCertificados);
         b.reset();
-        auto limpio = abrir(carpeta, carpeta, antiguo);
+        auto limpio = abrirSqliteCertificados(carpeta, carpeta, antiguo);
         const Json fila = qxtest::esperar(limpio->select(qx::Query("verifactu_certificados")));
         QCOMPARE(fila.at(0).value("key_pem", Json()), Json());
     }

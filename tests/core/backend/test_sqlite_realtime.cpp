@@ -21,12 +21,12 @@ using qx::SqliteBackend;
 
 namespace {
 
-const char *E1 = "11111111-1111-4111-8111-111111111111";
-const char *E2 = "22222222-2222-4222-8222-222222222222";
+const char *E1Realtime = "11111111-1111-4111-8111-111111111111";
+const char *E2Realtime = "22222222-2222-4222-8222-222222222222";
 const char *A = "aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa";
 const char *B = "bbbbbbbb-bbbb-4bbb-8bbb-bbbbbbbbbbbb";
 
-const std::string ddl = R"(
+const std::string ddlSqliteRealtime = R"(
 CREATE TABLE empresas (id uuid PRIMARY KEY, nombre text);
 CREATE TABLE pedidos (
   id uuid PRIMARY KEY,
@@ -40,10 +40,11 @@ CREATE TABLE pedidos (
 );
 )";
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
+QString qSqliteRealtime(const std::string &s) { return QString::fromStdString(s); }
 
-std::unique_ptr<SqliteBackend> abrir(const std::string &ruta, const std::string &esquema = ddl,
-                                     const QString &carpeta = qxtest::carpetaTemporal()) {
+std::unique_ptr<SqliteBackend>
+abrirSqliteRealtime(const std::string &ruta, const std::string &esquema = ddlSqliteRealtime,
+                    const QString &carpeta = qxtest::carpetaTemporal()) {
     qx::SqliteBackendOptions o;
     o.rutaBaseDatos = ruta;
     o.esquemaDdl = esquema;
@@ -55,7 +56,7 @@ std::unique_ptr<SqliteBackend> abrirDormido(const std::string &ruta) {
     // An instance that looks at the file only when told to (sondear()).
     qx::SqliteBackendOptions o;
     o.rutaBaseDatos = ruta;
-    o.esquemaDdl = ddl;
+    o.esquemaDdl = ddlSqliteRealtime;
     o.carpetaDatos = qxtest::carpetaTemporal().toStdString();
     o.intervaloSondeo = std::chrono::hours(1);
     return std::make_unique<SqliteBackend>(o);
@@ -64,11 +65,12 @@ std::unique_ptr<SqliteBackend> abrirDormido(const std::string &ruta) {
 std::string archivoNuevo() { return (qxtest::carpetaTemporal() + "/quexal.db").toStdString(); }
 
 void sembrarEmpresas(SqliteBackend &b) {
-    qxtest::esperar(b.insert("empresas", Json::array({{{"id", E1}, {"nombre", "Uno"}},
-                                                      {{"id", E2}, {"nombre", "Dos"}}})));
+    qxtest::esperar(b.insert("empresas", Json::array({{{"id", E1Realtime}, {"nombre", "Uno"}},
+                                                      {{"id", E2Realtime}, {"nombre", "Dos"}}})));
 }
 
-Json pedido(const std::string &id, const std::string &empresa, const std::string &mesa, int orden) {
+Json pedidoSqliteRealtime(const std::string &id, const std::string &empresa,
+                          const std::string &mesa, int orden) {
     return {{"id", id}, {"empresa_id", empresa}, {"mesa", mesa}, {"orden", orden}};
 }
 
@@ -106,15 +108,17 @@ class TestSqliteRealtime : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void flujoEmiteListaInicialYTrasCadaCambio() {
-        auto b = abrir(":memory:");
+        auto b = abrirSqliteRealtime(":memory:");
         sembrarEmpresas(*b);
         qxtest::esperar(
-            b->insert("pedidos", Json::array({pedido(A, E1, "m2", 2), pedido(B, E1, "m1", 1),
-                                              pedido(qx::nuevoUuid(), E2, "otra", 0)})));
+            b->insert("pedidos",
+                      Json::array({pedidoSqliteRealtime(A, E1Realtime, "m2", 2),
+                                   pedidoSqliteRealtime(B, E1Realtime, "m1", 1),
+                                   pedidoSqliteRealtime(qx::nuevoUuid(), E2Realtime, "otra", 0)})));
         qx::StreamSpec spec;
         spec.table = "pedidos";
         spec.eqColumn = "empresa_id";
-        spec.eqValue = E1;
+        spec.eqValue = E1Realtime;
         spec.order = qx::OrderBy{"orden", true, std::nullopt};
         auto flujo = b->stream(spec);
         Registro r;
@@ -122,14 +126,15 @@ private Q_SLOTS:
         QTRY_COMPARE(r.listas.size(), size_t(1));
         QCOMPARE(r.ultima(), (QStringList{"m1", "m2"}));
 
-        qxtest::esperar(b->insert("pedidos", pedido(qx::nuevoUuid(), E1, "m0", 0)));
+        qxtest::esperar(
+            b->insert("pedidos", pedidoSqliteRealtime(qx::nuevoUuid(), E1Realtime, "m0", 0)));
         QTRY_COMPARE(r.ultima(), (QStringList{"m0", "m1", "m2"}));
 
         qxtest::esperar(b->update(Query("pedidos").eq("id", A), {{"orden", -1}}));
         QTRY_COMPARE(r.ultima(), (QStringList{"m2", "m0", "m1"}));
 
         // A row that leaves the filtered set disappears from the list.
-        qxtest::esperar(b->update(Query("pedidos").eq("id", B), {{"empresa_id", E2}}));
+        qxtest::esperar(b->update(Query("pedidos").eq("id", B), {{"empresa_id", E2Realtime}}));
         QTRY_COMPARE(r.ultima(), (QStringList{"m2", "m0"}));
 
         qxtest::esperar(b->remove(Query("pedidos").eq("mesa", "m0")));
@@ -137,15 +142,16 @@ private Q_SLOTS:
 
         // Changes to other companies' rows do not disturb this list.
         const size_t antes = r.listas.size();
-        qxtest::esperar(b->insert("pedidos", pedido(qx::nuevoUuid(), E2, "ajena", 9)));
-        qxtest::esperar(b->update(Query("pedidos").eq("empresa_id", E2), {{"total", 3.5}}));
+        qxtest::esperar(
+            b->insert("pedidos", pedidoSqliteRealtime(qx::nuevoUuid(), E2Realtime, "ajena", 9)));
+        qxtest::esperar(b->update(Query("pedidos").eq("empresa_id", E2Realtime), {{"total", 3.5}}));
         qxtest::procesarEventos(150);
         QCOMPARE(r.listas.size(), antes);
         QVERIFY(r.errores.empty());
     }
 
     void flujoDescendenteYSinFiltro() {
-        auto b = abrir(":memory:");
+        auto b = abrirSqliteRealtime(":memory:");
         sembrarEmpresas(*b);
         qx::StreamSpec spec;
         spec.table = "pedidos";
@@ -156,12 +162,13 @@ private Q_SLOTS:
         QTRY_COMPARE(r.listas.size(), size_t(1));
         QCOMPARE(r.ultima(), QStringList());
         qxtest::esperar(
-            b->insert("pedidos", Json::array({pedido(A, E1, "b", 1), pedido(B, E2, "c", 2)})));
+            b->insert("pedidos", Json::array({pedidoSqliteRealtime(A, E1Realtime, "b", 1),
+                                              pedidoSqliteRealtime(B, E2Realtime, "c", 2)})));
         QTRY_COMPARE(r.ultima(), (QStringList{"c", "b"}));
     }
 
     void flujoDeTablaDesconocidaDaError() {
-        auto b = abrir(":memory:");
+        auto b = abrirSqliteRealtime(":memory:");
         qx::StreamSpec spec;
         spec.table = "no_existe";
         auto flujo = b->stream(spec);
@@ -174,7 +181,7 @@ private Q_SLOTS:
 
     // Several changes seen in one look give one new list, not one per change.
     void variosCambiosUnaSolaLista() {
-        auto b = abrir(":memory:");
+        auto b = abrirSqliteRealtime(":memory:");
         sembrarEmpresas(*b);
         qx::StreamSpec spec;
         spec.table = "pedidos";
@@ -193,7 +200,7 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             b->baseDatos().ejecutar(
                 "INSERT INTO pedidos (id, empresa_id, mesa, orden) VALUES (?, ?, ?, ?)",
-                {qx::nuevoUuid(), std::string(E1), "m" + std::to_string(i),
+                {qx::nuevoUuid(), std::string(E1Realtime), "m" + std::to_string(i),
                  static_cast<long long>(i)});
         b->sondear();
         QCOMPARE(r.listas.size(), size_t(2));
@@ -204,7 +211,7 @@ private Q_SLOTS:
     }
 
     void flujoDestruidoEnCualquierMomento() {
-        auto b = abrir(":memory:");
+        auto b = abrirSqliteRealtime(":memory:");
         sembrarEmpresas(*b);
         qx::StreamSpec spec;
         spec.table = "pedidos";
@@ -223,10 +230,10 @@ private Q_SLOTS:
         Registro r;
         r.escuchar(superviviente.get());
         QTRY_COMPARE(r.listas.size(), size_t(1));
-        qxtest::esperar(b->insert("pedidos", pedido(A, E1, "x", 1)));
+        qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(A, E1Realtime, "x", 1)));
         QTRY_COMPARE(r.listas.size(), size_t(2));
         QVERIFY(!suicida);
-        qxtest::esperar(b->insert("pedidos", pedido(B, E1, "y", 2)));
+        qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(B, E1Realtime, "y", 2)));
         QTRY_COMPARE(r.listas.size(), size_t(3));
         QCOMPARE(vistosSuicida, 2);
 
@@ -258,12 +265,12 @@ private Q_SLOTS:
                               << ""
                               << QStringList{"I pedidos a", "I pedidos b", "U pedidos a2",
                                              "D pedidos a2", "D pedidos b"};
-        QTest::newRow("una empresa")
-            << todos << "pedidos"
-            << "empresa_id" << E1 << QStringList{"I pedidos a", "U pedidos a2", "D pedidos a2"};
+        QTest::newRow("una empresa") << todos << "pedidos"
+                                     << "empresa_id" << E1Realtime
+                                     << QStringList{"I pedidos a", "U pedidos a2", "D pedidos a2"};
         QTest::newRow("altas y cambios de una empresa")
             << QList<int>{int(ChangeType::Insert), int(ChangeType::Update)} << "pedidos"
-            << "empresa_id" << E1 << QStringList{"I pedidos a", "U pedidos a2"};
+            << "empresa_id" << E1Realtime << QStringList{"I pedidos a", "U pedidos a2"};
         QTest::newRow("solo bajas") << QList<int>{int(ChangeType::Delete)} << "pedidos"
                                     << ""
                                     << "" << QStringList{"D pedidos a2", "D pedidos b"};
@@ -280,7 +287,7 @@ private Q_SLOTS:
         QFETCH(QString, columna);
         QFETCH(QString, valor);
         QFETCH(QStringList, esperado);
-        auto b = abrir(":memory:");
+        auto b = abrirSqliteRealtime(":memory:");
         sembrarEmpresas(*b);
         qx::ChangeFilter filtro;
         filtro.table = tabla.toStdString();
@@ -297,8 +304,8 @@ private Q_SLOTS:
         QCOMPARE(canal->status(), ChannelStatus::Subscribed);
         QCOMPARE(estados.size(), 1);
 
-        qxtest::esperar(b->insert("pedidos", pedido(A, E1, "a", 1)));
-        qxtest::esperar(b->insert("pedidos", pedido(B, E2, "b", 7)));
+        qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(A, E1Realtime, "a", 1)));
+        qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(B, E2Realtime, "b", 7)));
         qxtest::esperar(b->update(Query("pedidos").eq("id", A), {{"mesa", "a2"}}));
         qxtest::esperar(b->remove(Query("pedidos").eq("id", A)));
         qxtest::esperar(b->remove(Query("pedidos").eq("id", B)));
@@ -309,14 +316,14 @@ private Q_SLOTS:
 
     // The records of a change carry the columns' types as a select returns them.
     void registrosDelCambioConTipos() {
-        auto b = abrir(":memory:");
+        auto b = abrirSqliteRealtime(":memory:");
         sembrarEmpresas(*b);
         std::vector<RowChange> vistos;
         auto canal = b->channel("tipos");
         canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}},
                                  [&](const RowChange &c) { vistos.push_back(c); });
         qxtest::esperar(canal->subscribe());
-        Json fila = pedido(A, E1, "m", 3);
+        Json fila = pedidoSqliteRealtime(A, E1Realtime, "m", 3);
         fila["total"] = 12.5;
         fila["pagado"] = true;
         fila["lineas"] = Json::array({{{"producto", "Caña"}, {"cantidad", 2}}});
@@ -328,7 +335,7 @@ private Q_SLOTS:
         QTRY_COMPARE(vistos.size(), size_t(3));
 
         const Json esperado = {{"id", A},
-                               {"empresa_id", E1},
+                               {"empresa_id", E1Realtime},
                                {"mesa", "m"},
                                {"orden", 3},
                                {"total", 12.5},
@@ -355,16 +362,16 @@ private Q_SLOTS:
     }
 
     void cambiosAnterioresALaSuscripcionNoLlegan() {
-        auto b = abrir(":memory:");
+        auto b = abrirSqliteRealtime(":memory:");
         sembrarEmpresas(*b);
         QStringList vistos;
         auto canal = b->channel("tarde");
         canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}},
                                  [&](const RowChange &c) { vistos << describir(c); });
         // Written, not yet looked at, when the channel subscribes.
-        qxtest::esperar(b->insert("pedidos", pedido(A, E1, "antes", 1)));
+        qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(A, E1Realtime, "antes", 1)));
         qxtest::esperar(canal->subscribe());
-        qxtest::esperar(b->insert("pedidos", pedido(B, E1, "despues", 2)));
+        qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(B, E1Realtime, "despues", 2)));
         QTRY_COMPARE(vistos, QStringList{"I pedidos despues"});
         // A channel that is not subscribed gets nothing.
         QStringList sinSuscribir;
@@ -377,7 +384,7 @@ private Q_SLOTS:
     }
 
     void quitarCanalCortaLaEntrega() {
-        auto b = abrir(":memory:");
+        auto b = abrirSqliteRealtime(":memory:");
         sembrarEmpresas(*b);
         QStringList uno, dos, tres;
         auto c1 = b->channel("c");
@@ -403,7 +410,7 @@ private Q_SLOTS:
         // Two changes seen in the same look.
         b->baseDatos().ejecutar(
             "INSERT INTO pedidos (id, empresa_id, mesa) VALUES (?, ?, 'x'), (?, ?, 'y')",
-            {std::string(A), std::string(E1), std::string(B), std::string(E1)});
+            {std::string(A), std::string(E1Realtime), std::string(B), std::string(E1Realtime)});
         b->sondear();
         QCOMPARE(uno, (QStringList{"I pedidos x", "I pedidos y"}));
         QCOMPARE(dos, QStringList{"I pedidos x"});
@@ -424,8 +431,8 @@ private Q_SLOTS:
     // Two backends on one file, as two windows of the program would be.
     void difusionLlegaAOtraInstanciaYNoAlEmisor() {
         const std::string ruta = archivoNuevo();
-        auto emisor = abrir(ruta);
-        auto receptor = abrir(ruta);
+        auto emisor = abrirSqliteRealtime(ruta);
+        auto receptor = abrirSqliteRealtime(ruta);
 
         QList<Json> enReceptor, enEmisor, enOtroCanal, otroEvento;
         auto cr = receptor->channel("taller_tickets_E1");
@@ -467,21 +474,22 @@ private Q_SLOTS:
 
     void cambiosDeOtraInstanciaEnMenosDe200ms() {
         const std::string ruta = archivoNuevo();
-        auto escritor = abrir(ruta);
-        auto lector = abrir(ruta);
+        auto escritor = abrirSqliteRealtime(ruta);
+        auto lector = abrirSqliteRealtime(ruta);
         sembrarEmpresas(*escritor);
 
         qx::StreamSpec spec;
         spec.table = "pedidos";
         spec.eqColumn = "empresa_id";
-        spec.eqValue = E1;
+        spec.eqValue = E1Realtime;
         auto flujo = lector->stream(spec);
         Registro r;
         r.escuchar(flujo.get());
         QStringList cambios;
         auto canal = lector->channel("cocina");
-        canal->onPostgresChanges({"pedidos", {ChangeType::Insert}, std::string("empresa_id"), E1},
-                                 [&](const RowChange &c) { cambios << describir(c); });
+        canal->onPostgresChanges(
+            {"pedidos", {ChangeType::Insert}, std::string("empresa_id"), E1Realtime},
+            [&](const RowChange &c) { cambios << describir(c); });
         qxtest::esperar(canal->subscribe());
         QTRY_COMPARE(r.listas.size(), size_t(1));
 
@@ -490,7 +498,8 @@ private Q_SLOTS:
             QElapsedTimer t;
             t.start();
             qxtest::esperar(
-                escritor->insert("pedidos", pedido(qx::nuevoUuid(), E1, mesa.toStdString(), i)));
+                escritor->insert("pedidos", pedidoSqliteRealtime(qx::nuevoUuid(), E1Realtime,
+                                                                 mesa.toStdString(), i)));
             QTRY_VERIFY_WITH_TIMEOUT(
                 r.ultima().contains(mesa) && cambios.contains("I pedidos " + mesa), 1000);
             QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
@@ -504,7 +513,7 @@ private Q_SLOTS:
         const std::string ruta = archivoNuevo();
         long long versionEsquema = 0;
         {
-            auto b = abrir(ruta);
+            auto b = abrirSqliteRealtime(ruta);
             versionEsquema = [&] {
                 auto s = b->baseDatos().preparar("PRAGMA schema_version");
                 s.paso();
@@ -512,21 +521,21 @@ private Q_SLOTS:
             }();
         }
         {
-            auto b = abrir(ruta);
+            auto b = abrirSqliteRealtime(ruta);
             auto s = b->baseDatos().preparar("PRAGMA schema_version");
             s.paso();
             QCOMPARE(s.entero(0), versionEsquema);
         }
-        std::string ddl2 = ddl;
+        std::string ddl2 = ddlSqliteRealtime;
         ddl2.replace(ddl2.find("  creado timestamptz"), 0, "  notas text,\n");
-        auto b = abrir(ruta, ddl2);
+        auto b = abrirSqliteRealtime(ruta, ddl2);
         sembrarEmpresas(*b);
         std::vector<RowChange> vistos;
         auto canal = b->channel("c");
         canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}},
                                  [&](const RowChange &c) { vistos.push_back(c); });
         qxtest::esperar(canal->subscribe());
-        Json fila = pedido(A, E1, "m", 1);
+        Json fila = pedidoSqliteRealtime(A, E1Realtime, "m", 1);
         fila["notas"] = "sin cebolla";
         qxtest::esperar(b->insert("pedidos", fila));
         QTRY_COMPARE(vistos.size(), size_t(1));
@@ -538,7 +547,7 @@ private Q_SLOTS:
         std::string ancha = "CREATE TABLE ancha (id uuid PRIMARY KEY";
         for (int i = 0; i < 80; ++i) ancha += ", c" + std::to_string(i) + " integer";
         ancha += ");";
-        auto b = abrir(":memory:", ancha);
+        auto b = abrirSqliteRealtime(":memory:", ancha);
         std::vector<RowChange> vistos;
         auto canal = b->channel("c");
         canal->onPostgresChanges({"ancha", {}, std::nullopt, {}},
@@ -579,12 +588,12 @@ private Q_SLOTS:
         canal->onPostgresChanges({"config", {}, std::nullopt, {}},
                                  [&](const RowChange &c) { vistos.push_back(c); });
         qxtest::esperar(canal->subscribe());
-        qxtest::esperar(b.insert("empresas", {{"id", E1}, {"nombre", "Bar"}}));
-        qxtest::esperar(b.insert("config", {{"empresa_id", E1}}));
+        qxtest::esperar(b.insert("empresas", {{"id", E1Realtime}, {"nombre", "Bar"}}));
+        qxtest::esperar(b.insert("config", {{"empresa_id", E1Realtime}}));
         QTRY_COMPARE(vistos.size(), size_t(1));
         QCOMPARE(vistos[0].newRecord.size(), config->columnas.size());
-        QCOMPARE(vistos[0].newRecord["empresa_id"].get<std::string>(), std::string(E1));
-        const Json fila = qxtest::esperar(b.single(Query("config").eq("empresa_id", E1)));
+        QCOMPARE(vistos[0].newRecord["empresa_id"].get<std::string>(), std::string(E1Realtime));
+        const Json fila = qxtest::esperar(b.single(Query("config").eq("empresa_id", E1Realtime)));
         QCOMPARE(vistos[0].newRecord.dump(), fila.dump());
     }
 
@@ -608,13 +617,13 @@ private Q_SLOTS:
         QFETCH(QString, columna);
         QFETCH(bool, ascendente);
         QFETCH(int, nulos);
-        auto b = abrir(":memory:");
+        auto b = abrirSqliteRealtime(":memory:");
         sembrarEmpresas(*b);
         qx::StreamSpec spec;
         spec.table = "pedidos";
         spec.eqColumn = "empresa_id";
-        spec.eqValue = E1;
-        Query consulta = Query("pedidos").eq("empresa_id", E1);
+        spec.eqValue = E1Realtime;
+        Query consulta = Query("pedidos").eq("empresa_id", E1Realtime);
         if (!columna.isEmpty()) {
             const std::optional<bool> nulosPrimero =
                 nulos < 0 ? std::nullopt : std::optional<bool>(nulos == 1);
@@ -635,8 +644,8 @@ private Q_SLOTS:
                         {"creado", creado}};
         };
         qxtest::esperar(b->insert(
-            "pedidos", Json::array({fila(0, E1, "b", 2, 0.1, false, "2025-01-02T00:00:00Z"),
-                                    fila(1, E1, nullptr, 2, nullptr, true, nullptr)})));
+            "pedidos", Json::array({fila(0, E1Realtime, "b", 2, 0.1, false, "2025-01-02T00:00:00Z"),
+                                    fila(1, E1Realtime, nullptr, 2, nullptr, true, nullptr)})));
         auto flujo = b->stream(spec);
         Json ultima;
         int emisiones = 0;
@@ -649,31 +658,34 @@ private Q_SLOTS:
         // Each round is written without returning to the event loop, then looked at once.
         const std::vector<std::function<void()>> rondas = {
             [&] {  // ties and nulls among new rows, one row of another company
-                b->insertar(
-                    "pedidos",
-                    Json::array(
-                        {fila(2, E1, "a", 2, 0.30000000000000004, false, "2025-01-01T00:00:00Z"),
-                         fila(3, E1, "b", nullptr, 0.1, true, "2025-01-02T00:00:00Z"),
-                         fila(4, E2, "z", 0, 9.0, false, nullptr)}),
-                    false);
+                b->insertar("pedidos",
+                            Json::array({fila(2, E1Realtime, "a", 2, 0.30000000000000004, false,
+                                              "2025-01-01T00:00:00Z"),
+                                         fila(3, E1Realtime, "b", nullptr, 0.1, true,
+                                              "2025-01-02T00:00:00Z"),
+                                         fila(4, E2Realtime, "z", 0, 9.0, false, nullptr)}),
+                            false);
             },
             [&] {  // a row moves to the front, another enters the company, one leaves it
                 b->actualizar(Query("pedidos").eq("id", ids[0]),
                               {{"orden", -5}, {"mesa", "0"}, {"total", -1.5}}, false);
-                b->actualizar(Query("pedidos").eq("id", ids[4]), {{"empresa_id", E1}}, false);
-                b->actualizar(Query("pedidos").eq("id", ids[1]), {{"empresa_id", E2}}, false);
+                b->actualizar(Query("pedidos").eq("id", ids[4]), {{"empresa_id", E1Realtime}},
+                              false);
+                b->actualizar(Query("pedidos").eq("id", ids[1]), {{"empresa_id", E2Realtime}},
+                              false);
             },
             [&] {  // deleted, inserted and changed again in one round
                 b->borrar(Query("pedidos").eq("id", ids[2]), false);
-                b->insertar("pedidos", fila(5, E1, "c", 1, 0.1, true, "2024-12-31T23:00:00Z"),
-                            false);
+                b->insertar("pedidos",
+                            fila(5, E1Realtime, "c", 1, 0.1, true, "2024-12-31T23:00:00Z"), false);
                 b->actualizar(Query("pedidos").eq("id", ids[5]), {{"orden", 7}, {"pagado", false}},
                               false);
-                b->insertar("pedidos", fila(6, E1, nullptr, nullptr, nullptr, false, nullptr),
-                            false);
+                b->insertar("pedidos",
+                            fila(6, E1Realtime, nullptr, nullptr, nullptr, false, nullptr), false);
             },
             [&] {  // every row of the company rewritten with the same values, then one deleted
-                b->actualizar(Query("pedidos").eq("empresa_id", E1), {{"empresa_id", E1}}, false);
+                b->actualizar(Query("pedidos").eq("empresa_id", E1Realtime),
+                              {{"empresa_id", E1Realtime}}, false);
                 b->borrar(Query("pedidos").eq("id", ids[6]), false);
             },
         };
@@ -682,9 +694,10 @@ private Q_SLOTS:
             b->sondear();
             const Json fresca = b->seleccionar(consulta);
             QVERIFY2(ultima.dump() == fresca.dump(),
-                     qPrintable(QStringLiteral("ronda %1:\n%2\n%3")
-                                    .arg(i)
-                                    .arg(q(ultima.dump()), q(fresca.dump()))));
+                     qPrintable(
+                         QStringLiteral("ronda %1:\n%2\n%3")
+                             .arg(i)
+                             .arg(qSqliteRealtime(ultima.dump()), qSqliteRealtime(fresca.dump()))));
         }
         QCOMPARE(emisiones, int(rondas.size()) + 1);
     }
@@ -702,13 +715,13 @@ private Q_SLOTS:
         // Outlives the instances: closing a channel when its instance goes is a change too.
         QList<ChannelStatus> estados;
         const std::string ruta = archivoNuevo();
-        auto despierto = abrir(ruta);
+        auto despierto = abrirSqliteRealtime(ruta);
         auto dormido = abrirDormido(ruta);
         sembrarEmpresas(*despierto);
         qx::StreamSpec spec;
         spec.table = "pedidos";
         spec.eqColumn = "empresa_id";
-        spec.eqValue = E1;
+        spec.eqValue = E1Realtime;
         auto flujo = dormido->stream(spec);
         Registro r;
         r.escuchar(flujo.get());
@@ -720,7 +733,7 @@ private Q_SLOTS:
         dormido->sondear();
         estados.clear();
 
-        qxtest::esperar(despierto->insert("pedidos", pedido(A, E1, "m1", 1)));
+        qxtest::esperar(despierto->insert("pedidos", pedidoSqliteRealtime(A, E1Realtime, "m1", 1)));
         qx::FakeClock reloj(QDateTime::currentDateTimeUtc().addSecs(120));
         qx::Clock::Instalado instalado(&reloj);
         auto pendientes = [&] {
@@ -731,7 +744,8 @@ private Q_SLOTS:
         QTRY_COMPARE(pendientes(), 0LL);  // the awake instance pruned the log
         QStringList esperada{"m1"};
         if (cambioDespues) {
-            qxtest::esperar(despierto->insert("pedidos", pedido(B, E1, "m2", 2)));
+            qxtest::esperar(
+                despierto->insert("pedidos", pedidoSqliteRealtime(B, E1Realtime, "m2", 2)));
             esperada << "m2";
         }
 
@@ -741,7 +755,8 @@ private Q_SLOTS:
                  (QList<ChannelStatus>{ChannelStatus::Errored, ChannelStatus::Subscribed}));
         QCOMPARE(canal->status(), ChannelStatus::Subscribed);
         // Later changes arrive as usual.
-        qxtest::esperar(despierto->insert("pedidos", pedido(qx::nuevoUuid(), E1, "m3", 3)));
+        qxtest::esperar(despierto->insert(
+            "pedidos", pedidoSqliteRealtime(qx::nuevoUuid(), E1Realtime, "m3", 3)));
         dormido->sondear();
         QCOMPARE(r.ultima(), esperada << "m3");
         QCOMPARE(estados.size(), 2);
@@ -749,17 +764,17 @@ private Q_SLOTS:
 
     void registroAntiguoSePoda() {
         const std::string ruta = archivoNuevo();
-        auto b = abrir(ruta);
+        auto b = abrirSqliteRealtime(ruta);
         sembrarEmpresas(*b);
-        qxtest::esperar(b->insert("pedidos", pedido(A, E1, "viejo", 1)));
+        qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(A, E1Realtime, "viejo", 1)));
         auto canal = b->channel("c");
         qxtest::esperar(canal->subscribe());
         qxtest::esperar(canal->sendBroadcast("e", {{"x", 1}}));
         b->baseDatos().ejecutar("UPDATE _qx_cambios SET creado = '2020-01-01T00:00:00.000Z'; "
                                 "UPDATE _qx_difusion SET creado = '2020-01-01T00:00:00.000Z'");
-        qxtest::esperar(b->insert("pedidos", pedido(B, E1, "reciente", 2)));
+        qxtest::esperar(b->insert("pedidos", pedidoSqliteRealtime(B, E1Realtime, "reciente", 2)));
         // Another process (here: instance) starting up clears what is older than a minute.
-        auto otra = abrir(ruta);
+        auto otra = abrirSqliteRealtime(ruta);
         auto contar = [&](const char *sql) {
             auto s = otra->baseDatos().preparar(sql);
             s.paso();

@@ -17,7 +17,7 @@ using qx::RowChange;
 
 namespace {
 
-const char *ddl = R"(
+const char *ddlSqliteRealtimeProcesos = R"(
 CREATE TABLE empresas (id uuid PRIMARY KEY, nombre text);
 CREATE TABLE cocina_pedidos (
   id uuid PRIMARY KEY,
@@ -26,7 +26,7 @@ CREATE TABLE cocina_pedidos (
   estado text DEFAULT 'pendiente'
 );
 )";
-const char *E1 = "11111111-1111-4111-8111-111111111111";
+const char *E1SqliteRealtimeProcesos = "11111111-1111-4111-8111-111111111111";
 
 }  // namespace
 
@@ -51,7 +51,7 @@ private Q_SLOTS:
         carpeta_ = qxtest::carpetaTemporal();
         QFile esquema(carpeta_ + "/esquema.sql");
         QVERIFY(esquema.open(QIODevice::WriteOnly));
-        esquema.write(ddl);
+        esquema.write(ddlSqliteRealtimeProcesos);
         esquema.close();
         const QString baseDatos = carpeta_ + "/quexal.db";
 
@@ -60,7 +60,8 @@ private Q_SLOTS:
         o.rutaEsquema = esquema.fileName().toStdString();
         o.carpetaDatos = carpeta_.toStdString();
         backend_ = std::make_unique<qx::SqliteBackend>(o);
-        qxtest::esperar(backend_->insert("empresas", {{"id", E1}, {"nombre", "Bar"}}));
+        qxtest::esperar(
+            backend_->insert("empresas", {{"id", E1SqliteRealtimeProcesos}, {"nombre", "Bar"}}));
 
         otro_.setProgram(QStringLiteral(QX_AYUDANTE_TIEMPO_REAL));
         otro_.setArguments({baseDatos, esquema.fileName()});
@@ -83,7 +84,7 @@ private Q_SLOTS:
         qx::StreamSpec spec;
         spec.table = "cocina_pedidos";
         spec.eqColumn = "empresa_id";
-        spec.eqValue = E1;
+        spec.eqValue = E1SqliteRealtimeProcesos;
         spec.order = qx::OrderBy{"mesa", true, std::nullopt};
         auto flujo = backend_->stream(spec);
         QStringList lista{"<nada>"};
@@ -93,19 +94,23 @@ private Q_SLOTS:
                 lista << QString::fromStdString(f["mesa"].get<std::string>());
         });
         QStringList cambios;
-        auto canal = backend_->channel("cocina_" + std::string(E1));
-        canal->onPostgresChanges(
-            {"cocina_pedidos", {qx::ChangeType::Insert}, std::string("empresa_id"), E1},
-            [&](const RowChange &c) {
-                cambios << QString::fromStdString(c.newRecord["mesa"].get<std::string>() + " " +
-                                                  c.newRecord["estado"].get<std::string>());
-            });
+        auto canal = backend_->channel("cocina_" + std::string(E1SqliteRealtimeProcesos));
+        canal->onPostgresChanges({"cocina_pedidos",
+                                  {qx::ChangeType::Insert},
+                                  std::string("empresa_id"),
+                                  E1SqliteRealtimeProcesos},
+                                 [&](const RowChange &c) {
+                                     cambios << QString::fromStdString(
+                                         c.newRecord["mesa"].get<std::string>() + " " +
+                                         c.newRecord["estado"].get<std::string>());
+                                 });
         qxtest::esperar(canal->subscribe());
         QTRY_COMPARE(lista, QStringList());
 
         for (int i = 1; i <= 3; ++i) {
             const std::string mesa = "mesa " + std::to_string(i);
-            const Json fila = {{"id", qx::nuevoUuid()}, {"empresa_id", E1}, {"mesa", mesa}};
+            const Json fila = {
+                {"id", qx::nuevoUuid()}, {"empresa_id", E1SqliteRealtimeProcesos}, {"mesa", mesa}};
             QElapsedTimer t;
             t.start();
             otro_.write("insertar cocina_pedidos " + QByteArray::fromStdString(fila.dump()) + "\n");
@@ -121,7 +126,7 @@ private Q_SLOTS:
     }
 
     void difusionDelOtroProcesoLlegaEnMenosDe200ms() {
-        auto canal = backend_->channel("taller_tickets_" + std::string(E1));
+        auto canal = backend_->channel("taller_tickets_" + std::string(E1SqliteRealtimeProcesos));
         QList<Json> recibidos;
         canal->onBroadcast("reimprimir", [&](const Json &p) { recibidos << p; });
         qxtest::esperar(canal->subscribe());
@@ -131,8 +136,8 @@ private Q_SLOTS:
         const Json carga = {{"ticket_id", "t-1"}, {"copias", 2}, {"nota", "Señal de pago"}};
         QElapsedTimer t;
         t.start();
-        otro_.write("difundir taller_tickets_" + QByteArray(E1) + " reimprimir " +
-                    QByteArray::fromStdString(carga.dump()) + "\n");
+        otro_.write("difundir taller_tickets_" + QByteArray(E1SqliteRealtimeProcesos) +
+                    " reimprimir " + QByteArray::fromStdString(carga.dump()) + "\n");
         QTRY_COMPARE_WITH_TIMEOUT(recibidos.size(), 1, 2000);
         QVERIFY2(t.elapsed() < 200, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
         QCOMPARE(recibidos[0].dump(), carga.dump());

@@ -20,8 +20,8 @@ namespace {
 const char *const porCodigo = "SELECT id, nombre FROM productos WHERE codigo = ? ORDER BY id";
 
 // The (id, nombre) rows of `sql` with `codigo` bound.
-std::vector<std::pair<long long, std::string>> leer(BaseDatos &db, const std::string &codigo,
-                                                    sqlite3_stmt **handle = nullptr) {
+std::vector<std::pair<long long, std::string>>
+leerSqliteSentencias(BaseDatos &db, const std::string &codigo, sqlite3_stmt **handle = nullptr) {
     Sentencia s = db.preparar(porCodigo);
     if (handle) *handle = s.handle();
     s.enlazar(1, codigo);
@@ -30,7 +30,7 @@ std::vector<std::pair<long long, std::string>> leer(BaseDatos &db, const std::st
     return filas;
 }
 
-long long contar(BaseDatos &db) {
+long long contarSqliteSentencias(BaseDatos &db) {
     Sentencia s = db.preparar("SELECT count(*) FROM productos");
     s.paso();
     return s.entero(0);
@@ -76,7 +76,8 @@ private Q_SLOTS:
         for (int i = 0; i < codigos.size(); ++i) {
             sqlite3_stmt *esta = nullptr;
             QStringList filas;
-            for (const auto &[id, nombre] : leer(*db, codigos[i].toStdString(), &esta))
+            for (const auto &[id, nombre] :
+                 leerSqliteSentencias(*db, codigos[i].toStdString(), &esta))
                 filas << QString::number(id) + ":" + QString::fromStdString(nombre);
             QCOMPARE(filas.join(","), esperados[i]);
             if (i == 0) primera = esta;
@@ -89,7 +90,7 @@ private Q_SLOTS:
     // is NULL, not the previous call's value.
     void enlacesLimpios() {
         auto db = abrir();
-        leer(*db, "A");
+        leerSqliteSentencias(*db, "A");
         Sentencia s = db->preparar(porCodigo);
         QVERIFY(!s.paso());
     }
@@ -111,14 +112,14 @@ private Q_SLOTS:
         QFETCH(QString, ddl);
         auto db = abrir();
         sqlite3_stmt *antes = nullptr;
-        QCOMPARE(leer(*db, "A", &antes).size(), size_t(2));
+        QCOMPARE(leerSqliteSentencias(*db, "A", &antes).size(), size_t(2));
         {
             BaseDatos otra(ruta_);
             otra.ejecutar(ddl.toStdString());
             otra.ejecutar("INSERT INTO productos (id, codigo, nombre) VALUES (4, 'A', 'cuatro')");
         }
         sqlite3_stmt *despues = nullptr;
-        const auto filas = leer(*db, "A", &despues);
+        const auto filas = leerSqliteSentencias(*db, "A", &despues);
         QCOMPARE(despues, antes);
         QCOMPARE(filas.size(), size_t(3));
         QCOMPARE(filas.back().second, std::string("cuatro"));
@@ -127,12 +128,12 @@ private Q_SLOTS:
     // This connection's own schema change empties the cache.
     void esquemaCambiadoPorLaMisma() {
         auto db = abrir();
-        leer(*db, "A");
-        contar(*db);
+        leerSqliteSentencias(*db, "A");
+        contarSqliteSentencias(*db);
         QCOMPARE(db->sentenciasGuardadas(), size_t(2));
         db->ejecutar("CREATE INDEX i2 ON productos (nombre)");
         QCOMPARE(db->sentenciasGuardadas(), size_t(0));
-        QCOMPARE(leer(*db, "B").size(), size_t(1));
+        QCOMPARE(leerSqliteSentencias(*db, "B").size(), size_t(1));
         db->ejecutar("BEGIN; COMMIT");
         QCOMPARE(db->sentenciasGuardadas(), size_t(1));
     }
@@ -147,9 +148,9 @@ private Q_SLOTS:
         }
         BaseDatos otra(ruta_);
         otra.ejecutar("INSERT INTO productos (id, codigo, nombre) VALUES (9, 'C', 'nueve')");
-        QCOMPARE(contar(*db), 4LL);
+        QCOMPARE(contarSqliteSentencias(*db), 4LL);
         otra.ejecutar("DELETE FROM productos WHERE id = 9");
-        QCOMPARE(contar(*db), 3LL);
+        QCOMPARE(contarSqliteSentencias(*db), 3LL);
     }
 
     // The same text in use twice at once: two statements, one kept afterwards.

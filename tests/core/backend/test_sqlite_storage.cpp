@@ -13,7 +13,7 @@ using qx::sqlite::SqliteStorage;
 
 namespace {
 
-QByteArray leer(const QString &ruta) {
+QByteArray leerSqliteStorage(const QString &ruta) {
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -28,7 +28,7 @@ QStringList archivosBajo(const QString &carpeta) {
     return out;
 }
 
-std::string codigoDe(const std::function<void()> &f) {
+std::string codigoDeStorage(const std::function<void()> &f) {
     try {
         f();
     } catch (const BackendError &e) {
@@ -83,7 +83,7 @@ private Q_SLOTS:
         if (valida) {
             QCOMPARE(storage.subir(bucket.toStdString(), r, "contenido", "image/jpeg", false), r);
             const QString esperado = datos + "/storage/" + bucket + "/" + QString::fromUtf8(ruta);
-            QCOMPARE(leer(esperado), QByteArray("contenido"));
+            QCOMPARE(leerSqliteStorage(esperado), QByteArray("contenido"));
             QCOMPARE(QString::fromStdString(storage.archivo(bucket.toStdString(), r)), esperado);
             return;
         }
@@ -94,7 +94,7 @@ private Q_SLOTS:
             QCOMPARE(e.code(), std::string("400"));
             QCOMPARE(e.message(), std::string("Ruta de archivo no válida"));
         }
-        QCOMPARE(codigoDe([&] { storage.urlPublica(bucket.toStdString(), r); }),
+        QCOMPARE(codigoDeStorage([&] { storage.urlPublica(bucket.toStdString(), r); }),
                  std::string("400"));
         // Nothing was written anywhere, inside the data folder or beside it.
         QCOMPARE(archivosBajo(QFileInfo(datos).path()), QStringList());
@@ -108,12 +108,12 @@ private Q_SLOTS:
         QDir().mkpath(fuera);
         QVERIFY(QFile::link(fuera, datos + "/storage/productos/enlace"));
         SqliteStorage storage(datos.toStdString());
-        QCOMPARE(
-            codigoDe([&] { storage.subir("productos", "enlace/x.jpg", "x", "image/jpeg", true); }),
-            std::string("400"));
+        QCOMPARE(codigoDeStorage(
+                     [&] { storage.subir("productos", "enlace/x.jpg", "x", "image/jpeg", true); }),
+                 std::string("400"));
         QVERIFY(!QFile::exists(fuera + "/x.jpg"));
         // The path is checked before any folder is made: none appears where the link points.
-        QCOMPARE(codigoDe([&] {
+        QCOMPARE(codigoDeStorage([&] {
                      storage.subir("productos", "enlace/nueva/otra/x.jpg", "x", "image/jpeg", true);
                  }),
                  std::string("400"));
@@ -124,9 +124,10 @@ private Q_SLOTS:
         objetivo.write("secreto");
         objetivo.close();
         QVERIFY(QFile::link(fuera + "/secreto.txt", datos + "/storage/productos/s.txt"));
-        QCOMPARE(codigoDe([&] { storage.subir("productos", "s.txt", "x", "text/plain", true); }),
-                 std::string("400"));
-        QCOMPARE(leer(fuera + "/secreto.txt"), QByteArray("secreto"));
+        QCOMPARE(
+            codigoDeStorage([&] { storage.subir("productos", "s.txt", "x", "text/plain", true); }),
+            std::string("400"));
+        QCOMPARE(leerSqliteStorage(fuera + "/secreto.txt"), QByteArray("secreto"));
     }
 
     void sobrescrituraSoloConUpsert() {
@@ -139,21 +140,22 @@ private Q_SLOTS:
             QCOMPARE(e.code(), std::string("409"));
             QCOMPARE(e.message(), std::string("The resource already exists"));
         }
-        QCOMPARE(leer(QString::fromStdString(storage.archivo("logos", "e1/logo.png"))),
+        QCOMPARE(leerSqliteStorage(QString::fromStdString(storage.archivo("logos", "e1/logo.png"))),
                  QByteArray("primero"));
         storage.subir("logos", "e1/logo.png", "segundo", "image/png", true);
-        QCOMPARE(leer(QString::fromStdString(storage.archivo("logos", "e1/logo.png"))),
+        QCOMPARE(leerSqliteStorage(QString::fromStdString(storage.archivo("logos", "e1/logo.png"))),
                  QByteArray("segundo"));
         // The same name in another bucket is another object.
         storage.subir("productos", "e1/logo.png", "otro", "image/png", false);
-        QCOMPARE(leer(QString::fromStdString(storage.archivo("logos", "e1/logo.png"))),
+        QCOMPARE(leerSqliteStorage(QString::fromStdString(storage.archivo("logos", "e1/logo.png"))),
                  QByteArray("segundo"));
     }
 
     void sinCarpetaDeDatosNoSeEscribe() {
         SqliteStorage storage("");
-        QVERIFY(codigoDe([&] { storage.subir("productos", "x.jpg", "x", "image/jpeg", true); }) !=
-                "ninguno");
+        QVERIFY(codigoDeStorage([&] {
+                    storage.subir("productos", "x.jpg", "x", "image/jpeg", true);
+                }) != "ninguno");
     }
 
     // Through the backend's interface: the public address opens the bytes just written.
@@ -171,7 +173,7 @@ private Q_SLOTS:
         const QUrl url(QString::fromStdString(backend.publicUrl("productos", ruta)));
         QCOMPARE(url.scheme(), QStringLiteral("file"));
         QVERIFY(url.toString().startsWith("file:///"));
-        QCOMPARE(leer(url.toLocalFile()), bytes);
+        QCOMPARE(leerSqliteStorage(url.toLocalFile()), bytes);
         QVERIFY(QFileInfo(url.toLocalFile())
                     .canonicalFilePath()
                     .startsWith(QFileInfo(datos).canonicalFilePath()));

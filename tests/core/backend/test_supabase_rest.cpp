@@ -18,10 +18,10 @@ namespace {
 
 using Params = QList<QPair<QString, QString>>;
 
-struct Fixture {
+struct FixtureSupabaseRest {
     ServidorFalso servidor;
     std::unique_ptr<qx::SupabaseBackend> backend;
-    explicit Fixture(std::function<void(qx::SupabaseConfig &)> ajustar = {}) {
+    explicit FixtureSupabaseRest(std::function<void(qx::SupabaseConfig &)> ajustar = {}) {
         auto cfg = configuracion(servidor);
         cfg.restaurarSesion = false;
         if (ajustar) ajustar(cfg);
@@ -81,7 +81,7 @@ private Q_SLOTS:
     void filtros() {
         QFETCH(qx::Filter, filtro);
         QFETCH(QString, esperado);
-        Fixture f;
+        FixtureSupabaseRest f;
         f.servidor.responder("GET", "/rest/v1/clientes", Respuesta::json(200, Json::array()));
         qx::Query q("clientes");
         q.filters.push_back(filtro);
@@ -99,7 +99,7 @@ private Q_SLOTS:
     }
 
     void isRechazaOtrosValores() {
-        Fixture f;
+        FixtureSupabaseRest f;
         auto e = fallo(f.backend->select(qx::Query("clientes").is("nombre", "x")));
         QVERIFY(e);
         QCOMPARE(e->code(), std::string(qx::codigos::valorInvalido));
@@ -107,7 +107,7 @@ private Q_SLOTS:
     }
 
     void selectConRelacionesOrdenYLimite() {
-        Fixture f;
+        FixtureSupabaseRest f;
         const Json filas = Json::array({Json{{"id", "u1"}, {"empresas", Json{{"id", "e1"}}}}});
         f.servidor.responder("GET", "/rest/v1/empleados", Respuesta::json(200, filas));
         const Json r = completar(
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QFETCH(Params, consulta);
         QFETCH(QByteArray, prefer);
         QFETCH(QByteArray, cuerpo);
-        Fixture f;
+        FixtureSupabaseRest f;
         const Json devueltas = Json::array({Json{{"id", "t1"}, {"total", 2.5}}});
         f.servidor.responder(metodo, "/rest/v1/tickets", Respuesta::json(201, devueltas));
         using qx::Returning;
@@ -227,13 +227,13 @@ private Q_SLOTS:
     }
 
     void escrituraMinimaDevuelveListaVacia() {
-        Fixture f;
+        FixtureSupabaseRest f;
         f.servidor.responder("POST", "/rest/v1/tickets", Respuesta::vacia(201));
         QCOMPARE_JSON(completar(f.backend->insert("tickets", Json{{"id", "t1"}})), Json::array());
     }
 
     void updateYDeleteSinFiltroSeRechazan() {
-        Fixture f;
+        FixtureSupabaseRest f;
         auto e1 = fallo(f.backend->update(qx::Query("tickets"), Json{{"total", 0}}));
         auto e2 = fallo(f.backend->remove(qx::Query("tickets")));
         QVERIFY(e1 && e2);
@@ -244,7 +244,7 @@ private Q_SLOTS:
 
     void nombresQueNoSonIdentificadores() {
         // A table or function name never reshapes the request path.
-        Fixture f;
+        FixtureSupabaseRest f;
         auto e1 = fallo(f.backend->select(qx::Query("../auth/v1/user")));
         auto e2 = fallo(f.backend->insert("tickets?select=*", Json::object()));
         auto e3 = fallo(f.backend->rpc("x/../../tickets"));
@@ -256,7 +256,7 @@ private Q_SLOTS:
     }
 
     void rpc() {
-        Fixture f;
+        FixtureSupabaseRest f;
         f.servidor.responder("POST", "/rest/v1/rpc/consumir_numero", Respuesta::json(200, 7));
         f.servidor.responder("POST", "/rest/v1/rpc/incrementar_caja", Respuesta::vacia(204));
         const Json n = completar(
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QFETCH(QString, codigo);
         QFETCH(QString, mensaje);
         QFETCH(QString, detalles);
-        Fixture f;
+        FixtureSupabaseRest f;
         f.servidor.responder("POST", "/rest/v1/tickets",
                              Respuesta{estado, cuerpo, "application/json", false, 0});
         auto e = fallo(f.backend->insert("tickets", Json{{"id", "t1"}}));
@@ -330,7 +330,7 @@ private Q_SLOTS:
     }
 
     void singleSobreLaRespuesta() {
-        Fixture f;
+        FixtureSupabaseRest f;
         f.servidor.responder("GET", "/rest/v1/empleados", Respuesta::json(200, Json::array()), 2);
         auto e = fallo(f.backend->single(qx::Query("empleados").eq("id", "u1")));
         QVERIFY(e);
@@ -356,7 +356,7 @@ private Q_SLOTS:
     }
 
     void servidorQueNoContestaAgotaElTiempo() {
-        Fixture f([](qx::SupabaseConfig &c) { c.limitePeticion = 300ms; });
+        FixtureSupabaseRest f([](qx::SupabaseConfig &c) { c.limitePeticion = 300ms; });
         f.servidor.responder("GET", "/rest/v1/tickets", Respuesta::colgada());
         QElapsedTimer reloj;
         reloj.start();
@@ -370,7 +370,7 @@ private Q_SLOTS:
     // ------------------------------------------------------------ storage
 
     void subida() {
-        Fixture f;
+        FixtureSupabaseRest f;
         f.servidor.responder("POST", "/storage/v1/object/reparaciones/e1/foto 1#.jpg",
                              Respuesta::json(200, Json{{"Key", "reparaciones/e1/foto 1#.jpg"}}));
         const QByteArray bytes("\xff\xd8\xff\x00jpeg", 8);
@@ -386,7 +386,7 @@ private Q_SLOTS:
     }
 
     void subidaExistente() {
-        Fixture f;
+        FixtureSupabaseRest f;
         f.servidor.responder(
             "POST", "/storage/v1/object/logos/e1.png",
             Respuesta::json(400, Json{{"statusCode", "409"},
@@ -434,7 +434,7 @@ private Q_SLOTS:
         QFETCH(QString, bucket);
         QFETCH(QString, ruta);
         QFETCH(bool, valida);
-        Fixture f;
+        FixtureSupabaseRest f;
         f.servidor.responder("POST", "/storage/v1/object/" + bucket + "/" + ruta,
                              Respuesta::json(200, Json::object()));
         auto e =
@@ -454,7 +454,7 @@ private Q_SLOTS:
     }
 
     void direccionPublica() {
-        Fixture f;
+        FixtureSupabaseRest f;
         QCOMPARE(QString::fromStdString(f.backend->publicUrl("productos", "e1/mi foto.png")),
                  f.servidor.url().toString() +
                      "/storage/v1/object/public/productos/e1/mi%20foto.png");

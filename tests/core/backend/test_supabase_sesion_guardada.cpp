@@ -16,12 +16,12 @@ const Json kDatos{{"access_token", "acceso-secreto-0123456789"},
                   {"expires_at", 1735732800},
                   {"user", Json{{"id", "u1"}, {"email", "caja@bar.es"}}}};
 
-QByteArray leer(const QString &ruta) {
+QByteArray leerSupabaseSesionGuardada(const QString &ruta) {
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void escribir(const QString &ruta, const QByteArray &bytes) {
+void escribirSupabaseSesionGuardada(const QString &ruta, const QByteArray &bytes) {
     QFile f(ruta);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
@@ -36,9 +36,9 @@ private Q_SLOTS:
         const QString carpeta = qxtest::carpetaTemporal() + "/datos/nuevos";
         qx::SesionGuardada s(carpeta);
         s.guardar(kDatos);
-        const QByteArray primero = leer(s.rutaArchivo());
+        const QByteArray primero = leerSupabaseSesionGuardada(s.rutaArchivo());
         s.guardar(kDatos);
-        const QByteArray segundo = leer(s.rutaArchivo());
+        const QByteArray segundo = leerSupabaseSesionGuardada(s.rutaArchivo());
         // A new IV every time: the same content never gives the same file.
         QVERIFY(primero != segundo);
         for (const QByteArray &b : {primero, segundo})
@@ -51,7 +51,7 @@ private Q_SLOTS:
         QVERIFY(leido);
         QVERIFY(*leido == kDatos);
 
-        QCOMPARE(leer(s.rutaClave()).size(), 32);
+        QCOMPARE(leerSupabaseSesionGuardada(s.rutaClave()).size(), 32);
         QCOMPARE(QFile::permissions(s.rutaClave()) &
                      (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
                       QFileDevice::WriteOther),
@@ -77,7 +77,7 @@ private Q_SLOTS:
         QFETCH(QString, dano);
         qx::SesionGuardada s(qxtest::carpetaTemporal());
         s.guardar(kDatos);
-        QByteArray b = leer(s.rutaArchivo());
+        QByteArray b = leerSupabaseSesionGuardada(s.rutaArchivo());
         auto voltear = [&b](int i) { b[i] = char(b[i] ^ 0x20); };
         if (dano == "cabecera") voltear(0);
         if (dano == "iv") voltear(6);
@@ -86,8 +86,8 @@ private Q_SLOTS:
         if (dano == "truncado") b.chop(3);
         if (dano == "vacio") b.clear();
         if (dano == "claro") b = QByteArray::fromStdString(kDatos.dump());
-        escribir(s.rutaArchivo(), b);
-        if (dano == "clave") escribir(s.rutaClave(), QByteArray(32, 'k'));
+        escribirSupabaseSesionGuardada(s.rutaArchivo(), b);
+        if (dano == "clave") escribirSupabaseSesionGuardada(s.rutaClave(), QByteArray(32, 'k'));
         if (dano == "sinClave") QFile::remove(s.rutaClave());
 
         QVERIFY(!s.cargar());
@@ -102,7 +102,7 @@ private Q_SLOTS:
         qx::SesionGuardada s(qxtest::carpetaTemporal());
         QVERIFY(!s.leer().existe);
         s.guardar(kDatos);
-        escribir(s.rutaArchivo(), "basura");
+        escribirSupabaseSesionGuardada(s.rutaArchivo(), "basura");
         const auto ilegible = s.leer();
         QVERIFY(ilegible.existe);
         QVERIFY(!ilegible.datos);
@@ -123,12 +123,12 @@ private Q_SLOTS:
     void borrarConservaLaClave() {
         qx::SesionGuardada s(qxtest::carpetaTemporal());
         s.guardar(kDatos);
-        const QByteArray clave = leer(s.rutaClave());
+        const QByteArray clave = leerSupabaseSesionGuardada(s.rutaClave());
         s.borrar();
         QVERIFY(!QFile::exists(s.rutaArchivo()));
         QVERIFY(!s.cargar());
         s.guardar(kDatos);
-        QCOMPARE(leer(s.rutaClave()), clave);
+        QCOMPARE(leerSupabaseSesionGuardada(s.rutaClave()), clave);
     }
 
     void sinCarpetaNoGuardaNada() {

@@ -27,7 +27,7 @@ using namespace qx;
 
 namespace {
 
-class BackendPrueba : public SqliteBackend {
+class BackendPruebaSeleccionUsuario : public SqliteBackend {
 public:
     using SqliteBackend::SqliteBackend;
     std::vector<Query> actualizaciones;  // of empleados
@@ -53,7 +53,7 @@ Json pinDe(const QString &p) {
 class TestSeleccionUsuario : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<BackendPrueba> backend_;
+    std::unique_ptr<BackendPruebaSeleccionUsuario> backend_;
     std::unique_ptr<PreferenciasMemoria> prefs_;
     std::unique_ptr<QuexalApp> app_;
     EmpresaCreada bar_;
@@ -122,7 +122,7 @@ class TestSeleccionUsuario : public QObject {
 
 private Q_SLOTS:
     void init() {
-        backend_ = std::make_unique<BackendPrueba>(qxtest::opcionesEnMemoria());
+        backend_ = std::make_unique<BackendPruebaSeleccionUsuario>(qxtest::opcionesEnMemoria());
         prefs_ = std::make_unique<PreferenciasMemoria>();
         bar_ = crearEmpresa(*backend_, "ana@bar.es", "secreto123", "Bar Ana");
         // The account's own row stays out of the way: an administrator with a PIN.

@@ -33,7 +33,7 @@ using namespace qx;
 
 namespace {
 
-class BackendCobroFallido : public SqliteBackend {
+class BackendCobroFallidoEditorDocumentoScreen : public SqliteBackend {
 public:
     using SqliteBackend::SqliteBackend;
     int fallarCobros = 0;
@@ -85,7 +85,7 @@ class TestEditorDocumentoScreen : public QObject {
     Q_OBJECT
 
     std::unique_ptr<qxtest::EntornoPantalla> entorno_;
-    BackendCobroFallido *backend_ = nullptr;
+    BackendCobroFallidoEditorDocumentoScreen *backend_ = nullptr;
     QuexalApp *app_ = nullptr;
     EmpresaCreada empresa_;
     Cliente cliente_;
@@ -187,9 +187,10 @@ class TestEditorDocumentoScreen : public QObject {
 private Q_SLOTS:
     void init() {
         qxtest::EntornoPantalla::Opciones o;
-        o.backend = std::make_unique<BackendCobroFallido>(qxtest::opcionesEnMemoria());
+        o.backend =
+            std::make_unique<BackendCobroFallidoEditorDocumentoScreen>(qxtest::opcionesEnMemoria());
         entorno_ = std::make_unique<qxtest::EntornoPantalla>(std::move(o));
-        backend_ = static_cast<BackendCobroFallido *>(entorno_->backend.get());
+        backend_ = static_cast<BackendCobroFallidoEditorDocumentoScreen *>(entorno_->backend.get());
         app_ = entorno_->app.get();
         empresa_ = entorno_->empresa;
         entorno_->entrarAdministrador();

@@ -21,7 +21,7 @@ struct Apertura {
     std::optional<QTime> respuesta;
 };
 
-QCoro::Task<void> abrir(QWidget *sobre, QTime inicial, Apertura *a) {
+QCoro::Task<void> abrirSelectorHora(QWidget *sobre, QTime inicial, Apertura *a) {
     a->respuesta = co_await qx::elegirHoraRecogida(sobre, inicial);
     a->terminado = true;
 }
@@ -91,7 +91,7 @@ private Q_SLOTS:
         QFETCH(QString, chip);
         EntornoMesas e;
         Apertura a;
-        auto tarea = abrir(e.ventana.get(), inicial, &a);
+        auto tarea = abrirSelectorHora(e.ventana.get(), inicial, &a);
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoVisible(QStringLiteral("selectorHora"))));
         for (const QString &p : pulsaciones) QVERIFY2(pulsar(d, p), qPrintable(p));
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QFETCH(int, como);
         EntornoMesas e;
         Apertura a;
-        auto tarea = abrir(e.ventana.get(), QTime(12, 0), &a);
+        auto tarea = abrirSelectorHora(e.ventana.get(), QTime(12, 0), &a);
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoVisible(QStringLiteral("selectorHora"))));
         QVERIFY(pulsar(d, QStringLiteral("horaArriba")));
@@ -128,7 +128,7 @@ private Q_SLOTS:
     void intro() {
         EntornoMesas e;
         Apertura a;
-        auto tarea = abrir(e.ventana.get(), QTime(9, 0), &a);
+        auto tarea = abrirSelectorHora(e.ventana.get(), QTime(9, 0), &a);
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoVisible(QStringLiteral("selectorHora"))));
         QVERIFY(pulsar(d, QStringLiteral("chip_15")));

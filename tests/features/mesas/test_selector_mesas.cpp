@@ -25,8 +25,8 @@ struct Eleccion {
     int llamadas = 0;
 };
 
-QDialog *abrir(EntornoMesas &e, bool mostrador, int interior, int terraza, Eleccion &r,
-               std::vector<MesaEnCocina> ocupadas = {}) {
+QDialog *abrirSelectorMesas(EntornoMesas &e, bool mostrador, int interior, int terraza, Eleccion &r,
+                            std::vector<MesaEnCocina> ocupadas = {}) {
     auto libre = [&r](const MesaTPV &m) {
         r.libre = m;
         ++r.llamadas;
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QFETCH(bool, pestanas);
         EntornoMesas e;
         Eleccion r;
-        QPointer<QDialog> d = abrir(e, mostrador, interior, terraza, r);
+        QPointer<QDialog> d = abrirSelectorMesas(e, mostrador, interior, terraza, r);
         QVERIFY(d && d->isVisible());
         QCOMPARE(tiles(d), esperadas);
         auto *texto = hijo<QLabel>(d, QStringLiteral("sinMesas"));
@@ -128,7 +128,7 @@ private Q_SLOTS:
         e.abrirMesa(5, "terraza", {lineaTPV("Caña", 2.5, 2), lineaTPV("Bravas", 6.75)});
         e.abrirMesa(9, "interior", {lineaTPV("Agua", 1.5)});  // count lowered since
         Eleccion r;
-        QPointer<QDialog> d = abrir(e, true, 6, 6, r);
+        QPointer<QDialog> d = abrirSelectorMesas(e, true, 6, 6, r);
         auto *tag = hijo<QLabel>(d, QStringLiteral("etiquetaOcupadas"));
         QTRY_COMPARE(tag->text(), QStringLiteral("2 ocupadas"));
         QVERIFY(tag->isVisible());
@@ -175,7 +175,7 @@ private Q_SLOTS:
         const MesaEnCocina abierta =
             e.abrirMesa(2, "terraza", {lineaTPV("Caña", 2.5, 2), lineaTPV("Olivas", 3)});
         Eleccion r;
-        QPointer<QDialog> d = abrir(e, mostrador, 4, 2, r, {abierta});
+        QPointer<QDialog> d = abrirSelectorMesas(e, mostrador, 4, 2, r, {abierta});
         QTRY_VERIFY(ocupada(d, QStringLiteral("mesa_terraza_2")));
         auto *b = hijo<QAbstractButton>(d, tile);
         if (!mostrador && tile.contains(QLatin1String("terraza"))) {
@@ -210,7 +210,7 @@ private Q_SLOTS:
     void comanderoNoSigueLaLista() {
         EntornoMesas e;
         Eleccion r;
-        QPointer<QDialog> d = abrir(e, false, 4, 0, r, {});
+        QPointer<QDialog> d = abrirSelectorMesas(e, false, 4, 0, r, {});
         e.abrirMesa(1, "interior", {lineaTPV("Café", 1.2)});
         QTest::qWait(150);
         QVERIFY(!ocupada(d, QStringLiteral("mesa_interior_1")));

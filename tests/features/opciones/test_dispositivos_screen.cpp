@@ -43,7 +43,7 @@ template <typename T> T *dialogoAbierto() {
     return nullptr;
 }
 
-QStringList avisos(QWidget *ventana) {
+QStringList avisosDispositivosScreen(QWidget *ventana) {
     QStringList r;
     for (auto *b : ventana->findChildren<QWidget *>(QString::fromLatin1(qx::snack::nombreBarra)))
         for (auto *l : b->findChildren<QLabel *>())
@@ -224,7 +224,9 @@ private Q_SLOTS:
         card(s, idOtro_)->editar();
         QTRY_VERIFY((d = dialogoAbierto<qx::DialogoEditarDispositivo>()));
         d->botonModo()->click();
-        QTRY_VERIFY(avisos(&e_->app->ventana()).join("").startsWith("Error al guardar: "));
+        QTRY_VERIFY(avisosDispositivosScreen(&e_->app->ventana())
+                        .join("")
+                        .startsWith("Error al guardar: "));
         const Json f = e_->backend->seleccionar(qx::Query("dispositivos").eq("id", idOtro_)).at(0);
         QCOMPARE(f["rol"].get<std::string>(), std::string("comandero"));
     }
@@ -250,7 +252,8 @@ private Q_SLOTS:
         si->click();
         QTRY_VERIFY(!e_->sesion().dispositivoActual.value());
         QTRY_COMPARE(s->cards().size(), 1);
-        QTRY_VERIFY(avisos(&e_->app->ventana()).contains("\"PC caja\" eliminado"));
+        QTRY_VERIFY(
+            avisosDispositivosScreen(&e_->app->ventana()).contains("\"PC caja\" eliminado"));
         QVERIFY(e_->backend->seleccionar(qx::Query("dispositivos").eq("id", idEste_)).empty());
     }
 

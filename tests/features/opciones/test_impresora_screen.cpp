@@ -21,7 +21,7 @@ using qxtest::esperar;
 
 namespace {
 
-QStringList avisos(QWidget *ventana) {
+QStringList avisosImpresoraScreen(QWidget *ventana) {
     QStringList r;
     for (auto *b : ventana->findChildren<QWidget *>(QString::fromLatin1(qx::snack::nombreBarra)))
         for (auto *l : b->findChildren<QLabel *>())
@@ -215,7 +215,8 @@ private Q_SLOTS:
         QCOMPARE(otra->tieneCajon(), cajon);
         QCOMPARE(QString::fromStdString(otra->modoRemota()),
                  modo.isEmpty() ? QStringLiteral("local") : modo);
-        QTRY_VERIFY(avisos(&e_->app->ventana()).contains("Configuración guardada en este equipo"));
+        QTRY_VERIFY(avisosImpresoraScreen(&e_->app->ventana())
+                        .contains("Configuración guardada en este equipo"));
     }
 
     // Saving with the mode never chosen and no destination removes both keys.
@@ -274,8 +275,8 @@ private Q_SLOTS:
         e_->sesion().empresaId = std::string();
         esperar(s->guardar());
         QVERIFY(!s->guardando());
-        QTRY_VERIFY(
-            avisos(s.get()).contains("Error al guardar: LocalConfigService: empresaId vacío"));
+        QTRY_VERIFY(avisosImpresoraScreen(s.get()).contains(
+            "Error al guardar: LocalConfigService: empresaId vacío"));
         QVERIFY(!e_->prefs->leer(QString::fromLatin1(LocalConfigService::kTicketsTipo) +
                                  QString::fromStdString(empresa)));
         auto *boton = s->findChild<QPushButton *>("botonGuardarConfiguracion");
@@ -300,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(p.nombreDispositivo, std::string("PC caja"));
         QCOMPARE(p.nombreImpresora, std::optional<std::string>("Cocina"));
         QCOMPARE(p.tipoImpresora, std::string("termica"));
-        QTRY_VERIFY(avisos(&e_->app->ventana())
+        QTRY_VERIFY(avisosImpresoraScreen(&e_->app->ventana())
                         .contains("Impresora publicada. Este equipo recibirá los trabajos."));
 
         s->setModo("remoto");
@@ -324,7 +325,7 @@ private Q_SLOTS:
         s->setModo("remoto");
         esperar(s->probar());
         QVERIFY(esperar(cocina.filasTicketsSinImprimir()).empty());
-        QTRY_VERIFY(avisos(&e_->app->ventana())
+        QTRY_VERIFY(avisosImpresoraScreen(&e_->app->ventana())
                         .contains("Selecciona una impresora remota antes de probar"));
 
         s->setModo("local");

@@ -35,7 +35,7 @@ using qxtest::esperar;
 
 namespace {
 
-QStringList avisos(QWidget *ventana) {
+QStringList avisosOpciones(QWidget *ventana) {
     QStringList r;
     for (auto *b : ventana->findChildren<QWidget *>(QString::fromLatin1(snack::nombreBarra)))
         for (auto *l : b->findChildren<QLabel *>())
@@ -61,7 +61,7 @@ QString escribir(const QString &nombre, const QByteArray &bytes) {
     return ruta;
 }
 
-template <typename T> T *dialogoAbierto(const QString &nombre) {
+template <typename T> T *dialogoAbiertoOpciones(const QString &nombre) {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *d = qobject_cast<T *>(w); d && d->objectName() == nombre && d->isVisible())
             return d;
@@ -72,7 +72,7 @@ template <typename T> T *dialogoAbierto(const QString &nombre) {
 bool responderAbrir(const QString &ruta) {
     QFileDialog *d = nullptr;
     for (int i = 0; i < 300 && !d; ++i) {
-        d = dialogoAbierto<QFileDialog>(QString::fromLatin1(kNombreDialogoAbrir));
+        d = dialogoAbiertoOpciones<QFileDialog>(QString::fromLatin1(kNombreDialogoAbrir));
         if (!d) QTest::qWait(10);
     }
     if (!d) return false;
@@ -222,13 +222,14 @@ private Q_SLOTS:
         ponerPinAdmin("");
         e_->elegir(UserRole::camarero);
         QTest::mouseClick(strip()->botonOpciones(), Qt::LeftButton);
-        QTRY_VERIFY(avisos(ventana()).contains(StatsStrip::textoSinPinAdmin()));
+        QTRY_VERIFY(avisosOpciones(ventana()).contains(StatsStrip::textoSinPinAdmin()));
         QCOMPARE(router().ubicacion(), QStringLiteral("/"));
 
         e_->elegir(UserRole::admin);
         QTest::mouseClick(strip()->botonOpciones(), Qt::LeftButton);
         DialogoPinAdmin *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto<DialogoPinAdmin>(QStringLiteral("dialogoPinAdmin"))));
+        QTRY_VERIFY(
+            (d = dialogoAbiertoOpciones<DialogoPinAdmin>(QStringLiteral("dialogoPinAdmin"))));
         d->campoPin()->setText(QStringLiteral("123"));
         d->campoRepetir()->setText(QStringLiteral("123"));
         QTest::mouseClick(d->botonGuardar(), Qt::LeftButton);
@@ -271,7 +272,8 @@ private Q_SLOTS:
 
         QTest::mouseClick(s->botonGuardar(), Qt::LeftButton);
         QTRY_COMPARE(router().ubicacion(), QStringLiteral("/opciones"));
-        QVERIFY(avisos(ventana()).contains(QStringLiteral("Datos guardados correctamente")));
+        QVERIFY(
+            avisosOpciones(ventana()).contains(QStringLiteral("Datos guardados correctamente")));
         Json c = config();
         QVERIFY(c["nombre_empresa"] == Json("Bar Ana S.L."));
         QVERIFY(c["nombre_comercial"].is_null());
@@ -334,7 +336,7 @@ private Q_SLOTS:
         QFETCH(QString, aviso);
         auto *s = abrir<MiNegocioScreen>("/opciones/negocio");
         QVERIFY(!s->elegirLogo(nombre, bytes));
-        QVERIFY(avisos(ventana()).contains(aviso));
+        QVERIFY(avisosOpciones(ventana()).contains(aviso));
         QVERIFY(s->nombreLogoElegido().isEmpty());
     }
 
@@ -352,7 +354,7 @@ private Q_SLOTS:
         QVERIFY(s->elegirLogo(QStringLiteral("logo.png"), imagen("PNG", Qt::red)));
         esperar(s->guardar());
         QCOMPARE(router().paginaActual(), s);
-        const QStringList a = avisos(ventana());
+        const QStringList a = avisosOpciones(ventana());
         QVERIFY(!a.isEmpty());
         QVERIFY(a.first().startsWith(QStringLiteral("Datos guardados. Error al subir el logo: ")));
         QVERIFY(!a.contains(QStringLiteral("Datos guardados correctamente")));
@@ -371,7 +373,7 @@ private Q_SLOTS:
         s->campo("cif")->setText(QStringLiteral("B11111111"));
         esperar(s->guardar());
         QCOMPARE(router().paginaActual(), s);
-        QVERIFY(avisos(ventana()).contains(
+        QVERIFY(avisosOpciones(ventana()).contains(
             QStringLiteral("Error: No se encontró la configuración de la empresa")));
         QVERIFY(e_->sesion().tenantConfig.value() == antes);
     }
@@ -453,7 +455,7 @@ private Q_SLOTS:
         const TenantConfig t = e_->sesion().tenantConfig.value();
         QVERIFY(t.moduloControlHorario);
         QCOMPARE(t.mesasInterior, 2);
-        QVERIFY(avisos(ventana()).contains(QStringLiteral("Configuración guardada")));
+        QVERIFY(avisosOpciones(ventana()).contains(QStringLiteral("Configuración guardada")));
         QCOMPARE(router().paginaActual(), s);
     }
 
@@ -480,7 +482,8 @@ private Q_SLOTS:
         QTest::mouseClick(s->control<QPushButton>(QStringLiteral("botonCertificado")),
                           Qt::LeftButton);
         DialogoCertificado *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto<DialogoCertificado>(QStringLiteral("dialogoCertificado"))));
+        QTRY_VERIFY(
+            (d = dialogoAbiertoOpciones<DialogoCertificado>(QStringLiteral("dialogoCertificado"))));
         QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("botonArchivoCertificado")),
                           Qt::LeftButton);
         QVERIFY(responderAbrir(certs.carpeta + QStringLiteral("/cliente.p12")));
@@ -519,7 +522,8 @@ private Q_SLOTS:
         QTest::mouseClick(s->control<Interruptor>(QStringLiteral("switchVerifactu")),
                           Qt::LeftButton);
         QDialog *conf = nullptr;
-        QTRY_VERIFY((conf = dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
+        QTRY_VERIFY(
+            (conf = dialogoAbiertoOpciones<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
         QTest::mouseClick(conf->findChild<QPushButton *>(QStringLiteral("botonActivarVerifactu")),
                           Qt::LeftButton);
         QTRY_VERIFY(s->verifactu().activo);
@@ -535,7 +539,8 @@ private Q_SLOTS:
         QVERIFY(QString::fromStdString(fecha).endsWith(QLatin1Char('Z')));
         const auto leida = leerFechaIso(fecha);
         QVERIFY(leida && *leida >= antes && *leida <= QDateTime::currentDateTimeUtc());
-        QVERIFY(avisos(ventana()).contains(QStringLiteral("VERI*FACTU activado correctamente")));
+        QVERIFY(avisosOpciones(ventana()).contains(
+            QStringLiteral("VERI*FACTU activado correctamente")));
         QCOMPARE(s->control<QLabel>(QStringLiteral("textoActivoDesde"))->text(),
                  QStringLiteral("Activo desde ") + formatearFecha(*leida));
         QVERIFY(!s->control<Interruptor>(QStringLiteral("switchVerifactu"))->isEnabled());
@@ -548,10 +553,11 @@ private Q_SLOTS:
         QTest::mouseClick(s->control<Interruptor>(QStringLiteral("switchVerifactu")),
                           Qt::LeftButton);
         QDialog *conf = nullptr;
-        QTRY_VERIFY((conf = dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
+        QTRY_VERIFY(
+            (conf = dialogoAbiertoOpciones<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
         QTest::mouseClick(conf->findChild<QPushButton *>(QStringLiteral("botonCancelarActivar")),
                           Qt::LeftButton);
-        QTRY_VERIFY(!dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu")));
+        QTRY_VERIFY(!dialogoAbiertoOpciones<QDialog>(QStringLiteral("dialogoActivarVerifactu")));
         QVERIFY(!s->verifactu().activo);
         QVERIFY(
             e_->backend
@@ -573,7 +579,8 @@ private Q_SLOTS:
         QTest::mouseClick(s->control<Interruptor>(QStringLiteral("switchVerifactu")),
                           Qt::LeftButton);
         QDialog *conf = nullptr;
-        QTRY_VERIFY((conf = dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
+        QTRY_VERIFY(
+            (conf = dialogoAbiertoOpciones<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
         QTest::mouseClick(conf->findChild<QPushButton *>(QStringLiteral("botonActivarVerifactu")),
                           Qt::LeftButton);
         QTRY_VERIFY(s->verifactu().activo);
@@ -581,7 +588,7 @@ private Q_SLOTS:
             Query("verifactu_sif_config").eq("empresa_id", e_->empresa.empresaId))[0];
         QVERIFY(vf["fecha_activacion"] == Json("2025-03-05T09:00:00.000Z"));
         QVERIFY(vf["entorno_aeat"] == Json("preproduccion"));
-        QVERIFY(avisos(ventana()).contains(
+        QVERIFY(avisosOpciones(ventana()).contains(
             QStringLiteral("VERI*FACTU ya estaba activado en esta empresa")));
         QCOMPARE(s->control<QLabel>(QStringLiteral("textoActivoDesde"))->text(),
                  QStringLiteral("Activo desde 05/03/2025"));

@@ -33,7 +33,7 @@ using qxtest::esperar;
 
 namespace {
 
-QStringList avisos(QWidget *ventana) {
+QStringList avisosSeriesCobro(QWidget *ventana) {
     QStringList r;
     for (auto *b : ventana->findChildren<QWidget *>(QString::fromLatin1(snack::nombreBarra)))
         for (auto *l : b->findChildren<QLabel *>())
@@ -41,7 +41,7 @@ QStringList avisos(QWidget *ventana) {
     return r;
 }
 
-template <typename T> T *dialogoAbierto(const QString &nombre) {
+template <typename T> T *dialogoAbiertoSeriesCobro(const QString &nombre) {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *d = qobject_cast<T *>(w); d && d->objectName() == nombre && d->isVisible())
             return d;
@@ -109,7 +109,8 @@ class TestSeriesCobro : public QObject {
     }
     DialogoSerie *dialogoSerie() {
         DialogoSerie *d = nullptr;
-        QTest::qWaitFor([&] { return (d = dialogoAbierto<DialogoSerie>("dialogoSerie")); });
+        QTest::qWaitFor(
+            [&] { return (d = dialogoAbiertoSeriesCobro<DialogoSerie>("dialogoSerie")); });
         return d;
     }
     QString textoEjemplo(SeriesContent *c, const QString &tarjeta) {
@@ -183,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(d->control<QLineEdit>("campoInicio")->text(), QStringLiteral("4"));
         QVERIFY(!d->colisionDetectada());
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
-        QTRY_VERIFY(!dialogoAbierto<DialogoSerie>("dialogoSerie"));
+        QTRY_VERIFY(!dialogoAbiertoSeriesCobro<DialogoSerie>("dialogoSerie"));
         const auto series = activas();
         QCOMPARE(series.size(), 1u);
         QCOMPARE(series[0].prefijo, std::string("F"));
@@ -244,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(d->control<QPushButton>("botonPrincipal")->isEnabled(), activo);
         if (!activo) return;
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
-        QTRY_VERIFY(!dialogoAbierto<DialogoSerie>("dialogoSerie"));
+        QTRY_VERIFY(!dialogoAbiertoSeriesCobro<DialogoSerie>("dialogoSerie"));
         const auto series = activas();
         QCOMPARE(series.size(), 1u);
         const QString esperado = vista.left(vista.indexOf("%1"));
@@ -272,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(d->control<QPushButton>("botonPrincipal")->isEnabled());  // warns, not blocks
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
         QTRY_VERIFY(!d->guardando());
-        QVERIFY(dialogoAbierto<DialogoSerie>("dialogoSerie"));
+        QVERIFY(dialogoAbiertoSeriesCobro<DialogoSerie>("dialogoSerie"));
         auto *error = d->control<QLabel>("avisoError");
         QVERIFY(!error->isHidden());
         QVERIFY2(error->text().startsWith("Error al guardar: ") && error->text().contains("4"),
@@ -282,7 +283,7 @@ private Q_SLOTS:
 
         d->control<QLineEdit>("campoInicio")->setText(QStringLiteral("4"));
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
-        QTRY_VERIFY(!dialogoAbierto<DialogoSerie>("dialogoSerie"));
+        QTRY_VERIFY(!dialogoAbiertoSeriesCobro<DialogoSerie>("dialogoSerie"));
         QCOMPARE(activas().size(), 1u);
         QCOMPARE(activas()[0].prefijo, std::string("F"));
     }
@@ -314,7 +315,7 @@ private Q_SLOTS:
         d->control<QComboBox>("comboTipo")->setCurrentIndex(2);
         QCOMPARE(d->tipo(), std::string("albaran"));
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
-        QTRY_VERIFY(!dialogoAbierto<DialogoSerie>("dialogoSerie"));
+        QTRY_VERIFY(!dialogoAbiertoSeriesCobro<DialogoSerie>("dialogoSerie"));
         QTRY_VERIFY(c->tarjeta("serie_A_albaran"));
         QCOMPARE(c->cabeceras(), QStringList{"ALBARÁN"});
 
@@ -323,8 +324,9 @@ private Q_SLOTS:
                 c->tarjeta("serie_A_albaran")->findChild<QToolButton *>("botonEliminar"),
                 Qt::LeftButton);
             QDialog *confirmacion = nullptr;
-            QTest::qWaitFor(
-                [&] { return (confirmacion = dialogoAbierto<QDialog>("dialogoEliminarSerie")); });
+            QTest::qWaitFor([&] {
+                return (confirmacion = dialogoAbiertoSeriesCobro<QDialog>("dialogoEliminarSerie"));
+            });
             return confirmacion;
         };
         QDialog *conf = eliminar();
@@ -354,10 +356,11 @@ private Q_SLOTS:
         QTest::mouseClick(c->tarjeta("serie_B_ticket")->findChild<QToolButton *>("botonEliminar"),
                           Qt::LeftButton);
         QDialog *conf = nullptr;
-        QTRY_VERIFY((conf = dialogoAbierto<QDialog>("dialogoEliminarSerie")));
+        QTRY_VERIFY((conf = dialogoAbiertoSeriesCobro<QDialog>("dialogoEliminarSerie")));
         e_->backend->fallos().fallarSiguientes("series", 1);
         QTest::mouseClick(conf->findChild<QPushButton *>("botonEliminar"), Qt::LeftButton);
-        QTRY_VERIFY(avisos(ventana()).contains("Error al eliminar: Fallo de red simulado"));
+        QTRY_VERIFY(
+            avisosSeriesCobro(ventana()).contains("Error al eliminar: Fallo de red simulado"));
         QCOMPARE(activas().size(), 1u);
         QVERIFY(c->tarjeta("serie_B_ticket"));
     }
@@ -414,7 +417,7 @@ private Q_SLOTS:
         QCOMPARE(t->control<QWidget>("cajaCuentas")->isHidden(), !t->transferencia());
         QCOMPARE(t->control<QPlainTextEdit>("campoCuentas")->toPlainText(), cuentas);
         QTest::mouseClick(t->control<QPushButton>("botonGuardarCobros"), Qt::LeftButton);
-        QTRY_VERIFY(avisos(ventana()).contains("Formas de cobro guardadas"));
+        QTRY_VERIFY(avisosSeriesCobro(ventana()).contains("Formas de cobro guardadas"));
 
         const Json c = config();
         QCOMPARE(c["forma_cobro_efectivo"], Json(guardadas[0]));
@@ -447,7 +450,7 @@ private Q_SLOTS:
         QTest::mouseClick(t->control<QWidget>("metodo_bizum"), Qt::LeftButton);
         e_->backend->fallos().fallarSiguientes("config", 1);
         QTest::mouseClick(t->control<QPushButton>("botonGuardarCobros"), Qt::LeftButton);
-        QTRY_VERIFY(avisos(ventana()).contains("Error: Fallo de red simulado"));
+        QTRY_VERIFY(avisosSeriesCobro(ventana()).contains("Error: Fallo de red simulado"));
         QVERIFY(!e_->sesion().tenantConfig.value().formaCobroBizum);
         QVERIFY(t->bizum());
         QVERIFY(t->control<QPushButton>("botonGuardarCobros")->isEnabled());

@@ -16,14 +16,15 @@ using qx::RolDispositivo;
 
 namespace {
 
-Json json(const QString &texto) { return Json::parse(texto.toStdString()); }
+Json jsonDispositivo(const QString &texto) { return Json::parse(texto.toStdString()); }
 
 // A valid row with the keys of `cambios` over it ("<falta>" removes the key).
 Json fila(const QString &cambios) {
-    Json f = json(R"({"id": "d1", "empresa_id": "e1", "device_id": "inst-1", "nombre": "Caja 1",
+    Json f = jsonDispositivo(
+        R"({"id": "d1", "empresa_id": "e1", "device_id": "inst-1", "nombre": "Caja 1",
                       "rol": "tpv", "es_principal": true, "plataforma": "escritorio",
                       "ultimo_acceso": "2025-01-02T10:00:00.000Z", "creado_en": "2025-01-01T09:00:00.000Z"})");
-    const Json extra = json(cambios);
+    const Json extra = jsonDispositivo(cambios);
     for (const auto &[k, v] : extra.items()) {
         if (v.is_string() && v.get<std::string>() == "<falta>")
             f.erase(k);

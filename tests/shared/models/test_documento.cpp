@@ -15,7 +15,7 @@ using namespace qxtest;
 namespace {
 
 // Every field of a document as JSON, dates as momento() texts: what a row was read as.
-Json vista(const Documento &d) {
+Json vistaDocumento(const Documento &d) {
     Json lineas = Json::array();
     for (const auto &l : d.lineas) lineas.push_back(l.toMap());
     const auto texto = [](const std::optional<std::string> &t) {
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QFETCH(QString, esperado);
         const Documento d = Documento::fromRow(conCambios(kFilaMinima, cambios));
         QCOMPARE(QString::fromStdString(d.id), QStringLiteral("d1"));
-        QCOMPARE_JSON(vista(d)[campo.toStdString()], json(esperado));
+        QCOMPARE_JSON(vistaDocumento(d)[campo.toStdString()], json(esperado));
     }
 
     // A row that cannot be a document names the column's field; one record on its own
@@ -363,7 +363,7 @@ private Q_SLOTS:
         const Documento d = caso ? documentoCompleto() : documentoMinimo();
         const Json fila = Json::parse(d.toRow("e1").dump());
         const Documento leido = Documento::fromRow(fila);
-        QCOMPARE_JSON(vista(leido), vista(d));
+        QCOMPARE_JSON(vistaDocumento(leido), vistaDocumento(d));
         QVERIFY(leido == d);
     }
 

@@ -18,12 +18,12 @@ using qx::UserRole;
 
 namespace {
 
-Json json(const QString &texto) { return Json::parse(texto.toStdString()); }
+Json jsonQxUser(const QString &texto) { return Json::parse(texto.toStdString()); }
 
 // A row with id "u1" and the keys of `resto` (a JSON object text) over it.
-Json fila(const QString &resto) {
-    Json f = json(R"({"id": "u1"})");
-    const Json extra = json(resto);
+Json filaQxUser(const QString &resto) {
+    Json f = jsonQxUser(R"({"id": "u1"})");
+    const Json extra = jsonQxUser(resto);
     for (const auto &[k, v] : extra.items()) f[k] = v;
     return f;
 }
@@ -57,15 +57,16 @@ private Q_SLOTS:
     void rol() {
         QFETCH(QString, valor);
         QFETCH(UserRole, rol);
-        Json f = fila("{}");
-        if (valor != QLatin1String("<falta>")) f["rol"] = json(valor);
+        Json f = filaQxUser("{}");
+        if (valor != QLatin1String("<falta>")) f["rol"] = jsonQxUser(valor);
         const QXUser u = QXUser::fromRow(f);
         QCOMPARE(u.rol, rol);
         QVERIFY(!u.esProveedor);  // only the sign-in code sets it
     }
 
     void valoresPorDefecto() {
-        const QXUser u = QXUser::fromRow(fila(R"({"empresa_id": null, "nombre": null, "email": null,
+        const QXUser u =
+            QXUser::fromRow(filaQxUser(R"({"empresa_id": null, "nombre": null, "email": null,
             "activo": null, "pin": null, "tiene_fichaje": null, "fichado": null, "fichado_desde": null})"));
         QCOMPARE(u.id, std::string("u1"));
         QCOMPARE(u.empresaId, std::string());
@@ -74,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(u.activo);
         QVERIFY(!u.pin && !u.apellidos && !u.dni && !u.avatarId && !u.fichadoDesde);
         QVERIFY(!u.tieneFichaje && !u.fichado);
-        QVERIFY(QXUser::fromRow(fila("{}")) == u);
+        QVERIFY(QXUser::fromRow(filaQxUser("{}")) == u);
     }
 
     void fichadoDesde_data() {
@@ -92,8 +93,8 @@ private Q_SLOTS:
     void fichadoDesde() {
         QFETCH(QString, valor);
         QFETCH(QString, utc);
-        Json f = fila("{}");
-        f["fichado_desde"] = json(valor);
+        Json f = filaQxUser("{}");
+        f["fichado_desde"] = jsonQxUser(valor);
         const QXUser u = QXUser::fromRow(f);
         QCOMPARE(u.fichadoDesde ? QString::fromStdString(qx::fechaIsoUtc(*u.fichadoDesde))
                                 : QString(),
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QFETCH(QString, f);
         QFETCH(QString, clave);
         try {
-            QXUser::fromRow(fila(f));
+            QXUser::fromRow(filaQxUser(f));
             QFAIL("se esperaba un error de tipo");
         } catch (const qx::ErrorTipo &e) {
             QCOMPARE(QString::fromStdString(e.clave()), clave);

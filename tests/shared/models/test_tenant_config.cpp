@@ -14,14 +14,14 @@ using qx::TenantConfig;
 
 namespace {
 
-Json json(const QString &texto) { return Json::parse(texto.toStdString()); }
+Json jsonTenantConfig(const QString &texto) { return Json::parse(texto.toStdString()); }
 
 QString texto(const std::optional<std::string> &t) {
     return t ? QString::fromStdString(*t) : QStringLiteral("<nulo>");
 }
 
 // A record with every member away from its default, to see each one travel.
-TenantConfig completo() {
+TenantConfig completoTenantConfig() {
     TenantConfig c;
     c.id = "7a0c7c36-3f5e-4a0c-9a43-2d4f4c1b6e01";
     c.nombreEmpresa = "Bar Pepe";
@@ -108,7 +108,8 @@ class TestTenantConfig : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void configVaciaEsElRegistroPorDefecto() {
-        const TenantConfig c = TenantConfig::fromSupabase(Json::object(), json(R"({"id": "e1"})"));
+        const TenantConfig c =
+            TenantConfig::fromSupabase(Json::object(), jsonTenantConfig(R"({"id": "e1"})"));
         TenantConfig esperado = TenantConfig::porDefecto();
         esperado.nombreEmpresa = "";
         esperado.id = "e1";
@@ -118,7 +119,8 @@ private Q_SLOTS:
         QCOMPARE(int(esperado.tiposIva.size()), 4);
         QCOMPARE(TenantConfig::porDefecto().nombreEmpresa, std::string("Mi negocio"));
         // A null config (a join that found none) reads the same.
-        QVERIFY(TenantConfig::fromSupabase(Json(nullptr), json(R"({"id": "e1"})")) == esperado);
+        QVERIFY(TenantConfig::fromSupabase(Json(nullptr), jsonTenantConfig(R"({"id": "e1"})")) ==
+                esperado);
     }
 
     // Columns that fall back to the company row when null (and only when null).
@@ -153,7 +155,8 @@ private Q_SLOTS:
         QFETCH(QString, empresa);
         QFETCH(QString, nombre);
         QFETCH(QString, modo);
-        const TenantConfig c = TenantConfig::fromSupabase(json(config), json(empresa));
+        const TenantConfig c =
+            TenantConfig::fromSupabase(jsonTenantConfig(config), jsonTenantConfig(empresa));
         QCOMPARE(QString::fromStdString(c.nombreEmpresa), nombre);
         QCOMPARE(QString::fromStdString(c.modoApp), modo);
     }
@@ -195,7 +198,7 @@ private Q_SLOTS:
         QFETCH(QString, config);
         QFETCH(QString, iva);
         QFETCH(QString, campos);
-        const TenantConfig c = TenantConfig::fromSupabase(json(config), Json::object());
+        const TenantConfig c = TenantConfig::fromSupabase(jsonTenantConfig(config), Json::object());
         QStringList tipos;
         for (const auto &t : c.tiposIva)
             tipos << QString::fromStdString(t.nombre) + "=" + QString::number(t.porcentaje);
@@ -267,7 +270,7 @@ private Q_SLOTS:
         QFETCH(QString, empresa);
         QFETCH(QString, clave);
         try {
-            TenantConfig::fromSupabase(json(config), json(empresa));
+            TenantConfig::fromSupabase(jsonTenantConfig(config), jsonTenantConfig(empresa));
             QFAIL("se esperaba un error de tipo");
         } catch (const qx::ErrorTipo &e) {
             QCOMPARE(QString::fromStdString(e.clave()), clave);
@@ -294,12 +297,12 @@ private Q_SLOTS:
         QFETCH(QString, config);
         QFETCH(QString, pin);
         QCOMPARE(QString::fromStdString(
-                     TenantConfig::fromSupabase(json(config), Json::object()).pinAdmin),
+                     TenantConfig::fromSupabase(jsonTenantConfig(config), Json::object()).pinAdmin),
                  pin);
     }
 
     void copyWith() {
-        const TenantConfig base = completo();
+        const TenantConfig base = completoTenantConfig();
         QVERIFY(base.copyWith() == base);
         QVERIFY(base.copyWith({}) == base);
 
@@ -396,13 +399,14 @@ private Q_SLOTS:
     }
 
     void filaSinPinEnClaro() {
-        TenantConfig c = completo();
+        TenantConfig c = completoTenantConfig();
         c.pinAdmin = "2468";
         const Json fila = c.toSupabase();
         QVERIFY(!fila.contains("pin_admin"));
         QVERIFY(!fila.contains("custom_fields"));
         QVERIFY(!fila.contains("nombre_fiscal"));
-        QCOMPARE(QString::fromStdString(completo().toSupabase()["pin_admin"].get<std::string>())
+        QCOMPARE(QString::fromStdString(
+                     completoTenantConfig().toSupabase()["pin_admin"].get<std::string>())
                      .count('$'),
                  2);
     }
@@ -412,7 +416,7 @@ private Q_SLOTS:
     void idaYVueltaPorElEsquema() {
         qx::SqliteBackend b(qxtest::opcionesEnMemoria());
         const std::string vacia = qx::nuevoUuid();
-        const TenantConfig c = completo();
+        const TenantConfig c = completoTenantConfig();
         qxtest::esperar(b.insert(
             "empresas", Json::array({Json{{"id", vacia}, {"nombre", "Vacía"}},
                                      Json{{"id", c.id}, {"nombre", "Otra"}, {"tipo", "qxtpv"}}})));

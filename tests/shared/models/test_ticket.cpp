@@ -13,7 +13,7 @@ using namespace qxtest;
 namespace {
 
 // Every field of a ticket as JSON, dates as momento() texts.
-Json vista(const Ticket &t) {
+Json vistaTicket(const Ticket &t) {
     Json lineas = Json::array();
     for (const auto &l : t.lineas) lineas.push_back(l.toMap());
     const auto texto = [](const std::optional<std::string> &s) {
@@ -53,9 +53,9 @@ Json vista(const Ticket &t) {
     };
 }
 
-const Json kFilaMinima = {{"id", "t1"}, {"empresa_id", "e1"}};
+const Json kFilaMinimaTicket = {{"id", "t1"}, {"empresa_id", "e1"}};
 
-std::string claves(const Json &fila) {
+std::string clavesTicket(const Json &fila) {
     std::string c;
     for (const auto &[k, v] : fila.items()) c += (c.empty() ? "" : " ") + k;
     return c;
@@ -161,9 +161,9 @@ private Q_SLOTS:
         QFETCH(QString, cambios);
         QFETCH(QString, campo);
         QFETCH(QString, esperado);
-        const Ticket t = Ticket::fromRow(conCambios(kFilaMinima, cambios));
+        const Ticket t = Ticket::fromRow(conCambios(kFilaMinimaTicket, cambios));
         QCOMPARE(QString::fromStdString(t.id), QStringLiteral("t1"));
-        QCOMPARE_JSON(vista(t)[campo.toStdString()], json(esperado));
+        QCOMPARE_JSON(vistaTicket(t)[campo.toStdString()], json(esperado));
     }
 
     // The map form's own defaults: no submission state until there is a record.
@@ -171,8 +171,8 @@ private Q_SLOTS:
         qx::FakeClock reloj(QDateTime(QDate(2025, 8, 1), QTime(7, 0), Qt::UTC));
         qx::Clock::Instalado instalado(&reloj);
         const Ticket t = Ticket::fromMap("x", Json::object());
-        QCOMPARE_JSON(vista(t)["verifactuEstadoEnvio"], nullptr);
-        QCOMPARE_JSON(vista(t)["verifactuTipoFactura"], "F2");
+        QCOMPARE_JSON(vistaTicket(t)["verifactuEstadoEnvio"], nullptr);
+        QCOMPARE_JSON(vistaTicket(t)["verifactuTipoFactura"], "F2");
         QCOMPARE(t.fechaHora, reloj.now());
         QCOMPARE(t.fechaHora.timeSpec(), Qt::LocalTime);
     }
@@ -239,7 +239,7 @@ private Q_SLOTS:
         QFETCH(QString, esperadas);
         Ticket t = conRegistro ? ticketRectificativo() : ticketVenta();
         t.camareroId = "w1";
-        QCOMPARE(QString::fromStdString(claves(t.toRow("e1"))), esperadas);
+        QCOMPARE(QString::fromStdString(clavesTicket(t.toRow("e1"))), esperadas);
     }
 
     void valoresFila() {
@@ -274,7 +274,7 @@ private Q_SLOTS:
         Ticket t = conRegistro ? ticketRectificativo() : ticketVenta();
         const Ticket leido = Ticket::fromRow(Json::parse(t.toRow("e1").dump()));
         if (!conRegistro) t.verifactuEstadoEnvio = qx::EstadoEnvio::pendiente;
-        QCOMPARE_JSON(vista(leido), vista(t));
+        QCOMPARE_JSON(vistaTicket(leido), vistaTicket(t));
         QVERIFY(leido == t);
     }
 
@@ -365,7 +365,7 @@ private Q_SLOTS:
             break;
         }
         const Ticket c = t.copyWith(r);
-        const Json v = vista(c);
+        const Json v = vistaTicket(c);
         const Json real = {v["verifactuHuella"],      v["verifactuHuellaAnterior"],
                            v["verifactuEsPrimera"],   v["verifactuFechaHoraGen"],
                            v["verifactuHusoHorario"], v["verifactuEsRectificativa"],
@@ -374,7 +374,7 @@ private Q_SLOTS:
         QCOMPARE_JSON(v["verifactuEstadoEnvio"], "pendiente");
         QCOMPARE_JSON(v["verifactuBloqueada"], true);
         // Nothing else moves.
-        Json antes = vista(t), despues = v;
+        Json antes = vistaTicket(t), despues = v;
         for (const char *k :
              {"verifactuHuella", "verifactuHuellaAnterior", "verifactuEsPrimera",
               "verifactuFechaHoraGen", "verifactuHusoHorario", "verifactuEsRectificativa",

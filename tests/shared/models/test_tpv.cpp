@@ -20,7 +20,7 @@ Json lineas(const std::vector<LineaTPV> &ls) {
     return a;
 }
 
-Json vista(const MesaEnCocina &m) {
+Json vistaTpv(const MesaEnCocina &m) {
     return {{"mesaNumero", m.mesa.mesaNumero},
             {"mesaZona", m.mesa.mesaZona},
             {"lineas", lineas(m.lineas)},
@@ -28,7 +28,7 @@ Json vista(const MesaEnCocina &m) {
             {"notaCocina", m.notaCocina ? Json(*m.notaCocina) : Json(nullptr)}};
 }
 
-Json vista(const PedidoEnCocina &p) {
+Json vistaTpv(const PedidoEnCocina &p) {
     return {{"pedidoInfo", p.pedidoInfo.toMap()},
             {"items", lineas(p.items)},
             {"total", p.total},
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QFETCH(QString, fila);
         QFETCH(bool, conNota);
         QFETCH(QString, esperado);
-        QCOMPARE_JSON(vista(MesaEnCocina::fromRow(json(fila), conNota)), json(esperado));
+        QCOMPARE_JSON(vistaTpv(MesaEnCocina::fromRow(json(fila), conNota)), json(esperado));
     }
 
     void cocinaErronea_data() {
@@ -338,10 +338,10 @@ private Q_SLOTS:
                                            "\"descripcionEditable\":false,\"iva\":21.0,"
                                            "\"opciones\":[]}],\"total\":3.0,\"createdAt\":\"2025-"
                                            "01-01T13:00:00.000 local\",\"notaCocina\":\"Rápido\"}");
-        QCOMPARE_JSON(vista(PedidoEnCocina::fromRow(fila, true)), esperadoCamarero);
-        QCOMPARE_JSON(vista(PedidoEnCocina::fromRow(fila, false))["notaCocina"], nullptr);
+        QCOMPARE_JSON(vistaTpv(PedidoEnCocina::fromRow(fila, true)), esperadoCamarero);
+        QCOMPARE_JSON(vistaTpv(PedidoEnCocina::fromRow(fila, false))["notaCocina"], nullptr);
         QCOMPARE_JSON(
-            vista(PedidoEnCocina::fromRow(json("{\"pedido_info\":null}"), true))["pedidoInfo"],
+            vistaTpv(PedidoEnCocina::fromRow(json("{\"pedido_info\":null}"), true))["pedidoInfo"],
             PedidoTPV().toMap());
     }
 

@@ -15,7 +15,8 @@ using qxtest::esperar;
 
 namespace {
 
-qx::TenantConfig empresa(std::string tipo = "termica", std::optional<std::string> nombre = {}) {
+qx::TenantConfig empresaComandaPrinter(std::string tipo = "termica",
+                                       std::optional<std::string> nombre = {}) {
     qx::TenantConfig c;
     c.nombreEmpresa = "Casa Pepa";
     c.impresoraComandaTipo = std::move(tipo);
@@ -50,8 +51,9 @@ private Q_SLOTS:
             {"Hamburguesa completa", 3, {"Sin cebolla", "Poco hecha"}, std::string("Alergia")},
             {"Caña", 0.5, {}, std::nullopt},
             {"Ración de bravas", 2.25, {}, std::string("")}};
-        const auto d = esperar(p.generarPdfComanda(true, empresa(), QStringLiteral("Ana · 600"),
-                                                   lineas, std::string("Todo junto"), kMomento));
+        const auto d =
+            esperar(p.generarPdfComanda(true, empresaComandaPrinter(), QStringLiteral("Ana · 600"),
+                                        lineas, std::string("Todo junto"), kMomento));
         const QStringList t = textoPdf(d.pdf);
         const QStringList esperado = {"Casa Pepa",
                                       "COMANDA",
@@ -79,8 +81,8 @@ private Q_SLOTS:
     // Without title, eat-in mark and note only the header, the rule and the lines show.
     void comandaMinima() {
         ComandaPrinter p({});
-        const auto d =
-            esperar(p.generarPdfComanda(false, empresa(), QString(), {}, std::nullopt, kMomento));
+        const auto d = esperar(p.generarPdfComanda(false, empresaComandaPrinter(), QString(), {},
+                                                   std::nullopt, kMomento));
         const QStringList t = textoPdf(d.pdf);
         QCOMPARE(t, QStringList({"Casa Pepa", "COMANDA", "01/03/2025 21:05"}));
     }
@@ -92,8 +94,8 @@ private Q_SLOTS:
         std::vector<TicketComanderoLinea> lineas = {
             {"Mariscada", 2, 1500.5, std::string("Sin limón")}, {"Agua", 1, 1.5, std::nullopt}};
         const auto d =
-            esperar(p.generarPdfTicket(empresa(), QStringLiteral("Mesa 4 · Terraza"), lineas,
-                                       std::string("Pagan a medias"), 99, kMomento));
+            esperar(p.generarPdfTicket(empresaComandaPrinter(), QStringLiteral("Mesa 4 · Terraza"),
+                                       lineas, std::string("Pagan a medias"), 99, kMomento));
         const QStringList t = textoPdf(d.pdf);
         const QStringList esperado = {"CUENTA",
                                       "Mesa 4 · Terraza",
@@ -175,9 +177,9 @@ private Q_SLOTS:
         auto dialogo = std::make_shared<DialogoGrabado>();
         const bool sinDialogo = destino == "error-sin-dialogo";
         ComandaPrinter p({impresoras, sinDialogo ? nullptr : dialogo, nullptr});
-        auto config =
-            empresa(tipo.toStdString(),
-                    nombre.isEmpty() ? std::nullopt : std::optional(nombre.toStdString()));
+        auto config = empresaComandaPrinter(tipo.toStdString(),
+                                            nombre.isEmpty() ? std::nullopt
+                                                             : std::optional(nombre.toStdString()));
         std::vector<ComandaLinea> lineas = {{"Caña", 1, {}, std::nullopt}};
         if (sinDialogo) {
             QVERIFY_THROWS_EXCEPTION(
@@ -207,8 +209,8 @@ private Q_SLOTS:
         impresoras->instaladas = {{"Cocina", true}};
         ComandaPrinter p({impresoras, nullptr, nullptr});
         std::vector<TicketComanderoLinea> lineas = {{"Café", 2, 3, std::nullopt}};
-        QVERIFY(esperar(p.imprimirTicketComandero(empresa(), QStringLiteral("Barra"), lineas,
-                                                  std::nullopt, 3)));
+        QVERIFY(esperar(p.imprimirTicketComandero(empresaComandaPrinter(), QStringLiteral("Barra"),
+                                                  lineas, std::nullopt, 3)));
         QCOMPARE(impresoras->trabajos.size(), size_t(1));
         QVERIFY(impresoras->trabajos[0].nombre.startsWith("ticket_"));
         QVERIFY(textoPdf(impresoras->trabajos[0].datos).contains("TOTAL 3,00 €"));

@@ -22,7 +22,7 @@ namespace {
 
 const char *kCuentas = "ES12 3456 7890 1234 5678 9012";
 
-TenantConfig empresa() {
+TenantConfig empresaDocumentoPdf() {
     TenantConfig c;
     c.nombreEmpresa = "Talleres Ruiz SL";
     c.nombreComercial = "Ruiz Motor";
@@ -113,7 +113,7 @@ private Q_SLOTS:
         Documento d = documento(tipo, numero.toStdString());
         d.diagnostico = "No arranca en frío";
         d.trabajoRealizado = "Sustituido el embrague";
-        const QString t = todo(qxtest::esperar(DocumentoPdf::generar(d, empresa())));
+        const QString t = todo(qxtest::esperar(DocumentoPdf::generar(d, empresaDocumentoPdf())));
         QVERIFY2(t.contains(titulo), qPrintable(t));
         QVERIFY(t.contains(numero));
         QVERIFY(t.contains(QStringLiteral("Lucía Fernández")));
@@ -153,7 +153,7 @@ private Q_SLOTS:
         Documento d = documento(TipoDocumento::factura, "F2025/0007");
         d.verifactuHuella = std::string(64, 'A');
         d.verifactuCsvAeat = "CSV123ABC";
-        const QByteArray pdf = qxtest::esperar(DocumentoPdf::generar(d, empresa()));
+        const QByteArray pdf = qxtest::esperar(DocumentoPdf::generar(d, empresaDocumentoPdf()));
         const QString t = todo(pdf);
         QVERIFY(
             t.contains(QStringLiteral("Factura verificable en la sede electrónica de la AEAT")));
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QFETCH(QString, cif);
         Documento d = documento(tipo, "X1");
         if (huella) d.verifactuHuella = "H";
-        TenantConfig c = empresa();
+        TenantConfig c = empresaDocumentoPdf();
         c.cif = cif.toStdString();
         QVERIFY(!DocumentoPdf::enlaceQr(d, c));
         const QByteArray pdf = DocumentoPdf::componer(d, c, {}, {}).pdf;
@@ -200,7 +200,7 @@ private Q_SLOTS:
         d.total = suma.total;
         d.metodoCobro = "transferencia";
         d.observaciones = std::string("Pago a 30 días.\n") + kCuentas;
-        const QByteArray pdf = qxtest::esperar(DocumentoPdf::generar(d, empresa()));
+        const QByteArray pdf = qxtest::esperar(DocumentoPdf::generar(d, empresaDocumentoPdf()));
         const auto paginas = textoPorPagina(pdf);
         QVERIFY2(paginas.size() >= 2, qPrintable(QString::number(paginas.size())));
         const int n = int(paginas.size());
@@ -224,7 +224,7 @@ private Q_SLOTS:
     }
 
     void logoInalcanzable() {
-        TenantConfig c = empresa();
+        TenantConfig c = empresaDocumentoPdf();
         c.logoUrl = "https://logos.example/logo.png";
         LogosRotos logos;
         const QByteArray pdf = qxtest::esperar(
@@ -236,7 +236,7 @@ private Q_SLOTS:
         CompartirGrabado compartir;
         DialogoGrabado dialogo;
         DocumentoPdf::Destinos destinos{nullptr, &compartir, &dialogo};
-        TenantConfig c = empresa();
+        TenantConfig c = empresaDocumentoPdf();
         c.impresoraDocumentosTipo = "pdf";
         qxtest::esperar(
             DocumentoPdf::imprimir(documento(TipoDocumento::factura, "F2025/0001"), c, destinos));
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(desglose[1].first, 10.0);
         // Bank details: by transfer, or with no method when the company takes transfers.
         Documento d = documento(TipoDocumento::factura, "F1");
-        TenantConfig c = empresa();
+        TenantConfig c = empresaDocumentoPdf();
         QVERIFY(!DocumentoPdf::llevaDatosBancarios(d, c));  // card
         d.metodoCobro.reset();
         QVERIFY(DocumentoPdf::llevaDatosBancarios(d, c));

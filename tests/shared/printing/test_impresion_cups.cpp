@@ -28,7 +28,7 @@ qx::Ticket venta() {
     return t;
 }
 
-qx::TenantConfig empresa(std::string impresora) {
+qx::TenantConfig empresaImpresionCups(std::string impresora) {
     qx::TenantConfig c;
     c.nombreEmpresa = "Casa Pepa";
     c.cif = "B12345678";
@@ -76,7 +76,7 @@ private Q_SLOTS:
         e.dialogo = dialogo_;
         qx::TicketPrinter printer(e);
         const qx::Ticket t = venta();
-        const auto r = esperar(printer.imprimir(t, empresa("Tiquets")));
+        const auto r = esperar(printer.imprimir(t, empresaImpresionCups("Tiquets")));
         QVERIFY(r.impreso);
         QCOMPARE(r.impresora, QStringLiteral("Tiquets"));
         const QByteArray recibido = tiquets_.esperarTrabajo();
@@ -103,7 +103,7 @@ private Q_SLOTS:
         e.impresoras = impresoras_;
         e.dialogo = dialogo_;
         qx::TicketPrinter printer(e);
-        const auto r = esperar(printer.imprimir(venta(), empresa("tiquets")));
+        const auto r = esperar(printer.imprimir(venta(), empresaImpresionCups("tiquets")));
         QCOMPARE(r.aviso, QStringLiteral("Impresora «tiquets» no encontrada"));
         QCOMPARE(dialogo_->abiertos, QStringList{QStringLiteral("ticket_Barra 1-0042.pdf")});
         QVERIFY(oficina_.nadaMas(800));

@@ -15,12 +15,12 @@ using qx::informes::labelMetodo;
 
 namespace {
 
-QDateTime utc(const char *iso) { return *qx::leerFechaIso(iso); }
+QDateTime utcInformesCaja(const char *iso) { return *qx::leerFechaIso(iso); }
 
 qx::Ticket ticket(int n, std::string metodo, double total, int lineas = 1) {
     qx::Ticket t;
     t.numero = QStringLiteral("T2025/%1").arg(n, 4, 10, QLatin1Char('0')).toStdString();
-    t.fechaHora = utc("2025-03-05T08:41:00Z").addSecs(n * 60);
+    t.fechaHora = utcInformesCaja("2025-03-05T08:41:00Z").addSecs(n * 60);
     t.metodoPago = std::move(metodo);
     t.total = total;
     for (int i = 0; i < lineas; ++i) t.lineas.push_back(linea("Café", total, 1));
@@ -43,7 +43,7 @@ private Q_SLOTS:
         qputenv("TZ", "Europe/Madrid");
         if (!hayHerramientas()) QSKIP("Faltan pdftotext, pdftoppm o zbarimg");
     }
-    void init() { reloj.emplace(utc("2025-07-01T16:05:00Z")); }
+    void init() { reloj.emplace(utcInformesCaja("2025-07-01T16:05:00Z")); }
     void cleanup() { reloj.reset(); }
 
     void etiquetasDeMetodo_data() {
@@ -131,8 +131,8 @@ private Q_SLOTS:
         QFETCH(QString, cerrada);
         QFETCH(QString, turno);
         qx::CierreCaja c;
-        c.abiertaEn = utc(abierta.toLatin1().constData());
-        if (!cerrada.isEmpty()) c.cerradaEn = utc(cerrada.toLatin1().constData());
+        c.abiertaEn = utcInformesCaja(abierta.toLatin1().constData());
+        if (!cerrada.isEmpty()) c.cerradaEn = utcInformesCaja(cerrada.toLatin1().constData());
         QCOMPARE(qx::informes::textoTurno(c), turno);
     }
 
@@ -143,8 +143,8 @@ private Q_SLOTS:
         std::vector<qx::Ticket> t = {ticket(1, "efectivo", 10.5, 2), ticket(2, "tarjeta", 12),
                                      ticket(3, "tarjeta", -12), ticket(4, " bizum ", 4),
                                      ticket(5, "", 3)};
-        t[1].fechaHora = utc("2025-03-30T00:30:00Z");  // 01:30 in Madrid
-        t[2].fechaHora = utc("2025-03-30T01:30:00Z");  // 03:30, after the change
+        t[1].fechaHora = utcInformesCaja("2025-03-30T00:30:00Z");  // 01:30 in Madrid
+        t[2].fechaHora = utcInformesCaja("2025-03-30T01:30:00Z");  // 03:30, after the change
         const QByteArray pdf =
             qx::generarTicketsPdf(QStringLiteral("Bar La Plaza"), t, QStringLiteral("Marzo 2025"));
         const auto paginas = textoPorPagina(pdf);
@@ -229,21 +229,21 @@ private Q_SLOTS:
     // with amounts above 0, "-" for a closing without its closing time.
     void informeDeCierres() {
         qx::CierreCaja a;
-        a.abiertaEn = utc("2025-03-30T00:30:00Z");
-        a.cerradaEn = utc("2025-03-30T01:30:00Z");
+        a.abiertaEn = utcInformesCaja("2025-03-30T00:30:00Z");
+        a.cerradaEn = utcInformesCaja("2025-03-30T01:30:00Z");
         a.numTickets = 4;
         a.totalVentas = 2345.5;
         a.operadorNombre = "Ana";
         a.cierreNombre = "Luis";
         a.totalesPorMetodo = {{"tarjeta", 2000}, {"efectivo", 345.5}, {"bizum", 0}};
         qx::CierreCaja b;
-        b.abiertaEn = utc("2025-03-31T07:00:00Z");
+        b.abiertaEn = utcInformesCaja("2025-03-31T07:00:00Z");
         b.numTickets = 1;
         b.totalVentas = 10;
         b.totalesPorMetodo = {{"efectivo", 0}};
         qx::CierreCaja c;
-        c.abiertaEn = utc("2025-04-01T07:00:00Z");
-        c.cerradaEn = utc("2025-04-01T09:05:00Z");
+        c.abiertaEn = utcInformesCaja("2025-04-01T07:00:00Z");
+        c.cerradaEn = utcInformesCaja("2025-04-01T09:05:00Z");
         c.numTickets = 2;
         c.totalVentas = 30;
         c.totalesPorMetodo = {{"transferencia", 30}};
@@ -278,7 +278,7 @@ private Q_SLOTS:
         std::vector<qx::CierreCaja> cierres;
         for (int i = 0; i < 900; ++i) {
             qx::CierreCaja c;
-            c.abiertaEn = utc("2025-01-01T07:00:00Z").addDays(i);
+            c.abiertaEn = utcInformesCaja("2025-01-01T07:00:00Z").addDays(i);
             c.cerradaEn = c.abiertaEn->addSecs(8 * 3600);
             c.numTickets = 10;
             c.totalVentas = 100;

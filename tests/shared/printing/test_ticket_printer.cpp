@@ -16,7 +16,7 @@ using Via = qx::EleccionImpresora::Via;
 
 namespace {
 
-qx::TenantConfig empresa() {
+qx::TenantConfig empresaTicketPrinter() {
     qx::TenantConfig c;
     c.nombreEmpresa = "Bar La Plaza";
     c.cif = "B98765430";
@@ -28,7 +28,7 @@ qx::TenantConfig empresa() {
 }
 
 // A cash sale of 12.35 with 20.00 handed over, at 21 % and 10 %, with its record.
-qx::Ticket venta() {
+qx::Ticket ventaTicketPrinter() {
     qx::Ticket t;
     t.numero = "T2025/0007";
     t.fechaHora = QDateTime(QDate(2025, 3, 5), QTime(9, 41), Qt::OffsetFromUTC, 3600);
@@ -45,9 +45,10 @@ qx::Ticket venta() {
     return t;
 }
 
-std::shared_ptr<qx::TicketPrinter> impresora(std::shared_ptr<ImpresorasGrabadas> imp = {},
-                                             std::shared_ptr<DialogoGrabado> dlg = {},
-                                             std::shared_ptr<CompartirGrabado> comp = {}) {
+std::shared_ptr<qx::TicketPrinter>
+impresoraTicketPrinter(std::shared_ptr<ImpresorasGrabadas> imp = {},
+                       std::shared_ptr<DialogoGrabado> dlg = {},
+                       std::shared_ptr<CompartirGrabado> comp = {}) {
     qx::TicketPrinter::Entorno e;
     e.impresoras = imp;
     e.dialogo = dlg;
@@ -229,54 +230,56 @@ private Q_SLOTS:
               << "Gracias por su visita!"
               << "Quexal · quexal.example";
             QTest::newRow("efectivo con cambio")
-                << venta() << empresa() << l << QStringList{"Abono"};
+                << ventaTicketPrinter() << empresaTicketPrinter() << l << QStringList{"Abono"};
         }
         {
-            qx::Ticket t = venta();
+            qx::Ticket t = ventaTicketPrinter();
             t.metodoPago = "tarjeta";
             t.efectivoEntregado = 0;
             t.cambio = 0;
-            QTest::newRow("tarjeta") << t << empresa() << QStringList{"Tarjeta", "TOTAL 12,35 €"}
-                                     << QStringList{"Entregado", "Cambio"};
+            QTest::newRow("tarjeta")
+                << t << empresaTicketPrinter() << QStringList{"Tarjeta", "TOTAL 12,35 €"}
+                << QStringList{"Entregado", "Cambio"};
         }
         {
-            qx::Ticket t = venta();
+            qx::Ticket t = ventaTicketPrinter();
             t.efectivoEntregado = 0;
             QTest::newRow("efectivo sin entregado")
-                << t << empresa() << QStringList{"Efectivo"} << QStringList{"Entregado", "Cambio"};
+                << t << empresaTicketPrinter() << QStringList{"Efectivo"}
+                << QStringList{"Entregado", "Cambio"};
         }
         {
-            qx::Ticket t = venta();
+            qx::Ticket t = ventaTicketPrinter();
             t.numero = "R2025/0001";
             t.verifactuEsRectificativa = true;
             for (auto &l : t.lineas) l.precio = -l.precio;
             t.total = -12.35;
             QTest::newRow("rectificativa")
-                << t << empresa()
+                << t << empresaTicketPrinter()
                 << QStringList{"Abono", "TOTAL -12,35 €", "10% -4,09 € -0,41 €",
                                "Tostada 1 -7,85 € -7,85 €"}
                 << QStringList{"Entregado", "Efectivo"};
         }
         {
-            qx::Ticket t = venta();
+            qx::Ticket t = ventaTicketPrinter();
             t.verifactuHuella.reset();
             t.operadorNombre = "";
-            qx::TenantConfig c = empresa();
+            qx::TenantConfig c = empresaTicketPrinter();
             c.mensajeTicket = "Vuelve pronto";
             QTest::newRow("sin huella") << t << c << QStringList{"Vuelve pronto"}
                                         << QStringList{"VERI*FACTU", "Le atendio", "Gracias"};
         }
         {
-            qx::TenantConfig c = empresa();
+            qx::TenantConfig c = empresaTicketPrinter();
             c.cif = "";
             c.telefono = "";
             c.direccion.reset();
             c.cp.reset();
             c.poblacion.reset();
             c.mensajeTicket = "";
-            QTest::newRow("cif vacio")
-                << venta() << c << QStringList{"CIF/NIF:", "Tel:", "Gracias por su visita!"}
-                << QStringList{"VERI*FACTU", "Valencia"};
+            QTest::newRow("cif vacio") << ventaTicketPrinter() << c
+                                       << QStringList{"CIF/NIF:", "Tel:", "Gracias por su visita!"}
+                                       << QStringList{"VERI*FACTU", "Valencia"};
         }
     }
     void recibo() {
@@ -284,7 +287,7 @@ private Q_SLOTS:
         QFETCH(qx::TenantConfig, config);
         QFETCH(QStringList, lineas);
         QFETCH(QStringList, ausentes);
-        const QByteArray pdf = esperar(impresora()->generarPdfBytes(ticket, config));
+        const QByteArray pdf = esperar(impresoraTicketPrinter()->generarPdfBytes(ticket, config));
         const QStringList texto = textoPdf(pdf);
         for (const QString &l : lineas)
             QVERIFY2(tiene(texto, l), qPrintable(l + " en:\n" + texto.join('\n')));
@@ -295,26 +298,26 @@ private Q_SLOTS:
     }
 
     void qrDelRecibo() {
-        auto imp = impresora();
-        qx::Ticket t = venta();
+        auto imp = impresoraTicketPrinter();
+        qx::Ticket t = ventaTicketPrinter();
         t.verifactuEntorno = "preproduccion";
-        const QByteArray pdf = esperar(imp->generarPdfBytes(t, empresa()));
+        const QByteArray pdf = esperar(imp->generarPdfBytes(t, empresaTicketPrinter()));
         const QString enlace = QStringLiteral(
             "https://prewww2.aeat.es/wlpl/TIKE-CONT/ValidarQR?nif=B98765430&numserie=T2025%2F0007"
             "&fecha=05-03-2025&importe=12.35");
-        QCOMPARE(imp->enlaceQr(t, empresa()), enlace);
+        QCOMPARE(imp->enlaceQr(t, empresaTicketPrinter()), enlace);
         QCOMPARE(qrDelPdf(pdf), QStringList{enlace});
     }
 
     // One page, 72.1 mm wide, as tall as the content: more lines make it taller by the
     // height of their blocks only.
     void paginaDelRollo() {
-        auto imp = impresora();
-        qx::Ticket corto = venta();
-        qx::Ticket largo = venta();
+        auto imp = impresoraTicketPrinter();
+        qx::Ticket corto = ventaTicketPrinter();
+        qx::Ticket largo = ventaTicketPrinter();
         for (int i = 0; i < 30; ++i) largo.lineas.push_back(linea("Agua", 1, 1, 10));
-        const auto a = esperar(imp->generar(corto, empresa()));
-        const auto b = esperar(imp->generar(largo, empresa()));
+        const auto a = esperar(imp->generar(corto, empresaTicketPrinter()));
+        const auto b = esperar(imp->generar(largo, empresaTicketPrinter()));
         QCOMPARE(a.modelo->paginas(), 1);
         QCOMPARE(b.modelo->paginas(), 1);
         QCOMPARE(a.modelo->tamanoPagina(0).width(), qx::impresion::PoliticaRollo::kAncho);
@@ -332,12 +335,12 @@ private Q_SLOTS:
     }
 
     void regalo() {
-        auto imp = impresora();
+        auto imp = impresoraTicketPrinter();
         auto camiseta = linea("Camiseta", 20, 2);
         camiseta.opciones = {"Talla M", "Azul"};
         auto cinta = linea("Cinta", 3, 0.5);
         cinta.observacion = "Roja";
-        qx::TenantConfig c = empresa();
+        qx::TenantConfig c = empresaTicketPrinter();
         c.mensajeTicketRegalo = "";
         const QStringList texto =
             textoPdf(esperar(imp->generarPdfBytesRegalo({camiseta, cinta}, c)));
@@ -351,7 +354,8 @@ private Q_SLOTS:
         for (const QString a : {"€", "B98765430", "T2025", "Quexal", "IVA"})
             QVERIFY2(!contiene(texto, a), qPrintable(a));
         // An empty list still prints both boxes, the header and the message.
-        const QStringList vacio = textoPdf(esperar(imp->generarPdfBytesRegalo({}, empresa())));
+        const QStringList vacio =
+            textoPdf(esperar(imp->generarPdfBytesRegalo({}, empresaTicketPrinter())));
         for (const QString l : {"TICKET REGALO", "Vale por:", "Artículo Ud"})
             QVERIFY(tiene(vacio, l));
     }
@@ -405,10 +409,11 @@ private Q_SLOTS:
         imp->imprimirFalla = imprimirFalla;
         auto dlg = std::make_shared<DialogoGrabado>();
         auto comp = std::make_shared<CompartirGrabado>();
-        qx::TenantConfig c = empresa();
+        qx::TenantConfig c = empresaTicketPrinter();
         c.impresoraTipo = tipo.toStdString();
         c.impresoraNombre = nombre.toStdString();
-        const auto r = esperar(impresora(imp, dlg, comp)->imprimir(venta(), c));
+        const auto r =
+            esperar(impresoraTicketPrinter(imp, dlg, comp)->imprimir(ventaTicketPrinter(), c));
         QCOMPARE(r.impreso, impreso);
         QCOMPARE(r.aviso, aviso);
         QCOMPARE(imp->trabajos.size(), size_t(directa.isEmpty() ? 0 : 1));
@@ -427,11 +432,11 @@ private Q_SLOTS:
         imp->instaladas = {{QStringLiteral("Tiquets"), true}};
         auto dlg = std::make_shared<DialogoGrabado>();
         auto comp = std::make_shared<CompartirGrabado>();
-        qx::TenantConfig c = empresa();
+        qx::TenantConfig c = empresaTicketPrinter();
         c.impresoraTipo = "pdf";
         c.impresoraNombre = "Tiquets";
-        auto p = impresora(imp, dlg, comp);
-        const auto r = esperar(p->imprimir(venta(), c));
+        auto p = impresoraTicketPrinter(imp, dlg, comp);
+        const auto r = esperar(p->imprimir(ventaTicketPrinter(), c));
         QCOMPARE(int(r.via), int(Via::Compartir));
         QCOMPARE(r.archivo, QStringLiteral("/compartidos/ticket_T2025-0007.pdf"));
         esperar(p->imprimirRegalo({linea("Camiseta", 20, 1)}, c));
@@ -444,10 +449,11 @@ private Q_SLOTS:
     void sinDialogoNoSeImprime() {
         auto imp = std::make_shared<ImpresorasGrabadas>();
         imp->instaladas = {{QStringLiteral("Oficina"), true}};
-        qx::TenantConfig c = empresa();
+        qx::TenantConfig c = empresaTicketPrinter();
         c.impresoraTipo = "termica";
         c.impresoraNombre = "Tiquets";
-        const auto r = esperar(impresora(imp, nullptr, nullptr)->imprimir(venta(), c));
+        const auto r = esperar(
+            impresoraTicketPrinter(imp, nullptr, nullptr)->imprimir(ventaTicketPrinter(), c));
         QVERIFY(!r.impreso);
         QCOMPARE(r.aviso, QStringLiteral("Impresora «Tiquets» no encontrada"));
         QVERIFY(imp->trabajos.empty());

@@ -25,7 +25,7 @@ using qxtest::esperar;
 
 namespace {
 
-qx::LineaTPV linea(const std::string &nombre, double cantidad) {
+qx::LineaTPV lineaEstacionCups(const std::string &nombre, double cantidad) {
     qx::LineaTPV l;
     l.id = "p-" + nombre;
     l.nombre = nombre;
@@ -41,7 +41,7 @@ qx::ContenidoCocina comanda(std::vector<qx::LineaTPV> lineas) {
     return c;
 }
 
-bool hasta(const std::function<bool()> &cond, int ms = 20000) {
+bool hastaEstacionCups(const std::function<bool()> &cond, int ms = 20000) {
     QElapsedTimer t;
     t.start();
     while (!cond() && t.elapsed() < ms) QTest::qWait(20);
@@ -109,8 +109,9 @@ private Q_SLOTS:
         auto l = listener();
         l->iniciar();
         CocinaRepository repo(*camarero_, empresa_);
-        esperar(repo.abrirMesa(MesaTPV{4, "terraza"},
-                               comanda({linea("Caña", 2), linea("Patatas bravas", 1)})));
+        esperar(repo.abrirMesa(
+            MesaTPV{4, "terraza"},
+            comanda({lineaEstacionCups("Caña", 2), lineaEstacionCups("Patatas bravas", 1)})));
         const QByteArray pdf = cocina_.esperarTrabajo();
         QVERIFY2(!pdf.isEmpty(), "la cocina no recibió la comanda");
         const QStringList t = textoPdf(pdf);
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QVERIFY(t.contains("Mesa 4 · Terraza"));
         QVERIFY(t.contains("2× Caña"));
         QVERIFY(t.contains("1× Patatas bravas"));
-        QVERIFY(hasta([&] { return impresa("4_terraza"); }));
+        QVERIFY(hastaEstacionCups([&] { return impresa("4_terraza"); }));
         QVERIFY(cocina_.nadaMas());
         esperar(l->detener());
     }
@@ -128,7 +129,7 @@ private Q_SLOTS:
         CocinaRepository repo(*camarero_, empresa_);
         for (int m = 1; m <= 3; ++m)
             esperar(repo.abrirMesa(MesaTPV{10 + m, "interior"},
-                                   comanda({linea("Plato " + std::to_string(m), 1)})));
+                                   comanda({lineaEstacionCups("Plato " + std::to_string(m), 1)})));
         auto l = listener();
         l->iniciar();
         QStringList titulos;
@@ -144,7 +145,7 @@ private Q_SLOTS:
                  QStringList({"Mesa 11 · Interior", "Mesa 12 · Interior", "Mesa 13 · Interior"}));
         QVERIFY(cocina_.nadaMas());
         for (const char *m : {"11_interior", "12_interior", "13_interior"})
-            QVERIFY(hasta([&] { return impresa(m); }));
+            QVERIFY(hastaEstacionCups([&] { return impresa(m); }));
         esperar(l->detener());
     }
 
@@ -158,8 +159,8 @@ private Q_SLOTS:
         auto l = listener();
         l->iniciar();
         CocinaRepository repo(*camarero_, empresa_);
-        esperar(repo.abrirMesa(MesaTPV{7, "interior"}, comanda({linea("Vermut", 2)})));
-        QVERIFY(hasta([&] { return !l->avisos.value().isEmpty(); }));
+        esperar(repo.abrirMesa(MesaTPV{7, "interior"}, comanda({lineaEstacionCups("Vermut", 2)})));
+        QVERIFY(hastaEstacionCups([&] { return !l->avisos.value().isEmpty(); }));
         QCOMPARE(l->avisos.value(), QStringList({"Comanda sin imprimir: Mesa 7"}));
         QTest::qWait(600);  // several attempts
         QVERIFY(!impresa("7_interior"));
@@ -169,8 +170,8 @@ private Q_SLOTS:
         const QByteArray pdf = cocina_.esperarTrabajo();
         QVERIFY2(!pdf.isEmpty(), "no se reintentó");
         QVERIFY(textoPdf(pdf).contains("2× Vermut"));
-        QVERIFY(hasta([&] { return impresa("7_interior"); }));
-        QVERIFY(hasta([&] { return l->avisos.value().isEmpty(); }));
+        QVERIFY(hastaEstacionCups([&] { return impresa("7_interior"); }));
+        QVERIFY(hastaEstacionCups([&] { return l->avisos.value().isEmpty(); }));
         QVERIFY(cocina_.nadaMas());
         esperar(l->detener());
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-int deEntorno(const char *nombre, int porDefecto) {
+int deEntornoProcesoCobroSoak(const char *nombre, int porDefecto) {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue(nombre, &ok);
     return ok && n > 0 ? n : porDefecto;
@@ -28,7 +28,7 @@ public:
 private Q_SLOTS:
     void ventasConFallos() {
         qxtest::RelojInstalado reloj(QDateTime(QDate(2025, 6, 2), QTime(10, 0), Qt::UTC));
-        const int ventas = deEntorno("QUEXAL_SOAK_VENTAS", 50);
+        const int ventas = deEntornoProcesoCobroSoak("QUEXAL_SOAK_VENTAS", 50);
         const qxtest::soak::Cifras c = qxtest::soak::ventasConFallos(ventas, 20250602u);
         cifras << QStringLiteral("un equipo: ") + c.texto();
         QCOMPARE(c.ventas, ventas);
@@ -41,7 +41,7 @@ private Q_SLOTS:
 
     void dosEquiposMismaMesa() {
         qxtest::RelojInstalado reloj(QDateTime(QDate(2025, 6, 2), QTime(10, 0), Qt::UTC));
-        const int rondas = deEntorno("QUEXAL_SOAK_RONDAS", 30);
+        const int rondas = deEntornoProcesoCobroSoak("QUEXAL_SOAK_RONDAS", 30);
         const qxtest::soak::CifrasMesa c = qxtest::soak::dosEquipos(rondas, 4242u);
         cifras << QStringLiteral("dos equipos: ") + c.texto();
         QCOMPARE(c.rondas, rondas);

@@ -22,8 +22,8 @@ using qxtest::esperar;
 
 namespace {
 
-LineaDocumento linea(std::string producto, double precio, double cantidad,
-                     std::string unidad = "ud.") {
+LineaDocumento lineaDocumentoRepository(std::string producto, double precio, double cantidad,
+                                        std::string unidad = "ud.") {
     LineaDocumento l;
     l.productoId = std::move(producto);
     l.nombre = "Línea";
@@ -113,9 +113,11 @@ private Q_SLOTS:
         Banco b;
         const std::string tornillo = b.producto(10);
         DocumentoRepository repo(b.backend, b.empresa);
-        const Documento d = crear(repo, cliente(b),
-                                  {linea(tornillo, 10, 2), linea(tornillo, 10, 3), linea("", 5, 1)},
-                                  TipoDocumento::factura);
+        const Documento d =
+            crear(repo, cliente(b),
+                  {lineaDocumentoRepository(tornillo, 10, 2),
+                   lineaDocumentoRepository(tornillo, 10, 3), lineaDocumentoRepository("", 5, 1)},
+                  TipoDocumento::factura);
         QCOMPARE(QString::fromStdString(d.numero), QString("F2026/0001"));
         QCOMPARE(d.total, 66.55);
         QCOMPARE(QString::fromStdString(*d.clienteDireccion),
@@ -136,7 +138,8 @@ private Q_SLOTS:
     void facturaConVerifactu() {
         Banco b(true);
         DocumentoRepository repo(b.backend, b.empresa);
-        const Documento d = crear(repo, cliente(b), {linea("", 100, 1)}, TipoDocumento::factura);
+        const Documento d =
+            crear(repo, cliente(b), {lineaDocumentoRepository("", 100, 1)}, TipoDocumento::factura);
         const Json fila = b.fila("documentos", d.id);
         QCOMPARE(fila["verifactu_huella"], Json(*d.verifactuHuella));
         QCOMPARE(fila["verifactu_estado_envio"], Json("pendiente"));
@@ -195,9 +198,9 @@ private Q_SLOTS:
         reloj_->fijar(ahora);
         Banco b(true);
         DocumentoRepository repo(b.backend, b.empresa);
-        std::vector<LineaDocumento> lineas{linea("", precioGeneral, 1)};
+        std::vector<LineaDocumento> lineas{lineaDocumentoRepository("", precioGeneral, 1)};
         if (precioReducido > 0) {
-            lineas.push_back(linea("", precioReducido, 1));
+            lineas.push_back(lineaDocumentoRepository("", precioReducido, 1));
             lineas.back().iva = 10;
         }
         const Documento d = crear(repo, cliente(b), lineas, TipoDocumento::factura);
@@ -225,8 +228,8 @@ private Q_SLOTS:
         DocumentoRepository dos(b.backend, b.empresa);
         const Cliente c = cliente(b);
         auto tareas = [&]() -> QCoro::Task<std::vector<Documento>> {
-            std::vector<LineaDocumento> la{linea("", 100, 1)};
-            std::vector<LineaDocumento> lb{linea("", 50, 2)};
+            std::vector<LineaDocumento> la{lineaDocumentoRepository("", 100, 1)};
+            std::vector<LineaDocumento> lb{lineaDocumentoRepository("", 50, 2)};
             std::optional<std::string> oa, ob;
             auto a = uno.crear(c, std::move(la), std::move(oa), TipoDocumento::factura);
             auto d = dos.crear(c, std::move(lb), std::move(ob), TipoDocumento::factura);
@@ -260,12 +263,14 @@ private Q_SLOTS:
         QFETCH(Json, cif);
         Banco b(true, cif);
         DocumentoRepository repo(b.backend, b.empresa);
-        QVERIFY_THROWS_EXCEPTION(qx::SinCifVerifactu, crear(repo, cliente(b), {linea("", 1, 1)},
-                                                            TipoDocumento::factura));
+        QVERIFY_THROWS_EXCEPTION(
+            qx::SinCifVerifactu,
+            crear(repo, cliente(b), {lineaDocumentoRepository("", 1, 1)}, TipoDocumento::factura));
         QCOMPARE(b.contador("F"), 0);
         QCOMPARE(b.filas("documentos").size(), 0u);
         // A quote needs no VeriFactu record.
-        const Documento p = crear(repo, cliente(b), {linea("", 1, 1)}, TipoDocumento::presupuesto);
+        const Documento p = crear(repo, cliente(b), {lineaDocumentoRepository("", 1, 1)},
+                                  TipoDocumento::presupuesto);
         QCOMPARE(QString::fromStdString(p.numero), QString("P2026/0001"));
     }
 
@@ -277,7 +282,7 @@ private Q_SLOTS:
         b.backend.fallos().fallarSiguientes("verifactu_sif_config", 1);
         QVERIFY_THROWS_EXCEPTION(
             qx::ErrorConfigVerifactu,
-            crear(repo, cliente(b), {linea("", 1, 1)}, TipoDocumento::factura));
+            crear(repo, cliente(b), {lineaDocumentoRepository("", 1, 1)}, TipoDocumento::factura));
         QCOMPARE(b.filas("documentos").size(), 0u);
         QVERIFY(b.envios->ids.empty());
     }
@@ -290,7 +295,8 @@ private Q_SLOTS:
         s.prefijo = "B";
         DocumentoRepository::Opciones o;
         o.serie = s;
-        const Documento d = crear(repo, cliente(b), {linea("", 1, 1)}, TipoDocumento::factura, o);
+        const Documento d = crear(repo, cliente(b), {lineaDocumentoRepository("", 1, 1)},
+                                  TipoDocumento::factura, o);
         QCOMPARE(QString::fromStdString(d.numero), QString("B2026/0003"));
         QCOMPARE(QString::fromStdString(d.serie), QString("B"));
         QCOMPARE(b.contador("F"), 0);
@@ -308,12 +314,13 @@ private Q_SLOTS:
         if (fallos) b.backend.fallos().fallarSiguientes("documentos", fallos);
         if (perdidas) b.backend.fallos().perderRespuestaTrasConfirmar("documentos", perdidas);
         if (creado) {
-            crear(repo, c, {linea(tornillo, 1, 1)}, TipoDocumento::albaran);
+            crear(repo, c, {lineaDocumentoRepository(tornillo, 1, 1)}, TipoDocumento::albaran);
             QCOMPARE(b.filas("documentos").size(), 1u);
             QCOMPARE(b.stock(tornillo), 9.0);
         } else {
-            QVERIFY_THROWS_EXCEPTION(qx::EscrituraFallida, crear(repo, c, {linea(tornillo, 1, 1)},
-                                                                 TipoDocumento::albaran));
+            QVERIFY_THROWS_EXCEPTION(
+                qx::EscrituraFallida,
+                crear(repo, c, {lineaDocumentoRepository(tornillo, 1, 1)}, TipoDocumento::albaran));
             QCOMPARE(b.filas("documentos").size(), 0u);
             QCOMPARE(b.stock(tornillo), 10.0);
             QCOMPARE(b.contador("A"), 1);
@@ -327,7 +334,7 @@ private Q_SLOTS:
         DocumentoRepository repo(b.backend, b.empresa);
         const Cliente c = cliente(b);
         const Documento presupuesto =
-            crear(repo, c, {linea(tornillo, 2, 4)}, TipoDocumento::presupuesto);
+            crear(repo, c, {lineaDocumentoRepository(tornillo, 2, 4)}, TipoDocumento::presupuesto);
         QCOMPARE(b.stock(tornillo), 10.0);
         const Documento albaran = esperar(repo.convertir(c, presupuesto, TipoDocumento::albaran));
         QCOMPARE(b.stock(tornillo), 6.0);
@@ -346,7 +353,8 @@ private Q_SLOTS:
     void cobro() {
         Banco b;
         DocumentoRepository repo(b.backend, b.empresa);
-        const Documento d = crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
+        const Documento d =
+            crear(repo, cliente(b), {lineaDocumentoRepository("", 10, 1)}, TipoDocumento::factura);
         // 11:00 in Madrid is stored as the UTC instant.
         const QDateTime cuando(QDate(2026, 2, 4), QTime(11, 0), Qt::LocalTime);
         esperar(
@@ -378,7 +386,7 @@ private Q_SLOTS:
         DocumentoRepository repo(b.backend, b.empresa);
         const Cliente c = cliente(b);
         const Documento d =
-            crear(repo, c, {linea("", 10, 1)},
+            crear(repo, c, {lineaDocumentoRepository("", 10, 1)},
                   operacion == 1 ? TipoDocumento::presupuesto : TipoDocumento::factura);
         b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_ignora BEFORE UPDATE OF " +
                                        columna.toStdString() +
@@ -399,8 +407,9 @@ private Q_SLOTS:
     void rectificativaGuardadaPeseAlFallo() {
         qxtest::BancoDe<BackendRectificativaPerdida> b;
         DocumentoRepository repo(b.backend, b.empresa);
-        const Documento factura = esperar(repo.crear(
-            cliente(b), {linea("", 10, 1)}, std::string("Gracias"), TipoDocumento::factura, {}));
+        const Documento factura =
+            esperar(repo.crear(cliente(b), {lineaDocumentoRepository("", 10, 1)},
+                               std::string("Gracias"), TipoDocumento::factura, {}));
         b.backend.activo = true;
         QVERIFY_THROWS_EXCEPTION(std::exception, esperar(repo.crearRectificativa(factura)));
         b.backend.activo = false;
@@ -424,8 +433,9 @@ private Q_SLOTS:
     void verificacionFiltraLaEmpresa() {
         qxtest::BancoDe<BackendEspia> b;
         DocumentoRepository repo(b.backend, b.empresa);
-        const Documento factura = esperar(repo.crear(
-            cliente(b), {linea("", 10, 1)}, std::string("Gracias"), TipoDocumento::factura, {}));
+        const Documento factura =
+            esperar(repo.crear(cliente(b), {lineaDocumentoRepository("", 10, 1)},
+                               std::string("Gracias"), TipoDocumento::factura, {}));
         esperar(repo.crearRectificativa(factura));
         qx::TicketRepository tickets(b.backend, b.empresa);
         qx::TicketRepository::Venta v;
@@ -450,7 +460,7 @@ private Q_SLOTS:
         Banco b;
         DocumentoRepository repo(b.backend, b.empresa);
         const Documento factura =
-            crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
+            crear(repo, cliente(b), {lineaDocumentoRepository("", 10, 1)}, TipoDocumento::factura);
         const std::string otra = qx::nuevoUuid();
         esperar(b.backend.insert("empresas", Json{{"id", otra}}));
         DocumentoRepository repoOtra(b.backend, otra);
@@ -464,7 +474,8 @@ private Q_SLOTS:
     void actualizarYEliminar() {
         Banco b;
         DocumentoRepository repo(b.backend, b.empresa);
-        Documento d = crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::informeTecnico);
+        Documento d = crear(repo, cliente(b), {lineaDocumentoRepository("", 10, 1)},
+                            TipoDocumento::informeTecnico);
         esperar(b.backend.update(qx::Query("documentos").eq("id", d.id),
                                  Json{{"diagnostico", "placa"}}));
         d.condiciones = "30 días";
@@ -500,7 +511,8 @@ private Q_SLOTS:
         DocumentoRepository::Opciones o;
         o.serie = s;
         const Documento factura =
-            crear(repo, cliente(b), {linea(tornillo, 10, 2, "h")}, TipoDocumento::factura, o);
+            crear(repo, cliente(b), {lineaDocumentoRepository(tornillo, 10, 2, "h")},
+                  TipoDocumento::factura, o);
         QCOMPARE(b.stock(tornillo), 8.0);
         b.envios->ids.clear();
         b.envios->filaGuardada.clear();
@@ -550,7 +562,7 @@ private Q_SLOTS:
         Banco b;
         DocumentoRepository repo(b.backend, b.empresa);
         const Documento factura =
-            crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
+            crear(repo, cliente(b), {lineaDocumentoRepository("", 10, 1)}, TipoDocumento::factura);
         const Documento r = esperar(repo.crearRectificativa(factura));
         QCOMPARE(QString::fromStdString(r.numero), QString("F2026/0002"));
         QCOMPARE(QString::fromStdString(r.serie), QString("F"));
@@ -562,7 +574,7 @@ private Q_SLOTS:
         Banco b;
         DocumentoRepository repo(b.backend, b.empresa);
         const Documento factura =
-            crear(repo, cliente(b), {linea("", 10, 1)}, TipoDocumento::factura);
+            crear(repo, cliente(b), {lineaDocumentoRepository("", 10, 1)}, TipoDocumento::factura);
         b.backend.baseDatos().ejecutar("CREATE TRIGGER prueba_sin_alta BEFORE INSERT ON documentos "
                                        "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
         QVERIFY_THROWS_EXCEPTION(std::exception, esperar(repo.crearRectificativa(factura)));
@@ -594,7 +606,7 @@ private Q_SLOTS:
         }};
         DocumentoRepository ra(a, empresa);
         DocumentoRepository rb(otro, empresa);
-        LineaDocumento l = linea("", 10, 1);
+        LineaDocumento l = lineaDocumentoRepository("", 10, 1);
         Cliente c;
         c.id = qx::nuevoUuid();
         c.nombre = "Ferretería Sol";

@@ -24,7 +24,7 @@ const std::string EA = "e0000000-0000-4000-8000-0000000000a1";  // an employee o
 const std::string EB = "e0000000-0000-4000-8000-0000000000b1";  // an employee of B
 const std::string F1 = "f1000000-0000-4000-8000-000000000001";
 
-QDateTime utc(const char *iso) { return *qx::leerFechaIso(iso); }
+QDateTime utcFichajeRepository(const char *iso) { return *qx::leerFechaIso(iso); }
 
 void alta(DosEmpresas &d, const std::string &id, const std::string &empresa,
           const std::string &nombre, Json extra = Json::object()) {
@@ -46,16 +46,18 @@ private Q_SLOTS:
         DosEmpresas d;
         alta(d, EA, d.a, "Ana", {{"apellidos", "Gil Soto"}});
         qx::FichajeRepository repo(d.backend, d.a);
-        esperar(repo.registrarEntrada(EA, utc("2025-06-10T07:30:00Z")));
+        esperar(repo.registrarEntrada(EA, utcFichajeRepository("2025-06-10T07:30:00Z")));
         qx::QXUser u = leido(d, EA);
         QVERIFY(u.fichado);
-        QCOMPARE(u.fichadoDesde.value_or(QDateTime()), utc("2025-06-10T07:30:00Z"));
+        QCOMPARE(u.fichadoDesde.value_or(QDateTime()),
+                 utcFichajeRepository("2025-06-10T07:30:00Z"));
 
-        const auto fila = esperar(repo.registrarSalida(u, utc("2025-06-10T15:00:00Z"), F1));
+        const auto fila =
+            esperar(repo.registrarSalida(u, utcFichajeRepository("2025-06-10T15:00:00Z"), F1));
         QVERIFY(fila);
         QCOMPARE(fila->empleadoNombre, std::string("Ana Gil Soto"));
-        QCOMPARE(fila->entrada.value_or(QDateTime()), utc("2025-06-10T07:30:00Z"));
-        QCOMPARE(fila->salida.value_or(QDateTime()), utc("2025-06-10T15:00:00Z"));
+        QCOMPARE(fila->entrada.value_or(QDateTime()), utcFichajeRepository("2025-06-10T07:30:00Z"));
+        QCOMPARE(fila->salida.value_or(QDateTime()), utcFichajeRepository("2025-06-10T15:00:00Z"));
         u = leido(d, EA);
         QVERIFY(!u.fichado);
         QVERIFY(!u.fichadoDesde);
@@ -65,12 +67,14 @@ private Q_SLOTS:
         QVERIFY(guardada.at("empresa_id") == Json(d.a));
 
         // The answer was lost and the exit is pressed again: the same row, nothing new.
-        const auto otra = esperar(repo.registrarSalida(u, utc("2025-06-10T15:01:00Z"), F1));
+        const auto otra =
+            esperar(repo.registrarSalida(u, utcFichajeRepository("2025-06-10T15:01:00Z"), F1));
         QVERIFY(otra);
-        QCOMPARE(otra->salida.value_or(QDateTime()), utc("2025-06-10T15:00:00Z"));
+        QCOMPARE(otra->salida.value_or(QDateTime()), utcFichajeRepository("2025-06-10T15:00:00Z"));
         QCOMPARE(d.backend.seleccionar(qx::Query("fichajes")).size(), std::size_t(1));
         // A new exit of someone who is not clocked in writes nothing.
-        QVERIFY(!esperar(repo.registrarSalida(u, utc("2025-06-10T16:00:00Z"), qx::nuevoUuid())));
+        QVERIFY(!esperar(repo.registrarSalida(u, utcFichajeRepository("2025-06-10T16:00:00Z"),
+                                              qx::nuevoUuid())));
         QCOMPARE(d.backend.seleccionar(qx::Query("fichajes")).size(), std::size_t(1));
     }
 
@@ -84,19 +88,21 @@ private Q_SLOTS:
         esperar(d.backend.insert("fichajes", Json{{"id", F1}, {"empresa_id", d.b}}));
         bool fallo = false;
         try {
-            esperar(repo.registrarSalida(leido(d, EA), utc("2025-06-10T15:00:00Z"), F1));
+            esperar(repo.registrarSalida(leido(d, EA), utcFichajeRepository("2025-06-10T15:00:00Z"),
+                                         F1));
         } catch (const qx::BackendError &) {
             fallo = true;
         }
         QVERIFY(fallo);
         qx::QXUser u = leido(d, EA);
         QVERIFY(u.fichado);
-        QCOMPARE(u.fichadoDesde.value_or(QDateTime()), utc("2025-06-10T07:00:00Z"));
+        QCOMPARE(u.fichadoDesde.value_or(QDateTime()),
+                 utcFichajeRepository("2025-06-10T07:00:00Z"));
         QVERIFY(d.backend.seleccionar(qx::Query("fichajes").eq("empresa_id", d.a)).empty());
-        const auto fila =
-            esperar(repo.registrarSalida(u, utc("2025-06-10T15:02:00Z"), qx::nuevoUuid()));
+        const auto fila = esperar(
+            repo.registrarSalida(u, utcFichajeRepository("2025-06-10T15:02:00Z"), qx::nuevoUuid()));
         QVERIFY(fila);
-        QCOMPARE(fila->entrada.value_or(QDateTime()), utc("2025-06-10T07:00:00Z"));
+        QCOMPARE(fila->entrada.value_or(QDateTime()), utcFichajeRepository("2025-06-10T07:00:00Z"));
     }
 
     // Clocked in without a start time: the period is written with no entry.
@@ -104,8 +110,8 @@ private Q_SLOTS:
         DosEmpresas d;
         alta(d, EA, d.a, "Ana", {{"fichado", true}});
         qx::FichajeRepository repo(d.backend, d.a);
-        const auto fila =
-            esperar(repo.registrarSalida(leido(d, EA), utc("2025-06-10T15:00:00Z"), F1));
+        const auto fila = esperar(
+            repo.registrarSalida(leido(d, EA), utcFichajeRepository("2025-06-10T15:00:00Z"), F1));
         QVERIFY(fila);
         QVERIFY(!fila->entrada);
         QVERIFY(!fila->valido());
@@ -118,13 +124,15 @@ private Q_SLOTS:
         qx::FichajeRepository deB(d.backend, d.b);
         bool rechazado = false;
         try {
-            esperar(deB.registrarSalida(leido(d, EA), utc("2025-06-10T15:00:00Z"), F1));
+            esperar(deB.registrarSalida(leido(d, EA), utcFichajeRepository("2025-06-10T15:00:00Z"),
+                                        F1));
         } catch (const qx::BackendError &) {
             rechazado = true;
         }
         QVERIFY(rechazado);
-        esperar(deB.registrarEntrada(EA, utc("2025-06-10T09:00:00Z")));
-        QCOMPARE(leido(d, EA).fichadoDesde.value_or(QDateTime()), utc("2025-06-10T07:00:00Z"));
+        esperar(deB.registrarEntrada(EA, utcFichajeRepository("2025-06-10T09:00:00Z")));
+        QCOMPARE(leido(d, EA).fichadoDesde.value_or(QDateTime()),
+                 utcFichajeRepository("2025-06-10T07:00:00Z"));
         QVERIFY(d.backend.seleccionar(qx::Query("fichajes")).empty());
     }
 
@@ -149,11 +157,14 @@ private Q_SLOTS:
                                           QDate(2025, 6, 14), QDate(2025, 6, 14));
         const auto filas = esperar(repo.entre(l->desde, l->hasta));
         QCOMPARE(filas.size(), std::size_t(2));
-        QCOMPARE(filas[0].entrada.value_or(QDateTime()), utc("2025-06-14T21:59:00Z"));
-        QCOMPARE(filas[1].entrada.value_or(QDateTime()), utc("2025-06-13T22:00:00Z"));
+        QCOMPARE(filas[0].entrada.value_or(QDateTime()),
+                 utcFichajeRepository("2025-06-14T21:59:00Z"));
+        QCOMPARE(filas[1].entrada.value_or(QDateTime()),
+                 utcFichajeRepository("2025-06-13T22:00:00Z"));
         const auto ultimos = esperar(repo.ultimos(3));
         QCOMPARE(ultimos.size(), std::size_t(3));
-        QCOMPARE(ultimos[0].entrada.value_or(QDateTime()), utc("2025-06-14T22:00:00Z"));
+        QCOMPARE(ultimos[0].entrada.value_or(QDateTime()),
+                 utcFichajeRepository("2025-06-14T22:00:00Z"));
     }
 
     // Staff writes: only rows of the repository's company; PINs of 4 to 6 digits,

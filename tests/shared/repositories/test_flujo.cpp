@@ -43,13 +43,13 @@ QString textoEstado(const qx::EstadoFlujo<Lista> &e) {
 
 // A wrapper over a bare row stream that the test emits on, with one listener that
 // writes down what it hears.
-struct Banco {
+struct BancoFlujo {
     qx::RowStream *fuente = new qx::RowStream;
     Flujo<Lista> flujo{std::unique_ptr<qx::RowStream>(fuente), &enteros};
     QObject contexto;
     QStringList oido;
 
-    Banco() {
+    BancoFlujo() {
         flujo.escuchar(
             &contexto, [this](const Lista &l) { oido << "datos " + textoLista(l); },
             [this](const std::string &e) { oido << "error " + QString::fromStdString(e); });
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QFETCH(QStringList, eventos);
         QFETCH(QStringList, oido);
         QFETCH(QString, estado);
-        Banco b;
+        BancoFlujo b;
         for (const QString &e : eventos) b.emitir(e);
         QCOMPARE(b.oido, oido);
         QCOMPARE(textoEstado(b.flujo.estado.value()), estado);
@@ -103,7 +103,7 @@ private Q_SLOTS:
 
     // A listener whose context is gone hears nothing more; the state still follows.
     void contextoDestruido() {
-        Banco b;
+        BancoFlujo b;
         auto *otro = new QObject;
         QStringList oidoOtro;
         b.flujo.escuchar(otro, [&](const Lista &l) { oidoOtro << textoLista(l); });

@@ -27,7 +27,8 @@ Q_DECLARE_METATYPE(HistorialTicketsRepository::Paso)
 
 namespace {
 
-LineaTicket linea(std::string producto, double precio, double cantidad, double iva = 21) {
+LineaTicket lineaHistorialTicketsRepository(std::string producto, double precio, double cantidad,
+                                            double iva = 21) {
     LineaTicket l;
     l.productoId = std::move(producto);
     l.nombre = "Café";
@@ -47,7 +48,7 @@ Ticket vender(qx::Backend &b, const std::string &empresa, std::vector<LineaTicke
     return esperar(repo.crearTicket(std::move(v)));
 }
 
-qx::Cliente cliente(Banco &b) {
+qx::Cliente clienteHistorialTicketsRepository(Banco &b) {
     qx::Cliente c;
     c.id = qx::nuevoUuid();
     c.nombre = "Talleres Ruiz";
@@ -98,9 +99,10 @@ private Q_SLOTS:
         QFETCH(bool, verifactu);
         Banco b(verifactu);
         const std::string cafe = b.producto(10);
-        const Ticket t = vender(b.backend, b.empresa, {linea(cafe, 12.10, 2)}, 24.20);
+        const Ticket t =
+            vender(b.backend, b.empresa, {lineaHistorialTicketsRepository(cafe, 12.10, 2)}, 24.20);
         QCOMPARE(b.stock(cafe), 8.0);
-        const qx::Cliente c = cliente(b);
+        const qx::Cliente c = clienteHistorialTicketsRepository(b);
 
         HistorialTicketsRepository s(b.backend, b.empresa);
         bool fallado = false;
@@ -151,10 +153,10 @@ private Q_SLOTS:
 
     // Invoice lines: the price without VAT, the note as description, no options.
     void lineasFactura() {
-        LineaTicket a = linea("p1", 12.10, 2);
+        LineaTicket a = lineaHistorialTicketsRepository("p1", 12.10, 2);
         a.observacion = "sin azúcar";
         a.opciones = {"leche"};
-        const LineaTicket b = linea("", 5, 1, 0);
+        const LineaTicket b = lineaHistorialTicketsRepository("", 5, 1, 0);
         const auto ls = HistorialTicketsRepository::lineasFactura({a, b});
         QCOMPARE(ls.size(), 2u);
         QVERIFY(qAbs(ls[0].precio - 10.0) < 1e-9);
@@ -168,7 +170,8 @@ private Q_SLOTS:
     // writes nothing; the first sheet's retry with its own id finishes its own.
     void segundaRectificacionRechazada() {
         Banco b;
-        const Ticket t = vender(b.backend, b.empresa, {linea("", 3, 1)}, 3);
+        const Ticket t =
+            vender(b.backend, b.empresa, {lineaHistorialTicketsRepository("", 3, 1)}, 3);
         HistorialTicketsRepository s(b.backend, b.empresa);
         const std::string uno = qx::nuevoUuid();
         const Ticket r = esperar(s.rectificar(t, uno));
@@ -199,7 +202,7 @@ private Q_SLOTS:
         const std::string empresa = qx::nuevoUuid();
         esperar(a.insert("empresas", Json{{"id", empresa}}));
         esperar(a.insert("config", Json{{"empresa_id", empresa}, {"cif", "B98765430"}}));
-        const Ticket t = vender(a, empresa, {linea("", 3, 1)}, 3);
+        const Ticket t = vender(a, empresa, {lineaHistorialTicketsRepository("", 3, 1)}, 3);
         qx::SqliteBackend b(opciones());
         a.fallos().retrasar(std::chrono::milliseconds(1));
         b.fallos().retrasar(std::chrono::milliseconds(1));
@@ -267,7 +270,8 @@ private Q_SLOTS:
     // series and by period.
     void ticketsDelPeriodo() {
         Banco b(true);
-        const Ticket t = vender(b.backend, b.empresa, {linea("", 3, 1)}, 3);
+        const Ticket t =
+            vender(b.backend, b.empresa, {lineaHistorialTicketsRepository("", 3, 1)}, 3);
         HistorialTicketsRepository s(b.backend, b.empresa);
         const auto limites =
             qx::limitesPeriodo(qx::TipoPeriodo::porMes, 2025, 6, 2, std::nullopt).value();

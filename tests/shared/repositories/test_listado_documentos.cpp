@@ -54,7 +54,7 @@ QDateTime local(int a, int m, int d, int h = 12) {
     return QDateTime(QDate(a, m, d), QTime(h, 0), Qt::LocalTime);
 }
 
-QStringList numeros(const std::vector<Documento> &docs) {
+QStringList numerosListadoDocumentos(const std::vector<Documento> &docs) {
     QStringList r;
     for (const auto &d : docs) r << QString::fromStdString(d.numero);
     return r;
@@ -215,7 +215,7 @@ private Q_SLOTS:
         std::optional<std::string> serie;
         if (!elegida.isNull()) serie = elegida.toStdString();
         const auto limites = qx::limitesPeriodo(qx::TipoPeriodo::porMes, 2025, 3, 1, std::nullopt);
-        QCOMPARE(numeros(esperar(repo.cargar(limites, serie))), cargadas);
+        QCOMPARE(numerosListadoDocumentos(esperar(repo.cargar(limites, serie))), cargadas);
     }
 
     // Another company's documents never show; porFecha without a range reads nothing.
@@ -247,7 +247,7 @@ private Q_SLOTS:
         Documento c = doc(EstadoCobro::pendiente, 1, 0);
         c.numero = "F2025/0004";
         c.clienteNombre = "Ferretería Sol";
-        QCOMPARE(numeros(listados::filtrar({a, c}, texto)), esperados);
+        QCOMPARE(numerosListadoDocumentos(listados::filtrar({a, c}, texto)), esperados);
     }
 };
 

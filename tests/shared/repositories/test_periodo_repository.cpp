@@ -15,8 +15,8 @@ using namespace qxtest;
 
 namespace {
 
-Json documento(const std::string &empresa, const char *tipo, const char *numero,
-               const char *fecha) {
+Json documentoPeriodoRepository(const std::string &empresa, const char *tipo, const char *numero,
+                                const char *fecha) {
     return Json{{"id", nuevoUuid()}, {"empresa_id", empresa}, {"tipo", tipo},
                 {"numero", numero},  {"cliente_nombre", "C"}, {"fecha", fecha},
                 {"total", 10.0}};
@@ -40,13 +40,16 @@ private Q_SLOTS:
         DosEmpresas d;
         PeriodoRepository r(d.backend, d.a, facturas());
         QCOMPARE(esperar(r.anios(2025)), std::vector<int>{2025});  // no rows
-        esperar(d.backend.insert("documentos",
-                                 documento(d.a, "factura", "F1", "2023-04-01T10:00:00.000Z")));
+        esperar(
+            d.backend.insert("documentos", documentoPeriodoRepository(d.a, "factura", "F1",
+                                                                      "2023-04-01T10:00:00.000Z")));
         // Older rows of another company or another type do not count.
-        esperar(d.backend.insert("documentos",
-                                 documento(d.b, "factura", "F0", "2019-04-01T10:00:00.000Z")));
-        esperar(d.backend.insert("documentos",
-                                 documento(d.a, "presupuesto", "P0", "2018-04-01T10:00:00.000Z")));
+        esperar(
+            d.backend.insert("documentos", documentoPeriodoRepository(d.b, "factura", "F0",
+                                                                      "2019-04-01T10:00:00.000Z")));
+        esperar(
+            d.backend.insert("documentos", documentoPeriodoRepository(d.a, "presupuesto", "P0",
+                                                                      "2018-04-01T10:00:00.000Z")));
         QCOMPARE(esperar(r.anios(2025)), (std::vector<int>{2025, 2024, 2023}));
     }
 
@@ -66,9 +69,11 @@ private Q_SLOTS:
                                    {"F4", "2025-03-31T21:59:59.999Z"},
                                    {"F5", "2025-03-31T22:00:00.000Z"}};
         for (const auto &f : fechas)
-            esperar(d.backend.insert("documentos", documento(d.a, "factura", f[0], f[1])));
-        esperar(d.backend.insert("documentos",
-                                 documento(d.b, "factura", "B1", "2025-03-10T12:00:00.000Z")));
+            esperar(d.backend.insert("documentos",
+                                     documentoPeriodoRepository(d.a, "factura", f[0], f[1])));
+        esperar(
+            d.backend.insert("documentos", documentoPeriodoRepository(d.b, "factura", "B1",
+                                                                      "2025-03-10T12:00:00.000Z")));
         PeriodoRepository r(d.backend, d.a, facturas());
         FiltroPeriodo filtro(QDate(2025, 3, 20));
         Query q("documentos", "numero");

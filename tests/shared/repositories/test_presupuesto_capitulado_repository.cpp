@@ -62,7 +62,8 @@ public:
     }
 };
 
-std::vector<std::int64_t> numeros(qx::SqliteBackend &b, const std::string &empresa) {
+std::vector<std::int64_t> numerosPresupuestoCapituladoRepository(qx::SqliteBackend &b,
+                                                                 const std::string &empresa) {
     std::vector<std::int64_t> v;
     for (const Json &f :
          b.seleccionar(Query(T, "numero").eq("empresa_id", empresa).orderBy("numero")))
@@ -109,8 +110,10 @@ private Q_SLOTS:
         esperar(repo.borrar(dos.id));
         esperar(repo.borrar(tres.id));
         QCOMPARE(esperar(repo.crear()).numero, std::int64_t(4));
-        QCOMPARE(numeros(b.backend, b.empresa), (std::vector<std::int64_t>{1, 4}));
-        QCOMPARE(numeros(otra.backend, otra.empresa), (std::vector<std::int64_t>{1}));
+        QCOMPARE(numerosPresupuestoCapituladoRepository(b.backend, b.empresa),
+                 (std::vector<std::int64_t>{1, 4}));
+        QCOMPARE(numerosPresupuestoCapituladoRepository(otra.backend, otra.empresa),
+                 (std::vector<std::int64_t>{1}));
     }
 
     // Budgets numbered before the counter existed: the next number follows the highest.
@@ -283,7 +286,7 @@ private Q_SLOTS:
         QCOMPARE(*todos.begin(), std::int64_t(1));
         QCOMPARE(*todos.rbegin(), std::int64_t(2 * porEquipo));
         qx::SqliteBackend b(o);
-        QCOMPARE(numeros(b, empresa).size(), size_t(2 * porEquipo));
+        QCOMPARE(numerosPresupuestoCapituladoRepository(b, empresa).size(), size_t(2 * porEquipo));
     }
 };
 

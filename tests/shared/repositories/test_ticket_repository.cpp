@@ -21,8 +21,8 @@ using qxtest::esperar;
 
 namespace {
 
-LineaTicket linea(std::string producto, double precio, double cantidad,
-                  std::vector<std::string> opciones = {}) {
+LineaTicket lineaTicketRepository(std::string producto, double precio, double cantidad,
+                                  std::vector<std::string> opciones = {}) {
     LineaTicket l;
     l.productoId = std::move(producto);
     l.nombre = "Línea";
@@ -80,7 +80,8 @@ private Q_SLOTS:
         Banco b;
         const std::string cafe = b.producto(10);
         TicketRepository repo(b.backend, b.empresa);
-        const Ticket t = cobrar(repo, venta({linea(cafe, 1.5, 2), linea("", 3, 1)}, 6));
+        const Ticket t = cobrar(
+            repo, venta({lineaTicketRepository(cafe, 1.5, 2), lineaTicketRepository("", 3, 1)}, 6));
         QCOMPARE(QString::fromStdString(t.numero), QString("T2025/0001"));
         QCOMPARE(QString::fromStdString(t.serie), QString("T"));
         const Json fila = b.fila("tickets", t.id);
@@ -104,7 +105,7 @@ private Q_SLOTS:
     void ventaConVerifactu() {
         Banco b(true);
         TicketRepository repo(b.backend, b.empresa);
-        const Ticket t = cobrar(repo, venta({linea("", 12.10, 2)}, 24.20));
+        const Ticket t = cobrar(repo, venta({lineaTicketRepository("", 12.10, 2)}, 24.20));
         QVERIFY(t.verifactuHuella && t.verifactuHuella->size() == 64);
         QVERIFY(t.verifactuEsPrimera);
         QCOMPARE(t.verifactuEstadoEnvio, std::optional(qx::EstadoEnvio::pendiente));
@@ -143,9 +144,10 @@ private Q_SLOTS:
         reloj_->fijar(ahora);
         Banco b(true);
         TicketRepository repo(b.backend, b.empresa);
-        LineaTicket reducido = linea("", 5.50, 1);
+        LineaTicket reducido = lineaTicketRepository("", 5.50, 1);
         reducido.iva = 10;
-        const Ticket t = cobrar(repo, venta({linea("", 12.10, 2), reducido}, 29.70));
+        const Ticket t =
+            cobrar(repo, venta({lineaTicketRepository("", 12.10, 2), reducido}, 29.70));
         const std::string huella = qxtest::huellaEsperada("B98765430", "T2025/0001", fecha, "F2",
                                                           "4.70", "29.70", "", generado);
         QCOMPARE(t.verifactuHuella, std::optional<std::string>(huella));
@@ -182,7 +184,7 @@ private Q_SLOTS:
         } else {
             b.backend.perderHuella = true;
         }
-        const Ticket t = cobrar(repo, venta({linea("", 12.10, 2)}, 24.20));
+        const Ticket t = cobrar(repo, venta({lineaTicketRepository("", 12.10, 2)}, 24.20));
         QVERIFY(t.verifactuHuella && t.verifactuHuella->size() == 64);
         QCOMPARE(t.verifactuEstadoEnvio,
                  std::optional<qx::EstadoEnvio>(qx::EstadoEnvio::pendiente));
@@ -207,7 +209,7 @@ private Q_SLOTS:
             "Error calculando huella para ticket T2025/0001: VeriFactu: La empresa no "
             "tiene CIF configurado. Configúralo en Opciones > Mi Negocio antes de emitir "
             "facturas VeriFactu.");
-        const Ticket t = cobrar(repo, venta({linea("", 5, 1)}, 5));
+        const Ticket t = cobrar(repo, venta({lineaTicketRepository("", 5, 1)}, 5));
         QVERIFY(!t.verifactuHuella);
         QVERIFY(b.fila("tickets", t.id)["verifactu_huella"].is_null());
         // Left where the recovery pass finds it once the tax number is set.
@@ -226,7 +228,7 @@ private Q_SLOTS:
                                                 "No se pudo leer la configuración VeriFactu"));
         // The ticket is written first; the settings are read only for its record.
         b.backend.fallos().fallarSiguientes("verifactu_sif_config", 100);
-        const Ticket t = cobrar(repo, venta({linea("", 5, 1)}, 5));
+        const Ticket t = cobrar(repo, venta({lineaTicketRepository("", 5, 1)}, 5));
         QVERIFY(b.backend.fallos().llamadas("verifactu_sif_config") > 1);
         QVERIFY(!t.verifactuHuella);
         QCOMPARE(t.verifactuEstadoEnvio, std::optional(qx::EstadoEnvio::pendiente));
@@ -240,7 +242,7 @@ private Q_SLOTS:
         Banco b;
         const std::string serie = b.serie("B", 9, "ticket");
         TicketRepository repo(b.backend, b.empresa);
-        auto v = venta({linea("", 1, 1)}, 1);
+        auto v = venta({lineaTicketRepository("", 1, 1)}, 1);
         qx::SerieFact s;
         s.id = serie;
         s.prefijo = "B";
@@ -265,15 +267,15 @@ private Q_SLOTS:
         if (fallos) b.backend.fallos().fallarSiguientes("tickets", fallos);
         if (perdidas) b.backend.fallos().perderRespuestaTrasConfirmar("tickets", perdidas);
         if (creado) {
-            const Ticket t = cobrar(repo, venta({linea(cafe, 1, 1)}, 1));
+            const Ticket t = cobrar(repo, venta({lineaTicketRepository(cafe, 1, 1)}, 1));
             QCOMPARE(b.filas("tickets").size(), 1u);
             QCOMPARE(b.stock(cafe), 9.0);
         } else {
             QVERIFY_THROWS_EXCEPTION(qx::EscrituraFallida,
-                                     cobrar(repo, venta({linea(cafe, 1, 1)}, 1)));
+                                     cobrar(repo, venta({lineaTicketRepository(cafe, 1, 1)}, 1)));
             QCOMPARE(b.filas("tickets").size(), 0u);
             QCOMPARE(b.stock(cafe), 10.0);
-            const Ticket t = cobrar(repo, venta({linea(cafe, 1, 1)}, 1));
+            const Ticket t = cobrar(repo, venta({lineaTicketRepository(cafe, 1, 1)}, 1));
             QCOMPARE(QString::fromStdString(t.numero), QString("T2025/0002"));
         }
     }
@@ -282,7 +284,8 @@ private Q_SLOTS:
         Banco b;
         TicketRepository repo(b.backend, b.empresa);
         b.backend.fallos().fallarSiguientes("consumir_numero", 1);
-        QVERIFY_THROWS_EXCEPTION(qx::BackendError, cobrar(repo, venta({linea("", 1, 1)}, 1)));
+        QVERIFY_THROWS_EXCEPTION(qx::BackendError,
+                                 cobrar(repo, venta({lineaTicketRepository("", 1, 1)}, 1)));
         QCOMPARE(b.filas("tickets").size(), 0u);
     }
 
@@ -298,7 +301,7 @@ private Q_SLOTS:
         QFETCH(bool, enSerie);
         Banco b;
         TicketRepository repo(b.backend, b.empresa);
-        auto v = venta({linea("", 1, 1)}, 1);
+        auto v = venta({lineaTicketRepository("", 1, 1)}, 1);
         const char *rpc = "consumir_numero";
         if (enSerie) {
             qx::SerieFact s;
@@ -335,8 +338,9 @@ private Q_SLOTS:
         const std::string cafe = b.producto(10);
         const std::string te = b.producto(10, true, "Té");
         TicketRepository repo(b.backend, b.empresa);
-        const Ticket original =
-            cobrar(repo, venta({linea(cafe, 10.5, 1, {"leche"}), linea(te, 7.5, 2)}, 25.50));
+        const Ticket original = cobrar(repo, venta({lineaTicketRepository(cafe, 10.5, 1, {"leche"}),
+                                                    lineaTicketRepository(te, 7.5, 2)},
+                                                   25.50));
         QCOMPARE(b.stock(te), 8.0);
         b.envios->ids.clear();
         b.envios->filaGuardada.clear();
@@ -371,7 +375,7 @@ private Q_SLOTS:
     void rectificativoConCliente() {
         Banco b;
         TicketRepository repo(b.backend, b.empresa);
-        Ticket original = cobrar(repo, venta({linea("", 3, 1)}, 3));
+        Ticket original = cobrar(repo, venta({lineaTicketRepository("", 3, 1)}, 3));
         esperar(b.backend.update(qx::Query("tickets").eq("id", original.id),
                                  Json{{"cliente_id", "cli-7"}}));
         original.clienteId = "cli-7";
@@ -392,7 +396,7 @@ private Q_SLOTS:
         QFETCH(bool, deOtraEmpresa);
         Banco b;
         TicketRepository repo(b.backend, b.empresa);
-        const Ticket original = cobrar(repo, venta({linea("", 3, 1)}, 3));
+        const Ticket original = cobrar(repo, venta({lineaTicketRepository("", 3, 1)}, 3));
         const std::string otra = qx::nuevoUuid();
         TicketRepository repoOtra(b.backend, otra);
         if (deOtraEmpresa) {
@@ -411,7 +415,7 @@ private Q_SLOTS:
     void marcarConFactura() {
         Banco b;
         TicketRepository repo(b.backend, b.empresa);
-        const Ticket t = cobrar(repo, venta({linea("", 1, 1)}, 1));
+        const Ticket t = cobrar(repo, venta({lineaTicketRepository("", 1, 1)}, 1));
         const std::string factura = qx::nuevoUuid();
         TicketRepository otra(b.backend, qx::nuevoUuid());
         esperar(otra.marcarConFactura(t.id, factura));
@@ -429,8 +433,8 @@ private Q_SLOTS:
         TicketRepository uno(b.backend, b.empresa);
         TicketRepository dos(b.backend, b.empresa);
         auto tareas = [&]() -> QCoro::Task<std::vector<Ticket>> {
-            TicketRepository::Venta va = venta({linea("", 2, 1)}, 2);
-            TicketRepository::Venta vc = venta({linea("", 3, 1)}, 3);
+            TicketRepository::Venta va = venta({lineaTicketRepository("", 2, 1)}, 2);
+            TicketRepository::Venta vc = venta({lineaTicketRepository("", 3, 1)}, 3);
             auto a = uno.crearTicket(std::move(va));
             auto c = dos.crearTicket(std::move(vc));
             std::vector<Ticket> r;
@@ -454,9 +458,11 @@ private Q_SLOTS:
         const std::string cafe = b.producto(3);
         const std::string libre = b.producto(4, false);
         TicketRepository repo(b.backend, b.empresa);
-        cobrar(repo, venta({linea(cafe, 1, 2), linea(cafe + "_1", 1, 3), linea(libre, 1, 1),
-                            linea("taller-" + qx::nuevoUuid(), 1, 1)},
-                           6));
+        cobrar(repo,
+               venta({lineaTicketRepository(cafe, 1, 2), lineaTicketRepository(cafe + "_1", 1, 3),
+                      lineaTicketRepository(libre, 1, 1),
+                      lineaTicketRepository("taller-" + qx::nuevoUuid(), 1, 1)},
+                     6));
         QCOMPARE(b.stock(cafe), 0.0);
         QCOMPARE(b.stock(libre), 4.0);
         const Json mov = b.filas("stock_movimientos");

@@ -42,7 +42,7 @@ void capturar(QtMsgType tipo, const QMessageLogContext &ctx, const QString &text
     if (anterior) anterior(tipo, ctx, texto);
 }
 
-QByteArray contenido(const QString &ruta) {
+QByteArray contenidoVentaVerifactu(const QString &ruta) {
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QVERIFY(registro().join('\n').contains("[VF]"));  // the traces were captured
         backend.reset();
         for (const QString &n : QDir(carpeta).entryList(QDir::Files))
-            QVERIFY2(!contenido(carpeta + "/" + n).contains(trozo), qPrintable(n));
+            QVERIFY2(!contenidoVentaVerifactu(carpeta + "/" + n).contains(trozo), qPrintable(n));
 
         QX_VALIDAR_XSD(QByteArray::fromStdString(xml));
     }

@@ -17,7 +17,7 @@ using namespace qx;
 
 namespace {
 
-std::unique_ptr<SqliteBackend> nuevoBackend() {
+std::unique_ptr<SqliteBackend> nuevoBackendDispositivoService() {
     SqliteBackendOptions o = qxtest::opcionesEnMemoria();
     return std::make_unique<SqliteBackend>(std::move(o));
 }
@@ -40,7 +40,7 @@ private Q_SLOTS:
     void init() {
         reloj_ = std::make_unique<qxtest::RelojInstalado>(
             QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC));
-        backend_ = nuevoBackend();
+        backend_ = nuevoBackendDispositivoService();
         prefs_ = PreferenciasMemoria();
         empresaA_ = crearEmpresa(*backend_, "a@ejemplo.es", "secreto123", "Bar A").empresaId;
         empresaB_ = crearEmpresa(*backend_, "b@ejemplo.es", "secreto123", "Taller B").empresaId;

@@ -49,14 +49,14 @@ struct Verificador {
     }
 };
 
-struct Banco {
+struct BancoPinEntry {
     QWidget ventana;
     Verificador verif;
     int exitos = 0;
     int cancelados = 0;
     QPointer<PinEntryWidget> pad;
 
-    explicit Banco(int longitud = 4, bool conCancelar = false, bool oscuro = false) {
+    explicit BancoPinEntry(int longitud = 4, bool conCancelar = false, bool oscuro = false) {
         QXTheme::segun(oscuro).aplicar();
         auto *col = new QVBoxLayout(&ventana);
         PinEntryWidget::Parametros p;
@@ -95,7 +95,7 @@ struct Banco {
     }
 };
 
-bool parecido(QColor a, QColor b, int tol = 10) {
+bool parecidoPinEntry(QColor a, QColor b, int tol = 10) {
     return qAbs(a.red() - b.red()) <= tol && qAbs(a.green() - b.green()) <= tol &&
            qAbs(a.blue() - b.blue()) <= tol;
 }
@@ -109,7 +109,7 @@ class TestPinEntry : public QObject {
 
 private Q_SLOTS:
     void pinCorrecto() {
-        Banco b;
+        BancoPinEntry b;
         QVERIFY(b.listo());
         b.teclear("1234");
         // Not at once: 80 ms later, exactly once, with the four digits.
@@ -127,7 +127,7 @@ private Q_SLOTS:
     }
 
     void pinIncorrecto() {
-        Banco b;
+        BancoPinEntry b;
         b.verif.inmediata = std::nullopt;  // answered below, so the shake's start is known
         QVERIFY(b.listo());
         b.teclear("1234");
@@ -152,15 +152,15 @@ private Q_SLOTS:
         QTest::qWait(150);
         const QColor error = QXTheme::light().colores().error;
         for (int i = 0; i < 4; ++i)
-            QVERIFY2(parecido(b.punto(i), error), qPrintable(b.punto(i).name()));
+            QVERIFY2(parecidoPinEntry(b.punto(i), error), qPrintable(b.punto(i).name()));
         // The first new digit clears the message and fills the first dot.
         b.teclear("7");
         QVERIFY(!b.pad->hayError());
         QVERIFY(!b.mensaje()->isVisibleTo(b.pad));
         QCOMPARE(b.pad->texto(), QStringLiteral("7"));
         QTest::qWait(150);
-        QVERIFY(parecido(b.punto(0), QColor::fromRgba(colores::acento)));
-        QVERIFY(!parecido(b.punto(1), QColor::fromRgba(colores::acento), 60));
+        QVERIFY(parecidoPinEntry(b.punto(0), QColor::fromRgba(colores::acento)));
+        QVERIFY(!parecidoPinEntry(b.punto(1), QColor::fromRgba(colores::acento), 60));
         // No limit on attempts.
         b.teclear("777");
         QTRY_COMPARE(b.verif.llamadas, (QStringList{"1234", "7777"}));
@@ -174,7 +174,7 @@ private Q_SLOTS:
     }
     void puntosSegunLoTecleado() {
         QFETCH(bool, oscuro);
-        Banco b(4, false, oscuro);
+        BancoPinEntry b(4, false, oscuro);
         QVERIFY(b.listo());
         b.teclear("12");
         QTest::qWait(150);
@@ -186,20 +186,21 @@ private Q_SLOTS:
                                     c.fondo.greenF() * (1 - a) + t.greenF() * a,
                                     c.fondo.blueF() * (1 - a) + t.blueF() * a);
         }();
-        QVERIFY(parecido(b.punto(0), c.primary));
-        QVERIFY(parecido(b.punto(1), c.primary));
-        QVERIFY2(parecido(b.punto(2), tenue), qPrintable(b.punto(2).name() + " " + tenue.name()));
-        QVERIFY(parecido(b.punto(3), tenue));
+        QVERIFY(parecidoPinEntry(b.punto(0), c.primary));
+        QVERIFY(parecidoPinEntry(b.punto(1), c.primary));
+        QVERIFY2(parecidoPinEntry(b.punto(2), tenue),
+                 qPrintable(b.punto(2).name() + " " + tenue.name()));
+        QVERIFY(parecidoPinEntry(b.punto(3), tenue));
     }
 
     void siguiendoElCambioDeTema() {
-        Banco b(4, false, false);
+        BancoPinEntry b(4, false, false);
         QVERIFY(b.listo());
         b.teclear("1");
         QXTheme::dark().aplicar();
         QTest::qWait(150);
         const EsquemaColores &c = QXTheme::dark().colores();
-        QVERIFY(parecido(b.punto(0), c.primary));
+        QVERIFY(parecidoPinEntry(b.punto(0), c.primary));
         QVERIFY2(b.punto(1).lightness() < 80, qPrintable(b.punto(1).name()));
         auto *titulo = b.pad->findChild<EtiquetaTema *>("tituloPin");
         QCOMPARE(titulo->colorActual(), c.onSurface);
@@ -209,7 +210,7 @@ private Q_SLOTS:
     }
 
     void quintoDigitoIgnorado() {
-        Banco b;
+        BancoPinEntry b;
         QVERIFY(b.listo());
         b.teclear("12345");
         QCOMPARE(b.pad->texto(), QStringLiteral("1234"));
@@ -217,7 +218,7 @@ private Q_SLOTS:
     }
 
     void borradoAntesDeVerificarNoVerificaUnPinCorto() {
-        Banco b;
+        BancoPinEntry b;
         QVERIFY(b.listo());
         b.teclear("1234");
         b.retroceso();  // within the 80 ms
@@ -232,7 +233,7 @@ private Q_SLOTS:
     }
 
     void reescritoDentroDeLaEsperaVerificaUnaVez() {
-        Banco b;
+        BancoPinEntry b;
         QVERIFY(b.listo());
         b.teclear("1234");
         b.retroceso();
@@ -244,7 +245,7 @@ private Q_SLOTS:
     }
 
     void borrarVacioYOcupado() {
-        Banco b;
+        BancoPinEntry b;
         b.verif.inmediata = std::nullopt;  // answers when told
         QVERIFY(b.listo());
         b.retroceso();
@@ -266,11 +267,11 @@ private Q_SLOTS:
 
     void cancelar() {
         {
-            Banco b(4, false);
+            BancoPinEntry b(4, false);
             QVERIFY(b.listo());
             QCOMPARE(b.pad->findChild<QPushButton *>("botonCancelar"), nullptr);
         }
-        Banco b(4, true);
+        BancoPinEntry b(4, true);
         b.verif.inmediata = std::nullopt;
         QVERIFY(b.listo());
         auto *boton = b.pad->findChild<QPushButton *>("botonCancelar");
@@ -289,7 +290,7 @@ private Q_SLOTS:
     }
 
     void padQuitadoMientrasVerifica() {
-        Banco b;
+        BancoPinEntry b;
         b.verif.inmediata = std::nullopt;
         QVERIFY(b.listo());
         b.teclear("1234");
@@ -301,7 +302,7 @@ private Q_SLOTS:
     }
 
     void padQuitadoMientrasTiembla() {
-        Banco b;
+        BancoPinEntry b;
         b.verif.inmediata = false;
         QVERIFY(b.listo());
         b.teclear("1234");
@@ -313,7 +314,7 @@ private Q_SLOTS:
     }
 
     void verificacionQueFallaCuentaComoIncorrecta() {
-        Banco b;
+        BancoPinEntry b;
         b.verif.lanzar = true;
         QVERIFY(b.listo());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("sin conexión")));
@@ -323,7 +324,7 @@ private Q_SLOTS:
     }
 
     void longitudSeis() {
-        Banco b(6);
+        BancoPinEntry b(6);
         QVERIFY(b.listo());
         b.teclear("1234");
         QTest::qWait(kMargen);
@@ -334,7 +335,7 @@ private Q_SLOTS:
     }
 
     void toquesEnElTeclado() {
-        Banco b;
+        BancoPinEntry b;
         QVERIFY(b.listo());
         for (const char *d :
              {"tecla_2", "tecla_0", "tecla_2", "tecla_borrar", "tecla_5", "tecla_9"}) {
@@ -395,7 +396,8 @@ private Q_SLOTS:
             QCOMPARE(hoja.pixelColor(1, 1).alpha(), 0);
         else
             QCOMPARE(hoja.pixelColor(1, 1), ventana.palette().color(QPalette::Window));
-        QVERIFY2(parecido(hoja.pixelColor(hoja.width() / 2, 8), QXTheme::light().colores().surface),
+        QVERIFY2(parecidoPinEntry(hoja.pixelColor(hoja.width() / 2, 8),
+                                  QXTheme::light().colores().surface),
                  qPrintable(hoja.pixelColor(hoja.width() / 2, 8).name()));
         // A click outside does not close it.
         QTest::mouseClick(ventana.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));

@@ -25,14 +25,14 @@ protected:
     void keyPressEvent(QKeyEvent *e) override { recibidas << e->key(); }
 };
 
-struct Banco {
+struct BancoTeclados {
     Pantalla pantalla;
     QStringList teclas;
     int borrados = 0;
     TecladoBase *teclado = nullptr;
     QLineEdit *campo = nullptr;
 
-    explicit Banco(bool numerico) {
+    explicit BancoTeclados(bool numerico) {
         QXTheme::light().aplicar();
         auto *col = new QVBoxLayout(&pantalla);
         campo = new QLineEdit(&pantalla);
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QFETCH(int, tecla);
         QFETCH(int, mods);
         QFETCH(QString, esperado);
-        Banco b(numerico);
+        BancoTeclados b(numerico);
         QVERIFY(b.listo());
         QTRY_VERIFY(b.teclado->hasFocus());
         // Through the window, as the keyboard does: to the widget with the focus.
@@ -128,7 +128,7 @@ private Q_SLOTS:
     }
 
     void repeticionesActuanYSoltarNo() {
-        Banco b(false);
+        BancoTeclados b(false);
         QVERIFY(b.listo());
         b.enviar(QEvent::KeyPress, Qt::Key_Backspace);
         b.enviar(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, true);
@@ -143,7 +143,7 @@ private Q_SLOTS:
 
     void sinLimites() {
         // The keypads report every key; limits are the owner's business.
-        Banco b(true);
+        BancoTeclados b(true);
         QVERIFY(b.listo());
         for (int k :
              {Qt::Key_1, Qt::Key_Comma, Qt::Key_2, Qt::Key_Period, Qt::Key_3, Qt::Key_4, Qt::Key_5})
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QFETCH(bool, numerico);
         QFETCH(QString, boton);
         QFETCH(QString, esperado);
-        Banco b(numerico);
+        BancoTeclados b(numerico);
         QVERIFY(b.listo());
         QAbstractButton *w = b.boton(boton);
         QVERIFY2(w, qPrintable(boton));
@@ -192,7 +192,7 @@ private Q_SLOTS:
     }
     void disposicion() {
         QFETCH(bool, numerico);
-        Banco b(numerico);
+        BancoTeclados b(numerico);
         QVERIFY(b.listo());
         // 7 8 9 / 4 5 6 / 1 2 3 / (hueco o coma) 0 borrar, keys of equal width.
         const QStringList orden = {
@@ -216,7 +216,7 @@ private Q_SLOTS:
     }
 
     void elHuecoNoHaceNadaYDevuelveElFoco() {
-        Banco b(false);
+        BancoTeclados b(false);
         QVERIFY(b.listo());
         // The keypad takes the focus when first shown.
         QTRY_VERIFY(b.teclado->hasFocus());

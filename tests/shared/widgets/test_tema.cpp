@@ -19,7 +19,7 @@ using namespace qx;
 
 namespace {
 
-bool parecido(QColor a, QColor b, int tolerancia = 6) {
+bool parecidoTema(QColor a, QColor b, int tolerancia = 6) {
     return qAbs(a.red() - b.red()) <= tolerancia && qAbs(a.green() - b.green()) <= tolerancia &&
            qAbs(a.blue() - b.blue()) <= tolerancia;
 }
@@ -139,15 +139,15 @@ private Q_SLOTS:
         QVERIFY(QXTheme::de(hijo).oscuro());
         QCOMPARE(hijo->palette().color(QPalette::Window), QXTheme::dark().colores().fondo);
         QImage img = raiz.grab().toImage();
-        QVERIFY(
-            parecido(img.pixelColor(card->geometry().center()), QXTheme::dark().colores().surface));
-        QVERIFY(parecido(img.pixelColor(2, 2), QXTheme::dark().colores().fondo));
+        QVERIFY(parecidoTema(img.pixelColor(card->geometry().center()),
+                             QXTheme::dark().colores().surface));
+        QVERIFY(parecidoTema(img.pixelColor(2, 2), QXTheme::dark().colores().fondo));
         QXTheme::light().aplicar();
         QVERIFY(!QXTheme::de(hijo).oscuro());
         QCOMPARE(hijo->palette().color(QPalette::Window), QXTheme::light().colores().fondo);
         img = raiz.grab().toImage();
-        QVERIFY(parecido(img.pixelColor(card->geometry().center()),
-                         QXTheme::light().colores().surface));
+        QVERIFY(parecidoTema(img.pixelColor(card->geometry().center()),
+                             QXTheme::light().colores().surface));
     }
 
     void hojaDeEstilo_data() {
@@ -186,24 +186,24 @@ private Q_SLOTS:
         const QImage img = raiz.grab().toImage();
         auto en = [&](QWidget *w, QPoint p) { return img.pixelColor(w->mapTo(&raiz, p)); };
         // Raised button: accent fill with radius 10 (the very corner is the background).
-        QVERIFY2(parecido(en(boton, QPoint(12, boton->height() / 2)), c.primary),
+        QVERIFY2(parecidoTema(en(boton, QPoint(12, boton->height() / 2)), c.primary),
                  qPrintable(hex(en(boton, QPoint(12, 8)))));
-        QVERIFY(parecido(en(boton, QPoint(0, 0)), c.fondo));
+        QVERIFY(parecidoTema(en(boton, QPoint(0, 0)), c.fondo));
         QVERIFY(boton->sizeHint().height() >= 40);  // 12 above and below the label
         // Text button: no fill.
-        QVERIFY(parecido(en(texto, QPoint(4, texto->height() / 2)), c.fondo));
+        QVERIFY(parecidoTema(en(texto, QPoint(4, texto->height() / 2)), c.fondo));
         // Card: surface inside, 1 px outline border, rounded corner.
-        QVERIFY(parecido(en(card, QPoint(100, 40)), c.surface));
-        QVERIFY(parecido(en(card, QPoint(0, 0)), c.fondo));
+        QVERIFY(parecidoTema(en(card, QPoint(100, 40)), c.surface));
+        QVERIFY(parecidoTema(en(card, QPoint(0, 0)), c.fondo));
         // Text fields: filled, accent border 2 px only with focus.
         const QColor relleno = sobre(c.fondo, tema.rellenoCampo());
-        QVERIFY2(parecido(en(campo, QPoint(30, campo->height() / 2)), relleno, 3),
+        QVERIFY2(parecidoTema(en(campo, QPoint(30, campo->height() / 2)), relleno, 3),
                  qPrintable(hex(en(campo, QPoint(30, campo->height() / 2)))));
-        QVERIFY2(parecido(en(campo, QPoint(30, 0)), c.primary, 12),
+        QVERIFY2(parecidoTema(en(campo, QPoint(30, 0)), c.primary, 12),
                  qPrintable(hex(en(campo, QPoint(30, 0)))));
-        QVERIFY2(parecido(en(campo, QPoint(30, 1)), c.primary, 12),
+        QVERIFY2(parecidoTema(en(campo, QPoint(30, 1)), c.primary, 12),
                  qPrintable(hex(en(campo, QPoint(30, 1)))));
-        QVERIFY(!parecido(en(otro, QPoint(30, 0)), c.primary, 60));
+        QVERIFY(!parecidoTema(en(otro, QPoint(30, 0)), c.primary, 60));
         QVERIFY(campo->sizeHint().height() >= 44);  // 12 above and below the text
     }
 

@@ -108,7 +108,7 @@ QString valor(const std::string &xml, const QString &etiqueta) {
 }
 
 // One company with its setup, certificate and tax data; the clock at 2025-03-05 10:00 UTC.
-struct Banco {
+struct BancoVerifactuEnvio {
     std::unique_ptr<BackendSinUltimoEnvio> propio;
     qx::SqliteBackend &backend;
     qx::FakeClock reloj{QDateTime(QDate(2025, 3, 5), QTime(10, 0), Qt::UTC)};
@@ -118,10 +118,10 @@ struct Banco {
     qx::DireccionesAeat direcciones{"https://pre.aeat.prueba", "https://aeat.prueba"};
     std::string ultimaHuella;
 
-    explicit Banco(qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria())
+    explicit BancoVerifactuEnvio(qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria())
         : propio(std::make_unique<BackendSinUltimoEnvio>(o)), backend(*propio) {}
     // A second device on the same file and company.
-    Banco(qx::SqliteBackend &otro, std::string empresaId)
+    BancoVerifactuEnvio(qx::SqliteBackend &otro, std::string empresaId)
         : backend(otro), empresa(std::move(empresaId)) {}
 
     void alta(bool activo = true, bool conCertificado = true) {
@@ -292,7 +292,7 @@ private Q_SLOTS:
         QFETCH(QString, csv);
         QFETCH(QString, error);
         const std::string t = tabla.toStdString();
-        Banco b;
+        BancoVerifactuEnvio b;
         b.alta();
         b.registro(t, "PRIMERA", utc(8, 0), "aceptada");
         const std::string id = b.registro(t, "N-0002", utc(9, 0));
@@ -366,7 +366,7 @@ private Q_SLOTS:
 
     // A transient failure that clears on a later try ends accepted within one submission.
     void transitorioSeRecupera() {
-        Banco b;
+        BancoVerifactuEnvio b;
         b.alta();
         const std::string id = b.registro("tickets", "T-1", utc(9, 0));
         b.transporte->antes = {falloTransporte("Connection reset"), respuesta(503, "")};
@@ -398,7 +398,7 @@ private Q_SLOTS:
     void duplicado() {
         QFETCH(bool, enviadoAntes);
         QFETCH(QString, estadoDuplicado);
-        Banco b;
+        BancoVerifactuEnvio b;
         b.alta();
         const std::string id = b.registro("documentos", "F-0001", utc(9, 0));
         if (enviadoAntes) {
@@ -447,7 +447,7 @@ private Q_SLOTS:
     }
     void guardias() {
         QFETCH(QString, caso);
-        Banco b;
+        BancoVerifactuEnvio b;
         b.alta(caso != "inactivo", caso != "sinCert");
         if (caso == "sinDireccion") b.direcciones = {};
         const std::string estado =
@@ -471,7 +471,7 @@ private Q_SLOTS:
     // Oldest generation moment first, tickets and invoices mixed; only waiting records
     // of this company, and "enviando" only once it outlived the longest exchange.
     void pasadaOrdenYAlcance() {
-        Banco b;
+        BancoVerifactuEnvio b;
         b.alta();
         b.registro("documentos", "YA-ACEPTADA", utc(6, 0), "aceptada");
         b.registro("documentos", "F-0800", utc(8, 0));
@@ -485,7 +485,7 @@ private Q_SLOTS:
                  Json{{"verifactu_ultimo_intento", qx::fechaIsoUtc(utc(9, 50))}});
         b.registro("tickets", "T-0900", utc(9, 0));
         // Another company's waiting record on the same backend.
-        Banco otra(b.backend, qx::nuevoUuid());
+        BancoVerifactuEnvio otra(b.backend, qx::nuevoUuid());
         otra.alta();
         otra.registro("documentos", "AJENA", utc(5, 0));
 
@@ -515,7 +515,7 @@ private Q_SLOTS:
     }
     void pasadaSigueTrasUnFallo() {
         QFETCH(QString, fallo);
-        Banco b;
+        BancoVerifactuEnvio b;
         b.alta();
         const std::string primero =
             b.registro("documentos", "F-1", utc(8, 0), "pendiente", fallo == "tipo" ? "X9" : "F1");
@@ -585,7 +585,7 @@ private Q_SLOTS:
         const QString carpeta = qxtest::carpetaTemporal();
         qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
         o.rutaBaseDatos = QDir(carpeta).filePath("quexal.db").toStdString();
-        Banco a(o);
+        BancoVerifactuEnvio a(o);
         a.alta();
         std::vector<std::string> ids;
         for (int i = 0; i < 6; ++i)
@@ -594,7 +594,7 @@ private Q_SLOTS:
         qx::SqliteBackendOptions o2 = o;
         // A second program of the same installation: same data folder, so the same key.
         qx::SqliteBackend segundo(o2);
-        Banco b(segundo, a.empresa);
+        BancoVerifactuEnvio b(segundo, a.empresa);
         a.transporte->pausaMs = 20;
         b.transporte->pausaMs = 20;
 

@@ -10,7 +10,7 @@ using qx::ResultadoIntercambio;
 
 namespace {
 
-std::string respuesta(const std::string &registro, const std::string &csv = {}) {
+std::string respuestaVerifactuRespuesta(const std::string &registro, const std::string &csv = {}) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
            "<env:Envelope xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\"><env:Body>"
            "<tikR:RespuestaRegFactuSistemaFacturacion xmlns:tikR=\"urn:r\">" +
@@ -39,8 +39,8 @@ private Q_SLOTS:
 
         QTest::newRow("Correcto con CSV")
             << 200
-            << QString::fromStdString(
-                   respuesta("<tikR:EstadoRegistro>Correcto</tikR:EstadoRegistro>", "A-BC12"))
+            << QString::fromStdString(respuestaVerifactuRespuesta(
+                   "<tikR:EstadoRegistro>Correcto</tikR:EstadoRegistro>", "A-BC12"))
             << ""
             << "aceptada"
             << "A-BC12"
@@ -48,11 +48,11 @@ private Q_SLOTS:
             << "";
         QTest::newRow("AceptadoConErrores con CSV")
             << 200
-            << QString::fromStdString(
-                   respuesta("<tikR:EstadoRegistro>AceptadoConErrores</tikR:EstadoRegistro>"
-                             "<tikR:CodigoErrorRegistro>2000</tikR:CodigoErrorRegistro>"
-                             "<tikR:DescripcionErrorRegistro>Aviso</tikR:DescripcionErrorRegistro>",
-                             "CSV9"))
+            << QString::fromStdString(respuestaVerifactuRespuesta(
+                   "<tikR:EstadoRegistro>AceptadoConErrores</tikR:EstadoRegistro>"
+                   "<tikR:CodigoErrorRegistro>2000</tikR:CodigoErrorRegistro>"
+                   "<tikR:DescripcionErrorRegistro>Aviso</tikR:DescripcionErrorRegistro>",
+                   "CSV9"))
             << ""
             << "aceptada"
             << "CSV9"
@@ -60,11 +60,11 @@ private Q_SLOTS:
             << "2000";
         QTest::newRow("Incorrecto con código")
             << 200
-            << QString::fromStdString(
-                   respuesta("<tikR:EstadoRegistro>Incorrecto</tikR:EstadoRegistro>"
-                             "<tikR:CodigoErrorRegistro>4102</tikR:CodigoErrorRegistro>"
-                             "<tikR:DescripcionErrorRegistro>El XML no cumple el "
-                             "esquema.</tikR:DescripcionErrorRegistro>"))
+            << QString::fromStdString(respuestaVerifactuRespuesta(
+                   "<tikR:EstadoRegistro>Incorrecto</tikR:EstadoRegistro>"
+                   "<tikR:CodigoErrorRegistro>4102</tikR:CodigoErrorRegistro>"
+                   "<tikR:DescripcionErrorRegistro>El XML no cumple el "
+                   "esquema.</tikR:DescripcionErrorRegistro>"))
             << ""
             << "rechazada"
             << ""
@@ -72,7 +72,7 @@ private Q_SLOTS:
             << "4102";
         QTest::newRow("error con CSV: rechazada, CSV guardado")
             << 200
-            << QString::fromStdString(respuesta(
+            << QString::fromStdString(respuestaVerifactuRespuesta(
                    "<tikR:EstadoRegistro>Incorrecto</tikR:EstadoRegistro>"
                    "<tikR:DescripcionErrorRegistro>Duplicado</tikR:DescripcionErrorRegistro>",
                    "CSVX"))
@@ -199,14 +199,14 @@ private Q_SLOTS:
     void duplicado() {
         ResultadoIntercambio r;
         r.httpStatus = 200;
-        r.cuerpo =
-            respuesta("<tikR:EstadoRegistro>Incorrecto</tikR:EstadoRegistro>"
-                      "<tikR:CodigoErrorRegistro>3000</tikR:CodigoErrorRegistro>"
-                      "<tikR:DescripcionErrorRegistro>Registro de facturación duplicado."
-                      "</tikR:DescripcionErrorRegistro><tikR:RegistroDuplicado>"
-                      "<tikR:IdPeticionRegistroDuplicado>2025X</tikR:IdPeticionRegistroDuplicado>"
-                      "<tikR:EstadoRegistroDuplicado>Correcta</tikR:EstadoRegistroDuplicado>"
-                      "</tikR:RegistroDuplicado>");
+        r.cuerpo = respuestaVerifactuRespuesta(
+            "<tikR:EstadoRegistro>Incorrecto</tikR:EstadoRegistro>"
+            "<tikR:CodigoErrorRegistro>3000</tikR:CodigoErrorRegistro>"
+            "<tikR:DescripcionErrorRegistro>Registro de facturación duplicado."
+            "</tikR:DescripcionErrorRegistro><tikR:RegistroDuplicado>"
+            "<tikR:IdPeticionRegistroDuplicado>2025X</tikR:IdPeticionRegistroDuplicado>"
+            "<tikR:EstadoRegistroDuplicado>Correcta</tikR:EstadoRegistroDuplicado>"
+            "</tikR:RegistroDuplicado>");
         const qx::LecturaRespuesta l = qx::leerRespuesta(r);
         QCOMPARE(l.estado, qx::EstadoEnvio::rechazada);
         QVERIFY(l.duplicado);

@@ -91,7 +91,7 @@ QStringList valores(const QString &xml, const QString &nombre) {
     while (it.hasNext()) r << it.next().captured(1);
     return r;
 }
-QString valor(const QString &xml, const QString &nombre) {
+QString valorVerifactuXml(const QString &xml, const QString &nombre) {
     const QStringList v = valores(xml, nombre);
     return v.isEmpty() ? QString("<ausente>") : v.first();
 }
@@ -106,9 +106,10 @@ QString huellaDelSobre(const QString &xml) {
                       .arg(valores(xml, "sf:IDEmisorFactura").first(),
                            valores(xml, "sf:NumSerieFactura").first(),
                            valores(xml, "sf:FechaExpedicionFactura").first(),
-                           valor(xml, "sf:TipoFactura"), valor(xml, "sf:CuotaTotal"),
-                           valor(xml, "sf:ImporteTotal"), anterior,
-                           valor(xml, "sf:FechaHoraHusoGenRegistro")));
+                           valorVerifactuXml(xml, "sf:TipoFactura"),
+                           valorVerifactuXml(xml, "sf:CuotaTotal"),
+                           valorVerifactuXml(xml, "sf:ImporteTotal"), anterior,
+                           valorVerifactuXml(xml, "sf:FechaHoraHusoGenRegistro")));
 }
 
 // "rate:base:cuota" per breakdown group, rate "-" when the element is absent.
@@ -121,8 +122,8 @@ QString desglose(const QString &xml) {
         const QString g = it.next().captured(1);
         const QStringList tipo = valores(g, "sf:TipoImpositivo");
         grupos << (tipo.isEmpty() ? "-" : tipo.first()) + ":" +
-                      valor(g, "sf:BaseImponibleOimporteNoSujeto") + ":" +
-                      valor(g, "sf:CuotaRepercutida");
+                      valorVerifactuXml(g, "sf:BaseImponibleOimporteNoSujeto") + ":" +
+                      valorVerifactuXml(g, "sf:CuotaRepercutida");
     }
     return grupos.join('|');
 }
@@ -202,7 +203,8 @@ private Q_SLOTS:
 
         // What the agency reads is what was fingerprinted, in Madrid's calendar.
         QCOMPARE(valores(xml, "sf:FechaExpedicionFactura").first(), QString("05-03-2025"));
-        QCOMPARE(valor(xml, "sf:FechaHoraHusoGenRegistro"), QString("2025-03-05T00:30:05+01:00"));
+        QCOMPARE(valorVerifactuXml(xml, "sf:FechaHoraHusoGenRegistro"),
+                 QString("2025-03-05T00:30:05+01:00"));
         QCOMPARE(huellaDelSobre(xml), QString::fromStdString(*d.verifactuHuella));
         QCOMPARE(valores(xml, "sf:Huella").last(), QString::fromStdString(*d.verifactuHuella));
 
@@ -216,8 +218,8 @@ private Q_SLOTS:
             QVERIFY(xml.contains("<sf:Destinatarios>"));
             QCOMPARE(valores(xml, "sf:NombreRazon").at(1), QString("Sol &amp; Mar"));
             if (destinatario == "NO_CONSTA") {
-                QCOMPARE(valor(xml, "sf:IDType"), QString("07"));
-                QCOMPARE(valor(xml, "sf:ID"), QString("NO_CONSTA"));
+                QCOMPARE(valorVerifactuXml(xml, "sf:IDType"), QString("07"));
+                QCOMPARE(valorVerifactuXml(xml, "sf:ID"), QString("NO_CONSTA"));
             } else {
                 QCOMPARE(valores(xml, "sf:NIF").at(1), destinatario);
             }
@@ -237,9 +239,9 @@ private Q_SLOTS:
             QCOMPARE(valores(xml, "sf:Huella").first(), QString::fromStdString(huellaPrevia));
         }
         // The system block says what the responsible declaration says (items e and f).
-        QCOMPARE(valor(xml, "sf:TipoUsoPosibleSoloVerifactu"), QString("S"));
-        QCOMPARE(valor(xml, "sf:TipoUsoPosibleMultiOT"), QString("S"));
-        QCOMPARE(valor(xml, "sf:IndicadorMultiplesOT"), QString("N"));
+        QCOMPARE(valorVerifactuXml(xml, "sf:TipoUsoPosibleSoloVerifactu"), QString("S"));
+        QCOMPARE(valorVerifactuXml(xml, "sf:TipoUsoPosibleMultiOT"), QString("S"));
+        QCOMPARE(valorVerifactuXml(xml, "sf:IndicadorMultiplesOT"), QString("N"));
         QX_VALIDAR_XSD(xml.toUtf8());
     }
 
@@ -310,8 +312,8 @@ private Q_SLOTS:
             "Taller Sol S.L.", c));
 
         QTEST(desglose(xml), "grupos");
-        QCOMPARE(valor(xml, "sf:CuotaTotal"), cuota);
-        QCOMPARE(valor(xml, "sf:ImporteTotal"), importe);
+        QCOMPARE(valorVerifactuXml(xml, "sf:CuotaTotal"), cuota);
+        QCOMPARE(valorVerifactuXml(xml, "sf:ImporteTotal"), importe);
         QCOMPARE(huellaDelSobre(xml), QString::fromStdString(*d.verifactuHuella));
         // CuotaTotal is the sum of the groups; the bases and it make ImporteTotal.
         long long bases = 0, cuotas = 0;
@@ -325,9 +327,10 @@ private Q_SLOTS:
         if (rectifica) {
             const QString bloque = xml.section("<sf:FacturasRectificadas>", 1)
                                        .section("</sf:FacturasRectificadas>", 0, 0);
-            QCOMPARE(valor(bloque, "sf:NumSerieFactura"), QString("F2025/0001"));
-            QCOMPARE(valor(bloque, "sf:FechaExpedicionFactura"), QString("28-02-2025"));
-            QCOMPARE(valor(bloque, "sf:IDEmisorFactura"), QString::fromStdString(cifEmpresa));
+            QCOMPARE(valorVerifactuXml(bloque, "sf:NumSerieFactura"), QString("F2025/0001"));
+            QCOMPARE(valorVerifactuXml(bloque, "sf:FechaExpedicionFactura"), QString("28-02-2025"));
+            QCOMPARE(valorVerifactuXml(bloque, "sf:IDEmisorFactura"),
+                     QString::fromStdString(cifEmpresa));
         }
         QX_VALIDAR_XSD(xml.toUtf8());
     }
@@ -367,7 +370,7 @@ private Q_SLOTS:
         d.observaciones = observaciones.toStdString();
         d.clienteNombre = "Pérez \x02<Hermanos>";
         const QString xml = sobre(d);
-        QTEST(valor(xml, "sf:DescripcionOperacion"), "descripcion");
+        QTEST(valorVerifactuXml(xml, "sf:DescripcionOperacion"), "descripcion");
         QCOMPARE(valores(xml, "sf:NombreRazon").at(1), QString("Pérez &lt;Hermanos&gt;"));
         QX_VALIDAR_XSD(xml.toUtf8());
     }
