@@ -19,6 +19,7 @@ template <typename R> class ListaTaller;
 }
 
 class ListaReparacionesScreen : public QWidget {
+    Q_OBJECT
 public:
     ListaReparacionesScreen(ContextoApp &app, bool mostrarCabecera, QWidget *parent = nullptr);
     ~ListaReparacionesScreen() override;
@@ -28,6 +29,7 @@ private:
 };
 
 class ListaPedidosCitasScreen : public QWidget {
+    Q_OBJECT
 public:
     ListaPedidosCitasScreen(ContextoApp &app, bool mostrarCabecera, QWidget *parent = nullptr);
     ~ListaPedidosCitasScreen() override;

@@ -228,25 +228,24 @@ TarjetaTaller::TarjetaTaller(QWidget *padre) : QWidget(padre) {
     temporizador_ = new QTimer(this);
     temporizador_->setSingleShot(true);
     temporizador_->setInterval(550);
-    connect(temporizador_, &QTimer::timeout, this, [this] {
-        largo_ = true;
-        Q_EMIT menuPedido();
-    });
+    connect(temporizador_, &QTimer::timeout, this, [this] { largo_ = true; });
 }
 
+// The deletion question opens once the button is up: a dialog opened while it is held
+// would receive its release as a click outside it.
 void TarjetaTaller::mousePressEvent(QMouseEvent *e) {
     largo_ = false;
-    if (e->button() == Qt::RightButton) {
-        largo_ = true;
-        Q_EMIT menuPedido();
-        return;
-    }
     if (e->button() == Qt::LeftButton) temporizador_->start();
 }
 
 void TarjetaTaller::mouseReleaseEvent(QMouseEvent *e) {
     temporizador_->stop();
-    if (e->button() == Qt::LeftButton && !largo_ && rect().contains(e->position().toPoint()))
+    const bool dentro = rect().contains(e->position().toPoint());
+    if (e->button() == Qt::RightButton && dentro)
+        Q_EMIT menuPedido();
+    else if (e->button() == Qt::LeftButton && largo_)
+        Q_EMIT menuPedido();
+    else if (e->button() == Qt::LeftButton && dentro)
         Q_EMIT pulsada();
     largo_ = false;
 }

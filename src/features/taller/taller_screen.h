@@ -18,6 +18,7 @@ template <typename R> class PanelTaller;
 }
 
 class TallerScreen : public QWidget {
+    Q_OBJECT
 public:
     explicit TallerScreen(ContextoApp &app, QWidget *parent = nullptr);
     ~TallerScreen() override;

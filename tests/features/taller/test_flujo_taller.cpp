@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -42,6 +43,12 @@ int tarjetasEn(QWidget *w) {
     for (QWidget *t : w->findChildren<QWidget *>(QStringLiteral("tarjetaTaller")))
         if (t->isVisible()) ++n;
     return n;
+}
+
+QString textoAvisoPanel(QWidget *panel) {
+    for (QLabel *l : panel->findChildren<QLabel *>(QStringLiteral("avisoPanel")))
+        if (l->isVisible()) return l->text();
+    return {};
 }
 
 // The visible card showing `texto` (a line's full text is its tool tip).
@@ -74,15 +81,15 @@ private Q_SLOTS:
         e.app->router().go(QStringLiteral("/taller"));
         QTRY_VERIFY(qobject_cast<TallerScreen *>(e.pagina()));
         QWidget *izq = e.pagina()->findChild<QWidget *>(QStringLiteral("panelReparaciones"));
-        QTRY_COMPARE(izq->findChild<QLabel *>(QStringLiteral("avisoPanel"))->text(),
-                     QString("No hay reparaciones todavía."));
+        QTRY_COMPARE(textoAvisoPanel(izq), QString("No hay reparaciones todavía."));
 
         izq->findChild<QPushButton *>(QStringLiteral("botonNuevo"))->click();
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoTaller("nuevaReparacionSheet")));
-        auto *hoja = qobject_cast<NuevaReparacionSheet *>(d);
+        QPointer<NuevaReparacionSheet> hoja = qobject_cast<NuevaReparacionSheet *>(d);
         QVERIFY(!hoja->botonGuardar()->isEnabled());
         elegirClientePrueba(hoja->selectorCliente(), e.conTelefono);
+        QVERIFY(hoja);
         // The type through "Nuevo": the prompt trims what is typed.
         hoja->findChild<QPushButton *>(QStringLiteral("tipoDispositivo"))->click();
         QDialog *tipos = nullptr;
@@ -90,9 +97,14 @@ private Q_SLOTS:
         tipos->findChild<QPushButton *>(QStringLiteral("tipoNuevo"))->click();
         QDialog *prompt = nullptr;
         QTRY_VERIFY((prompt = dialogoTaller("dialogoTextoTipo")));
+        QVERIFY(hoja);
+        QPointer<QDialog> guardaPrompt(prompt);
+        QTest::qWait(50);
+        QVERIFY(guardaPrompt);
         prompt->findChild<QLineEdit *>(QStringLiteral("textoTipo"))->setText("  Portátil  ");
         prompt->findChild<QPushButton *>(QStringLiteral("confirmarTexto"))->click();
         QTRY_VERIFY(!dialogoTaller("dialogoTipoDispositivo"));
+        QVERIFY(hoja);
         hoja->findChild<QLineEdit *>(QStringLiteral("marca"))->setText("Zentra");
         hoja->findChild<QPlainTextEdit *>(QStringLiteral("descripcion"))->setPlainText("No carga");
         hoja->findChild<QLineEdit *>(QStringLiteral("presupuesto"))->setText("45,5");
@@ -214,9 +226,17 @@ private Q_SLOTS:
         auto *tabs = d->findChild<QTabWidget *>(QStringLiteral("pestanasConsultas"));
         QCOMPARE(tabs->count(), 2);
         QCOMPARE(tabs->tabText(1), QString("Pedidos / Citas"));
-        QWidget *lista = tabs->widget(0);
-        QVERIFY(!lista->findChild<QLabel *>(QStringLiteral("cuentaResultados")));
+        QWidget *consulta = tabs->widget(0);
+        QVERIFY(!consulta->findChild<QLabel *>(QStringLiteral("cuentaResultados")));
+        QTRY_COMPARE(tarjetasEn(consulta), 2);
+        d->reject();
+
+        // The full list as a page: the invoiced repair stays, the other goes.
+        e.app->router().go(QStringLiteral("/gestion/reparaciones"));
+        QWidget *lista = e.pagina();
         QTRY_COMPARE(tarjetasEn(lista), 2);
+        QCOMPARE(lista->findChild<QLabel *>(QStringLiteral("cuentaResultados"))->text(),
+                 QString("2 resultados"));
         QWidget *t = nullptr;
         QVERIFY((t = tarjetaCon(lista, "Facturado SL")));
         borrarTarjeta(t);
@@ -226,7 +246,9 @@ private Q_SLOTS:
         borrarTarjeta(t);
         QTRY_COMPARE(e.filas("reparaciones").size(), 1u);
         QCOMPARE(e.filas("reparaciones")[0]["id"].get<std::string>(), facturada.id);
-        d->reject();
+        QTRY_COMPARE(tarjetasEn(lista), 1);
+        QCOMPARE(lista->findChild<QLabel *>(QStringLiteral("cuentaResultados"))->text(),
+                 QString("1 resultado"));
     }
 };
 

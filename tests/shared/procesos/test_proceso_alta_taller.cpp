@@ -52,8 +52,8 @@ private Q_SLOTS:
         QVERIFY(r.fechaEntrada.isValid());
         const qx::Reparacion otra = esperar(alta.guardarReparacion(borradorAlta()));
         QCOMPARE(otra.id, r.id);
+        QCOMPARE(b.backend.fallos().llamadas("reparaciones"), 1);  // one insert, nothing else
         QCOMPARE(filasDe(b, "reparaciones"), 1u);
-        QCOMPARE(b.backend.fallos().llamadas("reparaciones"), 1);
     }
 
     void fallosAlGuardar_data() {
