@@ -48,6 +48,11 @@ ConsultasTallerSheet::ConsultasTallerSheet(QWidget *padre, ContextoApp &app, Con
     asa->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
                            .arg(conOpacidad(Qt::gray, 0.4).name(QColor::HexArgb)));
     contenido()->addWidget(asa, 0, Qt::AlignHCenter);
+    const qreal fraccion = que == Contenido::Ambas ? 0.92 : 0.9;
+    const int alto = padre ? padre->window()->height() : 760;
+    const int ancho = padre ? padre->window()->width() : 1000;
+    // The sheet takes the size of its content: the list sets it.
+    const QSize tamLista(std::min(740, ancho - 60), std::max(360, int(alto * fraccion) - 90));
     if (que == Contenido::Ambas) {
         contenido()->addWidget(cabeceraConsultas(this));
         auto *pestanas = new QTabWidget(this);
@@ -57,16 +62,17 @@ ConsultasTallerSheet::ConsultasTallerSheet(QWidget *padre, ContextoApp &app, Con
                          QStringLiteral("Reparaciones"));
         pestanas->addTab(new ListaPedidosCitasScreen(app, false, pestanas),
                          QStringLiteral("Pedidos / Citas"));
+        pestanas->setMinimumSize(tamLista);
         contenido()->addWidget(pestanas, 1);
     } else if (que == Contenido::Reparaciones) {
-        contenido()->addWidget(new ListaReparacionesScreen(app, false, this), 1);
+        auto *l = new ListaReparacionesScreen(app, false, this);
+        l->setMinimumSize(tamLista);
+        contenido()->addWidget(l, 1);
     } else {
-        contenido()->addWidget(new ListaPedidosCitasScreen(app, false, this), 1);
+        auto *l = new ListaPedidosCitasScreen(app, false, this);
+        l->setMinimumSize(tamLista);
+        contenido()->addWidget(l, 1);
     }
-    const qreal fraccion = que == Contenido::Ambas ? 0.92 : 0.9;
-    const int alto = padre ? padre->window()->height() : 760;
-    const int ancho = padre ? padre->window()->width() : 1000;
-    setFixedSize(std::min(760, ancho - 40), std::max(420, int(alto * fraccion)));
 }
 
 void abrirListaReparaciones(QWidget *sobre, ContextoApp &app) {

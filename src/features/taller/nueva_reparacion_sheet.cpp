@@ -199,9 +199,11 @@ NuevaReparacionSheet::NuevaReparacionSheet(QWidget *padre, ContextoApp &app,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(formulario());
     contenido()->addWidget(scroll, 1);
+    // The sheet takes the size of its content: the form's area sets it.
     const int alto = padre ? padre->window()->height() : 760;
     const int ancho = padre ? padre->window()->width() : 900;
-    setFixedSize(std::min(620, ancho - 40), std::max(420, int(alto * 0.88)));
+    scroll->setMinimumSize(std::min(600, ancho - 80), std::max(300, int(alto * 0.88) - 130));
+    fijarTipo(QString());
     actualizarBoton();
 }
 
@@ -398,11 +400,15 @@ void NuevaReparacionSheet::fijarTipo(const QString &tipo) {
     tipoElegido_ = tipo.trimmed();
     tipo_->setText(tipoElegido_.isEmpty() ? QStringLiteral("Tipo *  ▾")
                                           : tipoElegido_ + QStringLiteral("  ▾"));
-    tipo_->setStyleSheet(tipoElegido_.isEmpty()
-                             ? QString()
-                             : QStringLiteral("QPushButton { color: %1; border: 1px solid %1;"
-                                              " border-radius: 8px; font-weight: 600; }")
-                                   .arg(kColorReparaciones.name()));
+    const EsquemaColores &c = QXTheme::actual().colores();
+    const bool hay = !tipoElegido_.isEmpty();
+    tipo_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: 8px; font-weight: %4; }")
+            .arg(QXTheme::actual().rellenoCampo().name(QColor::HexArgb),
+                 (hay ? kColorReparaciones : conOpacidad(c.onSurface, 0.5)).name(QColor::HexArgb),
+                 (hay ? kColorReparaciones : conOpacidad(c.outline, 0.9)).name(QColor::HexArgb),
+                 hay ? QStringLiteral("700") : QStringLiteral("400")));
     actualizarBoton();
 }
 

@@ -127,9 +127,10 @@ NuevoPedidoCitaSheet::NuevoPedidoCitaSheet(QWidget *padre, ContextoApp &app,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(formulario());
     contenido()->addWidget(scroll, 1);
+    // The sheet takes the size of its content: the form's area sets it.
     const int alto = padre ? padre->window()->height() : 760;
     const int ancho = padre ? padre->window()->width() : 900;
-    setFixedSize(std::min(620, ancho - 40), std::max(400, int(alto * 0.82)));
+    scroll->setMinimumSize(std::min(600, ancho - 80), std::max(280, int(alto * 0.82) - 130));
     fijarCita(std::nullopt);
     actualizarBoton();
 }
@@ -228,9 +229,10 @@ void NuevoPedidoCitaSheet::fijarCita(std::optional<QDateTime> cita) {
     }
     citaBoton_->setStyleSheet(
         QStringLiteral("QPushButton { text-align: left; padding: 0 12px; border-radius: 10px;"
-                       " border: 1px solid %1; color: %2; }")
+                       " border: 1px solid %1; color: %2; background: %3; }")
             .arg((cita_ ? kColorPedidos : conOpacidad(c.outline, 0.9)).name(QColor::HexArgb),
-                 (cita_ ? c.onSurface : conOpacidad(c.onSurface, 0.5)).name(QColor::HexArgb)));
+                 (cita_ ? c.onSurface : conOpacidad(c.onSurface, 0.5)).name(QColor::HexArgb),
+                 QXTheme::actual().rellenoCampo().name(QColor::HexArgb)));
     quitarCita_->setVisible(cita_.has_value());
 }
 

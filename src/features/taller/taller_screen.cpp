@@ -224,6 +224,7 @@ TallerScreen::TallerScreen(ContextoApp &app, QWidget *parent) : QWidget(parent) 
     auto *inicio = new QPushButton(icono(Icono::Casa, QXTheme::actual().colores().onSurface, 18),
                                    QStringLiteral("Inicio"), barra);
     inicio->setObjectName(QStringLiteral("chipInicio"));
+    inicio->setProperty("qxVariante", QStringLiteral("texto"));
     inicio->setCursor(Qt::PointingHandCursor);
     ContextoApp *a = &app;
     connect(inicio, &QPushButton::clicked, this, [a] { a->router.go(QStringLiteral("/")); });
