@@ -41,7 +41,7 @@ void conectarGanchosVenta(ContextoApp &app) {
     if (!g.consultasTaller) g.consultasTaller = [a](QWidget *c) { mostrarConsultasTaller(c, *a); };
 }
 
-bool conCabecera(const PaginaRuta &p) {
+bool conCabeceraTaller(const PaginaRuta &p) {
     return p.args.value(QStringLiteral("cabecera")) == QStringLiteral("true");
 }
 
@@ -53,11 +53,11 @@ void registrarPantallasTaller(AppRouter &router, ContextoApp &app) {
                      [&app](const PaginaRuta &) -> QWidget * { return new TallerScreen(app); });
     router.registrar(QStringLiteral("ListaReparacionesScreen"),
                      [&app](const PaginaRuta &p) -> QWidget * {
-                         return new ListaReparacionesScreen(app, conCabecera(p));
+                         return new ListaReparacionesScreen(app, conCabeceraTaller(p));
                      });
     router.registrar(QStringLiteral("ListaPedidosCitasScreen"),
                      [&app](const PaginaRuta &p) -> QWidget * {
-                         return new ListaPedidosCitasScreen(app, conCabecera(p));
+                         return new ListaPedidosCitasScreen(app, conCabeceraTaller(p));
                      });
 }
 

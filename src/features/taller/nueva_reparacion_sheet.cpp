@@ -164,8 +164,6 @@ QCoro::Task<void> mostrarDialogoWhatsApp(QWidget *padre, ContextoApp *app, QStri
 
 }  // namespace taller
 
-using namespace taller;
-
 QCoro::Task<std::optional<Reparacion>>
 mostrarNuevaReparacion(QWidget *sobre, ContextoApp &app, std::optional<std::string> dependiente) {
     QPointer<NuevaReparacionSheet> hoja =
@@ -308,8 +306,8 @@ std::optional<std::string> textoOpcionalTaller(const QString &t) {
 }  // namespace taller
 
 QWidget *NuevaReparacionSheet::cabecera() {
-    return cabeceraSheetTaller(this, Icono::Llave, kColorReparaciones,
-                               QStringLiteral("Nueva reparación"), dependiente_);
+    return taller::cabeceraSheetTaller(this, Icono::Llave, taller::kColorReparaciones,
+                                       QStringLiteral("Nueva reparación"), dependiente_);
 }
 
 QWidget *NuevaReparacionSheet::filaDispositivo(QWidget *padre) {
@@ -322,14 +320,14 @@ QWidget *NuevaReparacionSheet::filaDispositivo(QWidget *padre) {
     tipo_->setMinimumHeight(38);
     connect(tipo_, &QPushButton::clicked, this, [this] { sinEsperar(elegirTipo()); });
     fila->addWidget(tipo_, 3);
-    marca_ = campoSheetTaller(QStringLiteral("Marca"), w, QStringLiteral("marca"));
-    modelo_ = campoSheetTaller(QStringLiteral("Modelo"), w, QStringLiteral("modelo"));
+    marca_ = taller::campoSheetTaller(QStringLiteral("Marca"), w, QStringLiteral("marca"));
+    modelo_ = taller::campoSheetTaller(QStringLiteral("Modelo"), w, QStringLiteral("modelo"));
     fila->addWidget(marca_, 2);
     fila->addWidget(modelo_, 2);
     v->addLayout(fila);
-    serie_ = campoSheetTaller(QStringLiteral("Nº serie / IMEI / matrícula"), w,
-                              QStringLiteral("numeroSerie"));
-    escanerInactivo(serie_);
+    serie_ = taller::campoSheetTaller(QStringLiteral("Nº serie / IMEI / matrícula"), w,
+                                      QStringLiteral("numeroSerie"));
+    taller::escanerInactivo(serie_);
     v->addWidget(serie_);
     return w;
 }
@@ -339,30 +337,31 @@ QWidget *NuevaReparacionSheet::formulario() {
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(2, 4, 8, 12);
     v->setSpacing(6);
-    v->addWidget(seccionLabel(QStringLiteral("Cliente *"), Icono::Persona, w));
-    cliente_ = new ClienteSelector(app_, kColorReparaciones, w);
-    connect(cliente_, &ClienteSelector::cambiado, this, [this] { actualizarBoton(); });
+    v->addWidget(taller::seccionLabel(QStringLiteral("Cliente *"), Icono::Persona, w));
+    cliente_ = new taller::ClienteSelector(app_, taller::kColorReparaciones, w);
+    connect(cliente_, &taller::ClienteSelector::cambiado, this, [this] { actualizarBoton(); });
     v->addWidget(cliente_);
-    v->addWidget(seccionLabel(QStringLiteral("Dispositivo *"), Icono::Dispositivos, w));
+    v->addWidget(taller::seccionLabel(QStringLiteral("Dispositivo *"), Icono::Dispositivos, w));
     v->addWidget(filaDispositivo(w));
-    v->addWidget(
-        seccionLabel(QStringLiteral("Descripción de la avería *"), Icono::AvisoTriangulo, w));
+    v->addWidget(taller::seccionLabel(QStringLiteral("Descripción de la avería *"),
+                                      Icono::AvisoTriangulo, w));
     descripcion_ =
-        areaSheetTaller(QStringLiteral("Describe el problema que presenta el dispositivo…"), 4, w,
-                        QStringLiteral("descripcion"));
+        taller::areaSheetTaller(QStringLiteral("Describe el problema que presenta el dispositivo…"),
+                                4, w, QStringLiteral("descripcion"));
     connect(descripcion_, &QPlainTextEdit::textChanged, this, [this] { actualizarBoton(); });
     v->addWidget(descripcion_);
+    v->addWidget(taller::seccionLabel(QStringLiteral("Presupuesto acordado (IVA incluido)"),
+                                      Icono::Euro, w));
+    presupuesto_ = taller::campoPresupuestoTaller(w, v);
     v->addWidget(
-        seccionLabel(QStringLiteral("Presupuesto acordado (IVA incluido)"), Icono::Euro, w));
-    presupuesto_ = campoPresupuestoTaller(w, v);
-    v->addWidget(seccionLabel(QStringLiteral("Identificador Interno Tienda"), Icono::Terminal, w));
-    idTienda_ = campoSheetTaller(QStringLiteral("Ej: TND-2024-001, REF-ABC…"), w,
-                                 QStringLiteral("idTienda"));
+        taller::seccionLabel(QStringLiteral("Identificador Interno Tienda"), Icono::Terminal, w));
+    idTienda_ = taller::campoSheetTaller(QStringLiteral("Ej: TND-2024-001, REF-ABC…"), w,
+                                         QStringLiteral("idTienda"));
     idTienda_->addAction(
         icono(Icono::Etiqueta, conOpacidad(QXTheme::actual().colores().onSurface, 0.5)),
         QLineEdit::LeadingPosition);
     v->addWidget(idTienda_);
-    v->addWidget(seccionLabel(QStringLiteral("Estado inicial"), Icono::Bandera, w));
+    v->addWidget(taller::seccionLabel(QStringLiteral("Estado inicial"), Icono::Bandera, w));
     estado_ = new QComboBox(w);
     estado_->setObjectName(QStringLiteral("estadoInicial"));
     for (EstadoReparacion e :
@@ -383,10 +382,11 @@ QWidget *NuevaReparacionSheet::formulario() {
     }
     estado_->setMinimumHeight(38);
     v->addWidget(estado_);
-    error_ = avisoRojoSheet(w);
+    error_ = taller::avisoRojoSheet(w);
     v->addSpacing(8);
     v->addWidget(error_);
-    guardar_ = clientes::botonRelleno(QStringLiteral("Guardar reparación"), kColorReparaciones, w);
+    guardar_ =
+        clientes::botonRelleno(QStringLiteral("Guardar reparación"), taller::kColorReparaciones, w);
     guardar_->setObjectName(QStringLiteral("guardarSheet"));
     guardar_->setIcon(icono(Icono::Guardar, Qt::white, 18));
     guardar_->setMinimumHeight(46);
@@ -406,8 +406,10 @@ void NuevaReparacionSheet::fijarTipo(const QString &tipo) {
         QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
                        " border-radius: 8px; font-weight: %4; }")
             .arg(QXTheme::actual().rellenoCampo().name(QColor::HexArgb),
-                 (hay ? kColorReparaciones : conOpacidad(c.onSurface, 0.5)).name(QColor::HexArgb),
-                 (hay ? kColorReparaciones : conOpacidad(c.outline, 0.9)).name(QColor::HexArgb),
+                 (hay ? taller::kColorReparaciones : conOpacidad(c.onSurface, 0.5))
+                     .name(QColor::HexArgb),
+                 (hay ? taller::kColorReparaciones : conOpacidad(c.outline, 0.9))
+                     .name(QColor::HexArgb),
                  hay ? QStringLiteral("700") : QStringLiteral("400")));
     actualizarBoton();
 }
@@ -437,15 +439,15 @@ BorradorReparacion NuevaReparacionSheet::borrador(double *presupuesto, bool *hay
     b.clienteNombre = c.nombreMostrar();
     b.clienteTelefono = c.telefono;
     b.dispositivoTipo = tipoElegido_.trimmed().toStdString();
-    b.marca = textoOpcionalTaller(marca_->text());
-    b.modelo = textoOpcionalTaller(modelo_->text());
-    b.numeroSerie = textoOpcionalTaller(serie_->text());
+    b.marca = taller::textoOpcionalTaller(marca_->text());
+    b.modelo = taller::textoOpcionalTaller(modelo_->text());
+    b.numeroSerie = taller::textoOpcionalTaller(serie_->text());
     b.descripcion = descripcion_->toPlainText().trimmed().toStdString();
     b.estado = EstadoReparacion(estado_->currentData().toInt());
-    b.presupuesto = leerPresupuestoTaller(presupuesto_->text(), error);
+    b.presupuesto = taller::leerPresupuestoTaller(presupuesto_->text(), error);
     *hay = b.presupuesto.has_value();
     *presupuesto = b.presupuesto.value_or(0);
-    b.idTienda = textoOpcionalTaller(idTienda_->text());
+    b.idTienda = taller::textoOpcionalTaller(idTienda_->text());
     b.dependienteNombre = dependiente_;
     return b;
 }
@@ -486,8 +488,8 @@ QCoro::Task<void> NuevaReparacionSheet::guardar() {
         const QString mensaje = mensajeReparacion(
             r, QString::fromStdString(app->sesion.tenantConfig.value().nombreEmpresa), dependiente,
             formaPresupuesto, app->ajustes.webApp);
-        co_await mostrarDialogoWhatsApp(this, app, QString::fromStdString(*r.clienteTelefono),
-                                        mensaje);
+        co_await taller::mostrarDialogoWhatsApp(
+            this, app, QString::fromStdString(*r.clienteTelefono), mensaje);
     }
     if (yo) accept();
 }
@@ -505,12 +507,12 @@ QCoro::Task<std::optional<QString>> pedirTextoTaller(QWidget *padre, QString tit
     auto *t = new QLabel(titulo, d);
     t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
     d->contenido()->addWidget(t);
-    auto *campo = campoSheetTaller(pista, d, QStringLiteral("textoTipo"));
+    auto *campo = taller::campoSheetTaller(pista, d, QStringLiteral("textoTipo"));
     d->contenido()->addWidget(campo);
     auto *fila = new QHBoxLayout;
     fila->addStretch();
     auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
-    auto *ok = clientes::botonRelleno(si, kColorReparaciones, d);
+    auto *ok = clientes::botonRelleno(si, taller::kColorReparaciones, d);
     ok->setObjectName(QStringLiteral("confirmarTexto"));
     fila->addWidget(no);
     fila->addWidget(ok);

@@ -21,8 +21,6 @@
 
 namespace qx {
 
-using namespace taller;
-
 namespace {
 
 // A day between `desde` and `hasta`, starting on `inicial`; none when closed.
@@ -42,7 +40,7 @@ QCoro::Task<std::optional<QDate>> elegirDiaCita(QWidget *padre, QDate desde, QDa
     auto *fila = new QHBoxLayout;
     fila->addStretch();
     auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
-    auto *si = clientes::botonRelleno(QStringLiteral("Aceptar"), kColorPedidos, d);
+    auto *si = clientes::botonRelleno(QStringLiteral("Aceptar"), taller::kColorPedidos, d);
     si->setObjectName(QStringLiteral("aceptarDia"));
     QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
@@ -74,7 +72,7 @@ QCoro::Task<std::optional<QTime>> elegirHoraCita(QWidget *padre, QTime inicial) 
     auto *fila = new QHBoxLayout;
     fila->addStretch();
     auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
-    auto *si = clientes::botonRelleno(QStringLiteral("Aceptar"), kColorPedidos, d);
+    auto *si = clientes::botonRelleno(QStringLiteral("Aceptar"), taller::kColorPedidos, d);
     si->setObjectName(QStringLiteral("aceptarHora"));
     QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
@@ -118,9 +116,9 @@ NuevoPedidoCitaSheet::NuevoPedidoCitaSheet(QWidget *padre, ContextoApp &app,
     asa->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
                            .arg(conOpacidad(Qt::gray, 0.4).name(QColor::HexArgb)));
     contenido()->addWidget(asa, 0, Qt::AlignHCenter);
-    contenido()->addWidget(cabeceraSheetTaller(this, Icono::Calendario, kColorPedidos,
-                                               QStringLiteral("Nuevo pedido / cita"),
-                                               dependiente_));
+    contenido()->addWidget(
+        taller::cabeceraSheetTaller(this, Icono::Calendario, taller::kColorPedidos,
+                                    QStringLiteral("Nuevo pedido / cita"), dependiente_));
     contenido()->addWidget(BarraSuperior::divisor(this));
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -148,7 +146,7 @@ QWidget *NuevoPedidoCitaSheet::cajaCita(QWidget *padre) {
     h->addWidget(citaBoton_, 1);
     quitarCita_ = new QToolButton(w);
     quitarCita_->setObjectName(QStringLiteral("quitarCita"));
-    quitarCita_->setIcon(icono(Icono::Cerrar, kColorPedidos, 16));
+    quitarCita_->setIcon(icono(Icono::Cerrar, taller::kColorPedidos, 16));
     quitarCita_->setAutoRaise(true);
     quitarCita_->setToolTip(QStringLiteral("Quitar la cita"));
     connect(quitarCita_, &QToolButton::clicked, this, [this] { fijarCita(std::nullopt); });
@@ -161,38 +159,41 @@ QWidget *NuevoPedidoCitaSheet::formulario() {
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(2, 4, 8, 12);
     v->setSpacing(6);
-    v->addWidget(seccionLabel(QStringLiteral("Cliente *"), Icono::Persona, w));
-    cliente_ = new ClienteSelector(app_, kColorPedidos, w);
-    connect(cliente_, &ClienteSelector::cambiado, this, [this] { actualizarBoton(); });
+    v->addWidget(taller::seccionLabel(QStringLiteral("Cliente *"), Icono::Persona, w));
+    cliente_ = new taller::ClienteSelector(app_, taller::kColorPedidos, w);
+    connect(cliente_, &taller::ClienteSelector::cambiado, this, [this] { actualizarBoton(); });
     v->addWidget(cliente_);
-    v->addWidget(seccionLabel(QStringLiteral("¿Qué necesita? *"), Icono::Nota, w));
-    descripcion_ = areaSheetTaller(
+    v->addWidget(taller::seccionLabel(QStringLiteral("¿Qué necesita? *"), Icono::Nota, w));
+    descripcion_ = taller::areaSheetTaller(
         QStringLiteral(
             "Describe lo que necesita el cliente (producto a pedir, servicio, instalación…)"),
         4, w, QStringLiteral("descripcion"));
     connect(descripcion_, &QPlainTextEdit::textChanged, this, [this] { actualizarBoton(); });
     v->addWidget(descripcion_);
-    v->addWidget(seccionLabel(QStringLiteral("Referencia / nº catálogo"), Icono::Etiqueta, w));
-    referencia_ = campoSheetTaller(QStringLiteral("Ref. del producto, modelo, artículo…"), w,
-                                   QStringLiteral("referencia"));
-    escanerInactivo(referencia_);
-    v->addWidget(referencia_);
-    v->addWidget(seccionLabel(QStringLiteral("Fecha de cita (opcional)"), Icono::Calendario, w));
-    v->addWidget(cajaCita(w));
-    v->addWidget(seccionLabel(QStringLiteral("Notas internas"), Icono::Nota, w));
-    notas_ = areaSheetTaller(QStringLiteral("Notas para el equipo (no se envían al cliente)…"), 3,
-                             w, QStringLiteral("notas"));
-    v->addWidget(notas_);
     v->addWidget(
-        seccionLabel(QStringLiteral("Presupuesto acordado (IVA incluido)"), Icono::Euro, w));
-    presupuesto_ = campoPresupuestoTaller(w, v);
-    v->addWidget(seccionLabel(QStringLiteral("ID de Tienda"), Icono::Terminal, w));
+        taller::seccionLabel(QStringLiteral("Referencia / nº catálogo"), Icono::Etiqueta, w));
+    referencia_ = taller::campoSheetTaller(QStringLiteral("Ref. del producto, modelo, artículo…"),
+                                           w, QStringLiteral("referencia"));
+    taller::escanerInactivo(referencia_);
+    v->addWidget(referencia_);
+    v->addWidget(
+        taller::seccionLabel(QStringLiteral("Fecha de cita (opcional)"), Icono::Calendario, w));
+    v->addWidget(cajaCita(w));
+    v->addWidget(taller::seccionLabel(QStringLiteral("Notas internas"), Icono::Nota, w));
+    notas_ =
+        taller::areaSheetTaller(QStringLiteral("Notas para el equipo (no se envían al cliente)…"),
+                                3, w, QStringLiteral("notas"));
+    v->addWidget(notas_);
+    v->addWidget(taller::seccionLabel(QStringLiteral("Presupuesto acordado (IVA incluido)"),
+                                      Icono::Euro, w));
+    presupuesto_ = taller::campoPresupuestoTaller(w, v);
+    v->addWidget(taller::seccionLabel(QStringLiteral("ID de Tienda"), Icono::Terminal, w));
     auto *ayuda =
         new QLabel(QStringLiteral("Nº de parte o referencia que os da la tienda / proveedor"), w);
-    ayuda->setStyleSheet(QStringLiteral("font-size: 11px; ") + estiloTenueTaller(0.5));
+    ayuda->setStyleSheet(QStringLiteral("font-size: 11px; ") + taller::estiloTenueTaller(0.5));
     v->addWidget(ayuda);
-    idTienda_ = campoSheetTaller(QStringLiteral("Ej: TND-2024-001, REF-ABC…"), w,
-                                 QStringLiteral("idTienda"));
+    idTienda_ = taller::campoSheetTaller(QStringLiteral("Ej: TND-2024-001, REF-ABC…"), w,
+                                         QStringLiteral("idTienda"));
     idTienda_->addAction(
         icono(Icono::Etiqueta, conOpacidad(QXTheme::actual().colores().onSurface, 0.5)),
         QLineEdit::LeadingPosition);
@@ -202,12 +203,14 @@ QWidget *NuevoPedidoCitaSheet::formulario() {
     info->setStyleSheet(
         QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 10px;"
                        " font-weight: 600;")
-            .arg(conOpacidad(kColorPedidos, 0.12).name(QColor::HexArgb), kColorPedidos.name()));
+            .arg(conOpacidad(taller::kColorPedidos, 0.12).name(QColor::HexArgb),
+                 taller::kColorPedidos.name()));
     v->addSpacing(6);
     v->addWidget(info);
-    error_ = avisoRojoSheet(w);
+    error_ = taller::avisoRojoSheet(w);
     v->addWidget(error_);
-    guardar_ = clientes::botonRelleno(QStringLiteral("Guardar pedido / cita"), kColorPedidos, w);
+    guardar_ =
+        clientes::botonRelleno(QStringLiteral("Guardar pedido / cita"), taller::kColorPedidos, w);
     guardar_->setObjectName(QStringLiteral("guardarSheet"));
     guardar_->setIcon(icono(Icono::Guardar, Qt::white, 18));
     guardar_->setMinimumHeight(46);
@@ -221,7 +224,7 @@ void NuevoPedidoCitaSheet::fijarCita(std::optional<QDateTime> cita) {
     cita_ = std::move(cita);
     const EsquemaColores &c = QXTheme::actual().colores();
     if (cita_) {
-        citaBoton_->setIcon(icono(Icono::CalendarioMarca, kColorPedidos, 18));
+        citaBoton_->setIcon(icono(Icono::CalendarioMarca, taller::kColorPedidos, 18));
         citaBoton_->setText(cita_->toString(QStringLiteral("dd/MM/yyyy HH:mm")));
     } else {
         citaBoton_->setIcon(icono(Icono::Calendario, conOpacidad(c.onSurface, 0.45), 18));
@@ -230,9 +233,10 @@ void NuevoPedidoCitaSheet::fijarCita(std::optional<QDateTime> cita) {
     citaBoton_->setStyleSheet(
         QStringLiteral("QPushButton { text-align: left; padding: 0 12px; border-radius: 10px;"
                        " border: 1px solid %1; color: %2; background: %3; }")
-            .arg((cita_ ? kColorPedidos : conOpacidad(c.outline, 0.9)).name(QColor::HexArgb),
-                 (cita_ ? c.onSurface : conOpacidad(c.onSurface, 0.5)).name(QColor::HexArgb),
-                 QXTheme::actual().rellenoCampo().name(QColor::HexArgb)));
+            .arg(
+                (cita_ ? taller::kColorPedidos : conOpacidad(c.outline, 0.9)).name(QColor::HexArgb),
+                (cita_ ? c.onSurface : conOpacidad(c.onSurface, 0.5)).name(QColor::HexArgb),
+                QXTheme::actual().rellenoCampo().name(QColor::HexArgb)));
     quitarCita_->setVisible(cita_.has_value());
 }
 
@@ -273,12 +277,12 @@ QCoro::Task<void> NuevoPedidoCitaSheet::guardar() {
     b.clienteNombre = c.nombreMostrar();
     b.clienteTelefono = c.telefono;
     b.descripcion = descripcion_->toPlainText().trimmed().toStdString();
-    b.referencia = textoOpcionalTaller(referencia_->text());
+    b.referencia = taller::textoOpcionalTaller(referencia_->text());
     b.fechaEntrada = enHoraLocal(Clock::actual().now());
     b.fechaCita = cita_;
-    b.notas = textoOpcionalTaller(notas_->toPlainText());
-    b.presupuesto = leerPresupuestoTaller(presupuesto_->text(), &errorImporte);
-    b.idTienda = textoOpcionalTaller(idTienda_->text());
+    b.notas = taller::textoOpcionalTaller(notas_->toPlainText());
+    b.presupuesto = taller::leerPresupuestoTaller(presupuesto_->text(), &errorImporte);
+    b.idTienda = taller::textoOpcionalTaller(idTienda_->text());
     b.dependienteNombre = dependiente_;
     if (!errorImporte.isEmpty()) {
         error_->setText(QStringLiteral("Error al guardar: ") + errorImporte);
@@ -306,8 +310,8 @@ QCoro::Task<void> NuevoPedidoCitaSheet::guardar() {
         const QString mensaje = mensajePedidoCita(
             p, QString::fromStdString(app->sesion.tenantConfig.value().nombreEmpresa), dependiente,
             app->ajustes.webApp);
-        co_await mostrarDialogoWhatsApp(this, app, QString::fromStdString(*p.clienteTelefono),
-                                        mensaje);
+        co_await taller::mostrarDialogoWhatsApp(
+            this, app, QString::fromStdString(*p.clienteTelefono), mensaje);
     }
     if (yo) accept();
 }

@@ -20,13 +20,13 @@ namespace qx::taller {
 
 namespace {
 
-void abrirCreacion(QWidget *contexto, ContextoApp &app, const Reparacion *) {
+void abrirCreacionTaller(QWidget *contexto, ContextoApp &app, const Reparacion *) {
     sinEsperar([](QWidget *c, ContextoApp *a) -> QCoro::Task<void> {
         co_await mostrarNuevaReparacion(c, *a);
     }(contexto, &app));
 }
 
-void abrirCreacion(QWidget *contexto, ContextoApp &app, const PedidoCita *) {
+void abrirCreacionTaller(QWidget *contexto, ContextoApp &app, const PedidoCita *) {
     sinEsperar([](QWidget *c, ContextoApp *a) -> QCoro::Task<void> {
         co_await mostrarNuevoPedidoCita(c, *a);
     }(contexto, &app));
@@ -92,8 +92,9 @@ private:
             QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                            " border-radius: 10px; padding: 0 14px; font-weight: 700; }")
                 .arg(Rasgos::color.name()));
-        QObject::connect(nuevo, &QPushButton::clicked, panel_,
-                         [this] { abrirCreacion(panel_, app_, static_cast<const R *>(nullptr)); });
+        QObject::connect(nuevo, &QPushButton::clicked, panel_, [this] {
+            abrirCreacionTaller(panel_, app_, static_cast<const R *>(nullptr));
+        });
         fila->addWidget(nuevo);
         fila->addWidget(filtro());
         return fila;

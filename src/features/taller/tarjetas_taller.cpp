@@ -27,9 +27,9 @@ QLabel *etiquetaTarjeta(const QString &texto, const QString &estilo, QWidget *pa
 }
 
 // One line cut with an ellipsis to the width it gets.
-class LineaCortada : public QLabel {
+class LineaCortadaTaller : public QLabel {
 public:
-    LineaCortada(const QString &texto, const QString &estilo, QWidget *padre)
+    LineaCortadaTaller(const QString &texto, const QString &estilo, QWidget *padre)
         : QLabel(padre), completo_(texto) {
         setStyleSheet(estilo);
         setTextFormat(Qt::PlainText);
@@ -58,17 +58,17 @@ TarjetaTaller *marcoTarjeta(QWidget *padre, QHBoxLayout *&fila) {
     return t;
 }
 
-QString fechaCorta(const QDateTime &f) {
+QString fechaCortaTarjeta(const QDateTime &f) {
     return enHoraLocal(f).toString(QStringLiteral("dd/MM/yy"));
 }
-QString fechaLarga(const QDateTime &f) { return formatearFecha(f); }
+QString fechaLargaTarjeta(const QDateTime &f) { return formatearFecha(f); }
 
-const QString kNegrita = QStringLiteral("font-size: 14px; font-weight: 700;");
-const QString kNormal = QStringLiteral("font-size: 13px;");
+const QString kNegritaTarjeta = QStringLiteral("font-size: 14px; font-weight: 700;");
+const QString kNormalTarjeta = QStringLiteral("font-size: 13px;");
 
 // Number over badge, the fixed column of the panel cards.
-QWidget *columnaNumero(const std::optional<std::string> &numero, const InfoEstadoTaller &info,
-                       QWidget *padre) {
+QWidget *columnaNumeroTarjeta(const std::optional<std::string> &numero,
+                              const InfoEstadoTaller &info, QWidget *padre) {
     auto *w = new QWidget(padre);
     w->setFixedWidth(128);
     auto *v = new QVBoxLayout(w);
@@ -83,14 +83,14 @@ QWidget *columnaNumero(const std::optional<std::string> &numero, const InfoEstad
     return w;
 }
 
-QVBoxLayout *columnaTextos(QHBoxLayout *fila) {
+QVBoxLayout *columnaTextosTarjeta(QHBoxLayout *fila) {
     auto *v = new QVBoxLayout;
     v->setSpacing(2);
     fila->addLayout(v, 1);
     return v;
 }
 
-void chevronFinal(QHBoxLayout *fila, QWidget *padre) {
+void chevronTarjeta(QHBoxLayout *fila, QWidget *padre) {
     fila->addWidget(vistaIcono(
         Icono::Chevron, conOpacidad(QXTheme::actual().colores().onSurface, 0.35), 18, padre));
 }
@@ -103,16 +103,17 @@ TarjetaTaller *RasgosTaller<Reparacion>::tarjetaPanel(const Reparacion &r, QWidg
     const InfoEstadoTaller &info = infoEstado(r.estado);
     const QColor c = QColor::fromRgba(info.color);
     fila->addWidget(azulejoTaller(iconoDispositivo(r.dispositivoTipo), c, 42, t));
-    fila->addWidget(columnaNumero(r.numeroReparacion, info, t));
-    QVBoxLayout *v = columnaTextos(fila);
-    v->addWidget(new LineaCortada(QString::fromStdString(r.clienteNombre), kNegrita, t));
+    fila->addWidget(columnaNumeroTarjeta(r.numeroReparacion, info, t));
+    QVBoxLayout *v = columnaTextosTarjeta(fila);
+    v->addWidget(
+        new LineaCortadaTaller(QString::fromStdString(r.clienteNombre), kNegritaTarjeta, t));
     QStringList partes;
     for (const auto &p : {r.marca, r.modelo})
         if (p && !p->empty()) partes << QString::fromStdString(*p);
     const QString segunda =
         partes.isEmpty() ? QString::fromStdString(r.dispositivoLabel()) : partes.join(" · ");
-    v->addWidget(new LineaCortada(segunda, kNormal + estiloTenueTaller(0.6), t));
-    fila->addWidget(etiquetaTarjeta(fechaCorta(r.fechaEntrada), estiloTenueTaller(0.5), t));
+    v->addWidget(new LineaCortadaTaller(segunda, kNormalTarjeta + estiloTenueTaller(0.6), t));
+    fila->addWidget(etiquetaTarjeta(fechaCortaTarjeta(r.fechaEntrada), estiloTenueTaller(0.5), t));
     fila->itemAt(fila->count() - 1)
         ->widget()
         ->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -125,14 +126,15 @@ TarjetaTaller *RasgosTaller<PedidoCita>::tarjetaPanel(const PedidoCita &p, QWidg
     const InfoEstadoTaller &info = infoEstado(p.estado);
     const QColor c = QColor::fromRgba(info.color);
     fila->addWidget(azulejoTaller(iconoEstadoPedido(p.estado), c, 42, t));
-    fila->addWidget(columnaNumero(p.numeroPedido, info, t));
-    QVBoxLayout *v = columnaTextos(fila);
-    v->addWidget(new LineaCortada(QString::fromStdString(p.clienteNombre), kNegrita, t));
+    fila->addWidget(columnaNumeroTarjeta(p.numeroPedido, info, t));
+    QVBoxLayout *v = columnaTextosTarjeta(fila);
+    v->addWidget(
+        new LineaCortadaTaller(QString::fromStdString(p.clienteNombre), kNegritaTarjeta, t));
     const QString segunda =
         p.fechaCita ? QStringLiteral("📅 ") + p.fechaCita->toString(QStringLiteral("dd/MM/yy HH:mm"))
                     : QString::fromStdString(p.descripcion);
-    v->addWidget(new LineaCortada(segunda, kNormal + estiloTenueTaller(0.6), t));
-    fila->addWidget(etiquetaTarjeta(fechaCorta(p.fechaEntrada), estiloTenueTaller(0.5), t));
+    v->addWidget(new LineaCortadaTaller(segunda, kNormalTarjeta + estiloTenueTaller(0.6), t));
+    fila->addWidget(etiquetaTarjeta(fechaCortaTarjeta(p.fechaEntrada), estiloTenueTaller(0.5), t));
     fila->itemAt(fila->count() - 1)
         ->widget()
         ->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -145,20 +147,22 @@ TarjetaTaller *RasgosTaller<Reparacion>::tarjetaLista(const Reparacion &r, QWidg
     const InfoEstadoTaller &info = infoEstado(r.estado);
     const QColor c = QColor::fromRgba(info.color);
     fila->addWidget(azulejoTaller(iconoDispositivo(r.dispositivoTipo), c, 46, t), 0, Qt::AlignTop);
-    QVBoxLayout *v = columnaTextos(fila);
-    v->addWidget(new LineaCortada(QString::fromStdString(r.dispositivoLabel()), kNegrita, t));
-    v->addWidget(new LineaCortada(QString::fromStdString(r.clienteNombre), kNormal, t));
+    QVBoxLayout *v = columnaTextosTarjeta(fila);
+    v->addWidget(
+        new LineaCortadaTaller(QString::fromStdString(r.dispositivoLabel()), kNegritaTarjeta, t));
+    v->addWidget(
+        new LineaCortadaTaller(QString::fromStdString(r.clienteNombre), kNormalTarjeta, t));
     if (r.descripcion && !r.descripcion->empty())
         v->addWidget(etiquetaTarjeta(QString::fromStdString(*r.descripcion),
-                                     kNormal + estiloTenueTaller(0.6), t, true));
+                                     kNormalTarjeta + estiloTenueTaller(0.6), t, true));
     auto *pie = new QHBoxLayout;
     pie->addWidget(insigniaEstado(QString::fromUtf8(info.label), c, t));
     pie->addStretch();
-    auto *fecha = new QLabel(fechaLarga(r.fechaEntrada), t);
+    auto *fecha = new QLabel(fechaLargaTarjeta(r.fechaEntrada), t);
     fecha->setStyleSheet(QStringLiteral("font-size: 12px; ") + estiloTenueTaller(0.5));
     pie->addWidget(fecha);
     v->addLayout(pie);
-    chevronFinal(fila, t);
+    chevronTarjeta(fila, t);
     return t;
 }
 
@@ -168,7 +172,7 @@ TarjetaTaller *RasgosTaller<PedidoCita>::tarjetaLista(const PedidoCita &p, QWidg
     const InfoEstadoTaller &info = infoEstado(p.estado);
     const QColor c = QColor::fromRgba(info.color);
     fila->addWidget(azulejoTaller(iconoEstadoPedido(p.estado), c, 46, t), 0, Qt::AlignTop);
-    QVBoxLayout *v = columnaTextos(fila);
+    QVBoxLayout *v = columnaTextosTarjeta(fila);
     auto *primera = new QHBoxLayout;
     primera->setSpacing(8);
     if (p.numeroPedido) {
@@ -178,16 +182,17 @@ TarjetaTaller *RasgosTaller<PedidoCita>::tarjetaLista(const PedidoCita &p, QWidg
             QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(c.name()));
         primera->addWidget(n);
     }
-    primera->addWidget(new LineaCortada(QString::fromStdString(p.clienteNombre),
-                                        QStringLiteral("font-size: 14px; font-weight: 600;"), t),
+    primera->addWidget(new LineaCortadaTaller(QString::fromStdString(p.clienteNombre),
+                                              QStringLiteral("font-size: 14px; font-weight: 600;"),
+                                              t),
                        1);
     v->addLayout(primera);
     v->addWidget(etiquetaTarjeta(QString::fromStdString(p.descripcion),
-                                 kNormal + estiloTenueTaller(0.6), t, true));
+                                 kNormalTarjeta + estiloTenueTaller(0.6), t, true));
     if (p.referencia && !p.referencia->empty())
-        v->addWidget(
-            new LineaCortada(QStringLiteral("Ref: ") + QString::fromStdString(*p.referencia),
-                             QStringLiteral("font-size: 12px; ") + estiloTenueTaller(0.6), t));
+        v->addWidget(new LineaCortadaTaller(
+            QStringLiteral("Ref: ") + QString::fromStdString(*p.referencia),
+            QStringLiteral("font-size: 12px; ") + estiloTenueTaller(0.6), t));
     auto *pie = new QHBoxLayout;
     pie->setSpacing(8);
     pie->addWidget(insigniaEstado(QString::fromUtf8(info.label), c, t));
@@ -198,11 +203,11 @@ TarjetaTaller *RasgosTaller<PedidoCita>::tarjetaLista(const PedidoCita &p, QWidg
         pie->addWidget(cita);
     }
     pie->addStretch();
-    auto *fecha = new QLabel(fechaLarga(p.fechaEntrada), t);
+    auto *fecha = new QLabel(fechaLargaTarjeta(p.fechaEntrada), t);
     fecha->setStyleSheet(QStringLiteral("font-size: 12px; ") + estiloTenueTaller(0.5));
     pie->addWidget(fecha);
     v->addLayout(pie);
-    chevronFinal(fila, t);
+    chevronTarjeta(fila, t);
     return t;
 }
 

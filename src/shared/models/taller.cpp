@@ -66,13 +66,13 @@ std::optional<QDateTime> fechaOpcionalTaller(const Json &fila, std::string_view 
     return leerFechaIso(*texto);
 }
 
-Json textoONulo(const std::optional<std::string> &v) { return v ? Json(*v) : Json(nullptr); }
-Json realONulo(const std::optional<double> &v) { return v ? Json(*v) : Json(nullptr); }
-Json fechaLocalONulo(const std::optional<QDateTime> &v) {
+Json textoONuloTaller(const std::optional<std::string> &v) { return v ? Json(*v) : Json(nullptr); }
+Json realONuloTaller(const std::optional<double> &v) { return v ? Json(*v) : Json(nullptr); }
+Json fechaLocalONuloTaller(const std::optional<QDateTime> &v) {
     return v ? Json(fechaIsoLocal(*v)) : Json(nullptr);
 }
 
-bool conTexto(const std::optional<std::string> &v) { return v && !v->empty(); }
+bool conTextoTaller(const std::optional<std::string> &v) { return v && !v->empty(); }
 
 }  // namespace
 
@@ -100,7 +100,7 @@ EstadoPedidoCita estadoPedidoCitaDe(std::string_view texto) {
 std::string Reparacion::dispositivoLabel() const {
     std::string r;
     for (const auto &parte : {marca, modelo}) {
-        if (!conTexto(parte)) continue;
+        if (!conTextoTaller(parte)) continue;
         if (!r.empty()) r += ' ';
         r += *parte;
     }
@@ -136,26 +136,26 @@ Reparacion Reparacion::fromMap(const Json &fila) {
 Json Reparacion::toMap() const {
     Json m = Json::object();
     m["empresa_id"] = empresaId;
-    m["cliente_id"] = textoONulo(clienteId);
+    m["cliente_id"] = textoONuloTaller(clienteId);
     m["cliente_nombre"] = clienteNombre;
-    m["cliente_telefono"] = textoONulo(clienteTelefono);
+    m["cliente_telefono"] = textoONuloTaller(clienteTelefono);
     m["dispositivo_tipo"] = dispositivoTipo;
-    m["marca"] = textoONulo(marca);
-    m["modelo"] = textoONulo(modelo);
-    m["numero_serie"] = textoONulo(numeroSerie);
-    m["descripcion"] = textoONulo(descripcion);
+    m["marca"] = textoONuloTaller(marca);
+    m["modelo"] = textoONuloTaller(modelo);
+    m["numero_serie"] = textoONuloTaller(numeroSerie);
+    m["descripcion"] = textoONuloTaller(descripcion);
     m["estado"] = infoEstado(estado).dbKey;
     m["fecha_entrada"] = fechaIsoLocal(fechaEntrada);
     m["fecha_estimada"] =
         fechaEstimada ? Json(fechaIsoLocal(*fechaEstimada).substr(0, 10)) : Json(nullptr);
-    m["numero_reparacion"] = textoONulo(numeroReparacion);
-    m["notas"] = textoONulo(notas);
-    m["dependiente_nombre"] = textoONulo(dependienteNombre);
+    m["numero_reparacion"] = textoONuloTaller(numeroReparacion);
+    m["notas"] = textoONuloTaller(notas);
+    m["dependiente_nombre"] = textoONuloTaller(dependienteNombre);
     m["fotos"] = fotos;
-    m["presupuesto"] = realONulo(presupuesto);
-    m["id_tienda"] = textoONulo(idTienda);
-    m["presupuesto_id"] = textoONulo(presupuestoId);
-    m["factura_id"] = textoONulo(facturaId);
+    m["presupuesto"] = realONuloTaller(presupuesto);
+    m["id_tienda"] = textoONuloTaller(idTienda);
+    m["presupuesto_id"] = textoONuloTaller(presupuestoId);
+    m["factura_id"] = textoONuloTaller(facturaId);
     return m;
 }
 
@@ -188,20 +188,20 @@ PedidoCita PedidoCita::fromMap(const Json &fila) {
 Json PedidoCita::toMap() const {
     Json m = Json::object();
     m["empresa_id"] = empresaId;
-    m["cliente_id"] = textoONulo(clienteId);
+    m["cliente_id"] = textoONuloTaller(clienteId);
     m["cliente_nombre"] = clienteNombre;
-    m["cliente_telefono"] = textoONulo(clienteTelefono);
+    m["cliente_telefono"] = textoONuloTaller(clienteTelefono);
     m["descripcion"] = descripcion;
-    m["referencia"] = textoONulo(referencia);
-    m["numero_pedido"] = textoONulo(numeroPedido);
+    m["referencia"] = textoONuloTaller(referencia);
+    m["numero_pedido"] = textoONuloTaller(numeroPedido);
     m["estado"] = infoEstado(estado).dbKey;
     m["fecha_entrada"] = fechaIsoLocal(fechaEntrada);
-    m["fecha_cita"] = fechaLocalONulo(fechaCita);
-    m["presupuesto"] = realONulo(presupuesto);
-    m["id_tienda"] = textoONulo(idTienda);
-    m["factura_id"] = textoONulo(facturaId);
-    m["notas"] = textoONulo(notas);
-    m["dependiente_nombre"] = textoONulo(dependienteNombre);
+    m["fecha_cita"] = fechaLocalONuloTaller(fechaCita);
+    m["presupuesto"] = realONuloTaller(presupuesto);
+    m["id_tienda"] = textoONuloTaller(idTienda);
+    m["factura_id"] = textoONuloTaller(facturaId);
+    m["notas"] = textoONuloTaller(notas);
+    m["dependiente_nombre"] = textoONuloTaller(dependienteNombre);
     m["fotos"] = fotos;
     return m;
 }
@@ -250,14 +250,14 @@ QUrl enlaceChat(const QString &base, const std::string &telefono, const QString 
 
 namespace {
 
-QString textoDe(const std::string &s) { return QString::fromStdString(s); }
+QString textoDeTaller(const std::string &s) { return QString::fromStdString(s); }
 
 // The closing lines shared by both messages.
 void cierreMensajeTaller(QStringList &l, const QString &aviso, const QString &empresa,
                          const std::optional<std::string> &dependiente) {
     l << QString() << aviso << QString() << QStringLiteral("_") + empresa + QStringLiteral("_");
     if (dependiente && !dependiente->empty())
-        l << QStringLiteral("Atendido por: ") + textoDe(*dependiente);
+        l << QStringLiteral("Atendido por: ") + textoDeTaller(*dependiente);
 }
 
 }  // namespace
@@ -266,14 +266,15 @@ QString mensajeReparacion(const Reparacion &r, const QString &empresa,
                           const std::optional<std::string> &dependiente, bool formaPresupuesto,
                           const QString &baseWeb) {
     const QString numero =
-        r.numeroReparacion ? textoDe(*r.numeroReparacion) : QStringLiteral("Reparación");
+        r.numeroReparacion ? textoDeTaller(*r.numeroReparacion) : QStringLiteral("Reparación");
     QStringList l;
     l << (formaPresupuesto ? QStringLiteral("💰 *Presupuesto listo — ")
                            : QStringLiteral("✅ *Recepción confirmada — ")) +
              numero + QStringLiteral("*");
-    l << QString() << QStringLiteral("📱 *Dispositivo:* ") + textoDe(r.dispositivoLabel());
-    if (conTexto(r.numeroSerie)) l << QStringLiteral("🔢 *Nº serie:* ") + textoDe(*r.numeroSerie);
-    l << QStringLiteral("📋 *Descripción:* ") + textoDe(r.descripcion.value_or(""));
+    l << QString() << QStringLiteral("📱 *Dispositivo:* ") + textoDeTaller(r.dispositivoLabel());
+    if (conTextoTaller(r.numeroSerie))
+        l << QStringLiteral("🔢 *Nº serie:* ") + textoDeTaller(*r.numeroSerie);
+    l << QStringLiteral("📋 *Descripción:* ") + textoDeTaller(r.descripcion.value_or(""));
     l << QStringLiteral("📅 *Fecha entrada:* ") +
              enHoraLocal(r.fechaEntrada).toString(QStringLiteral("dd/MM/yyyy"));
     if (formaPresupuesto && r.presupuesto) {
@@ -291,11 +292,13 @@ QString mensajeReparacion(const Reparacion &r, const QString &empresa,
 
 QString mensajePedidoCita(const PedidoCita &p, const QString &empresa,
                           const std::optional<std::string> &dependiente, const QString &baseWeb) {
-    const QString numero = p.numeroPedido ? textoDe(*p.numeroPedido) : QStringLiteral("Solicitud");
+    const QString numero =
+        p.numeroPedido ? textoDeTaller(*p.numeroPedido) : QStringLiteral("Solicitud");
     QStringList l;
     l << QStringLiteral("✅ *Pedido registrado — ") + numero + QStringLiteral("*") << QString();
-    l << QStringLiteral("📋 *Descripción:* ") + textoDe(p.descripcion);
-    if (conTexto(p.referencia)) l << QStringLiteral("📌 *Referencia:* ") + textoDe(*p.referencia);
+    l << QStringLiteral("📋 *Descripción:* ") + textoDeTaller(p.descripcion);
+    if (conTextoTaller(p.referencia))
+        l << QStringLiteral("📌 *Referencia:* ") + textoDeTaller(*p.referencia);
     l << QStringLiteral("📅 *Recibido:* ") +
              enHoraLocal(p.fechaEntrada).toString(QStringLiteral("dd/MM/yyyy"));
     if (p.fechaCita)

@@ -32,12 +32,12 @@ bool firmaFotoCorrecta(const std::string &ext, const QByteArray &b) {
     return false;
 }
 
-template <typename T> void ordenarPorEntrada(std::vector<T> &v) {
+template <typename T> void ordenarPorEntradaTaller(std::vector<T> &v) {
     std::stable_sort(v.begin(), v.end(),
                      [](const T &a, const T &b) { return a.fechaEntrada > b.fechaEntrada; });
 }
 
-std::optional<std::string> conValor(const std::optional<std::string> &v) {
+std::optional<std::string> conValorTaller(const std::optional<std::string> &v) {
     return v && !v->empty() ? v : std::nullopt;
 }
 
@@ -66,14 +66,14 @@ FormatoFoto comprobarFotoTaller(const ArchivoFoto &archivo) {
 
 std::vector<Reparacion> TallerRepository::leerReparaciones(const Json &filas) {
     auto v = leerFilas(filas, "reparaciones", [](const Json &f) { return Reparacion::fromMap(f); });
-    ordenarPorEntrada(v);
+    ordenarPorEntradaTaller(v);
     return v;
 }
 
 std::vector<PedidoCita> TallerRepository::leerPedidosCitas(const Json &filas) {
     auto v =
         leerFilas(filas, "pedidos_citas", [](const Json &f) { return PedidoCita::fromMap(f); });
-    ordenarPorEntrada(v);
+    ordenarPorEntradaTaller(v);
     return v;
 }
 
@@ -124,7 +124,7 @@ QCoro::Task<Reparacion> TallerRepository::crearReparacion(BorradorReparacion b) 
     f["empresa_id"] = empresaId_;
     f["cliente_id"] = b.clienteId;
     f["cliente_nombre"] = b.clienteNombre;
-    f["cliente_telefono"] = textoTallerONulo(conValor(b.clienteTelefono));
+    f["cliente_telefono"] = textoTallerONulo(conValorTaller(b.clienteTelefono));
     f["dispositivo_tipo"] = b.dispositivoTipo;
     f["marca"] = textoTallerONulo(b.marca);
     f["modelo"] = textoTallerONulo(b.modelo);
@@ -146,7 +146,7 @@ QCoro::Task<PedidoCita> TallerRepository::crearPedidoCita(BorradorPedidoCita b) 
     f["empresa_id"] = empresaId_;
     f["cliente_id"] = b.clienteId;
     f["cliente_nombre"] = b.clienteNombre;
-    f["cliente_telefono"] = textoTallerONulo(conValor(b.clienteTelefono));
+    f["cliente_telefono"] = textoTallerONulo(conValorTaller(b.clienteTelefono));
     f["descripcion"] = b.descripcion;
     f["referencia"] = textoTallerONulo(b.referencia);
     f["numero_pedido"] = numeroTaller("C-", n);

@@ -30,7 +30,7 @@ qx::BorradorReparacion borradorAlta() {
     return b;
 }
 
-std::size_t filasDe(Banco &b, const char *tabla) {
+std::size_t filasAltaTaller(Banco &b, const char *tabla) {
     return esperar(b.backend.select(qx::Query(tabla, "id"))).size();
 }
 
@@ -53,7 +53,7 @@ private Q_SLOTS:
         const qx::Reparacion otra = esperar(alta.guardarReparacion(borradorAlta()));
         QCOMPARE(otra.id, r.id);
         QCOMPARE(b.backend.fallos().llamadas("reparaciones"), 1);  // one insert, nothing else
-        QCOMPARE(filasDe(b, "reparaciones"), 1u);
+        QCOMPARE(filasAltaTaller(b, "reparaciones"), 1u);
     }
 
     void fallosAlGuardar_data() {
@@ -79,7 +79,7 @@ private Q_SLOTS:
         const qx::Reparacion r = esperar(alta.guardarReparacion(borradorAlta()));
         QCOMPARE(QString::fromStdString(*r.numeroReparacion), QString("R-0001"));
         QCOMPARE(r.id, alta.id());
-        QCOMPARE(filasDe(b, "reparaciones"), 1u);
+        QCOMPARE(filasAltaTaller(b, "reparaciones"), 1u);
     }
 
     void pedidoConCita() {
