@@ -20,6 +20,8 @@ const Clave kClaves[] = {
     {"soporte/nombre", "QUEXAL_SOPORTE_NOMBRE", &AjustesArranque::soporteNombre},
     {"web/pie", "QUEXAL_WEB_PIE", &AjustesArranque::webPie},
     {"web/registro", "QUEXAL_WEB_REGISTRO", &AjustesArranque::webRegistro},
+    {"web/app", "QUEXAL_WEB_APP", &AjustesArranque::webApp},
+    {"web/chat", "QUEXAL_WEB_CHAT", &AjustesArranque::webChat},
     {"actualizacion/editor", "QUEXAL_EDITOR_INSTALADOR", &AjustesArranque::editorInstalador},
     {"verifactu/aeat_preproduccion", "QUEXAL_AEAT_PREPRODUCCION",
      &AjustesArranque::aeatPreproduccion},

@@ -10,6 +10,9 @@
 //                  nombre            QUEXAL_SOPORTE_NOMBRE   first name it enters under
 //   [web]          pie               QUEXAL_WEB_PIE          web address printed in footers
 //                  registro          QUEXAL_WEB_REGISTRO     the maker's registration page
+//                  app               QUEXAL_WEB_APP          web application (tracking links),
+//                                                            scheme and host, no final "/"
+//                  chat              QUEXAL_WEB_CHAT         messaging click-to-chat address
 //   [actualizacion] editor           QUEXAL_EDITOR_INSTALADOR expected installer publisher
 //   [verifactu]    aeat_preproduccion QUEXAL_AEAT_PREPRODUCCION the tax agency's VeriFactu
 //                  aeat_produccion    QUEXAL_AEAT_PRODUCCION    service, scheme and host
@@ -35,6 +38,8 @@ struct AjustesArranque {
     QString soporteNombre;
     QString webPie;
     QString webRegistro;
+    QString webApp;
+    QString webChat;
     QString editorInstalador;
     QString aeatPreproduccion;
     QString aeatProduccion;

@@ -654,8 +654,8 @@ QList<QPushButton *> PantallaInicioComandero::botonesTaller(const QString &nombr
                            QStringLiteral("Consultas"),
                            QStringLiteral("Historial de reparaciones y pedidos"),
                            QColor::fromRgba(0xFF6A1B9A), true, [p, gp] {
-                               if (gp->listaReparaciones)
-                                   gp->listaReparaciones(p);
+                               if (gp->consultasTaller)
+                                   gp->consultasTaller(p);
                                else
                                    mostrarError(p, QStringLiteral("Esta función no está "
                                                                   "disponible en esta versión"));

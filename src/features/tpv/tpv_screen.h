@@ -57,6 +57,8 @@ struct GanchosTpv {
     std::function<void(QWidget *contexto, std::optional<std::string> dependiente)> nuevoPedidoCita;
     std::function<void(QWidget *contexto)> listaReparaciones;
     std::function<void(QWidget *contexto)> listaPedidosCitas;
+    // Both lists as the two tabs of the waiter's "Consultas" sheet.
+    std::function<void(QWidget *contexto)> consultasTaller;
 };
 
 // The hooks of the counter screen of one program (the session object is its scope).

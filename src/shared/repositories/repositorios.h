@@ -23,6 +23,7 @@
 #include "shared/repositories/periodo_repository.h"
 #include "shared/repositories/presupuesto_capitulado_repository.h"
 #include "shared/repositories/series_repository.h"
+#include "shared/repositories/taller_repository.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/repositories/version_repository.h"
 #include "shared/services/verifactu/activacion_verifactu_service.h"
@@ -88,6 +89,9 @@ public:
         return {backend_, std::move(empresaId), tipo};
     }
     ActivacionVerifactuService activacionVerifactu(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    TallerRepository taller(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
     VersionRepository versiones() const { return VersionRepository(backend_); }

@@ -452,6 +452,161 @@ void copiar(QPainter &p, const QColor &) {
                                << QPointF(16, 3) << QPointF(16, 5));
 }
 
+// --- workshop ---------------------------------------------------------------------------
+
+void llave(QPainter &p, const QColor &) {
+    p.drawLine(QPointF(4.5, 19.5), QPointF(12.5, 11.5));
+    QPainterPath cabeza;
+    cabeza.arcMoveTo(QRectF(11, 3.5, 9.5, 9.5), 120);
+    cabeza.arcTo(QRectF(11, 3.5, 9.5, 9.5), 120, 290);
+    p.drawPath(cabeza);
+}
+
+void paginaCalendario(QPainter &p) {
+    p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+    p.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
+    p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
+    p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+}
+
+void calendario(QPainter &p, const QColor &) {
+    paginaCalendario(p);
+    p.drawLine(QPointF(7, 13), QPointF(17, 13));
+    p.drawLine(QPointF(7, 16.5), QPointF(13, 16.5));
+}
+
+void calendarioMarca(QPainter &p, const QColor &) {
+    paginaCalendario(p);
+    p.drawPolyline(QPolygonF{{8.5, 15}, {11, 17.5}, {15.5, 12.5}});
+}
+
+void calendarioCruz(QPainter &p, const QColor &) {
+    paginaCalendario(p);
+    p.drawLine(QPointF(9.5, 12.5), QPointF(14.5, 17.5));
+    p.drawLine(QPointF(14.5, 12.5), QPointF(9.5, 17.5));
+}
+
+void tablet(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(4.5, 2.5, 15, 19), 2, 2);
+    p.drawLine(QPointF(11, 18.5), QPointF(13, 18.5));
+}
+
+void portatil(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(5, 5, 14, 10), 1.5, 1.5);
+    p.drawLine(QPointF(2.5, 18.5), QPointF(21.5, 18.5));
+    p.drawLine(QPointF(5, 15), QPointF(3.5, 18.5));
+    p.drawLine(QPointF(19, 15), QPointF(20.5, 18.5));
+}
+
+void coche(QPainter &p, const QColor &) {
+    QPainterPath c;
+    c.moveTo(3, 16.5);
+    c.lineTo(3, 12.5);
+    c.lineTo(6, 7.5);
+    c.lineTo(18, 7.5);
+    c.lineTo(21, 12.5);
+    c.lineTo(21, 16.5);
+    c.closeSubpath();
+    p.drawPath(c);
+    p.drawLine(QPointF(3, 12.5), QPointF(21, 12.5));
+    p.drawEllipse(QPointF(7.5, 18), 1.8, 1.8);
+    p.drawEllipse(QPointF(16.5, 18), 1.8, 1.8);
+}
+
+void electrodomestico(QPainter &p, const QColor &color) {
+    p.drawRoundedRect(QRectF(4.5, 2.5, 15, 19), 2, 2);
+    p.drawLine(QPointF(4.5, 7), QPointF(19.5, 7));
+    p.drawEllipse(QPointF(12, 14), 4.2, 4.2);
+    puntos(p, color, {QPointF(8, 4.8), QPointF(11, 4.8)}, 0.9);
+}
+
+void television(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(2.5, 6, 19, 12.5), 1.5, 1.5);
+    p.drawLine(QPointF(8, 2.5), QPointF(12, 6));
+    p.drawLine(QPointF(16, 2.5), QPointF(12, 6));
+    p.drawLine(QPointF(8, 21.5), QPointF(16, 21.5));
+}
+
+void bandeja(QPainter &p, const QColor &) {
+    QPainterPath b;
+    b.moveTo(3, 13);
+    b.lineTo(6, 5);
+    b.lineTo(18, 5);
+    b.lineTo(21, 13);
+    b.lineTo(21, 19);
+    b.lineTo(3, 19);
+    b.closeSubpath();
+    p.drawPath(b);
+    p.drawPolyline(QPolygonF{{3, 13}, {8, 13}, {9.5, 15.5}, {14.5, 15.5}, {16, 13}, {21, 13}});
+}
+
+void portapapeles(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(5, 4.5, 14, 17), 2, 2);
+    p.drawRoundedRect(QRectF(9, 2.5, 6, 3.5), 1, 1);
+    p.drawLine(QPointF(8.5, 11), QPointF(15.5, 11));
+    p.drawLine(QPointF(8.5, 14.5), QPointF(15.5, 14.5));
+    p.drawLine(QPointF(8.5, 18), QPointF(12.5, 18));
+}
+
+void marcaCirculo(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+    p.drawPolyline(QPolygonF{{7.5, 12.5}, {10.5, 15.5}, {16.5, 9}});
+}
+
+void cruzCirculo(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+    p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5));
+    p.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5));
+}
+
+void persona(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(12, 8), 4, 4);
+    QPainterPath cuerpo;
+    cuerpo.moveTo(4.5, 21);
+    cuerpo.cubicTo(4.5, 15, 19.5, 15, 19.5, 21);
+    p.drawPath(cuerpo);
+}
+
+void euro(QPainter &p, const QColor &) {
+    QPainterPath c;
+    c.arcMoveTo(QRectF(6, 4, 14, 16), 60);
+    c.arcTo(QRectF(6, 4, 14, 16), 60, 240);
+    p.drawPath(c);
+    p.drawLine(QPointF(4, 10.5), QPointF(13, 10.5));
+    p.drawLine(QPointF(4, 13.5), QPointF(13, 13.5));
+}
+
+void bandera(QPainter &p, const QColor &) {
+    p.drawLine(QPointF(5, 21.5), QPointF(5, 3));
+    QPainterPath t;
+    t.moveTo(5, 4);
+    t.cubicTo(9, 2, 13, 6, 19, 4);
+    t.lineTo(19, 13);
+    t.cubicTo(13, 15, 9, 11, 5, 13);
+    p.drawPath(t);
+}
+
+void escaner(QPainter &p, const QColor &) {
+    p.drawPolyline(QPolygonF{{3, 8}, {3, 4}, {7, 4}});
+    p.drawPolyline(QPolygonF{{17, 4}, {21, 4}, {21, 8}});
+    p.drawPolyline(QPolygonF{{21, 16}, {21, 20}, {17, 20}});
+    p.drawPolyline(QPolygonF{{7, 20}, {3, 20}, {3, 16}});
+    for (qreal x : {7.5, 10.5, 13.5, 16.5}) p.drawLine(QPointF(x, 8), QPointF(x, 16));
+}
+
+void nota(QPainter &p, const QColor &) {
+    QPainterPath h;
+    h.moveTo(4, 4);
+    h.lineTo(20, 4);
+    h.lineTo(20, 14);
+    h.lineTo(14, 20);
+    h.lineTo(4, 20);
+    h.closeSubpath();
+    p.drawPath(h);
+    p.drawPolyline(QPolygonF{{20, 14}, {14, 14}, {14, 20}});
+    p.drawLine(QPointF(8, 9), QPointF(16, 9));
+}
+
 // One row a glyph: its drawing and its pen's width on the grid.
 struct Glifo {
     Icono icono;
@@ -508,6 +663,24 @@ constexpr Glifo kGlifos[] = {
     {Icono::Dispositivos, dispositivos},
     {Icono::RelojCandado, relojCandado},
     {Icono::Copiar, copiar, 1.8},
+    {Icono::Llave, llave},
+    {Icono::Calendario, calendario, 1.8},
+    {Icono::CalendarioMarca, calendarioMarca, 1.8},
+    {Icono::CalendarioCruz, calendarioCruz, 1.8},
+    {Icono::Tablet, tablet, 1.8},
+    {Icono::Portatil, portatil, 1.8},
+    {Icono::Coche, coche, 1.8},
+    {Icono::Electrodomestico, electrodomestico, 1.8},
+    {Icono::Television, television, 1.8},
+    {Icono::Bandeja, bandeja, 1.8},
+    {Icono::Portapapeles, portapapeles, 1.8},
+    {Icono::MarcaCirculo, marcaCirculo, 1.8},
+    {Icono::CruzCirculo, cruzCirculo, 1.8},
+    {Icono::Persona, persona, 1.8},
+    {Icono::Euro, euro, 1.8},
+    {Icono::Bandera, bandera, 1.8},
+    {Icono::Escaner, escaner, 1.8},
+    {Icono::Nota, nota, 1.8},
 };
 
 constexpr bool enOrden() {

@@ -61,6 +61,24 @@ enum class Icono {
     Dispositivos,         // monitor with a phone in front
     RelojCandado,         // clock with a padlock
     Copiar,               // two overlapping sheets
+    Llave,                // spanner
+    Calendario,           // calendar page with lines
+    CalendarioMarca,      // calendar with a tick
+    CalendarioCruz,       // calendar with a cross
+    Tablet,               // tablet
+    Portatil,             // laptop
+    Coche,                // car
+    Electrodomestico,     // washing machine
+    Television,           // television on a stand
+    Bandeja,              // inbox tray
+    Portapapeles,         // clipboard with pending lines
+    MarcaCirculo,         // tick in a circle
+    CruzCirculo,          // cross in a circle
+    Persona,              // one person
+    Euro,                 // euro sign
+    Bandera,              // flag
+    Escaner,              // barcode scanner frame
+    Nota,                 // note with a folded corner
     Cuantos               // how many there are (not a glyph)
 };
 

@@ -1,0 +1,232 @@
+#include "features/taller/lista_reparaciones_screen.h"
+
+#include "core/util/tareas.h"
+#include "features/taller/rasgos_taller.h"
+#include "shared/widgets/barra_superior.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qx::taller {
+
+// The body of either list, built into `pagina`.
+template <typename R> class ListaTaller {
+    using Rasgos = RasgosTaller<R>;
+    using Estado = typename Rasgos::Estado;
+
+public:
+    ListaTaller(ContextoApp &app, bool cabecera, QWidget *pagina) : app_(app), pagina_(pagina) {
+        auto *caja = new QVBoxLayout(pagina);
+        caja->setContentsMargins(0, 0, 0, 0);
+        caja->setSpacing(0);
+        if (cabecera) construirCabecera(caja);
+        auto *cuerpo = new QVBoxLayout;
+        cuerpo->setContentsMargins(16, 12, 16, 8);
+        cuerpo->setSpacing(10);
+        busqueda_ = campoBusquedaTaller(Rasgos::pista(), pagina);
+        QObject::connect(busqueda_, &QLineEdit::textChanged, pagina, [this] { pintar(); });
+        cuerpo->addWidget(busqueda_);
+        cuerpo->addWidget(construirChips());
+        caja->addLayout(cuerpo);
+        construirLista(caja);
+        abrirVivo();
+    }
+
+private:
+    void construirCabecera(QVBoxLayout *caja) {
+        auto *barra = new BarraSuperior(pagina_);
+        ContextoApp *app = &app_;
+        barra->volver(
+            [app] {
+                if (app->router.canPop())
+                    app->router.pop();
+                else
+                    app->router.go(QStringLiteral("/gestion"));
+            },
+            QStringLiteral("botonAtras"));
+        barra->boton(Icono::Casa, QStringLiteral("Inicio"), QStringLiteral("botonInicio"),
+                     [app] { app->router.go(QStringLiteral("/")); });
+        barra->titulo(Rasgos::titulo(), QStringLiteral("tituloLista"));
+        cuenta_ = new QLabel(pagina_);
+        cuenta_->setObjectName(QStringLiteral("cuentaResultados"));
+        cuenta_->setStyleSheet(QStringLiteral("font-size: 13px; ") + estiloTenueTaller(0.6));
+        barra->fila()->addWidget(cuenta_);
+        barra->colocar(caja);
+    }
+
+    QPushButton *chip(const QString &texto, const QColor &color, QWidget *padre) {
+        auto *b = new QPushButton(texto, padre);
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        const EsquemaColores &c = QXTheme::actual().colores();
+        b->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { border: 1px solid %1; border-radius: 15px; padding: 5px 12px;"
+                " background: transparent; color: %2; font-size: 12px; }"
+                " QPushButton:checked { border-color: %3; background: %4; color: %3;"
+                " font-weight: 700; }")
+                .arg(conOpacidad(c.outline, 0.8).name(QColor::HexArgb),
+                     conOpacidad(c.onSurface, 0.75).name(QColor::HexArgb), color.name(),
+                     conOpacidad(color, 0.14).name(QColor::HexArgb)));
+        return b;
+    }
+
+    QWidget *construirChips() {
+        auto *scroll = new QScrollArea(pagina_);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *fila = new QWidget(scroll);
+        fila->setObjectName(QStringLiteral("chipsEstado"));
+        auto *h = new QHBoxLayout(fila);
+        h->setContentsMargins(0, 0, 0, 4);
+        h->setSpacing(6);
+        auto *grupo = new QButtonGroup(fila);
+        grupo->setExclusive(true);
+        QPushButton *todos = chip(QStringLiteral("Todos"), kNaranjaTodos, fila);
+        todos->setObjectName(QStringLiteral("chip_todos"));
+        todos->setChecked(true);
+        grupo->addButton(todos, -1);
+        h->addWidget(todos);
+        for (Estado e : Rasgos::estados()) {
+            const InfoEstadoTaller &info = infoEstado(e);
+            QPushButton *b =
+                chip(QString::fromUtf8(info.label), QColor::fromRgba(info.color), fila);
+            b->setObjectName(QStringLiteral("chip_") + QString::fromUtf8(info.dbKey));
+            grupo->addButton(b, int(e));
+            h->addWidget(b);
+        }
+        h->addStretch();
+        QObject::connect(grupo, &QButtonGroup::idClicked, pagina_, [this](int id) {
+            estado_ = id < 0 ? std::nullopt : std::optional<Estado>(Estado(id));
+            pintar();
+        });
+        scroll->setWidget(fila);
+        scroll->setFixedHeight(fila->sizeHint().height() + 14);
+        return scroll;
+    }
+
+    void construirLista(QVBoxLayout *caja) {
+        auto *scroll = new QScrollArea(pagina_);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto *cuerpo = new QWidget(scroll);
+        cuerpo->setObjectName(QStringLiteral("cuerpoLista"));
+        lista_ = new QVBoxLayout(cuerpo);
+        lista_->setContentsMargins(16, 4, 16, 16);
+        lista_->setSpacing(8);
+        scroll->setWidget(cuerpo);
+        caja->addWidget(scroll, 1);
+    }
+
+    void abrirVivo() {
+        subVivo_ = {};
+        vivo_ = std::make_unique<typename Rasgos::Vivo>(app_.repositorios, app_.sesion.empresaId);
+        subVivo_ = vivo_->estado.addNotifier([this] { pintar(); });
+        pintar();
+    }
+
+    bool pasa(const R &r, const QString &texto) const {
+        if (estado_ && r.estado != *estado_) return false;
+        return texto.isEmpty() || Rasgos::coincide(r, texto, false);
+    }
+
+    void aviso(QWidget *w) {
+        lista_->addStretch();
+        lista_->addWidget(w, 0, Qt::AlignCenter);
+        lista_->addStretch();
+    }
+
+    QLabel *textoAviso(const QString &t) {
+        auto *l = new QLabel(t, pagina_);
+        l->setObjectName(QStringLiteral("avisoLista"));
+        l->setAlignment(Qt::AlignCenter);
+        l->setWordWrap(true);
+        l->setStyleSheet(QStringLiteral("font-size: 14px; ") + estiloTenueTaller(0.5));
+        return l;
+    }
+
+    void pintar() {
+        while (QLayoutItem *it = lista_->takeAt(0)) {
+            if (QWidget *w = it->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete it;
+        }
+        const auto e = vivo_->estado.value();
+        if (cuenta_) cuenta_->clear();
+        if (e.cargando) return aviso(new IndicadorCircular(28, pagina_));
+        if (!e.valor)
+            return aviso(
+                textoAviso(Rasgos::errorLista() + QString::fromStdString(e.error.value_or(""))));
+        const QString texto = busqueda_->text().toLower();
+        int n = 0;
+        for (const R &r : *e.valor) {
+            if (!pasa(r, texto)) continue;
+            ++n;
+            TarjetaTaller *t = Rasgos::tarjetaLista(r, pagina_);
+            QObject::connect(t, &TarjetaTaller::pulsada, pagina_,
+                             [this, r] { abrirDetalle(pagina_, app_, r); });
+            QObject::connect(t, &TarjetaTaller::menuPedido, pagina_, [this, r] { eliminar(r); });
+            lista_->addWidget(t);
+        }
+        if (cuenta_)
+            cuenta_->setText(QString::number(n) + QStringLiteral(" resultado") +
+                             (n == 1 ? QString() : QStringLiteral("s")));
+        if (n > 0) return lista_->addStretch();
+        auto *caja = new QWidget(pagina_);
+        auto *v = new QVBoxLayout(caja);
+        v->addWidget(vistaIcono(Rasgos::iconoTipo, conOpacidad(Rasgos::color, 0.35), 56, caja), 0,
+                     Qt::AlignHCenter);
+        v->addWidget(textoAviso(e.valor->empty()
+                                    ? Rasgos::vaciaLista()
+                                    : QStringLiteral("Sin resultados para los filtros actuales.")));
+        aviso(caja);
+    }
+
+    void eliminar(const R &r) {
+        sinEsperar(Rasgos::eliminar(QPointer<QWidget>(pagina_), &app_, r, [this] { abrirVivo(); }));
+    }
+
+    ContextoApp &app_;
+    QWidget *pagina_;
+    QLineEdit *busqueda_ = nullptr;
+    QLabel *cuenta_ = nullptr;
+    QVBoxLayout *lista_ = nullptr;
+    std::optional<Estado> estado_;
+    std::unique_ptr<typename Rasgos::Vivo> vivo_;
+    QPropertyNotifier subVivo_;
+};
+
+}  // namespace qx::taller
+
+namespace qx {
+
+ListaReparacionesScreen::ListaReparacionesScreen(ContextoApp &app, bool mostrarCabecera,
+                                                 QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("ListaReparacionesScreen"));
+    lista_ = std::make_unique<taller::ListaTaller<Reparacion>>(app, mostrarCabecera, this);
+}
+
+ListaReparacionesScreen::~ListaReparacionesScreen() = default;
+
+ListaPedidosCitasScreen::ListaPedidosCitasScreen(ContextoApp &app, bool mostrarCabecera,
+                                                 QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("ListaPedidosCitasScreen"));
+    lista_ = std::make_unique<taller::ListaTaller<PedidoCita>>(app, mostrarCabecera, this);
+}
+
+ListaPedidosCitasScreen::~ListaPedidosCitasScreen() = default;
+
+}  // namespace qx

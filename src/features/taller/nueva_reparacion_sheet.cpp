@@ -1,0 +1,618 @@
+#include "features/taller/nueva_reparacion_sheet.h"
+
+#include "core/util/importe_tecleado.h"
+#include "core/util/tareas.h"
+#include "features/clientes/piezas_clientes.h"
+#include "features/clientes/selector_cliente.h"
+#include "features/taller/piezas_taller.h"
+#include "shared/widgets/barra_superior.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace taller {
+
+QWidget *seccionLabel(const QString &texto, Icono icono, QWidget *padre) {
+    auto *w = new QWidget(padre);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 8, 0, 0);
+    h->setSpacing(6);
+    h->addWidget(vistaIcono(icono, conOpacidad(QXTheme::actual().colores().onSurface, 0.6), 16, w));
+    auto *l = new QLabel(texto, w);
+    l->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; ") +
+                     estiloTenueTaller(0.75));
+    h->addWidget(l, 1);
+    return w;
+}
+
+QLabel *avisoRojoSheet(QWidget *padre) {
+    auto *l = new QLabel(padre);
+    l->setObjectName(QStringLiteral("avisoErrorSheet"));
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 8px;"
+                                    " padding: 10px 14px; font-weight: 600;")
+                         .arg(kRojoTaller.name()));
+    l->hide();
+    return l;
+}
+
+ClienteSelector::ClienteSelector(ContextoApp &app, const QColor &acento, QWidget *padre)
+    : QWidget(padre), app_(app), acento_(acento) {
+    setObjectName(QStringLiteral("clienteSelector"));
+    setAttribute(Qt::WA_StyledBackground);
+    caja_ = new QVBoxLayout(this);
+    caja_->setContentsMargins(12, 10, 12, 10);
+    pintar();
+}
+
+void ClienteSelector::fijarCliente(std::optional<Cliente> c) {
+    cliente_ = std::move(c);
+    pintar();
+    Q_EMIT cambiado();
+}
+
+void ClienteSelector::elegir() { sinEsperar(abrirSelector()); }
+
+void ClienteSelector::mousePressEvent(QMouseEvent *e) {
+    if (!cliente_ && e->button() == Qt::LeftButton) elegir();
+}
+
+QCoro::Task<void> ClienteSelector::abrirSelector() {
+    QPointer<ClienteSelector> yo(this);
+    std::optional<Cliente> c = co_await mostrarSelectorCliente(this, app_);
+    if (yo && c) fijarCliente(std::move(c));
+}
+
+void ClienteSelector::pintar() {
+    clientes::vaciar(caja_);
+    const EsquemaColores &col = QXTheme::actual().colores();
+    setStyleSheet(QStringLiteral("#clienteSelector { border: 1px solid %1; border-radius: 12px;"
+                                 " background: %2; }")
+                      .arg((cliente_ ? conOpacidad(acento_, 0.6) : conOpacidad(col.outline, 0.9))
+                               .name(QColor::HexArgb),
+                           QXTheme::actual().rellenoCampo().name(QColor::HexArgb)));
+    auto *fila = new QHBoxLayout;
+    fila->setSpacing(10);
+    if (!cliente_) {
+        setCursor(Qt::PointingHandCursor);
+        fila->addWidget(vistaIcono(Icono::Persona, conOpacidad(col.onSurface, 0.45), 20, this));
+        auto *t = new QLabel(QStringLiteral("Buscar o crear cliente…"), this);
+        t->setObjectName(QStringLiteral("textoSinCliente"));
+        t->setStyleSheet(estiloTenueTaller(0.5));
+        fila->addWidget(t, 1);
+        caja_->addLayout(fila);
+        return;
+    }
+    unsetCursor();
+    const QString nombre = QString::fromStdString(cliente_->nombreMostrar());
+    fila->addWidget(clientes::avatarInicial(nombre, 36, true, this));
+    auto *textos = new QVBoxLayout;
+    textos->setSpacing(1);
+    auto *n = new QLabel(nombre, this);
+    n->setObjectName(QStringLiteral("nombreCliente"));
+    n->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    textos->addWidget(n);
+    if (cliente_->telefono && !cliente_->telefono->empty()) {
+        auto *t = new QLabel(QString::fromStdString(*cliente_->telefono), this);
+        t->setStyleSheet(QStringLiteral("font-size: 12px; ") + estiloTenueTaller(0.55));
+        textos->addWidget(t);
+    }
+    fila->addLayout(textos, 1);
+    auto *cambiar = new QPushButton(QStringLiteral("Cambiar"), this);
+    cambiar->setObjectName(QStringLiteral("cambiarCliente"));
+    cambiar->setProperty("qxVariante", QStringLiteral("texto"));
+    connect(cambiar, &QPushButton::clicked, this, &ClienteSelector::elegir);
+    fila->addWidget(cambiar);
+    caja_->addLayout(fila);
+}
+
+QCoro::Task<void> mostrarDialogoWhatsApp(QWidget *padre, ContextoApp *app, QString telefono,
+                                         QString mensaje) {
+    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    d->setObjectName(QStringLiteral("dialogoWhatsApp"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto *t = new QLabel(QStringLiteral("💬 Confirmación al cliente"), d);
+    t->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    d->contenido()->addWidget(t);
+    auto *a = new QLabel(QStringLiteral("Se enviará a ") + telefono + QStringLiteral(":"), d);
+    a->setStyleSheet(QStringLiteral("font-size: 12px; ") + estiloTenueTaller(0.55));
+    d->contenido()->addWidget(a);
+    auto *m = new QLabel(mensaje, d);
+    m->setObjectName(QStringLiteral("mensajeWhatsApp"));
+    m->setTextFormat(Qt::PlainText);
+    m->setWordWrap(true);
+    m->setFixedWidth(380);
+    m->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; padding: 10px;")
+                         .arg(conOpacidad(QColor(0x25, 0xD3, 0x66), 0.10).name(QColor::HexArgb)));
+    d->contenido()->addWidget(m);
+    auto *fila = new QHBoxLayout;
+    fila->addStretch();
+    auto *omitir = new QPushButton(QStringLiteral("Omitir"), d);
+    omitir->setObjectName(QStringLiteral("omitirWhatsApp"));
+    auto *enviar =
+        clientes::botonRelleno(QStringLiteral("Enviar por WhatsApp"), QColor(0x1D, 0xA8, 0x51), d);
+    enviar->setObjectName(QStringLiteral("enviarWhatsApp"));
+    QObject::connect(omitir, &QPushButton::clicked, d, &QDialog::reject);
+    const std::string tel = telefono.toStdString();
+    QObject::connect(enviar, &QPushButton::clicked, d, [d, app, tel, mensaje] {
+        QString base = app->ajustes.webChat;
+        if (base.isEmpty()) base = QStringLiteral("https://wa.me");
+        const QUrl url = enlaceChat(base, tel, mensaje);
+        GanchosTaller &g = ganchosTaller(app->sesion);
+        if (url.isValid() && g.abrirEnlace) g.abrirEnlace(url);
+        d->accept();
+    });
+    fila->addWidget(omitir);
+    fila->addWidget(enviar);
+    d->contenido()->addLayout(fila);
+    d->abrir();
+    co_await esperarCierre(QPointer<QDialog>(d.data()));
+}
+
+}  // namespace taller
+
+QCoro::Task<std::optional<Reparacion>>
+mostrarNuevaReparacion(QWidget *sobre, ContextoApp &app, std::optional<std::string> dependiente) {
+    QPointer<NuevaReparacionSheet> hoja =
+        new NuevaReparacionSheet(sobre, app, std::move(dependiente));
+    hoja->setAttribute(Qt::WA_DeleteOnClose);
+    auto creada = std::make_shared<std::optional<Reparacion>>();
+    QObject::connect(hoja, &QDialog::accepted, hoja, [hoja, creada] {
+        if (hoja) *creada = hoja->creada();
+    });
+    hoja->abrir();
+    co_await esperarCierre(QPointer<QDialog>(hoja.data()));
+    co_return *creada;
+}
+
+NuevaReparacionSheet::NuevaReparacionSheet(QWidget *padre, ContextoApp &app,
+                                           std::optional<std::string> dependienteNombre)
+    : DialogoRedondeado(padre, 20, true), app_(app), dependiente_(std::move(dependienteNombre)),
+      proceso_(std::make_shared<ProcesoAltaTaller>(
+          app.repositorios.taller(app.sesion.empresaId.value()))) {
+    setObjectName(QStringLiteral("nuevaReparacionSheet"));
+    contenido()->setSpacing(8);
+    auto *asa = new QFrame(this);
+    asa->setFixedSize(40, 4);
+    asa->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
+                           .arg(conOpacidad(Qt::gray, 0.4).name(QColor::HexArgb)));
+    contenido()->addWidget(asa, 0, Qt::AlignHCenter);
+    contenido()->addWidget(cabecera());
+    contenido()->addWidget(BarraSuperior::divisor(this));
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(formulario());
+    contenido()->addWidget(scroll, 1);
+    // The sheet takes the size of its content: the form's area sets it.
+    const int alto = padre ? padre->window()->height() : 760;
+    const int ancho = padre ? padre->window()->width() : 900;
+    scroll->setMinimumSize(std::min(600, ancho - 80), std::max(300, int(alto * 0.88) - 130));
+    fijarTipo(QString());
+    actualizarBoton();
+}
+
+namespace taller {
+
+// The header of either sheet: icon, title, the number line and the employee, close.
+QWidget *cabeceraSheetTaller(QDialog *hoja, Icono iconoHoja, const QColor &acento,
+                             const QString &titulo, const std::optional<std::string> &dependiente) {
+    auto *w = new QWidget(hoja);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    h->addWidget(azulejoTaller(iconoHoja, acento, 44, w));
+    auto *v = new QVBoxLayout;
+    v->setSpacing(1);
+    auto *t = new QLabel(titulo, w);
+    t->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    v->addWidget(t);
+    auto *n = new QLabel(QStringLiteral("Nº asignado al guardar"), w);
+    n->setObjectName(QStringLiteral("numeroSheet"));
+    n->setStyleSheet(QStringLiteral("font-size: 12px; ") + estiloTenueTaller(0.5));
+    v->addWidget(n);
+    if (dependiente) {
+        auto *d = new QHBoxLayout;
+        d->setSpacing(4);
+        d->addWidget(vistaIcono(Icono::Persona, conOpacidad(acento, 0.9), 13, w));
+        auto *nombre = new QLabel(QString::fromStdString(*dependiente), w);
+        nombre->setObjectName(QStringLiteral("dependienteSheet"));
+        nombre->setStyleSheet(QStringLiteral("font-size: 12px; ") + estiloTenueTaller(0.7));
+        d->addWidget(nombre);
+        d->addStretch();
+        v->addLayout(d);
+    }
+    h->addLayout(v, 1);
+    auto *cerrar = new QToolButton(w);
+    cerrar->setObjectName(QStringLiteral("cerrarSheet"));
+    cerrar->setIcon(icono(Icono::Cerrar, QXTheme::actual().colores().onSurface, 20));
+    cerrar->setAutoRaise(true);
+    cerrar->setToolTip(QStringLiteral("Cerrar"));
+    QObject::connect(cerrar, &QToolButton::clicked, hoja, &QDialog::reject);
+    h->addWidget(cerrar, 0, Qt::AlignTop);
+    return w;
+}
+
+QLineEdit *campoSheetTaller(const QString &pista, QWidget *padre, const QString &nombre) {
+    auto *e = new QLineEdit(padre);
+    e->setObjectName(nombre);
+    e->setPlaceholderText(pista);
+    e->setMinimumHeight(38);
+    return e;
+}
+
+QPlainTextEdit *areaSheetTaller(const QString &pista, int lineas, QWidget *padre,
+                                const QString &nombre) {
+    auto *e = new QPlainTextEdit(padre);
+    e->setObjectName(nombre);
+    e->setPlaceholderText(pista);
+    e->setTabChangesFocus(true);
+    e->setFixedHeight(e->fontMetrics().lineSpacing() * lineas + 18);
+    return e;
+}
+
+// The budget field with its prefix and the line under it.
+QLineEdit *campoPresupuestoTaller(QWidget *padre, QVBoxLayout *caja) {
+    auto *e = campoSheetTaller(QStringLiteral("0,00"), padre, QStringLiteral("presupuesto"));
+    auto *prefijo = new QLabel(QStringLiteral("€  "), e);
+    prefijo->setStyleSheet(estiloTenueTaller(0.6));
+    e->setTextMargins(26, 0, 0, 0);
+    prefijo->move(12, 10);
+    caja->addWidget(e);
+    auto *l = new QLabel(QStringLiteral("Precio final para el cliente, IVA incluido"), padre);
+    l->setStyleSheet(QStringLiteral("font-size: 11px; ") + estiloTenueTaller(0.5));
+    caja->addWidget(l);
+    return e;
+}
+
+// An inactive scanner icon at the end of a field.
+void escanerInactivo(QLineEdit *e) {
+    QAction *a =
+        e->addAction(icono(Icono::Escaner, conOpacidad(QXTheme::actual().colores().onSurface, 0.3)),
+                     QLineEdit::TrailingPosition);
+    a->setEnabled(false);
+    a->setToolTip(QStringLiteral("Escáner disponible solo en móvil"));
+}
+
+// The budget typed: none when blank; the inline error when it does not read.
+std::optional<double> leerPresupuestoTaller(const QString &texto, QString *error) {
+    const LecturaImporte l = leerImporte(texto.trimmed());
+    if (l.error == ErrorImporte::Vacio) return std::nullopt;
+    if (!l.ok()) {
+        *error = QStringLiteral("Presupuesto: ") + l.mensaje();
+        return std::nullopt;
+    }
+    return l.valor;
+}
+
+std::optional<std::string> textoOpcionalTaller(const QString &t) {
+    const QString s = t.trimmed();
+    return s.isEmpty() ? std::nullopt : std::optional<std::string>(s.toStdString());
+}
+
+}  // namespace taller
+
+QWidget *NuevaReparacionSheet::cabecera() {
+    return taller::cabeceraSheetTaller(this, Icono::Llave, taller::kColorReparaciones,
+                                       QStringLiteral("Nueva reparación"), dependiente_);
+}
+
+QWidget *NuevaReparacionSheet::filaDispositivo(QWidget *padre) {
+    auto *w = new QWidget(padre);
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto *fila = new QHBoxLayout;
+    tipo_ = new QPushButton(QStringLiteral("Tipo *  ▾"), w);
+    tipo_->setObjectName(QStringLiteral("tipoDispositivo"));
+    tipo_->setMinimumHeight(38);
+    connect(tipo_, &QPushButton::clicked, this, [this] { sinEsperar(elegirTipo()); });
+    fila->addWidget(tipo_, 3);
+    marca_ = taller::campoSheetTaller(QStringLiteral("Marca"), w, QStringLiteral("marca"));
+    modelo_ = taller::campoSheetTaller(QStringLiteral("Modelo"), w, QStringLiteral("modelo"));
+    fila->addWidget(marca_, 2);
+    fila->addWidget(modelo_, 2);
+    v->addLayout(fila);
+    serie_ = taller::campoSheetTaller(QStringLiteral("Nº serie / IMEI / matrícula"), w,
+                                      QStringLiteral("numeroSerie"));
+    taller::escanerInactivo(serie_);
+    v->addWidget(serie_);
+    return w;
+}
+
+QWidget *NuevaReparacionSheet::formulario() {
+    auto *w = new QWidget(this);
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(2, 4, 8, 12);
+    v->setSpacing(6);
+    v->addWidget(taller::seccionLabel(QStringLiteral("Cliente *"), Icono::Persona, w));
+    cliente_ = new taller::ClienteSelector(app_, taller::kColorReparaciones, w);
+    connect(cliente_, &taller::ClienteSelector::cambiado, this, [this] { actualizarBoton(); });
+    v->addWidget(cliente_);
+    v->addWidget(taller::seccionLabel(QStringLiteral("Dispositivo *"), Icono::Dispositivos, w));
+    v->addWidget(filaDispositivo(w));
+    v->addWidget(taller::seccionLabel(QStringLiteral("Descripción de la avería *"),
+                                      Icono::AvisoTriangulo, w));
+    descripcion_ =
+        taller::areaSheetTaller(QStringLiteral("Describe el problema que presenta el dispositivo…"),
+                                4, w, QStringLiteral("descripcion"));
+    connect(descripcion_, &QPlainTextEdit::textChanged, this, [this] { actualizarBoton(); });
+    v->addWidget(descripcion_);
+    v->addWidget(taller::seccionLabel(QStringLiteral("Presupuesto acordado (IVA incluido)"),
+                                      Icono::Euro, w));
+    presupuesto_ = taller::campoPresupuestoTaller(w, v);
+    v->addWidget(
+        taller::seccionLabel(QStringLiteral("Identificador Interno Tienda"), Icono::Terminal, w));
+    idTienda_ = taller::campoSheetTaller(QStringLiteral("Ej: TND-2024-001, REF-ABC…"), w,
+                                         QStringLiteral("idTienda"));
+    idTienda_->addAction(
+        icono(Icono::Etiqueta, conOpacidad(QXTheme::actual().colores().onSurface, 0.5)),
+        QLineEdit::LeadingPosition);
+    v->addWidget(idTienda_);
+    v->addWidget(taller::seccionLabel(QStringLiteral("Estado inicial"), Icono::Bandera, w));
+    estado_ = new QComboBox(w);
+    estado_->setObjectName(QStringLiteral("estadoInicial"));
+    for (EstadoReparacion e :
+         {EstadoReparacion::recepcionado, EstadoReparacion::pendientePresupuesto,
+          EstadoReparacion::pendienteAceptacion}) {
+        const InfoEstadoTaller &info = infoEstado(e);
+        QString texto = QString::fromUtf8(info.label);
+        if (e == EstadoReparacion::pendienteAceptacion) texto += QStringLiteral("   · Envía link");
+        QPixmap punto(12, 12);
+        punto.fill(Qt::transparent);
+        QPainter p(&punto);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(info.color));
+        p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+        p.end();
+        estado_->addItem(QIcon(punto), texto, int(e));
+    }
+    estado_->setMinimumHeight(38);
+    v->addWidget(estado_);
+    error_ = taller::avisoRojoSheet(w);
+    v->addSpacing(8);
+    v->addWidget(error_);
+    guardar_ =
+        clientes::botonRelleno(QStringLiteral("Guardar reparación"), taller::kColorReparaciones, w);
+    guardar_->setObjectName(QStringLiteral("guardarSheet"));
+    guardar_->setIcon(icono(Icono::Guardar, Qt::white, 18));
+    guardar_->setMinimumHeight(46);
+    connect(guardar_, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });
+    v->addWidget(guardar_);
+    v->addStretch();
+    return w;
+}
+
+void NuevaReparacionSheet::fijarTipo(const QString &tipo) {
+    tipoElegido_ = tipo.trimmed();
+    tipo_->setText(tipoElegido_.isEmpty() ? QStringLiteral("Tipo *  ▾")
+                                          : tipoElegido_ + QStringLiteral("  ▾"));
+    const EsquemaColores &c = QXTheme::actual().colores();
+    const bool hay = !tipoElegido_.isEmpty();
+    tipo_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: 8px; font-weight: %4; }")
+            .arg(QXTheme::actual().rellenoCampo().name(QColor::HexArgb),
+                 (hay ? taller::kColorReparaciones : conOpacidad(c.onSurface, 0.5))
+                     .name(QColor::HexArgb),
+                 (hay ? taller::kColorReparaciones : conOpacidad(c.outline, 0.9))
+                     .name(QColor::HexArgb),
+                 hay ? QStringLiteral("700") : QStringLiteral("400")));
+    actualizarBoton();
+}
+
+bool NuevaReparacionSheet::valido() const {
+    return cliente_->cliente() && !tipoElegido_.trimmed().isEmpty() &&
+           !descripcion_->toPlainText().trimmed().isEmpty();
+}
+
+void NuevaReparacionSheet::actualizarBoton() {
+    guardar_->setEnabled(valido() && !guardando_);
+    guardar_->setText(guardando_ ? QStringLiteral("Guardando…")
+                                 : QStringLiteral("Guardar reparación"));
+}
+
+QCoro::Task<void> NuevaReparacionSheet::elegirTipo() {
+    QPointer<NuevaReparacionSheet> yo(this);
+    const std::optional<QString> tipo = co_await elegirTipoDispositivo(this, &app_);
+    if (yo && tipo) fijarTipo(*tipo);
+}
+
+BorradorReparacion NuevaReparacionSheet::borrador(double *presupuesto, bool *hay,
+                                                  QString *error) const {
+    BorradorReparacion b;
+    const Cliente &c = *cliente_->cliente();
+    b.clienteId = c.id;
+    b.clienteNombre = c.nombreMostrar();
+    b.clienteTelefono = c.telefono;
+    b.dispositivoTipo = tipoElegido_.trimmed().toStdString();
+    b.marca = taller::textoOpcionalTaller(marca_->text());
+    b.modelo = taller::textoOpcionalTaller(modelo_->text());
+    b.numeroSerie = taller::textoOpcionalTaller(serie_->text());
+    b.descripcion = descripcion_->toPlainText().trimmed().toStdString();
+    b.estado = EstadoReparacion(estado_->currentData().toInt());
+    b.presupuesto = taller::leerPresupuestoTaller(presupuesto_->text(), error);
+    *hay = b.presupuesto.has_value();
+    *presupuesto = b.presupuesto.value_or(0);
+    b.idTienda = taller::textoOpcionalTaller(idTienda_->text());
+    b.dependienteNombre = dependiente_;
+    return b;
+}
+
+QCoro::Task<void> NuevaReparacionSheet::guardar() {
+    if (!valido() || guardando_) co_return;
+    QPointer<NuevaReparacionSheet> yo(this);
+    std::shared_ptr<ProcesoAltaTaller> proceso = proceso_;
+    ContextoApp *app = &app_;
+    double importe = 0;
+    bool hay = false;
+    QString errorImporte;
+    BorradorReparacion b = borrador(&importe, &hay, &errorImporte);
+    if (!errorImporte.isEmpty()) {
+        error_->setText(QStringLiteral("Error al guardar: ") + errorImporte);
+        error_->show();
+        co_return;
+    }
+    const bool formaPresupuesto = b.estado == EstadoReparacion::pendienteAceptacion;
+    const std::optional<std::string> dependiente = dependiente_;
+    guardando_ = true;
+    error_->hide();
+    actualizarBoton();
+    Reparacion r;
+    try {
+        r = co_await proceso->guardarReparacion(std::move(b));
+    } catch (const std::exception &e) {
+        if (!yo) co_return;
+        guardando_ = false;
+        error_->setText(QStringLiteral("Error al guardar: ") + QString::fromUtf8(e.what()));
+        error_->show();
+        actualizarBoton();
+        co_return;
+    }
+    if (!yo) co_return;
+    creada_ = r;
+    if (r.clienteTelefono && !r.clienteTelefono->empty()) {
+        const QString mensaje = mensajeReparacion(
+            r, QString::fromStdString(app->sesion.tenantConfig.value().nombreEmpresa), dependiente,
+            formaPresupuesto, app->ajustes.webApp);
+        co_await taller::mostrarDialogoWhatsApp(
+            this, app, QString::fromStdString(*r.clienteTelefono), mensaje);
+    }
+    if (yo) accept();
+}
+
+namespace {
+
+// The small prompt of a free-text type: the trimmed text, or none on "Cancelar"; a
+// blank text keeps it open.
+QCoro::Task<std::optional<QString>> pedirTextoTaller(QWidget *padre, QString titulo, QString pista,
+                                                     QString si) {
+    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    d->setObjectName(QStringLiteral("dialogoTextoTipo"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setFixedWidth(320);
+    auto *t = new QLabel(titulo, d);
+    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    d->contenido()->addWidget(t);
+    auto *campo = taller::campoSheetTaller(pista, d, QStringLiteral("textoTipo"));
+    d->contenido()->addWidget(campo);
+    auto *fila = new QHBoxLayout;
+    fila->addStretch();
+    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
+    auto *ok = clientes::botonRelleno(si, taller::kColorReparaciones, d);
+    ok->setObjectName(QStringLiteral("confirmarTexto"));
+    fila->addWidget(no);
+    fila->addWidget(ok);
+    d->contenido()->addLayout(fila);
+    auto texto = std::make_shared<QString>();
+    const auto confirmar = [d, campo, texto] {
+        if (campo->text().trimmed().isEmpty()) return;
+        *texto = campo->text().trimmed();
+        d->accept();
+    };
+    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, d, confirmar);
+    QObject::connect(campo, &QLineEdit::returnPressed, d, confirmar);
+    d->abrir();
+    campo->setFocus();
+    const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
+    if (r != QDialog::Accepted || texto->isEmpty()) co_return std::nullopt;
+    co_return *texto;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> elegirTipoDispositivo(QWidget *padre, ContextoApp *app) {
+    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    d->setObjectName(QStringLiteral("dialogoTipoDispositivo"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setFixedWidth(320);
+    auto elegido = std::make_shared<std::optional<QString>>();
+    auto *t = new QLabel(QStringLiteral("Tipo de dispositivo"), d);
+    t->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    d->contenido()->addWidget(t);
+    auto *botones = new QHBoxLayout;
+    const auto pedir = [d, elegido](QString titulo, QString pista, QString si) {
+        sinEsperar([](QPointer<DialogoRedondeado> d,
+                      std::shared_ptr<std::optional<QString>> elegido, QString titulo,
+                      QString pista, QString si) -> QCoro::Task<void> {
+            const std::optional<QString> texto = co_await pedirTextoTaller(d, titulo, pista, si);
+            if (texto && d) {
+                *elegido = *texto;
+                d->accept();
+            }
+        }(d, elegido, std::move(titulo), std::move(pista), std::move(si)));
+    };
+    auto *nuevo = new QPushButton(QStringLiteral("＋ Nuevo"), d);
+    nuevo->setObjectName(QStringLiteral("tipoNuevo"));
+    QObject::connect(nuevo, &QPushButton::clicked, d, [pedir] {
+        pedir(QStringLiteral("Nuevo tipo de dispositivo"),
+              QStringLiteral("Ej: Portátil, Moto, Cafetera…"), QStringLiteral("Añadir"));
+    });
+    auto *otro = new QPushButton(QStringLiteral("Otro"), d);
+    otro->setObjectName(QStringLiteral("tipoOtro"));
+    QObject::connect(otro, &QPushButton::clicked, d, [pedir] {
+        pedir(QStringLiteral("Tipo ocasional"), QStringLiteral("Describir dispositivo…"),
+              QStringLiteral("Usar"));
+    });
+    botones->addWidget(nuevo);
+    botones->addWidget(otro);
+    d->contenido()->addLayout(botones);
+    auto *lista = new QVBoxLayout;
+    lista->addWidget(new IndicadorCircular(18, d), 0, Qt::AlignCenter);
+    d->contenido()->addLayout(lista);
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
+    cancelar->setProperty("qxVariante", QStringLiteral("texto"));
+    QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
+    d->contenido()->addWidget(cancelar, 0, Qt::AlignRight);
+    d->abrir();
+    std::vector<std::string> tipos;
+    try {
+        TallerRepository repo = app->repositorios.taller(app->sesion.empresaId.value());
+        tipos = co_await repo.tiposDispositivo();
+    } catch (const std::exception &) {
+    }
+    if (d) {
+        clientes::vaciar(lista);
+        auto *scroll = new QScrollArea(d);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto *cuerpo = new QWidget(scroll);
+        auto *v = new QVBoxLayout(cuerpo);
+        v->setContentsMargins(0, 0, 0, 0);
+        for (const std::string &tipo : tipos) {
+            auto *b = new QPushButton(
+                icono(Icono::Dispositivos, QXTheme::actual().colores().onSurface, 16),
+                QString::fromStdString(tipo), cuerpo);
+            b->setObjectName(QStringLiteral("tipo_") + QString::fromStdString(tipo));
+            b->setProperty("qxVariante", QStringLiteral("texto"));
+            b->setStyleSheet(QStringLiteral("text-align: left;"));
+            QObject::connect(b, &QPushButton::clicked, d, [d, elegido, tipo] {
+                *elegido = QString::fromStdString(tipo);
+                d->accept();
+            });
+            v->addWidget(b);
+        }
+        scroll->setWidget(cuerpo);
+        scroll->setMaximumHeight(220);
+        scroll->setVisible(!tipos.empty());
+        lista->addWidget(scroll);
+        co_await esperarCierre(QPointer<QDialog>(d.data()));
+    }
+    co_return *elegido;
+}
+
+}  // namespace qx

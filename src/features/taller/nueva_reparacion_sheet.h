@@ -1,0 +1,136 @@
+#pragma once
+// The new repair sheet: the client (through the client picker), the device, the fault,
+// an agreed budget, the shop's own reference and the initial state. Saving takes the
+// next repair number and writes the row once (see ProcesoAltaTaller); when the client
+// has a phone, a confirmation to send by the messaging service is offered before the
+// sheet closes with the created repair.
+//
+// Also here, shared with the order sheet: the client field and the section captions.
+
+#include "sesion/contexto_app.h"
+#include "shared/models/cliente.h"
+#include "shared/models/taller.h"
+#include "shared/procesos/proceso_alta_taller.h"
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace qx {
+
+// Opens the sheet over `sobre`'s window; completes with the created repair, or none when
+// the sheet is closed without saving.
+QCoro::Task<std::optional<Reparacion>>
+mostrarNuevaReparacion(QWidget *sobre, ContextoApp &app,
+                       std::optional<std::string> dependienteNombre = std::nullopt);
+
+namespace taller {
+
+// The caption in front of each section: a small icon and the text.
+QWidget *seccionLabel(const QString &texto, Icono icono, QWidget *padre);
+
+// The client field: "Buscar o crear cliente…" without a client; the avatar, name, phone
+// and "Cambiar" with one. Opens the client picker.
+class ClienteSelector : public QWidget {
+    Q_OBJECT
+public:
+    ClienteSelector(ContextoApp &app, const QColor &acento, QWidget *padre);
+    const std::optional<Cliente> &cliente() const { return cliente_; }
+    void fijarCliente(std::optional<Cliente> c);
+    // Opens the picker (what a click does).
+    void elegir();
+
+Q_SIGNALS:
+    void cambiado();
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+
+private:
+    QCoro::Task<void> abrirSelector();
+    void pintar();
+
+    ContextoApp &app_;
+    QColor acento_;
+    std::optional<Cliente> cliente_;
+    QVBoxLayout *caja_ = nullptr;
+};
+
+// The red notice bar at the foot of a sheet ("Error al guardar: …").
+QLabel *avisoRojoSheet(QWidget *padre);
+// The header of a creation sheet: icon, title, the number line, the employee, close.
+QWidget *cabeceraSheetTaller(QDialog *hoja, Icono icono, const QColor &acento,
+                             const QString &titulo, const std::optional<std::string> &dependiente);
+QLineEdit *campoSheetTaller(const QString &pista, QWidget *padre, const QString &nombre);
+QPlainTextEdit *areaSheetTaller(const QString &pista, int lineas, QWidget *padre,
+                                const QString &nombre);
+// The budget field, its prefix and the line under it, added to `caja`.
+QLineEdit *campoPresupuestoTaller(QWidget *padre, QVBoxLayout *caja);
+void escanerInactivo(QLineEdit *e);
+// The budget typed: none when blank or unreadable (then `error` says why).
+std::optional<double> leerPresupuestoTaller(const QString &texto, QString *error);
+std::optional<std::string> textoOpcionalTaller(const QString &t);
+
+// The confirmation before sending: the phone, the message as it will be sent, "Omitir"
+// and "Enviar por WhatsApp". Completes when it closes.
+QCoro::Task<void> mostrarDialogoWhatsApp(QWidget *padre, ContextoApp *app, QString telefono,
+                                         QString mensaje);
+
+}  // namespace taller
+
+class NuevaReparacionSheet : public DialogoRedondeado {
+    Q_OBJECT
+public:
+    NuevaReparacionSheet(QWidget *padre, ContextoApp &app,
+                         std::optional<std::string> dependienteNombre);
+
+    // The created repair, once saved.
+    const std::optional<Reparacion> &creada() const { return creada_; }
+    taller::ClienteSelector *selectorCliente() const { return cliente_; }
+    QPushButton *botonGuardar() const { return guardar_; }
+    void fijarTipo(const QString &tipo);
+    bool valido() const;
+
+private:
+    QWidget *cabecera();
+    QWidget *formulario();
+    QWidget *filaDispositivo(QWidget *padre);
+    void actualizarBoton();
+    QCoro::Task<void> elegirTipo();
+    QCoro::Task<void> guardar();
+    BorradorReparacion borrador(double *presupuesto, bool *hayPresupuesto, QString *error) const;
+
+    ContextoApp &app_;
+    std::optional<std::string> dependiente_;
+    std::shared_ptr<ProcesoAltaTaller> proceso_;
+    taller::ClienteSelector *cliente_ = nullptr;
+    QPushButton *tipo_ = nullptr;
+    QString tipoElegido_;
+    QLineEdit *marca_ = nullptr, *modelo_ = nullptr, *serie_ = nullptr;
+    QPlainTextEdit *descripcion_ = nullptr;
+    QLineEdit *presupuesto_ = nullptr, *idTienda_ = nullptr;
+    QComboBox *estado_ = nullptr;
+    QPushButton *guardar_ = nullptr;
+    QLabel *error_ = nullptr;
+    bool guardando_ = false;
+    std::optional<Reparacion> creada_;
+};
+
+// The device type dialog: the types already used, "Nuevo" and "Otro"; completes with the
+// chosen or typed type (trimmed), or none.
+QCoro::Task<std::optional<QString>> elegirTipoDispositivo(QWidget *padre, ContextoApp *app);
+
+}  // namespace qx

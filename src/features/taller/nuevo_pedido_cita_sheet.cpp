@@ -1,0 +1,319 @@
+#include "features/taller/nuevo_pedido_cita_sheet.h"
+
+#include "core/platform/clock.h"
+#include "core/util/fechas.h"
+#include "core/util/tareas.h"
+#include "features/clientes/piezas_clientes.h"
+#include "features/taller/piezas_taller.h"
+#include "shared/widgets/barra_superior.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace {
+
+// A day between `desde` and `hasta`, starting on `inicial`; none when closed.
+QCoro::Task<std::optional<QDate>> elegirDiaCita(QWidget *padre, QDate desde, QDate hasta,
+                                                QDate inicial) {
+    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    d->setObjectName(QStringLiteral("dialogoDiaCita"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto *cal = new QCalendarWidget(d);
+    cal->setObjectName(QStringLiteral("calendarioCita"));
+    cal->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
+    cal->setFirstDayOfWeek(Qt::Monday);
+    cal->setMinimumDate(desde);
+    cal->setMaximumDate(hasta);
+    cal->setSelectedDate(inicial);
+    d->contenido()->addWidget(cal);
+    auto *fila = new QHBoxLayout;
+    fila->addStretch();
+    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
+    auto *si = clientes::botonRelleno(QStringLiteral("Aceptar"), taller::kColorPedidos, d);
+    si->setObjectName(QStringLiteral("aceptarDia"));
+    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
+    QObject::connect(cal, &QCalendarWidget::activated, d, &QDialog::accept);
+    fila->addWidget(no);
+    fila->addWidget(si);
+    d->contenido()->addLayout(fila);
+    auto dia = std::make_shared<QDate>();
+    QObject::connect(d, &QDialog::accepted, d, [cal, dia] { *dia = cal->selectedDate(); });
+    d->abrir();
+    co_await esperarCierre(QPointer<QDialog>(d.data()));
+    if (!dia->isValid()) co_return std::nullopt;
+    co_return *dia;
+}
+
+// A time starting at `inicial`; none when dismissed.
+QCoro::Task<std::optional<QTime>> elegirHoraCita(QWidget *padre, QTime inicial) {
+    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    d->setObjectName(QStringLiteral("dialogoHoraCita"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto *t = new QLabel(QStringLiteral("Hora de la cita"), d);
+    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    d->contenido()->addWidget(t);
+    auto *hora = new QTimeEdit(inicial, d);
+    hora->setObjectName(QStringLiteral("horaCita"));
+    hora->setDisplayFormat(QStringLiteral("HH:mm"));
+    hora->setMinimumHeight(40);
+    d->contenido()->addWidget(hora);
+    auto *fila = new QHBoxLayout;
+    fila->addStretch();
+    auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
+    auto *si = clientes::botonRelleno(QStringLiteral("Aceptar"), taller::kColorPedidos, d);
+    si->setObjectName(QStringLiteral("aceptarHora"));
+    QObject::connect(no, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(si, &QPushButton::clicked, d, &QDialog::accept);
+    fila->addWidget(no);
+    fila->addWidget(si);
+    d->contenido()->addLayout(fila);
+    auto elegida = std::make_shared<QTime>();
+    QObject::connect(d, &QDialog::accepted, d, [hora, elegida] { *elegida = hora->time(); });
+    d->setMinimumWidth(260);
+    d->abrir();
+    co_await esperarCierre(QPointer<QDialog>(d.data()));
+    if (!elegida->isValid()) co_return std::nullopt;
+    co_return *elegida;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<PedidoCita>>
+mostrarNuevoPedidoCita(QWidget *sobre, ContextoApp &app, std::optional<std::string> dependiente) {
+    QPointer<NuevoPedidoCitaSheet> hoja =
+        new NuevoPedidoCitaSheet(sobre, app, std::move(dependiente));
+    hoja->setAttribute(Qt::WA_DeleteOnClose);
+    auto creado = std::make_shared<std::optional<PedidoCita>>();
+    QObject::connect(hoja, &QDialog::accepted, hoja, [hoja, creado] {
+        if (hoja) *creado = hoja->creado();
+    });
+    hoja->abrir();
+    co_await esperarCierre(QPointer<QDialog>(hoja.data()));
+    co_return *creado;
+}
+
+NuevoPedidoCitaSheet::NuevoPedidoCitaSheet(QWidget *padre, ContextoApp &app,
+                                           std::optional<std::string> dependienteNombre)
+    : DialogoRedondeado(padre, 20, true), app_(app), dependiente_(std::move(dependienteNombre)),
+      proceso_(std::make_shared<ProcesoAltaTaller>(
+          app.repositorios.taller(app.sesion.empresaId.value()))) {
+    setObjectName(QStringLiteral("nuevoPedidoCitaSheet"));
+    contenido()->setSpacing(8);
+    auto *asa = new QFrame(this);
+    asa->setFixedSize(40, 4);
+    asa->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
+                           .arg(conOpacidad(Qt::gray, 0.4).name(QColor::HexArgb)));
+    contenido()->addWidget(asa, 0, Qt::AlignHCenter);
+    contenido()->addWidget(
+        taller::cabeceraSheetTaller(this, Icono::Calendario, taller::kColorPedidos,
+                                    QStringLiteral("Nuevo pedido / cita"), dependiente_));
+    contenido()->addWidget(BarraSuperior::divisor(this));
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(formulario());
+    contenido()->addWidget(scroll, 1);
+    // The sheet takes the size of its content: the form's area sets it.
+    const int alto = padre ? padre->window()->height() : 760;
+    const int ancho = padre ? padre->window()->width() : 900;
+    scroll->setMinimumSize(std::min(600, ancho - 80), std::max(280, int(alto * 0.82) - 130));
+    fijarCita(std::nullopt);
+    actualizarBoton();
+}
+
+QWidget *NuevoPedidoCitaSheet::cajaCita(QWidget *padre) {
+    auto *w = new QWidget(padre);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    citaBoton_ = new QPushButton(w);
+    citaBoton_->setObjectName(QStringLiteral("cajaCita"));
+    citaBoton_->setMinimumHeight(42);
+    citaBoton_->setCursor(Qt::PointingHandCursor);
+    connect(citaBoton_, &QPushButton::clicked, this, &NuevoPedidoCitaSheet::elegirCita);
+    h->addWidget(citaBoton_, 1);
+    quitarCita_ = new QToolButton(w);
+    quitarCita_->setObjectName(QStringLiteral("quitarCita"));
+    quitarCita_->setIcon(icono(Icono::Cerrar, taller::kColorPedidos, 16));
+    quitarCita_->setAutoRaise(true);
+    quitarCita_->setToolTip(QStringLiteral("Quitar la cita"));
+    connect(quitarCita_, &QToolButton::clicked, this, [this] { fijarCita(std::nullopt); });
+    h->addWidget(quitarCita_);
+    return w;
+}
+
+QWidget *NuevoPedidoCitaSheet::formulario() {
+    auto *w = new QWidget(this);
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(2, 4, 8, 12);
+    v->setSpacing(6);
+    v->addWidget(taller::seccionLabel(QStringLiteral("Cliente *"), Icono::Persona, w));
+    cliente_ = new taller::ClienteSelector(app_, taller::kColorPedidos, w);
+    connect(cliente_, &taller::ClienteSelector::cambiado, this, [this] { actualizarBoton(); });
+    v->addWidget(cliente_);
+    v->addWidget(taller::seccionLabel(QStringLiteral("¿Qué necesita? *"), Icono::Nota, w));
+    descripcion_ = taller::areaSheetTaller(
+        QStringLiteral(
+            "Describe lo que necesita el cliente (producto a pedir, servicio, instalación…)"),
+        4, w, QStringLiteral("descripcion"));
+    connect(descripcion_, &QPlainTextEdit::textChanged, this, [this] { actualizarBoton(); });
+    v->addWidget(descripcion_);
+    v->addWidget(
+        taller::seccionLabel(QStringLiteral("Referencia / nº catálogo"), Icono::Etiqueta, w));
+    referencia_ = taller::campoSheetTaller(QStringLiteral("Ref. del producto, modelo, artículo…"),
+                                           w, QStringLiteral("referencia"));
+    taller::escanerInactivo(referencia_);
+    v->addWidget(referencia_);
+    v->addWidget(
+        taller::seccionLabel(QStringLiteral("Fecha de cita (opcional)"), Icono::Calendario, w));
+    v->addWidget(cajaCita(w));
+    v->addWidget(taller::seccionLabel(QStringLiteral("Notas internas"), Icono::Nota, w));
+    notas_ =
+        taller::areaSheetTaller(QStringLiteral("Notas para el equipo (no se envían al cliente)…"),
+                                3, w, QStringLiteral("notas"));
+    v->addWidget(notas_);
+    v->addWidget(taller::seccionLabel(QStringLiteral("Presupuesto acordado (IVA incluido)"),
+                                      Icono::Euro, w));
+    presupuesto_ = taller::campoPresupuestoTaller(w, v);
+    v->addWidget(taller::seccionLabel(QStringLiteral("ID de Tienda"), Icono::Terminal, w));
+    auto *ayuda =
+        new QLabel(QStringLiteral("Nº de parte o referencia que os da la tienda / proveedor"), w);
+    ayuda->setStyleSheet(QStringLiteral("font-size: 11px; ") + taller::estiloTenueTaller(0.5));
+    v->addWidget(ayuda);
+    idTienda_ = taller::campoSheetTaller(QStringLiteral("Ej: TND-2024-001, REF-ABC…"), w,
+                                         QStringLiteral("idTienda"));
+    idTienda_->addAction(
+        icono(Icono::Etiqueta, conOpacidad(QXTheme::actual().colores().onSurface, 0.5)),
+        QLineEdit::LeadingPosition);
+    v->addWidget(idTienda_);
+    auto *info = new QLabel(QStringLiteral("✓  Estado inicial: Recibido"), w);
+    info->setObjectName(QStringLiteral("estadoInicialFijo"));
+    info->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 10px;"
+                       " font-weight: 600;")
+            .arg(conOpacidad(taller::kColorPedidos, 0.12).name(QColor::HexArgb),
+                 taller::kColorPedidos.name()));
+    v->addSpacing(6);
+    v->addWidget(info);
+    error_ = taller::avisoRojoSheet(w);
+    v->addWidget(error_);
+    guardar_ =
+        clientes::botonRelleno(QStringLiteral("Guardar pedido / cita"), taller::kColorPedidos, w);
+    guardar_->setObjectName(QStringLiteral("guardarSheet"));
+    guardar_->setIcon(icono(Icono::Guardar, Qt::white, 18));
+    guardar_->setMinimumHeight(46);
+    connect(guardar_, &QPushButton::clicked, this, [this] { sinEsperar(guardar()); });
+    v->addWidget(guardar_);
+    v->addStretch();
+    return w;
+}
+
+void NuevoPedidoCitaSheet::fijarCita(std::optional<QDateTime> cita) {
+    cita_ = std::move(cita);
+    const EsquemaColores &c = QXTheme::actual().colores();
+    if (cita_) {
+        citaBoton_->setIcon(icono(Icono::CalendarioMarca, taller::kColorPedidos, 18));
+        citaBoton_->setText(cita_->toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    } else {
+        citaBoton_->setIcon(icono(Icono::Calendario, conOpacidad(c.onSurface, 0.45), 18));
+        citaBoton_->setText(QStringLiteral("Sin cita — añadir más adelante"));
+    }
+    citaBoton_->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding: 0 12px; border-radius: 10px;"
+                       " border: 1px solid %1; color: %2; background: %3; }")
+            .arg(
+                (cita_ ? taller::kColorPedidos : conOpacidad(c.outline, 0.9)).name(QColor::HexArgb),
+                (cita_ ? c.onSurface : conOpacidad(c.onSurface, 0.5)).name(QColor::HexArgb),
+                QXTheme::actual().rellenoCampo().name(QColor::HexArgb)));
+    quitarCita_->setVisible(cita_.has_value());
+}
+
+void NuevoPedidoCitaSheet::elegirCita() { sinEsperar(seleccionarFechaCita()); }
+
+QCoro::Task<void> NuevoPedidoCitaSheet::seleccionarFechaCita() {
+    QPointer<NuevoPedidoCitaSheet> yo(this);
+    const QDate hoy = enHoraLocal(Clock::actual().now()).date();
+    const QDate inicial = cita_ ? cita_->date() : hoy.addDays(1);
+    const std::optional<QDate> dia = co_await elegirDiaCita(this, hoy, hoy.addDays(730), inicial);
+    if (!dia || !yo) co_return;
+    const QTime desde = cita_ ? QTime(cita_->time().hour(), cita_->time().minute()) : QTime(10, 0);
+    const std::optional<QTime> hora = co_await elegirHoraCita(this, desde);
+    if (!yo) co_return;
+    const QTime t = hora ? QTime(hora->hour(), hora->minute()) : QTime(10, 0);
+    fijarCita(QDateTime(*dia, t));
+}
+
+bool NuevoPedidoCitaSheet::valido() const {
+    return cliente_->cliente() && !descripcion_->toPlainText().trimmed().isEmpty();
+}
+
+void NuevoPedidoCitaSheet::actualizarBoton() {
+    guardar_->setEnabled(valido() && !guardando_);
+    guardar_->setText(guardando_ ? QStringLiteral("Guardando…")
+                                 : QStringLiteral("Guardar pedido / cita"));
+}
+
+QCoro::Task<void> NuevoPedidoCitaSheet::guardar() {
+    if (!valido() || guardando_) co_return;
+    QPointer<NuevoPedidoCitaSheet> yo(this);
+    std::shared_ptr<ProcesoAltaTaller> proceso = proceso_;
+    ContextoApp *app = &app_;
+    QString errorImporte;
+    BorradorPedidoCita b;
+    const Cliente &c = *cliente_->cliente();
+    b.clienteId = c.id;
+    b.clienteNombre = c.nombreMostrar();
+    b.clienteTelefono = c.telefono;
+    b.descripcion = descripcion_->toPlainText().trimmed().toStdString();
+    b.referencia = taller::textoOpcionalTaller(referencia_->text());
+    b.fechaEntrada = enHoraLocal(Clock::actual().now());
+    b.fechaCita = cita_;
+    b.notas = taller::textoOpcionalTaller(notas_->toPlainText());
+    b.presupuesto = taller::leerPresupuestoTaller(presupuesto_->text(), &errorImporte);
+    b.idTienda = taller::textoOpcionalTaller(idTienda_->text());
+    b.dependienteNombre = dependiente_;
+    if (!errorImporte.isEmpty()) {
+        error_->setText(QStringLiteral("Error al guardar: ") + errorImporte);
+        error_->show();
+        co_return;
+    }
+    const std::optional<std::string> dependiente = dependiente_;
+    guardando_ = true;
+    error_->hide();
+    actualizarBoton();
+    PedidoCita p;
+    try {
+        p = co_await proceso->guardarPedidoCita(std::move(b));
+    } catch (const std::exception &e) {
+        if (!yo) co_return;
+        guardando_ = false;
+        error_->setText(QStringLiteral("Error al guardar: ") + QString::fromUtf8(e.what()));
+        error_->show();
+        actualizarBoton();
+        co_return;
+    }
+    if (!yo) co_return;
+    creado_ = p;
+    if (p.clienteTelefono && !p.clienteTelefono->empty()) {
+        const QString mensaje = mensajePedidoCita(
+            p, QString::fromStdString(app->sesion.tenantConfig.value().nombreEmpresa), dependiente,
+            app->ajustes.webApp);
+        co_await taller::mostrarDialogoWhatsApp(
+            this, app, QString::fromStdString(*p.clienteTelefono), mensaje);
+    }
+    if (yo) accept();
+}
+
+}  // namespace qx

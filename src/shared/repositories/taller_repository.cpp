@@ -1,0 +1,233 @@
+#include "shared/repositories/taller_repository.h"
+
+#include "core/platform/clock.h"
+#include "core/util/fechas.h"
+#include "core/util/uuid.h"
+#include "shared/models/filas.h"
+#include "shared/repositories/numeracion_rpc.h"
+
+#include <algorithm>
+#include <set>
+
+namespace qx {
+
+namespace {
+
+bool fotoEmpiezaPor(const QByteArray &b, const char *firma, qsizetype n, qsizetype desde = 0) {
+    return b.size() >= desde + n && b.mid(desde, n) == QByteArray(firma, n);
+}
+
+// The first bytes each admitted extension must carry.
+bool firmaFotoCorrecta(const std::string &ext, const QByteArray &b) {
+    if (ext == "png") return fotoEmpiezaPor(b, "\x89PNG\r\n\x1a\n", 8);
+    if (ext == "jpg" || ext == "jpeg") return fotoEmpiezaPor(b, "\xFF\xD8\xFF", 3);
+    if (ext == "webp") return fotoEmpiezaPor(b, "RIFF", 4) && fotoEmpiezaPor(b, "WEBP", 4, 8);
+    // HEIC/HEIF: an ISO box "ftyp" at byte 4 with a HEIF brand.
+    if (ext == "heic" || ext == "heif") {
+        if (!fotoEmpiezaPor(b, "ftyp", 4, 4) || b.size() < 12) return false;
+        const QByteArray marca = b.mid(8, 4);
+        for (const char *m : {"heic", "heix", "hevc", "hevx", "mif1", "msf1", "heim", "heis"})
+            if (marca == QByteArray(m, 4)) return true;
+    }
+    return false;
+}
+
+template <typename T> void ordenarPorEntradaTaller(std::vector<T> &v) {
+    std::stable_sort(v.begin(), v.end(),
+                     [](const T &a, const T &b) { return a.fechaEntrada > b.fechaEntrada; });
+}
+
+std::optional<std::string> conValorTaller(const std::optional<std::string> &v) {
+    return v && !v->empty() ? v : std::nullopt;
+}
+
+Json textoTallerONulo(const std::optional<std::string> &v) { return v ? Json(*v) : Json(nullptr); }
+
+}  // namespace
+
+FormatoFoto comprobarFotoTaller(const ArchivoFoto &archivo) {
+    const auto punto = archivo.nombre.rfind('.');
+    std::string ext = punto == std::string::npos ? std::string() : archivo.nombre.substr(punto + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    static const std::pair<const char *, const char *> kTipos[] = {
+        {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"}, {"png", "image/png"},
+        {"webp", "image/webp"}, {"heic", "image/heic"}, {"heif", "image/heic"}};
+    const auto it = std::find_if(std::begin(kTipos), std::end(kTipos),
+                                 [&](const auto &t) { return ext == t.first; });
+    if (it == std::end(kTipos)) throw ErrorTaller("Solo se admiten fotos JPEG, PNG, WebP o HEIC");
+    if (archivo.bytes.isEmpty()) throw ErrorTaller("El archivo de la foto está vacío");
+    if (archivo.bytes.size() > TallerRepository::maxBytesFoto)
+        throw ErrorTaller("La foto es demasiado grande (máximo 15 MB)");
+    if (!firmaFotoCorrecta(ext, archivo.bytes))
+        throw ErrorTaller("El archivo no es una imagen válida");
+    return {ext, it->second};
+}
+
+std::vector<Reparacion> TallerRepository::leerReparaciones(const Json &filas) {
+    auto v = leerFilas(filas, "reparaciones", [](const Json &f) { return Reparacion::fromMap(f); });
+    ordenarPorEntradaTaller(v);
+    return v;
+}
+
+std::vector<PedidoCita> TallerRepository::leerPedidosCitas(const Json &filas) {
+    auto v =
+        leerFilas(filas, "pedidos_citas", [](const Json &f) { return PedidoCita::fromMap(f); });
+    ordenarPorEntradaTaller(v);
+    return v;
+}
+
+std::unique_ptr<Flujo<std::vector<Reparacion>>> TallerRepository::streamReparaciones() {
+    StreamSpec spec;
+    spec.table = "reparaciones";
+    spec.eqColumn = "empresa_id";
+    spec.eqValue = empresaId_;
+    return std::make_unique<Flujo<std::vector<Reparacion>>>(backend_.stream(spec),
+                                                            &TallerRepository::leerReparaciones);
+}
+
+std::unique_ptr<Flujo<std::vector<PedidoCita>>> TallerRepository::streamPedidosCitas() {
+    StreamSpec spec;
+    spec.table = "pedidos_citas";
+    spec.eqColumn = "empresa_id";
+    spec.eqValue = empresaId_;
+    return std::make_unique<Flujo<std::vector<PedidoCita>>>(backend_.stream(spec),
+                                                            &TallerRepository::leerPedidosCitas);
+}
+
+// Inserts the row (it carries its id) and answers the stored row. When the row is
+// already there (an earlier try whose answer was lost), the stored row is read instead.
+QCoro::Task<Json> TallerRepository::insertarUnaVez(const char *tabla, Json fila) {
+    const std::string id = fila.at("id").get<std::string>();
+    std::optional<BackendError> duplicado;
+    try {
+        const Json r = co_await backend_.insert(tabla, std::move(fila), Returning::Representation);
+        if (r.is_array() && !r.empty()) co_return r.at(0);
+        if (r.is_object()) co_return r;
+    } catch (const BackendError &e) {
+        if (e.code() != codigos::unico) throw;
+        duplicado = e;
+    }
+    Query q = Query(tabla).eq("id", id).eq("empresa_id", empresaId_).limitTo(1);
+    const Json filas = co_await backend_.select(std::move(q));
+    if (filas.empty()) {
+        if (duplicado) throw *duplicado;
+        throw BackendError(codigos::filaUnica, "El registro guardado no se pudo leer");
+    }
+    co_return filas.at(0);
+}
+
+QCoro::Task<Reparacion> TallerRepository::crearReparacion(BorradorReparacion b) {
+    const std::int64_t n = co_await consumirNumero(backend_, empresaId_, "reparaciones", b.id);
+    Json f = Json::object();
+    f["id"] = b.id;
+    f["empresa_id"] = empresaId_;
+    f["cliente_id"] = b.clienteId;
+    f["cliente_nombre"] = b.clienteNombre;
+    f["cliente_telefono"] = textoTallerONulo(conValorTaller(b.clienteTelefono));
+    f["dispositivo_tipo"] = b.dispositivoTipo;
+    f["marca"] = textoTallerONulo(b.marca);
+    f["modelo"] = textoTallerONulo(b.modelo);
+    f["numero_serie"] = textoTallerONulo(b.numeroSerie);
+    f["descripcion"] = b.descripcion;
+    f["estado"] = infoEstado(b.estado).dbKey;
+    f["numero_reparacion"] = numeroTaller("R-", n);
+    f["presupuesto"] = b.presupuesto ? Json(*b.presupuesto) : Json(nullptr);
+    f["id_tienda"] = textoTallerONulo(b.idTienda);
+    f["dependiente_nombre"] = textoTallerONulo(b.dependienteNombre);
+    f["fotos"] = Json::array();
+    co_return Reparacion::fromMap(co_await insertarUnaVez("reparaciones", std::move(f)));
+}
+
+QCoro::Task<PedidoCita> TallerRepository::crearPedidoCita(BorradorPedidoCita b) {
+    const std::int64_t n = co_await consumirNumero(backend_, empresaId_, "pedidos_cita", b.id);
+    Json f = Json::object();
+    f["id"] = b.id;
+    f["empresa_id"] = empresaId_;
+    f["cliente_id"] = b.clienteId;
+    f["cliente_nombre"] = b.clienteNombre;
+    f["cliente_telefono"] = textoTallerONulo(conValorTaller(b.clienteTelefono));
+    f["descripcion"] = b.descripcion;
+    f["referencia"] = textoTallerONulo(b.referencia);
+    f["numero_pedido"] = numeroTaller("C-", n);
+    f["estado"] = infoEstado(EstadoPedidoCita::recibido).dbKey;
+    f["fecha_entrada"] = fechaIsoLocal(b.fechaEntrada);
+    f["fecha_cita"] = b.fechaCita ? Json(fechaIsoLocal(*b.fechaCita)) : Json(nullptr);
+    f["notas"] = textoTallerONulo(b.notas);
+    f["presupuesto"] = b.presupuesto ? Json(*b.presupuesto) : Json(nullptr);
+    f["id_tienda"] = textoTallerONulo(b.idTienda);
+    f["dependiente_nombre"] = textoTallerONulo(b.dependienteNombre);
+    f["fotos"] = Json::array();
+    co_return PedidoCita::fromMap(co_await insertarUnaVez("pedidos_citas", std::move(f)));
+}
+
+QCoro::Task<void> TallerRepository::eliminar(const char *tabla, std::string id) {
+    Query q = Query(tabla, "id,factura_id").eq("id", id).eq("empresa_id", empresaId_);
+    const Json filas = co_await backend_.select(std::move(q));
+    const bool facturado = !filas.empty() && filas.at(0).value("factura_id", Json()).is_string();
+    if (facturado) throw ErrorTaller("No se puede eliminar: el registro está facturado");
+    // The filter keeps a row invoiced in the meantime.
+    Query donde = Query(tabla).eq("id", id).eq("empresa_id", empresaId_).is("factura_id", nullptr);
+    const Json borradas = co_await backend_.remove(std::move(donde), Returning::Representation);
+    if (!filas.empty() && borradas.empty())
+        throw ErrorTaller("No se puede eliminar: el registro está facturado");
+}
+
+QCoro::Task<void> TallerRepository::eliminarReparacion(std::string id) {
+    co_await eliminar("reparaciones", std::move(id));
+}
+
+QCoro::Task<void> TallerRepository::eliminarPedidoCita(std::string id) {
+    co_await eliminar("pedidos_citas", std::move(id));
+}
+
+QCoro::Task<std::vector<std::string>> TallerRepository::tiposDispositivo() {
+    Query q = Query("reparaciones", "dispositivo_tipo").eq("empresa_id", empresaId_);
+    const Json filas = co_await backend_.select(std::move(q));
+    std::set<std::string> tipos;
+    for (const Json &f : filas) {
+        const Json v = f.value("dispositivo_tipo", Json());
+        if (!v.is_string()) continue;
+        const std::string t = v.get<std::string>();
+        if (t.empty() || QString::fromStdString(t).toLower() == QStringLiteral("otro")) continue;
+        tipos.insert(t);
+    }
+    co_return std::vector<std::string>(tipos.begin(), tipos.end());
+}
+
+std::string TallerRepository::rutaFoto(const std::string &registroId, std::size_t secuencia,
+                                       std::int64_t milisegundos,
+                                       const std::string &extension) const {
+    return empresaId_ + "/" + registroId + "/foto_" + std::to_string(secuencia) + "_" +
+           std::to_string(milisegundos) + "." + extension;
+}
+
+QCoro::Task<std::vector<std::string>>
+TallerRepository::anadirFotos(bool esReparacion, std::string registroId,
+                              std::vector<std::string> fotosActuales,
+                              std::vector<ArchivoFoto> archivos) {
+    if (empresaId_.empty() || !esUuid(registroId))
+        throw ErrorTaller("El registro de las fotos no es válido");
+    std::vector<FormatoFoto> formatos;
+    for (const ArchivoFoto &a : archivos) formatos.push_back(comprobarFotoTaller(a));
+    std::vector<std::string> todas = fotosActuales;
+    for (std::size_t i = 0; i < archivos.size(); ++i) {
+        const std::int64_t ms = Clock::actual().now().toMSecsSinceEpoch();
+        const std::string ruta =
+            rutaFoto(registroId, fotosActuales.size() + i, ms, formatos[i].extension);
+        const std::string guardada = co_await backend_.upload(
+            bucketFotos, ruta, archivos[i].bytes, formatos[i].tipoContenido, false, 3600);
+        todas.push_back(backend_.publicUrl(bucketFotos, guardada));
+    }
+    Json valores = Json::object();
+    valores["fotos"] = todas;
+    Query donde = Query(esReparacion ? "reparaciones" : "pedidos_citas")
+                      .eq("id", registroId)
+                      .eq("empresa_id", empresaId_);
+    const Json r =
+        co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
+    if (r.empty()) throw ErrorTaller("No se encontró el registro de las fotos");
+    co_return todas;
+}
+
+}  // namespace qx

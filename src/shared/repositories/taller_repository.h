@@ -1,0 +1,126 @@
+#pragma once
+// The workshop's repairs and customer orders or appointments of one company: their live
+// lists, the creation of a record, its deletion, the device types already used, and
+// the photos kept for a record in the storage bucket "reparaciones".
+//
+// Creation: the record's id is made on the device before anything is written; the
+// number is taken from the backend counter at that moment, kept against that id (a
+// repeated call gets the same number back), and the row is inserted with both. A repeated
+// creation whose first answer was lost finds its row already stored and returns it: no
+// second row, no second number.
+//
+// Photos: only JPEG, PNG, WebP and HEIC/HEIF files whose first bytes say so; the content
+// type comes from a fixed table and the object name from the company, the record's id, a
+// sequence number and a time stamp, never from the picked file's name.
+
+#include "core/backend/backend.h"
+#include "shared/models/taller.h"
+#include "shared/repositories/flujo.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+// A refusal of the workshop: a file that cannot be a photo, a record that cannot be
+// deleted. Its text is for the user, in Spanish.
+class ErrorTaller : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the new repair sheet writes (texts already trimmed; blank ones as none).
+struct BorradorReparacion {
+    std::string id;
+    std::string clienteId;
+    std::string clienteNombre;
+    std::optional<std::string> clienteTelefono;
+    std::string dispositivoTipo;
+    std::optional<std::string> marca, modelo, numeroSerie;
+    std::string descripcion;
+    EstadoReparacion estado = EstadoReparacion::recepcionado;
+    std::optional<double> presupuesto;
+    std::optional<std::string> idTienda;
+    std::optional<std::string> dependienteNombre;
+};
+
+// What the new order or appointment sheet writes.
+struct BorradorPedidoCita {
+    std::string id;
+    std::string clienteId;
+    std::string clienteNombre;
+    std::optional<std::string> clienteTelefono;
+    std::string descripcion;
+    std::optional<std::string> referencia;
+    QDateTime fechaEntrada;
+    std::optional<QDateTime> fechaCita;
+    std::optional<std::string> notas;
+    std::optional<double> presupuesto;
+    std::optional<std::string> idTienda;
+    std::optional<std::string> dependienteNombre;
+};
+
+// A picked photo: its file name (for the extension only) and its bytes.
+struct ArchivoFoto {
+    std::string nombre;
+    QByteArray bytes;
+};
+
+struct FormatoFoto {
+    std::string extension;  // lower case: jpg, jpeg, png, webp, heic, heif
+    std::string tipoContenido;
+};
+
+// The format of a picked photo by its name and first bytes; ErrorTaller otherwise.
+FormatoFoto comprobarFotoTaller(const ArchivoFoto &archivo);
+
+class TallerRepository {
+public:
+    static constexpr const char *bucketFotos = "reparaciones";
+    static constexpr qsizetype maxBytesFoto = 15 * 1024 * 1024;
+
+    TallerRepository(Backend &backend, std::string empresaId)
+        : backend_(backend), empresaId_(std::move(empresaId)) {}
+
+    // The company's records, newest entry first; a malformed row is left out and logged.
+    std::unique_ptr<Flujo<std::vector<Reparacion>>> streamReparaciones();
+    std::unique_ptr<Flujo<std::vector<PedidoCita>>> streamPedidosCitas();
+    static std::vector<Reparacion> leerReparaciones(const Json &filas);
+    static std::vector<PedidoCita> leerPedidosCitas(const Json &filas);
+
+    QCoro::Task<Reparacion> crearReparacion(BorradorReparacion borrador);
+    QCoro::Task<PedidoCita> crearPedidoCita(BorradorPedidoCita borrador);
+
+    // Deletes the record; one linked to an invoice is refused with ErrorTaller and kept.
+    QCoro::Task<void> eliminarReparacion(std::string id);
+    QCoro::Task<void> eliminarPedidoCita(std::string id);
+
+    // The device types of the company's repairs: no blanks, no "otro" in any case, each
+    // once, in code-point order.
+    QCoro::Task<std::vector<std::string>> tiposDispositivo();
+
+    // The object name of a record's photo.
+    std::string rutaFoto(const std::string &registroId, std::size_t secuencia,
+                         std::int64_t milisegundos, const std::string &extension) const;
+    // Checks and uploads the photos one after another (never over an existing object)
+    // and then writes the record's `fotos` once: the addresses it had and the new ones.
+    // A failure stops the batch and leaves `fotos` as it was. Returns the new list.
+    QCoro::Task<std::vector<std::string>> anadirFotos(bool esReparacion, std::string registroId,
+                                                      std::vector<std::string> fotosActuales,
+                                                      std::vector<ArchivoFoto> archivos);
+
+private:
+    QCoro::Task<Json> insertarUnaVez(const char *tabla, Json fila);
+    QCoro::Task<void> eliminar(const char *tabla, std::string id);
+
+    Backend &backend_;
+    std::string empresaId_;
+};
+
+}  // namespace qx
