@@ -21,6 +21,7 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
     : QObject(parent), backend_(backend), prefs_(preferencias), ajustes_(std::move(ajustes)) {
     ventana_ = std::make_unique<MainWindow>();
     sesion_ = std::make_unique<Sesion>(prefs_);
+    configEnVivo_ = std::make_unique<ConfigEnVivo>(*sesion_, backend_);
     CuentaSoporte soporte{ajustes_.soporteEmail.toStdString(),
                           ajustes_.soporteNombre.toStdString()};
     auth_ = std::make_unique<AuthService>(backend_, prefs_, std::move(soporte));

@@ -11,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "core/platform/ajustes_arranque.h"
+#include "sesion/config_en_vivo.h"
 #include "sesion/contexto_app.h"
 #include "sesion/flujos_sesion.h"
 #include "sesion/router/app_router.h"
@@ -46,6 +47,7 @@ public:
 
     MainWindow &ventana() { return *ventana_; }
     Sesion &sesion() { return *sesion_; }
+    ConfigEnVivo &configEnVivo() { return *configEnVivo_; }
     RouterNotifier &notifier() { return *notifier_; }
     AppRouter &router() { return *router_; }
     AuthService &auth() { return *auth_; }
@@ -73,6 +75,7 @@ private:
     AjustesArranque ajustes_;
     std::unique_ptr<MainWindow> ventana_;
     std::unique_ptr<Sesion> sesion_;
+    std::unique_ptr<ConfigEnVivo> configEnVivo_;  // the settings following the config row
     std::unique_ptr<AuthService> auth_;
     std::unique_ptr<DispositivoService> dispositivos_;
     std::unique_ptr<RouterNotifier> notifier_;

@@ -7,6 +7,7 @@
 #include "shared/widgets/menu_screen.h"
 #include "shared/widgets/monigote_widget.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/teclados.h"
 #include "support/soporte.h"
@@ -309,6 +310,18 @@ private Q_SLOTS:
             guardarGaleriaComponentes(menu, QStringLiteral("componentes_menu") + s);
             menu.resize(900, 1400);
             guardarGaleriaComponentes(menu, QStringLiteral("componentes_menu_alto") + s);
+        }
+
+        // --- the notice of a saved PDF, with its action ------------------------------
+        {
+            QWidget ventana;
+            ventana.resize(900, 220);
+            ventana.show();
+            avisarPdfGuardado(&ventana,
+                              QStringLiteral("/home/ana/Documentos/Quexal/ticket_T2025-0001.pdf"));
+            guardar(ventana, QStringLiteral("componentes_aviso_pdf") + s);
+            ventana.resize(520, 220);
+            guardar(ventana, QStringLiteral("componentes_aviso_pdf_estrecho") + s);
         }
     }
 };

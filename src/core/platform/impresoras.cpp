@@ -171,6 +171,29 @@ CompartirEnCarpeta::CompartirEnCarpeta(QDir carpeta, std::function<void(const QS
         };
 }
 
+namespace {
+
+AbridorCarpetas &abridorCarpetasInstalado() {
+    static AbridorCarpetas abridor;
+    return abridor;
+}
+
+}  // namespace
+
+void abrirCarpeta(const QString &carpeta) {
+    if (const AbridorCarpetas &a = abridorCarpetasInstalado()) {
+        a(carpeta);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(carpeta));
+}
+
+AbridorCarpetas instalarAbridorCarpetas(AbridorCarpetas abridor) {
+    AbridorCarpetas anterior = std::move(abridorCarpetasInstalado());
+    abridorCarpetasInstalado() = std::move(abridor);
+    return anterior;
+}
+
 QDir CompartirEnCarpeta::carpetaPorDefecto() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
         .filePath(QStringLiteral("Quexal"));

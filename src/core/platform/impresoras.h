@@ -93,6 +93,13 @@ public:
     virtual QCoro::Task<QString> compartir(QString nombreArchivo, QByteArray pdf) = 0;
 };
 
+// Opens `carpeta` in the system's file manager; returns at once. Tests put a stand-in in
+// its place with instalarAbridorCarpetas, which answers the one it replaced (none: the
+// system's).
+void abrirCarpeta(const QString &carpeta);
+using AbridorCarpetas = std::function<void(const QString &carpeta)>;
+AbridorCarpetas instalarAbridorCarpetas(AbridorCarpetas abridor);
+
 // A file name built from user text (a document or ticket number with its series prefix,
 // a period caption): letters (of any script), digits, inner blanks, "-", "_" and "." are
 // kept, any other character (separators "/" "\\" ":", control characters...) becomes

@@ -219,7 +219,11 @@ QCoro::Task<void> DialogoDetalleTicket::releer() {
 
 void DialogoDetalleTicket::refrescarAcciones() {
     const bool facturar = actual_ && HistorialTicketsRepository::puedeFacturar(*actual_);
-    const bool rectificar = actual_ && HistorialTicketsRepository::puedeRectificar(actual_->ticket);
+    // A rectification of this sheet that stopped half-way is offered again, to finish it.
+    const bool rectificar =
+        actual_ &&
+        (HistorialTicketsRepository::puedeRectificar(actual_->ticket) ||
+         HistorialTicketsRepository::rectificacionPorTerminar(*actual_, idRectificacion_));
     convertir_->setVisible(facturar);
     rectificar_->setVisible(rectificar);
     acciones_->setVisible(facturar || rectificar);
@@ -241,7 +245,10 @@ QCoro::Task<void> DialogoDetalleTicket::imprimir() {
         std::shared_ptr<TicketPrinter> p = entorno_->impresoraTickets();
         const Ticket t = actual_ ? actual_->ticket : ticket_;
         const ResultadoImpresion r = co_await p->imprimir(t, app_.sesion.tenantConfig.value());
-        if (yo && !r.aviso.isEmpty()) mostrarAviso(this, r.aviso, 4000);
+        if (yo && !r.archivo.isEmpty())
+            avisarPdfGuardado(this, r.archivo);
+        else if (yo && !r.aviso.isEmpty())
+            mostrarAviso(this, r.aviso, 4000);
     } catch (const std::exception &e) {
         if (yo)
             mostrarAviso(this, QStringLiteral("Error al imprimir: ") + QString::fromUtf8(e.what()),
@@ -261,7 +268,8 @@ QCoro::Task<void> DialogoDetalleTicket::guardarPdf() {
         std::shared_ptr<Compartir> c = entorno_->compartir;
         const Ticket t = actual_ ? actual_->ticket : ticket_;
         const QByteArray pdf = co_await p->generarPdfBytes(t, app_.sesion.tenantConfig.value());
-        co_await c->compartir(TicketPrinter::nombreArchivo(t.numero), pdf);
+        const QString ruta = co_await c->compartir(TicketPrinter::nombreArchivo(t.numero), pdf);
+        if (yo) avisarPdfGuardado(this, ruta);
     } catch (const std::exception &e) {
         if (yo)
             mostrarAviso(this,
@@ -280,8 +288,8 @@ QCoro::Task<void> pdfRectificativo(QPointer<QWidget> padre, std::shared_ptr<Ento
     if (!padre) co_return;
     std::shared_ptr<Compartir> compartir = e->compartir;
     const QString nombre = TicketPrinter::nombreArchivo(r.numero);
-    DialogoPdf::Accion guardar = [compartir, nombre, pdf]() -> QCoro::Task<void> {
-        co_await compartir->compartir(nombre, pdf);
+    DialogoPdf::Guardar guardar = [compartir, nombre, pdf]() -> QCoro::Task<QString> {
+        co_return co_await compartir->compartir(nombre, pdf);
     };
     DialogoPdf::Accion imprimir = [p, r, c]() -> QCoro::Task<void> { co_await p->imprimir(r, c); };
     co_await DialogoPdf::mostrar(padre, QString::fromStdString(r.numero),
@@ -297,8 +305,8 @@ QCoro::Task<void> pdfFactura(QPointer<QWidget> padre, std::shared_ptr<EntornoInf
     if (!padre) co_return;
     std::shared_ptr<Compartir> compartir = e->compartir;
     const QString nombre = DocumentoPdf::nombreArchivo(f);
-    DialogoPdf::Accion guardar = [compartir, nombre, pdf]() -> QCoro::Task<void> {
-        co_await compartir->compartir(nombre, pdf);
+    DialogoPdf::Guardar guardar = [compartir, nombre, pdf]() -> QCoro::Task<QString> {
+        co_return co_await compartir->compartir(nombre, pdf);
     };
     DialogoPdf::Accion imprimir = [e, f, c]() -> QCoro::Task<void> {
         DocumentoPdf::Destinos d;

@@ -89,7 +89,7 @@ QHBoxLayout *crearCabecera(QWidget *pantalla, AppRouter &router, const QString &
 }
 
 QCoro::Task<void> DialogoPdf::mostrar(QWidget *padre, QString numero, QString subtitulo,
-                                      QByteArray pdf, Accion guardar, Accion imprimir) {
+                                      QByteArray pdf, Guardar guardar, Accion imprimir) {
     auto *d = new DialogoRedondeado(padre, 16);
     d->setObjectName(QStringLiteral("DialogoPdf"));
     d->setAttribute(Qt::WA_DeleteOnClose);
@@ -138,8 +138,12 @@ QCoro::Task<void> DialogoPdf::mostrar(QWidget *padre, QString numero, QString su
             if (vivo) mostrarAviso(vivo, prefijo + QString::fromUtf8(e.what()), 4000);
         }
     };
-    QObject::connect(bGuardar, &QToolButton::clicked, d, [ejecutar, guardar] {
-        QCoro::Task<void> t = ejecutar(guardar, QStringLiteral("Error al guardar el PDF: "));
+    Accion guardarYAvisar = [vivo, guardar]() -> QCoro::Task<void> {
+        const QString ruta = co_await guardar();
+        if (vivo) avisarPdfGuardado(vivo, ruta);
+    };
+    QObject::connect(bGuardar, &QToolButton::clicked, d, [ejecutar, guardarYAvisar] {
+        QCoro::Task<void> t = ejecutar(guardarYAvisar, QStringLiteral("Error al guardar el PDF: "));
         sinEsperar(std::move(t));
     });
     QObject::connect(bImprimir, &QToolButton::clicked, d, [ejecutar, imprimir] {

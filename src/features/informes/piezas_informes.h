@@ -44,9 +44,11 @@ QHBoxLayout *crearCabecera(QWidget *pantalla, AppRouter &router, const QString &
 class DialogoPdf : public QWidget {
 public:
     using Accion = std::function<QCoro::Task<void>()>;
+    // "Guardar PDF": answers the file written, which the dialog then tells.
+    using Guardar = std::function<QCoro::Task<QString>()>;
     // Opens the dialog over `padre` and completes when it closes.
     static QCoro::Task<void> mostrar(QWidget *padre, QString numero, QString subtitulo,
-                                     QByteArray pdf, Accion guardar, Accion imprimir);
+                                     QByteArray pdf, Guardar guardar, Accion imprimir);
 };
 
 }  // namespace qx

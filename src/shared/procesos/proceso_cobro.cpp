@@ -177,6 +177,7 @@ QCoro::Task<void> ProcesoCobro::recibo(ResultadoCobro &r, const EleccionCobro &e
             const ResultadoImpresion impreso =
                 co_await entorno_.impresora->imprimir(ticket, config);
             r.reciboImpreso = impreso.impreso;
+            r.archivoRecibo = impreso.archivo;
             if (!impreso.impreso)
                 r.avisoRecibo = impreso.aviso.isEmpty()
                                     ? QStringLiteral("El ticket no se ha impreso.")

@@ -195,8 +195,14 @@ QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente,
                             o.tipoOrigen != TipoDocumento::albaran &&
                             o.tipoOrigen != TipoDocumento::factura;
     if (mueveStock) {
+        // Keyed by the document's id, so a caller finishing it later moves nothing twice.
         std::map<std::string, double> cantidades = lineasAcantidades(d.lineas);
-        co_await actualizarStockPorVenta(backend_, std::move(cantidades), empresaId_);
+        try {
+            co_await moverStockDeRegistro(backend_, std::move(cantidades), empresaId_, d.id, false);
+        } catch (const std::exception &e) {
+            qCWarning(lcStock).noquote()
+                << "Error actualizando stock:" << QString::fromUtf8(e.what());
+        }
     }
     co_return d;
 }

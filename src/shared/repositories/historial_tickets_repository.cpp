@@ -5,6 +5,7 @@
 #include "core/util/uuid.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/periodo_repository.h"
+#include "shared/repositories/stock.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/services/log_service.h"
 
@@ -93,6 +94,11 @@ bool HistorialTicketsRepository::puedeFacturar(const TicketActual &a) {
            a.rectificacionId == idRectificativoConversion(t.id);
 }
 
+bool HistorialTicketsRepository::rectificacionPorTerminar(const TicketActual &a,
+                                                          const std::string &id) {
+    return a.ticket.estado == EstadoTicket::rectificado && a.rectificacionId == id;
+}
+
 QCoro::Task<Ticket> HistorialTicketsRepository::rectificar(Ticket ticket, std::string id) {
     TicketRepository tickets(backend_, empresaId_);
     std::optional<std::string> concepto = conceptoRectificacion(ticket);
@@ -150,6 +156,10 @@ HistorialTicketsRepository::convertirAFactura(Ticket ticket, Cliente cliente) {
             co_await documentos.crear(std::move(cliente), lineasFactura(original.lineas),
                                       std::move(notas), TipoDocumento::factura, std::move(o));
     }
+    // The invoice's stock, keyed by its id: done by the invoice's creation, or still
+    // missing when a retry found the invoice an earlier attempt stored.
+    std::map<std::string, double> vendidas = TicketRepository::lineasAcantidades(original.lineas);
+    co_await moverStockDeRegistro(backend_, std::move(vendidas), empresaId_, c.factura.id, false);
     if (trasPaso) trasPaso(Paso::Factura);
 
     co_await documentos.marcarCobro(c.factura.id, EstadoCobro::cobrado, original.fechaHora,

@@ -54,6 +54,10 @@ public:
     // again, to finish it; no second conversion is ever offered.
     static bool puedeRectificar(const Ticket &ticket);
     static bool puedeFacturar(const TicketActual &actual);
+    // A rectification under `idRectificativo` that claimed the ticket and failed before
+    // it finished (its stock not given back): the same sheet offers it again, to finish.
+    static bool rectificacionPorTerminar(const TicketActual &actual,
+                                         const std::string &idRectificativo);
 
     // Rectifies the ticket under `idRectificativo` (the sheet keeps it for a retry).
     // Throws TicketYaRectificado when another rectification was first.

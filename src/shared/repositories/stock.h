@@ -24,6 +24,14 @@ QCoro::Task<void> actualizarStockPorVenta(Backend &backend,
                                           std::map<std::string, double> cantidades,
                                           std::string empresaId, bool restaurar = false);
 
+// The stock change of one record (a rectifying ticket, an invoice), keyed by its id
+// `referencia`: a product whose movement of this record is already written is not moved
+// again, so a repeated step never moves the stock twice. Unlike actualizarStockPorVenta
+// a failure reaches the caller (the step is then tried again with the same id).
+QCoro::Task<void> moverStockDeRegistro(Backend &backend, std::map<std::string, double> cantidades,
+                                       std::string empresaId, std::string referencia,
+                                       bool restaurar);
+
 // Inserts one movement row (restocking writes its own); any failure is dropped.
 QCoro::Task<void> logMovimientoStock(Backend &backend, std::string empresaId,
                                      std::string productoId, std::string tipo, double cantidad,

@@ -391,19 +391,16 @@ TicketRepository::crearTicketRectificativo(std::optional<std::string> observacio
     const std::string idNuevo = id ? *id : nuevoUuid();
     co_await reclamarRectificacion(original.id, idNuevo);
 
-    // A retry finds the rectifying ticket an earlier attempt stored and finishes it.
+    // A retry finds the rectifying ticket an earlier attempt stored and finishes it:
+    // every step below is done only where it is still missing.
     std::optional<Ticket> guardado = co_await buscar(idNuevo);
+    const bool nuevo = !guardado;
     Ticket r;
     if (guardado) {
-        // Stored by an earlier attempt, which also gave the stock back: only a missing
-        // VeriFactu record is made now.
         r = std::move(*guardado);
-        if (r.verifactuHuella) co_return r;
-        std::string tipo = "R5";
-        std::string textoError = "Error calculando huella para rectificativo ";
-        co_return co_await fingerprint(std::move(r), std::move(tipo), true, std::move(textoError));
     } else {
-        r.numeroCorrelativo = co_await siguienteNumero();
+        // Numbered against its own id: a retry after a failed write takes no second number.
+        r.numeroCorrelativo = co_await consumirNumero(backend_, empresaId_, "tickets", idNuevo);
         r.fechaHora = momentoActual();
         r.numero = formatearNumero(r.numeroCorrelativo, r.fechaHora);
         r.id = idNuevo;
@@ -466,22 +463,27 @@ TicketRepository::crearTicketRectificativo(std::optional<std::string> observacio
         }
     }
 
-    std::string tipoR5 = "R5";
-    std::string textoR5 = "Error calculando huella para rectificativo ";
-    r = co_await fingerprint(std::move(r), std::move(tipoR5), true, std::move(textoR5));
+    if (!r.verifactuHuella) {
+        std::string tipoR5 = "R5";
+        std::string textoR5 = "Error calculando huella para rectificativo ";
+        r = co_await fingerprint(std::move(r), std::move(tipoR5), true, std::move(textoR5));
+    }
 
-    EntradaOplog op;
-    op.empresaId = empresaId_;
-    op.operacion = "rectificar";
-    op.tabla = "tickets";
-    op.registroId = r.id;
-    op.datosExtra["numero"] = r.numero;
-    op.datosExtra["ticket_original"] = original.id;
-    op.datosExtra["total"] = r.total;
-    OplogService::registrar(backend_, std::move(op));
+    if (nuevo) {
+        EntradaOplog op;
+        op.empresaId = empresaId_;
+        op.operacion = "rectificar";
+        op.tabla = "tickets";
+        op.registroId = r.id;
+        op.datosExtra["numero"] = r.numero;
+        op.datosExtra["ticket_original"] = original.id;
+        op.datosExtra["total"] = r.total;
+        OplogService::registrar(backend_, std::move(op));
+    }
 
+    // Keyed by the rectifying ticket's id: a retry gives back only what did not go back.
     std::map<std::string, double> devueltas = lineasAcantidades(original.lineas);
-    co_await actualizarStockPorVenta(backend_, std::move(devueltas), empresaId_, true);
+    co_await moverStockDeRegistro(backend_, std::move(devueltas), empresaId_, r.id, true);
     co_return r;
 }
 

@@ -98,7 +98,9 @@ public:
     // in one conditional write that records the rectifying ticket's id (`id`; none: a
     // new one), so a ticket is rectified once: when another rectification claimed it
     // first this throws TicketYaRectificado and writes nothing. Safe to retry with the
-    // same `id`: a repeated attempt recognises its own claim and row and finishes them.
+    // same `id`: a repeated attempt recognises its own claim and row and completes what
+    // is missing (the R5 record, the stock given back, keyed by `id`), each once. A
+    // failure to give the stock back reaches the caller.
     QCoro::Task<Ticket> crearTicketRectificativo(std::optional<std::string> observaciones,
                                                  Ticket ticket,
                                                  std::optional<std::string> id = std::nullopt);

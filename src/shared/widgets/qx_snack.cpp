@@ -1,14 +1,18 @@
 #include "shared/widgets/qx_snack.h"
 
 #include "core/platform/fuentes.h"
+#include "core/platform/impresoras.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -76,7 +80,8 @@ private:
 // removes itself when its time is up.
 class BarraAviso : public QFrame {
 public:
-    BarraAviso(QWidget *ventana, Tipo tipo, const QString &mensaje, int duracionMs)
+    BarraAviso(QWidget *ventana, Tipo tipo, const QString &mensaje, int duracionMs,
+               const AccionAviso &accion)
         : QFrame(ventana), ventana_(ventana) {
         setObjectName(QLatin1String(snack::nombreBarra));
         setAttribute(Qt::WA_StyledBackground);
@@ -99,6 +104,7 @@ public:
         texto_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         texto_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         fila->addWidget(texto_, 1);
+        if (!accion.texto.isEmpty()) agregarAccion(fila, accion);
 
         auto *temporizador = new QTimer(this);
         temporizador->setObjectName(QLatin1String(snack::nombreTemporizador));
@@ -127,6 +133,24 @@ protected:
     }
 
 private:
+    void agregarAccion(QHBoxLayout *fila, const AccionAviso &accion) {
+        auto *boton = new QPushButton(accion.texto, this);
+        boton->setObjectName(QLatin1String(snack::nombreAccion));
+        boton->setFont(fuenteTexto(13, 700));
+        boton->setCursor(Qt::PointingHandCursor);
+        boton->setStyleSheet(QStringLiteral(
+            "QPushButton { color: #8AB4F8; background: transparent; border: none; padding: 4px "
+            "8px; } QPushButton:hover { background: rgba(255,255,255,0.12); border-radius: 6px; "
+            "}"));
+        const std::function<void()> alPulsar = accion.alPulsar;
+        QObject::connect(boton, &QPushButton::clicked, this, [this, alPulsar] {
+            hide();
+            deleteLater();
+            if (alPulsar) alPulsar();
+        });
+        fila->addWidget(boton, 0, Qt::AlignVCenter);
+    }
+
     void colocar() {
         if (!ventana_) return;
         const int ancho = qMax(0, ventana_->width() - 2 * margenLateral);
@@ -139,7 +163,8 @@ private:
     QLabel *texto_ = nullptr;
 };
 
-void mostrar(QWidget *contexto, Tipo tipo, const QString &mensaje, int duracionMs) {
+void mostrar(QWidget *contexto, Tipo tipo, const QString &mensaje, int duracionMs,
+             const AccionAviso &accion = {}) {
     if (!contexto) return;
     QWidget *ventana = contexto->window();
     // Only one notice at a time: the new one replaces whatever is showing.
@@ -150,7 +175,7 @@ void mostrar(QWidget *contexto, Tipo tipo, const QString &mensaje, int duracionM
         barra->setObjectName(QString());
         barra->deleteLater();
     }
-    new BarraAviso(ventana, tipo, mensaje, duracionMs);
+    new BarraAviso(ventana, tipo, mensaje, duracionMs, accion);
 }
 
 }  // namespace
@@ -163,8 +188,16 @@ void mostrarConfirmacion(QWidget *contexto, const QString &mensaje) {
     mostrar(contexto, Tipo::Confirmacion, mensaje, 3000);
 }
 
-void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs) {
-    mostrar(contexto, Tipo::Simple, mensaje, duracionMs);
+void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs, AccionAviso accion) {
+    mostrar(contexto, Tipo::Simple, mensaje, duracionMs, accion);
+}
+
+void avisarPdfGuardado(QWidget *contexto, const QString &ruta) {
+    if (ruta.isEmpty()) return;
+    const QString carpeta = QFileInfo(ruta).absolutePath();
+    AccionAviso abrir{QStringLiteral("Abrir carpeta"), [carpeta] { abrirCarpeta(carpeta); }};
+    mostrarAviso(contexto, QStringLiteral("PDF guardado en ") + QDir::toNativeSeparators(ruta),
+                 8000, std::move(abrir));
 }
 
 }  // namespace qx

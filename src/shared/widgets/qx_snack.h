@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -16,8 +17,18 @@ namespace qx {
 // Both return at once. A null `contexto` shows nothing.
 void mostrarError(QWidget *contexto, const QString &mensaje);
 void mostrarConfirmacion(QWidget *contexto, const QString &mensaje);
-// The plain bar: dark grey, no icon, for `duracionMs`.
-void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs);
+// One button at the bar's end (e.g. "Abrir carpeta"); pressing it runs `alPulsar` and
+// removes the bar. An empty `texto` shows no button.
+struct AccionAviso {
+    QString texto;
+    std::function<void()> alPulsar;
+};
+// The plain bar: dark grey, no icon, for `duracionMs`, with an optional action.
+void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs,
+                  AccionAviso accion = {});
+// A PDF written to `ruta` (no printer, or "Guardar PDF"): the bar tells the path and
+// offers to open its folder (through the platform's abrirCarpeta).
+void avisarPdfGuardado(QWidget *contexto, const QString &ruta);
 inline void mostrarError(QWidget *contexto, const std::string &mensaje) {
     mostrarError(contexto, QString::fromStdString(mensaje));
 }
@@ -30,6 +41,7 @@ namespace snack {
 // timer inside each bar that removes it.
 inline constexpr const char *nombreBarra = "qx_snack";
 inline constexpr const char *nombreTemporizador = "qx_snack_duracion";
+inline constexpr const char *nombreAccion = "qx_snack_accion";
 }  // namespace snack
 
 }  // namespace qx

@@ -5,6 +5,7 @@
 
 #include "core/backend/pg/base_quexal.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "support/backend_memoria.h"
 #include "support/soporte.h"
 
 #include <QTest>
@@ -160,6 +161,54 @@ private Q_SLOTS:
         QCOMPARE(r.lineas(), QStringList{movimiento});
         r = servidor_.ejecutar(BDPgCadena, QStringLiteral("SELECT stock_actual FROM productos;"));
         QCOMPARE(r.valor(), partes[3]);
+    }
+
+    // A return keyed by its record (p_referencia) moves the stock once, in both engines:
+    // the second call of the same record answers the first movement and changes nothing;
+    // another record moves it again.
+    void moverStockUnaVezPorRegistro() {
+        const std::string producto = "9a000000-0000-4000-8000-000000000002";
+        const std::string r1 = "7b000000-0000-4000-8000-000000000001";
+        const std::string r2 = "7b000000-0000-4000-8000-000000000002";
+        auto r = servidor_.ejecutar(BD, q("DELETE FROM stock_movimientos; DELETE FROM productos; "
+                                          "INSERT INTO productos (id, empresa_id, nombre, "
+                                          "control_stock, stock_actual) VALUES ('" +
+                                          producto + "', '" + EA + "', 'Café', true, 10);"));
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        qx::SqliteBackend sqlite(qxtest::opcionesEnMemoria());
+        sqlite.insertar("empresas", Json{{"id", EA}}, false);
+        sqlite.insertar("productos",
+                        Json{{"id", producto},
+                             {"empresa_id", EA},
+                             {"nombre", "Café"},
+                             {"control_stock", true},
+                             {"stock_actual", 10}},
+                        false);
+        QStringList pg, embebido;
+        for (const std::string &ref : {r1, r1, r2}) {
+            r = comoCuenta(q("SELECT stock_antes, stock_despues FROM public.mover_stock("
+                             "p_empresa_id => '" +
+                             EA + "', p_producto_id => '" + producto +
+                             "', p_cantidad => 2, p_restaurar => true, p_referencia => '" + ref +
+                             "');"));
+            QVERIFY2(r.ok, qPrintable(r.describir()));
+            pg << r.valor();
+            const Json f =
+                qxtest::esperar(sqlite.rpc("mover_stock", Json{{"p_empresa_id", EA},
+                                                               {"p_producto_id", producto},
+                                                               {"p_cantidad", 2},
+                                                               {"p_restaurar", true},
+                                                               {"p_referencia", ref}}));
+            embebido << QString::number(f.at(0).at("stock_antes").get<double>()) + "|" +
+                            QString::number(f.at(0).at("stock_despues").get<double>());
+        }
+        QCOMPARE(pg, QStringList({"10|12", "10|12", "12|14"}));
+        QCOMPARE(embebido, pg);
+        r = servidor_.ejecutar(BD, QStringLiteral("SELECT stock_actual FROM productos;"));
+        QCOMPARE(r.valor(), QStringLiteral("14"));
+        r = servidor_.ejecutar(BD, QStringLiteral("SELECT count(*) FROM stock_movimientos;"));
+        QCOMPARE(r.valor(), QStringLiteral("2"));
+        QCOMPARE(sqlite.seleccionar(qx::Query("stock_movimientos")).size(), 2u);
     }
 
     // The chain table itself stays read-only for accounts: links come only with rows.

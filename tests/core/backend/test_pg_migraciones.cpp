@@ -25,9 +25,9 @@ const QString UBPgMigraciones =
 const QString UXPgMigraciones =
     QStringLiteral("0c000000-0000-4000-8000-0000000000c1");  // account without employee row
 
-const QString TABLAS_EN_TIEMPO_REAL =
-    QStringLiteral("cajas,clientes,cocina_mesas,cocina_pedidos,empleados,familias,pedidos_citas,"
-                   "productos,reparaciones,series,tickets_comandero");
+const QString TABLAS_EN_TIEMPO_REAL = QStringLiteral(
+    "cajas,clientes,cocina_mesas,cocina_pedidos,config,empleados,familias,pedidos_citas,"
+    "productos,reparaciones,series,tickets_comandero");
 
 // What the migrations leave, in one line per aspect, to compare before and after.
 const QString HUELLA = QStringLiteral(

@@ -12,10 +12,12 @@
 #include "features/informes/tickets_screen.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/qx_snack.h"
 #include "support/reloj_instalado.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -360,6 +362,97 @@ private Q_SLOTS:
         original = b.seleccionar(qx::Query("tickets").eq("id", vendido.id)).at(0);
         QVERIFY(original["estado"] == Json("rectificado"));
         QVERIFY(original["rectificacion_id"] == Json(r.id));
+    }
+
+    // "Guardar PDF" in the detail (no printer asked): the notice names the file written,
+    // under the receipts' file name, and its action opens that file's folder.
+    void guardarPdfDiceDondeYAbreLaCarpeta() {
+        EntornoInformesApp e;
+        const qx::Ticket vendido = vender(e, 12.5);
+        QStringList abiertas;
+        const qx::AbridorCarpetas antes =
+            qx::instalarAbridorCarpetas([&](const QString &c) { abiertas << c; });
+        e.app->router().go(QStringLiteral("/ventas/tickets"));
+        QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
+        auto *tickets = e.pantalla<qx::TicketsScreen>();
+        QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
+        QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
+        qx::DialogoDetalleTicket *d = nullptr;
+        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+        QTRY_VERIFY(d->releido());
+        QTest::mouseClick(d->botonGuardarPdf(), Qt::LeftButton);
+        const QString nombre = qx::TicketPrinter::nombreArchivo(vendido.numero);
+        QTRY_COMPARE(e.compartir->nombres, QStringList{nombre});
+        QPushButton *accion = nullptr;
+        QTRY_VERIFY((accion = d->findChild<QPushButton *>(QLatin1String(qx::snack::nombreAccion))));
+        QVERIFY(textoEtiquetas(d).contains(QStringLiteral("PDF guardado en ") +
+                                           QDir::toNativeSeparators("/compartidos/" + nombre)));
+        QTest::mouseClick(accion, Qt::LeftButton);
+        QCOMPARE(abiertas, QStringList{QStringLiteral("/compartidos")});
+        qx::instalarAbridorCarpetas(antes);
+        d->reject();
+    }
+
+    // The rectification from the sheet stops after its rectifying ticket is stored and
+    // before the stock goes back: the sheet tells the error and offers the rectification
+    // again; the retry finishes it (the stock back once, the sheet closed with its PDF).
+    void rectificacionATerminarDesdeLaFicha() {
+        EntornoInformesApp e;
+        const std::string cafe = qx::nuevoUuid();
+        qxtest::esperar(e.backend->insert("productos", Json{{"id", cafe},
+                                                            {"empresa_id", e.empresa.empresaId},
+                                                            {"nombre", "Café"},
+                                                            {"precio", 1.5},
+                                                            {"control_stock", true},
+                                                            {"stock_actual", 10}}));
+        qx::TicketRepository repo(*e.backend, e.empresa.empresaId);
+        qx::TicketRepository::Venta v;
+        qx::LineaTicket l;
+        l.productoId = cafe;
+        l.nombre = "Café";
+        l.precio = 1.5;
+        l.cantidad = 2;
+        v.lineas = {l};
+        v.total = 3;
+        const qx::Ticket vendido = qxtest::esperar(repo.crearTicket(std::move(v)));
+        auto stock = [&] {
+            return e.backend->seleccionar(qx::Query("productos").eq("id", cafe))
+                .at(0)["stock_actual"]
+                .get<double>();
+        };
+        QCOMPARE(stock(), 8.0);
+
+        e.app->router().go(QStringLiteral("/ventas/tickets"));
+        QTRY_VERIFY(e.pantalla<qx::TicketsScreen>());
+        auto *tickets = e.pantalla<qx::TicketsScreen>();
+        QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
+        QTest::mouseClick(tickets->tarjetas().front(), Qt::LeftButton);
+        qx::DialogoDetalleTicket *d = nullptr;
+        QTRY_VERIFY((d = e.dialogoAbierto<qx::DialogoDetalleTicket>("DialogoDetalleTicket")));
+        QTRY_VERIFY(d->releido());
+        d->fijarConfirmacion([](QWidget *, QString) -> QCoro::Task<bool> { co_return true; });
+        QPointer<qx::DialogoDetalleTicket> vivo(d);
+
+        e.backend->fallos().fallarSiguientes("mover_stock", 1);
+        d->botonRectificar()->click();
+        QTRY_VERIFY(textoEtiquetas(d).contains(QStringLiteral("Error: ")));
+        QTRY_VERIFY(d->botonRectificar()->isVisible() && d->botonRectificar()->isEnabled());
+        QVERIFY(vivo);
+        QCOMPARE(stock(), 8.0);
+
+        d->botonRectificar()->click();
+        QTRY_VERIFY(!vivo);
+        QWidget *pdf = nullptr;
+        QTRY_VERIFY((pdf = e.dialogoAbierto<QDialog>("DialogoPdf")));
+        pdf->findChild<QToolButton *>(QStringLiteral("cerrar"))->click();
+        QCOMPARE(stock(), 10.0);
+        QCOMPARE(
+            e.backend->seleccionar(qx::Query("tickets").eq("ticket_rectificado_id", vendido.id))
+                .size(),
+            1u);
+        QCOMPARE(e.backend->seleccionar(qx::Query("stock_movimientos").eq("tipo", "rectificativa"))
+                     .size(),
+                 1u);
     }
 
     // A period chosen while the load of the one before is still on its way: the list

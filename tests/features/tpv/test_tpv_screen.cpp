@@ -9,6 +9,7 @@
 
 #include "core/util/uuid.h"
 #include "features/comandero/dialogos_comandero.h"
+#include "shared/repositories/config_repository.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/backend_memoria.h"
 
@@ -351,6 +352,40 @@ private Q_SLOTS:
         QCOMPARE(nombres, lineasFinales);
         if (mesaFinal == 5)
             QCOMPARE(e_->estado().versionCocina.value(), std::optional<std::string>(cinco.version));
+    }
+
+    // Two devices on one file: the other device turns tables on and sets 12 inside. This
+    // counter, signed in before, shows "Mesa" and the 12 tables without signing in
+    // again; the settings this device holds and nobody changed stay as they were.
+    void mesasActivadasEnOtroEquipo() {
+        e_ = std::make_unique<EntornoTpv>(true);
+        e_->config.tpvMesas = false;
+        e_->entrar();
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        QTRY_VERIFY(e_->app->configEnVivo().siguiendo());
+        QVERIFY(!boton(t, "botonMesa", 0));
+
+        qx::SqliteBackend otro(e_->opciones);
+        esperar(qx::ConfigRepository(otro, e_->empresa.empresaId)
+                    .actualizar(Json{{"tpv_mesas", true}, {"mesas_interior", 12}}));
+
+        QTRY_VERIFY(e_->sesion().tenantConfig.value().tpvMesas);
+        QCOMPARE(e_->sesion().tenantConfig.value().mesasInterior, 12);
+        QVERIFY(e_->sesion().tenantConfig.value().tpvCodigoBusqueda);
+        QCOMPARE(e_->sesion().tenantConfig.value().nombreEmpresa, std::string("Bar Ana"));
+        pulsar(t, "botonMesa");
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("selectorMesas")));
+        QTRY_VERIFY(d->findChild<QWidget *>("mesa_interior_12"));
+        QVERIFY(!d->findChild<QWidget *>("mesa_interior_13"));
+        d->reject();
+
+        // Tables off again on the other device: the button goes.
+        esperar(qx::ConfigRepository(otro, e_->empresa.empresaId)
+                    .actualizar(Json{{"tpv_mesas", false}}));
+        QTRY_VERIFY(!e_->sesion().tenantConfig.value().tpvMesas);
+        QTRY_VERIFY(!boton(t, "botonMesa", 0));
     }
 
     // Two devices on one file: a waiter fills table 4 after the counter loaded it empty.

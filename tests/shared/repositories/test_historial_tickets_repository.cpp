@@ -151,6 +151,73 @@ private Q_SLOTS:
         QVERIFY(!HistorialTicketsRepository::puedeFacturar(*esperar(s.releer(t.id))));
     }
 
+    // The rectification fails once its rectifying ticket is stored and before the stock
+    // goes back (the stock call fails); the retry with the same id completes it: the
+    // stock back once, the R5 record, the original rectified by this id; a further retry
+    // changes nothing.
+    void rectificacionTerminadaPorElReintento_data() {
+        QTest::addColumn<bool>("verifactu");
+        QTest::newRow("sin verifactu") << false;
+        QTest::newRow("verifactu") << true;
+    }
+    void rectificacionTerminadaPorElReintento() {
+        QFETCH(bool, verifactu);
+        Banco b(verifactu);
+        const std::string cafe = b.producto(10);
+        const Ticket t = vender(b.backend, b.empresa, {linea(cafe, 12.10, 2)}, 24.20);
+        QCOMPARE(b.stock(cafe), 8.0);
+        HistorialTicketsRepository s(b.backend, b.empresa);
+        const std::string id = qx::nuevoUuid();
+
+        b.backend.fallos().fallarSiguientes("mover_stock", 1);
+        QVERIFY_THROWS_EXCEPTION(std::exception, esperar(s.rectificar(t, id)));
+        QVERIFY(!b.fila("tickets", id).is_null());
+        QCOMPARE(b.stock(cafe), 8.0);
+
+        for (int vez = 0; vez < 2; ++vez) {
+            const Ticket r = esperar(s.rectificar(t, id));
+            QCOMPARE(QString::fromStdString(r.id), QString::fromStdString(id));
+            QCOMPARE(b.stock(cafe), 10.0);
+            QCOMPARE(cuantas(b, "stock_movimientos", "tipo", Json("rectificativa")), 1u);
+            QCOMPARE(cuantas(b, "tickets", "ticket_rectificado_id", Json(t.id)), 1u);
+            const Json original = b.fila("tickets", t.id);
+            QCOMPARE(original["estado"], Json("rectificado"));
+            QCOMPARE(original["rectificacion_id"], Json(id));
+            const Json rect = b.fila("tickets", id);
+            QCOMPARE(rect["total"].get<double>(), -24.20);
+            if (verifactu) {
+                QVERIFY(rect["verifactu_huella"].is_string());
+                QCOMPARE(rect["verifactu_tipo_factura"], Json("R5"));
+            }
+        }
+        QCOMPARE(b.contador("tickets"), 2LL);  // the retries took no number
+    }
+
+    // The conversion stops after its invoice is stored and before the invoice takes its
+    // stock: the retry finds its own invoice and takes the stock once.
+    void conversionConSuFacturaTomaElStockUnaVez() {
+        Banco b;
+        const std::string cafe = b.producto(10);
+        const Ticket t = vender(b.backend, b.empresa, {linea(cafe, 12.10, 2)}, 24.20);
+        const qx::Cliente c = cliente(b);
+        HistorialTicketsRepository s(b.backend, b.empresa);
+        // Once the rectifying ticket gave its stock back, the invoice's stock calls fail
+        // (its creation's and the conversion's own): the invoice is stored without it.
+        s.trasPaso = [&](Paso p) {
+            if (p == Paso::Rectificativo) b.backend.fallos().fallarSiguientes("mover_stock", 2);
+        };
+        QVERIFY_THROWS_EXCEPTION(std::exception, esperar(s.convertirAFactura(t, c)));
+        QCOMPARE(cuantas(b, "documentos", "tipo", Json("factura")), 1u);
+        QCOMPARE(b.stock(cafe), 10.0);
+        s.trasPaso = nullptr;
+        for (int vez = 0; vez < 2; ++vez) {
+            esperar(s.convertirAFactura(t, c));
+            QCOMPARE(b.stock(cafe), 8.0);
+            QCOMPARE(cuantas(b, "stock_movimientos", "tipo", Json("venta")), 2u);  // sale, invoice
+            QCOMPARE(cuantas(b, "documentos", "tipo", Json("factura")), 1u);
+        }
+    }
+
     // Invoice lines: the price without VAT, the note as description, no options.
     void lineasFactura() {
         LineaTicket a = lineaHistorialTicketsRepository("p1", 12.10, 2);

@@ -1,5 +1,7 @@
 #include "shared/widgets/qx_snack.h"
 
+#include "core/platform/impresoras.h"
+
 #include "support/soporte.h"
 
 #include <QFrame>
@@ -104,6 +106,32 @@ private Q_SLOTS:
         QCOMPARE(b.size(), 1);
         QCOMPARE(b[0]->findChild<QLabel *>()->text(), QStringLiteral("Error al guardar: dos"));
         QCOMPARE(v.ventana.findChildren<QFrame *>(QLatin1String(qx::snack::nombreBarra)).size(), 1);
+    }
+
+    // A saved PDF: the bar tells its path and its one action opens the file's folder
+    // through the platform (a stand-in here), then the bar goes.
+    void pdfGuardadoAbreSuCarpeta() {
+        Ventana v;
+        QStringList abiertas;
+        const qx::AbridorCarpetas antes =
+            qx::instalarAbridorCarpetas([&](const QString &c) { abiertas << c; });
+        qx::avisarPdfGuardado(v.boton, QStringLiteral("/tmp/Quexal/ticket_T2025-0001.pdf"));
+        const auto b = barras(&v.ventana);
+        QCOMPARE(b.size(), 1);
+        QCOMPARE(b[0]->findChild<QLabel *>()->text(),
+                 QStringLiteral("PDF guardado en /tmp/Quexal/ticket_T2025-0001.pdf"));
+        auto *accion = b[0]->findChild<QPushButton *>(QLatin1String(qx::snack::nombreAccion));
+        QVERIFY(accion && accion->isVisible());
+        QCOMPARE(accion->text(), QStringLiteral("Abrir carpeta"));
+        QVERIFY(abiertas.isEmpty());
+        QTest::mouseClick(accion, Qt::LeftButton);
+        QCOMPARE(abiertas, QStringList{QStringLiteral("/tmp/Quexal")});
+        QTRY_VERIFY(barras(&v.ventana).isEmpty());
+        qx::instalarAbridorCarpetas(antes);
+
+        // A plain notice has no button.
+        qx::mostrarAviso(v.boton, QStringLiteral("Hecho"), 3000);
+        QVERIFY(!barras(&v.ventana)[0]->findChild<QPushButton *>());
     }
 
     void sinContextoNoHaceNada() {

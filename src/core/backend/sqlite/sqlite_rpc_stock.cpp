@@ -1,6 +1,7 @@
 // The stock RPC of the embedded backend, with the same contract as the hosted engine's
 // (backend/supabase/migrations/0005_verifactu_stock.sql):
-//   mover_stock(p_empresa_id, p_producto_id, p_cantidad, p_restaurar, p_stock_nuevo)
+//   mover_stock(p_empresa_id, p_producto_id, p_cantidad, p_restaurar, p_stock_nuevo,
+//               p_referencia)
 // It runs inside the RPC's immediate transaction.
 
 #include "core/backend/sqlite/sqlite_backend.h"
@@ -15,8 +16,11 @@ namespace {
 // One product's stock change with its movement row, in the RPC's transaction: a sale
 // lowers the stock (never below zero), a return (p_restaurar) raises it, and
 // p_stock_nuevo sets it (restocking, of any product of the company; the movement is
-// the difference from the stock found). Returns [{stock_antes, stock_despues}], or []
-// when the product is not the company's or (sales and returns) does not control stock.
+// the difference from the stock found). With p_referencia (the id of the record that
+// moves the stock) the change is made once: a product that already has a movement of
+// that record is left as it is and its movement answered. Returns
+// [{stock_antes, stock_despues}], or [] when the product is not the company's or (sales
+// and returns) does not control stock.
 Json moverStock(SqliteBackend &b, const Json &params, const std::string &) {
     const Parametros p(params);
     const std::string empresaId = p.uuid("p_empresa_id");
@@ -25,6 +29,7 @@ Json moverStock(SqliteBackend &b, const Json &params, const std::string &) {
     const double nuevo = fijar ? p.numero("p_stock_nuevo") : 0.0;
     const double pedida = fijar ? 0.0 : p.numero("p_cantidad");
     const bool restaurar = p.booleanoOpcional("p_restaurar", false);
+    const std::optional<std::string> referencia = p.textoOpcional("p_referencia");
     if (!esUuid(producto)) return Json::array();
 
     Query donde("productos", "stock_actual, control_stock");
@@ -32,6 +37,13 @@ Json moverStock(SqliteBackend &b, const Json &params, const std::string &) {
     const Json filas = b.seleccionar(donde);
     if (filas.empty() || (!fijar && filas.at(0).value("control_stock", Json()) != Json(true)))
         return Json::array();
+    if (referencia) {
+        Query hecho("stock_movimientos", "stock_antes, stock_despues");
+        hecho.eq("empresa_id", empresaId).eq("producto_id", producto).eq("referencia", *referencia);
+        hecho.limitTo(1);
+        const Json ya = b.seleccionar(hecho);
+        if (!ya.empty()) return ya;
+    }
     const Json &actual = filas.at(0).at("stock_actual");
     const double antes = actual.is_number() ? actual.get<double>() : 0.0;
     double despues = 0;
@@ -55,6 +67,7 @@ Json moverStock(SqliteBackend &b, const Json &params, const std::string &) {
     mov["cantidad"] = cantidad;
     mov["stock_antes"] = antes;
     mov["stock_despues"] = despues;
+    mov["referencia"] = referencia ? Json(*referencia) : Json();
     b.insertar("stock_movimientos", mov, false);
 
     Json fila = Json::object();

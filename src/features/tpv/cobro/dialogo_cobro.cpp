@@ -559,6 +559,9 @@ QCoro::Task<ResultadoCobro> abrirCobro(QWidget *padre, EntornoCobro entorno, Ven
     co_await esperarCierre(vivo);
     if (resultado->fin == ResultadoCobro::Fin::Cancelado)
         resultado->versionCocina = proceso->venta().versionCocina;
+    // A receipt that went to a PDF file (no printer): where it is, and its folder.
+    if (resultado->fin == ResultadoCobro::Fin::Cobrado && padreVivo)
+        avisarPdfGuardado(padreVivo, resultado->archivoRecibo);
     if (resultado->fin == ResultadoCobro::Fin::YaCobrada && padreVivo) {
         mostrarAviso(padreVivo, QString::fromUtf8(kTextoYaCobrada), 6000);
         // The shared bar is grey; this notice is amber.

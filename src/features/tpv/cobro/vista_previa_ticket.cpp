@@ -4,6 +4,7 @@
 #include "core/util/tareas.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QBuffer>
@@ -88,11 +89,16 @@ QCoro::Task<void> imprimirConBoton(QPointer<QToolButton> boton,
     if (boton) boton->setEnabled(true);
 }
 
-QCoro::Task<void> guardarPdf(std::shared_ptr<Compartir> compartir, QString nombre, QByteArray pdf) {
+QCoro::Task<void> guardarPdf(QPointer<QWidget> sobre, std::shared_ptr<Compartir> compartir,
+                             QString nombre, QByteArray pdf) {
     try {
-        co_await compartir->compartir(std::move(nombre), std::move(pdf));
+        const QString ruta = co_await compartir->compartir(std::move(nombre), std::move(pdf));
+        if (sobre) avisarPdfGuardado(sobre, ruta);
     } catch (const std::exception &e) {
         qCWarning(lcCobro).noquote() << "No se pudo guardar el PDF:" << QString::fromUtf8(e.what());
+        if (sobre)
+            mostrarError(sobre.data(),
+                         QStringLiteral("Error al guardar el PDF: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -134,8 +140,9 @@ QCoro::Task<void> mostrarReciboCobrado(QWidget *padre, Ticket ticket, QByteArray
         QToolButton *guardar = botonIcono(d, icono(Icono::Guardar, c.onSurface),
                                           QStringLiteral("Guardar PDF"), "btn_guardar_pdf");
         const QString nombre = TicketPrinter::nombreArchivo(ticket.numero);
-        QObject::connect(guardar, &QToolButton::clicked, guardar, [compartir, nombre, pdf] {
-            sinEsperar(guardarPdf(compartir, nombre, pdf));
+        QPointer<QWidget> sobre(d);
+        QObject::connect(guardar, &QToolButton::clicked, guardar, [sobre, compartir, nombre, pdf] {
+            sinEsperar(guardarPdf(sobre, compartir, nombre, pdf));
         });
         botones->addWidget(guardar);
     }
