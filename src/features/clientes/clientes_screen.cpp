@@ -14,7 +14,7 @@ QList<MenuCard> tarjetas(AppRouter &router) {
                  icono(Icono::Personas, kVerde), kVerde,
                  [&router] { router.push(QStringLiteral("/clientes/lista")); }},
         MenuCard{QStringLiteral("Nuevo cliente"), QStringLiteral("Crear ficha"),
-                 simbolo(Simbolo::PersonaMas, kNaranja), kNaranja,
+                 qx::icono(Icono::PersonaMas, kNaranja), kNaranja,
                  [&router] { router.push(QStringLiteral("/clientes/nuevo")); }},
     };
 }

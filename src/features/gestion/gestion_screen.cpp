@@ -11,49 +11,6 @@ namespace qx {
 
 namespace {
 
-enum class Dibujo { Categorias, Inventario, NotaLapiz };
-
-// The three symbols the shared icon set lacks, drawn on the same 24 × 24 grid.
-void pintar(QPainter &p, Dibujo d, const QRectF &r, const QColor &color) {
-    p.save();
-    prepararRejilla(p, r, color, 1.8);
-    switch (d) {
-    case Dibujo::Categorias: {  // a triangle, a circle and two squares
-        QPolygonF tri;
-        tri << QPointF(7, 3) << QPointF(11.5, 10.5) << QPointF(2.5, 10.5);
-        p.drawPolygon(tri);
-        p.drawEllipse(QPointF(17, 7), 4, 4);
-        p.drawRoundedRect(QRectF(3, 14, 7.5, 7.5), 1, 1);
-        p.drawRoundedRect(QRectF(13.5, 14, 7.5, 7.5), 1, 1);
-        break;
-    }
-    case Dibujo::Inventario:  // three stacked boxes
-        p.drawRect(QRectF(3, 13, 8, 8));
-        p.drawRect(QRectF(13, 13, 8, 8));
-        p.drawRect(QRectF(8, 4, 8, 8));
-        p.drawLine(QPointF(6, 13), QPointF(8, 13));
-        p.drawLine(QPointF(11, 4), QPointF(13, 4));
-        break;
-    case Dibujo::NotaLapiz: {  // a sheet with lines and a pen across it
-        p.drawRoundedRect(QRectF(3, 3, 13, 18), 1.5, 1.5);
-        p.drawLine(QPointF(6, 8), QPointF(13, 8));
-        p.drawLine(QPointF(6, 12), QPointF(11, 12));
-        QPolygonF lapiz;
-        lapiz << QPointF(20.5, 9.5) << QPointF(22, 11) << QPointF(14, 19) << QPointF(12, 19.5)
-              << QPointF(12.5, 17.5);
-        p.setBrush(color);
-        p.drawPolygon(lapiz);
-        break;
-    }
-    }
-    p.restore();
-}
-
-QIcon dibujado(Dibujo d, const QColor &color) {
-    return iconoDibujado([d](QPainter &p, const QRectF &r, const QColor &c) { pintar(p, d, r, c); },
-                         color);
-}
-
 QIcon iconoDestino(int i, const QColor &color) {
     switch (i) {
     case 0:
@@ -61,11 +18,11 @@ QIcon iconoDestino(int i, const QColor &color) {
     case 1:
         return icono(Icono::Caja, color);
     case 2:
-        return dibujado(Dibujo::Categorias, color);
+        return icono(Icono::Categorias, color);
     case 3:
-        return dibujado(Dibujo::Inventario, color);
+        return icono(Icono::Inventario, color);
     default:
-        return dibujado(Dibujo::NotaLapiz, color);
+        return icono(Icono::NotaLapiz, color);
     }
 }
 

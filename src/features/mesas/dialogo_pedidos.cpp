@@ -147,7 +147,7 @@ private:
     // ------------------------------------------------------------ step 0
 
     void listaMostrador(QVBoxLayout *col) {
-        auto *titulo = filaTitulo(Dibujo::Recibo, acento, QStringLiteral("Pedidos"), this);
+        auto *titulo = filaTitulo(Icono::Recibo, acento, QStringLiteral("Pedidos"), this);
         const QString chip = textoPedidosEnCocina(int(pedidos_.size()));
         if (!chip.isEmpty()) {
             const QColor rojo = QXTheme::de(this).colores().error;
@@ -168,7 +168,7 @@ private:
         cc->setSpacing(10);
         auto *nuevo = botonContorno(QStringLiteral("Nuevo pedido"), QStringLiteral("botonNuevo"),
                                     QXTheme::de(this).colores().primary);
-        nuevo->setIcon(iconoDe(Dibujo::Mas, QXTheme::de(this).colores().primary, 18));
+        nuevo->setIcon(iconoDe(Icono::Mas, QXTheme::de(this).colores().primary, 18));
         connect(nuevo, &QPushButton::clicked, this, [this] {
             estado_.nuevoPedido();
             construir();
@@ -254,7 +254,7 @@ private:
             botonContorno(QStringLiteral("Cancelar"), QStringLiteral("botonEliminar"), c.error);
         auto *cobrar =
             botonRelleno(QStringLiteral("Cobrar"), QStringLiteral("botonCobrar"), acento);
-        cobrar->setIcon(iconoDe(Dibujo::Euro, Qt::white, 18));
+        cobrar->setIcon(iconoDe(Icono::Euro, Qt::white, 18));
         const PedidoEnCocina pedido = p;
         connect(cancelar, &QPushButton::clicked, this,
                 [this, pedido] { preguntarBorrado(QPointer<DialogoPedidos>(this), pedido); });
@@ -297,7 +297,7 @@ private:
         auto *nc = new QHBoxLayout(nuevo);
         nc->setContentsMargins(12, 12, 12, 12);
         nc->addStretch(1);
-        nc->addWidget(vistaDibujo(Dibujo::Mas, acento, 20));
+        nc->addWidget(vistaDibujo(Icono::Mas, acento, 20));
         nc->addWidget(etiqueta(QStringLiteral("Nuevo pedido"), fuenteTexto(14, 700), acento));
         nc->addStretch(1);
         connect(nuevo, &QAbstractButton::clicked, this, [this] {
@@ -326,7 +326,7 @@ private:
         if (comer) tc->addWidget(banner());
         auto *fila = new QHBoxLayout;
         fila->setSpacing(8);
-        fila->addWidget(vistaDibujo(Dibujo::Recibo, tinta(color), 18));
+        fila->addWidget(vistaDibujo(Icono::Recibo, tinta(color), 18));
         auto *nombre = etiqueta(q(p.pedidoInfo.nombre), fuenteTexto(14, 700), tinta(color));
         nombre->setObjectName(QStringLiteral("nombre"));
         fila->addWidget(nombre, 1);
@@ -382,7 +382,7 @@ private:
 
     void tipoMostrador(QVBoxLayout *col) {
         col->addLayout(
-            filaTitulo(Dibujo::Cubiertos, acento, QStringLiteral("Tipo de pedido"), this));
+            filaTitulo(Icono::Cubiertos, acento, QStringLiteral("Tipo de pedido"), this));
         auto *cuerpo = new QWidget;
         cuerpo->setFixedWidth(300);
         auto *cc = new QVBoxLayout(cuerpo);
@@ -399,7 +399,7 @@ private:
             auto *bc = new QVBoxLayout(b);
             bc->setContentsMargins(12, 16, 12, 16);
             bc->setSpacing(6);
-            bc->addWidget(vistaDibujo(comer ? Dibujo::Cubiertos : Dibujo::Llevar, tinta(color), 36),
+            bc->addWidget(vistaDibujo(comer ? Icono::Cubiertos : Icono::Llevar, tinta(color), 36),
                           0, Qt::AlignHCenter);
             auto *l = etiqueta(texto, fuenteTexto(16, 700), tinta(color));
             bc->addWidget(l, 0, Qt::AlignHCenter);
@@ -450,8 +450,8 @@ private:
             cuadro->setStyleSheet(estiloCaja(QStringLiteral("QLabel"), color, 0.18, 0, 0, 10));
             auto *ic = new QHBoxLayout(cuadro);
             ic->setContentsMargins(0, 0, 0, 0);
-            ic->addWidget(vistaDibujo(comer ? Dibujo::Cubiertos : Dibujo::Moto, tinta(color), 24),
-                          0, Qt::AlignCenter);
+            ic->addWidget(vistaDibujo(comer ? Icono::Cubiertos : Icono::Moto, tinta(color), 24), 0,
+                          Qt::AlignCenter);
             h->addWidget(cuadro);
             auto *textos = new QVBoxLayout;
             textos->setSpacing(2);
@@ -492,7 +492,7 @@ private:
         auto *h = new QHBoxLayout(b);
         h->setContentsMargins(12, 10, 12, 10);
         h->setSpacing(10);
-        h->addWidget(vistaDibujo(Dibujo::Reloj, verde, 24));
+        h->addWidget(vistaDibujo(Icono::Reloj, verde, 24));
         auto *valor = etiqueta(estado_.hora().toString(QStringLiteral("HH:mm")),
                                fuenteTitulo(20, 700), verde);
         valor->setObjectName(QStringLiteral("textoHora"));
@@ -518,7 +518,7 @@ private:
     QPushButton *botonCrear() {
         auto *crear = botonRelleno(QStringLiteral("Crear pedido"), QStringLiteral("botonCrear"),
                                    colorTipo(estado_.comerAqui()));
-        crear->setIcon(iconoDe(Dibujo::Check, Qt::white, 18));
+        crear->setIcon(iconoDe(Icono::Marca, Qt::white, 18));
         crear->setEnabled(estado_.valido());
         connect(crear, &QPushButton::clicked, this, [this] { crearPedido(); });
         return crear;
@@ -536,7 +536,7 @@ private:
     }
 
     void formularioMostrador(QVBoxLayout *col) {
-        col->addLayout(filaTitulo(Dibujo::Recibo, colorTipo(estado_.comerAqui()),
+        col->addLayout(filaTitulo(Icono::Recibo, colorTipo(estado_.comerAqui()),
                                   QStringLiteral("Nuevo pedido"), this));
         auto *cuerpo = new QWidget;
         cuerpo->setFixedWidth(340);
@@ -544,7 +544,7 @@ private:
         cc->setContentsMargins(0, 0, 0, 0);
         cc->setSpacing(8);
         campoNombre_ = campo(QStringLiteral("Nombre del cliente"), QStringLiteral("campoNombre"));
-        campoNombre_->addAction(iconoDe(Dibujo::Persona, QXTheme::de(this).colores().onSurface, 18),
+        campoNombre_->addAction(iconoDe(Icono::Persona, QXTheme::de(this).colores().onSurface, 18),
                                 QLineEdit::LeadingPosition);
         campoNombre_->setInputMethodHints(Qt::ImhNoPredictiveText);
         cc->addWidget(campoNombre_);
@@ -613,7 +613,7 @@ private:
         if (estado_.comerAqui()) {
             auto *nota = new QHBoxLayout;
             nota->setSpacing(8);
-            nota->addWidget(vistaDibujo(Dibujo::Cubiertos, tinta(violeta), 18));
+            nota->addWidget(vistaDibujo(Icono::Cubiertos, tinta(violeta), 18));
             auto *t = etiqueta(QStringLiteral("Comer aquí — sin hora de recogida"),
                                fuenteTexto(13, 600), tinta(violeta));
             t->setObjectName(QStringLiteral("notaComerAqui"));
@@ -662,7 +662,7 @@ private:
         auto *col = d->contenido();
         col->setSpacing(12);
         const QColor rojo = QXTheme::de(yo).colores().error;
-        col->addLayout(filaTitulo(Dibujo::Papelera, rojo, QStringLiteral("Borrar pedido"), d));
+        col->addLayout(filaTitulo(Icono::Papelera, rojo, QStringLiteral("Borrar pedido"), d));
         auto *texto = etiquetaTexto(QStringLiteral("¿Eliminar el pedido de <b>%1</b>? Esta acción "
                                                    "no se puede deshacer.")
                                         .arg(q(pedido.pedidoInfo.nombre).toHtmlEscaped()),

@@ -75,8 +75,7 @@ QPushButton *botonPaso(const QString &texto, const QString &nombre, QWidget *pad
 }
 
 // A box tinted with `color` holding an icon and a text.
-QFrame *cajaAviso(const QString &texto, const QColor &color, Icono icono_, QWidget *padre,
-                  DibujoIcono dibujo = nullptr) {
+QFrame *cajaAviso(const QString &texto, const QColor &color, Icono icono, QWidget *padre) {
     auto *f = new QFrame(padre);
     f->setObjectName(QStringLiteral("cajaAviso"));
     f->setStyleSheet(QStringLiteral("QFrame#cajaAviso { background: %1; border: 1px solid %2; "
@@ -86,68 +85,13 @@ QFrame *cajaAviso(const QString &texto, const QColor &color, Icono icono_, QWidg
     auto *h = new QHBoxLayout(f);
     h->setContentsMargins(12, 10, 12, 10);
     h->setSpacing(10);
-    if (!dibujo)
-        dibujo = [icono_](QPainter &p, const QRectF &r, const QColor &c) {
-            pintarIcono(p, icono_, r, c);
-        };
-    h->addWidget(new VistaIcono(dibujo, color, 18, f), 0, Qt::AlignTop);
+    h->addWidget(vistaIcono(icono, color, 18, f, 1.8), 0, Qt::AlignTop);
     auto *l = new QLabel(texto, f);
     l->setWordWrap(true);
     l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;")
                          .arg(color.darker(115).name()));
     h->addWidget(l, 1);
     return f;
-}
-
-void pintarCandado(QPainter &p, const QRectF &r, const QColor &c) {
-    p.save();
-    prepararRejilla(p, r, c, 1.8);
-    p.drawRoundedRect(QRectF(5, 10.5, 14, 10.5), 2, 2);
-    p.drawArc(QRectF(8, 3, 8, 12), 0, 180 * 16);
-    p.drawLine(QPointF(8, 9), QPointF(8, 10.5));
-    p.drawLine(QPointF(16, 9), QPointF(16, 10.5));
-    p.restore();
-}
-
-void pintarAviso(QPainter &p, const QRectF &r, const QColor &c) {
-    p.save();
-    prepararRejilla(p, r, c, 1.8);
-    p.drawPolygon(QPolygonF() << QPointF(12, 3) << QPointF(22, 20.5) << QPointF(2, 20.5));
-    p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
-    p.drawPoint(QPointF(12, 17.5));
-    p.restore();
-}
-
-void pintarCheck(QPainter &p, const QRectF &r, const QColor &c) {
-    p.save();
-    prepararRejilla(p, r, c, 2.2);
-    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-    p.drawPolyline(QPolygonF() << QPointF(7.5, 12.5) << QPointF(10.5, 15.5) << QPointF(16.5, 9));
-    p.restore();
-}
-
-void pintarInfo(QPainter &p, const QRectF &r, const QColor &c) {
-    p.save();
-    prepararRejilla(p, r, c, 1.8);
-    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-    p.drawLine(QPointF(12, 11), QPointF(12, 17));
-    p.drawPoint(QPointF(12, 7.5));
-    p.restore();
-}
-
-void pintarMazo(QPainter &p, const QRectF &r, const QColor &c) {
-    p.save();
-    prepararRejilla(p, r, c, 1.8);
-    p.translate(12, 12);
-    p.rotate(-45);
-    p.drawRoundedRect(QRectF(-6, -9, 12, 6), 1.5, 1.5);
-    p.drawLine(QPointF(0, -3), QPointF(0, 9));
-    p.resetTransform();
-    p.restore();
-    p.save();
-    prepararRejilla(p, r, c, 1.8);
-    p.drawLine(QPointF(3, 21), QPointF(13, 21));
-    p.restore();
 }
 
 QString nombreEntorno(const std::string &entorno) {
@@ -199,7 +143,7 @@ QCoro::Task<bool> confirmar(QWidget *contexto, std::string entorno) {
     col->addLayout(cab);
     col->addWidget(cajaAviso(
         QStringLiteral("Una vez activado no podrá desactivarse hasta el fin del año natural."),
-        kAmbar, Icono::Pin, d, pintarAviso));
+        kAmbar, Icono::AvisoTriangulo, d));
     auto *texto = new QLabel(QStringLiteral("Todas las facturas emitidas quedarán firmadas con "
                                             "hash SHA-256 encadenado según el RD 1007/2023.\n\n"
                                             "Entorno seleccionado: ") +
@@ -445,7 +389,7 @@ void ModulosScreen::refrescarVerifactu() {
     QWidget *padre = tarjetaVf_;
     if (vf_.activo && vf_.fechaActivacion) {
         auto *fila = new QHBoxLayout;
-        fila->addWidget(new VistaIcono(pintarCheck, kVerde, 20, padre));
+        fila->addWidget(vistaIcono(Icono::MarcaCirculo, kVerde, 20, padre));
         auto *desde = new QLabel(
             QStringLiteral("Activo desde ") + formatearFecha(*vf_.fechaActivacion), padre);
         desde->setObjectName(QStringLiteral("textoActivoDesde"));
@@ -480,7 +424,7 @@ void ModulosScreen::refrescarVerifactu() {
     cuerpoVf_->addLayout(chips);
     cuerpoVf_->addWidget(cajaAviso(QStringLiteral("Una vez activado no puede desactivarse hasta "
                                                   "el fin del año natural (RD 1007/2023)."),
-                                   kAmbar, Icono::Pin, padre, pintarCandado));
+                                   kAmbar, Icono::Candado, padre));
     if (!lecturaOk_) {
         auto *aviso = textoTenue(QStringLiteral("No se pudo comprobar el estado de VERI*FACTU. "
                                                 "Vuelve a abrir esta pantalla para activarlo."),
@@ -569,7 +513,7 @@ QWidget *ModulosScreen::construirSistema() {
     const QColor tenue = conOpacidad(QXTheme::de(this).colores().onSurface, 0.6);
     auto *fila = new QHBoxLayout;
     fila->setSpacing(12);
-    fila->addWidget(new VistaIcono(pintarInfo, tenue, 22, f));
+    fila->addWidget(vistaIcono(Icono::Informacion, tenue, 22, f));
     auto *textos = new QVBoxLayout;
     textos->setSpacing(2);
     auto *nombre = new QLabel(QString::fromLatin1(ActivacionVerifactuService::sistemaNombre), f);
@@ -594,7 +538,7 @@ QWidget *ModulosScreen::construirSistema() {
     auto *h = new QHBoxLayout(decl);
     h->setContentsMargins(0, 4, 0, 4);
     h->setSpacing(12);
-    h->addWidget(new VistaIcono(pintarMazo, tenue, 22, decl));
+    h->addWidget(vistaIcono(Icono::Mazo, tenue, 22, decl));
     auto *td = new QVBoxLayout;
     td->setSpacing(2);
     auto *titulo = new QLabel(QStringLiteral("Declaración Responsable"), decl);
