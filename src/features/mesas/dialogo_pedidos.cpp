@@ -131,7 +131,7 @@ public:
             v_.permiteEliminar ? listaMostrador(col) : listaComandero(col);
             break;
         case FormularioPedido::Tipo:
-            v_.telefonoPorTeclado ? tipoMostrador(col) : tipoComandero(col);
+            tipoPedido(col);
             break;
         case FormularioPedido::Formulario:
             v_.telefonoPorTeclado ? formularioMostrador(col) : formularioComandero(col);
@@ -380,36 +380,72 @@ private:
         construir();
     }
 
-    void tipoMostrador(QVBoxLayout *col) {
-        col->addLayout(
-            filaTitulo(Icono::Cubiertos, acento, QStringLiteral("Tipo de pedido"), this));
+    // The two choices, "Para llevar" then "Comer aquí": tiles under a title with its icon
+    // at the counter, rows with a second line and a chevron on the waiter's screen.
+    void tipoPedido(QVBoxLayout *col) {
+        const bool mostrador = v_.telefonoPorTeclado;
+        if (mostrador)
+            col->addLayout(
+                filaTitulo(Icono::Cubiertos, acento, QStringLiteral("Tipo de pedido"), this));
+        else
+            col->addWidget(titulo(QStringLiteral("Tipo de pedido"), true));
         auto *cuerpo = new QWidget;
-        cuerpo->setFixedWidth(300);
+        cuerpo->setFixedWidth(mostrador ? 300 : 280);
         auto *cc = new QVBoxLayout(cuerpo);
         cc->setContentsMargins(0, 0, 0, 0);
         cc->setSpacing(10);
-        const auto tile = [&](bool comer) {
-            const QColor color = comer ? violeta : verde;
-            auto *b = new Caja(color, 0.08, 1.5, 0.7, 14);
+        for (const bool comer : {false, true}) {
+            const QColor color = comer ? violeta : mostrador ? verde : naranja;
+            auto *b = new Caja(color, 0.08, 1.5, 0.7, mostrador ? 14 : 12);
             b->setObjectName(comer ? QStringLiteral("botonComerAqui")
                                    : QStringLiteral("botonParaLlevar"));
             const QString texto =
                 comer ? QStringLiteral("Comer aquí") : QStringLiteral("Para llevar");
             b->setAccessibleName(texto);
-            auto *bc = new QVBoxLayout(b);
-            bc->setContentsMargins(12, 16, 12, 16);
-            bc->setSpacing(6);
-            bc->addWidget(vistaDibujo(comer ? Icono::Cubiertos : Icono::Llevar, tinta(color), 36),
-                          0, Qt::AlignHCenter);
-            auto *l = etiqueta(texto, fuenteTexto(16, 700), tinta(color));
-            bc->addWidget(l, 0, Qt::AlignHCenter);
+            if (mostrador)
+                contenidoTipoMostrador(b, comer, color, texto);
+            else
+                contenidoTipoComandero(b, comer, color, texto);
             connect(b, &QAbstractButton::clicked, this, [this, comer] { elegir(comer); });
             cc->addWidget(b);
-        };
-        tile(false);
-        tile(true);
+        }
         col->addWidget(cuerpo);
         filaCancelarTipo(col);
+    }
+
+    // A counter tile: the icon over the label.
+    static void contenidoTipoMostrador(QWidget *b, bool comer, const QColor &color,
+                                       const QString &texto) {
+        auto *bc = new QVBoxLayout(b);
+        bc->setContentsMargins(12, 16, 12, 16);
+        bc->setSpacing(6);
+        bc->addWidget(vistaDibujo(comer ? Icono::Cubiertos : Icono::Llevar, tinta(color), 36), 0,
+                      Qt::AlignHCenter);
+        bc->addWidget(etiqueta(texto, fuenteTexto(16, 700), tinta(color)), 0, Qt::AlignHCenter);
+    }
+
+    // A waiter's row: the icon in a tinted square, the label and what it means, a chevron.
+    static void contenidoTipoComandero(QWidget *b, bool comer, const QColor &color,
+                                       const QString &texto) {
+        auto *h = new QHBoxLayout(b);
+        h->setContentsMargins(10, 10, 10, 10);
+        h->setSpacing(10);
+        auto *cuadro = new QLabel;
+        cuadro->setFixedSize(44, 44);
+        cuadro->setStyleSheet(estiloCaja(QStringLiteral("QLabel"), color, 0.18, 0, 0, 10));
+        auto *ic = new QHBoxLayout(cuadro);
+        ic->setContentsMargins(0, 0, 0, 0);
+        ic->addWidget(vistaDibujo(comer ? Icono::Cubiertos : Icono::Moto, tinta(color), 24), 0,
+                      Qt::AlignCenter);
+        h->addWidget(cuadro);
+        auto *textos = new QVBoxLayout;
+        textos->setSpacing(2);
+        textos->addWidget(etiquetaTexto(texto, fuenteTexto(15, 700)));
+        textos->addWidget(etiquetaTexto(comer ? QStringLiteral("Mesa en el local")
+                                              : QStringLiteral("Pedido con hora de recogida"),
+                                        fuenteTexto(12), 0.6));
+        h->addLayout(textos, 1);
+        h->addWidget(vistaIcono(Icono::Chevron, tinta(color), 18));
     }
 
     // "Cancelar" under the type step: back a step when the form allows it, else closed.
@@ -425,53 +461,6 @@ private:
         });
         acciones->addWidget(cancelar);
         col->addLayout(acciones);
-    }
-
-    void tipoComandero(QVBoxLayout *col) {
-        col->addWidget(titulo(QStringLiteral("Tipo de pedido"), true));
-        auto *cuerpo = new QWidget;
-        cuerpo->setFixedWidth(280);
-        auto *cc = new QVBoxLayout(cuerpo);
-        cc->setContentsMargins(0, 0, 0, 0);
-        cc->setSpacing(10);
-        const auto fila = [&](bool comer) {
-            const QColor color = comer ? violeta : naranja;
-            auto *b = new Caja(color, 0.08, 1.5, 0.7, 12);
-            b->setObjectName(comer ? QStringLiteral("botonComerAqui")
-                                   : QStringLiteral("botonParaLlevar"));
-            const QString texto =
-                comer ? QStringLiteral("Comer aquí") : QStringLiteral("Para llevar");
-            b->setAccessibleName(texto);
-            auto *h = new QHBoxLayout(b);
-            h->setContentsMargins(10, 10, 10, 10);
-            h->setSpacing(10);
-            auto *cuadro = new QLabel;
-            cuadro->setFixedSize(44, 44);
-            cuadro->setStyleSheet(estiloCaja(QStringLiteral("QLabel"), color, 0.18, 0, 0, 10));
-            auto *ic = new QHBoxLayout(cuadro);
-            ic->setContentsMargins(0, 0, 0, 0);
-            ic->addWidget(vistaDibujo(comer ? Icono::Cubiertos : Icono::Moto, tinta(color), 24), 0,
-                          Qt::AlignCenter);
-            h->addWidget(cuadro);
-            auto *textos = new QVBoxLayout;
-            textos->setSpacing(2);
-            textos->addWidget(etiquetaTexto(texto, fuenteTexto(15, 700)));
-            textos->addWidget(etiquetaTexto(comer ? QStringLiteral("Mesa en el local")
-                                                  : QStringLiteral("Pedido con hora de recogida"),
-                                            fuenteTexto(12), 0.6));
-            h->addLayout(textos, 1);
-            auto *chevron =
-                new VistaIcono([](QPainter &p, const QRectF &r,
-                                  const QColor &c) { pintarIcono(p, Icono::Chevron, r, c); },
-                               tinta(color), 18);
-            h->addWidget(chevron);
-            connect(b, &QAbstractButton::clicked, this, [this, comer] { elegir(comer); });
-            cc->addWidget(b);
-        };
-        fila(false);
-        fila(true);
-        col->addWidget(cuerpo);
-        filaCancelarTipo(col);
     }
 
     // ------------------------------------------------------------ step 2
