@@ -2,59 +2,34 @@
 
 #include "shared/widgets/iconos.h"
 
-#include <QPainter>
-
 namespace qx {
 
-namespace {
-
-// The cards' symbols, in the order of the cards, their lines a little finer.
-QIcon iconoDestino(int i, const QColor &color) {
-    static const Icono iconos[] = {
-        Icono::Tienda,    Icono::Deslizadores,  Icono::PersonaEngranaje, Icono::ArchivoSubida,
-        Icono::Impresora, Icono::ListaNumerada, Icono::Dispositivos,     Icono::Paleta};
-    return icono(iconos[i], color, 24, 1.8);
-}
-
-QList<MenuCard> tarjetas(AppRouter &router) {
-    QList<MenuCard> lista;
-    const auto &destinos = OpcionesScreen::destinos();
-    for (size_t i = 0; i < destinos.size(); ++i) {
-        const auto &d = destinos[i];
-        const QColor color = QColor::fromRgba(d.color);
-        const QString ruta = QString::fromLatin1(d.ruta);
-        lista << MenuCard{QString::fromUtf8(d.titulo), QString::fromUtf8(d.subtitulo),
-                          iconoDestino(int(i), color), color,
-                          [&router, ruta] { router.push(ruta); }};
-    }
-    return lista;
-}
-
-}  // namespace
-
-const std::vector<OpcionesScreen::Destino> &OpcionesScreen::destinos() {
-    static const std::vector<Destino> lista{
-        {"Mi negocio", "Nombre · logo · datos fiscales", 0xFFE8533A, "/opciones/negocio"},
-        {"Módulos", "Activar · desactivar funciones", 0xFF7864C8, "/opciones/modulos"},
-        {"Usuarios", "Empleados · roles · accesos", 0xFF1A916E, "/opciones/usuarios"},
-        {"Importador", "Excel · clientes · productos", 0xFFB07D04, "/opciones/importador"},
-        {"Impresoras", "Local · Remota · Publicar · Probar", 0xFF1A916E, "/opciones/impresora"},
-        {"Series y Cobros", "Numeración · formas de pago", 0xFF7864C8, "/opciones/series"},
+const std::vector<DestinoMenu> &OpcionesScreen::destinos() {
+    static const std::vector<DestinoMenu> lista{
+        {"Mi negocio", "Nombre · logo · datos fiscales", 0xFFE8533A, "/opciones/negocio",
+         Icono::Tienda},
+        {"Módulos", "Activar · desactivar funciones", 0xFF7864C8, "/opciones/modulos",
+         Icono::Deslizadores},
+        {"Usuarios", "Empleados · roles · accesos", 0xFF1A916E, "/opciones/usuarios",
+         Icono::PersonaEngranaje},
+        {"Importador", "Excel · clientes · productos", 0xFFB07D04, "/opciones/importador",
+         Icono::ArchivoSubida},
+        {"Impresoras", "Local · Remota · Publicar · Probar", 0xFF1A916E, "/opciones/impresora",
+         Icono::Impresora},
+        {"Series y Cobros", "Numeración · formas de pago", 0xFF7864C8, "/opciones/series",
+         Icono::ListaNumerada},
         {"Dispositivos", "TPV · comanderos · equipos registrados", 0xFF1A916E,
-         "/opciones/dispositivos"},
-        {"Diseño", "Color de facturas y documentos", 0xFF7864C8, "/opciones/diseno"},
+         "/opciones/dispositivos", Icono::Dispositivos},
+        {"Diseño", "Color de facturas y documentos", 0xFF7864C8, "/opciones/diseno", Icono::Paleta},
     };
     return lista;
 }
 
+// The cards' symbols a little finer than the glyphs' own lines.
 OpcionesScreen::OpcionesScreen(ContextoApp &app, QWidget *parent)
-    : MenuScreen(QStringLiteral("Opciones"), tarjetas(app.router), QStringLiteral("/"), parent) {
+    : MenuRutas(QStringLiteral("Opciones"), destinos(), app.router, QStringLiteral("/"), 1.8,
+                parent) {
     setObjectName(QStringLiteral("OpcionesScreen"));
-    AppRouter &router = app.router;
-    setPuedeVolver([&router] { return router.canPop(); });
-    connect(this, &MenuScreen::volverAtras, &router, [&router] { router.pop(); });
-    connect(this, &MenuScreen::navegar, &router,
-            [&router](const QString &ruta) { router.go(ruta); });
 }
 
 }  // namespace qx
