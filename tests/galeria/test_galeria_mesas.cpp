@@ -106,7 +106,7 @@ private Q_SLOTS:
         d->close();
         QTRY_VERIFY(!d);
         d = qx::abrirDialogoPedidosMostrador(e.ventana.get(),
-                                             qx::CocinaRepository(e.d.backend, e.d.b), {}, {});
+                                             qx::CocinaRepository(*e.backend, e.otra), {}, {});
         QTRY_VERIFY(d->findChild<QLabel *>("sinPedidos"));
         QVERIFY(guardarGaleriaMesas(d, QStringLiteral("pedidos_mostrador_vacio")));
         d->close();

@@ -2,7 +2,8 @@
 // A device signed in through the program as main composes it: the embedded backend in
 // memory (or the one a test hands in) with one company ("Bar Ana", administrator Ana),
 // preferences in memory, the root app, and the session's holders set as the sign-in and
-// the device lookup would set them. The area fixtures and the screen tests build on it.
+// the device lookup would set them. The area fixtures and the screen tests build on it;
+// a fixture whose backend is a test double of the embedded one names it as `B`.
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
@@ -33,9 +34,9 @@ inline std::string uuidDe(int n) {
     return id;
 }
 
-struct EntornoPantalla {
+template <typename B> struct EntornoPantallaDe {
     struct Opciones {
-        std::unique_ptr<qx::SqliteBackend> backend;  // none: one in memory
+        std::unique_ptr<B> backend;  // none: one in memory
         std::string email = "ana@bar.es";
         std::string nombreEmpresa = "Bar Ana";
         std::optional<qx::EmpresaCreada> empresa;  // made elsewhere (a shared file)
@@ -45,13 +46,13 @@ struct EntornoPantalla {
         std::shared_ptr<qx::EntornoImpresion> impresion;
     };
 
-    std::unique_ptr<qx::SqliteBackend> backend;
+    std::unique_ptr<B> backend;
     std::unique_ptr<qx::PreferenciasMemoria> prefs;
     std::unique_ptr<qx::QuexalApp> app;
     qx::EmpresaCreada empresa;
     std::string email;
 
-    EntornoPantalla() : EntornoPantalla(Opciones()) {}
+    EntornoPantallaDe() : EntornoPantallaDe(Opciones()) {}
 
     // The backend's options: in memory, or with `enArchivo` on a database file that a
     // second device's backend can open.
@@ -63,12 +64,19 @@ struct EntornoPantalla {
     // Options with a backend opened on `o`.
     static Opciones conBackend(const qx::SqliteBackendOptions &o) {
         Opciones r;
-        r.backend = std::make_unique<qx::SqliteBackend>(o);
+        r.backend = std::make_unique<B>(o);
         return r;
     }
-    explicit EntornoPantalla(Opciones o) : email(o.email) {
-        backend = o.backend ? std::move(o.backend)
-                            : std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
+    // Options for the company `nombreEmpresa` of the administrator `email`.
+    static Opciones deEmpresa(std::string email, std::string nombreEmpresa) {
+        Opciones r;
+        r.email = std::move(email);
+        r.nombreEmpresa = std::move(nombreEmpresa);
+        return r;
+    }
+    explicit EntornoPantallaDe(Opciones o) : email(o.email) {
+        backend =
+            o.backend ? std::move(o.backend) : std::make_unique<B>(qxtest::opcionesEnMemoria());
         prefs = std::make_unique<qx::PreferenciasMemoria>();
         empresa = o.empresa ? *o.empresa
                             : qx::crearEmpresa(*backend, o.email, "secreto123", o.nombreEmpresa);
@@ -76,7 +84,7 @@ struct EntornoPantalla {
             *backend, *prefs, std::move(o.ajustes), std::move(o.servicios),
             std::move(o.carpetaDiarioCaja), std::move(o.impresion));
     }
-    ~EntornoPantalla() {
+    ~EntornoPantallaDe() {
         // Dialogs and pages first, while the app they point into is still there.
         // Deleting one dialog may delete another (its child): each is looked at only
         // while it still exists.
@@ -89,8 +97,8 @@ struct EntornoPantalla {
         app.reset();
         backend.reset();
     }
-    EntornoPantalla(const EntornoPantalla &) = delete;
-    EntornoPantalla &operator=(const EntornoPantalla &) = delete;
+    EntornoPantallaDe(const EntornoPantallaDe &) = delete;
+    EntornoPantallaDe &operator=(const EntornoPantallaDe &) = delete;
 
     qx::Sesion &sesion() { return app->sesion(); }
 
@@ -105,22 +113,37 @@ struct EntornoPantalla {
         return ana;
     }
 
+    // The administrator's account signed in (authenticated, its user read), named `nombre`.
+    void firmarAdministrador(const std::string &nombre = "Ana") {
+        qx::Sesion &s = sesion();
+        s.authState = qx::UsuarioSesion{empresa.usuarioId, email};
+        s.currentUser = administrador(nombre);
+    }
+    // A device row of the company, as the device lookup reads it.
+    qx::Dispositivo dispositivo(const std::string &id,
+                                qx::RolDispositivo rol = qx::RolDispositivo::gestion) const {
+        qx::Dispositivo d;
+        d.id = id;
+        d.empresaId = empresa.empresaId;
+        d.rol = rol;
+        return d;
+    }
+    // The device lookup ended on `d`; with `atendido` the home screen has acted on it.
+    void registrar(const qx::Dispositivo &d, bool atendido) {
+        qx::Sesion &s = sesion();
+        s.dispositivoActual = d;
+        s.dispositivoAtendido = atendido;
+        s.dispositivoCargado = true;
+    }
+
     // Signed in as the administrator on the registered device `dispositivo`, the
     // administrator working; with `atendido` the home screen has acted on the device
     // lookup. The holders are set as the sign-in and the lookup would set them.
     void entrarAdministrador(const std::string &dispositivo = "d1", bool atendido = true,
                              qx::RolDispositivo rol = qx::RolDispositivo::gestion) {
-        qx::Sesion &s = sesion();
-        s.authState = qx::UsuarioSesion{empresa.usuarioId, email};
-        s.currentUser = administrador();
-        qx::Dispositivo d;
-        d.id = dispositivo;
-        d.empresaId = empresa.empresaId;
-        d.rol = rol;
-        s.dispositivoActual = d;
-        s.dispositivoAtendido = atendido;
-        s.dispositivoCargado = true;
-        s.usuarioActivo = administrador();
+        firmarAdministrador();
+        registrar(this->dispositivo(dispositivo, rol), atendido);
+        sesion().usuarioActivo = administrador();
     }
 
     // A product row of the company.
@@ -152,6 +175,10 @@ struct EntornoPantalla {
         app->ventana().resize(ancho, alto);
         app->ventana().show();
     }
+    // The page the router shows.
+    QWidget *pagina() const { return app->router().paginaActual(); }
 };
+
+using EntornoPantalla = EntornoPantallaDe<qx::SqliteBackend>;
 
 }  // namespace qxtest

@@ -44,73 +44,6 @@ QFrame *divisor(QWidget *parent) {
     return d;
 }
 
-// The icons this page draws itself: leaving (a door with an arrow) and the padlocks.
-enum class Dibujo { Salir, CandadoCerrado, CandadoAbierto };
-
-void pintar(QPainter &p, Dibujo d, const QRectF &r, const QColor &color) {
-    p.save();
-    prepararRejilla(p, r, color);
-    const QPen pen = p.pen();
-    switch (d) {
-    case Dibujo::Salir: {
-        QPainterPath puerta;
-        puerta.moveTo(10, 4);
-        puerta.lineTo(5, 4);
-        puerta.lineTo(5, 20);
-        puerta.lineTo(10, 20);
-        p.drawPath(puerta);
-        p.drawLine(QPointF(10, 12), QPointF(20, 12));
-        QPainterPath punta;
-        punta.moveTo(16, 8);
-        punta.lineTo(20, 12);
-        punta.lineTo(16, 16);
-        p.drawPath(punta);
-        break;
-    }
-    case Dibujo::CandadoCerrado:
-    case Dibujo::CandadoAbierto: {
-        p.setBrush(color);
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        QPainterPath arco;
-        if (d == Dibujo::CandadoCerrado) {
-            arco.moveTo(8, 11);
-            arco.lineTo(8, 8);
-            arco.arcTo(QRectF(8, 4, 8, 8), 180, -180);
-            arco.lineTo(16, 11);
-        } else {
-            arco.moveTo(8, 11);
-            arco.lineTo(8, 8);
-            arco.arcTo(QRectF(8, 4, 8, 8), 180, -180);
-            arco.lineTo(16, 8.5);
-        }
-        p.drawPath(arco);
-        break;
-    }
-    }
-    p.restore();
-}
-
-class MarcaDibujo : public QWidget {
-public:
-    MarcaDibujo(Dibujo d, QColor color, int px, QWidget *parent)
-        : QWidget(parent), dibujo_(d), color_(color) {
-        setFixedSize(px, px);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        pintar(p, dibujo_, QRectF(rect()), color_);
-    }
-
-private:
-    Dibujo dibujo_;
-    QColor color_;
-};
-
 // A square icon button of the page's bars.
 class BotonIcono : public QAbstractButton {
 public:
@@ -219,8 +152,8 @@ public:
         const bool conPin = SeleccionUsuarioScreen::tienePin(u);
         const bool exigePin = u.rol == UserRole::admin || u.rol == UserRole::encargado;
         if (conPin || exigePin) {
-            auto *candado = new MarcaDibujo(
-                conPin ? Dibujo::CandadoCerrado : Dibujo::CandadoAbierto,
+            auto *candado = vistaIcono(
+                conPin ? Icono::CandadoLleno : Icono::CandadoLlenoAbierto,
                 conPin ? conOpacidad(tema.colores().onSurface, 0.4) : QColor(kAmbar), 14, this);
             candado->setObjectName(QStringLiteral("candado"));
             candado->setProperty("tipo",
@@ -439,7 +372,7 @@ SeleccionUsuarioScreen::SeleccionUsuarioScreen(ContextoApp &app, QWidget *parent
     textos->addWidget(quien);
     fila->addLayout(textos, 1);
     auto *salir = new BotonIcono(
-        [](QPainter &p, const QRectF &r, const QColor &c) { pintar(p, Dibujo::Salir, r, c); },
+        [](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, Icono::Salir, r, c); },
         QStringLiteral("Cerrar sesión de empresa"), cabecera);
     salir->setObjectName(QStringLiteral("botonCerrarSesion"));
     fila->addWidget(salir, 0, Qt::AlignTop);

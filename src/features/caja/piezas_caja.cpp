@@ -5,59 +5,11 @@
 #include "shared/widgets/qx_theme.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace qx::caja {
-
-void pintarSimbolo(QPainter &p, Simbolo simbolo, const QRectF &rect, const QColor &color) {
-    if (simbolo == Simbolo::Aviso) {
-        pintarIcono(p, Icono::AvisoTriangulo, rect, color);
-        return;
-    }
-    p.save();
-    prepararRejilla(p, rect, color);
-    switch (simbolo) {
-    case Simbolo::CandadoAbierto:
-    case Simbolo::CandadoCerrado: {
-        p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
-        QPainterPath arco;
-        if (simbolo == Simbolo::CandadoCerrado) {
-            arco.moveTo(8, 11);
-            arco.lineTo(8, 7.5);
-            arco.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
-            arco.lineTo(16, 11);
-        } else {
-            arco.moveTo(8, 11);
-            arco.lineTo(8, 7.5);
-            arco.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
-            arco.lineTo(16, 8.5);
-        }
-        p.drawPath(arco);
-        p.drawLine(QPointF(12, 15), QPointF(12, 17));
-        break;
-    }
-    case Simbolo::Aviso:
-        break;  // the shared one, above
-    case Simbolo::Persona:
-        p.drawEllipse(QPointF(12, 8), 4, 4);
-        p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
-        break;
-    case Simbolo::Resumen:
-        p.drawRoundedRect(QRectF(4, 3, 16, 18), 2, 2);
-        for (qreal y : {8.0, 12.0, 16.0}) p.drawLine(QPointF(8, y), QPointF(16, y));
-        break;
-    }
-    p.restore();
-}
-
-VistaIcono *iconoCaja(Simbolo simbolo, const QColor &color, int px) {
-    return new VistaIcono([simbolo](QPainter &p, const QRectF &r,
-                                    const QColor &c) { pintarSimbolo(p, simbolo, r, c); },
-                          color, px);
-}
 
 QString inicialDe(const std::string &nombre) {
     const QString n = q(nombre);
@@ -90,10 +42,10 @@ QFrame *recuadro(const QColor &tinte) {
     return f;
 }
 
-QHBoxLayout *titulo(Simbolo simbolo, const QColor &color, const QString &texto, QWidget *dueno) {
+QHBoxLayout *titulo(Icono icono, const QColor &color, const QString &texto, QWidget *dueno) {
     auto *fila = new QHBoxLayout;
     fila->setSpacing(10);
-    fila->addWidget(iconoCaja(simbolo, color, 24));
+    fila->addWidget(vistaIcono(icono, color, 24));
     auto *t = etiqueta(texto, QXTheme::de(dueno).fuente(EstiloTexto::TitleLarge));
     t->setObjectName(QStringLiteral("titulo"));
     t->setWordWrap(true);  // a long title takes a second line instead of being cut

@@ -29,12 +29,6 @@ inline const QColor ambar(0xFFB07D04);
 
 inline QString q(const std::string &s) { return QString::fromStdString(s); }
 
-enum class Simbolo { CandadoAbierto, CandadoCerrado, Aviso, Persona, Resumen };
-
-// A line icon of the till dialog, on the shared 24 × 24 grid.
-void pintarSimbolo(QPainter &p, Simbolo simbolo, const QRectF &rect, const QColor &color);
-VistaIcono *iconoCaja(Simbolo simbolo, const QColor &color, int px);
-
 // A circle tinted with the accent at 15 % holding an initial in the accent.
 class Inicial : public QWidget {
 public:
@@ -70,7 +64,7 @@ EtiquetaTema *tenue(const QString &texto, qreal px);
 // A box tinted with `tinte` at 10 %, rounded (object name "recuadro").
 QFrame *recuadro(const QColor &tinte);
 // The icon and the title (object name "titulo") of a step.
-QHBoxLayout *titulo(Simbolo simbolo, const QColor &color, const QString &texto, QWidget *dueno);
+QHBoxLayout *titulo(Icono icono, const QColor &color, const QString &texto, QWidget *dueno);
 QPushButton *boton(const QString &texto, const QString &nombre, const QString &variante = {});
 
 // A filled button that shows a small white progress indicator in place of its text

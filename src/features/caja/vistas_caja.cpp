@@ -52,7 +52,7 @@ QWidget *DialogoCaja::construirCargando() {
 QWidget *DialogoCaja::construirSeleccion() {
     auto *w = new QWidget;
     auto *col = columnaPaso(w, 300, 8);
-    col->addLayout(titulo(apertura_ ? Simbolo::CandadoAbierto : Simbolo::CandadoCerrado, acento(),
+    col->addLayout(titulo(apertura_ ? Icono::CandadoAbierto : Icono::CandadoCerrado, acento(),
                           apertura_ ? QStringLiteral("Abrir caja") : QStringLiteral("Cerrar caja"),
                           this));
     col->addSpacing(8);
@@ -103,7 +103,7 @@ QWidget *DialogoCaja::construirSinUsuarios() {
     auto *w = new QWidget;
     auto *col = columnaPaso(w, 320, 12);
     col->addLayout(
-        titulo(Simbolo::Aviso, ambar, QStringLiteral("Sin usuarios configurados"), this));
+        titulo(Icono::AvisoTriangulo, ambar, QStringLiteral("Sin usuarios configurados"), this));
     auto *texto = etiqueta(
         QStringLiteral(
             "No hay ningún Encargado o Administrador con PIN configurado.\n\n"
@@ -121,11 +121,11 @@ QWidget *DialogoCaja::construirSinUsuarios() {
 QWidget *DialogoCaja::construirAbrir() {
     auto *w = new QWidget;
     auto *col = columnaPaso(w, 300, 10);
-    col->addLayout(titulo(Simbolo::CandadoAbierto, verde, QStringLiteral("Abrir caja"), this));
+    col->addLayout(titulo(Icono::CandadoAbierto, verde, QStringLiteral("Abrir caja"), this));
     auto *quien = recuadro(verde);
     auto *filaQuien = new QHBoxLayout(quien);
     filaQuien->setContentsMargins(12, 10, 12, 10);
-    filaQuien->addWidget(iconoCaja(Simbolo::Persona, verde, 18));
+    filaQuien->addWidget(vistaIcono(Icono::Persona, verde, 18));
     auto *nombre =
         etiqueta(q(verificado_ ? verificado_->nombre : std::string()), fuenteTexto(14, 600));
     nombre->setObjectName(QStringLiteral("operador"));
@@ -175,14 +175,14 @@ QWidget *DialogoCaja::construirCerrar() {
     const QXTheme &tema = QXTheme::de(this);
     auto *w = new QWidget;
     auto *col = columnaPaso(w, 300, 10);
-    auto *cabecera = titulo(Simbolo::Resumen, verde, QStringLiteral("Resumen de caja"), this);
+    auto *cabecera = titulo(Icono::Resumen, verde, QStringLiteral("Resumen de caja"), this);
     if (verificado_) {
         auto *chip = recuadro(tema.colores().onSurface);
         chip->setObjectName(QStringLiteral("recuadro"));
         auto *filaChip = new QHBoxLayout(chip);
         filaChip->setContentsMargins(8, 3, 8, 3);
         filaChip->setSpacing(4);
-        filaChip->addWidget(iconoCaja(Simbolo::Persona, tema.colores().onSurface, 14));
+        filaChip->addWidget(vistaIcono(Icono::Persona, tema.colores().onSurface, 14));
         const QString nombre =
             q(verificado_->nombre).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
         auto *l = etiqueta(nombre, fuenteTexto(12, 600));

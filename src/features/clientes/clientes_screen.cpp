@@ -1,35 +1,23 @@
 #include "features/clientes/clientes_screen.h"
 
-#include "features/clientes/piezas_clientes.h"
-#include "shared/widgets/iconos.h"
-
 namespace qx {
 
 namespace {
 
-QList<MenuCard> tarjetas(AppRouter &router) {
-    using namespace clientes;
-    return {
-        MenuCard{QStringLiteral("Lista de clientes"), QStringLiteral("Buscar · filtrar"),
-                 icono(Icono::Personas, kVerde), kVerde,
-                 [&router] { router.push(QStringLiteral("/clientes/lista")); }},
-        MenuCard{QStringLiteral("Nuevo cliente"), QStringLiteral("Crear ficha"),
-                 simbolo(Simbolo::PersonaMas, kNaranja), kNaranja,
-                 [&router] { router.push(QStringLiteral("/clientes/nuevo")); }},
+const std::vector<DestinoMenu> &destinosClientes() {
+    static const std::vector<DestinoMenu> lista{
+        {"Lista de clientes", "Buscar · filtrar", 0xFF1A916E, "/clientes/lista", Icono::Personas},
+        {"Nuevo cliente", "Crear ficha", 0xFFE8533A, "/clientes/nuevo", Icono::PersonaMas},
     };
+    return lista;
 }
 
 }  // namespace
 
 ClientesScreen::ClientesScreen(ContextoApp &app, QWidget *parent)
-    : MenuScreen(QStringLiteral("Clientes"), tarjetas(app.router), QStringLiteral("/gestion"),
-                 parent) {
+    : MenuRutas(QStringLiteral("Clientes"), destinosClientes(), app.router,
+                QStringLiteral("/gestion"), 0, parent) {
     setObjectName(QStringLiteral("ClientesScreen"));
-    AppRouter &router = app.router;
-    setPuedeVolver([&router] { return router.canPop(); });
-    connect(this, &MenuScreen::volverAtras, &router, [&router] { router.pop(); });
-    connect(this, &MenuScreen::navegar, &router,
-            [&router](const QString &ruta) { router.go(ruta); });
 }
 
 }  // namespace qx

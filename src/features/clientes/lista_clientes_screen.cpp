@@ -28,10 +28,10 @@ QLabel *etiqueta(const QString &texto, const QString &estilo, QWidget *padre) {
     return l;
 }
 
-QLabel *iconoPequeno(Simbolo s, int px, QWidget *padre) {
+QLabel *iconoPequeno(Icono s, int px, QWidget *padre) {
     auto *l = new QLabel(padre);
     l->setPixmap(
-        simbolo(s, conOpacidad(QXTheme::de(padre).colores().onSurface, 0.5), px).pixmap(px, px));
+        qx::icono(s, conOpacidad(QXTheme::de(padre).colores().onSurface, 0.5), px).pixmap(px, px));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
 }
@@ -112,7 +112,7 @@ void ListaClientesScreen::construirCabecera(QVBoxLayout *raiz) {
     busqueda_->setClearButtonEnabled(true);
     busqueda_->setMinimumHeight(42);
     busqueda_->addAction(
-        simbolo(Simbolo::Lupa, conOpacidad(QXTheme::de(this).colores().onSurface, 0.5)),
+        qx::icono(Icono::Lupa, conOpacidad(QXTheme::de(this).colores().onSurface, 0.5)),
         QLineEdit::LeadingPosition);
     EstadoClientes &filtros = app_.sesion.clientes;
     connect(busqueda_, &QLineEdit::textChanged, this,
@@ -141,8 +141,8 @@ void ListaClientesScreen::pintarPestanas() {
                            : QStringLiteral("Proveedores"));
     if (nuevo_) {
         nuevo_->setText(prov ? QStringLiteral("Nuevo proveedor") : QStringLiteral("Nuevo cliente"));
-        nuevo_->setIcon(prov ? simbolo(Simbolo::Edificio, Qt::white)
-                             : simbolo(Simbolo::PersonaMas, Qt::white));
+        nuevo_->setIcon(prov ? qx::icono(Icono::Edificio, Qt::white)
+                             : qx::icono(Icono::PersonaMas, Qt::white));
         nuevo_->adjustSize();
         resizeEvent(nullptr);
     }
@@ -177,7 +177,7 @@ void ListaClientesScreen::pintarLista() {
         pie->setObjectName(QStringLiteral("pieLista"));
         auto *h = new QHBoxLayout(pie);
         h->addStretch();
-        h->addWidget(iconoPequeno(Simbolo::Lupa, 14, pie));
+        h->addWidget(iconoPequeno(Icono::Lupa, 14, pie));
         h->addWidget(etiqueta(QStringLiteral("Mostrando los 20 primeros · Busca para ver más"),
                               QStringLiteral("font-size: 12px; ") + estiloTenue(0.5), pie));
         h->addStretch();
@@ -191,7 +191,7 @@ void ListaClientesScreen::pintarVacio() {
     QString titulo, linea;
     const QColor tenue = conOpacidad(QXTheme::de(this).colores().onSurface, 0.35);
     if (!busqueda_->text().isEmpty()) {
-        ico = simbolo(Simbolo::LupaTachada, tenue, 48);
+        ico = qx::icono(Icono::LupaTachada, tenue, 48);
         titulo = QStringLiteral("Sin resultados");
         linea = QStringLiteral("Prueba con otro término de búsqueda");
     } else if (enProveedores()) {
@@ -252,12 +252,12 @@ QWidget *ListaClientesScreen::tarjeta(const Cliente &c) {
     contacto->setSpacing(4);
     const QString tenue = QStringLiteral("font-size: 12px; ") + estiloTenue(0.6);
     if (c.telefono && !c.telefono->empty()) {
-        contacto->addWidget(iconoPequeno(Simbolo::Telefono, 13, b));
+        contacto->addWidget(iconoPequeno(Icono::Telefono, 13, b));
         contacto->addWidget(etiqueta(QString::fromStdString(*c.telefono), tenue, b));
         contacto->addSpacing(10);
     }
     if (c.email && !c.email->empty()) {
-        contacto->addWidget(iconoPequeno(Simbolo::Sobre, 13, b));
+        contacto->addWidget(iconoPequeno(Icono::Sobre, 13, b));
         auto *correo = etiqueta(QString(), tenue, b);
         correo->setText(correo->fontMetrics().elidedText(QString::fromStdString(*c.email),
                                                          Qt::ElideRight, 260));

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,76 +17,6 @@
 #include <optional>
 
 namespace qx::clientes {
-
-namespace {
-
-void dibujarPersona(QPainter &p) {
-    p.drawEllipse(QPointF(9, 8), 3.6, 3.6);
-    QPainterPath cuerpo;
-    cuerpo.moveTo(2.5, 20);
-    cuerpo.cubicTo(2.5, 14.5, 15.5, 14.5, 15.5, 20);
-    p.drawPath(cuerpo);
-}
-
-void dibujarLupa(QPainter &p) {
-    p.drawEllipse(QPointF(10, 10), 6, 6);
-    p.drawLine(QPointF(14.5, 14.5), QPointF(20.5, 20.5));
-}
-
-void dibujar(QPainter &p, Simbolo s, const QRectF &r, const QColor &color) {
-    p.save();
-    prepararRejilla(p, r, color, 1.9);
-    switch (s) {
-    case Simbolo::PersonaMas:
-        dibujarPersona(p);
-        p.drawLine(QPointF(19, 7), QPointF(19, 13));
-        p.drawLine(QPointF(16, 10), QPointF(22, 10));
-        break;
-    case Simbolo::Lupa:
-        dibujarLupa(p);
-        break;
-    case Simbolo::LupaTachada:
-        dibujarLupa(p);
-        p.drawLine(QPointF(3, 3), QPointF(21, 21));
-        break;
-    case Simbolo::Telefono: {
-        QPainterPath t;
-        t.moveTo(6, 3);
-        t.lineTo(9.5, 3);
-        t.lineTo(11, 7.5);
-        t.lineTo(8.5, 9.5);
-        t.cubicTo(9.5, 12, 12, 14.5, 14.5, 15.5);
-        t.lineTo(16.5, 13);
-        t.lineTo(21, 14.5);
-        t.lineTo(21, 18);
-        t.cubicTo(21, 19.5, 19.5, 21, 18, 21);
-        t.cubicTo(10, 20.5, 3.5, 14, 3, 6);
-        t.cubicTo(3, 4.5, 4.5, 3, 6, 3);
-        p.drawPath(t);
-        break;
-    }
-    case Simbolo::Sobre:
-        p.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
-        p.drawPolyline(QPolygonF{QPointF(3.5, 6.5), QPointF(12, 13), QPointF(20.5, 6.5)});
-        break;
-    case Simbolo::Edificio:
-        p.drawRect(QRectF(4, 3, 10, 18));
-        p.drawRect(QRectF(14, 9, 6, 12));
-        for (qreal y : {7.0, 11.0, 15.0}) {
-            p.drawPoint(QPointF(7.5, y));
-            p.drawPoint(QPointF(10.5, y));
-        }
-        break;
-    }
-    p.restore();
-}
-
-}  // namespace
-
-QIcon simbolo(Simbolo s, const QColor &color, int px) {
-    return iconoDibujado(
-        [s](QPainter &p, const QRectF &r, const QColor &c) { dibujar(p, s, r, c); }, color, px);
-}
 
 QString estiloTenue(qreal opacidad) {
     return QStringLiteral("color: %1;")

@@ -1,7 +1,6 @@
 #pragma once
-// Pieces the client screens share: their colours, the symbols the shared icon set lacks,
-// the top bar with its back button, the initial avatar, filled buttons, labelled fields
-// and the removal question.
+// Pieces the client screens share: their colours, the top bar with its back button, the
+// initial avatar, filled buttons, labelled fields and the removal question.
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -24,9 +23,6 @@ inline const QColor kVerde = QColor::fromRgba(0xFF1A916E);
 inline const QColor kNaranja = QColor::fromRgba(0xFFE8533A);
 inline const QColor kMorado = QColor::fromRgba(0xFF7864C8);
 inline const QColor kRojo = QColor::fromRgba(0xFFE24B4A);
-
-enum class Simbolo { PersonaMas, Lupa, LupaTachada, Telefono, Sobre, Edificio };
-QIcon simbolo(Simbolo s, const QColor &color, int px = 24);
 
 // The text colour of the look in force at `opacidad`, as a style sheet rule.
 QString estiloTenue(qreal opacidad);

@@ -3,6 +3,7 @@
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
 #include "features/clientes/piezas_clientes.h"
+#include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -51,13 +52,13 @@ SelectorClienteSheet::SelectorClienteSheet(QWidget *padre, ContextoApp &app)
     busqueda_->setObjectName(QStringLiteral("busquedaCliente"));
     busqueda_->setPlaceholderText(QStringLiteral("Buscar cliente..."));
     busqueda_->addAction(
-        simbolo(Simbolo::Lupa, conOpacidad(QXTheme::de(this).colores().onSurface, 0.5)),
+        qx::icono(Icono::Lupa, conOpacidad(QXTheme::de(this).colores().onSurface, 0.5)),
         QLineEdit::LeadingPosition);
     busqueda_->setMinimumHeight(40);
     fila->addWidget(busqueda_, 1);
     auto *nuevo = botonRelleno(QStringLiteral("Nuevo"), kVerde, this);
     nuevo->setObjectName(QStringLiteral("nuevoCliente"));
-    nuevo->setIcon(simbolo(Simbolo::PersonaMas, Qt::white));
+    nuevo->setIcon(qx::icono(Icono::PersonaMas, Qt::white));
     nuevo->setMinimumHeight(40);
     connect(nuevo, &QPushButton::clicked, this, &SelectorClienteSheet::mostrarDialogoNuevoCliente);
     fila->addWidget(nuevo);
@@ -167,7 +168,7 @@ DialogNuevoClienteRapido::DialogNuevoClienteRapido(QWidget *padre, ContextoApp &
     setObjectName(QStringLiteral("dialogNuevoClienteRapido"));
     auto *cab = new QHBoxLayout;
     auto *icono = new QLabel(this);
-    icono->setPixmap(simbolo(Simbolo::PersonaMas, kVerde).pixmap(24, 24));
+    icono->setPixmap(qx::icono(Icono::PersonaMas, kVerde).pixmap(24, 24));
     cab->addWidget(icono);
     auto *t = new QLabel(QStringLiteral("Nuevo cliente"), this);
     t->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));

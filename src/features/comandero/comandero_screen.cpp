@@ -535,21 +535,7 @@ void PantallaInicioComandero::pintar() {
                                         "padding:0 14px;color:%2;font-weight:600}")
                              .arg(cssColor(c.surfaceContainerHighest),
                                   cssColor(conOpacidad(c.onSurface, hay ? 0.9 : 0.45))));
-    salir_->setIcon(
-        modo
-            ? iconoDibujado(
-                  [](QPainter &p, const QRectF &r, const QColor &color) {
-                      // A door with an arrow leaving it.
-                      p.save();
-                      prepararRejilla(p, r, color);
-                      p.drawPolyline(QPolygonF(
-                          {QPointF(10, 4), QPointF(5, 4), QPointF(5, 20), QPointF(10, 20)}));
-                      p.drawLine(QPointF(10, 12), QPointF(20, 12));
-                      p.drawPolyline(QPolygonF({QPointF(16, 8), QPointF(20, 12), QPointF(16, 16)}));
-                      p.restore();
-                  },
-                  c.error, 24)
-            : icono(Icono::Casa, c.onSurface, 24));
+    salir_->setIcon(modo ? icono(Icono::Salir, c.error, 24) : icono(Icono::Casa, c.onSurface, 24));
     salir_->setIconSize(QSize(24, 24));
     salir_->setToolTip(modo ? QStringLiteral("Salir del modo comandero")
                             : QStringLiteral("Inicio"));

@@ -33,54 +33,18 @@ namespace {
 
 constexpr QRgb kNaranja = 0xFFE8533A;
 
-enum class Dibujo { Lupa, LupaTachada, Calendario, Evento, Cruz };
-
-void pintarDibujo(QPainter &p, Dibujo d, const QRectF &r, const QColor &color) {
-    p.save();
-    p.translate(r.topLeft());
-    p.scale(r.width() / 24.0, r.height() / 24.0);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    switch (d) {
-    case Dibujo::Lupa:
-    case Dibujo::LupaTachada:
-        p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
-        p.drawLine(QPointF(15.5, 15.5), QPointF(21, 21));
-        if (d == Dibujo::LupaTachada) p.drawLine(QPointF(3, 3), QPointF(21, 21));
-        break;
-    case Dibujo::Calendario:
-    case Dibujo::Evento:
-        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
-        p.drawLine(QPointF(3.5, 10), QPointF(20.5, 10));
-        p.drawLine(QPointF(8, 3), QPointF(8, 7));
-        p.drawLine(QPointF(16, 3), QPointF(16, 7));
-        if (d == Dibujo::Evento) {
-            p.setBrush(color);
-            p.drawRect(QRectF(13.5, 13.5, 3.5, 3.5));
-        }
-        break;
-    case Dibujo::Cruz:
-        p.drawLine(QPointF(6, 6), QPointF(18, 18));
-        p.drawLine(QPointF(18, 6), QPointF(6, 18));
-        break;
-    }
-    p.restore();
-}
-
-QPixmap pixmap(Dibujo d, const QColor &color, int px) {
+// The icon drawn once at twice its size, as this screen shows it.
+QPixmap pixmap(Icono d, const QColor &color, int px) {
     const qreal dpr = 2.0;
     QPixmap pm(QSize(px, px) * dpr);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    pintarDibujo(p, d, QRectF(0, 0, px, px), color);
+    pintarIcono(p, d, QRectF(0, 0, px, px), color);
     return pm;
 }
 
-QIcon iconoDibujo(Dibujo d, const QColor &color, int px = 20) {
-    return QIcon(pixmap(d, color, px));
-}
+QIcon iconoDibujo(Icono d, const QColor &color, int px = 20) { return QIcon(pixmap(d, color, px)); }
 
 QString rgba(const QColor &c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)")
@@ -206,7 +170,7 @@ private:
 };
 
 // A date bound: its icon, "Desde"/"Hasta" or the date, in orange once set.
-void pintarBotonFecha(QPushButton *b, Dibujo dibujo, const QString &nombre,
+void pintarBotonFecha(QPushButton *b, Icono dibujo, const QString &nombre,
                       const std::optional<QDate> &fecha) {
     const QXTheme &tema = QXTheme::de(b);
     const QColor color = fecha ? QColor::fromRgba(kNaranja) : tema.colores().onSurface;
@@ -410,7 +374,7 @@ QWidget *ConsultarScreen::construirBusqueda(QWidget *cuerpo) {
     campo_ = new QLineEdit(cuerpo);
     campo_->setObjectName(QStringLiteral("busqueda"));
     campo_->setPlaceholderText(QStringLiteral("Buscar por cliente o número de documento…"));
-    campo_->addAction(iconoDibujo(Dibujo::Lupa, conOpacidad(tema.colores().onSurface, 0.6)),
+    campo_->addAction(iconoDibujo(Icono::Lupa, conOpacidad(tema.colores().onSurface, 0.6)),
                       QLineEdit::LeadingPosition);
     campo_->setMinimumHeight(44);
     campo_->setStyleSheet(
@@ -420,7 +384,7 @@ QWidget *ConsultarScreen::construirBusqueda(QWidget *cuerpo) {
     limpiarTexto_ = new QToolButton(campo_);
     limpiarTexto_->setObjectName(QStringLiteral("limpiarTexto"));
     limpiarTexto_->setIcon(
-        iconoDibujo(Dibujo::Cruz, conOpacidad(tema.colores().onSurface, 0.6), 16));
+        iconoDibujo(Icono::Cerrar, conOpacidad(tema.colores().onSurface, 0.6), 16));
     limpiarTexto_->setAutoRaise(true);
     limpiarTexto_->setCursor(Qt::PointingHandCursor);
     limpiarTexto_->setToolTip(QStringLiteral("Borrar"));
@@ -459,7 +423,7 @@ QHBoxLayout *ConsultarScreen::construirFechas(QWidget *cuerpo) {
     connect(hasta_, &QPushButton::clicked, this, [this] { sinEsperar(elegirFecha(false)); });
     limpiarFechas_ = new QToolButton(cuerpo);
     limpiarFechas_->setObjectName(QStringLiteral("limpiarFechas"));
-    limpiarFechas_->setIcon(iconoDibujo(Dibujo::Cruz, tema.colores().error, 18));
+    limpiarFechas_->setIcon(iconoDibujo(Icono::Cerrar, tema.colores().error, 18));
     limpiarFechas_->setAutoRaise(true);
     limpiarFechas_->setToolTip(QStringLiteral("Quitar fechas"));
     connect(limpiarFechas_, &QToolButton::clicked, this, &ConsultarScreen::limpiarFechas);
@@ -524,8 +488,8 @@ void ConsultarScreen::pintarFiltros() {
                            rgba(tema.colores().onSurface), rgba(tema.colores().outline)));
     }
     limpiarTexto_->setVisible(!campo_->text().isEmpty());
-    pintarBotonFecha(desde_, Dibujo::Calendario, QStringLiteral("Desde"), filtros_.desde);
-    pintarBotonFecha(hasta_, Dibujo::Evento, QStringLiteral("Hasta"), filtros_.hasta);
+    pintarBotonFecha(desde_, Icono::Calendario, QStringLiteral("Desde"), filtros_.desde);
+    pintarBotonFecha(hasta_, Icono::Evento, QStringLiteral("Hasta"), filtros_.hasta);
     limpiarFechas_->setVisible(filtros_.desde || filtros_.hasta);
 }
 
@@ -555,7 +519,7 @@ void ConsultarScreen::pintarResultados() {
     const bool conFiltros =
         !campo_->text().isEmpty() || filtros_.tipo || filtros_.desde || filtros_.hasta;
     if (conFiltros) {
-        vacioIcono_->setPixmap(pixmap(Dibujo::LupaTachada, tenue, 56));
+        vacioIcono_->setPixmap(pixmap(Icono::LupaTachada, tenue, 56));
         vacioTitulo_->setText(QStringLiteral("Sin resultados con esos filtros"));
         vacioSubtitulo_->setText(QStringLiteral("Prueba a cambiar o quitar los filtros"));
         vacioSubtitulo_->show();

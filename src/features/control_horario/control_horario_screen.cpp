@@ -52,8 +52,8 @@ QWidget *vistaMensaje(QWidget *padre, QLabel **texto, bool conIcono, const QStri
     auto *c = new QVBoxLayout(w);
     c->addStretch();
     if (conIcono) {
-        auto *ic = new VistaIcono(horario::dibujo(horario::Dibujo::Personas),
-                                  conOpacidad(QXTheme::actual().colores().onSurface, 0.3), 56, w);
+        auto *ic = vistaIcono(Icono::Pareja,
+                              conOpacidad(QXTheme::actual().colores().onSurface, 0.3), 56, w);
         c->addWidget(ic, 0, Qt::AlignHCenter);
     }
     auto *l = new EtiquetaTema(mensaje, EtiquetaTema::texto(0.55), w);
@@ -121,7 +121,7 @@ ControlHorarioScreen::ControlHorarioScreen(ContextoApp &app, QWidget *parent)
     auto *caja = new QVBoxLayout(this);
     caja->setContentsMargins(0, 0, 0, 0);
     caja->setSpacing(0);
-    auto *informes = horario::botonVerde(QStringLiteral("Informes"), horario::Dibujo::Grafica);
+    auto *informes = horario::botonVerde(QStringLiteral("Informes"), Icono::Grafica);
     informes->setObjectName(QStringLiteral("botonInformes"));
     connect(informes, &QPushButton::clicked, this,
             [this] { app_.router.push(QStringLiteral("/control-horario/informes")); });

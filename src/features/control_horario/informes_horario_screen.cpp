@@ -165,7 +165,7 @@ InformesHorarioScreen::InformesHorarioScreen(ContextoApp &app, QWidget *parent)
     auto *caja = new QVBoxLayout(this);
     caja->setContentsMargins(0, 0, 0, 0);
     caja->setSpacing(0);
-    excel_ = horario::botonVerde(QStringLiteral("Excel"), horario::Dibujo::Descarga);
+    excel_ = horario::botonVerde(QStringLiteral("Excel"), Icono::Descarga);
     excel_->setObjectName(QStringLiteral("botonExcel"));
     excel_->hide();
     connect(excel_, &QPushButton::clicked, this, &InformesHorarioScreen::exportarExcel);
@@ -194,8 +194,7 @@ QWidget *InformesHorarioScreen::construirBloqueo() {
     p.longitud = longitudPadAdmin(pinAdminVigente(app_));
     p.titulo = QStringLiteral("Acceso restringido");
     p.subtitulo = QStringLiteral("Introduce el PIN de administrador");
-    p.cabecera = new VistaIcono(horario::dibujo(horario::Dibujo::Candado),
-                                QXTheme::actual().colores().primary, 56);
+    p.cabecera = vistaIcono(Icono::CandadoLleno, QXTheme::actual().colores().primary, 56);
     p.verificar = [this](QString pin) { return verificar(std::move(pin)); };
     p.onExito = [this] { alAcceder(); };
     p.mensajeError = [this]() -> QString {
@@ -296,8 +295,7 @@ QWidget *InformesHorarioScreen::construirResumen() {
     v->setContentsMargins(14, 10, 14, 10);
     v->setSpacing(2);
     auto *h = new QHBoxLayout;
-    h->addWidget(new VistaIcono(horario::dibujo(horario::Dibujo::Reloj), QColor(horario::kVerde),
-                                20, resumen_));
+    h->addWidget(vistaIcono(Icono::Reloj, QColor(horario::kVerde), 20, resumen_));
     resumenTexto_ = new QLabel(resumen_);
     resumenTexto_->setObjectName(QStringLiteral("resumenTexto"));
     resumenTexto_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -323,9 +321,8 @@ QWidget *InformesHorarioScreen::construirLista() {
     auto *vacio = new QWidget;
     auto *cv = new QVBoxLayout(vacio);
     cv->addStretch();
-    cv->addWidget(new VistaIcono(horario::dibujo(horario::Dibujo::Reloj),
-                                 conOpacidad(QXTheme::actual().colores().onSurface, 0.3), 48,
-                                 vacio),
+    cv->addWidget(vistaIcono(Icono::Reloj, conOpacidad(QXTheme::actual().colores().onSurface, 0.3),
+                             48, vacio),
                   0, Qt::AlignHCenter);
     auto *texto = new EtiquetaTema(QStringLiteral("Sin fichajes en este período"),
                                    EtiquetaTema::texto(0.55), vacio);

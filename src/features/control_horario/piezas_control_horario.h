@@ -22,17 +22,13 @@ inline constexpr QRgb kVerdeOscuro = 0xFF0F6E56;
 inline constexpr QRgb kRojo = 0xFFCC3333;
 inline constexpr QRgb kRojoOscuro = 0xFF991111;
 
-// The icons drawn here (24 × 24 grid).
-enum class Dibujo { Reloj, Descarga, Candado, Huella, Personas, Grafica };
-DibujoIcono dibujo(Dibujo d);
-
 // A top bar: back arrow (runs `volver`), title, and `derecha` at the right (may be
 // null). Followed by a divider. Returns the bar's row so callers may add to it.
 QHBoxLayout *barraSuperior(QVBoxLayout *caja, const QString &titulo, std::function<void()> volver,
                            QWidget *derecha = nullptr);
 
 // A small filled green button with an icon.
-QPushButton *botonVerde(const QString &texto, Dibujo icono, QWidget *padre = nullptr);
+QPushButton *botonVerde(const QString &texto, Icono icono, QWidget *padre = nullptr);
 
 // Spanish date texts: "lun 5 may", "5 may 2025", "5 may".
 QString textoDiaSemana(const QDate &dia);

@@ -256,14 +256,7 @@ QWidget *EditorDocumentoScreen::construirBarra() {
     h->addStretch();
     if (!c.editando() && !c.esNuevo()) {
         auto *imprimir = new QPushButton(barra);
-        imprimir->setIcon(iconoDibujado(
-            [](QPainter &p, const QRectF &r, const QColor &c) {
-                prepararRejilla(p, r, c);
-                p.drawRect(QRectF(7, 3, 10, 6));
-                p.drawRoundedRect(QRectF(3, 9, 18, 8), 2, 2);
-                p.drawRect(QRectF(7, 14, 10, 7));
-            },
-            texto));
+        imprimir->setIcon(icono(Icono::Impresora, texto));
         imprimir->setProperty("qxVariante", QStringLiteral("tenue"));
         imprimir->setObjectName(QStringLiteral("imprimirDocumento"));
         imprimir->setToolTip(QStringLiteral("Imprimir"));

@@ -119,15 +119,14 @@ StatsStrip::StatsStrip(ContextoApp &app, QWidget *parent)
 StatsStrip::StatsStrip(ContextoApp &app, Acciones acciones, QWidget *parent)
     : QWidget(parent), app_(app), acciones_(std::move(acciones)) {
     setObjectName(QStringLiteral("statsStrip"));
-    using strip::IconoStrip;
-    usuario_ = new strip::StripActionBtn(IconoStrip::Persona, QStringLiteral("Usuario"), QString(),
-                                         std::nullopt, this);
+    usuario_ = new strip::StripActionBtn(Icono::PersonaHombros, QStringLiteral("Usuario"),
+                                         QString(), std::nullopt, this);
     usuario_->setObjectName(QStringLiteral("botonUsuario"));
-    opciones_ = new strip::StripActionBtn(IconoStrip::Ajustes, QStringLiteral("Opciones"),
+    opciones_ = new strip::StripActionBtn(Icono::Ajustes, QStringLiteral("Opciones"),
                                           QStringLiteral("Configuración"), std::nullopt, this);
     opciones_->setObjectName(QStringLiteral("botonOpciones"));
     actualizaciones_ =
-        new strip::StripActionBtn(IconoStrip::Actualizacion, QStringLiteral("Actualizaciones"),
+        new strip::StripActionBtn(Icono::Actualizacion, QStringLiteral("Actualizaciones"),
                                   QStringLiteral("Buscar nuevas"), QColor(0xFF1A73E8), this);
     actualizaciones_->setObjectName(QStringLiteral("botonActualizaciones"));
 

@@ -7,9 +7,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
-#include <QtMath>
 
 namespace qx::strip {
 
@@ -48,58 +46,6 @@ QString recortar(const QFontMetrics &m, const QString &texto, int ancho) {
 
 }  // namespace
 
-void pintarIconoStrip(QPainter &p, IconoStrip icono, const QRectF &rect, const QColor &color) {
-    p.save();
-    prepararRejilla(p, rect, color);
-    QPen trazo = p.pen();
-    switch (icono) {
-    case IconoStrip::Persona: {
-        p.drawEllipse(QPointF(12, 7.5), 4, 4);
-        QPainterPath hombros;
-        hombros.moveTo(4, 21);
-        hombros.cubicTo(4, 16, 7.5, 13.5, 12, 13.5);
-        hombros.cubicTo(16.5, 13.5, 20, 16, 20, 21);
-        p.drawPath(hombros);
-        break;
-    }
-    case IconoStrip::Ajustes: {
-        // Eight teeth around a ring, with a hole in the middle.
-        QPainterPath rueda;
-        const int dientes = 8;
-        for (int i = 0; i < dientes; ++i) {
-            const qreal base = i * 2 * M_PI / dientes;
-            const qreal paso = M_PI / dientes;
-            const qreal angulos[4] = {base - paso * 0.5, base - paso * 0.3, base + paso * 0.3,
-                                      base + paso * 0.5};
-            const qreal radios[4] = {7.2, 10, 10, 7.2};
-            for (int k = 0; k < 4; ++k) {
-                const QPointF punto(12 + radios[k] * qCos(angulos[k]),
-                                    12 + radios[k] * qSin(angulos[k]));
-                if (i == 0 && k == 0)
-                    rueda.moveTo(punto);
-                else
-                    rueda.lineTo(punto);
-            }
-        }
-        rueda.closeSubpath();
-        trazo.setWidthF(1.8);
-        p.setPen(trazo);
-        p.drawPath(rueda);
-        p.drawEllipse(QPointF(12, 12), 3, 3);
-        break;
-    }
-    case IconoStrip::Actualizacion: {
-        p.drawRoundedRect(QRectF(6, 2, 12, 20), 2, 2);
-        p.drawLine(QPointF(12, 7), QPointF(12, 15));
-        const QPointF flecha[3] = {QPointF(8.8, 12), QPointF(12, 15.2), QPointF(15.2, 12)};
-        p.drawPolyline(flecha, 3);
-        p.drawLine(QPointF(10, 19), QPointF(14, 19));
-        break;
-    }
-    }
-    p.restore();
-}
-
 QString tiempoTranscurrido(const QDateTime &desde, const QDateTime &ahora) {
     const qint64 minutos = qMax<qint64>(0, desde.secsTo(ahora)) / 60;
     const qint64 h = minutos / 60;
@@ -110,9 +56,8 @@ QString tiempoTranscurrido(const QDateTime &desde, const QDateTime &ahora) {
 
 // ---------------------------------------------------------------- StripActionBtn
 
-StripActionBtn::StripActionBtn(IconoStrip icono, const QString &etiqueta,
-                               const QString &subetiqueta, std::optional<QColor> color,
-                               QWidget *parent)
+StripActionBtn::StripActionBtn(Icono icono, const QString &etiqueta, const QString &subetiqueta,
+                               std::optional<QColor> color, QWidget *parent)
     : QAbstractButton(parent), icono_(icono), subetiqueta_(subetiqueta), color_(color) {
     setText(etiqueta);
     setCursor(Qt::PointingHandCursor);
@@ -169,8 +114,8 @@ void StripActionBtn::paintEvent(QPaintEvent *) {
     const int arriba = (height() - (altoFila + kEntreLineas + ms.height())) / 2;
 
     const QColor c = colorContenido();
-    pintarIconoStrip(p, icono_,
-                     QRectF(area.left(), arriba + (altoFila - kIcono) / 2.0, kIcono, kIcono), c);
+    pintarIcono(p, icono_, QRectF(area.left(), arriba + (altoFila - kIcono) / 2.0, kIcono, kIcono),
+                c);
     p.setFont(fe);
     p.setPen(c);
     const QRect rEtiqueta(area.left() + kIcono + kSeparacionIcono, arriba,

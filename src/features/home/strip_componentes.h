@@ -4,6 +4,7 @@
 // the whole rounded rectangle takes the tap, the keyboard and the hand cursor.
 
 #include "shared/models/caja_state.h"
+#include "shared/widgets/iconos.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -16,15 +17,6 @@ class QTimer;
 
 namespace qx::strip {
 
-enum class IconoStrip {
-    Persona,       // head and shoulders
-    Ajustes,       // cog wheel
-    Actualizacion  // device with an arrow pointing down
-};
-
-// Paints `icono` inside `rect` (kept square and centred) in `color`.
-void pintarIconoStrip(QPainter &p, IconoStrip icono, const QRectF &rect, const QColor &color);
-
 // The time since a till opened: "45m" under one hour, else "2h 05m". Whole minutes;
 // an opening time ahead of `ahora` (clocks out of step) counts as just opened.
 QString tiempoTranscurrido(const QDateTime &desde, const QDateTime &ahora);
@@ -35,7 +27,7 @@ QString tiempoTranscurrido(const QDateTime &desde, const QDateTime &ahora);
 class StripActionBtn : public QAbstractButton {
     Q_OBJECT
 public:
-    StripActionBtn(IconoStrip icono, const QString &etiqueta, const QString &subetiqueta,
+    StripActionBtn(Icono icono, const QString &etiqueta, const QString &subetiqueta,
                    std::optional<QColor> color = std::nullopt, QWidget *parent = nullptr);
 
     void setTextos(const QString &etiqueta, const QString &subetiqueta);
@@ -52,7 +44,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    IconoStrip icono_;
+    Icono icono_;
     QString subetiqueta_;
     std::optional<QColor> color_;
 };

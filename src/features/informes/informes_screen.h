@@ -3,32 +3,25 @@
 // document lists and the chaptered budgets), and "/ventas", the sales menu (the counter,
 // tickets, closings and invoices). Every card pushes its route on top of the page.
 
+#include "features/comun/menu_rutas.h"
 #include "sesion/contexto_app.h"
-#include "shared/widgets/menu_screen.h"
 
 #include <vector>
 
 namespace qx {
 
-struct DestinoInforme {
-    const char *titulo;
-    const char *subtitulo;
-    QRgb color;
-    const char *ruta;
-};
-
-class InformesScreen : public MenuScreen {
+class InformesScreen : public MenuRutas {
     Q_OBJECT
 public:
     explicit InformesScreen(ContextoApp &app, QWidget *parent = nullptr);
-    static const std::vector<DestinoInforme> &destinos();
+    static const std::vector<DestinoMenu> &destinos();
 };
 
-class VentasScreen : public MenuScreen {
+class VentasScreen : public MenuRutas {
     Q_OBJECT
 public:
     explicit VentasScreen(ContextoApp &app, QWidget *parent = nullptr);
-    static const std::vector<DestinoInforme> &destinos();
+    static const std::vector<DestinoMenu> &destinos();
 };
 
 }  // namespace qx

@@ -74,21 +74,7 @@ FacturaDetalleSheet::FacturaDetalleSheet(const Documento &factura, ListadoContro
     auto *c = contenido();
     construirCabecera(c);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *cuerpo = new QWidget(scroll);
-    cuerpo->setObjectName(QStringLiteral("cuerpoHoja"));
-    cuerpo->setStyleSheet(QStringLiteral("QWidget#cuerpoHoja { background: %1; }")
-                              .arg(QXTheme::de(this).colores().surface.name()));
-    // The sheet takes its size from its content: the scrolling part sets it.
-    if (parent)
-        scroll->setMinimumSize(qMin(parent->window()->width() - 88, 720),
-                               qMax(160, int(parent->window()->height() * 0.88) - 230));
-    auto *v = new QVBoxLayout(cuerpo);
-    v->setContentsMargins(0, 4, 0, 4);
+    auto [scroll, cuerpo, v] = listado::cuerpoHoja(this, parent, 720, 0.88, 230, 4);
     construirLineas(cuerpo, v);
 
     construirTotales(cuerpo, v);

@@ -435,21 +435,7 @@ DetalleDocumentoSheet::DetalleDocumentoSheet(const Documento &d, const QColor &c
     c->addLayout(cab);
     c->addWidget(divisor(this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *cuerpo = new QWidget(scroll);
-    cuerpo->setObjectName(QStringLiteral("cuerpoHoja"));
-    cuerpo->setStyleSheet(QStringLiteral("QWidget#cuerpoHoja { background: %1; }")
-                              .arg(QXTheme::de(this).colores().surface.name()));
-    // The sheet takes its size from its content: the scrolling part sets it.
-    if (parent)
-        scroll->setMinimumSize(qMin(parent->window()->width() - 88, 640),
-                               qMax(160, int(parent->window()->height() * 0.65) - 150));
-    auto *v = new QVBoxLayout(cuerpo);
-    v->setContentsMargins(0, 6, 0, 6);
+    auto [scroll, cuerpo, v] = listado::cuerpoHoja(this, parent, 640, 0.65, 150, 6);
     if (!d.lineas.empty()) {
         v->addWidget(etiqueta(QStringLiteral("Líneas"), cuerpo, 12, 800,
                               QStringLiteral("color: %1;").arg(rgba(texto, 0.6))));

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -30,6 +32,25 @@ QIcon iconoPdf(const QColor &c) {
             p.drawText(QRectF(5, 8, 14, 8), Qt::AlignCenter, QStringLiteral("PDF"));
         },
         c, 18);
+}
+
+CuerpoHoja cuerpoHoja(QWidget *hoja, QWidget *padre, int anchoMax, qreal fraccionAlto, int resta,
+                      int margen) {
+    auto *scroll = new QScrollArea(hoja);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *cuerpo = new QWidget(scroll);
+    cuerpo->setObjectName(QStringLiteral("cuerpoHoja"));
+    cuerpo->setStyleSheet(QStringLiteral("QWidget#cuerpoHoja { background: %1; }")
+                              .arg(QXTheme::de(hoja).colores().surface.name()));
+    if (padre)
+        scroll->setMinimumSize(qMin(padre->window()->width() - 88, anchoMax),
+                               qMax(160, int(padre->window()->height() * fraccionAlto) - resta));
+    auto *v = new QVBoxLayout(cuerpo);
+    v->setContentsMargins(0, margen, 0, margen);
+    return {scroll, cuerpo, v};
 }
 
 QString rgba(const QColor &c, qreal a) { return conOpacidad(c, a).name(QColor::HexArgb); }

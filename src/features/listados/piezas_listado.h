@@ -16,6 +16,8 @@
 class QAbstractButton;
 class QLabel;
 class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace qx {
 
@@ -44,6 +46,18 @@ QWidget *divisor(QWidget *padre);
 QPushButton *botonTexto(const QString &texto, const QColor &color, QWidget *padre);
 // A button filled with `color`, its label white and bold.
 QPushButton *botonLleno(const QString &texto, const QColor &color, QWidget *padre);
+
+// The scrolling body of a detail sheet: transparent around a body on the surface
+// colour, whose column `v` has `margen` pixels above and below. The sheet takes its size
+// from it: at least `anchoMax` wide (less when the window of `padre` is narrower) and
+// the window's height × `fraccionAlto` less `resta` high (160 at the least).
+struct CuerpoHoja {
+    QScrollArea *scroll;
+    QWidget *cuerpo;
+    QVBoxLayout *v;
+};
+CuerpoHoja cuerpoHoja(QWidget *hoja, QWidget *padre, int anchoMax, qreal fraccionAlto, int resta,
+                      int margen);
 
 // The invoice report's colours: its accent, rectifying invoices, what is pending.
 inline const QColor kVioleta(0x7864C8);

@@ -131,7 +131,7 @@ public:
             v_.permiteEliminar ? listaMostrador(col) : listaComandero(col);
             break;
         case FormularioPedido::Tipo:
-            v_.telefonoPorTeclado ? tipoMostrador(col) : tipoComandero(col);
+            tipoPedido(col);
             break;
         case FormularioPedido::Formulario:
             v_.telefonoPorTeclado ? formularioMostrador(col) : formularioComandero(col);
@@ -147,7 +147,7 @@ private:
     // ------------------------------------------------------------ step 0
 
     void listaMostrador(QVBoxLayout *col) {
-        auto *titulo = filaTitulo(Dibujo::Recibo, acento, QStringLiteral("Pedidos"), this);
+        auto *titulo = filaTitulo(Icono::Recibo, acento, QStringLiteral("Pedidos"), this);
         const QString chip = textoPedidosEnCocina(int(pedidos_.size()));
         if (!chip.isEmpty()) {
             const QColor rojo = QXTheme::de(this).colores().error;
@@ -168,7 +168,7 @@ private:
         cc->setSpacing(10);
         auto *nuevo = botonContorno(QStringLiteral("Nuevo pedido"), QStringLiteral("botonNuevo"),
                                     QXTheme::de(this).colores().primary);
-        nuevo->setIcon(iconoDe(Dibujo::Mas, QXTheme::de(this).colores().primary, 18));
+        nuevo->setIcon(iconoDe(Icono::Mas, QXTheme::de(this).colores().primary, 18));
         connect(nuevo, &QPushButton::clicked, this, [this] {
             estado_.nuevoPedido();
             construir();
@@ -254,7 +254,7 @@ private:
             botonContorno(QStringLiteral("Cancelar"), QStringLiteral("botonEliminar"), c.error);
         auto *cobrar =
             botonRelleno(QStringLiteral("Cobrar"), QStringLiteral("botonCobrar"), acento);
-        cobrar->setIcon(iconoDe(Dibujo::Euro, Qt::white, 18));
+        cobrar->setIcon(iconoDe(Icono::Euro, Qt::white, 18));
         const PedidoEnCocina pedido = p;
         connect(cancelar, &QPushButton::clicked, this,
                 [this, pedido] { preguntarBorrado(QPointer<DialogoPedidos>(this), pedido); });
@@ -297,7 +297,7 @@ private:
         auto *nc = new QHBoxLayout(nuevo);
         nc->setContentsMargins(12, 12, 12, 12);
         nc->addStretch(1);
-        nc->addWidget(vistaDibujo(Dibujo::Mas, acento, 20));
+        nc->addWidget(vistaDibujo(Icono::Mas, acento, 20));
         nc->addWidget(etiqueta(QStringLiteral("Nuevo pedido"), fuenteTexto(14, 700), acento));
         nc->addStretch(1);
         connect(nuevo, &QAbstractButton::clicked, this, [this] {
@@ -326,7 +326,7 @@ private:
         if (comer) tc->addWidget(banner());
         auto *fila = new QHBoxLayout;
         fila->setSpacing(8);
-        fila->addWidget(vistaDibujo(Dibujo::Recibo, tinta(color), 18));
+        fila->addWidget(vistaDibujo(Icono::Recibo, tinta(color), 18));
         auto *nombre = etiqueta(q(p.pedidoInfo.nombre), fuenteTexto(14, 700), tinta(color));
         nombre->setObjectName(QStringLiteral("nombre"));
         fila->addWidget(nombre, 1);
@@ -380,36 +380,72 @@ private:
         construir();
     }
 
-    void tipoMostrador(QVBoxLayout *col) {
-        col->addLayout(
-            filaTitulo(Dibujo::Cubiertos, acento, QStringLiteral("Tipo de pedido"), this));
+    // The two choices, "Para llevar" then "Comer aquí": tiles under a title with its icon
+    // at the counter, rows with a second line and a chevron on the waiter's screen.
+    void tipoPedido(QVBoxLayout *col) {
+        const bool mostrador = v_.telefonoPorTeclado;
+        if (mostrador)
+            col->addLayout(
+                filaTitulo(Icono::Cubiertos, acento, QStringLiteral("Tipo de pedido"), this));
+        else
+            col->addWidget(titulo(QStringLiteral("Tipo de pedido"), true));
         auto *cuerpo = new QWidget;
-        cuerpo->setFixedWidth(300);
+        cuerpo->setFixedWidth(mostrador ? 300 : 280);
         auto *cc = new QVBoxLayout(cuerpo);
         cc->setContentsMargins(0, 0, 0, 0);
         cc->setSpacing(10);
-        const auto tile = [&](bool comer) {
-            const QColor color = comer ? violeta : verde;
-            auto *b = new Caja(color, 0.08, 1.5, 0.7, 14);
+        for (const bool comer : {false, true}) {
+            const QColor color = comer ? violeta : mostrador ? verde : naranja;
+            auto *b = new Caja(color, 0.08, 1.5, 0.7, mostrador ? 14 : 12);
             b->setObjectName(comer ? QStringLiteral("botonComerAqui")
                                    : QStringLiteral("botonParaLlevar"));
             const QString texto =
                 comer ? QStringLiteral("Comer aquí") : QStringLiteral("Para llevar");
             b->setAccessibleName(texto);
-            auto *bc = new QVBoxLayout(b);
-            bc->setContentsMargins(12, 16, 12, 16);
-            bc->setSpacing(6);
-            bc->addWidget(vistaDibujo(comer ? Dibujo::Cubiertos : Dibujo::Llevar, tinta(color), 36),
-                          0, Qt::AlignHCenter);
-            auto *l = etiqueta(texto, fuenteTexto(16, 700), tinta(color));
-            bc->addWidget(l, 0, Qt::AlignHCenter);
+            if (mostrador)
+                contenidoTipoMostrador(b, comer, color, texto);
+            else
+                contenidoTipoComandero(b, comer, color, texto);
             connect(b, &QAbstractButton::clicked, this, [this, comer] { elegir(comer); });
             cc->addWidget(b);
-        };
-        tile(false);
-        tile(true);
+        }
         col->addWidget(cuerpo);
         filaCancelarTipo(col);
+    }
+
+    // A counter tile: the icon over the label.
+    static void contenidoTipoMostrador(QWidget *b, bool comer, const QColor &color,
+                                       const QString &texto) {
+        auto *bc = new QVBoxLayout(b);
+        bc->setContentsMargins(12, 16, 12, 16);
+        bc->setSpacing(6);
+        bc->addWidget(vistaDibujo(comer ? Icono::Cubiertos : Icono::Llevar, tinta(color), 36), 0,
+                      Qt::AlignHCenter);
+        bc->addWidget(etiqueta(texto, fuenteTexto(16, 700), tinta(color)), 0, Qt::AlignHCenter);
+    }
+
+    // A waiter's row: the icon in a tinted square, the label and what it means, a chevron.
+    static void contenidoTipoComandero(QWidget *b, bool comer, const QColor &color,
+                                       const QString &texto) {
+        auto *h = new QHBoxLayout(b);
+        h->setContentsMargins(10, 10, 10, 10);
+        h->setSpacing(10);
+        auto *cuadro = new QLabel;
+        cuadro->setFixedSize(44, 44);
+        cuadro->setStyleSheet(estiloCaja(QStringLiteral("QLabel"), color, 0.18, 0, 0, 10));
+        auto *ic = new QHBoxLayout(cuadro);
+        ic->setContentsMargins(0, 0, 0, 0);
+        ic->addWidget(vistaDibujo(comer ? Icono::Cubiertos : Icono::Moto, tinta(color), 24), 0,
+                      Qt::AlignCenter);
+        h->addWidget(cuadro);
+        auto *textos = new QVBoxLayout;
+        textos->setSpacing(2);
+        textos->addWidget(etiquetaTexto(texto, fuenteTexto(15, 700)));
+        textos->addWidget(etiquetaTexto(comer ? QStringLiteral("Mesa en el local")
+                                              : QStringLiteral("Pedido con hora de recogida"),
+                                        fuenteTexto(12), 0.6));
+        h->addLayout(textos, 1);
+        h->addWidget(vistaIcono(Icono::Chevron, tinta(color), 18));
     }
 
     // "Cancelar" under the type step: back a step when the form allows it, else closed.
@@ -425,53 +461,6 @@ private:
         });
         acciones->addWidget(cancelar);
         col->addLayout(acciones);
-    }
-
-    void tipoComandero(QVBoxLayout *col) {
-        col->addWidget(titulo(QStringLiteral("Tipo de pedido"), true));
-        auto *cuerpo = new QWidget;
-        cuerpo->setFixedWidth(280);
-        auto *cc = new QVBoxLayout(cuerpo);
-        cc->setContentsMargins(0, 0, 0, 0);
-        cc->setSpacing(10);
-        const auto fila = [&](bool comer) {
-            const QColor color = comer ? violeta : naranja;
-            auto *b = new Caja(color, 0.08, 1.5, 0.7, 12);
-            b->setObjectName(comer ? QStringLiteral("botonComerAqui")
-                                   : QStringLiteral("botonParaLlevar"));
-            const QString texto =
-                comer ? QStringLiteral("Comer aquí") : QStringLiteral("Para llevar");
-            b->setAccessibleName(texto);
-            auto *h = new QHBoxLayout(b);
-            h->setContentsMargins(10, 10, 10, 10);
-            h->setSpacing(10);
-            auto *cuadro = new QLabel;
-            cuadro->setFixedSize(44, 44);
-            cuadro->setStyleSheet(estiloCaja(QStringLiteral("QLabel"), color, 0.18, 0, 0, 10));
-            auto *ic = new QHBoxLayout(cuadro);
-            ic->setContentsMargins(0, 0, 0, 0);
-            ic->addWidget(vistaDibujo(comer ? Dibujo::Cubiertos : Dibujo::Moto, tinta(color), 24),
-                          0, Qt::AlignCenter);
-            h->addWidget(cuadro);
-            auto *textos = new QVBoxLayout;
-            textos->setSpacing(2);
-            textos->addWidget(etiquetaTexto(texto, fuenteTexto(15, 700)));
-            textos->addWidget(etiquetaTexto(comer ? QStringLiteral("Mesa en el local")
-                                                  : QStringLiteral("Pedido con hora de recogida"),
-                                            fuenteTexto(12), 0.6));
-            h->addLayout(textos, 1);
-            auto *chevron =
-                new VistaIcono([](QPainter &p, const QRectF &r,
-                                  const QColor &c) { pintarIcono(p, Icono::Chevron, r, c); },
-                               tinta(color), 18);
-            h->addWidget(chevron);
-            connect(b, &QAbstractButton::clicked, this, [this, comer] { elegir(comer); });
-            cc->addWidget(b);
-        };
-        fila(false);
-        fila(true);
-        col->addWidget(cuerpo);
-        filaCancelarTipo(col);
     }
 
     // ------------------------------------------------------------ step 2
@@ -492,7 +481,7 @@ private:
         auto *h = new QHBoxLayout(b);
         h->setContentsMargins(12, 10, 12, 10);
         h->setSpacing(10);
-        h->addWidget(vistaDibujo(Dibujo::Reloj, verde, 24));
+        h->addWidget(vistaDibujo(Icono::Reloj, verde, 24));
         auto *valor = etiqueta(estado_.hora().toString(QStringLiteral("HH:mm")),
                                fuenteTitulo(20, 700), verde);
         valor->setObjectName(QStringLiteral("textoHora"));
@@ -518,7 +507,7 @@ private:
     QPushButton *botonCrear() {
         auto *crear = botonRelleno(QStringLiteral("Crear pedido"), QStringLiteral("botonCrear"),
                                    colorTipo(estado_.comerAqui()));
-        crear->setIcon(iconoDe(Dibujo::Check, Qt::white, 18));
+        crear->setIcon(iconoDe(Icono::Marca, Qt::white, 18));
         crear->setEnabled(estado_.valido());
         connect(crear, &QPushButton::clicked, this, [this] { crearPedido(); });
         return crear;
@@ -536,7 +525,7 @@ private:
     }
 
     void formularioMostrador(QVBoxLayout *col) {
-        col->addLayout(filaTitulo(Dibujo::Recibo, colorTipo(estado_.comerAqui()),
+        col->addLayout(filaTitulo(Icono::Recibo, colorTipo(estado_.comerAqui()),
                                   QStringLiteral("Nuevo pedido"), this));
         auto *cuerpo = new QWidget;
         cuerpo->setFixedWidth(340);
@@ -544,7 +533,7 @@ private:
         cc->setContentsMargins(0, 0, 0, 0);
         cc->setSpacing(8);
         campoNombre_ = campo(QStringLiteral("Nombre del cliente"), QStringLiteral("campoNombre"));
-        campoNombre_->addAction(iconoDe(Dibujo::Persona, QXTheme::de(this).colores().onSurface, 18),
+        campoNombre_->addAction(iconoDe(Icono::Persona, QXTheme::de(this).colores().onSurface, 18),
                                 QLineEdit::LeadingPosition);
         campoNombre_->setInputMethodHints(Qt::ImhNoPredictiveText);
         cc->addWidget(campoNombre_);
@@ -613,7 +602,7 @@ private:
         if (estado_.comerAqui()) {
             auto *nota = new QHBoxLayout;
             nota->setSpacing(8);
-            nota->addWidget(vistaDibujo(Dibujo::Cubiertos, tinta(violeta), 18));
+            nota->addWidget(vistaDibujo(Icono::Cubiertos, tinta(violeta), 18));
             auto *t = etiqueta(QStringLiteral("Comer aquí — sin hora de recogida"),
                                fuenteTexto(13, 600), tinta(violeta));
             t->setObjectName(QStringLiteral("notaComerAqui"));
@@ -662,7 +651,7 @@ private:
         auto *col = d->contenido();
         col->setSpacing(12);
         const QColor rojo = QXTheme::de(yo).colores().error;
-        col->addLayout(filaTitulo(Dibujo::Papelera, rojo, QStringLiteral("Borrar pedido"), d));
+        col->addLayout(filaTitulo(Icono::Papelera, rojo, QStringLiteral("Borrar pedido"), d));
         auto *texto = etiquetaTexto(QStringLiteral("¿Eliminar el pedido de <b>%1</b>? Esta acción "
                                                    "no se puede deshacer.")
                                         .arg(q(pedido.pedidoInfo.nombre).toHtmlEscaped()),

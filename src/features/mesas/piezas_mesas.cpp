@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace qx::mesas {
 
@@ -12,92 +11,15 @@ QColor tinta(const QColor &color) {
     return QXTheme::actual().oscuro() ? color.lighter(165) : color;
 }
 
-void pintarDibujo(QPainter &p, Dibujo d, const QRectF &rect, const QColor &color) {
-    if (d == Dibujo::Recibo) {
-        pintarIcono(p, Icono::Recibo, rect, color);
-        return;
-    }
-    p.save();
-    prepararRejilla(p, rect, color);
-    switch (d) {
-    case Dibujo::Mesa:
-        p.drawLine(QPointF(3, 9), QPointF(21, 9));
-        p.drawLine(QPointF(6, 9), QPointF(5, 20));
-        p.drawLine(QPointF(18, 9), QPointF(19, 20));
-        p.drawLine(QPointF(6.5, 14), QPointF(17.5, 14));
-        break;
-    case Dibujo::Reloj:
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        p.drawLine(QPointF(12, 12), QPointF(12, 7));
-        p.drawLine(QPointF(12, 12), QPointF(15.5, 14));
-        break;
-    case Dibujo::Recibo:
-        break;  // the shared one, above
-    case Dibujo::Mas:
-        p.drawLine(QPointF(12, 5), QPointF(12, 19));
-        p.drawLine(QPointF(5, 12), QPointF(19, 12));
-        break;
-    case Dibujo::Euro:
-        p.drawArc(QRectF(6, 4, 14, 16), 50 * 16, 260 * 16);
-        p.drawLine(QPointF(4, 10.5), QPointF(14, 10.5));
-        p.drawLine(QPointF(4, 14), QPointF(13, 14));
-        break;
-    case Dibujo::Persona:
-        p.drawEllipse(QPointF(12, 8), 4, 4);
-        p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
-        break;
-    case Dibujo::Llevar:
-        p.drawRoundedRect(QRectF(5, 8, 14, 13), 2, 2);
-        p.drawArc(QRectF(8.5, 3, 7, 9), 0, 180 * 16);
-        break;
-    case Dibujo::Cubiertos:
-        p.drawLine(QPointF(8, 3), QPointF(8, 21));
-        p.drawLine(QPointF(5, 3), QPointF(5, 8));
-        p.drawLine(QPointF(11, 3), QPointF(11, 8));
-        p.drawArc(QRectF(5, 4, 6, 7), 180 * 16, 180 * 16);
-        p.drawLine(QPointF(17, 13), QPointF(17, 21));
-        p.drawArc(QRectF(14, 3, 6, 20), 90 * 16, 90 * 16);
-        p.drawLine(QPointF(14, 13), QPointF(17, 13));
-        p.drawLine(QPointF(17, 3), QPointF(17, 13));
-        break;
-    case Dibujo::Check:
-        p.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19, 7)}));
-        break;
-    case Dibujo::Arriba:
-        p.drawPolyline(QPolygonF({QPointF(6, 15), QPointF(12, 9), QPointF(18, 15)}));
-        break;
-    case Dibujo::Abajo:
-        p.drawPolyline(QPolygonF({QPointF(6, 9), QPointF(12, 15), QPointF(18, 9)}));
-        break;
-    case Dibujo::Papelera:
-        p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
-        p.drawPolyline(
-            QPolygonF({QPointF(9, 6.5), QPointF(9.5, 3.5), QPointF(14.5, 3.5), QPointF(15, 6.5)}));
-        p.drawPolyline(
-            QPolygonF({QPointF(6, 6.5), QPointF(7, 20.5), QPointF(17, 20.5), QPointF(18, 6.5)}));
-        break;
-    case Dibujo::Moto:
-        p.drawRoundedRect(QRectF(9, 6, 12, 12), 2, 2);
-        p.drawLine(QPointF(9, 11), QPointF(21, 11));
-        p.drawLine(QPointF(2, 9), QPointF(6, 9));
-        p.drawLine(QPointF(3, 13), QPointF(6, 13));
-        p.drawLine(QPointF(4, 17), QPointF(6, 17));
-        break;
-    }
-    p.restore();
+void pintarDibujo(QPainter &p, Icono d, const QRectF &rect, const QColor &color) {
+    pintarIcono(p, d, rect, color, kGrosorIconos);
 }
 
-VistaIcono *vistaDibujo(Dibujo d, const QColor &color, int px) {
-    return new VistaIcono(
-        [d](QPainter &p, const QRectF &r, const QColor &c) { pintarDibujo(p, d, r, c); }, color,
-        px);
+VistaIcono *vistaDibujo(Icono d, const QColor &color, int px) {
+    return vistaIcono(d, color, px, nullptr, kGrosorIconos);
 }
 
-QIcon iconoDe(Dibujo d, const QColor &color, int px) {
-    return iconoDibujado(
-        [d](QPainter &p, const QRectF &r, const QColor &c) { pintarDibujo(p, d, r, c); }, color,
-        px);
-}
+QIcon iconoDe(Icono d, const QColor &color, int px) { return icono(d, color, px, kGrosorIconos); }
 
 QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color, QWidget *parent) {
     auto *l = new QLabel(texto, parent);
@@ -169,7 +91,7 @@ QPushButton *botonContorno(const QString &texto, const QString &nombre, const QC
     return b;
 }
 
-QHBoxLayout *filaTitulo(Dibujo d, const QColor &color, const QString &titulo, QWidget *dueno) {
+QHBoxLayout *filaTitulo(Icono d, const QColor &color, const QString &titulo, QWidget *dueno) {
     auto *fila = new QHBoxLayout;
     fila->setSpacing(10);
     fila->addWidget(vistaDibujo(d, tinta(color), 24));

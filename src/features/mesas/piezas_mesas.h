@@ -26,29 +26,16 @@ inline const QColor acento(0xFFE8533A);
 
 inline QString q(const std::string &s) { return QString::fromStdString(s); }
 
-enum class Dibujo {
-    Mesa,       // a table seen from the side
-    Reloj,      // clock face
-    Recibo,     // receipt with a torn edge
-    Mas,        // plus
-    Euro,       // euro sign
-    Persona,    // head and shoulders
-    Llevar,     // carrier bag
-    Cubiertos,  // fork and knife
-    Check,      // tick
-    Arriba,     // chevron up
-    Abajo,      // chevron down
-    Papelera,   // bin
-    Moto,       // delivery: a parcel with speed lines
-};
+// The pickers draw every icon of the registry with lines two grid units wide.
+inline constexpr qreal kGrosorIconos = 2.0;
 
 // A meaning colour as text or line on the surface: lighter in the dark look, so that the
 // deep violet and blue stay readable there.
 QColor tinta(const QColor &color);
 
-void pintarDibujo(QPainter &p, Dibujo d, const QRectF &rect, const QColor &color);
-VistaIcono *vistaDibujo(Dibujo d, const QColor &color, int px);
-QIcon iconoDe(Dibujo d, const QColor &color, int px = 20);
+void pintarDibujo(QPainter &p, Icono d, const QRectF &rect, const QColor &color);
+VistaIcono *vistaDibujo(Icono d, const QColor &color, int px);
+QIcon iconoDe(Icono d, const QColor &color, int px = 20);
 
 QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color,
                  QWidget *parent = nullptr);
@@ -73,6 +60,6 @@ QPushButton *botonContorno(const QString &texto, const QString &nombre, const QC
                            QWidget *parent = nullptr);
 
 // The title row of a sheet: an icon in `color` and the title.
-QHBoxLayout *filaTitulo(Dibujo d, const QColor &color, const QString &titulo, QWidget *dueno);
+QHBoxLayout *filaTitulo(Icono d, const QColor &color, const QString &titulo, QWidget *dueno);
 
 }  // namespace qx::mesas

@@ -29,7 +29,7 @@ public:
         const QXTheme &tema = QXTheme::de(this);
         auto *col = contenido();
         col->setSpacing(16);
-        col->addLayout(filaTitulo(Dibujo::Reloj, verde, QStringLiteral("Hora de recogida"), this));
+        col->addLayout(filaTitulo(Icono::Reloj, verde, QStringLiteral("Hora de recogida"), this));
 
         auto *cuerpo = new QWidget;
         cuerpo->setFixedWidth(260);
@@ -95,7 +95,7 @@ private:
             b->setAccessibleName(sube ? QStringLiteral("Subir") : QStringLiteral("Bajar"));
             b->setFixedSize(56, 48);
             b->setCursor(Qt::PointingHandCursor);
-            b->setIcon(iconoDe(sube ? Dibujo::Arriba : Dibujo::Abajo, neutro, 24));
+            b->setIcon(iconoDe(sube ? Icono::Arriba : Icono::Abajo, neutro, 24));
             b->setIconSize(QSize(24, 24));
             b->setStyleSheet(estiloCaja(QStringLiteral("QPushButton"), neutro, 0.06, 0, 0, 10) +
                              QStringLiteral("QPushButton:hover { background-color: %1; }")

@@ -112,7 +112,7 @@ protected:
         const qreal totalAlto = conTotal ? lado * 0.17 : 0;
         const qreal alto = icono + numeroAlto + totalAlto;
         qreal y = (lado - alto) / 2;
-        pintarDibujo(p, Dibujo::Mesa, QRectF((lado - icono) / 2, y, icono, icono), tinta);
+        pintarDibujo(p, Icono::Mesa, QRectF((lado - icono) / 2, y, icono, icono), tinta);
         y += icono;
         p.setPen(tinta);
         p.setFont(fuenteTitulo(numeroAlto * 0.8, 700));
@@ -147,7 +147,7 @@ public:
     void construirMostrador() {
         auto *col = contenido();
         col->setSpacing(14);
-        auto *titulo = filaTitulo(Dibujo::Mesa, azul, QStringLiteral("Mesas"), this);
+        auto *titulo = filaTitulo(Icono::Mesa, azul, QStringLiteral("Mesas"), this);
         etiquetaOcupadas_ = etiqueta(QString(), fuenteTexto(12, 700), naranja);
         etiquetaOcupadas_->setObjectName(QStringLiteral("etiquetaOcupadas"));
         etiquetaOcupadas_->setStyleSheet(

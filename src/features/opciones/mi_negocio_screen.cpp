@@ -27,78 +27,15 @@ namespace {
 
 const QColor kAcentoMiNegocio(0xE8, 0x53, 0x3A);
 
-enum class IconoCampo { Tienda, Comercio, Placa, Telefono, Sobre, Pin, Buzon, Ciudad, Mapa };
-
-// The fields' leading symbols on the 24 × 24 grid.
-void pintarCampo(QPainter &p, IconoCampo i) {
-    switch (i) {
-    case IconoCampo::Tienda:
-        p.drawPolyline(QPolygonF() << QPointF(3, 9) << QPointF(5, 4) << QPointF(19, 4)
-                                   << QPointF(21, 9) << QPointF(3, 9));
-        p.drawRect(QRectF(5, 9, 14, 11));
-        p.drawRect(QRectF(10, 14, 4, 6));
-        break;
-    case IconoCampo::Comercio:
-        p.drawRoundedRect(QRectF(3, 7, 18, 13), 2, 2);
-        p.drawArc(QRectF(8, 2, 8, 10), 0, 180 * 16);
-        break;
-    case IconoCampo::Placa:
-        p.drawRoundedRect(QRectF(2.5, 5, 19, 14), 2, 2);
-        p.drawEllipse(QPointF(8, 11), 2, 2);
-        p.drawLine(QPointF(5, 16), QPointF(11, 16));
-        p.drawLine(QPointF(14, 10), QPointF(19, 10));
-        p.drawLine(QPointF(14, 14), QPointF(18, 14));
-        break;
-    case IconoCampo::Telefono:
-        p.drawRoundedRect(QRectF(7, 2.5, 10, 19), 2, 2);
-        p.drawLine(QPointF(11, 18.5), QPointF(13, 18.5));
-        break;
-    case IconoCampo::Sobre:
-        p.drawRoundedRect(QRectF(3, 5.5, 18, 13), 1.5, 1.5);
-        p.drawPolyline(QPolygonF() << QPointF(3.5, 6.5) << QPointF(12, 13) << QPointF(20.5, 6.5));
-        break;
-    case IconoCampo::Pin:
-        p.drawEllipse(QPointF(12, 9.5), 2.5, 2.5);
-        p.drawPolyline(QPolygonF() << QPointF(12, 21.5) << QPointF(6, 13) << QPointF(5.5, 9)
-                                   << QPointF(8, 4.5) << QPointF(12, 3) << QPointF(16, 4.5)
-                                   << QPointF(18.5, 9) << QPointF(18, 13) << QPointF(12, 21.5));
-        break;
-    case IconoCampo::Buzon:
-        p.drawRoundedRect(QRectF(3, 8, 15, 9), 4, 4);
-        p.drawLine(QPointF(11, 17), QPointF(11, 21));
-        p.drawPolyline(QPolygonF() << QPointF(14, 8) << QPointF(14, 3) << QPointF(19, 3));
-        break;
-    case IconoCampo::Ciudad:
-        p.drawRect(QRectF(3, 9, 7, 12));
-        p.drawRect(QRectF(10, 3, 11, 18));
-        p.drawLine(QPointF(13, 7), QPointF(18, 7));
-        p.drawLine(QPointF(13, 11), QPointF(18, 11));
-        break;
-    case IconoCampo::Mapa:
-        p.drawPolygon(QPolygonF() << QPointF(3, 6) << QPointF(9, 3.5) << QPointF(15, 6)
-                                  << QPointF(21, 3.5) << QPointF(21, 18) << QPointF(15, 20.5)
-                                  << QPointF(9, 18) << QPointF(3, 20.5));
-        p.drawLine(QPointF(9, 3.5), QPointF(9, 18));
-        p.drawLine(QPointF(15, 6), QPointF(15, 20.5));
-        break;
-    }
-}
-
-QWidget *vistaIconoCampo(IconoCampo i, QWidget *padre) {
+// A field's leading symbol, in the faint text colour, its lines as fine as the fields'.
+QWidget *vistaIconoCampo(Icono i, QWidget *padre) {
     const QColor color = conOpacidad(QXTheme::de(padre).colores().onSurface, 0.55);
-    return new VistaIcono(
-        [i](QPainter &p, const QRectF &r, const QColor &c) {
-            p.save();
-            prepararRejilla(p, r, c, 1.7);
-            pintarCampo(p, i);
-            p.restore();
-        },
-        color, 20, padre);
+    return vistaIcono(i, color, 20, padre, 1.7);
 }
 
 // A borderless field with its icon and a small label above the text.
-QLineEdit *campoCon(QVBoxLayout *caja, const QString &nombre, const QString &etiqueta,
-                    IconoCampo icono, QWidget *padre, QLabel **error = nullptr) {
+QLineEdit *campoCon(QVBoxLayout *caja, const QString &nombre, const QString &etiqueta, Icono icono,
+                    QWidget *padre, QLabel **error = nullptr) {
     auto *fila = new QHBoxLayout;
     fila->setSpacing(12);
     fila->addWidget(vistaIconoCampo(icono, padre), 0, Qt::AlignVCenter);
@@ -271,17 +208,17 @@ QWidget *MiNegocioScreen::construirDatos() {
     QVBoxLayout *d = nullptr;
     QFrame *f = caja(this, &d);
     campoCon(d, QStringLiteral("nombreComercial"), QStringLiteral("Nombre Comercial"),
-             IconoCampo::Tienda, f);
+             Icono::Tienda, f);
     d->addWidget(opciones::divisor(f));
-    campoCon(d, QStringLiteral("nombre"), QStringLiteral("Razón Social"), IconoCampo::Comercio, f,
+    campoCon(d, QStringLiteral("nombre"), QStringLiteral("Razón Social"), Icono::Comercio, f,
              &errorNombre_);
     d->addWidget(opciones::divisor(f));
-    campoCon(d, QStringLiteral("cif"), QStringLiteral("CIF / NIF"), IconoCampo::Placa, f);
+    campoCon(d, QStringLiteral("cif"), QStringLiteral("CIF / NIF"), Icono::Placa, f);
     d->addWidget(opciones::divisor(f));
-    campoCon(d, QStringLiteral("telefono"), QStringLiteral("Teléfono"), IconoCampo::Telefono, f)
+    campoCon(d, QStringLiteral("telefono"), QStringLiteral("Teléfono"), Icono::Movil, f)
         ->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     d->addWidget(opciones::divisor(f));
-    campoCon(d, QStringLiteral("email"), QStringLiteral("Email"), IconoCampo::Sobre, f)
+    campoCon(d, QStringLiteral("email"), QStringLiteral("Email"), Icono::Sobre, f)
         ->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     return f;
 }
@@ -289,20 +226,20 @@ QWidget *MiNegocioScreen::construirDatos() {
 QWidget *MiNegocioScreen::construirDireccion() {
     QVBoxLayout *d = nullptr;
     QFrame *f = caja(this, &d);
-    campoCon(d, QStringLiteral("direccion"), QStringLiteral("Calle y número"), IconoCampo::Pin, f);
+    campoCon(d, QStringLiteral("direccion"), QStringLiteral("Calle y número"), Icono::Ubicacion, f);
     d->addWidget(opciones::divisor(f));
     auto *fila = new QHBoxLayout;
     fila->setSpacing(16);
     auto *izq = new QVBoxLayout;
     auto *der = new QVBoxLayout;
-    campoCon(izq, QStringLiteral("cp"), QStringLiteral("C.P."), IconoCampo::Buzon, f)
+    campoCon(izq, QStringLiteral("cp"), QStringLiteral("C.P."), Icono::Buzon, f)
         ->setInputMethodHints(Qt::ImhDigitsOnly);
-    campoCon(der, QStringLiteral("poblacion"), QStringLiteral("Población"), IconoCampo::Ciudad, f);
+    campoCon(der, QStringLiteral("poblacion"), QStringLiteral("Población"), Icono::Ciudad, f);
     fila->addLayout(izq, 2);
     fila->addLayout(der, 3);
     d->addLayout(fila);
     d->addWidget(opciones::divisor(f));
-    campoCon(d, QStringLiteral("provincia"), QStringLiteral("Provincia"), IconoCampo::Mapa, f);
+    campoCon(d, QStringLiteral("provincia"), QStringLiteral("Provincia"), Icono::Mapa, f);
     return f;
 }
 
@@ -462,9 +399,8 @@ void MiNegocioScreen::mostrarVistaLogo(const QImage &imagen) {
         px.setDevicePixelRatio(devicePixelRatio());
         px.fill(Qt::transparent);
         QPainter p(&px);
-        prepararRejilla(p, QRectF(0, 0, 32, 32),
-                        conOpacidad(QXTheme::de(this).colores().onSurface, 0.3), 1.6);
-        pintarCampo(p, IconoCampo::Tienda);
+        pintarIcono(p, Icono::Tienda, QRectF(0, 0, 32, 32),
+                    conOpacidad(QXTheme::de(this).colores().onSurface, 0.3), 1.6);
         p.end();
         vistaLogo_->setPixmap(px);
         return;

@@ -25,9 +25,9 @@ namespace qx {
 
 namespace {
 
-const QColor kAcentoModulos(0xE8, 0x53, 0x3A);
-const QColor kVerdeModulos(0x1A, 0x91, 0x6E);
-const QColor kAmbarModulos(0xB0, 0x7D, 0x04);
+const QColor kAcento(0xE8, 0x53, 0x3A);
+const QColor kVerde(0x1A, 0x91, 0x6E);
+const QColor kAmbar(0xB0, 0x7D, 0x04);
 const QColor kAzul(0x1A, 0x73, 0xE8);
 const QColor kRojo(0xD3, 0x2F, 0x2F);
 
@@ -35,11 +35,11 @@ QLabel *cabeceraSeccion(const QString &titulo, QWidget *padre) {
     auto *l = new QLabel(titulo.toUpper(), padre);
     l->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 12px; "
                                     "letter-spacing: 0.5px;")
-                         .arg(kAcentoModulos.name()));
+                         .arg(kAcento.name()));
     return l;
 }
 
-QLabel *textoTenueModulos(const QString &t, QWidget *padre) {
+QLabel *textoTenue(const QString &t, QWidget *padre) {
     auto *l = new QLabel(t, padre);
     l->setWordWrap(true);
     l->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
@@ -55,9 +55,9 @@ Interruptor *filaInterruptor(QVBoxLayout *caja, const QString &nombre, const QSt
     auto *t = new QLabel(titulo, padre);
     t->setStyleSheet(QStringLiteral("font-weight: 600;"));
     textos->addWidget(t);
-    textos->addWidget(textoTenueModulos(subtitulo, padre));
+    textos->addWidget(textoTenue(subtitulo, padre));
     fila->addLayout(textos, 1);
-    auto *s = new Interruptor(kVerdeModulos, padre);
+    auto *s = new Interruptor(kVerde, padre);
     s->setObjectName(nombre);
     s->setChecked(valor);
     fila->addWidget(s, 0, Qt::AlignVCenter);
@@ -75,8 +75,7 @@ QPushButton *botonPaso(const QString &texto, const QString &nombre, QWidget *pad
 }
 
 // A box tinted with `color` holding an icon and a text.
-QFrame *cajaAviso(const QString &texto, const QColor &color, Icono icono_, QWidget *padre,
-                  DibujoIcono dibujo = nullptr) {
+QFrame *cajaAviso(const QString &texto, const QColor &color, Icono icono, QWidget *padre) {
     auto *f = new QFrame(padre);
     f->setObjectName(QStringLiteral("cajaAviso"));
     f->setStyleSheet(QStringLiteral("QFrame#cajaAviso { background: %1; border: 1px solid %2; "
@@ -86,68 +85,13 @@ QFrame *cajaAviso(const QString &texto, const QColor &color, Icono icono_, QWidg
     auto *h = new QHBoxLayout(f);
     h->setContentsMargins(12, 10, 12, 10);
     h->setSpacing(10);
-    if (!dibujo)
-        dibujo = [icono_](QPainter &p, const QRectF &r, const QColor &c) {
-            pintarIcono(p, icono_, r, c);
-        };
-    h->addWidget(new VistaIcono(dibujo, color, 18, f), 0, Qt::AlignTop);
+    h->addWidget(vistaIcono(icono, color, 18, f, 1.8), 0, Qt::AlignTop);
     auto *l = new QLabel(texto, f);
     l->setWordWrap(true);
     l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;")
                          .arg(color.darker(115).name()));
     h->addWidget(l, 1);
     return f;
-}
-
-void pintarCandado(QPainter &p, const QRectF &r, const QColor &c) {
-    p.save();
-    prepararRejilla(p, r, c, 1.8);
-    p.drawRoundedRect(QRectF(5, 10.5, 14, 10.5), 2, 2);
-    p.drawArc(QRectF(8, 3, 8, 12), 0, 180 * 16);
-    p.drawLine(QPointF(8, 9), QPointF(8, 10.5));
-    p.drawLine(QPointF(16, 9), QPointF(16, 10.5));
-    p.restore();
-}
-
-void pintarAviso(QPainter &p, const QRectF &r, const QColor &c) {
-    p.save();
-    prepararRejilla(p, r, c, 1.8);
-    p.drawPolygon(QPolygonF() << QPointF(12, 3) << QPointF(22, 20.5) << QPointF(2, 20.5));
-    p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
-    p.drawPoint(QPointF(12, 17.5));
-    p.restore();
-}
-
-void pintarCheck(QPainter &p, const QRectF &r, const QColor &c) {
-    p.save();
-    prepararRejilla(p, r, c, 2.2);
-    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-    p.drawPolyline(QPolygonF() << QPointF(7.5, 12.5) << QPointF(10.5, 15.5) << QPointF(16.5, 9));
-    p.restore();
-}
-
-void pintarInfo(QPainter &p, const QRectF &r, const QColor &c) {
-    p.save();
-    prepararRejilla(p, r, c, 1.8);
-    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-    p.drawLine(QPointF(12, 11), QPointF(12, 17));
-    p.drawPoint(QPointF(12, 7.5));
-    p.restore();
-}
-
-void pintarMazo(QPainter &p, const QRectF &r, const QColor &c) {
-    p.save();
-    prepararRejilla(p, r, c, 1.8);
-    p.translate(12, 12);
-    p.rotate(-45);
-    p.drawRoundedRect(QRectF(-6, -9, 12, 6), 1.5, 1.5);
-    p.drawLine(QPointF(0, -3), QPointF(0, 9));
-    p.resetTransform();
-    p.restore();
-    p.save();
-    prepararRejilla(p, r, c, 1.8);
-    p.drawLine(QPointF(3, 21), QPointF(13, 21));
-    p.restore();
 }
 
 QString nombreEntorno(const std::string &entorno) {
@@ -191,7 +135,7 @@ QCoro::Task<bool> confirmar(QWidget *contexto, std::string entorno) {
     auto *col = d->contenido();
     col->setSpacing(12);
     auto *cab = new QHBoxLayout;
-    cab->addWidget(opciones::insignia(QStringLiteral("VERI*FACTU"), kAcentoModulos, d));
+    cab->addWidget(opciones::insignia(QStringLiteral("VERI*FACTU"), kAcento, d));
     auto *titulo = new QLabel(QStringLiteral("Activar"), d);
     titulo->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     cab->addWidget(titulo);
@@ -199,7 +143,7 @@ QCoro::Task<bool> confirmar(QWidget *contexto, std::string entorno) {
     col->addLayout(cab);
     col->addWidget(cajaAviso(
         QStringLiteral("Una vez activado no podrá desactivarse hasta el fin del año natural."),
-        kAmbarModulos, Icono::Pin, d, pintarAviso));
+        kAmbar, Icono::AvisoTriangulo, d));
     auto *texto = new QLabel(QStringLiteral("Todas las facturas emitidas quedarán firmadas con "
                                             "hash SHA-256 encadenado según el RD 1007/2023.\n\n"
                                             "Entorno seleccionado: ") +
@@ -216,8 +160,7 @@ QCoro::Task<bool> confirmar(QWidget *contexto, std::string entorno) {
     cancelar->setAutoDefault(false);
     auto *activar = new QPushButton(QStringLiteral("Activar VERI*FACTU"), d);
     activar->setObjectName(QStringLiteral("botonActivarVerifactu"));
-    activar->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; }").arg(kAcentoModulos.name()));
+    activar->setStyleSheet(QStringLiteral("QPushButton { background: %1; }").arg(kAcento.name()));
     activar->setAutoDefault(false);
     botones->addWidget(cancelar);
     botones->addWidget(activar);
@@ -384,7 +327,7 @@ QWidget *ModulosScreen::construirVerifactu() {
     etiquetaVf_ = new QLabel(QStringLiteral("VERI*FACTU"), tarjetaVf_);
     cab->addWidget(etiquetaVf_);
     cab->addStretch(1);
-    switchVf_ = new Interruptor(kVerdeModulos, tarjetaVf_);
+    switchVf_ = new Interruptor(kVerde, tarjetaVf_);
     switchVf_->setObjectName(QStringLiteral("switchVerifactu"));
     connect(switchVf_, &QAbstractButton::clicked, this, [this] {
         // The switch shows the stored state; turning it on asks first.
@@ -407,7 +350,7 @@ QWidget *ModulosScreen::construirVerifactu() {
     auto *t = new QLabel(QStringLiteral("Certificado de la empresa"), cert);
     t->setStyleSheet(QStringLiteral("font-weight: 600;"));
     textos->addWidget(t);
-    textoCertificado_ = textoTenueModulos(QStringLiteral("Comprobando…"), cert);
+    textoCertificado_ = textoTenue(QStringLiteral("Comprobando…"), cert);
     textoCertificado_->setObjectName(QStringLiteral("textoCertificado"));
     textos->addWidget(textoCertificado_);
     fila->addLayout(textos, 1);
@@ -427,13 +370,13 @@ bool ModulosScreen::activacionOfrecida() const {
 void ModulosScreen::refrescarVerifactu() {
     cargaVf_->setVisible(cargando_);
     tarjetaVf_->setVisible(!cargando_);
-    const QColor borde = vf_.activo ? kVerdeModulos : QXTheme::de(this).colores().outline;
+    const QColor borde = vf_.activo ? kVerde : QXTheme::de(this).colores().outline;
     tarjetaVf_->setStyleSheet(
         QStringLiteral("QFrame#tarjetaVerifactu { background: palette(base); border: %1px solid "
                        "%2; border-radius: 14px; }")
             .arg(vf_.activo ? 2 : 1)
             .arg(borde.name()));
-    const QColor colorTag = vf_.activo ? kVerdeModulos : kAcentoModulos;
+    const QColor colorTag = vf_.activo ? kVerde : kAcento;
     const QColor fondoTag = conOpacidad(colorTag, 0.14);
     etiquetaVf_->setStyleSheet(
         QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px; "
@@ -446,16 +389,15 @@ void ModulosScreen::refrescarVerifactu() {
     QWidget *padre = tarjetaVf_;
     if (vf_.activo && vf_.fechaActivacion) {
         auto *fila = new QHBoxLayout;
-        fila->addWidget(new VistaIcono(pintarCheck, kVerdeModulos, 20, padre));
+        fila->addWidget(vistaIcono(Icono::MarcaCirculo, kVerde, 20, padre));
         auto *desde = new QLabel(
             QStringLiteral("Activo desde ") + formatearFecha(*vf_.fechaActivacion), padre);
         desde->setObjectName(QStringLiteral("textoActivoDesde"));
-        desde->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: 700;").arg(kVerdeModulos.name()));
+        desde->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(kVerde.name()));
         fila->addWidget(desde, 1);
         cuerpoVf_->addLayout(fila);
         cuerpoVf_->addWidget(
-            textoTenueModulos(QStringLiteral("Entorno: ") + nombreEntorno(vf_.entorno), padre));
+            textoTenue(QStringLiteral("Entorno: ") + nombreEntorno(vf_.entorno), padre));
         return;
     }
     auto *desc = new QLabel(
@@ -464,7 +406,7 @@ void ModulosScreen::refrescarVerifactu() {
         padre);
     desc->setWordWrap(true);
     cuerpoVf_->addWidget(desc);
-    cuerpoVf_->addWidget(textoTenueModulos(QStringLiteral("Entorno de envío:"), padre));
+    cuerpoVf_->addWidget(textoTenue(QStringLiteral("Entorno de envío:"), padre));
     const bool reacciona = !vf_.activo && lecturaOk_;
     const std::string &actual = vf_.activo ? vf_.entorno : entorno_;
     auto *chips = new QHBoxLayout;
@@ -482,12 +424,11 @@ void ModulosScreen::refrescarVerifactu() {
     cuerpoVf_->addLayout(chips);
     cuerpoVf_->addWidget(cajaAviso(QStringLiteral("Una vez activado no puede desactivarse hasta "
                                                   "el fin del año natural (RD 1007/2023)."),
-                                   kAmbarModulos, Icono::Pin, padre, pintarCandado));
+                                   kAmbar, Icono::Candado, padre));
     if (!lecturaOk_) {
-        auto *aviso =
-            textoTenueModulos(QStringLiteral("No se pudo comprobar el estado de VERI*FACTU. "
-                                             "Vuelve a abrir esta pantalla para activarlo."),
-                              padre);
+        auto *aviso = textoTenue(QStringLiteral("No se pudo comprobar el estado de VERI*FACTU. "
+                                                "Vuelve a abrir esta pantalla para activarlo."),
+                                 padre);
         aviso->setObjectName(QStringLiteral("avisoLecturaVerifactu"));
         cuerpoVf_->addWidget(aviso);
     }
@@ -572,14 +513,14 @@ QWidget *ModulosScreen::construirSistema() {
     const QColor tenue = conOpacidad(QXTheme::de(this).colores().onSurface, 0.6);
     auto *fila = new QHBoxLayout;
     fila->setSpacing(12);
-    fila->addWidget(new VistaIcono(pintarInfo, tenue, 22, f));
+    fila->addWidget(vistaIcono(Icono::Informacion, tenue, 22, f));
     auto *textos = new QVBoxLayout;
     textos->setSpacing(2);
     auto *nombre = new QLabel(QString::fromLatin1(ActivacionVerifactuService::sistemaNombre), f);
     nombre->setStyleSheet(QStringLiteral("font-weight: 600;"));
     textos->addWidget(nombre);
     textoVersion_ =
-        textoTenueModulos(QStringLiteral("Versión ") + QStringLiteral("\u00B7\u00B7\u00B7"), f);
+        textoTenue(QStringLiteral("Versión ") + QStringLiteral("\u00B7\u00B7\u00B7"), f);
     textoVersion_->setObjectName(QStringLiteral("textoVersion"));
     textos->addWidget(textoVersion_);
     fila->addLayout(textos, 1);
@@ -597,14 +538,13 @@ QWidget *ModulosScreen::construirSistema() {
     auto *h = new QHBoxLayout(decl);
     h->setContentsMargins(0, 4, 0, 4);
     h->setSpacing(12);
-    h->addWidget(new VistaIcono(pintarMazo, tenue, 22, decl));
+    h->addWidget(vistaIcono(Icono::Mazo, tenue, 22, decl));
     auto *td = new QVBoxLayout;
     td->setSpacing(2);
     auto *titulo = new QLabel(QStringLiteral("Declaración Responsable"), decl);
     titulo->setStyleSheet(QStringLiteral("font-weight: 600; background: transparent;"));
     td->addWidget(titulo);
-    td->addWidget(
-        textoTenueModulos(QStringLiteral("Sistema VERI*FACTU — Art. 15 RD 1007/2023"), decl));
+    td->addWidget(textoTenue(QStringLiteral("Sistema VERI*FACTU — Art. 15 RD 1007/2023"), decl));
     h->addLayout(td, 1);
     h->addWidget(new VistaIcono(
         [](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, Icono::Chevron, r, c); },

@@ -3,26 +3,20 @@
 // page on top of it. It holds no data; who may be here is the router's rule (the
 // administrator unlock given by the home screen's options gate).
 
+#include "features/comun/menu_rutas.h"
 #include "sesion/contexto_app.h"
-#include "shared/widgets/menu_screen.h"
 
 #include <vector>
 
 namespace qx {
 
-class OpcionesScreen : public MenuScreen {
+class OpcionesScreen : public MenuRutas {
     Q_OBJECT
 public:
     explicit OpcionesScreen(ContextoApp &app, QWidget *parent = nullptr);
 
-    struct Destino {
-        const char *titulo;
-        const char *subtitulo;
-        QRgb color;
-        const char *ruta;
-    };
     // The eight cards, in order.
-    static const std::vector<Destino> &destinos();
+    static const std::vector<DestinoMenu> &destinos();
 };
 
 }  // namespace qx

@@ -79,16 +79,7 @@ QWidget *cajaInformacion(const QString &texto, const QString &nombre, QWidget *p
     auto *h = new QHBoxLayout(f);
     h->setContentsMargins(14, 12, 14, 12);
     h->setSpacing(10);
-    auto *i = new VistaIcono(
-        [](QPainter &p, const QRectF &r, const QColor &c) {
-            p.save();
-            prepararRejilla(p, r, c, 1.8);
-            p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-            p.drawLine(QPointF(12, 11), QPointF(12, 17));
-            p.drawPoint(QPointF(12, 7.5));
-            p.restore();
-        },
-        acento, 22, f);
+    auto *i = vistaIcono(Icono::Informacion, acento, 22, f);
     h->addWidget(i, 0, Qt::AlignTop);
     auto *t = new EtiquetaTema(texto, EtiquetaTema::texto(0.8), f);
     t->setWordWrap(true);

@@ -28,32 +28,7 @@ namespace qx {
 
 namespace {
 
-const QColor kVerdeSeriesCobro(0x1A, 0x91, 0x6E);
-
-void pintarMetodo(QPainter &p, TarjetaMetodo::Dibujo d) {
-    switch (d) {
-    case TarjetaMetodo::Dibujo::Billetes:
-        p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 1.5, 1.5);
-        p.drawEllipse(QPointF(12, 12), 2.8, 2.8);
-        p.drawLine(QPointF(5.5, 9), QPointF(5.5, 9.2));
-        p.drawLine(QPointF(18.5, 15), QPointF(18.5, 15.2));
-        break;
-    case TarjetaMetodo::Dibujo::Tarjeta:
-        p.drawRoundedRect(QRectF(2.5, 5, 19, 14), 2, 2);
-        p.drawLine(QPointF(2.5, 9.5), QPointF(21.5, 9.5));
-        p.drawLine(QPointF(6, 15), QPointF(10, 15));
-        break;
-    case TarjetaMetodo::Dibujo::Movil:
-        p.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2, 2);
-        p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
-        break;
-    case TarjetaMetodo::Dibujo::Banco:
-        p.drawPolygon(QPolygonF() << QPointF(2.5, 9) << QPointF(12, 3) << QPointF(21.5, 9));
-        for (qreal x : {5.5, 10.0, 14.0, 18.5}) p.drawLine(QPointF(x, 11), QPointF(x, 18));
-        p.drawLine(QPointF(2.5, 21), QPointF(21.5, 21));
-        break;
-    }
-}
+const QColor kVerde(0x1A, 0x91, 0x6E);
 
 // A full-width button that shows a spinner instead of its text while busy.
 QPushButton *botonConAnillo(const QString &texto, QWidget *padre, IndicadorCircular **anillo) {
@@ -72,7 +47,7 @@ QPushButton *botonConAnillo(const QString &texto, QWidget *padre, IndicadorCircu
 
 // ---------------------------------------------------------------- method card
 
-TarjetaMetodo::TarjetaMetodo(QString nombre, QString descripcion, Dibujo dibujo, bool activo,
+TarjetaMetodo::TarjetaMetodo(QString nombre, QString descripcion, Icono dibujo, bool activo,
                              QWidget *parent)
     : QWidget(parent), nombre_(std::move(nombre)), descripcion_(std::move(descripcion)),
       dibujo_(dibujo), activo_(activo) {
@@ -95,7 +70,7 @@ void TarjetaMetodo::mouseReleaseEvent(QMouseEvent *event) {
 
 void TarjetaMetodo::paintEvent(QPaintEvent *) {
     const QXTheme &tema = QXTheme::de(this);
-    const QColor color = activo_ ? kVerdeSeriesCobro : tema.colores().error;
+    const QColor color = activo_ ? kVerde : tema.colores().error;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF marco = QRectF(rect()).adjusted(1, 1, -1, -1);
@@ -109,10 +84,7 @@ void TarjetaMetodo::paintEvent(QPaintEvent *) {
     p.setPen(Qt::NoPen);
     p.setBrush(conOpacidad(color, 0.14));
     p.drawRoundedRect(caja, 10, 10);
-    p.save();
-    prepararRejilla(p, caja.adjusted(9, 9, -9, -9), color, 1.8);
-    pintarMetodo(p, dibujo_);
-    p.restore();
+    pintarIcono(p, dibujo_, caja.adjusted(9, 9, -9, -9), color, 1.8);
 
     const qreal xTexto = caja.right() + 14;
     const qreal anchoTexto = width() - xTexto - 90;
@@ -163,17 +135,14 @@ TabFormasCobro::TabFormasCobro(ContextoApp &app, QWidget *parent) : QWidget(pare
         const char *clave;
         const char *nombre;
         const char *descripcion;
-        TarjetaMetodo::Dibujo dibujo;
+        Icono dibujo;
         bool activo;
     };
     const Def defs[4] = {
-        {"efectivo", "Efectivo", "Pago en metálico", TarjetaMetodo::Dibujo::Billetes,
-         c.formaCobroEfectivo},
-        {"tarjeta", "Tarjeta", "TPV físico o datáfono", TarjetaMetodo::Dibujo::Tarjeta,
-         c.formaCobroTarjeta},
-        {"bizum", "Bizum", "Pago por Bizum desde el móvil", TarjetaMetodo::Dibujo::Movil,
-         c.formaCobroBizum},
-        {"transferencia", "Transferencia", "Ingreso bancario", TarjetaMetodo::Dibujo::Banco,
+        {"efectivo", "Efectivo", "Pago en metálico", Icono::Billetes, c.formaCobroEfectivo},
+        {"tarjeta", "Tarjeta", "TPV físico o datáfono", Icono::Tarjeta, c.formaCobroTarjeta},
+        {"bizum", "Bizum", "Pago por Bizum desde el móvil", Icono::Movil, c.formaCobroBizum},
+        {"transferencia", "Transferencia", "Ingreso bancario", Icono::Banco,
          c.formaCobroTransferencia},
     };
     for (int i = 0; i < 4; ++i) {
@@ -208,14 +177,7 @@ QWidget *TabFormasCobro::construirCuentas() {
     v->setSpacing(8);
     auto *cabecera = new QHBoxLayout;
     cabecera->setSpacing(8);
-    cabecera->addWidget(new VistaIcono(
-        [](QPainter &p, const QRectF &r, const QColor &c) {
-            p.save();
-            prepararRejilla(p, r, c, 1.8);
-            pintarMetodo(p, TarjetaMetodo::Dibujo::Banco);
-            p.restore();
-        },
-        kVerdeSeriesCobro, 20, f));
+    cabecera->addWidget(vistaIcono(Icono::Banco, kVerde, 20, f, 1.8));
     auto *titulo =
         new EtiquetaTema(QStringLiteral("Número(s) de cuenta bancaria"), EtiquetaTema::texto(), f);
     titulo->setFont(fuenteTitulo(14, 700));

@@ -7,6 +7,7 @@
 // document editor read.
 
 #include "sesion/contexto_app.h"
+#include "shared/widgets/iconos.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -26,8 +27,7 @@ class SeriesContent;
 class TarjetaMetodo : public QWidget {
     Q_OBJECT
 public:
-    enum class Dibujo { Billetes, Tarjeta, Movil, Banco };
-    TarjetaMetodo(QString nombre, QString descripcion, Dibujo dibujo, bool activo,
+    TarjetaMetodo(QString nombre, QString descripcion, Icono dibujo, bool activo,
                   QWidget *parent = nullptr);
     bool activo() const { return activo_; }
     void setActivo(bool si);
@@ -43,7 +43,7 @@ protected:
 private:
     QString nombre_;
     QString descripcion_;
-    Dibujo dibujo_;
+    Icono dibujo_;
     bool activo_;
 };
 

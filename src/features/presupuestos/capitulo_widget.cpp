@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,35 +41,6 @@ protected:
     }
 };
 
-void dibujarFlecha(QPainter &p, const QRectF &r, const QColor &c, bool arriba) {
-    prepararRejilla(p, r, c);
-    if (arriba)
-        p.drawPolyline(QPolygonF({QPointF(6, 15), QPointF(12, 9), QPointF(18, 15)}));
-    else
-        p.drawPolyline(QPolygonF({QPointF(6, 9), QPointF(12, 15), QPointF(18, 9)}));
-}
-
-void dibujarCheck(QPainter &p, const QRectF &r, const QColor &c) {
-    prepararRejilla(p, r, c, 2.6);
-    p.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19, 7)}));
-}
-
-void dibujarRecibo(QPainter &p, const QRectF &r, const QColor &c) {
-    prepararRejilla(p, r, c);
-    QPainterPath s;
-    s.moveTo(6, 3);
-    s.lineTo(18, 3);
-    s.lineTo(18, 21);
-    s.lineTo(15, 19);
-    s.lineTo(12, 21);
-    s.lineTo(9, 19);
-    s.lineTo(6, 21);
-    s.closeSubpath();
-    p.drawPath(s);
-    p.drawLine(QPointF(9, 8), QPointF(15, 8));
-    p.drawLine(QPointF(9, 12), QPointF(15, 12));
-}
-
 QWidget *insigniaFacturada(const Partida &p, QWidget *padre) {
     auto *caja = new QWidget(padre);
     auto *v = new QVBoxLayout(caja);
@@ -85,7 +55,7 @@ QWidget *insigniaFacturada(const Partida &p, QWidget *padre) {
     auto *h = new QHBoxLayout(badge);
     h->setContentsMargins(6, 2, 8, 2);
     h->setSpacing(4);
-    h->addWidget(new VistaIcono(dibujarRecibo, acento, 14, badge));
+    h->addWidget(vistaIcono(Icono::Recibo, acento, 14, badge));
     h->addWidget(etiqueta(QStringLiteral("Facturada"), badge, 11, 700, acento));
     v->addWidget(badge, 0, Qt::AlignRight);
     if (p.facturaNumero) {
@@ -126,9 +96,7 @@ void CheckboxCapitulo::paintEvent(QPaintEvent *) {
     p.setBrush(marca_ == MarcaCapitulo::todas ? naranja : conOpacidad(naranja, 0.45));
     p.drawRoundedRect(caja, 4, 4);
     if (marca_ == MarcaCapitulo::todas) {
-        p.save();
-        dibujarCheck(p, caja.adjusted(1, 1, -1, -1), Qt::white);
-        p.restore();
+        pintarIcono(p, Icono::Marca, caja.adjusted(1, 1, -1, -1), Qt::white);
     } else {
         p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(caja.left() + 5, caja.center().y()),
@@ -218,16 +186,12 @@ void CapituloWidget::pintarCabecera() {
     if (titulo_->text() != t && !titulo_->hasFocus()) titulo_->setText(t);
     total_->setText(textoImporte(vista_.capitulo.totalSinIva()));
     lapiz_->setVisible(!fact);
-    lapiz_->setIcon(edicion_ ? iconoDibujado(dibujarCheck, QColor(kVerde))
-                             : icono(Icono::Lapiz, texto));
+    lapiz_->setIcon(edicion_ ? icono(Icono::Marca, QColor(kVerde)) : icono(Icono::Lapiz, texto));
     lapiz_->setToolTip(edicion_ ? QStringLiteral("Guardar precios")
                                 : QStringLiteral("Editar precios del capítulo"));
     borrar_->setVisible(!edicion_);
     const bool arriba = vista_.expandido;
-    flecha_->setPixmap(iconoDibujado([arriba](QPainter &p, const QRectF &r,
-                                              const QColor &c) { dibujarFlecha(p, r, c, arriba); },
-                                     texto)
-                           .pixmap(22, 22));
+    flecha_->setPixmap(icono(arriba ? Icono::Arriba : Icono::Abajo, texto).pixmap(22, 22));
 }
 
 void CapituloWidget::soltarCampos() {

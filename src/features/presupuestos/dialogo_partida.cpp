@@ -160,15 +160,7 @@ DialogoPartida::DialogoPartida(QWidget *padre, std::optional<Partida> partida)
     unidadValor_ =
         original_ ? QString::fromStdString(original_->unidadMedida) : QStringLiteral("unidad");
     auto *cab = new QHBoxLayout;
-    cab->addWidget(new VistaIcono(
-        [](QPainter &p, const QRectF &r, const QColor &c) {
-            prepararRejilla(p, r, c);
-            for (int y : {6, 12, 18}) {
-                p.drawPoint(QPointF(5, y));
-                p.drawLine(QPointF(9, y), QPointF(20, y));
-            }
-        },
-        QColor(kAcento), 22, this));
+    cab->addWidget(vistaIcono(Icono::Lista, QColor(kAcento), 22, this));
     auto *t =
         etiqueta(original_ ? QStringLiteral("Editar partida") : QStringLiteral("Nueva partida"),
                  this, 18, 700);

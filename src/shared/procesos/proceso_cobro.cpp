@@ -29,8 +29,6 @@ QCoro::Task<void> abrirCajonSinEsperar(std::shared_ptr<CajonService> cajon,
 
 }  // namespace
 
-std::vector<LineaTicket> VentaCobro::lineasTicket() const { return qx::lineasTicket(lineas); }
-
 ProcesoCobro::ProcesoCobro(EntornoCobro entorno, VentaCobro venta)
     : entorno_(std::move(entorno)), venta_(std::move(venta)), ticketId_(nuevoUuid()) {
     if (!entorno_.repositorios) throw std::invalid_argument("ProcesoCobro sin repositorios");
@@ -85,7 +83,7 @@ QCoro::Task<std::optional<Ticket>> ProcesoCobro::cobrarEnUnPaso(const EleccionCo
     TicketRepository tickets = entorno_.repositorios->tickets(entorno_.empresaId);
     TicketRepository::Cobro cobro;
     cobro.venta.cajaId = caja.cajaId;
-    cobro.venta.lineas = venta_.lineasTicket();
+    cobro.venta.lineas = lineasTicket(venta_.lineas);
     cobro.venta.metodoPago = eleccion.metodo;
     cobro.venta.operadorNombre = caja.operadorNombre;
     cobro.venta.serie = eleccion.serie;
@@ -141,7 +139,7 @@ QCoro::Task<Ticket> ProcesoCobro::crearTicket(const EleccionCobro &eleccion,
         // series (a ticket not stored yet) takes another.
         TicketRepository::Venta v;
         v.cajaId = caja.cajaId;
-        v.lineas = venta_.lineasTicket();
+        v.lineas = lineasTicket(venta_.lineas);
         v.metodoPago = eleccion.metodo;
         v.operadorNombre = caja.operadorNombre;
         v.serie = eleccion.serie;

@@ -59,10 +59,6 @@ struct VentaCobro {
     std::optional<std::string> versionCocina;
     // The counter's printer switch at the moment the dialog opened.
     bool impresoraActiva = false;
-
-    // The ticket lines of the sale (the product id, name, price, quantity, VAT, note and
-    // options of each line).
-    std::vector<LineaTicket> lineasTicket() const;
 };
 
 // What the assistant chose in the payment dialog.

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QtMath>
 
+#include <cmath>
+
 namespace qx {
 
 void prepararRejilla(QPainter &p, const QRectF &rect, const QColor &color, qreal grosor) {
@@ -392,6 +394,11 @@ void lupa(QPainter &p, const QColor &) {
     p.drawLine(QPointF(15.3, 15.3), QPointF(20.5, 20.5));
 }
 
+void lupaTachada(QPainter &p, const QColor &color) {
+    lupa(p, color);
+    p.drawLine(QPointF(3, 3), QPointF(21, 21));
+}
+
 void reloj(QPainter &p, const QColor &) {
     p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
     p.drawPolyline(QPolygonF({QPointF(12, 6.5), QPointF(12, 12), QPointF(15.5, 14)}));
@@ -452,6 +459,381 @@ void copiar(QPainter &p, const QColor &) {
                                << QPointF(16, 3) << QPointF(16, 5));
 }
 
+// A padlock's body and shackle; `abierto` leaves the shackle's right leg up.
+void arcoCandado(QPainter &p, qreal arriba, bool abierto) {
+    QPainterPath arco;
+    arco.moveTo(8, 11);
+    arco.lineTo(8, arriba + 4);
+    arco.arcTo(QRectF(8, arriba, 8, 8), 180, -180);
+    arco.lineTo(16, abierto ? 8.5 : 11);
+    p.drawPath(arco);
+}
+
+void candadoContorno(QPainter &p, bool abierto) {
+    p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
+    arcoCandado(p, 3.5, abierto);
+    p.drawLine(QPointF(12, 15), QPointF(12, 17));
+}
+
+void candadoCerrado(QPainter &p, const QColor &) { candadoContorno(p, false); }
+
+void candadoAbierto(QPainter &p, const QColor &) { candadoContorno(p, true); }
+
+void candadoRelleno(QPainter &p, const QColor &color, bool abierto) {
+    const QPen pen = p.pen();
+    p.setBrush(color);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    arcoCandado(p, 4, abierto);
+}
+
+void candadoLleno(QPainter &p, const QColor &color) { candadoRelleno(p, color, false); }
+
+void candadoLlenoAbierto(QPainter &p, const QColor &color) { candadoRelleno(p, color, true); }
+
+void persona(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(12, 8), 4, 4);
+    p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
+}
+
+void personaHombros(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(12, 7.5), 4, 4);
+    QPainterPath hombros;
+    hombros.moveTo(4, 21);
+    hombros.cubicTo(4, 16, 7.5, 13.5, 12, 13.5);
+    hombros.cubicTo(16.5, 13.5, 20, 16, 20, 21);
+    p.drawPath(hombros);
+}
+
+void personaMas(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(9, 8), 3.6, 3.6);
+    QPainterPath cuerpo;
+    cuerpo.moveTo(2.5, 20);
+    cuerpo.cubicTo(2.5, 14.5, 15.5, 14.5, 15.5, 20);
+    p.drawPath(cuerpo);
+    p.drawLine(QPointF(19, 7), QPointF(19, 13));
+    p.drawLine(QPointF(16, 10), QPointF(22, 10));
+}
+
+void resumen(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(4, 3, 16, 18), 2, 2);
+    for (qreal y : {8.0, 12.0, 16.0}) p.drawLine(QPointF(8, y), QPointF(16, y));
+}
+
+void telefono(QPainter &p, const QColor &) {
+    QPainterPath t;
+    t.moveTo(6, 3);
+    t.lineTo(9.5, 3);
+    t.lineTo(11, 7.5);
+    t.lineTo(8.5, 9.5);
+    t.cubicTo(9.5, 12, 12, 14.5, 14.5, 15.5);
+    t.lineTo(16.5, 13);
+    t.lineTo(21, 14.5);
+    t.lineTo(21, 18);
+    t.cubicTo(21, 19.5, 19.5, 21, 18, 21);
+    t.cubicTo(10, 20.5, 3.5, 14, 3, 6);
+    t.cubicTo(3, 4.5, 4.5, 3, 6, 3);
+    p.drawPath(t);
+}
+
+void edificio(QPainter &p, const QColor &) {
+    p.drawRect(QRectF(4, 3, 10, 18));
+    p.drawRect(QRectF(14, 9, 6, 12));
+    for (qreal y : {7.0, 11.0, 15.0}) {
+        p.drawPoint(QPointF(7.5, y));
+        p.drawPoint(QPointF(10.5, y));
+    }
+}
+
+void categorias(QPainter &p, const QColor &) {
+    QPolygonF tri;
+    tri << QPointF(7, 3) << QPointF(11.5, 10.5) << QPointF(2.5, 10.5);
+    p.drawPolygon(tri);
+    p.drawEllipse(QPointF(17, 7), 4, 4);
+    p.drawRoundedRect(QRectF(3, 14, 7.5, 7.5), 1, 1);
+    p.drawRoundedRect(QRectF(13.5, 14, 7.5, 7.5), 1, 1);
+}
+
+void inventario(QPainter &p, const QColor &) {
+    p.drawRect(QRectF(3, 13, 8, 8));
+    p.drawRect(QRectF(13, 13, 8, 8));
+    p.drawRect(QRectF(8, 4, 8, 8));
+    p.drawLine(QPointF(6, 13), QPointF(8, 13));
+    p.drawLine(QPointF(11, 4), QPointF(13, 4));
+}
+
+void notaLapiz(QPainter &p, const QColor &color) {
+    p.drawRoundedRect(QRectF(3, 3, 13, 18), 1.5, 1.5);
+    p.drawLine(QPointF(6, 8), QPointF(13, 8));
+    p.drawLine(QPointF(6, 12), QPointF(11, 12));
+    QPolygonF punta;
+    punta << QPointF(20.5, 9.5) << QPointF(22, 11) << QPointF(14, 19) << QPointF(12, 19.5)
+          << QPointF(12.5, 17.5);
+    p.setBrush(color);
+    p.drawPolygon(punta);
+}
+
+// Eight teeth around a ring, with a hole in the middle; the wheel a little thinner.
+void ajustes(QPainter &p, const QColor &) {
+    QPainterPath rueda;
+    const int dientes = 8;
+    for (int i = 0; i < dientes; ++i) {
+        const qreal base = i * 2 * M_PI / dientes;
+        const qreal paso = M_PI / dientes;
+        const qreal angulos[4] = {base - paso * 0.5, base - paso * 0.3, base + paso * 0.3,
+                                  base + paso * 0.5};
+        const qreal radios[4] = {7.2, 10, 10, 7.2};
+        for (int k = 0; k < 4; ++k) {
+            const QPointF punto(12 + radios[k] * qCos(angulos[k]),
+                                12 + radios[k] * qSin(angulos[k]));
+            if (i == 0 && k == 0)
+                rueda.moveTo(punto);
+            else
+                rueda.lineTo(punto);
+        }
+    }
+    rueda.closeSubpath();
+    QPen trazo = p.pen();
+    trazo.setWidthF(trazo.widthF() * 0.9);
+    p.setPen(trazo);
+    p.drawPath(rueda);
+    p.drawEllipse(QPointF(12, 12), 3, 3);
+}
+
+void actualizacion(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(6, 2, 12, 20), 2, 2);
+    p.drawLine(QPointF(12, 7), QPointF(12, 15));
+    const QPointF flecha[3] = {QPointF(8.8, 12), QPointF(12, 15.2), QPointF(15.2, 12)};
+    p.drawPolyline(flecha, 3);
+    p.drawLine(QPointF(10, 19), QPointF(14, 19));
+}
+
+void descarga(QPainter &p, const QColor &) {
+    p.drawLine(QPointF(12, 4), QPointF(12, 15));
+    QPainterPath punta;
+    punta.moveTo(7, 10);
+    punta.lineTo(12, 15);
+    punta.lineTo(17, 10);
+    p.drawPath(punta);
+    p.drawLine(QPointF(5, 20), QPointF(19, 20));
+}
+
+void huella(QPainter &p, const QColor &) {
+    for (int i = 0; i < 4; ++i) {
+        const qreal r = 3 + i * 2.4;
+        p.drawArc(QRectF(12 - r, 13 - r, 2 * r, 2 * r), 30 * 16, 120 * 16 + i * 160);
+    }
+    p.drawLine(QPointF(12, 13), QPointF(12, 20));
+}
+
+void pareja(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(9, 8), 3, 3);
+    p.drawArc(QRectF(3, 13, 12, 10), 0, 180 * 16);
+    p.drawEllipse(QPointF(16.5, 9), 2.5, 2.5);
+    p.drawArc(QRectF(13, 14, 8, 8), 0, 180 * 16);
+}
+
+void tienda(QPainter &p, const QColor &) {
+    p.drawLine(QPointF(4, 10), QPointF(4, 21));
+    p.drawLine(QPointF(20, 10), QPointF(20, 21));
+    p.drawLine(QPointF(3, 21), QPointF(21, 21));
+    p.drawPolyline(QPolygonF() << QPointF(2.5, 8) << QPointF(5, 3) << QPointF(19, 3)
+                               << QPointF(21.5, 8));
+    p.drawArc(QRectF(2.5, 5.5, 6.5, 5), 180 * 16, 180 * 16);
+    p.drawArc(QRectF(8.75, 5.5, 6.5, 5), 180 * 16, 180 * 16);
+    p.drawArc(QRectF(15, 5.5, 6.5, 5), 180 * 16, 180 * 16);
+    p.drawRect(QRectF(10, 14, 4, 7));
+}
+
+void comercio(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(3, 7, 18, 13), 2, 2);
+    p.drawArc(QRectF(8, 2, 8, 10), 0, 180 * 16);
+}
+
+void placa(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(2.5, 5, 19, 14), 2, 2);
+    p.drawEllipse(QPointF(8, 11), 2, 2);
+    p.drawLine(QPointF(5, 16), QPointF(11, 16));
+    p.drawLine(QPointF(14, 10), QPointF(19, 10));
+    p.drawLine(QPointF(14, 14), QPointF(18, 14));
+}
+
+void ubicacion(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(12, 9.5), 2.5, 2.5);
+    p.drawPolyline(QPolygonF() << QPointF(12, 21.5) << QPointF(6, 13) << QPointF(5.5, 9)
+                               << QPointF(8, 4.5) << QPointF(12, 3) << QPointF(16, 4.5)
+                               << QPointF(18.5, 9) << QPointF(18, 13) << QPointF(12, 21.5));
+}
+
+void buzon(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(3, 8, 15, 9), 4, 4);
+    p.drawLine(QPointF(11, 17), QPointF(11, 21));
+    p.drawPolyline(QPolygonF() << QPointF(14, 8) << QPointF(14, 3) << QPointF(19, 3));
+}
+
+void ciudad(QPainter &p, const QColor &) {
+    p.drawRect(QRectF(3, 9, 7, 12));
+    p.drawRect(QRectF(10, 3, 11, 18));
+    p.drawLine(QPointF(13, 7), QPointF(18, 7));
+    p.drawLine(QPointF(13, 11), QPointF(18, 11));
+}
+
+void mapa(QPainter &p, const QColor &) {
+    p.drawPolygon(QPolygonF() << QPointF(3, 6) << QPointF(9, 3.5) << QPointF(15, 6)
+                              << QPointF(21, 3.5) << QPointF(21, 18) << QPointF(15, 20.5)
+                              << QPointF(9, 18) << QPointF(3, 20.5));
+    p.drawLine(QPointF(9, 3.5), QPointF(9, 18));
+    p.drawLine(QPointF(15, 6), QPointF(15, 20.5));
+}
+
+void calendario(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+    p.drawLine(QPointF(3.5, 10), QPointF(20.5, 10));
+    p.drawLine(QPointF(8, 3), QPointF(8, 7));
+    p.drawLine(QPointF(16, 3), QPointF(16, 7));
+}
+
+void evento(QPainter &p, const QColor &color) {
+    calendario(p, color);
+    p.setBrush(color);
+    p.drawRect(QRectF(13.5, 13.5, 3.5, 3.5));
+}
+
+void mesa(QPainter &p, const QColor &) {
+    p.drawLine(QPointF(3, 9), QPointF(21, 9));
+    p.drawLine(QPointF(6, 9), QPointF(5, 20));
+    p.drawLine(QPointF(18, 9), QPointF(19, 20));
+    p.drawLine(QPointF(6.5, 14), QPointF(17.5, 14));
+}
+
+void euro(QPainter &p, const QColor &) {
+    p.drawArc(QRectF(6, 4, 14, 16), 50 * 16, 260 * 16);
+    p.drawLine(QPointF(4, 10.5), QPointF(14, 10.5));
+    p.drawLine(QPointF(4, 14), QPointF(13, 14));
+}
+
+void llevar(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(5, 8, 14, 13), 2, 2);
+    p.drawArc(QRectF(8.5, 3, 7, 9), 0, 180 * 16);
+}
+
+void cubiertos(QPainter &p, const QColor &) {
+    p.drawLine(QPointF(8, 3), QPointF(8, 21));
+    p.drawLine(QPointF(5, 3), QPointF(5, 8));
+    p.drawLine(QPointF(11, 3), QPointF(11, 8));
+    p.drawArc(QRectF(5, 4, 6, 7), 180 * 16, 180 * 16);
+    p.drawLine(QPointF(17, 13), QPointF(17, 21));
+    p.drawArc(QRectF(14, 3, 6, 20), 90 * 16, 90 * 16);
+    p.drawLine(QPointF(14, 13), QPointF(17, 13));
+    p.drawLine(QPointF(17, 3), QPointF(17, 13));
+}
+
+void arriba(QPainter &p, const QColor &) {
+    p.drawPolyline(QPolygonF({QPointF(6, 15), QPointF(12, 9), QPointF(18, 15)}));
+}
+
+void abajo(QPainter &p, const QColor &) {
+    p.drawPolyline(QPolygonF({QPointF(6, 9), QPointF(12, 15), QPointF(18, 9)}));
+}
+
+void moto(QPainter &p, const QColor &) {
+    p.drawRoundedRect(QRectF(9, 6, 12, 12), 2, 2);
+    p.drawLine(QPointF(9, 11), QPointF(21, 11));
+    p.drawLine(QPointF(2, 9), QPointF(6, 9));
+    p.drawLine(QPointF(3, 13), QPointF(6, 13));
+    p.drawLine(QPointF(4, 17), QPointF(6, 17));
+}
+
+void informacion(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+    p.drawLine(QPointF(12, 11), QPointF(12, 17));
+    p.drawPoint(QPointF(12, 7.5));
+}
+
+void marcaCirculo(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+    p.drawPolyline(QPolygonF() << QPointF(7.5, 12.5) << QPointF(10.5, 15.5) << QPointF(16.5, 9));
+}
+
+void mazo(QPainter &p, const QColor &) {
+    p.save();
+    p.translate(12, 12);
+    p.rotate(-45);
+    p.drawRoundedRect(QRectF(-6, -9, 12, 6), 1.5, 1.5);
+    p.drawLine(QPointF(0, -3), QPointF(0, 9));
+    p.restore();
+    p.drawLine(QPointF(3, 21), QPointF(13, 21));
+}
+
+void deslizadores(QPainter &p, const QColor &color) {
+    const qreal ys[3] = {6, 12, 18};
+    const qreal xs[3] = {8, 16, 11};
+    for (int i = 0; i < 3; ++i) {
+        p.drawLine(QPointF(3, ys[i]), QPointF(21, ys[i]));
+        p.setBrush(color);
+        p.drawEllipse(QPointF(xs[i], ys[i]), 2.2, 2.2);
+        p.setBrush(Qt::NoBrush);
+    }
+}
+
+void personaEngranaje(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(9, 7), 3.5, 3.5);
+    p.drawArc(QRectF(2, 13, 14, 14), 20 * 16, 140 * 16);
+    p.drawEllipse(QPointF(18, 17), 2.2, 2.2);
+    for (int i = 0; i < 6; ++i) {
+        const qreal a = i * M_PI / 3;
+        p.drawLine(QPointF(18 + 3.2 * std::cos(a), 17 + 3.2 * std::sin(a)),
+                   QPointF(18 + 4.4 * std::cos(a), 17 + 4.4 * std::sin(a)));
+    }
+}
+
+void archivoSubida(QPainter &p, const QColor &) {
+    p.drawPolygon(QPolygonF() << QPointF(5, 2.5) << QPointF(14, 2.5) << QPointF(19, 7.5)
+                              << QPointF(19, 21.5) << QPointF(5, 21.5));
+    p.drawPolyline(QPolygonF() << QPointF(14, 2.5) << QPointF(14, 7.5) << QPointF(19, 7.5));
+    p.drawLine(QPointF(12, 18), QPointF(12, 11));
+    p.drawPolyline(QPolygonF() << QPointF(9, 14) << QPointF(12, 11) << QPointF(15, 14));
+}
+
+void listaNumerada(QPainter &p, const QColor &) {
+    for (int i = 0; i < 3; ++i) {
+        const qreal y = 6 + i * 6;
+        p.drawLine(QPointF(9, y), QPointF(21, y));
+    }
+    QFont f = p.font();
+    f.setPixelSize(6);
+    f.setBold(true);
+    p.setFont(f);
+    for (int i = 0; i < 3; ++i)
+        p.drawText(QRectF(1.5, 3 + i * 6, 6, 6), Qt::AlignCenter, QString::number(i + 1));
+}
+
+void paleta(QPainter &p, const QColor &color) {
+    QPainterPath c;
+    c.moveTo(12, 3);
+    c.cubicTo(5, 3, 2.5, 8, 2.5, 12);
+    c.cubicTo(2.5, 17.5, 7, 21, 12, 21);
+    c.cubicTo(14, 21, 14.5, 19, 13.5, 17.5);
+    c.cubicTo(12.5, 16, 13.5, 14.5, 15.5, 14.5);
+    c.lineTo(18, 14.5);
+    c.cubicTo(20.5, 14.5, 21.5, 12.5, 21.5, 11);
+    c.cubicTo(21.5, 6, 17, 3, 12, 3);
+    p.drawPath(c);
+    p.setBrush(color);
+    for (const QPointF &m :
+         {QPointF(7.5, 10), QPointF(10.5, 6.5), QPointF(15, 6.5), QPointF(7.5, 15)})
+        p.drawEllipse(m, 1.2, 1.2);
+}
+
+void lista(QPainter &p, const QColor &) {
+    for (int y : {6, 12, 18}) {
+        p.drawPoint(QPointF(5, y));
+        p.drawLine(QPointF(9, y), QPointF(20, y));
+    }
+}
+
 // --- workshop ---------------------------------------------------------------------------
 
 void llave(QPainter &p, const QColor &) {
@@ -467,12 +849,6 @@ void paginaCalendario(QPainter &p) {
     p.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
     p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
     p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
-}
-
-void calendario(QPainter &p, const QColor &) {
-    paginaCalendario(p);
-    p.drawLine(QPointF(7, 13), QPointF(17, 13));
-    p.drawLine(QPointF(7, 16.5), QPointF(13, 16.5));
 }
 
 void calendarioMarca(QPainter &p, const QColor &) {
@@ -548,32 +924,10 @@ void portapapeles(QPainter &p, const QColor &) {
     p.drawLine(QPointF(8.5, 18), QPointF(12.5, 18));
 }
 
-void marcaCirculo(QPainter &p, const QColor &) {
-    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-    p.drawPolyline(QPolygonF{{7.5, 12.5}, {10.5, 15.5}, {16.5, 9}});
-}
-
 void cruzCirculo(QPainter &p, const QColor &) {
     p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
     p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5));
     p.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5));
-}
-
-void persona(QPainter &p, const QColor &) {
-    p.drawEllipse(QPointF(12, 8), 4, 4);
-    QPainterPath cuerpo;
-    cuerpo.moveTo(4.5, 21);
-    cuerpo.cubicTo(4.5, 15, 19.5, 15, 19.5, 21);
-    p.drawPath(cuerpo);
-}
-
-void euro(QPainter &p, const QColor &) {
-    QPainterPath c;
-    c.arcMoveTo(QRectF(6, 4, 14, 16), 60);
-    c.arcTo(QRectF(6, 4, 14, 16), 60, 240);
-    p.drawPath(c);
-    p.drawLine(QPointF(4, 10.5), QPointF(13, 10.5));
-    p.drawLine(QPointF(4, 13.5), QPointF(13, 13.5));
 }
 
 void bandera(QPainter &p, const QColor &) {
@@ -663,8 +1017,59 @@ constexpr Glifo kGlifos[] = {
     {Icono::Dispositivos, dispositivos},
     {Icono::RelojCandado, relojCandado},
     {Icono::Copiar, copiar, 1.8},
+    {Icono::CandadoCerrado, candadoCerrado},
+    {Icono::CandadoAbierto, candadoAbierto},
+    {Icono::CandadoLleno, candadoLleno},
+    {Icono::CandadoLlenoAbierto, candadoLlenoAbierto},
+    {Icono::Persona, persona},
+    {Icono::PersonaHombros, personaHombros},
+    {Icono::PersonaMas, personaMas, 1.9},
+    {Icono::Resumen, resumen},
+    {Icono::LupaTachada, lupaTachada},
+    {Icono::Telefono, telefono, 1.9},
+    {Icono::Edificio, edificio, 1.9},
+    {Icono::Categorias, categorias, 1.8},
+    {Icono::Inventario, inventario, 1.8},
+    {Icono::NotaLapiz, notaLapiz, 1.8},
+    {Icono::Ajustes, ajustes},
+    {Icono::Actualizacion, actualizacion},
+    {Icono::Descarga, descarga},
+    {Icono::Huella, huella},
+    {Icono::Pareja, pareja},
+    {Icono::Tienda, tienda, 1.8},
+    {Icono::Comercio, comercio, 1.7},
+    {Icono::Placa, placa, 1.7},
+    {Icono::Ubicacion, ubicacion, 1.7},
+    {Icono::Buzon, buzon, 1.7},
+    {Icono::Ciudad, ciudad, 1.7},
+    {Icono::Mapa, mapa, 1.7},
+    {Icono::Calendario, calendario},
+    {Icono::Evento, evento},
+    {Icono::Mesa, mesa},
+    {Icono::Euro, euro},
+    {Icono::Llevar, llevar},
+    {Icono::Cubiertos, cubiertos},
+    {Icono::Arriba, arriba},
+    {Icono::Abajo, abajo},
+    {Icono::Moto, moto},
+    {Icono::Informacion, informacion, 1.8},
+    {Icono::MarcaCirculo, marcaCirculo, 2.2},
+    {Icono::Mazo, mazo, 1.8},
+    {Icono::Deslizadores, deslizadores, 1.8},
+    {Icono::PersonaEngranaje, personaEngranaje, 1.8},
+    {Icono::ArchivoSubida, archivoSubida, 1.8},
+    {Icono::ListaNumerada, listaNumerada, 1.8},
+    {Icono::Paleta, paleta, 1.8},
+    {Icono::Lista, lista},
+    {Icono::Mosaico, mosaico},
+    {Icono::Lupa, lupa},
+    {Icono::Reloj, reloj},
+    {Icono::DocumentoRedondeado, documentoRedondeado},
+    {Icono::MasCirculo, masCirculo},
+    {Icono::Dispositivos, dispositivos},
+    {Icono::RelojCandado, relojCandado},
+    {Icono::Copiar, copiar, 1.8},
     {Icono::Llave, llave},
-    {Icono::Calendario, calendario, 1.8},
     {Icono::CalendarioMarca, calendarioMarca, 1.8},
     {Icono::CalendarioCruz, calendarioCruz, 1.8},
     {Icono::Tablet, tablet, 1.8},
@@ -674,10 +1079,7 @@ constexpr Glifo kGlifos[] = {
     {Icono::Television, television, 1.8},
     {Icono::Bandeja, bandeja, 1.8},
     {Icono::Portapapeles, portapapeles, 1.8},
-    {Icono::MarcaCirculo, marcaCirculo, 1.8},
     {Icono::CruzCirculo, cruzCirculo, 1.8},
-    {Icono::Persona, persona, 1.8},
-    {Icono::Euro, euro, 1.8},
     {Icono::Bandera, bandera, 1.8},
     {Icono::Escaner, escaner, 1.8},
     {Icono::Nota, nota, 1.8},
@@ -693,10 +1095,10 @@ static_assert(enOrden(), "kGlifos lists every Icono once, in the enum's order");
 
 }  // namespace
 
-void pintarIcono(QPainter &p, Icono icono, const QRectF &rect, const QColor &color) {
+void pintarIcono(QPainter &p, Icono icono, const QRectF &rect, const QColor &color, qreal grosor) {
     const Glifo &g = kGlifos[static_cast<int>(icono)];
     p.save();
-    prepararRejilla(p, rect, color, g.grosor);
+    prepararRejilla(p, rect, color, grosor > 0 ? grosor : g.grosor);
     g.dibujar(p, color);
     p.restore();
 }
@@ -762,16 +1164,16 @@ void VistaIcono::paintEvent(QPaintEvent *) {
     dibujo_(p, QRectF(rect()), color_);
 }
 
-VistaIcono *vistaIcono(Icono icono, const QColor &color, int px, QWidget *parent) {
-    return new VistaIcono(
-        [icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, icono, r, c); },
-        color, px, parent);
+VistaIcono *vistaIcono(Icono icono, const QColor &color, int px, QWidget *parent, qreal grosor) {
+    return new VistaIcono([icono, grosor](QPainter &p, const QRectF &r,
+                                          const QColor &c) { pintarIcono(p, icono, r, c, grosor); },
+                          color, px, parent);
 }
 
-QIcon icono(Icono icono, const QColor &color, int px) {
-    return iconoDibujado(
-        [icono](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, icono, r, c); },
-        color, px);
+QIcon icono(Icono icono, const QColor &color, int px, qreal grosor) {
+    return iconoDibujado([icono, grosor](QPainter &p, const QRectF &r,
+                                         const QColor &c) { pintarIcono(p, icono, r, c, grosor); },
+                         color, px);
 }
 
 }  // namespace qx

@@ -61,8 +61,51 @@ enum class Icono {
     Dispositivos,         // monitor with a phone in front
     RelojCandado,         // clock with a padlock
     Copiar,               // two overlapping sheets
+    CandadoCerrado,       // outlined padlock, shut, with a keyhole
+    CandadoAbierto,       // outlined padlock, open, with a keyhole
+    CandadoLleno,         // filled padlock, shut
+    CandadoLlenoAbierto,  // filled padlock, open
+    Persona,              // head and shoulders (an arc)
+    PersonaHombros,       // head and rounded shoulders
+    PersonaMas,           // a person with a plus
+    Resumen,              // sheet with three lines
+    LupaTachada,          // struck-through magnifier
+    Telefono,             // telephone handset
+    Edificio,             // two buildings
+    Categorias,           // a triangle, a circle and two squares
+    Inventario,           // three stacked boxes
+    NotaLapiz,            // a sheet with lines and a pen across it
+    Ajustes,              // cog wheel
+    Actualizacion,        // phone with an arrow pointing down
+    Descarga,             // arrow down onto a line
+    Huella,               // fingerprint
+    Pareja,               // two people side by side
+    Tienda,               // shop front with an awning
+    Comercio,             // shopping bag
+    Placa,                // identity card
+    Ubicacion,            // map pin
+    Buzon,                // letterbox with its flag
+    Ciudad,               // two buildings of a city
+    Mapa,                 // folded map
+    Calendario,           // calendar page
+    Evento,               // calendar page with a marked day
+    Mesa,                 // a table seen from the side
+    Euro,                 // euro sign
+    Llevar,               // carrier bag
+    Cubiertos,            // fork and knife
+    Arriba,               // chevron up
+    Abajo,                // chevron down
+    Moto,                 // delivery: a parcel with speed lines
+    Informacion,          // circle with an "i"
+    MarcaCirculo,         // tick in a circle
+    Mazo,                 // judge's gavel
+    Deslizadores,         // three sliders
+    PersonaEngranaje,     // a person with a cog
+    ArchivoSubida,        // sheet with an arrow up
+    ListaNumerada,        // numbered list
+    Paleta,               // painter's palette
+    Lista,                // bulleted list
     Llave,                // spanner
-    Calendario,           // calendar page with lines
     CalendarioMarca,      // calendar with a tick
     CalendarioCruz,       // calendar with a cross
     Tablet,               // tablet
@@ -72,18 +115,17 @@ enum class Icono {
     Television,           // television on a stand
     Bandeja,              // inbox tray
     Portapapeles,         // clipboard with pending lines
-    MarcaCirculo,         // tick in a circle
     CruzCirculo,          // cross in a circle
-    Persona,              // one person
-    Euro,                 // euro sign
     Bandera,              // flag
     Escaner,              // barcode scanner frame
     Nota,                 // note with a folded corner
     Cuantos               // how many there are (not a glyph)
 };
 
-// Paints `icono` inside `rect` (kept square and centred) in `color`.
-void pintarIcono(QPainter &p, Icono icono, const QRectF &rect, const QColor &color);
+// Paints `icono` inside `rect` (kept square and centred) in `color`, its lines `grosor`
+// grid units wide (0: the glyph's own width).
+void pintarIcono(QPainter &p, Icono icono, const QRectF &rect, const QColor &color,
+                 qreal grosor = 0);
 
 // Sets `p` up to draw on the 24 × 24 icon grid inside `rect` (kept square and
 // centred): antialiased, a round-capped pen `grosor` grid units wide in `color`, no
@@ -98,12 +140,13 @@ using DibujoIcono = std::function<void(QPainter &, const QRectF &, const QColor 
 QIcon iconoDibujado(DibujoIcono dibujo, const QColor &color, int px = 24);
 
 // The icon as a QIcon in `color`, drawn afresh at every size it is shown at (`px` is
-// its nominal size).
-QIcon icono(Icono icono, const QColor &color, int px = 24);
+// its nominal size); `grosor` as in pintarIcono.
+QIcon icono(Icono icono, const QColor &color, int px = 24, qreal grosor = 0);
 
 class VistaIcono;
-// A widget that shows `icono` at a fixed size.
-VistaIcono *vistaIcono(Icono icono, const QColor &color, int px, QWidget *parent = nullptr);
+// A widget that shows `icono` at a fixed size; `grosor` as in pintarIcono.
+VistaIcono *vistaIcono(Icono icono, const QColor &color, int px, QWidget *parent = nullptr,
+                       qreal grosor = 0);
 
 // A widget that shows one drawn icon at a fixed size; its colour may change later.
 // Mouse events pass through to what lies under it.

@@ -1,8 +1,8 @@
 #pragma once
-// A signed-in device for the till tests: the embedded backend on a database file (so a
-// second device can open the same file), one company with its employees, the root
-// app's holders set by hand, a window to open the dialogs over, a fake clock, a
-// recording closing printer and a journal folder of its own.
+// A signed-in device for the till tests: the screen fixture on a database file (so a
+// second device can open the same file), one company with its employees, a window to
+// open the dialogs over, a fake clock, a recording closing printer and a journal folder
+// of its own.
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
@@ -12,6 +12,7 @@
 #include "shared/printing/cierre_printer.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/services/caja_log.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QDialog>
@@ -80,43 +81,23 @@ inline const std::string LUIS =
     "e0000000-0000-4000-8000-0000000000b2";  // encargado, PIN 5678 in plain form
 inline const std::string EVA = "e0000000-0000-4000-8000-0000000000c3";  // camarero, PIN 1111
 
-struct DispositivoCaja {
-    std::unique_ptr<BackendCaja> backend;
-    std::unique_ptr<qx::PreferenciasMemoria> prefs;
-    std::unique_ptr<qx::QuexalApp> app;
+// Its administrator ("Administrador") signed in on the device, nobody picked yet.
+struct DispositivoCaja : EntornoPantallaDe<BackendCaja> {
     std::unique_ptr<QWidget> ventana;
 
     // `diario`: the folder of this device's till journal.
     DispositivoCaja(const QString &archivo, const qx::EmpresaCreada &empresa, bool principal,
-                    const QString &diario) {
-        qx::SqliteBackendOptions o;
-        o.rutaBaseDatos = archivo.toStdString();
-        o.rutaEsquema = archivoEsquema().toStdString();
-        o.carpetaDatos = carpetaTemporal().toStdString();
-        o.restaurarSesion = false;
-        backend = std::make_unique<BackendCaja>(std::move(o));
-        prefs = std::make_unique<qx::PreferenciasMemoria>();
-        app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{},
-                                              qx::FabricasServicios{}, diario);
-        qx::Sesion &s = app->sesion();
-        s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@bar.es"};
-        qx::QXUser cuenta;
-        cuenta.id = empresa.usuarioId;
-        cuenta.empresaId = empresa.empresaId;
-        cuenta.nombre = "Administrador";
-        cuenta.rol = qx::UserRole::admin;
-        s.currentUser = cuenta;
+                    const QString &diario)
+        : EntornoPantallaDe<BackendCaja>(opciones(archivo, empresa, diario)) {
+        firmarAdministrador("Administrador");
         qx::TenantConfig c = qx::TenantConfig::porDefecto();
         c.id = empresa.empresaId;
         c.nombreEmpresa = "Bar Ana";
         c.tipoCierreCaja = "dia";
-        s.tenantConfig = c;
-        qx::Dispositivo d;
-        d.id = principal ? "d-principal" : "d-otro";
-        d.empresaId = empresa.empresaId;
+        sesion().tenantConfig = c;
+        qx::Dispositivo d = dispositivo(principal ? "d-principal" : "d-otro");
         d.esPrincipal = principal;
-        s.dispositivoActual = d;
-        s.dispositivoCargado = true;
+        registrar(d, false);
         ventana = std::make_unique<QWidget>();
         ventana->resize(900, 700);
         ventana->show();
@@ -124,11 +105,17 @@ struct DispositivoCaja {
     ~DispositivoCaja() {
         for (QDialog *d : ventana->findChildren<QDialog *>(Qt::FindDirectChildrenOnly)) delete d;
         ventana.reset();
-        app.reset();
-        backend.reset();
+    }
+    static Opciones opciones(const QString &archivo, const qx::EmpresaCreada &empresa,
+                             const QString &diario) {
+        qx::SqliteBackendOptions o = opcionesEnMemoria();
+        o.rutaBaseDatos = archivo.toStdString();
+        Opciones r = conBackend(o);
+        r.empresa = empresa;
+        r.carpetaDiarioCaja = diario;
+        return r;
     }
     qx::ContextoApp &contexto() { return app->contexto(); }
-    qx::Sesion &sesion() { return app->sesion(); }
 };
 
 struct EntornoCaja {
@@ -144,11 +131,8 @@ struct EntornoCaja {
     explicit EntornoCaja(bool principal = true, std::vector<Empleado> empleados = plantilla()) {
         QDir().mkpath(carpeta);
         {
-            qx::SqliteBackendOptions o;
+            qx::SqliteBackendOptions o = opcionesEnMemoria();
             o.rutaBaseDatos = archivo.toStdString();
-            o.rutaEsquema = archivoEsquema().toStdString();
-            o.carpetaDatos = carpetaTemporal().toStdString();
-            o.restaurarSesion = false;
             qx::SqliteBackend alta(std::move(o));
             empresa = qx::crearEmpresa(alta, "ana@bar.es", "secreto123", "Bar Ana");
             for (const Empleado &e : empleados) {

@@ -1,11 +1,12 @@
 #pragma once
-// The client screens through the real composition: QuexalApp on an embedded backend
-// with one company, its administrator signed in and picked on a registered device.
+// The client screens through the real composition: the screen fixture for the company
+// "Taller Ana", its administrator signed in and picked on a registered device.
 
 #include "app/quexal_app.h"
 #include "core/util/uuid.h"
 #include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -15,38 +16,10 @@
 
 namespace qxtest {
 
-struct EntornoClientes {
-    std::unique_ptr<qx::SqliteBackend> backend;
-    std::unique_ptr<qx::PreferenciasMemoria> prefs;
-    std::unique_ptr<qx::QuexalApp> app;
-    qx::EmpresaCreada empresa;
-
-    EntornoClientes() {
-        backend = std::make_unique<qx::SqliteBackend>(opcionesEnMemoria());
-        prefs = std::make_unique<qx::PreferenciasMemoria>();
-        empresa = qx::crearEmpresa(*backend, "ana@taller.es", "secreto123", "Taller Ana");
-        app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{});
-        qx::Sesion &s = app->sesion();
-        s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@taller.es"};
-        qx::QXUser ana;
-        ana.id = empresa.usuarioId;
-        ana.empresaId = empresa.empresaId;
-        ana.nombre = "Ana";
-        ana.rol = qx::UserRole::admin;
-        s.currentUser = ana;
-        qx::Dispositivo d;
-        d.id = "d1";
-        d.empresaId = empresa.empresaId;
-        s.dispositivoActual = d;
-        s.dispositivoAtendido = true;
-        s.dispositivoCargado = true;
-        s.usuarioActivo = ana;
-        app->ventana().resize(1024, 640);
-        app->ventana().show();
-    }
-    ~EntornoClientes() {
-        app.reset();
-        backend.reset();
+struct EntornoClientes : EntornoPantalla {
+    EntornoClientes() : EntornoPantalla(deEmpresa("ana@taller.es", "Taller Ana")) {
+        entrarAdministrador();
+        mostrar(1024, 640);
     }
 
     // A row of `clientes` written straight into the company.
@@ -68,7 +41,6 @@ struct EntornoClientes {
     qx::Json filas() {
         return esperar(backend->select(qx::Query("clientes").eq("empresa_id", empresa.empresaId)));
     }
-    QWidget *pagina() const { return app->router().paginaActual(); }
 };
 
 inline QDialog *dialogoVisible(const char *nombre) {

@@ -1,6 +1,6 @@
 #pragma once
-// The time clock through the root app on the embedded backend: one company whose
-// administrator is signed in and picked, an administrator PIN, and three employees on
+// The time clock through the root app: the screen fixture (its administrator signed in
+// and picked on a registered device), an administrator PIN, and three employees on
 // the clock: Luis (PIN 1357), Eva (PIN 975310) and Sara (no PIN).
 
 #include "app/quexal_app.h"
@@ -9,6 +9,7 @@
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -24,43 +25,21 @@ inline const std::string kEva = "1a000000-0000-4000-8000-000000000002";
 inline const std::string kSara = "1a000000-0000-4000-8000-000000000003";
 inline const char *const kPinAdmin = "2468";
 
-struct EntornoHorario {
-    std::unique_ptr<qx::SqliteBackend> backend;
-    qx::PreferenciasMemoria prefs;
-    std::unique_ptr<qx::QuexalApp> app;
-    qx::EmpresaCreada empresa;
-
+struct EntornoHorario : EntornoPantalla {
     EntornoHorario() {
-        backend = std::make_unique<qx::SqliteBackend>(opcionesEnMemoria());
-        empresa = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
         const std::string pinAdmin = qx::formatoPin(kPinAdmin);
         esperar(backend->update(qx::Query("config").eq("empresa_id", empresa.empresaId),
                                 qx::Json{{"pin_admin", pinAdmin}}));
         alta(kLuis, "Luis", "Pérez", qx::formatoPin("1357"));
         alta(kEva, "Eva", std::nullopt, qx::formatoPin("975310"));
         alta(kSara, "Sara", std::nullopt, std::nullopt);
-        app = std::make_unique<qx::QuexalApp>(*backend, prefs, qx::AjustesArranque{});
-        qx::Sesion &s = app->sesion();
-        qx::QXUser admin;
-        admin.id = empresa.usuarioId;
-        admin.empresaId = empresa.empresaId;
-        admin.nombre = "Ana";
-        admin.rol = qx::UserRole::admin;
-        s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@bar.es"};
-        s.currentUser = admin;
+        entrarAdministrador();
         qx::TenantConfig c = qx::TenantConfig::porDefecto();
         c.id = empresa.empresaId;
         c.nombreEmpresa = "Bar Ana";
         c.pinAdmin = pinAdmin;
-        s.tenantConfig = c;
-        s.dispositivoCargado = true;
-        s.usuarioActivo = admin;
-        app->ventana().resize(1100, 760);
-        app->ventana().show();
-    }
-    ~EntornoHorario() {
-        app.reset();
-        backend.reset();
+        sesion().tenantConfig = c;
+        mostrar(1100, 760);
     }
 
     void alta(const std::string &id, const std::string &nombre,
@@ -75,7 +54,6 @@ struct EntornoHorario {
     qx::Json empleado(const std::string &id) {
         return backend->seleccionar(qx::Query("empleados").eq("id", id)).at(0);
     }
-    QWidget *pagina() { return app->router().paginaActual(); }
     template <typename T> T *pantalla() { return qobject_cast<T *>(pagina()); }
     static qx::DialogoFichaje *dialogoFichaje() {
         for (QWidget *w : QApplication::topLevelWidgets())

@@ -1,13 +1,14 @@
 #pragma once
-// A signed-in session for the home screen's tests: the embedded backend with one
-// company ("Bar Ana", administrator ana@bar.es), and the root app's holders set by
-// hand (the authentication listener is not started), so that each test decides when
-// the device lookup ends and who is working on the device.
+// A signed-in session for the home screen's tests: the screen fixture ("Bar Ana",
+// administrator ana@bar.es) with the root app's holders set by hand (the authentication
+// listener is not started), so that each test decides when the device lookup ends and
+// who is working on the device.
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QStackedWidget>
@@ -29,28 +30,16 @@ public:
     }
 };
 
-struct EntornoHome {
-    std::unique_ptr<BackendHome> backend;
-    std::unique_ptr<qx::PreferenciasMemoria> prefs;
-    std::unique_ptr<qx::QuexalApp> app;
-    qx::EmpresaCreada empresa;
+struct EntornoHome : EntornoPantallaDe<BackendHome> {
+    // `b`: a test double of the backend (none: one in memory).
+    explicit EntornoHome(std::unique_ptr<BackendHome> b = nullptr)
+        : EntornoPantallaDe<BackendHome>(conDoble(std::move(b))) {}
 
-    EntornoHome() {
-        backend = std::make_unique<BackendHome>(qxtest::opcionesEnMemoria());
-        prefs = std::make_unique<qx::PreferenciasMemoria>();
-        empresa = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
-        app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{});
+    static Opciones conDoble(std::unique_ptr<BackendHome> b) {
+        Opciones o;
+        o.backend = std::move(b);
+        return o;
     }
-    ~EntornoHome() {
-        // The pages go before the holders they watch (the root app destroys its window
-        // after the session's streams).
-        QStackedWidget *pila = app->ventana().pilaPaginas();
-        while (pila->count() > 0) delete pila->widget(0);
-        app.reset();
-        backend.reset();
-    }
-
-    qx::Sesion &sesion() { return app->sesion(); }
     qx::ContextoApp &contexto() { return app->contexto(); }
 
     qx::TenantConfig config(const std::string &modo = "qxtpv") const {
@@ -66,20 +55,11 @@ struct EntornoHome {
     // unless `registrado` is false (home would ask to register it).
     void entrar(bool dispositivoCargado = true, const std::string &modo = "qxtpv",
                 bool registrado = true) {
+        firmarAdministrador();
         qx::Sesion &s = sesion();
-        s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@bar.es"};
-        qx::QXUser cuenta;
-        cuenta.id = empresa.usuarioId;
-        cuenta.empresaId = empresa.empresaId;
-        cuenta.nombre = "Ana";
-        cuenta.email = "ana@bar.es";
-        cuenta.rol = qx::UserRole::admin;
-        s.currentUser = cuenta;
         s.tenantConfig = config(modo);
         if (dispositivoCargado && registrado) {
-            qx::Dispositivo d;
-            d.id = "dispositivo-1";
-            d.empresaId = empresa.empresaId;
+            qx::Dispositivo d = dispositivo("dispositivo-1");
             d.nombre = "PC caja";
             s.dispositivoActual = d;
         }
@@ -117,16 +97,10 @@ struct EntornoHome {
     void producto(const std::string &nombre, bool controlStock, double stock, double minimo,
                   bool activo = true, const std::string &tipo = "producto") {
         static int n = 0;
-        char id[40];
-        std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", ++n);
-        qx::Json fila = {{"id", id},
-                         {"empresa_id", empresa.empresaId},
-                         {"nombre", nombre},
-                         {"activo", activo},
-                         {"tipo", tipo},
-                         {"control_stock", controlStock},
-                         {"stock_actual", stock},
-                         {"stock_minimo", minimo}};
+        qx::Json fila = {{"id", uuidDe(++n)},     {"empresa_id", empresa.empresaId},
+                         {"nombre", nombre},      {"activo", activo},
+                         {"tipo", tipo},          {"control_stock", controlStock},
+                         {"stock_actual", stock}, {"stock_minimo", minimo}};
         backend->insertar("productos", fila, false);
     }
 };

@@ -1,6 +1,6 @@
 #pragma once
-// The sales-history screens through the root app on the embedded backend: one company
-// (its administrator signed in and picked), a ticket printer named "Ticketera" and the
+// The sales-history screens through the root app: the screen fixture (its administrator
+// signed in and picked on a registered device), a ticket printer named "Ticketera" and the
 // recording printers, print dialog, sharing and save dialog of the printing tests, and a
 // recording closing printer.
 
@@ -12,6 +12,7 @@
 #include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"
 #include "support/entorno_app.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QDialog>
@@ -33,11 +34,8 @@ public:
     }
 };
 
-struct EntornoInformesApp {
-    std::unique_ptr<BackendConPausas> backend;
-    qx::PreferenciasMemoria prefs;
-    std::unique_ptr<qx::QuexalApp> app;
-    qx::EmpresaCreada empresa;
+// Printers and the closing printer recorded; installed before the app starts.
+struct GrabacionesInformes {
     std::shared_ptr<impresion::ImpresorasGrabadas> impresoras =
         std::make_shared<impresion::ImpresorasGrabadas>();
     std::shared_ptr<impresion::DialogoGrabado> dialogo =
@@ -47,7 +45,14 @@ struct EntornoInformesApp {
     std::shared_ptr<CierresGrabados> cierres = std::make_shared<CierresGrabados>();
     std::shared_ptr<qx::CierrePrinter> cierresAntes;
 
-    explicit EntornoInformesApp(qx::AjustesArranque ajustes = {}) {
+    GrabacionesInformes() {
+        impresoras->instaladas = {{QStringLiteral("Ticketera"), true}};
+        cierresAntes = qx::CierrePrinter::establecer(cierres);
+    }
+    ~GrabacionesInformes() { qx::CierrePrinter::establecer(cierresAntes); }
+
+    // The app's printing environment on these recordings; nothing is saved to a file.
+    std::shared_ptr<qx::EntornoImpresion> entorno() const {
         auto e = std::make_shared<qx::EntornoImpresion>();
         e->impresoras = impresoras;
         e->dialogo = dialogo;
@@ -55,41 +60,32 @@ struct EntornoInformesApp {
         e->guardarComo = [](QWidget *, QString, QString) -> QCoro::Task<std::optional<QString>> {
             co_return std::nullopt;
         };
-        impresoras->instaladas = {{QStringLiteral("Ticketera"), true}};
-        cierresAntes = qx::CierrePrinter::establecer(cierres);
+        return e;
+    }
+};
 
-        backend = std::make_unique<BackendConPausas>(opcionesEnMemoria());
-        empresa = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
-        app = std::make_unique<qx::QuexalApp>(*backend, prefs, std::move(ajustes),
-                                              qx::FabricasServicios{}, QString(), std::move(e));
-        qx::Sesion &s = app->sesion();
-        qx::QXUser admin;
-        admin.id = empresa.usuarioId;
-        admin.empresaId = empresa.empresaId;
-        admin.nombre = "Ana";
-        admin.email = "ana@bar.es";
-        admin.rol = qx::UserRole::admin;
-        s.authState = qx::UsuarioSesion{empresa.usuarioId, "ana@bar.es"};
-        s.currentUser = admin;
+// The recordings go last, after the app that prints on them.
+struct EntornoInformesApp : GrabacionesInformes, EntornoPantallaDe<BackendConPausas> {
+    explicit EntornoInformesApp(qx::AjustesArranque ajustes = {})
+        : EntornoPantallaDe<BackendConPausas>(opciones(std::move(ajustes), entorno())) {
+        entrarAdministrador();
         qx::TenantConfig c = qx::TenantConfig::porDefecto();
         c.id = empresa.empresaId;
         c.nombreEmpresa = "Bar Ana";
         c.cif = "B98765430";
         c.impresoraTipo = "termica";
         c.impresoraNombre = "Ticketera";
-        s.tenantConfig = c;
-        s.dispositivoCargado = true;
-        s.usuarioActivo = admin;
-        app->ventana().resize(1100, 760);
-        app->ventana().show();
+        sesion().tenantConfig = c;
+        mostrar(1100, 760);
     }
-    ~EntornoInformesApp() {
-        app.reset();
-        backend.reset();
-        qx::CierrePrinter::establecer(cierresAntes);
+    static Opciones opciones(qx::AjustesArranque ajustes,
+                             std::shared_ptr<qx::EntornoImpresion> impresion) {
+        Opciones o;
+        o.ajustes = std::move(ajustes);
+        o.impresion = std::move(impresion);
+        return o;
     }
 
-    QWidget *pagina() { return app->router().paginaActual(); }
     template <typename T> T *pantalla() { return qobject_cast<T *>(pagina()); }
     template <typename T> T *dialogoAbierto(const char *nombre) {
         for (QWidget *w : QApplication::topLevelWidgets())

@@ -1,12 +1,13 @@
 #pragma once
-// What the picker tests share: two companies in an embedded backend held in memory, the
-// kitchen repository of the first, a shown window to open the pickers over, and small
-// helpers to find what a picker shows.
+// What the picker tests share: the screen fixture with a second company in its backend,
+// the kitchen repository of the first, a shown window to open the pickers over, and
+// small helpers to find what a picker shows.
 
 #include "core/util/uuid.h"
 #include "shared/repositories/cocina_repository.h"
+#include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
-#include "support/dos_empresas.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -38,9 +39,10 @@ inline qx::ContenidoCocina contenidoCocina(std::vector<qx::LineaTPV> lineas) {
     return c;
 }
 
-struct EntornoMesas {
-    DosEmpresas d;
-    qx::CocinaRepository cocina{d.backend, d.a};
+struct EntornoMesas : EntornoPantalla {
+    // A second company, whose kitchen the first one's pickers never reach.
+    std::string otra = qx::crearEmpresa(*backend, "luis@otro.es", "secreto123", "Otro").empresaId;
+    qx::CocinaRepository cocina{*backend, empresa.empresaId};
     std::unique_ptr<QWidget> ventana = std::make_unique<QWidget>();
 
     EntornoMesas() {

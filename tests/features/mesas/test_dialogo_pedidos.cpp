@@ -65,8 +65,8 @@ void teclear(QDialog *d, const QStringList &teclas) {
 void creadoHace(EntornoMesas &e, const PedidoEnCocina &p, qint64 segundos) {
     const QDateTime t = qx::Clock::actual().now().addSecs(-segundos);
     esperar(
-        e.d.backend.update(qx::Query("cocina_pedidos").eq("id", p.pedidoInfo.id),
-                           qx::Json{{"created_at", t.toString(Qt::ISODateWithMs).toStdString()}}));
+        e.backend->update(qx::Query("cocina_pedidos").eq("id", p.pedidoInfo.id),
+                          qx::Json{{"created_at", t.toString(Qt::ISODateWithMs).toStdString()}}));
 }
 
 }  // namespace
@@ -329,8 +329,8 @@ private Q_SLOTS:
         QCOMPARE(texto(c, QStringLiteral("textoConfirmacion")),
                  QStringLiteral("¿Eliminar el pedido de <b>Lucía</b>? Esta acción no se puede "
                                 "deshacer."));
-        qx::CocinaRepository otro(e.d.backend, e.d.a);
-        if (caso == "fallo") e.d.backend.fallos().fallarSiguientes("cocina_pedidos", 1);
+        qx::CocinaRepository otro(*e.backend, e.empresa.empresaId);
+        if (caso == "fallo") e.backend->fallos().fallarSiguientes("cocina_pedidos", 1);
         if (caso == "cambiado") {
             esperar(otro.guardarPedido(
                 p.pedidoInfo, contenidoCocina({lineaTPV("Pizza", 9.5), lineaTPV("Agua", 1)}),

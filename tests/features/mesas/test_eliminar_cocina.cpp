@@ -51,12 +51,12 @@ private Q_SLOTS:
         if (caso != "libre") {
             const qx::MesaEnCocina fila = e.abrirMesa(7, "interior", {lineaTPV("Caña", 2.5)});
             if (caso != "ajena") version = fila.version;
-            qx::CocinaRepository otro(e.d.backend, e.d.a);
+            qx::CocinaRepository otro(*e.backend, e.empresa.empresaId);
             if (caso == "desaparecida") esperar(otro.borrarMesa(mesa.docId()));
             if (caso == "cambiada")
                 esperar(
                     otro.guardarMesa(mesa, contenidoCocina({lineaTPV("Vino", 3)}), fila.version));
-            if (caso == "fallo") e.d.backend.fallos().fallarSiguientes("cocina_mesas", 1);
+            if (caso == "fallo") e.backend->fallos().fallarSiguientes("cocina_mesas", 1);
         }
         const auto r = esperar(qx::liberarMesaEnCocina(e.ventana.get(), e.cocina, mesa, version));
         QCOMPARE(r.resultado, esperado);
@@ -77,7 +77,7 @@ private Q_SLOTS:
     // Only the company's own row goes.
     void otraEmpresa() {
         EntornoMesas e;
-        qx::CocinaRepository ajena(e.d.backend, e.d.b);
+        qx::CocinaRepository ajena(*e.backend, e.otra);
         const auto suya =
             *esperar(ajena.abrirMesa(MesaTPV{7, "interior"}, contenidoCocina({lineaTPV("Té", 1)})))
                  .actual;

@@ -138,12 +138,12 @@ private Q_SLOTS:
                  QStringLiteral("Mesa 5, ocupada, 11,75 €"));
 
         // Another device opens table 2 of the interior while the picker is open.
-        qx::CocinaRepository otro(e.d.backend, e.d.a);
+        qx::CocinaRepository otro(*e.backend, e.empresa.empresaId);
         esperar(otro.abrirMesa(MesaTPV{2, "interior"}, contenidoCocina({lineaTPV("Café", 1.2)})));
         QTRY_VERIFY(ocupada(d, QStringLiteral("mesa_interior_2")));
         QTRY_COMPARE(tag->text(), QStringLiteral("3 ocupadas"));
         // Another company's table marks nothing.
-        qx::CocinaRepository ajena(e.d.backend, e.d.b);
+        qx::CocinaRepository ajena(*e.backend, e.otra);
         esperar(ajena.abrirMesa(MesaTPV{3, "interior"}, contenidoCocina({lineaTPV("Té", 1.3)})));
         esperar(otro.borrarMesa("2_interior"));
         QTRY_VERIFY(!ocupada(d, QStringLiteral("mesa_interior_2")));

@@ -94,13 +94,10 @@ class TestDispositivosScreen : public QObject {
 
 private Q_SLOTS:
     void init() {
-        e_ = std::make_unique<qxtest::EntornoHome>();
-        // The environment's backend, replaced by one whose device writes can fail.
-        e_->app.reset();
-        e_->backend = std::make_unique<BackendDispositivos>(qxtest::opcionesEnMemoria());
-        backend_ = static_cast<BackendDispositivos *>(e_->backend.get());
-        e_->empresa = qx::crearEmpresa(*e_->backend, "ana@bar.es", "secreto123", "Bar Ana");
-        e_->app = std::make_unique<qx::QuexalApp>(*e_->backend, *e_->prefs, qx::AjustesArranque{});
+        // A backend whose device writes can fail.
+        auto backend = std::make_unique<BackendDispositivos>(qxtest::opcionesEnMemoria());
+        backend_ = backend.get();
+        e_ = std::make_unique<qxtest::EntornoHome>(std::move(backend));
         e_->entrar();
         e_->elegir(qx::UserRole::admin);
         idEste_ = qx::nuevoUuid();

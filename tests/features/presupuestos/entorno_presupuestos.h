@@ -1,6 +1,6 @@
 #pragma once
-// The budget editor through the real composition: QuexalApp on an embedded backend with
-// one company, its administrator signed in and picked on a registered device; budgets
+// The budget editor through the real composition: the screen fixture for the company
+// "Reformas Sol", its administrator signed in and picked on a registered device; budgets
 // and clients written straight into the company; a fault that can be armed to strike
 // the budget's saves right after an invoice is stored.
 
@@ -10,6 +10,7 @@
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
 #include "support/entorno_app.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -48,38 +49,11 @@ public:
     }
 };
 
-struct EntornoPresupuestos {
-    std::unique_ptr<BackendPresupuestos> backend;
-    std::unique_ptr<qx::PreferenciasMemoria> prefs;
-    std::unique_ptr<qx::QuexalApp> app;
-    qx::EmpresaCreada empresa;
-
-    EntornoPresupuestos() {
-        backend = std::make_unique<BackendPresupuestos>(opcionesEnMemoria());
-        prefs = std::make_unique<qx::PreferenciasMemoria>();
-        empresa = qx::crearEmpresa(*backend, "obras@reformas.es", "secreto123", "Reformas Sol");
-        app = std::make_unique<qx::QuexalApp>(*backend, *prefs, qx::AjustesArranque{});
-        qx::Sesion &s = app->sesion();
-        s.authState = qx::UsuarioSesion{empresa.usuarioId, "obras@reformas.es"};
-        qx::QXUser ana;
-        ana.id = empresa.usuarioId;
-        ana.empresaId = empresa.empresaId;
-        ana.nombre = "Ana";
-        ana.rol = qx::UserRole::admin;
-        s.currentUser = ana;
-        qx::Dispositivo d;
-        d.id = "d1";
-        d.empresaId = empresa.empresaId;
-        s.dispositivoActual = d;
-        s.dispositivoAtendido = true;
-        s.dispositivoCargado = true;
-        s.usuarioActivo = ana;
-        app->ventana().resize(1024, 680);
-        app->ventana().show();
-    }
-    ~EntornoPresupuestos() {
-        app.reset();
-        backend.reset();
+struct EntornoPresupuestos : EntornoPantallaDe<BackendPresupuestos> {
+    EntornoPresupuestos()
+        : EntornoPantallaDe<BackendPresupuestos>(deEmpresa("obras@reformas.es", "Reformas Sol")) {
+        entrarAdministrador();
+        mostrar(1024, 680);
     }
 
     qx::PresupuestoCapituladoRepository repo() {
@@ -130,17 +104,6 @@ struct EntornoPresupuestos {
                             qx::EditorPresupuestoControlador::Carga::lista);
             }();
         return ed;
-    }
-    QWidget *pagina() const { return app->router().paginaActual(); }
-
-    QStringList avisos() {
-        QStringList r;
-        for (QWidget *b :
-             app->ventana().findChildren<QWidget *>(QLatin1String(qx::snack::nombreBarra)))
-            if (b->isVisible())
-                for (QLabel *l : b->findChildren<QLabel *>())
-                    if (!l->text().isEmpty()) r << l->text();
-        return r;
     }
 };
 

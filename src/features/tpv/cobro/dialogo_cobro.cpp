@@ -8,6 +8,7 @@
 #include "features/tpv/cobro/vista_previa_ticket.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/numeracion.h"
+#include "shared/models/venta_tpv.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -530,7 +531,7 @@ QCoro::Task<ResultadoCobro> abrirCobro(QWidget *padre, EntornoCobro entorno, Ven
         };
     DialogoCobro::Datos datos;
     datos.total = venta.total;
-    datos.lineas = venta.lineasTicket();
+    datos.lineas = lineasTicket(venta.lineas);
     datos.config = config ? config() : TenantConfig{};
     datos.series = std::move(series);
     auto proceso = std::make_shared<ProcesoCobro>(std::move(entorno), std::move(venta));
