@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -76,7 +77,8 @@ private:
 // removes itself when its time is up.
 class BarraAviso : public QFrame {
 public:
-    BarraAviso(QWidget *ventana, Tipo tipo, const QString &mensaje, int duracionMs)
+    BarraAviso(QWidget *ventana, Tipo tipo, const QString &mensaje, int duracionMs,
+               const QString &accion = QString())
         : QFrame(ventana), ventana_(ventana) {
         setObjectName(QLatin1String(snack::nombreBarra));
         setAttribute(Qt::WA_StyledBackground);
@@ -99,6 +101,28 @@ public:
         texto_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         texto_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         fila->addWidget(texto_, 1);
+        if (!accion.isEmpty()) {
+            auto *boton = new QPushButton(accion, this);
+            boton->setObjectName(QLatin1String(snack::nombreAccion));
+            boton->setFlat(true);
+            boton->setCursor(Qt::PointingHandCursor);
+            boton->setFont(fuenteTexto(13, 700));
+            boton->setStyleSheet(QStringLiteral(
+                "QPushButton { color: #9FA8DA; background: transparent; border: none; "
+                "padding: 4px 8px; }"));
+            QObject::connect(boton, &QPushButton::clicked, this, [this] {
+                hide();
+                deleteLater();
+            });
+            fila->addWidget(boton, 0, Qt::AlignVCenter);
+        }
+        if (duracionMs <= 0) {
+            ventana->installEventFilter(this);
+            colocar();
+            show();
+            raise();
+            return;
+        }
 
         auto *temporizador = new QTimer(this);
         temporizador->setObjectName(QLatin1String(snack::nombreTemporizador));
@@ -139,7 +163,8 @@ private:
     QLabel *texto_ = nullptr;
 };
 
-void mostrar(QWidget *contexto, Tipo tipo, const QString &mensaje, int duracionMs) {
+void mostrar(QWidget *contexto, Tipo tipo, const QString &mensaje, int duracionMs,
+             const QString &accion = QString()) {
     if (!contexto) return;
     QWidget *ventana = contexto->window();
     // Only one notice at a time: the new one replaces whatever is showing.
@@ -150,7 +175,7 @@ void mostrar(QWidget *contexto, Tipo tipo, const QString &mensaje, int duracionM
         barra->setObjectName(QString());
         barra->deleteLater();
     }
-    new BarraAviso(ventana, tipo, mensaje, duracionMs);
+    new BarraAviso(ventana, tipo, mensaje, duracionMs, accion);
 }
 
 }  // namespace
@@ -165,6 +190,10 @@ void mostrarConfirmacion(QWidget *contexto, const QString &mensaje) {
 
 void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs) {
     mostrar(contexto, Tipo::Simple, mensaje, duracionMs);
+}
+
+void mostrarAvisoConAccion(QWidget *contexto, const QString &mensaje, const QString &accion) {
+    mostrar(contexto, Tipo::Simple, mensaje, 0, accion);
 }
 
 }  // namespace qx

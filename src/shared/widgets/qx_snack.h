@@ -18,6 +18,9 @@ void mostrarError(QWidget *contexto, const QString &mensaje);
 void mostrarConfirmacion(QWidget *contexto, const QString &mensaje);
 // The plain bar: dark grey, no icon, for `duracionMs`.
 void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs);
+// The plain bar with an action button (`accion`, such as "OK") that stays until the
+// button is tapped, which only closes it.
+void mostrarAvisoConAccion(QWidget *contexto, const QString &mensaje, const QString &accion);
 inline void mostrarError(QWidget *contexto, const std::string &mensaje) {
     mostrarError(contexto, QString::fromStdString(mensaje));
 }
@@ -30,6 +33,7 @@ namespace snack {
 // timer inside each bar that removes it.
 inline constexpr const char *nombreBarra = "qx_snack";
 inline constexpr const char *nombreTemporizador = "qx_snack_duracion";
+inline constexpr const char *nombreAccion = "qx_snack_accion";
 }  // namespace snack
 
 }  // namespace qx
