@@ -13,8 +13,8 @@
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QDebug>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -227,8 +227,10 @@ QCoro::Task<void> EditorPresupuestoCapituladoScreen::generarPdf() {
     if (!p || !compartir) co_return;
     // The editor shows no message when the PDF fails.
     try {
-        co_await PresupuestoCapituladoPdf::generar(*p, app_.sesion.tenantConfig.value(),
-                                                   app_.ajustes.webPie, *compartir);
+        TenantConfig config = app_.sesion.tenantConfig.value();
+        QString web = app_.ajustes.webPie;
+        co_await PresupuestoCapituladoPdf::generar(*p, std::move(config), std::move(web),
+                                                   *compartir);
     } catch (const std::exception &e) {
         qWarning().noquote() << "PDF del presupuesto:" << e.what();
     }

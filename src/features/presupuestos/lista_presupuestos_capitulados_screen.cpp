@@ -44,7 +44,8 @@ QPushButton *botonCabecera(const QString &texto, Icono ic, const QString &nombre
 // A one-line label that ends in "…" when it does not fit its width.
 class EtiquetaRecortadaLista final : public QLabel {
 public:
-    EtiquetaRecortadaLista(QString texto, QWidget *padre) : QLabel(padre), completo_(std::move(texto)) {
+    EtiquetaRecortadaLista(QString texto, QWidget *padre)
+        : QLabel(padre), completo_(std::move(texto)) {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setText(completo_);
     }
@@ -86,11 +87,11 @@ QWidget *vacio(QWidget *padre) {
     v->addWidget(ic, 0, Qt::AlignCenter);
     v->addWidget(listado::etiqueta(QStringLiteral("Sin presupuestos en este periodo"), w, 16, 700),
                  0, Qt::AlignCenter);
-    v->addWidget(
-        listado::etiqueta(QStringLiteral("Cambia el filtro o crea uno con el botón inferior"), w,
-                          13, 400,
-                          QStringLiteral("color: %1;").arg(listado::rgba(t.colores().onSurface, 0.55))),
-        0, Qt::AlignCenter);
+    v->addWidget(listado::etiqueta(
+                     QStringLiteral("Cambia el filtro o crea uno con el botón inferior"), w, 13,
+                     400,
+                     QStringLiteral("color: %1;").arg(listado::rgba(t.colores().onSurface, 0.55))),
+                 0, Qt::AlignCenter);
     v->addStretch();
     return w;
 }
@@ -253,7 +254,10 @@ void ListaPresupuestosCapituladosScreen::pintar() {
 void ListaPresupuestosCapituladosScreen::pintarLista() {
     if (ctl_->cargando()) return;
     while (QLayoutItem *item = lista_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const std::vector<PresupuestoCapitulado> lista = filtrados();
@@ -309,10 +313,13 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::nuevo() {
 
 QCoro::Task<void> ListaPresupuestosCapituladosScreen::borrar(PresupuestoCapitulado p) {
     QPointer<ListaPresupuestosCapituladosScreen> yo(this);
-    const bool si =
-        co_await presupuestos::confirmar(this, QStringLiteral("Borrar presupuesto"),
-                                         ListaPresupuestosControlador::preguntaBorrado(p),
-                                         QStringLiteral("Borrar"));
+    // Named arguments: this compiler destroys a temporary argument of a coroutine inside
+    // co_await twice.
+    QString titulo = QStringLiteral("Borrar presupuesto");
+    QString pregunta = ListaPresupuestosControlador::preguntaBorrado(p);
+    QString boton = QStringLiteral("Borrar");
+    const bool si = co_await presupuestos::confirmar(this, std::move(titulo), std::move(pregunta),
+                                                     std::move(boton));
     if (!yo || !si) co_return;
     QString error;
     try {
@@ -334,8 +341,10 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::imprimir(PresupuestoCapitu
     try {
         std::shared_ptr<Compartir> compartir = app_.impresion.compartir;
         if (!compartir) throw std::runtime_error("No se puede compartir el PDF");
-        co_await PresupuestoCapituladoPdf::generar(std::move(p), app_.sesion.tenantConfig.value(),
-                                                   app_.ajustes.webPie, *compartir);
+        TenantConfig config = app_.sesion.tenantConfig.value();
+        QString web = app_.ajustes.webPie;
+        co_await PresupuestoCapituladoPdf::generar(std::move(p), std::move(config), std::move(web),
+                                                   *compartir);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
@@ -345,9 +354,10 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::imprimir(PresupuestoCapitu
 QCoro::Task<void> ListaPresupuestosCapituladosScreen::importarBc3() {
     QPointer<ListaPresupuestosCapituladosScreen> yo(this);
     if (importando_ || app_.sesion.empresaId.value().empty()) co_return;
+    QString tituloDialogo = QStringLiteral("Importar presupuesto BC3");
+    QString filtro = QStringLiteral("Presupuestos BC3 (*.bc3 *.BC3)");
     const std::optional<ArchivoElegido> archivo =
-        co_await elegirArchivo(this, QStringLiteral("Importar presupuesto BC3"),
-                               QStringLiteral("Presupuestos BC3 (*.bc3 *.BC3)"), lc::kMaxBc3);
+        co_await elegirArchivo(this, std::move(tituloDialogo), std::move(filtro), lc::kMaxBc3);
     if (!yo || !archivo) co_return;
     importando_ = true;
     pintar();
@@ -387,9 +397,9 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::exportarPdf() {
         const QString propuesto =
             nombreArchivoPeriodo(QStringLiteral("presupuestos_capitulados_"), titulo);
         std::optional<QString> elegida;
+        QString tituloGuardar = QStringLiteral("Guardar informe de presupuestos capitulados");
         if (auto guardar = app_.impresion.guardarComo)
-            elegida = co_await guardar(
-                this, QStringLiteral("Guardar informe de presupuestos capitulados"), propuesto);
+            elegida = co_await guardar(this, std::move(tituloGuardar), propuesto);
         const QString ruta = rutaExportacion(elegida.value_or(QString()), QStringLiteral("pdf"));
         if (!ruta.isEmpty()) {
             QFile f(ruta);
@@ -437,8 +447,8 @@ TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapi
     cuadro->setFixedSize(40, 40);
     cuadro->setAlignment(Qt::AlignCenter);
     cuadro->setPixmap(icono(Icono::DocumentoRedondeado, acento, 22).pixmap(22));
-    cuadro->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
-                              .arg(listado::rgba(acento, 0.12)));
+    cuadro->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(listado::rgba(acento, 0.12)));
     h->addWidget(cuadro, 0, Qt::AlignTop);
     auto *centro = new QVBoxLayout;
     centro->setSpacing(2);
@@ -454,12 +464,9 @@ TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapi
     fila->addStretch();
     centro->addLayout(fila);
     const bool sinTitulo = p.titulo.empty();
-    auto *titulo = lc::recortada(sinTitulo ? QStringLiteral("Sin título")
-                                           : QString::fromStdString(p.titulo),
-                                 zona, 13, 600,
-                                 sinTitulo ? QStringLiteral("color: %1;")
-                                                 .arg(listado::rgba(texto, 0.45))
-                                           : QString());
+    auto *titulo = lc::recortada(
+        sinTitulo ? QStringLiteral("Sin título") : QString::fromStdString(p.titulo), zona, 13, 600,
+        sinTitulo ? QStringLiteral("color: %1;").arg(listado::rgba(texto, 0.45)) : QString());
     titulo->setObjectName(QStringLiteral("tituloPresupuesto"));
     centro->addWidget(titulo);
     if (p.clienteNombre && !p.clienteNombre->empty()) {
@@ -475,8 +482,9 @@ TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapi
     total->setObjectName(QStringLiteral("totalPresupuesto"));
     total->setAlignment(Qt::AlignRight);
     derecha->addWidget(total);
-    auto *fecha = listado::etiqueta(QStringLiteral("sin IVA · ") + formatearFecha(p.fecha), zona, 11,
-                                    400, QStringLiteral("color: %1;").arg(listado::rgba(texto, 0.55)));
+    auto *fecha =
+        listado::etiqueta(QStringLiteral("sin IVA · ") + formatearFecha(p.fecha), zona, 11, 400,
+                          QStringLiteral("color: %1;").arg(listado::rgba(texto, 0.55)));
     fecha->setAlignment(Qt::AlignRight);
     derecha->addWidget(fecha);
     derecha->addStretch();

@@ -16,8 +16,7 @@ PresupuestoCapituladoRepository ListaPresupuestosControlador::repo() const {
     return repos_.presupuestosCapitulados(sesion_.empresaId.value());
 }
 
-QCoro::Task<std::optional<std::vector<int>>>
-ListaPresupuestosControlador::anios(int anioActual) {
+QCoro::Task<std::optional<std::vector<int>>> ListaPresupuestosControlador::anios(int anioActual) {
     if (sesion_.empresaId.value().empty()) co_return std::nullopt;
     PresupuestoCapituladoRepository r = repo();
     try {
@@ -72,9 +71,10 @@ QCoro::Task<void> ListaPresupuestosControlador::borrar(std::string id) {
 }
 
 QCoro::Task<std::string> ListaPresupuestosControlador::importar(QByteArray bytes,
-                                                               QString nombreArchivo) {
+                                                                QString nombreArchivo) {
+    PresupuestoCapituladoRepository r = repo();
     const PresupuestoCapitulado p =
-        co_await ImportacionBc3::importar(repo(), std::move(bytes), std::move(nombreArchivo));
+        co_await ImportacionBc3::importar(std::move(r), std::move(bytes), std::move(nombreArchivo));
     co_return p.id;
 }
 

@@ -109,8 +109,8 @@ BloquePtr cabecera(const PresupuestoCapitulado &p, const TenantConfig &c, const 
         .agregar(imp::texto(QStringLiteral("Fecha: ") + formatearFecha(p.fecha), gris,
                             Alineacion::Derecha))
         .agregar(imp::hueco(2))
-        .agregar(std::make_unique<InsigniaEstadoPdf>(PresupuestoCapituladoPdf::estadoLabel(p.estado),
-                                                     f.negrita(8, kAcento)));
+        .agregar(std::make_unique<InsigniaEstadoPdf>(
+            PresupuestoCapituladoPdf::estadoLabel(p.estado), f.negrita(8, kAcento)));
     std::vector<Parte> partes;
     partes.push_back(Parte{1, 0, std::move(izq)});
     partes.push_back(Parte{0, 12, imp::hueco(0)});
@@ -123,24 +123,39 @@ BloquePtr recuadro(QColor fondo, double borde, QMarginsF interior,
     return imp::caja(imp::Recuadro{borde, kRegla, fondo, interior, 4}, std::move(contenido));
 }
 
-// A table cell: 6 pt at the sides, 5 pt above and below.
-BloquePtr celda(BloquePtr contenido) {
+// A table cell: `lateral` pt at the sides (6 but in the narrow number column), 5 pt above
+// and below.
+BloquePtr celda(BloquePtr contenido, double lateral) {
     auto dentro = columna(5, 5);
     dentro->agregar(std::move(contenido));
     std::vector<Parte> partes;
-    partes.push_back(Parte{0, 6, imp::hueco(0)});
+    partes.push_back(Parte{0, lateral, imp::hueco(0)});
     partes.push_back(Parte{1, 0, std::move(dentro)});
-    partes.push_back(Parte{0, 6, imp::hueco(0)});
+    partes.push_back(Parte{0, lateral, imp::hueco(0)});
     return imp::lado(std::move(partes));
 }
 
 constexpr double kAnchoNumero = 20, kAnchoCantidad = 55, kAnchoPrecio = 65, kAnchoTotal = 65;
+constexpr double kLateralNumero = 2;
 
-BloquePtr filaTabla(std::vector<BloquePtr> celdas, QColor fondo, double reglaAbajo) {
-    const double anchos[] = {kAnchoNumero, 0, kAnchoCantidad, kAnchoPrecio, kAnchoTotal};
+// The number column is 20 pt, wider only when a code ("12.34") would not fit it on one line.
+double anchoNumero(const PresupuestoCapitulado &p, const QxPdfFonts &f) {
+    double ancho = kAnchoNumero;
+    const QFont fuente = f.negrita(8).fuente;
+    for (size_t c = 0; c < p.capitulos.size(); ++c) {
+        const QString codigo =
+            QStringLiteral("%1.%2").arg(c + 1).arg(p.capitulos[c].partidas.size());
+        ancho = std::max(ancho, imp::anchoTexto(codigo, fuente) + 2 * kLateralNumero + 1);
+    }
+    return ancho;
+}
+
+BloquePtr filaTabla(std::vector<BloquePtr> celdas, QColor fondo, double reglaAbajo, double numero) {
+    const double anchos[] = {numero, 0, kAnchoCantidad, kAnchoPrecio, kAnchoTotal};
     std::vector<Parte> partes;
     for (size_t i = 0; i < celdas.size(); ++i)
-        partes.push_back(Parte{anchos[i] > 0 ? 0.0 : 1.0, anchos[i], celda(std::move(celdas[i]))});
+        partes.push_back(Parte{anchos[i] > 0 ? 0.0 : 1.0, anchos[i],
+                               celda(std::move(celdas[i]), i == 0 ? kLateralNumero : 6)});
     auto fila = columna();
     auto contenido = columna();
     contenido->agregar(imp::lado(std::move(partes), imp::Vertical::Arriba));
@@ -150,7 +165,7 @@ BloquePtr filaTabla(std::vector<BloquePtr> celdas, QColor fondo, double reglaAba
     return fila;
 }
 
-BloquePtr encabezadoTabla(const QxPdfFonts &f) {
+BloquePtr encabezadoTabla(const QxPdfFonts &f, double numero) {
     const Estilo e = f.negrita(8, kGris);
     std::vector<BloquePtr> c;
     c.push_back(izquierda(QStringLiteral("#"), e));
@@ -158,7 +173,7 @@ BloquePtr encabezadoTabla(const QxPdfFonts &f) {
     c.push_back(imp::texto(QStringLiteral("Cantidad"), e, Alineacion::Centro));
     c.push_back(imp::texto(QStringLiteral("Precio ud."), e, Alineacion::Derecha));
     c.push_back(imp::texto(QStringLiteral("Total"), e, Alineacion::Derecha));
-    return filaTabla(std::move(c), kCaja, 0.3);
+    return filaTabla(std::move(c), kCaja, 0.3, numero);
 }
 
 // "1.  2 × 3 = 6 m²": the dimensions of the unit (depth only for m3; a line without
@@ -171,7 +186,8 @@ QString lineaMedicionPdf(int n, const Medicion &m, const Partida &p) {
            qs(etiquetaUnidad(p.unidadMedida));
 }
 
-BloquePtr filaPartida(const QString &codigo, const Partida &p, const QxPdfFonts &f, bool ultima) {
+BloquePtr filaPartida(const QString &codigo, const Partida &p, const QxPdfFonts &f, bool ultima,
+                      double numero) {
     auto desc = columna();
     desc->agregar(izquierda(qs(p.nombre), f.negrita(9)));
     if (!p.descripcion.empty()) desc->agregar(izquierda(qs(p.descripcion), f.normal(8, kGris)));
@@ -180,9 +196,9 @@ BloquePtr filaPartida(const QString &codigo, const Partida &p, const QxPdfFonts 
         for (size_t i = 0; i < p.mediciones.size(); ++i) {
             std::vector<Parte> sangria;
             sangria.push_back(Parte{0, 8, imp::hueco(0)});
-            sangria.push_back(Parte{1, 0,
-                                    izquierda(lineaMedicionPdf(int(i) + 1, p.mediciones[i], p),
-                                              f.normal(7, kGris))});
+            sangria.push_back(Parte{
+                1, 0,
+                izquierda(lineaMedicionPdf(int(i) + 1, p.mediciones[i], p), f.normal(7, kGris))});
             desc->agregar(imp::lado(std::move(sangria)));
         }
     }
@@ -191,37 +207,38 @@ BloquePtr filaPartida(const QString &codigo, const Partida &p, const QxPdfFonts 
     std::vector<BloquePtr> c;
     c.push_back(imp::texto(codigo, f.negrita(8, kGris), Alineacion::Centro));
     c.push_back(std::move(desc));
-    c.push_back(imp::texto(cantidad(cant) + QLatin1Char(' ') + unidad, f.normal(9),
-                           Alineacion::Centro));
+    c.push_back(
+        imp::texto(cantidad(cant) + QLatin1Char(' ') + unidad, f.normal(9), Alineacion::Centro));
     c.push_back(imp::texto(importe(p.precioUnitario), f.normal(9), Alineacion::Derecha));
     c.push_back(imp::texto(importe(p.totalUnidades() * p.precioUnitario), f.negrita(9),
                            Alineacion::Derecha));
-    return filaTabla(std::move(c), Qt::white, ultima ? 0.5 : 0.3);
+    return filaTabla(std::move(c), Qt::white, ultima ? 0.5 : 0.3, numero);
 }
 
-void capitulo(std::vector<BloquePtr> &cuerpo, int n, const Capitulo &c, const QxPdfFonts &f) {
+void capitulo(std::vector<BloquePtr> &cuerpo, int n, const Capitulo &c, const QxPdfFonts &f,
+              double numero) {
     const Estilo blanco = f.negrita(10, Qt::white);
     auto banda = columna();
-    banda->agregar(imp::fila(
-        {imp::Celda{1, QStringLiteral("Capítulo %1 · ").arg(n) + qs(c.titulo), blanco},
-         imp::Celda{0, importe(c.totalSinIva()), blanco, Alineacion::Derecha,
-                    imp::anchoTexto(importe(c.totalSinIva()), blanco.fuente) + 8}}));
+    banda->agregar(
+        imp::fila({imp::Celda{1, QStringLiteral("Capítulo %1 · ").arg(n) + qs(c.titulo), blanco},
+                   imp::Celda{0, importe(c.totalSinIva()), blanco, Alineacion::Derecha,
+                              imp::anchoTexto(importe(c.totalSinIva()), blanco.fuente) + 8}}));
     cuerpo.push_back(recuadro(kAcento, 0, QMarginsF(10, 6, 10, 6), std::move(banda)));
     cuerpo.push_back(imp::hueco(4));
     if (!c.partidas.empty()) {
         std::vector<BloquePtr> filas;
         for (size_t i = 0; i < c.partidas.size(); ++i)
-            filas.push_back(filaPartida(QStringLiteral("%1.%2").arg(n).arg(i + 1), c.partidas[i],
-                                        f, i + 1 == c.partidas.size()));
-        cuerpo.push_back(imp::tabla(encabezadoTabla(f), std::move(filas)));
+            filas.push_back(filaPartida(QStringLiteral("%1.%2").arg(n).arg(i + 1), c.partidas[i], f,
+                                        i + 1 == c.partidas.size(), numero));
+        cuerpo.push_back(imp::tabla(encabezadoTabla(f, numero), std::move(filas)));
     }
     cuerpo.push_back(imp::hueco(14));
 }
 
 BloquePtr lineaResumen(const QString &etiqueta, const QString &valor, Estilo e) {
-    return imp::fila({imp::Celda{1, etiqueta, e},
-                      imp::Celda{0, valor, e, Alineacion::Derecha,
-                                 imp::anchoTexto(valor, e.fuente) + 4}});
+    return imp::fila(
+        {imp::Celda{1, etiqueta, e},
+         imp::Celda{0, valor, e, Alineacion::Derecha, imp::anchoTexto(valor, e.fuente) + 4}});
 }
 
 void totales(std::vector<BloquePtr> &cuerpo, const PresupuestoCapitulado &p, const QxPdfFonts &f) {
@@ -237,8 +254,8 @@ void totales(std::vector<BloquePtr> &cuerpo, const PresupuestoCapitulado &p, con
     }
     cuerpo.push_back(imp::regla(kRegla, 0.5, 0.5));
     cuerpo.push_back(imp::hueco(8));
-    bloque->agregar(izquierda(QStringLiteral("RESUMEN POR CAPÍTULOS"),
-                              espaciado(f.negrita(7, kGris), 0.8)));
+    bloque->agregar(
+        izquierda(QStringLiteral("RESUMEN POR CAPÍTULOS"), espaciado(f.negrita(7, kGris), 0.8)));
     bloque->agregar(imp::hueco(6));
     for (size_t i = 0; i < p.capitulos.size(); ++i) {
         const Capitulo &c = p.capitulos[i];
@@ -269,8 +286,9 @@ void cierre(std::vector<BloquePtr> &cuerpo, const PresupuestoCapitulado &p, cons
     if (lleno(p.notas)) {
         cuerpo.push_back(imp::hueco(20));
         auto notas = columna();
-        notas->agregar(izquierda(QStringLiteral("CONDICIONES Y NOTAS"),
-                                 espaciado(f.negrita(7, kGris), 0.9)))
+        notas
+            ->agregar(izquierda(QStringLiteral("CONDICIONES Y NOTAS"),
+                                espaciado(f.negrita(7, kGris), 0.9)))
             .agregar(imp::hueco(6))
             .agregar(izquierda(qs(*p.notas), f.normal(9)));
         cuerpo.push_back(recuadro(kCaja, 0.5, QMarginsF(12, 10, 12, 10), std::move(notas)));
@@ -290,10 +308,9 @@ std::vector<BloquePtr> pie(const QxPdfFonts &f, const QString &web, int pagina, 
     const Estilo e = f.normal(7, kGris);
     QString marca = QStringLiteral("Quexal");
     if (!web.trimmed().isEmpty()) marca += QStringLiteral(" · ") + web.trimmed();
-    v.push_back(imp::fila(
-        {imp::Celda{1, marca, e},
-         imp::Celda{1, QStringLiteral("Pág. %1 / %2").arg(pagina).arg(paginas), e,
-                    Alineacion::Derecha}}));
+    v.push_back(imp::fila({imp::Celda{1, marca, e},
+                           imp::Celda{1, QStringLiteral("Pág. %1 / %2").arg(pagina).arg(paginas), e,
+                                      Alineacion::Derecha}}));
     return v;
 }
 
@@ -344,7 +361,8 @@ QByteArray PresupuestoCapituladoPdf::buildBytes(const PresupuestoCapitulado &p,
     }
     if (pc::lleno(p.clienteNombre)) {
         auto cl = pc::columna();
-        cl->agregar(pc::izquierda(QStringLiteral("CLIENTE"), pc::espaciado(f.negrita(7, pc::kGris), 0.8)))
+        cl->agregar(
+              pc::izquierda(QStringLiteral("CLIENTE"), pc::espaciado(f.negrita(7, pc::kGris), 0.8)))
             .agregar(imp::hueco(4))
             .agregar(pc::izquierda(pc::qs(*p.clienteNombre), f.negrita(11)));
         cuerpo.push_back(pc::recuadro(pc::kCaja, 0, QMarginsF(12, 10, 12, 10), std::move(cl)));
@@ -352,8 +370,9 @@ QByteArray PresupuestoCapituladoPdf::buildBytes(const PresupuestoCapitulado &p,
     }
     cuerpo.push_back(imp::regla(pc::kRegla, 0.5, 0.5));
     cuerpo.push_back(imp::hueco(12));
+    const double numero = pc::anchoNumero(p, f);
     for (size_t i = 0; i < p.capitulos.size(); ++i)
-        pc::capitulo(cuerpo, int(i) + 1, p.capitulos[i], f);
+        pc::capitulo(cuerpo, int(i) + 1, p.capitulos[i], f, numero);
     pc::totales(cuerpo, p, f);
     pc::cierre(cuerpo, p, c, f);
 
@@ -369,7 +388,8 @@ QCoro::Task<void> PresupuestoCapituladoPdf::generar(PresupuestoCapitulado presup
                                                     TenantConfig config, QString web,
                                                     Compartir &compartir) {
     QByteArray pdf = buildBytes(presupuesto, config, web);
-    co_await compartir.compartir(nombreArchivo(presupuesto), std::move(pdf));
+    QString nombre = nombreArchivo(presupuesto);
+    co_await compartir.compartir(std::move(nombre), std::move(pdf));
 }
 
 }  // namespace qx

@@ -42,15 +42,14 @@ imp::BloquePtr filaPresupuesto(const MarcoInforme &m, const PresupuestoCapitulad
                                const QxPdfFonts &f, double anchoTitulo) {
     const imp::Estilo normal = f.normal(9, C::tinta);
     const imp::Estilo titulo = f.negrita(9, C::tinta);
-    const QString t = p.titulo.empty() ? QStringLiteral("(Sin título)")
-                                       : QString::fromStdString(p.titulo);
-    std::vector<TextoCelda> textos{
-        {numeroInforme(p.numero), f.negrita(9, kIndigo)},
-        {formatearFecha(p.fecha), normal},
-        {cortarCelda(t, titulo.fuente, anchoTitulo), titulo},
-        {etiquetaEstadoInformePresupuesto(p.estado),
-         f.normal(9, colorEstadoInformePresupuesto(p.estado))},
-        {dineroInforme(p.totalSinIva()), titulo}};
+    const QString t =
+        p.titulo.empty() ? QStringLiteral("(Sin título)") : QString::fromStdString(p.titulo);
+    std::vector<TextoCelda> textos{{numeroInforme(p.numero), f.negrita(9, kIndigo)},
+                                   {formatearFecha(p.fecha), normal},
+                                   {cortarCelda(t, titulo.fuente, anchoTitulo), titulo},
+                                   {etiquetaEstadoInformePresupuesto(p.estado),
+                                    f.normal(9, colorEstadoInformePresupuesto(p.estado))},
+                                   {dineroInforme(p.totalSinIva()), titulo}};
     // The client's line goes under the title, in the title's column.
     imp::BloquePtr debajo;
     if (p.clienteNombre && !p.clienteNombre->empty()) {
@@ -110,11 +109,11 @@ QByteArray generarPresupuestosCapituladosPdf(const QString &empresa,
     m.periodo = periodo;
     m.generado = generado.isValid() ? generado : Clock::actual().now();
     m.colorColumnas = ic::kIndigo;
-    m.cifras = {
-        {dineroInforme(total), QStringLiteral("Total sin IVA"), ic::kIndigo},
-        {QString::number(presupuestos.size()), QStringLiteral("Presupuestos"), coloresInforme::tinta},
-        {QString::number(aceptados), QStringLiteral("Aceptados"), ic::kAzul},
-        {QString::number(borradores), QStringLiteral("Borradores"), coloresInforme::gris}};
+    m.cifras = {{dineroInforme(total), QStringLiteral("Total sin IVA"), ic::kIndigo},
+                {QString::number(presupuestos.size()), QStringLiteral("Presupuestos"),
+                 coloresInforme::tinta},
+                {QString::number(aceptados), QStringLiteral("Aceptados"), ic::kAzul},
+                {QString::number(borradores), QStringLiteral("Borradores"), coloresInforme::gris}};
     m.columnas = ic::columnasInforme();
     double fijo = 0;
     for (const auto &c : m.columnas) fijo += c.ancho;

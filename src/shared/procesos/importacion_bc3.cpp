@@ -16,7 +16,8 @@ QString ImportacionBc3::sinExtension(const QString &nombreArchivo) {
 PresupuestoCapitulado ImportacionBc3::leer(const QByteArray &bytes, const QString &nombreArchivo) {
     if (bytes.isEmpty()) throw std::runtime_error("El archivo está vacío o no se pudo leer.");
     const QString nombre = sinExtension(nombreArchivo);
-    const PresupuestoCapitulado leido = Bc3Parser::parsear(CodificacionBc3::decodificar(bytes), nombre);
+    const PresupuestoCapitulado leido =
+        Bc3Parser::parsear(CodificacionBc3::decodificar(bytes), nombre);
     PresupuestoCapitulado p;
     p.titulo = leido.titulo.empty() ? nombre.toStdString() : leido.titulo;
     p.capitulos = leido.capitulos;
@@ -25,8 +26,8 @@ PresupuestoCapitulado ImportacionBc3::leer(const QByteArray &bytes, const QStrin
 }
 
 QCoro::Task<PresupuestoCapitulado> ImportacionBc3::importar(PresupuestoCapituladoRepository repo,
-                                                           QByteArray bytes,
-                                                           QString nombreArchivo) {
+                                                            QByteArray bytes,
+                                                            QString nombreArchivo) {
     PresupuestoCapitulado contenido = leer(bytes, nombreArchivo);
     co_return co_await repo.crearCon(std::move(contenido));
 }

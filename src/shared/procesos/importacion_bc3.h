@@ -24,7 +24,7 @@ public:
     static PresupuestoCapitulado leer(const QByteArray &bytes, const QString &nombreArchivo);
     // leer(), then the budget created with its content. Returns it as stored.
     static QCoro::Task<PresupuestoCapitulado> importar(PresupuestoCapituladoRepository repo,
-                                                      QByteArray bytes, QString nombreArchivo);
+                                                       QByteArray bytes, QString nombreArchivo);
 };
 
 }  // namespace qx

@@ -43,7 +43,10 @@ QCoro::Task<std::int64_t> PresupuestoCapituladoRepository::siguienteNumero(const
 }
 
 QCoro::Task<PresupuestoCapitulado> PresupuestoCapituladoRepository::crear() {
-    co_return co_await crearCon(PresupuestoCapitulado{});
+    // A named value: a temporary argument of a coroutine inside co_await is destroyed twice
+    // by this compiler.
+    PresupuestoCapitulado vacio;
+    co_return co_await crearCon(std::move(vacio));
 }
 
 QCoro::Task<PresupuestoCapitulado>

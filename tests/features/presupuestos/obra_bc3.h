@@ -130,7 +130,10 @@ inline ObraBc3 obraBc3() {
     };
     for (const auto &[codigo, nombre] : recursos) {
         const double precio = 12.5 + azar(3000) / 100.0;
-        cuerpo << QStringLiteral("~C|%1|h|%2|%3|%4|1|").arg(codigo, nombre).arg(precio, 0, 'f', 2).arg(fecha);
+        cuerpo << QStringLiteral("~C|%1|h|%2|%3|%4|1|")
+                      .arg(codigo, nombre)
+                      .arg(precio, 0, 'f', 2)
+                      .arg(fecha);
         ++conceptos;
     }
     for (size_t c = 0; c < oficios.size(); ++c) {
@@ -173,14 +176,20 @@ inline ObraBc3 obraBc3() {
                 ++conceptos;
             }
         precioCap = std::round(precioCap * 100) / 100;
-        cuerpo << QStringLiteral("~C|%1||%2|%3|%4|0|").arg(codCap, tituloCap).arg(precioCap, 0, 'f', 2).arg(fecha);
+        cuerpo << QStringLiteral("~C|%1||%2|%3|%4|0|")
+                      .arg(codCap, tituloCap)
+                      .arg(precioCap, 0, 'f', 2)
+                      .arg(fecha);
         cuerpo << QStringLiteral("~D|%1|%2\\|").arg(codCap, hijos.join(QLatin1Char('\\')));
         ++conceptos;
         obra.capitulos.push_back({tituloCap, precioCap, partidas});
         obra.total += precioCap;
     }
     obra.total = std::round(obra.total * 100) / 100;
-    r << QStringLiteral("~C|REHABPENALVER##||%1|%2|%3|0|").arg(obra.titulo).arg(obra.total, 0, 'f', 2).arg(fecha);
+    r << QStringLiteral("~C|REHABPENALVER##||%1|%2|%3|0|")
+             .arg(obra.titulo)
+             .arg(obra.total, 0, 'f', 2)
+             .arg(fecha);
     r << QStringLiteral("~T|REHABPENALVER##|Proyecto básico y de ejecución. Promotor: Comunidad de "
                         "propietarios Peñalver 12.|");
     r << cuerpo;

@@ -103,8 +103,8 @@ class TestListaPresupuestos : public QObject {
     QString guardarEn_;
     QString propuesto_;
 
-    ListaPresupuestosCapituladosScreen *abrirLista(const QString &ruta = QStringLiteral(
-                                                       "/gestion/presupuestos-capitulados")) {
+    ListaPresupuestosCapituladosScreen *
+    abrirLista(const QString &ruta = QStringLiteral("/gestion/presupuestos-capitulados")) {
         e_->app->router().go(ruta);
         auto *l = qobject_cast<ListaPresupuestosCapituladosScreen *>(e_->pagina());
         if (!l) return nullptr;
@@ -133,13 +133,18 @@ private Q_SLOTS:
     }
     void init() {
         e_ = std::make_unique<EntornoPresupuestos>();
+        TenantConfig config = TenantConfig::porDefecto();
+        config.id = e_->empresa.empresaId;
+        config.nombreEmpresa = "Reformas Sol";
+        e_->app->sesion().tenantConfig = config;
         compartir_ = std::make_shared<CompartirListaPrueba>();
         e_->app->impresion().compartir = compartir_;
-        e_->app->impresion().guardarComo = [this](QWidget *, QString,
-                                                  QString nombre) -> QCoro::Task<std::optional<QString>> {
+        e_->app->impresion().guardarComo =
+            [this](QWidget *, QString, QString nombre) -> QCoro::Task<std::optional<QString>> {
             propuesto_ = nombre;
             if (guardarEn_.isEmpty()) co_return std::nullopt;
-            co_return guardarEn_;
+            const QString ruta = guardarEn_;  // a copy: co_return would move the member
+            co_return ruta;
         };
         guardarEn_.clear();
         propuesto_.clear();
@@ -191,7 +196,8 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(primera.nombre),
                  QStringLiteral("Demolición de tabique de ladrillo hueco (portal 1)"));
         QCOMPARE(primera.unidadMedida, std::string("m2"));
-        QVERIFY(QString::fromStdString(primera.descripcion).contains(QStringLiteral("según proyecto técnico")));
+        QVERIFY(QString::fromStdString(primera.descripcion)
+                    .contains(QStringLiteral("según proyecto técnico")));
 
         // Back on the list, the card prints the budget: every chapter and the grand total.
         e_->app->router().go(QStringLiteral("/gestion/presupuestos-capitulados"));
@@ -217,7 +223,8 @@ private Q_SLOTS:
         QVERIFY2(texto.contains(formatearNumero(obra.total, 2) + QStringLiteral(" €")),
                  qPrintable(formatearNumero(obra.total, 2)));
         QVERIFY(texto.contains(QStringLiteral("Pág. %1 / %1").arg(paginas)));
-        QVERIFY(texto.contains(QStringLiteral("Rehabilitación de edificio de viviendas en C/ Peñalver")));
+        QVERIFY(texto.contains(
+            QStringLiteral("Rehabilitación de edificio de viviendas en C/ Peñalver")));
     }
 
     // An import that fails stores nothing: no empty budget is left in the list, and an
@@ -227,9 +234,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("fallosEscritura");
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("numeroLibre");
-        QTest::newRow("archivo vacío") << QByteArray() << 0
-                                       << QStringLiteral("Error al importar BC3: El archivo está vacío")
-                                       << true;
+        QTest::newRow("archivo vacío")
+            << QByteArray() << 0 << QStringLiteral("Error al importar BC3: El archivo está vacío")
+            << true;
         QTest::newRow("escritura rechazada")
             << qxtest::obraBc3().bytes << 3 << QStringLiteral("Error al importar BC3: ") << false;
     }
@@ -268,7 +275,8 @@ private Q_SLOTS:
         e_->backend->fallos().fallarSiguientes(kTablaLista, 3);
         l->botonNuevo()->click();
         QTRY_VERIFY_WITH_TIMEOUT(
-            e_->avisos().join(' ').contains(QStringLiteral("Error al crear el presupuesto: ")), 10000);
+            e_->avisos().join(' ').contains(QStringLiteral("Error al crear el presupuesto: ")),
+            10000);
         QVERIFY(e_->pagina() == l);
         QCOMPARE(filas().size(), size_t(1));
 
@@ -292,7 +300,8 @@ private Q_SLOTS:
         QCOMPARE(filas().size(), size_t(1));
         e_->backend->fallos().fallarSiguientes(kTablaLista, 1);
         borrarYResponder(true);
-        QTRY_VERIFY(e_->avisos().join(' ').contains(QStringLiteral("Error al borrar el presupuesto: ")));
+        QTRY_VERIFY(
+            e_->avisos().join(' ').contains(QStringLiteral("Error al borrar el presupuesto: ")));
         QCOMPARE(filas().size(), size_t(1));
         QCOMPARE(numerosMostrados(l), std::vector<QString>{QStringLiteral("PC-0001")});
         borrarYResponder(true);
@@ -315,8 +324,8 @@ private Q_SLOTS:
         QTest::newRow("hasta el cambio de octubre")
             << QDate(2026, 10, 25) << QDate(2026, 10, 25)
             << QStringList{QStringLiteral("PC-0005"), QStringLiteral("PC-0006")};
-        QTest::newRow("un día de invierno") << QDate(2026, 3, 27) << QDate(2026, 3, 27)
-                                            << QStringList{QStringLiteral("PC-0001")};
+        QTest::newRow("un día de invierno")
+            << QDate(2026, 3, 27) << QDate(2026, 3, 27) << QStringList{QStringLiteral("PC-0001")};
     }
     void periodos() {
         QFETCH(QDate, desde);
@@ -326,22 +335,23 @@ private Q_SLOTS:
         fechado(*e_, QStringLiteral("2026-03-28T10:00:00Z"), "Sábado");         // 11:00
         fechado(*e_, QStringLiteral("2026-03-29T21:59:00Z"), "Domingo noche");  // 23:59 CEST
         fechado(*e_, QStringLiteral("2026-03-29T22:00:00Z"), "Lunes");          // 00:00 of 30
-        fechado(*e_, QStringLiteral("2026-10-24T22:00:00Z"), "Domingo 0 h");   // 00:00 of 25
+        fechado(*e_, QStringLiteral("2026-10-24T22:00:00Z"), "Domingo 0 h");    // 00:00 of 25
         fechado(*e_, QStringLiteral("2026-10-25T22:59:00Z"), "Domingo 23:59");  // 23:59 CET
         fechado(*e_, QStringLiteral("2026-10-25T23:00:00Z"), "Lunes octubre");  // 00:00 of 26
         auto *l = abrirLista();
         QVERIFY(l);
-        l->filtro()->fijarSelectorRango([desde, hasta](QWidget *, QDate, QDate,
-                                                       std::optional<RangoDias>)
-                                            -> QCoro::Task<std::optional<RangoDias>> {
-            co_return RangoDias{desde, hasta};
-        });
+        l->filtro()->fijarSelectorRango(
+            [desde, hasta](QWidget *, QDate, QDate,
+                           std::optional<RangoDias>) -> QCoro::Task<std::optional<RangoDias>> {
+                co_return RangoDias{desde, hasta};
+            });
         l->filtro()->chipTipo(TipoPeriodo::porFecha)->click();
         QTRY_VERIFY(l->filtro()->filtro().rango().has_value());
         QTRY_VERIFY(!l->controlador().cargando());
         std::vector<QString> esperados(mostrados.begin(), mostrados.end());
         QTRY_COMPARE(numerosMostrados(l), esperados);
-        QCOMPARE(l->tituloFiltro(), formatearDia(desde) + QStringLiteral(" – ") + formatearDia(hasta));
+        QCOMPARE(l->tituloFiltro(),
+                 formatearDia(desde) + QStringLiteral(" – ") + formatearDia(hasta));
     }
 
     // The fourth quarter of 2024 and the years offered from the oldest budget; the
@@ -363,7 +373,9 @@ private Q_SLOTS:
         QCOMPARE(anios->itemText(anios->count() - 1), QStringLiteral("2021"));
 
         l->filtro()->chipTipo(TipoPeriodo::porTrimestre)->click();
-        anios->setCurrentIndex(anios->findText(QStringLiteral("2024")));
+        const int i2024 = anios->findText(QStringLiteral("2024"));
+        anios->setCurrentIndex(i2024);
+        Q_EMIT anios->activated(i2024);  // as a choice in the list does
         l->filtro()->chipTrimestre(4)->click();
         QTRY_COMPARE(numerosMostrados(l),
                      (std::vector<QString>{QStringLiteral("PC-0003"), QStringLiteral("PC-0004")}));
@@ -380,11 +392,11 @@ private Q_SLOTS:
         guardarEn_ = dir.filePath(QStringLiteral("informe.pdf"));
         QVERIFY(l->botonPdf()->isVisible());
         l->botonPdf()->click();
-        QTRY_VERIFY(QFile::exists(guardarEn_));
+        QTRY_VERIFY2(QFile::exists(guardarEn_), qPrintable(e_->avisos().join('|')));
         QCOMPARE(propuesto_, QStringLiteral("presupuestos_capitulados_t4_2024.pdf"));
         QPushButton *ok = nullptr;
-        QTRY_VERIFY((ok = visible<QPushButton>(&e_->app->ventana(),
-                                               QLatin1String(snack::nombreAccion))));
+        QTRY_VERIFY(
+            (ok = visible<QPushButton>(&e_->app->ventana(), QLatin1String(snack::nombreAccion))));
         QVERIFY(e_->avisos().contains(QStringLiteral("PDF guardado correctamente")));
         QTest::qWait(4500);  // it stays until "OK" is tapped
         QVERIFY(ok->isVisible());

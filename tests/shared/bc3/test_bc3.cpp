@@ -182,6 +182,9 @@ private Q_SLOTS:
             << raiz + QStringLiteral("~C|C1#||Cap|100|\n~D|C1#|A\\1\\1\\B\\1\\2\\|\n"
                                      "~C|A|ud|Uno|79.40|\n~C|B|ud|Dos|10|\n")
             << "Obra{Cap[Uno/unidad/79.4/1;Dos/unidad/10.3/2]}";
+        QTest::newRow("el ajuste lleva la diferencia entera, no sus céntimos")
+            << raiz + QStringLiteral("~C|C1#||Cap|10|\n~D|C1#|A\\1\\4\\|\n~C|A|ud|Uno|2.4985|\n")
+            << "Obra{Cap[Uno/unidad/2.5/4]}";
         QTest::newRow("diferencia de 1 o más no se ajusta")
             << raiz + QStringLiteral("~C|C1#||Cap|101|\n~D|C1#|A\\1\\1\\B\\1\\2\\|\n"
                                      "~C|A|ud|Uno|79.40|\n~C|B|ud|Dos|10|\n")

@@ -70,8 +70,8 @@ private Q_SLOTS:
         QTest::newRow("vacío") << QString() << QStringLiteral("PC-0007_.pdf");
         QTest::newRow("normal") << QStringLiteral("Obra Nueva 2")
                                 << QStringLiteral("PC-0007_obra_nueva_2.pdf");
-        QTest::newRow("blanco y eñe") << QStringLiteral(" Baño")
-                                      << QStringLiteral("PC-0007__ba_o.pdf");
+        QTest::newRow("blanco y eñe")
+            << QStringLiteral(" Baño") << QStringLiteral("PC-0007__ba_o.pdf");
         QTest::newRow("barras") << QStringLiteral("../../etc/passwd")
                                 << QStringLiteral("PC-0007__etc_passwd.pdf");
     }
@@ -116,10 +116,11 @@ private Q_SLOTS:
         p.numero = 7;
         p.estado = "en_ejecucion";
         if (capitulos >= 1)
-            p.capitulos.push_back(capituloPdf(
-                "Baño", {partidaPdf("Alicatado", "m2", 10, 99, {{2, 3}, {4, 1}})}));
+            p.capitulos.push_back(
+                capituloPdf("Baño", {partidaPdf("Alicatado", "m2", 10, 99, {{2, 3}, {4, 1}})}));
         if (capitulos >= 2) p.capitulos.push_back(capituloPdf("Cocina", {}));
-        const QString t = unido(textoPdf(PresupuestoCapituladoPdf::buildBytes(p, empresaPdf(false))));
+        const QString t =
+            unido(textoPdf(PresupuestoCapituladoPdf::buildBytes(p, empresaPdf(false))));
         QVERIFY(t.contains(QStringLiteral("PRESUPUESTO CAPITULADO")));
         QVERIFY(t.contains(QStringLiteral("PC-0007")));
         QVERIFY(t.contains(QStringLiteral("En ejecución")));
@@ -149,7 +150,8 @@ private Q_SLOTS:
               "CONDICIONES Y NOTAS", "Validez: 30 días.", "Pago: 50 % a la firma.", "Borrador",
               "Quexal · www.quexal.es", "Pág. 1 / 1", "Fecha y firma"})
             QVERIFY2(t.contains(QString::fromUtf8(s)), s);
-        QVERIFY(t.contains(QStringLiteral("C L I E N T E")) || t.contains(QStringLiteral("CLIENTE")));
+        QVERIFY(t.contains(QStringLiteral("C L I E N T E")) ||
+                t.contains(QStringLiteral("CLIENTE")));
     }
 
     // A long budget flows over pages, a table breaking between its rows, with the footer
@@ -160,16 +162,17 @@ private Q_SLOTS:
         for (int c = 0; c < 3; ++c) {
             std::vector<Partida> v;
             for (int i = 0; i < 25; ++i)
-                v.push_back(partidaPdf("Partida " + std::to_string(c + 1) + "." + std::to_string(i + 1),
-                                       "unidad", 10, 1));
+                v.push_back(
+                    partidaPdf("Partida " + std::to_string(c + 1) + "." + std::to_string(i + 1),
+                               "unidad", 10, 1));
             p.capitulos.push_back(capituloPdf("Capítulo largo " + std::to_string(c + 1), v));
         }
         const QList<QStringList> paginas =
             textoPorPagina(PresupuestoCapituladoPdf::buildBytes(p, empresaPdf(false)));
         QVERIFY(paginas.size() >= 3);
         for (int i = 0; i < paginas.size(); ++i)
-            QVERIFY(unido(paginas[i]).contains(
-                QStringLiteral("Pág. %1 / %2").arg(i + 1).arg(paginas.size())));
+            QVERIFY(unido(paginas[i])
+                        .contains(QStringLiteral("Pág. %1 / %2").arg(i + 1).arg(paginas.size())));
         // Every item printed once, whole.
         const QString todo = unido(paginas.at(0)) + unido(paginas.at(1)) + unido(paginas.last());
         QString completo;
@@ -200,9 +203,9 @@ private Q_SLOTS:
         lista.push_back(pres(3, "Local", "borrador", std::nullopt, 0.25));
         const QString t = unido(textoPdf(generarPresupuestosCapituladosPdf(
             QStringLiteral("Reformas Sol"), lista, QStringLiteral("Marzo 2024"))));
-        for (const char *s : {"Presupuestos Capitulados", "Reformas Sol · Marzo 2024",
-                              "2.600,75 €", "Total sin IVA", "Presupuestos", "Aceptados",
-                              "Borradores", "PC-20001 05/03/2024 (Sin título) Aceptado 2.500,50 €",
+        for (const char *s : {"Presupuestos Capitulados", "Reformas Sol · Marzo 2024", "2.600,75 €",
+                              "Total sin IVA", "Presupuestos", "Aceptados", "Borradores",
+                              "PC-20001 05/03/2024 (Sin título) Aceptado 2.500,50 €",
                               "PC-0002 05/03/2024 Ático Borrador 100,00 €", "Pérez",
                               "PC-0003 05/03/2024 Local Borrador 0,25 €",
                               "Quexal - Informe generado automaticamente", "Pagina 1 de 1"})
@@ -211,18 +214,21 @@ private Q_SLOTS:
         QVERIFY2(t.contains(QStringLiteral("3 1 1")), qPrintable(t));
 
         // An empty list: one page, zeros. Sixty rows: every page has the frame.
-        const QString vacio = unido(textoPdf(
-            generarPresupuestosCapituladosPdf(QStringLiteral("Mi empresa"), {}, QStringLiteral("2024"))));
-        QVERIFY(vacio.contains(QStringLiteral("0,00 €")) && vacio.contains(QStringLiteral("Pagina 1 de 1")));
+        const QString vacio = unido(textoPdf(generarPresupuestosCapituladosPdf(
+            QStringLiteral("Mi empresa"), {}, QStringLiteral("2024"))));
+        QVERIFY(vacio.contains(QStringLiteral("0,00 €")) &&
+                vacio.contains(QStringLiteral("Pagina 1 de 1")));
         std::vector<PresupuestoCapitulado> muchos;
-        for (int i = 1; i <= 60; ++i) muchos.push_back(pres(i, "Obra", "borrador", std::nullopt, 1));
-        const QList<QStringList> paginas = textoPorPagina(
-            generarPresupuestosCapituladosPdf(QStringLiteral("Reformas Sol"), muchos, QStringLiteral("2024")));
+        for (int i = 1; i <= 60; ++i)
+            muchos.push_back(pres(i, "Obra", "borrador", std::nullopt, 1));
+        const QList<QStringList> paginas = textoPorPagina(generarPresupuestosCapituladosPdf(
+            QStringLiteral("Reformas Sol"), muchos, QStringLiteral("2024")));
         QVERIFY(paginas.size() >= 2);
         for (int i = 0; i < paginas.size(); ++i) {
             const QString pg = unido(paginas[i]);
             QVERIFY(pg.contains(QStringLiteral("Presupuestos Capitulados")));
-            QVERIFY(pg.contains(QStringLiteral("NÚMERO FECHA TÍTULO / CLIENTE ESTADO TOTAL SIN IVA")));
+            QVERIFY(
+                pg.contains(QStringLiteral("NÚMERO FECHA TÍTULO / CLIENTE ESTADO TOTAL SIN IVA")));
             QVERIFY(pg.contains(QStringLiteral("Pagina %1 de %2").arg(i + 1).arg(paginas.size())));
         }
     }
