@@ -198,6 +198,7 @@ QWidget *ListaPresupuestosCapituladosScreen::construirListas() {
     cl->addWidget(lc::spin(cargando, 32), 0, Qt::AlignCenter);
     pila_->addWidget(cargando);
     auto *scroll = new QScrollArea(pila_);
+    scroll_ = scroll;
     scroll->setObjectName(QStringLiteral("listaPresupuestos"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -278,6 +279,7 @@ void ListaPresupuestosCapituladosScreen::pintarLista() {
     }
     lista_->addStretch();
     pila_->setCurrentIndex(1);
+    scroll_->ensureVisible(0, 0);
 }
 
 void ListaPresupuestosCapituladosScreen::avisar(const QString &texto) {

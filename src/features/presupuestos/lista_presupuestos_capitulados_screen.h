@@ -13,6 +13,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -71,6 +72,7 @@ private:
     QPushButton *bc3_ = nullptr;
     QWidget *spinBc3_ = nullptr;
     QStackedWidget *pila_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
     QVBoxLayout *lista_ = nullptr;
     QPushButton *nuevo_ = nullptr;
     bool importando_ = false;
