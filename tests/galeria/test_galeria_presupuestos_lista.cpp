@@ -8,9 +8,9 @@
 #include "features/presupuestos/entorno_presupuestos.h"
 #include "features/presupuestos/lista_presupuestos_capitulados_screen.h"
 #include "features/presupuestos/obra_bc3.h"
+#include "shared/bc3/importacion_bc3.h"
 #include "shared/printing/presupuesto_capitulado_pdf.h"
 #include "shared/printing/presupuestos_capitulados_pdf.h"
-#include "shared/procesos/importacion_bc3.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QDir>

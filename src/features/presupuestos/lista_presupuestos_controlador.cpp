@@ -1,7 +1,7 @@
 #include "features/presupuestos/lista_presupuestos_controlador.h"
 
 #include "core/util/fechas.h"
-#include "shared/procesos/importacion_bc3.h"
+#include "shared/bc3/importacion_bc3.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -72,9 +72,10 @@ QCoro::Task<void> ListaPresupuestosControlador::borrar(std::string id) {
 
 QCoro::Task<std::string> ListaPresupuestosControlador::importar(QByteArray bytes,
                                                                 QString nombreArchivo) {
+    // Read first: a file that cannot be read stores nothing and takes no number.
+    PresupuestoCapitulado contenido = ImportacionBc3::leer(bytes, nombreArchivo);
     PresupuestoCapituladoRepository r = repo();
-    const PresupuestoCapitulado p =
-        co_await ImportacionBc3::importar(std::move(r), std::move(bytes), std::move(nombreArchivo));
+    const PresupuestoCapitulado p = co_await r.crearCon(std::move(contenido));
     co_return p.id;
 }
 

@@ -1,4 +1,4 @@
-#include "shared/procesos/importacion_bc3.h"
+#include "shared/bc3/importacion_bc3.h"
 
 #include "shared/bc3/bc3_parser.h"
 #include "shared/bc3/codificacion_bc3.h"
@@ -23,13 +23,6 @@ PresupuestoCapitulado ImportacionBc3::leer(const QByteArray &bytes, const QStrin
     p.capitulos = leido.capitulos;
     p.estado = "borrador";
     return p;
-}
-
-QCoro::Task<PresupuestoCapitulado> ImportacionBc3::importar(PresupuestoCapituladoRepository repo,
-                                                            QByteArray bytes,
-                                                            QString nombreArchivo) {
-    PresupuestoCapitulado contenido = leer(bytes, nombreArchivo);
-    co_return co_await repo.crearCon(std::move(contenido));
 }
 
 }  // namespace qx
