@@ -1,8 +1,9 @@
-// The chaptered budget list as the program composes it: a real-world BC3 budget of a few
-// hundred concepts imported from the list (chapter totals equal to their stated prices,
-// accents intact, its PDF across several pages), imports that fail storing nothing,
-// creating and deleting with their failures shown, the periods (a custom range ending
-// on a clock-change day), the search and the list report.
+// The chaptered budget list as the program composes it (QuexalApp on an embedded
+// backend): a real-world BC3 budget of a few hundred concepts imported from the list
+// (chapter totals equal to their stated prices, accents intact, its PDF across several
+// pages), imports that fail storing nothing, creating and deleting with their failures
+// shown, the periods (a custom range ending on a clock-change day), the search and the
+// list report.
 
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
