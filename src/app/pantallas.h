@@ -39,7 +39,7 @@ void registrarPantallasPersonal(
     AppRouter &router,
     ContextoApp &app);  // "/opciones/usuarios", "/control-horario", "/control-horario/informes"
 void registrarPantallasPresupuestos(AppRouter &router,
-                                    ContextoApp &app);  // "/gestion/presupuestos-capitulados/:id"
+                                    ContextoApp &app);  // the budget list and editor
 void registrarPantallasTaller(AppRouter &router,
                               ContextoApp &app);  // "/taller", the workshop lists and sheets
 

@@ -1,6 +1,7 @@
 #include "app/pantallas.h"
 
 #include "features/presupuestos/editor_presupuesto_capitulado_screen.h"
+#include "features/presupuestos/lista_presupuestos_capitulados_screen.h"
 
 namespace qx {
 
@@ -9,6 +10,12 @@ void registrarPantallasPresupuestos(AppRouter &router, ContextoApp &app) {
                      [&app](const PaginaRuta &p) -> QWidget * {
                          return new EditorPresupuestoCapituladoScreen(
                              app, p.params.value(QStringLiteral("id")));
+                     });
+    router.registrar(QStringLiteral("ListaPresupuestosCapituladosScreen"),
+                     [&app](const PaginaRuta &p) -> QWidget * {
+                         const QString volver = p.args.value(QStringLiteral("volver"));
+                         return new ListaPresupuestosCapituladosScreen(
+                             app, volver.isEmpty() ? QStringLiteral("/") : volver);
                      });
 }
 

@@ -1,5 +1,7 @@
 #include "features/presupuestos/editor_presupuesto_capitulado_screen.h"
 
+#include "shared/printing/presupuesto_capitulado_pdf.h"
+
 #include "core/util/dinero.h"
 #include "core/util/tareas.h"
 #include "features/clientes/selector_cliente.h"
@@ -11,6 +13,7 @@
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
+#include <QDebug>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -203,6 +206,12 @@ QWidget *EditorPresupuestoCapituladoScreen::construirBarra(QWidget *padre) {
     connect(facturar_, &QPushButton::clicked, ctl_,
             &EditorPresupuestoControlador::alternarModoFacturacion);
     h->addWidget(facturar_);
+    auto *pdf = new QPushButton(QStringLiteral("PDF"), barra);
+    pdf->setObjectName(QStringLiteral("generarPdf"));
+    pdf->setToolTip(QStringLiteral("Generar PDF"));
+    pdf->setProperty("qxVariante", QStringLiteral("texto"));
+    connect(pdf, &QPushButton::clicked, this, [this] { sinEsperar(generarPdf()); });
+    h->addWidget(pdf);
     auto *bc3 = new QPushButton(QStringLiteral("BC3"), barra);
     bc3->setObjectName(QStringLiteral("exportarBc3"));
     bc3->setToolTip(QStringLiteral("Exportar BC3"));
@@ -210,6 +219,21 @@ QWidget *EditorPresupuestoCapituladoScreen::construirBarra(QWidget *padre) {
     connect(bc3, &QPushButton::clicked, this, [this] { sinEsperar(ctl_->exportarBc3()); });
     h->addWidget(bc3);
     return barra;
+}
+
+QCoro::Task<void> EditorPresupuestoCapituladoScreen::generarPdf() {
+    const std::optional<PresupuestoCapitulado> p = ctl_->actual();
+    std::shared_ptr<Compartir> compartir = app_.impresion.compartir;
+    if (!p || !compartir) co_return;
+    // The editor shows no message when the PDF fails.
+    try {
+        TenantConfig config = app_.sesion.tenantConfig.value();
+        QString web = app_.ajustes.webPie;
+        co_await PresupuestoCapituladoPdf::generar(*p, std::move(config), std::move(web),
+                                                   *compartir);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "PDF del presupuesto:" << e.what();
+    }
 }
 
 QWidget *EditorPresupuestoCapituladoScreen::construirIndicador(QWidget *padre) {

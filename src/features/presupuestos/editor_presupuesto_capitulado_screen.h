@@ -9,6 +9,7 @@
 #include "features/presupuestos/editor_presupuesto_controlador.h"
 #include "sesion/contexto_app.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -41,6 +42,7 @@ protected:
 
 private:
     EditorPresupuestoControlador::Entorno entorno();
+    QCoro::Task<void> generarPdf();
     void alCambiarCarga();
     QWidget *construirFallo();
     QWidget *construirEditor();

@@ -38,6 +38,11 @@ PresupuestoCapituladoRepository EditorPresupuestoControlador::repo() const {
     return repos_.presupuestosCapitulados(sesion_.empresaId.value());
 }
 
+std::optional<PresupuestoCapitulado> EditorPresupuestoControlador::actual() const {
+    if (!presupuesto_) return std::nullopt;
+    return conDatos(*presupuesto_);
+}
+
 void EditorPresupuestoControlador::iniciar() {
     guardado_ = GuardadoPresupuesto::para(duenoGuardado_, repo(), id_);
     connect(guardado_, &GuardadoPresupuesto::estadoCambiado, this,

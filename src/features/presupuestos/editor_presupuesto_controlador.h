@@ -73,6 +73,8 @@ public:
     const QString &errorCarga() const { return errorCarga_; }
     const std::optional<PresupuestoCapitulado> &presupuesto() const { return presupuesto_; }
     const std::optional<Cliente> &clienteElegido() const { return cliente_; }
+    // The budget as shown now (title, client and notes included); none until loaded.
+    std::optional<PresupuestoCapitulado> actual() const;
     // The chosen client's display name, else the stored one (none without either).
     std::optional<QString> nombreCliente() const;
     const QString &titulo() const { return titulo_; }

@@ -1,5 +1,6 @@
 #include "features/presupuestos/reglas_presupuesto.h"
 
+#include "core/platform/impresoras.h"
 #include "core/util/dinero.h"
 #include "core/util/uuid.h"
 #include "shared/procesos/proceso_factura_parcial.h"
@@ -177,8 +178,8 @@ QString nombreArchivoBc3(const PresupuestoCapitulado &p) {
             (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= '0' && cp <= '9');
         limpio += vale ? QChar(char16_t(cp)) : QLatin1Char('_');
     }
-    return QString::fromStdString(p.numeroStr()) + QLatin1Char('_') + limpio +
-           QStringLiteral(".bc3");
+    return nombreArchivoSeguro(QString::fromStdString(p.numeroStr()) + QLatin1Char('_') + limpio +
+                               QStringLiteral(".bc3"));
 }
 
 }  // namespace qx::presupuestos

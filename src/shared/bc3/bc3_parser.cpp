@@ -190,10 +190,15 @@ Capitulo Bc3Parser::capitulo(const QString &codigo, int posicion, const QString 
     if (c.partidas.empty() || !conConcepto || !(concepto->precio > 0)) return c;
     double suma = 0;
     for (const Partida &p : c.partidas) suma += p.totalUnidades() * p.precioUnitario;
-    const double diferencia = redondear2(concepto->precio - suma);
+    // When the difference reaches a cent, the whole of it moves, not its rounding to cents:
+    // items with quantities of three decimals sum to fractions of a cent, and moving only
+    // the rounded cents left a chapter up to half a cent off its price, so the budget's
+    // total missed the file's by cents.
+    const double diferencia = concepto->precio - suma;
+    const double centimos = redondear2(diferencia);
     Partida &ultima = c.partidas.back();
     const double unidades = ultima.totalUnidades();
-    if (diferencia != 0 && std::fabs(diferencia) < 1 && unidades > 0)
+    if (centimos != 0 && std::fabs(centimos) < 1 && unidades > 0)
         ultima.precioUnitario = redondear(ultima.precioUnitario + diferencia / unidades, 6);
     return c;
 }

@@ -43,7 +43,20 @@ QCoro::Task<std::int64_t> PresupuestoCapituladoRepository::siguienteNumero(const
 }
 
 QCoro::Task<PresupuestoCapitulado> PresupuestoCapituladoRepository::crear() {
+    // A named value: a temporary argument of a coroutine inside co_await is destroyed twice
+    // by this compiler.
+    PresupuestoCapitulado vacio;
+    co_return co_await crearCon(std::move(vacio));
+}
+
+QCoro::Task<PresupuestoCapitulado>
+PresupuestoCapituladoRepository::crearCon(PresupuestoCapitulado contenido) {
     PresupuestoCapitulado p;
+    p.titulo = std::move(contenido.titulo);
+    p.clienteId = std::move(contenido.clienteId);
+    p.clienteNombre = std::move(contenido.clienteNombre);
+    p.notas = std::move(contenido.notas);
+    p.capitulos = std::move(contenido.capitulos);
     p.id = nuevoUuid();
     p.numero = co_await siguienteNumero(p.id);
     p.fecha = momentoActual();

@@ -32,6 +32,10 @@ public:
     // no chapters. A verified insert; an attempt that finds its own row already there
     // (an earlier answer was lost) counts as written. Failures reach the caller.
     QCoro::Task<PresupuestoCapitulado> crear();
+    // The same, born with the title, client, notes and chapters of `contenido` in the same
+    // verified insert (a BC3 import): the row is stored whole or not at all, so a failed
+    // creation leaves no empty budget behind. The id, number, date and state are new.
+    QCoro::Task<PresupuestoCapitulado> crearCon(PresupuestoCapitulado contenido);
 
     // Stores the whole budget under its id (a verified write, checked on `estado`): the
     // company's row is overwritten, a missing row is created again. A row with that id

@@ -105,6 +105,13 @@ public:
         texto_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         fila->addWidget(texto_, 1);
         if (!accion.texto.isEmpty()) agregarAccion(fila, accion);
+        if (duracionMs <= 0) {
+            ventana->installEventFilter(this);
+            colocar();
+            show();
+            raise();
+            return;
+        }
 
         auto *temporizador = new QTimer(this);
         temporizador->setObjectName(QLatin1String(snack::nombreTemporizador));

@@ -23,7 +23,8 @@ struct AccionAviso {
     QString texto;
     std::function<void()> alPulsar;
 };
-// The plain bar: dark grey, no icon, for `duracionMs`, with an optional action.
+// The plain bar: dark grey, no icon, for `duracionMs` (0: until its action is pressed),
+// with an optional action.
 void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs,
                   AccionAviso accion = {});
 // A PDF written to `ruta` (no printer, or "Guardar PDF"): the bar tells the path and

@@ -3,8 +3,8 @@
 // invoice, the items marked once the saves get through, a warning before leaving);
 // the autosave (one save for a burst of typing, saved when leaving, a failed save shown
 // and retried); a budget that cannot be opened; the client and notes; chapters added
-// and deleted; the price-edit mode; the BC3 export; an invoicing interrupted before its
-// marks, finished when the budget is opened again.
+// and deleted; the price-edit mode; the PDF; the BC3 export; an invoicing interrupted
+// before its marks, finished when the budget is opened again.
 
 #include "features/presupuestos/dialogo_facturar_partes.h"
 #include "features/presupuestos/dialogo_partida.h"
@@ -30,6 +30,19 @@ using qxtest::visible;
 namespace {
 
 const char *T = "presupuestos_capitulados";
+
+class CompartirEditorPrueba final : public Compartir {
+public:
+    QStringList nombres;
+    QByteArray ultimo;
+    bool fallar = false;
+    QCoro::Task<QString> compartir(QString nombre, QByteArray pdf) override {
+        nombres << nombre;
+        ultimo = pdf;
+        if (fallar) throw std::runtime_error("No se pudo compartir");
+        co_return QStringLiteral("/compartidos/") + nombre;
+    }
+};
 
 QPushButton *boton(QWidget *raiz, const char *nombre) {
     return visible<QPushButton>(raiz, QLatin1String(nombre));
@@ -463,6 +476,26 @@ private Q_SLOTS:
         boton(ed, "exportarBc3")->click();
         QTRY_VERIFY(e.avisos().join(' ').contains(QStringLiteral("«ω»")));
         QVERIFY(!dialogoAbierto("dialogoGuardarBc3"));
+    }
+
+    // "PDF" shares the budget as shown, under its file name; a failure shows nothing.
+    void generarPdf() {
+        EntornoPresupuestos e;
+        auto compartir = std::make_shared<CompartirEditorPrueba>();
+        e.app->impresion().compartir = compartir;
+        const PresupuestoCapitulado p =
+            e.presupuesto([](PresupuestoCapitulado &p) { p.titulo = "Obra Nueva 2"; });
+        auto *ed = e.abrir(p.id);
+        boton(ed, "generarPdf")->click();
+        QTRY_COMPARE(compartir->nombres.size(), 1);
+        QCOMPARE(compartir->nombres.at(0),
+                 QString::fromStdString(p.numeroStr()) + QStringLiteral("_obra_nueva_2.pdf"));
+        QVERIFY(compartir->ultimo.startsWith("%PDF"));
+        compartir->fallar = true;
+        boton(ed, "generarPdf")->click();
+        QTRY_COMPARE(compartir->nombres.size(), 2);
+        QTest::qWait(100);
+        QVERIFY(e.avisos().isEmpty());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "shared/bc3/bc3_exporter.h"
 #include "shared/bc3/bc3_parser.h"
 #include "shared/bc3/codificacion_bc3.h"
+#include "shared/bc3/importacion_bc3.h"
 
 #include "core/util/uuid.h"
 #include "support/reloj_instalado.h"
@@ -16,6 +17,7 @@ using qx::Bc3Exporter;
 using qx::Bc3Parser;
 using qx::Capitulo;
 using qx::CodificacionBc3;
+using qx::ImportacionBc3;
 using qx::Medicion;
 using qx::Partida;
 using qx::PresupuestoCapitulado;
@@ -182,6 +184,9 @@ private Q_SLOTS:
             << raiz + QStringLiteral("~C|C1#||Cap|100|\n~D|C1#|A\\1\\1\\B\\1\\2\\|\n"
                                      "~C|A|ud|Uno|79.40|\n~C|B|ud|Dos|10|\n")
             << "Obra{Cap[Uno/unidad/79.4/1;Dos/unidad/10.3/2]}";
+        QTest::newRow("el ajuste lleva la diferencia entera, no sus céntimos")
+            << raiz + QStringLiteral("~C|C1#||Cap|10|\n~D|C1#|A\\1\\4\\|\n~C|A|ud|Uno|2.4985|\n")
+            << "Obra{Cap[Uno/unidad/2.5/4]}";
         QTest::newRow("diferencia de 1 o más no se ajusta")
             << raiz + QStringLiteral("~C|C1#||Cap|101|\n~D|C1#|A\\1\\1\\B\\1\\2\\|\n"
                                      "~C|A|ud|Uno|79.40|\n~C|B|ud|Dos|10|\n")
@@ -402,6 +407,33 @@ private Q_SLOTS:
         }
         iconv_close(cd);
         QVERIFY(comparados >= 123);
+    }
+
+    // A picked file as the list imports it: the name without ".bc3" titles a root without
+    // summary; the file's code page read; an empty file refused before anything is stored.
+    void importacion_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("archivo");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("raíz sin resumen")
+            << QByteArray("~C|OBRA##||||\r\n~D|OBRA##|C1#\\1\\1\\|\r\n~C|C1#||Ba\xf1o|0|\r\n")
+            << QStringLiteral("Obra.BC3") << QStringLiteral("Obra{Baño[]}");
+        QTest::newRow("otra extensión se queda")
+            << QByteArray("nada") << QStringLiteral("x.txt") << QStringLiteral("x.txt{}");
+        QTest::newRow("vacío") << QByteArray() << QStringLiteral("a.bc3") << QString();
+    }
+    void importacion() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, archivo);
+        QFETCH(QString, esperado);
+        if (esperado.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, ImportacionBc3::leer(bytes, archivo));
+            return;
+        }
+        const PresupuestoCapitulado p = ImportacionBc3::leer(bytes, archivo);
+        QCOMPARE(resumen(p), esperado);
+        QCOMPARE(p.estado, std::string("borrador"));
+        QVERIFY(!p.clienteNombre && !p.notas);
     }
 };
 

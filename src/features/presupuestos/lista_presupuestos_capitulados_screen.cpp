@@ -1,0 +1,519 @@
+#include "features/presupuestos/lista_presupuestos_capitulados_screen.h"
+
+#include "core/platform/impresoras.h"
+#include "core/platform/ruta_exportacion.h"
+#include "core/util/fechas.h"
+#include "core/util/tareas.h"
+#include "features/listados/piezas_listado.h"
+#include "features/presupuestos/piezas_presupuesto.h"
+#include "features/presupuestos/reglas_presupuesto.h"
+#include "shared/printing/presupuesto_capitulado_pdf.h"
+#include "shared/printing/presupuestos_capitulados_pdf.h"
+#include "shared/widgets/elegir_archivo.h"
+#include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qx {
+
+namespace lista_capitulados {
+
+const QColor kAcentoLista(presupuestos::kAcento);
+constexpr qint64 kMaxBc3 = 64 * 1024 * 1024;
+
+QPushButton *botonCabecera(const QString &texto, Icono ic, const QString &nombre, QWidget *padre) {
+    auto *b = listado::botonTexto(texto, kAcentoLista, padre);
+    b->setObjectName(nombre);
+    b->setIcon(icono(ic, kAcentoLista, 18));
+    return b;
+}
+
+// A one-line label that ends in "…" when it does not fit its width.
+class EtiquetaRecortadaLista final : public QLabel {
+public:
+    EtiquetaRecortadaLista(QString texto, QWidget *padre)
+        : QLabel(padre), completo_(std::move(texto)) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(completo_);
+    }
+    QString completo() const { return completo_; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override {
+        QLabel::resizeEvent(e);
+        setText(fontMetrics().elidedText(completo_, Qt::ElideRight, width()));
+    }
+
+private:
+    QString completo_;
+};
+
+QLabel *recortada(const QString &texto, QWidget *padre, int px, int peso, const QString &css) {
+    auto *l = new EtiquetaRecortadaLista(texto, padre);
+    QLabel *modelo = listado::etiqueta(texto, padre, px, peso, css);
+    l->setFont(modelo->font());
+    l->setStyleSheet(modelo->styleSheet());
+    delete modelo;
+    return l;
+}
+
+IndicadorCircular *spin(QWidget *padre, int lado = 18) {
+    auto *s = new IndicadorCircular(lado, padre);
+    s->setColor(kAcentoLista);
+    return s;
+}
+
+QWidget *vacio(QWidget *padre) {
+    const QXTheme &t = QXTheme::de(padre);
+    auto *w = new QWidget(padre);
+    w->setObjectName(QStringLiteral("vacioPresupuestos"));
+    auto *v = new QVBoxLayout(w);
+    v->addStretch();
+    auto *ic = new QLabel(w);
+    ic->setPixmap(icono(Icono::Documento, conOpacidad(t.colores().onSurface, 0.25), 64).pixmap(64));
+    v->addWidget(ic, 0, Qt::AlignCenter);
+    v->addWidget(listado::etiqueta(QStringLiteral("Sin presupuestos en este periodo"), w, 16, 700),
+                 0, Qt::AlignCenter);
+    v->addWidget(listado::etiqueta(
+                     QStringLiteral("Cambia el filtro o crea uno con el botón inferior"), w, 13,
+                     400,
+                     QStringLiteral("color: %1;").arg(listado::rgba(t.colores().onSurface, 0.55))),
+                 0, Qt::AlignCenter);
+    v->addStretch();
+    return w;
+}
+
+}  // namespace lista_capitulados
+
+namespace lc = lista_capitulados;
+
+ListaPresupuestosCapituladosScreen::ListaPresupuestosCapituladosScreen(ContextoApp &app,
+                                                                       QString rutaVolver,
+                                                                       QWidget *parent)
+    : QWidget(parent), app_(app), rutaVolver_(std::move(rutaVolver)),
+      ctl_(new ListaPresupuestosControlador(app.repositorios, app.sesion, this)) {
+    setObjectName(QStringLiteral("ListaPresupuestosCapituladosScreen"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(construirCabecera());
+    v->addWidget(listado::divisor(this));
+    v->addWidget(construirPeriodo());
+    v->addWidget(listado::divisor(this));
+    v->addWidget(construirListas(), 1);
+
+    nuevo_ = new QPushButton(icono(Icono::Mas, Qt::white, 18), QStringLiteral("Nuevo presupuesto"),
+                             this);
+    nuevo_->setObjectName(QStringLiteral("nuevoPresupuesto"));
+    nuevo_->setCursor(Qt::PointingHandCursor);
+    nuevo_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                         " border-radius: 16px; padding: 10px 18px;"
+                                         " font-weight: 700; }")
+                              .arg(lc::kAcentoLista.name()));
+    nuevo_->adjustSize();
+    connect(nuevo_, &QPushButton::clicked, this, [this] { sinEsperar(nuevo()); });
+    nuevo_->raise();
+
+    connect(ctl_, &ListaPresupuestosControlador::cambiado, this, [this] { pintar(); });
+    pintar();
+    QTimer::singleShot(0, this, [this] { sinEsperar(abrir()); });
+}
+
+QWidget *ListaPresupuestosCapituladosScreen::construirCabecera() {
+    const QXTheme &t = QXTheme::de(this);
+    auto *cabecera = new QWidget(this);
+    auto *h = new QHBoxLayout(cabecera);
+    h->setContentsMargins(12, 8, 12, 8);
+    h->setSpacing(8);
+    auto *atras = new QPushButton(cabecera);
+    atras->setObjectName(QStringLiteral("atrasPresupuestos"));
+    atras->setIcon(icono(Icono::Atras, t.colores().onSurface));
+    atras->setToolTip(QStringLiteral("Volver"));
+    atras->setProperty("qxVariante", QStringLiteral("tenue"));
+    atras->setFixedSize(32, 32);
+    atras->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px;"
+                                        " padding: 0; }")
+                             .arg(listado::rgba(t.colores().outline, 1)));
+    connect(atras, &QPushButton::clicked, this, [this] {
+        if (app_.router.canPop())
+            app_.router.pop();
+        else
+            app_.router.go(rutaVolver_);
+    });
+    h->addWidget(atras);
+    buscador_ = new QLineEdit(cabecera);
+    buscador_->setObjectName(QStringLiteral("buscadorPresupuestos"));
+    buscador_->setPlaceholderText(QStringLiteral("Buscar por título, cliente o número…"));
+    buscador_->addAction(icono(Icono::Lupa, conOpacidad(t.colores().onSurface, 0.5), 18),
+                         QLineEdit::LeadingPosition);
+    buscador_->setClearButtonEnabled(true);
+    buscador_->setMinimumHeight(36);
+    connect(buscador_, &QLineEdit::textChanged, this, [this] { pintarLista(); });
+    h->addWidget(buscador_, 1);
+    h->addWidget(listado::insignia(QStringLiteral("De Obra"), lc::kAcentoLista, cabecera));
+    pdf_ = lc::botonCabecera(QStringLiteral("PDF"), Icono::Documento, QStringLiteral("botonPdf"),
+                             cabecera);
+    pdf_->setIcon(listado::iconoPdf(lc::kAcentoLista));
+    connect(pdf_, &QPushButton::clicked, this, [this] { sinEsperar(exportarPdf()); });
+    h->addWidget(pdf_);
+    spinPdf_ = lc::spin(cabecera);
+    h->addWidget(spinPdf_);
+    bc3_ = lc::botonCabecera(QStringLiteral("BC3"), Icono::Guardar, QStringLiteral("botonBc3"),
+                             cabecera);
+    bc3_->setToolTip(QStringLiteral("Importar presupuesto BC3"));
+    connect(bc3_, &QPushButton::clicked, this, [this] { sinEsperar(importarBc3()); });
+    h->addWidget(bc3_);
+    spinBc3_ = lc::spin(cabecera);
+    h->addWidget(spinBc3_);
+    return cabecera;
+}
+
+QWidget *ListaPresupuestosCapituladosScreen::construirPeriodo() {
+    auto *caja = new QWidget(this);
+    auto *v = new QVBoxLayout(caja);
+    v->setContentsMargins(12, 8, 12, 8);
+    filtro_ = new FiltroPeriodoWidget(caja);
+    connect(filtro_, &FiltroPeriodoWidget::cambiado, this, [this] { recargar(); });
+    v->addWidget(new GrupoFiltro(QStringLiteral("PERÍODO"), lc::kAcentoLista, filtro_, caja));
+    return caja;
+}
+
+QWidget *ListaPresupuestosCapituladosScreen::construirListas() {
+    pila_ = new QStackedWidget(this);
+    auto *cargando = new QWidget(pila_);
+    auto *cl = new QVBoxLayout(cargando);
+    cl->addWidget(lc::spin(cargando, 32), 0, Qt::AlignCenter);
+    pila_->addWidget(cargando);
+    auto *scroll = new QScrollArea(pila_);
+    scroll_ = scroll;
+    scroll->setObjectName(QStringLiteral("listaPresupuestos"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *interior = new QWidget(scroll);
+    lista_ = new QVBoxLayout(interior);
+    lista_->setContentsMargins(16, 12, 16, 80);
+    lista_->setSpacing(8);
+    scroll->setWidget(interior);
+    pila_->addWidget(scroll);
+    pila_->addWidget(lc::vacio(pila_));
+    return pila_;
+}
+
+void ListaPresupuestosCapituladosScreen::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    nuevo_->adjustSize();
+    nuevo_->move(width() - nuevo_->width() - 20, height() - nuevo_->height() - 20);
+    nuevo_->raise();
+}
+
+QCoro::Task<void> ListaPresupuestosCapituladosScreen::abrir() {
+    QPointer<ListaPresupuestosCapituladosScreen> yo(this);
+    const int anio = momentoActual().toLocalTime().date().year();
+    const std::optional<std::vector<int>> anios = co_await ctl_->anios(anio);
+    if (!yo || !anios) co_return;
+    filtro_->fijarAnios(*anios);
+    recargar();
+}
+
+void ListaPresupuestosCapituladosScreen::recargar() {
+    sinEsperar(ctl_->cargar(filtro_->filtro().limites()));
+}
+
+std::vector<PresupuestoCapitulado> ListaPresupuestosCapituladosScreen::filtrados() const {
+    return ListaPresupuestosControlador::filtrar(ctl_->presupuestos(), buscador_->text());
+}
+
+QString ListaPresupuestosCapituladosScreen::tituloFiltro() const {
+    return ListaPresupuestosControlador::tituloFiltro(filtro_->filtro());
+}
+
+void ListaPresupuestosCapituladosScreen::pintar() {
+    pdf_->setVisible(!ctl_->presupuestos().empty() && !exportando_);
+    spinPdf_->setVisible(exportando_);
+    bc3_->setVisible(!importando_);
+    spinBc3_->setVisible(importando_);
+    if (ctl_->cargando()) {
+        pila_->setCurrentIndex(0);
+        return;
+    }
+    pintarLista();
+}
+
+void ListaPresupuestosCapituladosScreen::pintarLista() {
+    if (ctl_->cargando()) return;
+    while (QLayoutItem *item = lista_->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const std::vector<PresupuestoCapitulado> lista = filtrados();
+    if (lista.empty()) {
+        pila_->setCurrentIndex(2);
+        return;
+    }
+    QWidget *interior = lista_->parentWidget();
+    for (const PresupuestoCapitulado &p : lista) {
+        auto *tarjeta = new TarjetaPresupuestoCapitulado(p, interior);
+        const std::string id = p.id;
+        connect(tarjeta, &TarjetaPresupuestoCapitulado::abrir, this, [this, id] { editar(id); });
+        connect(tarjeta, &TarjetaPresupuestoCapitulado::imprimir, this,
+                [this, p] { sinEsperar(imprimir(p)); });
+        connect(tarjeta, &TarjetaPresupuestoCapitulado::borrar, this,
+                [this, p] { sinEsperar(borrar(p)); });
+        lista_->addWidget(tarjeta);
+    }
+    lista_->addStretch();
+    pila_->setCurrentIndex(1);
+    scroll_->ensureVisible(0, 0);
+}
+
+void ListaPresupuestosCapituladosScreen::avisar(const QString &texto) {
+    mostrarAviso(this, texto, 4000);
+}
+
+void ListaPresupuestosCapituladosScreen::editar(const std::string &id) {
+    app_.router.push(QStringLiteral("/gestion/presupuestos-capitulados/") +
+                     QString::fromStdString(id));
+}
+
+QCoro::Task<void> ListaPresupuestosCapituladosScreen::nuevo() {
+    QPointer<ListaPresupuestosCapituladosScreen> yo(this);
+    if (creando_ || app_.sesion.empresaId.value().empty()) co_return;
+    creando_ = true;
+    nuevo_->setEnabled(false);
+    std::string id;
+    QString error;
+    try {
+        id = co_await ctl_->crear();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!yo) co_return;
+    creando_ = false;
+    nuevo_->setEnabled(true);
+    if (!error.isEmpty()) {
+        avisar(QStringLiteral("Error al crear el presupuesto: ") + error);
+        co_return;
+    }
+    editar(id);
+}
+
+QCoro::Task<void> ListaPresupuestosCapituladosScreen::borrar(PresupuestoCapitulado p) {
+    QPointer<ListaPresupuestosCapituladosScreen> yo(this);
+    // Named arguments: this compiler destroys a temporary argument of a coroutine inside
+    // co_await twice.
+    QString titulo = QStringLiteral("Borrar presupuesto");
+    QString pregunta = ListaPresupuestosControlador::preguntaBorrado(p);
+    QString boton = QStringLiteral("Borrar");
+    const bool si = co_await presupuestos::confirmar(this, std::move(titulo), std::move(pregunta),
+                                                     std::move(boton));
+    if (!yo || !si) co_return;
+    QString error;
+    try {
+        co_await ctl_->borrar(p.id);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!yo) co_return;
+    if (!error.isEmpty()) {
+        avisar(QStringLiteral("Error al borrar el presupuesto: ") + error);
+        co_return;
+    }
+    recargar();
+}
+
+QCoro::Task<void> ListaPresupuestosCapituladosScreen::imprimir(PresupuestoCapitulado p) {
+    QPointer<ListaPresupuestosCapituladosScreen> yo(this);
+    QString error;
+    try {
+        std::shared_ptr<Compartir> compartir = app_.impresion.compartir;
+        if (!compartir) throw std::runtime_error("No se puede compartir el PDF");
+        TenantConfig config = app_.sesion.tenantConfig.value();
+        QString web = app_.ajustes.webPie;
+        co_await PresupuestoCapituladoPdf::generar(std::move(p), std::move(config), std::move(web),
+                                                   *compartir);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (yo && !error.isEmpty()) avisar(QStringLiteral("Error al imprimir: ") + error);
+}
+
+QCoro::Task<void> ListaPresupuestosCapituladosScreen::importarBc3() {
+    QPointer<ListaPresupuestosCapituladosScreen> yo(this);
+    if (importando_ || app_.sesion.empresaId.value().empty()) co_return;
+    QString tituloDialogo = QStringLiteral("Importar presupuesto BC3");
+    QString filtro = QStringLiteral("Presupuestos BC3 (*.bc3 *.BC3)");
+    const std::optional<ArchivoElegido> archivo =
+        co_await elegirArchivo(this, std::move(tituloDialogo), std::move(filtro), lc::kMaxBc3);
+    if (!yo || !archivo) co_return;
+    importando_ = true;
+    pintar();
+    std::string id;
+    QString error;
+    try {
+        if (archivo->bytes.isEmpty() && archivo->tamano > lc::kMaxBc3)
+            throw std::runtime_error("El archivo es demasiado grande.");
+        id = co_await ctl_->importar(archivo->bytes, archivo->nombre);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!yo) co_return;
+    importando_ = false;
+    pintar();
+    if (!error.isEmpty()) {
+        avisar(QStringLiteral("Error al importar BC3: ") + error);
+        co_return;
+    }
+    editar(id);
+}
+
+QCoro::Task<void> ListaPresupuestosCapituladosScreen::exportarPdf() {
+    QPointer<ListaPresupuestosCapituladosScreen> yo(this);
+    const std::vector<PresupuestoCapitulado> lista = filtrados();
+    if (lista.empty() || exportando_) co_return;
+    exportando_ = true;
+    pintar();
+    QString error;
+    bool guardado = false;
+    try {
+        const QString empresa =
+            QString::fromStdString(app_.sesion.tenantConfig.value().nombreEmpresa).trimmed();
+        const QString titulo = tituloFiltro();
+        const QByteArray pdf = generarPresupuestosCapituladosPdf(
+            empresa.isEmpty() ? QStringLiteral("Mi empresa") : empresa, lista, titulo);
+        const QString propuesto =
+            nombreArchivoPeriodo(QStringLiteral("presupuestos_capitulados_"), titulo);
+        std::optional<QString> elegida;
+        QString tituloGuardar = QStringLiteral("Guardar informe de presupuestos capitulados");
+        if (auto guardar = app_.impresion.guardarComo)
+            elegida = co_await guardar(this, std::move(tituloGuardar), propuesto);
+        const QString ruta = rutaExportacion(elegida.value_or(QString()), QStringLiteral("pdf"));
+        if (!ruta.isEmpty()) {
+            QFile f(ruta);
+            if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
+                throw std::runtime_error("No se pudo escribir el archivo " + ruta.toStdString() +
+                                         ".");
+            guardado = true;
+        }
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!yo) co_return;
+    exportando_ = false;
+    pintar();
+    if (!error.isEmpty())
+        avisar(QStringLiteral("Error al generar PDF: ") + error);
+    else if (guardado)
+        mostrarAviso(this, QStringLiteral("PDF guardado correctamente"), 0,
+                     AccionAviso{QStringLiteral("OK"), {}});
+}
+
+// --- the card ---------------------------------------------------------------------------
+
+TarjetaPresupuestoCapitulado::TarjetaPresupuestoCapitulado(const PresupuestoCapitulado &p,
+                                                           QWidget *parent)
+    : QFrame(parent) {
+    const QString numero = QString::fromStdString(p.numeroStr());
+    setObjectName(QStringLiteral("tarjeta_") + numero);
+    setProperty("qxCard", true);
+    setProperty("presupuestoId", QString::fromStdString(p.id));
+    const QXTheme &t = QXTheme::de(this);
+    const QColor texto = t.colores().onSurface;
+    const QColor acento = lc::kAcentoLista;
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    auto *zona = new listado::ZonaPulsable(this);
+    zona->setObjectName(QStringLiteral("zonaTarjeta"));
+    zona->setCursor(Qt::PointingHandCursor);
+    connect(zona, &listado::ZonaPulsable::pulsada, this, &TarjetaPresupuestoCapitulado::abrir);
+    auto *h = new QHBoxLayout(zona);
+    h->setContentsMargins(14, 10, 14, 10);
+    h->setSpacing(12);
+    auto *cuadro = new QLabel(zona);
+    cuadro->setFixedSize(40, 40);
+    cuadro->setAlignment(Qt::AlignCenter);
+    cuadro->setPixmap(icono(Icono::DocumentoRedondeado, acento, 22).pixmap(22));
+    cuadro->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(listado::rgba(acento, 0.12)));
+    h->addWidget(cuadro, 0, Qt::AlignTop);
+    auto *centro = new QVBoxLayout;
+    centro->setSpacing(2);
+    auto *fila = new QHBoxLayout;
+    fila->setSpacing(8);
+    auto *num = listado::etiqueta(numero, zona, 14, 800);
+    num->setObjectName(QStringLiteral("numeroPresupuesto"));
+    fila->addWidget(num);
+    auto *estado = listado::insignia(ListaPresupuestosControlador::estadoLabel(p.estado),
+                                     ListaPresupuestosControlador::estadoColor(p.estado), zona, 11);
+    estado->setObjectName(QStringLiteral("estadoPresupuesto"));
+    fila->addWidget(estado);
+    fila->addStretch();
+    centro->addLayout(fila);
+    const bool sinTitulo = p.titulo.empty();
+    auto *titulo = lc::recortada(
+        sinTitulo ? QStringLiteral("Sin título") : QString::fromStdString(p.titulo), zona, 13, 600,
+        sinTitulo ? QStringLiteral("color: %1;").arg(listado::rgba(texto, 0.45)) : QString());
+    titulo->setObjectName(QStringLiteral("tituloPresupuesto"));
+    centro->addWidget(titulo);
+    if (p.clienteNombre && !p.clienteNombre->empty()) {
+        auto *cliente = lc::recortada(QString::fromStdString(*p.clienteNombre), zona, 12, 400,
+                                      QStringLiteral("color: %1;").arg(listado::rgba(texto, 0.6)));
+        cliente->setObjectName(QStringLiteral("clientePresupuesto"));
+        centro->addWidget(cliente);
+    }
+    h->addLayout(centro, 1);
+    auto *derecha = new QVBoxLayout;
+    derecha->setSpacing(2);
+    auto *total = listado::etiqueta(presupuestos::textoImporte(p.totalSinIva()), zona, 15, 800);
+    total->setObjectName(QStringLiteral("totalPresupuesto"));
+    total->setAlignment(Qt::AlignRight);
+    derecha->addWidget(total);
+    auto *fecha =
+        listado::etiqueta(QStringLiteral("sin IVA · ") + formatearFecha(p.fecha), zona, 11, 400,
+                          QStringLiteral("color: %1;").arg(listado::rgba(texto, 0.55)));
+    fecha->setAlignment(Qt::AlignRight);
+    derecha->addWidget(fecha);
+    derecha->addStretch();
+    h->addLayout(derecha);
+    v->addWidget(zona);
+    v->addWidget(listado::divisor(this));
+
+    auto *acciones = new QHBoxLayout;
+    acciones->setContentsMargins(8, 4, 8, 4);
+    auto *imprimir = listado::botonTexto(QStringLiteral("Imprimir PDF"), acento, this);
+    imprimir->setObjectName(QStringLiteral("imprimirTarjeta"));
+    imprimir->setIcon(listado::iconoPdf(acento));
+    connect(imprimir, &QPushButton::clicked, this, &TarjetaPresupuestoCapitulado::imprimir);
+    auto *editar = listado::botonTexto(QStringLiteral("Editar"), acento, this);
+    editar->setObjectName(QStringLiteral("editarTarjeta"));
+    editar->setIcon(icono(Icono::Lapiz, acento, 16));
+    connect(editar, &QPushButton::clicked, this, &TarjetaPresupuestoCapitulado::abrir);
+    auto *borrar = presupuestos::botonIcono(this, QStringLiteral("papelera"),
+                                            QStringLiteral("Borrar presupuesto"));
+    borrar->setObjectName(QStringLiteral("borrarTarjeta"));
+    borrar->setIcon(icono(Icono::Papelera, QColor(presupuestos::kRojo), 18));
+    connect(borrar, &QPushButton::clicked, this, &TarjetaPresupuestoCapitulado::borrar);
+    acciones->addWidget(imprimir);
+    acciones->addWidget(editar);
+    acciones->addStretch();
+    acciones->addWidget(borrar);
+    v->addLayout(acciones);
+}
+
+}  // namespace qx
