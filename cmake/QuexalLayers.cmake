@@ -11,6 +11,11 @@
 # one folder.
 option(QUEXAL_UNITY "Compile each layer's files in batches (unity build)" ON)
 set(QUEXAL_UNITY_LOTE 10 CACHE STRING "Files per batch of a unity build")
+if(QUEXAL_UNITY)
+  # In a batch every file but the first is an included file, and GCC then warns about each
+  # type that uses a file-local one, which is what file-local types are for.
+  add_compile_options(-Wno-subobject-linkage)
+endif()
 set(QUEXAL_LAYERS "" CACHE INTERNAL "")
 
 # quexal_lotes_por_carpeta(<target> <sources>): the unity batches of a target, each made of

@@ -25,9 +25,9 @@ namespace qx {
 
 namespace {
 
-const QColor kAcento(0xE8, 0x53, 0x3A);
-const QColor kVerde(0x1A, 0x91, 0x6E);
-const QColor kAmbar(0xB0, 0x7D, 0x04);
+const QColor kAcentoModulos(0xE8, 0x53, 0x3A);
+const QColor kVerdeModulos(0x1A, 0x91, 0x6E);
+const QColor kAmbarModulos(0xB0, 0x7D, 0x04);
 const QColor kAzul(0x1A, 0x73, 0xE8);
 const QColor kRojo(0xD3, 0x2F, 0x2F);
 
@@ -35,11 +35,11 @@ QLabel *cabeceraSeccion(const QString &titulo, QWidget *padre) {
     auto *l = new QLabel(titulo.toUpper(), padre);
     l->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 12px; "
                                     "letter-spacing: 0.5px;")
-                         .arg(kAcento.name()));
+                         .arg(kAcentoModulos.name()));
     return l;
 }
 
-QLabel *textoTenue(const QString &t, QWidget *padre) {
+QLabel *textoTenueModulos(const QString &t, QWidget *padre) {
     auto *l = new QLabel(t, padre);
     l->setWordWrap(true);
     l->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
@@ -55,9 +55,9 @@ Interruptor *filaInterruptor(QVBoxLayout *caja, const QString &nombre, const QSt
     auto *t = new QLabel(titulo, padre);
     t->setStyleSheet(QStringLiteral("font-weight: 600;"));
     textos->addWidget(t);
-    textos->addWidget(textoTenue(subtitulo, padre));
+    textos->addWidget(textoTenueModulos(subtitulo, padre));
     fila->addLayout(textos, 1);
-    auto *s = new Interruptor(kVerde, padre);
+    auto *s = new Interruptor(kVerdeModulos, padre);
     s->setObjectName(nombre);
     s->setChecked(valor);
     fila->addWidget(s, 0, Qt::AlignVCenter);
@@ -135,7 +135,7 @@ QCoro::Task<bool> confirmar(QWidget *contexto, std::string entorno) {
     auto *col = d->contenido();
     col->setSpacing(12);
     auto *cab = new QHBoxLayout;
-    cab->addWidget(opciones::insignia(QStringLiteral("VERI*FACTU"), kAcento, d));
+    cab->addWidget(opciones::insignia(QStringLiteral("VERI*FACTU"), kAcentoModulos, d));
     auto *titulo = new QLabel(QStringLiteral("Activar"), d);
     titulo->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     cab->addWidget(titulo);
@@ -143,7 +143,7 @@ QCoro::Task<bool> confirmar(QWidget *contexto, std::string entorno) {
     col->addLayout(cab);
     col->addWidget(cajaAviso(
         QStringLiteral("Una vez activado no podrá desactivarse hasta el fin del año natural."),
-        kAmbar, Icono::AvisoTriangulo, d));
+        kAmbarModulos, Icono::AvisoTriangulo, d));
     auto *texto = new QLabel(QStringLiteral("Todas las facturas emitidas quedarán firmadas con "
                                             "hash SHA-256 encadenado según el RD 1007/2023.\n\n"
                                             "Entorno seleccionado: ") +
@@ -160,7 +160,8 @@ QCoro::Task<bool> confirmar(QWidget *contexto, std::string entorno) {
     cancelar->setAutoDefault(false);
     auto *activar = new QPushButton(QStringLiteral("Activar VERI*FACTU"), d);
     activar->setObjectName(QStringLiteral("botonActivarVerifactu"));
-    activar->setStyleSheet(QStringLiteral("QPushButton { background: %1; }").arg(kAcento.name()));
+    activar->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; }").arg(kAcentoModulos.name()));
     activar->setAutoDefault(false);
     botones->addWidget(cancelar);
     botones->addWidget(activar);
@@ -327,7 +328,7 @@ QWidget *ModulosScreen::construirVerifactu() {
     etiquetaVf_ = new QLabel(QStringLiteral("VERI*FACTU"), tarjetaVf_);
     cab->addWidget(etiquetaVf_);
     cab->addStretch(1);
-    switchVf_ = new Interruptor(kVerde, tarjetaVf_);
+    switchVf_ = new Interruptor(kVerdeModulos, tarjetaVf_);
     switchVf_->setObjectName(QStringLiteral("switchVerifactu"));
     connect(switchVf_, &QAbstractButton::clicked, this, [this] {
         // The switch shows the stored state; turning it on asks first.
@@ -350,7 +351,7 @@ QWidget *ModulosScreen::construirVerifactu() {
     auto *t = new QLabel(QStringLiteral("Certificado de la empresa"), cert);
     t->setStyleSheet(QStringLiteral("font-weight: 600;"));
     textos->addWidget(t);
-    textoCertificado_ = textoTenue(QStringLiteral("Comprobando…"), cert);
+    textoCertificado_ = textoTenueModulos(QStringLiteral("Comprobando…"), cert);
     textoCertificado_->setObjectName(QStringLiteral("textoCertificado"));
     textos->addWidget(textoCertificado_);
     fila->addLayout(textos, 1);
@@ -370,13 +371,13 @@ bool ModulosScreen::activacionOfrecida() const {
 void ModulosScreen::refrescarVerifactu() {
     cargaVf_->setVisible(cargando_);
     tarjetaVf_->setVisible(!cargando_);
-    const QColor borde = vf_.activo ? kVerde : QXTheme::de(this).colores().outline;
+    const QColor borde = vf_.activo ? kVerdeModulos : QXTheme::de(this).colores().outline;
     tarjetaVf_->setStyleSheet(
         QStringLiteral("QFrame#tarjetaVerifactu { background: palette(base); border: %1px solid "
                        "%2; border-radius: 14px; }")
             .arg(vf_.activo ? 2 : 1)
             .arg(borde.name()));
-    const QColor colorTag = vf_.activo ? kVerde : kAcento;
+    const QColor colorTag = vf_.activo ? kVerdeModulos : kAcentoModulos;
     const QColor fondoTag = conOpacidad(colorTag, 0.14);
     etiquetaVf_->setStyleSheet(
         QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px; "
@@ -389,15 +390,16 @@ void ModulosScreen::refrescarVerifactu() {
     QWidget *padre = tarjetaVf_;
     if (vf_.activo && vf_.fechaActivacion) {
         auto *fila = new QHBoxLayout;
-        fila->addWidget(vistaIcono(Icono::MarcaCirculo, kVerde, 20, padre));
+        fila->addWidget(vistaIcono(Icono::MarcaCirculo, kVerdeModulos, 20, padre));
         auto *desde = new QLabel(
             QStringLiteral("Activo desde ") + formatearFecha(*vf_.fechaActivacion), padre);
         desde->setObjectName(QStringLiteral("textoActivoDesde"));
-        desde->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(kVerde.name()));
+        desde->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: 700;").arg(kVerdeModulos.name()));
         fila->addWidget(desde, 1);
         cuerpoVf_->addLayout(fila);
         cuerpoVf_->addWidget(
-            textoTenue(QStringLiteral("Entorno: ") + nombreEntorno(vf_.entorno), padre));
+            textoTenueModulos(QStringLiteral("Entorno: ") + nombreEntorno(vf_.entorno), padre));
         return;
     }
     auto *desc = new QLabel(
@@ -406,7 +408,7 @@ void ModulosScreen::refrescarVerifactu() {
         padre);
     desc->setWordWrap(true);
     cuerpoVf_->addWidget(desc);
-    cuerpoVf_->addWidget(textoTenue(QStringLiteral("Entorno de envío:"), padre));
+    cuerpoVf_->addWidget(textoTenueModulos(QStringLiteral("Entorno de envío:"), padre));
     const bool reacciona = !vf_.activo && lecturaOk_;
     const std::string &actual = vf_.activo ? vf_.entorno : entorno_;
     auto *chips = new QHBoxLayout;
@@ -424,11 +426,12 @@ void ModulosScreen::refrescarVerifactu() {
     cuerpoVf_->addLayout(chips);
     cuerpoVf_->addWidget(cajaAviso(QStringLiteral("Una vez activado no puede desactivarse hasta "
                                                   "el fin del año natural (RD 1007/2023)."),
-                                   kAmbar, Icono::Candado, padre));
+                                   kAmbarModulos, Icono::Candado, padre));
     if (!lecturaOk_) {
-        auto *aviso = textoTenue(QStringLiteral("No se pudo comprobar el estado de VERI*FACTU. "
-                                                "Vuelve a abrir esta pantalla para activarlo."),
-                                 padre);
+        auto *aviso =
+            textoTenueModulos(QStringLiteral("No se pudo comprobar el estado de VERI*FACTU. "
+                                             "Vuelve a abrir esta pantalla para activarlo."),
+                              padre);
         aviso->setObjectName(QStringLiteral("avisoLecturaVerifactu"));
         cuerpoVf_->addWidget(aviso);
     }
@@ -520,7 +523,7 @@ QWidget *ModulosScreen::construirSistema() {
     nombre->setStyleSheet(QStringLiteral("font-weight: 600;"));
     textos->addWidget(nombre);
     textoVersion_ =
-        textoTenue(QStringLiteral("Versión ") + QStringLiteral("\u00B7\u00B7\u00B7"), f);
+        textoTenueModulos(QStringLiteral("Versión ") + QStringLiteral("\u00B7\u00B7\u00B7"), f);
     textoVersion_->setObjectName(QStringLiteral("textoVersion"));
     textos->addWidget(textoVersion_);
     fila->addLayout(textos, 1);
@@ -544,7 +547,8 @@ QWidget *ModulosScreen::construirSistema() {
     auto *titulo = new QLabel(QStringLiteral("Declaración Responsable"), decl);
     titulo->setStyleSheet(QStringLiteral("font-weight: 600; background: transparent;"));
     td->addWidget(titulo);
-    td->addWidget(textoTenue(QStringLiteral("Sistema VERI*FACTU — Art. 15 RD 1007/2023"), decl));
+    td->addWidget(
+        textoTenueModulos(QStringLiteral("Sistema VERI*FACTU — Art. 15 RD 1007/2023"), decl));
     h->addLayout(td, 1);
     h->addWidget(new VistaIcono(
         [](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, Icono::Chevron, r, c); },

@@ -28,7 +28,7 @@ namespace qx {
 
 namespace {
 
-const QColor kVerde(0x1A, 0x91, 0x6E);
+const QColor kVerdeSeriesCobro(0x1A, 0x91, 0x6E);
 
 // A full-width button that shows a spinner instead of its text while busy.
 QPushButton *botonConAnillo(const QString &texto, QWidget *padre, IndicadorCircular **anillo) {
@@ -70,7 +70,7 @@ void TarjetaMetodo::mouseReleaseEvent(QMouseEvent *event) {
 
 void TarjetaMetodo::paintEvent(QPaintEvent *) {
     const QXTheme &tema = QXTheme::de(this);
-    const QColor color = activo_ ? kVerde : tema.colores().error;
+    const QColor color = activo_ ? kVerdeSeriesCobro : tema.colores().error;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF marco = QRectF(rect()).adjusted(1, 1, -1, -1);
@@ -177,7 +177,7 @@ QWidget *TabFormasCobro::construirCuentas() {
     v->setSpacing(8);
     auto *cabecera = new QHBoxLayout;
     cabecera->setSpacing(8);
-    cabecera->addWidget(vistaIcono(Icono::Banco, kVerde, 20, f, 1.8));
+    cabecera->addWidget(vistaIcono(Icono::Banco, kVerdeSeriesCobro, 20, f, 1.8));
     auto *titulo =
         new EtiquetaTema(QStringLiteral("Número(s) de cuenta bancaria"), EtiquetaTema::texto(), f);
     titulo->setFont(fuenteTitulo(14, 700));

@@ -36,7 +36,8 @@ struct EstilosTicket {
     }
 };
 
-Celda celda(double peso, QString t, const Estilo &e, Alineacion a = Alineacion::Izquierda) {
+Celda celdaTicketPrinter(double peso, QString t, const Estilo &e,
+                         Alineacion a = Alineacion::Izquierda) {
     return Celda{peso, std::move(t), e, a};
 }
 
@@ -141,18 +142,19 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c)
     b << hueco(4) << regla() << hueco(6);
     b << texto(q(t.numero), s.negrita) << hueco(2);
     b << texto(fechaHora(t.fechaHora), s.normal) << hueco(6) << regla() << hueco(6);
-    b << fila({celda(5, QStringLiteral("Artículo"), s.negrita),
-               celda(2, QStringLiteral("Ud"), s.negrita, C),
-               celda(3, QStringLiteral("P/u"), s.negrita, D),
-               celda(3, QStringLiteral("Total"), s.negrita, D)})
+    b << fila({celdaTicketPrinter(5, QStringLiteral("Artículo"), s.negrita),
+               celdaTicketPrinter(2, QStringLiteral("Ud"), s.negrita, C),
+               celdaTicketPrinter(3, QStringLiteral("P/u"), s.negrita, D),
+               celdaTicketPrinter(3, QStringLiteral("Total"), s.negrita, D)})
       << hueco(3) << regla(kGrisTicket);
     for (size_t i = 0; i < t.lineas.size(); ++i) {
         const LineaTicket &l = t.lineas[i];
         auto col = std::make_unique<Columna>(3.5, 3.5);
         col->agregar(
-            fila({celda(5, q(l.nombre), s.negrita), celda(2, cantidad(l.cantidad), s.normal, C),
-                  celda(3, dinero(l.precio), s.normal, D),
-                  celda(3, dinero(desglose.importesLinea[i]), s.negrita, D)}));
+            fila({celdaTicketPrinter(5, q(l.nombre), s.negrita),
+                  celdaTicketPrinter(2, cantidad(l.cantidad), s.normal, C),
+                  celdaTicketPrinter(3, dinero(l.precio), s.normal, D),
+                  celdaTicketPrinter(3, dinero(desglose.importesLinea[i]), s.negrita, D)}));
         if (conTexto(l.observacion))
             col->agregar(hueco(2)).agregar(
                 texto(q(*l.observacion), s.normal, Alineacion::Izquierda));
@@ -165,27 +167,29 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c)
         b << std::move(col);
     }
     b << regla() << hueco(6);
-    b << fila({celda(2, QStringLiteral("Tipo"), s.negrita),
-               celda(4, QStringLiteral("Base imp."), s.negrita, D),
-               celda(4, QStringLiteral("Cuota IVA"), s.negrita, D)})
+    b << fila({celdaTicketPrinter(2, QStringLiteral("Tipo"), s.negrita),
+               celdaTicketPrinter(4, QStringLiteral("Base imp."), s.negrita, D),
+               celdaTicketPrinter(4, QStringLiteral("Cuota IVA"), s.negrita, D)})
       << regla(kGrisTicket, 3);
     for (const GrupoDesgloseIva &g : desglose.porTipoAscendente()) {
         auto col = std::make_unique<Columna>(2, 2);
         col->agregar(
-            fila({celda(2, formatearFijo(g.tipo, 0) + QLatin1Char('%'), s.normal),
-                  celda(4, dinero(g.base), s.normal, D), celda(4, dinero(g.cuota), s.normal, D)}));
+            fila({celdaTicketPrinter(2, formatearFijo(g.tipo, 0) + QLatin1Char('%'), s.normal),
+                  celdaTicketPrinter(4, dinero(g.base), s.normal, D),
+                  celdaTicketPrinter(4, dinero(g.cuota), s.normal, D)}));
         b << std::move(col);
     }
     b << hueco(6) << regla() << hueco(6);
     if (!t.verifactuEsRectificativa && t.metodoPago == "efectivo" && t.efectivoEntregado > 0) {
-        b << fila({celda(1, QStringLiteral("Entregado"), s.normal),
-                   celda(1, dinero(t.efectivoEntregado), s.normal, D)})
+        b << fila({celdaTicketPrinter(1, QStringLiteral("Entregado"), s.normal),
+                   celdaTicketPrinter(1, dinero(t.efectivoEntregado), s.normal, D)})
           << hueco(3)
-          << fila({celda(1, QStringLiteral("Cambio"), s.normal),
-                   celda(1, dinero(t.cambio), s.normal, D)})
+          << fila({celdaTicketPrinter(1, QStringLiteral("Cambio"), s.normal),
+                   celdaTicketPrinter(1, dinero(t.cambio), s.normal, D)})
           << hueco(5) << regla(kGrisTicket) << hueco(5);
     }
-    b << fila({celda(1, QStringLiteral("TOTAL"), s.total), celda(1, dinero(t.total), s.total, D)})
+    b << fila({celdaTicketPrinter(1, QStringLiteral("TOTAL"), s.total),
+               celdaTicketPrinter(1, dinero(t.total), s.total, D)})
       << hueco(8);
     {
         auto dentro = std::make_unique<Columna>();
@@ -259,13 +263,13 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generarRegalo(std::vector<LineaTi
                   std::move(dentro));
     }
     b << hueco(10) << regla() << hueco(6);
-    b << fila({celda(7, QStringLiteral("Artículo"), s.negrita),
-               celda(2, QStringLiteral("Ud"), s.negrita, C)})
+    b << fila({celdaTicketPrinter(7, QStringLiteral("Artículo"), s.negrita),
+               celdaTicketPrinter(2, QStringLiteral("Ud"), s.negrita, C)})
       << hueco(3) << regla(kGrisTicket);
     for (const auto &l : lineas) {
         auto col = std::make_unique<Columna>(3.5, 3.5);
-        col->agregar(
-            fila({celda(7, q(l.nombre), s.negrita), celda(2, cantidad(l.cantidad), s.normal, C)}));
+        col->agregar(fila({celdaTicketPrinter(7, q(l.nombre), s.negrita),
+                           celdaTicketPrinter(2, cantidad(l.cantidad), s.normal, C)}));
         if (conTexto(l.observacion))
             col->agregar(hueco(2)).agregar(texto(q(*l.observacion), s.normal, I));
         if (!l.opciones.empty())
