@@ -26,12 +26,12 @@ const QColor kTinte(0xE8, 0xEA, 0xF6);
 const QColor kGris(0x75, 0x75, 0x75);
 const QColor kCaja(0xF5, 0xF5, 0xF5);
 const QColor kRegla(0xE0, 0xE0, 0xE0);
-constexpr double kMargenPresupuestoCapituladoPdf = 32;
+constexpr double kMargen = 32;
 
 QString qs(const std::string &s) { return QString::fromStdString(s); }
 bool lleno(const std::optional<std::string> &s) { return s && !s->empty(); }
 
-Estilo espaciadoPresupuestoCapituladoPdf(Estilo e, double espacio) {
+Estilo espaciado(Estilo e, double espacio) {
     e.fuente.setLetterSpacing(QFont::AbsoluteSpacing, espacio);
     return e;
 }
@@ -47,7 +47,7 @@ QString cantidad(double v) {
     return t;
 }
 
-std::unique_ptr<Columna> columnaPresupuestoCapituladoPdf(double arriba = 0, double abajo = 0) {
+std::unique_ptr<Columna> columna(double arriba = 0, double abajo = 0) {
     return std::make_unique<Columna>(arriba, abajo);
 }
 
@@ -90,9 +90,8 @@ private:
     BloquePtr contenido_;
 };
 
-BloquePtr cabeceraPresupuestoCapituladoPdf(const PresupuestoCapitulado &p, const TenantConfig &c,
-                                           const QxPdfFonts &f) {
-    auto izq = columnaPresupuestoCapituladoPdf();
+BloquePtr cabecera(const PresupuestoCapitulado &p, const TenantConfig &c, const QxPdfFonts &f) {
+    auto izq = columna();
     izq->agregar(izquierda(qs(c.nombreEmpresa), f.negrita(13)));
     const Estilo gris = f.normal(8, kGris);
     if (lleno(c.cif)) izq->agregar(izquierda(QStringLiteral("CIF/NIF: ") + qs(*c.cif), gris));
@@ -101,7 +100,7 @@ BloquePtr cabeceraPresupuestoCapituladoPdf(const PresupuestoCapitulado &p, const
     if (lleno(c.telefono)) izq->agregar(izquierda(QStringLiteral("Tel: ") + qs(*c.telefono), gris));
     if (lleno(c.email)) izq->agregar(izquierda(qs(*c.email), gris));
 
-    auto der = columnaPresupuestoCapituladoPdf();
+    auto der = columna();
     der->agregar(imp::texto(QStringLiteral("PRESUPUESTO CAPITULADO"), f.negrita(16, kAcento),
                             Alineacion::Derecha))
         .agregar(imp::hueco(4))
@@ -127,7 +126,7 @@ BloquePtr recuadro(QColor fondo, double borde, QMarginsF interior,
 // A table cell: `lateral` pt at the sides (6 but in the narrow number column), 5 pt above
 // and below.
 BloquePtr celda(BloquePtr contenido, double lateral) {
-    auto dentro = columnaPresupuestoCapituladoPdf(5, 5);
+    auto dentro = columna(5, 5);
     dentro->agregar(std::move(contenido));
     std::vector<Parte> partes;
     partes.push_back(Parte{0, lateral, imp::hueco(0)});
@@ -151,15 +150,14 @@ double anchoNumero(const PresupuestoCapitulado &p, const QxPdfFonts &f) {
     return ancho;
 }
 
-BloquePtr filaTablaPresupuestoCapituladoPdf(std::vector<BloquePtr> celdas, QColor fondo,
-                                            double reglaAbajo, double numero) {
+BloquePtr filaTabla(std::vector<BloquePtr> celdas, QColor fondo, double reglaAbajo, double numero) {
     const double anchos[] = {numero, 0, kAnchoCantidad, kAnchoPrecio, kAnchoTotal};
     std::vector<Parte> partes;
     for (size_t i = 0; i < celdas.size(); ++i)
         partes.push_back(Parte{anchos[i] > 0 ? 0.0 : 1.0, anchos[i],
                                celda(std::move(celdas[i]), i == 0 ? kLateralNumero : 6)});
-    auto fila = columnaPresupuestoCapituladoPdf();
-    auto contenido = columnaPresupuestoCapituladoPdf();
+    auto fila = columna();
+    auto contenido = columna();
     contenido->agregar(imp::lado(std::move(partes), imp::Vertical::Arriba));
     fila->agregar(imp::caja(imp::Recuadro{0, Qt::transparent, fondo, {}, 0}, std::move(contenido)));
     fila->agregar(imp::regla(kRegla, reglaAbajo, reglaAbajo));
@@ -175,7 +173,7 @@ BloquePtr encabezadoTabla(const QxPdfFonts &f, double numero) {
     c.push_back(imp::texto(QStringLiteral("Cantidad"), e, Alineacion::Centro));
     c.push_back(imp::texto(QStringLiteral("Precio ud."), e, Alineacion::Derecha));
     c.push_back(imp::texto(QStringLiteral("Total"), e, Alineacion::Derecha));
-    return filaTablaPresupuestoCapituladoPdf(std::move(c), kCaja, 0.3, numero);
+    return filaTabla(std::move(c), kCaja, 0.3, numero);
 }
 
 // "1.  2 × 3 = 6 m²": the dimensions of the unit (depth only for m3; a line without
@@ -190,7 +188,7 @@ QString lineaMedicionPdf(int n, const Medicion &m, const Partida &p) {
 
 BloquePtr filaPartida(const QString &codigo, const Partida &p, const QxPdfFonts &f, bool ultima,
                       double numero) {
-    auto desc = columnaPresupuestoCapituladoPdf();
+    auto desc = columna();
     desc->agregar(izquierda(qs(p.nombre), f.negrita(9)));
     if (!p.descripcion.empty()) desc->agregar(izquierda(qs(p.descripcion), f.normal(8, kGris)));
     if (p.usaMediciones() && !p.mediciones.empty()) {
@@ -214,13 +212,13 @@ BloquePtr filaPartida(const QString &codigo, const Partida &p, const QxPdfFonts 
     c.push_back(imp::texto(importe(p.precioUnitario), f.normal(9), Alineacion::Derecha));
     c.push_back(imp::texto(importe(p.totalUnidades() * p.precioUnitario), f.negrita(9),
                            Alineacion::Derecha));
-    return filaTablaPresupuestoCapituladoPdf(std::move(c), Qt::white, ultima ? 0.5 : 0.3, numero);
+    return filaTabla(std::move(c), Qt::white, ultima ? 0.5 : 0.3, numero);
 }
 
 void capitulo(std::vector<BloquePtr> &cuerpo, int n, const Capitulo &c, const QxPdfFonts &f,
               double numero) {
     const Estilo blanco = f.negrita(10, Qt::white);
-    auto banda = columnaPresupuestoCapituladoPdf();
+    auto banda = columna();
     banda->agregar(
         imp::fila({imp::Celda{1, QStringLiteral("Capítulo %1 · ").arg(n) + qs(c.titulo), blanco},
                    imp::Celda{0, importe(c.totalSinIva()), blanco, Alineacion::Derecha,
@@ -245,10 +243,10 @@ BloquePtr lineaResumen(const QString &etiqueta, const QString &valor, Estilo e) 
 
 void totales(std::vector<BloquePtr> &cuerpo, const PresupuestoCapitulado &p, const QxPdfFonts &f) {
     const QString total = importe(p.totalSinIva());
-    auto bloque = columnaPresupuestoCapituladoPdf();
+    auto bloque = columna();
     if (p.capitulos.size() < 2) {
         bloque->agregar(imp::regla(kRegla, 0.5, 0.5));
-        auto linea = columnaPresupuestoCapituladoPdf(2, 2);
+        auto linea = columna(2, 2);
         linea->agregar(lineaResumen(QStringLiteral("TOTAL SIN IVA"), total, f.negrita(11)));
         bloque->agregar(std::move(linea));
         cuerpo.push_back(alaDerecha(std::move(bloque), 220));
@@ -256,18 +254,18 @@ void totales(std::vector<BloquePtr> &cuerpo, const PresupuestoCapitulado &p, con
     }
     cuerpo.push_back(imp::regla(kRegla, 0.5, 0.5));
     cuerpo.push_back(imp::hueco(8));
-    bloque->agregar(izquierda(QStringLiteral("RESUMEN POR CAPÍTULOS"),
-                              espaciadoPresupuestoCapituladoPdf(f.negrita(7, kGris), 0.8)));
+    bloque->agregar(
+        izquierda(QStringLiteral("RESUMEN POR CAPÍTULOS"), espaciado(f.negrita(7, kGris), 0.8)));
     bloque->agregar(imp::hueco(6));
     for (size_t i = 0; i < p.capitulos.size(); ++i) {
         const Capitulo &c = p.capitulos[i];
-        auto linea = columnaPresupuestoCapituladoPdf(2, 2);
+        auto linea = columna(2, 2);
         linea->agregar(lineaResumen(QStringLiteral("Cap. %1 · ").arg(i + 1) + qs(c.titulo),
                                     importe(c.totalSinIva()), f.normal(8)));
         bloque->agregar(std::move(linea));
     }
     bloque->agregar(imp::regla(kRegla, 0.5, 0.5));
-    auto linea = columnaPresupuestoCapituladoPdf(2, 2);
+    auto linea = columna(2, 2);
     linea->agregar(lineaResumen(QStringLiteral("TOTAL SIN IVA"), total, f.negrita(11)));
     bloque->agregar(std::move(linea));
     cuerpo.push_back(alaDerecha(std::move(bloque), 260));
@@ -275,7 +273,7 @@ void totales(std::vector<BloquePtr> &cuerpo, const PresupuestoCapitulado &p, con
 }
 
 BloquePtr bloqueFirma(const QString &leyenda, const QxPdfFonts &f) {
-    auto b = columnaPresupuestoCapituladoPdf();
+    auto b = columna();
     b->agregar(izquierda(leyenda, f.negrita(8, kGris)))
         .agregar(imp::hueco(30))
         .agregar(imp::regla(kRegla, 0.5, 0.5))
@@ -287,10 +285,10 @@ void cierre(std::vector<BloquePtr> &cuerpo, const PresupuestoCapitulado &p, cons
             const QxPdfFonts &f) {
     if (lleno(p.notas)) {
         cuerpo.push_back(imp::hueco(20));
-        auto notas = columnaPresupuestoCapituladoPdf();
+        auto notas = columna();
         notas
             ->agregar(izquierda(QStringLiteral("CONDICIONES Y NOTAS"),
-                                espaciadoPresupuestoCapituladoPdf(f.negrita(7, kGris), 0.9)))
+                                espaciado(f.negrita(7, kGris), 0.9)))
             .agregar(imp::hueco(6))
             .agregar(izquierda(qs(*p.notas), f.normal(9)));
         cuerpo.push_back(recuadro(kCaja, 0.5, QMarginsF(12, 10, 12, 10), std::move(notas)));
@@ -303,8 +301,7 @@ void cierre(std::vector<BloquePtr> &cuerpo, const PresupuestoCapitulado &p, cons
     cuerpo.push_back(imp::lado(std::move(firmas)));
 }
 
-std::vector<BloquePtr> piePresupuestoCapituladoPdf(const QxPdfFonts &f, const QString &web,
-                                                   int pagina, int paginas) {
+std::vector<BloquePtr> pie(const QxPdfFonts &f, const QString &web, int pagina, int paginas) {
     std::vector<BloquePtr> v;
     v.push_back(imp::regla(kRegla, 0.4, 0.4));
     v.push_back(imp::hueco(3));

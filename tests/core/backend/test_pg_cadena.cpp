@@ -170,16 +170,16 @@ private Q_SLOTS:
         const std::string producto = "9a000000-0000-4000-8000-000000000002";
         const std::string r1 = "7b000000-0000-4000-8000-000000000001";
         const std::string r2 = "7b000000-0000-4000-8000-000000000002";
-        auto r = servidor_.ejecutar(BD, q("DELETE FROM stock_movimientos; DELETE FROM productos; "
+        auto r = servidor_.ejecutar(BDPgCadena, q("DELETE FROM stock_movimientos; DELETE FROM productos; "
                                           "INSERT INTO productos (id, empresa_id, nombre, "
                                           "control_stock, stock_actual) VALUES ('" +
-                                          producto + "', '" + EA + "', 'Café', true, 10);"));
+                                          producto + "', '" + EAPgCadena + "', 'Café', true, 10);"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         qx::SqliteBackend sqlite(qxtest::opcionesEnMemoria());
-        sqlite.insertar("empresas", Json{{"id", EA}}, false);
+        sqlite.insertar("empresas", Json{{"id", EAPgCadena}}, false);
         sqlite.insertar("productos",
                         Json{{"id", producto},
-                             {"empresa_id", EA},
+                             {"empresa_id", EAPgCadena},
                              {"nombre", "Café"},
                              {"control_stock", true},
                              {"stock_actual", 10}},
@@ -188,13 +188,13 @@ private Q_SLOTS:
         for (const std::string &ref : {r1, r1, r2}) {
             r = comoCuenta(q("SELECT stock_antes, stock_despues FROM public.mover_stock("
                              "p_empresa_id => '" +
-                             EA + "', p_producto_id => '" + producto +
+                             EAPgCadena + "', p_producto_id => '" + producto +
                              "', p_cantidad => 2, p_restaurar => true, p_referencia => '" + ref +
                              "');"));
             QVERIFY2(r.ok, qPrintable(r.describir()));
             pg << r.valor();
             const Json f =
-                qxtest::esperar(sqlite.rpc("mover_stock", Json{{"p_empresa_id", EA},
+                qxtest::esperar(sqlite.rpc("mover_stock", Json{{"p_empresa_id", EAPgCadena},
                                                                {"p_producto_id", producto},
                                                                {"p_cantidad", 2},
                                                                {"p_restaurar", true},
@@ -204,9 +204,9 @@ private Q_SLOTS:
         }
         QCOMPARE(pg, QStringList({"10|12", "10|12", "12|14"}));
         QCOMPARE(embebido, pg);
-        r = servidor_.ejecutar(BD, QStringLiteral("SELECT stock_actual FROM productos;"));
+        r = servidor_.ejecutar(BDPgCadena, QStringLiteral("SELECT stock_actual FROM productos;"));
         QCOMPARE(r.valor(), QStringLiteral("14"));
-        r = servidor_.ejecutar(BD, QStringLiteral("SELECT count(*) FROM stock_movimientos;"));
+        r = servidor_.ejecutar(BDPgCadena, QStringLiteral("SELECT count(*) FROM stock_movimientos;"));
         QCOMPARE(r.valor(), QStringLiteral("2"));
         QCOMPARE(sqlite.seleccionar(qx::Query("stock_movimientos")).size(), 2u);
     }
