@@ -40,6 +40,8 @@ void registrarPantallasPersonal(
     ContextoApp &app);  // "/opciones/usuarios", "/control-horario", "/control-horario/informes"
 void registrarPantallasPresupuestos(AppRouter &router,
                                     ContextoApp &app);  // "/gestion/presupuestos-capitulados/:id"
+void registrarPantallasProductos(AppRouter &router,
+                                 ContextoApp &app);  // catalogue, families and stock
 
 // Prints or shares a stored document through the program's printing environment (the
 // editor and the documents lists).
@@ -61,6 +63,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallasClientes(router, app);
     registrarPantallasPersonal(router, app);
     registrarPantallasPresupuestos(router, app);
+    registrarPantallasProductos(router, app);
 }
 
 }  // namespace qx
