@@ -127,7 +127,7 @@ private:
     QLineEdit *opcionNombre_;
     QLineEdit *opcionPrecio_;
     QCheckBox *opcionPorDefecto_;
-    QPushButton *guardar_;
+    QPushButton *guardar_ = nullptr;
     std::unique_ptr<FlujoEmpresa<std::vector<Familia>>> familias_;
     QPropertyNotifier subFamilias_;
 };

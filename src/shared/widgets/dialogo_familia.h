@@ -55,7 +55,7 @@ private:
     std::optional<std::string> icono_;
     bool guardando_ = false;
     QLineEdit *nombre_;
-    QPushButton *guardar_;
+    QPushButton *guardar_ = nullptr;
     std::vector<std::pair<std::uint32_t, QAbstractButton *>> muestras_;
     std::vector<std::pair<std::optional<std::string>, QAbstractButton *>> celdas_;
 };
