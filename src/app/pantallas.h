@@ -41,7 +41,7 @@ void registrarPantallasPersonal(
 void registrarPantallasPresupuestos(AppRouter &router,
                                     ContextoApp &app);  // "/gestion/presupuestos-capitulados/:id"
 void registrarPantallasProductos(AppRouter &router,
-                                 ContextoApp &app);  // catalogue, families and stock
+                                 ContextoApp &app);  // catalogue, families, quick prices, stock
 
 // Prints or shares a stored document through the program's printing environment (the
 // editor and the documents lists).

@@ -1,6 +1,7 @@
 #include "app/pantallas.h"
 
 #include "features/productos/catalogo_screen.h"
+#include "features/productos/editor_rapido_screen.h"
 #include "features/productos/familias_screen.h"
 #include "features/productos/stock_screen.h"
 
@@ -11,6 +12,9 @@ void registrarPantallasProductos(AppRouter &router, ContextoApp &app) {
                      [&app](const PaginaRuta &) -> QWidget * { return new CatalogoScreen(app); });
     router.registrar(QStringLiteral("FamiliasScreen"),
                      [&app](const PaginaRuta &) -> QWidget * { return new FamiliasScreen(app); });
+    router.registrar(QStringLiteral("EditorRapidoScreen"), [&app](const PaginaRuta &) -> QWidget * {
+        return new EditorRapidoScreen(app);
+    });
     router.registrar(QStringLiteral("StockScreen"),
                      [&app](const PaginaRuta &) -> QWidget * { return new StockScreen(app); });
 }

@@ -660,7 +660,8 @@ QCoro::Task<bool> DialogoProducto::guardarActual() {
             refrescar();
             co_return false;
         }
-        co_await accion_(*p, stockTocado);
+        const Guardar accion = accion_;  // outlives the dialog if it closes meanwhile
+        co_await accion(*p, stockTocado);
         if (!yo) co_return true;
         id_ = p->id;
         fotoGuardada_ = p->imagenUrl;

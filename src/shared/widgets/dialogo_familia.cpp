@@ -209,8 +209,12 @@ QCoro::Task<void> DialogoFamilia::guardar() {
     refrescar();
     QPointer<DialogoFamilia> yo(this);
     const QString nombre = nombre_->text().trimmed();
+    // A copy in this frame: the dialog (and its action) may go while the save runs.
+    const Guardar accion = accion_;
+    const std::uint32_t color = color_;
+    const std::optional<std::string> icono = icono_;
     try {
-        co_await accion_(nombre, color_, icono_);
+        co_await accion(nombre, color, icono);
     } catch (const std::exception &e) {
         if (!yo) co_return;
         guardando_ = false;
