@@ -208,9 +208,22 @@ void CatalogoScreen::pintarLista() {
             1);
         return;
     }
+    // The unfiltered catalogue shows its first products and invites a search; a search or
+    // a family lists every match.
+    const bool recortar =
+        busqueda_->text().isEmpty() && !familia_ && mostrados_.size() >= kPrimeros;
+    if (recortar) mostrados_.resize(kPrimeros);
     QWidget *cuerpo = lista_->parentWidget();
     cuerpo->setUpdatesEnabled(false);
     for (const Producto &p : mostrados_) lista_->addWidget(fila(p, *ef.valor));
+    if (recortar) {
+        auto *pie = textoCatalogo(QStringLiteral("Mostrando los 20 primeros · Busca para ver más"),
+                                  12, false, cuerpo);
+        pie->setObjectName(QStringLiteral("pieLista"));
+        pie->setAlignment(Qt::AlignCenter);
+        pie->setStyleSheet(QStringLiteral("color: %1;").arg(tenue.name(QColor::HexArgb)));
+        lista_->addWidget(pie);
+    }
     lista_->addStretch();
     cuerpo->setUpdatesEnabled(true);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // "/productos/catalogo": the company's active products as they change, narrowed by one
 // family and by the shared product search text, with the count of active products;
-// products are created and edited in the product editor and deleted here.
+// products are created and edited in the product editor and deleted here. Unfiltered, it
+// shows the first 20 products and invites a search.
 
 #include "sesion/contexto_app.h"
 #include "shared/repositories/flujo_empresa.h"
@@ -26,6 +27,9 @@ class DialogoProducto;
 class CatalogoScreen : public QWidget {
     Q_OBJECT
 public:
+    // With no search and no family, the list stops after this many (with a footer).
+    static constexpr std::size_t kPrimeros = 20;
+
     explicit CatalogoScreen(ContextoApp &app, QWidget *parent = nullptr);
     ~CatalogoScreen() override;
 
