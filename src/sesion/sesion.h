@@ -61,8 +61,6 @@ public:
     QProperty<std::optional<std::string>> impresoraLocalModo;
     QProperty<CajaState> cajaState;
     EstadoClientes clientes;
-    // The catalogue's product search text, shared as the client searches' is.
-    QProperty<std::string> busquedaProducto;
     // Wrong PINs on the time clock and the hours report, for the whole run.
     LimiteIntentosPin intentosPin;
     QProperty<bool> opcionesDesbloqueadas{false};

@@ -48,7 +48,7 @@ QToolButton *botonFilaCatalogo(Icono i, const QColor &color, const QString &nomb
 
 CatalogoScreen::CatalogoScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), app_(app) {
     setObjectName(QStringLiteral("CatalogoScreen"));
-    app_.sesion.busquedaProducto = std::string();
+    busquedaProducto() = std::string();
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
@@ -74,7 +74,7 @@ CatalogoScreen::CatalogoScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
         icono(Icono::Lupa, conOpacidad(QXTheme::de(this).colores().onSurface, 0.5)),
         QLineEdit::LeadingPosition);
     connect(busqueda_, &QLineEdit::textChanged, this, [this](const QString &t) {
-        app_.sesion.busquedaProducto = t.toStdString();
+        busquedaProducto() = t.toStdString();
         pintarLista();
     });
     v->addWidget(busqueda_);
@@ -146,7 +146,7 @@ void CatalogoScreen::elegirFamilia(std::optional<std::string> id) {
     } else if (id) {
         familia_ = id;
         busqueda_->clear();
-        app_.sesion.busquedaProducto = std::string();
+        busquedaProducto() = std::string();
     } else {
         familia_.reset();
     }
@@ -195,7 +195,7 @@ void CatalogoScreen::pintarLista() {
     if (ep.error) return error(*ep.error);
     if (ef.error) return error(*ef.error);
     mostrados_ = filtrarCatalogo(ep.valor.value_or(std::vector<Producto>{}), familia_,
-                                 app_.sesion.busquedaProducto.value());
+                                 busquedaProducto().value());
     const QColor tenue = conOpacidad(QXTheme::de(this).colores().onSurface, 0.35);
     if (mostrados_.empty()) {
         const bool filtro = !busqueda_->text().isEmpty() || familia_;

@@ -15,6 +15,11 @@
 
 namespace qx::productos {
 
+QProperty<std::string> &busquedaProducto() {
+    static QProperty<std::string> texto;
+    return texto;
+}
+
 QString unidadCorta(const std::string &unidad) {
     if (unidad == "peso") return QStringLiteral("kg");
     if (unidad == "m2") return QStringLiteral("m²");

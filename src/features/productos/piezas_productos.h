@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QCoro/QCoroTask>
+#include <QProperty>
 #include <QPushButton>
 #include <QString>
 
@@ -27,6 +28,10 @@ struct ContextoApp;
 }
 
 namespace qx::productos {
+
+// The catalogue's product search text, shared by every catalogue for the program's life
+// (each catalogue empties it when it opens).
+QProperty<std::string> &busquedaProducto();
 
 // "ud", "kg", "m²" or "m³" for a product's unidadMedida; any other value is "ud".
 QString unidadCorta(const std::string &unidad);
