@@ -16,6 +16,7 @@
 #include "support/entorno_pantalla.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTest>
 

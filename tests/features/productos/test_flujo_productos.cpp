@@ -18,7 +18,9 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace qx;
@@ -94,7 +96,7 @@ private Q_SLOTS:
         QVERIFY(d);
         // No families yet: the product cannot be saved until one is made from here.
         QTRY_VERIFY(d->findChild<QLineEdit *>("sinFamilias")->isVisibleTo(d));
-        teclearProductos(d->nombre(), QStringLiteral("Café de olla"));
+        d->nombre()->setText(QStringLiteral("Café de olla"));
         teclearProductos(d->precioConIva(), QStringLiteral("1.8"));
         QCOMPARE(d->precioSinIva()->text(), QStringLiteral("1.49"));
         QVERIFY(!d->botonGuardar()->isEnabled());
@@ -149,6 +151,9 @@ private Q_SLOTS:
         QDialog *previa = nullptr;
         QTRY_VERIFY((previa = dialogoAbierto("vista_previa_ticket")));
         previa->findChild<QAbstractButton *>("btn_cerrar_previa")->click();
+        // The charge ends: the sale is cleared and the payment dialog gone.
+        QTRY_VERIFY(e_->lineas().empty());
+        QTRY_VERIFY(!cobroAbiertoProductos());
         QTRY_COMPARE(productos().at(0)["stock_actual"].get<double>(), 8.0);
 
         // The stock screen shows the stock and the sale's movement.
