@@ -236,7 +236,8 @@ QWidget *CatalogoScreen::fila(const Producto &p, const std::vector<Familia> &fam
     w->setObjectName(QStringLiteral("fila_") + QString::fromStdString(p.id));
     w->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3;"
                                     " border-radius: 12px; }")
-                         .arg(w->objectName(), c.surface.name(), c.outline.name()));
+                         .arg(w->objectName(), c.surface.name(),
+                              conOpacidad(c.onSurface, 0.12).name(QColor::HexArgb)));
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(10, 8, 6, 8);
     h->setSpacing(10);

@@ -220,6 +220,9 @@ QWidget *DialogoProducto::construirCabecera() {
         b->setObjectName(nombre);
         b->setAutoRaise(true);
         b->setMinimumSize(36, 36);
+        QFont f = b->font();
+        f.setPixelSize(26);
+        b->setFont(f);
         return b;
     };
     anterior_ = flecha(QStringLiteral("‹"), QStringLiteral("anterior"));
@@ -230,6 +233,12 @@ QWidget *DialogoProducto::construirCabecera() {
     foto_->setObjectName(QStringLiteral("fotoProducto"));
     foto_->setFixedSize(90, 90);
     foto_->setIconSize(QSize(86, 86));
+    const QColor tenue = conOpacidad(QXTheme::de(this).colores().onSurface, 0.45);
+    foto_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: 1px dashed %2;"
+                       " border-radius: 12px; color: %2; }")
+            .arg(conOpacidad(QXTheme::de(this).colores().onSurface, 0.05).name(QColor::HexArgb),
+                 tenue.name(QColor::HexArgb)));
     connect(foto_, &QPushButton::clicked, this, [this] { elegirFoto(); });
     quitarFoto_ = new QToolButton(foto_);
     quitarFoto_->setObjectName(QStringLiteral("quitarFoto"));

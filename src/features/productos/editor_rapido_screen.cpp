@@ -293,7 +293,10 @@ QWidget *EditorRapidoScreen::fila(const Producto &p, bool par) {
     auto *iva = new QPushButton(QStringLiteral("%1% ▾").arg(qint64(f.iva)), w);
     iva->setObjectName(QStringLiteral("iva"));
     iva->setFixedWidth(58);
-    iva->setFlat(true);
+    iva->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 4px 2px; background: transparent;"
+                       " border: 1px solid %1; border-radius: 8px; color: %2; }")
+            .arg(conOpacidad(c.onSurface, 0.2).name(QColor::HexArgb), c.onSurface.name()));
     connect(iva, &QPushButton::clicked, this, [this, iva, id = p.id, actual = f.iva] {
         QMenu menu(iva);
         for (double r : {0.0, 4.0, 10.0, 21.0}) {

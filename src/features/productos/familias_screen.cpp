@@ -85,7 +85,8 @@ QWidget *FamiliasScreen::fila(const Familia &f) {
     w->setObjectName(QStringLiteral("familia_") + QString::fromStdString(f.id));
     w->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3;"
                                     " border-radius: 12px; }")
-                         .arg(w->objectName(), c.surface.name(), c.outline.name()));
+                         .arg(w->objectName(), c.surface.name(),
+                              conOpacidad(c.onSurface, 0.12).name(QColor::HexArgb)));
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(12, 10, 8, 10);
     h->setSpacing(12);

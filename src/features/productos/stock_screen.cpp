@@ -189,7 +189,8 @@ QWidget *StockScreen::tarjeta(const Producto &p, const std::vector<Familia> &fam
     w->setObjectName(QStringLiteral("stock_") + QString::fromStdString(p.id));
     w->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3;"
                                     " border-radius: 12px; }")
-                         .arg(w->objectName(), c.surface.name(), c.outline.name()));
+                         .arg(w->objectName(), c.surface.name(),
+                              conOpacidad(c.onSurface, 0.12).name(QColor::HexArgb)));
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(10, 8, 10, 8);
     h->addWidget(miniatura(app_, p.imagenUrl, color, 44, w));
@@ -212,12 +213,19 @@ QWidget *StockScreen::tarjeta(const Producto &p, const std::vector<Familia> &fam
     pildora->setAlignment(Qt::AlignCenter);
     der->addWidget(pildora);
     auto *botones = new QHBoxLayout;
-    auto *reponerB = new QPushButton(QStringLiteral("Reponer"), w);
+    auto *reponerB =
+        botonFlotante(QStringLiteral("Reponer"), icono(Icono::Mas, Qt::white), kVerdeStock, w);
+    reponerB->setMinimumHeight(34);
     reponerB->setObjectName(QStringLiteral("reponer"));
     connect(reponerB, &QPushButton::clicked, this, [this, p] { abrirReposicion(p); });
     auto *historial = new QPushButton(icono(Icono::Historial, c.onSurface, 18), QString(), w);
     historial->setObjectName(QStringLiteral("historial"));
     historial->setToolTip(QStringLiteral("Historial"));
+    historial->setMinimumHeight(34);
+    historial->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: 1px solid"
+                       " %1; border-radius: 10px; padding: 0 10px; }")
+            .arg(conOpacidad(c.onSurface, 0.2).name(QColor::HexArgb)));
     connect(historial, &QPushButton::clicked, this, [this, p] { abrirHistorial(p); });
     botones->addWidget(reponerB);
     botones->addWidget(historial);
@@ -257,6 +265,7 @@ QDialog *StockScreen::abrirReposicion(const Producto &p) {
     h->addStretch();
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
     cancelar->setObjectName(QStringLiteral("cancelar"));
+    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
     connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
     auto *ok =
         botonFlotante(QStringLiteral("Reponer"), icono(Icono::Marca, Qt::white), kVerdeStock, d);
