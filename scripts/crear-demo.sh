@@ -12,6 +12,6 @@ pin=${QUEXAL_DEMO_PIN:-1234}
 if "$build/quexal" existe-cuenta "$email" >/dev/null 2>&1; then
   exit 0
 fi
-"$build/quexal" crear-empresa "$email" "$password" "Bar Demo" "$pin"
+"$build/quexal" crear-demo-bar "$email" "$password" "Bar Demo" "$pin"
 echo "Empresa de demostración creada: entra con $email y la contraseña $password;"
 echo "después elige «Administrador» y teclea el PIN $pin (también abre y cierra la caja)."

@@ -42,6 +42,8 @@ void registrarPantallasPresupuestos(AppRouter &router,
                                     ContextoApp &app);  // the budget list and editor
 void registrarPantallasTaller(AppRouter &router,
                               ContextoApp &app);  // "/taller", the workshop lists and sheets
+void registrarPantallasProductos(AppRouter &router,
+                                 ContextoApp &app);  // catalogue, families, quick prices, stock
 
 // Prints or shares a stored document through the program's printing environment (the
 // editor and the documents lists).
@@ -64,6 +66,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallasPersonal(router, app);
     registrarPantallasPresupuestos(router, app);
     registrarPantallasTaller(router, app);
+    registrarPantallasProductos(router, app);
 }
 
 }  // namespace qx

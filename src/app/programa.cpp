@@ -1,6 +1,7 @@
 #include "app/programa.h"
 
 #include "app/backend_embebido.h"
+#include "app/demo_bar.h"
 #include "shared/models/tenant_config.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
@@ -73,6 +74,9 @@ void ayudaOrdenes() {
         "administrador;\n"
         "                                           con PIN, el administrador entra con ese PIN\n"
         "                                           de 4 a 6 cifras)\n"
+        "  quexal crear-demo-bar EMAIL CONTRASEÑA NOMBRE PIN\n"
+        "                                           lo mismo, y la prepara como un bar (mesas,\n"
+        "                                           datos del negocio y una carta de ejemplo)\n"
         "  quexal existe-cuenta EMAIL               termina con 0 si la cuenta existe en la base "
         "local\n"
         "La carpeta de datos es $QUEXAL_DATA_DIR o la carpeta de datos del usuario.");
@@ -93,6 +97,19 @@ int ejecutarOrden(const QStringList &args) {
             auto backend = abrirBackendEmbebido(false);
             auto creada = crearEmpresa(*backend, args[2].toStdString(), args[3].toStdString(),
                                        args[4].toStdString(), pin);
+            std::printf("Empresa creada: %s\n", creada.empresaId.c_str());
+            std::fflush(stdout);
+            return 0;
+        }
+        if (orden == QLatin1String("crear-demo-bar")) {
+            if (args.size() != 6) {
+                ayudaOrdenes();
+                return 2;
+            }
+            auto backend = abrirBackendEmbebido(false);
+            auto creada = crearEmpresa(*backend, args[2].toStdString(), args[3].toStdString(),
+                                       args[4].toStdString(), args[5].toStdString());
+            prepararBarDemo(*backend, creada.empresaId);
             std::printf("Empresa creada: %s\n", creada.empresaId.c_str());
             std::fflush(stdout);
             return 0;

@@ -58,12 +58,12 @@ private Q_SLOTS:
 
     void paginaProvisional() {
         app_->router().go(QStringLiteral("/"));
-        app_->router().push(QStringLiteral("/gestion/stock?cliente=7"));
+        app_->router().push(QStringLiteral("/gestion/reparaciones?cliente=7"));
         auto *p = qobject_cast<PantallaProvisional *>(app_->router().paginaActual());
         QVERIFY(p);
         QStringList textos;
         for (auto *l : p->findChildren<QLabel *>()) textos << l->text();
-        QCOMPARE(textos, (QStringList{QStringLiteral("Stock"),
+        QCOMPARE(textos, (QStringList{QStringLiteral("Reparaciones"),
                                       QString::fromUtf8(PantallaProvisional::kAviso)}));
         QVERIFY(p->botonVolver()->isVisible());
     }

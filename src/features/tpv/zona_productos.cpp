@@ -37,36 +37,6 @@ QLabel *etiquetaZonaProductos(const QString &texto, int px, bool negrita, QWidge
     return l;
 }
 
-// The drawn icon of a family: the one registered under its id, or a generic category
-// icon (four rounded squares) in the same colour and size.
-void pintarIconoFamilia(QPainter &p, const std::optional<std::string> &iconId, const QRectF &r,
-                        const QColor &color) {
-    static const std::map<std::string, Icono> registrados = {
-        {"caja", Icono::Caja},           {"etiquetaZonaProductos", Icono::Etiqueta},
-        {"documento", Icono::Documento}, {"camion", Icono::Camion},
-        {"grafica", Icono::Grafica},     {"personas", Icono::Personas},
-        {"cara", Icono::Cara},           {"lapiz", Icono::Lapiz},
-    };
-    if (iconId) {
-        if (auto it = registrados.find(*iconId); it != registrados.end()) {
-            pintarIcono(p, it->second, r, color);
-            return;
-        }
-    }
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    const qreal s = std::min(r.width(), r.height());
-    const qreal g = s * 0.12, c = (s - g * 3) / 2;
-    const QPointF o(r.center().x() - s / 2, r.center().y() - s / 2);
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j)
-            p.drawRoundedRect(QRectF(o.x() + g + j * (c + g), o.y() + g + i * (c + g), c, c),
-                              c * 0.25, c * 0.25);
-    p.restore();
-}
-
 class FamiliaBtn : public QPushButton {
 public:
     FamiliaBtn(const Familia &f, bool elegida, QWidget *padre)
@@ -87,7 +57,7 @@ protected:
         p.drawRoundedRect(r, 10, 10);
         const QColor tinta = elegida_ ? QColor(Qt::white) : c;
         const QRectF icono(r.center().x() - 14, r.top() + r.height() * 0.18, 28, 28);
-        pintarIconoFamilia(p, f_.iconId, icono, tinta);
+        pintarFamiliaIcon(p, f_.iconId, icono, tinta);
         QFont fo = font();
         fo.setPixelSize(12);
         fo.setBold(true);

@@ -2,10 +2,12 @@
 
 #include "core/util/json_lectura.h"
 #include "core/util/texto.h"
+#include "core/util/uuid.h"
 
 #include <QString>
 
 #include <algorithm>
+#include <map>
 
 namespace qx {
 
@@ -15,7 +17,49 @@ bool contiene(const std::optional<std::string> &campo, const std::string &texto)
     return campo && minusculas(*campo).find(texto) != std::string::npos;
 }
 
+bool fotoEmpiezaPor(const QByteArray &b, const char *firma, qsizetype n, qsizetype desde = 0) {
+    return b.size() >= desde + n && b.mid(desde, n) == QByteArray(firma, n);
+}
+
+std::optional<double> numeroOpcionalFila(const Json &fila, const char *clave) {
+    const Json v = fila.value(clave, Json());
+    if (v.is_number()) return v.get<double>();
+    return std::nullopt;
+}
+
+std::optional<std::string> textoOpcionalFila(const Json &fila, const char *clave) {
+    const Json v = fila.value(clave, Json());
+    if (v.is_string()) return v.get<std::string>();
+    return std::nullopt;
+}
+
 }  // namespace
+
+FormatoFoto comprobarFotoProducto(const std::string &nombreArchivo, const QByteArray &bytes) {
+    const auto punto = nombreArchivo.rfind('.');
+    const std::string ext =
+        punto == std::string::npos
+            ? std::string()
+            : QString::fromStdString(nombreArchivo.substr(punto + 1)).toLower().toStdString();
+    static const std::map<std::string, std::string> tipos = {{"jpg", "image/jpeg"},
+                                                             {"jpeg", "image/jpeg"},
+                                                             {"png", "image/png"},
+                                                             {"webp", "image/webp"}};
+    const auto tipo = tipos.find(ext);
+    if (tipo == tipos.end()) throw ErrorFoto("La foto debe ser una imagen JPG, PNG o WebP");
+    if (bytes.isEmpty()) throw ErrorFoto("El archivo está vacío");
+    if (bytes.size() > ProductoRepository::maxBytesFoto)
+        throw ErrorFoto("La foto no puede ocupar más de 2 MB");
+    bool firma = false;
+    if (ext == "png")
+        firma = fotoEmpiezaPor(bytes, "\x89PNG\r\n\x1a\n", 8);
+    else if (ext == "webp")
+        firma = fotoEmpiezaPor(bytes, "RIFF", 4) && fotoEmpiezaPor(bytes, "WEBP", 4, 8);
+    else
+        firma = fotoEmpiezaPor(bytes, "\xFF\xD8\xFF", 3);
+    if (!firma) throw ErrorFoto("El archivo no es una imagen " + ext + " válida");
+    return FormatoFoto{ext, tipo->second};
+}
 
 bool stockBajo(const Producto &p) {
     return p.controlStock && p.stockMinimo > 0 && p.stockActual <= p.stockMinimo;
@@ -108,6 +152,62 @@ QCoro::Task<void> ProductoRepository::actualizarStock(std::string productoId, do
 QCoro::Task<void> ProductoRepository::borrar(std::string productoId) {
     Query donde = Query("productos").eq("id", productoId).eq("empresa_id", empresaId_);
     co_await backend_.remove(std::move(donde));
+}
+
+QCoro::Task<void> ProductoRepository::actualizarPrecios(std::string productoId, double precio,
+                                                        double iva, bool activo) {
+    Json valores = Json::object();
+    valores["precio"] = precio;
+    valores["iva"] = iva;
+    valores["activo"] = activo;
+    Query donde = Query("productos").eq("id", productoId).eq("empresa_id", empresaId_);
+    co_await backend_.update(std::move(donde), std::move(valores));
+}
+
+QCoro::Task<Reposicion> ProductoRepository::reponerStock(std::string productoId, double cantidad) {
+    Json params = Json::object();
+    params["p_empresa_id"] = empresaId_;
+    params["p_producto_id"] = productoId;
+    params["p_cantidad"] = cantidad;
+    const Json r = co_await backend_.rpc("reponer_stock", std::move(params));
+    const Json fila = r.is_array() ? (r.empty() ? Json() : r.at(0)) : r;
+    if (!fila.is_object()) throw std::runtime_error("El producto ya no existe");
+    co_return Reposicion{numeroOpcionalFila(fila, "stock_antes").value_or(0),
+                         numeroOpcionalFila(fila, "stock_despues").value_or(0)};
+}
+
+QCoro::Task<std::vector<MovimientoStock>> ProductoRepository::movimientos(std::string productoId,
+                                                                          int limite) {
+    Query q = Query("stock_movimientos")
+                  .eq("empresa_id", empresaId_)
+                  .eq("producto_id", productoId)
+                  .orderBy("creado_en", false)
+                  .limitTo(limite);
+    const Json filas = co_await backend_.select(std::move(q));
+    std::vector<MovimientoStock> r;
+    for (const Json &f : filas) {
+        MovimientoStock m;
+        m.tipo = textoOpcionalFila(f, "tipo").value_or("");
+        m.cantidad = numeroOpcionalFila(f, "cantidad").value_or(0);
+        m.stockAntes = numeroOpcionalFila(f, "stock_antes");
+        m.stockDespues = numeroOpcionalFila(f, "stock_despues");
+        m.referencia = textoOpcionalFila(f, "referencia");
+        m.creadoEn = textoOpcionalFila(f, "creado_en");
+        r.push_back(std::move(m));
+    }
+    co_return r;
+}
+
+QCoro::Task<std::string>
+ProductoRepository::subirFoto(std::string productoId, std::string nombreArchivo, QByteArray bytes) {
+    if (empresaId_.empty()) throw std::runtime_error("Sin empresa activa");
+    if (!esUuid(productoId)) throw ErrorFoto("El producto no tiene un identificador válido");
+    const FormatoFoto f = comprobarFotoProducto(nombreArchivo, bytes);
+    const std::string ruta = empresaId_ + "/" + productoId + "." + f.extension;
+    co_await backend_.upload(bucketFotos, ruta, std::move(bytes), f.tipoContenido, true, 3600);
+    const std::string url = backend_.publicUrl(bucketFotos, ruta);
+    if (url.empty()) throw std::runtime_error("El almacenamiento no dio la dirección de la foto");
+    co_return url;
 }
 
 std::unique_ptr<Flujo<std::vector<Familia>>> FamiliaRepository::streamFamilias() {

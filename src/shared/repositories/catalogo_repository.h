@@ -9,8 +9,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QByteArray>
+
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,37 @@ bool stockBajo(const Producto &p);
 std::vector<Producto> ordenarPorStock(std::vector<Producto> productos);
 // The low-stock products of a list, in its order.
 std::vector<Producto> soloStockBajo(const std::vector<Producto> &productos);
+
+// A product photo that cannot be stored; its text says why, in Spanish.
+class ErrorFoto : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The checked form of a picked photo: JPEG, PNG or WebP by its name and its first bytes.
+struct FormatoFoto {
+    std::string extension;      // "jpg", "jpeg", "png" or "webp"
+    std::string tipoContenido;  // from the fixed map: image/jpeg, image/png, image/webp
+};
+// Throws ErrorFoto for any other name, an empty or too large file, or bytes that are not
+// the image its name says.
+FormatoFoto comprobarFotoProducto(const std::string &nombreArchivo, const QByteArray &bytes);
+
+// One row of `stock_movimientos` as the history shows it.
+struct MovimientoStock {
+    std::string tipo;
+    double cantidad = 0;
+    std::optional<double> stockAntes;
+    std::optional<double> stockDespues;
+    std::optional<std::string> referencia;
+    std::optional<std::string> creadoEn;  // ISO-8601
+};
+
+// The stock before and after one restocking.
+struct Reposicion {
+    double antes = 0;
+    double despues = 0;
+};
 
 class ProductoRepository {
 public:
@@ -54,6 +88,21 @@ public:
     // movement ("reposicion") from the stock it finds to `stock`.
     QCoro::Task<void> actualizarStock(std::string productoId, double stock);
     QCoro::Task<void> borrar(std::string productoId);
+    // Writes only the sale price, the VAT rate and the active flag of the product.
+    QCoro::Task<void> actualizarPrecios(std::string productoId, double precio, double iva,
+                                        bool activo);
+    // Raises the stored stock by `cantidad` in one backend step (reponer_stock), recording
+    // the movement; the values before and after are those the backend wrote.
+    QCoro::Task<Reposicion> reponerStock(std::string productoId, double cantidad);
+    // The product's latest movements, newest first.
+    QCoro::Task<std::vector<MovimientoStock>> movimientos(std::string productoId, int limite = 50);
+    // Checks and uploads a photo to the bucket `productos` as "<empresa>/<producto>.<ext>"
+    // (replacing one of the same name, cached an hour) and returns its public address.
+    QCoro::Task<std::string> subirFoto(std::string productoId, std::string nombreArchivo,
+                                       QByteArray bytes);
+
+    static constexpr const char *bucketFotos = "productos";
+    static constexpr qsizetype maxBytesFoto = 2 * 1024 * 1024;
 
 private:
     Backend &backend_;

@@ -961,6 +961,45 @@ void nota(QPainter &p, const QColor &) {
     p.drawLine(QPointF(8, 9), QPointF(16, 9));
 }
 
+void categoria(QPainter &p, const QColor &color) {
+    p.setBrush(color);
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(QPolygonF({QPointF(12, 2.5), QPointF(17.5, 11), QPointF(6.5, 11)}));
+    p.drawEllipse(QPointF(17.2, 17.2), 4.3, 4.3);
+    p.drawRoundedRect(QRectF(2.8, 13, 8.4, 8.4), 1.2, 1.2);
+}
+
+void prohibido(QPainter &p, const QColor &) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.drawLine(QPointF(5.6, 5.6), QPointF(18.4, 18.4));
+}
+
+void codigoBarras(QPainter &p, const QColor &) {
+    for (qreal x : {4.0, 7.0, 11.0, 13.5, 17.0, 20.0}) p.drawLine(QPointF(x, 5), QPointF(x, 19));
+}
+
+void historial(QPainter &p, const QColor &) {
+    QPainterPath a;
+    a.arcMoveTo(QRectF(3.5, 3.5, 17, 17), 160);
+    a.arcTo(QRectF(3.5, 3.5, 17, 17), 160, -320);
+    p.drawPath(a);
+    p.drawPolyline(QPolygonF({QPointF(2.5, 6.5), QPointF(3.9, 9.3), QPointF(6.8, 8.2)}));
+    p.drawPolyline(QPolygonF({QPointF(12, 7.5), QPointF(12, 12), QPointF(15, 14)}));
+}
+
+void fotoMas(QPainter &p, const QColor &) {
+    QPainterPath c;
+    c.moveTo(3, 8);
+    c.lineTo(7, 8);
+    c.lineTo(8.5, 5.5);
+    c.lineTo(13, 5.5);
+    p.drawPath(c);
+    p.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(3, 19), QPointF(19, 19), QPointF(19, 12)}));
+    p.drawEllipse(QPointF(11, 13), 3.2, 3.2);
+    p.drawLine(QPointF(19, 2.5), QPointF(19, 8.5));
+    p.drawLine(QPointF(16, 5.5), QPointF(22, 5.5));
+}
+
 // One row a glyph: its drawing and its pen's width on the grid.
 struct Glifo {
     Icono icono;
@@ -1083,6 +1122,11 @@ constexpr Glifo kGlifos[] = {
     {Icono::Bandera, bandera, 1.8},
     {Icono::Escaner, escaner, 1.8},
     {Icono::Nota, nota, 1.8},
+    {Icono::Categoria, categoria},
+    {Icono::Prohibido, prohibido},
+    {Icono::CodigoBarras, codigoBarras, 1.6},
+    {Icono::Historial, historial, 1.8},
+    {Icono::FotoMas, fotoMas, 1.8},
 };
 
 constexpr bool enOrden() {

@@ -9,6 +9,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QPainter;
 
@@ -119,6 +123,11 @@ enum class Icono {
     Bandera,              // flag
     Escaner,              // barcode scanner frame
     Nota,                 // note with a folded corner
+    Categoria,            // triangle, circle and square (a family without icon)
+    Prohibido,            // circle crossed by a bar ("no icon")
+    CodigoBarras,         // bar code
+    Historial,            // clock with a turning arrow
+    FotoMas,              // camera with a plus
     Cuantos               // how many there are (not a glyph)
 };
 
@@ -161,6 +170,74 @@ protected:
 
 private:
     DibujoIcono dibujo_;
+    QColor color_;
+};
+
+// ---------------------------------------------------------------- family icons
+//
+// The drawn icons a product family can carry, by the key stored in its `icon_id`. Each
+// is drawn with vector shapes in the family colour, translucent tints of it and
+// translucent white highlights, so one drawing serves every colour and size. Points are
+// fractions of the box; corner radii are fixed pixels; nothing is clipped.
+
+struct FamiliaIconMeta {
+    std::string key;
+    std::string label;  // shown as the icon's tooltip
+    bool operator==(const FamiliaIconMeta &) const = default;
+};
+
+// One family icon's drawing in one colour. It keeps no state besides its key and colour.
+class PintorFamilia {
+public:
+    using Dibujo = void (*)(QPainter &, qreal w, qreal h, const QColor &);
+    PintorFamilia(std::string key, Dibujo dibujo, QColor color)
+        : key_(std::move(key)), dibujo_(dibujo), color_(color) {}
+    const std::string &key() const { return key_; }
+    QColor color() const { return color_; }
+    // Paints the whole `size` box, with its top-left corner at the painter's origin.
+    void paint(QPainter &p, const QSizeF &size) const;
+    // True exactly when the colours differ (alpha included).
+    bool shouldRepaint(const PintorFamilia &anterior) const {
+        return anterior.color_.rgba() != color_.rgba();
+    }
+
+private:
+    std::string key_;
+    Dibujo dibujo_;
+    QColor color_;
+};
+
+class FamiliaIconRegistry {
+public:
+    // Each call builds a new list; `todos` is the three groups in this order.
+    static std::vector<FamiliaIconMeta> peluqueria();
+    static std::vector<FamiliaIconMeta> barRestaurante();
+    static std::vector<FamiliaIconMeta> ropaModa();
+    static std::vector<FamiliaIconMeta> todos();
+    // The painter of `key` (exact, case-sensitive) in `color`; none for any other text.
+    static std::optional<PintorFamilia> getPainter(const std::string &key, const QColor &color);
+};
+
+// Paints a family's icon inside `rect` (kept square and centred): the registered
+// drawing of `key`, or the category glyph when the key is absent or unknown.
+void pintarFamiliaIcon(QPainter &p, const std::optional<std::string> &key, const QRectF &rect,
+                       const QColor &color);
+
+// A family's icon at a fixed square size. Mouse events pass through it.
+class FamiliaIcon : public QWidget {
+public:
+    FamiliaIcon(std::optional<std::string> key, const QColor &color, int size,
+                QWidget *parent = nullptr);
+    // Changes key and colour; repaints only when the drawing would differ.
+    void setIcono(std::optional<std::string> key, const QColor &color);
+    const std::optional<std::string> &key() const { return key_; }
+    QColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<std::string> key_;
     QColor color_;
 };
 

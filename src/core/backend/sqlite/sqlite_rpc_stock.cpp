@@ -2,7 +2,9 @@
 // (backend/supabase/migrations/0005_verifactu_stock.sql):
 //   mover_stock(p_empresa_id, p_producto_id, p_cantidad, p_restaurar, p_stock_nuevo,
 //               p_referencia)
-// It runs inside the RPC's immediate transaction.
+//   reponer_stock(p_empresa_id, p_producto_id, p_cantidad)
+//                                          (backend/supabase/migrations/0045_reponer_stock.sql)
+// Each runs inside the RPC's immediate transaction.
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/backend/sqlite/sqlite_rpc.h"
@@ -78,10 +80,53 @@ Json moverStock(SqliteBackend &b, const Json &params, const std::string &) {
     return out;
 }
 
+// Restocking: raises the stored stock of one product of the company by p_cantidad (more
+// than zero) in one step and records the "reposicion" movement from the stock found to the
+// stock written. Returns [{stock_antes, stock_despues}], or [] when the product is not
+// the company's.
+Json reponerStock(SqliteBackend &b, const Json &params, const std::string &) {
+    const Parametros p(params);
+    const std::string empresaId = p.uuid("p_empresa_id");
+    const std::string producto = p.texto("p_producto_id");
+    const double cantidad = p.numero("p_cantidad");
+    if (!(cantidad > 0))
+        throw BackendError("22023", "La cantidad a reponer debe ser mayor que cero");
+    if (!esUuid(producto)) return Json::array();
+
+    Query donde("productos", "stock_actual");
+    donde.eq("id", producto).eq("empresa_id", empresaId);
+    const Json filas = b.seleccionar(donde);
+    if (filas.empty()) return Json::array();
+    const Json &actual = filas.at(0).at("stock_actual");
+    const double antes = actual.is_number() ? actual.get<double>() : 0.0;
+    const double despues = antes + cantidad;
+    Json valores = Json::object();
+    valores["stock_actual"] = despues;
+    b.actualizar(donde, valores, false);
+
+    Json mov = Json::object();
+    mov["id"] = nuevoUuid();
+    mov["empresa_id"] = empresaId;
+    mov["producto_id"] = producto;
+    mov["tipo"] = "reposicion";
+    mov["cantidad"] = cantidad;
+    mov["stock_antes"] = antes;
+    mov["stock_despues"] = despues;
+    b.insertar("stock_movimientos", mov, false);
+
+    Json fila = Json::object();
+    fila["stock_antes"] = antes;
+    fila["stock_despues"] = despues;
+    return Json::array({fila});
+}
+
 }  // namespace
 
 Json rpcMoverStock(SqliteBackend &b, const Json &params) { return moverStock(b, params, ""); }
 
-void registrarRpcsStock(SqliteBackend &backend) { backend.registrarRpc("mover_stock", moverStock); }
+void registrarRpcsStock(SqliteBackend &backend) {
+    backend.registrarRpc("mover_stock", moverStock);
+    backend.registrarRpc("reponer_stock", reponerStock);
+}
 
 }  // namespace qx::sqlite

@@ -1,0 +1,347 @@
+#include "features/productos/catalogo_screen.h"
+
+#include "core/util/dinero.h"
+#include "features/productos/dialogo_producto.h"
+#include "features/productos/piezas_productos.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qx {
+
+using namespace productos;
+
+namespace {
+
+QLabel *textoCatalogo(const QString &texto, int px, bool negrita, QWidget *padre) {
+    auto *l = new QLabel(texto, padre);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(negrita);
+    l->setFont(f);
+    return l;
+}
+
+QToolButton *botonFilaCatalogo(Icono i, const QColor &color, const QString &nombre,
+                               QWidget *padre) {
+    auto *b = new QToolButton(padre);
+    b->setObjectName(nombre);
+    b->setIcon(icono(i, color, 18));
+    b->setIconSize(QSize(18, 18));
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+}  // namespace
+
+CatalogoScreen::CatalogoScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), app_(app) {
+    setObjectName(QStringLiteral("CatalogoScreen"));
+    busquedaProducto() = std::string();
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    BarraProductos barra = barraProductos(app_, QStringLiteral("Catálogo"), this);
+    conteo_ = textoCatalogo(QString(), 12, true, barra.barra);
+    conteo_->setObjectName(QStringLiteral("conteoProductos"));
+    conteo_->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px; padding: 3px 10px;")
+            .arg(conOpacidad(QXTheme::de(this).colores().onSurface, 0.08).name(QColor::HexArgb)));
+    conteo_->hide();
+    barra.acciones->addWidget(conteo_);
+    raiz->addWidget(barra.barra);
+
+    auto *caja = new QWidget(this);
+    auto *v = new QVBoxLayout(caja);
+    v->setContentsMargins(16, 10, 16, 4);
+    busqueda_ = new QLineEdit(caja);
+    busqueda_->setObjectName(QStringLiteral("busquedaProductos"));
+    busqueda_->setPlaceholderText(QStringLiteral("Buscar producto..."));
+    busqueda_->setClearButtonEnabled(true);
+    busqueda_->setMinimumHeight(42);
+    busqueda_->addAction(
+        icono(Icono::Lupa, conOpacidad(QXTheme::de(this).colores().onSurface, 0.5)),
+        QLineEdit::LeadingPosition);
+    connect(busqueda_, &QLineEdit::textChanged, this, [this](const QString &t) {
+        busquedaProducto() = t.toStdString();
+        pintarLista();
+    });
+    v->addWidget(busqueda_);
+    chips_ = new QWidget(caja);
+    filaChips_ = new QHBoxLayout(chips_);
+    filaChips_->setContentsMargins(0, 6, 0, 0);
+    filaChips_->setSpacing(6);
+    auto *deslizar = new QScrollArea(caja);
+    deslizar->setObjectName(QStringLiteral("chipsFamilias"));
+    deslizar->setWidget(chips_);
+    deslizar->setWidgetResizable(true);
+    deslizar->setFrameShape(QFrame::NoFrame);
+    deslizar->setFixedHeight(50);
+    deslizar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->addWidget(deslizar);
+    raiz->addWidget(caja);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("listaProductos"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *cuerpo = new QWidget(scroll);
+    lista_ = new QVBoxLayout(cuerpo);
+    lista_->setContentsMargins(16, 8, 16, 80);
+    lista_->setSpacing(6);
+    scroll->setWidget(cuerpo);
+    raiz->addWidget(scroll, 1);
+
+    nuevo_ = botonFlotante(QStringLiteral("Nuevo producto"), icono(Icono::Mas, Qt::white),
+                           QColor::fromRgba(0xFFB07D04), this);
+    nuevo_->setObjectName(QStringLiteral("botonNuevoProducto"));
+    connect(nuevo_, &QPushButton::clicked, this, [this] { abrirNuevo(); });
+
+    Repositorios &repos = app_.repositorios;
+    productos_ = std::make_unique<FlujoEmpresa<std::vector<Producto>>>(
+        app_.sesion.empresaId,
+        [&repos](const std::string &e) { return repos.productos(e).streamProductos(); });
+    familias_ = std::make_unique<FlujoEmpresa<std::vector<Familia>>>(
+        app_.sesion.empresaId,
+        [&repos](const std::string &e) { return repos.familias(e).streamFamilias(); });
+    subProductos_ = productos_->estado.addNotifier([this] { pintarLista(); });
+    subFamilias_ = familias_->estado.addNotifier([this] {
+        pintarChips();
+        pintarLista();
+    });
+    pintarChips();
+    pintarLista();
+    contar();
+}
+
+CatalogoScreen::~CatalogoScreen() = default;
+
+QCoro::Task<void> CatalogoScreen::contar() {
+    QPointer<CatalogoScreen> yo(this);
+    ProductoRepository repo = app_.repositorios.productos(app_.sesion.empresaId.value());
+    try {
+        const int n = co_await repo.contarActivos();
+        if (!yo) co_return;
+        conteo_->setText(QString::number(n) + QStringLiteral(" productos"));
+        conteo_->show();
+    } catch (const std::exception &) {
+        if (yo) conteo_->hide();
+    }
+}
+
+void CatalogoScreen::elegirFamilia(std::optional<std::string> id) {
+    if (id && familia_ == id) {
+        familia_.reset();
+    } else if (id) {
+        familia_ = id;
+        busqueda_->clear();
+        busquedaProducto() = std::string();
+    } else {
+        familia_.reset();
+    }
+    pintarChips();
+    pintarLista();
+}
+
+void CatalogoScreen::pintarChips() {
+    vaciarProductos(filaChips_);
+    const auto e = familias_->estado.value();
+    if (!e.valor || e.valor->empty()) {
+        chips_->parentWidget()->parentWidget()->setVisible(false);
+        return;
+    }
+    chips_->parentWidget()->parentWidget()->setVisible(true);
+    const QColor texto = conOpacidad(QXTheme::de(this).colores().onSurface, 0.75);
+    auto *todas = chip(QStringLiteral("Todas"), texto, !familia_, chips_);
+    todas->setObjectName(QStringLiteral("chipTodas"));
+    connect(todas, &QPushButton::clicked, this, [this] { elegirFamilia(std::nullopt); });
+    filaChips_->addWidget(todas);
+    for (const Familia &f : *e.valor) {
+        auto *c = chip(QString::fromStdString(f.nombre), f.colorValue(), familia_ == f.id, chips_);
+        c->setObjectName(QStringLiteral("chip_") + QString::fromStdString(f.id));
+        connect(c, &QPushButton::clicked, this, [this, id = f.id] { elegirFamilia(id); });
+        filaChips_->addWidget(c);
+    }
+    filaChips_->addStretch();
+}
+
+void CatalogoScreen::pintarLista() {
+    vaciarProductos(lista_);
+    mostrados_.clear();
+    const auto ep = productos_->estado.value();
+    const auto ef = familias_->estado.value();
+    const auto centrado = [this](QWidget *w) {
+        lista_->addStretch();
+        lista_->addWidget(w, 0, Qt::AlignCenter);
+        lista_->addStretch();
+    };
+    const auto error = [this, &centrado](const std::string &t) {
+        auto *l = new QLabel(QStringLiteral("Error: ") + QString::fromStdString(t), this);
+        l->setObjectName(QStringLiteral("errorLista"));
+        centrado(l);
+    };
+    if (ep.cargando || (ep.valor && ef.cargando)) return centrado(new IndicadorCircular(28, this));
+    if (ep.error) return error(*ep.error);
+    if (ef.error) return error(*ef.error);
+    mostrados_ = filtrarCatalogo(ep.valor.value_or(std::vector<Producto>{}), familia_,
+                                 busquedaProducto().value());
+    const QColor tenue = conOpacidad(QXTheme::de(this).colores().onSurface, 0.35);
+    if (mostrados_.empty()) {
+        const bool filtro = !busqueda_->text().isEmpty() || familia_;
+        lista_->addWidget(
+            filtro ? estadoVacio(icono(Icono::Lupa, tenue, 48), QStringLiteral("Sin resultados"),
+                                 QStringLiteral("Prueba con otro término o cambia el filtro"), this)
+                   : estadoVacio(icono(Icono::Caja, tenue, 48),
+                                 QStringLiteral("Sin productos todavía"),
+                                 QStringLiteral("Crea tu primer producto para empezar"), this),
+            1);
+        return;
+    }
+    // The unfiltered catalogue shows its first products and invites a search; a search or
+    // a family lists every match.
+    const bool recortar =
+        busqueda_->text().isEmpty() && !familia_ && mostrados_.size() >= kPrimeros;
+    if (recortar) mostrados_.resize(kPrimeros);
+    QWidget *cuerpo = lista_->parentWidget();
+    cuerpo->setUpdatesEnabled(false);
+    for (const Producto &p : mostrados_) lista_->addWidget(fila(p, *ef.valor));
+    if (recortar) {
+        auto *pie = textoCatalogo(QStringLiteral("Mostrando los 20 primeros · Busca para ver más"),
+                                  12, false, cuerpo);
+        pie->setObjectName(QStringLiteral("pieLista"));
+        pie->setAlignment(Qt::AlignCenter);
+        pie->setStyleSheet(QStringLiteral("color: %1;").arg(tenue.name(QColor::HexArgb)));
+        lista_->addWidget(pie);
+    }
+    lista_->addStretch();
+    cuerpo->setUpdatesEnabled(true);
+}
+
+QWidget *CatalogoScreen::fila(const Producto &p, const std::vector<Familia> &familias) {
+    const auto &c = QXTheme::de(this).colores();
+    const Familia *fam = familiaDe(familias, p.familiaId);
+    const QColor color = fam ? fam->colorValue() : QColor(0x9E, 0x9E, 0x9E);
+    auto *w = new QFrame(this);
+    w->setObjectName(QStringLiteral("fila_") + QString::fromStdString(p.id));
+    w->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3;"
+                                    " border-radius: 12px; }")
+                         .arg(w->objectName(), c.surface.name(),
+                              conOpacidad(c.onSurface, 0.12).name(QColor::HexArgb)));
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(10, 8, 6, 8);
+    h->setSpacing(10);
+    h->addWidget(miniatura(app_, p.imagenUrl, color, 40, w));
+    auto *textos = new QVBoxLayout;
+    textos->setSpacing(2);
+    textos->addWidget(textoCatalogo(QString::fromStdString(p.nombre), 14, true, w));
+    if (fam || p.codigo) {
+        QString sub;
+        if (fam)
+            sub = QStringLiteral("<span style='color:%1'>%2</span>")
+                      .arg(color.name(), QString::fromStdString(fam->nombre).toHtmlEscaped());
+        if (fam && p.codigo) sub += QStringLiteral("  ·  ");
+        if (p.codigo)
+            sub += QStringLiteral("▥ <span style='font-family:\"DM Mono\",monospace'>%1</span>")
+                       .arg(QString::fromStdString(*p.codigo).toHtmlEscaped());
+        auto *l = textoCatalogo(sub, 12, false, w);
+        l->setObjectName(QStringLiteral("subtitulo"));
+        textos->addWidget(l);
+    }
+    h->addLayout(textos, 1);
+    auto *precios = new QVBoxLayout;
+    precios->setSpacing(0);
+    auto *precio = textoCatalogo(
+        formatearFijo(p.precio) + QStringLiteral(" €/") + unidadCorta(p.unidadMedida), 14, true, w);
+    precio->setObjectName(QStringLiteral("precio"));
+    precio->setStyleSheet(QStringLiteral("color: %1;").arg(c.primary.name()));
+    precio->setAlignment(Qt::AlignRight);
+    precios->addWidget(precio);
+    auto *iva = textoCatalogo(QStringLiteral("+ %1% IVA").arg(qint64(p.iva)), 11, false, w);
+    iva->setStyleSheet(
+        QStringLiteral("color: %1;").arg(conOpacidad(c.onSurface, 0.5).name(QColor::HexArgb)));
+    iva->setAlignment(Qt::AlignRight);
+    precios->addWidget(iva);
+    h->addLayout(precios);
+    auto *editar =
+        botonFilaCatalogo(Icono::Lapiz, conOpacidad(c.onSurface, 0.6), QStringLiteral("editar"), w);
+    connect(editar, &QToolButton::clicked, this, [this, p] { abrirEditar(p); });
+    auto *borrarB = botonFilaCatalogo(Icono::Papelera, c.error, QStringLiteral("borrar"), w);
+    connect(borrarB, &QToolButton::clicked, this, [this, p] { borrar(p); });
+    h->addWidget(editar);
+    h->addWidget(borrarB);
+    return w;
+}
+
+DialogoProducto *CatalogoScreen::abrirNuevo() {
+    QPointer<CatalogoScreen> yo(this);
+    ContextoApp *app = &app_;
+    const std::string empresa = app_.sesion.empresaId.value();
+    auto *d = new DialogoProducto(
+        this, app_, std::nullopt, [yo, app, empresa](Producto p, bool) -> QCoro::Task<void> {
+            ProductoRepository repo = app->repositorios.productos(empresa);
+            co_await repo.crear(p);
+            if (!yo) co_return;
+            yo->contar();
+            mostrarConfirmacion(
+                yo, QStringLiteral("Producto \"%1\" creado").arg(QString::fromStdString(p.nombre)));
+        });
+    d->abrir();
+    return d;
+}
+
+DialogoProducto *CatalogoScreen::abrirEditar(const Producto &p) {
+    int indice = 0;
+    for (std::size_t i = 0; i < mostrados_.size(); ++i)
+        if (mostrados_[i].id == p.id) indice = int(i);
+    QPointer<CatalogoScreen> yo(this);
+    ContextoApp *app = &app_;
+    const std::string empresa = app_.sesion.empresaId.value();
+    auto *d = new DialogoProducto(
+        this, app_, p,
+        [yo, app, empresa](Producto prod, bool stockTocado) -> QCoro::Task<void> {
+            ProductoRepository repo = app->repositorios.productos(empresa);
+            co_await repo.actualizar(prod);
+            if (stockTocado) co_await repo.actualizarStock(prod.id, prod.stockActual);
+            if (!yo) co_return;
+            mostrarConfirmacion(yo, QStringLiteral("Producto \"%1\" actualizado")
+                                        .arg(QString::fromStdString(prod.nombre)));
+        },
+        mostrados_, indice);
+    d->abrir();
+    return d;
+}
+
+QCoro::Task<void> CatalogoScreen::borrar(Producto p) {
+    QPointer<CatalogoScreen> yo(this);
+    const bool si = co_await confirmarBorrado(
+        this, QStringLiteral("Borrar producto"),
+        QStringLiteral("¿Seguro que quieres borrar \"%1\"?").arg(QString::fromStdString(p.nombre)));
+    if (!si || !yo) co_return;
+    ProductoRepository repo = app_.repositorios.productos(app_.sesion.empresaId.value());
+    try {
+        co_await repo.borrar(p.id);
+        if (yo) contar();
+    } catch (const std::exception &e) {
+        if (yo) mostrarError(yo, QStringLiteral("Error al borrar: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void CatalogoScreen::resizeEvent(QResizeEvent *event) {
+    if (event) QWidget::resizeEvent(event);
+    nuevo_->adjustSize();
+    nuevo_->move(width() - nuevo_->width() - 20, height() - nuevo_->height() - 20);
+    nuevo_->raise();
+}
+
+}  // namespace qx

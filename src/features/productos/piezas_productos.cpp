@@ -1,0 +1,210 @@
+#include "features/productos/piezas_productos.h"
+
+#include "sesion/contexto_app.h"
+#include "shared/widgets/barra_superior.h"
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qx::productos {
+
+QProperty<std::string> &busquedaProducto() {
+    static QProperty<std::string> texto;
+    return texto;
+}
+
+QString unidadCorta(const std::string &unidad) {
+    if (unidad == "peso") return QStringLiteral("kg");
+    if (unidad == "m2") return QStringLiteral("m²");
+    if (unidad == "m3") return QStringLiteral("m³");
+    return QStringLiteral("ud");
+}
+
+QString cantidadTexto(double valor, int decimales) {
+    QString t = QString::number(valor, 'f', decimales);
+    if (t.contains(QLatin1Char('.'))) {
+        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+        if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    }
+    if (t == QStringLiteral("-0")) t = QStringLiteral("0");
+    return t;
+}
+
+const Familia *familiaDe(const std::vector<Familia> &familias, const std::string &id) {
+    for (const Familia &f : familias)
+        if (f.id == id) return &f;
+    return nullptr;
+}
+
+std::vector<Producto> filtrarCatalogo(const std::vector<Producto> &productos,
+                                      const std::optional<std::string> &familiaId,
+                                      const std::string &busqueda) {
+    const QString texto = QString::fromStdString(busqueda).toLower();
+    const auto contiene = [&texto](const std::optional<std::string> &campo) {
+        return campo && QString::fromStdString(*campo).toLower().contains(texto);
+    };
+    std::vector<Producto> r;
+    for (const Producto &p : productos) {
+        if (familiaId && p.familiaId != *familiaId) continue;
+        if (!texto.isEmpty() &&
+            !(contiene(p.nombre) || contiene(p.descripcion) || contiene(p.codigo)))
+            continue;
+        r.push_back(p);
+    }
+    return r;
+}
+
+void volverProductos(ContextoApp &app) {
+    if (!app.router.pop()) app.router.go(QStringLiteral("/gestion"));
+}
+
+BarraProductos barraProductos(ContextoApp &app, const QString &titulo, QWidget *padre) {
+    auto *barra = new BarraSuperior(padre, 60);
+    barra->volver([&app] { volverProductos(app); }, QStringLiteral("botonAtras"));
+    QLabel *t = barra->titulo(titulo, QStringLiteral("tituloPagina"));
+    auto *acciones = new QHBoxLayout;
+    acciones->setSpacing(8);
+    barra->fila()->addLayout(acciones);
+    return {barra, t, acciones};
+}
+
+QPushButton *chip(const QString &texto, const QColor &color, bool elegido, QWidget *padre) {
+    auto *b = new QPushButton(texto, padre);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setCheckable(true);
+    b->setChecked(elegido);
+    QColor tinte = color;
+    tinte.setAlphaF(0.10);
+    QColor borde = color;
+    borde.setAlphaF(0.30);
+    b->setStyleSheet(
+        elegido ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold;"
+                                 " border: 1px solid %1; border-radius: 16px; padding: 6px 14px; }")
+                      .arg(color.name(QColor::HexArgb))
+                : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                                 " border-radius: 16px; padding: 6px 14px; }")
+                      .arg(tinte.name(QColor::HexArgb), color.name(QColor::HexArgb),
+                           borde.name(QColor::HexArgb)));
+    return b;
+}
+
+QWidget *estadoVacio(QIcon icono, const QString &titulo, const QString &linea, QWidget *padre) {
+    auto *w = new QWidget(padre);
+    w->setObjectName(QStringLiteral("estadoVacio"));
+    auto *v = new QVBoxLayout(w);
+    v->addStretch();
+    auto *ico = new QLabel(w);
+    ico->setPixmap(icono.pixmap(48, 48));
+    ico->setAlignment(Qt::AlignCenter);
+    v->addWidget(ico);
+    auto *t = new QLabel(titulo, w);
+    t->setObjectName(QStringLiteral("tituloVacio"));
+    t->setAlignment(Qt::AlignCenter);
+    QFont f = t->font();
+    f.setPixelSize(17);
+    f.setBold(true);
+    t->setFont(f);
+    v->addWidget(t);
+    auto *l = new QLabel(linea, w);
+    l->setObjectName(QStringLiteral("lineaVacio"));
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(conOpacidad(QXTheme::de(padre).colores().onSurface, 0.55).name(QColor::HexArgb)));
+    v->addWidget(l);
+    v->addStretch();
+    return w;
+}
+
+QPushButton *botonFlotante(const QString &texto, QIcon icono, const QColor &fondo, QWidget *padre) {
+    auto *b = new QPushButton(icono, texto, padre);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(48);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                    " border-radius: 16px; padding: 0 20px; font-weight: bold; }"
+                                    " QPushButton:disabled { background: %2; }")
+                         .arg(fondo.name(), conOpacidad(fondo, 0.5).name(QColor::HexArgb)));
+    return b;
+}
+
+void vaciarProductos(QLayout *l) {
+    while (QLayoutItem *it = l->takeAt(0)) {
+        if (QWidget *w = it->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete it;
+    }
+}
+
+namespace {
+
+QCoro::Task<void> cargarMiniatura(ContextoApp *app, QPointer<QLabel> destino, QString url,
+                                  int lado) {
+    if (!app->impresion.logos) co_return;
+    const QImage img = co_await app->impresion.logos->obtener(url);
+    if (!destino || img.isNull()) co_return;
+    const QImage recorte =
+        img.scaled(lado, lado, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    destino->setPixmap(QPixmap::fromImage(
+        recorte.copy((recorte.width() - lado) / 2, (recorte.height() - lado) / 2, lado, lado)));
+}
+
+}  // namespace
+
+QWidget *miniatura(ContextoApp &app, const std::optional<std::string> &url, const QColor &color,
+                   int lado, QWidget *padre) {
+    auto *l = new QLabel(padre);
+    l->setFixedSize(lado, lado);
+    l->setAlignment(Qt::AlignCenter);
+    QColor tinte = color;
+    tinte.setAlphaF(0.15);
+    l->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(tinte.name(QColor::HexArgb)));
+    l->setPixmap(icono(Icono::Caja, color, lado / 2).pixmap(lado / 2, lado / 2));
+    if (url && !url->empty())
+        cargarMiniatura(&app, QPointer<QLabel>(l), QString::fromStdString(*url), lado);
+    return l;
+}
+
+QCoro::Task<bool> confirmarBorrado(QWidget *padre, QString titulo, QString texto) {
+    QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
+    d->setObjectName(QStringLiteral("dialogoBorrar"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto *t = new QLabel(titulo, d);
+    QFont f = t->font();
+    f.setPixelSize(18);
+    f.setBold(true);
+    t->setFont(f);
+    d->contenido()->addWidget(t);
+    auto *l = new QLabel(texto, d);
+    l->setWordWrap(true);
+    l->setMinimumWidth(320);
+    d->contenido()->addWidget(l);
+    auto *h = new QHBoxLayout;
+    h->addStretch();
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
+    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
+    QObject::connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
+    auto *borrar =
+        botonFlotante(QStringLiteral("Borrar"), QIcon(), QXTheme::de(padre).colores().error, d);
+    borrar->setObjectName(QStringLiteral("confirmarBorrar"));
+    borrar->setMinimumHeight(38);
+    QObject::connect(borrar, &QPushButton::clicked, d, &QDialog::accept);
+    h->addWidget(cancelar);
+    h->addWidget(borrar);
+    d->contenido()->addLayout(h);
+    d->abrir();
+    const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
+    co_return r == QDialog::Accepted;
+}
+
+}  // namespace qx::productos

@@ -1,0 +1,75 @@
+#pragma once
+// Pieces the catalogue, family, quick-price and stock screens share: unit labels,
+// quantities, the top bar, chips, empty states, the family lookup, the photo tile and a
+// yes/no question.
+
+#include "shared/models/familia.h"
+#include "shared/models/producto.h"
+
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QProperty>
+#include <QPushButton>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QHBoxLayout;
+class QLabel;
+class QLayout;
+class QVBoxLayout;
+class QWidget;
+
+namespace qx {
+struct ContextoApp;
+}
+
+namespace qx::productos {
+
+// The catalogue's product search text, shared by every catalogue for the program's life
+// (each catalogue empties it when it opens).
+QProperty<std::string> &busquedaProducto();
+
+// "ud", "kg", "m²" or "m³" for a product's unidadMedida; any other value is "ud".
+QString unidadCorta(const std::string &unidad);
+// A quantity with a point as decimal mark, no grouping and at most `decimales` places,
+// trailing zeros dropped (8 → "8", 7.25 → "7.25").
+QString cantidadTexto(double valor, int decimales = 3);
+// The first family of the list with that id.
+const Familia *familiaDe(const std::vector<Familia> &familias, const std::string &id);
+// The active products of a list passing a family (none: all) and a search text (name,
+// description or code containing it, in lower case).
+std::vector<Producto> filtrarCatalogo(const std::vector<Producto> &productos,
+                                      const std::optional<std::string> &familiaId,
+                                      const std::string &busqueda);
+
+// The page's top bar: back button ("botonAtras"), title; actions go into `acciones`.
+struct BarraProductos {
+    QWidget *barra;
+    QLabel *titulo;
+    QHBoxLayout *acciones;
+};
+BarraProductos barraProductos(ContextoApp &app, const QString &titulo, QWidget *padre);
+// Back to the page below, else to "/gestion".
+void volverProductos(ContextoApp &app);
+
+// A chip: filled with `color` and white bold text when chosen, else the name in `color`
+// on a faint tint with a border of it at 30 %.
+QPushButton *chip(const QString &texto, const QColor &color, bool elegido, QWidget *padre);
+// A centred column: a faint icon, a title and a line.
+QWidget *estadoVacio(QIcon icono, const QString &titulo, const QString &linea, QWidget *padre);
+// A filled rounded button: white text and icon on `fondo`.
+QPushButton *botonFlotante(const QString &texto, QIcon icono, const QColor &fondo, QWidget *padre);
+// Removes every item of `l`, deleting its widgets later.
+void vaciarProductos(QLayout *l);
+// A square tile `lado` wide: the photo at `url` when there is one (loaded in the
+// background from the backend's storage), else an inventory icon in `color` on its tint.
+QWidget *miniatura(ContextoApp &app, const std::optional<std::string> &url, const QColor &color,
+                   int lado, QWidget *padre);
+// A question with "Cancelar" and a red action; true when the action was chosen.
+QCoro::Task<bool> confirmarBorrado(QWidget *padre, QString titulo, QString texto);
+
+}  // namespace qx::productos

@@ -1,0 +1,384 @@
+#include "features/productos/stock_screen.h"
+
+#include "core/util/fechas.h"
+#include "core/util/importe_tecleado.h"
+#include "features/productos/piezas_productos.h"
+#include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/qx_snack.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+namespace qx {
+
+using namespace productos;
+
+namespace {
+
+const QColor kRojoStock = QColor::fromRgba(0xFFDC2626);
+const QColor kVerdeStock = QColor::fromRgba(0xFF059669);
+
+QLabel *textoStock(const QString &t, int px, bool negrita, const QColor &color, QWidget *padre) {
+    auto *l = new QLabel(t, padre);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(negrita);
+    l->setFont(f);
+    if (color.isValid())
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+    return l;
+}
+
+struct TipoMovimiento {
+    QString etiqueta;
+    QColor color;
+    QString signo;
+};
+
+TipoMovimiento tipoMovimiento(const std::string &tipo, const QColor &texto) {
+    if (tipo == "venta") return {QStringLiteral("Venta"), kRojoStock, QStringLiteral("−")};
+    if (tipo == "rectificativa")
+        return {QStringLiteral("Devolución"), kVerdeStock, QStringLiteral("+")};
+    if (tipo == "reposicion")
+        return {QStringLiteral("Reposición"), kVerdeStock, QStringLiteral("+")};
+    if (tipo == "ajuste")
+        return {QStringLiteral("Ajuste"), QColor::fromRgba(0xFF7864C8), QStringLiteral("+")};
+    return {QString::fromStdString(tipo), texto, QStringLiteral("+")};
+}
+
+}  // namespace
+
+StockScreen::StockScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), app_(app) {
+    setObjectName(QStringLiteral("StockScreen"));
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    BarraProductos barra = barraProductos(app_, QStringLiteral("Stock"), this);
+    insignia_ = textoStock(QString(), 13, true, kRojoStock, barra.barra);
+    insignia_->setObjectName(QStringLiteral("insigniaBajos"));
+    insignia_->hide();
+    barra.acciones->addWidget(insignia_);
+    raiz->addWidget(barra.barra);
+    auto *caja = new QWidget(this);
+    auto *v = new QVBoxLayout(caja);
+    v->setContentsMargins(16, 10, 16, 4);
+    busqueda_ = new QLineEdit(caja);
+    busqueda_->setObjectName(QStringLiteral("busquedaStock"));
+    busqueda_->setPlaceholderText(QStringLiteral("Buscar producto..."));
+    busqueda_->setClearButtonEnabled(true);
+    busqueda_->setMinimumHeight(42);
+    connect(busqueda_, &QLineEdit::textChanged, this, [this] { pintar(); });
+    v->addWidget(busqueda_);
+    auto *chips = new QHBoxLayout;
+    todos_ = chip(QStringLiteral("Todos"), kVerdeStock, true, caja);
+    todos_->setObjectName(QStringLiteral("chipTodos"));
+    bajos_ = chip(QStringLiteral("⚠ Bajo mínimo"), kRojoStock, false, caja);
+    bajos_->setObjectName(QStringLiteral("chipBajos"));
+    connect(todos_, &QPushButton::clicked, this, [this] { setSoloBajos(false); });
+    connect(bajos_, &QPushButton::clicked, this, [this] { setSoloBajos(true); });
+    chips->addWidget(todos_);
+    chips->addWidget(bajos_);
+    chips->addStretch();
+    v->addLayout(chips);
+    raiz->addWidget(caja);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("listaStock"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *cuerpo = new QWidget(scroll);
+    lista_ = new QVBoxLayout(cuerpo);
+    lista_->setContentsMargins(16, 8, 16, 16);
+    lista_->setSpacing(8);
+    scroll->setWidget(cuerpo);
+    raiz->addWidget(scroll, 1);
+
+    Repositorios &repos = app_.repositorios;
+    productos_ = std::make_unique<FlujoEmpresa<std::vector<Producto>>>(
+        app_.sesion.empresaId, [&repos](const std::string &e) {
+            auto flujo = repos.productos(e).streamProductos({std::string("todos"), {}, {}});
+            return flujo;
+        });
+    familias_ = std::make_unique<FlujoEmpresa<std::vector<Familia>>>(
+        app_.sesion.empresaId,
+        [&repos](const std::string &e) { return repos.familias(e).streamFamilias(); });
+    subProductos_ = productos_->estado.addNotifier([this] { pintar(); });
+    subFamilias_ = familias_->estado.addNotifier([this] { pintar(); });
+    pintar();
+}
+
+StockScreen::~StockScreen() = default;
+
+void StockScreen::setSoloBajos(bool solo) {
+    soloBajos_ = solo;
+    const auto aplicar = [](QPushButton *b, const QColor &c, bool sel) {
+        QPushButton *n = chip(b->text(), sel ? c : QColor(0x88, 0x88, 0x88), sel, nullptr);
+        b->setStyleSheet(n->styleSheet());
+        b->setChecked(sel);
+        delete n;
+    };
+    aplicar(todos_, kVerdeStock, !solo);
+    aplicar(bajos_, kRojoStock, solo);
+    pintar();
+}
+
+void StockScreen::pintar() {
+    vaciarProductos(lista_);
+    const auto ep = productos_->estado.value();
+    const auto ef = familias_->estado.value();
+    const auto centrado = [this](QWidget *w) {
+        lista_->addStretch();
+        lista_->addWidget(w, 0, Qt::AlignCenter);
+        lista_->addStretch();
+    };
+    if (ep.cargando || (ep.valor && ef.cargando)) {
+        insignia_->hide();
+        return centrado(new IndicadorCircular(28, this));
+    }
+    if (ep.error) {
+        auto *l = new QLabel(
+            QStringLiteral("Error cargando stock: ") + QString::fromStdString(*ep.error), this);
+        l->setObjectName(QStringLiteral("errorLista"));
+        return centrado(l);
+    }
+    const std::vector<Producto> todos = ordenarPorStock(*ep.valor);
+    const std::vector<Familia> familias = ef.valor.value_or(std::vector<Familia>{});
+    const auto n = soloStockBajo(todos).size();
+    insignia_->setText(QStringLiteral("⚠ %1 bajo mínimo").arg(n));
+    insignia_->setVisible(n > 0);
+    const QString texto = busqueda_->text().toLower();
+    std::vector<Producto> lista;
+    for (const Producto &p : todos) {
+        if (soloBajos_ && !stockBajo(p)) continue;
+        if (!texto.isEmpty() && !QString::fromStdString(p.nombre).toLower().contains(texto) &&
+            !(p.codigo && QString::fromStdString(*p.codigo).toLower().contains(texto)))
+            continue;
+        lista.push_back(p);
+    }
+    if (lista.empty()) {
+        auto *l = new QLabel(
+            soloBajos_      ? QStringLiteral("No hay artículos bajo mínimo 🎉")
+            : todos.empty() ? QStringLiteral("Sin artículos con control de stock.\nActívalo en "
+                                             "la ficha de cada producto.")
+                            : QStringLiteral("Sin resultados para la búsqueda."),
+            this);
+        l->setObjectName(QStringLiteral("mensajeStock"));
+        l->setAlignment(Qt::AlignCenter);
+        return centrado(l);
+    }
+    for (const Producto &p : lista) lista_->addWidget(tarjeta(p, familias));
+    lista_->addStretch();
+}
+
+QWidget *StockScreen::tarjeta(const Producto &p, const std::vector<Familia> &familias) {
+    const auto &c = QXTheme::de(this).colores();
+    const Familia *fam = familiaDe(familias, p.familiaId);
+    const QColor color = fam ? fam->colorValue() : conOpacidad(c.onSurface, 0.3);
+    const bool bajo = stockBajo(p);
+    const QString u = unidadCorta(p.unidadMedida);
+    auto *w = new QFrame(this);
+    w->setObjectName(QStringLiteral("stock_") + QString::fromStdString(p.id));
+    w->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3;"
+                                    " border-radius: 12px; }")
+                         .arg(w->objectName(), c.surface.name(),
+                              conOpacidad(c.onSurface, 0.12).name(QColor::HexArgb)));
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(10, 8, 10, 8);
+    h->addWidget(miniatura(app_, p.imagenUrl, color, 44, w));
+    auto *v = new QVBoxLayout;
+    v->setSpacing(2);
+    v->addWidget(textoStock(QString::fromStdString(p.nombre), 14, true, QColor(), w));
+    if (fam) v->addWidget(textoStock(QString::fromStdString(fam->nombre), 12, false, color, w));
+    if (bajo)
+        v->addWidget(textoStock(
+            QStringLiteral("⚠ Bajo mínimo (≥ %1 %2)").arg(cantidadTexto(p.stockMinimo), u), 12,
+            false, kRojoStock, w));
+    h->addLayout(v, 1);
+    auto *der = new QVBoxLayout;
+    auto *pildora =
+        textoStock(cantidadTexto(p.stockActual) + QLatin1Char(' ') + u, 13, true, Qt::white, w);
+    pildora->setObjectName(QStringLiteral("pildoraStock"));
+    pildora->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 10px;"
+                                          " padding: 3px 10px;")
+                               .arg((bajo ? kRojoStock : kVerdeStock).name()));
+    pildora->setAlignment(Qt::AlignCenter);
+    der->addWidget(pildora);
+    auto *botones = new QHBoxLayout;
+    auto *reponerB =
+        botonFlotante(QStringLiteral("Reponer"), icono(Icono::Mas, Qt::white), kVerdeStock, w);
+    reponerB->setMinimumHeight(34);
+    reponerB->setObjectName(QStringLiteral("reponer"));
+    connect(reponerB, &QPushButton::clicked, this, [this, p] { abrirReposicion(p); });
+    auto *historial = new QPushButton(icono(Icono::Historial, c.onSurface, 18), QString(), w);
+    historial->setObjectName(QStringLiteral("historial"));
+    historial->setToolTip(QStringLiteral("Historial"));
+    historial->setMinimumHeight(34);
+    historial->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: 1px solid"
+                       " %1; border-radius: 10px; padding: 0 10px; }")
+            .arg(conOpacidad(c.onSurface, 0.2).name(QColor::HexArgb)));
+    connect(historial, &QPushButton::clicked, this, [this, p] { abrirHistorial(p); });
+    botones->addWidget(reponerB);
+    botones->addWidget(historial);
+    der->addLayout(botones);
+    h->addLayout(der);
+    return w;
+}
+
+QDialog *StockScreen::abrirReposicion(const Producto &p) {
+    auto *d = new DialogoRedondeado(this, 16, true);
+    d->setObjectName(QStringLiteral("dialogoReposicion"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    const bool bajo = stockBajo(p);
+    const QString u = unidadCorta(p.unidadMedida);
+    QVBoxLayout *v = d->contenido();
+    v->addWidget(
+        textoStock(QStringLiteral("+ ") + QString::fromStdString(p.nombre), 18, true, QColor(), d));
+    auto *actual =
+        textoStock(QStringLiteral("Stock actual:  %1 %2").arg(cantidadTexto(p.stockActual), u), 14,
+                   true, bajo ? kRojoStock : kVerdeStock, d);
+    actual->setObjectName(QStringLiteral("stockActual"));
+    v->addWidget(actual);
+    if (p.stockMinimo > 0)
+        v->addWidget(textoStock(
+            QStringLiteral("Mínimo configurado: %1 %2").arg(cantidadTexto(p.stockMinimo), u), 12,
+            false, QColor(), d));
+    auto *campo = new QLineEdit(d);
+    campo->setObjectName(QStringLiteral("cantidadReponer"));
+    campo->setPlaceholderText(QStringLiteral("ej: 50"));
+    campo->setToolTip(QStringLiteral("Añadir unidades (") + u + QLatin1Char(')'));
+    campo->setMinimumWidth(300);
+    v->addWidget(textoStock(QStringLiteral("Añadir unidades (") + u + QLatin1Char(')'), 12, false,
+                            QColor(), d));
+    v->addWidget(campo);
+    v->addWidget(textoStock(QStringLiteral("Se sumará al stock actual."), 11, false, QColor(), d));
+    auto *h = new QHBoxLayout;
+    h->addStretch();
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), d);
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    cancelar->setProperty("qxVariante", QStringLiteral("tenue"));
+    connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
+    auto *ok =
+        botonFlotante(QStringLiteral("Reponer"), icono(Icono::Marca, Qt::white), kVerdeStock, d);
+    ok->setObjectName(QStringLiteral("confirmarReponer"));
+    ok->setMinimumHeight(38);
+    connect(ok, &QPushButton::clicked, d, [this, d, p, campo] { reponer(d, p, campo->text()); });
+    h->addWidget(cancelar);
+    h->addWidget(ok);
+    v->addLayout(h);
+    d->abrir();
+    campo->setFocus();
+    return d;
+}
+
+QCoro::Task<void> StockScreen::reponer(QDialog *dialogo, Producto p, QString texto) {
+    const LecturaImporte l = leerImporte(texto, OpcionesImporte{3, false});
+    if (!l.ok() || l.valor <= 0) co_return;
+    QPointer<QDialog> d(dialogo);
+    QPointer<StockScreen> yo(this);
+    for (QPushButton *b : d->findChildren<QPushButton *>()) b->setEnabled(false);
+    ProductoRepository repo = app_.repositorios.productos(app_.sesion.empresaId.value());
+    try {
+        const Reposicion r = co_await repo.reponerStock(p.id, l.valor);
+        if (d) d->accept();
+        if (yo)
+            mostrarConfirmacion(yo,
+                                QStringLiteral("Stock actualizado: %1 %2")
+                                    .arg(cantidadTexto(r.despues), unidadCorta(p.unidadMedida)));
+    } catch (const std::exception &e) {
+        if (d)
+            for (QPushButton *b : d->findChildren<QPushButton *>()) b->setEnabled(true);
+        if (yo)
+            mostrarError(d ? static_cast<QWidget *>(d.data()) : yo.data(),
+                         QStringLiteral("Error al actualizar: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QDialog *StockScreen::abrirHistorial(const Producto &p) {
+    auto *d = new DialogoRedondeado(this, 16, true);
+    d->setObjectName(QStringLiteral("dialogoHistorial"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->contenido()->addWidget(textoStock(QString::fromStdString(p.nombre), 18, true, QColor(), d));
+    auto *scroll = new QScrollArea(d);
+    scroll->setFixedSize(360, 400);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *cuerpo = new QWidget(scroll);
+    auto *v = new QVBoxLayout(cuerpo);
+    v->addWidget(new IndicadorCircular(28, cuerpo), 0, Qt::AlignCenter);
+    scroll->setWidget(cuerpo);
+    d->contenido()->addWidget(scroll);
+    auto *cerrar = new QPushButton(QStringLiteral("Cerrar"), d);
+    connect(cerrar, &QPushButton::clicked, d, &QDialog::accept);
+    d->contenido()->addWidget(cerrar, 0, Qt::AlignRight);
+    d->abrir();
+    cargarHistorial(v, p);
+    return d;
+}
+
+QCoro::Task<void> StockScreen::cargarHistorial(QVBoxLayout *cuerpo, Producto p) {
+    QPointer<QWidget> w(cuerpo->parentWidget());
+    ProductoRepository repo = app_.repositorios.productos(app_.sesion.empresaId.value());
+    std::vector<MovimientoStock> movs;
+    bool fallo = false;
+    try {
+        movs = co_await repo.movimientos(p.id, 50);
+    } catch (const std::exception &) {
+        fallo = true;
+    }
+    if (!w) co_return;
+    vaciarProductos(cuerpo);
+    const QColor texto = QXTheme::de(w).colores().onSurface;
+    if (fallo || movs.empty()) {
+        auto *l =
+            new QLabel(fallo ? QStringLiteral("No se pudo cargar el historial.\n(La migración "
+                                              "13 puede estar pendiente)")
+                             : QStringLiteral("Sin movimientos registrados"),
+                       w);
+        l->setObjectName(QStringLiteral("mensajeHistorial"));
+        l->setAlignment(Qt::AlignCenter);
+        cuerpo->addWidget(l, 1);
+        co_return;
+    }
+    const QString u = unidadCorta(p.unidadMedida);
+    for (const MovimientoStock &m : movs) {
+        const TipoMovimiento t = tipoMovimiento(m.tipo, texto);
+        auto *fila = new QWidget(w);
+        fila->setObjectName(QStringLiteral("movimiento"));
+        auto *h = new QHBoxLayout(fila);
+        auto *col = new QVBoxLayout;
+        QString primera = t.etiqueta;
+        if (m.referencia) primera += QStringLiteral(" · ") + QString::fromStdString(*m.referencia);
+        col->addWidget(textoStock(primera, 13, true, t.color, fila));
+        if (m.stockAntes && m.stockDespues)
+            col->addWidget(textoStock(
+                QStringLiteral("%1 → %2 %3")
+                    .arg(cantidadTexto(*m.stockAntes), cantidadTexto(*m.stockDespues), u),
+                12, false, QColor(), fila));
+        if (m.creadoEn) {
+            const QDateTime dt =
+                QDateTime::fromString(QString::fromStdString(*m.creadoEn), Qt::ISODateWithMs);
+            if (dt.isValid())
+                col->addWidget(
+                    textoStock(dt.toLocalTime().toString(QStringLiteral("dd/MM/yy HH:mm")), 11,
+                               false, QColor(), fila));
+        }
+        h->addLayout(col, 1);
+        auto *cant = textoStock(t.signo + cantidadTexto(m.cantidad), 14, true, t.color, fila);
+        cant->setObjectName(QStringLiteral("cantidad"));
+        h->addWidget(cant);
+        cuerpo->addWidget(fila);
+    }
+    cuerpo->addStretch();
+}
+
+}  // namespace qx

@@ -1,0 +1,328 @@
+// The catalogue through the program's composition: a family and a product with a photo
+// made on the catalogue screen are sold at the counter by a tap and by the scanner, and
+// the sale's movement shows on the stock screen; prices are read by the typed-amount
+// reader; a product saved while stepping through the list keeps what was saved; the
+// quick price editor writes only price, VAT and active; restocking adds to the stock
+// the backend holds.
+
+#include "features/productos/catalogo_screen.h"
+#include "features/productos/dialogo_producto.h"
+#include "features/productos/editor_rapido_screen.h"
+#include "features/productos/familias_screen.h"
+#include "features/productos/stock_screen.h"
+#include "features/tpv/cobro/dialogo_cobro.h"
+#include "features/tpv/entorno_tpv.h"
+#include "shared/widgets/dialogo_familia.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace qx;
+using qxtest::dialogoAbierto;
+using qxtest::EntornoTpv;
+using qxtest::esperar;
+
+namespace {
+
+QByteArray pngProductos() {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(QColor(200, 120, 40));
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return b;
+}
+
+// Types into a field as a person does (so its edit signals run).
+void teclearProductos(QLineEdit *campo, const QString &texto) {
+    campo->setFocus();
+    campo->selectAll();
+    QTest::keyClick(campo, Qt::Key_Backspace);
+    QTest::keyClicks(campo, texto);
+}
+
+DialogoCobro *cobroAbiertoProductos() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<DialogoCobro *>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestFlujoProductos : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EntornoTpv> e_;
+
+    Json productos() {
+        return e_->backend->seleccionar(Query("productos").eq("empresa_id", e_->empresa.empresaId));
+    }
+    void abrirCaja() {
+        esperar(e_->backend->rpc("abrir_caja",
+                                 Json{{"p_empresa_id", e_->empresa.empresaId},
+                                      {"p_caja_session_id", "71000000-0000-4000-8000-000000000001"},
+                                      {"p_abierta_en", "2025-06-10T12:25:00.000Z"},
+                                      {"p_efectivo_inicial", 100},
+                                      {"p_operador_uid", e_->empresa.usuarioId},
+                                      {"p_operador_nombre", "Ana"}}));
+    }
+    template <typename T> T *abrirRuta(const char *ruta) {
+        e_->app->router().go(QString::fromLatin1(ruta));
+        return qobject_cast<T *>(e_->app->router().paginaActual());
+    }
+
+private Q_SLOTS:
+    void init() {
+        e_ = std::make_unique<EntornoTpv>();
+        e_->entrarAdministrador("d1", true, RolDispositivo::tpv);
+        e_->sesion().tenantConfig = e_->config;
+        e_->app->ventana().resize(1280, 800);
+        e_->app->ventana().show();
+    }
+    void cleanup() { e_.reset(); }
+
+    void productoNuevoVendidoYEnElStock() {
+        abrirCaja();
+        auto *cat = abrirRuta<CatalogoScreen>("/productos/catalogo");
+        QVERIFY(cat);
+        DialogoProducto *d = cat->abrirNuevo();
+        QVERIFY(d);
+        // No families yet: the product cannot be saved until one is made from here.
+        QTRY_VERIFY(d->findChild<QLineEdit *>("sinFamilias")->isVisibleTo(d));
+        d->nombre()->setText(QStringLiteral("Café de olla"));
+        teclearProductos(d->precioConIva(), QStringLiteral("1.8"));
+        QCOMPARE(d->precioSinIva()->text(), QStringLiteral("1.49"));
+        QVERIFY(!d->botonGuardar()->isEnabled());
+        d->findChild<QAbstractButton *>("nuevaFamilia")->click();
+        DialogoFamilia *fam = nullptr;
+        QTRY_VERIFY((fam = dialogoAbierto<DialogoFamilia>("DialogoFamilia")));
+        fam->campoNombre()->setText(QStringLiteral("Cafés"));
+        fam->findChild<QAbstractButton *>("icono_cafe")->click();
+        fam->botonGuardar()->click();
+        QTRY_VERIFY(!dialogoAbierto<DialogoFamilia>("DialogoFamilia"));
+        const Json familias =
+            e_->backend->seleccionar(Query("familias").eq("empresa_id", e_->empresa.empresaId));
+        QCOMPARE(familias.size(), std::size_t(1));
+        QCOMPARE(familias.at(0)["icon_id"], Json("cafe"));
+        const std::string familiaId = familias.at(0)["id"].get<std::string>();
+        QTRY_COMPARE(d->familia()->currentText(), QStringLiteral("Cafés"));
+
+        teclearProductos(d->codigo(), QStringLiteral("8400000000017"));
+        d->setControlStock(true);
+        teclearProductos(d->stockActual(), QStringLiteral("10"));
+        d->setFotoPendiente(QStringLiteral("Taza.PNG"), pngProductos());
+        QVERIFY(d->botonGuardar()->isEnabled());
+        d->botonGuardar()->click();
+        QTRY_COMPARE(productos().size(), std::size_t(1));
+        QTRY_VERIFY(!d->isVisible());
+        const Json p = productos().at(0);
+        const std::string id = p["id"].get<std::string>();
+        QCOMPARE(p["precio"].get<double>(), 1.8);
+        QCOMPARE(p["familia_id"], Json(familiaId));
+        QCOMPARE(p["stock_actual"].get<double>(), 10.0);
+        // The photo under the company's folder, named by the product's id.
+        const std::string url = p["imagen_url"].get<std::string>();
+        QVERIFY2(QString::fromStdString(url).endsWith(
+                     QString::fromStdString(e_->empresa.empresaId + "/" + id + ".png")),
+                 url.c_str());
+
+        // At the counter: a tap and a scan.
+        TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        QPushButton *boton = nullptr;
+        QTRY_VERIFY(
+            (boton = t->findChild<QPushButton *>(QString::fromStdString("producto_" + id))));
+        QTest::mouseClick(boton, Qt::LeftButton);
+        QTRY_COMPARE(e_->lineas().size(), std::size_t(1));
+        qxtest::escanear(t->zonaProductos()->campo()->editor(), QStringLiteral("8400000000017"));
+        QTRY_COMPARE(e_->lineas().at(0).cantidad, 2.0);
+        QTest::mouseClick(t->findChild<QPushButton *>("botonCobrar"), Qt::LeftButton);
+        DialogoCobro *cobro = nullptr;
+        QTRY_VERIFY((cobro = cobroAbiertoProductos()));
+        cobro->findChild<QAbstractButton *>("metodo_tarjeta")->click();
+        cobro->findChild<QAbstractButton *>("btn_confirmar")->click();
+        QDialog *previa = nullptr;
+        QTRY_VERIFY((previa = dialogoAbierto("vista_previa_ticket")));
+        previa->findChild<QAbstractButton *>("btn_cerrar_previa")->click();
+        // The charge ends: the sale is cleared and the payment dialog gone.
+        QTRY_VERIFY(e_->lineas().empty());
+        QTRY_VERIFY(!cobroAbiertoProductos());
+        QTRY_COMPARE(productos().at(0)["stock_actual"].get<double>(), 8.0);
+
+        // The stock screen shows the stock and the sale's movement.
+        auto *stock = abrirRuta<StockScreen>("/productos/stock");
+        QVERIFY(stock);
+        QLabel *pildora = nullptr;
+        QTRY_VERIFY((pildora = stock->findChild<QLabel *>("pildoraStock")));
+        QCOMPARE(pildora->text(), QStringLiteral("8 ud"));
+        QDialog *h = stock->abrirHistorial(Producto::fromRow(productos().at(0)));
+        QLabel *cantidad = nullptr;
+        QTRY_VERIFY((cantidad = h->findChild<QLabel *>("cantidad")));
+        QCOMPARE(cantidad->text(), QStringLiteral("−2"));
+        bool linea = false;
+        for (QLabel *l : h->findChildren<QLabel *>())
+            linea = linea || l->text() == QStringLiteral("10 → 8 ud");
+        QVERIFY(linea);
+    }
+
+    // The price field goes through the one amount reader; what does not read blocks the
+    // save (never a product at 0 € by accident).
+    void lecturaDelPrecio_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("guarda");
+        QTest::addColumn<double>("precio");
+        QTest::newRow("punto decimal") << "12.5" << true << 12.5;
+        QTest::newRow("coma decimal") << "12,5" << true << 12.5;
+        QTest::newRow("miles y coma") << "1.580,50" << true << 1580.5;
+        QTest::newRow("con euro") << "3,20 €" << true << 3.2;
+        QTest::newRow("vacío") << "" << false << 0.0;
+        QTest::newRow("letras") << "abc" << false << 0.0;
+        QTest::newRow("negativo") << "-2" << false << 0.0;
+    }
+    void lecturaDelPrecio() {
+        QFETCH(QString, texto);
+        QFETCH(bool, guarda);
+        QFETCH(double, precio);
+        auto *cat = abrirRuta<CatalogoScreen>("/productos/catalogo");
+        QVERIFY(cat);
+        DialogoProducto *d = cat->abrirNuevo();
+        d->nombre()->setText(QStringLiteral("Tostada"));
+        d->precioConIva()->setText(texto);
+        QTRY_COMPARE(d->botonGuardar()->isEnabled(), false);  // no family yet
+        d->findChild<QAbstractButton *>("nuevaFamilia")->click();
+        DialogoFamilia *fam = nullptr;
+        QTRY_VERIFY((fam = dialogoAbierto<DialogoFamilia>("DialogoFamilia")));
+        fam->campoNombre()->setText(QStringLiteral("Tapas"));
+        fam->botonGuardar()->click();
+        QTRY_VERIFY(!dialogoAbierto<DialogoFamilia>("DialogoFamilia"));
+        QTRY_COMPARE(d->familia()->currentText(), QStringLiteral("Tapas"));
+        QCOMPARE(d->botonGuardar()->isEnabled(), guarda);
+        QCOMPARE(d->errorPrecio()->isVisibleTo(d), !guarda && !texto.isEmpty());
+        if (!guarda) return;
+        d->botonGuardar()->click();
+        QTRY_COMPARE(productos().size(), std::size_t(1));
+        QCOMPARE(productos().at(0)["precio"].get<double>(), precio);
+    }
+
+    // Saved while stepping through the list, a product's entry becomes what was saved:
+    // coming back shows it and saving again writes it, never the older copy. An untouched
+    // stock (a stored 7.25) is neither rounded nor written.
+    void guardadoAlRecorrerLaLista() {
+        Producto a;
+        a.id = qxtest::uuidDe(1);
+        a.nombre = "Aceitunas";
+        a.precio = 2;
+        a.controlStock = true;
+        a.stockActual = 7.25;
+        a.unidadMedida = "peso";
+        e_->guardar(a);
+        Producto b = a;
+        b.id = qxtest::uuidDe(2);
+        b.nombre = "Boquerones";
+        e_->guardar(b);
+        auto *cat = abrirRuta<CatalogoScreen>("/productos/catalogo");
+        QVERIFY(cat);
+        QTRY_COMPARE(cat->mostrados().size(), std::size_t(2));
+        DialogoProducto *d = cat->abrirEditar(cat->mostrados().at(0));
+        QCOMPARE(d->stockActual()->text(), QStringLiteral("7.25"));
+        const QString primero = d->nombre()->text();
+        d->nombre()->setText(primero + QStringLiteral(" verdes"));
+        QVERIFY(esperar(d->guardarActual()));
+        // Meanwhile a sale lowers the stored stock: an untouched stock field must not undo it.
+        esperar(e_->backend->rpc("mover_stock", Json{{"p_empresa_id", e_->empresa.empresaId},
+                                                     {"p_producto_id", d->lista().at(0).id},
+                                                     {"p_cantidad", 1.5}}));
+        esperar(d->navegarA(1));
+        QCOMPARE(d->indice(), 1);
+        esperar(d->navegarA(0));
+        QCOMPARE(d->nombre()->text(), primero + QStringLiteral(" verdes"));
+        d->precioConIva()->setText(QStringLiteral("2.40"));
+        QVERIFY(esperar(d->guardarActual()));
+        const Json fila =
+            e_->backend->seleccionar(Query("productos").eq("id", d->lista().at(0).id));
+        QCOMPARE(fila.at(0)["nombre"], Json((primero + QStringLiteral(" verdes")).toStdString()));
+        QCOMPARE(fila.at(0)["precio"].get<double>(), 2.4);
+        QCOMPARE(fila.at(0)["stock_actual"].get<double>(), 5.75);
+    }
+
+    // The quick editor writes only price, VAT and active: a sale made meanwhile keeps its
+    // stock; an unreadable price stops the save.
+    void editorRapido() {
+        Producto p;
+        p.id = qxtest::uuidDe(5);
+        p.nombre = "Caña";
+        p.precio = 1.8;
+        p.controlStock = true;
+        p.stockActual = 30;
+        e_->guardar(p);
+        auto *ed = abrirRuta<EditorRapidoScreen>("/productos/editor-rapido");
+        QVERIFY(ed);
+        QLineEdit *precio = nullptr;
+        QTRY_VERIFY((precio = ed->campoPrecio(p.id)));
+        QCOMPARE(precio->text(), QStringLiteral("1,80"));
+        teclearProductos(precio, QStringLiteral("2.5"));
+        ed->elegirIva(p.id, 10);
+        QCOMPARE(ed->cambiados().size(), std::size_t(1));
+        esperar(e_->backend->rpc("mover_stock", Json{{"p_empresa_id", e_->empresa.empresaId},
+                                                     {"p_producto_id", p.id},
+                                                     {"p_cantidad", 3}}));
+        esperar(ed->guardar());
+        Json fila = e_->backend->seleccionar(Query("productos").eq("id", p.id)).at(0);
+        QCOMPARE(fila["precio"].get<double>(), 2.5);
+        QCOMPARE(fila["iva"].get<double>(), 10.0);
+        QCOMPARE(fila["stock_actual"].get<double>(), 27.0);
+        QVERIFY(ed->cambiados().empty());
+        teclearProductos(ed->campoPrecio(p.id), QString());
+        esperar(ed->guardar());
+        QCOMPARE(ed->cambiados().size(), std::size_t(1));
+        fila = e_->backend->seleccionar(Query("productos").eq("id", p.id)).at(0);
+        QCOMPARE(fila["precio"].get<double>(), 2.5);
+    }
+
+    // Restocking adds to the stock the backend holds, even when a sale changed it after
+    // the screen was drawn; a quantity that does not read does nothing.
+    void reposicion() {
+        Producto p;
+        p.id = qxtest::uuidDe(7);
+        p.nombre = "Jamón";
+        p.unidadMedida = "peso";
+        p.controlStock = true;
+        p.stockActual = 7.25;
+        p.stockMinimo = 2;
+        e_->guardar(p);
+        auto *s = abrirRuta<StockScreen>("/productos/stock");
+        QVERIFY(s);
+        QTRY_VERIFY(s->findChild<QLabel *>("pildoraStock"));
+        QCOMPARE(s->findChild<QLabel *>("pildoraStock")->text(), QStringLiteral("7.25 kg"));
+        esperar(e_->backend->rpc("mover_stock", Json{{"p_empresa_id", e_->empresa.empresaId},
+                                                     {"p_producto_id", p.id},
+                                                     {"p_cantidad", 1}}));
+        QDialog *d = s->abrirReposicion(p);
+        auto *campo = d->findChild<QLineEdit *>("cantidadReponer");
+        campo->setText(QStringLiteral("abc"));
+        d->findChild<QAbstractButton *>("confirmarReponer")->click();
+        QTest::qWait(50);
+        QVERIFY(d->isVisible());
+        campo->setText(QStringLiteral("2,5"));
+        d->findChild<QAbstractButton *>("confirmarReponer")->click();
+        QTRY_COMPARE(e_->backend->seleccionar(Query("productos").eq("id", p.id))
+                         .at(0)["stock_actual"]
+                         .get<double>(),
+                     8.75);
+        const Json movs = e_->backend->seleccionar(
+            Query("stock_movimientos").eq("producto_id", p.id).eq("tipo", "reposicion"));
+        QCOMPARE(movs.size(), std::size_t(1));
+        QCOMPARE(movs.at(0)["stock_antes"].get<double>(), 6.25);
+        QCOMPARE(movs.at(0)["stock_despues"].get<double>(), 8.75);
+    }
+};
+
+QTEST_MAIN(TestFlujoProductos)
+#include "test_flujo_productos.moc"

@@ -1,0 +1,218 @@
+// The gallery of the catalogue area at 1024 × 640 in the light and the dark look: every
+// family icon, the catalogue, the product editor, the families with their dialog, the
+// quick price editor, and the stock screen with its restock and history dialogs, saved as
+// PNG files under the build folder's galeria/.
+
+#include "core/platform/fuentes.h"
+#include "core/util/uuid.h"
+#include "features/productos/catalogo_screen.h"
+#include "features/productos/dialogo_producto.h"
+#include "features/productos/editor_rapido_screen.h"
+#include "features/productos/familias_screen.h"
+#include "features/productos/stock_screen.h"
+#include "shared/widgets/dialogo_familia.h"
+#include "shared/widgets/iconos.h"
+#include "shared/widgets/qx_theme.h"
+#include "support/entorno_pantalla.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+
+using namespace qx;
+using qxtest::EntornoPantalla;
+
+namespace {
+
+QImage conHojaProductos(QWidget *ventana, QWidget *hoja) {
+    QImage img = ventana->grab().toImage();
+    QPainter p(&img);
+    p.fillRect(img.rect(), QColor(0, 0, 0, 90));
+    const QImage i = hoja->grab().toImage();
+    p.drawImage((img.width() - i.width()) / 2, std::max(0, (img.height() - i.height()) / 2), i);
+    return img;
+}
+
+}  // namespace
+
+class TestGaleriaProductos : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EntornoPantalla> e_;
+    Familia cafes_, tapas_;
+
+    Familia familia(const char *nombre, std::uint32_t color, const char *icono, int orden) {
+        Familia f;
+        f.id = qx::nuevoUuid();
+        f.nombre = nombre;
+        f.color = color;
+        f.iconId = std::string(icono);
+        f.orden = orden;
+        e_->backend->insertar("familias", f.toRow(e_->empresa.empresaId), false);
+        return f;
+    }
+    void producto(const char *nombre, double precio, const Familia *f, const char *codigo,
+                  double stock, double minimo, const char *unidad = "unidad") {
+        Producto p;
+        p.id = qx::nuevoUuid();
+        p.nombre = nombre;
+        p.precio = precio;
+        p.iva = 10;
+        p.familiaId = f ? f->id : "";
+        if (codigo) p.codigo = std::string(codigo);
+        p.controlStock = stock >= 0;
+        p.stockActual = std::max(stock, 0.0);
+        p.stockMinimo = minimo;
+        p.unidadMedida = unidad;
+        e_->guardar(p);
+    }
+    void preparar(bool oscuro) {
+        QXTheme::segun(oscuro).aplicar();
+        e_ = std::make_unique<EntornoPantalla>();
+        e_->entrarAdministrador();
+        e_->sesion().themeMode = oscuro;
+        e_->app->ventana().resize(1024, 640);
+        e_->app->ventana().show();
+        cafes_ = familia("Cafés", 0xFFB07D04, "cafe", 3);
+        tapas_ = familia("Tapas", 0xFF1A916E, "pincho", 2);
+        familia("Sin icono", 0xFF123456, "", 1);
+        producto("Café solo", 1.3, &cafes_, nullptr, 40, 10);
+        producto("Café con leche", 1.5, &cafes_, "8412345678905", 6, 10);
+        producto("Patatas bravas", 4.5, &tapas_, nullptr, -1, 0);
+        producto("Jamón ibérico al corte", 60, &tapas_, nullptr, 7.25, 1, "peso");
+        producto("Agua mineral", 1.5, nullptr, "8410000000001", 12, 12);
+    }
+    void guardar(const QString &nombre, bool oscuro, const QImage &img) {
+        const QString f =
+            nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
+        QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(f)));
+    }
+    QWidget *ir(const char *ruta) {
+        e_->app->router().go(QString::fromLatin1(ruta));
+        QTest::qWait(250);
+        return e_->app->router().paginaActual();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { registrarFuentes(); }
+    void cleanupTestCase() { QXTheme::light().aplicar(); }
+    void cleanup() { e_.reset(); }
+
+    void pantallas_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+    void pantallas() {
+        QFETCH(bool, oscuro);
+        preparar(oscuro);
+        QWidget *v = &e_->app->ventana();
+
+        auto *cat = qobject_cast<CatalogoScreen *>(ir("/productos/catalogo"));
+        QVERIFY(cat);
+        QTRY_COMPARE(cat->mostrados().size(), std::size_t(5));
+        QTest::qWait(200);
+        guardar(QStringLiteral("productos_catalogo"), oscuro, v->grab().toImage());
+        DialogoProducto *ed = cat->abrirEditar(cat->mostrados().at(1));
+        QTest::qWait(200);
+        guardar(QStringLiteral("productos_editor"), oscuro, conHojaProductos(v, ed));
+        ed->reject();
+
+        auto *fam = qobject_cast<FamiliasScreen *>(ir("/productos/familias"));
+        QVERIFY(fam);
+        QTest::qWait(200);
+        guardar(QStringLiteral("productos_familias"), oscuro, v->grab().toImage());
+        DialogoFamilia *df = fam->abrirNueva();
+        df->elegirIcono(std::string("cerveza"));
+        df->elegirColor(0xFFE8533A);
+        QTest::qWait(200);
+        guardar(QStringLiteral("productos_dialogo_familia"), oscuro, conHojaProductos(v, df));
+        df->reject();
+
+        auto *rapido = qobject_cast<EditorRapidoScreen *>(ir("/productos/editor-rapido"));
+        QVERIFY(rapido);
+        QTest::qWait(200);
+        QTRY_VERIFY(!rapido->findChildren<QLineEdit *>().isEmpty());
+        QLineEdit *primero = nullptr;
+        for (QLineEdit *l : rapido->findChildren<QLineEdit *>())
+            if (l->objectName().startsWith(QStringLiteral("precio_")) && l->isVisible())
+                primero = l;
+        QVERIFY(primero);
+        primero->setFocus();
+        QTest::keyClicks(primero, QStringLiteral("5"));
+        QTest::qWait(200);
+        guardar(QStringLiteral("productos_editor_rapido"), oscuro, v->grab().toImage());
+
+        auto *stock = qobject_cast<StockScreen *>(ir("/productos/stock"));
+        QVERIFY(stock);
+        QTest::qWait(200);
+        guardar(QStringLiteral("productos_stock"), oscuro, v->grab().toImage());
+        Producto jamon;
+        const Json filas = e_->backend->seleccionar(
+            Query("productos").eq("empresa_id", e_->empresa.empresaId).eq("unidad_medida", "peso"));
+        jamon = Producto::fromRow(filas.at(0));
+        QDialog *rep = stock->abrirReposicion(jamon);
+        QTest::qWait(200);
+        guardar(QStringLiteral("productos_reposicion"), oscuro, conHojaProductos(v, rep));
+        rep->reject();
+        esperarRpcReposicion(jamon.id);
+        QDialog *his = stock->abrirHistorial(jamon);
+        QTest::qWait(300);
+        guardar(QStringLiteral("productos_historial"), oscuro, conHojaProductos(v, his));
+        his->reject();
+    }
+
+    // Every family icon at two sizes, in a family colour, in white on its colour (as the
+    // counter draws the chosen family) and in the text colour, on each theme's surface.
+    void iconos_data() { pantallas_data(); }
+    void iconos() {
+        QFETCH(bool, oscuro);
+        const auto &c = QXTheme::segun(oscuro).colores();
+        const auto todos = FamiliaIconRegistry::todos();
+        const int celda = 96;
+        QImage img(celda * 6, celda * int((todos.size() + 6) / 6), QImage::Format_ARGB32);
+        img.fill(c.surface);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor colores[] = {QColor::fromRgba(0xFF1A916E), QColor::fromRgba(0xFFE8533A),
+                                  QColor::fromRgba(0xFF185FA5), QColor::fromRgba(0xFF993556)};
+        std::vector<std::optional<std::string>> claves;
+        for (const auto &m : todos) claves.emplace_back(m.key);
+        claves.emplace_back(std::nullopt);
+        for (std::size_t i = 0; i < claves.size(); ++i) {
+            const QRectF r((i % 6) * celda, (i / 6) * celda, celda, celda);
+            const QColor color = colores[i % 4];
+            pintarFamiliaIcon(p, claves[i], QRectF(r.x() + 8, r.y() + 8, 44, 44), color);
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawRoundedRect(QRectF(r.x() + 58, r.y() + 8, 32, 32), 8, 8);
+            pintarFamiliaIcon(p, claves[i], QRectF(r.x() + 60, r.y() + 10, 28, 28), Qt::white);
+            pintarFamiliaIcon(p, claves[i], QRectF(r.x() + 58, r.y() + 48, 22, 22), c.onSurface);
+            p.setPen(c.onSurface);
+            QFont f = p.font();
+            f.setPixelSize(10);
+            p.setFont(f);
+            p.drawText(QRectF(r.x(), r.y() + 76, celda, 16), Qt::AlignCenter,
+                       claves[i] ? QString::fromStdString(*claves[i])
+                                 : QStringLiteral("(ninguno)"));
+        }
+        p.end();
+        guardar(QStringLiteral("productos_iconos"), oscuro, img);
+    }
+
+private:
+    void esperarRpcReposicion(const std::string &id) {
+        qxtest::esperar(
+            e_->backend->rpc("reponer_stock", Json{{"p_empresa_id", e_->empresa.empresaId},
+                                                   {"p_producto_id", id},
+                                                   {"p_cantidad", 2.5}}));
+        qxtest::esperar(
+            e_->backend->rpc("mover_stock", Json{{"p_empresa_id", e_->empresa.empresaId},
+                                                 {"p_producto_id", id},
+                                                 {"p_cantidad", 1.25}}));
+    }
+};
+
+QTEST_MAIN(TestGaleriaProductos)
+#include "test_galeria_productos.moc"
