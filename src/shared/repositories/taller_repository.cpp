@@ -13,18 +13,18 @@ namespace qx {
 
 namespace {
 
-bool fotoEmpiezaPor(const QByteArray &b, const char *firma, qsizetype n, qsizetype desde = 0) {
+bool fotoTallerEmpiezaPor(const QByteArray &b, const char *firma, qsizetype n, qsizetype desde = 0) {
     return b.size() >= desde + n && b.mid(desde, n) == QByteArray(firma, n);
 }
 
 // The first bytes each admitted extension must carry.
 bool firmaFotoCorrecta(const std::string &ext, const QByteArray &b) {
-    if (ext == "png") return fotoEmpiezaPor(b, "\x89PNG\r\n\x1a\n", 8);
-    if (ext == "jpg" || ext == "jpeg") return fotoEmpiezaPor(b, "\xFF\xD8\xFF", 3);
-    if (ext == "webp") return fotoEmpiezaPor(b, "RIFF", 4) && fotoEmpiezaPor(b, "WEBP", 4, 8);
+    if (ext == "png") return fotoTallerEmpiezaPor(b, "\x89PNG\r\n\x1a\n", 8);
+    if (ext == "jpg" || ext == "jpeg") return fotoTallerEmpiezaPor(b, "\xFF\xD8\xFF", 3);
+    if (ext == "webp") return fotoTallerEmpiezaPor(b, "RIFF", 4) && fotoTallerEmpiezaPor(b, "WEBP", 4, 8);
     // HEIC/HEIF: an ISO box "ftyp" at byte 4 with a HEIF brand.
     if (ext == "heic" || ext == "heif") {
-        if (!fotoEmpiezaPor(b, "ftyp", 4, 4) || b.size() < 12) return false;
+        if (!fotoTallerEmpiezaPor(b, "ftyp", 4, 4) || b.size() < 12) return false;
         const QByteArray marca = b.mid(8, 4);
         for (const char *m : {"heic", "heix", "hevc", "hevx", "mif1", "msf1", "heim", "heis"})
             if (marca == QByteArray(m, 4)) return true;

@@ -15,12 +15,12 @@ using namespace qxtest::pg;
 
 namespace {
 
-const QString BD = QStringLiteral("quexal");
-const std::string EA = "aaaaaaaa-0000-4000-8000-00000000000a";
-const std::string EB = "bbbbbbbb-0000-4000-8000-00000000000b";
-const std::string UA = "0a000000-0000-4000-8000-0000000000a1";
-const std::string PR = "9a000000-0000-4000-8000-000000000001";
-QString q(const std::string &s) { return QString::fromStdString(s); }
+const QString BDPgReponerStock = QStringLiteral("quexal");
+const std::string EAPgReponerStock = "aaaaaaaa-0000-4000-8000-00000000000a";
+const std::string EBPgReponerStock = "bbbbbbbb-0000-4000-8000-00000000000b";
+const std::string UAPgReponerStock = "0a000000-0000-4000-8000-0000000000a1";
+const std::string PRPgReponerStock = "9a000000-0000-4000-8000-000000000001";
+QString qPgReponerStock(const std::string &s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -32,9 +32,9 @@ class TestPgReponerStock : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json filas = {{"empresas", {{{"id", EA}, {"nombre", "Alfa"}}}},
-                            {"empleados", {{{"id", UA}, {"empresa_id", EA}, {"nombre", "Ana"}}}}};
-        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BD, false, esquema_, filas));
+        const Json filas = {{"empresas", {{{"id", EAPgReponerStock}, {"nombre", "Alfa"}}}},
+                            {"empleados", {{{"id", UAPgReponerStock}, {"empresa_id", EAPgReponerStock}, {"nombre", "Ana"}}}}};
+        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgReponerStock, false, esquema_, filas));
     }
     void cleanupTestCase() { servidor_.detener(); }
 
@@ -64,24 +64,24 @@ private Q_SLOTS:
         const QString producto = QStringLiteral("INSERT INTO productos (id, empresa_id, nombre, "
                                                 "control_stock, stock_actual) VALUES ('%1', '%2', "
                                                 "'Agua', %3, %4);")
-                                     .arg(q(PR), q(EA), controlStock ? "true" : "false")
+                                     .arg(qPgReponerStock(PRPgReponerStock), qPgReponerStock(EAPgReponerStock), controlStock ? "true" : "false")
                                      .arg(inicial);
         auto r = servidor_.ejecutar(
-            BD,
+            BDPgReponerStock,
             QStringLiteral("DELETE FROM stock_movimientos; DELETE FROM productos; ") + producto);
         QVERIFY2(r.ok, qPrintable(r.describir()));
-        r = servidor_.ejecutar(BD,
-                               q("SELECT stock_antes, stock_despues FROM public.reponer_stock("
+        r = servidor_.ejecutar(BDPgReponerStock,
+                               qPgReponerStock("SELECT stock_antes, stock_despues FROM public.reponer_stock("
                                  "p_empresa_id => '" +
-                                 EA + "', p_producto_id => '" + PR + "', p_cantidad => ") +
+                                 EAPgReponerStock + "', p_producto_id => '" + PRPgReponerStock + "', p_cantidad => ") +
                                    QString::number(cantidad) + ");",
-                               Sesion::cuenta(q(UA)));
+                               Sesion::cuenta(qPgReponerStock(UAPgReponerStock)));
 
         qx::SqliteBackend sqlite(qxtest::opcionesEnMemoria());
-        sqlite.insertar("empresas", Json{{"id", EA}, {"nombre", "Alfa"}}, false);
+        sqlite.insertar("empresas", Json{{"id", EAPgReponerStock}, {"nombre", "Alfa"}}, false);
         sqlite.insertar("productos",
-                        Json{{"id", PR},
-                             {"empresa_id", EA},
+                        Json{{"id", PRPgReponerStock},
+                             {"empresa_id", EAPgReponerStock},
                              {"nombre", "Agua"},
                              {"control_stock", controlStock},
                              {"stock_actual", inicial}},
@@ -91,7 +91,7 @@ private Q_SLOTS:
         try {
             respuesta = qxtest::esperar(sqlite.rpc(
                 "reponer_stock",
-                Json{{"p_empresa_id", EA}, {"p_producto_id", PR}, {"p_cantidad", cantidad}}));
+                Json{{"p_empresa_id", EAPgReponerStock}, {"p_producto_id", PRPgReponerStock}, {"p_cantidad", cantidad}}));
         } catch (const qx::BackendError &e) {
             codigo = QString::fromStdString(e.code());
         }
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(respuesta.at(0).at("stock_antes").get<double>(), partes[2].toDouble());
         QCOMPARE(respuesta.at(0).at("stock_despues").get<double>(), partes[3].toDouble());
         r = servidor_.ejecutar(
-            BD, QStringLiteral(
+            BDPgReponerStock, QStringLiteral(
                     "SELECT tipo, cantidad, stock_antes, stock_despues FROM stock_movimientos;"));
         QCOMPARE(r.lineas(), QStringList{movimiento});
         const Json mov = sqlite.seleccionar(qx::Query("stock_movimientos"));
@@ -115,28 +115,28 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(mov.at(0).at("tipo").get<std::string>()), partes[0]);
         QCOMPARE(mov.at(0).at("cantidad").get<double>(), partes[1].toDouble());
         QCOMPARE(mov.at(0).at("stock_despues").get<double>(), partes[3].toDouble());
-        r = servidor_.ejecutar(BD, QStringLiteral("SELECT stock_actual FROM productos;"));
+        r = servidor_.ejecutar(BDPgReponerStock, QStringLiteral("SELECT stock_actual FROM productos;"));
         QCOMPARE(r.valor(), partes[3]);
-        const Json fila = sqlite.seleccionar(qx::Query("productos").eq("id", PR));
+        const Json fila = sqlite.seleccionar(qx::Query("productos").eq("id", PRPgReponerStock));
         QCOMPARE(fila.at(0).at("stock_actual").get<double>(), partes[3].toDouble());
     }
 
     // Another company's product: refused by the hosted database, untouched by both.
     void otraEmpresa() {
         const auto r =
-            servidor_.ejecutar(BD,
-                               q("SELECT * FROM public.reponer_stock(p_empresa_id => '" + EB +
-                                 "', p_producto_id => '" + PR + "', p_cantidad => 1);"),
-                               Sesion::cuenta(q(UA)));
+            servidor_.ejecutar(BDPgReponerStock,
+                               qPgReponerStock("SELECT * FROM public.reponer_stock(p_empresa_id => '" + EBPgReponerStock +
+                                 "', p_producto_id => '" + PRPgReponerStock + "', p_cantidad => 1);"),
+                               Sesion::cuenta(qPgReponerStock(UAPgReponerStock)));
         QVERIFY(!r.ok);
         QCOMPARE(r.codigo, QStringLiteral("42501"));
         qx::SqliteBackend sqlite(qxtest::opcionesEnMemoria());
-        sqlite.insertar("empresas", Json{{"id", EA}}, false);
-        sqlite.insertar("empresas", Json{{"id", EB}}, false);
-        sqlite.insertar("productos", Json{{"id", PR}, {"empresa_id", EA}, {"stock_actual", 4}},
+        sqlite.insertar("empresas", Json{{"id", EAPgReponerStock}}, false);
+        sqlite.insertar("empresas", Json{{"id", EBPgReponerStock}}, false);
+        sqlite.insertar("productos", Json{{"id", PRPgReponerStock}, {"empresa_id", EAPgReponerStock}, {"stock_actual", 4}},
                         false);
         const Json vacio = qxtest::esperar(sqlite.rpc(
-            "reponer_stock", Json{{"p_empresa_id", EB}, {"p_producto_id", PR}, {"p_cantidad", 1}}));
+            "reponer_stock", Json{{"p_empresa_id", EBPgReponerStock}, {"p_producto_id", PRPgReponerStock}, {"p_cantidad", 1}}));
         QVERIFY(vacio.empty());
         QCOMPARE(sqlite.seleccionar(qx::Query("productos")).at(0).at("stock_actual").get<double>(),
                  4.0);

@@ -29,7 +29,7 @@ QImage dibujarFamilia(const std::optional<std::string> &key, const QColor &color
     return img;
 }
 
-bool parecido(QRgb a, QRgb b, int tolerancia = 6) {
+bool parecidoIconosFamilia(QRgb a, QRgb b, int tolerancia = 6) {
     return std::abs(qRed(a) - qRed(b)) <= tolerancia &&
            std::abs(qGreen(a) - qGreen(b)) <= tolerancia &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerancia;
@@ -40,7 +40,7 @@ int distintos(const QImage &a, const QImage &b) {
     int n = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
-            if (!parecido(a.pixel(x, y), b.pixel(x, y), 20)) ++n;
+            if (!parecidoIconosFamilia(a.pixel(x, y), b.pixel(x, y), 20)) ++n;
     return n;
 }
 
@@ -80,7 +80,7 @@ private Q_SLOTS:
         const QColor color = QColor::fromRgba(0xFFE8533A);
         const QImage img = dibujarFamilia(key.toStdString(), color, fondo);
         const QPoint px(int(sonda.x() * 44), int(sonda.y() * 44));
-        QVERIFY2(parecido(img.pixel(px), color.rgb()),
+        QVERIFY2(parecidoIconosFamilia(img.pixel(px), color.rgb()),
                  qPrintable(QStringLiteral("%1 en %2,%3: %4")
                                 .arg(key)
                                 .arg(px.x())
