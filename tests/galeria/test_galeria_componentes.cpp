@@ -319,9 +319,10 @@ private Q_SLOTS:
             ventana.show();
             avisarPdfGuardado(&ventana,
                               QStringLiteral("/home/ana/Documentos/Quexal/ticket_T2025-0001.pdf"));
-            guardar(ventana, QStringLiteral("componentes_aviso_pdf") + s);
+            guardarGaleriaComponentes(ventana, QStringLiteral("componentes_aviso_pdf") + s);
             ventana.resize(520, 220);
-            guardar(ventana, QStringLiteral("componentes_aviso_pdf_estrecho") + s);
+            guardarGaleriaComponentes(ventana,
+                                      QStringLiteral("componentes_aviso_pdf_estrecho") + s);
         }
     }
 };

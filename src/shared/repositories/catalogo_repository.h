@@ -6,6 +6,7 @@
 #include "shared/models/familia.h"
 #include "shared/models/producto.h"
 #include "shared/repositories/flujo.h"
+#include "shared/repositories/formato_foto.h"
 
 #include <QCoro/QCoroTask>
 
@@ -39,10 +40,6 @@ public:
 };
 
 // The checked form of a picked photo: JPEG, PNG or WebP by its name and its first bytes.
-struct FormatoFoto {
-    std::string extension;      // "jpg", "jpeg", "png" or "webp"
-    std::string tipoContenido;  // from the fixed map: image/jpeg, image/png, image/webp
-};
 // Throws ErrorFoto for any other name, an empty or too large file, or bytes that are not
 // the image its name says.
 FormatoFoto comprobarFotoProducto(const std::string &nombreArchivo, const QByteArray &bytes);

@@ -13,7 +13,8 @@ namespace qx {
 
 namespace {
 
-bool fotoTallerEmpiezaPor(const QByteArray &b, const char *firma, qsizetype n, qsizetype desde = 0) {
+bool fotoTallerEmpiezaPor(const QByteArray &b, const char *firma, qsizetype n,
+                          qsizetype desde = 0) {
     return b.size() >= desde + n && b.mid(desde, n) == QByteArray(firma, n);
 }
 
@@ -21,7 +22,8 @@ bool fotoTallerEmpiezaPor(const QByteArray &b, const char *firma, qsizetype n, q
 bool firmaFotoCorrecta(const std::string &ext, const QByteArray &b) {
     if (ext == "png") return fotoTallerEmpiezaPor(b, "\x89PNG\r\n\x1a\n", 8);
     if (ext == "jpg" || ext == "jpeg") return fotoTallerEmpiezaPor(b, "\xFF\xD8\xFF", 3);
-    if (ext == "webp") return fotoTallerEmpiezaPor(b, "RIFF", 4) && fotoTallerEmpiezaPor(b, "WEBP", 4, 8);
+    if (ext == "webp")
+        return fotoTallerEmpiezaPor(b, "RIFF", 4) && fotoTallerEmpiezaPor(b, "WEBP", 4, 8);
     // HEIC/HEIF: an ISO box "ftyp" at byte 4 with a HEIF brand.
     if (ext == "heic" || ext == "heif") {
         if (!fotoTallerEmpiezaPor(b, "ftyp", 4, 4) || b.size() < 12) return false;

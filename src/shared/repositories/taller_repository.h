@@ -16,6 +16,7 @@
 #include "core/backend/backend.h"
 #include "shared/models/taller.h"
 #include "shared/repositories/flujo.h"
+#include "shared/repositories/formato_foto.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -70,11 +71,6 @@ struct BorradorPedidoCita {
 struct ArchivoFoto {
     std::string nombre;
     QByteArray bytes;
-};
-
-struct FormatoFoto {
-    std::string extension;  // lower case: jpg, jpeg, png, webp, heic, heif
-    std::string tipoContenido;
 };
 
 // The format of a picked photo by its name and first bytes; ErrorTaller otherwise.

@@ -170,10 +170,11 @@ private Q_SLOTS:
         const std::string producto = "9a000000-0000-4000-8000-000000000002";
         const std::string r1 = "7b000000-0000-4000-8000-000000000001";
         const std::string r2 = "7b000000-0000-4000-8000-000000000002";
-        auto r = servidor_.ejecutar(BDPgCadena, q("DELETE FROM stock_movimientos; DELETE FROM productos; "
-                                          "INSERT INTO productos (id, empresa_id, nombre, "
-                                          "control_stock, stock_actual) VALUES ('" +
-                                          producto + "', '" + EAPgCadena + "', 'Café', true, 10);"));
+        auto r = servidor_.ejecutar(BDPgCadena,
+                                    q("DELETE FROM stock_movimientos; DELETE FROM productos; "
+                                      "INSERT INTO productos (id, empresa_id, nombre, "
+                                      "control_stock, stock_actual) VALUES ('" +
+                                      producto + "', '" + EAPgCadena + "', 'Café', true, 10);"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
         qx::SqliteBackend sqlite(qxtest::opcionesEnMemoria());
         sqlite.insertar("empresas", Json{{"id", EAPgCadena}}, false);
@@ -206,7 +207,8 @@ private Q_SLOTS:
         QCOMPARE(embebido, pg);
         r = servidor_.ejecutar(BDPgCadena, QStringLiteral("SELECT stock_actual FROM productos;"));
         QCOMPARE(r.valor(), QStringLiteral("14"));
-        r = servidor_.ejecutar(BDPgCadena, QStringLiteral("SELECT count(*) FROM stock_movimientos;"));
+        r = servidor_.ejecutar(BDPgCadena,
+                               QStringLiteral("SELECT count(*) FROM stock_movimientos;"));
         QCOMPARE(r.valor(), QStringLiteral("2"));
         QCOMPARE(sqlite.seleccionar(qx::Query("stock_movimientos")).size(), 2u);
     }

@@ -32,8 +32,10 @@ class TestPgReponerStock : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json filas = {{"empresas", {{{"id", EAPgReponerStock}, {"nombre", "Alfa"}}}},
-                            {"empleados", {{{"id", UAPgReponerStock}, {"empresa_id", EAPgReponerStock}, {"nombre", "Ana"}}}}};
+        const Json filas = {
+            {"empresas", {{{"id", EAPgReponerStock}, {"nombre", "Alfa"}}}},
+            {"empleados",
+             {{{"id", UAPgReponerStock}, {"empresa_id", EAPgReponerStock}, {"nombre", "Ana"}}}}};
         QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgReponerStock, false, esquema_, filas));
     }
     void cleanupTestCase() { servidor_.detener(); }
@@ -61,21 +63,25 @@ private Q_SLOTS:
         QFETCH(double, cantidad);
         QFETCH(QString, error);
         QFETCH(QString, movimiento);
-        const QString producto = QStringLiteral("INSERT INTO productos (id, empresa_id, nombre, "
-                                                "control_stock, stock_actual) VALUES ('%1', '%2', "
-                                                "'Agua', %3, %4);")
-                                     .arg(qPgReponerStock(PRPgReponerStock), qPgReponerStock(EAPgReponerStock), controlStock ? "true" : "false")
-                                     .arg(inicial);
+        const QString producto =
+            QStringLiteral("INSERT INTO productos (id, empresa_id, nombre, "
+                           "control_stock, stock_actual) VALUES ('%1', '%2', "
+                           "'Agua', %3, %4);")
+                .arg(qPgReponerStock(PRPgReponerStock), qPgReponerStock(EAPgReponerStock),
+                     controlStock ? "true" : "false")
+                .arg(inicial);
         auto r = servidor_.ejecutar(
             BDPgReponerStock,
             QStringLiteral("DELETE FROM stock_movimientos; DELETE FROM productos; ") + producto);
         QVERIFY2(r.ok, qPrintable(r.describir()));
-        r = servidor_.ejecutar(BDPgReponerStock,
-                               qPgReponerStock("SELECT stock_antes, stock_despues FROM public.reponer_stock("
-                                 "p_empresa_id => '" +
-                                 EAPgReponerStock + "', p_producto_id => '" + PRPgReponerStock + "', p_cantidad => ") +
-                                   QString::number(cantidad) + ");",
-                               Sesion::cuenta(qPgReponerStock(UAPgReponerStock)));
+        r = servidor_.ejecutar(
+            BDPgReponerStock,
+            qPgReponerStock("SELECT stock_antes, stock_despues FROM public.reponer_stock("
+                            "p_empresa_id => '" +
+                            EAPgReponerStock + "', p_producto_id => '" + PRPgReponerStock +
+                            "', p_cantidad => ") +
+                QString::number(cantidad) + ");",
+            Sesion::cuenta(qPgReponerStock(UAPgReponerStock)));
 
         qx::SqliteBackend sqlite(qxtest::opcionesEnMemoria());
         sqlite.insertar("empresas", Json{{"id", EAPgReponerStock}, {"nombre", "Alfa"}}, false);
@@ -89,9 +95,10 @@ private Q_SLOTS:
         Json respuesta;
         QString codigo;
         try {
-            respuesta = qxtest::esperar(sqlite.rpc(
-                "reponer_stock",
-                Json{{"p_empresa_id", EAPgReponerStock}, {"p_producto_id", PRPgReponerStock}, {"p_cantidad", cantidad}}));
+            respuesta = qxtest::esperar(
+                sqlite.rpc("reponer_stock", Json{{"p_empresa_id", EAPgReponerStock},
+                                                 {"p_producto_id", PRPgReponerStock},
+                                                 {"p_cantidad", cantidad}}));
         } catch (const qx::BackendError &e) {
             codigo = QString::fromStdString(e.code());
         }
@@ -107,15 +114,17 @@ private Q_SLOTS:
         QCOMPARE(respuesta.at(0).at("stock_antes").get<double>(), partes[2].toDouble());
         QCOMPARE(respuesta.at(0).at("stock_despues").get<double>(), partes[3].toDouble());
         r = servidor_.ejecutar(
-            BDPgReponerStock, QStringLiteral(
-                    "SELECT tipo, cantidad, stock_antes, stock_despues FROM stock_movimientos;"));
+            BDPgReponerStock,
+            QStringLiteral(
+                "SELECT tipo, cantidad, stock_antes, stock_despues FROM stock_movimientos;"));
         QCOMPARE(r.lineas(), QStringList{movimiento});
         const Json mov = sqlite.seleccionar(qx::Query("stock_movimientos"));
         QCOMPARE(mov.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(mov.at(0).at("tipo").get<std::string>()), partes[0]);
         QCOMPARE(mov.at(0).at("cantidad").get<double>(), partes[1].toDouble());
         QCOMPARE(mov.at(0).at("stock_despues").get<double>(), partes[3].toDouble());
-        r = servidor_.ejecutar(BDPgReponerStock, QStringLiteral("SELECT stock_actual FROM productos;"));
+        r = servidor_.ejecutar(BDPgReponerStock,
+                               QStringLiteral("SELECT stock_actual FROM productos;"));
         QCOMPARE(r.valor(), partes[3]);
         const Json fila = sqlite.seleccionar(qx::Query("productos").eq("id", PRPgReponerStock));
         QCOMPARE(fila.at(0).at("stock_actual").get<double>(), partes[3].toDouble());
@@ -123,20 +132,25 @@ private Q_SLOTS:
 
     // Another company's product: refused by the hosted database, untouched by both.
     void otraEmpresa() {
-        const auto r =
-            servidor_.ejecutar(BDPgReponerStock,
-                               qPgReponerStock("SELECT * FROM public.reponer_stock(p_empresa_id => '" + EBPgReponerStock +
-                                 "', p_producto_id => '" + PRPgReponerStock + "', p_cantidad => 1);"),
-                               Sesion::cuenta(qPgReponerStock(UAPgReponerStock)));
+        const auto r = servidor_.ejecutar(
+            BDPgReponerStock,
+            qPgReponerStock("SELECT * FROM public.reponer_stock(p_empresa_id => '" +
+                            EBPgReponerStock + "', p_producto_id => '" + PRPgReponerStock +
+                            "', p_cantidad => 1);"),
+            Sesion::cuenta(qPgReponerStock(UAPgReponerStock)));
         QVERIFY(!r.ok);
         QCOMPARE(r.codigo, QStringLiteral("42501"));
         qx::SqliteBackend sqlite(qxtest::opcionesEnMemoria());
         sqlite.insertar("empresas", Json{{"id", EAPgReponerStock}}, false);
         sqlite.insertar("empresas", Json{{"id", EBPgReponerStock}}, false);
-        sqlite.insertar("productos", Json{{"id", PRPgReponerStock}, {"empresa_id", EAPgReponerStock}, {"stock_actual", 4}},
-                        false);
-        const Json vacio = qxtest::esperar(sqlite.rpc(
-            "reponer_stock", Json{{"p_empresa_id", EBPgReponerStock}, {"p_producto_id", PRPgReponerStock}, {"p_cantidad", 1}}));
+        sqlite.insertar(
+            "productos",
+            Json{{"id", PRPgReponerStock}, {"empresa_id", EAPgReponerStock}, {"stock_actual", 4}},
+            false);
+        const Json vacio =
+            qxtest::esperar(sqlite.rpc("reponer_stock", Json{{"p_empresa_id", EBPgReponerStock},
+                                                             {"p_producto_id", PRPgReponerStock},
+                                                             {"p_cantidad", 1}}));
         QVERIFY(vacio.empty());
         QCOMPARE(sqlite.seleccionar(qx::Query("productos")).at(0).at("stock_actual").get<double>(),
                  4.0);

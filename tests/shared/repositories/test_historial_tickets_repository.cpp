@@ -164,7 +164,8 @@ private Q_SLOTS:
         QFETCH(bool, verifactu);
         Banco b(verifactu);
         const std::string cafe = b.producto(10);
-        const Ticket t = vender(b.backend, b.empresa, {lineaHistorialTicketsRepository(cafe, 12.10, 2)}, 24.20);
+        const Ticket t =
+            vender(b.backend, b.empresa, {lineaHistorialTicketsRepository(cafe, 12.10, 2)}, 24.20);
         QCOMPARE(b.stock(cafe), 8.0);
         HistorialTicketsRepository s(b.backend, b.empresa);
         const std::string id = qx::nuevoUuid();
@@ -198,7 +199,8 @@ private Q_SLOTS:
     void conversionConSuFacturaTomaElStockUnaVez() {
         Banco b;
         const std::string cafe = b.producto(10);
-        const Ticket t = vender(b.backend, b.empresa, {lineaHistorialTicketsRepository(cafe, 12.10, 2)}, 24.20);
+        const Ticket t =
+            vender(b.backend, b.empresa, {lineaHistorialTicketsRepository(cafe, 12.10, 2)}, 24.20);
         const qx::Cliente c = clienteHistorialTicketsRepository(b);
         HistorialTicketsRepository s(b.backend, b.empresa);
         // Once the rectifying ticket gave its stock back, the invoice's stock calls fail
