@@ -58,12 +58,12 @@ private Q_SLOTS:
 
     void paginaProvisional() {
         app_->router().go(QStringLiteral("/"));
-        app_->router().push(QStringLiteral("/gestion/reparaciones?cliente=7"));
+        app_->router().push(QStringLiteral("/r/7?cliente=7"));
         auto *p = qobject_cast<PantallaProvisional *>(app_->router().paginaActual());
         QVERIFY(p);
         QStringList textos;
         for (auto *l : p->findChildren<QLabel *>()) textos << l->text();
-        QCOMPARE(textos, (QStringList{QStringLiteral("Reparaciones"),
+        QCOMPARE(textos, (QStringList{QStringLiteral("Seguimiento de reparación"),
                                       QString::fromUtf8(PantallaProvisional::kAviso)}));
         QVERIFY(p->botonVolver()->isVisible());
     }
@@ -73,21 +73,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("apilada");  // pushed over "/" (else reached by go)
         QTest::addColumn<QString>("accion");
         QTest::addColumn<QString>("despues");
-        QTest::newRow("Escape") << "/taller" << true << "escape"
+        QTest::newRow("Escape") << "/r/7" << true << "escape"
                                 << "/";
-        QTest::newRow("Escape con el foco en un campo") << "/taller" << true << "escape en campo"
+        QTest::newRow("Escape con el foco en un campo") << "/r/7" << true << "escape en campo"
                                                         << "/";
-        QTest::newRow("Escape que el campo usa") << "/taller" << true << "escape en campo propio"
-                                                 << "/taller";
-        QTest::newRow("Alt+Izquierda") << "/taller" << true << "alt izquierda"
+        QTest::newRow("Escape que el campo usa") << "/r/7" << true << "escape en campo propio"
+                                                 << "/r/7";
+        QTest::newRow("Alt+Izquierda") << "/r/7" << true << "alt izquierda"
                                        << "/";
         QTest::newRow("Alt+Izquierda desde un campo propio")
-            << "/taller" << true << "alt izquierda en campo propio"
+            << "/r/7" << true << "alt izquierda en campo propio"
             << "/";
-        QTest::newRow("botón Volver") << "/taller" << true << "boton"
+        QTest::newRow("botón Volver") << "/r/7" << true << "boton"
                                       << "/";
-        QTest::newRow("botón Volver sin página debajo") << "/taller" << false << "boton"
-                                                        << "/";
+        // The customer's tracking page, reached from its link, is a dead end on purpose.
+        QTest::newRow("botón Volver del seguimiento sin página debajo")
+            << "/r/7" << false << "boton"
+            << "/r/7";
         QTest::newRow("a la ruta de vuelta") << "/documentos/presupuestos" << false << "escape"
                                              << "/informes";
         QTest::newRow("Escape en el inicio") << "/" << false << "escape"
