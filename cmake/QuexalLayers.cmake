@@ -10,7 +10,7 @@
 # clean build several times. File-local names must therefore differ between the files of
 # one folder.
 option(QUEXAL_UNITY "Compile each layer's files in batches (unity build)" ON)
-set(QUEXAL_UNITY_LOTE 10 CACHE STRING "Files per batch of a unity build")
+set(QUEXAL_UNITY_LOTE 20 CACHE STRING "Files per batch of a unity build")
 if(QUEXAL_UNITY)
   # In a batch every file but the first is an included file, and GCC then warns about each
   # type that uses a file-local one, which is what file-local types are for.

@@ -31,7 +31,7 @@ bool guardarGaleriaCobro(QWidget *hoja, bool oscuro, const QString &nombre) {
                                   nombre + QStringLiteral(".png")));
 }
 
-qx::LineaTicket linea(std::string nombre, double precio, double cantidad) {
+qx::LineaTicket lineaGaleriaCobro(std::string nombre, double precio, double cantidad) {
     qx::LineaTicket l;
     l.nombre = std::move(nombre);
     l.precio = precio;
@@ -53,7 +53,7 @@ qx::SerieFact serie(std::string id, std::string prefijo, std::string nombre, int
 qx::DialogoCobro::Datos datos(std::vector<qx::SerieFact> series = {}) {
     qx::DialogoCobro::Datos d;
     d.total = 12.35;
-    d.lineas = {linea("Café con leche", 1.5, 3), linea("Tostada", 7.85, 1)};
+    d.lineas = {lineaGaleriaCobro("Café con leche", 1.5, 3), lineaGaleriaCobro("Tostada", 7.85, 1)};
     d.config.formaCobroBizum = true;
     d.config.formaCobroTransferencia = true;
     d.series = std::move(series);

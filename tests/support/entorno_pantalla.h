@@ -181,4 +181,11 @@ template <typename B> struct EntornoPantallaDe {
 
 using EntornoPantalla = EntornoPantallaDe<qx::SqliteBackend>;
 
+// A visible top-level dialog by its object name, or null.
+template <typename T = QDialog> T *dialogoAbierto(const char *nombre) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(nombre) && w->isVisible()) return qobject_cast<T *>(w);
+    return nullptr;
+}
+
 }  // namespace qxtest

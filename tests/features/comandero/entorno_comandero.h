@@ -103,12 +103,6 @@ public:
     }
 };
 
-template <typename T = QDialog> T *dialogoAbierto(const char *nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(nombre) && w->isVisible()) return qobject_cast<T *>(w);
-    return nullptr;
-}
-
 inline QPushButton *boton(QWidget *raiz, const QString &nombre, int esperaMs = 3000) {
     QPushButton *r = nullptr;
     QTest::qWaitFor(

@@ -107,12 +107,6 @@ struct EntornoPresupuestos : EntornoPantallaDe<BackendPresupuestos> {
     }
 };
 
-template <typename T = QDialog> T *dialogoAbierto(const char *nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(nombre) && w->isVisible()) return qobject_cast<T *>(w);
-    return nullptr;
-}
-
 // A visible widget under `raiz` by name, once the widgets just laid out are shown.
 template <typename T> T *visible(QWidget *raiz, const QString &nombre) {
     if (!raiz) return nullptr;

@@ -115,10 +115,4 @@ inline void escanear(QWidget *destino, const QString &codigo) {
     QTest::keyClick(destino, Qt::Key_Return);
 }
 
-template <typename T = QDialog> T *dialogoAbierto(const char *nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(nombre) && w->isVisible()) return qobject_cast<T *>(w);
-    return nullptr;
-}
-
 }  // namespace qxtest
