@@ -186,6 +186,7 @@ QWidget *ListaPresupuestosCapituladosScreen::construirPeriodo() {
     auto *v = new QVBoxLayout(caja);
     v->setContentsMargins(12, 8, 12, 8);
     filtro_ = new FiltroPeriodoWidget(caja);
+    filtro_->fijarColor(lc::kAcentoLista);
     connect(filtro_, &FiltroPeriodoWidget::cambiado, this, [this] { recargar(); });
     v->addWidget(new GrupoFiltro(QStringLiteral("PERÍODO"), lc::kAcentoLista, filtro_, caja));
     return caja;

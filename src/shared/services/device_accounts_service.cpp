@@ -3,6 +3,8 @@
 #include "core/util/aleatorio.h"
 #include "core/util/hash.h"
 
+#include <QStringDecoder>
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -131,7 +133,13 @@ std::optional<std::string> descifrar(Preferencias &prefs, const std::optional<st
         if (!vector || !cifrado || vector->size() != kLongitudVector) return std::nullopt;
         const auto claro = aes(false, clave, *vector, *cifrado);
         if (!claro) return std::nullopt;
-        return QString::fromUtf8(*claro).toStdString();
+        // CBC has no check of its own: under a key that is not the one that wrote the value
+        // (lost and made again), about one value in 256 still ends in valid padding and reads
+        // as random bytes. What was stored is text, so bytes that are not UTF-8 are nothing.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString texto = utf8(*claro);
+        if (utf8.hasError()) return std::nullopt;
+        return texto.toStdString();
     } catch (const std::exception &) {
         return std::nullopt;
     }

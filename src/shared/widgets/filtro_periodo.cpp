@@ -25,15 +25,17 @@ namespace {
 
 QDate hoy() { return Clock::actual().now().toLocalTime().date(); }
 
-QString hojaChip(const QXTheme &tema) {
+QString hojaChip(const QXTheme &tema, const QColor &acento) {
     const auto &c = tema.colores();
     return QStringLiteral(
                "QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:14px;"
                "padding:4px 12px;min-height:20px;font-weight:600;}"
                "QPushButton:checked{background:%4;color:%5;border-color:%5;}")
         .arg(c.surface.name(), c.onSurface.name(), c.outline.name(),
-             conOpacidad(c.primary, 0.14).name(QColor::HexArgb), c.primary.name());
+             conOpacidad(acento, 0.14).name(QColor::HexArgb), acento.name());
 }
+
+QString hojaChip(const QXTheme &tema) { return hojaChip(tema, tema.colores().primary); }
 
 // A scroll area that shows what lies behind it (the tint of a filter group).
 void hacerTransparente(QScrollArea *zona, QWidget *contenido) {
@@ -84,6 +86,13 @@ QPushButton *crearChip(const QString &texto, QWidget *parent) {
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(hojaChip(QXTheme::de(b)));
     return b;
+}
+
+void FiltroPeriodoWidget::fijarColor(const QColor &acento) {
+    const QString hoja = hojaChip(QXTheme::de(this), acento);
+    for (const auto &[tipo, chip] : chipsTipo_) chip->setStyleSheet(hoja);
+    for (QAbstractButton *chip : chipsMes_) chip->setStyleSheet(hoja);
+    for (QAbstractButton *chip : chipsTrimestre_) chip->setStyleSheet(hoja);
 }
 
 FiltroPeriodoWidget::FiltroPeriodoWidget(QWidget *parent)

@@ -47,6 +47,9 @@ public:
     explicit FiltroPeriodoWidget(QWidget *parent = nullptr);
 
     const FiltroPeriodo &filtro() const { return filtro_; }
+    // The colour of the chosen chips (the theme's accent by default), for a screen whose
+    // own colour marks its area.
+    void fijarColor(const QColor &acento);
     // The years offered (newest first), as read by the screen.
     void fijarAnios(std::vector<int> anios);
     // Replaces the range picker (tests); by default DialogoRangoFechas::elegir.

@@ -372,6 +372,10 @@ private Q_SLOTS:
         QComboBox *anios = l->filtro()->desplegableAnio();
         QTRY_COMPARE(anios->count(), anio - 2021 + 1);
         QCOMPARE(anios->itemText(anios->count() - 1), QStringLiteral("2021"));
+        // The chosen chips are in the budgets' indigo, not the program's orange.
+        const QString hoja = l->filtro()->chipTipo(TipoPeriodo::porMes)->styleSheet();
+        QVERIFY2(hoja.contains(QColor(0xFF5C6BC0).name()), qPrintable(hoja));
+        QVERIFY(!hoja.contains(QColor(0xFFE8533A).name()));
 
         l->filtro()->chipTipo(TipoPeriodo::porTrimestre)->click();
         const int i2024 = anios->findText(QStringLiteral("2024"));

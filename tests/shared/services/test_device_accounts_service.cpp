@@ -317,6 +317,21 @@ private Q_SLOTS:
         QVERIFY(!qxtest::esperar(s.verificarPin("ana@bar.es", "")));
     }
 
+    // What a key that did not write the value can still read with valid padding: bytes
+    // that are not text. They count as nothing stored, never as a password.
+    void descifradoQueNoEsTexto() {
+        PreferenciasMemoria prefs;
+        DeviceAccountsService s(prefs);
+        qxtest::esperar(s.guardarCuenta(cuenta("ana@bar.es", "Bar Ana"), "secreto"));
+        const QByteArray clave = *deBase64(texto(prefs, kClave));
+        const QByteArray vector = bytesAleatorios(16);
+        const QByteArray cifrado = openssl(false, clave, vector, QByteArray("\xff\xfe\xc3(", 4));
+        QVERIFY2(!cifrado.startsWith('<'), cifrado.constData());
+        prefs.escribir(QStringLiteral("qx_pwd_ana@bar.es"),
+                       aBase64(vector) + "." + QString::fromLatin1(cifrado));
+        QCOMPARE(qxtest::esperar(s.getPassword("ana@bar.es")), std::nullopt);
+    }
+
     void claveBorradaInvalidaLoGuardado() {
         PreferenciasMemoria prefs;
         DeviceAccountsService s(prefs);
