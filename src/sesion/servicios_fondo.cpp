@@ -3,6 +3,7 @@
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
 #include "shared/procesos/comanda_listener.h"
+#include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/ticket_repository.h"
 
 #include "shared/services/log_service.h"
@@ -37,6 +38,17 @@ QCoro::Task<void> pasadaVerifactu(Backend *backend, std::string empresaId,
                                    std::move(transporte));
     co_await servicio.procesarPendientes();
 }
+// The recovery pass of work a crash left half-way: rectifications that claimed their
+// ticket and did not finish.
+QCoro::Task<void> pasadaRecuperacion(Backend *backend, std::string empresaId) {
+    try {
+        HistorialTicketsRepository historial(*backend, std::move(empresaId));
+        co_await historial.completarRectificaciones();
+    } catch (const std::exception &e) {
+        qCWarning(lcVerifactu).noquote()
+            << "No se pudieron revisar las rectificaciones:" << QString::fromUtf8(e.what());
+    }
+}
 // The kitchen listener behind the services' interface.
 class ListenerComanda final : public ListenerImpresion {
 public:
@@ -62,6 +74,9 @@ FabricasServicios fabricasDelPrograma(Backend &backend, DireccionesAeat direccio
     if (!transporte) transporte = std::make_shared<TransporteMtls>();
     f.procesarPendientes = [&backend, direcciones, transporte](std::string empresaId) {
         return pasadaVerifactu(&backend, std::move(empresaId), direcciones, transporte);
+    };
+    f.recuperar = [&backend](std::string empresaId) {
+        return pasadaRecuperacion(&backend, std::move(empresaId));
     };
     f.verifactuActivo = [&backend](std::string empresaId) -> QCoro::Task<bool> {
         VerifactuService servicio(backend, std::move(empresaId));
@@ -102,6 +117,7 @@ ServiciosFondo::~ServiciosFondo() {
 void ServiciosFondo::observar() {
     if (observando_) return;
     observando_ = true;
+    lanzarRecuperacion();
     construirVerifactu();
     construirListeners();
 }
@@ -114,6 +130,7 @@ void ServiciosFondo::alCambiarEmpresa() {
         observando_ = false;
         return;
     }
+    lanzarRecuperacion();
     construirVerifactu();
     construirListeners();
 }
@@ -126,6 +143,12 @@ void ServiciosFondo::pararVerifactu() {
         temporizador_->deleteLater();
     }
     temporizador_ = nullptr;
+}
+
+void ServiciosFondo::lanzarRecuperacion() {
+    const std::string empresa = sesion_.empresaId.value();
+    if (empresa.empty() || !fabricas_.recuperar) return;
+    sinEsperar(fabricas_.recuperar(empresa));
 }
 
 void ServiciosFondo::lanzarProceso(const std::string &empresaId) {

@@ -32,6 +32,7 @@ Dispositivo dispositivo(const std::string &id) {
 struct Registro {
     QStringList eventos;
     int procesos = 0;
+    QStringList recuperaciones;
     bool verifactuActivo = false;
 };
 
@@ -64,6 +65,10 @@ FabricasServicios fabricas(Registro &r) {
     f.verifactuActivo = [&r](std::string) -> QCoro::Task<bool> { co_return r.verifactuActivo; };
     f.procesarPendientes = [&r](std::string) -> QCoro::Task<void> {
         ++r.procesos;
+        co_return;
+    };
+    f.recuperar = [&r](std::string empresa) -> QCoro::Task<void> {
+        r.recuperaciones << QString::fromStdString(empresa);
         co_return;
     };
     return f;
@@ -260,9 +265,13 @@ private Q_SLOTS:
         s.currentUser = cuentaSesion("e1");
         QCOMPARE(r.procesos, 0);
         QVERIFY(!servicios.temporizadorVerifactu());  // setup inactive
+        // The recovery of half-done work runs for every company signed in, with or
+        // without VeriFactu.
+        QCOMPARE(r.recuperaciones, QStringList{"e1"});
         r.verifactuActivo = true;
         s.currentUser = cuentaSesion("e2");
         QCOMPARE(r.procesos, 1);  // at once
+        QCOMPARE(r.recuperaciones, (QStringList{"e1", "e2"}));
         QTimer *t = servicios.temporizadorVerifactu();
         QVERIFY(t && t->isActive());
         QCOMPARE(t->interval(), 3600 * 1000);

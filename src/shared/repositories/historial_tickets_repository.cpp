@@ -12,6 +12,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace qx {
@@ -104,6 +105,93 @@ QCoro::Task<Ticket> HistorialTicketsRepository::rectificar(Ticket ticket, std::s
     std::optional<std::string> concepto = conceptoRectificacion(ticket);
     co_return co_await tickets.crearTicketRectificativo(std::move(concepto), std::move(ticket),
                                                         std::move(id));
+}
+
+namespace {
+
+// The values of `columna` in `filas` that are text.
+std::set<std::string> textosDeColumnaHistorial(const Json &filas, const char *columna) {
+    std::set<std::string> r;
+    for (const Json &f : filas) {
+        const Json v = f.value(columna, Json());
+        if (v.is_string()) r.insert(v.get<std::string>());
+    }
+    return r;
+}
+
+Json listaJsonHistorial(const std::set<std::string> &valores) {
+    Json r = Json::array();
+    for (const std::string &v : valores) r.push_back(v);
+    return r;
+}
+
+}  // namespace
+
+QCoro::Task<int> HistorialTicketsRepository::completarRectificaciones() {
+    // Tickets claimed by a plain rectification (a conversion's claim has its own id).
+    Query q("tickets");
+    q.eq("empresa_id", empresaId_)
+        .eq("estado", std::string(texto(EstadoTicket::rectificado)))
+        .orderBy("fecha_hora", false)
+        .limitTo(1000);
+    const Json filas = co_await backend_.select(std::move(q));
+    std::vector<std::pair<Ticket, std::string>> reclamados;
+    std::set<std::string> ids, productos;
+    for (const Json &f : filas) {
+        const Json r = f.value("rectificacion_id", Json());
+        if (!r.is_string()) continue;
+        Ticket t = Ticket::fromRow(f);
+        const std::string id = r.get<std::string>();
+        if (id == idRectificativoConversion(t.id)) continue;
+        ids.insert(id);
+        for (const LineaTicket &l : t.lineas)
+            if (!l.productoId.empty()) productos.insert(l.productoId);
+        reclamados.emplace_back(std::move(t), id);
+    }
+    if (reclamados.empty()) co_return 0;
+
+    // What is already done: the rectifying tickets stored, the products that keep stock,
+    // and the stock each rectifying ticket gave back.
+    Query guardados("tickets", "id");
+    guardados.eq("empresa_id", empresaId_).in("id", listaJsonHistorial(ids));
+    const std::set<std::string> hay =
+        textosDeColumnaHistorial(co_await backend_.select(std::move(guardados)), "id");
+    std::set<std::string> conStock;
+    if (!productos.empty()) {
+        Query p("productos", "id");
+        p.eq("empresa_id", empresaId_)
+            .eq("control_stock", true)
+            .in("id", listaJsonHistorial(productos));
+        conStock = textosDeColumnaHistorial(co_await backend_.select(std::move(p)), "id");
+    }
+    std::map<std::string, std::set<std::string>> devuelto;
+    if (!hay.empty()) {
+        Query m("stock_movimientos", "referencia, producto_id");
+        m.eq("empresa_id", empresaId_).in("referencia", listaJsonHistorial(hay));
+        for (const Json &f : co_await backend_.select(std::move(m))) {
+            const Json r = f.value("referencia", Json()), p = f.value("producto_id", Json());
+            if (r.is_string() && p.is_string())
+                devuelto[r.get<std::string>()].insert(p.get<std::string>());
+        }
+    }
+
+    int hechas = 0;
+    for (auto &[original, id] : reclamados) {
+        bool falta = !hay.count(id);
+        for (const LineaTicket &l : original.lineas)
+            if (conStock.count(l.productoId) && !devuelto[id].count(l.productoId)) falta = true;
+        if (!falta) continue;
+        try {
+            co_await rectificar(original, id);
+            ++hechas;
+        } catch (const std::exception &e) {
+            qCWarning(lcVerifactu).noquote()
+                << "No se pudo terminar la rectificación del ticket"
+                << QString::fromStdString(original.numero) << ":" << QString::fromUtf8(e.what());
+        }
+    }
+    if (hechas > 0) qCInfo(lcVerifactu).noquote() << "Rectificaciones terminadas:" << hechas;
+    co_return hechas;
 }
 
 std::vector<LineaDocumento>

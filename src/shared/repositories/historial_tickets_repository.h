@@ -62,6 +62,12 @@ public:
     // Rectifies the ticket under `idRectificativo` (the sheet keeps it for a retry).
     // Throws TicketYaRectificado when another rectification was first.
     QCoro::Task<Ticket> rectificar(Ticket ticket, std::string idRectificativo);
+    // The recovery pass after a crash: every rectification that claimed its ticket and
+    // did not finish (no rectifying ticket stored, or its stock not given back) is
+    // finished under the id of its claim, each step only where it is missing. A
+    // conversion into an invoice is left to the ticket's sheet, which asks for the
+    // client. Returns how many were finished; a failed read reaches the caller.
+    QCoro::Task<int> completarRectificaciones();
 
     // The invoice lines of a ticket: prices without VAT, unit "ud.", options dropped.
     static std::vector<LineaDocumento> lineasFactura(const std::vector<LineaTicket> &lineas);

@@ -194,6 +194,70 @@ private Q_SLOTS:
         QCOMPARE(b.contador("tickets"), 2LL);  // the retries took no number
     }
 
+    // The recovery pass after a crash finishes a rectification left half-way under the
+    // id of its claim: claimed with no rectifying ticket stored, or stored without its
+    // stock given back. A second pass finds nothing to do; a conversion's claim is left
+    // to the ticket's sheet.
+    void recuperacionTerminaLasRectificaciones_data() {
+        QTest::addColumn<bool>("guardado");
+        QTest::addColumn<bool>("verifactu");
+        QTest::newRow("solo reclamado") << false << false;
+        QTest::newRow("solo reclamado, verifactu") << false << true;
+        QTest::newRow("guardado sin stock") << true << false;
+        QTest::newRow("guardado sin stock, verifactu") << true << true;
+    }
+    void recuperacionTerminaLasRectificaciones() {
+        QFETCH(bool, guardado);
+        QFETCH(bool, verifactu);
+        Banco b(verifactu);
+        const std::string cafe = b.producto(10);
+        const std::string sinControl = b.producto(0, false, "Agua");
+        const Ticket t = vender(b.backend, b.empresa,
+                                {lineaHistorialTicketsRepository(cafe, 12.10, 2),
+                                 lineaHistorialTicketsRepository(sinControl, 1.5, 1, 10)},
+                                25.70);
+        const Ticket otro =
+            vender(b.backend, b.empresa, {lineaHistorialTicketsRepository(cafe, 12.10, 1)}, 12.10);
+        QCOMPARE(b.stock(cafe), 7.0);
+        HistorialTicketsRepository s(b.backend, b.empresa);
+        const std::string id = qx::nuevoUuid();
+        if (guardado) {
+            b.backend.fallos().fallarSiguientes("mover_stock", 1);
+            QVERIFY_THROWS_EXCEPTION(std::exception, esperar(s.rectificar(t, id)));
+            QVERIFY(!b.fila("tickets", id).is_null());
+        } else {
+            // What a crash right after the claim leaves.
+            qx::Query donde("tickets");
+            donde.eq("id", t.id).eq("empresa_id", b.empresa);
+            esperar(b.backend.update(std::move(donde),
+                                     Json{{"estado", "rectificado"}, {"rectificacion_id", id}}));
+        }
+        // A conversion's claim alone: its sheet finishes it with the client.
+        const std::string idConversion =
+            HistorialTicketsRepository::idRectificativoConversion(otro.id);
+        qx::Query donde("tickets");
+        donde.eq("id", otro.id).eq("empresa_id", b.empresa);
+        esperar(b.backend.update(
+            std::move(donde), Json{{"estado", "rectificado"}, {"rectificacion_id", idConversion}}));
+        QCOMPARE(b.stock(cafe), 7.0);
+
+        QCOMPARE(esperar(s.completarRectificaciones()), 1);
+        const Json rect = b.fila("tickets", id);
+        QVERIFY(!rect.is_null());
+        QCOMPARE(rect["total"].get<double>(), -25.70);
+        QCOMPARE(rect["ticket_rectificado_id"], Json(t.id));
+        QCOMPARE(b.fila("tickets", t.id)["rectificacion_id"], Json(id));
+        QCOMPARE(b.stock(cafe), 9.0);
+        if (verifactu) QCOMPARE(rect["verifactu_tipo_factura"], Json("R5"));
+        QVERIFY(b.fila("tickets", idConversion).is_null());
+
+        QCOMPARE(esperar(s.completarRectificaciones()), 0);
+        QCOMPARE(b.stock(cafe), 9.0);
+        QCOMPARE(cuantas(b, "stock_movimientos", "tipo", Json("rectificativa")), 1u);
+        QCOMPARE(cuantas(b, "tickets", "ticket_rectificado_id", Json(t.id)), 1u);
+        QCOMPARE(b.contador("tickets"), 3LL);
+    }
+
     // The conversion stops after its invoice is stored and before the invoice takes its
     // stock: the retry finds its own invoice and takes the stock once.
     void conversionConSuFacturaTomaElStockUnaVez() {
