@@ -8,8 +8,9 @@
 namespace qx {
 
 // The document's PDF, reloaded first, with the company's logo: shared or through the
-// print dialog as the document printer's type says. Failures reach the caller.
-QCoro::Task<void> imprimirDocumento(ContextoApp *app, Documento documento) {
+// print dialog as the document printer's type says; the file written when saved.
+// Failures reach the caller.
+QCoro::Task<QString> imprimirDocumento(ContextoApp *app, Documento documento) {
     // Held for the whole print: a test may put other stand-ins in meanwhile.
     const std::shared_ptr<FuenteLogos> logos = app->impresion.logos;
     const std::shared_ptr<Compartir> compartir = app->impresion.compartir;
@@ -17,7 +18,7 @@ QCoro::Task<void> imprimirDocumento(ContextoApp *app, Documento documento) {
     DocumentoRepository repositorio = app->repositorios.documentos(app->sesion.empresaId.value());
     AjustesDocumentoPdf ajustes;
     const DestinosDocumentoPdf destinos{logos.get(), compartir.get(), dialogo.get()};
-    co_await ProcesoImpresionDocumento::imprimir(
+    co_return co_await ProcesoImpresionDocumento::imprimir(
         repositorio, std::move(documento), app->sesion.tenantConfig.value(), destinos, ajustes);
 }
 

@@ -47,7 +47,7 @@ void registrarPantallasProductos(AppRouter &router,
 
 // Prints or shares a stored document through the program's printing environment (the
 // editor and the documents lists).
-QCoro::Task<void> imprimirDocumento(ContextoApp *app, Documento documento);
+QCoro::Task<QString> imprimirDocumento(ContextoApp *app, Documento documento);
 
 inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallaLogin(router, app);

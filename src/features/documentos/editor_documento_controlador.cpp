@@ -515,14 +515,17 @@ QCoro::Task<void> EditorDocumentoControlador::imprimir() {
                TipoAviso::normal, kAvisoNormal);
         co_return;
     }
+    QString ruta;
     try {
         auto tarea = entorno_.imprimir(*documento_);
-        co_await std::move(tarea);
+        ruta = co_await std::move(tarea);
     } catch (const std::exception &e) {
         if (!yo) co_return;
         avisar(QStringLiteral("Error al imprimir: ") + textoError(e), TipoAviso::normal,
                kAvisoNormal);
+        co_return;
     }
+    if (yo && !ruta.isEmpty()) Q_EMIT pdfGuardado(ruta);
 }
 
 QCoro::Task<bool> EditorDocumentoControlador::registrarCobro(EstadoCobro estado, QString importe,

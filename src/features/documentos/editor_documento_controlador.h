@@ -39,8 +39,9 @@ public:
         std::function<QCoro::Task<std::optional<SerieFact>>(std::vector<SerieFact>)> elegirSerie;
         // The delete confirmation (title, text): true for yes.
         std::function<QCoro::Task<bool>(QString, QString)> confirmar;
-        // Prints or shares the stored document; failures reach the editor.
-        std::function<QCoro::Task<void>(Documento)> imprimir;
+        // Prints or shares the stored document (the file written when it was saved);
+        // failures reach the editor.
+        std::function<QCoro::Task<QString>(Documento)> imprimir;
     };
 
     enum class Carga { lista, cargando, noEncontrado, error };
@@ -128,6 +129,8 @@ Q_SIGNALS:
     // Only amounts changed (a typed quantity, price or rate): totals and line totals.
     void totalesCambiados();
     void aviso(QString texto, qx::EditorDocumentoControlador::TipoAviso tipo, int ms);
+    // The document was saved as a PDF at `ruta` (no printer): the user is told where.
+    void pdfGuardado(QString ruta);
 
 private:
     void rellenarDesde(const Documento &d);

@@ -138,6 +138,8 @@ EditorDocumentoScreen::EditorDocumentoScreen(ContextoApp &app, std::optional<Tip
     connect(controlador_, &EditorDocumentoControlador::totalesCambiados, this,
             &EditorDocumentoScreen::refrescarTotales);
     connect(controlador_, &EditorDocumentoControlador::aviso, this, &EditorDocumentoScreen::avisar);
+    connect(controlador_, &EditorDocumentoControlador::pdfGuardado, this,
+            [this](const QString &ruta) { avisarPdfGuardado(this, ruta); });
     reconstruir();
     controlador_->iniciar();
 }

@@ -27,7 +27,8 @@ class EditorDocumentoScreen : public QWidget {
     Q_OBJECT
 public:
     // Prints or shares a stored document (wired by the composition).
-    using Imprimir = std::function<QCoro::Task<void>(QWidget *pantalla, Documento documento)>;
+    // Prints or saves the document; the file written when it was saved.
+    using Imprimir = std::function<QCoro::Task<QString>(QWidget *pantalla, Documento documento)>;
 
     EditorDocumentoScreen(ContextoApp &app, std::optional<TipoDocumento> tipo,
                           std::optional<std::string> id, Imprimir imprimir = {},

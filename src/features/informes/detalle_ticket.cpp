@@ -308,12 +308,14 @@ QCoro::Task<void> pdfFactura(QPointer<QWidget> padre, std::shared_ptr<EntornoInf
     DialogoPdf::Guardar guardar = [compartir, nombre, pdf]() -> QCoro::Task<QString> {
         co_return co_await compartir->compartir(nombre, pdf);
     };
-    DialogoPdf::Accion imprimir = [e, f, c]() -> QCoro::Task<void> {
+    QPointer<QWidget> sobre(padre);
+    DialogoPdf::Accion imprimir = [e, f, c, sobre]() -> QCoro::Task<void> {
         DocumentoPdf::Destinos d;
         d.logos = e->logos.get();
         d.compartir = e->compartir.get();
         d.dialogo = e->dialogo.get();
-        co_await DocumentoPdf::imprimir(f, c, d, e->ajustesDocumento());
+        const QString ruta = co_await DocumentoPdf::imprimir(f, c, d, e->ajustesDocumento());
+        if (sobre && !ruta.isEmpty()) avisarPdfGuardado(sobre, ruta);
     };
     co_await DialogoPdf::mostrar(padre, QString::fromStdString(f.numero), QStringLiteral("Factura"),
                                  pdf, guardar, imprimir);

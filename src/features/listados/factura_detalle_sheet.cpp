@@ -418,16 +418,19 @@ QCoro::Task<void> FacturaDetalleSheet::imprimir() {
     QPointer<FacturaDetalleSheet> yo(this);
     imprimiendo_ = true;
     pintarBotones();
-    QString error;
+    QString error, ruta;
     try {
-        QCoro::Task<void> impresion = acciones_.imprimir(this, factura_);
-        co_await std::move(impresion);
+        QCoro::Task<QString> impresion = acciones_.imprimir(this, factura_);
+        ruta = co_await std::move(impresion);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
     if (!yo) co_return;
     imprimiendo_ = false;
     pintarBotones();
-    if (!error.isEmpty()) mostrarAviso(this, QStringLiteral("Error al imprimir: ") + error, 4000);
+    if (!error.isEmpty())
+        mostrarAviso(this, QStringLiteral("Error al imprimir: ") + error, 4000);
+    else if (!ruta.isEmpty())
+        avisarPdfGuardado(this, ruta);
 }
 }  // namespace qx

@@ -271,15 +271,17 @@ void ListaDocumentosScreen::imprimir(const Documento &d) {
     QPointer<ListaDocumentosScreen> yo(this);
     auto tarea = [](QPointer<ListaDocumentosScreen> yo, AccionesListado acciones,
                     Documento d) -> QCoro::Task<void> {
-        QString error;
+        QString error, ruta;
         try {
-            QCoro::Task<void> impresion = acciones.imprimir(yo.data(), std::move(d));
-            co_await std::move(impresion);
+            QCoro::Task<QString> impresion = acciones.imprimir(yo.data(), std::move(d));
+            ruta = co_await std::move(impresion);
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
         if (yo && !error.isEmpty())
             mostrarAviso(yo, QStringLiteral("Error al imprimir: ") + error, 4000);
+        else if (yo && !ruta.isEmpty())
+            avisarPdfGuardado(yo, ruta);
     };
     sinEsperar(tarea(yo, acciones_, d));
 }

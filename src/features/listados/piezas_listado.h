@@ -24,7 +24,7 @@ namespace qx {
 // What the lists do outside themselves; the composition fills it.
 struct AccionesListado {
     // Prints (or shares) the stored document; failures reach the caller.
-    std::function<QCoro::Task<void>(QWidget *, Documento)> imprimir;
+    std::function<QCoro::Task<QString>(QWidget *, Documento)> imprimir;
     // The save dialog: the path chosen, or "" when cancelled.
     std::function<QCoro::Task<QString>(QWidget *, QString titulo, QString propuesto)> elegirRuta;
 };

@@ -613,8 +613,8 @@ QCoro::Task<QByteArray> DocumentoPdf::generar(Documento documento, TenantConfig 
     co_return componer(documento, config, logo, ajustes).pdf;
 }
 
-QCoro::Task<void> DocumentoPdf::imprimir(Documento documento, TenantConfig config,
-                                         Destinos destinos, Ajustes ajustes) {
+QCoro::Task<QString> DocumentoPdf::imprimir(Documento documento, TenantConfig config,
+                                            Destinos destinos, Ajustes ajustes) {
     QImage logo;
     if (destinos.logos && conTexto(config.logoUrl)) {
         try {
@@ -628,11 +628,11 @@ QCoro::Task<void> DocumentoPdf::imprimir(Documento documento, TenantConfig confi
     const QString nombre = nombreArchivo(documento);
     if (config.impresoraDocumentosTipo == "pdf") {
         if (!destinos.compartir) throw std::runtime_error("No se puede compartir el PDF");
-        co_await destinos.compartir->compartir(nombre, std::move(impresion.pdf));
-        co_return;
+        co_return co_await destinos.compartir->compartir(nombre, std::move(impresion.pdf));
     }
     if (!destinos.dialogo) throw std::runtime_error("No se puede abrir el diálogo de impresión");
     co_await destinos.dialogo->mostrar(nombre, std::move(impresion));
+    co_return QString();
 }
 
 }  // namespace qx

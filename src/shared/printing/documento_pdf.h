@@ -59,10 +59,11 @@ public:
         return generar(std::move(documento), std::move(config), logos, Ajustes{});
     }
     // Builds the PDF and hands it over: shared under its file name when the document
-    // printer's type is "pdf", else through the print dialog with that name as the job.
+    // printer's type is "pdf" (returns the file written, for the user to be told where it
+    // is), else through the print dialog with that name as the job (returns empty).
     // Failures reach the caller.
-    static QCoro::Task<void> imprimir(Documento documento, TenantConfig config, Destinos destinos,
-                                      Ajustes ajustes = Ajustes());
+    static QCoro::Task<QString> imprimir(Documento documento, TenantConfig config,
+                                         Destinos destinos, Ajustes ajustes = Ajustes());
 
     // The type's own colour (used when the company has no valid colour).
     static QColor colorTipo(TipoDocumento tipo);

@@ -124,7 +124,9 @@ QCoro::Task<QByteArray> LogosAlmacen::descargar(QUrl direccion) {
 
 QCoro::Task<QImage> LogosAlmacen::obtener(QString direccion) {
     const QString clave = direccion.trimmed();
-    if (auto it = cache_.find(clave); it != cache_.end()) co_return it->second;
+    // A copy: co_return of an lvalue that is not a local moves from it (QCoro), which
+    // would leave a null image in the cache.
+    if (auto it = cache_.find(clave); it != cache_.end()) co_return QImage(it->second);
     if (auto it = fallos_.find(clave); it != fallos_.end()) {
         if (std::chrono::steady_clock::now() - it->second < limites_.reintentoTrasFallo)
             co_return QImage();

@@ -8,7 +8,8 @@ ProcesoAltaTaller::ProcesoAltaTaller(TallerRepository repositorio)
     : repositorio_(std::move(repositorio)), id_(nuevoUuid()) {}
 
 QCoro::Task<Reparacion> ProcesoAltaTaller::guardarReparacion(BorradorReparacion borrador) {
-    if (reparacion_) co_return *reparacion_;
+    // Copies: co_return of an lvalue that is not a local moves from it (QCoro).
+    if (reparacion_) co_return Reparacion(*reparacion_);
     borrador.id = id_;
     TallerRepository repo = repositorio_;
     Reparacion r = co_await repo.crearReparacion(std::move(borrador));
@@ -17,7 +18,7 @@ QCoro::Task<Reparacion> ProcesoAltaTaller::guardarReparacion(BorradorReparacion 
 }
 
 QCoro::Task<PedidoCita> ProcesoAltaTaller::guardarPedidoCita(BorradorPedidoCita borrador) {
-    if (pedido_) co_return *pedido_;
+    if (pedido_) co_return PedidoCita(*pedido_);
     borrador.id = id_;
     TallerRepository repo = repositorio_;
     PedidoCita p = co_await repo.crearPedidoCita(std::move(borrador));

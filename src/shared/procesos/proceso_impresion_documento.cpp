@@ -4,14 +4,14 @@
 
 namespace qx {
 
-QCoro::Task<void> ProcesoImpresionDocumento::imprimir(DocumentoRepository &repositorio,
-                                                      Documento documento, TenantConfig config,
-                                                      DocumentoPdf::Destinos destinos,
-                                                      DocumentoPdf::Ajustes ajustes) {
+QCoro::Task<QString> ProcesoImpresionDocumento::imprimir(DocumentoRepository &repositorio,
+                                                         Documento documento, TenantConfig config,
+                                                         DocumentoPdf::Destinos destinos,
+                                                         DocumentoPdf::Ajustes ajustes) {
     std::optional<Documento> recargado = co_await repositorio.buscarPorId(documento.id);
     Documento elegido = recargado ? std::move(*recargado) : std::move(documento);
-    co_await DocumentoPdf::imprimir(std::move(elegido), std::move(config), destinos,
-                                    std::move(ajustes));
+    co_return co_await DocumentoPdf::imprimir(std::move(elegido), std::move(config), destinos,
+                                              std::move(ajustes));
 }
 
 }  // namespace qx

@@ -15,11 +15,11 @@ class DocumentoRepository;
 
 class ProcesoImpresionDocumento {
 public:
-    // Reloads the document by id first (the one given when none comes back). Failures
-    // reach the caller.
-    static QCoro::Task<void> imprimir(DocumentoRepository &repositorio, Documento documento,
-                                      TenantConfig config, DocumentoPdf::Destinos destinos,
-                                      DocumentoPdf::Ajustes ajustes = DocumentoPdf::Ajustes());
+    // Reloads the document by id first (the one given when none comes back). Returns the
+    // file written when the PDF was saved instead of printed. Failures reach the caller.
+    static QCoro::Task<QString> imprimir(DocumentoRepository &repositorio, Documento documento,
+                                         TenantConfig config, DocumentoPdf::Destinos destinos,
+                                         DocumentoPdf::Ajustes ajustes = DocumentoPdf::Ajustes());
 };
 
 }  // namespace qx

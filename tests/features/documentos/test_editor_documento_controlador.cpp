@@ -64,6 +64,7 @@ struct Registro {
     int preguntasSerie = 0;
     bool respuestaConfirmar = true;
     std::vector<Documento> impresos;
+    QString rutaGuardada;  // what the printer seam answers (a saved PDF), empty: printed
 };
 
 }  // namespace
@@ -94,9 +95,9 @@ class TestEditorDocumentoControlador : public QObject {
         e.confirmar = [r](QString, QString) -> QCoro::Task<bool> {
             co_return r->respuestaConfirmar;
         };
-        e.imprimir = [r](Documento d) -> QCoro::Task<void> {
+        e.imprimir = [r](Documento d) -> QCoro::Task<QString> {
             r->impresos.push_back(d);
-            co_return;
+            co_return QString(r->rutaGuardada);
         };
         return e;
     }
@@ -647,13 +648,20 @@ private Q_SLOTS:
         QCOMPARE(reg_.rutas.last(), QString("go:/documentos/facturas"));
     }
 
-    // Printing hands the stored document to the printer seam.
+    // Printing hands the stored document to the printer seam; a PDF saved instead of
+    // printed is announced with its path, a print is not.
     void imprimir() {
         const Documento d = guardado(TipoDocumento::proforma);
         auto c = abrir(d.id);
+        QSignalSpy guardados(c.get(), &EditorDocumentoControlador::pdfGuardado);
         esperar(c->imprimir());
         QCOMPARE(reg_.impresos.size(), size_t(1));
         QCOMPARE(reg_.impresos[0].id, d.id);
+        QCOMPARE(guardados.size(), 0);
+        reg_.rutaGuardada = QStringLiteral("/docs/proforma_P2025-0001.pdf");
+        esperar(c->imprimir());
+        QCOMPARE(guardados.size(), 1);
+        QCOMPARE(guardados.at(0).at(0).toString(), reg_.rutaGuardada);
     }
 
     // Lines from a product (its price includes VAT) and by hand.

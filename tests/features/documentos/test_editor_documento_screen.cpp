@@ -22,9 +22,11 @@
 #include "support/soporte.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -167,6 +169,13 @@ class TestEditorDocumentoScreen : public QObject {
         QVERIFY(pdfCorrecto(compartir->ultimo));
         QCOMPARE(logos->pedidos, QStringList{QString::fromStdString(*config.logoUrl)});
         QVERIFY(dialogo->abiertos.isEmpty());
+        // Saved, not printed: the user is told where, with the folder to open.
+        QTRY_VERIFY(!avisos(&app_->ventana())
+                         .filter(QStringLiteral("PDF guardado en ") +
+                                 QDir::toNativeSeparators(QStringLiteral("/compartidos/") +
+                                                          compartir->nombres.at(0)))
+                         .isEmpty());
+        QVERIFY(app_->ventana().findChild<QPushButton *>(QLatin1String(snack::nombreAccion)));
 
         // Any other type: through the print dialog.
         config.impresoraDocumentosTipo = "normal";

@@ -121,6 +121,8 @@ private Q_SLOTS:
         // Kept: the file gone, the next document still has its logo.
         QVERIFY(QFile::remove(archivoDentro));
         QCOMPARE(esperar(logos->obtener(dentro)).size(), QSize(40, 20));
+        // And for every document after it: handing the logo out leaves it kept.
+        QCOMPARE(esperar(logos->obtener(dentro)).size(), QSize(40, 20));
     }
 
     void soloImagenes_data() {

@@ -50,8 +50,12 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(*r.numeroReparacion), QString("R-0001"));
         QVERIFY(!r.clienteTelefono);  // an empty phone is stored as none
         QVERIFY(r.fechaEntrada.isValid());
-        const qx::Reparacion otra = esperar(alta.guardarReparacion(borradorAlta()));
-        QCOMPARE(otra.id, r.id);
+        // Every repeat answers the same record, whole.
+        for (int vez = 0; vez < 2; ++vez) {
+            const qx::Reparacion otra = esperar(alta.guardarReparacion(borradorAlta()));
+            QCOMPARE(otra.id, r.id);
+            QCOMPARE(otra.numeroReparacion, r.numeroReparacion);
+        }
         QCOMPARE(b.backend.fallos().llamadas("reparaciones"), 1);  // one insert, nothing else
         QCOMPARE(filasAltaTaller(b, "reparaciones"), 1u);
     }
