@@ -34,14 +34,6 @@ Query PresupuestoCapituladoRepository::deLaEmpresa(const std::string &columnas) 
     return Query(tabla, columnas).eq("empresa_id", empresaId_);
 }
 
-QCoro::Task<std::int64_t> PresupuestoCapituladoRepository::siguienteNumero(const std::string &id) {
-    // Keyed by the budget's id: a call repeated after a lost answer gets the same number.
-    std::string nombre = "consumir_numero_presupuesto";
-    Json params = {{"p_empresa_id", empresaId_}, {"p_clave", id}};
-    const Json r = co_await backend_.rpc(std::move(nombre), std::move(params));
-    co_return numeroDeRespuesta(r);
-}
-
 QCoro::Task<PresupuestoCapitulado> PresupuestoCapituladoRepository::crear() {
     // A named value: a temporary argument of a coroutine inside co_await is destroyed twice
     // by this compiler.
@@ -58,23 +50,32 @@ PresupuestoCapituladoRepository::crearCon(PresupuestoCapitulado contenido) {
     p.notas = std::move(contenido.notas);
     p.capitulos = std::move(contenido.capitulos);
     p.id = nuevoUuid();
-    p.numero = co_await siguienteNumero(p.id);
     p.fecha = momentoActual();
     p.createdAt = p.fecha;
     p.estado = "borrador";
 
+    // Numbered and stored by the backend in one transaction, keyed by the budget's id: a
+    // failed write takes no number, and a call repeated after a lost answer finds the
+    // budget the first one stored.
     Backend *b = &backend_;
-    const Json fila = p.toRow(empresaId_);
-    const Query propia = deLaEmpresa("id").eq("id", p.id).limitTo(1);
-    WriteVerifier::Escritura escribir = [b, fila, propia]() -> QCoro::Task<void> {
-        co_await insertarUnaVez(*b, fila, propia);
+    Json fila = p.toRow(empresaId_);
+    fila.erase("numero");
+    const Json params = {{"p_empresa_id", empresaId_}, {"p_presupuesto", std::move(fila)}};
+    const Query propia = deLaEmpresa("id, numero").eq("id", p.id).limitTo(1);
+    auto numero = std::make_shared<std::int64_t>(0);
+    WriteVerifier::Escritura escribir = [b, params, numero]() -> QCoro::Task<void> {
+        const Json r = co_await b->rpc("crear_presupuesto_capitulado", Json(params));
+        *numero = leerEntero(r, "numero", std::int64_t(0));
     };
-    WriteVerifier::Verificacion verificar = [b, propia]() -> QCoro::Task<bool> {
+    WriteVerifier::Verificacion verificar = [b, propia, numero]() -> QCoro::Task<bool> {
         const Json r = co_await b->select(Query(propia));
-        co_return !r.empty();
+        if (r.empty()) co_return false;
+        *numero = leerEntero(r.at(0), "numero", std::int64_t(0));
+        co_return true;
     };
     co_await WriteVerifier::ejecutar(backend_, kModulo, empresaId_, tabla, p.id,
                                      std::move(escribir), std::move(verificar));
+    p.numero = *numero;
     co_return p;
 }
 

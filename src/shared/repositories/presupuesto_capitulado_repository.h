@@ -57,7 +57,6 @@ public:
     QCoro::Task<std::optional<QDateTime>> fechaMasAntigua();
 
 private:
-    QCoro::Task<std::int64_t> siguienteNumero(const std::string &id);
     Query deLaEmpresa(const std::string &columnas) const;
 
     Backend &backend_;

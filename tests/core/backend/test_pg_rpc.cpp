@@ -30,6 +30,7 @@ const std::string SAPgRpc = "5a000000-0000-4000-8000-0000000000a1";  // series o
 const std::string SN = "5a000000-0000-4000-8000-0000000000a2";       // series of A, no next number
 const std::string SBPgRpc = "5b000000-0000-4000-8000-0000000000b1";  // series of B, next 3
 const std::string K1 = "7c000000-0000-4000-8000-000000000001";       // key: the record numbered
+const std::string PBPgRpc = "9c000000-0000-4000-8000-0000000000b1";  // a budget of B
 
 QString qPgRpc(const std::string &s) { return QString::fromStdString(s); }
 
@@ -43,9 +44,8 @@ const Json &filasInicialesPgRpc() {
           {{"id", UBPgRpc}, {"empresa_id", EBPgRpc}, {"nombre", "Bea"}}}},
         // A chaptered budget numbered above company A's budget counter.
         {"presupuestos_capitulados",
-         {{{"id", "9c000000-0000-4000-8000-000000000001"},
-           {"empresa_id", EAPgRpc},
-           {"numero", 12}}}},
+         {{{"id", "9c000000-0000-4000-8000-000000000001"}, {"empresa_id", EAPgRpc}, {"numero", 12}},
+          {{"id", PBPgRpc}, {"empresa_id", EBPgRpc}, {"numero", nullptr}}}},
     };
     return filas;
 }
@@ -300,6 +300,68 @@ private Q_SLOTS:
         QCOMPARE(qPgRpc(pg.dump()), qPgRpc(esperado.dump()));
         QCOMPARE(qPgRpc(sqlite.dump()), qPgRpc(pg.dump()));
         QCOMPARE(qPgRpc(estadoSqlite(*b).dump()), qPgRpc(estadoPg().dump()));
+    }
+
+    // Creating a chaptered budget numbers and stores it in one transaction, on both
+    // engines alike: repeated (its answer lost), the same budget and number; an insert
+    // that fails (the id is another company's budget) takes no number and reserves none.
+    void crearPresupuestoCapitulado_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("veces");
+        QTest::addColumn<QString>("numeros");  // the numbers of the rows answered
+        QTest::addColumn<QString>("codigo");   // the error, or empty
+        QTest::addColumn<int>("contador");     // company A's budget counter afterwards
+        QTest::newRow("nuevo y repetido") << qPgRpc(K1) << 2 << "[13,13]"
+                                          << "" << 13;
+        QTest::newRow("id de otra empresa") << qPgRpc(PBPgRpc) << 1 << "[]"
+                                            << "23505" << 8;
+    }
+    void crearPresupuestoCapitulado() {
+        QFETCH(QString, id);
+        QFETCH(int, veces);
+        QFETCH(QString, numeros);
+        QFETCH(QString, codigo);
+        QFETCH(int, contador);
+        const Json cuerpo = {{"p_empresa_id", EAPgRpc},
+                             {"p_presupuesto",
+                              {{"id", id.toStdString()},
+                               {"titulo", "Reforma del baño"},
+                               {"capitulos", Json::array({{{"titulo", "Albañilería"}}})}}}};
+        const auto numerosDe = [](const Json &r) {
+            Json n = Json::array();
+            for (const Json &fila : r.at("valores")) {
+                if (fila.value("titulo", "") != "Reforma del baño") return Json("fila ajena");
+                n.push_back(fila.at("numero"));
+            }
+            return n;
+        };
+        const Json pg = llamarPg(QStringLiteral("crear_presupuesto_capitulado"), cuerpo, veces,
+                                 Sesion::cuenta(qPgRpc(UAPgRpc)));
+        auto b = embebido();
+        const Json sqlite =
+            llamarSqlite(*b, QStringLiteral("crear_presupuesto_capitulado"), cuerpo, veces);
+        for (const Json *r : {&pg, &sqlite}) {
+            QCOMPARE(qPgRpc(numerosDe(*r).dump()), numeros);
+            QCOMPARE(qPgRpc(r->contains("error") ? r->at("error").at("codigo").get<std::string>()
+                                                 : std::string()),
+                     codigo);
+        }
+        QCOMPARE(qPgRpc(estadoSqlite(*b).dump()), qPgRpc(estadoPg().dump()));
+        const QString contadorPg =
+            servidor_
+                .ejecutar(BDPgRpc,
+                          QStringLiteral("SELECT ultimo FROM contadores WHERE tipo = 'PC' "
+                                         "AND empresa_id = :'e';"),
+                          Sesion::propietario(), {{QStringLiteral("e"), qPgRpc(EAPgRpc)}})
+                .valor();
+        QCOMPARE(contadorPg, QString::number(contador));
+        const auto r = servidor_.ejecutar(
+            BDPgRpc,
+            QStringLiteral("DELETE FROM presupuestos_capitulados WHERE id = :'id' AND "
+                           "empresa_id = :'e';"),
+            Sesion::propietario(),
+            {{QStringLiteral("id"), id}, {QStringLiteral("e"), qPgRpc(EAPgRpc)}});
+        QVERIFY2(r.ok, qPrintable(r.describir()));
     }
 
     // Each procedure checks the caller's company; callers that bypass row security

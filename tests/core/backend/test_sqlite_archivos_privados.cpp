@@ -15,7 +15,7 @@
 
 namespace {
 
-const char *ddl = "CREATE TABLE empresas (id uuid PRIMARY KEY, nombre text);";
+const char *ddlArchivosPrivados = "CREATE TABLE empresas (id uuid PRIMARY KEY, nombre text);";
 
 int modo(const QString &ruta) {
     struct stat st {};
@@ -26,7 +26,7 @@ int modo(const QString &ruta) {
 std::unique_ptr<qx::SqliteBackend> abrirSqliteArchivosPrivados(const QString &carpeta) {
     qx::SqliteBackendOptions o;
     o.rutaBaseDatos = QDir(carpeta).filePath("quexal.db").toStdString();
-    o.esquemaDdl = ddl;
+    o.esquemaDdl = ddlArchivosPrivados;
     o.carpetaDatos = carpeta.toStdString();
     o.restaurarSesion = false;
     return std::make_unique<qx::SqliteBackend>(o);

@@ -36,6 +36,7 @@ using qxtest::visible;
 namespace {
 
 const char *kTablaLista = "presupuestos_capitulados";
+const std::string kCrearLista = "crear_presupuesto_capitulado";
 
 class CompartirListaPrueba final : public Compartir {
 public:
@@ -234,34 +235,30 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("fallosEscritura");
         QTest::addColumn<QString>("error");
-        QTest::addColumn<bool>("numeroLibre");
         QTest::newRow("archivo vacío")
-            << QByteArray() << 0 << QStringLiteral("Error al importar BC3: El archivo está vacío")
-            << true;
+            << QByteArray() << 0 << QStringLiteral("Error al importar BC3: El archivo está vacío");
         QTest::newRow("escritura rechazada")
-            << qxtest::obraBc3().bytes << 3 << QStringLiteral("Error al importar BC3: ") << false;
+            << qxtest::obraBc3().bytes << 3 << QStringLiteral("Error al importar BC3: ");
     }
     void importacionFallidaNoDejaNada() {
         QFETCH(QByteArray, bytes);
         QFETCH(int, fallosEscritura);
         QFETCH(QString, error);
-        QFETCH(bool, numeroLibre);
         QTemporaryDir dir;
         const QString ruta = escribirArchivo(dir, QStringLiteral("Obra.bc3"), bytes);
         auto *l = abrirLista();
         QVERIFY(l);
-        if (fallosEscritura) e_->backend->fallos().fallarSiguientes(kTablaLista, fallosEscritura);
+        if (fallosEscritura) e_->backend->fallos().fallarSiguientes(kCrearLista, fallosEscritura);
         l->botonBc3()->click();
         QVERIFY(responderAbrirLista(ruta));
         QTRY_VERIFY_WITH_TIMEOUT(e_->avisos().join(' ').contains(error), 10000);
         QTRY_VERIFY(!l->importando());
         QVERIFY(e_->pagina() == l);
         QVERIFY(filas().empty());
-        if (numeroLibre) {
-            l->botonNuevo()->click();
-            QTRY_VERIFY(qobject_cast<EditorPresupuestoCapituladoScreen *>(e_->pagina()));
-            QCOMPARE(filas().at(0).at("numero").get<int>(), 1);
-        }
+        // Numbered and stored at once: a budget not stored took no number.
+        l->botonNuevo()->click();
+        QTRY_VERIFY(qobject_cast<EditorPresupuestoCapituladoScreen *>(e_->pagina()));
+        QCOMPARE(filas().at(0).at("numero").get<int>(), 1);
     }
 
     // "Nuevo presupuesto" and the delete icon: a failure is shown and changes nothing;
@@ -273,7 +270,7 @@ private Q_SLOTS:
         QVERIFY(l);
         QTRY_COMPARE(numerosMostrados(l), std::vector<QString>{QStringLiteral("PC-0001")});
 
-        e_->backend->fallos().fallarSiguientes(kTablaLista, 3);
+        e_->backend->fallos().fallarSiguientes(kCrearLista, 3);
         l->botonNuevo()->click();
         QTRY_VERIFY_WITH_TIMEOUT(
             e_->avisos().join(' ').contains(QStringLiteral("Error al crear el presupuesto: ")),

@@ -128,7 +128,8 @@ private Q_SLOTS:
     }
 
     // Failed and lost writes: retried, one row at most, and an attempt that finds its
-    // own row (its answer was lost) counts as written.
+    // own row (its answer was lost) counts as written. A budget that was not written
+    // took no number: the next one gets it.
     void crearConFallos_data() { qxtest::filasFallosDeEscritura(); }
     void crearConFallos() {
         QFETCH(int, fallos);
@@ -136,8 +137,9 @@ private Q_SLOTS:
         QFETCH(bool, creado);
         Banco b;
         PresupuestoCapituladoRepository repo(b.backend, b.empresa);
-        b.backend.fallos().fallarSiguientes(T, fallos);
-        b.backend.fallos().perderRespuestaTrasConfirmar(T, perdidas);
+        const std::string crear = "crear_presupuesto_capitulado";
+        b.backend.fallos().fallarSiguientes(crear, fallos);
+        b.backend.fallos().perderRespuestaTrasConfirmar(crear, perdidas);
         std::optional<PresupuestoCapitulado> p;
         try {
             p = esperar(repo.crear());
@@ -146,8 +148,8 @@ private Q_SLOTS:
         QCOMPARE(p.has_value(), creado);
         QCOMPARE(b.filas(T).size(), size_t(creado ? 1 : 0));
         if (p) QCOMPARE(b.filas(T).at(0).at("id").get<std::string>(), p->id);
-        // The number taken is not taken again by the next budget.
-        QCOMPARE(esperar(repo.crear()).numero, std::int64_t(2));
+        if (p) QCOMPARE(p->numero, std::int64_t(1));
+        QCOMPARE(esperar(repo.crear()).numero, std::int64_t(creado ? 2 : 1));
     }
 
     // A whole budget saved and loaded again is the same budget; saving a budget whose

@@ -5,6 +5,9 @@
 //   consumir_numero_presupuesto(p_empresa_id, p_clave)
 //                                                   the company's next chaptered-budget number
 //                                                   (0042_numeracion_presupuestos.sql)
+//   crear_presupuesto_capitulado(p_empresa_id, p_presupuesto)
+//                                                   numbers and stores a budget at once
+//                                                   (0046_crear_presupuesto_capitulado.sql)
 // With p_clave (the id of the record the number is for) the number taken is kept against
 // that key in numeros_reservados, and a repeated call with the same key and counter
 // answers it again without taking another: a call whose answer was lost can be made
@@ -150,6 +153,30 @@ Json consumirNumeroPresupuesto(SqliteBackend &b, const Json &params, const std::
     return numero;
 }
 
+// Numbers the budget under its id and stores it, in the RPC's one transaction: a
+// failed insert takes no number. A budget the company already has under that id (an
+// earlier call whose answer was lost) is answered as stored, with nothing taken; an id
+// another company uses is the insert's unique violation. Answers the stored row.
+Json crearPresupuestoCapitulado(SqliteBackend &b, const Json &params, const std::string &u) {
+    const Parametros p(params);
+    const auto empresa = p.uuidOpcional("p_empresa_id");
+    if (!empresa) Parametros::falta("p_empresa_id");
+    Json fila = p.valor("p_presupuesto");
+    if (fila.is_null()) Parametros::falta("p_presupuesto");
+    if (!fila.is_object()) throw BackendError("22P02", "p_presupuesto debe ser un objeto JSON");
+    const std::string id = Parametros(fila).uuid("id");
+    const Query propia =
+        Query("presupuestos_capitulados").eq("id", id).eq("empresa_id", *empresa).limitTo(1);
+    if (const Json ya = b.seleccionar(propia); !ya.empty()) return ya.at(0);
+    const Json numero =
+        consumirNumeroPresupuesto(b, Json{{"p_empresa_id", *empresa}, {"p_clave", id}}, u);
+    fila["id"] = id;
+    fila["empresa_id"] = *empresa;
+    fila["numero"] = numero;
+    b.insertar("presupuestos_capitulados", fila, false);
+    return b.seleccionar(propia).at(0);
+}
+
 }  // namespace
 
 Json rpcConsumirNumero(SqliteBackend &b, const Json &params) {
@@ -163,6 +190,7 @@ void registrarRpcsNumeracion(SqliteBackend &backend) {
     backend.registrarRpc("consumir_numero", consumirNumero);
     backend.registrarRpc("consumir_numero_serie", consumirNumeroSerie);
     backend.registrarRpc("consumir_numero_presupuesto", consumirNumeroPresupuesto);
+    backend.registrarRpc("crear_presupuesto_capitulado", crearPresupuestoCapitulado);
 }
 
 }  // namespace qx::sqlite
