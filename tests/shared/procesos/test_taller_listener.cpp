@@ -172,6 +172,9 @@ private Q_SLOTS:
         QCOMPARE(impresoras_->trabajos[0].nombre,
                  QString::fromStdString("entrada_" + *rep.numeroReparacion + ".pdf"));
         QVERIFY(textoPdf(impresoras_->trabajos[1].datos).contains("PEDIDO / CITA"));
+        // A normal start is no drop: nothing said, nothing logged.
+        QVERIFY(l->avisos.value().isEmpty());
+        QCOMPARE(logs("escuchar_taller").size(), size_t(0));
         esperar(l->detener());
     }
 
