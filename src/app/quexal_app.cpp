@@ -34,9 +34,13 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
         if (!esRutaOpciones(rutaSinQuery(u))) sesion_->opcionesDesbloqueadas = false;
     });
     servicios_ = std::make_unique<ServiciosFondo>(*sesion_, std::move(servicios));
-    avisosSub_ = servicios_->avisosComanda.addNotifier([this] {
-        if (ventana_) ventana_->setAvisosFijos(servicios_->avisosComanda.value());
-    });
+    auto avisos = [this] {
+        if (ventana_)
+            ventana_->setAvisosFijos(servicios_->avisosComanda.value() +
+                                     servicios_->avisosTaller.value());
+    };
+    avisosSub_ = servicios_->avisosComanda.addNotifier(avisos);
+    avisosTallerSub_ = servicios_->avisosTaller.addNotifier(avisos);
     flujos_ = std::make_unique<FlujosSesion>(backend_, *sesion_);
     repositorios_ = std::make_unique<Repositorios>(backend_);
     caja_ = std::make_unique<CajaService>(backend_, std::move(carpetaDiarioCaja));

@@ -87,7 +87,8 @@ private:
     std::shared_ptr<EntornoImpresion> impresion_;
     std::unique_ptr<ContextoApp> contexto_;
     QPropertyNotifier temaSub_;
-    QPropertyNotifier avisosSub_;  // the print station's notices on the window
+    QPropertyNotifier avisosSub_;  // the print stations' notices on the window
+    QPropertyNotifier avisosTallerSub_;
     std::optional<std::string> idRecordado_;
     std::uint64_t generacion_ = 0;
     int enCurso_ = 0;

@@ -3,6 +3,7 @@
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
 #include "shared/procesos/comanda_listener.h"
+#include "shared/procesos/taller_listener.h"
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/ticket_repository.h"
 
@@ -60,6 +61,17 @@ public:
 private:
     std::unique_ptr<ComandaListener> l_;
 };
+// The workshop listener behind the services' interface.
+class ListenerTaller final : public ListenerImpresion {
+public:
+    explicit ListenerTaller(std::unique_ptr<TallerListener> l) : l_(std::move(l)) {}
+    void iniciar() override { l_->iniciar(); }
+    QCoro::Task<void> detener() override { co_await l_->detener(); }
+    const QProperty<QStringList> *avisos() const override { return &l_->avisos; }
+
+private:
+    std::unique_ptr<TallerListener> l_;
+};
 }  // namespace
 
 DireccionesAeat direccionesAeat(const AjustesArranque &ajustes) {
@@ -94,6 +106,17 @@ FabricasServicios fabricasDelPrograma(Backend &backend, DireccionesAeat direccio
         e.logos = impresion->logos;
         return std::make_unique<ListenerComanda>(std::make_unique<ComandaListener>(
             backend, std::move(e), config, std::move(dispositivo), empresa));
+    };
+    f.taller = [&backend,
+                impresion](const TenantConfig &config,
+                           const std::string &empresa) -> std::unique_ptr<ListenerImpresion> {
+        impresion->completarConSistema(backend);
+        TallerTicketPrinter::Entorno e;
+        e.impresoras = impresion->impresoras;
+        e.compartir = impresion->compartir;
+        e.logos = impresion->logos;
+        return std::make_unique<ListenerTaller>(
+            std::make_unique<TallerListener>(backend, std::move(e), config, empresa));
     };
     return f;
 }
@@ -194,6 +217,7 @@ void ServiciosFondo::construirVerifactu() {
 
 void ServiciosFondo::pararListeners() {
     avisosComanda = QStringList();  // also drops the binding to the listener going away
+    avisosTaller = QStringList();
     sinEsperar(detenerYSoltar(std::move(comanda_)));
     sinEsperar(detenerYSoltar(std::move(taller_)));
 }
@@ -217,7 +241,11 @@ void ServiciosFondo::construirListeners() {
     }
     if (fabricas_.taller && config.modoApp == "qxtaller") {
         taller_ = fabricas_.taller(config, empresa);
-        if (taller_) taller_->iniciar();
+        if (taller_) {
+            if (const QProperty<QStringList> *a = taller_->avisos())
+                avisosTaller.setBinding([a] { return a->value(); });
+            taller_->iniciar();
+        }
     }
 }
 

@@ -68,9 +68,9 @@ struct FabricasServicios {
 // the VeriFactu retry reads the company's setup (VerifactuService::obtenerConfig) and
 // runs VerifactuEnvioService::procesarPendientes against the agency at `direcciones`
 // through `transporte` (mutual TLS with the platform's roots when none is given). The
-// kitchen listener prints on the printers of `impresion` with its logos (the system's
-// own where it has none; no print dialog: nobody is there to answer one); the workshop
-// listener is not built yet, so its slot stays empty.
+// kitchen listener and the workshop listener print on the printers of `impresion` with
+// its logos (the system's own where it has none; no print dialog: nobody is there to
+// answer one); the workshop listener also shares a ticket whose printer type is "pdf".
 FabricasServicios fabricasDelPrograma(Backend &backend, DireccionesAeat direcciones = {},
                                       std::shared_ptr<TransporteVerifactu> transporte = nullptr,
                                       std::shared_ptr<EntornoImpresion> impresion = nullptr);
@@ -94,6 +94,9 @@ public:
     // The kitchen listener's notices while one runs; empty otherwise.
     QProperty<QStringList> avisosComanda;
     ListenerImpresion *taller() const { return taller_.get(); }
+    // The workshop listener's notices (offline, tickets that do not print); empty
+    // otherwise.
+    QProperty<QStringList> avisosTaller;
     // The hourly timer of the VeriFactu retry, null while none runs.
     QTimer *temporizadorVerifactu() const { return temporizador_.data(); }
 

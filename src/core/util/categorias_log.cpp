@@ -17,5 +17,6 @@ Q_LOGGING_CATEGORY(lcActualizacion, "qx.actualizacion")
 Q_LOGGING_CATEGORY(lcComanda, "qx.comanda")
 Q_LOGGING_CATEGORY(lcInformes, "qx.informes")
 Q_LOGGING_CATEGORY(lcCobro, "qx.cobro")
+Q_LOGGING_CATEGORY(lcTaller, "qx.taller")
 
 }  // namespace qx

@@ -23,5 +23,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcActualizacion)  // qx.actualizacion: program update
 Q_DECLARE_LOGGING_CATEGORY(lcComanda)   // qx.comanda: the print station and its kitchen printouts
 Q_DECLARE_LOGGING_CATEGORY(lcInformes)  // qx.informes: period filters, document and list PDFs
 Q_DECLARE_LOGGING_CATEGORY(lcCobro)     // qx.cobro: charging a sale at the counter
+Q_DECLARE_LOGGING_CATEGORY(lcTaller)    // qx.taller: the workshop print station and printouts
 
 }  // namespace qx

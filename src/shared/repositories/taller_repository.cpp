@@ -183,6 +183,78 @@ QCoro::Task<void> TallerRepository::eliminarPedidoCita(std::string id) {
     co_await eliminar("pedidos_citas", std::move(id));
 }
 
+QCoro::Task<std::optional<Json>> TallerRepository::filaPorId(const char *tabla, std::string id) {
+    if (id.empty()) co_return std::nullopt;
+    const Json filas =
+        co_await backend_.select(Query(tabla).eq("id", id).eq("empresa_id", empresaId_).limitTo(1));
+    if (!filas.is_array() || filas.empty()) co_return std::nullopt;
+    co_return filas.at(0);
+}
+
+QCoro::Task<std::optional<Reparacion>> TallerRepository::reparacion(std::string id) {
+    const std::optional<Json> f = co_await filaPorId("reparaciones", std::move(id));
+    if (!f) co_return std::nullopt;
+    co_return Reparacion::fromMap(*f);
+}
+
+QCoro::Task<std::optional<PedidoCita>> TallerRepository::pedidoCita(std::string id) {
+    const std::optional<Json> f = co_await filaPorId("pedidos_citas", std::move(id));
+    if (!f) co_return std::nullopt;
+    co_return PedidoCita::fromMap(*f);
+}
+
+QCoro::Task<std::vector<std::string>> TallerRepository::idsRecientes(bool esReparacion,
+                                                                     int cuantos) {
+    const Json filas =
+        co_await backend_.select(Query(esReparacion ? "reparaciones" : "pedidos_citas", "id")
+                                     .eq("empresa_id", empresaId_)
+                                     .orderBy("fecha_entrada", false)
+                                     .limitTo(std::max(1, cuantos)));
+    std::vector<std::string> ids;
+    for (const Json &f : filas)
+        if (const auto it = f.find("id"); it != f.end() && it->is_string())
+            ids.push_back(it->get<std::string>());
+    co_return ids;
+}
+
+QCoro::Task<void> TallerRepository::difundirReimpresion(Json carga) {
+    auto canal = backend_.channel("taller_tickets_" + empresaId_);
+    std::exception_ptr fallo;
+    try {
+        co_await canal->subscribe();
+        co_await canal->sendBroadcast("reimprimir", std::move(carga));
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    try {
+        co_await backend_.removeChannel(canal);
+    } catch (...) {
+    }
+    if (fallo) std::rethrow_exception(fallo);
+}
+
+QCoro::Task<void> TallerRepository::pedirReimpresion(Reparacion r) {
+    Json data = Json::object();
+    data["id"] = r.id;
+    const Json fila = r.toMap();
+    for (const auto &[k, v] : fila.items()) data[k] = v;
+    Json carga = Json::object();
+    carga["tipo"] = "reparacion";
+    carga["data"] = std::move(data);
+    co_await difundirReimpresion(std::move(carga));
+}
+
+QCoro::Task<void> TallerRepository::pedirReimpresion(PedidoCita p) {
+    Json data = Json::object();
+    data["id"] = p.id;
+    const Json fila = p.toMap();
+    for (const auto &[k, v] : fila.items()) data[k] = v;
+    Json carga = Json::object();
+    carga["tipo"] = "pedido";
+    carga["data"] = std::move(data);
+    co_await difundirReimpresion(std::move(carga));
+}
+
 QCoro::Task<std::vector<std::string>> TallerRepository::tiposDispositivo() {
     Query q = Query("reparaciones", "dispositivo_tipo").eq("empresa_id", empresaId_);
     const Json filas = co_await backend_.select(std::move(q));

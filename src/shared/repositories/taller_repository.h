@@ -97,6 +97,20 @@ public:
     QCoro::Task<void> eliminarReparacion(std::string id);
     QCoro::Task<void> eliminarPedidoCita(std::string id);
 
+    // One record of this company by id, read again from its table; none when the company
+    // has no record with that id. A row that cannot be read raises ErrorTipo.
+    QCoro::Task<std::optional<Reparacion>> reparacion(std::string id);
+    QCoro::Task<std::optional<PedidoCita>> pedidoCita(std::string id);
+    // The ids of the company's `cuantos` latest records (by entry date) of one table.
+    QCoro::Task<std::vector<std::string>> idsRecientes(bool esReparacion, int cuantos);
+
+    // Asks the company's workshop print station for the record's reception ticket: the
+    // broadcast "reimprimir" on the channel "taller_tickets_" + company id, with the kind
+    // ("reparacion" / "pedido") and the record's row form with its id. The station prints
+    // the record as stored under that id, not what the message carries.
+    QCoro::Task<void> pedirReimpresion(Reparacion r);
+    QCoro::Task<void> pedirReimpresion(PedidoCita p);
+
     // The device types of the company's repairs: no blanks, no "otro" in any case, each
     // once, in code-point order.
     QCoro::Task<std::vector<std::string>> tiposDispositivo();
@@ -114,6 +128,8 @@ public:
 private:
     QCoro::Task<Json> insertarUnaVez(const char *tabla, Json fila);
     QCoro::Task<void> eliminar(const char *tabla, std::string id);
+    QCoro::Task<std::optional<Json>> filaPorId(const char *tabla, std::string id);
+    QCoro::Task<void> difundirReimpresion(Json carga);
 
     Backend &backend_;
     std::string empresaId_;
