@@ -10,6 +10,7 @@
 #include "shared/widgets/interruptor.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
+#include "shared/widgets/valor_animado.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,6 +44,9 @@ struct DialogoProducto::Instantanea {
 };
 
 namespace {
+
+constexpr int kTransicionFlechaMs = 200;
+constexpr double kFlechaApagada = 0.35;
 
 const std::pair<const char *, double> kIvasProducto[] = {
     {"21% — General", 21}, {"10% — Reducido", 10}, {"4% — Superreducido", 4}, {"0% — Exento", 0}};
@@ -227,6 +231,9 @@ QWidget *DialogoProducto::construirCabecera() {
     };
     anterior_ = flecha(QStringLiteral("‹"), QStringLiteral("anterior"));
     siguiente_ = flecha(QStringLiteral("›"), QStringLiteral("siguiente"));
+    // A disabled arrow is dimmed, the change drawn over 200 ms.
+    brilloAnterior_ = opacidadAnimada(anterior_, kTransicionFlechaMs);
+    brilloSiguiente_ = opacidadAnimada(siguiente_, kTransicionFlechaMs);
     connect(anterior_, &QToolButton::clicked, this, [this] { navegarA(indice_ - 1); });
     connect(siguiente_, &QToolButton::clicked, this, [this] { navegarA(indice_ + 1); });
     foto_ = new QPushButton(w);
@@ -434,6 +441,8 @@ void DialogoProducto::refrescar() {
     const bool nav = lista_.size() > 1;
     anterior_->setEnabled(nav && indice_ > 0);
     siguiente_->setEnabled(nav && indice_ < int(lista_.size()) - 1);
+    brilloAnterior_->ir(anterior_->isEnabled() ? 1.0 : kFlechaApagada);
+    brilloSiguiente_->ir(siguiente_->isEnabled() ? 1.0 : kFlechaApagada);
     titulo_->setText(esNuevo_ ? QStringLiteral("Nuevo producto")
                               : QStringLiteral("Editar producto"));
 }

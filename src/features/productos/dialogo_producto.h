@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace qx {
 
 class Interruptor;
+class ValorAnimado;
 
 class DialogoProducto : public DialogoRedondeado {
     Q_OBJECT
@@ -104,6 +105,8 @@ private:
     QLabel *titulo_;
     QToolButton *anterior_;
     QToolButton *siguiente_;
+    ValorAnimado *brilloAnterior_ = nullptr;
+    ValorAnimado *brilloSiguiente_ = nullptr;
     QPushButton *foto_;
     QToolButton *quitarFoto_;
     QLabel *progreso_;

@@ -8,6 +8,7 @@
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
+#include "shared/widgets/valor_animado.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -27,6 +28,20 @@ namespace {
 
 const QColor kRojoStock = QColor::fromRgba(0xFFDC2626);
 const QColor kVerdeStock = QColor::fromRgba(0xFF059669);
+const QColor kNeutroStock = QColor(0x88, 0x88, 0x88);
+constexpr int kTransicionChipStockMs = 150;
+
+// A filter chip `t` of the way from neutral (0) to chosen in `color` (1).
+void estiloChipStock(QPushButton *b, const QColor &color, double t) {
+    const QColor fondo = mezclarColor(conOpacidad(kNeutroStock, 0.10), color, t);
+    const QColor texto = mezclarColor(kNeutroStock, Qt::white, t);
+    const QColor borde = mezclarColor(conOpacidad(kNeutroStock, 0.30), color, t);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                                    " border-radius: 16px; padding: 6px 14px; font-weight: %4; }")
+                         .arg(fondo.name(QColor::HexArgb), texto.name(QColor::HexArgb),
+                              borde.name(QColor::HexArgb),
+                              t >= 0.5 ? QStringLiteral("bold") : QStringLiteral("normal")));
+}
 
 QLabel *textoStock(const QString &t, int px, bool negrita, const QColor &color, QWidget *padre) {
     auto *l = new QLabel(t, padre);
@@ -84,6 +99,14 @@ StockScreen::StockScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), a
     todos_->setObjectName(QStringLiteral("chipTodos"));
     bajos_ = chip(QStringLiteral("⚠ Bajo mínimo"), kRojoStock, false, caja);
     bajos_->setObjectName(QStringLiteral("chipBajos"));
+    eleccionTodos_ = new ValorAnimado(todos_, kTransicionChipStockMs, 1.0, [b = todos_](double t) {
+        estiloChipStock(b, kVerdeStock, t);
+    });
+    eleccionBajos_ = new ValorAnimado(bajos_, kTransicionChipStockMs, 0.0, [b = bajos_](double t) {
+        estiloChipStock(b, kRojoStock, t);
+    });
+    estiloChipStock(todos_, kVerdeStock, 1.0);
+    estiloChipStock(bajos_, kRojoStock, 0.0);
     connect(todos_, &QPushButton::clicked, this, [this] { setSoloBajos(false); });
     connect(bajos_, &QPushButton::clicked, this, [this] { setSoloBajos(true); });
     chips->addWidget(todos_);
@@ -120,14 +143,10 @@ StockScreen::~StockScreen() = default;
 
 void StockScreen::setSoloBajos(bool solo) {
     soloBajos_ = solo;
-    const auto aplicar = [](QPushButton *b, const QColor &c, bool sel) {
-        QPushButton *n = chip(b->text(), sel ? c : QColor(0x88, 0x88, 0x88), sel, nullptr);
-        b->setStyleSheet(n->styleSheet());
-        b->setChecked(sel);
-        delete n;
-    };
-    aplicar(todos_, kVerdeStock, !solo);
-    aplicar(bajos_, kRojoStock, solo);
+    todos_->setChecked(!solo);
+    bajos_->setChecked(solo);
+    eleccionTodos_->ir(solo ? 0.0 : 1.0);
+    eleccionBajos_->ir(solo ? 1.0 : 0.0);
     pintar();
 }
 

@@ -4,6 +4,7 @@
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
+#include "shared/widgets/valor_animado.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -20,14 +21,21 @@ namespace qx {
 
 namespace {
 
-// A round colour swatch; the chosen one has a ring in the text colour and a white tick.
+// How long a swatch or a cell takes to change its look.
+constexpr int kTransicionFamiliaMs = 150;
+
+// A round colour swatch; the chosen one has a ring in the text colour and a white tick,
+// which fade in and out as the choice changes.
 class MuestraFamilia : public QAbstractButton {
 public:
-    MuestraFamilia(std::uint32_t argb, QWidget *padre) : QAbstractButton(padre), argb_(argb) {
+    MuestraFamilia(std::uint32_t argb, QWidget *padre)
+        : QAbstractButton(padre), argb_(argb), marca_(this, kTransicionFamiliaMs, 0.0) {
         setFixedSize(36, 36);
         setCursor(Qt::PointingHandCursor);
         setObjectName(QStringLiteral("color_%1").arg(argb, 8, 16, QLatin1Char('0')));
+        connect(this, &QAbstractButton::toggled, this, [this](bool si) { marca_.ir(si ? 1 : 0); });
     }
+    const ValorAnimado &marca() const { return marca_; }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -36,7 +44,9 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(argb_));
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        if (!isChecked()) return;
+        const double t = marca_.valor();
+        if (t <= 0) return;
+        p.setOpacity(t);
         p.setPen(QPen(QXTheme::de(this).colores().onSurface, 3));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
@@ -45,41 +55,49 @@ protected:
 
 private:
     std::uint32_t argb_;
+    ValorAnimado marca_;
 };
 
 // One cell of the icon grid: a family icon (or the no-icon glyph) on a rounded square.
 class CeldaIconoFamilia : public QAbstractButton {
 public:
     CeldaIconoFamilia(std::optional<std::string> key, std::function<QColor()> color, QWidget *padre)
-        : QAbstractButton(padre), key_(std::move(key)), color_(std::move(color)) {
+        : QAbstractButton(padre), key_(std::move(key)), color_(std::move(color)),
+          seleccion_(this, kTransicionFamiliaMs, 0.0) {
         setFixedSize(44, 44);
         setCursor(Qt::PointingHandCursor);
         setObjectName(QStringLiteral("icono_") +
                       (key_ ? QString::fromStdString(*key_) : QStringLiteral("ninguno")));
+        connect(this, &QAbstractButton::toggled, this,
+                [this](bool si) { seleccion_.ir(si ? 1 : 0); });
     }
+    const ValorAnimado &seleccion() const { return seleccion_; }
 
 protected:
+    // The look of a chosen cell and of one not chosen, mixed by how far the change went.
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const auto &c = QXTheme::de(this).colores();
         const QColor elegido = color_();
+        const double t = seleccion_.valor();
         const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(isChecked() ? QPen(elegido, 2) : QPen(c.outline, 1));
-        p.setBrush(isChecked() ? conOpacidad(elegido, 0.15) : conOpacidad(c.onSurface, 0.06));
+        p.setPen(QPen(mezclarColor(c.outline, elegido, t), 1 + t));
+        p.setBrush(mezclarColor(conOpacidad(c.onSurface, 0.06), conOpacidad(elegido, 0.15), t));
         p.drawRoundedRect(r, 8, 8);
         if (!key_) {
             pintarIcono(p, Icono::Prohibido, QRectF(12, 12, 20, 20),
-                        isChecked() ? elegido : conOpacidad(c.onSurface, 0.3));
+                        mezclarColor(conOpacidad(c.onSurface, 0.3), elegido, t));
             return;
         }
         pintarFamiliaIcon(p, key_, QRectF(11, 11, 22, 22),
-                          isChecked() ? elegido : conOpacidad(c.onSurface, 0.5));
+                          mezclarColor(conOpacidad(c.onSurface, 0.5), elegido, t));
     }
 
 private:
     std::optional<std::string> key_;
     std::function<QColor()> color_;
+    ValorAnimado seleccion_;
 };
 
 QLabel *rotuloFamilia(const QString &texto, QWidget *padre) {

@@ -322,6 +322,40 @@ private Q_SLOTS:
         QCOMPARE(movs.at(0)["stock_antes"].get<double>(), 6.25);
         QCOMPARE(movs.at(0)["stock_despues"].get<double>(), 8.75);
     }
+
+    // "⚠ Bajo mínimo" keeps only the products under their minimum; the chosen chip ends
+    // in its own colour and bold, the other neutral, the change drawn over time.
+    void filtroBajoMinimo() {
+        Producto bajo;
+        bajo.id = qxtest::uuidDe(8);
+        bajo.nombre = "Vermut";
+        bajo.controlStock = true;
+        bajo.stockActual = 1;
+        bajo.stockMinimo = 3;
+        e_->guardar(bajo);
+        Producto bien = bajo;
+        bien.id = qxtest::uuidDe(9);
+        bien.nombre = "Cerveza";
+        bien.stockActual = 40;
+        e_->guardar(bien);
+        auto *s = abrirRuta<StockScreen>("/productos/stock");
+        QVERIFY(s);
+        const auto tarjeta = [s](const Producto &p) {
+            return s->findChild<QWidget *>(QStringLiteral("stock_") + QString::fromStdString(p.id));
+        };
+        QTRY_VERIFY(tarjeta(bajo) && tarjeta(bien));
+        auto *chipBajos = s->findChild<QPushButton *>("chipBajos");
+        auto *chipTodos = s->findChild<QPushButton *>("chipTodos");
+        const QString rojo = QStringLiteral("#ffdc2626"), verde = QStringLiteral("#ff059669");
+        QVERIFY(chipTodos->styleSheet().contains(QStringLiteral("background: ") + verde));
+        QTest::mouseClick(chipBajos, Qt::LeftButton);
+        QTRY_VERIFY(!tarjeta(bien));
+        QVERIFY(tarjeta(bajo));
+        QTRY_VERIFY(chipBajos->styleSheet().contains(QStringLiteral("background: ") + rojo));
+        QVERIFY(chipBajos->styleSheet().contains(QStringLiteral("font-weight: bold")));
+        QTRY_VERIFY(chipTodos->styleSheet().contains(QStringLiteral("color: #ff888888")));
+        QVERIFY(!chipTodos->styleSheet().contains(verde));
+    }
 };
 
 QTEST_MAIN(TestFlujoProductos)
