@@ -42,7 +42,7 @@ class TestGaleriaSeguimiento : public QObject {
     }
     SeguimientoReparacionScreen *verificar(const std::string &id, const QString &telefono) {
         auto *p = e_->abrir(id);
-        QTRY_VERIFY_WITH_TIMEOUT(!p->cargando(), 3000);
+        if (!p || !QTest::qWaitFor([p] { return !p->cargando(); }, 3000)) return nullptr;
         p->campoTelefono()->setText(telefono);
         p->findChild<QPushButton *>(QStringLiteral("continuarSeguimiento"))->click();
         QTest::qWait(200);
@@ -59,9 +59,11 @@ class TestGaleriaSeguimiento : public QObject {
         QTRY_VERIFY(!p->cargando());
         guardarVentana(QStringLiteral("seguimiento_verificacion") + sufijo, oscuro);
         p = verificar(id, QStringLiteral("611 222 333"));
+        QVERIFY(p);
         QTRY_VERIFY(p->noCoincide());
         guardarVentana(QStringLiteral("seguimiento_no_coincide") + sufijo, oscuro);
         p = verificar(id, QStringLiteral("600 12 34 56"));
+        QVERIFY(p);
         QTRY_VERIFY(p->verificado());
         guardarVentana(QStringLiteral("seguimiento_reparacion") + sufijo, oscuro);
 

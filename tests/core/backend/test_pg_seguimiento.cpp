@@ -26,15 +26,15 @@ namespace {
 
 const QString BDPgSeguimiento = QStringLiteral("quexal");
 const std::string EAPgSeguimiento = "aaaaaaaa-0000-4000-8000-00000000000a";
-const std::string R1 = "7c9e6679-7425-40de-944b-e07fc1f90ae7";  // pending acceptance
-const std::string R2 = "7c9e6679-7425-40de-944b-e07fc1f90ae8";  // no phone recorded
-const std::string R3 = "7c9e6679-7425-40de-944b-e07fc1f90ae9";  // delivered
-const std::string R4 = "7c9e6679-7425-40de-944b-e07fc1f90aea";  // for the lock-out
-const std::string P1 = "a1b2c3d4-0000-4000-8000-000000000042";  // an order
-const std::string SinRegistro = "00000000-0000-4000-8000-000000000000";
-const char *FotoPublica = "https://proyecto.supabase.co/storage/v1/object/public/reparaciones/"
-                          "aaaaaaaa-0000-4000-8000-00000000000a/7c9e6679/1_1741000000000.jpg";
-const char *SecretoJwt = "super-secreto-de-firma-con-32-caracteres";
+const std::string RepPgSeg1 = "7c9e6679-7425-40de-944b-e07fc1f90ae7";  // pending acceptance
+const std::string RepPgSeg2 = "7c9e6679-7425-40de-944b-e07fc1f90ae8";  // no phone recorded
+const std::string RepPgSeg3 = "7c9e6679-7425-40de-944b-e07fc1f90ae9";  // delivered
+const std::string RepPgSeg4 = "7c9e6679-7425-40de-944b-e07fc1f90aea";  // for the lock-out
+const std::string PedPgSeg1 = "a1b2c3d4-0000-4000-8000-000000000042";  // an order
+const std::string SinRegistroPgSeg = "00000000-0000-4000-8000-000000000000";
+const char *FotoPublicaPgSeg = "https://proyecto.supabase.co/storage/v1/object/public/reparaciones/"
+                               "aaaaaaaa-0000-4000-8000-00000000000a/7c9e6679/1_1741000000000.jpg";
+const char *SecretoJwtPgSeg = "super-secreto-de-firma-con-32-caracteres";
 
 Json reparacionPgSeguimiento(const std::string &id, const char *estado, Json telefono) {
     return {{"id", id},
@@ -52,7 +52,7 @@ Json reparacionPgSeguimiento(const std::string &id, const char *estado, Json tel
             {"numero_reparacion", "R-0042"},
             {"notas", "nota interna"},
             {"dependiente_nombre", "Luis"},
-            {"fotos", Json::array({FotoPublica})},
+            {"fotos", Json::array({FotoPublicaPgSeg})},
             {"presupuesto", 120},
             {"id_tienda", "T-9"}};
 }
@@ -61,12 +61,12 @@ const Json &filasPgSeguimiento() {
     static const Json filas = {
         {"empresas", {{{"id", EAPgSeguimiento}, {"nombre", "Alfa"}}}},
         {"reparaciones",
-         {reparacionPgSeguimiento(R1, "pendienteAceptacion", "612 345 678"),
-          reparacionPgSeguimiento(R2, "pendienteAceptacion", nullptr),
-          reparacionPgSeguimiento(R3, "entregado", "(+34) 600-111-222"),
-          reparacionPgSeguimiento(R4, "recepcionado", "699000111")}},
+         {reparacionPgSeguimiento(RepPgSeg1, "pendienteAceptacion", "612 345 678"),
+          reparacionPgSeguimiento(RepPgSeg2, "pendienteAceptacion", nullptr),
+          reparacionPgSeguimiento(RepPgSeg3, "entregado", "(+34) 600-111-222"),
+          reparacionPgSeguimiento(RepPgSeg4, "recepcionado", "699000111")}},
         {"pedidos_citas",
-         {{{"id", P1},
+         {{{"id", PedPgSeg1},
            {"empresa_id", EAPgSeguimiento},
            {"cliente_nombre", "Eva"},
            {"cliente_telefono", "600111333"},
@@ -88,19 +88,20 @@ Json llamadaPgSeguimiento(const std::string &id, Json telefono) {
 // Comparable between the engines: the photos only as a list (this engine hands its
 // local files, the hosted one signed addresses), the entry date as its instant, the
 // budget as a double.
-Json normalizarPgSeguimiento(const Json &v) {
-    if (!v.is_object()) return v;
-    Json o = Json::object();
+nlohmann::json normalizarPgSeguimiento(const Json &v) {
+    if (!v.is_object()) return nlohmann::json::parse(v.dump());
+    nlohmann::json o = nlohmann::json::object();
     for (const auto &[k, x] : v.items()) {
-        if (k == "fotos")
+        if (k == "fotos") {
             o[k] = x.is_array() ? "lista" : "?";
-        else if (k == "fecha_entrada" && x.is_string()) {
+        } else if (k == "fecha_entrada" && x.is_string()) {
             const auto t = qx::leerFechaIso(x.get<std::string>());
             o[k] = t ? qx::fechaIsoUtc(*t) : "?";
-        } else if (k == "presupuesto" && x.is_number())
+        } else if (k == "presupuesto" && x.is_number()) {
             o[k] = x.get<double>();
-        else
-            o[k] = x;
+        } else {
+            o[k] = nlohmann::json::parse(x.dump());
+        }
     }
     return o;
 }
@@ -152,35 +153,35 @@ private Q_SLOTS:
         const QString c = QStringLiteral("consultar_seguimiento_reparacion");
         const QString a = QStringLiteral("aceptar_presupuesto_reparacion");
         auto q = [](const std::string &s) { return QString::fromStdString(s); };
-        QTest::newRow("sin teléfono: nada del registro") << c << q(R1) << "-"
+        QTest::newRow("sin teléfono: nada del registro") << c << q(RepPgSeg1) << "-"
                                                          << "false";
-        QTest::newRow("teléfono con prefijo y guiones") << c << q(R1) << "+34 612-345-678"
+        QTest::newRow("teléfono con prefijo y guiones") << c << q(RepPgSeg1) << "+34 612-345-678"
                                                         << "true reparacion pendienteAceptacion";
-        QTest::newRow("teléfono que no coincide") << c << q(R1) << "612 345 679"
+        QTest::newRow("teléfono que no coincide") << c << q(RepPgSeg1) << "612 345 679"
                                                   << "false";
         QTest::newRow("id de ningún registro, como un teléfono erróneo")
-            << c << q(SinRegistro) << "612345678"
+            << c << q(SinRegistroPgSeg) << "612345678"
             << "false";
         QTest::newRow("id que no es un uuid") << c << "abc"
                                               << "612345678"
                                               << "false";
-        QTest::newRow("reparación sin teléfono, campo vacío") << c << q(R2) << ""
+        QTest::newRow("reparación sin teléfono, campo vacío") << c << q(RepPgSeg2) << ""
                                                               << "false";
-        QTest::newRow("reparación sin teléfono, espacios") << c << q(R2) << " - "
+        QTest::newRow("reparación sin teléfono, espacios") << c << q(RepPgSeg2) << " - "
                                                            << "false";
-        QTest::newRow("aceptar con teléfono erróneo") << a << q(R1) << "611111111"
+        QTest::newRow("aceptar con teléfono erróneo") << a << q(RepPgSeg1) << "611111111"
                                                       << "false false";
-        QTest::newRow("aceptar") << a << q(R1) << "(612) 345 678"
+        QTest::newRow("aceptar") << a << q(RepPgSeg1) << "(612) 345 678"
                                  << "true true presupuestoAceptado";
-        QTest::newRow("aceptar otra vez: nada cambia") << a << q(R1) << "612345678"
+        QTest::newRow("aceptar otra vez: nada cambia") << a << q(RepPgSeg1) << "612345678"
                                                        << "true false presupuestoAceptado";
-        QTest::newRow("consultar tras aceptar") << c << q(R1) << "612345678"
+        QTest::newRow("consultar tras aceptar") << c << q(RepPgSeg1) << "612345678"
                                                 << "true reparacion presupuestoAceptado";
-        QTest::newRow("aceptar una reparación entregada") << a << q(R3) << "600 111 222"
+        QTest::newRow("aceptar una reparación entregada") << a << q(RepPgSeg3) << "600 111 222"
                                                           << "true false entregado";
-        QTest::newRow("un pedido") << c << q(P1) << "600111333"
+        QTest::newRow("un pedido") << c << q(PedPgSeg1) << "600111333"
                                    << "true pedido citaFijada";
-        QTest::newRow("aceptar un pedido no lo cambia") << a << q(P1) << "600111333"
+        QTest::newRow("aceptar un pedido no lo cambia") << a << q(PedPgSeg1) << "600111333"
                                                         << "true false citaFijada";
     }
     // The engines are driven through the same calls in order, each on its own copy of
@@ -248,8 +249,8 @@ private Q_SLOTS:
         for (const auto &[tabla, filas] : filasPgSeguimiento().items())
             b.insertar(tabla, filas, false);
         const char *c = "consultar_seguimiento_reparacion";
-        const Json bueno = llamadaPgSeguimiento(R4, "699 000 111");
-        const Json malo = llamadaPgSeguimiento(R4, "699000112");
+        const Json bueno = llamadaPgSeguimiento(RepPgSeg4, "699 000 111");
+        const Json malo = llamadaPgSeguimiento(RepPgSeg4, "699000112");
         QCOMPARE(llamarPg(c, bueno).value("verificado", false), true);
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(llamarPg(c, malo).value("verificado", true), false);
@@ -263,23 +264,24 @@ private Q_SLOTS:
         }
         QCOMPARE(llamarPg(c, bueno).value("verificado", true), false);
         QCOMPARE(llamarSqlite(b, c, bueno).value("verificado", true), false);
-        const Json aceptarPg =
-            llamarPg("aceptar_presupuesto_reparacion", llamadaPgSeguimiento(R4, "699000111"));
+        const Json aceptarPg = llamarPg("aceptar_presupuesto_reparacion",
+                                        llamadaPgSeguimiento(RepPgSeg4, "699000111"));
         QCOMPARE(aceptarPg.value("verificado", true), false);
         // An id of no record locks out the same way.
-        for (int i = 0; i < 5; ++i) llamarPg(c, llamadaPgSeguimiento(SinRegistro, "600000000"));
+        for (int i = 0; i < 5; ++i)
+            llamarPg(c, llamadaPgSeguimiento(SinRegistroPgSeg, "600000000"));
         QCOMPARE(
             comoPropietario(
                 QStringLiteral(
                     "SELECT bloqueado_hasta > now() FROM seguimiento_intentos WHERE clave = '%1';")
-                    .arg(QString::fromStdString(SinRegistro))),
+                    .arg(QString::fromStdString(SinRegistroPgSeg))),
             QStringLiteral("t"));
 
         // The lock ends.
         QVERIFY(!comoPropietario(QStringLiteral("UPDATE seguimiento_intentos SET bloqueado_hasta"
                                                 " = now() - interval '1 second';"))
                      .startsWith(QStringLiteral("error")));
-        b.actualizar(Query("seguimiento_intentos").eq("clave", R4),
+        b.actualizar(Query("seguimiento_intentos").eq("clave", RepPgSeg4),
                      Json{{"bloqueado_hasta", "2000-01-01T00:00:00.000Z"}}, false);
         QCOMPARE(llamarPg(c, bueno).value("verificado", false), true);
         QCOMPARE(llamarSqlite(b, c, bueno).value("verificado", false), true);
@@ -310,13 +312,13 @@ private Q_SLOTS:
     // names that object and lasts ten minutes. The public address is never handed out.
     void fotosFirmadas() {
         const char *c = "consultar_seguimiento_reparacion";
-        const Json r = llamadaPgSeguimiento(R3, "600111222");
+        const Json r = llamadaPgSeguimiento(RepPgSeg3, "600111222");
         QVERIFY(llamarPg(c, r).at("fotos") == Json::array());
         const QString vault = comoPropietario(
             QStringLiteral("CREATE SCHEMA vault; CREATE TABLE vault.decrypted_secrets (name text, "
                            "decrypted_secret text); INSERT INTO vault.decrypted_secrets VALUES "
                            "('otro', 'x'), ('quexal_jwt_secret', '%1');")
-                .arg(QLatin1String(SecretoJwt)));
+                .arg(QLatin1String(SecretoJwtPgSeg)));
         QVERIFY2(!vault.startsWith(QStringLiteral("error")), qPrintable(vault));
         const Json fotos = llamarPg(c, r).at("fotos");
         QCOMPARE(fotos.size(), std::size_t(1));
@@ -328,9 +330,9 @@ private Q_SLOTS:
         const QStringList partes =
             QUrlQuery(url).queryItemValue(QStringLiteral("token")).split(QLatin1Char('.'));
         QCOMPARE(partes.size(), 3);
-        const QByteArray firma =
-            QMessageAuthenticationCode::hash((partes[0] + QLatin1Char('.') + partes[1]).toUtf8(),
-                                             QByteArray(SecretoJwt), QCryptographicHash::Sha256);
+        const QByteArray firma = QMessageAuthenticationCode::hash(
+            (partes[0] + QLatin1Char('.') + partes[1]).toUtf8(), QByteArray(SecretoJwtPgSeg),
+            QCryptographicHash::Sha256);
         QCOMPARE(partes[2].toUtf8(),
                  firma.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
         const auto b64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;

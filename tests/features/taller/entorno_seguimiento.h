@@ -55,7 +55,8 @@ struct EntornoSeguimiento {
         b.open(QIODevice::WriteOnly);
         img.save(&b, "PNG");
         const std::string ruta = empresa.empresaId + "/fotos/" + nombre;
-        return esperar(backend->upload("reparaciones", ruta, bytes, "image/png"));
+        esperar(backend->upload("reparaciones", ruta, bytes, "image/png"));
+        return backend->publicUrl("reparaciones", ruta);
     }
 
     // Inserts a repair of the company with `cambios` over a full row; its id.

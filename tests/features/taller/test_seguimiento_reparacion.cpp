@@ -26,7 +26,7 @@ QStringList tarjetasSeguimiento(QWidget *pagina) {
     return out;
 }
 
-QString textoDe(QWidget *pagina, const char *nombre) {
+QString textoPruebaSeguimiento(QWidget *pagina, const char *nombre) {
     auto *l = pagina->findChild<QLabel *>(QLatin1String(nombre));
     return l && l->isVisibleTo(pagina) ? l->text() : QString();
 }
@@ -48,12 +48,10 @@ class TestSeguimientoReparacion : public QObject {
     // Opens the repair and passes the phone check.
     SeguimientoReparacionScreen *verificada(const std::string &id) {
         auto *p = e_->abrir(id);
-        if (!p) return nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(!p->cargando(), 3000);
+        if (!p || !QTest::qWaitFor([p] { return !p->cargando(); }, 3000)) return nullptr;
         teclearSeguimiento(p, QStringLiteral("600123456"));
         QTest::keyClick(p->campoTelefono(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(p->verificado(), 3000);
-        return p;
+        return QTest::qWaitFor([p] { return p->verificado(); }, 3000) ? p : nullptr;
     }
 
 private Q_SLOTS:
@@ -65,8 +63,8 @@ private Q_SLOTS:
         auto *p = e_->abrir("_");
         QVERIFY(p);
         QTRY_VERIFY(!p->cargando());
-        QCOMPARE(textoDe(p, "textoError"), QStringLiteral("Acceso no disponible"));
-        QCOMPARE(textoDe(p, "pieSeguimiento"),
+        QCOMPARE(textoPruebaSeguimiento(p, "textoError"), QStringLiteral("Acceso no disponible"));
+        QCOMPARE(textoPruebaSeguimiento(p, "pieSeguimiento"),
                  QStringLiteral("Powered by Quexal · seguimiento.taller.example"));
         QCOMPARE(e_->backend->fallos().llamadas(kRpcConsultaSeguimiento), 0);
     }
@@ -75,7 +73,7 @@ private Q_SLOTS:
         e_->backend->fallos().fallarSiguientes(kRpcConsultaSeguimiento, 1);
         auto *p = e_->abrir(e_->reparacion({}));
         QTRY_VERIFY(!p->cargando());
-        QCOMPARE(textoDe(p, "textoError"),
+        QCOMPARE(textoPruebaSeguimiento(p, "textoError"),
                  QStringLiteral("Error al cargar: Fallo de red simulado"));
     }
 
@@ -101,13 +99,13 @@ private Q_SLOTS:
         teclearSeguimiento(p, QStringLiteral("600 12 34 57"));
         continuar->click();
         QTRY_VERIFY(p->noCoincide());
-        QCOMPARE(textoDe(p, "textoNoCoincide"),
+        QCOMPARE(textoPruebaSeguimiento(p, "textoNoCoincide"),
                  QStringLiteral("Número no coincide. Compruébalo e inténtalo de nuevo."));
         QVERIFY(!p->verificado());
         QVERIFY(tarjetasSeguimiento(p).isEmpty());
         QTest::keyClick(p->campoTelefono(), Qt::Key_8);
         QVERIFY(!p->noCoincide());
-        QVERIFY(textoDe(p, "textoNoCoincide").isEmpty());
+        QVERIFY(textoPruebaSeguimiento(p, "textoNoCoincide").isEmpty());
 
         teclearSeguimiento(p, QStringLiteral("+34 (600) 12-34-56"));
         QTest::keyClick(p->campoTelefono(), Qt::Key_Return);
@@ -115,9 +113,10 @@ private Q_SLOTS:
         QTRY_VERIFY(tarjetasSeguimiento(p).size() == 4);
         QCOMPARE(tarjetasSeguimiento(p),
                  (QStringList{"Dispositivo", "Avería descrita", "Fechas", "Presupuesto"}));
-        QCOMPARE(textoDe(p, "numeroRegistro"), QStringLiteral("R-0012"));
-        QCOMPARE(textoDe(p, "textoEstado"), QStringLiteral("Estado: Pdte. aceptar ppto."));
-        QCOMPARE(textoDe(p, "importePresupuesto"), QStringLiteral("89,90 €"));
+        QCOMPARE(textoPruebaSeguimiento(p, "numeroRegistro"), QStringLiteral("R-0012"));
+        QCOMPARE(textoPruebaSeguimiento(p, "textoEstado"),
+                 QStringLiteral("Estado: Pdte. aceptar ppto."));
+        QCOMPARE(textoPruebaSeguimiento(p, "importePresupuesto"), QStringLiteral("89,90 €"));
         QStringList valores;
         for (auto *l : p->findChildren<QLabel *>(QStringLiteral("valorFila"))) valores << l->text();
         QCOMPARE(valores, (QStringList{"Móvil", "Zentra", "K2 Pro", "356789012345678", "05/03/2026",
@@ -215,7 +214,8 @@ private Q_SLOTS:
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoSeguimiento("dialogoAceptarPresupuesto")));
         d->findChild<QPushButton *>(QStringLiteral("confirmarAceptacion"))->click();
-        QTRY_COMPARE(textoDe(p, "textoEstado"), QStringLiteral("Estado: Pdte. entrega"));
+        QTRY_COMPARE(textoPruebaSeguimiento(p, "textoEstado"),
+                     QStringLiteral("Estado: Pdte. entrega"));
         QVERIFY(!p->aceptado());
         QVERIFY(!p->findChild<QWidget *>(QStringLiteral("bannerExito")));
         QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("aceptarPresupuesto")));
