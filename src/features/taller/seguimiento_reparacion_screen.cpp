@@ -51,7 +51,7 @@ QString estiloPaginaSeguimiento() {
                "#seguimientoReparacion #tarjetaSeguimiento { background: white;"
                " border: 1px solid #E5E7EB; border-radius: 14px; }"
                "#seguimientoReparacion QLineEdit { background: white; color: %1;"
-               " border: 1px solid #D1D5DB; border-radius: 12px; padding: 12px 12px 12px 40px;"
+               " border: 1px solid #D1D5DB; border-radius: 12px; padding: 12px 12px 12px 6px;"
                " font-size: 16px; }"
                "#seguimientoReparacion QLineEdit:focus { border: 2px solid #0D9488; }"
                "#seguimientoReparacion QPushButton#continuarSeguimiento,"
@@ -173,6 +173,7 @@ QWidget *chipEstadoSeguimiento(const QString &etiqueta, const QColor &color, QWi
         QStringLiteral("Estado: ") + etiqueta,
         QStringLiteral("color: %1; font-size: 14px; font-weight: 700;").arg(color.name()), chip);
     t->setObjectName(QStringLiteral("textoEstado"));
+    t->setWordWrap(false);
     l->addWidget(t);
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return chip;
@@ -667,7 +668,8 @@ QWidget *SeguimientoReparacionScreen::botonAceptar() {
 QCoro::Task<void> SeguimientoReparacionScreen::confirmarAceptacion() {
     QPointer<SeguimientoReparacionScreen> yo(this);
     if (aceptando_) co_return;
-    const bool si = co_await preguntarAceptacionSeguimiento(this);
+    // Over the window, in the program's look (not under the page's own style sheet).
+    const bool si = co_await preguntarAceptacionSeguimiento(window());
     if (!yo || !si) co_return;
     aceptando_ = true;
     mostrarEstado();
