@@ -630,6 +630,16 @@ CREATE TABLE reparaciones (
   factura_id uuid
 );
 
+-- Wrong phones given on the public tracking page, per id asked for (also ids of no
+-- record, which lock out alike): the failures of the current run, the last one, and the
+-- end of a lock-out. Written and read by the tracking procedures only.
+CREATE TABLE seguimiento_intentos (
+  clave text NOT NULL PRIMARY KEY,
+  fallos integer NOT NULL DEFAULT 0,
+  ultimo_fallo timestamptz,
+  bloqueado_hasta timestamptz
+);
+
 -- A customer order or appointment of the workshop. Inserted without id; fecha_entrada
 -- and fecha_cita are local ISO-8601 text without zone, written by the program.
 CREATE TABLE pedidos_citas (

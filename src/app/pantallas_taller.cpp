@@ -4,6 +4,7 @@
 #include "features/taller/consultas_taller_sheet.h"
 #include "features/taller/lista_reparaciones_screen.h"
 #include "features/taller/nuevo_pedido_cita_sheet.h"
+#include "features/taller/seguimiento_reparacion_screen.h"
 #include "features/taller/taller_screen.h"
 #include "features/tpv/tpv_screen.h"
 
@@ -59,6 +60,10 @@ void registrarPantallasTaller(AppRouter &router, ContextoApp &app) {
                      [&app](const PaginaRuta &p) -> QWidget * {
                          return new ListaPedidosCitasScreen(app, conCabeceraTaller(p));
                      });
+    router.registrar(
+        QStringLiteral("SeguimientoReparacionScreen"), [&app](const PaginaRuta &p) -> QWidget * {
+            return new SeguimientoReparacionScreen(app, p.params.value(QStringLiteral("id")));
+        });
 }
 
 }  // namespace qx

@@ -49,6 +49,13 @@ private Q_SLOTS:
         backend_ = entorno_->backend.get();
         app_ = entorno_->app.get();
         entorno_->entrarAdministrador();
+        // Every screen is built now: the tracking page's route shows the stand-in page
+        // here, so that the stand-in and the keys are tried on a page of the router.
+        app_->router().registrar(QStringLiteral("SeguimientoReparacionScreen"),
+                                 [this](const PaginaRuta &p) -> QWidget * {
+                                     return new PantallaProvisional(
+                                         p, [this] { app_->router().volver(); });
+                                 });
         app_->ventana().resize(1000, 700);
         app_->ventana().show();
         app_->ventana().activateWindow();

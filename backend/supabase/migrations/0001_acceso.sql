@@ -42,8 +42,9 @@ DECLARE
   -- tickets added to the till only by the numbering and till procedures.
   lectura_de_empresa constant text[] := ARRAY['verifactu_cadena', 'numeros_reservados',
                                               'caja_tickets'];
-  -- The certificate and its key are read only by get_verifactu_certs.
-  solo_procedimientos constant text[] := ARRAY['verifactu_certificados'];
+  -- The certificate and its key are read only by get_verifactu_certs; the tracking
+  -- page's attempt counts only by its procedures.
+  solo_procedimientos constant text[] := ARRAY['verifactu_certificados', 'seguimiento_intentos'];
   v_de_empresa boolean;
 BEGIN
   SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a

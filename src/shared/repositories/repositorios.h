@@ -22,6 +22,7 @@
 #include "shared/repositories/listado_documentos.h"
 #include "shared/repositories/periodo_repository.h"
 #include "shared/repositories/presupuesto_capitulado_repository.h"
+#include "shared/repositories/seguimiento_repository.h"
 #include "shared/repositories/series_repository.h"
 #include "shared/repositories/taller_repository.h"
 #include "shared/repositories/ticket_repository.h"
@@ -95,6 +96,7 @@ public:
         return {backend_, std::move(empresaId)};
     }
     VersionRepository versiones() const { return VersionRepository(backend_); }
+    SeguimientoRepository seguimiento() const { return SeguimientoRepository(backend_); }
 
 private:
     Backend &backend_;

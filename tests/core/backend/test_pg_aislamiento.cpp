@@ -28,7 +28,7 @@ const QString UX =
 // Tables that only procedures reach (the migrations close them to every account), and
 // tables only procedures write (accounts read their own company's rows).
 const std::set<std::string> &soloProcedimientos() {
-    static const std::set<std::string> tablas{"verifactu_certificados"};
+    static const std::set<std::string> tablas{"verifactu_certificados", "seguimiento_intentos"};
     return tablas;
 }
 const std::set<std::string> &lecturaPropia() {
@@ -206,7 +206,10 @@ private Q_SLOTS:
             const std::vector<int> accesos{
                 contar(cuentaA), contar(sinEmpleado),
                 insertar(cuentaB, Json::array({filaMinima(t, EB, error)}), QStringLiteral("nueva")),
-                g.paso(cuentaA, QStringLiteral("DELETE FROM %1 WHERE empresa_id = :'a';").arg(T))};
+                g.paso(cuentaA, (t.columna("empresa_id")
+                                     ? QStringLiteral("DELETE FROM %1 WHERE empresa_id = :'a';")
+                                     : QStringLiteral("DELETE FROM %1;"))
+                                    .arg(T))};
             const int queda = contar(Sesion::servicio());
             EJECUTAR();
             PASO(r[size_t(semilla)].ok, semilla);

@@ -106,10 +106,13 @@ private Q_SLOTS:
             "SELECT string_agg(proname, ',') FROM pg_proc WHERE pronamespace = "
             "'public'::regnamespace"
             " AND prosecdef AND NOT coalesce(proconfig @> ARRAY['search_path=\"\"'], false);");
-        QTest::newRow("anon no llama a ninguna función")
+        // Only the two procedures of the public tracking page, which check the phone.
+        QTest::newRow("anon no llama a ninguna otra función")
             << QStringLiteral("SELECT string_agg(proname, ',') FROM pg_proc WHERE pronamespace = "
                               "'public'::regnamespace"
-                              " AND has_function_privilege('anon', oid, 'EXECUTE');");
+                              " AND has_function_privilege('anon', oid, 'EXECUTE')"
+                              " AND proname NOT IN ('consultar_seguimiento_reparacion',"
+                              " 'aceptar_presupuesto_reparacion');");
         QTest::newRow("authenticated llama a las suyas")
             << QStringLiteral("SELECT string_agg(f, ',') FROM unnest(ARRAY['mi_empresa_id()', "
                               "'consumir_numero(uuid,text,uuid)',"

@@ -1,0 +1,36 @@
+#include "shared/models/seguimiento.h"
+
+namespace qx {
+
+namespace {
+
+bool verdaderoSeguimiento(const Json &respuesta, const char *clave) {
+    return respuesta.is_object() && respuesta.value(clave, Json()) == Json(true);
+}
+
+}  // namespace
+
+VistaSeguimiento VistaSeguimiento::fromMap(const Json &respuesta) {
+    VistaSeguimiento v;
+    v.verificado = verdaderoSeguimiento(respuesta, "verificado");
+    if (!v.verificado) return v;
+    if (respuesta.value("tipo", Json()) == Json("pedido")) {
+        Json fila = respuesta;
+        fila["numero_pedido"] = respuesta.value("numero_reparacion", Json());
+        v.pedido = PedidoCita::fromMap(fila);
+    } else {
+        v.reparacion = Reparacion::fromMap(respuesta);
+    }
+    return v;
+}
+
+ResultadoAceptacion ResultadoAceptacion::fromMap(const Json &respuesta) {
+    ResultadoAceptacion r;
+    r.verificado = verdaderoSeguimiento(respuesta, "verificado");
+    r.cambiado = verdaderoSeguimiento(respuesta, "cambiado");
+    if (respuesta.is_object() && respuesta.value("estado", Json()).is_string())
+        r.estado = respuesta.at("estado").get<std::string>();
+    return r;
+}
+
+}  // namespace qx

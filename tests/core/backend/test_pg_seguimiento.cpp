@@ -1,0 +1,353 @@
+// The public tracking procedures of the hosted database, on a real PostgreSQL 15 called
+// as the anonymous role, side by side with the embedded engine's: the same answers for
+// the same calls (right phone in another form, wrong phone, unknown or malformed id, a
+// repair without phone, acceptance once, a repair the workshop moved on, an order),
+// the lock-out after five wrong phones, nothing of the tables reachable by the
+// anonymous role otherwise, and the photos handed out only as signed addresses.
+
+#include "core/backend/pg/base_quexal.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/fechas.h"
+#include "support/backend_memoria.h"
+#include "support/soporte.h"
+
+#include <QMessageAuthenticationCode>
+#include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <memory>
+
+using qx::Json;
+using qx::Query;
+using namespace qxtest::pg;
+
+namespace {
+
+const QString BDPgSeguimiento = QStringLiteral("quexal");
+const std::string EAPgSeguimiento = "aaaaaaaa-0000-4000-8000-00000000000a";
+const std::string RepPgSeg1 = "7c9e6679-7425-40de-944b-e07fc1f90ae7";  // pending acceptance
+const std::string RepPgSeg2 = "7c9e6679-7425-40de-944b-e07fc1f90ae8";  // no phone recorded
+const std::string RepPgSeg3 = "7c9e6679-7425-40de-944b-e07fc1f90ae9";  // delivered
+const std::string RepPgSeg4 = "7c9e6679-7425-40de-944b-e07fc1f90aea";  // for the lock-out
+const std::string PedPgSeg1 = "a1b2c3d4-0000-4000-8000-000000000042";  // an order
+const std::string SinRegistroPgSeg = "00000000-0000-4000-8000-000000000000";
+const char *FotoPublicaPgSeg = "https://proyecto.supabase.co/storage/v1/object/public/reparaciones/"
+                               "aaaaaaaa-0000-4000-8000-00000000000a/7c9e6679/1_1741000000000.jpg";
+const char *SecretoJwtPgSeg = "super-secreto-de-firma-con-32-caracteres";
+
+Json reparacionPgSeguimiento(const std::string &id, const char *estado, Json telefono) {
+    return {{"id", id},
+            {"empresa_id", EAPgSeguimiento},
+            {"cliente_nombre", "Ana Pérez"},
+            {"cliente_telefono", telefono},
+            {"dispositivo_tipo", "Móvil"},
+            {"marca", "Zentra"},
+            {"modelo", "K2"},
+            {"numero_serie", "356789012345678"},
+            {"descripcion", "Pantalla rota"},
+            {"estado", estado},
+            {"fecha_entrada", "2025-03-03T09:15:00.000Z"},
+            {"fecha_estimada", "2025-03-10"},
+            {"numero_reparacion", "R-0042"},
+            {"notas", "nota interna"},
+            {"dependiente_nombre", "Luis"},
+            {"fotos", Json::array({FotoPublicaPgSeg})},
+            {"presupuesto", 120},
+            {"id_tienda", "T-9"}};
+}
+
+const Json &filasPgSeguimiento() {
+    static const Json filas = {
+        {"empresas", {{{"id", EAPgSeguimiento}, {"nombre", "Alfa"}}}},
+        {"reparaciones",
+         {reparacionPgSeguimiento(RepPgSeg1, "pendienteAceptacion", "612 345 678"),
+          reparacionPgSeguimiento(RepPgSeg2, "pendienteAceptacion", nullptr),
+          reparacionPgSeguimiento(RepPgSeg3, "entregado", "(+34) 600-111-222"),
+          reparacionPgSeguimiento(RepPgSeg4, "recepcionado", "699000111")}},
+        {"pedidos_citas",
+         {{{"id", PedPgSeg1},
+           {"empresa_id", EAPgSeguimiento},
+           {"cliente_nombre", "Eva"},
+           {"cliente_telefono", "600111333"},
+           {"descripcion", "Instalación de antena"},
+           {"numero_pedido", "C-0007"},
+           {"estado", "citaFijada"},
+           {"fecha_entrada", "2025-03-01T10:00:00.000"},
+           {"fecha_cita", "2025-03-12T16:30:00.000"},
+           {"notas", "interna"},
+           {"fotos", Json::array()}}}},
+    };
+    return filas;
+}
+
+Json llamadaPgSeguimiento(const std::string &id, Json telefono) {
+    return {{"p_id", id}, {"p_telefono", std::move(telefono)}};
+}
+
+// Comparable between the engines: the photos only as a list (this engine hands its
+// local files, the hosted one signed addresses), the entry date as its instant, the
+// budget as a double.
+nlohmann::json normalizarPgSeguimiento(const Json &v) {
+    if (!v.is_object()) return nlohmann::json::parse(v.dump());
+    nlohmann::json o = nlohmann::json::object();
+    for (const auto &[k, x] : v.items()) {
+        if (k == "fotos") {
+            o[k] = x.is_array() ? "lista" : "?";
+        } else if (k == "fecha_entrada" && x.is_string()) {
+            const auto t = qx::leerFechaIso(x.get<std::string>());
+            o[k] = t ? qx::fechaIsoUtc(*t) : "?";
+        } else if (k == "presupuesto" && x.is_number()) {
+            o[k] = x.get<double>();
+        } else {
+            o[k] = nlohmann::json::parse(x.dump());
+        }
+    }
+    return o;
+}
+
+}  // namespace
+
+class TestPgSeguimiento : public QObject {
+    Q_OBJECT
+
+    ServidorPg servidor_;
+    qx::sqlite::Esquema esquema_;
+    std::unique_ptr<LlamadasRpc> rpc_;
+    std::unique_ptr<qx::SqliteBackend> sqlite_;  // the embedded engine of the case table
+
+    Json llamarPg(const char *nombre, const Json &p) {
+        const auto r = rpc_->llamar(nombre, p, Sesion::anonimo());
+        if (!r.codigo.isEmpty()) return "error " + r.codigo.toStdString();
+        return r.valores.at(0);
+    }
+    static Json llamarSqlite(qx::SqliteBackend &b, const char *nombre, const Json &p) {
+        try {
+            return qxtest::esperar(b.rpc(nombre, p));
+        } catch (const qx::BackendError &e) {
+            return "error " + e.code();
+        }
+    }
+    QString comoPropietario(const QString &sql) {
+        const auto r = servidor_.ejecutar(BDPgSeguimiento, sql);
+        return r.ok ? r.valor() : QStringLiteral("error ") + r.codigo;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QXTEST_PG_COMPROBAR_ARRANQUE(
+            arrancar(servidor_, BDPgSeguimiento, true, esquema_, filasPgSeguimiento()));
+        rpc_ = std::make_unique<LlamadasRpc>(servidor_, BDPgSeguimiento);
+    }
+    void cleanupTestCase() {
+        sqlite_.reset();
+        rpc_.reset();
+        servidor_.detener();
+    }
+
+    void ambosMotoresResponden_data() {
+        QTest::addColumn<QString>("procedimiento");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("telefono");  // "-": none
+        QTest::addColumn<QString>("esperado");  // the answer's verificado/cambiado/estado/tipo
+        const QString c = QStringLiteral("consultar_seguimiento_reparacion");
+        const QString a = QStringLiteral("aceptar_presupuesto_reparacion");
+        auto q = [](const std::string &s) { return QString::fromStdString(s); };
+        QTest::newRow("sin teléfono: nada del registro") << c << q(RepPgSeg1) << "-"
+                                                         << "false";
+        QTest::newRow("teléfono con prefijo y guiones") << c << q(RepPgSeg1) << "+34 612-345-678"
+                                                        << "true reparacion pendienteAceptacion";
+        QTest::newRow("teléfono que no coincide") << c << q(RepPgSeg1) << "612 345 679"
+                                                  << "false";
+        QTest::newRow("id de ningún registro, como un teléfono erróneo")
+            << c << q(SinRegistroPgSeg) << "612345678"
+            << "false";
+        QTest::newRow("id que no es un uuid") << c << "abc"
+                                              << "612345678"
+                                              << "false";
+        QTest::newRow("reparación sin teléfono, campo vacío") << c << q(RepPgSeg2) << ""
+                                                              << "false";
+        QTest::newRow("reparación sin teléfono, espacios") << c << q(RepPgSeg2) << " - "
+                                                           << "false";
+        QTest::newRow("aceptar con teléfono erróneo") << a << q(RepPgSeg1) << "611111111"
+                                                      << "false false";
+        QTest::newRow("aceptar") << a << q(RepPgSeg1) << "(612) 345 678"
+                                 << "true true presupuestoAceptado";
+        QTest::newRow("aceptar otra vez: nada cambia") << a << q(RepPgSeg1) << "612345678"
+                                                       << "true false presupuestoAceptado";
+        QTest::newRow("consultar tras aceptar") << c << q(RepPgSeg1) << "612345678"
+                                                << "true reparacion presupuestoAceptado";
+        QTest::newRow("aceptar una reparación entregada") << a << q(RepPgSeg3) << "600 111 222"
+                                                          << "true false entregado";
+        QTest::newRow("un pedido") << c << q(PedPgSeg1) << "600111333"
+                                   << "true pedido citaFijada";
+        QTest::newRow("aceptar un pedido no lo cambia") << a << q(PedPgSeg1) << "600111333"
+                                                        << "true false citaFijada";
+    }
+    // The engines are driven through the same calls in order, each on its own copy of
+    // the rows, and answer alike.
+    void ambosMotoresResponden() {
+        if (!sqlite_) {
+            sqlite_ = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
+            for (const auto &[tabla, filas] : filasPgSeguimiento().items())
+                sqlite_->insertar(tabla, filas, false);
+        }
+        qx::SqliteBackend *b = sqlite_.get();
+        QFETCH(QString, procedimiento);
+        QFETCH(QString, id);
+        QFETCH(QString, telefono);
+        QFETCH(QString, esperado);
+        const Json p = llamadaPgSeguimiento(id.toStdString(), telefono == QStringLiteral("-")
+                                                                  ? Json()
+                                                                  : Json(telefono.toStdString()));
+        const std::string nombre = procedimiento.toStdString();
+        const Json pg = llamarPg(nombre.c_str(), p);
+        const Json sq = llamarSqlite(*b, nombre.c_str(), p);
+        QVERIFY2(pg.is_object(), pg.dump().c_str());
+        QVERIFY2(normalizarPgSeguimiento(pg) == normalizarPgSeguimiento(sq),
+                 (pg.dump() + "\n" + sq.dump()).c_str());
+
+        QStringList resumen;
+        for (const char *k : {"verificado", "cambiado", "tipo", "estado"})
+            if (pg.contains(k))
+                resumen << QString::fromStdString(pg.at(k).is_string() ? pg.at(k).get<std::string>()
+                                                                       : pg.at(k).dump());
+        QCOMPARE(resumen.join(QLatin1Char(' ')), esperado);
+        if (pg.value("verificado", false)) {
+            std::set<std::string> claves;
+            for (const auto &[k, v] : pg.items()) claves.insert(k);
+            const bool pedido = pg.value("tipo", "") == "pedido";
+            const std::set<std::string> permitidas =
+                procedimiento == QStringLiteral("aceptar_presupuesto_reparacion")
+                    ? std::set<std::string>{"verificado", "cambiado", "estado"}
+                : pedido ? std::set<std::string>{"verificado", "tipo",        "numero_reparacion",
+                                                 "estado",     "descripcion", "fecha_entrada",
+                                                 "fecha_cita", "presupuesto", "fotos"}
+                         : std::set<std::string>{"verificado",
+                                                 "tipo",
+                                                 "numero_reparacion",
+                                                 "estado",
+                                                 "dispositivo_tipo",
+                                                 "marca",
+                                                 "modelo",
+                                                 "numero_serie",
+                                                 "descripcion",
+                                                 "fecha_entrada",
+                                                 "fecha_estimada",
+                                                 "presupuesto",
+                                                 "fotos"};
+            QVERIFY(claves == permitidas);
+        } else {
+            QVERIFY(!pg.contains("numero_reparacion") && !pg.contains("fotos"));
+        }
+    }
+
+    // The fifth wrong phone locks the id: then the right phone answers as a wrong one
+    // on both engines, until the lock ends; a match clears the count.
+    void bloqueoTrasCincoFallos() {
+        qx::SqliteBackend b(qxtest::opcionesEnMemoria());
+        for (const auto &[tabla, filas] : filasPgSeguimiento().items())
+            b.insertar(tabla, filas, false);
+        const char *c = "consultar_seguimiento_reparacion";
+        const Json bueno = llamadaPgSeguimiento(RepPgSeg4, "699 000 111");
+        const Json malo = llamadaPgSeguimiento(RepPgSeg4, "699000112");
+        QCOMPARE(llamarPg(c, bueno).value("verificado", false), true);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(llamarPg(c, malo).value("verificado", true), false);
+            QCOMPARE(llamarSqlite(b, c, malo).value("verificado", true), false);
+        }
+        QCOMPARE(llamarPg(c, bueno).value("verificado", false), true);  // clears the count
+        QCOMPARE(llamarSqlite(b, c, bueno).value("verificado", false), true);
+        for (int i = 0; i < 5; ++i) {
+            llamarPg(c, malo);
+            llamarSqlite(b, c, malo);
+        }
+        QCOMPARE(llamarPg(c, bueno).value("verificado", true), false);
+        QCOMPARE(llamarSqlite(b, c, bueno).value("verificado", true), false);
+        const Json aceptarPg = llamarPg("aceptar_presupuesto_reparacion",
+                                        llamadaPgSeguimiento(RepPgSeg4, "699000111"));
+        QCOMPARE(aceptarPg.value("verificado", true), false);
+        // An id of no record locks out the same way.
+        for (int i = 0; i < 5; ++i)
+            llamarPg(c, llamadaPgSeguimiento(SinRegistroPgSeg, "600000000"));
+        QCOMPARE(
+            comoPropietario(
+                QStringLiteral(
+                    "SELECT bloqueado_hasta > now() FROM seguimiento_intentos WHERE clave = '%1';")
+                    .arg(QString::fromStdString(SinRegistroPgSeg))),
+            QStringLiteral("t"));
+
+        // The lock ends.
+        QVERIFY(!comoPropietario(QStringLiteral("UPDATE seguimiento_intentos SET bloqueado_hasta"
+                                                " = now() - interval '1 second';"))
+                     .startsWith(QStringLiteral("error")));
+        b.actualizar(Query("seguimiento_intentos").eq("clave", RepPgSeg4),
+                     Json{{"bloqueado_hasta", "2000-01-01T00:00:00.000Z"}}, false);
+        QCOMPARE(llamarPg(c, bueno).value("verificado", false), true);
+        QCOMPARE(llamarSqlite(b, c, bueno).value("verificado", false), true);
+    }
+
+    // The anonymous role reaches repairs, orders and the attempt counts only through the
+    // two procedures.
+    void anonimoSoloPorLosProcedimientos_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("reparaciones") << "SELECT count(*) FROM public.reparaciones;";
+        QTest::newRow("pedidos") << "SELECT count(*) FROM public.pedidos_citas;";
+        QTest::newRow("intentos") << "SELECT count(*) FROM public.seguimiento_intentos;";
+        QTest::newRow("borrar intentos") << "DELETE FROM public.seguimiento_intentos;";
+        QTest::newRow("comprobación interna")
+            << "SELECT public._qx_comprobar_telefono_seguimiento('x', '612345678');";
+        QTest::newRow("fotos firmadas") << "SELECT public._qx_fotos_firmadas('[]'::jsonb);";
+        QTest::newRow("actualizar") << "UPDATE public.reparaciones SET estado = 'cobrado';";
+    }
+    void anonimoSoloPorLosProcedimientos() {
+        QFETCH(QString, sql);
+        const auto r = servidor_.ejecutar(BDPgSeguimiento, sql, Sesion::anonimo());
+        QVERIFY2(!r.ok, qPrintable(r.describir()));
+        QCOMPARE(r.codigo, QStringLiteral("42501"));
+    }
+
+    // Without the signing secret the view carries no photo; with it, each photo is an
+    // address of the storage service's signed form whose token (HS256 with the secret)
+    // names that object and lasts ten minutes. The public address is never handed out.
+    void fotosFirmadas() {
+        const char *c = "consultar_seguimiento_reparacion";
+        const Json r = llamadaPgSeguimiento(RepPgSeg3, "600111222");
+        QVERIFY(llamarPg(c, r).at("fotos") == Json::array());
+        const QString vault = comoPropietario(
+            QStringLiteral("CREATE SCHEMA vault; CREATE TABLE vault.decrypted_secrets (name text, "
+                           "decrypted_secret text); INSERT INTO vault.decrypted_secrets VALUES "
+                           "('otro', 'x'), ('quexal_jwt_secret', '%1');")
+                .arg(QLatin1String(SecretoJwtPgSeg)));
+        QVERIFY2(!vault.startsWith(QStringLiteral("error")), qPrintable(vault));
+        const Json fotos = llamarPg(c, r).at("fotos");
+        QCOMPARE(fotos.size(), std::size_t(1));
+        const QUrl url(QString::fromStdString(fotos.at(0).get<std::string>()));
+        QCOMPARE(url.host(), QStringLiteral("proyecto.supabase.co"));
+        QCOMPARE(url.path(), QStringLiteral("/storage/v1/object/sign/reparaciones/"
+                                            "aaaaaaaa-0000-4000-8000-00000000000a/7c9e6679/"
+                                            "1_1741000000000.jpg"));
+        const QStringList partes =
+            QUrlQuery(url).queryItemValue(QStringLiteral("token")).split(QLatin1Char('.'));
+        QCOMPARE(partes.size(), 3);
+        const QByteArray firma = QMessageAuthenticationCode::hash(
+            (partes[0] + QLatin1Char('.') + partes[1]).toUtf8(), QByteArray(SecretoJwtPgSeg),
+            QCryptographicHash::Sha256);
+        QCOMPARE(partes[2].toUtf8(),
+                 firma.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        const auto b64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+        const Json cabecera =
+            Json::parse(QByteArray::fromBase64(partes[0].toUtf8(), b64).toStdString());
+        const Json carga =
+            Json::parse(QByteArray::fromBase64(partes[1].toUtf8(), b64).toStdString());
+        QVERIFY(cabecera.at("alg") == "HS256");
+        QCOMPARE(carga.at("url").get<std::string>(),
+                 std::string("reparaciones/aaaaaaaa-0000-4000-8000-00000000000a/7c9e6679/"
+                             "1_1741000000000.jpg"));
+        QCOMPARE(carga.at("exp").get<long long>() - carga.at("iat").get<long long>(), 600LL);
+        QVERIFY(fotos.dump().find("/object/public/") == std::string::npos);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPgSeguimiento)
+#include "test_pg_seguimiento.moc"
