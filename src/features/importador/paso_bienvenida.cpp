@@ -169,6 +169,7 @@ void PasoBienvenida::mostrarDialogoExito(const QString &carpeta, const QStringLi
     ruta->setObjectName(QStringLiteral("rutaPlantillas"));
     ruta->setFont(fuente(familias::dmMono, 12));
     ruta->setWordWrap(true);
+    ruta->setMinimumWidth(420);
     ruta->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ruta->setStyleSheet(QStringLiteral("QLabel#rutaPlantillas { background: %1; border-radius: "
                                        "8px; padding: 8px; }")

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace qx {
@@ -160,7 +161,8 @@ QWidget *PasoImportacionWidget::panelColumnas() {
     desliz->setWidgetResizable(true);
     desliz->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     desliz->setStyleSheet(QStringLiteral("background: transparent;"));
-    desliz->setFixedHeight(chips->sizeHint().height() + 16);
+    desliz->setFixedHeight(chips->sizeHint().height() +
+                           desliz->horizontalScrollBar()->sizeHint().height() + 8);
     columnaDe(panel)->addWidget(desliz);
     return panel;
 }
