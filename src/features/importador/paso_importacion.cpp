@@ -193,7 +193,9 @@ QCoro::Task<void> PasoImportacionWidget::seleccionarArchivo() {
                                QStringLiteral("Libros de Excel (*.xlsx)"), kMaxLibroImportacion);
     if (!yo || !elegido) co_return;
     if (elegido->bytes.isEmpty()) {
-        mostrarError(this, QStringLiteral("No se pudo leer el archivo (solo .xlsx)"));
+        mostrarError(this, elegido->tamano > kMaxLibroImportacion
+                               ? QStringLiteral("El archivo es demasiado grande (máximo 64 MB).")
+                               : QStringLiteral("No se pudo leer el archivo (solo .xlsx)"));
         co_return;
     }
     leerArchivo(elegido->nombre, elegido->bytes);

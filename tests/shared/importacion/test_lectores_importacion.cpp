@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace qx;
 
 namespace {
@@ -345,6 +347,28 @@ private Q_SLOTS:
             QCOMPARE(QString::fromUtf8(e.what()),
                      QStringLiteral("No se pudo leer el archivo (solo .xlsx)"));
         }
+    }
+
+    // A long sheet reports its progress as it is read, rising up to the whole, and every
+    // row arrives.
+    void progresoDeLectura() {
+        LibroXlsx libro;
+        libro.hoja(QStringLiteral("Tickets TPV"));
+        for (int r = 3; r < 3003; ++r) {
+            libro.texto(r, 0, QStringLiteral("T2025/%1").arg(r));
+            libro.texto(r, 1, QStringLiteral("07/05/2026 12:11"));
+            libro.numero(r, 4, 1.5);
+        }
+        std::vector<double> avances;
+        const HojaXlsx h = leerPrimeraHoja(libro.cerrar(), [&](double p) { avances.push_back(p); });
+        QVERIFY(avances.size() >= 5);
+        QVERIFY(std::is_sorted(avances.begin(), avances.end()));
+        QCOMPARE(avances.back(), 1.0);
+        const ResultadoParseado r =
+            leerPlantilla(TipoImportacion::ticketsTpv, h, kEmpresaLectores, ahoraLectores());
+        QCOMPARE(r.tickets.size(), size_t(3000));
+        QCOMPARE(r.maximos->at("T"), qint64(3002));
+        QCOMPARE(r.importe.value(), QStringLiteral("4,500.00 €"));
     }
 
     // The template folder is under the platform's downloads folder.
