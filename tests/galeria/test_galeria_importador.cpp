@@ -70,8 +70,7 @@ private Q_SLOTS:
         e.sesion().themeMode = oscuro;
         AccionesImportador acciones;
         bool esperar = true;
-        acciones.importar = [&esperar](const ResultadoParseado &r,
-                                       std::string) -> QCoro::Task<QString> {
+        acciones.importar = [&esperar](ResultadoParseado r, std::string) -> QCoro::Task<QString> {
             if (esperar) co_await QCoro::sleepFor(std::chrono::seconds(20));
             co_return QStringLiteral("⚠ %1 facturas importadas, 1 con errores:\nF2024/0002: "
                                      "número repetido")

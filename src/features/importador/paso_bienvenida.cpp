@@ -211,9 +211,10 @@ QCoro::Task<void> PasoBienvenida::sincronizarContadores() {
     sincronizando_ = true;
     sincronizarBoton_->setEnabled(false);
     sincronizarBoton_->setText(QStringLiteral("Sincronizando…"));
+    const AccionSincronizar accion = sincronizar_;
     QString mensaje;
     try {
-        mensaje = co_await sincronizar_(empresaId_());
+        mensaje = co_await accion(empresaId_());
     } catch (const std::exception &e) {
         mensaje = QStringLiteral("⚠ ") + QString::fromUtf8(e.what());
     }

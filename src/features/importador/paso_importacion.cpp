@@ -420,11 +420,14 @@ void PasoImportacionWidget::construirResultado(QVBoxLayout *col) {
 QCoro::Task<void> PasoImportacionWidget::ejecutarImportacion() {
     if (!importar_ || !filas_) co_return;
     QPointer<PasoImportacionWidget> yo(this);
+    const AccionImportar accion = importar_;  // outlives this step if the user leaves
+    ResultadoParseado filas = *filas_;
+    const std::string empresa = empresaId_();
     irA(SubEstado::importando);
     QString texto;
     bool fallo = false;
     try {
-        texto = co_await importar_(*filas_, empresaId_());
+        texto = co_await accion(std::move(filas), empresa);
     } catch (const std::exception &e) {
         texto = QStringLiteral("Error inesperado: ") + QString::fromUtf8(e.what());
         fallo = true;

@@ -19,9 +19,10 @@ class QVBoxLayout;
 namespace qx {
 
 // Runs the import of one step's rows for a company and gives the result text (it begins
-// with "✓" when every row went in). None: this version cannot import yet.
+// with "✓" when every row went in). It gets its own copy of the rows: leaving the wizard
+// does not stop it. None: this version cannot import yet.
 using AccionImportar =
-    std::function<QCoro::Task<QString>(const ResultadoParseado &filas, std::string empresaId)>;
+    std::function<QCoro::Task<QString>(ResultadoParseado filas, std::string empresaId)>;
 
 enum class SubEstado { esperando, primeraRevision, segundaRevision, importando, completado, error };
 

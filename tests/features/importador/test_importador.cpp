@@ -232,8 +232,7 @@ private Q_SLOTS:
         QFETCH(bool, falla);
         AccionesImportador acciones;
         int llamadas = 0;
-        acciones.importar = [&](const ResultadoParseado &r,
-                                std::string empresa) -> QCoro::Task<QString> {
+        acciones.importar = [&](ResultadoParseado r, std::string empresa) -> QCoro::Task<QString> {
             ++llamadas;
             if (falla) throw std::runtime_error("sin conexión");
             co_return QStringLiteral("⚠ %1 de %2 importados (%3)")
