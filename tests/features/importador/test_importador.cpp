@@ -12,6 +12,7 @@
 #include "shared/widgets/qx_snack.h"
 
 #include <QApplication>
+#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace qx;
 
@@ -261,6 +263,31 @@ private Q_SLOTS:
             s.avanzar(QStringLiteral("x%1").arg(i), QStringLiteral("Omitido"));
         QCOMPARE(s.vistaPaso()->findChild<QLabel *>(QStringLiteral("titularResumen"))->text(),
                  QStringLiteral("Proceso de importación finalizado"));
+    }
+
+    // Leaving while an import runs does not stop it: the action gets to its end with the
+    // rows it was given.
+    void salirDuranteLaImportacion() {
+        QTimer fin;
+        fin.setSingleShot(true);
+        int importadas = -1;
+        AccionesImportador acciones;
+        acciones.importar = [&fin, &importadas](ResultadoParseado r,
+                                                std::string) -> QCoro::Task<QString> {
+            co_await qCoro(&fin, &QTimer::timeout);
+            importadas = r.numFilas();
+            co_return QStringLiteral("✓ hecho");
+        };
+        auto *s = new ImportadorScreen(e_->contexto(), acciones);
+        s->avanzar();
+        QVERIFY(paso(s)->leerArchivo(QStringLiteral("c.xlsx"),
+                                     libroClientes({{"Ana"}, {"Luis"}, {"Eva"}})));
+        paso(s)->irA(SubEstado::segundaRevision);
+        QTest::mouseClick(botonImportador(s->vistaPaso(), "confirmarImportar"), Qt::LeftButton);
+        QCOMPARE(paso(s)->subEstado(), SubEstado::importando);
+        delete s;  // the user left
+        fin.start(0);
+        QTRY_COMPARE(importadas, 3);
     }
 
     // "Cancelar" asks; "Seguir importando" stays where it was, "Salir" returns to the hub.
