@@ -46,7 +46,7 @@ class PruebaGaleriaImportador : public QObject {
     Q_OBJECT
 
     void guardar(QWidget *w, const QString &nombre) {
-        QTest::qWait(150);
+        QTest::qWait(350);  // past the step transition
         const QImage img = w->grab().toImage();
         QVERIFY(!img.isNull());
         QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));

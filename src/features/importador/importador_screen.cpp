@@ -5,11 +5,15 @@
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_theme.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace qx {
 
@@ -120,6 +124,41 @@ void ImportadorScreen::mostrarPaso() {
     if (QWidget *vieja = desliz_->takeWidget()) vieja->deleteLater();
     vista_ = nueva;
     desliz_->setWidget(nueva);
+    entrarConTransicion(nueva);
+}
+
+// The new step fades in over 250 ms while sliding into place from 4 % of its width to the
+// right; the effect is removed at the end so nothing is drawn through it afterwards.
+void ImportadorScreen::entrarConTransicion(QWidget *nueva) {
+    auto *opacidad = new QGraphicsOpacityEffect(nueva);
+    opacidad->setOpacity(0.0);
+    nueva->setGraphicsEffect(opacidad);
+    auto *anim = new QVariantAnimation(nueva);
+    anim->setDuration(250);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    QPointer<QWidget> vista(nueva);
+    auto *marco = nueva->layout();
+    const QMargins base = marco ? marco->contentsMargins() : QMargins();
+    connect(anim, &QVariantAnimation::valueChanged, nueva,
+            [vista, opacidad, marco, base](const QVariant &v) {
+                if (!vista) return;
+                const double t = v.toDouble();
+                opacidad->setOpacity(t);
+                if (marco) {
+                    const int desplazamiento = int((1.0 - t) * 0.04 * vista->width());
+                    marco->setContentsMargins(base.left() + desplazamiento, base.top(),
+                                              std::max(0, base.right() - desplazamiento),
+                                              base.bottom());
+                }
+            });
+    connect(anim, &QVariantAnimation::finished, nueva, [vista, marco, base] {
+        if (!vista) return;
+        if (marco) marco->setContentsMargins(base);
+        vista->setGraphicsEffect(nullptr);
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QWidget *ImportadorScreen::construirPaso() {

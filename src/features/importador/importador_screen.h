@@ -47,6 +47,7 @@ public:
 private:
     void construirCabecera(QVBoxLayout *raiz);
     void mostrarPaso();
+    void entrarConTransicion(QWidget *nueva);
     QWidget *construirPaso();
     QWidget *construirResumen();
 

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -134,7 +133,10 @@ QWidget *tablaVistaPrevia(const TablaVistaPrevia &t, QWidget *parent) {
     tabla->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int alto = tabla->horizontalHeader()->sizeHint().height() +
                      tabla->verticalHeader()->defaultSectionSize() * int(t.filas.size()) + 6;
-    tabla->setFixedHeight(alto + tabla->horizontalScrollBar()->sizeHint().height());
+    // Five columns of at least 110 px fit the narrowest window; a narrower one scrolls the
+    // table sideways.
+    tabla->setFixedHeight(alto);
+    tabla->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return tabla;
 }
 
