@@ -12,9 +12,10 @@ set(QUEXAL_CAPAS
   "shared/models       | quexal_models       | core"
   "shared/services     | quexal_services     | shared/models core"
   "shared/bc3          | quexal_bc3          | shared/models core"
+  "shared/importacion  | quexal_importacion  | shared/models core"
   "shared/repositories | quexal_repositories | shared/services shared/models core"
   "shared/printing     | quexal_printing     | shared/services shared/models core"
-  "shared/procesos     | quexal_procesos     | shared/printing shared/repositories shared/services shared/models core"
+  "shared/procesos     | quexal_procesos     | shared/importacion shared/printing shared/repositories shared/services shared/models core"
   "shared/widgets      | quexal_widgets      | shared core"
   "sesion              | quexal_sesion       | shared core"
   "features            | quexal_features     | sesion shared core"
@@ -47,5 +48,5 @@ set(QUEXAL_SOPORTE_PRUEBAS
 set(QUEXAL_CAPAS_SIN_WIDGETS
   core/util core/platform core/backend
   shared/models shared/services shared/repositories shared/printing shared/procesos
-  shared/bc3
+  shared/bc3 shared/importacion
 )

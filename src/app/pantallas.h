@@ -45,6 +45,9 @@ void registrarPantallasTaller(AppRouter &router,
 void registrarPantallasProductos(AppRouter &router,
                                  ContextoApp &app);  // catalogue, families, quick prices, stock
 
+void registrarPantallaImportador(AppRouter &router,
+                                 ContextoApp &app);  // "/opciones/importador"
+
 // Prints or shares a stored document through the program's printing environment (the
 // editor and the documents lists).
 QCoro::Task<QString> imprimirDocumento(ContextoApp *app, Documento documento);
@@ -67,6 +70,7 @@ inline void registrarPantallasAreas(AppRouter &router, ContextoApp &app) {
     registrarPantallasPresupuestos(router, app);
     registrarPantallasTaller(router, app);
     registrarPantallasProductos(router, app);
+    registrarPantallaImportador(router, app);
 }
 
 }  // namespace qx

@@ -1,21 +1,17 @@
 #include "shared/procesos/exportacion_horas.h"
 
+#include "core/platform/libro_xlsx.h"
 #include "core/util/fechas.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <stdexcept>
 
-#include <xlsxwriter.h>
-
 namespace qx {
 
 namespace {
-
-const char *const kNoGenerado = "No se pudo generar el archivo";
 
 struct Celdas {
     QString empleado, fecha, entrada, salida, estado;
@@ -40,40 +36,34 @@ Celdas celdasDe(const Fichaje &f, const QDateTime &ahora) {
     return c;
 }
 
-void texto(lxw_worksheet *hoja, int fila, int col, const QString &t, lxw_format *formato) {
-    const QByteArray utf8 = t.toUtf8();
-    if (worksheet_write_string(hoja, fila, col, utf8.constData(), formato) != LXW_NO_ERROR)
-        throw std::runtime_error(kNoGenerado);
-}
-
-void escribirHoja(lxw_workbook *libro, const std::vector<Fichaje> &filas, const QDateTime &ahora) {
-    lxw_worksheet *hoja = workbook_add_worksheet(libro, "Fichajes");
-    if (!hoja) throw std::runtime_error(kNoGenerado);
-    lxw_format *cabecera = workbook_add_format(libro);
-    format_set_bold(cabecera);
-    format_set_font_color(cabecera, LXW_COLOR_WHITE);
-    format_set_bg_color(cabecera, 0x1A916E);
-    format_set_align(cabecera, LXW_ALIGN_CENTER);
-    lxw_format *horas = workbook_add_format(libro);
-    format_set_num_format(horas, "0.00");
+void escribirHoja(LibroXlsx &libro, const std::vector<Fichaje> &filas, const QDateTime &ahora) {
+    libro.hoja(QStringLiteral("Fichajes"));
+    LibroXlsx::Estilo cab;
+    cab.negrita = true;
+    cab.colorLetra = 0xFFFFFF;
+    cab.fondo = 0x1A916E;
+    cab.centrado = true;
+    const int cabecera = libro.estilo(cab);
+    LibroXlsx::Estilo h;
+    h.formatoNumero = QStringLiteral("0.00");
+    const int horas = libro.estilo(h);
 
     static const char *const titulos[] = {"Empleado", "Fecha", "Entrada",
                                           "Salida",   "Horas", "Estado"};
     static const double anchos[] = {28, 12, 10, 10, 8, 18};
     for (int i = 0; i < 6; ++i) {
-        texto(hoja, 0, i, QString::fromLatin1(titulos[i]), cabecera);
-        worksheet_set_column(hoja, i, i, anchos[i], nullptr);
+        libro.texto(0, i, QString::fromLatin1(titulos[i]), cabecera);
+        libro.anchoColumna(i, anchos[i]);
     }
     int r = 1;
     for (const Fichaje &f : filas) {
         const Celdas c = celdasDe(f, ahora);
-        texto(hoja, r, 0, c.empleado, nullptr);
-        texto(hoja, r, 1, c.fecha, nullptr);
-        texto(hoja, r, 2, c.entrada, nullptr);
-        texto(hoja, r, 3, c.salida, nullptr);
-        if (c.horas && worksheet_write_number(hoja, r, 4, *c.horas, horas) != LXW_NO_ERROR)
-            throw std::runtime_error(kNoGenerado);
-        texto(hoja, r, 5, c.estado, nullptr);
+        libro.texto(r, 0, c.empleado);
+        libro.texto(r, 1, c.fecha);
+        libro.texto(r, 2, c.entrada);
+        libro.texto(r, 3, c.salida);
+        if (c.horas) libro.numero(r, 4, *c.horas, horas);
+        libro.texto(r, 5, c.estado);
         ++r;
     }
 }
@@ -81,23 +71,9 @@ void escribirHoja(lxw_workbook *libro, const std::vector<Fichaje> &filas, const 
 }  // namespace
 
 QByteArray libroHorasXlsx(const std::vector<Fichaje> &filas, const QDateTime &ahora) {
-    QTemporaryDir carpeta;
-    if (!carpeta.isValid()) throw std::runtime_error(kNoGenerado);
-    const QByteArray ruta = QFile::encodeName(carpeta.filePath(QStringLiteral("fichajes.xlsx")));
-    lxw_workbook *libro = workbook_new(ruta.constData());
-    if (!libro) throw std::runtime_error(kNoGenerado);
-    try {
-        escribirHoja(libro, filas, ahora);
-    } catch (...) {
-        workbook_close(libro);
-        throw;
-    }
-    if (workbook_close(libro) != LXW_NO_ERROR) throw std::runtime_error(kNoGenerado);
-    QFile f(QFile::decodeName(ruta));
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(kNoGenerado);
-    const QByteArray bytes = f.readAll();
-    if (bytes.isEmpty()) throw std::runtime_error(kNoGenerado);
-    return bytes;
+    LibroXlsx libro;
+    escribirHoja(libro, filas, ahora);
+    return libro.cerrar();
 }
 
 QString guardarLibroHoras(const QByteArray &bytes, const QDateTime &ahora, const QString &carpeta) {

@@ -1,0 +1,156 @@
+#include "features/importador/pasos_importador.h"
+
+namespace qx {
+
+namespace {
+
+std::vector<InfoPaso> construirPasos() {
+    const QString iva = QStringLiteral("21/10/4/0");
+    const QString fecha = QStringLiteral("dd/mm/yyyy");
+    const QString total = QStringLiteral("Total con IVA");
+    const QString conv = QStringLiteral("Nº si fue convertido");
+    return {
+        {TipoImportacion::clientes,
+         "Clientes y Proveedores",
+         "Se importan primero para poder vincularlos con facturas. Necesitas el NIF/CIF para el "
+         "cruce automático.",
+         Icono::Personas,
+         QColor(0x2563EB),
+         "clientes",
+         "Clientes",
+         "Se importan primero para vincularlos con facturas vía NIF/CIF",
+         {{"nombre", true, "Nombre completo o razón social"},
+          {"nombreComercial", false, ""},
+          {"nif", true, "NIF/CIF — imprescindible para el cruce con facturas"},
+          {"email", false, ""},
+          {"telefono", false, ""},
+          {"telefono2", false, ""},
+          {"direccion", false, ""},
+          {"cp", false, ""},
+          {"poblacion", false, ""},
+          {"provincia", false, ""},
+          {"esProveedor", false, "si/no — vacío = cliente"},
+          {"notas", false, ""}}},
+        {TipoImportacion::articulos,
+         "Artículos",
+         "Importa tu catálogo de productos y servicios. Las familias se crean automáticamente si "
+         "no existen.",
+         Icono::Inventario,
+         QColor(0x0891B2),
+         "articulos",
+         "Artículos",
+         "Tu catálogo de productos y servicios",
+         {{"nombre", true, ""},
+          {"descripcion", false, ""},
+          {"precio", true, "Con IVA incluido"},
+          {"iva", false, "21/10/4/0 — vacío = 21"},
+          {"familia", true, "Se crea si no existe"},
+          {"codigoBarras", false, "EAN-13, QR, referencia interna… — único por empresa"},
+          {"precioEditable", false, "si/no"},
+          {"descripcionEditable", false, "si/no"}}},
+        {TipoImportacion::albaranes,
+         "Albaranes",
+         "Importa tus albaranes / tickets de entrega. El contador de numeración se actualizará "
+         "automáticamente.",
+         Icono::Recibo,
+         QColor(0x059669),
+         "albaranes",
+         "Albaranes",
+         "Tickets y albaranes de entrega",
+         {{"NÚMERO TICKET", true, ""},
+          {"FECHA TICKET", true, fecha},
+          {"FECHA VENCIMIENTO", false, ""},
+          {"CLIENTE", true, ""},
+          {"DESCUENTO", false, "% informativo"},
+          {"BASE IMPONIBLE", true, ""},
+          {"IMPORTE", true, total},
+          {"TIPO DE IVA", false, iva},
+          {"MÉTODO DE PAGO", false, ""},
+          {"CONCEPTO", true, ""},
+          {"OBSERVACIONES", false, ""}}},
+        {TipoImportacion::presupuestos,
+         "Presupuestos",
+         "Importa tus presupuestos. Si fueron convertidos a albarán, proforma o factura, márcalo "
+         "en las columnas correspondientes.",
+         Icono::Documento,
+         QColor(0x7C3AED),
+         "presupuestos",
+         "Presupuestos",
+         "Presupuestos con su estado de conversión",
+         {{"NÚMERO PRESUPUESTO", true, ""},
+          {"FECHA PRESUPUESTO", true, fecha},
+          {"FECHA VENCIMIENTO", false, ""},
+          {"IMPORTE", true, total},
+          {"TIPO DE IVA", false, iva},
+          {"MÉTODO DE PAGO", false, ""},
+          {"CONCEPTO", true, ""},
+          {"OBSERVACIONES", false, ""},
+          {"ALBARAN", false, conv},
+          {"PROFORMA", false, conv},
+          {"FACTURA", false, conv}}},
+        {TipoImportacion::facturas,
+         "Facturas",
+         "Se importan al final para poder vincularlas con los clientes ya importados usando el "
+         "CIF. El contador de serie se actualizará.",
+         Icono::DocumentoRedondeado,
+         QColor(0xD97706),
+         "facturas",
+         "Facturas",
+         "Se importan al final para el cruce automático con clientes",
+         {{"NÚMERO FACTURA", true, ""},
+          {"FECHA FACTURA", true, fecha},
+          {"FECHA VENCIMIENTO", false, ""},
+          {"FECHA PAGO", false, "Si está relleno → cobrada"},
+          {"CLIENTE", true, ""},
+          {"CIF CLIENTE", true, "Mismo que en la pestaña Clientes"},
+          {"IMPORTE", true, total},
+          {"TIPO DE IVA", false, iva},
+          {"MÉTODO DE PAGO", false, ""},
+          {"CONCEPTO", true, ""},
+          {"OBSERVACIONES", false, ""}}},
+        {TipoImportacion::ticketsTpv,
+         "Tickets de caja (TPV)",
+         "Importa los tickets cobrados en el TPV. Cada fila es un ticket con una línea de venta. "
+         "El contador de serie se actualizará automáticamente.",
+         Icono::Terminal,
+         QColor(0x0F766E),
+         "tickets_tpv",
+         "Tickets",
+         "Tickets cobrados en el TPV, con serie y fecha/hora",
+         {{"NÚMERO TICKET", true, "p.ej. A252026-0000564"},
+          {"FECHA/HORA", true, "dd/mm/yyyy HH:MM o dd/mm/yyyy"},
+          {"CLIENTE", false, "Nombre o vacío para contado"},
+          {"CONCEPTO", true, "Descripción del ticket"},
+          {"IMPORTE", true, total},
+          {"TIPO DE IVA", false, "21/10/4/0 (def: 21)"},
+          {"MÉTODO DE PAGO", false, "efectivo/tarjeta/transf."},
+          {"OPERADOR", false, "Nombre del operador/cajero"}}},
+        {TipoImportacion::cierres,
+         "Cierres de caja",
+         "Importa los cierres de turno/día. Incluye totales por método de pago y número de "
+         "tickets.",
+         Icono::RelojCandado,
+         QColor(0x7C3AED),
+         "cierres",
+         "Cierres",
+         "Cierres de turno con totales por método de pago",
+         {{"FECHA APERTURA", false, "dd/mm/yyyy HH:MM"},
+          {"FECHA CIERRE", true, "dd/mm/yyyy HH:MM"},
+          {"TOTAL VENTAS", true, "Importe total"},
+          {"Nº TICKETS", false, "Número de tickets del turno"},
+          {"EFECTIVO", false, "Total cobrado en efectivo"},
+          {"TARJETA", false, "Total cobrado con tarjeta"},
+          {"TRANSFERENCIA", false, "Total por transferencia"},
+          {"OPERADOR", false, "Nombre del operador"},
+          {"NOMBRE CIERRE", false, "Ej: Turno mañana 07/05/2026"}}},
+    };
+}
+
+}  // namespace
+
+const std::vector<InfoPaso> &pasosImportacion() {
+    static const std::vector<InfoPaso> pasos = construirPasos();
+    return pasos;
+}
+
+}  // namespace qx

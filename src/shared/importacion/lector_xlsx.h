@@ -1,0 +1,55 @@
+#pragma once
+// Reading the first sheet of an XLSX workbook (a zip of XML parts) as text cells.
+//
+// Every cell is given as text, trimmed: a text cell as typed; a whole number as its
+// digits ("23"); another number in its shortest decimal form with a point ("121.5"); a
+// boolean as "true" or "false"; a cell with a date format as its local wall-clock value
+// in ISO form ("2024-03-15", "2024-03-15T14:30:00.000", no zone), a time-only cell as
+// "14:30:00"; a formula by the result the spreadsheet stored with it. A cell without a
+// value reads "".
+//
+// Anything that is not such a workbook (an old .xls, a damaged or truncated file, a zip
+// of something else) throws ErrorLecturaXlsx with «No se pudo leer el archivo (solo
+// .xlsx)». Parts are read up to a size bound, so a small file that unpacks to gigabytes
+// is refused the same way.
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+namespace qx {
+
+class ErrorLecturaXlsx : public std::runtime_error {
+public:
+    ErrorLecturaXlsx();
+};
+
+class HojaXlsx {
+public:
+    QString nombre;
+    // Number of rows up to the last one holding a cell (row indexes start at 0).
+    int filas() const { return filas_; }
+    // "" when the cell has no value or lies outside the sheet.
+    QString celda(int fila, int columna) const;
+    // Whether the cell held a number (not a text, a date or a boolean).
+    bool esNumero(int fila, int columna) const;
+
+    void poner(int fila, int columna, const QString &texto, bool numero = false);
+
+    static constexpr int kColumnasHoja = 16384;
+
+private:
+    QHash<qint64, QString> datos_;  // by row × kColumnasHoja + column
+    QSet<qint64> numeros_;
+    int filas_ = 0;
+};
+
+// `progreso` (optional) is called now and then with the share of the sheet read, 0 to 1.
+HojaXlsx leerPrimeraHoja(const QByteArray &xlsx, const std::function<void(double)> &progreso = {});
+
+}  // namespace qx

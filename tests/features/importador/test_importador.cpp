@@ -1,0 +1,315 @@
+// The data importer through the real composition, reached from the options hub: the
+// welcome step writes the seven templates into the downloads folder; an import step reads
+// a workbook chosen in the open dialog, shows its rows and the rows left out, and asks
+// twice; unreadable and empty files are told; skipping every step ends in the summary;
+// the import action's result reaches the step and the summary; leaving asks first.
+
+#include "core/platform/libro_xlsx.h"
+#include "features/home/entorno_home.h"
+#include "features/importador/importador_screen.h"
+#include "features/opciones/opciones_screen.h"
+#include "shared/widgets/elegir_archivo.h"
+#include "shared/widgets/qx_snack.h"
+
+#include <QApplication>
+#include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace qx;
+
+namespace {
+
+QStringList avisosImportador(QWidget *ventana) {
+    QStringList r;
+    for (auto *b : ventana->findChildren<QWidget *>(QString::fromLatin1(snack::nombreBarra)))
+        for (auto *l : b->findChildren<QLabel *>())
+            if (!l->text().isEmpty()) r << l->text();
+    return r;
+}
+
+QDialog *dialogoImportador(const QString &nombre) {
+    for (int i = 0; i < 300; ++i) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w);
+                d && d->objectName() == nombre && d->isVisible())
+                return d;
+        QTest::qWait(10);
+    }
+    return nullptr;
+}
+
+QPushButton *botonImportador(QWidget *raiz, const char *nombre) {
+    return raiz->findChild<QPushButton *>(QString::fromLatin1(nombre));
+}
+
+// A clients workbook as a user fills the template: three fixed rows, then `filas`.
+QByteArray libroClientes(const std::vector<QStringList> &filas) {
+    LibroXlsx libro;
+    libro.hoja(QStringLiteral("Clientes"));
+    libro.texto(0, 0, QStringLiteral("NOMBRE / RAZÓN SOCIAL *"));
+    libro.texto(2, 0, QStringLiteral("Comercial Ejemplo S.L."));
+    for (int r = 0; r < int(filas.size()); ++r)
+        for (int c = 0; c < filas[size_t(r)].size(); ++c)
+            libro.texto(3 + r, c, filas[size_t(r)][c]);
+    return libro.cerrar();
+}
+
+QString escribirImportador(const QString &nombre, const QByteArray &bytes) {
+    const QString ruta = QDir(qxtest::carpetaTemporal()).filePath(nombre);
+    QFile f(ruta);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return ruta;
+}
+
+}  // namespace
+
+class PruebaImportador : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<qxtest::EntornoHome> e_;
+
+    AppRouter &router() { return e_->app->router(); }
+    QWidget *ventana() { return &e_->app->ventana(); }
+    ImportadorScreen *abrirImportador() {
+        e_->sesion().opcionesDesbloqueadas = true;
+        router().go(QStringLiteral("/opciones"));
+        router().push(QStringLiteral("/opciones/importador"));
+        return qobject_cast<ImportadorScreen *>(router().paginaActual());
+    }
+    QString cabecera(ImportadorScreen *s) {
+        return s->findChild<QLabel *>(QStringLiteral("cabeceraDerecha"))->text();
+    }
+    PasoImportacionWidget *paso(ImportadorScreen *s) {
+        return qobject_cast<PasoImportacionWidget *>(s->vistaPaso());
+    }
+    // Picks `ruta` in the open dialog of the step's file button.
+    void elegirEnDialogo(ImportadorScreen *s, const QString &ruta) {
+        QTest::mouseClick(botonImportador(s->vistaPaso(), "botonArchivo"), Qt::LeftButton);
+        auto *d = qobject_cast<QFileDialog *>(
+            dialogoImportador(QString::fromLatin1(kNombreDialogoAbrir)));
+        QVERIFY(d);
+        d->selectFile(ruta);
+        QMetaObject::invokeMethod(d, "accept");
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() {
+        e_ = std::make_unique<qxtest::EntornoHome>();
+        e_->entrar();
+        e_->elegir(UserRole::admin);
+        e_->app->ventana().resize(1100, 800);
+        e_->app->ventana().show();
+    }
+    void cleanup() { e_.reset(); }
+
+    // The welcome step writes the seven templates into Plantillas_Quexal under the
+    // downloads folder and lists them; a second time replaces them.
+    void descargaDePlantillas() {
+        ImportadorScreen *s = abrirImportador();
+        QVERIFY(s);
+        QCOMPARE(s->paso(), 0);
+        QCOMPARE(cabecera(s), QStringLiteral("Importador de datos"));
+        const QString carpeta =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
+                .filePath(QStringLiteral("Plantillas_Quexal"));
+        QDir(carpeta).removeRecursively();
+        for (int vez = 0; vez < 2; ++vez) {
+            QTest::mouseClick(botonImportador(s, "descargarPlantillas"), Qt::LeftButton);
+            QDialog *d = dialogoImportador(QStringLiteral("dialogoPlantillas"));
+            QVERIFY(d);
+            QStringList textos;
+            for (auto *l : d->findChildren<QLabel *>()) textos << l->text();
+            QVERIFY(textos.contains(QStringLiteral("Se han generado 7 archivos en:")));
+            QVERIFY(textos.contains(QStringLiteral("7_plantilla_cierres.xlsx")));
+            QCOMPARE(QDir(carpeta).entryList(QDir::Files).size(), 7);
+            d->reject();
+        }
+    }
+
+    // A workbook with a good row and a bad one: the good row is previewed, the bad one
+    // is named with its reason; the two checks; without an import in this version the
+    // confirmation stays disabled and the step is skipped.
+    void pasoConArchivo() {
+        ImportadorScreen *s = abrirImportador();
+        QTest::mouseClick(botonImportador(s, "comenzarImportacion"), Qt::LeftButton);
+        QCOMPARE(s->paso(), 1);
+        QCOMPARE(cabecera(s), QStringLiteral("Paso 1 de 7"));
+        std::vector<QStringList> filas;
+        for (int i = 0; i < 6; ++i)
+            filas.push_back({QStringLiteral("Cliente %1").arg(i), "", "b-1234567 4"});
+        elegirEnDialogo(s,
+                        escribirImportador(QStringLiteral("clientes.xlsx"), libroClientes(filas)));
+        QTRY_COMPARE(paso(s)->subEstado(), SubEstado::primeraRevision);
+        auto *tabla = s->vistaPaso()->findChild<QTableWidget *>();
+        QCOMPARE(tabla->rowCount(), 5);
+        QCOMPARE(tabla->item(0, 1)->text(), QStringLiteral("B12345674"));
+        QStringList textos;
+        for (auto *l : s->vistaPaso()->findChildren<QLabel *>()) textos << l->text();
+        QVERIFY(textos.contains(QStringLiteral("… y 1 registros más")));
+        QVERIFY(textos.contains(QStringLiteral("6 registros  ·  0 proveedores")));
+
+        QTest::mouseClick(botonImportador(s->vistaPaso(), "datosBien"), Qt::LeftButton);
+        QCOMPARE(paso(s)->subEstado(), SubEstado::segundaRevision);
+        QVERIFY(!botonImportador(s->vistaPaso(), "confirmarImportar")->isEnabled());
+        QTest::mouseClick(botonImportador(s->vistaPaso(), "revisarDatos"), Qt::LeftButton);
+        QCOMPARE(paso(s)->subEstado(), SubEstado::primeraRevision);
+        QTest::mouseClick(botonImportador(s->vistaPaso(), "otroArchivo"), Qt::LeftButton);
+        QCOMPARE(botonImportador(s->vistaPaso(), "botonArchivo")->text(),
+                 QStringLiteral("clientes.xlsx"));
+
+        // A file with a bad invoice row, on the invoices step.
+        for (int i = 0; i < 4; ++i)
+            QTest::mouseClick(botonImportador(s->vistaPaso(), "omitirPaso"), Qt::LeftButton);
+        QCOMPARE(s->paso(), 5);
+        LibroXlsx libro;
+        libro.hoja(QStringLiteral("Facturas"));
+        libro.texto(3, 0, QStringLiteral("F2024/0001"));
+        libro.texto(3, 1, QStringLiteral("15/03/2024"));
+        libro.texto(3, 6, QStringLiteral("121,00"));
+        libro.texto(4, 0, QStringLiteral("F2024/0002"));
+        libro.texto(4, 1, QStringLiteral("31/02/2024"));
+        QVERIFY(paso(s)->leerArchivo(QStringLiteral("facturas.xlsx"), libro.cerrar()));
+        auto *errores = s->vistaPaso()->findChild<QWidget *>(QStringLiteral("panelErrores"));
+        QVERIFY(errores);
+        QStringList lineas;
+        for (auto *l : errores->findChildren<QLabel *>()) lineas << l->text();
+        QVERIFY(lineas.contains(
+            QStringLiteral("Fila 5 · FECHA FACTURA: «31/02/2024» es una fecha imposible")));
+        QCOMPARE(paso(s)->resultado()->facturas.size(), size_t(1));
+    }
+
+    // An old .xls or a damaged file is told and the step keeps waiting; a template with
+    // only its three rows has no data.
+    void archivosSinDatos() {
+        ImportadorScreen *s = abrirImportador();
+        s->avanzar();
+        const QByteArray xls =
+            QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, 'x');
+        QVERIFY(!paso(s)->leerArchivo(QStringLiteral("viejo.xls"), xls));
+        QCOMPARE(paso(s)->subEstado(), SubEstado::esperando);
+        QTRY_VERIFY(avisosImportador(ventana()).contains(
+            QStringLiteral("No se pudo leer el archivo (solo .xlsx)")));
+        QVERIFY(!paso(s)->leerArchivo(QStringLiteral("vacio.xlsx"), libroClientes({})));
+        QTRY_VERIFY(avisosImportador(ventana()).contains(
+            QStringLiteral("El archivo no tiene datos válidos.")));
+        QCOMPARE(paso(s)->subEstado(), SubEstado::esperando);
+    }
+
+    // Skipping all seven steps leads to the summary with seven "Omitido" rows and the
+    // completed headline; "Ir al inicio" goes home.
+    void omitirTodo() {
+        ImportadorScreen *s = abrirImportador();
+        s->avanzar();
+        for (int i = 1; i <= 7; ++i) {
+            QCOMPARE(cabecera(s), QStringLiteral("Paso %1 de 7").arg(i));
+            QTest::mouseClick(botonImportador(s->vistaPaso(), "omitirPaso"), Qt::LeftButton);
+        }
+        QCOMPARE(s->paso(), 8);
+        QCOMPARE(cabecera(s), QString());
+        QCOMPARE(s->resultados().size(), 7);
+        QCOMPARE(s->vistaPaso()->findChildren<QWidget *>(QStringLiteral("filaResumen")).size(), 7);
+        QCOMPARE(s->vistaPaso()->findChild<QLabel *>(QStringLiteral("titularResumen"))->text(),
+                 QStringLiteral("¡Importación completada!"));
+        QTest::mouseClick(botonImportador(s->vistaPaso(), "irInicio"), Qt::LeftButton);
+        QCOMPARE(router().ubicacion(), QStringLiteral("/"));
+    }
+
+    // The import action's text: one with errors shows "Importación con errores" and turns
+    // the summary amber; a failure of the whole action is "Error inesperado: ".
+    void resultadoDeLaImportacion_data() {
+        QTest::addColumn<bool>("falla");
+        QTest::newRow("con errores") << false;
+        QTest::newRow("falla") << true;
+    }
+    void resultadoDeLaImportacion() {
+        QFETCH(bool, falla);
+        AccionesImportador acciones;
+        int llamadas = 0;
+        acciones.importar = [&](ResultadoParseado r, std::string empresa) -> QCoro::Task<QString> {
+            ++llamadas;
+            if (falla) throw std::runtime_error("sin conexión");
+            co_return QStringLiteral("⚠ %1 de %2 importados (%3)")
+                .arg(r.numFilas() - 1)
+                .arg(r.numFilas())
+                .arg(QString::fromStdString(empresa).left(4));
+        };
+        ImportadorScreen s(e_->contexto(), acciones);
+        s.avanzar();
+        QVERIFY(paso(&s)->leerArchivo(QStringLiteral("c.xlsx"),
+                                      libroClientes({{"Ana", "", "B12345674"}, {"Luis"}})));
+        paso(&s)->irA(SubEstado::segundaRevision);
+        QTest::mouseClick(botonImportador(s.vistaPaso(), "confirmarImportar"), Qt::LeftButton);
+        QTRY_VERIFY(paso(&s)->subEstado() == SubEstado::completado ||
+                    paso(&s)->subEstado() == SubEstado::error);
+        QCOMPARE(llamadas, 1);
+        const QString esperado =
+            falla ? QStringLiteral("Error inesperado: sin conexión")
+                  : QStringLiteral("⚠ 1 de 2 importados (%1)")
+                        .arg(QString::fromStdString(e_->empresa.empresaId).left(4));
+        QCOMPARE(s.vistaPaso()->findChild<QLabel *>(QStringLiteral("textoResultado"))->text(),
+                 esperado);
+        QTest::mouseClick(botonImportador(s.vistaPaso(), "siguientePaso"), Qt::LeftButton);
+        QCOMPARE(s.resultados().value(QStringLiteral("clientes")), esperado);
+        for (int i = 2; i <= 7; ++i)
+            s.avanzar(QStringLiteral("x%1").arg(i), QStringLiteral("Omitido"));
+        QCOMPARE(s.vistaPaso()->findChild<QLabel *>(QStringLiteral("titularResumen"))->text(),
+                 QStringLiteral("Proceso de importación finalizado"));
+    }
+
+    // Leaving while an import runs does not stop it: the action gets to its end with the
+    // rows it was given.
+    void salirDuranteLaImportacion() {
+        QTimer fin;
+        fin.setSingleShot(true);
+        int importadas = -1;
+        AccionesImportador acciones;
+        acciones.importar = [&fin, &importadas](ResultadoParseado r,
+                                                std::string) -> QCoro::Task<QString> {
+            co_await qCoro(&fin, &QTimer::timeout);
+            importadas = r.numFilas();
+            co_return QStringLiteral("✓ hecho");
+        };
+        auto *s = new ImportadorScreen(e_->contexto(), acciones);
+        s->avanzar();
+        QVERIFY(paso(s)->leerArchivo(QStringLiteral("c.xlsx"),
+                                     libroClientes({{"Ana"}, {"Luis"}, {"Eva"}})));
+        paso(s)->irA(SubEstado::segundaRevision);
+        QTest::mouseClick(botonImportador(s->vistaPaso(), "confirmarImportar"), Qt::LeftButton);
+        QCOMPARE(paso(s)->subEstado(), SubEstado::importando);
+        delete s;  // the user left
+        fin.start(0);
+        QTRY_COMPARE(importadas, 3);
+    }
+
+    // "Cancelar" asks; "Seguir importando" stays where it was, "Salir" returns to the hub.
+    void salir() {
+        ImportadorScreen *s = abrirImportador();
+        s->avanzar();
+        s->avanzar(QStringLiteral("clientes"), QStringLiteral("Omitido"));
+        QTest::mouseClick(botonImportador(s, "cancelarImportador"), Qt::LeftButton);
+        QDialog *d = dialogoImportador(QStringLiteral("dialogoSalirImportador"));
+        QVERIFY(d);
+        QTest::mouseClick(botonImportador(d, "seguirImportando"), Qt::LeftButton);
+        QTest::qWait(20);
+        QCOMPARE(router().paginaActual(), s);
+        QCOMPARE(s->paso(), 2);
+        QTest::mouseClick(botonImportador(s, "cancelarImportador"), Qt::LeftButton);
+        d = dialogoImportador(QStringLiteral("dialogoSalirImportador"));
+        QVERIFY(d);
+        QTest::mouseClick(botonImportador(d, "salirImportador"), Qt::LeftButton);
+        QTRY_COMPARE(router().ubicacion(), QStringLiteral("/opciones"));
+        QVERIFY(qobject_cast<OpcionesScreen *>(router().paginaActual()));
+    }
+};
+
+QTEST_MAIN(PruebaImportador)
+#include "test_importador.moc"

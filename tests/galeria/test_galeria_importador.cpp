@@ -1,0 +1,124 @@
+// The gallery of the data importer in both looks: the welcome step and its templates
+// dialog, an import step waiting, its first check with rows left out, its second check,
+// an import running, its result and the summary.
+
+#include "core/platform/libro_xlsx.h"
+#include "features/home/entorno_home.h"
+#include "features/importador/importador_screen.h"
+#include "shared/widgets/qx_theme.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace qx;
+
+namespace {
+
+QByteArray libroGaleriaImportador() {
+    LibroXlsx libro;
+    libro.hoja(QStringLiteral("Facturas"));
+    const char *filas[][10] = {
+        {"F2024/0001", "15/03/2024", "", "20/03/2024", "Comercial Ejemplo S.L.", "B12345674",
+         "121,00", "21", "transferencia", "Instalación"},
+        {"F2024/0002", "18/03/2024", "", "", "Bar Ana", "B12345674", "1.250,50", "21", "",
+         "Reforma"},
+        {"F2024/0003", "31/02/2024", "", "", "Talleres Pérez", "", "80", "21", "", "Revisión"},
+        {"F2024/0004", "02/04/2024", "", "", "Talleres Pérez", "", "ochenta", "21", "", "Piezas"},
+        {"F2024/0005", "03/04/2024", "", "05/04/2024", "Frutas Luis", "", "45,90", "10", "",
+         "Caja"},
+        {"R2024/0001", "04/04/2024", "", "", "Frutas Luis", "", "-45,90", "10", "", "Abono"},
+        {"F2024/0006", "05/04/2024", "", "", "Ana", "", "60", "21", "", "Servicio"},
+        {"F2024/0007", "06/04/2024", "", "", "Luis", "", "75", "21", "", "Servicio"},
+    };
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 10; ++c)
+            if (*filas[r][c]) libro.texto(3 + r, c, QString::fromUtf8(filas[r][c]));
+    return libro.cerrar();
+}
+
+}  // namespace
+
+class PruebaGaleriaImportador : public QObject {
+    Q_OBJECT
+
+    void guardar(QWidget *w, const QString &nombre) {
+        QTest::qWait(350);  // past the step transition
+        const QImage img = w->grab().toImage();
+        QVERIFY(!img.isNull());
+        QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void pasos_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+    void pasos() {
+        QFETCH(bool, oscuro);
+        QXTheme::segun(oscuro).aplicar();
+        const QString sufijo = oscuro ? "_oscuro" : "_claro";
+        qxtest::EntornoHome e;
+        e.entrar();
+        e.elegir(UserRole::admin);
+        e.sesion().themeMode = oscuro;
+        AccionesImportador acciones;
+        bool esperar = true;
+        acciones.importar = [&esperar](ResultadoParseado r, std::string) -> QCoro::Task<QString> {
+            if (esperar) co_await QCoro::sleepFor(std::chrono::seconds(20));
+            co_return QStringLiteral("⚠ %1 facturas importadas, 1 con errores:\nF2024/0002: "
+                                     "número repetido")
+                .arg(r.numFilas() - 1);
+        };
+        ImportadorScreen s(e.contexto(), acciones);
+        s.resize(1000, 1180);
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        guardar(&s, "importador_bienvenida" + sufijo);
+        QTest::mouseClick(s.findChild<QPushButton *>(QStringLiteral("descargarPlantillas")),
+                          Qt::LeftButton);
+        QDialog *d = nullptr;
+        QTRY_VERIFY(
+            (d = s.window()->findChild<QDialog *>(QStringLiteral("dialogoPlantillas"))) || [&] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QStringLiteral("dialogoPlantillas") && w->isVisible())
+                        d = qobject_cast<QDialog *>(w);
+                return d != nullptr;
+            }());
+        guardar(d, "importador_plantillas" + sufijo);
+        d->reject();
+
+        s.resize(1000, 760);
+        for (int i = 0; i < 5; ++i)
+            s.avanzar(QStringLiteral("k%1").arg(i), QStringLiteral("Omitido"));
+        auto *paso = qobject_cast<PasoImportacionWidget *>(s.vistaPaso());
+        guardar(&s, "importador_esperando" + sufijo);
+        QVERIFY(paso->leerArchivo(QStringLiteral("facturas_2024.xlsx"), libroGaleriaImportador()));
+        s.resize(1000, 1120);
+        guardar(&s, "importador_revision1" + sufijo);
+        paso->irA(SubEstado::segundaRevision);
+        s.resize(1000, 860);
+        guardar(&s, "importador_revision2" + sufijo);
+        paso->ejecutarImportacion();
+        guardar(&s, "importador_importando" + sufijo);
+        esperar = false;
+        paso->ejecutarImportacion();
+        QTRY_COMPARE(paso->subEstado(), SubEstado::completado);
+        guardar(&s, "importador_resultado" + sufijo);
+        s.avanzar(QStringLiteral("facturas"),
+                  QStringLiteral("⚠ 5 facturas importadas, 1 con errores"));
+        s.avanzar(QStringLiteral("tickets_tpv"), QStringLiteral("✓ 120 tickets importados"));
+        s.avanzar(QStringLiteral("cierres"), QStringLiteral("Omitido"));
+        s.resize(1000, 900);
+        guardar(&s, "importador_resumen" + sufijo);
+    }
+};
+
+QTEST_MAIN(PruebaGaleriaImportador)
+#include "test_galeria_importador.moc"
