@@ -114,12 +114,16 @@ void ImportadorScreen::mostrarPaso() {
     } else {
         derecha_->clear();
     }
-    while (QLayoutItem *it = barra_->layout()->takeAt(0)) {
-        if (it->widget()) it->widget()->deleteLater();
-        delete it;
-    }
+    // One bar for the whole import: moving to the next step is drawn, not rebuilt.
     barra_->setVisible(importando);
-    if (importando) barra_->layout()->addWidget(new BarraProgresoImportador(paso_, barra_));
+    if (importando) {
+        auto *progreso = barra_->findChild<BarraProgresoImportador *>();
+        if (!progreso) {
+            progreso = new BarraProgresoImportador(paso_, barra_);
+            barra_->layout()->addWidget(progreso);
+        }
+        progreso->irAPaso(paso_);
+    }
     QWidget *nueva = construirPaso();
     if (QWidget *vieja = desliz_->takeWidget()) vieja->deleteLater();
     vista_ = nueva;

@@ -3,6 +3,7 @@
 #include "core/platform/fuentes.h"
 #include "features/importador/pasos_importador.h"
 #include "shared/widgets/qx_theme.h"
+#include "shared/widgets/valor_animado.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qx {
 
@@ -141,10 +145,17 @@ QWidget *tablaVistaPrevia(const TablaVistaPrevia &t, QWidget *parent) {
 }
 
 BarraProgresoImportador::BarraProgresoImportador(int paso, QWidget *parent)
-    : QWidget(parent), paso_(paso) {
+    : QWidget(parent), paso_(paso), posicion_(new ValorAnimado(this, 300, paso)) {
     setObjectName(QStringLiteral("barraProgreso"));
     setMinimumHeight(58);
 }
+
+void BarraProgresoImportador::irAPaso(int paso) {
+    paso_ = paso;
+    posicion_->ir(paso);
+}
+
+double BarraProgresoImportador::posicion() const { return posicion_->valor(); }
 
 QSize BarraProgresoImportador::sizeHint() const { return {600, 58}; }
 
@@ -158,24 +169,31 @@ void BarraProgresoImportador::paintEvent(QPaintEvent *) {
     const qreal ancho = width() - 40;
     const qreal y = 16;
     auto x = [&](int n) { return 20 + ancho * (n - 1) / (kPasosImportacion - 1); };
+    // How far circle n went: 0 still to come, 1 the current step, 2 done; in between
+    // while the bar moves from one step to another.
+    const double pos = posicion_->valor();
+    auto estado = [pos](int n) { return std::clamp(pos - n + 1, 0.0, 2.0); };
     for (int n = 1; n < kPasosImportacion; ++n) {
-        p.setPen(QPen(n < paso_ ? colores_importador::verde : tenue, 2));
+        const double hecho = std::clamp(estado(n) - 1, 0.0, 1.0);
+        p.setPen(QPen(mezclarColor(tenue, colores_importador::verde, hecho), 2));
         p.drawLine(QPointF(x(n) + 14, y), QPointF(x(n + 1) - 14, y));
     }
     for (int n = 1; n <= kPasosImportacion; ++n) {
-        const qreal r = n <= paso_ ? 12 : 10;
+        const double s = estado(n);
+        const qreal r = 10 + 2 * std::min(s, 1.0);
         const QRectF c(x(n) - r, y - r, 2 * r, 2 * r);
         p.setPen(Qt::NoPen);
-        if (n == paso_) {
-            p.setBrush(conOpacidad(primario, 0.3));
+        if (const double anillo = 1 - std::abs(s - 1); anillo > 0) {
+            p.setBrush(conOpacidad(primario, 0.3 * anillo));
             p.drawEllipse(c.adjusted(-3, -3, 3, 3));
         }
-        p.setBrush(n < paso_ ? colores_importador::verde : n == paso_ ? primario : tenue);
+        p.setBrush(s <= 1 ? mezclarColor(tenue, primario, s)
+                          : mezclarColor(primario, colores_importador::verde, s - 1));
         p.drawEllipse(c);
-        if (n < paso_) {
+        if (s >= 1.5) {
             pintarIcono(p, Icono::Marca, c.adjusted(5, 5, -5, -5), Qt::white);
         } else {
-            p.setPen(n == paso_ ? QColor(Qt::white) : atenuado);
+            p.setPen(mezclarColor(atenuado, Qt::white, std::min(s, 1.0)));
             p.setFont(fuenteTexto(11, n == paso_ ? 700 : 500));
             p.drawText(c, Qt::AlignCenter, QString::number(n));
         }

@@ -16,6 +16,8 @@ class QVBoxLayout;
 
 namespace qx {
 
+class ValorAnimado;
+
 // Colours the importer uses beside the theme's.
 namespace colores_importador {
 inline const QColor verde{0x1A, 0x91, 0x6E};
@@ -42,11 +44,15 @@ QWidget *insignia(const QString &texto, const QColor &color, QWidget *parent);
 QWidget *tablaVistaPrevia(const TablaVistaPrevia &tabla, QWidget *parent);
 
 // The numbered circles of the seven import steps, done ones ticked, with their labels.
+// Moving to another step changes the circles' sizes and colours over 300 ms.
 class BarraProgresoImportador : public QWidget {
     Q_OBJECT
 public:
     BarraProgresoImportador(int paso, QWidget *parent);
     int paso() const { return paso_; }
+    void irAPaso(int paso);
+    // Where the drawing stands, between the step it left and the one it goes to.
+    double posicion() const;
     QSize sizeHint() const override;
 
 protected:
@@ -54,6 +60,7 @@ protected:
 
 private:
     int paso_;
+    ValorAnimado *posicion_;
 };
 
 }  // namespace qx

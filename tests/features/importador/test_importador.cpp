@@ -7,6 +7,7 @@
 #include "core/platform/libro_xlsx.h"
 #include "features/home/entorno_home.h"
 #include "features/importador/importador_screen.h"
+#include "features/importador/piezas_importador.h"
 #include "features/opciones/opciones_screen.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/qx_snack.h"
@@ -205,12 +206,18 @@ private Q_SLOTS:
     }
 
     // Skipping all seven steps leads to the summary with seven "Omitido" rows and the
-    // completed headline; "Ir al inicio" goes home.
+    // completed headline; "Ir al inicio" goes home. The progress bar stays one widget
+    // whose drawing moves on to each step.
     void omitirTodo() {
         ImportadorScreen *s = abrirImportador();
         s->avanzar();
+        auto *barra = s->findChild<BarraProgresoImportador *>();
+        QVERIFY(barra);
         for (int i = 1; i <= 7; ++i) {
             QCOMPARE(cabecera(s), QStringLiteral("Paso %1 de 7").arg(i));
+            QCOMPARE(s->findChild<BarraProgresoImportador *>(), barra);
+            QCOMPARE(barra->paso(), i);
+            QTRY_COMPARE(barra->posicion(), double(i));
             QTest::mouseClick(botonImportador(s->vistaPaso(), "omitirPaso"), Qt::LeftButton);
         }
         QCOMPARE(s->paso(), 8);
