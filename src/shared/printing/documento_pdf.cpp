@@ -99,35 +99,6 @@ private:
 
 std::unique_ptr<Columna> columna() { return std::make_unique<Columna>(); }
 
-// The A4 pages of a document, with the bank details painted on the last page right
-// above the footer (whose top is at `pieArriba`).
-class PoliticaDocumento final : public PoliticaPagina {
-public:
-    PoliticaDocumento(std::shared_ptr<PoliticaPaginas> base, std::function<BloquePtr()> banco,
-                      double pieArriba)
-        : base_(std::move(base)), banco_(std::move(banco)), pieArriba_(pieArriba) {}
-    double anchoContenido() const override { return base_->anchoContenido(); }
-    std::vector<Pagina> paginar(const std::vector<double> &altos) const override {
-        return base_->paginar(altos);
-    }
-    std::vector<Pagina> paginarBloques(const std::vector<MedidaBloque> &m) const override {
-        return base_->paginarBloques(m);
-    }
-    void decorar(QPainter &pintor, const Pagina &pagina, int numero, int total) const override {
-        base_->decorar(pintor, pagina, numero, total);
-        if (!banco_ || numero != total) return;
-        BloquePtr bloque = banco_();
-        const double ancho = anchoContenido();
-        const double alto = bloque->medir(ancho);
-        bloque->pintar(pintor, QRectF(kMargen, pieArriba_ - alto, ancho, alto));
-    }
-
-private:
-    std::shared_ptr<PoliticaPaginas> base_;
-    std::function<BloquePtr()> banco_;
-    double pieArriba_;
-};
-
 // Blocks side by side with horizontal padding around each cell of the lines table.
 struct CeldaTabla {
     double ancho = 0;  // 0: the rest of the width
@@ -589,7 +560,8 @@ DocumentoImpresion DocumentoPdf::componer(const Documento &d, const TenantConfig
     PoliticaPaginas::Opciones o;
     o.margenes = QMarginsF(kMargen, kMargen, kMargen, kMargen);
     o.pie = lineasPie;
-    auto politica = std::make_shared<PoliticaDocumento>(
+    // The bank details on the last page, right above the footer.
+    auto politica = std::make_shared<PoliticaBloqueFinal>(
         std::make_shared<PoliticaPaginas>(std::move(o)), std::move(bloqueBanco),
         PoliticaPaginas::kAltoA4 - kMargen - altoPie);
     auto maqueta = std::make_shared<Maqueta>(std::move(b), std::move(politica));

@@ -706,6 +706,16 @@ std::vector<Pagina> PoliticaPaginas::paginarBloques(const std::vector<MedidaBloq
     return paginas;
 }
 
+void PoliticaBloqueFinal::decorar(QPainter &pintor, const Pagina &pagina, int numero,
+                                  int total) const {
+    base_->decorar(pintor, pagina, numero, total);
+    if (!bloque_ || numero != total) return;
+    BloquePtr bloque = bloque_();
+    const double ancho = anchoContenido();
+    const double alto = bloque->medir(ancho);
+    bloque->pintar(pintor, QRectF(base_->opciones().margenes.left(), abajo_ - alto, ancho, alto));
+}
+
 void PoliticaPaginas::decorar(QPainter &pintor, const Pagina &, int numero, int total) const {
     const double x = o_.margenes.left();
     if (!cabeceraFija_.empty()) {

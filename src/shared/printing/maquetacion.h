@@ -274,6 +274,7 @@ public:
     PoliticaPaginas() : PoliticaPaginas(Opciones{}) {}
 
     double anchoContenido() const override;
+    const Opciones &opciones() const { return o_; }
     // The height left to the body on every page.
     double altoCuerpo() const;
     std::vector<Pagina> paginar(const std::vector<double> &altos) const override;
@@ -286,6 +287,29 @@ private:
     std::vector<double> altosCabecera_;
     double altoCabecera_ = 0;
     double altoPie_ = 0;
+};
+
+// The pages of `base` with one more block on the last page only (bank details, the
+// conditions of a work order), made by `bloque` when painted, at the left margin and with
+// its bottom `abajo` points from the top of the page. The body must leave it room.
+class PoliticaBloqueFinal final : public PoliticaPagina {
+public:
+    PoliticaBloqueFinal(std::shared_ptr<PoliticaPaginas> base, std::function<BloquePtr()> bloque,
+                        double abajo)
+        : base_(std::move(base)), bloque_(std::move(bloque)), abajo_(abajo) {}
+    double anchoContenido() const override { return base_->anchoContenido(); }
+    std::vector<Pagina> paginar(const std::vector<double> &altos) const override {
+        return base_->paginar(altos);
+    }
+    std::vector<Pagina> paginarBloques(const std::vector<MedidaBloque> &m) const override {
+        return base_->paginarBloques(m);
+    }
+    void decorar(QPainter &pintor, const Pagina &pagina, int numero, int total) const override;
+
+private:
+    std::shared_ptr<PoliticaPaginas> base_;
+    std::function<BloquePtr()> bloque_;
+    double abajo_;
 };
 
 // A document laid out by a policy: the blocks measured, the pages computed. It paints

@@ -291,35 +291,6 @@ std::unique_ptr<Columna> lineasPieA4(const DatosParte &d, const AjustesParte &a,
     return c;
 }
 
-// A4 pages whose last page carries the foot (conditions and foot lines) at its bottom.
-class PoliticaParte final : public PoliticaPagina {
-public:
-    PoliticaParte(std::shared_ptr<PoliticaPaginas> base, std::function<BloquePtr()> pie,
-                  double alto)
-        : base_(std::move(base)), pie_(std::move(pie)), alto_(alto) {}
-    double anchoContenido() const override { return base_->anchoContenido(); }
-    std::vector<Pagina> paginar(const std::vector<double> &altos) const override {
-        return base_->paginar(altos);
-    }
-    std::vector<Pagina> paginarBloques(const std::vector<MedidaBloque> &m) const override {
-        return base_->paginarBloques(m);
-    }
-    void decorar(QPainter &pintor, const Pagina &pagina, int numero, int total) const override {
-        base_->decorar(pintor, pagina, numero, total);
-        if (numero != total) return;
-        BloquePtr bloque = pie_();
-        const double ancho = anchoContenido();
-        bloque->medir(ancho);
-        const double abajo = pagina.tamano.height() - kMargenParte;
-        bloque->pintar(pintor, QRectF(kMargenParte, abajo - alto_, ancho, alto_));
-    }
-
-private:
-    std::shared_ptr<PoliticaPaginas> base_;
-    std::function<BloquePtr()> pie_;
-    double alto_;
-};
-
 struct EstilosRolloParte {
     Estilo texto, etiqueta, empresa, numero, pequeno, condiciones;
     EstilosRolloParte() {
@@ -424,7 +395,9 @@ DocumentoImpresion PartePrinter::componerA4(const Item &item, const TenantConfig
     };
     const double altoPie = pie()->medir(ancho);
     cuerpo.push_back(hueco(altoPie));
-    auto politica = std::make_shared<PoliticaParte>(base, std::move(pie), altoPie);
+    // The foot (conditions and foot lines) at the bottom of the last page.
+    auto politica = std::make_shared<PoliticaBloqueFinal>(
+        base, std::move(pie), base->opciones().tamano.height() - kMargenParte);
     auto maqueta = std::make_shared<Maqueta>(std::move(cuerpo), std::move(politica));
     DocumentoImpresion r;
     r.pdf = maqueta->pdf(QStringLiteral("Parte ") + d.numero);
