@@ -7,7 +7,7 @@
 //                                                   (0042_numeracion_presupuestos.sql)
 //   crear_presupuesto_capitulado(p_empresa_id, p_presupuesto)
 //                                                   numbers and stores a budget at once
-//                                                   (0047_crear_presupuesto_capitulado.sql)
+//                                                   (0048_crear_presupuesto_capitulado.sql)
 // With p_clave (the id of the record the number is for) the number taken is kept against
 // that key in numeros_reservados, and a repeated call with the same key and counter
 // answers it again without taking another: a call whose answer was lost can be made
