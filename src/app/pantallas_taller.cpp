@@ -2,8 +2,10 @@
 
 #include "core/util/tareas.h"
 #include "features/taller/consultas_taller_sheet.h"
+#include "features/taller/detalle_taller_sheet.h"
 #include "features/taller/lista_reparaciones_screen.h"
 #include "features/taller/nuevo_pedido_cita_sheet.h"
+#include "features/taller/piezas_taller.h"
 #include "features/taller/taller_screen.h"
 #include "features/tpv/tpv_screen.h"
 
@@ -41,6 +43,20 @@ void conectarGanchosVenta(ContextoApp &app) {
     if (!g.consultasTaller) g.consultasTaller = [a](QWidget *c) { mostrarConsultasTaller(c, *a); };
 }
 
+// A tapped card opens the record's detail sheet.
+void conectarDetalleTaller(ContextoApp &app) {
+    taller::GanchosTaller &g = taller::ganchosTaller(app.sesion);
+    ContextoApp *a = &app;
+    if (!g.detalleReparacion)
+        g.detalleReparacion = [a](QWidget *c, const Reparacion &r) {
+            sinEsperar(mostrarDetalleTaller(c, *a, r));
+        };
+    if (!g.detallePedidoCita)
+        g.detallePedidoCita = [a](QWidget *c, const PedidoCita &p) {
+            sinEsperar(mostrarDetalleTaller(c, *a, p));
+        };
+}
+
 bool conCabeceraTaller(const PaginaRuta &p) {
     return p.args.value(QStringLiteral("cabecera")) == QStringLiteral("true");
 }
@@ -49,6 +65,7 @@ bool conCabeceraTaller(const PaginaRuta &p) {
 
 void registrarPantallasTaller(AppRouter &router, ContextoApp &app) {
     conectarGanchosVenta(app);
+    conectarDetalleTaller(app);
     router.registrar(QStringLiteral("TallerScreen"),
                      [&app](const PaginaRuta &) -> QWidget * { return new TallerScreen(app); });
     router.registrar(QStringLiteral("ListaReparacionesScreen"),

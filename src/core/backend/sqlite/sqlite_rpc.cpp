@@ -10,6 +10,7 @@ void registrarRpcsIncorporadas(SqliteBackend &backend) {
     registrarRpcsCocina(backend);
     registrarRpcsCobro(backend);
     registrarRpcsFichajes(backend);
+    registrarRpcsTaller(backend);
 }
 
 }  // namespace qx::sqlite

@@ -25,6 +25,7 @@ void registrarRpcsStock(SqliteBackend &backend);     // sqlite_rpc_stock.cpp
 void registrarRpcsCocina(SqliteBackend &backend);    // sqlite_rpc_cocina.cpp
 void registrarRpcsCobro(SqliteBackend &backend);     // sqlite_rpc_cobro.cpp
 void registrarRpcsFichajes(SqliteBackend &backend);  // sqlite_rpc_fichajes.cpp
+void registrarRpcsTaller(SqliteBackend &backend);    // sqlite_rpc_taller.cpp
 
 // Procedures called by another one (cobrar_ticket), inside its transaction; the same
 // functions as the RPCs of the same name.
