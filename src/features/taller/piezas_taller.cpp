@@ -198,7 +198,11 @@ QCoro::Task<void> eliminarPedidoCitaConfirmado(QPointer<QWidget> vista, Contexto
 }
 
 GanchosTaller &ganchosTaller(QObject &ambito) {
-    auto *p = ambito.findChild<PortaGanchosTaller *>(QString(), Qt::FindDirectChildrenOnly);
+    // The holder has no meta-object of its own: findChild would take any child of the
+    // scope for it, so it is told apart by its C++ type.
+    PortaGanchosTaller *p = nullptr;
+    for (QObject *hijo : ambito.children())
+        if ((p = dynamic_cast<PortaGanchosTaller *>(hijo))) break;
     if (!p) {
         p = new PortaGanchosTaller(&ambito);
         p->ganchos.abrirEnlace = [](const QUrl &url) {

@@ -125,8 +125,12 @@ private Q_SLOTS:
         QVERIFY(m.startsWith(QStringLiteral("🔄 *Actualización de su reparación — R-0001*\n\n"
                                             "📋 *Estado:* Pdte. entrega\n"
                                             "📱 *Dispositivo:* Zentra K2\n🔧 *Avería:* No carga\n")));
-        QVERIFY(m.endsWith(QStringLiteral("https://app.ejemplo.es/?r=") +
-                           QString::fromStdString(r.id) + QStringLiteral("\n\n_Taller Ana_")));
+        const QString firma =
+            QString::fromStdString(e.app->sesion().tenantConfig.value().nombreEmpresa);
+        const QString pie =
+            QStringLiteral("\n🔗 Sigue el estado en tiempo real:\nhttps://app.ejemplo.es/?r=") +
+            QString::fromStdString(r.id) + QStringLiteral("\n\n_") + firma + QStringLiteral("_");
+        QCOMPARE(m.right(pie.size()), pie);
         QCOMPARE(Reparacion::fromMap(e.filas("reparaciones")[0]).estado,
                  EstadoReparacion::pendienteEntrega);
         hoja->reject();

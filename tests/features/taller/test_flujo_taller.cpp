@@ -108,7 +108,8 @@ private Q_SLOTS:
         hoja->findChild<QLineEdit *>(QStringLiteral("marca"))->setText("Zentra");
         hoja->findChild<QPlainTextEdit *>(QStringLiteral("descripcion"))->setPlainText("No carga");
         hoja->findChild<QLineEdit *>(QStringLiteral("presupuesto"))->setText("45,5");
-        QVERIFY(hoja->botonGuardar()->isEnabled());
+        // The type is taken once the dialog's own work has ended (its list of types).
+        QTRY_VERIFY(hoja->botonGuardar()->isEnabled());
         hoja->botonGuardar()->click();
 
         QDialog *wa = nullptr;
