@@ -173,8 +173,9 @@ class TestGaleriaTaller : public QObject {
     }
 
     // The tapped card's detail sheet, over the workshop screen.
-    DetalleTallerSheet *abrirDetalleGaleria(const QString &texto) {
-        for (QWidget *t : e_->pagina()->findChildren<QWidget *>(QStringLiteral("tarjetaTaller")))
+    DetalleTallerSheet *abrirDetalleGaleria(const char *panel, const QString &texto) {
+        QWidget *p = e_->pagina()->findChild<QWidget *>(QLatin1String(panel));
+        for (QWidget *t : p->findChildren<QWidget *>(QStringLiteral("tarjetaTaller")))
             for (QLabel *l : t->findChildren<QLabel *>())
                 if (l->toolTip() == texto || l->text() == texto) {
                     QTest::mouseClick(t, Qt::LeftButton);
@@ -189,7 +190,8 @@ class TestGaleriaTaller : public QObject {
     }
 
     void detalleReparacion(bool oscuro) {
-        DetalleTallerSheet *h = abrirDetalleGaleria(QStringLiteral("Lucía Gómez"));
+        DetalleTallerSheet *h =
+            abrirDetalleGaleria("panelReparaciones", QStringLiteral("Lucía Gómez"));
         QVERIFY(h);
         QTest::qWait(250);
         guardar(QStringLiteral("taller_detalle_reparacion"), oscuro,
@@ -216,7 +218,7 @@ class TestGaleriaTaller : public QObject {
     }
 
     void detallePedido(bool oscuro) {
-        DetalleTallerSheet *h = abrirDetalleGaleria(QStringLiteral("Bar Central"));
+        DetalleTallerSheet *h = abrirDetalleGaleria("panelPedidos", QStringLiteral("Bar Central"));
         QVERIFY(h);
         QTest::qWait(250);
         guardar(QStringLiteral("taller_detalle_pedido"), oscuro,

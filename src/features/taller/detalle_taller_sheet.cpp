@@ -56,6 +56,16 @@ QWidget *filaInfoDetalle(const QString &etiqueta, const QString &valor, QWidget 
     return w;
 }
 
+// A thin rule across.
+QFrame *divisorDetalle(QWidget *padre) {
+    auto *f = new QFrame(padre);
+    f->setFixedHeight(1);
+    f->setStyleSheet(
+        QStringLiteral("background: %1; border: none;")
+            .arg(conOpacidad(QXTheme::actual().colores().outline, 0.7).name(QColor::HexArgb)));
+    return f;
+}
+
 QFrame *tarjetaMarcoDetalle(QWidget *padre) {
     auto *f = new QFrame(padre);
     f->setObjectName(QStringLiteral("tarjetaDetalle"));
@@ -163,9 +173,7 @@ void DetalleTallerSheet::construir() {
                            .arg(conOpacidad(Qt::gray, 0.4).name(QColor::HexArgb)));
     contenido()->addWidget(asa, 0, Qt::AlignHCenter);
     contenido()->addWidget(cabecera());
-    auto *linea = new QFrame(this);
-    linea->setFrameShape(QFrame::HLine);
-    contenido()->addWidget(linea);
+    contenido()->addWidget(divisorDetalle(this));
     contenido()->addWidget(cuerpo(), 1);
     contenido()->addWidget(barraAcciones());
     pintarEstado();
@@ -196,14 +204,15 @@ QWidget *DetalleTallerSheet::cabecera() {
     const QColor error = QXTheme::actual().colores().error;
     auto *guardar = new QPushButton(icono(Icono::Guardar, error, 18), QStringLiteral("Guardar"), w);
     guardar->setObjectName(QStringLiteral("guardarDetalle"));
-    guardar->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(error.name()));
-    guardar->setFlat(true);
+    guardar->setProperty("qxVariante", QStringLiteral("texto"));
+    guardar->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-weight: 700; }").arg(error.name()));
     connect(guardar, &QPushButton::clicked, this, [this] { sinEsperar(guardarYCerrar()); });
     h->addWidget(guardar);
     auto *cerrar = new QPushButton(icono(Icono::Cerrar, QXTheme::actual().colores().onSurface, 18),
                                    QStringLiteral("Cerrar"), w);
     cerrar->setObjectName(QStringLiteral("cerrarDetalle"));
-    cerrar->setFlat(true);
+    cerrar->setProperty("qxVariante", QStringLiteral("tenue"));
     connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
     h->addWidget(cerrar);
     return w;
@@ -235,9 +244,7 @@ QWidget *DetalleTallerSheet::tarjetaInfo(QWidget *padre) {
         v->addWidget(filaInfoDetalle(QStringLiteral("Nº serie / IMEI"),
                                      QString::fromStdString(*r_->numeroSerie), f));
     if (r_->descripcion && !r_->descripcion->empty()) {
-        auto *sep = new QFrame(f);
-        sep->setFrameShape(QFrame::HLine);
-        v->addWidget(sep);
+        v->addWidget(divisorDetalle(f));
         auto *t = new QLabel(QStringLiteral("Descripción de la avería"), f);
         t->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; ") +
                          taller::estiloTenueTaller(0.6));
@@ -276,7 +283,8 @@ QWidget *DetalleTallerSheet::bloquePedido(QWidget *padre, QVBoxLayout *v) {
         cal->setObjectName(QStringLiteral("botonCalendario"));
         cal->setMinimumHeight(40);
         cal->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1;"
-                                          " border-radius: 10px; font-weight: 700; }")
+                                          " border-radius: 10px; font-weight: 700;"
+                                          " background: transparent; }")
                                .arg(taller::kColorPedidos.name()));
         connect(cal, &QPushButton::clicked, this, [this] { anadirAlCalendario(); });
         v->addWidget(cal);
@@ -340,7 +348,10 @@ QWidget *DetalleTallerSheet::filaSeguimientoEstado(QWidget *padre) {
     auto *seg = new QPushButton(icono(Icono::Ubicacion, colorTipo_, 18),
                                 QStringLiteral("Seguimiento online  ▾"), w);
     seg->setObjectName(QStringLiteral("menuSeguimiento"));
-    seg->setFlat(true);
+    seg->setProperty("qxVariante", QStringLiteral("texto"));
+    seg->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; }"
+                                      " QPushButton::menu-indicator { image: none; width: 0; }")
+                           .arg(colorTipo_.name()));
     auto *menu = new QMenu(seg);
     QAction *copiar =
         menu->addAction(icono(Icono::Copiar, colorTipo_, 16), QStringLiteral("Copiar enlace"));
@@ -411,9 +422,7 @@ QWidget *DetalleTallerSheet::cuerpo() {
     rejillaFotos_->setSpacing(8);
     rejillaFotos_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     v->addWidget(rejilla);
-    auto *div = new QFrame(w);
-    div->setFrameShape(QFrame::HLine);
-    v->addWidget(div);
+    v->addWidget(divisorDetalle(w));
     v->addWidget(filaSeguimientoEstado(w));
     if (r_) {
         v->addWidget(
@@ -442,9 +451,7 @@ QWidget *DetalleTallerSheet::barraAcciones() {
     auto *w = new QWidget(this);
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 8, 0, 0);
-    auto *linea = new QFrame(w);
-    linea->setFrameShape(QFrame::HLine);
-    v->addWidget(linea);
+    v->addWidget(divisorDetalle(w));
     auto *h = new QHBoxLayout;
     const bool facturado = facturaId().has_value();
     auto *cobrar = clientes::botonRelleno(facturado ? QStringLiteral("Ver factura")
@@ -459,8 +466,10 @@ QWidget *DetalleTallerSheet::barraAcciones() {
         b->setObjectName(QString::fromLatin1(nombre));
         b->setMinimumHeight(42);
         b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1;"
-                                        " border-radius: 10px; font-weight: 700; }")
-                             .arg(c.name()));
+                                        " border-radius: 10px; font-weight: 700;"
+                                        " background: transparent; }"
+                                        " QPushButton:hover { background: %2; }")
+                             .arg(c.name(), conOpacidad(c, 0.08).name(QColor::HexArgb)));
         h->addWidget(b, 1);
         return b;
     };
@@ -487,7 +496,7 @@ void DetalleTallerSheet::pintarEstado() {
     selectorEstado_->setText(textoEstado(estado_) + QStringLiteral("  ▾"));
     selectorEstado_->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: 1.5px solid %2; border-radius: 10px;"
-                       " padding: 6px 12px; font-weight: 700; }"
+                       " padding: 6px 12px; font-weight: 700; background: transparent; }"
                        " QPushButton::menu-indicator { image: none; width: 0; }")
             .arg(c.name(), conOpacidad(c, 0.6).name(QColor::HexArgb)));
 }

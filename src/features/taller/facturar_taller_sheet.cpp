@@ -64,8 +64,9 @@ FacturarTallerSheet::FacturarTallerSheet(QWidget *padre, ContextoApp &app,
     proceso_ = std::make_shared<ProcesoFacturaTaller>(
         app_.repositorios.taller(empresa), app_.repositorios.documentos(empresa), datos_.registro);
     if (!empresa.empty()) series_ = app_.repositorios.series(empresa).stream();
-    setFixedWidth(460);
-    contenido()->addWidget(cabecera());
+    QWidget *c = cabecera();
+    c->setFixedWidth(440);
+    contenido()->addWidget(c);
     contenido()->addWidget(cuerpo());
     if (datos_.presupuesto) importe_->setText(formatearNumero(*datos_.presupuesto, 2).remove('.'));
     actualizar();
@@ -129,11 +130,13 @@ QWidget *FacturarTallerSheet::cuerpo() {
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), importe_));
     importe_->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
     importe_->setMinimumHeight(44);
-    auto *euro = new QLabel(QStringLiteral("€"), importe_);
-    euro->setStyleSheet(taller::estiloTenueTaller(0.6));
     connect(importe_, &QLineEdit::textChanged, this, [this] { actualizar(); });
-    v->addWidget(importe_);
-    euro->move(410, 12);
+    auto *filaImporteCobro = new QHBoxLayout;
+    filaImporteCobro->addWidget(importe_, 1);
+    auto *euro = new QLabel(QStringLiteral("€"), w);
+    euro->setStyleSheet(QStringLiteral("font-size: 20px; ") + taller::estiloTenueTaller(0.6));
+    filaImporteCobro->addWidget(euro);
+    v->addLayout(filaImporteCobro);
     errorImporte_ = new QLabel(w);
     errorImporte_->setObjectName(QStringLiteral("errorImporte"));
     errorImporte_->setStyleSheet(
@@ -203,7 +206,10 @@ QWidget *FacturarTallerSheet::resumen(QWidget *padre) {
     cuota_ = filaImporte(v, QStringLiteral("IVA (21%)"), marco, &tituloIva_);
     cuota_->setObjectName(QStringLiteral("cuotaCobro"));
     auto *regla = new QFrame(marco);
-    regla->setFrameShape(QFrame::HLine);
+    regla->setFixedHeight(1);
+    regla->setStyleSheet(
+        QStringLiteral("background: %1; border: none;")
+            .arg(conOpacidad(QXTheme::actual().colores().outline, 0.7).name(QColor::HexArgb)));
     v->addWidget(regla);
     total_ = filaImporte(v, QStringLiteral("TOTAL"), marco, nullptr, true);
     total_->setObjectName(QStringLiteral("totalCobro"));

@@ -54,11 +54,11 @@ void DelegadoEstadoInicial::paint(QPainter *p, const QStyleOptionViewItem &opcio
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QColor naranja = QColor::fromRgba(0xFFEA580C);
-    p->setPen(Qt::NoPen);
-    p->setBrush(conOpacidad(naranja, 0.15));
-    p->drawRoundedRect(r, 9, 9);
+    p->setPen(QPen(Qt::white, 1));
+    p->setBrush(naranja);
+    p->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
     p->setFont(f);
-    p->setPen(naranja);
+    p->setPen(Qt::white);
     p->drawText(r, Qt::AlignCenter, texto);
     p->restore();
 }
@@ -418,8 +418,12 @@ QWidget *NuevaReparacionSheet::formulario() {
     const auto colorear = [this] {
         const QColor c =
             QColor::fromRgba(infoEstado(EstadoReparacion(estado_->currentData().toInt())).color);
+        const EsquemaColores &col = QXTheme::actual().colores();
         estado_->setStyleSheet(
-            QStringLiteral("QComboBox { color: %1; font-weight: 600; }").arg(c.name()));
+            QStringLiteral("QComboBox { color: %1; font-weight: 600; background: %2;"
+                           " border: 1px solid %3; border-radius: 8px; padding: 4px 10px; }")
+                .arg(c.name(), QXTheme::actual().rellenoCampo().name(QColor::HexArgb),
+                     conOpacidad(col.outline, 0.9).name(QColor::HexArgb)));
     };
     connect(estado_, &QComboBox::currentIndexChanged, this, colorear);
     colorear();
