@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace qx;
@@ -201,6 +203,9 @@ class TestGaleriaTaller : public QObject {
         h->findChild<QPlainTextEdit *>(QStringLiteral("nuevaObservacion"))
             ->setPlainText("El cliente acepta por teléfono.");
         h->findChild<QLineEdit *>(QStringLiteral("presupuestoDetalle"))->setText("abc");
+        QTest::qWait(100);
+        QScrollBar *barra = h->findChild<QScrollArea *>()->verticalScrollBar();
+        barra->setValue(barra->maximum());
         QTest::qWait(250);
         guardar(QStringLiteral("taller_detalle_reparacion_cambios"), oscuro,
                 conHojaTaller(&e_->app->ventana(), h));

@@ -169,7 +169,7 @@ QWidget *FacturarTallerSheet::cuerpo() {
     factura_->setMinimumHeight(44);
     factura_->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1;"
-                       " border-radius: 10px; font-weight: 700; }"
+                       " border-radius: 10px; font-weight: 700; background: transparent; }"
                        " QPushButton:disabled { border-color: %2; color: %2; }")
             .arg(kVioletaFactura.name(), conOpacidad(kVioletaFactura, 0.3).name(QColor::HexArgb)));
     connect(factura_, &QPushButton::clicked, this, [this] { sinEsperar(generarFactura()); });

@@ -121,9 +121,11 @@ public:
     // The object name of a record's photo.
     std::string rutaFoto(const std::string &registroId, std::size_t secuencia,
                          std::int64_t milisegundos, const std::string &extension) const;
-    // Checks and uploads the photos one after another (never over an existing object)
-    // and then writes the record's `fotos` once: the addresses it had and the new ones.
-    // A failure stops the batch and leaves `fotos` as it was. Returns the new list.
+    // Checks and uploads the photos one after another (never over an existing object),
+    // numbered on from `fotosActuales`, and then appends the new addresses to the
+    // record's `fotos` on the backend in one step (what another device added meanwhile
+    // stays). A failure stops the batch and leaves `fotos` as it was. Returns the stored
+    // list.
     QCoro::Task<std::vector<std::string>> anadirFotos(bool esReparacion, std::string registroId,
                                                       std::vector<std::string> fotosActuales,
                                                       std::vector<ArchivoFoto> archivos);
