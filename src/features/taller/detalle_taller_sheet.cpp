@@ -544,9 +544,12 @@ void DetalleTallerSheet::pintarFotos() {
     anadir->setIcon(icono(Icono::FotoMas, conOpacidad(c.onSurface, 0.6), 24));
     anadir->setText(subiendo_ ? QStringLiteral("…") : QStringLiteral("Añadir"));
     anadir->setEnabled(!subiendo_);
+    anadir->setIconSize(QSize(20, 20));
     anadir->setStyleSheet(
-        QStringLiteral("QPushButton { border: 1.5px dashed %1; border-radius: 8px; }")
-            .arg(conOpacidad(c.outline, 0.9).name(QColor::HexArgb)));
+        QStringLiteral("QPushButton { border: 1.5px dashed %1; border-radius: 8px;"
+                       " background: transparent; color: %2; padding: 0; font-size: 12px; }")
+            .arg(conOpacidad(c.outline, 0.9).name(QColor::HexArgb),
+                 conOpacidad(c.onSurface, 0.7).name(QColor::HexArgb)));
     connect(anadir, &QPushButton::clicked, this, [this] { sinEsperar(subirFotos()); });
     rejillaFotos_->addWidget(anadir, i / 6, i % 6);
 }

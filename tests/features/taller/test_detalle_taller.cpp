@@ -1,4 +1,4 @@
-// The workshop detail sheet as the program composes it: opened from a card, the state,
+// The workshop detail sheet as the program composes it (QuexalApp): opened from a card, the state,
 // budget and a remark saved, an unreadable budget refused, the update by WhatsApp, and
 // charging the record by invoice (the budget keeps its VAT) or at the counter.
 

@@ -1,4 +1,4 @@
-// The workshop as the program composes it: a repair taken in from the workshop screen
+// The workshop as the program composes it (QuexalApp): a repair taken in from the workshop screen
 // (client picker, device type, confirmation link), photos added to it, an appointment
 // booked, the counter's workshop buttons, and deleting from the lists.
 
