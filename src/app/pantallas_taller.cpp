@@ -2,11 +2,17 @@
 
 #include "core/util/tareas.h"
 #include "features/taller/consultas_taller_sheet.h"
+#include "features/taller/detalle_taller_sheet.h"
 #include "features/taller/lista_reparaciones_screen.h"
 #include "features/taller/nuevo_pedido_cita_sheet.h"
+#include "features/taller/piezas_taller.h"
 #include "features/taller/seguimiento_reparacion_screen.h"
 #include "features/taller/taller_screen.h"
 #include "features/tpv/tpv_screen.h"
+#include "shared/procesos/proceso_impresion_taller.h"
+#include "shared/widgets/qx_snack.h"
+
+#include <stdexcept>
 
 namespace qx {
 
@@ -42,6 +48,56 @@ void conectarGanchosVenta(ContextoApp &app) {
     if (!g.consultasTaller) g.consultasTaller = [a](QWidget *c) { mostrarConsultasTaller(c, *a); };
 }
 
+// A tapped card opens the record's detail sheet.
+void conectarDetalleTaller(ContextoApp &app) {
+    taller::GanchosTaller &g = taller::ganchosTaller(app.sesion);
+    ContextoApp *a = &app;
+    if (!g.detalleReparacion)
+        g.detalleReparacion = [a](QWidget *c, const Reparacion &r) {
+            sinEsperar(mostrarDetalleTaller(c, *a, r));
+        };
+    if (!g.detallePedidoCita)
+        g.detallePedidoCita = [a](QWidget *c, const PedidoCita &p) {
+            sinEsperar(mostrarDetalleTaller(c, *a, p));
+        };
+}
+
+// "Ticket" and "Parte" of the detail sheet: the record as stored, read again by its id,
+// on this device's printers. A print that did not happen is the sheet's error; a PDF
+// saved instead tells where it went.
+QCoro::Task<void> imprimirRegistroTaller(QPointer<QWidget> contexto, ContextoApp *app, bool parte,
+                                         bool esReparacion, Json fila) {
+    const std::string id = fila.value("id", std::string());
+    if (id.empty()) throw std::runtime_error("El registro no tiene identificador");
+    EntornoImpresionTaller e;
+    e.impresoras = app->impresion.impresoras;
+    e.dialogo = app->impresion.dialogo;
+    e.compartir = app->impresion.compartir;
+    e.logos = app->impresion.logos;
+    const std::string empresa = app->sesion.empresaId.value();
+    ProcesoImpresionTaller proceso(app->repositorios.taller(empresa), std::move(e),
+                                   AjustesParte{app->ajustes.webApp, app->ajustes.webPie});
+    const TenantConfig config = app->sesion.tenantConfig.value();
+    const ResultadoImpresion r = parte
+                                     ? co_await proceso.imprimirParte(config, esReparacion, id)
+                                     : co_await proceso.imprimirTicket(config, esReparacion, id);
+    if (!r.impreso && !r.aviso.isEmpty()) throw std::runtime_error(r.aviso.toStdString());
+    if (contexto && !r.archivo.isEmpty()) avisarPdfGuardado(contexto, r.archivo);
+}
+
+void conectarImpresionTaller(ContextoApp &app) {
+    taller::GanchosTaller &g = taller::ganchosTaller(app.sesion);
+    ContextoApp *a = &app;
+    if (!g.imprimirTicket)
+        g.imprimirTicket = [a](QWidget *c, bool esReparacion, Json fila) {
+            return imprimirRegistroTaller(c, a, false, esReparacion, std::move(fila));
+        };
+    if (!g.imprimirParte)
+        g.imprimirParte = [a](QWidget *c, bool esReparacion, Json fila) {
+            return imprimirRegistroTaller(c, a, true, esReparacion, std::move(fila));
+        };
+}
+
 bool conCabeceraTaller(const PaginaRuta &p) {
     return p.args.value(QStringLiteral("cabecera")) == QStringLiteral("true");
 }
@@ -50,6 +106,8 @@ bool conCabeceraTaller(const PaginaRuta &p) {
 
 void registrarPantallasTaller(AppRouter &router, ContextoApp &app) {
     conectarGanchosVenta(app);
+    conectarDetalleTaller(app);
+    conectarImpresionTaller(app);
     router.registrar(QStringLiteral("TallerScreen"),
                      [&app](const PaginaRuta &) -> QWidget * { return new TallerScreen(app); });
     router.registrar(QStringLiteral("ListaReparacionesScreen"),

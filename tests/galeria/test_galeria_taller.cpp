@@ -3,16 +3,22 @@
 // filled in, saved as PNG files under the build folder's galeria/.
 
 #include "core/platform/fuentes.h"
+#include "features/taller/detalle_taller_sheet.h"
 #include "features/taller/entorno_taller.h"
+#include "features/taller/facturar_taller_sheet.h"
 #include "features/taller/nueva_reparacion_sheet.h"
 #include "features/taller/nuevo_pedido_cita_sheet.h"
 #include "shared/widgets/qx_theme.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace qx;
@@ -79,7 +85,16 @@ class TestGaleriaTaller : public QObject {
             filaGaleriaReparacion(em, "Marta Ruiz", "Tablet", "Orbis", "Tab 8", "entregado",
                                   "R-0009", "2026-02-27T17:45:00.000", "Cambio de batería"),
         };
-        for (const Json &f : r) qxtest::esperar(e_->backend->insert("reparaciones", f));
+        for (Json f : r) {
+            if (f["numero_reparacion"] == "R-0012") {
+                f["notas"] = "--- 05/03/2026 10:25 ---\nSe deja sin funda ni tarjeta SIM.\n\n"
+                             "--- 05/03/2026 12:40 ---\nPantalla pedida al proveedor.";
+                f["presupuesto"] = 89.9;
+                f["numero_serie"] = "356938035643809";
+                f["cliente_telefono"] = "600 12 34 56";
+            }
+            qxtest::esperar(e_->backend->insert("reparaciones", f));
+        }
         const Json p[] = {
             filaGaleriaPedido(em, "Lucía Gómez", "Funda de silicona para Zentra K2 Pro", "ZK2-F01",
                               "recibido", "C-0004", "2026-03-05T11:00:00.000", nullptr),
@@ -89,7 +104,15 @@ class TestGaleriaTaller : public QObject {
             filaGaleriaPedido(em, "Marta Ruiz", "Cargador rápido USB-C", "CRG-65W", "completado",
                               "C-0002", "2026-02-20T16:00:00.000", nullptr),
         };
-        for (const Json &f : p) qxtest::esperar(e_->backend->insert("pedidos_citas", f));
+        for (Json f : p) {
+            if (f["numero_pedido"] == "C-0003") {
+                f["factura_id"] = nuevoUuid();
+                f["presupuesto"] = 180;
+                f["notas"] = "Llevar soporte articulado y taladro de percusión.";
+                f["dependiente_nombre"] = "Ana";
+            }
+            qxtest::esperar(e_->backend->insert("pedidos_citas", f));
+        }
     }
 
     void guardar(const QString &nombre, bool oscuro, const QImage &img) {
@@ -151,6 +174,103 @@ class TestGaleriaTaller : public QObject {
         QTRY_VERIFY(!dialogoTaller("nuevoPedidoCitaSheet"));
     }
 
+    // The tapped card's detail sheet, over the workshop screen.
+    DetalleTallerSheet *abrirDetalleGaleria(const char *panel, const QString &texto) {
+        QWidget *p = e_->pagina()->findChild<QWidget *>(QLatin1String(panel));
+        for (QWidget *t : p->findChildren<QWidget *>(QStringLiteral("tarjetaTaller")))
+            for (QLabel *l : t->findChildren<QLabel *>())
+                if (l->toolTip() == texto || l->text() == texto) {
+                    QTest::mouseClick(t, Qt::LeftButton);
+                    QDialog *d = nullptr;
+                    for (int i = 0; i < 100 && !d; ++i) {
+                        QTest::qWait(20);
+                        d = dialogoTaller("detalleTallerSheet");
+                    }
+                    return qobject_cast<DetalleTallerSheet *>(d);
+                }
+        return nullptr;
+    }
+
+    void detalleReparacion(bool oscuro) {
+        DetalleTallerSheet *h =
+            abrirDetalleGaleria("panelReparaciones", QStringLiteral("Lucía Gómez"));
+        QVERIFY(h);
+        QTest::qWait(250);
+        guardar(QStringLiteral("taller_detalle_reparacion"), oscuro,
+                conHojaTaller(&e_->app->ventana(), h));
+        // A state picked and a remark typed: "Guardar cambios" shows.
+        h->elegirEstado(int(EstadoReparacion::presupuestoAceptado));
+        h->findChild<QPlainTextEdit *>(QStringLiteral("nuevaObservacion"))
+            ->setPlainText("El cliente acepta por teléfono.");
+        h->findChild<QLineEdit *>(QStringLiteral("presupuestoDetalle"))->setText("abc");
+        QTest::qWait(100);
+        QScrollBar *barra = h->findChild<QScrollArea *>()->verticalScrollBar();
+        barra->setValue(barra->maximum());
+        QTest::qWait(250);
+        guardar(QStringLiteral("taller_detalle_reparacion_cambios"), oscuro,
+                conHojaTaller(&e_->app->ventana(), h));
+        h->findChild<QLineEdit *>(QStringLiteral("presupuestoDetalle"))->setText("89,90");
+        h->findChild<QPushButton *>(QStringLiteral("botonCobrar"))->click();
+        QDialog *cobro = nullptr;
+        QTRY_VERIFY((cobro = dialogoTaller("facturarTallerSheet")));
+        QTest::qWait(300);
+        guardar(QStringLiteral("taller_cobrar_presupuesto"), oscuro,
+                conHojaTaller(&e_->app->ventana(), cobro));
+        cobro->reject();
+        QTRY_VERIFY(!dialogoTaller("facturarTallerSheet"));
+        h->reject();
+        QTRY_VERIFY(!dialogoTaller("detalleTallerSheet"));
+    }
+
+    void detallePedido(bool oscuro) {
+        DetalleTallerSheet *h = abrirDetalleGaleria("panelPedidos", QStringLiteral("Bar Central"));
+        QVERIFY(h);
+        QTest::qWait(250);
+        guardar(QStringLiteral("taller_detalle_pedido"), oscuro,
+                conHojaTaller(&e_->app->ventana(), h));
+        h->reject();
+        QTRY_VERIFY(!dialogoTaller("detalleTallerSheet"));
+        // Charging without budget: a base with the rate chosen.
+        DatosFacturarTaller datos;
+        datos.registro = {false, nuevoUuid(), "C-0003", "Pedido/cita C-0003 — Instalar televisor"};
+        datos.clienteNombre = "Bar Central";
+        auto *cobro = new FacturarTallerSheet(&e_->app->ventana(), e_->app->contexto(), datos);
+        cobro->setAttribute(Qt::WA_DeleteOnClose);
+        cobro->abrir();
+        cobro->campoImporte()->setText("250");
+        cobro->fijarIva(10);
+        QTest::qWait(300);
+        guardar(QStringLiteral("taller_cobrar_sin_presupuesto"), oscuro,
+                conHojaTaller(&e_->app->ventana(), cobro));
+        cobro->reject();
+    }
+
+    void estadoInicial(bool oscuro) {
+        e_->pagina()
+            ->findChild<QWidget *>(QStringLiteral("panelReparaciones"))
+            ->findChild<QPushButton *>(QStringLiteral("botonNuevo"))
+            ->click();
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoTaller("nuevaReparacionSheet")));
+        auto *combo = d->findChild<QComboBox *>(QStringLiteral("estadoInicial"));
+        combo->setCurrentIndex(2);
+        combo->showPopup();
+        QTest::qWait(300);
+        QImage img = combo->grab().toImage();
+        const QImage lista = combo->view()->window()->grab().toImage();
+        QImage junta(std::max(img.width(), lista.width()), img.height() + lista.height() + 8,
+                     QImage::Format_ARGB32);
+        junta.fill(Qt::transparent);
+        QPainter p(&junta);
+        p.drawImage(0, 0, img);
+        p.drawImage(0, img.height() + 8, lista);
+        p.end();
+        guardar(QStringLiteral("taller_estado_inicial"), oscuro, junta);
+        combo->hidePopup();
+        d->reject();
+        QTRY_VERIFY(!dialogoTaller("nuevaReparacionSheet"));
+    }
+
 private Q_SLOTS:
     void initTestCase() { registrarFuentes(); }
     void cleanupTestCase() { QXTheme::light().aplicar(); }
@@ -168,6 +288,9 @@ private Q_SLOTS:
         QTRY_VERIFY(e_->pagina()->findChildren<QWidget *>(QStringLiteral("tarjetaTaller")).size() >=
                     5);
         guardarVentana(QStringLiteral("taller_pantalla"), oscuro);
+        detalleReparacion(oscuro);
+        detallePedido(oscuro);
+        estadoInicial(oscuro);
         hojaReparacion(oscuro);
         hojaPedido(oscuro);
         r.push(QStringLiteral("/gestion/reparaciones"));

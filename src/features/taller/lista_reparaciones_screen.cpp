@@ -61,21 +61,9 @@ private:
         barra->colocar(caja);
     }
 
-    QPushButton *chip(const QString &texto, const QColor &color, QWidget *padre) {
-        auto *b = new QPushButton(texto, padre);
-        b->setCheckable(true);
-        b->setCursor(Qt::PointingHandCursor);
-        const EsquemaColores &c = QXTheme::actual().colores();
-        b->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { border: 1px solid %1; border-radius: 15px; padding: 5px 12px;"
-                " background: transparent; color: %2; font-size: 12px; }"
-                " QPushButton:checked { border-color: %3; background: %4; color: %3;"
-                " font-weight: 700; }")
-                .arg(conOpacidad(c.outline, 0.8).name(QColor::HexArgb),
-                     conOpacidad(c.onSurface, 0.75).name(QColor::HexArgb), color.name(),
-                     conOpacidad(color, 0.14).name(QColor::HexArgb)));
-        return b;
+    // The chips ease into their chosen look over 150 ms.
+    ChipTaller *chip(const QString &texto, const QColor &color, QWidget *padre) {
+        return new ChipTaller(texto, color, 150, padre);
     }
 
     QWidget *construirChips() {
@@ -91,15 +79,14 @@ private:
         h->setSpacing(6);
         auto *grupo = new QButtonGroup(fila);
         grupo->setExclusive(true);
-        QPushButton *todos = chip(QStringLiteral("Todos"), kNaranjaTodos, fila);
+        ChipTaller *todos = chip(QStringLiteral("Todos"), kNaranjaTodos, fila);
         todos->setObjectName(QStringLiteral("chip_todos"));
         todos->setChecked(true);
         grupo->addButton(todos, -1);
         h->addWidget(todos);
         for (Estado e : Rasgos::estados()) {
             const InfoEstadoTaller &info = infoEstado(e);
-            QPushButton *b =
-                chip(QString::fromUtf8(info.label), QColor::fromRgba(info.color), fila);
+            ChipTaller *b = chip(QString::fromUtf8(info.label), QColor::fromRgba(info.color), fila);
             b->setObjectName(QStringLiteral("chip_") + QString::fromUtf8(info.dbKey));
             grupo->addButton(b, int(e));
             h->addWidget(b);

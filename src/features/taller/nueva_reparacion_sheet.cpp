@@ -38,6 +38,38 @@ QWidget *seccionLabel(const QString &texto, Icono icono, QWidget *padre) {
     return w;
 }
 
+DelegadoEstadoInicial::DelegadoEstadoInicial(QObject *padre) : QStyledItemDelegate(padre) {}
+
+void DelegadoEstadoInicial::paint(QPainter *p, const QStyleOptionViewItem &opcion,
+                                  const QModelIndex &indice) const {
+    QStyledItemDelegate::paint(p, opcion, indice);
+    if (!indice.data(kRolInsigniaEnviaLink).toBool()) return;
+    const QString texto = QStringLiteral("Envía link");
+    QFont f = opcion.font;
+    f.setPixelSize(10);
+    f.setBold(true);
+    const QFontMetrics m(f);
+    const int ancho = m.horizontalAdvance(texto) + 12;
+    const QRect r(opcion.rect.right() - ancho - 8, opcion.rect.center().y() - 9, ancho, 18);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QColor naranja = QColor::fromRgba(0xFFEA580C);
+    p->setPen(QPen(Qt::white, 1));
+    p->setBrush(naranja);
+    p->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+    p->setFont(f);
+    p->setPen(Qt::white);
+    p->drawText(r, Qt::AlignCenter, texto);
+    p->restore();
+}
+
+QSize DelegadoEstadoInicial::sizeHint(const QStyleOptionViewItem &opcion,
+                                      const QModelIndex &indice) const {
+    QSize s = QStyledItemDelegate::sizeHint(opcion, indice);
+    if (indice.data(kRolInsigniaEnviaLink).toBool()) s.rwidth() += 90;
+    return s.expandedTo(QSize(0, 30));
+}
+
 QLabel *avisoRojoSheet(QWidget *padre) {
     auto *l = new QLabel(padre);
     l->setObjectName(QStringLiteral("avisoErrorSheet"));
@@ -368,8 +400,6 @@ QWidget *NuevaReparacionSheet::formulario() {
          {EstadoReparacion::recepcionado, EstadoReparacion::pendientePresupuesto,
           EstadoReparacion::pendienteAceptacion}) {
         const InfoEstadoTaller &info = infoEstado(e);
-        QString texto = QString::fromUtf8(info.label);
-        if (e == EstadoReparacion::pendienteAceptacion) texto += QStringLiteral("   · Envía link");
         QPixmap punto(12, 12);
         punto.fill(Qt::transparent);
         QPainter p(&punto);
@@ -378,8 +408,25 @@ QWidget *NuevaReparacionSheet::formulario() {
         p.setBrush(QColor::fromRgba(info.color));
         p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
         p.end();
-        estado_->addItem(QIcon(punto), texto, int(e));
+        estado_->addItem(QIcon(punto), QString::fromUtf8(info.label), int(e));
+        if (e == EstadoReparacion::pendienteAceptacion)
+            estado_->setItemData(estado_->count() - 1, true, taller::kRolInsigniaEnviaLink);
     }
+    // The list shows the "Envía link" badge; the closed picker, the dot and the label in
+    // the state's colour.
+    estado_->setItemDelegate(new taller::DelegadoEstadoInicial(estado_));
+    const auto colorear = [this] {
+        const QColor c =
+            QColor::fromRgba(infoEstado(EstadoReparacion(estado_->currentData().toInt())).color);
+        const EsquemaColores &col = QXTheme::actual().colores();
+        estado_->setStyleSheet(
+            QStringLiteral("QComboBox { color: %1; font-weight: 600; background: %2;"
+                           " border: 1px solid %3; border-radius: 8px; padding: 4px 10px; }")
+                .arg(c.name(), QXTheme::actual().rellenoCampo().name(QColor::HexArgb),
+                     conOpacidad(col.outline, 0.9).name(QColor::HexArgb)));
+    };
+    connect(estado_, &QComboBox::currentIndexChanged, this, colorear);
+    colorear();
     estado_->setMinimumHeight(38);
     v->addWidget(estado_);
     error_ = taller::avisoRojoSheet(w);

@@ -15,6 +15,7 @@
 #include "shared/widgets/iconos.h"
 
 #include <QCoro/QCoroTask>
+#include <QStyledItemDelegate>
 
 #include <functional>
 #include <memory>
@@ -67,6 +68,17 @@ private:
     QColor acento_;
     std::optional<Cliente> cliente_;
     QVBoxLayout *caja_ = nullptr;
+};
+
+// The item role that marks the initial state whose entry carries the "Envía link" badge.
+inline constexpr int kRolInsigniaEnviaLink = Qt::UserRole + 1;
+// Draws that badge, small and orange, at the end of the entry in the open list.
+class DelegadoEstadoInicial : public QStyledItemDelegate {
+public:
+    explicit DelegadoEstadoInicial(QObject *padre);
+    void paint(QPainter *p, const QStyleOptionViewItem &opcion,
+               const QModelIndex &indice) const override;
+    QSize sizeHint(const QStyleOptionViewItem &opcion, const QModelIndex &indice) const override;
 };
 
 // The red notice bar at the foot of a sheet ("Error al guardar: …").

@@ -1,11 +1,12 @@
 #include "features/taller/piezas_taller.h"
 
+#include "core/platform/escritorio.h"
 #include "core/util/tareas.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <array>
 
@@ -196,11 +198,25 @@ QCoro::Task<void> eliminarPedidoCitaConfirmado(QPointer<QWidget> vista, Contexto
 }
 
 GanchosTaller &ganchosTaller(QObject &ambito) {
-    auto *p = ambito.findChild<PortaGanchosTaller *>(QString(), Qt::FindDirectChildrenOnly);
+    // The holder has no meta-object of its own: findChild would take any child of the
+    // scope for it, so it is told apart by its C++ type.
+    PortaGanchosTaller *p = nullptr;
+    for (QObject *hijo : ambito.children())
+        if ((p = dynamic_cast<PortaGanchosTaller *>(hijo))) break;
     if (!p) {
         p = new PortaGanchosTaller(&ambito);
         p->ganchos.abrirEnlace = [](const QUrl &url) {
-            return url.isValid() && QDesktopServices::openUrl(url);
+            return escritorio().puedeAbrir(url) && escritorio().abrir(url);
+        };
+        p->ganchos.elegirFotos = [](QWidget *contexto) -> QCoro::Task<std::vector<ArchivoFoto>> {
+            std::vector<ArchivoElegido> elegidos = co_await elegirArchivos(
+                contexto, QStringLiteral("Añadir fotos"),
+                QStringLiteral("Imágenes (*.jpg *.jpeg *.png *.webp *.heic *.heif)"),
+                TallerRepository::maxBytesFoto + 1);
+            std::vector<ArchivoFoto> fotos;
+            for (ArchivoElegido &a : elegidos)
+                fotos.push_back(ArchivoFoto{a.nombre.toStdString(), std::move(a.bytes)});
+            co_return fotos;
         };
     }
     return p->ganchos;
@@ -220,6 +236,61 @@ void abrirDetalle(QWidget *contexto, ContextoApp &app, const PedidoCita &p) {
         g.detallePedidoCita(contexto, p);
     else
         mostrarError(contexto, QStringLiteral("Esta función no está disponible en esta versión"));
+}
+
+ChipTaller::ChipTaller(const QString &texto, const QColor &color, int ms, QWidget *padre)
+    : QAbstractButton(padre), color_(color) {
+    setText(texto);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    animacion_ = new QVariantAnimation(this);
+    animacion_->setDuration(ms);
+    connect(animacion_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        progreso_ = v.toReal();
+        update();
+    });
+    connect(this, &QAbstractButton::toggled, this, [this](bool marcado) {
+        animacion_->stop();
+        if (!isVisible()) {
+            progreso_ = marcado ? 1.0 : 0.0;
+            return update();
+        }
+        animacion_->setStartValue(progreso_);
+        animacion_->setEndValue(marcado ? 1.0 : 0.0);
+        animacion_->start();
+    });
+}
+
+QSize ChipTaller::sizeHint() const {
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setBold(true);
+    const int ancho = QFontMetrics(f).horizontalAdvance(text()) + 26;
+    return {anchoIgual_ ? 60 : ancho, 30};
+}
+
+void ChipTaller::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const EsquemaColores &c = QXTheme::de(this).colores();
+    const auto mezcla = [this](const QColor &a, const QColor &b) {
+        const qreal t = progreso_;
+        return QColor::fromRgbF(
+            a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+    };
+    QColor fondo = color_;
+    fondo.setAlphaF(0.14 * progreso_);
+    p.setPen(QPen(mezcla(conOpacidad(c.outline, 0.8), color_), 1));
+    p.setBrush(fondo);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setWeight(progreso_ > 0.5 ? QFont::Bold : QFont::Normal);
+    p.setFont(f);
+    p.setPen(mezcla(conOpacidad(c.onSurface, 0.75), color_));
+    p.drawText(rect(), Qt::AlignCenter, text());
 }
 
 TarjetaTaller::TarjetaTaller(QWidget *padre) : QWidget(padre) {

@@ -8,6 +8,7 @@
 #include "shared/models/taller.h"
 #include "shared/widgets/iconos.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include <string>
 
 class QLabel;
+class QVariantAnimation;
 class QLineEdit;
 class QMouseEvent;
 class QPaintEvent;
@@ -64,11 +66,39 @@ struct GanchosTaller {
     std::function<void(QWidget *contexto, const PedidoCita &)> detallePedidoCita;
     // Asks the system whether it can open the link and opens it; false when it cannot.
     std::function<bool(const QUrl &)> abrirEnlace;
+    // Several pictures picked by the user (none when cancelled).
+    std::function<QCoro::Task<std::vector<ArchivoFoto>>(QWidget *contexto)> elegirFotos;
+    // The reception ticket on this device's ticket printer, and the work order; `fila`
+    // is the record's row form with its id. Empty: printing not available yet.
+    std::function<QCoro::Task<void>(QWidget *contexto, bool esReparacion, Json fila)>
+        imprimirTicket;
+    std::function<QCoro::Task<void>(QWidget *contexto, bool esReparacion, Json fila)> imprimirParte;
 };
 GanchosTaller &ganchosTaller(QObject &ambito);
 
 void abrirDetalle(QWidget *contexto, ContextoApp &app, const Reparacion &r);
 void abrirDetalle(QWidget *contexto, ContextoApp &app, const PedidoCita &p);
+
+// A chip that eases between its plain and its chosen look over `ms` milliseconds: tinted
+// with its colour, framed in it, its text in it and bold.
+class ChipTaller : public QAbstractButton {
+    Q_OBJECT
+public:
+    ChipTaller(const QString &texto, const QColor &color, int ms, QWidget *padre);
+    QSize sizeHint() const override;
+    // How far the look is from plain (0) to chosen (1).
+    qreal progreso() const { return progreso_; }
+    void fijarAnchoIgual(bool igual) { anchoIgual_ = igual; }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    QColor color_;
+    qreal progreso_ = 0;
+    bool anchoIgual_ = false;
+    QVariantAnimation *animacion_ = nullptr;
+};
 
 // A card that reports a click and a long press or right click.
 class TarjetaTaller : public QWidget {

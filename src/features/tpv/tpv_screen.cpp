@@ -36,7 +36,11 @@ QFrame *divisor(Qt::Orientation o, QWidget *padre) {
 }  // namespace
 
 GanchosTpv &ganchosTpv(QObject &ambito) {
-    auto *p = ambito.findChild<PortaGanchos *>(QString(), Qt::FindDirectChildrenOnly);
+    // The holder has no meta-object of its own: findChild would take any child of the
+    // scope for it, so it is told apart by its C++ type.
+    PortaGanchos *p = nullptr;
+    for (QObject *hijo : ambito.children())
+        if ((p = dynamic_cast<PortaGanchos *>(hijo))) break;
     if (!p) p = new PortaGanchos(&ambito);
     return p->ganchos;
 }

@@ -311,4 +311,70 @@ QString mensajePedidoCita(const PedidoCita &p, const QString &empresa,
     return l.join(u'\n');
 }
 
+namespace {
+
+QString pieActualizacionTaller(const std::string &id, const QString &firma,
+                               const QString &baseWeb) {
+    return QStringLiteral("\n🔗 Sigue el estado en tiempo real:\n") +
+           enlaceSeguimiento(baseWeb, id).toString() + QStringLiteral("\n\n_") + firma +
+           QStringLiteral("_");
+}
+
+}  // namespace
+
+QString mensajeActualizacion(const Reparacion &r, EstadoReparacion estado, const QString &numero,
+                             const QString &firma, const QString &baseWeb) {
+    QString m = QStringLiteral("🔄 *Actualización de su reparación — ") + numero +
+                QStringLiteral("*\n\n📋 *Estado:* ") + QString::fromUtf8(infoEstado(estado).label) +
+                QStringLiteral("\n📱 *Dispositivo:* ") +
+                QString::fromStdString(r.dispositivoLabel()) + QStringLiteral("\n");
+    if (r.descripcion && !r.descripcion->empty())
+        m += QStringLiteral("🔧 *Avería:* ") + QString::fromStdString(*r.descripcion) +
+             QStringLiteral("\n");
+    return m + pieActualizacionTaller(r.id, firma, baseWeb);
+}
+
+QString mensajeActualizacion(const PedidoCita &p, EstadoPedidoCita estado, const QString &numero,
+                             const QString &firma, const QString &baseWeb) {
+    QString m = QStringLiteral("🔄 *Actualización de su pedido — ") + numero +
+                QStringLiteral("*\n\n📋 *Estado:* ") + QString::fromUtf8(infoEstado(estado).label) +
+                QStringLiteral("\n📝 *Descripción:* ") + QString::fromStdString(p.descripcion) +
+                QStringLiteral("\n");
+    if (p.fechaCita)
+        m += QString::fromUtf8("\xF0\x9F\x97\x93 *Cita:* ") +
+             p.fechaCita->toString(QStringLiteral("dd/MM/yyyy HH:mm")) + QStringLiteral("\n");
+    return m + pieActualizacionTaller(p.id, firma, baseWeb);
+}
+
+QString descripcionLinea(const Reparacion &r, const QString &numero) {
+    QString d = QStringLiteral("Reparación ") + numero;
+    const std::string label = r.dispositivoLabel();
+    if (!label.empty()) d += QStringLiteral(" — ") + QString::fromStdString(label);
+    return d;
+}
+
+QString descripcionLinea(const PedidoCita &p, const QString &numero) {
+    return QStringLiteral("Pedido/cita ") + numero + QStringLiteral(" — ") +
+           QString::fromStdString(p.descripcion);
+}
+
+std::optional<CitaCalendario> citaCalendario(const PedidoCita &p) {
+    if (!p.fechaCita) return std::nullopt;
+    CitaCalendario c;
+    QStringList titulo;
+    if (p.numeroPedido) titulo << QString::fromStdString(*p.numeroPedido);
+    titulo << QString::fromStdString(p.clienteNombre);
+    c.titulo = titulo.join(QStringLiteral(" — "));
+    QStringList desc{QString::fromStdString(p.descripcion)};
+    if (p.referencia && !p.referencia->empty())
+        desc << QStringLiteral("Ref: ") + QString::fromStdString(*p.referencia);
+    if (p.clienteTelefono && !p.clienteTelefono->empty())
+        desc << QStringLiteral("Tel: ") + QString::fromStdString(*p.clienteTelefono);
+    c.descripcion = desc.join(QLatin1Char('\n'));
+    c.ubicacion = QStringLiteral("Taller");
+    c.inicio = *p.fechaCita;
+    c.fin = p.fechaCita->addSecs(3600);
+    return c;
+}
+
 }  // namespace qx

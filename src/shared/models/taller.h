@@ -143,4 +143,26 @@ QString mensajeReparacion(const Reparacion &r, const QString &empresa,
 QString mensajePedidoCita(const PedidoCita &p, const QString &empresa,
                           const std::optional<std::string> &dependiente, const QString &baseWeb);
 
+// The update sent from the detail sheet: the state chosen there, the record's device or
+// description (and appointment), the tracking link and the signature.
+QString mensajeActualizacion(const Reparacion &r, EstadoReparacion estado, const QString &numero,
+                             const QString &firma, const QString &baseWeb);
+QString mensajeActualizacion(const PedidoCita &p, EstadoPedidoCita estado, const QString &numero,
+                             const QString &firma, const QString &baseWeb);
+// The concept of the record's charge line: "Reparación R-0001 — Zentra K2" or
+// "Pedido/cita C-0001 — Funda".
+QString descripcionLinea(const Reparacion &r, const QString &numero);
+QString descripcionLinea(const PedidoCita &p, const QString &numero);
+
+// The appointment handed to the system calendar.
+struct CitaCalendario {
+    QString titulo;
+    QString descripcion;
+    QString ubicacion;
+    QDateTime inicio;
+    QDateTime fin;
+};
+// None when the order has no appointment.
+std::optional<CitaCalendario> citaCalendario(const PedidoCita &p);
+
 }  // namespace qx

@@ -6,7 +6,12 @@
 #include "shared/models/filas.h"
 #include "shared/repositories/numeracion_rpc.h"
 
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+#include <QStringList>
+
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 namespace qx {
@@ -44,6 +49,25 @@ std::optional<std::string> conValorTaller(const std::optional<std::string> &v) {
 }
 
 Json textoTallerONulo(const std::optional<std::string> &v) { return v ? Json(*v) : Json(nullptr); }
+
+const char *tablaTaller(bool esReparacion) {
+    return esReparacion ? "reparaciones" : "pedidos_citas";
+}
+
+// The Spanish name of a column the detail sheet writes, for the conflict notice.
+QString nombreColumnaTaller(const std::string &c) {
+    if (c == "estado") return QStringLiteral("el estado");
+    if (c == "presupuesto") return QStringLiteral("el presupuesto");
+    if (c == "descripcion") return QStringLiteral("la descripción");
+    if (c == "notas") return QStringLiteral("las notas");
+    return QString::fromStdString(c);
+}
+
+// Numbers compare as numbers (an integer 120 is the real 120.0).
+bool mismoValorTaller(const Json &a, const Json &b) {
+    if (a.is_number() && b.is_number()) return a.get<double>() == b.get<double>();
+    return a == b;
+}
 
 }  // namespace
 
@@ -217,31 +241,12 @@ QCoro::Task<std::vector<std::string>> TallerRepository::idsRecientes(bool esRepa
     co_return ids;
 }
 
-QCoro::Task<void> TallerRepository::difundirReimpresion(Json carga) {
-    auto canal = backend_.channel("taller_tickets_" + empresaId_);
-    std::exception_ptr fallo;
-    try {
-        co_await canal->subscribe();
-        co_await canal->sendBroadcast("reimprimir", std::move(carga));
-    } catch (...) {
-        fallo = std::current_exception();
-    }
-    try {
-        co_await backend_.removeChannel(canal);
-    } catch (...) {
-    }
-    if (fallo) std::rethrow_exception(fallo);
-}
-
 QCoro::Task<void> TallerRepository::pedirReimpresion(Reparacion r) {
     Json data = Json::object();
     data["id"] = r.id;
     const Json fila = r.toMap();
     for (const auto &[k, v] : fila.items()) data[k] = v;
-    Json carga = Json::object();
-    carga["tipo"] = "reparacion";
-    carga["data"] = std::move(data);
-    co_await difundirReimpresion(std::move(carga));
+    co_await enviarReimpresion("reparacion", std::move(data));
 }
 
 QCoro::Task<void> TallerRepository::pedirReimpresion(PedidoCita p) {
@@ -249,10 +254,7 @@ QCoro::Task<void> TallerRepository::pedirReimpresion(PedidoCita p) {
     data["id"] = p.id;
     const Json fila = p.toMap();
     for (const auto &[k, v] : fila.items()) data[k] = v;
-    Json carga = Json::object();
-    carga["tipo"] = "pedido";
-    carga["data"] = std::move(data);
-    co_await difundirReimpresion(std::move(carga));
+    co_await enviarReimpresion("pedido", std::move(data));
 }
 
 QCoro::Task<std::vector<std::string>> TallerRepository::tiposDispositivo() {
@@ -293,15 +295,136 @@ TallerRepository::anadirFotos(bool esReparacion, std::string registroId,
             bucketFotos, ruta, archivos[i].bytes, formatos[i].tipoContenido, false, 3600);
         todas.push_back(backend_.publicUrl(bucketFotos, guardada));
     }
+    std::vector<std::string> nuevas(todas.begin() + std::ptrdiff_t(fotosActuales.size()),
+                                    todas.end());
+    const Json r =
+        co_await editarListas(esReparacion, registroId, std::nullopt, nuevas, std::nullopt);
+    std::vector<std::string> guardadas;
+    for (const Json &f : r.value("fotos", Json::array()))
+        if (f.is_string()) guardadas.push_back(f.get<std::string>());
+    co_return guardadas;
+}
+
+QCoro::Task<Json> TallerRepository::leerRegistro(bool esReparacion, std::string id) {
+    Query q = Query(tablaTaller(esReparacion)).eq("id", id).eq("empresa_id", empresaId_);
+    const Json filas = co_await backend_.select(std::move(q.limitTo(1)));
+    co_return filas.empty() ? Json(nullptr) : filas.at(0);
+}
+
+QCoro::Task<Json> TallerRepository::actualizarColumnas(bool esReparacion, std::string id,
+                                                       std::vector<CambioColumnaTaller> cambios) {
+    Query donde = Query(tablaTaller(esReparacion)).eq("id", id).eq("empresa_id", empresaId_);
     Json valores = Json::object();
-    valores["fotos"] = todas;
-    Query donde = Query(esReparacion ? "reparaciones" : "pedidos_citas")
-                      .eq("id", registroId)
-                      .eq("empresa_id", empresaId_);
+    for (const CambioColumnaTaller &c : cambios) {
+        valores[c.columna] = c.despues;
+        if (c.antes.is_null())
+            donde.is(c.columna, nullptr);
+        else
+            donde.eq(c.columna, c.antes);
+    }
+    if (cambios.empty()) co_return co_await leerRegistro(esReparacion, id);
     const Json r =
         co_await backend_.update(std::move(donde), std::move(valores), Returning::Representation);
-    if (r.empty()) throw ErrorTaller("No se encontró el registro de las fotos");
-    co_return todas;
+    if (!r.empty()) co_return r.at(0);
+    const Json fila = co_await leerRegistro(esReparacion, id);
+    if (fila.is_null()) throw ErrorTaller("Este registro ya no existe");
+    QStringList movidas;
+    bool yaEscrito = true;
+    for (const CambioColumnaTaller &c : cambios) {
+        const Json actual = fila.value(c.columna, Json());
+        if (!mismoValorTaller(actual, c.despues)) yaEscrito = false;
+        if (!mismoValorTaller(actual, c.antes) && !mismoValorTaller(actual, c.despues))
+            movidas << nombreColumnaTaller(c.columna);
+    }
+    // An earlier try whose answer was lost left the row as this one wants it.
+    if (yaEscrito) co_return fila;
+    throw ConflictoTaller(
+        (QStringLiteral("otro equipo ha cambiado ") + movidas.join(QStringLiteral(" y ")) +
+         QStringLiteral(" mientras lo editabas. Revisa los datos y vuelve a guardar."))
+            .toStdString(),
+        fila);
+}
+
+QCoro::Task<Json> TallerRepository::editarListas(bool esReparacion, std::string id,
+                                                 std::optional<std::string> nota,
+                                                 std::vector<std::string> fotosAnadir,
+                                                 std::optional<std::string> fotoQuitar) {
+    Json p = Json::object();
+    p["p_empresa_id"] = empresaId_;
+    p["p_tabla"] = tablaTaller(esReparacion);
+    p["p_id"] = id;
+    p["p_nota"] = textoTallerONulo(nota);
+    p["p_fotos_anadir"] = fotosAnadir.empty() ? Json(nullptr) : Json(fotosAnadir);
+    p["p_foto_quitar"] = textoTallerONulo(fotoQuitar);
+    Json r = co_await backend_.rpc("editar_listas_taller", std::move(p));
+    if (r.is_array()) r = r.empty() ? Json(nullptr) : r.at(0);
+    if (!r.is_object()) throw ErrorTaller("No se encontró el registro");
+    co_return r;
+}
+
+QCoro::Task<bool> TallerRepository::reclamarFactura(bool esReparacion, std::string id,
+                                                    std::string facturaId) {
+    Query donde = Query(tablaTaller(esReparacion))
+                      .eq("id", id)
+                      .eq("empresa_id", empresaId_)
+                      .is("factura_id", nullptr);
+    Json valores = Json::object();
+    valores["factura_id"] = facturaId;
+    std::optional<std::string> fallo;
+    try {
+        const Json r = co_await backend_.update(std::move(donde), std::move(valores),
+                                                Returning::Representation);
+        if (!r.empty()) co_return true;
+    } catch (const std::exception &e) {
+        fallo = e.what();  // the link may be written although its answer was lost
+    }
+    const Json fila = co_await leerRegistro(esReparacion, id);
+    if (fila.is_null()) throw ErrorTaller("Este registro ya no existe");
+    const Json actual = fila.value("factura_id", Json());
+    if (fallo && actual.is_null()) throw ErrorTaller(*fallo);
+    co_return actual == Json(facturaId);
+}
+
+QCoro::Task<void> TallerRepository::liberarFactura(bool esReparacion, std::string id,
+                                                   std::string facturaId) {
+    Query donde = Query(tablaTaller(esReparacion))
+                      .eq("id", id)
+                      .eq("empresa_id", empresaId_)
+                      .eq("factura_id", facturaId);
+    Json valores = Json::object();
+    valores["factura_id"] = nullptr;
+    co_await backend_.update(std::move(donde), std::move(valores), Returning::Minimal);
+}
+
+QCoro::Task<void> TallerRepository::enviarReimpresion(std::string tipo, Json data, int esperaMs) {
+    std::shared_ptr<RealtimeChannel> canal = backend_.channel(canalTaller(empresaId_));
+    std::optional<std::string> fallo;
+    try {
+        co_await canal->subscribe();
+        QElapsedTimer reloj;
+        reloj.start();
+        while (canal->status() != ChannelStatus::Subscribed && reloj.elapsed() < esperaMs) {
+            if (canal->status() == ChannelStatus::Errored) break;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        }
+        if (canal->status() != ChannelStatus::Subscribed) {
+            fallo = canal->status() == ChannelStatus::Errored
+                        ? "no se pudo conectar con la impresora remota"
+                        : "tiempo de espera agotado (6 s)";
+        } else {
+            Json carga = Json::object();
+            carga["tipo"] = tipo;
+            carga["data"] = std::move(data);
+            co_await canal->sendBroadcast("reimprimir", std::move(carga));
+        }
+    } catch (const std::exception &e) {
+        fallo = e.what();
+    }
+    try {
+        co_await backend_.removeChannel(canal);
+    } catch (const std::exception &) {
+    }
+    if (fallo) throw ErrorTaller(*fallo);
 }
 
 }  // namespace qx

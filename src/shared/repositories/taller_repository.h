@@ -67,6 +67,23 @@ struct BorradorPedidoCita {
     std::optional<std::string> dependienteNombre;
 };
 
+// A column the detail sheet changes: the value it last saw there (the guard) and the
+// new one.
+struct CambioColumnaTaller {
+    std::string columna;
+    Json antes;
+    Json despues;
+};
+
+// Another device, or the customer on the tracking page, changed a column that this
+// write was changing: nothing was written. `fila` is the row as it is now.
+class ConflictoTaller : public ErrorTaller {
+public:
+    ConflictoTaller(const std::string &mensaje, Json filaActual)
+        : ErrorTaller(mensaje), fila(std::move(filaActual)) {}
+    Json fila;
+};
+
 // A picked photo: its file name (for the extension only) and its bytes.
 struct ArchivoFoto {
     std::string nombre;
@@ -118,18 +135,50 @@ public:
     // The object name of a record's photo.
     std::string rutaFoto(const std::string &registroId, std::size_t secuencia,
                          std::int64_t milisegundos, const std::string &extension) const;
-    // Checks and uploads the photos one after another (never over an existing object)
-    // and then writes the record's `fotos` once: the addresses it had and the new ones.
-    // A failure stops the batch and leaves `fotos` as it was. Returns the new list.
+    // Checks and uploads the photos one after another (never over an existing object),
+    // numbered on from `fotosActuales`, and then appends the new addresses to the
+    // record's `fotos` on the backend in one step (what another device added meanwhile
+    // stays). A failure stops the batch and leaves `fotos` as it was. Returns the stored
+    // list.
     QCoro::Task<std::vector<std::string>> anadirFotos(bool esReparacion, std::string registroId,
                                                       std::vector<std::string> fotosActuales,
                                                       std::vector<ArchivoFoto> archivos);
+
+    // The record's row (every column), or null when the company has no such record.
+    QCoro::Task<Json> leerRegistro(bool esReparacion, std::string id);
+    // Writes only the changed columns, each guarded by the value its writer last saw;
+    // when any of them moved meanwhile nothing is written and ConflictoTaller tells
+    // which. Returns the stored row.
+    QCoro::Task<Json> actualizarColumnas(bool esReparacion, std::string id,
+                                         std::vector<CambioColumnaTaller> cambios);
+    // Appends a note block to the record's notes (after an empty line when there are
+    // notes) and edits its photo list, in one step on the backend, so that what other
+    // devices added meanwhile stays: every entry equal to `fotoQuitar` leaves, then
+    // `fotosAnadir` follow. Returns the stored {notas, fotos}.
+    QCoro::Task<Json> editarListas(bool esReparacion, std::string id,
+                                   std::optional<std::string> nota,
+                                   std::vector<std::string> fotosAnadir,
+                                   std::optional<std::string> fotoQuitar);
+
+    // Links the record to the invoice `facturaId` while it has none. True when it is
+    // linked to it (now or by an earlier call whose answer was lost); false when it is
+    // linked to another invoice.
+    QCoro::Task<bool> reclamarFactura(bool esReparacion, std::string id, std::string facturaId);
+    // Unlinks the record from `facturaId` (only from it).
+    QCoro::Task<void> liberarFactura(bool esReparacion, std::string id, std::string facturaId);
+
+    // Asks the company's workshop print station to print a record again: the broadcast
+    // "reimprimir" with {tipo, data} on its channel, once the channel is joined. Fails
+    // when the channel is not joined within `esperaMs` (then the text says so).
+    QCoro::Task<void> enviarReimpresion(std::string tipo, Json data, int esperaMs = 6000);
+    static std::string canalTaller(const std::string &empresaId) {
+        return "taller_tickets_" + empresaId;
+    }
 
 private:
     QCoro::Task<Json> insertarUnaVez(const char *tabla, Json fila);
     QCoro::Task<void> eliminar(const char *tabla, std::string id);
     QCoro::Task<std::optional<Json>> filaPorId(const char *tabla, std::string id);
-    QCoro::Task<void> difundirReimpresion(Json carga);
 
     Backend &backend_;
     std::string empresaId_;

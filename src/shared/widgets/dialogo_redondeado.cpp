@@ -2,6 +2,7 @@
 
 #include "shared/widgets/qx_theme.h"
 
+#include <QCloseEvent>
 #include <QCoro/QCoroSignal>
 #include <QGuiApplication>
 #include <QPainter>
@@ -19,6 +20,8 @@
 namespace qx {
 
 namespace {
+
+constexpr qint64 kMsTrasCierreEncima = 500;
 
 // Relays the end of a dialog. It is not owned by the dialog, so a waiting coroutine is
 // resumed even when the dialog is deleted together with its parent.
@@ -112,6 +115,29 @@ void DialogoRedondeado::abrir() {
         open();  // window-modal; returns at once
     }
     centrar();
+}
+
+// A popup stacked over another, as it closes, may leave the program without an active
+// window for a moment; the toolkit takes that for the user leaving the program and
+// closes every popup, the one beneath too (a deletion asked inside a sheet closed the
+// whole sheet). The one beneath is told, and ignores such a close for a short while.
+void DialogoRedondeado::done(int resultado) {
+    QPointer<DialogoRedondeado> debajo =
+        dentroDePopup(parentWidget()) ? qobject_cast<DialogoRedondeado *>(parentWidget()->window())
+                                      : nullptr;
+    if (debajo) debajo->cierreEncima_.start();
+    QDialog::done(resultado);
+}
+
+void DialogoRedondeado::closeEvent(QCloseEvent *event) {
+    const bool trasCierreEncima =
+        cierreEncima_.isValid() && cierreEncima_.elapsed() < kMsTrasCierreEncima;
+    if (cerrableFuera_ && trasCierreEncima &&
+        QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void DialogoRedondeado::paintEvent(QPaintEvent *) {

@@ -14,6 +14,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 
 class QVBoxLayout;
@@ -36,8 +37,11 @@ public:
     // and centres it over its window.
     void abrir();
 
+    void done(int resultado) override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -46,6 +50,8 @@ private:
 
     qreal radio_;
     bool cerrableFuera_;
+    // When a popup stacked over this one last closed (see closeEvent).
+    QElapsedTimer cierreEncima_;
     bool translucida_;
     QVBoxLayout *contenido_;
 };

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -26,5 +27,9 @@ inline constexpr const char *kNombreDialogoAbrir = "dialogoAbrirArchivo";
 // with no bytes, so the caller can say why it was not taken.
 QCoro::Task<std::optional<ArchivoElegido>> elegirArchivo(QWidget *padre, QString titulo,
                                                          QString filtro, qint64 maxBytes);
+
+// The same dialog for several files at once, in the order picked; empty when cancelled.
+QCoro::Task<std::vector<ArchivoElegido>> elegirArchivos(QWidget *padre, QString titulo,
+                                                        QString filtro, qint64 maxBytes);
 
 }  // namespace qx

@@ -1,4 +1,4 @@
-// The workshop as the program composes it: a repair taken in from the workshop screen
+// The workshop as the program composes it (QuexalApp): a repair taken in from the workshop screen
 // (client picker, device type, confirmation link), photos added to it, an appointment
 // booked, the counter's workshop buttons, and deleting from the lists.
 
@@ -108,7 +108,8 @@ private Q_SLOTS:
         hoja->findChild<QLineEdit *>(QStringLiteral("marca"))->setText("Zentra");
         hoja->findChild<QPlainTextEdit *>(QStringLiteral("descripcion"))->setPlainText("No carga");
         hoja->findChild<QLineEdit *>(QStringLiteral("presupuesto"))->setText("45,5");
-        QVERIFY(hoja->botonGuardar()->isEnabled());
+        // The type is taken once the dialog's own work has ended (its list of types).
+        QTRY_VERIFY(hoja->botonGuardar()->isEnabled());
         hoja->botonGuardar()->click();
 
         QDialog *wa = nullptr;
@@ -249,6 +250,51 @@ private Q_SLOTS:
         QTRY_COMPARE(tarjetasEn(lista), 1);
         QCOMPARE(lista->findChild<QLabel *>(QStringLiteral("cuentaResultados"))->text(),
                  QString("1 resultado"));
+    }
+
+    // Deleting inside the waiter's "Consultas" closes only the question: the sheet stays
+    // open on the same tab, without the deleted card.
+    void borrarDentroDeConsultas() {
+        EntornoTaller e;
+        TallerRepository repo = e.app->contexto().repositorios.taller(e.empresa.empresaId);
+        for (const char *nombre : {"Bar Central", "Lucía Gómez"}) {
+            BorradorReparacion b;
+            b.id = nuevoUuid();
+            b.clienteId = e.sinTelefono;
+            b.clienteNombre = nombre;
+            b.dispositivoTipo = "Tablet";
+            b.descripcion = "Pantalla";
+            esperar(repo.crearReparacion(b));
+        }
+        ganchosTpv(e.app->sesion()).consultasTaller(&e.app->ventana());
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoTaller("consultasTallerSheet")));
+        QPointer<QDialog> hoja(d);
+        QWidget *consulta =
+            d->findChild<QTabWidget *>(QStringLiteral("pestanasConsultas"))->widget(0);
+        QTRY_COMPARE(tarjetasEn(consulta), 2);
+        QWidget *t = nullptr;
+        QTRY_VERIFY((t = tarjetaCon(consulta, "Bar Central")));
+        QTest::mouseClick(t, Qt::RightButton);
+        QDialog *pregunta = nullptr;
+        QTRY_VERIFY((pregunta = dialogoTaller("dialogoEliminarTaller")));
+        auto *si = pregunta->findChild<QPushButton *>(QStringLiteral("confirmarEliminar"));
+        QTest::mouseClick(si, Qt::LeftButton);
+        QTRY_COMPARE(e.filas("reparaciones").size(), 1u);
+        QTRY_COMPARE(tarjetasEn(consulta), 1);
+        QTest::qWait(300);
+        QVERIFY(hoja);
+        QVERIFY(hoja->isVisible());
+        QVERIFY(tarjetaCon(consulta, "Lucía Gómez"));
+        // A second deletion from the same sheet works as the first.
+        QTest::mouseClick(tarjetaCon(consulta, "Lucía Gómez"), Qt::RightButton);
+        QTRY_VERIFY((pregunta = dialogoTaller("dialogoEliminarTaller")));
+        QTest::mouseClick(pregunta->findChild<QPushButton *>(QStringLiteral("cancelarEliminar")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!dialogoTaller("dialogoEliminarTaller"));
+        QTest::qWait(100);
+        QVERIFY(hoja && hoja->isVisible());
+        QCOMPARE(e.filas("reparaciones").size(), 1u);
     }
 };
 

@@ -197,12 +197,14 @@ private Q_SLOTS:
     }
 
     // Object names come from the company, the record and the sequence, never the file's
-    // name; `fotos` is written once with the old and new addresses; a bad file in the
-    // batch uploads nothing.
+    // name; the new addresses follow those the record holds, in one write; a bad file in
+    // the batch uploads nothing.
     void subirFotos() {
         Banco b;
         TallerRepository repo(b.backend, b.empresa);
         const Reparacion r = esperar(repo.crearReparacion(borradorPrueba("Ana")));
+        esperar(b.backend.update(qx::Query("reparaciones").eq("id", r.id),
+                                 Json{{"fotos", Json::array({"https://x/antigua.jpg"})}}));
         const auto fotos =
             esperar(repo.anadirFotos(true, r.id, {"https://x/antigua.jpg"},
                                      {ArchivoFoto{"../../otra/empresa.png", kPngPrueba},

@@ -11,6 +11,7 @@ void registrarRpcsIncorporadas(SqliteBackend &backend) {
     registrarRpcsCobro(backend);
     registrarRpcsFichajes(backend);
     registrarRpcsSeguimiento(backend);
+    registrarRpcsTaller(backend);
 }
 
 }  // namespace qx::sqlite

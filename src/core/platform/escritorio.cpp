@@ -1,0 +1,102 @@
+#include "core/platform/escritorio.h"
+
+#include "core/platform/impresoras.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace qx {
+
+namespace {
+
+QString textoIcs(QString t) {
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char(';'), QStringLiteral("\\;"));
+    t.replace(QLatin1Char(','), QStringLiteral("\\,"));
+    t.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    t.remove(QLatin1Char('\r'));
+    return t;
+}
+
+class EscritorioSistema : public Escritorio {
+public:
+    bool puedeAbrir(const QUrl &url) override {
+        if (!url.isValid()) return false;
+        const QString esquema = url.scheme().toLower();
+        if (esquema == QLatin1String("http") || esquema == QLatin1String("https")) return true;
+#if defined(Q_OS_LINUX)
+        QProcess p;
+        p.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/") + esquema});
+        if (!p.waitForFinished(2000)) return false;
+        return p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+#else
+        return false;
+#endif
+    }
+    bool abrir(const QUrl &url) override { return url.isValid() && QDesktopServices::openUrl(url); }
+    bool anadirAlCalendario(const EventoCalendario &e) override {
+        const QDir carpeta(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString ruta = rutaEnCarpeta(carpeta, QStringLiteral("cita_") + uid + ".ics");
+        QFile f(ruta);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        f.write(eventoIcs(e, uid));
+        f.close();
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(ruta));
+    }
+    void copiarTexto(const QString &texto) override {
+        if (QClipboard *c = QGuiApplication::clipboard()) c->setText(texto);
+    }
+};
+
+std::unique_ptr<Escritorio> &escritorioInstalado() {
+    static std::unique_ptr<Escritorio> e;
+    return e;
+}
+
+}  // namespace
+
+Escritorio &escritorio() {
+    std::unique_ptr<Escritorio> &e = escritorioInstalado();
+    if (!e) e = std::make_unique<EscritorioSistema>();
+    return *e;
+}
+
+std::unique_ptr<Escritorio> instalarEscritorio(std::unique_ptr<Escritorio> e) {
+    std::unique_ptr<Escritorio> anterior = std::move(escritorioInstalado());
+    escritorioInstalado() = std::move(e);
+    return anterior;
+}
+
+QByteArray eventoIcs(const EventoCalendario &e, const QString &uid) {
+    const auto fecha = [&e](const QDateTime &t) {
+        return e.todoElDia ? QStringLiteral(";VALUE=DATE:") + t.toString(QStringLiteral("yyyyMMdd"))
+                           : QStringLiteral(":") + t.toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    };
+    const QStringList lineas{
+        QStringLiteral("BEGIN:VCALENDAR"),
+        QStringLiteral("VERSION:2.0"),
+        QStringLiteral("PRODID:-//Quexal//Taller//ES"),
+        QStringLiteral("BEGIN:VEVENT"),
+        QStringLiteral("UID:") + uid,
+        QStringLiteral("DTSTAMP:") +
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")),
+        QStringLiteral("DTSTART") + fecha(e.inicio),
+        QStringLiteral("DTEND") + fecha(e.fin),
+        QStringLiteral("SUMMARY:") + textoIcs(e.titulo),
+        QStringLiteral("DESCRIPTION:") + textoIcs(e.descripcion),
+        QStringLiteral("LOCATION:") + textoIcs(e.ubicacion),
+        QStringLiteral("END:VEVENT"),
+        QStringLiteral("END:VCALENDAR"),
+    };
+    return (lineas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+}  // namespace qx

@@ -1,0 +1,150 @@
+#include "shared/procesos/proceso_factura_taller.h"
+
+#include "core/util/dinero.h"
+#include "core/util/uuid.h"
+#include "shared/models/desglose_iva.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+namespace qx {
+
+namespace {
+
+double totalFacturaTaller(double base, double iva) {
+    return DesgloseIva::sinIva({{base, 1, 0, iva}}).total;
+}
+
+}  // namespace
+
+ImportesCobroTaller ProcesoFacturaTaller::importes(double importe, bool ivaIncluido, double iva) {
+    ImportesCobroTaller r;
+    if (!ivaIncluido) {
+        r.base = redondear2(importe);
+        const DesgloseIva d = DesgloseIva::sinIva({{r.base, 1, 0, iva}});
+        r.cuota = d.cuota;
+        r.total = d.total;
+        r.precioTpv = redondear2(importe * (1 + iva / 100));
+        return r;
+    }
+    const double objetivo = redondear2(importe);
+    const double aprox = redondear2(objetivo / (1 + iva / 100));
+    // The total moves by one or two cents per cent of base: a neighbour of the rounded
+    // quotient reaches the budget when any base does.
+    std::optional<double> exacta, debajo;
+    for (int paso : {0, -1, 1, -2, 2}) {
+        const double base = redondear2(aprox + paso * 0.01);
+        if (base < 0) continue;
+        const double total = totalFacturaTaller(base, iva);
+        if (total == objetivo && !exacta) exacta = base;
+        if (total < objetivo && (!debajo || totalFacturaTaller(*debajo, iva) < total))
+            debajo = base;
+    }
+    r.base = exacta ? *exacta : debajo.value_or(aprox);
+    const DesgloseIva d = DesgloseIva::sinIva({{r.base, 1, 0, iva}});
+    r.cuota = d.cuota;
+    r.total = d.total;
+    r.exacto = exacta.has_value();
+    r.precioTpv = objetivo;
+    return r;
+}
+
+LineaDocumento ProcesoFacturaTaller::lineaFactura(const Registro &r, const ImportesCobroTaller &i,
+                                                  double iva) {
+    LineaDocumento l;
+    l.productoId = "taller-" + r.id;
+    l.nombre = r.concepto;
+    l.precio = i.base;
+    l.cantidad = 1;
+    l.descuento = 0;
+    l.iva = iva;
+    l.unidad = "ud.";
+    return l;
+}
+
+LineaTPV ProcesoFacturaTaller::lineaTpv(const Registro &r, const ImportesCobroTaller &i,
+                                        double iva) {
+    LineaTPV l;
+    l.id = "taller-" + r.id;
+    l.nombre = r.concepto;
+    l.precio = i.precioTpv;
+    l.cantidad = 1;
+    l.precioEditable = true;
+    l.descripcionEditable = false;
+    l.iva = iva;
+    return l;
+}
+
+std::string ProcesoFacturaTaller::observaciones(const Registro &r) {
+    return std::string("Generada desde ") + (r.esReparacion ? "reparación" : "pedido") + " " +
+           r.numero;
+}
+
+Cliente ProcesoFacturaTaller::clienteEfectivo(const std::optional<Cliente> &cargado,
+                                              const std::optional<std::string> &clienteId,
+                                              const std::string &nombre) {
+    if (cargado) return *cargado;
+    Cliente c;
+    // A walk-in client has no stored row: the invoice carries no client id (a document's
+    // `cliente_id` holds only a stored client's id), under the name on the record.
+    c.id = clienteId && !clienteId->empty() ? *clienteId : std::string();
+    c.nombre = QString::fromStdString(nombre).trimmed().toStdString();
+    c.fechaAlta = QDateTime::currentDateTime();
+    c.activo = true;
+    c.esProveedor = false;
+    return c;
+}
+
+ProcesoFacturaTaller::ProcesoFacturaTaller(TallerRepository taller, DocumentoRepository documentos,
+                                           Registro r)
+    : taller_(std::move(taller)), documentos_(std::move(documentos)), registro_(std::move(r)),
+      facturaId_(nuevoUuid()) {}
+
+QCoro::Task<Documento> ProcesoFacturaTaller::facturar(Cliente cliente, LineaDocumento linea,
+                                                      std::optional<SerieFact> serie) {
+    TallerRepository taller = taller_;
+    DocumentoRepository documentos = documentos_;
+    const Registro r = registro_;
+    const std::string facturaId = facturaId_;
+    if (!co_await taller.reclamarFactura(r.esReparacion, r.id, facturaId))
+        throw ErrorTaller("Este registro ya está facturado");
+    DocumentoRepository::Opciones o;
+    o.id = facturaId;
+    o.serie = std::move(serie);
+    std::vector<LineaDocumento> lineas;
+    lineas.push_back(std::move(linea));
+    std::optional<std::string> obs = observaciones(r);
+    std::string mensaje;
+    try {
+        co_return co_await documentos.crear(std::move(cliente), std::move(lineas), std::move(obs),
+                                            TipoDocumento::factura, std::move(o));
+    } catch (const std::exception &e) {
+        mensaje = e.what();
+    }
+    // The creation may have stored the invoice although its answer never came.
+    std::optional<Documento> existente;
+    try {
+        existente = co_await documentos.buscarPorId(facturaId);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "factura de taller sin confirmar:" << e.what();
+        throw ErrorTaller(mensaje);
+    }
+    if (existente) co_return *existente;
+    try {
+        co_await taller.liberarFactura(r.esReparacion, r.id, facturaId);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "enlace de factura de taller sin liberar:" << e.what();
+    }
+    throw ErrorTaller(mensaje);
+}
+
+QCoro::Task<bool> ProcesoFacturaTaller::recuperar(TallerRepository taller,
+                                                  DocumentoRepository documentos, bool esReparacion,
+                                                  std::string id, std::string facturaId) {
+    if (co_await documentos.buscarPorId(facturaId)) co_return true;
+    co_await taller.liberarFactura(esReparacion, id, facturaId);
+    co_return false;
+}
+
+}  // namespace qx

@@ -1,0 +1,228 @@
+// Charging a workshop record: the amounts of a VAT-inclusive budget or of a net base at
+// each rate (the invoice keeps the rate and totals the budget), and the invoice made
+// once per record whatever fails: an answer lost after the invoice exists, the link's
+// answer lost, another device that invoiced it first, an invoice refused.
+
+#include "shared/procesos/proceso_factura_taller.h"
+
+#include "shared/models/desglose_iva.h"
+#include "shared/repositories/banco.h"
+#include "support/reloj_instalado.h"
+
+#include <QTest>
+
+using namespace qx;
+using qxtest::esperar;
+
+namespace {
+
+// A repair of the company, without invoice.
+std::string reparacionFacturaTaller(qxtest::Banco &b) {
+    const std::string id = nuevoUuid();
+    esperar(b.backend.insert("reparaciones", Json{{"id", id},
+                                                  {"empresa_id", b.empresa},
+                                                  {"cliente_nombre", "Lucía"},
+                                                  {"dispositivo_tipo", "Móvil"},
+                                                  {"numero_reparacion", "R-0001"},
+                                                  {"estado", "pendienteEntrega"}}));
+    return id;
+}
+
+ProcesoFacturaTaller::Registro registroFacturaTaller(const std::string &id) {
+    return {true, id, "R-0001", "Reparación R-0001 — Zentra K2"};
+}
+
+ProcesoFacturaTaller procesoFacturaTaller(qxtest::Banco &b, const std::string &id) {
+    return ProcesoFacturaTaller(TallerRepository(b.backend, b.empresa),
+                                DocumentoRepository(b.backend, b.empresa),
+                                registroFacturaTaller(id));
+}
+
+Cliente clienteFacturaTaller() {
+    return ProcesoFacturaTaller::clienteEfectivo(std::nullopt, std::nullopt, "  Lucía  ");
+}
+
+}  // namespace
+
+class TestProcesoFacturaTaller : public QObject {
+    Q_OBJECT
+    std::unique_ptr<qxtest::RelojInstalado> reloj_;
+
+private Q_SLOTS:
+    void init() { reloj_ = std::make_unique<qxtest::RelojInstalado>(); }
+    void cleanup() { reloj_.reset(); }
+
+    // The invoice's base, VAT and total and the counter line's price, from a budget (VAT
+    // included) or from a net amount, at each rate.
+    void importes_data() {
+        QTest::addColumn<double>("importe");
+        QTest::addColumn<bool>("ivaIncluido");
+        QTest::addColumn<double>("iva");
+        QTest::addColumn<double>("base");
+        QTest::addColumn<double>("cuota");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("precioTpv");
+        QTest::addColumn<bool>("exacto");
+        QTest::newRow("presupuesto 121 al 21")
+            << 121.0 << true << 21.0 << 100.0 << 21.0 << 121.0 << 121.0 << true;
+        QTest::newRow("presupuesto 45,50 al 21")
+            << 45.5 << true << 21.0 << 37.6 << 7.9 << 45.5 << 45.5 << true;
+        QTest::newRow("presupuesto 100 al 10")
+            << 100.0 << true << 10.0 << 90.91 << 9.09 << 100.0 << 100.0 << true;
+        QTest::newRow("presupuesto 59,99 al 4")
+            << 59.99 << true << 4.0 << 57.68 << 2.31 << 59.99 << 59.99 << true;
+        QTest::newRow("presupuesto al 0")
+            << 80.0 << true << 0.0 << 80.0 << 0.0 << 80.0 << 80.0 << true;
+        QTest::newRow("presupuesto 1234,56 al 21")
+            << 1234.56 << true << 21.0 << 1020.3 << 214.26 << 1234.56 << 1234.56 << true;
+        // No base in cents totals 10,00 at 21 % (8,26 gives 9,99; 8,27 gives 10,01): the
+        // client is never invoiced more than the agreed price.
+        QTest::newRow("presupuesto 10 inalcanzable")
+            << 10.0 << true << 21.0 << 8.26 << 1.73 << 9.99 << 10.0 << false;
+        QTest::newRow("neto 100 al 21")
+            << 100.0 << false << 21.0 << 100.0 << 21.0 << 121.0 << 121.0 << true;
+        QTest::newRow("neto 33,33 al 21")
+            << 33.33 << false << 21.0 << 33.33 << 7.0 << 40.33 << 40.33 << true;
+        QTest::newRow("neto al 0") << 50.0 << false << 0.0 << 50.0 << 0.0 << 50.0 << 50.0 << true;
+    }
+    void importes() {
+        QFETCH(double, importe);
+        QFETCH(bool, ivaIncluido);
+        QFETCH(double, iva);
+        QFETCH(double, base);
+        QFETCH(double, cuota);
+        QFETCH(double, total);
+        QFETCH(double, precioTpv);
+        QFETCH(bool, exacto);
+        const ImportesCobroTaller i = ProcesoFacturaTaller::importes(importe, ivaIncluido, iva);
+        QCOMPARE(i.base, base);
+        QCOMPARE(i.cuota, cuota);
+        QCOMPARE(i.total, total);
+        QCOMPARE(i.precioTpv, precioTpv);
+        QCOMPARE(i.exacto, exacto);
+        // The invoice line, as the document's breakdown reads it, gives the same totals
+        // at the chosen rate; the counter line carries the price with VAT and the rate.
+        const auto r = registroFacturaTaller("x");
+        const LineaDocumento l = ProcesoFacturaTaller::lineaFactura(r, i, iva);
+        QCOMPARE(l.iva, iva);
+        QCOMPARE(l.productoId, std::string("taller-x"));
+        const DesgloseIva d = DesgloseIva::deDocumento({l});
+        QCOMPARE(d.total, total);
+        QCOMPARE(d.cuota, cuota);
+        const LineaTPV t = ProcesoFacturaTaller::lineaTpv(r, i, iva);
+        QCOMPARE(t.precio, precioTpv);
+        QCOMPARE(t.iva, iva);
+        QCOMPARE(t.cantidad, 1.0);
+        QVERIFY(t.precioEditable);
+    }
+
+    // A budget of 121 € invoiced: one invoice at 21 % totalling 121, linked to the record.
+    void facturaEnlazada() {
+        qxtest::Banco b;
+        const std::string id = reparacionFacturaTaller(b);
+        ProcesoFacturaTaller p = procesoFacturaTaller(b, id);
+        const ImportesCobroTaller i = ProcesoFacturaTaller::importes(121, true, 21);
+        const Documento d = esperar(p.facturar(
+            clienteFacturaTaller(),
+            ProcesoFacturaTaller::lineaFactura(registroFacturaTaller(id), i, 21), std::nullopt));
+        QCOMPARE(d.total, 121.0);
+        QCOMPARE(d.totalIva, 21.0);
+        QCOMPARE(d.clienteId, std::string());
+        QCOMPARE(d.clienteNombre, std::string("Lucía"));
+        QCOMPARE(d.observaciones.value_or(""), std::string("Generada desde reparación R-0001"));
+        QCOMPARE(b.filas("documentos").size(), 1u);
+        QCOMPARE(b.filas("reparaciones")[0]["factura_id"].get<std::string>(), d.id);
+    }
+
+    // Faults after the invoice was written, or in the link: one invoice, linked, also
+    // after retrying with the same process.
+    void fallosUnaFactura_data() {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<int>("fallos");
+        QTest::addColumn<int>("perdidas");
+        QTest::addColumn<bool>("reintento");
+        QTest::newRow("respuesta de la factura perdida") << "documentos" << 0 << 1 << false;
+        QTest::newRow("respuesta del enlace perdida") << "reparaciones" << 0 << 1 << false;
+        QTest::newRow("enlace caído y reintento") << "reparaciones" << 1 << 0 << true;
+        QTest::newRow("factura caída y reintento") << "documentos" << 5 << 0 << true;
+    }
+    void fallosUnaFactura() {
+        QFETCH(QString, clave);
+        QFETCH(int, fallos);
+        QFETCH(int, perdidas);
+        QFETCH(bool, reintento);
+        qxtest::Banco b;
+        const std::string id = reparacionFacturaTaller(b);
+        ProcesoFacturaTaller p = procesoFacturaTaller(b, id);
+        const LineaDocumento l = ProcesoFacturaTaller::lineaFactura(
+            registroFacturaTaller(id), ProcesoFacturaTaller::importes(50, true, 21), 21);
+        if (fallos) b.backend.fallos().fallarSiguientes(clave.toStdString(), fallos);
+        if (perdidas)
+            b.backend.fallos().perderRespuestaTrasConfirmar(clave.toStdString(), perdidas);
+        bool fallo = false;
+        try {
+            esperar(p.facturar(clienteFacturaTaller(), l, std::nullopt));
+        } catch (const std::exception &) {
+            fallo = true;
+        }
+        QCOMPARE(fallo, reintento);
+        if (reintento) {
+            // The failed try left no invoice; the record is free or still held for this
+            // process's invoice (when the invoice's fate could not be read).
+            QCOMPARE(b.filas("documentos").size(), 0u);
+            const Json enlace = b.filas("reparaciones")[0]["factura_id"];
+            QVERIFY(enlace.is_null() || enlace == Json(p.facturaId()));
+            b.backend.fallos().limpiar();
+            esperar(p.facturar(clienteFacturaTaller(), l, std::nullopt));
+        }
+        const Json docs = b.filas("documentos");
+        QCOMPARE(docs.size(), 1u);
+        QCOMPARE(docs[0]["id"].get<std::string>(), p.facturaId());
+        QCOMPARE(b.filas("reparaciones")[0]["factura_id"].get<std::string>(), p.facturaId());
+        QCOMPARE(Documento::fromRow(docs[0]).total, 50.0);
+    }
+
+    // Two devices charging the same record: the second finds it invoiced and makes
+    // nothing.
+    void otroEquipoYaFacturo() {
+        qxtest::Banco b;
+        const std::string id = reparacionFacturaTaller(b);
+        ProcesoFacturaTaller uno = procesoFacturaTaller(b, id);
+        ProcesoFacturaTaller dos = procesoFacturaTaller(b, id);
+        const LineaDocumento l = ProcesoFacturaTaller::lineaFactura(
+            registroFacturaTaller(id), ProcesoFacturaTaller::importes(20, false, 21), 21);
+        esperar(uno.facturar(clienteFacturaTaller(), l, std::nullopt));
+        try {
+            esperar(dos.facturar(clienteFacturaTaller(), l, std::nullopt));
+            QFAIL("facturado dos veces");
+        } catch (const ErrorTaller &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QString("Este registro ya está facturado"));
+        }
+        QCOMPARE(b.filas("documentos").size(), 1u);
+        QCOMPARE(b.filas("reparaciones")[0]["factura_id"].get<std::string>(), uno.facturaId());
+    }
+
+    // A link whose invoice never came to exist (the program stopped in between) is
+    // given back; a link to an existing invoice stays.
+    void recuperarEnlace() {
+        qxtest::Banco b;
+        const std::string id = reparacionFacturaTaller(b);
+        TallerRepository taller(b.backend, b.empresa);
+        DocumentoRepository docs(b.backend, b.empresa);
+        const std::string huerfana = nuevoUuid();
+        QVERIFY(esperar(taller.reclamarFactura(true, id, huerfana)));
+        QVERIFY(!esperar(ProcesoFacturaTaller::recuperar(taller, docs, true, id, huerfana)));
+        QVERIFY(b.filas("reparaciones")[0]["factura_id"].is_null());
+        ProcesoFacturaTaller p = procesoFacturaTaller(b, id);
+        esperar(p.facturar(
+            clienteFacturaTaller(),
+            ProcesoFacturaTaller::lineaFactura(registroFacturaTaller(id),
+                                               ProcesoFacturaTaller::importes(10, false, 21), 21),
+            std::nullopt));
+        QVERIFY(esperar(ProcesoFacturaTaller::recuperar(taller, docs, true, id, p.facturaId())));
+        QCOMPARE(b.filas("reparaciones")[0]["factura_id"].get<std::string>(), p.facturaId());
+    }
+};
+
+QTEST_MAIN(TestProcesoFacturaTaller)
+#include "test_proceso_factura_taller.moc"
