@@ -77,10 +77,13 @@ QCoro::Task<void> imprimirRegistroTaller(QPointer<QWidget> contexto, ContextoApp
     const std::string empresa = app->sesion.empresaId.value();
     ProcesoImpresionTaller proceso(app->repositorios.taller(empresa), std::move(e),
                                    AjustesParte{app->ajustes.webApp, app->ajustes.webPie});
-    const TenantConfig config = app->sesion.tenantConfig.value();
-    const ResultadoImpresion r = parte
-                                     ? co_await proceso.imprimirParte(config, esReparacion, id)
-                                     : co_await proceso.imprimirTicket(config, esReparacion, id);
+    TenantConfig config = app->sesion.tenantConfig.value();
+    // The task is made before it is awaited: this compiler mishandles temporaries made
+    // inside a co_await expression.
+    QCoro::Task<ResultadoImpresion> tarea =
+        parte ? proceso.imprimirParte(std::move(config), esReparacion, id)
+              : proceso.imprimirTicket(std::move(config), esReparacion, id);
+    const ResultadoImpresion r = co_await std::move(tarea);
     if (!r.impreso && !r.aviso.isEmpty()) throw std::runtime_error(r.aviso.toStdString());
     if (contexto && !r.archivo.isEmpty()) avisarPdfGuardado(contexto, r.archivo);
 }

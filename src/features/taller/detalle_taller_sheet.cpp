@@ -646,7 +646,8 @@ QCoro::Task<bool> DetalleTallerSheet::guardarInterno() {
     actualizarBoton();
     std::optional<QString> fallo;
     try {
-        co_await proceso->guardar(e, QDateTime::currentDateTime());
+        QCoro::Task<void> tarea = proceso->guardar(e, QDateTime::currentDateTime());
+        co_await std::move(tarea);
     } catch (const std::exception &ex) {
         fallo = QString::fromUtf8(ex.what());
     }
@@ -717,9 +718,10 @@ QCoro::Task<void> DetalleTallerSheet::abrirFacturar() {
     if (const std::optional<std::string> f = facturaId()) {
         bool existe = true;
         try {
-            existe = co_await ProcesoFacturaTaller::recuperar(app->repositorios.taller(empresa),
-                                                              app->repositorios.documentos(empresa),
-                                                              esReparacion(), id(), *f);
+            QCoro::Task<bool> tarea = ProcesoFacturaTaller::recuperar(
+                app->repositorios.taller(empresa), app->repositorios.documentos(empresa),
+                esReparacion(), id(), *f);
+            existe = co_await std::move(tarea);
         } catch (const std::exception &) {
         }
         if (!yo) co_return;
@@ -800,7 +802,9 @@ QCoro::Task<void> DetalleTallerSheet::imprimirTicketEntrada() {
     if (modo && *modo == "remoto") {
         TallerRepository repo = app_.repositorios.taller(empresa);
         try {
-            co_await repo.enviarReimpresion(esReparacion() ? "reparacion" : "pedido", fila);
+            QCoro::Task<void> tarea =
+                repo.enviarReimpresion(esReparacion() ? "reparacion" : "pedido", fila);
+            co_await std::move(tarea);
             if (yo)
                 mostrarAviso(this, QStringLiteral("Enviado a imprimir en impresora remota"), 2000);
         } catch (const std::exception &e) {
@@ -818,7 +822,8 @@ QCoro::Task<void> DetalleTallerSheet::imprimirTicketEntrada() {
         co_return;
     }
     try {
-        co_await g.imprimirTicket(this, esReparacion(), fila);
+        QCoro::Task<void> tarea = g.imprimirTicket(this, esReparacion(), fila);
+        co_await std::move(tarea);
     } catch (const std::exception &e) {
         if (yo)
             mostrarAviso(this,
@@ -836,7 +841,10 @@ QCoro::Task<void> DetalleTallerSheet::imprimirParte() {
         co_return;
     }
     try {
-        co_await g.imprimirParte(this, esReparacion(), filaGuardada());
+        // Made before it is awaited: this compiler mishandles temporaries made inside a
+        // co_await expression.
+        QCoro::Task<void> tarea = g.imprimirParte(this, esReparacion(), filaGuardada());
+        co_await std::move(tarea);
     } catch (const std::exception &e) {
         if (yo)
             mostrarAviso(this, QStringLiteral("Error al imprimir: ") + QString::fromUtf8(e.what()),

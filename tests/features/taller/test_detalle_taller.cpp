@@ -6,6 +6,8 @@
 #include "features/taller/entorno_taller.h"
 #include "features/taller/facturar_taller_sheet.h"
 #include "sesion/estado_mostrador.h"
+#include "shared/printing/apoyo_impresion.h"
+#include "shared/printing/parte_printer.h"
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/qx_snack.h"
 
@@ -104,6 +106,29 @@ private Q_SLOTS:
         QVERIFY(hoja->findChild<QLabel *>(QStringLiteral("errorPresupuesto"))->isVisible());
         QVERIFY(!esperar(hoja->guardarInterno()));
         QCOMPARE(*Reparacion::fromMap(e.filas("reparaciones")[0]).presupuesto, 1234.5);
+        hoja->reject();
+    }
+
+    // "Parte" prints the work order of the record as stored on this device's documents
+    // printer; with the "pdf" type it is saved under its file name and the sheet tells
+    // where it went.
+    void parteDelRegistroGuardado() {
+        EntornoTaller e;
+        const Reparacion r = reparacionDetalle(e, 60);
+        auto compartir = std::make_shared<qxtest::impresion::CompartirGrabado>();
+        e.app->impresion().compartir = compartir;
+        TenantConfig config = e.app->sesion().tenantConfig.value();
+        config.impresoraDocumentosTipo = "pdf";
+        e.app->sesion().tenantConfig = config;
+        DetalleTallerSheet *hoja = abrirDetallePrueba(e);
+        QVERIFY(hoja);
+        hoja->findChild<QPushButton *>(QStringLiteral("botonParte"))->click();
+        QTRY_COMPARE(compartir->nombres.size(), 1);
+        QCOMPARE(compartir->nombres.at(0), PartePrinter::nombreArchivo(PartePrinter::Item(r)));
+        QVERIFY(compartir->nombres.at(0).startsWith(QStringLiteral("parte_")));
+        const QStringList texto = qxtest::impresion::textoPdf(compartir->ultimo);
+        QVERIFY2(!texto.filter(QStringLiteral("R-0001")).isEmpty(), qPrintable(texto.join('\n')));
+        QTRY_VERIFY(textoAvisoDetalle().startsWith(QStringLiteral("PDF guardado en ")));
         hoja->reject();
     }
 

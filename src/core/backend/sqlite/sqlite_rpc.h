@@ -27,7 +27,7 @@ void registrarRpcsCobro(SqliteBackend &backend);     // sqlite_rpc_cobro.cpp
 void registrarRpcsFichajes(SqliteBackend &backend);  // sqlite_rpc_fichajes.cpp
 // The public tracking page's two procedures (sqlite_rpc_seguimiento.cpp).
 void registrarRpcsSeguimiento(SqliteBackend &backend);
-void registrarRpcsTaller(SqliteBackend &backend);    // sqlite_rpc_taller.cpp
+void registrarRpcsTaller(SqliteBackend &backend);  // sqlite_rpc_taller.cpp
 
 // Procedures called by another one (cobrar_ticket), inside its transaction; the same
 // functions as the RPCs of the same name.
