@@ -92,8 +92,13 @@ QPixmap fotoDetalle(const std::string &direccion) {
     return url.isLocalFile() ? QPixmap(url.toLocalFile()) : QPixmap();
 }
 
-// The photo over a black background filling the window; a click closes it.
+// The photo full-screen, zoomable and pannable; one that cannot be loaded shows the
+// broken-picture mark over black. A click closes either.
 void verFotoDetalle(QWidget *padre, const std::string &direccion) {
+    if (const QPixmap foto = fotoDetalle(direccion); !foto.isNull() && padre) {
+        taller::abrirVisorFoto(padre, foto);
+        return;
+    }
     auto *d = new QDialog(padre, Qt::FramelessWindowHint | Qt::Dialog);
     d->setObjectName(QStringLiteral("verFotoTaller"));
     d->setAttribute(Qt::WA_DeleteOnClose);

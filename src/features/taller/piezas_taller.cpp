@@ -7,7 +7,10 @@
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
+#include <QDialog>
 #include <QFrame>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,12 +20,50 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <array>
 
 namespace qx::taller {
 
 namespace {
+
+// A photo shown full-screen on black: the wheel zooms, dragging pans, a tap closes it.
+class VisorFotoTaller : public QGraphicsView {
+public:
+    VisorFotoTaller(const QPixmap &foto, QWidget *padre) : QGraphicsView(padre) {
+        setObjectName(QStringLiteral("visorFoto"));
+        setScene(new QGraphicsScene(this));
+        scene()->addPixmap(foto);
+        setBackgroundBrush(Qt::black);
+        setFrameShape(QFrame::NoFrame);
+        setDragMode(QGraphicsView::ScrollHandDrag);
+        setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+
+protected:
+    void showEvent(QShowEvent *e) override {
+        QGraphicsView::showEvent(e);
+        fitInView(sceneRect(), Qt::KeepAspectRatio);
+    }
+    void wheelEvent(QWheelEvent *e) override {
+        const qreal f = e->angleDelta().y() > 0 ? 1.25 : 0.8;
+        scale(f, f);
+    }
+    void mousePressEvent(QMouseEvent *e) override {
+        inicio_ = e->position().toPoint();
+        QGraphicsView::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        QGraphicsView::mouseReleaseEvent(e);
+        if ((e->position().toPoint() - inicio_).manhattanLength() < 6) window()->close();
+    }
+
+private:
+    QPoint inicio_;
+};
 
 struct PalabrasIcono {
     std::initializer_list<const char *> palabras;
@@ -328,6 +369,18 @@ void TarjetaTaller::paintEvent(QPaintEvent *) {
     p.setPen(QPen(conOpacidad(c.outline, 0.6), 1));
     p.setBrush(c.surface);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+void abrirVisorFoto(QWidget *contexto, const QPixmap &foto) {
+    auto *d = new QDialog(contexto->window(), Qt::FramelessWindowHint);
+    d->setObjectName(QStringLiteral("dialogoVisorFoto"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setStyleSheet(QStringLiteral("background: black;"));
+    auto *l = new QVBoxLayout(d);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new VisorFotoTaller(foto, d));
+    d->setGeometry(contexto->window()->geometry());
+    d->open();
 }
 
 }  // namespace qx::taller

@@ -20,6 +20,7 @@
 #include <string>
 
 class QLabel;
+class QPixmap;
 class QVariantAnimation;
 class QLineEdit;
 class QMouseEvent;
@@ -75,6 +76,10 @@ struct GanchosTaller {
     std::function<QCoro::Task<void>(QWidget *contexto, bool esReparacion, Json fila)> imprimirParte;
 };
 GanchosTaller &ganchosTaller(QObject &ambito);
+
+// A photo full-screen on black over the window of `contexto`: the wheel zooms, dragging
+// pans, a tap closes it.
+void abrirVisorFoto(QWidget *contexto, const QPixmap &foto);
 
 void abrirDetalle(QWidget *contexto, ContextoApp &app, const Reparacion &r);
 void abrirDetalle(QWidget *contexto, ContextoApp &app, const PedidoCita &p);

@@ -4,6 +4,7 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
+#include "features/taller/piezas_taller.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -202,55 +203,6 @@ QWidget *bannerExitoSeguimiento(QWidget *padre) {
     return b;
 }
 
-// A photo shown full-screen on black: the wheel zooms, dragging pans, a tap closes it.
-class VisorFotoSeguimiento : public QGraphicsView {
-public:
-    VisorFotoSeguimiento(const QPixmap &foto, QWidget *padre) : QGraphicsView(padre) {
-        setObjectName(QStringLiteral("visorFoto"));
-        setScene(new QGraphicsScene(this));
-        scene()->addPixmap(foto);
-        setBackgroundBrush(Qt::black);
-        setFrameShape(QFrame::NoFrame);
-        setDragMode(QGraphicsView::ScrollHandDrag);
-        setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-
-protected:
-    void showEvent(QShowEvent *e) override {
-        QGraphicsView::showEvent(e);
-        fitInView(sceneRect(), Qt::KeepAspectRatio);
-    }
-    void wheelEvent(QWheelEvent *e) override {
-        const qreal f = e->angleDelta().y() > 0 ? 1.25 : 0.8;
-        scale(f, f);
-    }
-    void mousePressEvent(QMouseEvent *e) override {
-        inicio_ = e->position().toPoint();
-        QGraphicsView::mousePressEvent(e);
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override {
-        QGraphicsView::mouseReleaseEvent(e);
-        if ((e->position().toPoint() - inicio_).manhattanLength() < 6) window()->close();
-    }
-
-private:
-    QPoint inicio_;
-};
-
-void abrirVisorSeguimiento(QWidget *contexto, const QPixmap &foto) {
-    auto *d = new QDialog(contexto->window(), Qt::FramelessWindowHint);
-    d->setObjectName(QStringLiteral("dialogoVisorFoto"));
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setStyleSheet(QStringLiteral("background: black;"));
-    auto *l = new QVBoxLayout(d);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new VisorFotoSeguimiento(foto, d));
-    d->setGeometry(contexto->window()->geometry());
-    d->open();
-}
-
 // A 88 × 88 thumbnail: the photo cropped to fill with rounded corners, a grey tile with
 // a broken-image mark when it cannot be loaded; a tap opens it full-screen.
 class MiniaturaSeguimiento : public QWidget {
@@ -289,7 +241,7 @@ protected:
         p.drawPixmap((width() - lleno.width()) / 2, (height() - lleno.height()) / 2, lleno);
     }
     void mouseReleaseEvent(QMouseEvent *e) override {
-        if (e->button() == Qt::LeftButton && !foto_.isNull()) abrirVisorSeguimiento(this, foto_);
+        if (e->button() == Qt::LeftButton && !foto_.isNull()) taller::abrirVisorFoto(this, foto_);
     }
 
 private:

@@ -11,12 +11,16 @@
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/qx_snack.h"
 
+#include <QGraphicsView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+#include <QWheelEvent>
 
 using namespace qx;
 using qxtest::dialogoTaller;
@@ -129,6 +133,38 @@ private Q_SLOTS:
         const QStringList texto = qxtest::impresion::textoPdf(compartir->ultimo);
         QVERIFY2(!texto.filter(QStringLiteral("R-0001")).isEmpty(), qPrintable(texto.join('\n')));
         QTRY_VERIFY(textoAvisoDetalle().startsWith(QStringLiteral("PDF guardado en ")));
+        hoja->reject();
+    }
+
+    // A photo tapped opens full-screen: the wheel zooms it, a tap closes it.
+    void fotoAmpliable() {
+        EntornoTaller e;
+        const Reparacion r = reparacionDetalle(e, std::nullopt);
+        QTemporaryDir dir;
+        QImage imagen(320, 200, QImage::Format_RGB32);
+        imagen.fill(Qt::darkCyan);
+        const QString ruta = dir.filePath(QStringLiteral("pantalla.png"));
+        QVERIFY(imagen.save(ruta));
+        const std::string url = QUrl::fromLocalFile(ruta).toString().toStdString();
+        esperar(e.backend->update(
+            Query("reparaciones").eq("id", r.id).eq("empresa_id", e.empresa.empresaId),
+            Json{{"fotos", Json::array({url})}}));
+        DetalleTallerSheet *hoja = abrirDetallePrueba(e);
+        QVERIFY(hoja);
+        QPushButton *foto = nullptr;
+        QTRY_VERIFY((foto = hoja->findChild<QPushButton *>(QStringLiteral("fotoTaller"))));
+        foto->click();
+        QDialog *visor = nullptr;
+        QTRY_VERIFY((visor = qxtest::dialogoTaller("dialogoVisorFoto")));
+        auto *vista = visor->findChild<QGraphicsView *>(QStringLiteral("visorFoto"));
+        QVERIFY(vista);
+        const qreal antes = vista->transform().m11();
+        QWheelEvent rueda(QPointF(50, 50), vista->mapToGlobal(QPointF(50, 50)), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vista->viewport(), &rueda);
+        QVERIFY(vista->transform().m11() > antes);
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+        QTRY_VERIFY(!qxtest::dialogoTaller("dialogoVisorFoto"));
         hoja->reject();
     }
 
