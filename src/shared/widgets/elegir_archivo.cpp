@@ -10,40 +10,52 @@
 
 namespace qx {
 
-QCoro::Task<std::optional<ArchivoElegido>> elegirArchivo(QWidget *padre, QString titulo,
-                                                         QString filtro, qint64 maxBytes) {
+namespace {
+
+// The program's own open dialog (not the system's, so it is the same everywhere), in the
+// pictures folder, closing itself.
+QPointer<QFileDialog> dialogoAbrirArchivos(QWidget *padre, const QString &titulo,
+                                           const QString &filtro, QFileDialog::FileMode modo) {
     QPointer<QFileDialog> d = new QFileDialog(padre, titulo);
     d->setObjectName(QString::fromLatin1(kNombreDialogoAbrir));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setOption(QFileDialog::DontUseNativeDialog, true);
     d->setAcceptMode(QFileDialog::AcceptOpen);
-    d->setFileMode(QFileDialog::ExistingFile);
+    d->setFileMode(modo);
     d->setNameFilter(filtro);
     d->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    return d;
+}
+
+// The file's name and size, and its bytes when it holds no more than `maxBytes`.
+ArchivoElegido leerArchivoElegido(const QString &ruta, qint64 maxBytes) {
+    ArchivoElegido a;
+    a.nombre = QFileInfo(ruta).fileName();
+    QFile f(ruta);
+    a.tamano = f.size();
+    if (f.size() <= maxBytes && f.open(QIODevice::ReadOnly)) a.bytes = f.read(maxBytes);
+    return a;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<ArchivoElegido>> elegirArchivo(QWidget *padre, QString titulo,
+                                                         QString filtro, qint64 maxBytes) {
+    QPointer<QFileDialog> d =
+        dialogoAbrirArchivos(padre, titulo, filtro, QFileDialog::ExistingFile);
     QString elegido;
     QObject::connect(d, &QFileDialog::fileSelected, d,
                      [&elegido](const QString &f) { elegido = f; });
     d->open();
     const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
     if (r != QDialog::Accepted || elegido.isEmpty()) co_return std::nullopt;
-    ArchivoElegido a;
-    a.nombre = QFileInfo(elegido).fileName();
-    QFile f(elegido);
-    a.tamano = f.size();
-    if (f.size() <= maxBytes && f.open(QIODevice::ReadOnly)) a.bytes = f.read(maxBytes);
-    co_return a;
+    co_return leerArchivoElegido(elegido, maxBytes);
 }
 
 QCoro::Task<std::vector<ArchivoElegido>> elegirArchivos(QWidget *padre, QString titulo,
                                                         QString filtro, qint64 maxBytes) {
-    QPointer<QFileDialog> d = new QFileDialog(padre, titulo);
-    d->setObjectName(QString::fromLatin1(kNombreDialogoAbrir));
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setOption(QFileDialog::DontUseNativeDialog, true);
-    d->setAcceptMode(QFileDialog::AcceptOpen);
-    d->setFileMode(QFileDialog::ExistingFiles);
-    d->setNameFilter(filtro);
-    d->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    QPointer<QFileDialog> d =
+        dialogoAbrirArchivos(padre, titulo, filtro, QFileDialog::ExistingFiles);
     QStringList elegidos;
     QObject::connect(d, &QFileDialog::filesSelected, d,
                      [&elegidos](const QStringList &f) { elegidos = f; });
@@ -51,14 +63,7 @@ QCoro::Task<std::vector<ArchivoElegido>> elegirArchivos(QWidget *padre, QString 
     const int r = co_await esperarCierre(QPointer<QDialog>(d.data()));
     std::vector<ArchivoElegido> todos;
     if (r != QDialog::Accepted) co_return todos;
-    for (const QString &ruta : elegidos) {
-        ArchivoElegido a;
-        a.nombre = QFileInfo(ruta).fileName();
-        QFile f(ruta);
-        a.tamano = f.size();
-        if (f.size() <= maxBytes && f.open(QIODevice::ReadOnly)) a.bytes = f.read(maxBytes);
-        todos.push_back(std::move(a));
-    }
+    for (const QString &ruta : elegidos) todos.push_back(leerArchivoElegido(ruta, maxBytes));
     co_return todos;
 }
 
