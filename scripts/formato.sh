@@ -20,10 +20,16 @@ if [ "${1:-}" = "--aplicar" ]; then
   echo "formato: aplicado a ${#archivos[@]} archivos"
   exit 0
 fi
-mal=()
-for f in "${archivos[@]}"; do
-  clang-format --dry-run --Werror --style=file "$f" >/dev/null 2>&1 || mal+=("$f")
-done
+# One clang-format for every file: starting it costs more than formatting a file, and
+# a process per file made this check the slowest step of CI after the build.
+# --Werror names each file that differs ("<file>:<line>:<col>: error: ...").
+salida=$(clang-format --dry-run --Werror --style=file "${archivos[@]}" 2>&1 >/dev/null) && rc=0 || rc=$?
+mapfile -t mal < <(printf '%s\n' "$salida" | sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: .*/\1/p' | sort -u)
+if [ $rc -ne 0 ] && [ ${#mal[@]} -eq 0 ]; then
+  printf '%s\n' "$salida" >&2
+  echo "formato: clang-format falló" >&2
+  exit 1
+fi
 if [ ${#mal[@]} -gt 0 ]; then
   printf '%s\n' "${mal[@]}"
   echo "formato: ${#mal[@]} de ${#archivos[@]} archivos sin el formato de .clang-format (arreglo: bash scripts/formato.sh --aplicar)" >&2
