@@ -3,7 +3,7 @@
 # on a free display, Openbox on it, runs the command with QT_QPA_PLATFORM=xcb and stops
 # both afterwards, whatever the command's outcome. The command's exit status is returned.
 # Each run has its own server, so tests run in parallel do not take focus from each other.
-#   bash scripts/en-x11.sh ./build/tests/pruebas_features_tpv_1 test_tpv_screen
+#   bash scripts/en-x11.sh ./build/tests/pruebas_app_2 test_tpv_screen
 set -euo pipefail
 [ $# -gt 0 ] || { echo "uso: $0 PROGRAMA [ARGUMENTOS...]" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "Falta Xvfb (paquete xvfb)" >&2; exit 1; }

@@ -29,8 +29,8 @@ void guardarGaleriaConsulta(const QImage &img, const QString &nombre, bool oscur
     QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(archivo)));
 }
 
-Json documento(const std::string &empresa, const char *tipo, const char *numero,
-               const Json &cliente, const char *fecha, double total, const char *cobro) {
+Json documentoGaleria(const std::string &empresa, const char *tipo, const char *numero,
+                      const Json &cliente, const char *fecha, double total, const char *cobro) {
     Json f = Json::object();
     f["id"] = nuevoUuid();
     f["empresa_id"] = empresa;
@@ -69,21 +69,21 @@ private Q_SLOTS:
         qxtest::EntornoPantallas e;
         const std::string id = e.empresa.empresaId;
         Json docs = Json::array();
-        docs.push_back(documento(id, "factura", "F2026/00042",
-                                 "Construcciones García e Hijos, S.L.", "2026-05-30T10:00:00.000Z",
-                                 1234.5, "cobrado"));
-        docs.push_back(documento(id, "factura", "F2026/00041", "Talleres del Norte",
-                                 "2026-05-28T10:00:00.000Z", 310.2, "parcial"));
-        docs.push_back(documento(id, "albaran", "A2026/00017", "Pinturas Lucía",
-                                 "2026-05-27T10:00:00.000Z", 88, "pendiente"));
-        docs.push_back(documento(id, "presupuesto", "P2026/00008", nullptr,
-                                 "2026-05-25T10:00:00.000Z", 2500, "pendiente"));
-        docs.push_back(documento(id, "proforma", "PF2026/00003", "Eva Martín",
-                                 "2026-05-20T10:00:00.000Z", 45.9, "pendiente"));
-        docs.push_back(documento(id, "informeTecnico", "IT2026/00005", "Luis Pérez",
-                                 "2026-05-18T10:00:00.000Z", 0, "pendiente"));
-        docs.push_back(documento(id, "factura", "F2026/00040", "Bar Central",
-                                 "2026-05-15T10:00:00.000Z", 19.95, "pendiente"));
+        docs.push_back(documentoGaleria(id, "factura", "F2026/00042",
+                                        "Construcciones García e Hijos, S.L.",
+                                        "2026-05-30T10:00:00.000Z", 1234.5, "cobrado"));
+        docs.push_back(documentoGaleria(id, "factura", "F2026/00041", "Talleres del Norte",
+                                        "2026-05-28T10:00:00.000Z", 310.2, "parcial"));
+        docs.push_back(documentoGaleria(id, "albaran", "A2026/00017", "Pinturas Lucía",
+                                        "2026-05-27T10:00:00.000Z", 88, "pendiente"));
+        docs.push_back(documentoGaleria(id, "presupuesto", "P2026/00008", nullptr,
+                                        "2026-05-25T10:00:00.000Z", 2500, "pendiente"));
+        docs.push_back(documentoGaleria(id, "proforma", "PF2026/00003", "Eva Martín",
+                                        "2026-05-20T10:00:00.000Z", 45.9, "pendiente"));
+        docs.push_back(documentoGaleria(id, "informeTecnico", "IT2026/00005", "Luis Pérez",
+                                        "2026-05-18T10:00:00.000Z", 0, "pendiente"));
+        docs.push_back(documentoGaleria(id, "factura", "F2026/00040", "Bar Central",
+                                        "2026-05-15T10:00:00.000Z", 19.95, "pendiente"));
         e.backend->insertar("documentos", docs, false);
         Json pc = Json::object();
         pc["id"] = nuevoUuid();

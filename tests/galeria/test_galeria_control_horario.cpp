@@ -26,7 +26,7 @@ bool guardarGaleriaControlHorario(QWidget *w, const QString &nombre) {
         QDir(carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
 }
 
-template <typename T> T *dialogo() {
+template <typename T> T *dialogoHorario() {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *d = qobject_cast<T *>(w); d && d->isVisible()) return d;
     return nullptr;
@@ -83,11 +83,11 @@ private Q_SLOTS:
                                              QStringLiteral("horario_usuarios") + s));
         auto ana = qx::QXUser::fromRow(e.empleado(kLuis));
         e.pantalla<qx::UsuariosScreen>()->mostrarDialogo(ana);
-        QTRY_VERIFY(dialogo<qx::DialogoUsuario>());
+        QTRY_VERIFY(dialogoHorario<qx::DialogoUsuario>());
         QTest::qWait(50);
-        QVERIFY(guardarGaleriaControlHorario(dialogo<qx::DialogoUsuario>(),
+        QVERIFY(guardarGaleriaControlHorario(dialogoHorario<qx::DialogoUsuario>(),
                                              QStringLiteral("horario_dialogo_usuario") + s));
-        dialogo<qx::DialogoUsuario>()->reject();
+        dialogoHorario<qx::DialogoUsuario>()->reject();
 
         e.app->router().go(QStringLiteral("/control-horario"));
         QTRY_VERIFY(e.pantalla<qx::ControlHorarioScreen>());

@@ -25,7 +25,7 @@ bool guardarGaleriaInformes(QWidget *w, const QString &nombre) {
         QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
 }
 
-void vender(EntornoInformesApp &e, const char *nombre, double precio, const char *metodo) {
+void venderGaleria(EntornoInformesApp &e, const char *nombre, double precio, const char *metodo) {
     TicketRepository repo(*e.backend, e.empresa.empresaId);
     TicketRepository::Venta v;
     LineaTicket l;
@@ -71,9 +71,9 @@ private Q_SLOTS:
         qxtest::RelojInstalado reloj(QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC));
         EntornoInformesApp e;
         e.app->sesion().themeMode = oscuro;
-        vender(e, "Menú del día", 12.5, "efectivo");
-        vender(e, "Café con leche", 1.8, "tarjeta");
-        vender(e, "Tostada", 2.4, "transferencia");
+        venderGaleria(e, "Menú del día", 12.5, "efectivo");
+        venderGaleria(e, "Café con leche", 1.8, "tarjeta");
+        venderGaleria(e, "Tostada", 2.4, "transferencia");
         for (int i = 0; i < 3; ++i)
             qxtest::esperar(e.backend->insert(
                 "cierres",

@@ -35,8 +35,8 @@ QImage conHojaGaleriaPresupuestos(QWidget *ventana, QWidget *hoja) {
     return img;
 }
 
-Partida partida(std::string nombre, std::string unidad, double precio, double cantidad,
-                std::vector<std::pair<double, double>> lineas = {}, std::string desc = "") {
+Partida partidaGaleria(std::string nombre, std::string unidad, double precio, double cantidad,
+                       std::vector<std::pair<double, double>> lineas = {}, std::string desc = "") {
     Partida p;
     p.id = nuevoUuid();
     p.nombre = std::move(nombre);
@@ -64,19 +64,20 @@ void rellenar(PresupuestoCapitulado &p) {
     Capitulo bano;
     bano.id = nuevoUuid();
     bano.titulo = "Baño principal";
-    Partida alicatado = partida("Alicatado de paredes", "m2", 24.5, 1, {{4, 2.5}, {2.2, 2.5}},
-                                "Gres porcelánico 30×60, colocado con cemento cola");
-    Partida fontaneria = partida("Fontanería", "hora", 32, 6);
+    Partida alicatado =
+        partidaGaleria("Alicatado de paredes", "m2", 24.5, 1, {{4, 2.5}, {2.2, 2.5}},
+                       "Gres porcelánico 30×60, colocado con cemento cola");
+    Partida fontaneria = partidaGaleria("Fontanería", "hora", 32, 6);
     fontaneria.facturada = true;
     fontaneria.facturaId = nuevoUuid();
     fontaneria.facturaNumero = "F2025/0012";
-    bano.partidas = {alicatado, fontaneria, partida("Plato de ducha", "unidad", 289.9, 1)};
+    bano.partidas = {alicatado, fontaneria, partidaGaleria("Plato de ducha", "unidad", 289.9, 1)};
     Capitulo cocina;
     cocina.id = nuevoUuid();
     cocina.titulo = "Cocina";
     cocina.orden = 1;
-    cocina.partidas = {partida("Encimera de cuarzo", "unidad", 1420.35, 1),
-                       partida("Retirada de escombros", "m3", 45, 1)};
+    cocina.partidas = {partidaGaleria("Encimera de cuarzo", "unidad", 1420.35, 1),
+                       partidaGaleria("Retirada de escombros", "m3", 45, 1)};
     Medicion m;
     m.id = nuevoUuid();
     m.ancho = 2;

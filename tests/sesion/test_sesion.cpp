@@ -20,7 +20,7 @@ QXUser cuentaSesion(const std::string &empresa) {
     return u;
 }
 
-Dispositivo dispositivo(const std::string &id) {
+Dispositivo dispositivoSesion(const std::string &id) {
     Dispositivo d;
     d.id = id;
     d.empresaId = "e1";
@@ -113,7 +113,7 @@ private Q_SLOTS:
         s.currentUser = cuentaSesion("e1");
         s.usuarioActivo = cuentaSesion("e1");
         s.camareroComandero = cuentaSesion("e1");
-        s.dispositivoActual = dispositivo("d1");
+        s.dispositivoActual = dispositivoSesion("d1");
         s.dispositivoCargado = true;
         TenantConfig c = TenantConfig::porDefecto();
         c.nombreEmpresa = "Bar";
@@ -212,7 +212,7 @@ private Q_SLOTS:
         Registro r;
         ServiciosFondo servicios(s, fabricas(r));
         s.currentUser = cuentaSesion("e1");
-        s.dispositivoActual = dispositivo("d1");
+        s.dispositivoActual = dispositivoSesion("d1");
         TenantConfig c = TenantConfig::porDefecto();
         c.nombreEmpresa = "Bar";
         c.modoApp = modoApp.toStdString();

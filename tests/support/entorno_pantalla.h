@@ -188,4 +188,14 @@ template <typename T = QDialog> T *dialogoAbierto(const char *nombre) {
     return nullptr;
 }
 
+// A visible widget under `raiz` by name, once the events already posted (the layout of the
+// widgets just built) have run; null when there is none.
+template <typename T> T *visible(QWidget *raiz, const QString &nombre) {
+    if (!raiz) return nullptr;
+    QCoreApplication::processEvents();
+    for (T *w : raiz->findChildren<T *>(nombre))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
 }  // namespace qxtest

@@ -32,7 +32,7 @@ namespace {
 
 enum class ModoAcceso { Normal, SinRed, SinRespuesta, Excepcion };
 
-class BackendPrueba : public qxtest::BackendConPausas {
+class BackendPruebaLogin : public qxtest::BackendConPausas {
 public:
     using BackendConPausas::BackendConPausas;
     ModoAcceso modo = ModoAcceso::Normal;
@@ -69,7 +69,7 @@ QStringList correos(const std::vector<CuentaGuardada> &cs) {
 class TestLoginScreen : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<BackendPrueba> backend_;
+    std::unique_ptr<BackendPruebaLogin> backend_;
     std::unique_ptr<PreferenciasMemoria> prefs_;
     std::unique_ptr<QuexalApp> app_;
     EmpresaCreada bar_;
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QXTheme::light().aplicar();
         backend_ = [] {
             SqliteBackendOptions o = qxtest::opcionesEnMemoria();
-            return std::make_unique<BackendPrueba>(std::move(o));
+            return std::make_unique<BackendPruebaLogin>(std::move(o));
         }();
         prefs_ = std::make_unique<PreferenciasMemoria>();
         bar_ = crearEmpresa(*backend_, "ana@bar.es", "clave con espacio ", "Bar Ana");

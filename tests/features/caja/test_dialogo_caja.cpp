@@ -18,20 +18,20 @@ using qx::Json;
 
 namespace {
 
-QDialog *dialogo(QWidget &ventana) {
+QDialog *dialogoCaja(QWidget &ventana) {
     for (QDialog *d : ventana.findChildren<QDialog *>(QStringLiteral("dialogoCaja")))
         if (d->isVisible()) return d;
     return nullptr;
 }
-QDialog *dialogo(DispositivoCaja &d) { return dialogo(*d.ventana); }
+QDialog *dialogoCaja(DispositivoCaja &d) { return dialogoCaja(*d.ventana); }
 // The step shown; none without a dialog.
-std::optional<qx::PasoCaja> paso(DispositivoCaja &d) {
-    QDialog *x = dialogo(d);
+std::optional<qx::PasoCaja> pasoDelDialogoCaja(DispositivoCaja &d) {
+    QDialog *x = dialogoCaja(d);
     if (!x) return std::nullopt;
     return static_cast<qx::PasoCaja>(x->property("paso").toInt());
 }
 using P = qx::PasoCaja;
-QString texto(QWidget *raiz, const char *nombre) {
+QString textoCaja(QWidget *raiz, const char *nombre) {
     auto *l = raiz ? raiz->findChild<QLabel *>(QLatin1String(nombre)) : nullptr;
     return l ? l->text() : QStringLiteral("<no está>");
 }
@@ -43,23 +43,23 @@ QString aviso(DispositivoCaja &d) {
 
 // From the employee list, through the PIN pad, to the opening form or the summary.
 bool identificarse(DispositivoCaja &d, const std::string &empleado, const QString &pin) {
-    if (!QTest::qWaitFor([&] { return paso(d) == P::Empleados; }, 5000)) return false;
-    auto *tile = dialogo(d)->findChild<QPushButton *>(QStringLiteral("empleado_") +
-                                                      QString::fromStdString(empleado));
+    if (!QTest::qWaitFor([&] { return pasoDelDialogoCaja(d) == P::Empleados; }, 5000)) return false;
+    auto *tile = dialogoCaja(d)->findChild<QPushButton *>(QStringLiteral("empleado_") +
+                                                          QString::fromStdString(empleado));
     if (!tile) return false;
     tile->click();
-    if (!QTest::qWaitFor([&] { return paso(d) == P::Pin; }, 2000)) return false;
-    auto *pad = dialogo(d)->findChild<qx::PinEntryWidget *>();
+    if (!QTest::qWaitFor([&] { return pasoDelDialogoCaja(d) == P::Pin; }, 2000)) return false;
+    auto *pad = dialogoCaja(d)->findChild<qx::PinEntryWidget *>();
     for (QChar c : pin) pad->tecla(QString(c));
-    return QTest::qWaitFor([&] { return paso(d) == P::Formulario; }, 3000);
+    return QTest::qWaitFor([&] { return pasoDelDialogoCaja(d) == P::Formulario; }, 3000);
 }
 
 void confirmarCierre(DispositivoCaja &d) {
-    dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->click();
+    dialogoCaja(d)->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->click();
     QDialog *c = nullptr;
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return (c = dialogo(d)->findChild<QDialog *>(QStringLiteral("confirmarCierre"))) &&
+            return (c = dialogoCaja(d)->findChild<QDialog *>(QStringLiteral("confirmarCierre"))) &&
                    c->isVisible();
         },
         2000));
@@ -117,21 +117,21 @@ private Q_SLOTS:
         EntornoCaja e(true, empleados);
         DispositivoCaja &d = *e.dispositivo;
         qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
-        QTRY_COMPARE(::paso(d), std::optional(paso));
+        QTRY_COMPARE(pasoDelDialogoCaja(d), std::optional(paso));
         QStringList vistos;
         if (paso == P::Empleados)
-            for (QPushButton *b : dialogo(d)->findChildren<QPushButton *>())
+            for (QPushButton *b : dialogoCaja(d)->findChildren<QPushButton *>())
                 if (b->objectName().startsWith(QLatin1String("empleado_")))
                     vistos << b->objectName().right(1);
         QCOMPARE(vistos, listados);
         if (paso == P::SinUsuarios) {
             QCOMPARE(
-                texto(dialogo(d), "textoSinUsuarios"),
+                textoCaja(dialogoCaja(d), "textoSinUsuarios"),
                 QStringLiteral("No hay ningún Encargado o Administrador con PIN configurado.\n\n"
                                "Ve a Opciones → Usuarios, asigna el rol de Encargado o Admin y "
                                "establece un PIN."));
-            dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonCerrar"))->click();
-            QTRY_VERIFY(!dialogo(d));
+            dialogoCaja(d)->findChild<QPushButton *>(QStringLiteral("botonCerrar"))->click();
+            QTRY_VERIFY(!dialogoCaja(d));
         }
     }
 
@@ -141,7 +141,7 @@ private Q_SLOTS:
         DispositivoCaja &d = *e.dispositivo;
         d.backend->empleadosFallan = true;
         qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), qx::CajaState::cerrada());
-        QTRY_COMPARE(paso(d), std::optional(P::SinUsuarios));
+        QTRY_COMPARE(pasoDelDialogoCaja(d), std::optional(P::SinUsuarios));
     }
 
     // A tap outside closes the dialog at any step and writes nothing.
@@ -158,21 +158,21 @@ private Q_SLOTS:
         e.abrirEnBackend(10);
         const Json antes = e.caja();
         qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(antes));
-        QTRY_COMPARE(paso(d), std::optional(P::Empleados));
+        QTRY_COMPARE(pasoDelDialogoCaja(d), std::optional(P::Empleados));
         if (hasta >= 2) {
-            dialogo(d)
+            dialogoCaja(d)
                 ->findChild<QPushButton *>(QStringLiteral("empleado_") +
                                            QString::fromStdString(ANA))
                 ->click();
-            QTRY_COMPARE(paso(d), std::optional(P::Pin));
+            QTRY_COMPARE(pasoDelDialogoCaja(d), std::optional(P::Pin));
         }
         if (hasta == 3) {
             for (const char *c : {"1", "2", "3", "4"})
-                dialogo(d)->findChild<qx::PinEntryWidget *>()->tecla(QLatin1String(c));
-            QTRY_COMPARE(paso(d), std::optional(P::Formulario));
+                dialogoCaja(d)->findChild<qx::PinEntryWidget *>()->tecla(QLatin1String(c));
+            QTRY_COMPARE(pasoDelDialogoCaja(d), std::optional(P::Formulario));
         }
         QTest::mouseClick(d.ventana->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_VERIFY(!dialogo(d));
+        QTRY_VERIFY(!dialogoCaja(d));
         QCOMPARE_JSON(e.caja(), antes);
         QVERIFY(e.cierres().empty());
     }
@@ -183,12 +183,12 @@ private Q_SLOTS:
         DispositivoCaja &d = *e.dispositivo;
         qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
         QVERIFY(!identificarse(d, ANA, QStringLiteral("9999")));
-        QCOMPARE(paso(d), std::optional(P::Pin));
-        auto *pad = dialogo(d)->findChild<qx::PinEntryWidget *>();
+        QCOMPARE(pasoDelDialogoCaja(d), std::optional(P::Pin));
+        auto *pad = dialogoCaja(d)->findChild<qx::PinEntryWidget *>();
         QCOMPARE(pad->longitud(), 4);
         QTRY_VERIFY(pad->hayError());
         pad->findChild<QPushButton *>(QStringLiteral("botonCancelar"))->click();
-        QTRY_COMPARE(paso(d), std::optional(P::Empleados));
+        QTRY_COMPARE(pasoDelDialogoCaja(d), std::optional(P::Empleados));
         QCOMPARE_JSON(e.caja(), Json());
     }
 
@@ -220,14 +220,14 @@ private Q_SLOTS:
         d.sesion().usuarioActivo = otro;
         qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
         QVERIFY(identificarse(d, LUIS, QStringLiteral("5678")));
-        QCOMPARE(texto(dialogo(d), "operador"), QStringLiteral("Luis"));
-        auto *campo = dialogo(d)->findChild<QLineEdit *>(QStringLiteral("campoEfectivo"));
+        QCOMPARE(textoCaja(dialogoCaja(d), "operador"), QStringLiteral("Luis"));
+        auto *campo = dialogoCaja(d)->findChild<QLineEdit *>(QStringLiteral("campoEfectivo"));
         QTest::keyClicks(campo, efectivo);
         if (conIntro)
             QTest::keyClick(campo, Qt::Key_Return);
         else
-            dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->click();
-        QTRY_VERIFY(!dialogo(d));
+            dialogoCaja(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->click();
+        QTRY_VERIFY(!dialogoCaja(d));
 
         const Json caja = e.caja();
         QCOMPARE_JSON(caja.at("abierta"), Json(true));
@@ -284,9 +284,9 @@ private Q_SLOTS:
         DispositivoCaja &d = *e.dispositivo;
         qx::mostrarDialogoAbrirCaja(d.ventana.get(), d.contexto());
         QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
-        auto *campo = dialogo(d)->findChild<QLineEdit *>(QStringLiteral("campoEfectivo"));
-        auto *abrir = dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"));
-        auto *aviso = dialogo(d)->findChild<QLabel *>(QStringLiteral("errorEfectivo"));
+        auto *campo = dialogoCaja(d)->findChild<QLineEdit *>(QStringLiteral("campoEfectivo"));
+        auto *abrir = dialogoCaja(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"));
+        auto *aviso = dialogoCaja(d)->findChild<QLabel *>(QStringLiteral("errorEfectivo"));
         QVERIFY(abrir->isEnabled());
         QVERIFY(aviso && aviso->isHidden());
         QTest::keyClicks(campo, efectivo);
@@ -295,7 +295,7 @@ private Q_SLOTS:
         QVERIFY(!abrir->isEnabled());
         QTest::keyClick(campo, Qt::Key_Return);
         QTest::qWait(50);
-        QCOMPARE(paso(d), std::optional(P::Formulario));
+        QCOMPARE(pasoDelDialogoCaja(d), std::optional(P::Formulario));
         QCOMPARE_JSON(e.caja(), Json());
         QVERIFY(!d.sesion().cajaState.value().abierta);
 
@@ -304,7 +304,7 @@ private Q_SLOTS:
         QVERIFY(aviso->isHidden());
         QVERIFY(abrir->isEnabled());
         abrir->click();
-        QTRY_VERIFY(!dialogo(d));
+        QTRY_VERIFY(!dialogoCaja(d));
         QCOMPARE(e.caja().at("efectivo_inicial").get<double>(), 150.5);
     }
 
@@ -317,10 +317,11 @@ private Q_SLOTS:
         QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
         const std::string turno = e.abrirEnBackend(40);
         e.vender(9.5, "tarjeta");
-        dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->click();
+        dialogoCaja(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->click();
         QTRY_COMPARE(aviso(d), QStringLiteral("Error al abrir caja: La caja ya está abierta"));
-        QCOMPARE(paso(d), std::optional(P::Formulario));
-        QVERIFY(dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->isEnabled());
+        QCOMPARE(pasoDelDialogoCaja(d), std::optional(P::Formulario));
+        QVERIFY(
+            dialogoCaja(d)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->isEnabled());
         QCOMPARE_JSON(e.caja().at("caja_session_id"), Json(turno));
         QCOMPARE(e.caja().at("total_ventas").get<double>(), 9.5);
         QVERIFY(!d.sesion().cajaState.value().abierta);
@@ -357,11 +358,11 @@ private Q_SLOTS:
         const Json esp = Json::parse(esperado.toStdString());
         for (const auto &[nombre, valor] : esp.items()) {
             if (nombre.rfind("metodo_", 0) == 0) {
-                QVERIFY2(dialogo(d)->findChild<QLabel *>(QString::fromStdString(nombre)),
+                QVERIFY2(dialogoCaja(d)->findChild<QLabel *>(QString::fromStdString(nombre)),
                          nombre.c_str());
                 continue;
             }
-            QCOMPARE(texto(dialogo(d), nombre.c_str()),
+            QCOMPARE(textoCaja(dialogoCaja(d), nombre.c_str()),
                      QString::fromStdString(valor.get<std::string>()));
         }
     }
@@ -381,8 +382,8 @@ private Q_SLOTS:
         qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(),
                                      estadoCaja(Json::parse(R"({"abierta": true})")));
         QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
-        auto *titulo = dialogo(d)->findChild<QLabel *>(QStringLiteral("titulo"));
-        auto *quien = dialogo(d)->findChild<QLabel *>(QStringLiteral("cerradoPor"));
+        auto *titulo = dialogoCaja(d)->findChild<QLabel *>(QStringLiteral("titulo"));
+        auto *quien = dialogoCaja(d)->findChild<QLabel *>(QStringLiteral("cerradoPor"));
         QVERIFY(titulo && quien);
         QTRY_VERIFY(titulo->isVisible() && quien->isVisible());
         QCOMPARE(titulo->text(), QStringLiteral("Resumen de caja"));
@@ -390,8 +391,8 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 < %2")
                                 .arg(titulo->width())
                                 .arg(titulo->fontMetrics().horizontalAdvance(titulo->text()))));
-        const QRect rt(titulo->mapTo(dialogo(d), QPoint(0, 0)), titulo->size());
-        const QRect rq(quien->mapTo(dialogo(d), QPoint(0, 0)), quien->size());
+        const QRect rt(titulo->mapTo(dialogoCaja(d), QPoint(0, 0)), titulo->size());
+        const QRect rq(quien->mapTo(dialogoCaja(d), QPoint(0, 0)), quien->size());
         QVERIFY(!rt.intersects(rq));
         QVERIFY(rq.top() >= rt.bottom());
     }
@@ -408,7 +409,7 @@ private Q_SLOTS:
         QStringList etiquetas;
         for (const char *m :
              {"metodo_bizum", "metodo_cheque", "metodo_transferencia", "metodo_vale regalo"}) {
-            QWidget *f = dialogo(d)->findChild<QLabel *>(QLatin1String(m))->parentWidget();
+            QWidget *f = dialogoCaja(d)->findChild<QLabel *>(QLatin1String(m))->parentWidget();
             etiquetas << f->findChildren<QLabel *>().first()->text();
         }
         QCOMPARE(etiquetas, (QStringList{"Bizum", "Cheque", "Transferencia", "Vale regalo"}));
@@ -422,18 +423,18 @@ private Q_SLOTS:
         const Json antes = e.caja();
         qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(antes));
         QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
-        dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->click();
+        dialogoCaja(d)->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->click();
         QDialog *c = nullptr;
-        QTRY_VERIFY((c = dialogo(d)->findChild<QDialog *>(QStringLiteral("confirmarCierre"))) &&
+        QTRY_VERIFY((c = dialogoCaja(d)->findChild<QDialog *>(QStringLiteral("confirmarCierre"))) &&
                     c->isVisible());
-        QCOMPARE(texto(c, "textoConfirmacion"),
+        QCOMPARE(textoCaja(c, "textoConfirmacion"),
                  QStringLiteral("Se cerrará la caja y se guardará el registro Z.\nEsta acción no "
                                 "se puede deshacer."));
         c->findChild<QPushButton *>(QStringLiteral("botonNo"))->click();
         QTest::qWait(50);
-        QCOMPARE(paso(d), std::optional(P::Formulario));
-        dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonSalir"))->click();
-        QTRY_VERIFY(!dialogo(d));
+        QCOMPARE(pasoDelDialogoCaja(d), std::optional(P::Formulario));
+        dialogoCaja(d)->findChild<QPushButton *>(QStringLiteral("botonSalir"))->click();
+        QTRY_VERIFY(!dialogoCaja(d));
         QCOMPARE_JSON(e.caja(), antes);
         QVERIFY(e.cierres().empty());
         QVERIFY(e.impresora->impresos.empty());
@@ -461,10 +462,10 @@ private Q_SLOTS:
         const qx::CajaState conocida = estadoCaja(e.caja());
         qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), conocida);
         QVERIFY(identificarse(d, LUIS, QStringLiteral("5678")));
-        QCOMPARE(texto(dialogo(d), "totalVentas"), QStringLiteral("20,00 €"));
+        QCOMPARE(textoCaja(dialogoCaja(d), "totalVentas"), QStringLiteral("20,00 €"));
         e.vender(7.5, "tarjeta");  // charged on another device meanwhile
         confirmarCierre(d);
-        QTRY_VERIFY(!dialogo(d));
+        QTRY_VERIFY(!dialogoCaja(d));
 
         const Json z = e.cierres();
         QCOMPARE(int(z.size()), 1);
@@ -527,11 +528,11 @@ private Q_SLOTS:
         QVERIFY(identificarse(a, ANA, QStringLiteral("1234")));
         QVERIFY(identificarse(*b, ANA, QStringLiteral("1234")));
         confirmarCierre(a);
-        QTRY_VERIFY(!dialogo(a));
+        QTRY_VERIFY(!dialogoCaja(a));
         confirmarCierre(*b);
         QTRY_COMPARE(aviso(*b),
                      QStringLiteral("Error al cerrar caja: Este turno de caja ya está cerrado"));
-        QCOMPARE(paso(*b), std::optional(P::Formulario));
+        QCOMPARE(pasoDelDialogoCaja(*b), std::optional(P::Formulario));
         QCOMPARE(int(e.cierres().size()), 1);
         QCOMPARE(e.cierres().at(0).at("total_ventas").get<double>(), 12.0);
         QCOMPARE(int(e.impresora->impresos.size()), 1);
@@ -545,9 +546,10 @@ private Q_SLOTS:
         QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
         confirmarCierre(d);
         QTRY_VERIFY(aviso(d).startsWith(QStringLiteral("Error al cerrar caja: ")));
-        QCOMPARE(paso(d), std::optional(P::Formulario));
-        QVERIFY(
-            dialogo(d)->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))->isEnabled());
+        QCOMPARE(pasoDelDialogoCaja(d), std::optional(P::Formulario));
+        QVERIFY(dialogoCaja(d)
+                    ->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja"))
+                    ->isEnabled());
         confirmarCierre(d);
         QTRY_COMPARE(aviso(d),
                      QStringLiteral("Error al cerrar caja: Este turno de caja ya está cerrado"));
@@ -566,8 +568,8 @@ private Q_SLOTS:
         auto vigilancia = b->contexto().flujos.caja.observar();
         qx::mostrarDialogoAbrirCaja(a.ventana.get(), a.contexto());
         QVERIFY(identificarse(a, LUIS, QStringLiteral("5678")));
-        dialogo(a)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->click();
-        QTRY_VERIFY(!dialogo(a));
+        dialogoCaja(a)->findChild<QPushButton *>(QStringLiteral("botonAbrir"))->click();
+        QTRY_VERIFY(!dialogoCaja(a));
         const std::string turno = e.caja().at("caja_session_id").get<std::string>();
         QVERIFY(!b->sesion().cajaState.value().abierta);
         qx::CajaCobro esperado;

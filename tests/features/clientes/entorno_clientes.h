@@ -50,11 +50,4 @@ inline QDialog *dialogoVisible(const char *nombre) {
     return nullptr;
 }
 
-template <typename T> T *visible(QWidget *raiz, const QString &nombre) {
-    if (!raiz) return nullptr;
-    for (T *w : raiz->findChildren<T *>(nombre))
-        if (w->isVisible()) return w;
-    return nullptr;
-}
-
 }  // namespace qxtest

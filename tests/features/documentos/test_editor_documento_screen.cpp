@@ -61,20 +61,20 @@ public:
     }
 };
 
-template <typename T> T *hijo(QWidget *raiz, const QString &nombre) {
+template <typename T> T *hijoEditor(QWidget *raiz, const QString &nombre) {
     for (T *w : raiz->findChildren<T *>(nombre))
         if (w->isVisible()) return w;
     return nullptr;
 }
 
-QDialog *dialogo(const char *nombre) {
+QDialog *dialogoEditor(const char *nombre) {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(nombre) && w->isVisible())
             return qobject_cast<QDialog *>(w);
     return nullptr;
 }
 
-QStringList avisos(QWidget *ventana) {
+QStringList avisosEditor(QWidget *ventana) {
     QStringList r;
     for (QWidget *b : ventana->findChildren<QWidget *>(QString::fromLatin1(snack::nombreBarra)))
         for (QLabel *l : b->findChildren<QLabel *>()) r << l->text();
@@ -105,27 +105,27 @@ class TestEditorDocumentoScreen : public QObject {
     void elegirCliente() {
         EditorDocumentoScreen *e = editor();
         QVERIFY(e);
-        auto *sel = hijo<QAbstractButton>(e, "seleccionarCliente");
+        auto *sel = hijoEditor<QAbstractButton>(e, "seleccionarCliente");
         QVERIFY(sel);
         sel->click();
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogo("selectorClienteSheet")));
+        QTRY_VERIFY((hoja = dialogoEditor("selectorClienteSheet")));
         QAbstractButton *fila = nullptr;
         const QString nombre = QStringLiteral("cliente_") + QString::fromStdString(cliente_.id);
-        QTRY_VERIFY((fila = hijo<QAbstractButton>(hoja, nombre)));
+        QTRY_VERIFY((fila = hijoEditor<QAbstractButton>(hoja, nombre)));
         fila->click();
-        QTRY_VERIFY(!dialogo("selectorClienteSheet"));
+        QTRY_VERIFY(!dialogoEditor("selectorClienteSheet"));
     }
 
     // Adds a manual line and types its gross price.
     void lineaManual(const QString &bruto) {
         EditorDocumentoScreen *e = editor();
-        hijo<QAbstractButton>(e, "anadirLinea")->click();
+        hijoEditor<QAbstractButton>(e, "anadirLinea")->click();
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogo("selectorProductoSheet")));
-        hijo<QAbstractButton>(hoja, "lineaManual")->click();
+        QTRY_VERIFY((hoja = dialogoEditor("selectorProductoSheet")));
+        hijoEditor<QAbstractButton>(hoja, "lineaManual")->click();
         QLineEdit *conIva = nullptr;
-        QTRY_VERIFY((conIva = hijo<QLineEdit>(editor(), "precioConIva")));
+        QTRY_VERIFY((conIva = hijoEditor<QLineEdit>(editor(), "precioConIva")));
         conIva->selectAll();
         QTest::keyClicks(conIva, bruto);
     }
@@ -136,10 +136,10 @@ class TestEditorDocumentoScreen : public QObject {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext no está instalado");
         namespace imp = qxtest::impresion;
-        auto dialogo = std::make_shared<imp::DialogoGrabado>();
+        auto dialogoEditor = std::make_shared<imp::DialogoGrabado>();
         auto compartir = std::make_shared<imp::CompartirGrabado>();
         auto logos = std::make_shared<LogoGrabado>();
-        app_->impresion().dialogo = dialogo;
+        app_->impresion().dialogo = dialogoEditor;
         app_->impresion().compartir = compartir;
         app_->impresion().logos = logos;
         TenantConfig config = app_->sesion().tenantConfig.value();
@@ -162,15 +162,15 @@ class TestEditorDocumentoScreen : public QObject {
         // Type "pdf": shared under the document's file name.
         config.impresoraDocumentosTipo = "pdf";
         app_->sesion().tenantConfig = config;
-        hijo<QAbstractButton>(editor(), "imprimirDocumento")->click();
+        hijoEditor<QAbstractButton>(editor(), "imprimirDocumento")->click();
         QTRY_COMPARE(compartir->nombres.size(), 1);
         QCOMPARE(compartir->nombres.at(0),
                  QStringLiteral("factura_") + QString(numero).replace('/', '-') + ".pdf");
         QVERIFY(pdfCorrecto(compartir->ultimo));
         QCOMPARE(logos->pedidos, QStringList{QString::fromStdString(*config.logoUrl)});
-        QVERIFY(dialogo->abiertos.isEmpty());
+        QVERIFY(dialogoEditor->abiertos.isEmpty());
         // Saved, not printed: the user is told where, with the folder to open.
-        QTRY_VERIFY(!avisos(&app_->ventana())
+        QTRY_VERIFY(!avisosEditor(&app_->ventana())
                          .filter(QStringLiteral("PDF guardado en ") +
                                  QDir::toNativeSeparators(QStringLiteral("/compartidos/") +
                                                           compartir->nombres.at(0)))
@@ -180,15 +180,15 @@ class TestEditorDocumentoScreen : public QObject {
         // Any other type: through the print dialog.
         config.impresoraDocumentosTipo = "normal";
         app_->sesion().tenantConfig = config;
-        hijo<QAbstractButton>(editor(), "imprimirDocumento")->click();
-        QTRY_COMPARE(dialogo->abiertos.size(), 1);
-        QVERIFY(pdfCorrecto(dialogo->ultimo));
+        hijoEditor<QAbstractButton>(editor(), "imprimirDocumento")->click();
+        QTRY_COMPARE(dialogoEditor->abiertos.size(), 1);
+        QVERIFY(pdfCorrecto(dialogoEditor->ultimo));
         QCOMPARE(compartir->nombres.size(), 1);
-        QVERIFY(avisos(&app_->ventana()).filter("Error al imprimir").isEmpty());
+        QVERIFY(avisosEditor(&app_->ventana()).filter("Error al imprimir").isEmpty());
 
-        dialogo->falla = true;
-        hijo<QAbstractButton>(editor(), "imprimirDocumento")->click();
-        QTRY_VERIFY(!avisos(&app_->ventana())
+        dialogoEditor->falla = true;
+        hijoEditor<QAbstractButton>(editor(), "imprimirDocumento")->click();
+        QTRY_VERIFY(!avisosEditor(&app_->ventana())
                          .filter("Error al imprimir: la impresora no responde")
                          .isEmpty());
     }
@@ -217,42 +217,44 @@ private Q_SLOTS:
         app_->router().go(QStringLiteral("/"));
         app_->router().push(QStringLiteral("/documento/nuevo/factura"));
         QTRY_VERIFY(editor());
-        QCOMPARE(hijo<QLabel>(editor(), "tituloEditor")->text(), QString("Nuevo factura"));
-        QVERIFY(!hijo<QAbstractButton>(editor(), "guardarDocumento")->isEnabled());
+        QCOMPARE(hijoEditor<QLabel>(editor(), "tituloEditor")->text(), QString("Nuevo factura"));
+        QVERIFY(!hijoEditor<QAbstractButton>(editor(), "guardarDocumento")->isEnabled());
         elegirCliente();
         lineaManual(QStringLiteral("121"));
-        QCOMPARE(hijo<QLabel>(editor(), "totalDocumento")->text(), formatearMoneda(121));
-        hijo<QAbstractButton>(editor(), "estado_cobrado")->click();
-        QTRY_VERIFY(hijo<QLineEdit>(editor(), "importeCobrado"));
-        QCOMPARE(hijo<QLineEdit>(editor(), "importeCobrado")->text(), QString("121,00"));
+        QCOMPARE(hijoEditor<QLabel>(editor(), "totalDocumento")->text(), formatearMoneda(121));
+        hijoEditor<QAbstractButton>(editor(), "estado_cobrado")->click();
+        QTRY_VERIFY(hijoEditor<QLineEdit>(editor(), "importeCobrado"));
+        QCOMPARE(hijoEditor<QLineEdit>(editor(), "importeCobrado")->text(), QString("121,00"));
 
         backend_->fallarCobros = 10;
-        auto *guardar = hijo<QAbstractButton>(editor(), "guardarDocumento");
+        auto *guardar = hijoEditor<QAbstractButton>(editor(), "guardarDocumento");
         QVERIFY(guardar->isEnabled());
         guardar->click();
         QLabel *numero = nullptr;
-        QTRY_VERIFY((numero = hijo<QLabel>(editor(), "numeroDocumento")));
+        QTRY_VERIFY((numero = hijoEditor<QLabel>(editor(), "numeroDocumento")));
         QVERIFY(QRegularExpression("^F\\d{4}/0001$").match(numero->text()).hasMatch());
-        QTRY_VERIFY(!avisos(&app_->ventana()).filter("no se pudo registrar el cobro").isEmpty());
+        QTRY_VERIFY(
+            !avisosEditor(&app_->ventana()).filter("no se pudo registrar el cobro").isEmpty());
         QCOMPARE(documentos().size(), size_t(1));
         // Viewing the stored invoice: its collection can be recorded with the sheet.
-        QVERIFY(!hijo<QAbstractButton>(editor(), "guardarDocumento"));
-        QCOMPARE(hijo<QLabel>(editor(), "estadoCobroResumen")->text(), QString("Pendiente"));
-        hijo<QAbstractButton>(editor(), "editarDocumento")->click();
-        QTRY_VERIFY(hijo<QAbstractButton>(editor(), "guardarDocumento"));
-        hijo<QAbstractButton>(editor(), "guardarDocumento")->click();
-        QTRY_VERIFY(hijo<QAbstractButton>(editor(), "editarDocumento"));
+        QVERIFY(!hijoEditor<QAbstractButton>(editor(), "guardarDocumento"));
+        QCOMPARE(hijoEditor<QLabel>(editor(), "estadoCobroResumen")->text(), QString("Pendiente"));
+        hijoEditor<QAbstractButton>(editor(), "editarDocumento")->click();
+        QTRY_VERIFY(hijoEditor<QAbstractButton>(editor(), "guardarDocumento"));
+        hijoEditor<QAbstractButton>(editor(), "guardarDocumento")->click();
+        QTRY_VERIFY(hijoEditor<QAbstractButton>(editor(), "editarDocumento"));
         QCOMPARE(documentos().size(), size_t(1));
 
         backend_->fallarCobros = 0;
-        hijo<QAbstractButton>(editor(), "cambiarCobro")->click();
+        hijoEditor<QAbstractButton>(editor(), "cambiarCobro")->click();
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogo("cobroModalSheet")));
-        hijo<QAbstractButton>(hoja, "estado_cobrado")->click();
-        QTRY_VERIFY(hijo<QAbstractButton>(hoja, "guardarCobro"));
-        hijo<QAbstractButton>(hoja, "guardarCobro")->click();
-        QTRY_VERIFY(!dialogo("cobroModalSheet"));
-        QTRY_COMPARE(hijo<QLabel>(editor(), "estadoCobroResumen")->text(), QString("Cobrada"));
+        QTRY_VERIFY((hoja = dialogoEditor("cobroModalSheet")));
+        hijoEditor<QAbstractButton>(hoja, "estado_cobrado")->click();
+        QTRY_VERIFY(hijoEditor<QAbstractButton>(hoja, "guardarCobro"));
+        hijoEditor<QAbstractButton>(hoja, "guardarCobro")->click();
+        QTRY_VERIFY(!dialogoEditor("cobroModalSheet"));
+        QTRY_COMPARE(hijoEditor<QLabel>(editor(), "estadoCobroResumen")->text(),
+                     QString("Cobrada"));
         const Json fila = documentos().at(0);
         QCOMPARE(fila.at("estado_cobro").get<std::string>(), std::string("cobrado"));
         QCOMPARE(fila.at("monto_cobrado").get<double>(), 121.0);
@@ -260,11 +262,11 @@ private Q_SLOTS:
         // Reopened at its route; printing goes through the program's printing environment.
         const QString id = QString::fromStdString(fila.at("id").get<std::string>());
         app_->router().go(QStringLiteral("/documento/") + id);
-        QTRY_VERIFY(editor() && hijo<QLabel>(editor(), "numeroDocumento"));
+        QTRY_VERIFY(editor() && hijoEditor<QLabel>(editor(), "numeroDocumento"));
         const QString numeroGuardado = numero->text();
-        QCOMPARE(hijo<QLabel>(editor(), "numeroDocumento")->text(), numeroGuardado);
-        QVERIFY(!hijo<QAbstractButton>(editor(), "eliminarDocumento"));
-        QVERIFY(!hijo<QToolButton>(editor(), "convertirDocumento"));
+        QCOMPARE(hijoEditor<QLabel>(editor(), "numeroDocumento")->text(), numeroGuardado);
+        QVERIFY(!hijoEditor<QAbstractButton>(editor(), "eliminarDocumento"));
+        QVERIFY(!hijoEditor<QToolButton>(editor(), "convertirDocumento"));
         imprimirGuardada(numeroGuardado);
     }
 
@@ -307,11 +309,12 @@ private Q_SLOTS:
         QCOMPARE(menu->cards().size(), 7);
         menu->cards().at(2).onTap();  // Presupuesto
         QTRY_VERIFY(editor());
-        QCOMPARE(hijo<QLabel>(editor(), "tituloEditor")->text(), QString("Nuevo presupuesto"));
-        QVERIFY(hijo<QWidget>(editor(), "condiciones"));
+        QCOMPARE(hijoEditor<QLabel>(editor(), "tituloEditor")->text(),
+                 QString("Nuevo presupuesto"));
+        QVERIFY(hijoEditor<QWidget>(editor(), "condiciones"));
         elegirCliente();
         lineaManual(QStringLiteral("60,5"));
-        hijo<QAbstractButton>(editor(), "guardarDocumento")->click();
+        hijoEditor<QAbstractButton>(editor(), "guardarDocumento")->click();
         // Saved: back to the chooser.
         QTRY_VERIFY(qobject_cast<MenuScreen *>(app_->router().paginaActual()));
         const Json docs = documentos();
@@ -320,16 +323,16 @@ private Q_SLOTS:
         const std::string id = docs.at(0).at("id").get<std::string>();
 
         app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(id));
-        QTRY_VERIFY(editor() && hijo<QToolButton>(editor(), "convertirDocumento"));
-        auto *conv = hijo<QToolButton>(editor(), "convertirDocumento");
+        QTRY_VERIFY(editor() && hijoEditor<QToolButton>(editor(), "convertirDocumento"));
+        auto *conv = hijoEditor<QToolButton>(editor(), "convertirDocumento");
         QAction *aFactura = conv->menu()->findChild<QAction *>("convertirA_factura");
         QVERIFY(aFactura);
         aFactura->trigger();
         QTRY_COMPARE(app_->router().ubicacion(), QString("/documentos/facturas"));
         app_->router().pop();
         QTRY_VERIFY(editor());
-        QTRY_VERIFY(!hijo<QAbstractButton>(editor(), "editarDocumento"));
-        QVERIFY(!hijo<QAbstractButton>(editor(), "eliminarDocumento"));
+        QTRY_VERIFY(!hijoEditor<QAbstractButton>(editor(), "editarDocumento"));
+        QVERIFY(!hijoEditor<QAbstractButton>(editor(), "eliminarDocumento"));
         QCOMPARE(documentos().size(), size_t(2));
     }
 
@@ -340,30 +343,30 @@ private Q_SLOTS:
         QTRY_VERIFY(editor());
         elegirCliente();
         lineaManual(QStringLiteral("10"));
-        auto *neto = hijo<QLineEdit>(editor(), "precioSinIva");
+        auto *neto = hijoEditor<QLineEdit>(editor(), "precioSinIva");
         QCOMPARE(neto->text(), QString("8.26"));
         neto->setFocus();
         neto->setCursorPosition(0);
         neto->end(false);
         neto->selectAll();
-        QCOMPARE(hijo<QLineEdit>(editor(), "precioConIva")->text(), QString("10"));
+        QCOMPARE(hijoEditor<QLineEdit>(editor(), "precioConIva")->text(), QString("10"));
         QCOMPARE(editor()->controlador().lineas().at(0).precio, 10 / 1.21);
         // The document's total is its breakdown, as stored and printed: the net 8,2644…
         // is a base of 8,26 with 1,73 of VAT.
-        QCOMPARE(hijo<QLabel>(editor(), "totalDocumento")->text(), formatearMoneda(9.99));
+        QCOMPARE(hijoEditor<QLabel>(editor(), "totalDocumento")->text(), formatearMoneda(9.99));
         // A typed net price rewrites the gross.
         neto->clear();
         QTest::keyClicks(neto, QStringLiteral("12,5"));
-        QCOMPARE(hijo<QLineEdit>(editor(), "precioConIva")->text(), QString("15.13"));
+        QCOMPARE(hijoEditor<QLineEdit>(editor(), "precioConIva")->text(), QString("15.13"));
         QCOMPARE(editor()->controlador().lineas().at(0).precio, 12.5);
     }
 
     void documentoNoEncontrado() {
         app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(nuevoUuid()));
         QLabel *l = nullptr;
-        QTRY_VERIFY(editor() && (l = hijo<QLabel>(editor(), "documentoNoDisponible")));
+        QTRY_VERIFY(editor() && (l = hijoEditor<QLabel>(editor(), "documentoNoDisponible")));
         QCOMPARE(l->text(), QString("Documento no encontrado"));
-        hijo<QAbstractButton>(editor(), "volverDocumento")->click();
+        hijoEditor<QAbstractButton>(editor(), "volverDocumento")->click();
         QTRY_COMPARE(app_->router().ubicacion(), QString("/documentos/facturas"));
     }
 
@@ -374,7 +377,7 @@ private Q_SLOTS:
         QTRY_VERIFY(editor());
         editor()->abrirBuscadorCliente();
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogo("selectorClienteSheet")));
+        QTRY_VERIFY((hoja = dialogoEditor("selectorClienteSheet")));
         auto *b = qobject_cast<SelectorClienteSheet *>(hoja);
         QTest::keyClicks(b->busqueda(), QStringLiteral("zzz"));
         QCOMPARE(app_->sesion().clientes.busqueda.value(), std::string("zzz"));
@@ -386,13 +389,13 @@ private Q_SLOTS:
         // which closes every popup, a sheet opened before that notice included.
         QTRY_VERIFY(!primera);
         editor()->abrirBuscadorCliente();
-        QTRY_VERIFY((hoja = dialogo("selectorClienteSheet")));
+        QTRY_VERIFY((hoja = dialogoEditor("selectorClienteSheet")));
         b = qobject_cast<SelectorClienteSheet *>(hoja);
         QCOMPARE(b->busqueda()->text(), QString());
         QCOMPARE(app_->sesion().clientes.busqueda.value(), std::string());
         QVERIFY(!app_->sesion().clientes.soloProveedores.value());
         const QString fila = QStringLiteral("cliente_") + QString::fromStdString(cliente_.id);
-        QTRY_VERIFY(hijo<QAbstractButton>(hoja, fila));
+        QTRY_VERIFY(hijoEditor<QAbstractButton>(hoja, fila));
         hoja->reject();
     }
 };

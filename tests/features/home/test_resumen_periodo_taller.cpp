@@ -37,7 +37,7 @@ Json ticket(const std::string &empresa, const char *creado, const Json &metodo, 
     return t;
 }
 
-QDateTime utc(const char *iso) { return *leerFechaIso(iso); }
+QDateTime utcTaller(const char *iso) { return *leerFechaIso(iso); }
 
 }  // namespace
 
@@ -133,19 +133,19 @@ private Q_SLOTS:
             << R"({"efectivo":5.0,"tarjeta":20.5,"Vale Regalo":3.0})" << 28.5;
         // A ticket recorded exactly at the start was counted by the closing that ended there.
         QTest::newRow("ticket en el instante del inicio")
-            << utc("2026-12-01T08:00:00.000Z") << "Desde 01/12/2026 hasta hoy"
+            << utcTaller("2026-12-01T08:00:00.000Z") << "Desde 01/12/2026 hasta hoy"
             << "-2,00\u00A0€"
             << "3" << QStringList{"Efectivo=-5,00\u00A0€", "Vale Regalo=3,00\u00A0€"}
             << R"({"efectivo":-5.0,"Vale Regalo":3.0})" << -2.0;
         QTest::newRow("ticket justo después del inicio")
-            << utc("2026-12-01T07:59:59.999Z") << "Desde 01/12/2026 hasta hoy"
+            << utcTaller("2026-12-01T07:59:59.999Z") << "Desde 01/12/2026 hasta hoy"
             << "18,50\u00A0€"
             << "4"
             << QStringList{"Tarjeta=20,50\u00A0€", "Efectivo=-5,00\u00A0€",
                            "Vale Regalo=3,00\u00A0€"}
             << R"({"tarjeta":20.5,"efectivo":-5.0,"Vale Regalo":3.0})" << 18.5;
         QTest::newRow("periodo sin tickets")
-            << utc("2026-12-10T00:00:00.000Z") << "Desde 10/12/2026 hasta hoy"
+            << utcTaller("2026-12-10T00:00:00.000Z") << "Desde 10/12/2026 hasta hoy"
             << "0,00\u00A0€"
             << "0" << QStringList{} << "{}" << 0.0;
     }

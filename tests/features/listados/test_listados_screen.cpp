@@ -32,20 +32,20 @@ using namespace qx;
 
 namespace {
 
-template <typename T> T *hijo(QWidget *raiz, const QString &nombre) {
+template <typename T> T *hijoListados(QWidget *raiz, const QString &nombre) {
     for (T *w : raiz->findChildren<T *>(nombre))
         if (w->isVisible()) return w;
     return nullptr;
 }
 
-QDialog *dialogo(const char *nombre) {
+QDialog *dialogoListados(const char *nombre) {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(nombre) && w->isVisible())
             return qobject_cast<QDialog *>(w);
     return nullptr;
 }
 
-QStringList avisos() {
+QStringList avisosListados() {
     QStringList r;
     for (QWidget *v : QApplication::topLevelWidgets())
         for (QWidget *b : v->findChildren<QWidget *>(QString::fromLatin1(snack::nombreBarra)))
@@ -53,12 +53,12 @@ QStringList avisos() {
     return r;
 }
 
-void pulsar(QWidget *w) {
+void pulsarListados(QWidget *w) {
     QVERIFY(w);
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(10, 10));
 }
 
-LineaDocumento linea(double precio, double cantidad) {
+LineaDocumento lineaListados(double precio, double cantidad) {
     LineaDocumento l;
     l.productoId = "manual";
     l.nombre = "Reparación";
@@ -82,7 +82,7 @@ class TestListadosScreen : public QObject {
     Documento factura(double precio) {
         auto repo = app_->repositorios().documentos(empresa_.empresaId);
         Cliente c = cliente_;
-        std::vector<LineaDocumento> ls{linea(precio, 1)};
+        std::vector<LineaDocumento> ls{lineaListados(precio, 1)};
         std::optional<std::string> obs;
         return qxtest::esperar(repo.crear(c, ls, obs, TipoDocumento::factura));
     }
@@ -116,39 +116,39 @@ private Q_SLOTS:
         QTRY_VERIFY(pantalla<ListaDocumentosScreen>());
         ListaDocumentosScreen *lista = pantalla<ListaDocumentosScreen>();
         const QString tarjeta = QStringLiteral("tarjeta_") + QString::fromStdString(a.numero);
-        QTRY_VERIFY(hijo<QWidget>(lista, tarjeta));
-        QVERIFY(
-            hijo<QWidget>(lista, QStringLiteral("tarjeta_") + QString::fromStdString(b.numero)));
+        QTRY_VERIFY(hijoListados<QWidget>(lista, tarjeta));
+        QVERIFY(hijoListados<QWidget>(lista, QStringLiteral("tarjeta_") +
+                                                 QString::fromStdString(b.numero)));
 
         // The search narrows the loaded rows without a query.
         QTest::keyClicks(lista->buscador(), QStringLiteral(" ") +
                                                 QString::fromStdString(b.numero).toLower() +
                                                 QStringLiteral(" "));
-        QTRY_VERIFY(!hijo<QWidget>(lista, tarjeta));
+        QTRY_VERIFY(!hijoListados<QWidget>(lista, tarjeta));
         lista->buscador()->clear();
-        QTRY_VERIFY(hijo<QWidget>(lista, tarjeta));
+        QTRY_VERIFY(hijoListados<QWidget>(lista, tarjeta));
 
         // Card → detail → collection.
-        pulsar(hijo<QWidget>(hijo<QWidget>(lista, tarjeta), "zonaTarjeta"));
+        pulsarListados(hijoListados<QWidget>(hijoListados<QWidget>(lista, tarjeta), "zonaTarjeta"));
         QDialog *detalle = nullptr;
-        QTRY_VERIFY((detalle = dialogo("detalleDocumento")));
-        pulsar(hijo<QWidget>(detalle, "resumenCobro"));
+        QTRY_VERIFY((detalle = dialogoListados("detalleDocumento")));
+        pulsarListados(hijoListados<QWidget>(detalle, "resumenCobro"));
         QDialog *cobro = nullptr;
-        QTRY_VERIFY((cobro = dialogo("hojaCobro")));
-        QTRY_VERIFY(!dialogo("detalleDocumento"));
-        hijo<QAbstractButton>(cobro, "estado_parcial")->click();
+        QTRY_VERIFY((cobro = dialogoListados("hojaCobro")));
+        QTRY_VERIFY(!dialogoListados("detalleDocumento"));
+        hijoListados<QAbstractButton>(cobro, "estado_parcial")->click();
         QLineEdit *importe = nullptr;
-        QTRY_VERIFY((importe = hijo<QLineEdit>(cobro, "importeCobro")));
+        QTRY_VERIFY((importe = hijoListados<QLineEdit>(cobro, "importeCobro")));
         QCOMPARE(importe->text(), QString("121,00"));
         // A partial amount equal to the total is refused with its reason.
-        hijo<QAbstractButton>(cobro, "guardarCobro")->click();
-        QTRY_VERIFY(!avisos().filter("cobro parcial").isEmpty());
+        hijoListados<QAbstractButton>(cobro, "guardarCobro")->click();
+        QTRY_VERIFY(!avisosListados().filter("cobro parcial").isEmpty());
         QCOMPARE(fila(a.id)["estado_cobro"], Json("pendiente"));
         importe->selectAll();
         QTest::keyClicks(importe, QStringLiteral("12,5"));
-        hijo<QAbstractButton>(cobro, "metodo_tarjeta")->click();
-        hijo<QAbstractButton>(cobro, "guardarCobro")->click();
-        QTRY_VERIFY(!dialogo("hojaCobro"));
+        hijoListados<QAbstractButton>(cobro, "metodo_tarjeta")->click();
+        hijoListados<QAbstractButton>(cobro, "guardarCobro")->click();
+        QTRY_VERIFY(!dialogoListados("hojaCobro"));
         const Json f = fila(a.id);
         QCOMPARE(f["estado_cobro"], Json("parcial"));
         QCOMPARE(f["monto_cobrado"], Json(12.5));
@@ -159,13 +159,13 @@ private Q_SLOTS:
         QVERIFY(lista->botonPdf()->isVisible());
         lista->botonPdf()->click();
         QFileDialog *guardar = nullptr;
-        QTRY_VERIFY((guardar = qobject_cast<QFileDialog *>(dialogo("dialogoGuardarPdf"))));
+        QTRY_VERIFY((guardar = qobject_cast<QFileDialog *>(dialogoListados("dialogoGuardarPdf"))));
         QVERIFY(guardar->selectedFiles().value(0).endsWith(QStringLiteral(".pdf")));
         QVERIFY(QFileInfo(guardar->selectedFiles().value(0)).fileName().startsWith("facturas_"));
         guardar->setDirectory(carpeta);
         guardar->selectFile(carpeta + QStringLiteral("/informe.pdf"));
         static_cast<QDialog *>(guardar)->accept();
-        QTRY_VERIFY(!avisos().filter("PDF guardado correctamente").isEmpty());
+        QTRY_VERIFY(!avisosListados().filter("PDF guardado correctamente").isEmpty());
         QFile pdf(carpeta + QStringLiteral("/informe.pdf"));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.readAll().startsWith("%PDF"));
@@ -174,11 +174,11 @@ private Q_SLOTS:
         app_->router().push(QStringLiteral("/informes/facturas"));
         QTRY_VERIFY(pantalla<InformesFacturasScreen>());
         InformesFacturasScreen *informe = pantalla<InformesFacturasScreen>();
-        QTRY_VERIFY(hijo<QLabel>(informe, "resumen_Cobrado"));
-        QCOMPARE(hijo<QLabel>(informe, "resumen_Cobrado")->text(), QString("12,50 €"));
-        QCOMPARE(hijo<QLabel>(informe, "resumen_Pendiente")->text(),
+        QTRY_VERIFY(hijoListados<QLabel>(informe, "resumen_Cobrado"));
+        QCOMPARE(hijoListados<QLabel>(informe, "resumen_Cobrado")->text(), QString("12,50 €"));
+        QCOMPARE(hijoListados<QLabel>(informe, "resumen_Pendiente")->text(),
                  formatearNumero(121 + 12.1 - 12.5) + QStringLiteral(" €"));
-        QCOMPARE(hijo<QLabel>(informe, "resumenMes")->text(),
+        QCOMPARE(hijoListados<QLabel>(informe, "resumenMes")->text(),
                  QStringLiteral("2 facturas  -  ") + formatearNumero(133.1) + QStringLiteral(" €"));
     }
 
@@ -193,36 +193,39 @@ private Q_SLOTS:
         InformesFacturasScreen *informe = pantalla<InformesFacturasScreen>();
         const QString nombreA = QStringLiteral("factura_") + QString::fromStdString(a.numero);
         const QString nombreB = QStringLiteral("factura_") + QString::fromStdString(b.numero);
-        QTRY_VERIFY(hijo<QWidget>(informe, nombreA));
+        QTRY_VERIFY(hijoListados<QWidget>(informe, nombreA));
 
-        pulsar(hijo<QWidget>(informe, nombreA));
+        pulsarListados(hijoListados<QWidget>(informe, nombreA));
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogo("detalleFactura")));
+        QTRY_VERIFY((hoja = dialogoListados("detalleFactura")));
         auto *sheet = static_cast<FacturaDetalleSheet *>(hoja);
         QTRY_VERIFY(sheet->comprobada());
         QVERIFY(sheet->botonRectificar()->isVisible());
         sheet->botonRectificar()->click();
         QDialog *confirmar = nullptr;
-        QTRY_VERIFY((confirmar = dialogo("confirmarRectificativa")));
-        hijo<QAbstractButton>(confirmar, "crearRectificativa")->click();
-        QTRY_VERIFY(!dialogo("detalleFactura"));
+        QTRY_VERIFY((confirmar = dialogoListados("confirmarRectificativa")));
+        hijoListados<QAbstractButton>(confirmar, "crearRectificativa")->click();
+        QTRY_VERIFY(!dialogoListados("detalleFactura"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            !avisos().filter(QRegularExpression("^Rectificativa F\\d{4}/0003 creada$")).isEmpty(),
+            !avisosListados()
+                 .filter(QRegularExpression("^Rectificativa F\\d{4}/0003 creada$"))
+                 .isEmpty(),
             5000);
         QCOMPARE(fila(a.id)["convertido"], Json(true));
         // The reloaded report lists the new invoice as returned.
-        QTRY_VERIFY(hijo<QWidget>(informe, nombreA.left(nombreA.size() - 1) + QStringLiteral("3")));
+        QTRY_VERIFY(
+            hijoListados<QWidget>(informe, nombreA.left(nombreA.size() - 1) + QStringLiteral("3")));
 
         // Another device rectifies b while this report still shows it as open.
         auto repo = app_->repositorios().documentos(empresa_.empresaId);
         qxtest::esperar(repo.crearRectificativa(b));
-        pulsar(hijo<QWidget>(informe, nombreB));
-        QTRY_VERIFY((hoja = dialogo("detalleFactura")));
+        pulsarListados(hijoListados<QWidget>(informe, nombreB));
+        QTRY_VERIFY((hoja = dialogoListados("detalleFactura")));
         sheet = static_cast<FacturaDetalleSheet *>(hoja);
         QTRY_VERIFY(sheet->comprobada());
         QVERIFY(!sheet->puedeRectificar());
         QVERIFY(!sheet->botonRectificar()->isVisible());
-        QVERIFY(hijo<QWidget>(hoja, "avisoRectificada"));
+        QVERIFY(hijoListados<QWidget>(hoja, "avisoRectificada"));
         hoja->close();
     }
 };

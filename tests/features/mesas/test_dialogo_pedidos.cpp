@@ -46,9 +46,9 @@ QDialog *abrir(EntornoMesas &e, bool mostrador, Salida &s,
     return qx::abrirDialogoPedidosComandero(e.ventana.get(), std::move(pedidos), crear, sel);
 }
 
-int paso(QDialog *d) { return d->property("paso").toInt(); }
+int pasoPedidos(QDialog *d) { return d->property("paso").toInt(); }
 
-QString texto(QObject *raiz, const QString &nombre) {
+QString textoPedidos(QObject *raiz, const QString &nombre) {
     auto *l = hijo<QLabel>(raiz, nombre);
     return l ? l->text() : QString();
 }
@@ -57,7 +57,7 @@ QWidget *tarjeta(QDialog *d, const PedidoEnCocina &p) {
     return hijo(d, QStringLiteral("pedido_") + QString::fromStdString(p.pedidoInfo.id));
 }
 
-void teclear(QDialog *d, const QStringList &teclas) {
+void teclearPedidos(QDialog *d, const QStringList &teclas) {
     for (const QString &t : teclas) QVERIFY2(pulsar(d, t), qPrintable(t));
 }
 
@@ -93,7 +93,7 @@ private Q_SLOTS:
         Salida s;
         QPointer<QDialog> d = abrir(e, true, s);
         QTRY_VERIFY(hijo(d, QStringLiteral("sinPedidos")));
-        QCOMPARE(texto(d, QStringLiteral("sinPedidos")),
+        QCOMPARE(textoPedidos(d, QStringLiteral("sinPedidos")),
                  QStringLiteral("No hay pedidos en espera"));
         QVERIFY(!hijo(d, QStringLiteral("chipEnCocina")));
 
@@ -107,22 +107,22 @@ private Q_SLOTS:
             e.abrirPedido("Marcos", {lineaTPV("Menú", 1234.5)}, true, std::nullopt, QTime(14, 30));
         creadoHace(e, b, 59);
         QTRY_VERIFY(tarjeta(d, a) && tarjeta(d, b));
-        QCOMPARE(texto(d, QStringLiteral("chipEnCocina")), QStringLiteral("2 en cocina"));
+        QCOMPARE(textoPedidos(d, QStringLiteral("chipEnCocina")), QStringLiteral("2 en cocina"));
         QWidget *ta = tarjeta(d, a);
-        QCOMPARE(texto(ta, QStringLiteral("nombre")), QStringLiteral("Lucía"));
-        QCOMPARE(texto(ta, QStringLiteral("recogida")),
+        QCOMPARE(textoPedidos(ta, QStringLiteral("nombre")), QStringLiteral("Lucía"));
+        QCOMPARE(textoPedidos(ta, QStringLiteral("recogida")),
                  QStringLiteral("600123123  ·  Recogida 13:00"));
-        QCOMPARE(texto(ta, QStringLiteral("total")), QStringLiteral("26,50 €"));
-        QCOMPARE(texto(ta, QStringLiteral("espera")), QStringLiteral("75 min"));
-        QCOMPARE(texto(ta, QStringLiteral("linea_0")), QStringLiteral("2× Pizza"));
-        QCOMPARE(texto(ta, QStringLiteral("linea_1")), QStringLiteral("0.5× Agua"));
-        QCOMPARE(texto(ta, QStringLiteral("linea_3")), QStringLiteral("+ 2 más..."));
+        QCOMPARE(textoPedidos(ta, QStringLiteral("total")), QStringLiteral("26,50 €"));
+        QCOMPARE(textoPedidos(ta, QStringLiteral("espera")), QStringLiteral("75 min"));
+        QCOMPARE(textoPedidos(ta, QStringLiteral("linea_0")), QStringLiteral("2× Pizza"));
+        QCOMPARE(textoPedidos(ta, QStringLiteral("linea_1")), QStringLiteral("0.5× Agua"));
+        QCOMPARE(textoPedidos(ta, QStringLiteral("linea_3")), QStringLiteral("+ 2 más..."));
         QVERIFY(!hijo(ta, QStringLiteral("bannerComerAqui")));
         QWidget *tb = tarjeta(d, b);
         QVERIFY(hijo(tb, QStringLiteral("bannerComerAqui")));
-        QCOMPARE(texto(tb, QStringLiteral("recogida")), QStringLiteral("Recogida 14:30"));
-        QCOMPARE(texto(tb, QStringLiteral("total")), QStringLiteral("1.234,50 €"));
-        QCOMPARE(texto(tb, QStringLiteral("espera")), QStringLiteral("Ahora"));
+        QCOMPARE(textoPedidos(tb, QStringLiteral("recogida")), QStringLiteral("Recogida 14:30"));
+        QCOMPARE(textoPedidos(tb, QStringLiteral("total")), QStringLiteral("1.234,50 €"));
+        QCOMPARE(textoPedidos(tb, QStringLiteral("espera")), QStringLiteral("Ahora"));
         QVERIFY(!hijo(tb, QStringLiteral("linea_1")));
 
         // "Cobrar" hands the order over and closes.
@@ -155,7 +155,7 @@ private Q_SLOTS:
         Salida s;
         QPointer<QDialog> d = abrir(e, true, s);
         QTRY_VERIFY(tarjeta(d, p));
-        QCOMPARE(texto(tarjeta(d, p), QStringLiteral("espera")), esperado);
+        QCOMPARE(textoPedidos(tarjeta(d, p), QStringLiteral("espera")), esperado);
         d->close();
     }
 
@@ -167,13 +167,13 @@ private Q_SLOTS:
         Salida s;
         QPointer<QDialog> d = abrir(e, true, s);
         QVERIFY(pulsar(d, QStringLiteral("botonNuevo")));
-        QCOMPARE(paso(d), 1);
+        QCOMPARE(pasoPedidos(d), 1);
         QVERIFY(pulsar(d, QStringLiteral("botonCancelar")));  // back to the list
-        QCOMPARE(paso(d), 0);
+        QCOMPARE(pasoPedidos(d), 0);
         QVERIFY(pulsar(d, QStringLiteral("botonNuevo")));
         QVERIFY(pulsar(d, QStringLiteral("botonParaLlevar")));
-        QCOMPARE(paso(d), 2);
-        QCOMPARE(texto(d, QStringLiteral("textoHora")), QStringLiteral("00:00"));
+        QCOMPARE(pasoPedidos(d), 2);
+        QCOMPARE(textoPedidos(d, QStringLiteral("textoHora")), QStringLiteral("00:00"));
         auto *nombre = hijo<QLineEdit>(d, QStringLiteral("campoNombre"));
         QTRY_VERIFY(nombre->hasFocus());
         QTest::keyClicks(nombre, QStringLiteral("   "));
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(s.llamadas, 0);
         QTest::keyClicks(nombre, QStringLiteral("Pepe"));
         QVERIFY(hijo<QPushButton>(d, QStringLiteral("botonCrear"))->isEnabled());
-        teclear(d, {"tecla_6", "tecla_0", "tecla_0"});
+        teclearPedidos(d, {"tecla_6", "tecla_0", "tecla_0"});
         QCOMPARE(hijo(d, QStringLiteral("textoTelefono"))->property("telefono").toString(),
                  QStringLiteral("600"));
         // The time picked in the picker becomes the form's.
@@ -192,23 +192,23 @@ private Q_SLOTS:
         QVERIFY(pulsar(hora, QStringLiteral("horaArriba")));
         QVERIFY(pulsar(hora, QStringLiteral("chip_30")));
         QVERIFY(pulsar(hora, QStringLiteral("botonConfirmar")));
-        QTRY_COMPARE(texto(d, QStringLiteral("textoHora")), QStringLiteral("01:30"));
+        QTRY_COMPARE(textoPedidos(d, QStringLiteral("textoHora")), QStringLiteral("01:30"));
         // "Volver" empties name and phone and keeps the time.
         QVERIFY(pulsar(d, QStringLiteral("botonVolver")));
-        QCOMPARE(paso(d), 1);
+        QCOMPARE(pasoPedidos(d), 1);
         QVERIFY(pulsar(d, QStringLiteral("botonComerAqui")));
         QCOMPARE(hijo<QLineEdit>(d, QStringLiteral("campoNombre"))->text(), QString());
         QCOMPARE(hijo(d, QStringLiteral("textoTelefono"))->property("telefono").toString(),
                  QString());
-        QCOMPARE(texto(d, QStringLiteral("textoTelefono")), QStringLiteral("—"));
-        QCOMPARE(texto(d, QStringLiteral("textoHora")), QStringLiteral("01:30"));
+        QCOMPARE(textoPedidos(d, QStringLiteral("textoTelefono")), QStringLiteral("—"));
+        QCOMPARE(textoPedidos(d, QStringLiteral("textoHora")), QStringLiteral("01:30"));
         // Thirteen keys leave twelve characters; "⌫" takes the last one off.
-        teclear(d,
-                {"tecla_borrar", "tecla_mas", "tecla_3", "tecla_4", "tecla_6", "tecla_1", "tecla_2",
-                 "tecla_3", "tecla_4", "tecla_5", "tecla_6", "tecla_7", "tecla_8", "tecla_9"});
+        teclearPedidos(d, {"tecla_borrar", "tecla_mas", "tecla_3", "tecla_4", "tecla_6", "tecla_1",
+                           "tecla_2", "tecla_3", "tecla_4", "tecla_5", "tecla_6", "tecla_7",
+                           "tecla_8", "tecla_9"});
         QCOMPARE(hijo(d, QStringLiteral("textoTelefono"))->property("telefono").toString(),
                  QStringLiteral("+34612345678"));
-        teclear(d, {"tecla_borrar", "tecla_0"});
+        teclearPedidos(d, {"tecla_borrar", "tecla_0"});
         nombre = hijo<QLineEdit>(d, QStringLiteral("campoNombre"));
         QTest::keyClicks(nombre, QStringLiteral("  Lucia P"));
         nombre->insert(QStringLiteral("érez "));  // what an input method types
@@ -242,21 +242,22 @@ private Q_SLOTS:
         QPointer<QDialog> d = abrir(e, false, s);
         QVERIFY(pulsar(d, QStringLiteral("botonNuevo")));
         QVERIFY(pulsar(d, QStringLiteral("botonAtras")));  // type → list
-        QCOMPARE(paso(d), 0);
+        QCOMPARE(pasoPedidos(d), 0);
         auto *nuevo = hijo<QAbstractButton>(d, QStringLiteral("botonNuevo"));
         nuevo->setFocus();
         QTest::keyClick(nuevo, Qt::Key_Space);
-        QCOMPARE(paso(d), 1);
+        QCOMPARE(pasoPedidos(d), 1);
         QVERIFY(pulsar(d, comerAqui ? QStringLiteral("botonComerAqui")
                                     : QStringLiteral("botonParaLlevar")));
-        QCOMPARE(paso(d), 2);
+        QCOMPARE(pasoPedidos(d), 2);
         QCOMPARE(hijo(d, QStringLiteral("botonHora")) != nullptr, !comerAqui);
         QCOMPARE(hijo(d, QStringLiteral("notaComerAqui")) != nullptr, comerAqui);
-        if (!comerAqui) QCOMPARE(texto(d, QStringLiteral("textoHora")), QStringLiteral("12:00"));
+        if (!comerAqui)
+            QCOMPARE(textoPedidos(d, QStringLiteral("textoHora")), QStringLiteral("12:00"));
         QTest::keyClicks(hijo<QLineEdit>(d, QStringLiteral("campoNombre")), QStringLiteral("Ana"));
         // The back arrow keeps what was typed.
         QVERIFY(pulsar(d, QStringLiteral("botonAtras")));
-        QCOMPARE(paso(d), 1);
+        QCOMPARE(pasoPedidos(d), 1);
         QVERIFY(pulsar(d, comerAqui ? QStringLiteral("botonComerAqui")
                                     : QStringLiteral("botonParaLlevar")));
         auto *nombre = hijo<QLineEdit>(d, QStringLiteral("campoNombre"));
@@ -284,7 +285,8 @@ private Q_SLOTS:
         {
             Salida s;
             QPointer<QDialog> d = abrir(e, false, s, {a, b});
-            QCOMPARE(texto(tarjeta(d, a), QStringLiteral("total")), QStringLiteral("12.50 €"));
+            QCOMPARE(textoPedidos(tarjeta(d, a), QStringLiteral("total")),
+                     QStringLiteral("12.50 €"));
             QVERIFY(hijo(tarjeta(d, b), QStringLiteral("bannerComerAqui")));
             QVERIFY(!hijo(tarjeta(d, a), QStringLiteral("botonEliminar")));
             e.abrirPedido("Nuevo", {lineaTPV("Café", 1.2)});
@@ -326,7 +328,7 @@ private Q_SLOTS:
         QVERIFY(pulsar(tarjeta(d, p), QStringLiteral("botonEliminar")));
         QDialog *c = nullptr;
         QTRY_VERIFY((c = dialogoVisible(QStringLiteral("confirmarBorrado"))));
-        QCOMPARE(texto(c, QStringLiteral("textoConfirmacion")),
+        QCOMPARE(textoPedidos(c, QStringLiteral("textoConfirmacion")),
                  QStringLiteral("¿Eliminar el pedido de <b>Lucía</b>? Esta acción no se puede "
                                 "deshacer."));
         qx::CocinaRepository otro(*e.backend, e.empresa.empresaId);
@@ -361,7 +363,8 @@ private Q_SLOTS:
         } else {
             QCOMPARE(e.avisos().size(), 1);
             QVERIFY(e.avisos().first().startsWith("El pedido ha cambiado en otro equipo"));
-            QTRY_COMPARE(texto(tarjeta(d, p), QStringLiteral("total")), QStringLiteral("10,50 €"));
+            QTRY_COMPARE(textoPedidos(tarjeta(d, p), QStringLiteral("total")),
+                         QStringLiteral("10,50 €"));
             // Deleting it again now deletes the version shown.
             QVERIFY(pulsar(tarjeta(d, p), QStringLiteral("botonEliminar")));
             QTRY_VERIFY((c = dialogoVisible(QStringLiteral("confirmarBorrado"))));

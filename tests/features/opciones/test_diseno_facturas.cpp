@@ -60,7 +60,7 @@ int pixelesDe(const QByteArray &pdf, const QColor &color) {
     return n;
 }
 
-class CompartirGrabado final : public Compartir {
+class CompartirGrabadoDiseno final : public Compartir {
 public:
     QByteArray ultimo;
     QCoro::Task<QString> compartir(QString nombre, QByteArray pdf) override {
@@ -223,7 +223,7 @@ private Q_SLOTS:
                  std::optional<std::string>("#DC2626"));
         QVERIFY(s->control<QPushButton>("botonGuardar")->isEnabled());
 
-        auto compartir = std::make_shared<CompartirGrabado>();
+        auto compartir = std::make_shared<CompartirGrabadoDiseno>();
         e_->app->impresion().compartir = compartir;
         Documento d = DisenoFacturasScreen::documentoMuestra();
         d.id = nuevoUuid();

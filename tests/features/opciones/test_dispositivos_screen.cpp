@@ -37,7 +37,7 @@ public:
     }
 };
 
-template <typename T> T *dialogoAbierto() {
+template <typename T> T *dialogoDispositivosAbierto() {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *d = qobject_cast<T *>(w); d && d->isVisible()) return d;
     return nullptr;
@@ -162,13 +162,13 @@ private Q_SLOTS:
         DispositivosScreen *s = abrir();
         card(s, idEste_)->editar();
         qx::DialogoEditarDispositivo *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto<qx::DialogoEditarDispositivo>()));
+        QTRY_VERIFY((d = dialogoDispositivosAbierto<qx::DialogoEditarDispositivo>()));
         d->campoNombre()->setText("   ");
         QVERIFY(!d->botonGuardar()->isEnabled());
         d->campoNombre()->setText("  Caja 1 ");
         QVERIFY(d->botonGuardar()->isEnabled());
         d->guardar();
-        QTRY_VERIFY(!dialogoAbierto<qx::DialogoEditarDispositivo>());
+        QTRY_VERIFY(!dialogoDispositivosAbierto<qx::DialogoEditarDispositivo>());
         QTRY_COMPARE(e_->sesion().dispositivoActual.value()->nombre, std::string("Caja 1"));
         QCOMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::tpv);
         QTRY_VERIFY(card(s, idEste_) && card(s, idEste_)->dispositivo().nombre == "Caja 1");
@@ -182,7 +182,7 @@ private Q_SLOTS:
         backend_->fallar = true;
         card(s, idEste_)->editar();
         qx::DialogoEditarDispositivo *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto<qx::DialogoEditarDispositivo>()));
+        QTRY_VERIFY((d = dialogoDispositivosAbierto<qx::DialogoEditarDispositivo>()));
         d->campoNombre()->setText("Caja 1");
         d->guardar();
         QTRY_VERIFY(d->error()->isVisible());
@@ -193,7 +193,7 @@ private Q_SLOTS:
         // Once the backend answers again the same dialog saves.
         backend_->fallar = false;
         d->guardar();
-        QTRY_VERIFY(!dialogoAbierto<qx::DialogoEditarDispositivo>());
+        QTRY_VERIFY(!dialogoDispositivosAbierto<qx::DialogoEditarDispositivo>());
         QTRY_COMPARE(e_->sesion().dispositivoActual.value()->nombre, std::string("Caja 1"));
     }
 
@@ -203,7 +203,7 @@ private Q_SLOTS:
         DispositivosScreen *s = abrir();
         card(s, idEste_)->editar();
         qx::DialogoEditarDispositivo *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto<qx::DialogoEditarDispositivo>()));
+        QTRY_VERIFY((d = dialogoDispositivosAbierto<qx::DialogoEditarDispositivo>()));
         QVERIFY(d->botonModo()->text().startsWith("Activar modo comandero\nEste equipo pasará"));
         d->botonModo()->click();
         QTRY_COMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::comandero);
@@ -211,7 +211,7 @@ private Q_SLOTS:
                     card(s, idEste_)->dispositivo().rol == qx::RolDispositivo::comandero);
 
         card(s, idEste_)->editar();
-        QTRY_VERIFY((d = dialogoAbierto<qx::DialogoEditarDispositivo>()));
+        QTRY_VERIFY((d = dialogoDispositivosAbierto<qx::DialogoEditarDispositivo>()));
         QVERIFY(d->botonModo()->text().startsWith("Desactivar modo comandero"));
         d->botonModo()->click();
         QTRY_COMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::gestion);
@@ -219,7 +219,7 @@ private Q_SLOTS:
         backend_->fallar = true;
         QTRY_VERIFY(card(s, idOtro_));
         card(s, idOtro_)->editar();
-        QTRY_VERIFY((d = dialogoAbierto<qx::DialogoEditarDispositivo>()));
+        QTRY_VERIFY((d = dialogoDispositivosAbierto<qx::DialogoEditarDispositivo>()));
         d->botonModo()->click();
         QTRY_VERIFY(avisosDispositivosScreen(&e_->app->ventana())
                         .join("")
@@ -235,7 +235,7 @@ private Q_SLOTS:
         backend_->fallar = true;
         card(s, idEste_)->eliminar();
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto<QDialog>()));
+        QTRY_VERIFY((d = dialogoDispositivosAbierto<QDialog>()));
         auto *si = d->findChild<QPushButton *>("botonConfirmarEliminar");
         QVERIFY(si);
         si->click();
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(!c->botonEliminar()->isEnabled());
         c->eliminar();
         QTest::qWait(50);
-        QVERIFY(!dialogoAbierto<QDialog>());
+        QVERIFY(!dialogoDispositivosAbierto<QDialog>());
         QCOMPARE(e_->backend->seleccionar(qx::Query("dispositivos")).size(), size_t(2));
         delete s;
     }

@@ -43,7 +43,7 @@ QStringList avisosOpciones(QWidget *ventana) {
     return r;
 }
 
-QByteArray imagen(const char *formato, QColor color) {
+QByteArray imagenOpciones(const char *formato, QColor color) {
     QImage img(48, 32, QImage::Format_RGB32);
     img.fill(color);
     QByteArray bytes;
@@ -53,7 +53,7 @@ QByteArray imagen(const char *formato, QColor color) {
     return bytes;
 }
 
-QString escribir(const QString &nombre, const QByteArray &bytes) {
+QString escribirOpciones(const QString &nombre, const QByteArray &bytes) {
     const QString ruta = QDir(qxtest::carpetaTemporal()).filePath(nombre);
     QFile f(ruta);
     f.open(QIODevice::WriteOnly);
@@ -265,9 +265,9 @@ private Q_SLOTS:
         s->campo("pinAdmin")->setText(QStringLiteral("4321"));
         s->campo("pinRepetido")->setText(QStringLiteral("4321"));
 
-        const QByteArray png = imagen("PNG", Qt::red);
+        const QByteArray png = imagenOpciones("PNG", Qt::red);
         QTest::mouseClick(s->botonLogo(), Qt::LeftButton);
-        QVERIFY(responderAbrir(escribir(QStringLiteral("Logo.PNG"), png)));
+        QVERIFY(responderAbrir(escribirOpciones(QStringLiteral("Logo.PNG"), png)));
         QTRY_COMPARE(s->nombreLogoElegido(), QStringLiteral("Logo.PNG"));
 
         QTest::mouseClick(s->botonGuardar(), Qt::LeftButton);
@@ -293,7 +293,7 @@ private Q_SLOTS:
 
         // A JPEG replaces it: the PNG object goes.
         s = abrir<MiNegocioScreen>("/opciones/negocio");
-        QVERIFY(s->elegirLogo(QStringLiteral("foto.jpg"), imagen("JPEG", Qt::blue)));
+        QVERIFY(s->elegirLogo(QStringLiteral("foto.jpg"), imagenOpciones("JPEG", Qt::blue)));
         esperar(s->guardar());
         QVERIFY(QFile::exists(QString::fromStdString(carpetaLogos() + "/logo.jpg")));
         QVERIFY(!QFile::exists(QString::fromStdString(carpetaLogos() + "/logo.png")));
@@ -318,11 +318,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("aviso");
-        QTest::newRow("jpeg con nombre png")
-            << "logo.png" << imagen("JPEG", Qt::green) << "El archivo no es una imagen PNG válida";
+        QTest::newRow("jpeg con nombre png") << "logo.png" << imagenOpciones("JPEG", Qt::green)
+                                             << "El archivo no es una imagen PNG válida";
         QTest::newRow("svg") << "logo.svg" << QByteArray("<svg xmlns='x'/>")
                              << "El logo debe ser una imagen PNG, JPEG, GIF o WebP";
-        QTest::newRow("sin extensión") << "logo" << imagen("PNG", Qt::green)
+        QTest::newRow("sin extensión") << "logo" << imagenOpciones("PNG", Qt::green)
                                        << "El logo debe ser una imagen PNG, JPEG, GIF o WebP";
         QTest::newRow("texto con nombre gif")
             << "a.gif" << QByteArray("GIF no") << "El archivo no es una imagen GIF válida";
@@ -351,7 +351,7 @@ private Q_SLOTS:
         bloqueo.close();
         auto *s = abrir<MiNegocioScreen>("/opciones/negocio");
         s->campo("cif")->setText(QStringLiteral("B99999999"));
-        QVERIFY(s->elegirLogo(QStringLiteral("logo.png"), imagen("PNG", Qt::red)));
+        QVERIFY(s->elegirLogo(QStringLiteral("logo.png"), imagenOpciones("PNG", Qt::red)));
         esperar(s->guardar());
         QCOMPARE(router().paginaActual(), s);
         const QStringList a = avisosOpciones(ventana());

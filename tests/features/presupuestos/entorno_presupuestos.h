@@ -107,13 +107,4 @@ struct EntornoPresupuestos : EntornoPantallaDe<BackendPresupuestos> {
     }
 };
 
-// A visible widget under `raiz` by name, once the widgets just laid out are shown.
-template <typename T> T *visible(QWidget *raiz, const QString &nombre) {
-    if (!raiz) return nullptr;
-    QCoreApplication::processEvents();
-    for (T *w : raiz->findChildren<T *>(nombre))
-        if (w->isVisible()) return w;
-    return nullptr;
-}
-
 }  // namespace qxtest

@@ -19,7 +19,7 @@ using namespace qx;
 
 namespace {
 
-QString texto(QWidget *raiz, const char *nombre) {
+QString textoPresupuesto(QWidget *raiz, const char *nombre) {
     auto *l = raiz->findChild<QLabel *>(QLatin1String(nombre));
     return l ? l->text() : QString();
 }
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QFETCH(double, precioGuardado);
         QFETCH(double, cantidadGuardada);
         DialogoPartida d(nullptr, std::nullopt);
-        QCOMPARE(texto(&d, "tituloDialogoPartida"), QStringLiteral("Nueva partida"));
+        QCOMPARE(textoPresupuesto(&d, "tituloDialogoPartida"), QStringLiteral("Nueva partida"));
         QCOMPARE(d.cantidad()->text(), QStringLiteral("1"));
         QVERIFY(!d.botonGuardar()->isEnabled());
         if (unidad != QLatin1String("unidad")) d.elegirUnidad(unidad);
@@ -159,7 +159,7 @@ private Q_SLOTS:
             p.mediciones.push_back(m);
         }
         DialogoPartida d(nullptr, p);
-        QCOMPARE(texto(&d, "tituloDialogoPartida"), QStringLiteral("Editar partida"));
+        QCOMPARE(textoPresupuesto(&d, "tituloDialogoPartida"), QStringLiteral("Editar partida"));
         QCOMPARE(d.precio()->text(), QStringLiteral("12.50"));
         QCOMPARE(d.tarjetas().size(), size_t(2));
         QCOMPARE(d.insigniaUnidades()->text(), QStringLiteral("10 m²"));

@@ -44,7 +44,7 @@ public:
     }
 };
 
-QPushButton *boton(QWidget *raiz, const char *nombre) {
+QPushButton *botonPresupuesto(QWidget *raiz, const char *nombre) {
     return visible<QPushButton>(raiz, QLatin1String(nombre));
 }
 
@@ -53,7 +53,7 @@ void anadirPartida(CapituloWidget *card, const QString &nombre, const QString &p
                    const QString &cantidad, const QString &unidad = QStringLiteral("unidad"),
                    const std::vector<std::pair<QString, QString>> &lineas = {}) {
     QPushButton *anadir = nullptr;
-    QTRY_VERIFY((anadir = boton(card, "anadirPartida")));
+    QTRY_VERIFY((anadir = botonPresupuesto(card, "anadirPartida")));
     anadir->click();
     DialogoPartida *d = nullptr;
     QTRY_VERIFY((d = dialogoAbierto<DialogoPartida>("dialogoPartida")));
@@ -114,8 +114,8 @@ private Q_SLOTS:
         auto *ed = e.abrir(p.id);
         QVERIFY(ed);
         auto &c = ed->controlador();
-        boton(ed, "anadirCapitulo")->click();
-        boton(ed, "anadirCapitulo")->click();
+        botonPresupuesto(ed, "anadirCapitulo")->click();
+        botonPresupuesto(ed, "anadirCapitulo")->click();
         const auto caps = c.presupuesto()->capitulos;
         QCOMPARE(caps.size(), size_t(2));
         CapituloWidget *uno = ed->tarjeta(caps[0].id);
@@ -139,8 +139,8 @@ private Q_SLOTS:
         QTest::mouseClick(visible<QWidget>(uno, QStringLiteral("cabeceraCapitulo")), Qt::LeftButton,
                           {}, QPoint(40, 12));
         QVERIFY(c.expandido(caps[0].id));
-        boton(ed, "alternarFacturacion")->click();
-        QCOMPARE(boton(ed, "alternarFacturacion")->text(), QStringLiteral("Cancelar"));
+        botonPresupuesto(ed, "alternarFacturacion")->click();
+        QCOMPARE(botonPresupuesto(ed, "alternarFacturacion")->text(), QStringLiteral("Cancelar"));
         visible<QAbstractButton>(uno, QStringLiteral("checkCapitulo"))->click();
         const std::string encimera = c.presupuesto()->capitulos[1].partidas[0].id;
         QTest::mouseClick(filaDe(dos, encimera), Qt::LeftButton, {}, QPoint(200, 10));
@@ -150,11 +150,11 @@ private Q_SLOTS:
                  QStringLiteral("697,85 € sin IVA"));
 
         e.backend->falloTrasFactura = 3;  // every attempt of the marks' save
-        boton(ed, "crearFactura")->click();
+        botonPresupuesto(ed, "crearFactura")->click();
         DialogoFacturarPartes *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto<DialogoFacturarPartes>("dialogoFacturarPartes")));
         QVERIFY(!d->botonCrear()->isEnabled());  // no client chosen in the editor
-        boton(d, "seleccionarClienteFactura")->click();
+        botonPresupuesto(d, "seleccionarClienteFactura")->click();
         elegirEnSelector(clienteId);
         QTRY_VERIFY(d->botonCrear()->isEnabled());
         QCOMPARE(d->textoBase(), QStringLiteral("697,85 €"));
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(!e.leido(p.id).capitulos[0].partidas[0].facturada);
 
         // Leaving asks first; staying keeps the editor.
-        boton(ed, "atrasPresupuesto")->click();
+        botonPresupuesto(ed, "atrasPresupuesto")->click();
         QDialog *aviso = nullptr;
         QTRY_VERIFY((aviso = dialogoAbierto("dialogoConfirmarPresupuesto")));
         aviso->reject();
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialogoAbierto("dialogoConfirmarPresupuesto"));
         QVERIFY(e.pagina() == ed);
 
-        boton(ed, "reintentarGuardado")->click();
+        botonPresupuesto(ed, "reintentarGuardado")->click();
         QTRY_VERIFY(!c.marcasPendientes());
         const PresupuestoCapitulado guardado = e.leido(p.id);
         int marcadas = 0;
@@ -206,13 +206,13 @@ private Q_SLOTS:
         QVERIFY(ProcesoFacturaParcial::reservas(guardado).empty());
 
         // Invoiced items offer no tick: the chapter tick selects nothing of them.
-        boton(ed, "alternarFacturacion")->click();
+        botonPresupuesto(ed, "alternarFacturacion")->click();
         visible<QAbstractButton>(ed->tarjeta(caps[0].id), QStringLiteral("checkCapitulo"))->click();
         QCOMPARE(c.seleccionadas(), 0);
         QVERIFY(!visible<QWidget>(ed, QStringLiteral("barraSeleccion")));
         QCOMPARE(e.documentos().size(), size_t(1));
 
-        boton(ed, "atrasPresupuesto")->click();
+        botonPresupuesto(ed, "atrasPresupuesto")->click();
         QTRY_COMPARE(e.app->router().ubicacion(),
                      QStringLiteral("/gestion/presupuestos-capitulados"));
     }
@@ -281,7 +281,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!visible<QPushButton>(ed, QStringLiteral("reintentarGuardado")));
 
         QTest::keyClicks(titulo, QStringLiteral(" 2"));
-        boton(ed, "atrasPresupuesto")->click();
+        botonPresupuesto(ed, "atrasPresupuesto")->click();
         QTRY_COMPARE(e.app->router().ubicacion(),
                      QStringLiteral("/gestion/presupuestos-capitulados"));
         QTRY_COMPARE(e.fila(p.id).at("titulo").get<std::string>(), std::string("Reforma bano 2"));
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QLabel *t = nullptr;
         QTRY_VERIFY((t = visible<QLabel>(ed, QStringLiteral("tituloFallo"))));
         QVERIFY(t->text().startsWith(mensaje));
-        boton(ed, "volverFallo")->click();
+        botonPresupuesto(ed, "volverFallo")->click();
         QTRY_COMPARE(e.app->router().ubicacion(),
                      QStringLiteral("/gestion/presupuestos-capitulados"));
     }
@@ -326,18 +326,18 @@ private Q_SLOTS:
                  QStringLiteral("óptica Álvarez"));
         QCOMPARE(visible<QLabel>(ed, QStringLiteral("insigniaInicial"))->text(),
                  QStringLiteral("Ó"));
-        boton(ed, "anadirCapitulo")->click();
+        botonPresupuesto(ed, "anadirCapitulo")->click();
         QTRY_COMPARE(e.leido(p.id).capitulos.size(), size_t(1));
         QCOMPARE(e.leido(p.id).clienteNombre.value_or(""), std::string("óptica Álvarez"));
         QCOMPARE(e.leido(p.id).notas.value_or(""), std::string("Validez 30 días"));
 
-        boton(ed, "quitarCliente")->click();
+        botonPresupuesto(ed, "quitarCliente")->click();
         visible<QPlainTextEdit>(ed, QStringLiteral("notasPresupuesto"))
             ->setPlainText(QStringLiteral("   \n "));
         QTRY_VERIFY(e.fila(p.id).at("notas").is_null());
         QVERIFY(e.fila(p.id).at("cliente_nombre").is_null());
         auto *otra = e.abrir(p.id);
-        QVERIFY(boton(otra, "seleccionarCliente"));
+        QVERIFY(botonPresupuesto(otra, "seleccionarCliente"));
     }
 
     // Chapters are numbered by how many there are; a chapter holding invoiced items is
@@ -350,12 +350,12 @@ private Q_SLOTS:
         QVERIFY(visible<QLabel>(ed, QStringLiteral("pistaPrimerCapitulo")));
         QCOMPARE(visible<QLabel>(ed, QStringLiteral("totalPresupuesto"))->text(),
                  QStringLiteral("0,00 €"));
-        for (int i = 0; i < 3; ++i) boton(ed, "anadirCapitulo")->click();
+        for (int i = 0; i < 3; ++i) botonPresupuesto(ed, "anadirCapitulo")->click();
         QCOMPARE(c.presupuesto()->capitulos[2].titulo, std::string("Capítulo 3"));
         QCOMPARE(c.presupuesto()->capitulos[2].orden, std::int64_t(2));
-        boton(ed->tarjeta(c.presupuesto()->capitulos[0].id), "borrarCapitulo")->click();
+        botonPresupuesto(ed->tarjeta(c.presupuesto()->capitulos[0].id), "borrarCapitulo")->click();
         QCOMPARE(c.presupuesto()->capitulos.size(), size_t(2));
-        boton(ed, "anadirCapitulo")->click();
+        botonPresupuesto(ed, "anadirCapitulo")->click();
         QCOMPARE(c.presupuesto()->capitulos[2].titulo, std::string("Capítulo 3"));
         QCOMPARE(visible<QLabel>(ed->tarjeta(c.presupuesto()->capitulos[0].id),
                                  QStringLiteral("numeroCapitulo"))
@@ -376,8 +376,9 @@ private Q_SLOTS:
         esperar(e.repo().guardar(conFactura));
         ed = e.abrir(p.id);
         const std::string cap = ed->controlador().presupuesto()->capitulos[0].id;
-        QVERIFY(!boton(ed->tarjeta(cap), "editarPartida"));  // invoiced: neither edit nor delete
-        boton(ed->tarjeta(cap), "borrarCapitulo")->click();
+        QVERIFY(!botonPresupuesto(ed->tarjeta(cap),
+                                  "editarPartida"));  // invoiced: neither edit nor delete
+        botonPresupuesto(ed->tarjeta(cap), "borrarCapitulo")->click();
         QDialog *pregunta = nullptr;
         QTRY_VERIFY((pregunta = dialogoAbierto("dialogoConfirmarPresupuesto")));
         QVERIFY(pregunta->findChildren<QLabel *>().size() > 1);
@@ -388,9 +389,9 @@ private Q_SLOTS:
         pregunta->reject();
         QTRY_VERIFY(!dialogoAbierto("dialogoConfirmarPresupuesto"));
         QCOMPARE(ed->controlador().presupuesto()->capitulos.size(), size_t(3));
-        boton(ed->tarjeta(cap), "borrarCapitulo")->click();
+        botonPresupuesto(ed->tarjeta(cap), "borrarCapitulo")->click();
         QTRY_VERIFY((pregunta = dialogoAbierto("dialogoConfirmarPresupuesto")));
-        boton(pregunta, "confirmarSi")->click();
+        botonPresupuesto(pregunta, "confirmarSi")->click();
         QTRY_COMPARE(ed->controlador().presupuesto()->capitulos.size(), size_t(2));
         QTRY_COMPARE(e.leido(p.id).capitulos.size(), size_t(2));
     }
@@ -416,18 +417,18 @@ private Q_SLOTS:
         });
         auto *ed = e.abrir(p.id);
         CapituloWidget *card = ed->tarjeta(p.capitulos[0].id);
-        boton(card, "editarPrecios")->click();
+        botonPresupuesto(card, "editarPrecios")->click();
         QVERIFY(card->edicionPrecios());
         QVERIFY(!card->campoPrecio(facturada.id));
         QLineEdit *campo = card->campoPrecio(libre.id);
         QCOMPARE(campo->text(), QStringLiteral("2750,50"));
-        QVERIFY(!boton(card, "borrarCapitulo"));
+        QVERIFY(!botonPresupuesto(card, "borrarCapitulo"));
         campo->setText(QStringLiteral("abc"));
-        boton(card, "editarPrecios")->click();
+        botonPresupuesto(card, "editarPrecios")->click();
         QVERIFY(card->edicionPrecios());
         QCOMPARE(ed->controlador().presupuesto()->capitulos[0].partidas[0].precioUnitario, 2750.5);
         campo->setText(QStringLiteral("99,9"));
-        boton(card, "editarPrecios")->click();
+        botonPresupuesto(card, "editarPrecios")->click();
         QVERIFY(!card->edicionPrecios());
         QTRY_COMPARE(e.leido(p.id).capitulos[0].partidas[0].precioUnitario, 99.9);
         QCOMPARE(e.leido(p.id).capitulos[0].partidas[1].precioUnitario, 2750.5);
@@ -454,7 +455,7 @@ private Q_SLOTS:
         };
         const PresupuestoCapitulado p = e.presupuesto(conItem("Grifo 10 €"));
         auto *ed = e.abrir(p.id);
-        boton(ed, "exportarBc3")->click();
+        botonPresupuesto(ed, "exportarBc3")->click();
         QFileDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto<QFileDialog>("dialogoGuardarBc3")));
         const QString propuesto = QString::fromStdString(p.numeroStr()) + "_Reforma_ba_o.bc3";
@@ -473,7 +474,7 @@ private Q_SLOTS:
 
         const PresupuestoCapitulado q = e.presupuesto(conItem("Ángulo ω"));
         ed = e.abrir(q.id);
-        boton(ed, "exportarBc3")->click();
+        botonPresupuesto(ed, "exportarBc3")->click();
         QTRY_VERIFY(e.avisos().join(' ').contains(QStringLiteral("«ω»")));
         QVERIFY(!dialogoAbierto("dialogoGuardarBc3"));
     }
@@ -486,13 +487,13 @@ private Q_SLOTS:
         const PresupuestoCapitulado p =
             e.presupuesto([](PresupuestoCapitulado &p) { p.titulo = "Obra Nueva 2"; });
         auto *ed = e.abrir(p.id);
-        boton(ed, "generarPdf")->click();
+        botonPresupuesto(ed, "generarPdf")->click();
         QTRY_COMPARE(compartir->nombres.size(), 1);
         QCOMPARE(compartir->nombres.at(0),
                  QString::fromStdString(p.numeroStr()) + QStringLiteral("_obra_nueva_2.pdf"));
         QVERIFY(compartir->ultimo.startsWith("%PDF"));
         compartir->fallar = true;
-        boton(ed, "generarPdf")->click();
+        botonPresupuesto(ed, "generarPdf")->click();
         QTRY_COMPARE(compartir->nombres.size(), 2);
         QTest::qWait(100);
         QVERIFY(e.avisos().isEmpty());

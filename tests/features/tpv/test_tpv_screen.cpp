@@ -22,23 +22,23 @@ using qx::LineaTPV;
 namespace {
 
 const std::string CAFE = uuidDe(1);
-const std::string AGUA = uuidDe(2);
-const std::string BURGER = uuidDe(3);
-const std::string VARIOS = uuidDe(4);
-const std::string BEBIDAS = uuidDe(5);
-const std::string COMIDA = uuidDe(6);
-const std::string EVA = uuidDe(7);
-const std::string LUIS = uuidDe(8);
+const std::string AGUA_TPV = uuidDe(2);
+const std::string BURGER_TPV = uuidDe(3);
+const std::string VARIOS_TPV = uuidDe(4);
+const std::string BEBIDAS_TPV = uuidDe(5);
+const std::string COMIDA_TPV = uuidDe(6);
+const std::string EVA_TPV = uuidDe(7);
+const std::string LUIS_TPV = uuidDe(8);
 const std::string FICHAJE = uuidDe(9);
 const std::string BAJA = uuidDe(10);
 
-QString id(const char *prefijo, const std::string &uuid) {
+QString idTpv(const char *prefijo, const std::string &uuid) {
     return QLatin1String(prefijo) + QString::fromStdString(uuid);
 }
 
 // The visible button of that name, waited for a moment (a zone rebuilt shows its new
 // buttons on the next turn of the event loop); none when there is none.
-QPushButton *boton(QWidget *raiz, const QString &nombre, int esperaMs = 1000) {
+QPushButton *botonTpv(QWidget *raiz, const QString &nombre, int esperaMs = 1000) {
     QPushButton *r = nullptr;
     QTest::qWaitFor(
         [&] {
@@ -50,9 +50,9 @@ QPushButton *boton(QWidget *raiz, const QString &nombre, int esperaMs = 1000) {
     return r;
 }
 
-void pulsar(QWidget *raiz, const QString &nombre) {
+void pulsarTpv(QWidget *raiz, const QString &nombre) {
     QPushButton *b = nullptr;
-    QVERIFY2(QTest::qWaitFor([&] { return (b = boton(raiz, nombre)) != nullptr; }, 3000),
+    QVERIFY2(QTest::qWaitFor([&] { return (b = botonTpv(raiz, nombre)) != nullptr; }, 3000),
              qPrintable(nombre));
     QTest::mouseClick(b, Qt::LeftButton);
 }
@@ -66,27 +66,27 @@ class TestTpvScreen : public QObject {
 private Q_SLOTS:
     void init() {
         e_ = std::make_unique<EntornoTpv>();
-        e_->familia(BEBIDAS, "Bebidas", 2);
-        e_->familia(COMIDA, "Comida", 1);
-        e_->producto(CAFE, "Café", 1.2, std::string("8410001"), BEBIDAS);
-        e_->producto(AGUA, "Agua", 1.0, std::string("8410002"), BEBIDAS);
+        e_->familia(BEBIDAS_TPV, "Bebidas", 2);
+        e_->familia(COMIDA_TPV, "Comida", 1);
+        e_->producto(CAFE, "Café", 1.2, std::string("8410001"), BEBIDAS_TPV);
+        e_->producto(AGUA_TPV, "Agua", 1.0, std::string("8410002"), BEBIDAS_TPV);
         qx::Producto burger;
-        burger.id = BURGER;
+        burger.id = BURGER_TPV;
         burger.nombre = "Hamburguesa";
         burger.precio = 8;
-        burger.familiaId = COMIDA;
+        burger.familiaId = COMIDA_TPV;
         burger.codigo = "8410003";
-        for (auto [id, nombre, extra] :
+        for (auto [idTpv, nombre, extra] :
              {std::tuple{"o1", "Extra", 1.5}, {"o2", "Sin cebolla", 0.0}, {"o3", "Extra", 2.0}}) {
             qx::OpcionProducto o;
-            o.id = id;
+            o.id = idTpv;
             o.nombre = nombre;
             o.precioExtra = extra;
             burger.opciones.push_back(o);
         }
         e_->guardar(burger);
         qx::Producto varios;
-        varios.id = VARIOS;
+        varios.id = VARIOS_TPV;
         varios.nombre = "Varios";
         varios.precio = 1;
         varios.precioEditable = true;
@@ -108,9 +108,9 @@ private Q_SLOTS:
         QVERIFY(t);
         // The assistant is the employee picked on the device.
         QTRY_COMPARE(e_->estado().camarero.value()->id, std::string("empleado-1"));
-        QCOMPARE(boton(t, "botonCamarero")->toolTip(), QStringLiteral("Luis"));
+        QCOMPARE(botonTpv(t, "botonCamarero")->toolTip(), QStringLiteral("Luis"));
 
-        pulsar(t, "botonMesa");
+        pulsarTpv(t, "botonMesa");
         QCOMPARE(mesasAbiertas, 1);
         QCOMPARE(e_->estado().mesa.value()->docId(), std::string("4_interior"));
         QCOMPARE(t->findChild<QLabel *>("tituloTicket")->text(), QStringLiteral("Mesa 4"));
@@ -125,7 +125,7 @@ private Q_SLOTS:
 
         // Focus elsewhere on the screen: the keys still reach the code field, and the
         // focus comes back to it.
-        QPushButton *otro = boton(t, "botonVaciar");
+        QPushButton *otro = botonTpv(t, "botonVaciar");
         otro->setFocusPolicy(Qt::StrongFocus);
         otro->setFocus();
         QVERIFY(otro->hasFocus() || codigo->hasFocus());
@@ -155,20 +155,20 @@ private Q_SLOTS:
         codigo->clear();
 
         // A product with options: two options of the same name are two options.
-        pulsar(t, id("familia_", COMIDA));
-        pulsar(t, id("producto_", BURGER));
+        pulsarTpv(t, idTpv("familia_", COMIDA_TPV));
+        pulsarTpv(t, idTpv("producto_", BURGER_TPV));
         QDialog *op = nullptr;
         QTRY_VERIFY((op = dialogoAbierto("dialogoOpciones")));
         QVERIFY(!op->findChild<QWidget *>("filaTotalOpciones")->isVisible());
-        QTest::mouseClick(boton(op, "opcion_0"), Qt::LeftButton);
-        QTest::mouseClick(boton(op, "opcion_2"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(op, "opcion_0"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(op, "opcion_2"), Qt::LeftButton);
         QCOMPARE(op->findChild<QLabel *>("precioTotalOpciones")->text(), QStringLiteral("11.50 €"));
-        QTest::mouseClick(boton(op, "botonAnadir"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(op, "botonAnadir"), Qt::LeftButton);
         QTRY_COMPARE(e_->lineas().size(), std::size_t(3));
         const LineaTPV conOpciones = e_->lineas()[2];
         QCOMPARE(conOpciones.opciones, (std::vector<std::string>{"Extra", "Extra"}));
         QCOMPARE(conOpciones.precio, 11.5);
-        QVERIFY(qx::esUuid(conOpciones.id.substr((BURGER + "_").size())));
+        QVERIFY(qx::esUuid(conOpciones.id.substr((BURGER_TPV + "_").size())));
         // The same product by code: a plain line, no dialog.
         escanear(codigo, "8410003");
         QTRY_COMPARE(e_->lineas().size(), std::size_t(4));
@@ -176,8 +176,8 @@ private Q_SLOTS:
         QVERIFY(!dialogoAbierto("dialogoOpciones"));
 
         // A line edited: a price of 0 is refused, 3,50 is taken with its description.
-        pulsar(t, id("familia_", COMIDA));  // all families again
-        pulsar(t, id("producto_", VARIOS));
+        pulsarTpv(t, idTpv("familia_", COMIDA_TPV));  // all families again
+        pulsarTpv(t, idTpv("producto_", VARIOS_TPV));
         QTRY_COMPARE(e_->lineas().size(), std::size_t(5));
         auto filas = t->zonaTicket()->findChildren<qx::LineaTPVWidget *>();
         QTRY_VERIFY((filas = t->zonaTicket()->findChildren<qx::LineaTPVWidget *>()).size() >= 5);
@@ -192,14 +192,14 @@ private Q_SLOTS:
         auto *precio = ed->findChild<QLineEdit *>("campoPrecio");
         QCOMPARE(precio->text(), QStringLiteral("1,00"));
         precio->setText("0");
-        QTest::mouseClick(boton(ed, "botonGuardar"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(ed, "botonGuardar"), Qt::LeftButton);
         QVERIFY(ed->isVisible());
         precio->setText("-2");
         QTest::keyClick(precio, Qt::Key_Return);  // to the description field
         QVERIFY(ed->isVisible());
         precio->setText("3,50");
         ed->findChild<QPlainTextEdit *>("campoDescripcion")->setPlainText("  Pila AA  ");
-        QTest::mouseClick(boton(ed, "botonGuardar"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(ed, "botonGuardar"), Qt::LeftButton);
         QTRY_VERIFY(!dialogoAbierto("dialogoEditarLinea"));
         QCOMPARE(e_->lineas()[4].precio, 3.5);
         QCOMPARE(e_->lineas()[4].observacion, std::optional<std::string>("Pila AA"));
@@ -215,12 +215,12 @@ private Q_SLOTS:
 
         const double total = qx::totalLineas(e_->lineas());
         QCOMPARE(t->findChild<QLabel *>("totalTicket")->text(), qx::textoImporteTpv(total));
-        QCOMPARE(boton(t, "botonCobrar")->text(), "Cobrar " + qx::textoImporteTpv(total));
+        QCOMPARE(botonTpv(t, "botonCobrar")->text(), "Cobrar " + qx::textoImporteTpv(total));
         QCOMPARE(t->findChild<QLabel *>("cuentaLineas")->text(), QStringLiteral("5 líneas"));
 
         // The kitchen write fails: the table and its lines stay, with the error shown.
         e_->backend->fallos().fallarSiguientes("cocina_mesas", 1);
-        pulsar(t, "botonComanda");
+        pulsarTpv(t, "botonComanda");
         QTRY_VERIFY(e_->avisos().join(' ').contains("Error al enviar comanda: "));
         QCOMPARE(e_->lineas().size(), std::size_t(5));
         QVERIFY(e_->estado().mesa.value());
@@ -233,7 +233,7 @@ private Q_SLOTS:
                                                               {"dispositivo_id", uuidDe(77)},
                                                               {"nombre_dispositivo", "Barra"}}));
         const std::vector<LineaTPV> enviadas = e_->lineas();
-        pulsar(t, "botonComanda");
+        pulsarTpv(t, "botonComanda");
         QTRY_VERIFY(e_->lineas().empty());
         QVERIFY(!e_->estado().mesa.value());
         QVERIFY(e_->avisos().contains(QStringLiteral("Comanda enviada a imprimir")));
@@ -253,10 +253,10 @@ private Q_SLOTS:
     void comandaSinMesaNiPedido() {
         qx::TpvScreen *t = e_->abrir();
         QVERIFY(t);
-        QVERIFY(!boton(t, "botonComanda")->isEnabled());
-        pulsar(t, id("producto_", CAFE));
-        QTRY_VERIFY(boton(t, "botonComanda") && boton(t, "botonComanda")->isEnabled());
-        pulsar(t, "botonComanda");
+        QVERIFY(!botonTpv(t, "botonComanda")->isEnabled());
+        pulsarTpv(t, idTpv("producto_", CAFE));
+        QTRY_VERIFY(botonTpv(t, "botonComanda") && botonTpv(t, "botonComanda")->isEnabled());
+        pulsarTpv(t, "botonComanda");
         QTRY_VERIFY(e_->avisos().contains(QStringLiteral("Elige una mesa o un pedido")));
         QCOMPARE(e_->lineas().size(), std::size_t(1));
         QVERIFY(e_->backend->seleccionar(qx::Query("cocina_mesas")).empty());
@@ -264,7 +264,7 @@ private Q_SLOTS:
 
         // The program's table picker: a free table is taken with no lines once the line
         // on the ticket is discarded on purpose.
-        pulsar(t, "botonMesa");
+        pulsarTpv(t, "botonMesa");
         QDialog *selector = nullptr;
         QTRY_VERIFY((selector = dialogoAbierto("selectorMesas")));
         QAbstractButton *mesa2 = nullptr;
@@ -272,11 +272,11 @@ private Q_SLOTS:
         QTest::mouseClick(mesa2, Qt::LeftButton);
         QDialog *pregunta = nullptr;
         QTRY_VERIFY((pregunta = dialogoAbierto("confirmarCambioVenta")));
-        QTest::mouseClick(boton(pregunta, "botonDescartar"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(pregunta, "botonDescartar"), Qt::LeftButton);
         QTRY_VERIFY((e_->estado().mesa.value() == qx::MesaTPV{2, "interior"}));
         QVERIFY(e_->lineas().empty());
         // And its orders dialog opens over the screen.
-        pulsar(t, "botonPedidos");
+        pulsarTpv(t, "botonPedidos");
         QTRY_VERIFY(dialogoAbierto("dialogoPedidos"));
     }
 
@@ -306,7 +306,7 @@ private Q_SLOTS:
         QFETCH(QStringList, lineasFinales);
         qx::CocinaRepository cocina(*e_->backend, e_->empresa.empresaId);
         LineaTPV burger;
-        burger.id = BURGER;
+        burger.id = BURGER_TPV;
         burger.nombre = "Hamburguesa";
         burger.precio = 8;
         qx::ContenidoCocina c;
@@ -333,16 +333,16 @@ private Q_SLOTS:
         if (guardadas)
             e_->estado().servirMesa(tres.mesa, tres.lineas, tres.version);
         else
-            pulsar(t, id("producto_", CAFE));
+            pulsarTpv(t, idTpv("producto_", CAFE));
         QTRY_COMPARE(e_->lineas().size(), std::size_t(1));
-        pulsar(t, "botonMesa");
+        pulsarTpv(t, "botonMesa");
         if (!respuesta.isEmpty()) {
             QDialog *d = nullptr;
             QTRY_VERIFY((d = dialogoAbierto("confirmarCambioVenta")));
             QVERIFY(d->findChild<QLabel *>("textoPregunta")->text().contains("1 línea"));
             // Nothing changes while the question is open.
             QCOMPARE(e_->lineas().size(), std::size_t(1));
-            QTest::mouseClick(boton(d, respuesta), Qt::LeftButton);
+            QTest::mouseClick(botonTpv(d, respuesta), Qt::LeftButton);
             QTRY_VERIFY(!dialogoAbierto("confirmarCambioVenta"));
         }
         QTRY_COMPARE(e_->estado().mesa.value() ? e_->estado().mesa.value()->mesaNumero : 0,
@@ -364,7 +364,7 @@ private Q_SLOTS:
         qx::TpvScreen *t = e_->abrir();
         QVERIFY(t);
         QTRY_VERIFY(e_->app->configEnVivo().siguiendo());
-        QVERIFY(!boton(t, "botonMesa", 0));
+        QVERIFY(!botonTpv(t, "botonMesa", 0));
 
         qx::SqliteBackend otro(e_->opciones);
         esperar(qx::ConfigRepository(otro, e_->empresa.empresaId)
@@ -374,7 +374,7 @@ private Q_SLOTS:
         QCOMPARE(e_->sesion().tenantConfig.value().mesasInterior, 12);
         QVERIFY(e_->sesion().tenantConfig.value().tpvCodigoBusqueda);
         QCOMPARE(e_->sesion().tenantConfig.value().nombreEmpresa, std::string("Bar Ana"));
-        pulsar(t, "botonMesa");
+        pulsarTpv(t, "botonMesa");
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("selectorMesas")));
         QTRY_VERIFY(d->findChild<QWidget *>("mesa_interior_12"));
@@ -385,7 +385,7 @@ private Q_SLOTS:
         esperar(qx::ConfigRepository(otro, e_->empresa.empresaId)
                     .actualizar(Json{{"tpv_mesas", false}}));
         QTRY_VERIFY(!e_->sesion().tenantConfig.value().tpvMesas);
-        QTRY_VERIFY(!boton(t, "botonMesa", 0));
+        QTRY_VERIFY(!botonTpv(t, "botonMesa", 0));
     }
 
     // Two devices on one file: a waiter fills table 4 after the counter loaded it empty.
@@ -393,13 +393,13 @@ private Q_SLOTS:
     // ticket; released at the version the counter then holds, the row goes.
     void liberarMesaCambiadaEnOtroEquipo() {
         e_ = std::make_unique<EntornoTpv>(true);
-        e_->producto(AGUA, "Agua", 1.0);
+        e_->producto(AGUA_TPV, "Agua", 1.0);
         e_->entrar();
         qx::SqliteBackend comandero(e_->opciones);
         qx::CocinaRepository aqui(*e_->backend, e_->empresa.empresaId);
         qx::CocinaRepository alli(comandero, e_->empresa.empresaId);
         LineaTPV agua;
-        agua.id = AGUA;
+        agua.id = AGUA_TPV;
         agua.nombre = "Agua";
         agua.precio = 1;
         qx::ContenidoCocina c;
@@ -415,11 +415,11 @@ private Q_SLOTS:
         QCOMPARE(esperar(alli.guardarMesa(m.mesa, c, m.version)).resultado,
                  qx::ResultadoGuardado::Guardado);
 
-        QTRY_COMPARE(boton(t, "botonGuardar")->text().contains("Liberar mesa"), true);
-        pulsar(t, "botonGuardar");
+        QTRY_COMPARE(botonTpv(t, "botonGuardar")->text().contains("Liberar mesa"), true);
+        pulsarTpv(t, "botonGuardar");
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("confirmarLiberar")));
-        QTest::mouseClick(boton(d, "botonSi"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(d, "botonSi"), Qt::LeftButton);
         QTRY_COMPARE(e_->lineas().size(), std::size_t(2));
         QCOMPARE(e_->estado().mesa.value()->docId(), std::string("4_interior"));
         QTRY_VERIFY(e_->avisos().join(' ').contains(QStringLiteral("ha cambiado en otro equipo")));
@@ -428,9 +428,9 @@ private Q_SLOTS:
         QCOMPARE(filas.at(0).at("lineas").size(), std::size_t(2));
 
         e_->estado().lineas = std::vector<LineaTPV>{};  // "Vaciar"
-        pulsar(t, "botonGuardar");
+        pulsarTpv(t, "botonGuardar");
         QTRY_VERIFY((d = dialogoAbierto("confirmarLiberar")));
-        QTest::mouseClick(boton(d, "botonSi"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(d, "botonSi"), Qt::LeftButton);
         QTRY_VERIFY(!e_->estado().mesa.value());
         QVERIFY(comandero.seleccionar(qx::Query("cocina_mesas")).empty());
     }
@@ -440,15 +440,15 @@ private Q_SLOTS:
     void impresoraConfiguradaConElMostradorAbierto() {
         qx::TpvScreen *t = e_->abrir();
         QVERIFY(t);
-        QVERIFY(!boton(t, "botonImpresora", 100));
+        QVERIFY(!botonTpv(t, "botonImpresora", 100));
         qx::TenantConfig c = e_->config;
         c.impresoraNombre = "TM-T20";
         e_->sesion().tenantConfig = c;
         QPushButton *b = nullptr;
-        QTRY_VERIFY((b = boton(t, "botonImpresora")));
+        QTRY_VERIFY((b = botonTpv(t, "botonImpresora")));
         QCOMPARE(b->toolTip(), QStringLiteral("Impresora OFF"));
         QTest::mouseClick(b, Qt::LeftButton);
-        QTRY_COMPARE(boton(t, "botonImpresora")->toolTip(), QStringLiteral("Impresora ON"));
+        QTRY_COMPARE(botonTpv(t, "botonImpresora")->toolTip(), QStringLiteral("Impresora ON"));
     }
 
     // With no print station in the company, "Comanda" says the order is saved and that
@@ -460,11 +460,11 @@ private Q_SLOTS:
         };
         qx::TpvScreen *t = e_->abrir();
         QVERIFY(t);
-        pulsar(t, "botonMesa");
+        pulsarTpv(t, "botonMesa");
         QTRY_VERIFY(e_->estado().mesa.value());
-        pulsar(t, id("producto_", AGUA));
+        pulsarTpv(t, idTpv("producto_", AGUA_TPV));
         QTRY_COMPARE(e_->lineas().size(), std::size_t(1));
-        pulsar(t, "botonComanda");
+        pulsarTpv(t, "botonComanda");
         QTRY_VERIFY(e_->lineas().empty());
         QTRY_VERIFY(e_->avisos().join(' ').contains(
             QStringLiteral("Comanda guardada, pero ningún equipo imprime comandas")));
@@ -499,11 +499,11 @@ private Q_SLOTS:
         qx::TpvScreen *t = e_->abrir();
         QVERIFY(t);
         e_->estado().servirMesa(qx::MesaTPV{3, "terraza"}, {}, std::string("v7"));
-        pulsar(t, id("producto_", CAFE));
-        pulsar(t, id("producto_", CAFE));
-        pulsar(t, id("producto_", AGUA));
-        QTRY_COMPARE(boton(t, "botonCobrar")->text(), QStringLiteral("Cobrar 3.40 €"));
-        pulsar(t, "botonCobrar");
+        pulsarTpv(t, idTpv("producto_", CAFE));
+        pulsarTpv(t, idTpv("producto_", CAFE));
+        pulsarTpv(t, idTpv("producto_", AGUA_TPV));
+        QTRY_COMPARE(botonTpv(t, "botonCobrar")->text(), QStringLiteral("Cobrar 3.40 €"));
+        pulsarTpv(t, "botonCobrar");
         QTRY_COMPARE(ventas.size(), std::size_t(1));
         QCOMPARE(ventas[0].lineas, e_->lineas());
         QCOMPARE(ventas[0].total, 1.2 * 2 + 1.0);
@@ -513,7 +513,7 @@ private Q_SLOTS:
         QCOMPARE(series[0], std::size_t(1));
         QCOMPARE(e_->lineas().size(), std::size_t(2));
         fin = qx::ResultadoCobro::Fin::Cobrado;
-        pulsar(t, "botonCobrar");
+        pulsarTpv(t, "botonCobrar");
         QTRY_VERIFY(e_->lineas().empty());
         QVERIFY(!e_->estado().mesa.value());
     }
@@ -525,14 +525,14 @@ private Q_SLOTS:
         qx::TpvScreen *t = e_->abrir();
         QVERIFY(t);
         e_->estado().mesa = qx::MesaTPV{3, "terraza"};
-        pulsar(t, id("producto_", AGUA));
-        pulsar(t, id("producto_", AGUA));
+        pulsarTpv(t, idTpv("producto_", AGUA_TPV));
+        pulsarTpv(t, idTpv("producto_", AGUA_TPV));
         QTRY_COMPARE(e_->lineas().size(), std::size_t(1));
         const double total = qx::totalLineas(e_->lineas());
-        pulsar(t, "botonGuardar");
+        pulsarTpv(t, "botonGuardar");
         QWidget *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("confirmarGuardar")));
-        QTest::mouseClick(boton(d, "botonSi"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(d, "botonSi"), Qt::LeftButton);
         QTRY_VERIFY(e_->lineas().empty());
         const Json filas = e_->backend->seleccionar(
             qx::Query("cocina_mesas").eq("empresa_id", e_->empresa.empresaId));
@@ -554,9 +554,9 @@ private Q_SLOTS:
     void ventaQueSobreviveYLineasEntregadas() {
         qx::TpvScreen *t = e_->abrir();
         QVERIFY(t);
-        pulsar(t, id("producto_", CAFE));
-        pulsar(t, id("producto_", AGUA));
-        pulsar(t, id("producto_", AGUA));
+        pulsarTpv(t, idTpv("producto_", CAFE));
+        pulsarTpv(t, idTpv("producto_", AGUA_TPV));
+        pulsarTpv(t, idTpv("producto_", AGUA_TPV));
         QTRY_COMPARE(e_->lineas().size(), std::size_t(2));
         e_->app->router().go(QStringLiteral("/"));
         QTest::qWait(20);
@@ -583,33 +583,33 @@ private Q_SLOTS:
     // "¿Quién eres?": active employees but those who only clock in; a PIN when they have
     // one, of its length.
     void seleccionCamarero() {
-        e_->empleado(EVA, "Eva", "camarero", std::nullopt);
-        e_->empleado(LUIS, "Luis", "encargado", qx::formatoPin("123456"));
+        e_->empleado(EVA_TPV, "Eva", "camarero", std::nullopt);
+        e_->empleado(LUIS_TPV, "Luis", "encargado", qx::formatoPin("123456"));
         e_->empleado(FICHAJE, "Fichaje", "fichaje", std::nullopt);
         e_->empleado(BAJA, "Baja", "camarero", std::nullopt, false);
         qx::TpvScreen *t = e_->abrir();
         QVERIFY(t);
-        pulsar(t, "botonCamarero");
+        pulsarTpv(t, "botonCamarero");
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("dialogoSeleccionCamarero")));
-        QTRY_VERIFY(boton(d, id("camarero_", EVA)));
-        QVERIFY(boton(d, id("camarero_", LUIS)));
-        QVERIFY(!boton(d, id("camarero_", FICHAJE), 0));
-        QVERIFY(!boton(d, id("camarero_", BAJA), 0));
-        QTest::mouseClick(boton(d, id("camarero_", LUIS)), Qt::LeftButton);
+        QTRY_VERIFY(botonTpv(d, idTpv("camarero_", EVA_TPV)));
+        QVERIFY(botonTpv(d, idTpv("camarero_", LUIS_TPV)));
+        QVERIFY(!botonTpv(d, idTpv("camarero_", FICHAJE), 0));
+        QVERIFY(!botonTpv(d, idTpv("camarero_", BAJA), 0));
+        QTest::mouseClick(botonTpv(d, idTpv("camarero_", LUIS_TPV)), Qt::LeftButton);
         qx::PinEntryWidget *pad = nullptr;
         QTRY_VERIFY((pad = d->findChild<qx::PinEntryWidget *>("pinCamarero")));
         QCOMPARE(pad->longitud(), 6);
         for (QChar c : QStringLiteral("123456")) pad->tecla(QString(c));
         QTRY_VERIFY(!dialogoAbierto("dialogoSeleccionCamarero"));
-        QCOMPARE(e_->estado().camarero.value()->id, LUIS);
-        QTRY_COMPARE(boton(t, "botonCamarero")->toolTip(), QStringLiteral("Luis"));
+        QCOMPARE(e_->estado().camarero.value()->id, LUIS_TPV);
+        QTRY_COMPARE(botonTpv(t, "botonCamarero")->toolTip(), QStringLiteral("Luis"));
 
-        pulsar(t, "botonCamarero");
+        pulsarTpv(t, "botonCamarero");
         QTRY_VERIFY((d = dialogoAbierto("dialogoSeleccionCamarero")));
-        QTRY_VERIFY(boton(d, id("camarero_", EVA)));
-        QTest::mouseClick(boton(d, id("camarero_", EVA)), Qt::LeftButton);
-        QTRY_COMPARE(e_->estado().camarero.value()->id, EVA);
+        QTRY_VERIFY(botonTpv(d, idTpv("camarero_", EVA_TPV)));
+        QTest::mouseClick(botonTpv(d, idTpv("camarero_", EVA_TPV)), Qt::LeftButton);
+        QTRY_COMPARE(e_->estado().camarero.value()->id, EVA_TPV);
     }
 
     // The waiter screen's variants of the two dialogs: the answer before closing, the
@@ -619,7 +619,7 @@ private Q_SLOTS:
         qx::TpvScreen *t = e_->abrir();
         QVERIFY(t);
         qx::Producto p;
-        p.id = BURGER;
+        p.id = BURGER_TPV;
         p.nombre = "Hamburguesa";
         for (const char *n : {"Sin queso", "Extra", "Extra"}) {
             qx::OpcionProducto o;
@@ -634,9 +634,9 @@ private Q_SLOTS:
             abiertoAlResponder = dialogoAbierto("dialogoOpcionesComandero") != nullptr;
         });
         QVERIFY(d);
-        QTest::mouseClick(boton(d, "opcion_2"), Qt::LeftButton);
-        QTest::mouseClick(boton(d, "opcion_0"), Qt::LeftButton);
-        QTest::mouseClick(boton(d, "botonGuardar"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(d, "opcion_2"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(d, "opcion_0"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(d, "botonGuardar"), Qt::LeftButton);
         QCOMPARE(respuesta, (std::vector<std::size_t>{0, 2}));
         QVERIFY(abiertoAlResponder);
         QTRY_VERIFY(!dialogoAbierto("dialogoOpcionesComandero"));
@@ -659,12 +659,12 @@ private Q_SLOTS:
         ed->findChild<QPlainTextEdit *>("campoObservacion")->setPlainText(" poco hecho ");
         for (const char *refusado : {"0", "-2"}) {
             campo->setText(refusado);
-            QTest::mouseClick(boton(ed, "botonGuardar"), Qt::LeftButton);
+            QTest::mouseClick(botonTpv(ed, "botonGuardar"), Qt::LeftButton);
             QVERIFY(ed->isVisible());
         }
         QCOMPARE(respuestas, 0);
         campo->setText("abc");
-        QTest::mouseClick(boton(ed, "botonGuardar"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(ed, "botonGuardar"), Qt::LeftButton);
         QCOMPARE(respuestas, 1);
         QCOMPARE(obs, std::optional<std::string>("poco hecho"));
         QVERIFY(!precio);
@@ -677,7 +677,7 @@ private Q_SLOTS:
             precio = p2;
         });
         QVERIFY(!ed->findChild<QLineEdit *>("campoPrecio"));
-        QTest::mouseClick(boton(ed, "botonGuardar"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(ed, "botonGuardar"), Qt::LeftButton);
         QVERIFY(!obs && !precio);
     }
 
@@ -693,11 +693,11 @@ private Q_SLOTS:
         };
         qx::TpvScreen *t = e_->abrir();
         QVERIFY(t);
-        QVERIFY(!boton(t, "botonTicketRegalo")->isEnabled());
-        pulsar(t, id("producto_", CAFE));
-        pulsar(t, id("producto_", CAFE));
-        QTRY_VERIFY(boton(t, "botonTicketRegalo")->isEnabled());
-        pulsar(t, "botonTicketRegalo");
+        QVERIFY(!botonTpv(t, "botonTicketRegalo")->isEnabled());
+        pulsarTpv(t, idTpv("producto_", CAFE));
+        pulsarTpv(t, idTpv("producto_", CAFE));
+        QTRY_VERIFY(botonTpv(t, "botonTicketRegalo")->isEnabled());
+        pulsarTpv(t, "botonTicketRegalo");
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("dialogoTicketRegalo")));
         QTRY_VERIFY_WITH_TIMEOUT(d->property("cargado").toBool(), 10000);
@@ -705,11 +705,11 @@ private Q_SLOTS:
         auto *pagina = d->findChild<QLabel *>("paginaRegalo");
         QVERIFY(pagina);
         QVERIFY(pagina->pixmap().height() > 100);
-        QTest::mouseClick(boton(d, "botonImprimirRegalo"), Qt::LeftButton);
+        QTest::mouseClick(botonTpv(d, "botonImprimirRegalo"), Qt::LeftButton);
         QTRY_COMPARE(impresiones, 1);
         QCOMPARE(impresas.size(), std::size_t(1));
         QCOMPARE(impresas[0].cantidad, 2.0);
-        QTRY_VERIFY(boton(d, "botonImprimirRegalo"));
+        QTRY_VERIFY(botonTpv(d, "botonImprimirRegalo"));
         QVERIFY(d->isVisible());
     }
 
@@ -733,7 +733,7 @@ private Q_SLOTS:
         QFETCH(int, extra);
         for (int i = 0; i < extra; ++i)
             e_->producto(uuidDe(100 + i), "Producto " + std::to_string(i), 1.5, std::nullopt,
-                         BEBIDAS);
+                         BEBIDAS_TPV);
         e_->config.tpvCodigoBusqueda = codigo;
         e_->entrar();
         qx::TpvScreen *t = e_->abrir();
@@ -770,7 +770,7 @@ private Q_SLOTS:
                 QVERIFY(r.height() >= 50);
                 vistos.insert(b->objectName());
             }
-            if (pagina + 1 < z->paginas()) pulsar(t, "botonSiguiente");
+            if (pagina + 1 < z->paginas()) pulsarTpv(t, "botonSiguiente");
             QTRY_COMPARE(z->pagina(), std::min(pagina + 1, z->paginas() - 1));
         }
         QCOMPARE(vistos.size(), qsizetype(n));

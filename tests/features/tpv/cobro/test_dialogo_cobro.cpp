@@ -94,7 +94,7 @@ struct Mostrador {
     Json tickets() { return b.filas("tickets"); }
 };
 
-qx::DialogoCobro *dialogoAbierto() {
+qx::DialogoCobro *dialogoCobroAbierto() {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *d = qobject_cast<qx::DialogoCobro *>(w); d && d->isVisible()) return d;
     return nullptr;
@@ -107,19 +107,20 @@ QDialog *previaAbierta() {
     return nullptr;
 }
 
-template <typename T> T *hijo(QWidget *w, const QString &nombre) {
+template <typename T> T *hijoCobro(QWidget *w, const QString &nombre) {
     T *h = w->findChild<T *>(nombre);
     if (!h) qFatal("no hay %s", qPrintable(nombre));
     return h;
 }
 
-void pulsar(QWidget *d, const QString &nombre) {
-    QAbstractButton *b = hijo<QAbstractButton>(d, nombre);
+void pulsarCobro(QWidget *d, const QString &nombre) {
+    QAbstractButton *b = hijoCobro<QAbstractButton>(d, nombre);
     QVERIFY2(b->isEnabled(), qPrintable(nombre));
     b->click();
 }
 
-qx::SerieFact serie(const std::string &id, const std::string &prefijo, std::int64_t siguiente) {
+qx::SerieFact serieCobro(const std::string &id, const std::string &prefijo,
+                         std::int64_t siguiente) {
     qx::SerieFact s;
     s.id = id;
     s.nombre = "Serie " + prefijo;
@@ -172,8 +173,8 @@ private Q_SLOTS:
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
-        auto *teclado = hijo<qx::TecladoNumerico>(d, QStringLiteral("teclado_cobro"));
+        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        auto *teclado = hijoCobro<qx::TecladoNumerico>(d, QStringLiteral("teclado_cobro"));
         QVERIFY(teclado->isVisible());
         bool fisico = false;
         for (const QString &k : teclas) {
@@ -187,18 +188,20 @@ private Q_SLOTS:
                 const QString nombre = k == "⌫"   ? QStringLiteral("tecla_borrar")
                                        : k == "," ? QStringLiteral("tecla_coma")
                                                   : QStringLiteral("tecla_") + k;
-                QTest::mouseClick(hijo<QWidget>(teclado, nombre), Qt::LeftButton);
+                QTest::mouseClick(hijoCobro<QWidget>(teclado, nombre), Qt::LeftButton);
             }
             fisico = !fisico;
         }
-        QCOMPARE(hijo<QLabel>(d, QStringLiteral("caja_efectivo"))->text(), caja);
-        QCOMPARE(hijo<QWidget>(d, QStringLiteral("fila_cambio"))->isVisible(), conCambio);
-        if (conCambio) QCOMPARE(hijo<QLabel>(d, QStringLiteral("importe_cambio"))->text(), cambio);
+        QCOMPARE(hijoCobro<QLabel>(d, QStringLiteral("caja_efectivo"))->text(), caja);
+        QCOMPARE(hijoCobro<QWidget>(d, QStringLiteral("fila_cambio"))->isVisible(), conCambio);
+        if (conCambio)
+            QCOMPARE(hijoCobro<QLabel>(d, QStringLiteral("importe_cambio"))->text(), cambio);
         // Cash below the total says why it cannot be confirmed.
-        QCOMPARE(hijo<QWidget>(d, QStringLiteral("aviso_efectivo"))->isVisible(),
+        QCOMPARE(hijoCobro<QWidget>(d, QStringLiteral("aviso_efectivo"))->isVisible(),
                  !teclas.isEmpty() && !conCambio);
-        QCOMPARE(hijo<QPushButton>(d, QStringLiteral("btn_confirmar"))->isEnabled(), confirmable);
-        pulsar(d, QStringLiteral("btn_cancelar"));
+        QCOMPARE(hijoCobro<QPushButton>(d, QStringLiteral("btn_confirmar"))->isEnabled(),
+                 confirmable);
+        pulsarCobro(d, QStringLiteral("btn_cancelar"));
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cancelado);
         QVERIFY(m.tickets().empty());
     }
@@ -219,10 +222,10 @@ private Q_SLOTS:
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
+        QTRY_VERIFY((d = dialogoCobroAbierto()));
         QCOMPARE(d->metodo(), std::string("efectivo"));
         for (const QString &k : teclas) d->presionarTecla(k);
-        pulsar(d, QStringLiteral("btn_confirmar"));
+        pulsarCobro(d, QStringLiteral("btn_confirmar"));
         const qx::ResultadoCobro r = esperar(std::move(t));
         QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
         QTRY_COMPARE(m.pulsos(), 1);
@@ -233,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(tickets.at(0)["efectivo_entregado"].get<double>(), entregado);
         QCOMPARE(tickets.at(0)["cambio"].get<double>(), cambio);
         QCOMPARE(tickets.at(0)["total"].get<double>(), 12.35);
-        QVERIFY(!dialogoAbierto());
+        QVERIFY(!dialogoCobroAbierto());
     }
 
     // A card sale: no keypad, no drawer.
@@ -241,12 +244,12 @@ private Q_SLOTS:
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
+        QTRY_VERIFY((d = dialogoCobroAbierto()));
         d->presionarTecla("5");
-        pulsar(d, QStringLiteral("metodo_tarjeta"));
-        QVERIFY(!hijo<QWidget>(d, QStringLiteral("teclado_cobro"))->isVisible());
-        QVERIFY(!hijo<QWidget>(d, QStringLiteral("caja_efectivo"))->isVisible());
-        pulsar(d, QStringLiteral("btn_confirmar"));
+        pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
+        QVERIFY(!hijoCobro<QWidget>(d, QStringLiteral("teclado_cobro"))->isVisible());
+        QVERIFY(!hijoCobro<QWidget>(d, QStringLiteral("caja_efectivo"))->isVisible());
+        pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cobrado);
         qxtest::procesarEventos(50);
         QCOMPARE(m.pulsos(), 0);
@@ -296,32 +299,32 @@ private Q_SLOTS:
         Mostrador m;
         const std::string bar = m.b.serie("BAR", 7, "ticket");
         const std::string ter = m.b.serie("TER", 30, "ticket");
-        std::vector<qx::SerieFact> lista{serie(bar, "BAR", 7), serie("f1", "F", 1)};
+        std::vector<qx::SerieFact> lista{serieCobro(bar, "BAR", 7), serieCobro("f1", "F", 1)};
         lista[1].tipoDoc = "factura";
-        if (cuantas == 2) lista.push_back(serie(ter, "TER", 30));
+        if (cuantas == 2) lista.push_back(serieCobro(ter, "TER", 30));
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), lista);
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
+        QTRY_VERIFY((d = dialogoCobroAbierto()));
         QCOMPARE(d->seriesTicket().size(), std::size_t(cuantas));
-        auto *confirmar = hijo<QPushButton>(d, QStringLiteral("btn_confirmar"));
-        auto *bBar = hijo<QPushButton>(d, QString::fromStdString("serie_" + bar));
+        auto *confirmar = hijoCobro<QPushButton>(d, QStringLiteral("btn_confirmar"));
+        auto *bBar = hijoCobro<QPushButton>(d, QString::fromStdString("serie_" + bar));
         QVERIFY(bBar->text().contains(QStringLiteral("BAR2025/0007")));
         std::string esperado = "BAR2025/0007";
         if (cuantas == 1) {
             QVERIFY(d->serieElegida() && d->serieElegida()->id == bar);
             QVERIFY(!bBar->isEnabled());
-            QVERIFY(!hijo<QWidget>(d, QStringLiteral("aviso_serie"))->isVisible());
+            QVERIFY(!hijoCobro<QWidget>(d, QStringLiteral("aviso_serie"))->isVisible());
             QVERIFY(confirmar->isEnabled());
         } else {
             QVERIFY(!d->serieElegida());
-            QVERIFY(hijo<QWidget>(d, QStringLiteral("aviso_serie"))->isVisible());
+            QVERIFY(hijoCobro<QWidget>(d, QStringLiteral("aviso_serie"))->isVisible());
             QVERIFY(!confirmar->isEnabled());
-            pulsar(d, QString::fromStdString("serie_" + ter));
+            pulsarCobro(d, QString::fromStdString("serie_" + ter));
             QVERIFY(d->serieElegida() && d->serieElegida()->id == ter);
-            QVERIFY(!hijo<QWidget>(d, QStringLiteral("aviso_serie"))->isVisible());
+            QVERIFY(!hijoCobro<QWidget>(d, QStringLiteral("aviso_serie"))->isVisible());
             esperado = "TER2025/0030";
         }
-        pulsar(d, QStringLiteral("btn_confirmar"));
+        pulsarCobro(d, QStringLiteral("btn_confirmar"));
         const qx::ResultadoCobro r = esperar(std::move(t));
         QCOMPARE(r.ticket->numero, esperado);
         QCOMPARE(m.tickets().at(0)["numero"], Json(esperado));
@@ -333,22 +336,22 @@ private Q_SLOTS:
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
+        QTRY_VERIFY((d = dialogoCobroAbierto()));
         d->presionarTecla("2");
         d->presionarTecla("0");
         // Every call of the attempt fails (the charge tries three times by itself).
         m.b.backend.fallos().fallarSiguientes("cobrar_ticket", 3);
-        pulsar(d, QStringLiteral("btn_confirmar"));
-        auto *aviso = hijo<QLabel>(d, QStringLiteral("aviso_error"));
+        pulsarCobro(d, QStringLiteral("btn_confirmar"));
+        auto *aviso = hijoCobro<QLabel>(d, QStringLiteral("aviso_error"));
         QTRY_VERIFY(aviso->isVisible());
         QVERIFY(aviso->text().startsWith(QStringLiteral("⚠️ Error al guardar el ticket: ")));
-        QVERIFY(dialogoAbierto() == d);
+        QVERIFY(dialogoCobroAbierto() == d);
         QVERIFY(!d->procesando());
         QCOMPARE(d->textoEfectivo(), QStringLiteral("20"));
         QVERIFY(m.tickets().empty());
         QCOMPARE(m.pulsos(), 0);
 
-        pulsar(d, QStringLiteral("btn_confirmar"));
+        pulsarCobro(d, QStringLiteral("btn_confirmar"));
         const qx::ResultadoCobro r = esperar(std::move(t));
         QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
         QCOMPARE(m.tickets().size(), 1u);
@@ -362,11 +365,11 @@ private Q_SLOTS:
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(12.35, false), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
-        pulsar(d, QStringLiteral("btn_confirmar"));
+        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QDialog *previa = nullptr;
         QTRY_VERIFY((previa = previaAbierta()));
-        QCOMPARE(hijo<QLabel>(previa, QStringLiteral("titulo_vista_previa"))->text(),
+        QCOMPARE(hijoCobro<QLabel>(previa, QStringLiteral("titulo_vista_previa"))->text(),
                  QStringLiteral("T2025/0001"));
         qxtest::procesarEventos(50);
         QCOMPARE(m.pulsos(), 0);
@@ -387,9 +390,9 @@ private Q_SLOTS:
         m.ventana->move(0, 0);
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(12.35, false), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
-        pulsar(d, QStringLiteral("metodo_tarjeta"));
-        pulsar(d, QStringLiteral("btn_confirmar"));
+        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
+        pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QDialog *previa = nullptr;
         QTRY_VERIFY((previa = previaAbierta()));
         QTRY_VERIFY(previa->isVisible());
@@ -421,13 +424,13 @@ private Q_SLOTS:
         v.versionCocina = esperar(cocina.abrirMesa(*v.mesa, c)).actual->version;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), v, {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
-        pulsar(d, QStringLiteral("metodo_tarjeta"));
+        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
         m.b.backend.fallos().fallarSiguientes("cobrar_ticket", 10);
-        pulsar(d, QStringLiteral("btn_confirmar"));
-        QTRY_VERIFY(hijo<QLabel>(d, QStringLiteral("aviso_error"))->isVisible());
+        pulsarCobro(d, QStringLiteral("btn_confirmar"));
+        QTRY_VERIFY(hijoCobro<QLabel>(d, QStringLiteral("aviso_error"))->isVisible());
         QTRY_VERIFY(!d->procesando());
-        pulsar(d, QStringLiteral("btn_cancelar"));
+        pulsarCobro(d, QStringLiteral("btn_cancelar"));
         const qx::ResultadoCobro r = esperar(std::move(t));
         QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cancelado);
         const std::optional<qx::MesaEnCocina> fila = esperar(cocina.mesa(v.mesa->docId()));
@@ -444,21 +447,21 @@ private Q_SLOTS:
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
+        QTRY_VERIFY((d = dialogoCobroAbierto()));
         const qx::Ticket prov = d->ticketProvisional();
         QCOMPARE(prov.id, std::string("preview"));
         QCOMPARE(prov.numero, std::string("T2025/----"));
-        pulsar(d, QStringLiteral("btn_vista_previa"));
+        pulsarCobro(d, QStringLiteral("btn_vista_previa"));
         QDialog *previa = nullptr;
         QTRY_VERIFY((previa = previaAbierta()));
-        QCOMPARE(hijo<QLabel>(previa, QStringLiteral("titulo_vista_previa"))->text(),
+        QCOMPARE(hijoCobro<QLabel>(previa, QStringLiteral("titulo_vista_previa"))->text(),
                  QStringLiteral("Vista previa del ticket"));
         previa->findChild<QAbstractButton *>(QStringLiteral("btn_imprimir_previa"))->click();
         QTRY_COMPARE(m.impresoras->trabajos.size(), 1u);
         previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
         QTRY_VERIFY(!previaAbierta());
-        QVERIFY(dialogoAbierto() == d);
-        pulsar(d, QStringLiteral("btn_cancelar"));
+        QVERIFY(dialogoCobroAbierto() == d);
+        pulsarCobro(d, QStringLiteral("btn_cancelar"));
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cancelado);
         QVERIFY(m.tickets().empty());
         QCOMPARE(m.b.contador("tickets"), 0LL);
@@ -471,12 +474,12 @@ private Q_SLOTS:
         m.impresoras->respuesta = false;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
-        pulsar(d, QStringLiteral("metodo_tarjeta"));
-        pulsar(d, QStringLiteral("btn_confirmar"));
+        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
+        pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QDialog *previa = nullptr;
         QTRY_VERIFY((previa = previaAbierta()));
-        QVERIFY(!hijo<QLabel>(previa, QStringLiteral("aviso_recibo"))->text().isEmpty());
+        QVERIFY(!hijoCobro<QLabel>(previa, QStringLiteral("aviso_recibo"))->text().isEmpty());
         m.impresoras->respuesta = true;
         previa->findChild<QAbstractButton *>(QStringLiteral("btn_imprimir_recibo"))->click();
         QTRY_COMPARE(m.impresoras->trabajos.size(), 2u);
@@ -497,12 +500,12 @@ private Q_SLOTS:
         v.mesa = qx::MesaTPV{2, "interior"};  // picked as free: no row
         auto t = qx::abrirCobro(disp.ventana.get(), disp.contexto(), v, {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
-        pulsar(d, QStringLiteral("metodo_tarjeta"));
-        pulsar(d, QStringLiteral("btn_confirmar"));
+        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
+        pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QDialog *previa = nullptr;
         QTRY_VERIFY((previa = previaAbierta()));
-        QVERIFY(dialogoAbierto());  // the receipt opens above the payment dialog
+        QVERIFY(dialogoCobroAbierto());  // the receipt opens above the payment dialog
         previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
         const qx::ResultadoCobro r = esperar(std::move(t));
         QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
@@ -529,10 +532,10 @@ private Q_SLOTS:
         esperar(m.repos.cocina(m.b.empresa).reclamarMesa(v.mesa->docId(), v.versionCocina));
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), v, {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
-        pulsar(d, QStringLiteral("btn_confirmar"));
+        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::YaCobrada);
-        QVERIFY(!dialogoAbierto());
+        QVERIFY(!dialogoCobroAbierto());
         QVERIFY(m.tickets().empty());
     }
 };

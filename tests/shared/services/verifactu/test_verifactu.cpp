@@ -34,13 +34,13 @@ QDateTime madrid(int y, int m, int d, int h, int min, int s = 0) {
 }
 
 // One company with its config row, and a fake clock at 2025-03-05 10:15:42 in Madrid.
-struct Banco {
+struct BancoVerifactu {
     qx::SqliteBackend backend{qxtest::opcionesEnMemoria()};
     qx::FakeClock reloj{QDateTime(QDate(2025, 3, 5), QTime(9, 15, 42, 250), Qt::UTC)};
     qx::Clock::Instalado instalado{&reloj};
     std::string empresa = qx::nuevoUuid();
 
-    explicit Banco(Json cif = "B98765430", bool activo = true, bool conConfig = true) {
+    explicit BancoVerifactu(Json cif = "B98765430", bool activo = true, bool conConfig = true) {
         qxtest::esperar(backend.insert("empresas", Json{{"id", empresa}}));
         Json config{{"empresa_id", empresa}};
         config["cif"] = cif;
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QFETCH(double, cuota);
         QFETCH(QString, textoTotal);
         QFETCH(QString, textoCuota);
-        Banco b;
+        BancoVerifactu b;
         const auto d = b.calcular("F2025/0007", total, cuota);
         QVERIFY(d.has_value());
         const std::string esperada = VerifactuHashGenerator::calcularHuellaAlta(
@@ -183,7 +183,7 @@ private Q_SLOTS:
 
     // The whole record of the example, from the backend's rows and the clock.
     void primerRegistroComoElEjemplo() {
-        Banco b("  B98765430 ");
+        BancoVerifactu b("  B98765430 ");
         const auto d = b.calcular("F2025/0007");
         QVERIFY(d.has_value());
         QCOMPARE(QString::fromStdString(d->huella), QString(huellaEjemplo));
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QFETCH(bool, rectificativa);
         QFETCH(QString, forzado);
         QFETCH(QString, tipo);
-        Banco b;
+        BancoVerifactu b;
         VerifactuService::Opciones o;
         o.esRectificativa = rectificativa;
         if (!forzado.isEmpty()) o.tipoFacturaOverride = forzado.toStdString();
@@ -236,7 +236,7 @@ private Q_SLOTS:
     }
 
     void segundoRegistroEncadena() {
-        Banco b;
+        BancoVerifactu b;
         const auto primero = b.calcular("F2025/0001");
         b.escribir("F2025/0001", *primero);
         b.reloj.avanzar(std::chrono::milliseconds(1000));
@@ -263,7 +263,7 @@ private Q_SLOTS:
         QFETCH(bool, activo);
         QFETCH(bool, conConfig);
         QFETCH(QString, fechaActivacion);
-        Banco b(Json(), activo, conConfig);
+        BancoVerifactu b(Json(), activo, conConfig);
         if (!fechaActivacion.isEmpty())
             qxtest::esperar(
                 b.backend.update(qx::Query("verifactu_sif_config").eq("empresa_id", b.empresa),
@@ -283,7 +283,7 @@ private Q_SLOTS:
     void configuracionIlegible() {
         QFETCH(bool, fallaLaConsulta);
         QFETCH(QString, detalle);
-        Banco b;
+        BancoVerifactu b;
         if (fallaLaConsulta)
             b.backend.fallos().fallarSiguientes("verifactu_sif_config", 1);
         else
@@ -315,7 +315,7 @@ private Q_SLOTS:
     }
     void sinCif() {
         QFETCH(Json, cif);
-        Banco b(cif);
+        BancoVerifactu b(cif);
         try {
             b.calcular("F2025/0001");
             QFAIL("debía fallar");
@@ -330,7 +330,7 @@ private Q_SLOTS:
 
     // A failed lookup of the previous fingerprint never starts a new chain.
     void fallaLaHuellaAnterior() {
-        Banco b;
+        BancoVerifactu b;
         b.escribir("F2025/0001", *b.calcular("F2025/0001"));
         b.backend.fallos().fallarSiguientes("obtener_huella_anterior", 1);
         QVERIFY_THROWS_EXCEPTION(qx::BackendError, b.calcular("F2025/0002"));
@@ -348,7 +348,7 @@ private Q_SLOTS:
     void tablasConCadena() {
         QFETCH(QString, tabla);
         const std::string t = tabla.toStdString();
-        Banco b;
+        BancoVerifactu b;
         const auto uno = b.calcular("X1");
         const auto otro = b.calcular("X2");
         QCOMPARE(uno->huellaAnterior, otro->huellaAnterior);
@@ -375,7 +375,7 @@ private Q_SLOTS:
     // A ticket fingerprinted after it was stored: the update writes the link; the same
     // update again adds nothing, and a conflicting one leaves the row as it was.
     void huellaPorActualizacion() {
-        Banco b;
+        BancoVerifactu b;
         const std::string id = qx::nuevoUuid();
         Json fila{{"id", id},
                   {"empresa_id", b.empresa},
@@ -409,7 +409,7 @@ private Q_SLOTS:
 
     // Records fingerprinted before the chain table: the latest one is the predecessor.
     void huellaAnteriorDesdeRegistrosPrevios() {
-        Banco b;
+        BancoVerifactu b;
         Json ticket{
             {"id", qx::nuevoUuid()},       {"empresa_id", b.empresa},
             {"numero", "T2025/0003"},      {"fecha_hora", "2025-03-01T10:00:00Z"},
@@ -497,7 +497,7 @@ private Q_SLOTS:
     // Only a refusal by the chain's own key is a chain conflict; any other unique key
     // (a repeated id), or another error naming the chain, is not.
     void conflictoDeCadena() {
-        Banco b;
+        BancoVerifactu b;
         const auto uno = b.calcular("X1");
         const auto otro = b.calcular("X2");
         b.escribir("X1", *uno);
@@ -535,7 +535,7 @@ private Q_SLOTS:
     }
 
     void certificados() {
-        Banco b;
+        BancoVerifactu b;
         Json cert{{"p_empresa_id", b.empresa}, {"p_cert_pem", "CERT"}, {"p_key_pem", "KEY"}};
         qxtest::esperar(b.backend.rpc("guardar_verifactu_certs", cert));
         VerifactuService s = b.servicio();
