@@ -73,6 +73,8 @@ public:
     std::unique_ptr<Flujo<std::vector<Producto>>> streamProductos(Filtro filtro = {});
     // The filtering of one emitted list of rows.
     static std::vector<Producto> filtrar(const Json &filas, const Filtro &filtro);
+    // One row as filtrar takes it: the product, or none when the filter leaves it out.
+    static std::optional<Producto> filtrarFila(const Json &fila, const Filtro &filtro);
 
     QCoro::Task<int> contarActivos();
     // The active product of the company whose code is `codigo` without surrounding blanks.
