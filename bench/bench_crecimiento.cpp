@@ -101,6 +101,9 @@ void construir(const QString &ruta, int n) {
         }
     }
     t.confirmar();
+    // The change log keeps only its last minute, as the realtime's own pruning leaves it.
+    b->baseDatos().ejecutar("DELETE FROM _qx_cambios; DELETE FROM _qx_difusion");
+    b->baseDatos().ejecutar("VACUUM");
 }
 
 // The file of `n` tickets, built when missing (or when the schema changed).
@@ -187,14 +190,18 @@ void cerrarDia(qx::Backend &b) {
     qxtest::esperar(cierres.registrarPeriodo(desde, ahora, periodo));
 }
 
-// The statements a charge ran that stepped through a whole table more than `umbral`
-// times, with those steps.
+// What each statement of a charge did: the steps through whole tables and the steps of
+// its program (both grow with a table when a lookup has no index).
 struct Barridos {
-    std::map<std::string, long long> pasos;
+    struct Pasos {
+        long long tabla = 0, programa = 0;
+    };
+    std::map<std::string, Pasos> pasos;
     static int anotar(unsigned, void *ctx, void *p, void *) {
         auto *st = static_cast<sqlite3_stmt *>(p);
-        const int n = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
-        if (n > 0) static_cast<Barridos *>(ctx)->pasos[sqlite3_sql(st)] += n;
+        auto &a = static_cast<Barridos *>(ctx)->pasos[sqlite3_sql(st)];
+        a.tabla += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+        a.programa += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
         return 0;
     }
 };
@@ -231,13 +238,16 @@ Cifras medir(int n, bool listarBarridos) {
         cerrarDia(*b);
         sqlite3_trace_v2(h, 0, nullptr, nullptr);
         bool alguno = false;
-        for (const auto &[sql, pasos] : barridos.pasos)
-            if (pasos > 1000) {
-                std::printf("  recorre una tabla (%lld pasos): %.160s\n", pasos, sql.c_str());
+        for (const auto &[sql, p] : barridos.pasos)
+            if (p.tabla > 1000 || p.programa > 20000) {
+                std::printf(
+                    "  sentencia costosa (%lld pasos por tabla, %lld de programa): %.160s\n",
+                    p.tabla, p.programa, sql.c_str());
                 alguno = true;
             }
         if (!alguno)
-            std::printf("  (ninguna sentencia del cobro ni del cierre recorre una tabla)\n");
+            std::printf(
+                "  (ninguna sentencia del cobro ni del cierre recorre una tabla a 100.000)\n");
     }
     return c;
 }
