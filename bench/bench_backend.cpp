@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -86,6 +87,8 @@ Json filaTicket(int n) {
 struct Raw {
     sqlite3 *db = nullptr;
     std::map<std::string, sqlite3_stmt *> sentencias;
+    // The columns a raw program of this schema knows as JSON and as booleans.
+    std::set<std::string> columnasJson, columnasBooleanas;
     explicit Raw(const std::string &ruta) {
         sqlite3_open(ruta.c_str(), &db);
         sqlite3_busy_timeout(db, 5000);
@@ -143,15 +146,13 @@ struct Raw {
         sqlite3_reset(st);
         return filas;
     }
-    static Json filaJson(sqlite3_stmt *st) {
+    Json filaJson(sqlite3_stmt *st) const {
         Json fila = Json::object();
         for (int c = 0; c < sqlite3_column_count(st); ++c) {
             const char *nombre = sqlite3_column_name(st, c);
-            const char *tipo = sqlite3_column_decltype(st, c);
-            const std::string declarado = tipo ? tipo : "";
             switch (sqlite3_column_type(st, c)) {
             case SQLITE_INTEGER:
-                if (declarado == "boolean")
+                if (columnasBooleanas.count(nombre))
                     fila[nombre] = sqlite3_column_int64(st, c) != 0;
                 else
                     fila[nombre] = sqlite3_column_int64(st, c);
@@ -164,7 +165,7 @@ struct Raw {
                 break;
             default: {
                 const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-                if (declarado == "jsonb" || declarado == "json")
+                if (columnasJson.count(nombre))
                     fila[nombre] = Json::parse(t, nullptr, false);
                 else
                     fila[nombre] = t;
@@ -259,6 +260,10 @@ void listaViva(const QString &carpeta) {
     const QString rutaCruda = carpeta + "/viva-cruda.db";
     copiaSinDisparadores(b, rutaCruda);
     Raw raw(rutaCruda.toStdString());
+    for (const auto &c : b.esquema().tabla("tickets")->columnas) {
+        if (c.tipo == qx::sqlite::TipoColumna::Json) raw.columnasJson.insert(c.nombre);
+        if (c.tipo == qx::sqlite::TipoColumna::Booleano) raw.columnasBooleanas.insert(c.nombre);
+    }
 
     qx::StreamSpec spec;
     spec.table = "tickets";
