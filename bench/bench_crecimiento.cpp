@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -206,49 +207,67 @@ struct Barridos {
     }
 };
 
-Cifras medir(int n, bool listarBarridos) {
+// Lists the statements of one charge and one closing that step through a whole table or
+// run a long program.
+void listarBarridos(qx::SqliteBackend &b, const qx::Repositorios &repos) {
+    Barridos barridos;
+    sqlite3 *h = b.baseDatos().handle();
+    sqlite3_trace_v2(h, SQLITE_TRACE_PROFILE, &Barridos::anotar, &barridos);
+    cobrarUna(repos, 99);
+    cerrarDia(b);
+    sqlite3_trace_v2(h, 0, nullptr, nullptr);
+    bool alguno = false;
+    for (const auto &[sql, p] : barridos.pasos)
+        if (p.tabla > 1000 || p.programa > 20000) {
+            std::printf("  sentencia costosa (%lld pasos por tabla, %lld de programa): %.160s\n",
+                        p.tabla, p.programa, sql.c_str());
+            alguno = true;
+        }
+    if (!alguno)
+        std::printf("  (ninguna sentencia del cobro ni del cierre recorre una tabla a 100.000)\n");
+}
+
+// A working copy of the file of `n` tickets, open.
+struct CopiaCrecimiento {
     QTemporaryDir dir;
-    const QString ruta = dir.filePath("copia.db");
-    QFile::copy(baseDe(n), ruta);
-    auto b = abrirCrecimiento(ruta, dir.filePath("datos"));
-    qx::Repositorios repos(*b);
-    for (int i = 0; i < 3; ++i) cobrarUna(repos, i);  // warm-up: statements prepared
-    Cifras c;
-    std::vector<double> tiempos;
-    for (int i = 0; i < 40; ++i) {
-        QElapsedTimer r;
-        r.start();
-        cobrarUna(repos, i);
-        tiempos.push_back(double(r.nsecsElapsed()) / 1e6);
+    std::unique_ptr<qx::SqliteBackend> b;
+    std::unique_ptr<qx::Repositorios> repos;
+    explicit CopiaCrecimiento(int n) {
+        const QString ruta = dir.filePath("copia.db");
+        QFile::copy(baseDe(n), ruta);
+        b = abrirCrecimiento(ruta, dir.filePath("datos"));
+        repos = std::make_unique<qx::Repositorios>(*b);
+        for (int i = 0; i < 3; ++i) cobrarUna(*repos, i);  // warm-up: statements prepared
     }
-    c.cobro = mediana(tiempos);
-    tiempos.clear();
-    for (int i = 0; i < 10; ++i) {
-        QElapsedTimer r;
-        r.start();
-        cerrarDia(*b);
-        tiempos.push_back(double(r.nsecsElapsed()) / 1e6);
+};
+
+double ms(const std::function<void()> &trabajo) {
+    QElapsedTimer r;
+    r.start();
+    trabajo();
+    return double(r.nsecsElapsed()) / 1e6;
+}
+
+// Both sizes measured in turns, so that a busy moment of the machine weighs on both alike.
+std::pair<Cifras, Cifras> medir() {
+    CopiaCrecimiento mil(1000), cienMil(100000);
+    std::pair<Cifras, Cifras> c;
+    std::vector<double> a, b;
+    for (int i = 0; i < 60; ++i) {
+        a.push_back(ms([&] { cobrarUna(*mil.repos, i); }));
+        b.push_back(ms([&] { cobrarUna(*cienMil.repos, i); }));
     }
-    c.cierre = mediana(tiempos);
-    if (listarBarridos) {
-        Barridos barridos;
-        sqlite3 *h = b->baseDatos().handle();
-        sqlite3_trace_v2(h, SQLITE_TRACE_PROFILE, &Barridos::anotar, &barridos);
-        cobrarUna(repos, 99);
-        cerrarDia(*b);
-        sqlite3_trace_v2(h, 0, nullptr, nullptr);
-        bool alguno = false;
-        for (const auto &[sql, p] : barridos.pasos)
-            if (p.tabla > 1000 || p.programa > 20000) {
-                std::printf(
-                    "  sentencia costosa (%lld pasos por tabla, %lld de programa): %.160s\n",
-                    p.tabla, p.programa, sql.c_str());
-                alguno = true;
-            }
-        if (!alguno)
-            std::printf(
-                "  (ninguna sentencia del cobro ni del cierre recorre una tabla a 100.000)\n");
+    c.first.cobro = mediana(a);
+    c.second.cobro = mediana(b);
+    a.clear();
+    b.clear();
+    for (int i = 0; i < 15; ++i) {
+        a.push_back(ms([&] { cerrarDia(*mil.b); }));
+        b.push_back(ms([&] { cerrarDia(*cienMil.b); }));
     }
+    c.first.cierre = mediana(a);
+    c.second.cierre = mediana(b);
+    listarBarridos(*cienMil.b, *cienMil.repos);
     return c;
 }
 
@@ -268,8 +287,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     qx::EnvioVerifactuInstalado envio(
         [](qx::Backend &, const std::string &) { return std::make_unique<EnvioMudo>(); });
-    const Cifras mil = medir(1000, false);
-    const Cifras cienMil = medir(100000, true);
+    const auto [mil, cienMil] = medir();
     informarCrecimiento("cobrar un ticket (proceso de cobro)", mil.cobro, cienMil.cobro, 1.2);
     informarCrecimiento("cerrar el día (274 tickets del día)", mil.cierre, cienMil.cierre, 0);
     return 0;
