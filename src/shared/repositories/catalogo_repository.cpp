@@ -134,6 +134,15 @@ QCoro::Task<void> ProductoRepository::crear(Producto producto) {
     co_await backend_.insert("productos", std::move(fila));
 }
 
+QCoro::Task<ResultadoLote> ProductoRepository::importar(std::vector<Producto> productos,
+                                                        AvanceLote avance) {
+    std::vector<Json> filas;
+    filas.reserve(productos.size());
+    for (const Producto &p : productos) filas.push_back(p.toRow(empresaId_));
+    co_return co_await insertarSinDuplicar(backend_, "productos", empresaId_, std::move(filas), {},
+                                           std::move(avance));
+}
+
 QCoro::Task<void> ProductoRepository::actualizar(Producto producto) {
     Json fila = producto.toRow(empresaId_);
     fila.erase("stock_actual");
@@ -224,6 +233,12 @@ std::unique_ptr<Flujo<std::vector<Familia>>> FamiliaRepository::streamFamilias()
             for (const Json &f : filas) r.push_back(Familia::fromRow(f));
             return r;
         });
+}
+
+QCoro::Task<std::vector<Familia>> FamiliaRepository::todas() {
+    Query q = Query("familias").eq("empresa_id", empresaId_);
+    const Json filas = co_await backend_.select(std::move(q));
+    co_return Familia::fromRows(filas);
 }
 
 QCoro::Task<void> FamiliaRepository::crear(Familia familia) {
