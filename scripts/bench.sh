@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks (not part of the test run): the embedded backend against
-# raw SQLite, and the printing engine against a bare QPdfWriter page.
+# raw SQLite, the printing engine against a bare QPdfWriter page, and the importer against
+# a raw SQLite bulk insert of the same rows (bench_importacion).
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUEXAL_BUILD_DIR:-$raiz/build}

@@ -141,9 +141,9 @@ QCoro::Task<ResultadoLote> ClienteRepository::importar(std::vector<Cliente> clie
     for (const Cliente &c : clientes)
         if (c.nif && !Cliente::nifCanonico(*c.nif).empty())
             nifs.push_back(Cliente::nifCanonico(*c.nif));
-    for (size_t inicio = 0; inicio < nifs.size(); inicio += kFilasPorLote) {
+    for (size_t inicio = 0; inicio < nifs.size(); inicio += kIdsPorConsulta) {
         Json lote = Json::array();
-        for (size_t i = inicio; i < std::min(nifs.size(), inicio + size_t(kFilasPorLote)); ++i)
+        for (size_t i = inicio; i < std::min(nifs.size(), inicio + size_t(kIdsPorConsulta)); ++i)
             lote.push_back(nifs[i]);
         Query q = Query("clientes", "id, nif, activo").eq("empresa_id", empresaId_).in("nif", lote);
         for (const Json &f : co_await backend_.select(std::move(q))) {

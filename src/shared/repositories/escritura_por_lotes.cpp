@@ -7,17 +7,6 @@ namespace qx {
 
 namespace {
 
-// The ids of `ids` the company already has in `tabla`.
-QCoro::Task<std::set<std::string>> idsGuardados(Backend &backend, const std::string &tabla,
-                                                const std::string &empresaId, const Json &ids) {
-    std::set<std::string> r;
-    if (ids.empty()) co_return r;
-    Query q = Query(tabla, "id").eq("empresa_id", empresaId).in("id", ids);
-    const Json filas = co_await backend.select(std::move(q));
-    for (const Json &f : filas) r.insert(f.at("id").get<std::string>());
-    co_return r;
-}
-
 QCoro::Task<bool> escribirFila(Backend &backend, const std::string &tabla, Json fila) {
     UpsertOptions o;
     o.ignoreDuplicates = true;
@@ -68,15 +57,11 @@ QCoro::Task<ResultadoLote> insertarSinDuplicar(Backend &backend, std::string tab
     ResultadoLote r;
     r.estados.assign(filas.size(), EstadoFilaLote::error);
     const size_t total = filas.size();
+    std::set<std::string> vistos;  // ids already in this import
     for (size_t inicio = 0; inicio < total; inicio += kFilasPorLote) {
         const size_t fin = std::min(total, inicio + size_t(kFilasPorLote));
-        Json ids = Json::array();
-        for (size_t i = inicio; i < fin; ++i) ids.push_back(filas[i].at("id"));
-        const std::set<std::string> guardados =
-            co_await idsGuardados(backend, tabla, empresaId, ids);
         Json lote = Json::array();
         std::vector<size_t> posiciones;
-        std::set<std::string> vistos = guardados;
         for (size_t i = inicio; i < fin; ++i) {
             // Also a row repeated inside the file is written once.
             if (!vistos.insert(filas[i].at("id").get<std::string>()).second) {
@@ -88,19 +73,25 @@ QCoro::Task<ResultadoLote> insertarSinDuplicar(Backend &backend, std::string tab
             posiciones.push_back(i);
         }
         bool loteEscrito = lote.empty();
+        std::set<std::string> nuevas;  // the rows the backend wrote: the others were stored
         if (!loteEscrito) {
             try {
                 UpsertOptions o;
                 o.ignoreDuplicates = true;
-                co_await backend.upsert(tabla, std::move(lote), std::move(o));
+                o.returning = Returning::Representation;
+                const Json escritas = co_await backend.upsert(tabla, std::move(lote), std::move(o));
+                for (const Json &f : escritas) nuevas.insert(f.at("id").get<std::string>());
                 loteEscrito = true;
             } catch (const std::exception &) {
                 // Row by row below, to find the rows at fault.
             }
         }
         if (loteEscrito) {
-            for (size_t i : posiciones) r.estados[i] = EstadoFilaLote::nueva;
-            r.nuevas += int(posiciones.size());
+            for (size_t i : posiciones) {
+                const bool nueva = nuevas.count(filas[i].at("id").get<std::string>()) > 0;
+                r.estados[i] = nueva ? EstadoFilaLote::nueva : EstadoFilaLote::existente;
+                ++(nueva ? r.nuevas : r.existentes);
+            }
         } else {
             for (size_t i : posiciones)
                 co_await escribirSola(backend, tabla, filas[i], reintento, r, i);

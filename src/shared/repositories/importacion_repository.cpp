@@ -26,9 +26,9 @@ ImportacionRepository::clientesExistentes(std::vector<std::string> ids) {
     std::set<std::string> r;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (size_t inicio = 0; inicio < ids.size(); inicio += kFilasPorLote) {
+    for (size_t inicio = 0; inicio < ids.size(); inicio += kIdsPorConsulta) {
         Json lote = Json::array();
-        for (size_t i = inicio; i < std::min(ids.size(), inicio + size_t(kFilasPorLote)); ++i)
+        for (size_t i = inicio; i < std::min(ids.size(), inicio + size_t(kIdsPorConsulta)); ++i)
             lote.push_back(ids[i]);
         Query q = Query("clientes", "id").eq("empresa_id", empresaId_).in("id", std::move(lote));
         const Json filas = co_await backend_.select(std::move(q));

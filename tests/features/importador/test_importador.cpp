@@ -330,11 +330,9 @@ private Q_SLOTS:
             auto *texto = s->vistaPaso()->findChild<QLabel *>(QStringLiteral("textoResultado"));
             return texto ? texto->text() : QStringLiteral("(sin resultado)");
         };
-        const QString primera = QStringLiteral("✓ 2 facturas importadas · 181.50 €
-                                               "
+        const QString primera = QStringLiteral("✓ 2 facturas importadas · 181.50 €\n"
                                                "Contadores: F → nº 7");
-        const QString segunda = QStringLiteral("✓ 0 facturas importadas · 0.00 €
-                                               "
+        const QString segunda = QStringLiteral("✓ 0 facturas importadas · 0.00 €\n"
                                                "2 ya estaban en Quexal");
         for (int vez = 0; vez < 2; ++vez) {
             ImportadorScreen *s = abrirImportador();
@@ -342,8 +340,7 @@ private Q_SLOTS:
             elegirEnDialogo(s, clientes);
             QTRY_COMPARE(paso(s)->subEstado(), SubEstado::primeraRevision);
             QCOMPARE(confirmar(s), vez == 0 ? QStringLiteral("✓ 1 clientes importados")
-                                            : QStringLiteral("✓ 0 clientes importados
-                                                             "
+                                            : QStringLiteral("✓ 0 clientes importados\n"
                                                              "1 ya estaban en Quexal"));
             QTest::mouseClick(botonImportador(s->vistaPaso(), "siguientePaso"), Qt::LeftButton);
             for (int i = 2; i <= 4; ++i)
