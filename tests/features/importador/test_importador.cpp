@@ -5,6 +5,7 @@
 // the import action's result reaches the step and the summary; leaving asks first.
 
 #include "core/platform/libro_xlsx.h"
+#include "core/util/uuid.h"
 #include "features/home/entorno_home.h"
 #include "features/importador/importador_screen.h"
 #include "features/importador/piezas_importador.h"
@@ -148,8 +149,8 @@ private Q_SLOTS:
     }
 
     // A workbook with a good row and a bad one: the good row is previewed, the bad one
-    // is named with its reason; the two checks; without an import in this version the
-    // confirmation stays disabled and the step is skipped.
+    // is named with its reason; the two checks, from which the user may go back
+    // without importing; the step is skipped.
     void pasoConArchivo() {
         ImportadorScreen *s = abrirImportador();
         QTest::mouseClick(botonImportador(s, "comenzarImportacion"), Qt::LeftButton);
@@ -171,7 +172,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(botonImportador(s->vistaPaso(), "datosBien"), Qt::LeftButton);
         QCOMPARE(paso(s)->subEstado(), SubEstado::segundaRevision);
-        QVERIFY(!botonImportador(s->vistaPaso(), "confirmarImportar")->isEnabled());
+        QVERIFY(botonImportador(s->vistaPaso(), "confirmarImportar")->isEnabled());
         QTest::mouseClick(botonImportador(s->vistaPaso(), "revisarDatos"), Qt::LeftButton);
         QCOMPARE(paso(s)->subEstado(), SubEstado::primeraRevision);
         QTest::mouseClick(botonImportador(s->vistaPaso(), "otroArchivo"), Qt::LeftButton);
@@ -375,6 +376,36 @@ private Q_SLOTS:
                     .get<int>(),
                 7);
         }
+    }
+
+    // "Sincronizar contadores" on the welcome step: nothing stored says so; with stored
+    // invoices the counter rises to them and the message names it.
+    void sincronizarContadores() {
+        ImportadorScreen *s = abrirImportador();
+        auto *bienvenida = qobject_cast<PasoBienvenida *>(s->vistaPaso());
+        QVERIFY(bienvenida);
+        QTest::mouseClick(botonImportador(s, "sincronizarContadores"), Qt::LeftButton);
+        QTRY_COMPARE(bienvenida->mensajeSincronizacion().value_or(QString()),
+                     QStringLiteral("⚠ No se encontraron documentos importados"));
+        const std::string empresa = e_->empresa.empresaId;
+        e_->backend->insertar("documentos",
+                              Json{{"id", nuevoUuid()},
+                                   {"empresa_id", empresa},
+                                   {"tipo", "factura"},
+                                   {"numero", "F2024/0042"},
+                                   {"serie", "F"},
+                                   {"numero_correlativo", 42}},
+                              false);
+        QTest::mouseClick(botonImportador(s, "sincronizarContadores"), Qt::LeftButton);
+        QTRY_COMPARE(bienvenida->mensajeSincronizacion().value_or(QString()),
+                     QStringLiteral("✓ Contadores sincronizados: F→42"));
+        QCOMPARE(e_->backend
+                     ->seleccionar(
+                         Query("contadores", "ultimo").eq("empresa_id", empresa).eq("tipo", "F"))
+                     .at(0)
+                     .at("ultimo")
+                     .get<int>(),
+                 42);
     }
 
     // "Cancelar" asks; "Seguir importando" stays where it was, "Salir" returns to the hub.
