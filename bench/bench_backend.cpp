@@ -5,19 +5,25 @@
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"
+#include "shared/models/ticket.h"
+#include "shared/repositories/flujo.h"
 #include "support/soporte.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -75,8 +81,14 @@ Json filaTicket(int n) {
             {"verifactu_estado_envio", "pendiente"}};
 }
 
+// Raw SQLite on a file with the same table and indexes but none of the program's change-log
+// triggers, each statement prepared once and reset between calls, as the backend keeps its
+// prepared statements.
 struct Raw {
     sqlite3 *db = nullptr;
+    std::map<std::string, sqlite3_stmt *> sentencias;
+    // The columns a raw program of this schema knows as JSON and as booleans.
+    std::set<std::string> columnasJson, columnasBooleanas;
     explicit Raw(const std::string &ruta) {
         sqlite3_open(ruta.c_str(), &db);
         sqlite3_busy_timeout(db, 5000);
@@ -84,15 +96,26 @@ struct Raw {
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
                      nullptr);
     }
-    ~Raw() { sqlite3_close(db); }
+    ~Raw() {
+        for (auto &[sql, st] : sentencias) sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    sqlite3_stmt *sentencia(const char *sql) {
+        sqlite3_stmt *&st = sentencias[sql];
+        if (!st) {
+            sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        } else {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+        return st;
+    }
     void insertar(const Json &f) {
-        static const char *sql =
+        sqlite3_stmt *st = sentencia(
             "INSERT INTO tickets (id, empresa_id, numero, serie, numero_correlativo, fecha, "
             "lineas, total, "
             "metodo_pago, entregado, cambio, operador, verifactu_huella, verifactu_estado_envio) "
-            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
         int i = 1;
         for (const char *k : {"id", "empresa_id", "numero", "serie"}) {
             auto s = f[k].get<std::string>();
@@ -111,38 +134,68 @@ struct Raw {
             sqlite3_bind_text(st, i++, s.c_str(), -1, SQLITE_TRANSIENT);
         }
         sqlite3_step(st);
-        sqlite3_finalize(st);
+        sqlite3_reset(st);
     }
-    // Reads every column of the matching rows, as the backend does, into JSON rows.
+    // Reads every column of the matching rows, as the backend does, into JSON rows (JSON
+    // columns parsed, booleans as booleans).
     Json leer(const char *sql, const std::string &param) {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        sqlite3_stmt *st = sentencia(sql);
         sqlite3_bind_text(st, 1, param.c_str(), -1, SQLITE_TRANSIENT);
         Json filas = Json::array();
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            Json fila = Json::object();
-            for (int c = 0; c < sqlite3_column_count(st); ++c) {
-                const char *nombre = sqlite3_column_name(st, c);
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER:
-                    fila[nombre] = sqlite3_column_int64(st, c);
-                    break;
-                case SQLITE_FLOAT:
-                    fila[nombre] = sqlite3_column_double(st, c);
-                    break;
-                case SQLITE_NULL:
-                    fila[nombre] = nullptr;
-                    break;
-                default:
-                    fila[nombre] = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-                }
-            }
-            filas.push_back(std::move(fila));
-        }
-        sqlite3_finalize(st);
+        while (sqlite3_step(st) == SQLITE_ROW) filas.push_back(filaJson(st));
+        sqlite3_reset(st);
         return filas;
     }
+    Json filaJson(sqlite3_stmt *st) const {
+        Json fila = Json::object();
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const char *nombre = sqlite3_column_name(st, c);
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                if (columnasBooleanas.count(nombre))
+                    fila[nombre] = sqlite3_column_int64(st, c) != 0;
+                else
+                    fila[nombre] = sqlite3_column_int64(st, c);
+                break;
+            case SQLITE_FLOAT:
+                fila[nombre] = sqlite3_column_double(st, c);
+                break;
+            case SQLITE_NULL:
+                fila[nombre] = nullptr;
+                break;
+            default: {
+                const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                if (columnasJson.count(nombre))
+                    fila[nombre] = Json::parse(t, nullptr, false);
+                else
+                    fila[nombre] = t;
+            }
+            }
+        }
+        return fila;
+    }
 };
+
+// A copy of the backend's file for the raw side: the same tables, indexes and data, with
+// the change-log triggers of the embedded realtime dropped.
+void copiaSinDisparadores(qx::SqliteBackend &b, const QString &destino) {
+    QFile::remove(destino);
+    b.baseDatos().ejecutar("VACUUM INTO '" + destino.toStdString() + "'");
+    sqlite3 *db = nullptr;
+    sqlite3_open(destino.toUtf8().constData(), &db);
+    std::vector<std::string> nombres;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                       "'\\_qx\\_rt\\_%' ESCAPE '\\'",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        nombres.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const auto &n : nombres)
+        sqlite3_exec(db, ("DROP TRIGGER \"" + n + "\"").c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
 
 double medir(int veces, const std::function<void(int)> &trabajo) {
     QElapsedTimer t;
@@ -151,9 +204,11 @@ double medir(int veces, const std::function<void(int)> &trabajo) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6 / veces;  // ms per operation
 }
 
-void informar(const char *nombre, double integrado, double crudo) {
-    std::printf("%-52s integrado %9.3f ms  SQLite directo %9.3f ms  proporción %6.2f\n", nombre,
+void informar(const char *nombre, double integrado, double crudo, double meta = 0) {
+    std::printf("%-52s integrado %9.3f ms  SQLite directo %9.3f ms  proporción %6.2f", nombre,
                 integrado, crudo, crudo > 0 ? integrado / crudo : 0.0);
+    if (meta > 0) std::printf(" (meta ≤ %.1f)", meta);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -166,6 +221,128 @@ std::unique_ptr<qx::SqliteBackend> abrir(const QString &ruta, const QString &car
     return std::make_unique<qx::SqliteBackend>(std::move(o));
 }
 
+// A live list of 10,000 tickets on the program's schema, as a screen holds it (a list of
+// Ticket records kept by the repositories' stream wrapper): the time from writing one
+// new ticket until the list holds it, against the same write on the raw file followed by
+// a read of the new row, its conversion into a Ticket and its insertion in the list.
+void listaViva(const QString &carpeta) {
+    qx::SqliteBackendOptions o;
+    o.rutaBaseDatos = (carpeta + "/viva.db").toStdString();
+    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
+    o.carpetaDatos = (carpeta + "/datos-viva").toStdString();
+    o.restaurarSesion = false;
+    qx::SqliteBackend b(std::move(o));
+    const std::string empresa = "0b9a4c36-7c44-4a53-9a36-2f3a1f1c0e03";
+    b.insertar("empresas", Json{{"id", empresa}}, false);
+    auto ticketNuevo = [&](int i) {
+        qx::Ticket t;
+        t.id = qx::nuevoUuid();
+        t.numero = "T2025/" + std::to_string(i);
+        t.numeroCorrelativo = i;
+        t.fechaHora = QDateTime(QDate(2025, 3, 1), QTime(10, 0), Qt::UTC).addSecs(i);
+        for (int k = 0; k < 4; ++k) {
+            qx::LineaTicket l;
+            l.nombre = "Caña de cerveza " + std::to_string(k);
+            l.cantidad = 2;
+            l.precio = 2.5;
+            l.iva = 10;
+            t.lineas.push_back(l);
+        }
+        t.total = 20;
+        t.metodoPago = "efectivo";
+        return t.toRow(empresa);
+    };
+    {
+        qx::sqlite::BaseDatos::Transaccion t(b.baseDatos());
+        for (int i = 0; i < 10000; ++i) b.insertar("tickets", ticketNuevo(i), false);
+        t.confirmar();
+    }
+    const QString rutaCruda = carpeta + "/viva-cruda.db";
+    copiaSinDisparadores(b, rutaCruda);
+    Raw raw(rutaCruda.toStdString());
+    for (const auto &c : b.esquema().tabla("tickets")->columnas) {
+        if (c.tipo == qx::sqlite::TipoColumna::Json) raw.columnasJson.insert(c.nombre);
+        if (c.tipo == qx::sqlite::TipoColumna::Booleano) raw.columnasBooleanas.insert(c.nombre);
+    }
+
+    qx::StreamSpec spec;
+    spec.table = "tickets";
+    spec.eqColumn = "empresa_id";
+    spec.eqValue = empresa;
+    using Lista = std::vector<qx::Ticket>;
+    qx::Flujo<Lista> flujo(b.stream(spec), qx::Flujo<Lista>::ConversionFila(
+                                               [](const Json &f) -> std::optional<qx::Ticket> {
+                                                   return qx::Ticket::fromRow(f);
+                                               }));
+    auto enLista = [&] {
+        const auto &e = flujo.estado.value();
+        return e.valor ? e.valor->size() : size_t(0);
+    };
+    auto esperarLista = [&](size_t n) {
+        QElapsedTimer t;
+        t.start();
+        while (enLista() < n && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            1);
+        if (enLista() < n) std::abort();
+    };
+    esperarLista(10000);
+    // The raw side's list, converted once beforehand as the screen's was.
+    Lista crudaLista =
+        qx::Ticket::fromRows(raw.leer("SELECT * FROM tickets WHERE empresa_id = ?", empresa));
+    const char *porId = "SELECT * FROM tickets WHERE id = ?";
+    // The raw insert of any row, its columns bound by their JSON type.
+    auto insertarCrudo = [&](const Json &fila) {
+        std::string cols, marcas;
+        for (auto it = fila.begin(); it != fila.end(); ++it) {
+            cols += (cols.empty() ? "" : ", ") + it.key();
+            marcas += marcas.empty() ? "?" : ", ?";
+        }
+        const std::string sql = "INSERT INTO tickets (" + cols + ") VALUES (" + marcas + ")";
+        sqlite3_stmt *st = raw.sentencia(sql.c_str());
+        int i = 1;
+        for (auto it = fila.begin(); it != fila.end(); ++it, ++i) {
+            const Json &v = it.value();
+            if (v.is_null())
+                sqlite3_bind_null(st, i);
+            else if (v.is_boolean())
+                sqlite3_bind_int(st, i, v.get<bool>() ? 1 : 0);
+            else if (v.is_number_integer())
+                sqlite3_bind_int64(st, i, v.get<long long>());
+            else if (v.is_number())
+                sqlite3_bind_double(st, i, v.get<double>());
+            else if (v.is_string())
+                sqlite3_bind_text(st, i, v.get_ref<const std::string &>().c_str(), -1,
+                                  SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_text(st, i, v.dump().c_str(), -1, SQLITE_TRANSIENT);
+        }
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    };
+    std::vector<double> tQuexal, tCrudo;
+    for (int i = 0; i < 40; ++i) {
+        QElapsedTimer r;
+        const size_t antes = enLista();
+        Json f = ticketNuevo(20000 + i);
+        r.start();
+        qxtest::esperar(b.insert("tickets", f));
+        esperarLista(antes + 1);
+        tQuexal.push_back(double(r.nsecsElapsed()) / 1e6);
+        Json g = ticketNuevo(40000 + i);
+        const std::string id = g["id"].get<std::string>();
+        r.restart();
+        insertarCrudo(g);
+        const Json filas = raw.leer(porId, id);
+        crudaLista.push_back(qx::Ticket::fromRow(filas.at(0)));
+        tCrudo.push_back(double(r.nsecsElapsed()) / 1e6);
+    }
+    std::sort(tQuexal.begin(), tQuexal.end());
+    std::sort(tCrudo.begin(), tCrudo.end());
+    informar("lista viva de 10 000 tickets: un alta hasta la lista", tQuexal[tQuexal.size() / 2],
+             tCrudo[tCrudo.size() / 2], 1.5);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -173,9 +350,7 @@ int main(int argc, char **argv) {
     QTemporaryDir dir;
     const QString rutaA = dir.filePath("integrado.db"), rutaB = dir.filePath("crudo.db");
     auto backend = abrir(rutaA, dir.filePath("datos"));
-    {
-        auto otro = abrir(rutaB, dir.filePath("datos2"));  // same tables for the raw side
-    }
+    copiaSinDisparadores(*backend, rutaB);
     Raw raw(rutaB.toStdString());
 
     // 1. Insert a ticket-sized row and read it back by id.
@@ -198,7 +373,7 @@ int main(int argc, char **argv) {
                               filasRaw[i]["id"].get<std::string>());
             if (r.size() != 1) std::abort();
         });
-        informar("insertar y releer un ticket", a, b);
+        informar("insertar y releer un ticket", a, b, 2.0);
     }
 
     // 2. Select by id among 100,000 rows.
@@ -229,62 +404,11 @@ int main(int argc, char **argv) {
             Json r = raw.leer("SELECT * FROM tickets WHERE id = ?", idsRaw[i % idsRaw.size()]);
             if (r.size() != 1) std::abort();
         });
-        informar("leer por id entre 100 000 filas", a, b);
+        informar("leer por id entre 100 000 filas", a, b, 2.0);
     }
 
-    // 3. A row stream over 10,000 rows refreshed after one change.
-    {
-        const std::string empresa2 = "0b9a4c36-7c44-4a53-9a36-2f3a1f1c0e02";
-        {
-            qx::sqlite::BaseDatos::Transaccion t(backend->baseDatos());
-            for (int i = 0; i < 10000; ++i) {
-                Json f = filaTicket(i);
-                f["empresa_id"] = empresa2;
-                backend->insertar("tickets", f, false);
-            }
-            t.confirmar();
-            sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
-            for (int i = 0; i < 10000; ++i) {
-                Json f = filaTicket(i);
-                f["empresa_id"] = empresa2;
-                raw.insertar(f);
-            }
-            sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
-        }
-        qx::StreamSpec spec;
-        spec.table = "tickets";
-        spec.eqColumn = "empresa_id";
-        spec.eqValue = empresa2;
-        auto flujo = backend->stream(spec);
-        int emisiones = 0;
-        QObject::connect(flujo.get(), &qx::RowStream::datos, [&](const Json &filas) {
-            if (filas.size() >= 10000) ++emisiones;
-        });
-        QElapsedTimer espera;
-        espera.start();
-        while (emisiones < 1 && espera.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const int n = 20;
-        double a = medir(n, [&](int i) {
-            const int antes = emisiones;
-            Json f = filaTicket(50000 + i);
-            f["empresa_id"] = empresa2;
-            qxtest::esperar(backend->insert("tickets", f));
-            QElapsedTimer t;
-            t.start();
-            while (emisiones == antes && t.elapsed() < 10000)
-                QCoreApplication::processEvents(
-                    QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
-        });
-        double b = medir(n, [&](int i) {
-            Json f = filaTicket(50000 + i);
-            f["empresa_id"] = empresa2;
-            raw.insertar(f);
-            Json r = raw.leer("SELECT * FROM tickets WHERE empresa_id = ?", empresa2);
-            if (r.size() < 10000) std::abort();
-        });
-        informar("flujo de 10 000 filas tras un cambio", a, b);
-    }
+    // 3. A live list of 10,000 tickets: one new ticket until the consumer's list holds it.
+    listaViva(dir.path());
     // 4. What synchronous=FULL costs a commit: the embedded backend inserting one ticket
     // per call as it runs (FULL), against the same with the connection set to NORMAL.
     {

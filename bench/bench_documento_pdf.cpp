@@ -25,18 +25,20 @@ using namespace qx;
 
 namespace {
 
-Documento factura() {
+// The invoice of round `ronda`: its own number, client and line texts and amounts, so
+// no text width comes from a cache filled by an earlier round, on either side.
+Documento factura(int ronda) {
     Documento d;
     d.tipo = TipoDocumento::factura;
-    d.numero = "F2025/0100";
+    d.numero = "F2025/" + std::to_string(1000 + ronda);
     d.fecha = QDateTime(QDate(2025, 3, 15), QTime(10, 0), Qt::LocalTime);
-    d.clienteNombre = "Lucía Fernández Gómez";
+    d.clienteNombre = "Lucía Fernández Gómez " + std::to_string(ronda);
     d.clienteNif = "12345678Z";
     d.clienteDireccion = "Av. del Puerto 8, 46011 Valencia";
     for (int i = 1; i <= 60; ++i) {
         LineaDocumento l;
-        l.nombre = "Artículo número " + std::to_string(i);
-        l.precio = 1.25 + i * 0.5;
+        l.nombre = "Artículo " + std::to_string(i) + " de la ronda " + std::to_string(ronda);
+        l.precio = 1.25 + i * 0.5 + ronda * 0.01;
         l.cantidad = 1 + i % 3;
         l.iva = i % 3 ? 21 : 10;
         d.lineas.push_back(l);
@@ -187,7 +189,7 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     Q_INIT_RESOURCE(quexal_fonts);
     registrarFuentes();
-    const Documento d = factura();
+    const Documento d = factura(0);
     const TenantConfig c = empresa();
     const QxPdfFonts f = QxPdfFonts::load();
     const DocumentoPdf::Ajustes ajustes;
@@ -197,12 +199,14 @@ int main(int argc, char **argv) {
     aMano(d, c, f, paginas);
     std::vector<double> tMotor, tMano;
     for (int i = 0; i < 60; ++i) {
-        tMotor.push_back(ms([&] { DocumentoPdf::componer(d, c, {}, ajustes); }));
-        tMano.push_back(ms([&] { aMano(d, c, f, paginas); }));
+        const Documento di = factura(i + 1);
+        tMotor.push_back(ms([&] { DocumentoPdf::componer(di, c, {}, ajustes); }));
+        tMano.push_back(ms([&] { aMano(di, c, f, paginas); }));
     }
     const double motor = mediana(tMotor);
     const double mano = mediana(tMano);
     std::printf("%-52s motor %9.3f ms  QPdfWriter directo %9.3f ms  proporción %6.2f\n",
                 "factura de 60 líneas (maquetar y escribir el PDF)", motor, mano, motor / mano);
+    std::printf("  (meta ≤ 1.5; textos nuevos en cada ronda)\n");
     return 0;
 }

@@ -1,6 +1,6 @@
 // Laying out and writing a 40-line receipt with the block engine, against a bare
 // QPdfWriter page painting the same texts with the same fonts at fixed places. Prints
-// both times and their ratio (goal: at most 1.5).
+// both times and their ratio (goal: at most 1.5). Each round has texts of its own.
 
 #include "core/platform/fuentes.h"
 #include "shared/printing/maquetacion.h"
@@ -26,12 +26,14 @@ struct Renglon {
     QString nombre, cantidad, precio, total;
 };
 
-std::vector<Renglon> renglones() {
+// The lines of round `ronda`: every round has texts of its own, so no text width comes
+// from a cache filled by an earlier round, on either side.
+std::vector<Renglon> renglones(int ronda) {
     std::vector<Renglon> r;
     for (int i = 0; i < 40; ++i) {
-        const double precio = 1.25 + i * 0.5;
-        const double cantidad = 1 + i % 3;
-        r.push_back({QStringLiteral("Artículo número %1").arg(i + 1),
+        const double precio = 1.25 + i * 0.5 + ronda * 0.01;
+        const double cantidad = 1 + (i + ronda) % 3;
+        r.push_back({QStringLiteral("Artículo %1 de la ronda %2").arg(i + 1).arg(ronda),
                      qx::TicketPrinter::cantidad(cantidad), qx::TicketPrinter::dinero(precio),
                      qx::TicketPrinter::dinero(precio * cantidad)});
     }
@@ -93,13 +95,13 @@ int main(int argc, char **argv) {
     qx::registrarFuentes();
     const Estilo normal{fuenteImpresa(qx::familias::nunito, 8.5, 400)};
     const Estilo negrita{fuenteImpresa(qx::familias::nunito, 8.5, 700)};
-    const auto rs = renglones();
-    // Warm-up: font files opened, glyph caches filled, for both alike.
-    conMotor(rs, normal, negrita);
-    aMano(rs, normal.fuente, negrita.fuente);
+    // Warm-up: font files opened, for both alike.
+    conMotor(renglones(0), normal, negrita);
+    aMano(renglones(0), normal.fuente, negrita.fuente);
     // Taken in turns, so that a busy moment of the machine weighs on both alike.
     std::vector<double> tMotor, tMano;
     for (int i = 0; i < 150; ++i) {
+        const auto rs = renglones(i + 1);
         tMotor.push_back(ms([&] { conMotor(rs, normal, negrita); }));
         tMano.push_back(ms([&] { aMano(rs, normal.fuente, negrita.fuente); }));
     }
@@ -107,5 +109,6 @@ int main(int argc, char **argv) {
     const double mano = mediana(tMano);
     std::printf("%-52s motor %9.3f ms  QPdfWriter directo %9.3f ms  proporción %6.2f\n",
                 "recibo de 40 renglones (maquetar y escribir el PDF)", motor, mano, motor / mano);
+    std::printf("  (meta ≤ 1.5; textos nuevos en cada ronda)\n");
     return 0;
 }

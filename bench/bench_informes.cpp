@@ -21,15 +21,21 @@
 
 namespace {
 
-std::vector<qx::Ticket> tickets() {
+// The tickets of round `ronda`: numbers, dates and amounts of their own, so no text width
+// comes from a cache filled by an earlier round, on either side.
+std::vector<qx::Ticket> tickets(int ronda) {
     std::vector<qx::Ticket> v;
     const char *metodos[] = {"efectivo", "tarjeta", "bizum", "transferencia"};
     for (int i = 1; i <= 2000; ++i) {
         qx::Ticket t;
-        t.numero = QStringLiteral("T2025/%1").arg(i, 4, 10, QLatin1Char('0')).toStdString();
-        t.fechaHora = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC).addSecs(i * 600);
-        t.metodoPago = metodos[i % 4];
-        t.total = 2.5 + (i % 13) * 1.75;
+        t.numero = QStringLiteral("T%1/%2")
+                       .arg(2025 + ronda)
+                       .arg(i, 4, 10, QLatin1Char('0'))
+                       .toStdString();
+        t.fechaHora =
+            QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC).addSecs(i * 600 + ronda * 7);
+        t.metodoPago = metodos[(i + ronda) % 4];
+        t.total = 2.5 + (i % 13) * 1.75 + ronda * 0.01;
         t.lineas.resize(size_t(1 + i % 4));
         v.push_back(std::move(t));
     }
@@ -143,13 +149,13 @@ double ms(const std::function<void()> &trabajo) {
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     const qx::QxPdfFonts fuentes = qx::QxPdfFonts::load();
-    const auto ts = tickets();
-    // Warm-up: font files opened, glyph caches filled, for both alike.
-    const qsizetype bytesMotor = conMotor(ts).size();
-    const qsizetype bytesMano = aMano(ts, fuentes).size();
+    // Warm-up: font files opened, for both alike.
+    const qsizetype bytesMotor = conMotor(tickets(0)).size();
+    const qsizetype bytesMano = aMano(tickets(0), fuentes).size();
     // Taken in turns, so that a busy moment of the machine weighs on both alike.
     std::vector<double> tMotor, tMano;
     for (int i = 0; i < 7; ++i) {
+        const auto ts = tickets(i + 1);
         tMotor.push_back(ms([&] { conMotor(ts); }));
         tMano.push_back(ms([&] { aMano(ts, fuentes); }));
     }
@@ -157,6 +163,7 @@ int main(int argc, char **argv) {
     const double mano = mediana(tMano);
     std::printf("%-52s motor %9.3f ms  QPdfWriter directo %9.3f ms  proporción %6.2f\n",
                 "informe A4 de 2.000 tickets (maquetar y escribir)", motor, mano, motor / mano);
+    std::printf("  (meta ≤ 1.5; textos nuevos en cada ronda)\n");
     std::printf("%-52s motor %9lld KB  QPdfWriter directo %9lld KB\n", "tamaño del PDF",
                 static_cast<long long>(bytesMotor / 1024),
                 static_cast<long long>(bytesMano / 1024));

@@ -3,8 +3,9 @@
 //     catalogue repository on the embedded backend, in a catalogue of 50,000 products,
 //     against the same indexed select made with raw SQLite calls (goal: at most 2×);
 //  2. opening the counter screen with 5,000 products in 40 families until its product
-//     page is drawn, against building and drawing 5,040 bare buttons (goal: at most
-//     1.5×).
+//     page is drawn, against the same work with bare widgets: the rows read with raw
+//     SQLite and the tiles one page shows (and the family buttons) built and drawn
+//     (goal: at most 1.5×).
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
@@ -24,6 +25,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -206,25 +208,56 @@ void apertura(const QString &carpeta) {
     }
     const double integrado = total / 1e6 / veces;
 
-    // The reference: the same number of bare buttons (5,000 products and 40 families)
-    // with the products' names, built on a plain grid, shown and drawn once.
-    const std::vector<qx::Producto> productos = qx::Producto::fromRows(
-        backend.seleccionar(qx::Query("productos").eq("empresa_id", e.empresaId)));
+    // The reference: the same work with bare widgets. The rows read with raw SQLite (the
+    // company's families in order, the products of the first one by name, each statement
+    // prepared once), then the tiles one page shows (as many as the screen drew, with the
+    // product's name and price) and the family buttons built on a plain grid, shown and
+    // drawn once.
+    sqlite3 *db = nullptr;
+    sqlite3_open((carpeta + "/apertura.db").toUtf8().constData(), &db);
+    sqlite3_stmt *stFamilias = nullptr, *stProductos = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, nombre FROM familias WHERE empresa_id = ? ORDER BY orden",
+                       -1, &stFamilias, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT nombre, precio FROM productos WHERE empresa_id = ? AND "
+                       "familia_id = ? AND activo = 1 ORDER BY nombre",
+                       -1, &stProductos, nullptr);
     qint64 totalRef = 0;
     for (int v = 0; v < veces; ++v) {
         t.restart();
+        std::vector<std::pair<std::string, QString>> familias;
+        sqlite3_reset(stFamilias);
+        sqlite3_bind_text(stFamilias, 1, e.empresaId.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(stFamilias) == SQLITE_ROW)
+            familias.emplace_back(
+                reinterpret_cast<const char *>(sqlite3_column_text(stFamilias, 0)),
+                QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(stFamilias, 1))));
+        std::vector<std::pair<QString, double>> productos;
+        sqlite3_reset(stProductos);
+        sqlite3_bind_text(stProductos, 1, e.empresaId.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(stProductos, 2, familias.front().first.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(stProductos) == SQLITE_ROW)
+            productos.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(
+                                       sqlite3_column_text(stProductos, 0))),
+                                   sqlite3_column_double(stProductos, 1));
         QWidget w;
-        w.resize(960, 1080);
+        w.resize(1920, 1080);
         auto *g = new QGridLayout(&w);
-        for (int i = 0; i < int(productos.size()); ++i)
-            g->addWidget(new QPushButton(QString::fromStdString(productos[i].nombre)), i / 50,
-                         i % 50);
-        for (int f = 0; f < 40; ++f)
-            g->addWidget(new QPushButton(QStringLiteral("Familia")), 100 + f / 50, f % 50);
+        for (int i = 0; i < std::min(tiles, int(productos.size())); ++i)
+            g->addWidget(new QPushButton(productos[size_t(i)].first + "\n" +
+                                         QString::number(productos[size_t(i)].second, 'f', 2) +
+                                         " €"),
+                         1 + i / 3, i % 3);
+        for (size_t f = 0; f < familias.size(); ++f)
+            g->addWidget(new QPushButton(familias[f].second), 0, int(f));
         w.show();
         w.repaint();
         totalRef += t.nsecsElapsed();
     }
+    sqlite3_finalize(stFamilias);
+    sqlite3_finalize(stProductos);
+    sqlite3_close(db);
     std::printf("(la pantalla dibuja %d baldosas de productos: una página)\n", tiles);
     const double crudo = totalRef / 1e6 / veces;
     informar("abrir la pantalla con 5.000 productos en 40 familias", integrado, crudo, 1.5);

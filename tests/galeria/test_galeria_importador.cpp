@@ -70,10 +70,15 @@ private Q_SLOTS:
         e.sesion().themeMode = oscuro;
         AccionesImportador acciones;
         bool esperar = true;
-        acciones.importar = [&esperar](ResultadoParseado r, std::string) -> QCoro::Task<QString> {
+        acciones.importar = [&esperar](ResultadoParseado r, std::string,
+                                       AvanceImportacion avance) -> QCoro::Task<QString> {
+            avance(r.numFilas() / 2, r.numFilas());
             if (esperar) co_await QCoro::sleepFor(std::chrono::seconds(20));
-            co_return QStringLiteral("⚠ %1 facturas importadas, 1 con errores:\nF2024/0002: "
-                                     "número repetido")
+            co_return QStringLiteral("⚠ %1 importadas, 1 errores · 1,431.60 €\nContadores: F → "
+                                     "nº 7 · R → nº 1\nError: la factura F2024/0007 es del "
+                                     "06/04/2024, igual o posterior a la activación de VeriFactu "
+                                     "(06/04/2024): las facturas desde esa fecha se emiten en "
+                                     "Quexal y no se importan\n2 ya estaban en Quexal")
                 .arg(r.numFilas() - 1);
         };
         ImportadorScreen s(e.contexto(), acciones);
@@ -112,7 +117,7 @@ private Q_SLOTS:
         QTRY_COMPARE(paso->subEstado(), SubEstado::completado);
         guardar(&s, "importador_resultado" + sufijo);
         s.avanzar(QStringLiteral("facturas"),
-                  QStringLiteral("⚠ 5 facturas importadas, 1 con errores"));
+                  QStringLiteral("⚠ 5 importadas, 1 errores · 1,431.60 €\nContadores: F → nº 7"));
         s.avanzar(QStringLiteral("tickets_tpv"), QStringLiteral("✓ 120 tickets importados"));
         s.avanzar(QStringLiteral("cierres"), QStringLiteral("Omitido"));
         s.resize(1000, 900);

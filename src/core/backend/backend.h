@@ -86,12 +86,25 @@ struct StreamSpec {
     std::optional<OrderBy> order;  // texts in code-point order
 };
 
+// What one change did to a stream's list, when the stream can tell: first the rows at
+// `quitadas` left (positions in the previous list, highest first), then each row of
+// `puestas` entered at its position (in the list as it stands at that moment), in order.
+// A row that changed leaves and enters again.
+struct CambioFilas {
+    std::vector<size_t> quitadas;
+    std::vector<std::pair<size_t, Json>> puestas;
+};
+
 class RowStream : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~RowStream() override = default;
 Q_SIGNALS:
+    // Emitted just before the `datos` of a list brought up to date row by row, so that a
+    // consumer may apply the change instead of reading the whole list again. A `datos`
+    // without it is a whole new list.
+    void cambio(const qx::CambioFilas &cambio);
     void datos(const qx::Json &rows);  // array of rows
     void error(const qx::BackendError &error);
 };

@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qx {
 
 namespace {
@@ -390,6 +392,25 @@ void PasoImportacionWidget::construirImportando(QVBoxLayout *col) {
                                 400, conOpacidad(t.colores().onSurface, 0.6), cuerpo_);
     b->setAlignment(Qt::AlignCenter);
     col->addWidget(b);
+    progresoImportacion_ = new QProgressBar(cuerpo_);
+    progresoImportacion_->setObjectName(QStringLiteral("progresoImportacion"));
+    progresoImportacion_->setTextVisible(false);
+    progresoImportacion_->setFixedHeight(8);
+    progresoImportacion_->setRange(0, std::max(1, filas_ ? filas_->numFilas() : 1));
+    progresoImportacion_->setValue(0);
+    progresoImportacion_->setStyleSheet(
+        QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
+                       "QProgressBar::chunk { background: %2; border-radius: 4px; }")
+            .arg(conOpacidad(t.colores().onSurface, 0.1).name(QColor::HexArgb),
+                 info_.color.name()));
+    col->addSpacing(8);
+    col->addWidget(progresoImportacion_);
+    textoProgreso_ =
+        textoImportador(QStringLiteral("0 de %1 registros").arg(filas_ ? filas_->numFilas() : 0),
+                        12, 500, conOpacidad(t.colores().onSurface, 0.6), cuerpo_);
+    textoProgreso_->setObjectName(QStringLiteral("textoProgreso"));
+    textoProgreso_->setAlignment(Qt::AlignCenter);
+    col->addWidget(textoProgreso_);
 }
 
 void PasoImportacionWidget::construirResultado(QVBoxLayout *col) {
@@ -426,8 +447,20 @@ QCoro::Task<void> PasoImportacionWidget::ejecutarImportacion() {
     irA(SubEstado::importando);
     QString texto;
     bool fallo = false;
+    AvanceImportacion avance = [yo](int hechas, int total) {
+        if (!yo) return;
+        if (yo->progresoImportacion_) {
+            yo->progresoImportacion_->setRange(0, std::max(1, total));
+            yo->progresoImportacion_->setValue(hechas);
+        }
+        if (yo->textoProgreso_)
+            yo->textoProgreso_->setText(
+                QStringLiteral("%1 de %2 registros").arg(hechas).arg(total));
+        // The batches run one after another on this thread: let the bar be drawn.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     try {
-        texto = co_await accion(std::move(filas), empresa);
+        texto = co_await accion(std::move(filas), empresa, std::move(avance));
     } catch (const std::exception &e) {
         texto = QStringLiteral("Error inesperado: ") + QString::fromUtf8(e.what());
         fallo = true;

@@ -13,16 +13,21 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QProgressBar;
 class QVBoxLayout;
 
 namespace qx {
 
+// How far an import has gone: rows written out of all of them.
+using AvanceImportacion = std::function<void(int hechas, int total)>;
+
 // Runs the import of one step's rows for a company and gives the result text (it begins
-// with "✓" when every row went in). It gets its own copy of the rows: leaving the wizard
-// does not stop it. None: this version cannot import yet.
-using AccionImportar =
-    std::function<QCoro::Task<QString>(ResultadoParseado filas, std::string empresaId)>;
+// with "✓" when every row went in), telling its progress as it goes. It gets its own
+// copy of the rows: leaving the wizard does not stop it. None: this version cannot
+// import yet.
+using AccionImportar = std::function<QCoro::Task<QString>(
+    ResultadoParseado filas, std::string empresaId, AvanceImportacion avance)>;
 
 enum class SubEstado { esperando, primeraRevision, segundaRevision, importando, completado, error };
 
@@ -70,6 +75,8 @@ private:
     QString resultado_;
     QWidget *cuerpo_ = nullptr;
     QPointer<QProgressBar> progreso_;
+    QPointer<QProgressBar> progresoImportacion_;
+    QPointer<QLabel> textoProgreso_;
 };
 
 }  // namespace qx

@@ -84,21 +84,26 @@ std::vector<Producto> soloStockBajo(const std::vector<Producto> &productos) {
     return r;
 }
 
-std::vector<Producto> ProductoRepository::filtrar(const Json &filas, const Filtro &filtro) {
-    if (!filas.is_array()) throw ErrorTipo("", "Se esperaba una lista de filas de productos");
-    const std::string tipo = filtro.tipo.value_or("producto");
-    const std::string texto = filtro.busqueda ? minusculas(*filtro.busqueda) : std::string();
-    std::vector<Producto> r;
-    for (const Json &fila : filas) {
-        if (fila.value("activo", Json()) != Json(true)) continue;
-        Producto p = Producto::fromRow(fila);
-        if (tipo != "todos" && p.tipo != tipo) continue;
-        if (filtro.familiaId && p.familiaId != *filtro.familiaId) continue;
+std::optional<Producto> ProductoRepository::filtrarFila(const Json &fila, const Filtro &filtro) {
+    if (fila.value("activo", Json()) != Json(true)) return std::nullopt;
+    Producto p = Producto::fromRow(fila);
+    if (p.tipo != filtro.tipo.value_or("producto") && filtro.tipo.value_or("producto") != "todos")
+        return std::nullopt;
+    if (filtro.familiaId && p.familiaId != *filtro.familiaId) return std::nullopt;
+    if (filtro.busqueda) {
+        const std::string texto = minusculas(*filtro.busqueda);
         if (!texto.empty() && !(minusculas(p.nombre).find(texto) != std::string::npos ||
                                 contiene(p.descripcion, texto) || contiene(p.codigo, texto)))
-            continue;
-        r.push_back(std::move(p));
+            return std::nullopt;
     }
+    return p;
+}
+
+std::vector<Producto> ProductoRepository::filtrar(const Json &filas, const Filtro &filtro) {
+    if (!filas.is_array()) throw ErrorTipo("", "Se esperaba una lista de filas de productos");
+    std::vector<Producto> r;
+    for (const Json &fila : filas)
+        if (std::optional<Producto> p = filtrarFila(fila, filtro)) r.push_back(std::move(*p));
     return r;
 }
 
@@ -108,7 +113,9 @@ std::unique_ptr<Flujo<std::vector<Producto>>> ProductoRepository::streamProducto
     spec.eqColumn = "empresa_id";
     spec.eqValue = empresaId_;
     return std::make_unique<Flujo<std::vector<Producto>>>(
-        backend_.stream(spec), [filtro](const Json &filas) { return filtrar(filas, filtro); });
+        backend_.stream(spec),
+        Flujo<std::vector<Producto>>::ConversionFila(
+            [filtro](const Json &fila) { return filtrarFila(fila, filtro); }));
 }
 
 QCoro::Task<int> ProductoRepository::contarActivos() {
@@ -132,6 +139,15 @@ QCoro::Task<std::optional<Producto>> ProductoRepository::buscarPorCodigo(std::st
 QCoro::Task<void> ProductoRepository::crear(Producto producto) {
     Json fila = producto.toRow(empresaId_);
     co_await backend_.insert("productos", std::move(fila));
+}
+
+QCoro::Task<ResultadoLote> ProductoRepository::importar(std::vector<Producto> productos,
+                                                        AvanceLote avance) {
+    std::vector<Json> filas;
+    filas.reserve(productos.size());
+    for (const Producto &p : productos) filas.push_back(p.toRow(empresaId_));
+    co_return co_await insertarSinDuplicar(backend_, "productos", empresaId_, std::move(filas), {},
+                                           std::move(avance));
 }
 
 QCoro::Task<void> ProductoRepository::actualizar(Producto producto) {
@@ -217,13 +233,15 @@ std::unique_ptr<Flujo<std::vector<Familia>>> FamiliaRepository::streamFamilias()
     spec.eqValue = empresaId_;
     spec.order = OrderBy{"orden", false, std::nullopt};
     return std::make_unique<Flujo<std::vector<Familia>>>(
-        backend_.stream(spec), [](const Json &filas) {
-            if (!filas.is_array())
-                throw ErrorTipo("", "Se esperaba una lista de filas de familias");
-            std::vector<Familia> r;
-            for (const Json &f : filas) r.push_back(Familia::fromRow(f));
-            return r;
-        });
+        backend_.stream(spec),
+        Flujo<std::vector<Familia>>::ConversionFila(
+            [](const Json &f) -> std::optional<Familia> { return Familia::fromRow(f); }));
+}
+
+QCoro::Task<std::vector<Familia>> FamiliaRepository::todas() {
+    Query q = Query("familias").eq("empresa_id", empresaId_);
+    const Json filas = co_await backend_.select(std::move(q));
+    co_return Familia::fromRows(filas);
 }
 
 QCoro::Task<void> FamiliaRepository::crear(Familia familia) {

@@ -5,6 +5,7 @@
 #include "core/backend/backend.h"
 #include "shared/models/familia.h"
 #include "shared/models/producto.h"
+#include "shared/repositories/escritura_por_lotes.h"
 #include "shared/repositories/flujo.h"
 #include "shared/repositories/formato_foto.h"
 
@@ -73,11 +74,16 @@ public:
     std::unique_ptr<Flujo<std::vector<Producto>>> streamProductos(Filtro filtro = {});
     // The filtering of one emitted list of rows.
     static std::vector<Producto> filtrar(const Json &filas, const Filtro &filtro);
+    // One row as filtrar takes it: the product, or none when the filter leaves it out.
+    static std::optional<Producto> filtrarFila(const Json &fila, const Filtro &filtro);
 
     QCoro::Task<int> contarActivos();
     // The active product of the company whose code is `codigo` without surrounding blanks.
     QCoro::Task<std::optional<Producto>> buscarPorCodigo(std::string codigo);
     QCoro::Task<void> crear(Producto producto);
+    // Many products at once, in batches; a product whose id the company already has is
+    // left as it is and counted apart.
+    QCoro::Task<ResultadoLote> importar(std::vector<Producto> productos, AvanceLote avance = {});
     // Writes the product's row but its stock, which only sales, returns and
     // actualizarStock change (a stale copy must not undo a sale made meanwhile).
     QCoro::Task<void> actualizar(Producto producto);
@@ -113,6 +119,8 @@ public:
 
     // Ordered by `orden`, highest first.
     std::unique_ptr<Flujo<std::vector<Familia>>> streamFamilias();
+    // Every family of the company, in the order the backend keeps them.
+    QCoro::Task<std::vector<Familia>> todas();
     QCoro::Task<void> crear(Familia familia);
     QCoro::Task<void> actualizar(Familia familia);
     // The family's products are not touched.

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <map>
 
 namespace qx {
 
@@ -130,6 +131,73 @@ QCoro::Task<std::string> ClienteRepository::crear(Cliente cliente) {
     Json fila = filaCanonica(cliente, empresaId_);
     co_await backend_.insert("clientes", std::move(fila));
     co_return cliente.id;
+}
+
+QCoro::Task<ResultadoLote> ClienteRepository::importar(std::vector<Cliente> clientes,
+                                                       AvanceLote avance) {
+    // The company's clients that share a tax number with the ones given.
+    std::map<std::string, std::pair<std::string, bool>> porNif;  // nif -> (id, activo)
+    std::vector<std::string> nifs;
+    for (const Cliente &c : clientes)
+        if (c.nif && !Cliente::nifCanonico(*c.nif).empty())
+            nifs.push_back(Cliente::nifCanonico(*c.nif));
+    for (size_t inicio = 0; inicio < nifs.size(); inicio += kIdsPorConsulta) {
+        Json lote = Json::array();
+        for (size_t i = inicio; i < std::min(nifs.size(), inicio + size_t(kIdsPorConsulta)); ++i)
+            lote.push_back(nifs[i]);
+        Query q = Query("clientes", "id, nif, activo").eq("empresa_id", empresaId_).in("nif", lote);
+        for (const Json &f : co_await backend_.select(std::move(q))) {
+            const bool activo = !f.at("activo").is_boolean() || f.at("activo").get<bool>();
+            auto &hueco = porNif[f.at("nif").get<std::string>()];
+            if (hueco.first.empty() || activo) hueco = {f.at("id").get<std::string>(), activo};
+        }
+    }
+    ResultadoLote r;
+    r.estados.assign(clientes.size(), EstadoFilaLote::existente);
+    std::vector<Json> nuevas;
+    std::vector<size_t> posiciones;
+    for (size_t i = 0; i < clientes.size(); ++i) {
+        const Cliente &c = clientes[i];
+        const std::string nif = c.nif ? Cliente::nifCanonico(*c.nif) : std::string();
+        auto it = nif.empty() ? porNif.end() : porNif.find(nif);
+        if (it == porNif.end()) {
+            nuevas.push_back(filaCanonica(c, empresaId_));
+            posiciones.push_back(i);
+        } else if (it->second.second) {
+            ++r.existentes;
+        } else {
+            try {
+                Json fila = filaCanonica(c, empresaId_);
+                fila.erase("id");
+                fila["activo"] = true;
+                Query donde =
+                    Query("clientes").eq("id", it->second.first).eq("empresa_id", empresaId_);
+                co_await backend_.update(std::move(donde), std::move(fila));
+                it->second.second = true;
+                r.estados[i] = EstadoFilaLote::nueva;
+                ++r.nuevas;
+            } catch (const std::exception &e) {
+                r.estados[i] = EstadoFilaLote::error;
+                ++r.errores;
+                if (!r.primerError) r.primerError = e.what();
+            }
+        }
+    }
+    const int yaHechas = int(clientes.size() - nuevas.size());
+    const int total = int(clientes.size());
+    AvanceLote avanceLote;
+    if (avance)
+        avanceLote = [avance, yaHechas, total](int hechas, int) {
+            avance(yaHechas + hechas, total);
+        };
+    const ResultadoLote escritas = co_await insertarSinDuplicar(
+        backend_, "clientes", empresaId_, std::move(nuevas), {}, std::move(avanceLote));
+    for (size_t k = 0; k < posiciones.size(); ++k) r.estados[posiciones[k]] = escritas.estados[k];
+    r.nuevas += escritas.nuevas;
+    r.existentes += escritas.existentes;
+    r.errores += escritas.errores;
+    if (!r.primerError) r.primerError = escritas.primerError;
+    co_return r;
 }
 
 QCoro::Task<void> ClienteRepository::actualizar(Cliente cliente) {

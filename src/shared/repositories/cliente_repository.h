@@ -4,6 +4,7 @@
 
 #include "core/backend/backend.h"
 #include "shared/models/cliente.h"
+#include "shared/repositories/escritura_por_lotes.h"
 #include "shared/repositories/flujo.h"
 
 #include <QCoro/QCoroTask>
@@ -44,6 +45,11 @@ public:
     // write is limited to the repository's company.
     QCoro::Task<std::string> crear(Cliente cliente);
     QCoro::Task<void> actualizar(Cliente cliente);
+    // Many clients at once, as crear would write each (a deleted client with the same
+    // tax number is brought back and overwritten), in batches; a client whose id or
+    // tax number the company already has among its active clients is left as it is and
+    // counted apart.
+    QCoro::Task<ResultadoLote> importar(std::vector<Cliente> clientes, AvanceLote avance = {});
     QCoro::Task<void> desactivar(std::string id);
 
 private:

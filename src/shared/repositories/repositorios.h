@@ -18,6 +18,7 @@
 #include "shared/repositories/fichaje_repository.h"
 #include "shared/repositories/historial_cierres_repository.h"
 #include "shared/repositories/historial_tickets_repository.h"
+#include "shared/repositories/importacion_repository.h"
 #include "shared/repositories/impresoras_publicadas_repository.h"
 #include "shared/repositories/listado_documentos.h"
 #include "shared/repositories/periodo_repository.h"
@@ -93,6 +94,9 @@ public:
         return {backend_, std::move(empresaId)};
     }
     TallerRepository taller(std::string empresaId) const {
+        return {backend_, std::move(empresaId)};
+    }
+    ImportacionRepository importacion(std::string empresaId) const {
         return {backend_, std::move(empresaId)};
     }
     VersionRepository versiones() const { return VersionRepository(backend_); }

@@ -275,6 +275,59 @@ private Q_SLOTS:
             << qPgRpc(Json{{"p_empresa_id", EAPgRpc}, {"p_clave", "x"}}.dump()) << 1 << "[]"
             << "22P02"
             << "invalid input syntax for type uuid: \"x\"";
+        // Raising counters after an import: the type's own counter, a series of the
+        // company with that prefix and type, another serie under its own text; only up.
+        auto subir = [](const char *tipo, Json serie, Json minimo) {
+            Json p = {{"p_empresa_id", EAPgRpc}, {"p_tipo", tipo}};
+            if (!serie.is_null()) p["p_serie"] = serie;
+            if (!minimo.is_null()) p["p_minimo"] = minimo;
+            return qPgRpc(p.dump());
+        };
+        QTest::newRow("subir contador nuevo")
+            << "subir_contador" << subir("factura", "F", 12) << 2
+            << R"([{"ultimo":12,"anterior":0},{"ultimo":12,"anterior":12}])"
+            << ""
+            << "";
+        QTest::newRow("subir serie de la empresa")
+            << "subir_contador" << subir("factura", "A", 10) << 2
+            << R"([{"ultimo":10,"anterior":6},{"ultimo":10,"anterior":10}])"
+            << ""
+            << "";
+        QTest::newRow("subir serie ya por encima")
+            << "subir_contador" << subir("factura", "A", 3) << 1 << R"([{"ultimo":6,"anterior":6}])"
+            << ""
+            << "";
+        QTest::newRow("subir serie sin número")
+            << "subir_contador" << subir("factura", "N", 4) << 1 << R"([{"ultimo":4,"anterior":0}])"
+            << ""
+            << "";
+        QTest::newRow("subir tickets") << "subir_contador" << subir("ticket", "T", 30) << 1
+                                       << R"([{"ultimo":30,"anterior":0}])"
+                                       << ""
+                                       << "";
+        QTest::newRow("subir serie de otro tipo")
+            << "subir_contador" << subir("albaran", "A", 5) << 1 << R"([{"ultimo":5,"anterior":0}])"
+            << ""
+            << "";
+        QTest::newRow("subir serie sin contador propio")
+            << "subir_contador" << subir("factura", "R", 1) << 1 << R"([{"ultimo":1,"anterior":0}])"
+            << ""
+            << "";
+        QTest::newRow("subir serie vacía") << "subir_contador" << subir("presupuesto", " ", 7) << 1
+                                           << R"([{"ultimo":7,"anterior":0}])"
+                                           << ""
+                                           << "";
+        QTest::newRow("subir sin mínimo")
+            << "subir_contador" << subir("factura", "F", nullptr) << 1 << "[]"
+            << "23502" << QString(falta) + "p_minimo";
+        QTest::newRow("subir mínimo negativo")
+            << "subir_contador" << subir("factura", "F", -1) << 1 << "[]"
+            << "22023"
+            << "El número mínimo no puede ser negativo";
+        QTest::newRow("subir tipo desconocido")
+            << "subir_contador" << subir("pedido", "F", 1) << 1 << "[]"
+            << "22023"
+            << "Tipo de documento no válido: pedido";
         QTest::newRow("clave en serie inexistente")
             << "consumir_numero_serie"
             << qPgRpc(Json{{"p_serie_id", "5a000000-0000-4000-8000-0000000000ff"}, {"p_clave", K1}}
@@ -411,6 +464,19 @@ private Q_SLOTS:
             << "consumir_numero_presupuesto" << qPgRpc(Json{{"p_empresa_id", EAPgRpc}}.dump())
             << "42501"
             << "permission denied for function consumir_numero_presupuesto";
+        QTest::newRow("cuenta de A, subir contadores de B")
+            << cuenta << qPgRpc(UAPgRpc) << "subir_contador"
+            << qPgRpc(
+                   Json{{"p_empresa_id", EBPgRpc}, {"p_tipo", "factura"}, {"p_minimo", 9}}.dump())
+            << "42501"
+            << "No se pueden cambiar contadores de otra empresa";
+        QTest::newRow("anónimo, subir contadores")
+            << anonimo << ""
+            << "subir_contador"
+            << qPgRpc(
+                   Json{{"p_empresa_id", EAPgRpc}, {"p_tipo", "factura"}, {"p_minimo", 9}}.dump())
+            << "42501"
+            << "permission denied for function subir_contador";
         QTest::newRow("cuenta de A, contador de B")
             << cuenta << qPgRpc(UAPgRpc) << "consumir_numero" << contador(EBPgRpc) << "42501"
             << "No se pueden consumir números de otra empresa";

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <sqlite3.h>
+
 using qx::Json;
 using qx::Query;
 using namespace prueba;
@@ -225,6 +227,74 @@ private Q_SLOTS:
         std::vector<std::string> claves;
         for (auto it = todo[0].begin(); it != todo[0].end(); ++it) claves.push_back(it.key());
         QCOMPARE(claves, (std::vector<std::string>{"id", "empresa_id", "nombre", "activo", "pin"}));
+    }
+
+    // A query naming its columns reads only those (and the ones that join its relations),
+    // not every column of the table, and answers only the named ones.
+    void soloSeLeenLasColumnasNombradas_data() {
+        QTest::addColumn<QString>("tabla");
+        QTest::addColumn<QString>("columnas");
+        QTest::addColumn<QString>("filtro");  // column=value, or empty
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<QStringList>("noLeidas");
+        QTest::newRow("dos columnas") << "tickets"
+                                      << "numero, total"
+                                      << "numero=T1"
+                                      << R"([{"numero":"T1","total":10.5}])"
+                                      << QStringList{"lineas", "cliente", "fecha", "empresa_id"};
+        QTest::newRow("la misma columna con dos alias")
+            << "tickets"
+            << "n:numero, otro:numero"
+            << "numero=T1"
+            << R"([{"n":"T1","otro":"T1"}])" << QStringList{"total", "lineas"};
+        QTest::newRow("relación hacia un registro")
+            << "tickets"
+            << "numero, empleados!empleado_id(nombre)"
+            << "numero=T1"
+            << R"([{"numero":"T1","empleados":{"nombre":"Ana"}}])"
+            << QStringList{"lineas", "cliente", "pin", "activo"};
+        QTest::newRow("relación interior hacia una lista")
+            << "empresas"
+            << "nombre, tickets!inner(numero)"
+            << "tickets.pagado=false"
+            << R"([{"nombre":"Alfa","tickets":[{"numero":"T2"},{"numero":"T3"}]}])"
+            << QStringList{"nif", "total", "lineas", "pagado"};
+    }
+    void soloSeLeenLasColumnasNombradas() {
+        QFETCH(QString, tabla);
+        QFETCH(QString, columnas);
+        QFETCH(QString, filtro);
+        QFETCH(QString, esperado);
+        QFETCH(QStringList, noLeidas);
+        Query q(tabla.toStdString(), columnas.toStdString());
+        if (!filtro.isEmpty()) {
+            const QStringList partes = filtro.split('=');
+            const Json valor = partes[1] == "false" ? Json(false) : Json(partes[1].toStdString());
+            q.eq(partes[0].toStdString(), valor);
+        }
+        // The column lists of every SELECT the read runs.
+        QStringList listas;
+        auto traza = [](unsigned, void *ctx, void *stmt, void *) -> int {
+            const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(stmt)));
+            if (sql.startsWith("SELECT "))
+                static_cast<QStringList *>(ctx)->append(sql.mid(7, sql.indexOf(" FROM ") - 7));
+            return 0;
+        };
+        sqlite3 *h = b_->baseDatos().handle();
+        sqlite3_trace_v2(h, SQLITE_TRACE_STMT, traza, &listas);
+        const Json filas = leer(q);
+        sqlite3_trace_v2(h, 0, nullptr, nullptr);
+        QCOMPARE(QString::fromStdString(filas.dump()), esperado);
+        QVERIFY(!listas.isEmpty());
+        for (const QString &c : noLeidas)
+            QVERIFY2(!listas.join(" | ").contains("\"" + c + "\""),
+                     qPrintable(c + " leída en: " + listas.join(" | ")));
+        // "*" still reads every column.
+        listas.clear();
+        sqlite3_trace_v2(h, SQLITE_TRACE_STMT, traza, &listas);
+        leer(Query(tabla.toStdString()).limitTo(1));
+        sqlite3_trace_v2(h, 0, nullptr, nullptr);
+        QVERIFY(listas.join(" ").contains(tabla == "tickets" ? "\"lineas\"" : "\"nif\""));
     }
 
     void tiposVuelvenComoSeEscribieron() {

@@ -5,6 +5,7 @@
 // the import action's result reaches the step and the summary; leaving asks first.
 
 #include "core/platform/libro_xlsx.h"
+#include "core/util/uuid.h"
 #include "features/home/entorno_home.h"
 #include "features/importador/importador_screen.h"
 #include "features/importador/piezas_importador.h"
@@ -56,6 +57,17 @@ QByteArray libroClientes(const std::vector<QStringList> &filas) {
     libro.hoja(QStringLiteral("Clientes"));
     libro.texto(0, 0, QStringLiteral("NOMBRE / RAZÓN SOCIAL *"));
     libro.texto(2, 0, QStringLiteral("Comercial Ejemplo S.L."));
+    for (int r = 0; r < int(filas.size()); ++r)
+        for (int c = 0; c < filas[size_t(r)].size(); ++c)
+            libro.texto(3 + r, c, filas[size_t(r)][c]);
+    return libro.cerrar();
+}
+
+// An invoices workbook: number, date, due date, payment date, client, tax number, total,
+// VAT rate.
+QByteArray libroFacturasImportador(const std::vector<QStringList> &filas) {
+    LibroXlsx libro;
+    libro.hoja(QStringLiteral("Facturas"));
     for (int r = 0; r < int(filas.size()); ++r)
         for (int c = 0; c < filas[size_t(r)].size(); ++c)
             libro.texto(3 + r, c, filas[size_t(r)][c]);
@@ -137,8 +149,8 @@ private Q_SLOTS:
     }
 
     // A workbook with a good row and a bad one: the good row is previewed, the bad one
-    // is named with its reason; the two checks; without an import in this version the
-    // confirmation stays disabled and the step is skipped.
+    // is named with its reason; the two checks, from which the user may go back
+    // without importing; the step is skipped.
     void pasoConArchivo() {
         ImportadorScreen *s = abrirImportador();
         QTest::mouseClick(botonImportador(s, "comenzarImportacion"), Qt::LeftButton);
@@ -160,7 +172,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(botonImportador(s->vistaPaso(), "datosBien"), Qt::LeftButton);
         QCOMPARE(paso(s)->subEstado(), SubEstado::segundaRevision);
-        QVERIFY(!botonImportador(s->vistaPaso(), "confirmarImportar")->isEnabled());
+        QVERIFY(botonImportador(s->vistaPaso(), "confirmarImportar")->isEnabled());
         QTest::mouseClick(botonImportador(s->vistaPaso(), "revisarDatos"), Qt::LeftButton);
         QCOMPARE(paso(s)->subEstado(), SubEstado::primeraRevision);
         QTest::mouseClick(botonImportador(s->vistaPaso(), "otroArchivo"), Qt::LeftButton);
@@ -241,7 +253,8 @@ private Q_SLOTS:
         QFETCH(bool, falla);
         AccionesImportador acciones;
         int llamadas = 0;
-        acciones.importar = [&](ResultadoParseado r, std::string empresa) -> QCoro::Task<QString> {
+        acciones.importar = [&](ResultadoParseado r, std::string empresa,
+                                AvanceImportacion) -> QCoro::Task<QString> {
             ++llamadas;
             if (falla) throw std::runtime_error("sin conexión");
             co_return QStringLiteral("⚠ %1 de %2 importados (%3)")
@@ -279,8 +292,8 @@ private Q_SLOTS:
         fin.setSingleShot(true);
         int importadas = -1;
         AccionesImportador acciones;
-        acciones.importar = [&fin, &importadas](ResultadoParseado r,
-                                                std::string) -> QCoro::Task<QString> {
+        acciones.importar = [&fin, &importadas](ResultadoParseado r, std::string,
+                                                AvanceImportacion) -> QCoro::Task<QString> {
             co_await qCoro(&fin, &QTimer::timeout);
             importadas = r.numFilas();
             co_return QStringLiteral("✓ hecho");
@@ -295,6 +308,104 @@ private Q_SLOTS:
         delete s;  // the user left
         fin.start(0);
         QTRY_COMPARE(importadas, 3);
+    }
+
+    // The program's own import: a client and two invoices go in through the wizard, the
+    // invoice of that client keeps the link, the counter follows the highest number and
+    // the summary lists each step; the same invoices a second time write nothing.
+    void importacionReal() {
+        const QString clientes = escribirImportador(
+            QStringLiteral("clientes.xlsx"), libroClientes({{"Ana García", "", "B12345674"}}));
+        const QString facturas = escribirImportador(
+            QStringLiteral("facturas.xlsx"),
+            libroFacturasImportador(
+                {{"F2024/0001", "15/03/2024", "", "20/03/2024", "Ana García", "B12345674", "121,00",
+                  "21"},
+                 {"F2024/0007", "18/03/2024", "", "", "Bar Luis", "", "60,50", "21"}}));
+        // Both checks, then the result text once the import ends.
+        auto confirmar = [&](ImportadorScreen *s) -> QString {
+            QTest::mouseClick(botonImportador(s->vistaPaso(), "datosBien"), Qt::LeftButton);
+            QTest::mouseClick(botonImportador(s->vistaPaso(), "confirmarImportar"), Qt::LeftButton);
+            for (int i = 0; i < 500 && paso(s)->subEstado() != SubEstado::completado; ++i)
+                QTest::qWait(10);
+            auto *texto = s->vistaPaso()->findChild<QLabel *>(QStringLiteral("textoResultado"));
+            return texto ? texto->text() : QStringLiteral("(sin resultado)");
+        };
+        const QString primera = QStringLiteral("✓ 2 facturas importadas · 181.50 €\n"
+                                               "Contadores: F → nº 7");
+        const QString segunda = QStringLiteral("✓ 0 facturas importadas · 0.00 €\n"
+                                               "2 ya estaban en Quexal");
+        for (int vez = 0; vez < 2; ++vez) {
+            ImportadorScreen *s = abrirImportador();
+            QTest::mouseClick(botonImportador(s, "comenzarImportacion"), Qt::LeftButton);
+            elegirEnDialogo(s, clientes);
+            QTRY_COMPARE(paso(s)->subEstado(), SubEstado::primeraRevision);
+            QCOMPARE(confirmar(s), vez == 0 ? QStringLiteral("✓ 1 clientes importados")
+                                            : QStringLiteral("✓ 0 clientes importados\n"
+                                                             "1 ya estaban en Quexal"));
+            QTest::mouseClick(botonImportador(s->vistaPaso(), "siguientePaso"), Qt::LeftButton);
+            for (int i = 2; i <= 4; ++i)
+                QTest::mouseClick(botonImportador(s->vistaPaso(), "omitirPaso"), Qt::LeftButton);
+            QCOMPARE(s->paso(), 5);
+            elegirEnDialogo(s, facturas);
+            QTRY_COMPARE(paso(s)->subEstado(), SubEstado::primeraRevision);
+            QCOMPARE(confirmar(s), vez == 0 ? primera : segunda);
+            QTest::mouseClick(botonImportador(s->vistaPaso(), "siguientePaso"), Qt::LeftButton);
+            for (int i = 6; i <= 7; ++i)
+                QTest::mouseClick(botonImportador(s->vistaPaso(), "omitirPaso"), Qt::LeftButton);
+            QCOMPARE(s->paso(), 8);
+            QCOMPARE(s->resultados().value(QStringLiteral("facturas")),
+                     vez == 0 ? primera : segunda);
+            QCOMPARE(s->vistaPaso()->findChild<QLabel *>(QStringLiteral("titularResumen"))->text(),
+                     QStringLiteral("¡Importación completada!"));
+            const std::string empresa = e_->empresa.empresaId;
+            const Json docs = e_->backend->seleccionar(
+                Query("documentos").eq("empresa_id", empresa).orderBy("numero"));
+            QCOMPARE(docs.size(), size_t(2));
+            QCOMPARE(docs.at(0).at("cliente_id").get<std::string>(),
+                     *idClienteImportado(empresa, QStringLiteral("B12345674")));
+            QVERIFY(docs.at(1).at("cliente_id").is_null());
+            QCOMPARE(e_->backend->seleccionar(Query("clientes").eq("empresa_id", empresa)).size(),
+                     size_t(1));
+            QCOMPARE(
+                e_->backend
+                    ->seleccionar(
+                        Query("contadores", "ultimo").eq("empresa_id", empresa).eq("tipo", "F"))
+                    .at(0)
+                    .at("ultimo")
+                    .get<int>(),
+                7);
+        }
+    }
+
+    // "Sincronizar contadores" on the welcome step: nothing stored says so; with stored
+    // invoices the counter rises to them and the message names it.
+    void sincronizarContadores() {
+        ImportadorScreen *s = abrirImportador();
+        auto *bienvenida = qobject_cast<PasoBienvenida *>(s->vistaPaso());
+        QVERIFY(bienvenida);
+        QTest::mouseClick(botonImportador(s, "sincronizarContadores"), Qt::LeftButton);
+        QTRY_COMPARE(bienvenida->mensajeSincronizacion().value_or(QString()),
+                     QStringLiteral("⚠ No se encontraron documentos importados"));
+        const std::string empresa = e_->empresa.empresaId;
+        e_->backend->insertar("documentos",
+                              Json{{"id", nuevoUuid()},
+                                   {"empresa_id", empresa},
+                                   {"tipo", "factura"},
+                                   {"numero", "F2024/0042"},
+                                   {"serie", "F"},
+                                   {"numero_correlativo", 42}},
+                              false);
+        QTest::mouseClick(botonImportador(s, "sincronizarContadores"), Qt::LeftButton);
+        QTRY_COMPARE(bienvenida->mensajeSincronizacion().value_or(QString()),
+                     QStringLiteral("✓ Contadores sincronizados: F→42"));
+        QCOMPARE(e_->backend
+                     ->seleccionar(
+                         Query("contadores", "ultimo").eq("empresa_id", empresa).eq("tipo", "F"))
+                     .at(0)
+                     .at("ultimo")
+                     .get<int>(),
+                 42);
     }
 
     // "Cancelar" asks; "Seguir importando" stays where it was, "Salir" returns to the hub.

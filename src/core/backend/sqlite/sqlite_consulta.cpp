@@ -445,21 +445,26 @@ void anadirCondiciones(const Nodo &n, const std::string &alias, Condicion &cond,
     }
 }
 
-// Appends `alias."col1", alias."col2", ...` to `s` (built in place: it runs on every read).
+// Appends `alias."col"` to `s` (built in place: it runs on every read).
+void anadirColumna(std::string &s, const std::string &alias, const std::string &nombre) {
+    s += alias;
+    s += '.';
+    if (nombre.find('"') == std::string::npos) {
+        s += '"';
+        s += nombre;
+        s += '"';
+    } else {
+        s += citar(nombre);
+    }
+}
+
+// Appends `alias."col1", alias."col2", ...` of every column of `t` to `s`.
 void anadirColumnas(std::string &s, const Tabla &t, const std::string &alias) {
     bool primera = true;
     for (const auto &c : t.columnas) {
         if (!primera) s += ", ";
         primera = false;
-        s += alias;
-        s += '.';
-        if (c.nombre.find('"') == std::string::npos) {
-            s += '"';
-            s += c.nombre;
-            s += '"';
-        } else {
-            s += citar(c.nombre);
-        }
+        anadirColumna(s, alias, c.nombre);
     }
 }
 
@@ -469,14 +474,31 @@ std::string listaColumnas(const Tabla &t, const std::string &alias) {
     return s;
 }
 
-// The read's statement, with its values bound.
-Sentencia sentenciaDeLectura(BaseDatos &db, const Tabla &t, const std::string &alias,
-                             const Condicion &cond, const std::string &cola,
-                             const std::vector<Valor> &valoresCola) {
+// The columns of `n`'s table a read of it needs, ascending: those it answers, those that
+// join its embedded relations, and those that join it to its parent. Never empty.
+std::vector<int> columnasLeidas(const Nodo &n) {
+    std::vector<int> cols;
+    for (const auto &s : n.salida)
+        if (s.columna >= 0) cols.push_back(s.columna);
+    for (const auto &h : n.hijos) cols.insert(cols.end(), h.colsPadre.begin(), h.colsPadre.end());
+    cols.insert(cols.end(), n.colsHijo.begin(), n.colsHijo.end());
+    if (cols.empty()) cols.push_back(0);
+    std::sort(cols.begin(), cols.end());
+    cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+    return cols;
+}
+
+// The read's statement of the columns `cols` (in that order), with its values bound.
+Sentencia sentenciaDeLectura(BaseDatos &db, const Tabla &t, const std::vector<int> &cols,
+                             const std::string &alias, const Condicion &cond,
+                             const std::string &cola, const std::vector<Valor> &valoresCola) {
     std::string sql;
-    sql.reserve(64 + t.columnas.size() * (alias.size() + 24) + cond.sql.size() + cola.size());
+    sql.reserve(64 + cols.size() * (alias.size() + 24) + cond.sql.size() + cola.size());
     sql += "SELECT ";
-    anadirColumnas(sql, t, alias);
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (i) sql += ", ";
+        anadirColumna(sql, alias, t.columnas[static_cast<size_t>(cols[i])].nombre);
+    }
     sql += " FROM ";
     sql += citar(t.nombre);
     sql += ' ';
@@ -493,16 +515,17 @@ Sentencia sentenciaDeLectura(BaseDatos &db, const Tabla &t, const std::string &a
     return s;
 }
 
-std::vector<Fila> leerFilas(BaseDatos &db, const Tabla &t, const std::string &alias,
+// The rows of `n`'s table: only the columns the node needs are read, the others stay null.
+std::vector<Fila> leerFilas(BaseDatos &db, const Nodo &n, const std::string &alias,
                             const Condicion &cond, const std::string &cola,
                             const std::vector<Valor> &valoresCola) {
-    Sentencia s = sentenciaDeLectura(db, t, alias, cond, cola, valoresCola);
+    const std::vector<int> cols = columnasLeidas(n);
+    Sentencia s = sentenciaDeLectura(db, *n.tabla, cols, alias, cond, cola, valoresCola);
     std::vector<Fila> filas;
-    const int n = static_cast<int>(t.columnas.size());
     while (s.paso()) {
-        Fila f;
-        f.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) f.push_back(s.crudo(i));
+        Fila f(n.tabla->columnas.size());
+        for (size_t k = 0; k < cols.size(); ++k)
+            f[static_cast<size_t>(cols[k])] = s.crudo(static_cast<int>(k));
         filas.push_back(std::move(f));
     }
     return filas;
@@ -563,8 +586,7 @@ std::map<Json, std::vector<Json>> cargarRelacion(BaseDatos &db, const Nodo &h,
             cond.y("(" + destino + ") IN (VALUES " + marcas + ")", vals);
         int contador = 0;
         anadirCondiciones(h, "t0", cond, contador);
-        const std::vector<Fila> filas =
-            leerFilas(db, *h.tabla, "t0", cond, " ORDER BY t0.rowid", {});
+        const std::vector<Fila> filas = leerFilas(db, h, "t0", cond, " ORDER BY t0.rowid", {});
         const Json objetos = proyectar(db, h, filas);
         for (size_t i = 0; i < filas.size(); ++i)
             grupos[claveDe(filas[i], h.colsHijo)].push_back(objetos[i]);
@@ -632,7 +654,12 @@ Json decodificarTomando(const Columna &c, Json crudo) {
 // proyectar would build it.
 Json leerObjetos(BaseDatos &db, const Nodo &n, const Condicion &cond, const std::string &cola,
                  const std::vector<Valor> &valoresCola) {
-    Sentencia s = sentenciaDeLectura(db, *n.tabla, "t0", cond, cola, valoresCola);
+    const std::vector<int> cols = columnasLeidas(n);
+    // Where each answered column sits in the statement.
+    std::vector<int> posicion(n.tabla->columnas.size(), -1);
+    for (size_t k = 0; k < cols.size(); ++k)
+        posicion[static_cast<size_t>(cols[k])] = static_cast<int>(k);
+    Sentencia s = sentenciaDeLectura(db, *n.tabla, cols, "t0", cond, cola, valoresCola);
     Json out = Json::array();
     while (s.paso()) {
         Json o = Json::object();
@@ -640,7 +667,7 @@ Json leerObjetos(BaseDatos &db, const Nodo &n, const Condicion &cond, const std:
         if (n.clavesUnicas) objeto.reserve(n.salida.size());
         for (const auto &sal : n.salida) {
             const auto col = static_cast<size_t>(sal.columna);
-            Json valor = decodificarTomando(n.tabla->columnas[col], s.crudo(sal.columna));
+            Json valor = decodificarTomando(n.tabla->columnas[col], s.crudo(posicion[col]));
             if (n.clavesUnicas)
                 objeto.Json::object_t::Container::emplace_back(sal.clave, std::move(valor));
             else
@@ -697,7 +724,7 @@ Json ejecutarSeleccion(BaseDatos &db, const Esquema &esquema, const Query &q) {
 
     if (raiz.hijos.empty()) return leerObjetos(db, raiz, cond, cola, valoresCola);
     LecturaConsistente lectura(db);
-    return proyectar(db, raiz, leerFilas(db, t, "t0", cond, cola, valoresCola));
+    return proyectar(db, raiz, leerFilas(db, raiz, "t0", cond, cola, valoresCola));
 }
 
 std::vector<long long> rowidsQueCumplen(BaseDatos &db, const Tabla &tabla,

@@ -358,13 +358,13 @@ void FlujoSqlite::actualizarFilas(std::vector<long long> rowids) {
         releer();
         return;
     }
-    bool cambio = false;
+    CambioFilas cambio;
     // Out with the rows' old versions...
     for (size_t i = rowids_.size(); i-- > 0;) {
         if (!std::binary_search(rowids.begin(), rowids.end(), rowids_[i])) continue;
         filas_.erase(filas_.begin() + static_cast<std::ptrdiff_t>(i));
         rowids_.erase(rowids_.begin() + static_cast<std::ptrdiff_t>(i));
-        cambio = true;
+        cambio.quitadas.push_back(i);
     }
     // ...and in with the current ones, each at its place.
     for (size_t j = 0; j < leidos.size(); ++j) {
@@ -376,11 +376,14 @@ void FlujoSqlite::actualizarFilas(std::vector<long long> rowids) {
             else
                 alto = medio;
         }
+        cambio.puestas.emplace_back(bajo, filas[j]);
         filas_.insert(filas_.begin() + static_cast<std::ptrdiff_t>(bajo), std::move(filas[j]));
         rowids_.insert(rowids_.begin() + static_cast<std::ptrdiff_t>(bajo), leidos[j]);
-        cambio = true;
     }
-    if (cambio) Q_EMIT datos(filas_);
+    if (cambio.quitadas.empty() && cambio.puestas.empty()) return;
+    QPointer<FlujoSqlite> vivo(this);
+    Q_EMIT this->cambio(cambio);
+    if (vivo) Q_EMIT datos(filas_);
 }
 
 QCoro::Task<void> CanalSqlite::subscribe() {

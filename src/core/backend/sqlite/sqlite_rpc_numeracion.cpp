@@ -8,6 +8,10 @@
 //   crear_presupuesto_capitulado(p_empresa_id, p_presupuesto)
 //                                                   numbers and stores a budget at once
 //                                                   (0048_crear_presupuesto_capitulado.sql)
+//   subir_contador(p_empresa_id, p_tipo, p_serie, p_minimo)
+//                                                   raises to at least p_minimo every counter
+//                                                   that numbers p_tipo documents of that
+//                                                   serie (0049_subir_contador.sql)
 // With p_clave (the id of the record the number is for) the number taken is kept against
 // that key in numeros_reservados, and a repeated call with the same key and counter
 // answers it again without taking another: a call whose answer was lost can be made
@@ -18,6 +22,8 @@
 #include "core/backend/sqlite/sqlite_rpc.h"
 #include "core/backend/sqlite/sqlite_rpc_parametros.h"
 #include "core/util/uuid.h"
+
+#include <QString>
 
 #include <algorithm>
 
@@ -177,6 +183,110 @@ Json crearPresupuestoCapitulado(SqliteBackend &b, const Json &params, const std:
     return b.seleccionar(propia).at(0);
 }
 
+// The numbering code of a document type when no series is chosen, and the serie its
+// numbers then carry. None for a type the numbering does not know.
+struct CodigoTipoNumeracion {
+    const char *tipo;
+    const char *serie;
+    const char *codigo;
+};
+constexpr CodigoTipoNumeracion kCodigosNumeracion[] = {
+    {"factura", "F", "F"},    {"albaran", "A", "A"},          {"presupuesto", "P", "P"},
+    {"proforma", "FP", "FP"}, {"informeTecnico", "IT", "IT"}, {"ticket", "T", "tickets"},
+};
+
+long long minimoSubirContador(const Parametros &p) {
+    const Json &v = p.valor("p_minimo");
+    if (v.is_null()) Parametros::falta("p_minimo");
+    if (!v.is_number_integer())
+        throw BackendError(codigos::valorInvalido,
+                           "invalid input syntax for type integer: " + v.dump(),
+                           "parámetro p_minimo");
+    const long long n = v.get<long long>();
+    if (n > 2147483647LL || n < -2147483648LL)
+        throw BackendError("22003", "value \"" + v.dump() + "\" is out of range for type integer");
+    if (n < 0) throw BackendError("22023", "El número mínimo no puede ser negativo");
+    return n;
+}
+
+// Raises the company's counter `clave` to at least `minimo`; answers the value before.
+long long subirContadorClave(SqliteBackend &b, const std::string &empresa, const std::string &clave,
+                             long long minimo) {
+    const Query donde = Query("contadores", "ultimo").eq("empresa_id", empresa).eq("tipo", clave);
+    const Json filas = b.seleccionar(donde);
+    if (filas.empty()) {
+        Json fila = {{"empresa_id", empresa}, {"tipo", clave}, {"ultimo", minimo}};
+        const Columna *id = tablaOError(b.esquema(), "contadores").columna("id");
+        if (id && id->tipo == TipoColumna::Uuid && !id->defecto) fila["id"] = nuevoUuid();
+        marcarActualizado(b, "contadores", fila);
+        b.insertar("contadores", fila, false);
+        return 0;
+    }
+    const Json &u = filas.at(0).at("ultimo");
+    const long long antes = u.is_number_integer() ? u.get<long long>() : 0;
+    if (antes < minimo) {
+        Json valores = {{"ultimo", minimo}};
+        marcarActualizado(b, "contadores", valores);
+        b.actualizar(donde, valores, false);
+    }
+    return antes;
+}
+
+// Raises to at least p_minimo every counter that numbers the company's p_tipo documents
+// whose numbers carry p_serie: each of the company's series of that type with that
+// prefix (its next number goes above p_minimo), and the type's own counter when the serie
+// is the type's own ("F" for invoices, "T" for tickets...). A serie that neither names
+// keeps its counter under its own text. Only raises, in the RPC's one transaction.
+// Answers {"anterior": the lowest last number found before, "ultimo": the highest now}.
+Json subirContador(SqliteBackend &b, const Json &params, const std::string &) {
+    const Parametros p(params);
+    const auto empresaOpcional = p.uuidOpcional("p_empresa_id");
+    const auto tipoOpcional = p.textoOpcional("p_tipo");
+    const auto serieOpcional = p.textoOpcional("p_serie");
+    if (!empresaOpcional) Parametros::falta("p_empresa_id");
+    if (!tipoOpcional) Parametros::falta("p_tipo");
+    const long long minimo = minimoSubirContador(p);
+    const CodigoTipoNumeracion *codigo = nullptr;
+    for (const auto &c : kCodigosNumeracion)
+        if (*tipoOpcional == c.tipo) codigo = &c;
+    if (!codigo) throw BackendError("22023", "Tipo de documento no válido: " + *tipoOpcional);
+    const std::string &empresa = *empresaOpcional;
+    std::string serie = serieOpcional
+                            ? QString::fromStdString(*serieOpcional).trimmed().toStdString()
+                            : std::string();
+    if (serie.empty()) serie = codigo->serie;
+
+    std::optional<long long> anterior;
+    long long despues = 0;
+    auto anotar = [&anterior, &despues, minimo](long long antes) {
+        anterior = anterior ? std::min(*anterior, antes) : antes;
+        despues = std::max({despues, antes, minimo});
+    };
+    const Json series = b.seleccionar(Query("series", "id, tipo_doc, siguiente_numero")
+                                          .eq("empresa_id", empresa)
+                                          .eq("prefijo", serie)
+                                          .orderBy("id"));
+    for (const Json &s : series) {
+        const Json &t = s.at("tipo_doc");
+        if ((t.is_string() ? t.get<std::string>() : std::string("factura")) != codigo->tipo)
+            continue;
+        const Json &n = s.at("siguiente_numero");
+        const long long siguiente = n.is_number_integer() ? n.get<long long>() : 1;
+        anotar(siguiente - 1);
+        if (siguiente <= minimo) {
+            Json valores = {{"siguiente_numero", minimo + 1}};
+            marcarActualizado(b, "series", valores);
+            b.actualizar(Query("series").eq("id", s.at("id").get<std::string>()), valores, false);
+        }
+    }
+    if (serie == codigo->serie)
+        anotar(subirContadorClave(b, empresa, codigo->codigo, minimo));
+    else if (!anterior)
+        anotar(subirContadorClave(b, empresa, serie, minimo));
+    // Keys in the order the hosted engine's jsonb gives them (shorter first).
+    return Json{{"ultimo", despues}, {"anterior", *anterior}};
+}
+
 }  // namespace
 
 Json rpcConsumirNumero(SqliteBackend &b, const Json &params) {
@@ -191,6 +301,7 @@ void registrarRpcsNumeracion(SqliteBackend &backend) {
     backend.registrarRpc("consumir_numero_serie", consumirNumeroSerie);
     backend.registrarRpc("consumir_numero_presupuesto", consumirNumeroPresupuesto);
     backend.registrarRpc("crear_presupuesto_capitulado", crearPresupuestoCapitulado);
+    backend.registrarRpc("subir_contador", subirContador);
 }
 
 }  // namespace qx::sqlite

@@ -1,0 +1,294 @@
+// Growth benchmarks: how a charge and the closing of a day cost with a year of a busy
+// bar behind them. Two database files with the company's VeriFactu chain intact, one of
+// 1,000 tickets and one of 100,000 (some 274 a day), are built once through the
+// program's own ticket functions (each ticket stored and fingerprinted as a charge does,
+// all in one transaction) and kept under the build folder, keyed by the schema's text.
+// Each figure is measured on a copy of each file and printed as the ratio of the time
+// at 100,000 to the time at 1,000 (goal for the charge: at most 1.2). Then the
+// statements of one charge at 100,000 that scan a table are listed.
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/platform/clock.h"
+#include "core/util/fechas.h"
+#include "core/util/uuid.h"
+#include "shared/models/numeracion.h"
+#include "shared/procesos/proceso_cobro.h"
+#include "shared/repositories/cierre_repository.h"
+#include "shared/repositories/ticket_repository.h"
+#include "shared/services/verifactu/verifactu_envio.h"
+#include "support/soporte.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace {
+
+using qx::Json;
+
+const std::string kEmpresaCrecimiento = "0b9a4c36-7c44-4a53-9a36-2f3a1f1c0e77";
+constexpr qint64 kSegundosEntreTickets = 86400 / 274;
+
+// Submissions are not sent from a benchmark.
+class EnvioMudo : public qx::EnvioVerifactu {
+public:
+    void enviar(const qx::Documento &) override {}
+    void enviarTicket(const qx::Ticket &) override {}
+};
+
+std::unique_ptr<qx::SqliteBackend> abrirCrecimiento(const QString &ruta, const QString &datos) {
+    qx::SqliteBackendOptions o;
+    o.rutaBaseDatos = ruta.toStdString();
+    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
+    o.carpetaDatos = datos.toStdString();
+    o.restaurarSesion = false;
+    return std::make_unique<qx::SqliteBackend>(std::move(o));
+}
+
+std::vector<qx::LineaTicket> lineasVenta(int i) {
+    std::vector<qx::LineaTicket> v;
+    for (int k = 0; k < 3; ++k) {
+        qx::LineaTicket l;
+        l.nombre = "Caña " + std::to_string((i + k) % 17);
+        l.cantidad = 1 + k;
+        l.precio = 1.8 + k;
+        l.iva = 10;
+        v.push_back(l);
+    }
+    return v;
+}
+
+// A company with VeriFactu on and `n` tickets fingerprinted in order, the newest an hour
+// ago, in one transaction.
+void construir(const QString &ruta, int n) {
+    QTemporaryDir datos;
+    auto b = abrirCrecimiento(ruta, datos.path());
+    b->insertar("empresas", Json{{"id", kEmpresaCrecimiento}, {"nombre", "Bar La Plaza"}}, false);
+    b->insertar("config", Json{{"empresa_id", kEmpresaCrecimiento}, {"cif", "B98765430"}}, false);
+    b->insertar("verifactu_sif_config",
+                Json{{"empresa_id", kEmpresaCrecimiento}, {"verifactu_activo", true}}, false);
+    qx::TicketRepository repo(*b, kEmpresaCrecimiento);
+    const QDateTime ultimo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    qx::sqlite::BaseDatos::Transaccion t(b->baseDatos());
+    for (int i = 0; i < n; ++i) {
+        qx::Ticket tk;
+        tk.id = qx::nuevoUuid();
+        tk.fechaHora = ultimo.addSecs(-qint64(n - 1 - i) * kSegundosEntreTickets);
+        tk.serie = "H";
+        tk.numeroCorrelativo = i + 1;
+        tk.numero = qx::formarNumero("H", i + 1, tk.fechaHora);
+        tk.lineas = lineasVenta(i);
+        tk.total = 0;
+        for (const auto &l : tk.lineas) tk.total += l.precio * l.cantidad;
+        tk.metodoPago = i % 3 ? "tarjeta" : "efectivo";
+        Json fila = tk.toRow(kEmpresaCrecimiento);
+        fila["created_at"] = qx::fechaIsoUtc(tk.fechaHora);
+        b->insertar("tickets", fila, false);
+        const qx::Ticket sellado = qxtest::esperar(repo.sellar(tk));
+        if (!sellado.verifactuHuella) {
+            std::fprintf(stderr, "el ticket %d no tomó su registro\n", i);
+            std::exit(1);
+        }
+    }
+    t.confirmar();
+    // The change log keeps only its last minute, as the realtime's own pruning leaves it.
+    b->baseDatos().ejecutar("DELETE FROM _qx_cambios; DELETE FROM _qx_difusion");
+    b->baseDatos().ejecutar("VACUUM");
+}
+
+// The file of `n` tickets, built when missing (or when the schema changed).
+QString baseDe(int n) {
+    QFile esquema(qxtest::archivoEsquema());
+    esquema.open(QIODevice::ReadOnly);
+    const QString clave = QString::fromLatin1(
+        QCryptographicHash::hash(esquema.readAll(), QCryptographicHash::Sha1).toHex().left(12));
+    const QString carpeta = QCoreApplication::applicationDirPath() + "/../bench-datos";
+    QDir().mkpath(carpeta);
+    const QString ruta = QStringLiteral("%1/crecimiento-%2-%3.db").arg(carpeta).arg(n).arg(clave);
+    if (!QFile::exists(ruta)) {
+        std::printf("(construyendo la base de %d tickets con su cadena VeriFactu...)\n", n);
+        std::fflush(stdout);
+        QElapsedTimer r;
+        r.start();
+        const QString parcial = ruta + ".parcial";
+        QFile::remove(parcial);
+        construir(parcial, n);
+        QFile::rename(parcial, ruta);
+        std::printf("(hecha en %.1f s)\n", r.elapsed() / 1000.0);
+    }
+    return ruta;
+}
+
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Cifras {
+    double cobro = 0, cierre = 0;
+};
+
+qx::EntornoCobro entornoCobro(const qx::Repositorios &repos) {
+    qx::EntornoCobro e;
+    e.repositorios = &repos;
+    e.empresaId = kEmpresaCrecimiento;
+    e.config = [] {
+        qx::TenantConfig c = qx::TenantConfig::porDefecto();
+        c.id = kEmpresaCrecimiento;
+        c.cif = "B98765430";
+        return c;
+    };
+    return e;
+}
+
+// One charge through the program's charge process: a new ticket, numbered, stored and
+// fingerprinted after the latest record of the chain.
+void cobrarUna(const qx::Repositorios &repos, int i) {
+    qx::VentaCobro v;
+    for (const auto &l : lineasVenta(i)) {
+        qx::LineaTPV t;
+        t.id = "p" + std::to_string(i % 5);
+        t.nombre = l.nombre;
+        t.precio = l.precio;
+        t.cantidad = l.cantidad;
+        t.iva = l.iva;
+        v.lineas.push_back(t);
+        v.total += l.precio * l.cantidad;
+    }
+    qx::ProcesoCobro proceso(entornoCobro(repos), v);
+    qx::EleccionCobro eleccion;
+    eleccion.metodo = "tarjeta";
+    const qx::ResultadoCobro r = qxtest::esperar(proceso.cobrar(eleccion));
+    if (!r.ticket || !r.ticket->verifactuHuella) {
+        std::fprintf(stderr, "el cobro no dejó un ticket con registro\n");
+        std::exit(1);
+    }
+}
+
+// The closing of the day: the last closing read, the day's tickets added up and the
+// closing recorded.
+void cerrarDia(qx::Backend &b) {
+    qx::CierreRepository cierres(b, kEmpresaCrecimiento);
+    qxtest::esperar(cierres.ultimoCierre());
+    const QDateTime ahora = QDateTime::currentDateTimeUtc();
+    const QDateTime desde = ahora.addDays(-1);
+    const auto periodo = qxtest::esperar(cierres.periodo(desde, ahora));
+    if (periodo.numTickets < 200) {
+        std::fprintf(stderr, "el día tiene %d tickets\n", periodo.numTickets);
+        std::exit(1);
+    }
+    qxtest::esperar(cierres.registrarPeriodo(desde, ahora, periodo));
+}
+
+// What each statement of a charge did: the steps through whole tables and the steps of
+// its program (both grow with a table when a lookup has no index).
+struct Barridos {
+    struct Pasos {
+        long long tabla = 0, programa = 0;
+    };
+    std::map<std::string, Pasos> pasos;
+    static int anotar(unsigned, void *ctx, void *p, void *) {
+        auto *st = static_cast<sqlite3_stmt *>(p);
+        auto &a = static_cast<Barridos *>(ctx)->pasos[sqlite3_sql(st)];
+        a.tabla += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+        a.programa += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+        return 0;
+    }
+};
+
+// Lists the statements of one charge and one closing that step through a whole table or
+// run a long program.
+void listarBarridos(qx::SqliteBackend &b, const qx::Repositorios &repos) {
+    Barridos barridos;
+    sqlite3 *h = b.baseDatos().handle();
+    sqlite3_trace_v2(h, SQLITE_TRACE_PROFILE, &Barridos::anotar, &barridos);
+    cobrarUna(repos, 99);
+    cerrarDia(b);
+    sqlite3_trace_v2(h, 0, nullptr, nullptr);
+    bool alguno = false;
+    for (const auto &[sql, p] : barridos.pasos)
+        if (p.tabla > 1000 || p.programa > 20000) {
+            std::printf("  sentencia costosa (%lld pasos por tabla, %lld de programa): %.160s\n",
+                        p.tabla, p.programa, sql.c_str());
+            alguno = true;
+        }
+    if (!alguno)
+        std::printf("  (ninguna sentencia del cobro ni del cierre recorre una tabla a 100.000)\n");
+}
+
+// A working copy of the file of `n` tickets, open.
+struct CopiaCrecimiento {
+    QTemporaryDir dir;
+    std::unique_ptr<qx::SqliteBackend> b;
+    std::unique_ptr<qx::Repositorios> repos;
+    explicit CopiaCrecimiento(int n) {
+        const QString ruta = dir.filePath("copia.db");
+        QFile::copy(baseDe(n), ruta);
+        b = abrirCrecimiento(ruta, dir.filePath("datos"));
+        repos = std::make_unique<qx::Repositorios>(*b);
+        for (int i = 0; i < 3; ++i) cobrarUna(*repos, i);  // warm-up: statements prepared
+    }
+};
+
+double ms(const std::function<void()> &trabajo) {
+    QElapsedTimer r;
+    r.start();
+    trabajo();
+    return double(r.nsecsElapsed()) / 1e6;
+}
+
+// Both sizes measured in turns, so that a busy moment of the machine weighs on both alike.
+std::pair<Cifras, Cifras> medir() {
+    CopiaCrecimiento mil(1000), cienMil(100000);
+    std::pair<Cifras, Cifras> c;
+    std::vector<double> a, b;
+    for (int i = 0; i < 60; ++i) {
+        a.push_back(ms([&] { cobrarUna(*mil.repos, i); }));
+        b.push_back(ms([&] { cobrarUna(*cienMil.repos, i); }));
+    }
+    c.first.cobro = mediana(a);
+    c.second.cobro = mediana(b);
+    a.clear();
+    b.clear();
+    for (int i = 0; i < 15; ++i) {
+        a.push_back(ms([&] { cerrarDia(*mil.b); }));
+        b.push_back(ms([&] { cerrarDia(*cienMil.b); }));
+    }
+    c.first.cierre = mediana(a);
+    c.second.cierre = mediana(b);
+    listarBarridos(*cienMil.b, *cienMil.repos);
+    return c;
+}
+
+void informarCrecimiento(const char *nombre, double mil, double cienMil, double meta) {
+    std::printf("%-44s 1.000 %8.3f ms  100.000 %8.3f ms  proporción %5.2f", nombre, mil, cienMil,
+                mil > 0 ? cienMil / mil : 0.0);
+    if (meta > 0)
+        std::printf(" (meta ≤ %.1f)\n", meta);
+    else
+        std::printf("\n");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    qx::EnvioVerifactuInstalado envio(
+        [](qx::Backend &, const std::string &) { return std::make_unique<EnvioMudo>(); });
+    const auto [mil, cienMil] = medir();
+    informarCrecimiento("cobrar un ticket (proceso de cobro)", mil.cobro, cienMil.cobro, 1.2);
+    informarCrecimiento("cerrar el día (274 tickets del día)", mil.cierre, cienMil.cierre, 0);
+    return 0;
+}

@@ -1,0 +1,469 @@
+#include "shared/procesos/proceso_importacion.h"
+
+#include "core/util/dinero.h"
+#include "core/util/fechas.h"
+#include "core/util/texto.h"
+#include "core/util/uuid.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+
+namespace qx {
+
+namespace {
+
+// The URL namespace of version-5 UUIDs, as the imported clients' ids take it.
+constexpr const char *kEspacioImportacion = "6ba7b811-9dad-11d1-80b4-00c04fd430c8";
+
+constexpr std::array<std::uint32_t, 8> kPaletaFamiliasImportadas = {
+    0xFF4CAF50, 0xFF2196F3, 0xFFFF9800, 0xFF9C27B0, 0xFFE91E63, 0xFF00BCD4, 0xFF795548, 0xFF607D8B};
+
+Json textoONulo(const std::optional<std::string> &t) { return t ? Json(*t) : Json(); }
+Json fechaONula(const std::optional<QDateTime> &f) { return f ? Json(fechaIsoUtc(*f)) : Json(); }
+
+// Base and VAT amount from a total with VAT included and its rate.
+std::pair<double, double> baseDeTotal(double total, double iva) {
+    const double base = iva > 0 ? ProcesoImportacion::aCentimos(total / (1 + iva / 100)) : total;
+    return {base, ProcesoImportacion::aCentimos(total - base)};
+}
+
+Json lineaDocumento(const std::string &nombre, Json descripcion, double precio, double iva) {
+    Json l = Json::object();
+    l["productoId"] = "importado";
+    l["nombre"] = nombre;
+    l["descripcion"] = std::move(descripcion);
+    l["precio"] = precio;
+    l["cantidad"] = 1.0;
+    l["descuento"] = 0.0;
+    l["iva"] = iva;
+    return l;
+}
+
+// The columns every imported document shares, in the order of the table.
+struct ComunDocumento {
+    const char *tipo;
+    std::string numero;
+    std::string serie;
+    qint64 correlativo;
+    QDateTime fecha;
+};
+Json cabeceraDocumento(const ComunDocumento &c, const std::string &empresaId) {
+    Json d = Json::object();
+    d["id"] = ProcesoImportacion::idImportado(empresaId, c.tipo, c.numero);
+    d["empresa_id"] = empresaId;
+    d["tipo"] = c.tipo;
+    d["numero"] = c.numero;
+    d["serie"] = c.serie;
+    d["numero_correlativo"] = c.correlativo;
+    d["fecha"] = fechaIsoUtc(c.fecha);
+    return d;
+}
+
+void importes(Json &d, double base, double total) {
+    d["subtotal"] = base;
+    d["total_iva"] = ProcesoImportacion::aCentimos(total - base);
+    d["total"] = total;
+}
+
+// "✓ 3 albaranes importados" or "⚠ 2 importados, 1 errores".
+QString lineaPrincipal(int n, int m, const QString &nombre, const QString &importadosSinNombre) {
+    return m == 0 ? QStringLiteral("✓ %1 %2").arg(n).arg(nombre)
+                  : QStringLiteral("⚠ %1 %2, %3 errores").arg(n).arg(importadosSinNombre).arg(m);
+}
+
+QString lineasFinales(const QStringList &contadores, int errores,
+                      const std::optional<std::string> &primerError, int existentes) {
+    QString t;
+    if (!contadores.isEmpty())
+        t += QStringLiteral("\nContadores: ") + contadores.join(QStringLiteral(" · "));
+    if (errores > 0 && primerError)
+        t += QStringLiteral("\nError: ") + QString::fromStdString(*primerError);
+    if (existentes > 0) t += QStringLiteral("\n%1 ya estaban en Quexal").arg(existentes);
+    return t;
+}
+
+bool guardada(EstadoFilaLote e) { return e != EstadoFilaLote::error; }
+
+}  // namespace
+
+struct ProcesoImportacion::Escritura {
+    ResultadoLote lote;
+};
+
+std::string ProcesoImportacion::idImportado(const std::string &empresaId, std::string_view tipo,
+                                            const std::string &clave) {
+    return uuidV5(kEspacioImportacion, empresaId + ":" + std::string(tipo) + ":" + clave);
+}
+
+double ProcesoImportacion::aCentimos(double valor) { return redondear2(valor); }
+
+Json ProcesoImportacion::filaAlbaran(const FilaAlbaran &f, const std::string &empresaId) {
+    Json d =
+        cabeceraDocumento({"albaran", f.numero, f.serie, f.numeroCorrelativo, f.fecha}, empresaId);
+    d["cliente_nombre"] = f.clienteNombre;
+    const double base = f.baseImponible > 0 ? f.baseImponible : f.total;
+    const Json descripcion =
+        f.descuento > 0 ? Json(QStringLiteral("Dto: %1%").arg(qRound64(f.descuento)).toStdString())
+                        : Json();
+    d["lineas"] = Json::array({lineaDocumento(f.nombre, descripcion, base, f.iva)});
+    importes(d, base, f.total);
+    d["estado"] = "emitida";
+    d["estado_cobro"] = "pendiente";
+    d["monto_cobrado"] = 0.0;
+    d["metodo_cobro"] = textoONulo(f.metodoCobro);
+    d["notas"] = textoONulo(f.notas);
+    d["convertido"] = false;
+    d["documentos_destino"] = Json::array();
+    d["tipos_destino"] = Json::array();
+    return d;
+}
+
+Json ProcesoImportacion::filaPresupuesto(const FilaPresupuesto &f, const std::string &empresaId) {
+    Json d = cabeceraDocumento({"presupuesto", f.numero, f.serie, f.numeroCorrelativo, f.fecha},
+                               empresaId);
+    d["fecha_vencimiento"] = fechaONula(f.fechaVencimiento);
+    d["cliente_nombre"] = "";
+    const auto [base, cuota] = baseDeTotal(f.total, f.iva);
+    d["lineas"] = Json::array({lineaDocumento(f.nombre, Json(), base, f.iva)});
+    importes(d, base, f.total);
+    d["estado"] = "emitida";
+    d["estado_cobro"] = "pendiente";
+    d["monto_cobrado"] = 0.0;
+    d["metodo_cobro"] = textoONulo(f.metodoCobro);
+    d["notas"] = textoONulo(f.notas);
+    d["convertido"] = f.convertido;
+    d["documentos_destino"] = Json::array();
+    d["tipos_destino"] = f.tiposDestino;
+    return d;
+}
+
+Json ProcesoImportacion::filaFactura(const FilaFactura &f, const std::string &empresaId) {
+    Json d =
+        cabeceraDocumento({"factura", f.numero, f.serie, f.numeroCorrelativo, f.fecha}, empresaId);
+    d["fecha_vencimiento"] = fechaONula(f.fechaVencimiento);
+    d["cliente_id"] = textoONulo(f.clienteId);
+    d["cliente_nombre"] = f.clienteNombre;
+    d["cliente_nif"] = f.clienteNif.empty() ? Json() : Json(f.clienteNif);
+    const auto [base, cuota] = baseDeTotal(f.total, f.iva);
+    d["lineas"] = Json::array({lineaDocumento(f.nombre, Json(), base, f.iva)});
+    importes(d, base, f.total);
+    d["estado"] = "emitida";
+    d["estado_cobro"] = f.fechaCobro ? "cobrado" : "pendiente";
+    d["monto_cobrado"] = f.fechaCobro ? f.total : 0.0;
+    d["fecha_cobro"] = fechaONula(f.fechaCobro);
+    d["metodo_cobro"] = textoONulo(f.metodoCobro);
+    d["notas"] = textoONulo(f.notas);
+    d["convertido"] = false;
+    d["documentos_destino"] = Json::array();
+    d["tipos_destino"] = Json::array();
+    return d;
+}
+
+Json ProcesoImportacion::filaTicket(const FilaTicketTPV &f, const std::string &empresaId) {
+    Json t = Json::object();
+    t["id"] = idImportado(empresaId, "ticket", f.numero);
+    t["empresa_id"] = empresaId;
+    t["numero"] = f.numero;
+    t["serie"] = f.serie;
+    t["numero_correlativo"] = f.numeroCorrelativo;
+    t["fecha_hora"] = fechaIsoUtc(f.fechaHora);
+    Json l = Json::object();
+    l["productoId"] = "importado";
+    l["nombre"] = f.nombre;
+    l["precio"] = f.total;
+    l["cantidad"] = 1.0;
+    l["iva"] = f.iva;
+    l["observacion"] = nullptr;
+    l["opciones"] = Json::array();
+    t["lineas"] = Json::array({l});
+    t["metodo_pago"] = f.metodoPago;
+    t["total"] = f.total;
+    t["efectivo_entregado"] = f.total;
+    t["cambio"] = 0.0;
+    t["estado"] = "cobrado";
+    t["cliente_id"] = "contado";
+    t["operador_nombre"] = textoONulo(f.operadorNombre);
+    return t;
+}
+
+Json ProcesoImportacion::filaCierre(const FilaCierre &f, const std::string &empresaId) {
+    Json c = Json::object();
+    const std::string cerrada = fechaIsoUtc(f.cerradaEn);
+    c["id"] = idImportado(empresaId, "cierre", cerrada);
+    c["empresa_id"] = empresaId;
+    c["abierta_en"] = fechaONula(f.abiertaEn);
+    c["cerrada_en"] = cerrada;
+    c["efectivo_inicial"] = 0.0;
+    c["total_ventas"] = f.totalVentas;
+    c["num_tickets"] = f.numTickets;
+    c["operador_nombre"] = textoONulo(f.operadorNombre);
+    c["cierre_nombre"] = textoONulo(f.cierreNombre);
+    c["tipo_cierre"] = "turno";
+    Json metodos = Json::object();
+    if (f.efectivo > 0) metodos["efectivo"] = f.efectivo;
+    if (f.tarjeta > 0) metodos["tarjeta"] = f.tarjeta;
+    if (f.transferencia > 0) metodos["transferencia"] = f.transferencia;
+    c["totales_por_metodo"] = metodos;
+    c["tickets_por_metodo"] = Json::object();
+    return c;
+}
+
+QCoro::Task<ProcesoImportacion::Escritura>
+ProcesoImportacion::escribirHistorial(std::string tabla, std::vector<Json> filas,
+                                      ReintentoFila reintento, Avance avance) {
+    ImportacionRepository repo = repos_.importacion(empresaId_);
+    Escritura e;
+    e.lote = co_await repo.insertarHistorial(std::move(tabla), std::move(filas),
+                                             std::move(reintento), std::move(avance));
+    co_return e;
+}
+
+QCoro::Task<QStringList>
+ProcesoImportacion::actualizarContadores(std::string tipo,
+                                         std::vector<std::pair<std::string, qint64>> numeros) {
+    std::vector<std::pair<std::string, qint64>> mayores;  // in order of first appearance
+    for (const auto &[serie, n] : numeros) {
+        auto it = std::find_if(mayores.begin(), mayores.end(),
+                               [&](const auto &p) { return p.first == serie; });
+        if (it == mayores.end())
+            mayores.emplace_back(serie, n);
+        else
+            it->second = std::max(it->second, n);
+    }
+    QStringList textos;
+    ImportacionRepository repo = repos_.importacion(empresaId_);
+    for (const auto &[serie, n] : mayores) {
+        if (n <= 0) continue;
+        try {
+            const auto subida = co_await repo.subirContador(tipo, serie, n);
+            if (subida.anterior < n)
+                textos << QString::fromStdString(serie) + QStringLiteral(" → nº ") +
+                              QString::number(n);
+        } catch (const std::exception &) {
+            // A counter that cannot be raised now is left out of the text; the next
+            // import or the synchronisation raises it.
+        }
+    }
+    co_return textos;
+}
+
+QCoro::Task<std::optional<QDateTime>> ProcesoImportacion::inicioVerifactu() {
+    const EstadoVerifactu estado = co_await repos_.activacionVerifactu(empresaId_).leerEstado();
+    if (!estado.activo) co_return std::nullopt;
+    // Active without a known date: every invoice from now on is the chain's.
+    co_return estado.fechaActivacion ? *estado.fechaActivacion : QDateTime::currentDateTimeUtc();
+}
+
+QCoro::Task<QString> ProcesoImportacion::importarClientes(std::vector<Cliente> clientes,
+                                                          Avance avance) {
+    for (Cliente &c : clientes)
+        if (!idClienteImportado(empresaId_, QString::fromStdString(c.nif.value_or(""))))
+            c.id = idImportado(empresaId_, "cliente",
+                               minusculas(c.nombre) + ":" + c.email.value_or("") + ":" +
+                                   c.telefono.value_or(""));
+    ClienteRepository repo = repos_.clientes(empresaId_);
+    const ResultadoLote r = co_await repo.importar(std::move(clientes), std::move(avance));
+    co_return lineaPrincipal(r.nuevas, r.errores, QStringLiteral("clientes importados"),
+                             QStringLiteral("importados")) +
+        lineasFinales({}, 0, std::nullopt, r.existentes);
+}
+
+QCoro::Task<QString> ProcesoImportacion::importarArticulos(std::vector<FilaArticulo> filas,
+                                                           Avance avance) {
+    FamiliaRepository familias = repos_.familias(empresaId_);
+    std::map<std::string, std::string> porNombre;  // lower-cased name -> id
+    for (const Familia &f : co_await familias.todas()) porNombre[minusculas(f.nombre)] = f.id;
+    std::int64_t n = std::int64_t(porNombre.size());
+    int creadas = 0;
+    for (const FilaArticulo &f : filas) {
+        const std::string clave = minusculas(f.familia);
+        if (porNombre.count(clave)) continue;
+        Familia nueva;
+        nueva.id = idImportado(empresaId_, "familia", clave);
+        nueva.nombre = f.familia;
+        nueva.color = kPaletaFamiliasImportadas[size_t(n % 8)];
+        nueva.orden = n;
+        co_await familias.crear(nueva);
+        porNombre[clave] = nueva.id;
+        ++n;
+        ++creadas;
+    }
+    std::vector<Producto> productos;
+    productos.reserve(filas.size());
+    for (const FilaArticulo &f : filas) {
+        Producto p;
+        const bool conCodigo = f.codigoBarras && !f.codigoBarras->empty();
+        p.id = idImportado(empresaId_, "articulo",
+                           conCodigo ? "codigo:" + *f.codigoBarras : "nombre:" + f.nombre);
+        p.nombre = f.nombre;
+        if (f.descripcion && !f.descripcion->empty()) p.descripcion = f.descripcion;
+        p.precio = f.precio;
+        p.iva = f.iva;
+        p.precioEditable = f.precioEditable;
+        p.descripcionEditable = f.descripcionEditable;
+        if (conCodigo) p.codigo = f.codigoBarras;
+        const auto it = porNombre.find(minusculas(f.familia));
+        p.familiaId = it == porNombre.end() ? std::string() : it->second;
+        productos.push_back(std::move(p));
+    }
+    ProductoRepository repo = repos_.productos(empresaId_);
+    const ResultadoLote r = co_await repo.importar(std::move(productos), std::move(avance));
+    QString t = lineaPrincipal(r.nuevas, r.errores, QStringLiteral("artículos importados"),
+                               QStringLiteral("importados"));
+    if (creadas > 0) t += QStringLiteral("\n+ %1 familias creadas").arg(creadas);
+    co_return t + lineasFinales({}, 0, std::nullopt, r.existentes);
+}
+
+QCoro::Task<QString> ProcesoImportacion::importarFacturas(std::vector<FilaFactura> filas,
+                                                          Avance avance) {
+    const std::optional<QDateTime> desde = co_await inicioVerifactu();
+    std::vector<std::string> idsClientes;
+    for (const FilaFactura &f : filas)
+        if (f.clienteId) idsClientes.push_back(*f.clienteId);
+    const std::set<std::string> clientes =
+        co_await repos_.importacion(empresaId_).clientesExistentes(std::move(idsClientes));
+    std::vector<Json> escribir;
+    std::vector<const FilaFactura *> escritas;
+    int rechazadas = 0;
+    std::optional<std::string> primerRechazo;
+    for (const FilaFactura &f : filas) {
+        if (desde && f.fecha >= *desde) {
+            ++rechazadas;
+            if (!primerRechazo)
+                primerRechazo =
+                    QStringLiteral("la factura %1 es del %2, igual o posterior a la activación "
+                                   "de VeriFactu (%3): las facturas desde esa fecha se emiten "
+                                   "en Quexal y no se importan")
+                        .arg(QString::fromStdString(f.numero), formatearFecha(f.fecha),
+                             formatearFecha(*desde))
+                        .toStdString();
+            continue;
+        }
+        Json fila = filaFactura(f, empresaId_);
+        // Kept without a client link when the company has no client with that id.
+        if (f.clienteId && !clientes.count(*f.clienteId)) fila["cliente_id"] = nullptr;
+        escribir.push_back(std::move(fila));
+        escritas.push_back(&f);
+    }
+    ReintentoFila sinCliente = [](const Json &fila, const BackendError &e) -> std::optional<Json> {
+        if (e.code() != codigos::claveAjena || fila.value("cliente_id", Json()).is_null())
+            return std::nullopt;
+        Json otra = fila;
+        otra["cliente_id"] = nullptr;
+        return otra;
+    };
+    const Escritura e =
+        co_await escribirHistorial("documentos", std::move(escribir), sinCliente, avance);
+    double suma = 0;
+    std::vector<std::pair<std::string, qint64>> numeros;
+    for (size_t i = 0; i < escritas.size(); ++i) {
+        if (e.lote.estados[i] == EstadoFilaLote::nueva) suma += escritas[i]->total;
+        if (guardada(e.lote.estados[i]))
+            numeros.emplace_back(escritas[i]->serie, escritas[i]->numeroCorrelativo);
+    }
+    const QStringList contadores = co_await actualizarContadores("factura", std::move(numeros));
+    const int errores = e.lote.errores + rechazadas;
+    const QString s = textoImporteImportacion(suma);
+    QString t = errores == 0
+                    ? QStringLiteral("✓ %1 facturas importadas · %2").arg(e.lote.nuevas).arg(s)
+                    : QStringLiteral("⚠ %1 importadas, %2 errores · %3")
+                          .arg(e.lote.nuevas)
+                          .arg(errores)
+                          .arg(s);
+    co_return t + lineasFinales(contadores, errores,
+                                primerRechazo ? primerRechazo : e.lote.primerError,
+                                e.lote.existentes);
+}
+
+QCoro::Task<QString> ProcesoImportacion::importar(ResultadoParseado r, Avance avance) {
+    switch (r.tipo) {
+    case TipoImportacion::clientes:
+        co_return co_await importarClientes(std::move(r.clientes), std::move(avance));
+    case TipoImportacion::articulos:
+        co_return co_await importarArticulos(std::move(r.articulos), std::move(avance));
+    case TipoImportacion::facturas:
+        co_return co_await importarFacturas(std::move(r.facturas), std::move(avance));
+    case TipoImportacion::cierres: {
+        std::vector<Json> filas;
+        for (const FilaCierre &f : r.cierres) filas.push_back(filaCierre(f, empresaId_));
+        const Escritura e = co_await escribirHistorial("cierres", std::move(filas), {}, avance);
+        co_return lineaPrincipal(e.lote.nuevas, e.lote.errores,
+                                 QStringLiteral("cierres importados"),
+                                 QStringLiteral("importados")) +
+            lineasFinales({}, e.lote.errores, e.lote.primerError, e.lote.existentes);
+    }
+    default:
+        break;
+    }
+    // Delivery notes, quotes and tickets: one row each, then their counters.
+    std::vector<Json> filas;
+    std::vector<std::pair<std::string, qint64>> numeros;
+    const char *tipo = "albaran";
+    QString nombre;
+    std::string tabla = "documentos";
+    bool conError = false;
+    if (r.tipo == TipoImportacion::albaranes) {
+        for (const FilaAlbaran &f : r.albaranes) {
+            filas.push_back(filaAlbaran(f, empresaId_));
+            numeros.emplace_back(f.serie, f.numeroCorrelativo);
+        }
+        nombre = QStringLiteral("albaranes importados");
+    } else if (r.tipo == TipoImportacion::presupuestos) {
+        for (const FilaPresupuesto &f : r.presupuestos) {
+            filas.push_back(filaPresupuesto(f, empresaId_));
+            numeros.emplace_back(f.serie, f.numeroCorrelativo);
+        }
+        tipo = "presupuesto";
+        nombre = QStringLiteral("presupuestos importados");
+    } else {
+        for (const FilaTicketTPV &f : r.tickets) {
+            filas.push_back(filaTicket(f, empresaId_));
+            numeros.emplace_back(f.serie, f.numeroCorrelativo);
+        }
+        tipo = "ticket";
+        tabla = "tickets";
+        nombre = QStringLiteral("tickets importados");
+        conError = true;
+    }
+    const Escritura e = co_await escribirHistorial(tabla, std::move(filas), {}, avance);
+    std::vector<std::pair<std::string, qint64>> guardados;
+    for (size_t i = 0; i < numeros.size(); ++i)
+        if (guardada(e.lote.estados[i])) guardados.push_back(numeros[i]);
+    const QStringList contadores = co_await actualizarContadores(tipo, std::move(guardados));
+    co_return lineaPrincipal(e.lote.nuevas, e.lote.errores, nombre, QStringLiteral("importados")) +
+        lineasFinales(contadores, conError ? e.lote.errores : 0, e.lote.primerError,
+                      e.lote.existentes);
+}
+
+QCoro::Task<QString> ProcesoImportacion::sincronizarContadores() {
+    struct TipoSincronizado {
+        const char *tipo;
+        const char *serie;
+    };
+    static constexpr std::array<TipoSincronizado, 5> kTipos = {{{"factura", "F"},
+                                                                {"albaran", "A"},
+                                                                {"presupuesto", "P"},
+                                                                {"proforma", "FP"},
+                                                                {"ticket", "T"}}};
+    ImportacionRepository repo = repos_.importacion(empresaId_);
+    QStringList mensajes;
+    try {
+        for (const TipoSincronizado &t : kTipos) {
+            const auto mayores = co_await repo.mayoresPorSerie(t.tipo, t.serie);
+            for (const auto &[serie, n] : mayores) {
+                if (n < 1) continue;
+                const auto subida = co_await repo.subirContador(t.tipo, serie, n);
+                mensajes << QString::fromStdString(serie) + QStringLiteral("→") +
+                                QString::number(subida.ultimo);
+            }
+        }
+    } catch (const std::exception &e) {
+        co_return QStringLiteral("⚠ Error: ") + QString::fromUtf8(e.what());
+    }
+    if (mensajes.isEmpty()) co_return QStringLiteral("⚠ No se encontraron documentos importados");
+    co_return QStringLiteral("✓ Contadores sincronizados: ") + mensajes.join(QStringLiteral(" · "));
+}
+
+}  // namespace qx

@@ -1,0 +1,83 @@
+#pragma once
+// Writing a read template's rows as the company's history, and bringing the numbering
+// counters up to it.
+//
+// Every imported record takes an id made from the company, its kind and what names it
+// in the file (a document's or ticket's number, a client's tax number, a product's code
+// or name, a closing's time), so importing the same file again writes nothing twice:
+// rows already stored are left alone and counted apart. Rows go in batches, each one
+// backend request; a batch the backend refuses is written row by row, and only the rows
+// at fault are lost and counted. Imported documents keep the numbers of the file, take
+// none from the counters, carry no tax record, move no stock and write no operation
+// log; afterwards each counter that numbers their type and serie is raised to at least
+// the highest number imported, in one backend step per counter.
+//
+// Invoices dated on or after the company's VeriFactu activation are refused: from then
+// on invoices are issued here, inside the chain.
+
+#include "shared/importacion/lectores_importacion.h"
+#include "shared/repositories/repositorios.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qx {
+
+class ProcesoImportacion {
+public:
+    // Rows written so far out of all of them.
+    using Avance = std::function<void(int hechas, int total)>;
+
+    ProcesoImportacion(const Repositorios &repos, std::string empresaId)
+        : repos_(repos), empresaId_(std::move(empresaId)) {}
+
+    // Writes the rows of `filas`' kind; answers the result text (it begins with "✓" when
+    // every row went in). A failure outside the rows (reading the families, creating
+    // one) throws.
+    QCoro::Task<QString> importar(ResultadoParseado filas, Avance avance = {});
+
+    // Raises the counters to the highest numbers already stored per document type and
+    // serie, and for tickets; answers the message for the welcome step.
+    QCoro::Task<QString> sincronizarContadores();
+
+    // The id of an imported record: version-5 UUID of company, kind and `clave`.
+    static std::string idImportado(const std::string &empresaId, std::string_view tipo,
+                                   const std::string &clave);
+    // Rounded to cents by writing it with two decimals and reading it back.
+    static double aCentimos(double valor);
+
+    // The rows as written.
+    static Json filaAlbaran(const FilaAlbaran &f, const std::string &empresaId);
+    static Json filaPresupuesto(const FilaPresupuesto &f, const std::string &empresaId);
+    static Json filaFactura(const FilaFactura &f, const std::string &empresaId);
+    static Json filaTicket(const FilaTicketTPV &f, const std::string &empresaId);
+    static Json filaCierre(const FilaCierre &f, const std::string &empresaId);
+
+private:
+    struct Escritura;
+    QCoro::Task<QString> importarClientes(std::vector<Cliente> clientes, Avance avance);
+    QCoro::Task<QString> importarArticulos(std::vector<FilaArticulo> filas, Avance avance);
+    QCoro::Task<QString> importarFacturas(std::vector<FilaFactura> filas, Avance avance);
+    QCoro::Task<Escritura> escribirHistorial(std::string tabla, std::vector<Json> filas,
+                                             ReintentoFila reintento, Avance avance);
+    // Raises the counters of `tipo` for the highest number of each serie among the rows
+    // now stored, in the order the series first appear; the texts of those raised.
+    QCoro::Task<QStringList>
+    actualizarContadores(std::string tipo, std::vector<std::pair<std::string, qint64>> numeros);
+    // The moment from which invoices belong to the VeriFactu chain, if it is active.
+    QCoro::Task<std::optional<QDateTime>> inicioVerifactu();
+
+    const Repositorios &repos_;
+    std::string empresaId_;
+};
+
+}  // namespace qx

@@ -1,0 +1,104 @@
+#include "shared/repositories/escritura_por_lotes.h"
+
+#include <algorithm>
+#include <set>
+
+namespace qx {
+
+namespace {
+
+QCoro::Task<bool> escribirFila(Backend &backend, const std::string &tabla, Json fila) {
+    UpsertOptions o;
+    o.ignoreDuplicates = true;
+    o.returning = Returning::Representation;
+    const Json escritas = co_await backend.upsert(tabla, std::move(fila), std::move(o));
+    co_return !escritas.empty();
+}
+
+void anotarFallo(ResultadoLote &r, size_t i, const std::exception &e) {
+    r.estados[i] = EstadoFilaLote::error;
+    ++r.errores;
+    if (!r.primerError) r.primerError = e.what();
+}
+
+// One row alone, with its one retry.
+QCoro::Task<void> escribirSola(Backend &backend, const std::string &tabla, const Json &fila,
+                               const ReintentoFila &reintento, ResultadoLote &r, size_t i) {
+    std::optional<Json> otra;
+    try {
+        const bool nueva = co_await escribirFila(backend, tabla, fila);
+        r.estados[i] = nueva ? EstadoFilaLote::nueva : EstadoFilaLote::existente;
+        ++(nueva ? r.nuevas : r.existentes);
+        co_return;
+    } catch (const BackendError &e) {
+        if (reintento) otra = reintento(fila, e);
+        if (!otra) {
+            anotarFallo(r, i, e);
+            co_return;
+        }
+    } catch (const std::exception &e) {
+        anotarFallo(r, i, e);
+        co_return;
+    }
+    try {
+        const bool nueva = co_await escribirFila(backend, tabla, std::move(*otra));
+        r.estados[i] = nueva ? EstadoFilaLote::nueva : EstadoFilaLote::existente;
+        ++(nueva ? r.nuevas : r.existentes);
+    } catch (const std::exception &e) {
+        anotarFallo(r, i, e);
+    }
+}
+
+}  // namespace
+
+QCoro::Task<ResultadoLote> insertarSinDuplicar(Backend &backend, std::string tabla,
+                                               std::string empresaId, std::vector<Json> filas,
+                                               ReintentoFila reintento, AvanceLote avance) {
+    ResultadoLote r;
+    r.estados.assign(filas.size(), EstadoFilaLote::error);
+    const size_t total = filas.size();
+    std::set<std::string> vistos;  // ids already in this import
+    for (size_t inicio = 0; inicio < total; inicio += kFilasPorLote) {
+        const size_t fin = std::min(total, inicio + size_t(kFilasPorLote));
+        Json lote = Json::array();
+        std::vector<size_t> posiciones;
+        for (size_t i = inicio; i < fin; ++i) {
+            // Also a row repeated inside the file is written once.
+            if (!vistos.insert(filas[i].at("id").get<std::string>()).second) {
+                r.estados[i] = EstadoFilaLote::existente;
+                ++r.existentes;
+                continue;
+            }
+            lote.push_back(filas[i]);
+            posiciones.push_back(i);
+        }
+        bool loteEscrito = lote.empty();
+        std::set<std::string> nuevas;  // the rows the backend wrote: the others were stored
+        if (!loteEscrito) {
+            try {
+                UpsertOptions o;
+                o.ignoreDuplicates = true;
+                o.returning = Returning::Representation;
+                const Json escritas = co_await backend.upsert(tabla, std::move(lote), std::move(o));
+                for (const Json &f : escritas) nuevas.insert(f.at("id").get<std::string>());
+                loteEscrito = true;
+            } catch (const std::exception &) {
+                // Row by row below, to find the rows at fault.
+            }
+        }
+        if (loteEscrito) {
+            for (size_t i : posiciones) {
+                const bool nueva = nuevas.count(filas[i].at("id").get<std::string>()) > 0;
+                r.estados[i] = nueva ? EstadoFilaLote::nueva : EstadoFilaLote::existente;
+                ++(nueva ? r.nuevas : r.existentes);
+            }
+        } else {
+            for (size_t i : posiciones)
+                co_await escribirSola(backend, tabla, filas[i], reintento, r, i);
+        }
+        if (avance) avance(int(fin), int(total));
+    }
+    co_return r;
+}
+
+}  // namespace qx
