@@ -111,6 +111,7 @@ private:
     QLabel *textoHistorial_ = nullptr;
     QGridLayout *rejillaFotos_ = nullptr;
     QPushButton *guardarCambios_ = nullptr;
+    QWidget *giroGuardar_ = nullptr;  // the spinner while a save runs
 };
 
 }  // namespace qx
