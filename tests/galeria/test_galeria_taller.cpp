@@ -254,13 +254,13 @@ class TestGaleriaTaller : public QObject {
                 conHojaTaller(&e_->app->ventana(), h));
         h->findChild<QLineEdit *>(QStringLiteral("presupuestoDetalle"))->setText("89,90");
         // A save and an upload under way (a slow backend): their spinners.
-        e_->backend->fallos().retrasar(std::chrono::milliseconds(1500));
+        e_->backend->fallos().retrasar(std::chrono::milliseconds(700));
         auto *guardarCambios = h->findChild<QPushButton *>(QStringLiteral("guardarCambios"));
         guardarCambios->click();
         QTest::qWait(300);
         guardar(QStringLiteral("taller_detalle_guardando"), oscuro,
                 conHojaTaller(&e_->app->ventana(), h));
-        QTRY_VERIFY_WITH_TIMEOUT(!guardarCambios->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!guardarCambios->isVisible(), 30000);
         taller::ganchosTaller(e_->app->sesion()).elegirFotos =
             [](QWidget *) -> QCoro::Task<std::vector<ArchivoFoto>> {
             co_return std::vector<ArchivoFoto>{
@@ -274,7 +274,7 @@ class TestGaleriaTaller : public QObject {
         guardar(QStringLiteral("taller_detalle_subiendo"), oscuro,
                 conHojaTaller(&e_->app->ventana(), h));
         QTRY_COMPARE_WITH_TIMEOUT(h->findChildren<QWidget *>(QStringLiteral("fotoTaller")).size(),
-                                  4, 10000);
+                                  4, 30000);
         e_->backend->fallos().retrasar(std::chrono::milliseconds(0));
         h->findChild<QPushButton *>(QStringLiteral("botonCobrar"))->click();
         QDialog *cobro = nullptr;

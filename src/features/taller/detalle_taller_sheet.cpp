@@ -93,7 +93,7 @@ QPixmap puntoDetalle(const QColor &c) {
 DetalleTallerSheet::DetalleTallerSheet(QWidget *padre, ContextoApp &app, Reparacion r)
     : DialogoRedondeado(padre, 20, true), app_(app), r_(std::move(r)) {
     colorTipo_ = taller::kColorReparaciones;
-    estado_ = estadoOriginal_ = int(r_->estado);
+    estado_ = int(r_->estado);
     fotos_ = r_->fotos;
     proceso_ = std::make_shared<ProcesoDetalleTaller>(
         app_.repositorios.taller(app_.sesion.empresaId.value()), true, r_->id,
@@ -104,7 +104,7 @@ DetalleTallerSheet::DetalleTallerSheet(QWidget *padre, ContextoApp &app, Reparac
 DetalleTallerSheet::DetalleTallerSheet(QWidget *padre, ContextoApp &app, PedidoCita p)
     : DialogoRedondeado(padre, 20, true), app_(app), p_(std::move(p)) {
     colorTipo_ = taller::kColorPedidos;
-    estado_ = estadoOriginal_ = int(p_->estado);
+    estado_ = int(p_->estado);
     fotos_ = p_->fotos;
     proceso_ = std::make_shared<ProcesoDetalleTaller>(
         app_.repositorios.taller(app_.sesion.empresaId.value()), false, p_->id,
@@ -565,11 +565,12 @@ EdicionTaller DetalleTallerSheet::edicion() const {
 }
 
 bool DetalleTallerSheet::hayCambios() const {
-    if (estado_ != estadoOriginal_) return true;
+    // Against what was last saved (the state saved by this sheet included).
+    const EdicionTaller e = edicion();
+    if (e.estado != proceso_->guardado().estado) return true;
     QString error;
     const std::optional<double> p = presupuestoActual(&error);
     if (!error.isEmpty() || p != proceso_->guardado().presupuesto) return true;
-    const EdicionTaller e = edicion();
     if (r_) return !e.observacion.empty();
     const ValoresTaller &g = proceso_->guardado();
     const auto recortado = [](const std::string &t) {

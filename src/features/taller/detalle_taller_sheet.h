@@ -97,7 +97,6 @@ private:
     std::optional<PedidoCita> p_;
     std::shared_ptr<ProcesoDetalleTaller> proceso_;
     int estado_ = 0;
-    int estadoOriginal_ = 0;
     bool guardando_ = false;
     bool subiendo_ = false;
     std::vector<std::string> fotos_;

@@ -125,6 +125,8 @@ private Q_SLOTS:
         QVERIFY(QString::fromStdString(*r.notas).endsWith(QStringLiteral(" ---\nPantalla pedida")));
         QTRY_COMPARE(textoAvisoDetalle(), QString("Cambios guardados"));
         QVERIFY(hoja->isVisible());
+        // All saved, the state with the rest: nothing left to save.
+        QVERIFY(!boton->isVisible());
         QVERIFY(hoja->findChild<QPlainTextEdit *>(QStringLiteral("nuevaObservacion"))
                     ->toPlainText()
                     .isEmpty());
