@@ -13,6 +13,7 @@ void EntornoImpresion::completarConSistema(const Backend &backend) {
         LogosAlmacen::Limites limites;
         limites.bytes = TallerRepository::maxBytesFoto;  // the largest photo any screen uploads
         limites.tiempo = std::chrono::milliseconds(15000);
+        limites.bytesGuardados = 256 * 1024 * 1024;  // a few dozen phone photos, decoded
         fotos = std::shared_ptr<FuenteLogos>(LogosAlmacen::paraBackend(backend, limites));
     }
 }
