@@ -27,6 +27,10 @@ struct EntornoImpresion {
     std::shared_ptr<DialogoImpresion> dialogo;  // null where nobody can answer one
     std::shared_ptr<Compartir> compartir;
     std::shared_ptr<FuenteLogos> logos;  // null: no logos
+    // The photos of the backend's storage that screens show (products, workshop
+    // records): the storage's own addresses only, up to the photos' upload cap. Null:
+    // no photo loads (each shows as broken).
+    std::shared_ptr<FuenteLogos> fotos;
     // The save-file dialog of the exports: the path chosen for `nombre`, none when
     // cancelled. Empty where nobody can answer one.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *padre, QString titulo,
@@ -34,7 +38,8 @@ struct EntornoImpresion {
         guardarComo;
 
     // Gives every facility still empty, except the print dialog, the system's own: CUPS
-    // printers, sharing into the documents folder, the logos of `backend`'s storage.
+    // printers, sharing into the documents folder, the logos and the photos of
+    // `backend`'s storage.
     void completarConSistema(const Backend &backend);
 
     // A receipt printer's environment: these facilities with the logos, and the

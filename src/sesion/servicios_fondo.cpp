@@ -3,6 +3,7 @@
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
 #include "shared/procesos/comanda_listener.h"
+#include "shared/procesos/proceso_factura_taller.h"
 #include "shared/procesos/taller_listener.h"
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/ticket_repository.h"
@@ -40,14 +41,21 @@ QCoro::Task<void> pasadaVerifactu(Backend *backend, std::string empresaId,
     co_await servicio.procesarPendientes();
 }
 // The recovery pass of work a crash left half-way: rectifications that claimed their
-// ticket and did not finish.
+// ticket and did not finish, and workshop records linked to an invoice never created.
 QCoro::Task<void> pasadaRecuperacion(Backend *backend, std::string empresaId) {
     try {
-        HistorialTicketsRepository historial(*backend, std::move(empresaId));
+        HistorialTicketsRepository historial(*backend, empresaId);
         co_await historial.completarRectificaciones();
     } catch (const std::exception &e) {
         qCWarning(lcVerifactu).noquote()
             << "No se pudieron revisar las rectificaciones:" << QString::fromUtf8(e.what());
+    }
+    try {
+        co_await ProcesoFacturaTaller::recuperarPendientes(
+            TallerRepository(*backend, empresaId), DocumentoRepository(*backend, empresaId));
+    } catch (const std::exception &e) {
+        qCWarning(lcTaller).noquote()
+            << "No se pudieron revisar las facturas del taller:" << QString::fromUtf8(e.what());
     }
 }
 // The kitchen listener behind the services' interface.

@@ -55,8 +55,8 @@ struct FabricasServicios {
     // TallerListener(settings, company id).
     std::function<std::unique_ptr<ListenerImpresion>(const TenantConfig &, const std::string &)>
         taller;
-    // The recovery pass of the company's work a crash left half-way (rectifications),
-    // run when a company is signed in; never raises.
+    // The recovery pass of the company's work a crash left half-way (rectifications,
+    // workshop invoice links), run when a company is signed in; never raises.
     std::function<QCoro::Task<void>(std::string empresaId)> recuperar;
     // The company's VeriFactu setup is there and active (never raises: false on failure).
     std::function<QCoro::Task<bool>(std::string empresaId)> verifactuActivo;

@@ -1,18 +1,24 @@
 // The program's one printing environment: what the composition leaves empty is the
-// system's own and the screens reach the same object; the counter's gift ticket, wired by
-// the composition, prints through whatever the environment holds.
+// system's own (the photo store reads the backend's own storage only, photos as large as
+// the workshop uploads) and the screens reach the same object; the counter's gift
+// ticket, wired by the composition, prints through whatever the environment holds.
 
 #include "app/quexal_app.h"
+#include "core/backend/supabase/supabase_backend.h"
 #include "features/tpv/tpv_screen.h"
 #include "shared/printing/apoyo_impresion.h"
+#include "shared/repositories/taller_repository.h"
 #include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
+#include <QBuffer>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace qx;
 namespace imp = qxtest::impresion;
+using qxtest::esperar;
 
 class TestEntornoImpresion : public QObject {
     Q_OBJECT
@@ -46,6 +52,7 @@ private Q_SLOTS:
         QVERIFY(e.dialogo);
         QVERIFY(e.compartir);
         QVERIFY(e.logos);
+        QVERIFY(e.fotos);
         QCOMPARE(&app_->contexto().impresion, &e);
     }
 
@@ -78,6 +85,62 @@ private Q_SLOTS:
         QCOMPARE(impresoras_->trabajos.size(), size_t(impresora.isEmpty() ? 0 : 1));
         if (!impresora.isEmpty()) QCOMPARE(impresoras_->trabajos.at(0).impresora, impresora);
         QCOMPARE(dialogo->abiertos.size(), tipo == "normal" ? 1 : 0);
+    }
+
+    // A phone photo above 2 MB uploaded to the workshop bucket loads as a photo, and
+    // not as a logo; an address outside the storage loads as neither.
+    void fotosDelAlmacenLocal() {
+        SqliteBackend backend(qxtest::opcionesEnMemoria());
+        EntornoImpresion e;
+        e.completarConSistema(backend);
+        QVERIFY(e.fotos && e.logos);
+        QImage ruido(1000, 1000, QImage::Format_RGB32);
+        for (int y = 0; y < ruido.height(); ++y)
+            for (int x = 0; x < ruido.width(); ++x)
+                ruido.setPixel(x, y, QRandomGenerator::global()->generate());
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        QVERIFY(ruido.save(&buf, "PNG"));
+        QVERIFY(png.size() > 2 * 1024 * 1024);
+        const std::string ruta = esperar(backend.upload(
+            TallerRepository::bucketFotos, "e1/r1/foto_0_1.png", png, "image/png", false, 3600));
+        const QString direccion =
+            QString::fromStdString(backend.publicUrl(TallerRepository::bucketFotos, ruta));
+        QCOMPARE(esperar(e.fotos->obtener(direccion)).size(), QSize(1000, 1000));
+        QVERIFY(esperar(e.logos->obtener(direccion)).isNull());
+        QVERIFY(esperar(e.fotos->obtener(QStringLiteral("file:///etc/hostname"))).isNull());
+    }
+
+    // The hosted backend: the public addresses it gives the workshop's photos are the
+    // store's; another server's, or plain http, are not.
+    void fotosDelServidor_data() {
+        QTest::addColumn<QString>("direccion");
+        QTest::addColumn<bool>("admitida");
+        QTest::newRow("otro servidor")
+            << "https://otro.example/storage/v1/object/public/reparaciones/e/r/f.jpg" << false;
+        QTest::newRow("http")
+            << "http://abc.supabase.co/storage/v1/object/public/reparaciones/e/r/f.jpg" << false;
+        QTest::newRow("fuera del almacen")
+            << "https://abc.supabase.co/rest/v1/reparaciones" << false;
+    }
+    void fotosDelServidor() {
+        QFETCH(QString, direccion);
+        QFETCH(bool, admitida);
+        SupabaseConfig cfg;
+        cfg.url = QUrl(QStringLiteral("https://abc.supabase.co"));
+        cfg.anonKey = "clave-publica";
+        cfg.restaurarSesion = false;
+        SupabaseBackend backend(cfg);
+        EntornoImpresion e;
+        e.completarConSistema(backend);
+        auto *fotos = dynamic_cast<LogosAlmacen *>(e.fotos.get());
+        QVERIFY(fotos);
+        const QString propia = QString::fromStdString(
+            backend.publicUrl(TallerRepository::bucketFotos, "e1/r1/foto_0_1.jpg"));
+        QVERIFY(propia.startsWith(QStringLiteral("https://abc.supabase.co/")));
+        QVERIFY(fotos->admite(QUrl(propia, QUrl::StrictMode)));
+        QCOMPARE(fotos->admite(QUrl(direccion, QUrl::StrictMode)), admitida);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "shared/widgets/qx_theme.h"
 
 #include <QAbstractItemView>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -34,6 +35,31 @@ QImage conHojaTaller(QWidget *ventana, QWidget *hoja) {
     const QImage i = hoja->grab().toImage();
     p.drawImage((img.width() - i.width()) / 2, (img.height() - i.height()) / 2, i);
     return img;
+}
+
+// A photo of a device on the bench: a gradient table and a dark phone on it.
+QByteArray fotoGaleriaTaller(const QColor &mesa) {
+    QImage img(640, 480, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 640, 480);
+    g.setColorAt(0, mesa.lighter(140));
+    g.setColorAt(1, mesa.darker(130));
+    p.fillRect(img.rect(), g);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(30, 30, 36));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(230, 70, 180, 340), 26, 26);
+    p.setBrush(QColor(70, 110, 160));
+    p.drawRoundedRect(QRectF(242, 90, 156, 290), 10, 10);
+    p.setPen(QPen(Qt::white, 3));
+    p.drawLine(250, 120, 390, 330);
+    p.drawLine(300, 100, 260, 250);
+    p.end();
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG");
+    return b;
 }
 
 Json filaGaleriaReparacion(const std::string &empresa, const char *cliente, const char *tipo,
@@ -92,6 +118,20 @@ class TestGaleriaTaller : public QObject {
                 f["presupuesto"] = 89.9;
                 f["numero_serie"] = "356938035643809";
                 f["cliente_telefono"] = "600 12 34 56";
+                // Two photos in the storage and one whose file is gone (broken tile).
+                const std::string id = f["id"].get<std::string>();
+                Json fotos = Json::array();
+                for (const auto &[n, c] :
+                     {std::pair{0, QColor(180, 150, 110)}, std::pair{1, QColor(120, 150, 170)}}) {
+                    const std::string ruta =
+                        em + "/" + id + "/foto_" + std::to_string(n) + "_1741170000000.jpg";
+                    qxtest::esperar(e_->backend->upload("reparaciones", ruta, fotoGaleriaTaller(c),
+                                                        "image/jpeg", false, 3600));
+                    fotos.push_back(e_->backend->publicUrl("reparaciones", ruta));
+                }
+                fotos.push_back(e_->backend->publicUrl(
+                    "reparaciones", em + "/" + id + "/foto_2_1741170000000.jpg"));
+                f["fotos"] = fotos;
             }
             qxtest::esperar(e_->backend->insert("reparaciones", f));
         }
@@ -195,6 +235,9 @@ class TestGaleriaTaller : public QObject {
         DetalleTallerSheet *h =
             abrirDetalleGaleria("panelReparaciones", QStringLiteral("Lucía Gómez"));
         QVERIFY(h);
+        QTRY_COMPARE(h->findChildren<QWidget *>(QStringLiteral("fotoTaller")).size(), 3);
+        for (QWidget *f : h->findChildren<QWidget *>(QStringLiteral("fotoTaller")))
+            QTRY_VERIFY(f->property("estadoFoto").toString() != QStringLiteral("cargando"));
         QTest::qWait(250);
         guardar(QStringLiteral("taller_detalle_reparacion"), oscuro,
                 conHojaTaller(&e_->app->ventana(), h));
@@ -210,6 +253,29 @@ class TestGaleriaTaller : public QObject {
         guardar(QStringLiteral("taller_detalle_reparacion_cambios"), oscuro,
                 conHojaTaller(&e_->app->ventana(), h));
         h->findChild<QLineEdit *>(QStringLiteral("presupuestoDetalle"))->setText("89,90");
+        // A save and an upload under way (a slow backend): their spinners.
+        e_->backend->fallos().retrasar(std::chrono::milliseconds(700));
+        auto *guardarCambios = h->findChild<QPushButton *>(QStringLiteral("guardarCambios"));
+        guardarCambios->click();
+        QTest::qWait(300);
+        guardar(QStringLiteral("taller_detalle_guardando"), oscuro,
+                conHojaTaller(&e_->app->ventana(), h));
+        QTRY_VERIFY_WITH_TIMEOUT(!guardarCambios->isVisible(), 30000);
+        taller::ganchosTaller(e_->app->sesion()).elegirFotos =
+            [](QWidget *) -> QCoro::Task<std::vector<ArchivoFoto>> {
+            co_return std::vector<ArchivoFoto>{
+                {"nueva.jpg", fotoGaleriaTaller(QColor(90, 160, 120))}};
+        };
+        h->findChild<QPushButton *>(QStringLiteral("anadirFoto"))->click();
+        QTRY_VERIFY(h->findChild<QWidget *>(QStringLiteral("subiendoFotos")));
+        h->findChild<QScrollArea *>()->ensureWidgetVisible(
+            h->findChild<QWidget *>(QStringLiteral("subiendoFotos")), 0, 200);
+        QTest::qWait(300);
+        guardar(QStringLiteral("taller_detalle_subiendo"), oscuro,
+                conHojaTaller(&e_->app->ventana(), h));
+        QTRY_COMPARE_WITH_TIMEOUT(h->findChildren<QWidget *>(QStringLiteral("fotoTaller")).size(),
+                                  4, 30000);
+        e_->backend->fallos().retrasar(std::chrono::milliseconds(0));
         h->findChild<QPushButton *>(QStringLiteral("botonCobrar"))->click();
         QDialog *cobro = nullptr;
         QTRY_VERIFY((cobro = dialogoTaller("facturarTallerSheet")));

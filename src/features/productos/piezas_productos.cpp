@@ -4,6 +4,7 @@
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
+#include "shared/widgets/miniatura_foto.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QHBoxLayout>
@@ -145,21 +146,6 @@ void vaciarProductos(QLayout *l) {
     }
 }
 
-namespace {
-
-QCoro::Task<void> cargarMiniatura(ContextoApp *app, QPointer<QLabel> destino, QString url,
-                                  int lado) {
-    if (!app->impresion.logos) co_return;
-    const QImage img = co_await app->impresion.logos->obtener(url);
-    if (!destino || img.isNull()) co_return;
-    const QImage recorte =
-        img.scaled(lado, lado, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    destino->setPixmap(QPixmap::fromImage(
-        recorte.copy((recorte.width() - lado) / 2, (recorte.height() - lado) / 2, lado, lado)));
-}
-
-}  // namespace
-
 QWidget *miniatura(ContextoApp &app, const std::optional<std::string> &url, const QColor &color,
                    int lado, QWidget *padre) {
     auto *l = new QLabel(padre);
@@ -171,7 +157,14 @@ QWidget *miniatura(ContextoApp &app, const std::optional<std::string> &url, cons
         QStringLiteral("background: %1; border-radius: 10px;").arg(tinte.name(QColor::HexArgb)));
     l->setPixmap(icono(Icono::Caja, color, lado / 2).pixmap(lado / 2, lado / 2));
     if (url && !url->empty())
-        cargarMiniatura(&app, QPointer<QLabel>(l), QString::fromStdString(*url), lado);
+        cargarFoto(
+            app.impresion.fotos, QString::fromStdString(*url), l, [l, lado](const QImage &img) {
+                if (img.isNull()) return;  // the product keeps its icon
+                const QImage recorte = img.scaled(lado, lado, Qt::KeepAspectRatioByExpanding,
+                                                  Qt::SmoothTransformation);
+                l->setPixmap(QPixmap::fromImage(recorte.copy(
+                    (recorte.width() - lado) / 2, (recorte.height() - lado) / 2, lado, lado)));
+            });
     return l;
 }
 

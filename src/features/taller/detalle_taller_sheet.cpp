@@ -9,6 +9,8 @@
 #include "features/taller/nueva_reparacion_sheet.h"
 #include "features/taller/piezas_taller.h"
 #include "shared/services/local_config_service.h"
+#include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/miniatura_foto.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -86,47 +88,12 @@ QPixmap puntoDetalle(const QColor &c) {
     return p;
 }
 
-// The photo at `direccion` when it is a file of this device; a null pixmap otherwise.
-QPixmap fotoDetalle(const std::string &direccion) {
-    const QUrl url(QString::fromStdString(direccion));
-    return url.isLocalFile() ? QPixmap(url.toLocalFile()) : QPixmap();
-}
-
-// The photo full-screen, zoomable and pannable; one that cannot be loaded shows the
-// broken-picture mark over black. A click closes either.
-void verFotoDetalle(QWidget *padre, const std::string &direccion) {
-    if (const QPixmap foto = fotoDetalle(direccion); !foto.isNull() && padre) {
-        taller::abrirVisorFoto(padre, foto);
-        return;
-    }
-    auto *d = new QDialog(padre, Qt::FramelessWindowHint | Qt::Dialog);
-    d->setObjectName(QStringLiteral("verFotoTaller"));
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setStyleSheet(QStringLiteral("background: black;"));
-    auto *v = new QVBoxLayout(d);
-    auto *l = new QLabel(d);
-    l->setAlignment(Qt::AlignCenter);
-    const QPixmap p = fotoDetalle(direccion);
-    const QSize tam = padre ? padre->window()->size() : QSize(900, 600);
-    if (!p.isNull())
-        l->setPixmap(p.scaled(tam - QSize(40, 40), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    else
-        l->setPixmap(icono(Icono::Prohibido, Qt::white, 64).pixmap(64, 64));
-    v->addWidget(l);
-    auto *cerrar = new QPushButton(d);
-    cerrar->setFlat(true);
-    cerrar->setGeometry(0, 0, tam.width(), tam.height());
-    QObject::connect(cerrar, &QPushButton::clicked, d, &QDialog::accept);
-    d->resize(tam);
-    d->open();
-}
-
 }  // namespace
 
 DetalleTallerSheet::DetalleTallerSheet(QWidget *padre, ContextoApp &app, Reparacion r)
     : DialogoRedondeado(padre, 20, true), app_(app), r_(std::move(r)) {
     colorTipo_ = taller::kColorReparaciones;
-    estado_ = estadoOriginal_ = int(r_->estado);
+    estado_ = int(r_->estado);
     fotos_ = r_->fotos;
     proceso_ = std::make_shared<ProcesoDetalleTaller>(
         app_.repositorios.taller(app_.sesion.empresaId.value()), true, r_->id,
@@ -137,7 +104,7 @@ DetalleTallerSheet::DetalleTallerSheet(QWidget *padre, ContextoApp &app, Reparac
 DetalleTallerSheet::DetalleTallerSheet(QWidget *padre, ContextoApp &app, PedidoCita p)
     : DialogoRedondeado(padre, 20, true), app_(app), p_(std::move(p)) {
     colorTipo_ = taller::kColorPedidos;
-    estado_ = estadoOriginal_ = int(p_->estado);
+    estado_ = int(p_->estado);
     fotos_ = p_->fotos;
     proceso_ = std::make_shared<ProcesoDetalleTaller>(
         app_.repositorios.taller(app_.sesion.empresaId.value()), false, p_->id,
@@ -442,6 +409,10 @@ QWidget *DetalleTallerSheet::cuerpo() {
     guardarCambios_->setObjectName(QStringLiteral("guardarCambios"));
     guardarCambios_->setIcon(icono(Icono::Guardar, Qt::white, 18));
     guardarCambios_->setMinimumHeight(44);
+    auto *giro = new IndicadorCircular(16, guardarCambios_);
+    giro->setColor(Qt::white);
+    giro->hide();
+    giroGuardar_ = giro;
     connect(guardarCambios_, &QPushButton::clicked, this, [this] { sinEsperar(guardarCambios()); });
     v->addWidget(guardarCambios_);
     v->addStretch();
@@ -522,17 +493,11 @@ void DetalleTallerSheet::pintarFotos() {
     const EsquemaColores &c = QXTheme::actual().colores();
     int i = 0;
     for (const std::string &f : fotos_) {
-        auto *tile = new QPushButton(padre);
+        auto *tile =
+            new MiniaturaFoto(app_.impresion.fotos, QString::fromStdString(f), 88, 8, padre);
         tile->setObjectName(QStringLiteral("fotoTaller"));
-        tile->setFixedSize(88, 88);
-        const QPixmap p = fotoDetalle(f);
-        tile->setIcon(p.isNull() ? icono(Icono::Prohibido, conOpacidad(c.onSurface, 0.4), 28)
-                                 : QIcon(p.scaled(88, 88, Qt::KeepAspectRatioByExpanding,
-                                                  Qt::SmoothTransformation)));
-        tile->setIconSize(p.isNull() ? QSize(28, 28) : QSize(88, 88));
-        tile->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 8px; }")
-                                .arg(conOpacidad(c.onSurface, 0.06).name(QColor::HexArgb)));
-        connect(tile, &QPushButton::clicked, this, [this, f] { verFotoDetalle(this, f); });
+        connect(tile, &MiniaturaFoto::pulsada, this,
+                [this, tile] { taller::abrirVisorFoto(this, tile->foto()); });
         auto *quitar = new QToolButton(tile);
         quitar->setObjectName(QStringLiteral("quitarFoto"));
         quitar->setIcon(icono(Icono::Cerrar, Qt::white, 12));
@@ -546,10 +511,18 @@ void DetalleTallerSheet::pintarFotos() {
     auto *anadir = new QPushButton(padre);
     anadir->setObjectName(QStringLiteral("anadirFoto"));
     anadir->setFixedSize(88, 88);
-    anadir->setIcon(icono(Icono::FotoMas, conOpacidad(c.onSurface, 0.6), 24));
-    anadir->setText(subiendo_ ? QStringLiteral("…") : QStringLiteral("Añadir"));
-    anadir->setEnabled(!subiendo_);
-    anadir->setIconSize(QSize(20, 20));
+    if (subiendo_) {
+        // While uploading: a small spinner, and a tap does nothing.
+        auto *giro = new IndicadorCircular(22, anadir);
+        giro->setObjectName(QStringLiteral("subiendoFotos"));
+        giro->setColor(colorTipo_);
+        giro->move((88 - 22) / 2, (88 - 22) / 2);
+        anadir->setEnabled(false);
+    } else {
+        anadir->setIcon(icono(Icono::FotoMas, conOpacidad(c.onSurface, 0.6), 24));
+        anadir->setText(QStringLiteral("Añadir"));
+        anadir->setIconSize(QSize(20, 20));
+    }
     anadir->setStyleSheet(
         QStringLiteral("QPushButton { border: 1.5px dashed %1; border-radius: 8px;"
                        " background: transparent; color: %2; padding: 0; font-size: 12px; }")
@@ -592,11 +565,12 @@ EdicionTaller DetalleTallerSheet::edicion() const {
 }
 
 bool DetalleTallerSheet::hayCambios() const {
-    if (estado_ != estadoOriginal_) return true;
+    // Against what was last saved (the state saved by this sheet included).
+    const EdicionTaller e = edicion();
+    if (e.estado != proceso_->guardado().estado) return true;
     QString error;
     const std::optional<double> p = presupuestoActual(&error);
     if (!error.isEmpty() || p != proceso_->guardado().presupuesto) return true;
-    const EdicionTaller e = edicion();
     if (r_) return !e.observacion.empty();
     const ValoresTaller &g = proceso_->guardado();
     const auto recortado = [](const std::string &t) {
@@ -615,6 +589,14 @@ void DetalleTallerSheet::actualizarBoton() {
     guardarCambios_->setEnabled(!guardando_);
     guardarCambios_->setText(guardando_ ? QStringLiteral("Guardando…")
                                         : QStringLiteral("Guardar cambios"));
+    // While saving, a small spinner takes the icon's place in front of the text.
+    guardarCambios_->setIcon(guardando_ ? QIcon() : icono(Icono::Guardar, Qt::white, 18));
+    giroGuardar_->setVisible(guardando_);
+    if (guardando_) {
+        const int texto = guardarCambios_->fontMetrics().horizontalAdvance(guardarCambios_->text());
+        giroGuardar_->move((guardarCambios_->width() - texto) / 2 - 26,
+                           (guardarCambios_->height() - giroGuardar_->height()) / 2);
+    }
 }
 
 Json DetalleTallerSheet::filaGuardada() const {

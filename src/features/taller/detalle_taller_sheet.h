@@ -97,7 +97,6 @@ private:
     std::optional<PedidoCita> p_;
     std::shared_ptr<ProcesoDetalleTaller> proceso_;
     int estado_ = 0;
-    int estadoOriginal_ = 0;
     bool guardando_ = false;
     bool subiendo_ = false;
     std::vector<std::string> fotos_;
@@ -111,6 +110,7 @@ private:
     QLabel *textoHistorial_ = nullptr;
     QGridLayout *rejillaFotos_ = nullptr;
     QPushButton *guardarCambios_ = nullptr;
+    QWidget *giroGuardar_ = nullptr;  // the spinner while a save runs
 };
 
 }  // namespace qx

@@ -8,6 +8,7 @@
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
+#include "shared/widgets/miniatura_foto.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -203,66 +204,6 @@ QWidget *bannerExitoSeguimiento(QWidget *padre) {
     return b;
 }
 
-// A 88 × 88 thumbnail: the photo cropped to fill with rounded corners, a grey tile with
-// a broken-image mark when it cannot be loaded; a tap opens it full-screen.
-class MiniaturaSeguimiento : public QWidget {
-public:
-    explicit MiniaturaSeguimiento(QWidget *padre) : QWidget(padre) {
-        setObjectName(QStringLiteral("miniaturaFoto"));
-        setFixedSize(88, 88);
-        setCursor(Qt::PointingHandCursor);
-    }
-    void poner(const QImage &imagen) {
-        cargada_ = true;
-        foto_ = QPixmap::fromImage(imagen);
-        setProperty("estadoFoto",
-                    foto_.isNull() ? QStringLiteral("rota") : QStringLiteral("cargada"));
-        update();
-    }
-    bool rota() const { return cargada_ && foto_.isNull(); }
-    bool conFoto() const { return !foto_.isNull(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath forma;
-        forma.addRoundedRect(QRectF(rect()), 10, 10);
-        p.setClipPath(forma);
-        if (foto_.isNull()) {
-            p.fillRect(rect(), QColor::fromRgba(0xFFF1F5F9));
-            if (cargada_)
-                pintarIcono(p, Icono::Prohibido, QRectF(30, 30, 28, 28),
-                            QColor::fromRgba(0xFF9CA3AF));
-            return;
-        }
-        const QPixmap lleno =
-            foto_.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        p.drawPixmap((width() - lleno.width()) / 2, (height() - lleno.height()) / 2, lleno);
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override {
-        if (e->button() == Qt::LeftButton && !foto_.isNull()) taller::abrirVisorFoto(this, foto_);
-    }
-
-private:
-    bool cargada_ = false;
-    QPixmap foto_;
-};
-
-QCoro::Task<void> cargarMiniaturaSeguimiento(QPointer<QWidget> vista,
-                                             std::shared_ptr<FuenteLogos> fuente,
-                                             QString direccion) {
-    QImage imagen;
-    if (fuente) {
-        try {
-            imagen = co_await fuente->obtener(direccion);
-        } catch (const std::exception &) {
-            imagen = QImage();
-        }
-    }
-    if (auto *m = dynamic_cast<MiniaturaSeguimiento *>(vista.data())) m->poner(imagen);
-}
-
 QCoro::Task<bool> preguntarAceptacionSeguimiento(QWidget *padre) {
     QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("dialogoAceptarPresupuesto"));
@@ -302,10 +243,10 @@ QCoro::Task<bool> preguntarAceptacionSeguimiento(QWidget *padre) {
 }
 
 // Where the photos are read from: the hosted backend hands them as signed addresses of
-// its storage; the embedded one as files of its storage folder.
+// its storage; the embedded one as files of its storage folder (the program's photos).
 std::shared_ptr<FuenteLogos> fuenteFotosSeguimiento(const ContextoApp &app) {
     const QUrl base(app.ajustes.supabaseUrl);
-    if (base.scheme() != QLatin1String("https")) return app.impresion.logos;
+    if (base.scheme() != QLatin1String("https")) return app.impresion.fotos;
     LogosAlmacen::Limites limites;
     limites.bytes = 15 * 1024 * 1024;
     limites.tiempo = std::chrono::milliseconds(15000);
@@ -584,10 +525,11 @@ QWidget *SeguimientoReparacionScreen::tarjetaFotos(const std::vector<std::string
             fila->setSpacing(8);
             cuerpo->addLayout(fila);
         }
-        auto *m = new MiniaturaSeguimiento(t);
+        auto *m = new MiniaturaFoto(fuenteFotos_, QString::fromStdString(fotos[i]), 88, 10, t);
+        // The page keeps its light look whatever the program's theme.
+        m->fijarTonos(QColor::fromRgba(0xFFF1F5F9), QColor::fromRgba(0xFF9CA3AF));
+        connect(m, &MiniaturaFoto::pulsada, m, [m] { taller::abrirVisorFoto(m, m->foto()); });
         fila->addWidget(m);
-        sinEsperar(cargarMiniaturaSeguimiento(QPointer<QWidget>(m), fuenteFotos_,
-                                              QString::fromStdString(fotos[i])));
         if (i + 1 == fotos.size()) fila->addStretch();
     }
     return t;

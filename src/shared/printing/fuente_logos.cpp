@@ -126,7 +126,11 @@ QCoro::Task<QImage> LogosAlmacen::obtener(QString direccion) {
     const QString clave = direccion.trimmed();
     // A copy: co_return of an lvalue that is not a local moves from it (QCoro), which
     // would leave a null image in the cache.
-    if (auto it = cache_.find(clave); it != cache_.end()) co_return QImage(it->second);
+    if (auto it = cache_.find(clave); it != cache_.end()) {
+        usoCache_.remove(clave);
+        usoCache_.push_back(clave);
+        co_return QImage(it->second);
+    }
     if (auto it = fallos_.find(clave); it != fallos_.end()) {
         if (std::chrono::steady_clock::now() - it->second < limites_.reintentoTrasFallo)
             co_return QImage();
@@ -145,8 +149,27 @@ QCoro::Task<QImage> LogosAlmacen::obtener(QString direccion) {
     if (img.isNull())
         fallos_[clave] = std::chrono::steady_clock::now();
     else
-        cache_[clave] = img;
+        guardar(clave, img);
     co_return img;
+}
+
+void LogosAlmacen::guardar(const QString &clave, const QImage &img) {
+    if (auto it = cache_.find(clave); it != cache_.end()) {
+        bytesCache_ -= it->second.sizeInBytes();
+        usoCache_.remove(clave);
+    }
+    cache_[clave] = img;
+    usoCache_.push_back(clave);
+    bytesCache_ += img.sizeInBytes();
+    while (limites_.bytesGuardados > 0 && bytesCache_ > limites_.bytesGuardados &&
+           usoCache_.size() > 1) {
+        const QString viejo = usoCache_.front();
+        usoCache_.pop_front();
+        if (auto it = cache_.find(viejo); it != cache_.end()) {
+            bytesCache_ -= it->second.sizeInBytes();
+            cache_.erase(it);
+        }
+    }
 }
 
 }  // namespace qx

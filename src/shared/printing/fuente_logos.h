@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <list>
 #include <map>
 #include <memory>
 
@@ -34,6 +35,9 @@ public:
         qint64 bytes = 2 * 1024 * 1024;
         std::chrono::milliseconds tiempo{5000};
         std::chrono::seconds reintentoTrasFallo{60};  // a failed address is not asked again sooner
+        // Decoded bytes kept at most; past it the images used longest ago leave (the one
+        // just read always stays). 0: no cap.
+        qint64 bytesGuardados = 0;
     };
 
     // Logos of `backend`'s storage.
@@ -61,7 +65,10 @@ private:
     QString carpeta_;  // canonical local storage folder, empty for remote
     Limites limites_;
     std::unique_ptr<QNetworkAccessManager> red_;
+    void guardar(const QString &clave, const QImage &img);
     std::map<QString, QImage> cache_;
+    std::list<QString> usoCache_;  // least recently used first
+    qint64 bytesCache_ = 0;
     std::map<QString, std::chrono::steady_clock::time_point> fallos_;
 };
 

@@ -1,5 +1,6 @@
 #include "shared/procesos/proceso_factura_taller.h"
 
+#include "core/util/categorias_log.h"
 #include "core/util/dinero.h"
 #include "core/util/uuid.h"
 #include "shared/models/desglose_iva.h"
@@ -7,10 +8,25 @@
 #include <QDebug>
 
 #include <cmath>
+#include <set>
 
 namespace qx {
 
 namespace {
+
+// Claims the link again after the invoice exists; a record linked to another invoice
+// meanwhile is logged (never a second link over it).
+QCoro::Task<void> reafirmarEnlaceTaller(TallerRepository taller, bool esReparacion, std::string id,
+                                        std::string facturaId) {
+    try {
+        if (!co_await taller.reclamarFactura(esReparacion, id, facturaId))
+            qCWarning(lcTaller).noquote()
+                << "El registro" << QString::fromStdString(id) << "tiene otra factura; la factura"
+                << QString::fromStdString(facturaId) << "queda sin enlazar";
+    } catch (const std::exception &e) {
+        qCWarning(lcTaller).noquote() << "enlace de factura de taller sin confirmar:" << e.what();
+    }
+}
 
 double totalFacturaTaller(double base, double iva) {
     return DesgloseIva::sinIva({{base, 1, 0, iva}}).total;
@@ -117,8 +133,11 @@ QCoro::Task<Documento> ProcesoFacturaTaller::facturar(Cliente cliente, LineaDocu
     std::optional<std::string> obs = observaciones(r);
     std::string mensaje;
     try {
-        co_return co_await documentos.crear(std::move(cliente), std::move(lineas), std::move(obs),
-                                            TipoDocumento::factura, std::move(o));
+        Documento creado =
+            co_await documentos.crear(std::move(cliente), std::move(lineas), std::move(obs),
+                                      TipoDocumento::factura, std::move(o));
+        co_await reafirmarEnlaceTaller(taller, r.esReparacion, r.id, facturaId);
+        co_return creado;
     } catch (const std::exception &e) {
         mensaje = e.what();
     }
@@ -130,7 +149,10 @@ QCoro::Task<Documento> ProcesoFacturaTaller::facturar(Cliente cliente, LineaDocu
         qWarning().noquote() << "factura de taller sin confirmar:" << e.what();
         throw ErrorTaller(mensaje);
     }
-    if (existente) co_return *existente;
+    if (existente) {
+        co_await reafirmarEnlaceTaller(taller, r.esReparacion, r.id, facturaId);
+        co_return *existente;
+    }
     try {
         co_await taller.liberarFactura(r.esReparacion, r.id, facturaId);
     } catch (const std::exception &e) {
@@ -144,7 +166,33 @@ QCoro::Task<bool> ProcesoFacturaTaller::recuperar(TallerRepository taller,
                                                   std::string id, std::string facturaId) {
     if (co_await documentos.buscarPorId(facturaId)) co_return true;
     co_await taller.liberarFactura(esReparacion, id, facturaId);
-    co_return false;
+    // An invoicing under way elsewhere may have created it meanwhile: it keeps its link.
+    if (!co_await documentos.buscarPorId(facturaId)) co_return false;
+    co_await reafirmarEnlaceTaller(taller, esReparacion, id, facturaId);
+    co_return true;
+}
+
+QCoro::Task<int> ProcesoFacturaTaller::recuperarPendientes(TallerRepository taller,
+                                                           DocumentoRepository documentos) {
+    const std::vector<EnlaceFacturaTaller> enlaces = co_await taller.enlacesFactura();
+    std::vector<std::string> ids;
+    for (const EnlaceFacturaTaller &e : enlaces) ids.push_back(e.facturaId);
+    const std::set<std::string> hay = co_await documentos.existentes(std::move(ids));
+    int liberados = 0;
+    for (const EnlaceFacturaTaller &e : enlaces) {
+        if (hay.count(e.facturaId)) continue;
+        try {
+            if (!co_await recuperar(taller, documentos, e.esReparacion, e.id, e.facturaId))
+                ++liberados;
+        } catch (const std::exception &ex) {
+            qCWarning(lcTaller).noquote()
+                << "No se pudo revisar la factura del registro" << QString::fromStdString(e.id)
+                << ":" << QString::fromUtf8(ex.what());
+        }
+    }
+    if (liberados > 0)
+        qCInfo(lcTaller).noquote() << "Registros de taller sin factura liberados:" << liberados;
+    co_return liberados;
 }
 
 }  // namespace qx

@@ -15,9 +15,15 @@
 //      another invoice stops everything: it is already invoiced);
 //   2. the invoice is created under that id; a creation whose answer was lost is found
 //      by its id and never made again;
-//   3. when the invoice does not exist after a failed creation the link is given back.
+//   3. when the invoice does not exist after a failed creation the link is given back;
+//   4. after the creation the link is claimed again (nothing changes when it stands), so
+//      a link given back by a recovery pass that looked while the invoice was not yet
+//      there is written again.
 // A retry after a failure repeats only what is missing. A link left behind by a stop
-// between 1 and 2 (the program closed) is settled by recuperar().
+// between 1 and 2 (the program closed) is given back by the recovery pass at sign-in
+// (recuperarPendientes) or by the record's sheet (recuperar); the invoice's existence is
+// looked at again after giving a link back, and the link written again when it has
+// appeared meanwhile, so an invoicing still under way elsewhere keeps its link.
 
 #include "shared/models/cliente.h"
 #include "shared/models/documento.h"
@@ -77,6 +83,11 @@ public:
     // the link is given back and false is returned.
     static QCoro::Task<bool> recuperar(TallerRepository taller, DocumentoRepository documentos,
                                        bool esReparacion, std::string id, std::string facturaId);
+    // The recovery pass: every record of the company linked to an invoice that does not
+    // exist gets its link back. Returns how many; a failed read reaches the caller, a
+    // record that cannot be settled is logged and left for the next pass.
+    static QCoro::Task<int> recuperarPendientes(TallerRepository taller,
+                                                DocumentoRepository documentos);
 
 private:
     TallerRepository taller_;

@@ -214,6 +214,20 @@ QCoro::Task<std::optional<Documento>> DocumentoRepository::buscarPorId(std::stri
     co_return Documento::fromRow(filas.at(0));
 }
 
+QCoro::Task<std::set<std::string>> DocumentoRepository::existentes(std::vector<std::string> ids) {
+    std::set<std::string> hay;
+    constexpr std::size_t kTramo = 100;  // keeps each address of the hosted query short
+    for (std::size_t i = 0; i < ids.size(); i += kTramo) {
+        Json lista = Json::array();
+        for (std::size_t j = i; j < std::min(ids.size(), i + kTramo); ++j) lista.push_back(ids[j]);
+        Query q = Query("documentos", "id").eq("empresa_id", empresaId_).in("id", std::move(lista));
+        for (const Json &f : co_await backend_.select(std::move(q)))
+            if (const Json id = f.value("id", Json()); id.is_string())
+                hay.insert(id.get<std::string>());
+    }
+    co_return hay;
+}
+
 QCoro::Task<Documento> DocumentoRepository::convertir(Cliente cliente, Documento documento,
                                                       TipoDocumento tipoDestino) {
     Opciones o;

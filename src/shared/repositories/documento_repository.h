@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ public:
                                  std::optional<std::string> observaciones, TipoDocumento tipo);
     // The company's document with this id, or none.
     QCoro::Task<std::optional<Documento>> buscarPorId(std::string id);
+    // Which of `ids` are documents of the company.
+    QCoro::Task<std::set<std::string>> existentes(std::vector<std::string> ids);
     // The company's documents and chaptered budgets that match the filters, newest first
     // (see busqueda_documentos.h). A failed read reaches the caller.
     QCoro::Task<std::vector<DocItem>> buscar(consulta::Filtros filtros);

@@ -396,6 +396,24 @@ QCoro::Task<void> TallerRepository::liberarFactura(bool esReparacion, std::strin
     co_await backend_.update(std::move(donde), std::move(valores), Returning::Minimal);
 }
 
+QCoro::Task<std::vector<EnlaceFacturaTaller>> TallerRepository::enlacesFactura() {
+    std::vector<EnlaceFacturaTaller> r;
+    for (const bool esReparacion : {true, false}) {
+        // Every uuid but the nil one is above it, and a null compares to nothing: this is
+        // "factura_id is set" in both engines.
+        Query q = Query(tablaTaller(esReparacion), "id, factura_id")
+                      .eq("empresa_id", empresaId_)
+                      .gt("factura_id", "00000000-0000-0000-0000-000000000000");
+        const Json filas = co_await backend_.select(std::move(q));
+        for (const Json &f : filas) {
+            const Json id = f.value("id", Json()), factura = f.value("factura_id", Json());
+            if (id.is_string() && factura.is_string())
+                r.push_back({esReparacion, id.get<std::string>(), factura.get<std::string>()});
+        }
+    }
+    co_return r;
+}
+
 QCoro::Task<void> TallerRepository::enviarReimpresion(std::string tipo, Json data, int esperaMs) {
     std::shared_ptr<RealtimeChannel> canal = backend_.channel(canalTaller(empresaId_));
     std::optional<std::string> fallo;

@@ -93,6 +93,13 @@ struct ArchivoFoto {
 // The format of a picked photo by its name and first bytes; ErrorTaller otherwise.
 FormatoFoto comprobarFotoTaller(const ArchivoFoto &archivo);
 
+// A record and the invoice it is linked to.
+struct EnlaceFacturaTaller {
+    bool esReparacion = true;
+    std::string id;
+    std::string facturaId;
+};
+
 class TallerRepository {
 public:
     static constexpr const char *bucketFotos = "reparaciones";
@@ -166,6 +173,8 @@ public:
     QCoro::Task<bool> reclamarFactura(bool esReparacion, std::string id, std::string facturaId);
     // Unlinks the record from `facturaId` (only from it).
     QCoro::Task<void> liberarFactura(bool esReparacion, std::string id, std::string facturaId);
+    // Every record of the company (both tables) linked to an invoice.
+    QCoro::Task<std::vector<EnlaceFacturaTaller>> enlacesFactura();
 
     // Asks the company's workshop print station to print a record again: the broadcast
     // "reimprimir" with {tipo, data} on its channel, once the channel is joined. Fails

@@ -9,14 +9,17 @@
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/printing/parte_printer.h"
 #include "shared/services/local_config_service.h"
+#include "shared/widgets/miniatura_foto.h"
 #include "shared/widgets/qx_snack.h"
 
+#include <QBuffer>
 #include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -28,6 +31,29 @@ using qxtest::EntornoTaller;
 using qxtest::esperar;
 
 namespace {
+
+QByteArray pngDetalle(const QColor &color) {
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return b;
+}
+
+// The hosted storage as the sheet sees it: the pictures it holds by address, and the
+// addresses asked for.
+class FotosServidorDetalle : public FuenteLogos {
+public:
+    std::map<QString, QImage> imagenes;
+    QStringList pedidas;
+    QCoro::Task<QImage> obtener(QString direccion) override {
+        pedidas << direccion;
+        const auto it = imagenes.find(direccion);
+        co_return it == imagenes.end() ? QImage() : QImage(it->second);
+    }
+};
 
 Reparacion reparacionDetalle(EntornoTaller &e, std::optional<double> presupuesto) {
     TallerRepository repo = e.app->contexto().repositorios.taller(e.empresa.empresaId);
@@ -99,6 +125,8 @@ private Q_SLOTS:
         QVERIFY(QString::fromStdString(*r.notas).endsWith(QStringLiteral(" ---\nPantalla pedida")));
         QTRY_COMPARE(textoAvisoDetalle(), QString("Cambios guardados"));
         QVERIFY(hoja->isVisible());
+        // All saved, the state with the rest: nothing left to save.
+        QVERIFY(!boton->isVisible());
         QVERIFY(hoja->findChild<QPlainTextEdit *>(QStringLiteral("nuevaObservacion"))
                     ->toPlainText()
                     .isEmpty());
@@ -136,24 +164,54 @@ private Q_SLOTS:
         hoja->reject();
     }
 
-    // A photo tapped opens full-screen: the wheel zooms it, a tap closes it.
-    void fotoAmpliable() {
+    // The photos as the record holds them: uploaded to the backend's storage (one above
+    // the logos' 2 MB, as a phone's photo is), one of the storage that is gone, and a
+    // file outside the storage. Stored ones load; the other two show the broken tile.
+    // A loaded photo tapped opens full-screen: the wheel zooms it, a tap closes it.
+    void fotosDelAlmacen() {
         EntornoTaller e;
         const Reparacion r = reparacionDetalle(e, std::nullopt);
+        TallerRepository repo = e.app->contexto().repositorios.taller(e.empresa.empresaId);
+        QImage ruido(1000, 1000, QImage::Format_RGB32);
+        for (int y = 0; y < ruido.height(); ++y)
+            for (int x = 0; x < ruido.width(); ++x)
+                ruido.setPixel(x, y, QRandomGenerator::global()->generate());
+        QByteArray grande;
+        {
+            QBuffer buf(&grande);
+            buf.open(QIODevice::WriteOnly);
+            QVERIFY(ruido.save(&buf, "PNG"));
+        }
+        QVERIFY(grande.size() > 2 * 1024 * 1024);
+        const std::vector<std::string> subidas = esperar(repo.anadirFotos(
+            true, r.id, {}, {{"movil.png", grande}, {"pantalla.png", pngDetalle(Qt::darkCyan)}}));
+        QCOMPARE(subidas.size(), 2u);
+        std::string perdida = subidas[1];
+        perdida.replace(perdida.rfind('/') + 1, std::string::npos, "foto_9_1.png");
         QTemporaryDir dir;
-        QImage imagen(320, 200, QImage::Format_RGB32);
-        imagen.fill(Qt::darkCyan);
-        const QString ruta = dir.filePath(QStringLiteral("pantalla.png"));
-        QVERIFY(imagen.save(ruta));
-        const std::string url = QUrl::fromLocalFile(ruta).toString().toStdString();
+        const QString fuera = dir.filePath(QStringLiteral("fuera.png"));
+        QVERIFY(QImage(40, 40, QImage::Format_RGB32).save(fuera));
+        Json fotos = Json::array({subidas[0], subidas[1], perdida});
+        fotos.push_back(QUrl::fromLocalFile(fuera).toString().toStdString());
         esperar(e.backend->update(
             Query("reparaciones").eq("id", r.id).eq("empresa_id", e.empresa.empresaId),
-            Json{{"fotos", Json::array({url})}}));
+            Json{{"fotos", fotos}}));
         DetalleTallerSheet *hoja = abrirDetallePrueba(e);
         QVERIFY(hoja);
-        QPushButton *foto = nullptr;
-        QTRY_VERIFY((foto = hoja->findChild<QPushButton *>(QStringLiteral("fotoTaller"))));
-        foto->click();
+        QList<MiniaturaFoto *> tiles;
+        QTRY_COMPARE(
+            (tiles = hoja->findChildren<MiniaturaFoto *>(QStringLiteral("fotoTaller"))).size(), 4);
+        const QStringList esperado{"cargada", "cargada", "rota", "rota"};
+        for (int i = 0; i < 4; ++i)
+            QTRY_COMPARE_WITH_TIMEOUT(tiles[i]->property("estadoFoto").toString(), esperado[i],
+                                      10000);
+        QCOMPARE(tiles[0]->foto().size(), QSize(1000, 1000));
+        QCOMPARE(tiles[0]->size(), QSize(88, 88));
+        // A broken tile opens nothing.
+        QTest::mouseClick(tiles[2], Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(!qxtest::dialogoTaller("dialogoVisorFoto"));
+        QTest::mouseClick(tiles[1], Qt::LeftButton);
         QDialog *visor = nullptr;
         QTRY_VERIFY((visor = qxtest::dialogoTaller("dialogoVisorFoto")));
         auto *vista = visor->findChild<QGraphicsView *>(QStringLiteral("visorFoto"));
@@ -165,6 +223,34 @@ private Q_SLOTS:
         QVERIFY(vista->transform().m11() > antes);
         QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
         QTRY_VERIFY(!qxtest::dialogoTaller("dialogoVisorFoto"));
+        hoja->reject();
+    }
+
+    // With the hosted backend the record holds https addresses of its storage: the
+    // sheet reads each through the program's photo store (its cache and checks), once,
+    // and shows the broken tile only for the one the store cannot give.
+    void fotosDelServidor() {
+        EntornoTaller e;
+        const Reparacion r = reparacionDetalle(e, std::nullopt);
+        const std::string base = "https://abc.supabase.co/storage/v1/object/public/reparaciones/" +
+                                 e.empresa.empresaId + "/" + r.id + "/";
+        auto almacen = std::make_shared<FotosServidorDetalle>();
+        almacen->imagenes[QString::fromStdString(base + "foto_0_1.jpg")] =
+            QImage::fromData(pngDetalle(Qt::darkMagenta));
+        e.app->impresion().fotos = almacen;
+        esperar(e.backend->update(
+            Query("reparaciones").eq("id", r.id).eq("empresa_id", e.empresa.empresaId),
+            Json{{"fotos", Json::array({base + "foto_0_1.jpg", base + "foto_1_2.jpg"})}}));
+        DetalleTallerSheet *hoja = abrirDetallePrueba(e);
+        QVERIFY(hoja);
+        QList<MiniaturaFoto *> tiles;
+        QTRY_COMPARE(
+            (tiles = hoja->findChildren<MiniaturaFoto *>(QStringLiteral("fotoTaller"))).size(), 2);
+        QTRY_COMPARE(tiles[0]->property("estadoFoto").toString(), QStringLiteral("cargada"));
+        QTRY_COMPARE(tiles[1]->property("estadoFoto").toString(), QStringLiteral("rota"));
+        almacen->pedidas.removeDuplicates();
+        QCOMPARE(almacen->pedidas, (QStringList{QString::fromStdString(base + "foto_0_1.jpg"),
+                                                QString::fromStdString(base + "foto_1_2.jpg")}));
         hoja->reject();
     }
 

@@ -125,6 +125,35 @@ private Q_SLOTS:
         QCOMPARE(esperar(logos->obtener(dentro)).size(), QSize(40, 20));
     }
 
+    // A store with a cap on what it keeps lets the image used longest ago go: read again
+    // it is asked of the storage once more; the one used since stays.
+    void guardadoConTope() {
+        QTemporaryDir tmp;
+        qx::SqliteBackendOptions o;
+        o.rutaBaseDatos = ":memory:";
+        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
+        o.carpetaDatos = tmp.filePath(QStringLiteral("datos")).toStdString();
+        o.restaurarSesion = false;
+        qx::SqliteBackend backend(o);
+        QStringList direcciones, archivos;
+        for (const char *n : {"a.png", "b.png", "c.png"}) {
+            direcciones << QString::fromStdString(backend.publicUrl("reparaciones", n));
+            archivos << QUrl(direcciones.back()).toLocalFile();
+            escribir(archivos.back(), png(100, 100));
+        }
+        qx::LogosAlmacen::Limites l;
+        l.bytesGuardados = 2 * QImage(100, 100, QImage::Format_RGB32).sizeInBytes();
+        auto fotos = qx::LogosAlmacen::paraBackend(backend, l);
+        for (const QString &d : direcciones.mid(0, 2))
+            QVERIFY(!esperar(fotos->obtener(d)).isNull());
+        QVERIFY(!esperar(fotos->obtener(direcciones[0])).isNull());  // a used last
+        QVERIFY(!esperar(fotos->obtener(direcciones[2])).isNull());  // b leaves
+        for (const QString &a : archivos) QVERIFY(QFile::remove(a));
+        QVERIFY(!esperar(fotos->obtener(direcciones[0])).isNull());
+        QVERIFY(!esperar(fotos->obtener(direcciones[2])).isNull());
+        QVERIFY(esperar(fotos->obtener(direcciones[1])).isNull());
+    }
+
     void soloImagenes_data() {
         QTest::addColumn<QByteArray>("datos");
         QTest::addColumn<bool>("imagen");

@@ -222,6 +222,55 @@ private Q_SLOTS:
         QVERIFY(esperar(ProcesoFacturaTaller::recuperar(taller, docs, true, id, p.facturaId())));
         QCOMPARE(b.filas("reparaciones")[0]["factura_id"].get<std::string>(), p.facturaId());
     }
+
+    // The pass at sign-in: of the company's records linked to an invoice, those whose
+    // invoice does not exist are set free (repairs and orders); an invoiced record, a
+    // record without link and another company's record stay as they are. A second pass
+    // does nothing.
+    void pasadaRecuperacion() {
+        qxtest::Banco b;
+        TallerRepository taller(b.backend, b.empresa);
+        DocumentoRepository docs(b.backend, b.empresa);
+        const std::string huerfana = reparacionFacturaTaller(b);
+        QVERIFY(esperar(taller.reclamarFactura(true, huerfana, nuevoUuid())));
+        const std::string facturada = reparacionFacturaTaller(b);
+        ProcesoFacturaTaller p = procesoFacturaTaller(b, facturada);
+        esperar(p.facturar(
+            clienteFacturaTaller(),
+            ProcesoFacturaTaller::lineaFactura(registroFacturaTaller(facturada),
+                                               ProcesoFacturaTaller::importes(30, false, 21), 21),
+            std::nullopt));
+        const std::string libre = reparacionFacturaTaller(b);
+        const std::string pedido = nuevoUuid();
+        esperar(b.backend.insert("pedidos_citas", Json{{"id", pedido},
+                                                       {"empresa_id", b.empresa},
+                                                       {"cliente_nombre", "Bar Central"},
+                                                       {"descripcion", "Funda"},
+                                                       {"estado", "recibido"},
+                                                       {"factura_id", nuevoUuid()}}));
+        const std::string otraEmpresa = nuevoUuid();
+        esperar(b.backend.insert("empresas", Json{{"id", otraEmpresa}, {"nombre", "Otra"}}));
+        const std::string ajena = nuevoUuid(), facturaAjena = nuevoUuid();
+        esperar(b.backend.insert("reparaciones", Json{{"id", ajena},
+                                                      {"empresa_id", otraEmpresa},
+                                                      {"cliente_nombre", "Ajeno"},
+                                                      {"factura_id", facturaAjena}}));
+
+        auto enlace = [&](const char *tabla, const std::string &id) {
+            const Json filas = esperar(b.backend.select(Query(tabla).eq("id", id)));
+            return filas.at(0)["factura_id"];
+        };
+        for (int pasada = 0; pasada < 2; ++pasada) {
+            QCOMPARE(esperar(ProcesoFacturaTaller::recuperarPendientes(taller, docs)),
+                     pasada == 0 ? 2 : 0);
+            QVERIFY(enlace("reparaciones", huerfana).is_null());
+            QCOMPARE(enlace("reparaciones", facturada), Json(p.facturaId()));
+            QVERIFY(enlace("reparaciones", libre).is_null());
+            QVERIFY(enlace("pedidos_citas", pedido).is_null());
+            QCOMPARE(enlace("reparaciones", ajena), Json(facturaAjena));
+            QCOMPARE(b.filas("documentos").size(), 1u);
+        }
+    }
 };
 
 QTEST_MAIN(TestProcesoFacturaTaller)
