@@ -32,15 +32,44 @@ QCoro::Task<std::vector<int>> HistorialTicketsRepository::anios(int anioActual) 
 }
 
 QCoro::Task<std::vector<std::string>> HistorialTicketsRepository::series() {
-    Query q("tickets", "serie");
-    q.eq("empresa_id", empresaId_);
-    const Json filas = co_await backend_.select(std::move(q));
+    Json params = Json::object();
+    params["p_empresa_id"] = empresaId_;
+    const Json series = co_await backend_.rpc("series_tickets", std::move(params));
     std::set<std::string> distintas;
-    for (const Json &f : filas) {
-        const Json s = f.value("serie", Json());
-        distintas.insert(s.is_string() ? s.get<std::string>() : std::string("T"));
-    }
+    if (series.is_array())
+        for (const Json &s : series)
+            distintas.insert(s.is_string() ? s.get<std::string>() : std::string("T"));
     co_return std::vector<std::string>(distintas.begin(), distintas.end());
+}
+
+QCoro::Task<PaginaLista<Ticket>>
+HistorialTicketsRepository::pagina(FiltroLista filtro, std::optional<PosicionLista> tras,
+                                   int tamano) {
+    const Json r = co_await backend_.rpc(
+        "pagina_tickets", paginas::parametrosPagina(empresaId_, filtro, tras, tamano));
+    const Json filas = r.value("filas", Json::array());
+    PaginaLista<Ticket> p;
+    p.filas = Ticket::fromRows(filas);
+    p.siguiente = paginas::siguienteTras(filas, "fecha_hora", tamano);
+    co_return p;
+}
+
+QCoro::Task<long long> HistorialTicketsRepository::contar(FiltroLista filtro) {
+    const Json r = co_await backend_.rpc(
+        "pagina_tickets", paginas::parametrosPagina(empresaId_, filtro, std::nullopt, 1, true));
+    co_return paginas::cantidadDe(r).value_or(0);
+}
+
+QCoro::Task<std::vector<Ticket>> HistorialTicketsRepository::todos(FiltroLista filtro) {
+    std::vector<Ticket> r;
+    std::optional<PosicionLista> tras;
+    do {
+        PaginaLista<Ticket> p = co_await pagina(filtro, tras, paginas::tamanoLectura);
+        r.insert(r.end(), std::make_move_iterator(p.filas.begin()),
+                 std::make_move_iterator(p.filas.end()));
+        tras = std::move(p.siguiente);
+    } while (tras);
+    co_return r;
 }
 
 QCoro::Task<std::vector<Ticket>>
