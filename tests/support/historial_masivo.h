@@ -13,6 +13,8 @@
 
 #include <QDateTime>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -26,8 +28,10 @@ struct SiembraHistorial {
     bool cadena = false;
     // Tickets take these series in turn.
     std::vector<std::string> series{"T"};
-    // Records written per insert call inside the one transaction.
+    // Records written per insert call (each a transaction of its own unless
+    // `unaTransaccion`).
     int bloque = 2000;
+    bool unaTransaccion = true;
 };
 
 namespace historial_masivo {
@@ -64,7 +68,8 @@ inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
     const qint64 span = s.desde.msecsTo(s.hasta);
     // Every k-th record is an invoice, spread along the same time.
     const int cadaFactura = s.facturas > 0 ? std::max(1, total / s.facturas) : 0;
-    qx::sqlite::BaseDatos::Transaccion tx(b.baseDatos());
+    std::optional<qx::sqlite::BaseDatos::Transaccion> tx;
+    if (s.unaTransaccion) tx.emplace(b.baseDatos());
     Json tickets = Json::array(), facturas = Json::array();
     std::string anterior;
     int nt = 0, nf = 0;
@@ -119,8 +124,33 @@ inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
         if (int(tickets.size() + facturas.size()) >= s.bloque) vaciar();
     }
     vaciar();
-    tx.confirmar();
+    if (tx) tx->confirmar();
     return total;
+}
+
+// `n` plain tickets of series T (no fingerprint), evenly from `desde` to `hasta`, written
+// by one statement on the backend's connection in one transaction: the fastest bulk
+// write, for fixtures that only need many rows. The rows are there before any screen
+// opens, as a year of sales would be: their change-log entries (which would make every
+// live list of the app read 100,000 changes at once) are dropped in the same transaction.
+inline void sembrarTicketsSql(qx::SqliteBackend &b, const std::string &empresaId, int n,
+                              const QDateTime &desde, const QDateTime &hasta) {
+    const qint64 inicio = desde.toUTC().toMSecsSinceEpoch();
+    const qint64 paso = n > 1 ? (hasta.toUTC().toMSecsSinceEpoch() - inicio) / (n - 1) : 0;
+    qx::sqlite::BaseDatos::Transaccion tx(b.baseDatos());
+    b.baseDatos().ejecutar(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
+        "INSERT INTO tickets (id, empresa_id, numero, serie, numero_correlativo, fecha_hora, "
+        "lineas, metodo_pago, total, estado) "
+        "SELECT lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "
+        "substr(lower(hex(randomblob(2))), 2) || '-a' || substr(lower(hex(randomblob(2))), 2) || "
+        "'-' || lower(hex(randomblob(6))), ?, 'T' || (i + 1), 'T', i + 1, "
+        "strftime('%Y-%m-%dT%H:%M:%fZ', (? + i * ?) / 1000.0, 'unixepoch'), '[]', 'efectivo', "
+        "10, 'cobrado' FROM n",
+        {static_cast<long long>(n), empresaId, static_cast<long long>(inicio),
+         static_cast<long long>(paso)});
+    b.baseDatos().ejecutar("DELETE FROM _qx_cambios WHERE tabla = 'tickets'");
+    tx.confirmar();
 }
 
 }  // namespace qxtest

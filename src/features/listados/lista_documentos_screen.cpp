@@ -227,7 +227,11 @@ void ListaDocumentosScreen::pintar() {
 void ListaDocumentosScreen::pintarLista() {
     if (controlador_->cargando()) return;
     while (QLayoutItem *item = lista_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            // Gone from the list now; freed once the event that may come from it ends.
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     if (controlador_->documentos().empty()) {

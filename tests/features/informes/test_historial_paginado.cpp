@@ -103,14 +103,11 @@ private Q_SLOTS:
     // A year of 100,000 tickets: one page of cards, the whole year counted.
     void cienMilTicketsUnaPagina() {
         EntornoInformesApp e;
-        qxtest::SiembraHistorial s;
-        s.tickets = 100000;
-        s.desde = QDateTime(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);
-        s.hasta = QDateTime(QDate(2025, 12, 9), QTime(20, 0), Qt::UTC);
-        s.bloque = 5000;
+        const QDateTime desde(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);
+        const QDateTime hasta(QDate(2025, 12, 9), QTime(20, 0), Qt::UTC);
         QElapsedTimer reloj;
         reloj.start();
-        qxtest::sembrarHistorial(*e.backend, e.empresa.empresaId, s);
+        qxtest::sembrarTicketsSql(*e.backend, e.empresa.empresaId, 100000, desde, hasta);
         qInfo("100.000 tickets escritos en %lld ms", reloj.elapsed());
 
         qx::TicketsScreen *t = abrirHistorialPaginado(e);
@@ -128,7 +125,8 @@ private Q_SLOTS:
         QVERIFY(t->desplazamiento()->widget()->findChildren<QWidget *>().size() <=
                 50 * (porTarjeta + 2) + 5);
         // The newest ticket first.
-        QCOMPARE(t->tickets().front().fechaHora.toUTC(), s.hasta);
+        const qint64 paso = (hasta.toMSecsSinceEpoch() - desde.toMSecsSinceEpoch()) / 99999;
+        QCOMPARE(t->tickets().front().fechaHora.toUTC(), desde.addMSecs(paso * 99999));
     }
 
     // Count and tickets over periods and filters larger than a page.
