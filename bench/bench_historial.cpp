@@ -247,8 +247,11 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const BaseHistorial pequena = preparar(1000, 200);
     const BaseHistorial grande = preparar(100000, 20000);
-    const Medidas a = medir(pequena);
+    // A first round warms the program up (fonts, styles, the first screens), so neither
+    // base pays for it.
+    medir(pequena);
     const Medidas b = medir(grande);
+    const Medidas a = medir(pequena);
     std::printf("(tarjetas dibujadas en la primera página: %lld tickets, %lld facturas con la "
                 "base pequeña; %lld y %lld con la grande)\n",
                 a.tarjetasTickets, a.tarjetasFacturas, b.tarjetasTickets, b.tarjetasFacturas);
