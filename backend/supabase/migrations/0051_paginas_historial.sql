@@ -2,17 +2,17 @@
 -- engine's (sqlite_rpc_historial.cpp):
 --
 --   pagina_tickets(p_empresa_id, p_desde, p_hasta, p_serie, p_busqueda, p_antes_fecha,
---                  p_antes_id, p_limite, p_contar)
+--                  p_antes_id, p_limite, p_contar, p_antes_numero)
 --       the company's tickets with p_desde <= fecha_hora < p_hasta, of the series
 --       p_serie when given, whose numero contains p_busqueda (case ignored) when given,
---       newest first (fecha_hora, then id, descending), at most p_limite (1-500, 50 when
---       not given), strictly after the cursor (p_antes_fecha, p_antes_id) when one is
---       given. Answers {"filas": [...]} and, for a first page (no cursor) unless p_contar
+--       newest first (fecha_hora, then numero in code-point order with none as "", then
+--       id, all descending), at most p_limite (1-500, 50 when not given), strictly after
+--       the cursor (p_antes_fecha, p_antes_numero, p_antes_id) when one is given. Answers {"filas": [...]} and, for a first page (no cursor) unless p_contar
 --       is false, "cantidad": how many tickets the whole period holds under the same
 --       filters.
 --   pagina_documentos(p_empresa_id, p_tipo, p_desde, p_hasta, p_serie,
 --                     p_incluir_sin_serie, p_busqueda, p_antes_fecha, p_antes_id, p_limite,
---                     p_contar)
+--                     p_contar, p_antes_numero)
 --       the same over the documents of one type by `fecha`; p_incluir_sin_serie also
 --       brings the documents stored without a series (null or empty) when p_serie is
 --       given; the search matches numero or cliente_nombre.
@@ -44,7 +44,8 @@ CREATE OR REPLACE FUNCTION public.pagina_tickets(
   p_empresa_id uuid DEFAULT NULL, p_desde timestamptz DEFAULT NULL,
   p_hasta timestamptz DEFAULT NULL, p_serie text DEFAULT NULL, p_busqueda text DEFAULT NULL,
   p_antes_fecha timestamptz DEFAULT NULL, p_antes_id uuid DEFAULT NULL,
-  p_limite integer DEFAULT 50, p_contar boolean DEFAULT true)
+  p_limite integer DEFAULT 50, p_contar boolean DEFAULT true,
+  p_antes_numero text DEFAULT NULL)
 RETURNS jsonb
 LANGUAGE plpgsql
 STABLE
@@ -60,7 +61,8 @@ BEGIN
   IF p_desde IS NULL OR p_hasta IS NULL THEN
     RAISE EXCEPTION 'Falta el periodo' USING ERRCODE = '23502';
   END IF;
-  SELECT coalesce(jsonb_agg(to_jsonb(t) ORDER BY t.fecha_hora DESC, t.id DESC), '[]'::jsonb)
+  SELECT coalesce(jsonb_agg(to_jsonb(t) ORDER BY t.fecha_hora DESC,
+                                     coalesce(t.numero, '') COLLATE "C" DESC, t.id DESC), '[]'::jsonb)
     INTO v_filas
     FROM (SELECT x.* FROM public.tickets x
            WHERE x.empresa_id = p_empresa_id
@@ -70,8 +72,10 @@ BEGIN
              AND (p_antes_fecha IS NULL
                   OR x.fecha_hora < p_antes_fecha
                   OR (x.fecha_hora = p_antes_fecha AND p_antes_id IS NOT NULL
-                      AND x.id < p_antes_id))
-           ORDER BY x.fecha_hora DESC, x.id DESC
+                      AND (coalesce(x.numero, '') COLLATE "C" < coalesce(p_antes_numero, '') COLLATE "C"
+                           OR (coalesce(x.numero, '') = coalesce(p_antes_numero, '')
+                               AND x.id < p_antes_id))))
+           ORDER BY x.fecha_hora DESC, coalesce(x.numero, '') COLLATE "C" DESC, x.id DESC
            LIMIT greatest(1, least(coalesce(p_limite, 50), 500))) t;
   IF p_antes_fecha IS NOT NULL OR NOT coalesce(p_contar, true) THEN
     RETURN jsonb_build_object('filas', v_filas);
@@ -90,7 +94,8 @@ CREATE OR REPLACE FUNCTION public.pagina_documentos(
   p_hasta timestamptz DEFAULT NULL, p_serie text DEFAULT NULL,
   p_incluir_sin_serie boolean DEFAULT false, p_busqueda text DEFAULT NULL,
   p_antes_fecha timestamptz DEFAULT NULL, p_antes_id uuid DEFAULT NULL,
-  p_limite integer DEFAULT 50, p_contar boolean DEFAULT true)
+  p_limite integer DEFAULT 50, p_contar boolean DEFAULT true,
+  p_antes_numero text DEFAULT NULL)
 RETURNS jsonb
 LANGUAGE plpgsql
 STABLE
@@ -109,7 +114,8 @@ BEGIN
   IF p_desde IS NULL OR p_hasta IS NULL THEN
     RAISE EXCEPTION 'Falta el periodo' USING ERRCODE = '23502';
   END IF;
-  SELECT coalesce(jsonb_agg(to_jsonb(t) ORDER BY t.fecha DESC, t.id DESC), '[]'::jsonb)
+  SELECT coalesce(jsonb_agg(to_jsonb(t) ORDER BY t.fecha DESC,
+                                     coalesce(t.numero, '') COLLATE "C" DESC, t.id DESC), '[]'::jsonb)
     INTO v_filas
     FROM (SELECT x.* FROM public.documentos x
            WHERE x.empresa_id = p_empresa_id AND x.tipo = p_tipo
@@ -121,8 +127,10 @@ BEGIN
              AND (p_antes_fecha IS NULL
                   OR x.fecha < p_antes_fecha
                   OR (x.fecha = p_antes_fecha AND p_antes_id IS NOT NULL
-                      AND x.id < p_antes_id))
-           ORDER BY x.fecha DESC, x.id DESC
+                      AND (coalesce(x.numero, '') COLLATE "C" < coalesce(p_antes_numero, '') COLLATE "C"
+                           OR (coalesce(x.numero, '') = coalesce(p_antes_numero, '')
+                               AND x.id < p_antes_id))))
+           ORDER BY x.fecha DESC, coalesce(x.numero, '') COLLATE "C" DESC, x.id DESC
            LIMIT greatest(1, least(coalesce(p_limite, 50), 500))) t;
   IF p_antes_fecha IS NOT NULL OR NOT coalesce(p_contar, true) THEN
     RETURN jsonb_build_object('filas', v_filas);
@@ -199,10 +207,10 @@ BEGIN
 END
 $$;
 
-REVOKE ALL ON FUNCTION public.pagina_tickets(uuid, timestamptz, timestamptz, text, text, timestamptz, uuid, integer, boolean) FROM PUBLIC, anon;
-GRANT EXECUTE ON FUNCTION public.pagina_tickets(uuid, timestamptz, timestamptz, text, text, timestamptz, uuid, integer, boolean) TO authenticated, service_role;
-REVOKE ALL ON FUNCTION public.pagina_documentos(uuid, text, timestamptz, timestamptz, text, boolean, text, timestamptz, uuid, integer, boolean) FROM PUBLIC, anon;
-GRANT EXECUTE ON FUNCTION public.pagina_documentos(uuid, text, timestamptz, timestamptz, text, boolean, text, timestamptz, uuid, integer, boolean) TO authenticated, service_role;
+REVOKE ALL ON FUNCTION public.pagina_tickets(uuid, timestamptz, timestamptz, text, text, timestamptz, uuid, integer, boolean, text) FROM PUBLIC, anon;
+GRANT EXECUTE ON FUNCTION public.pagina_tickets(uuid, timestamptz, timestamptz, text, text, timestamptz, uuid, integer, boolean, text) TO authenticated, service_role;
+REVOKE ALL ON FUNCTION public.pagina_documentos(uuid, text, timestamptz, timestamptz, text, boolean, text, timestamptz, uuid, integer, boolean, text) FROM PUBLIC, anon;
+GRANT EXECUTE ON FUNCTION public.pagina_documentos(uuid, text, timestamptz, timestamptz, text, boolean, text, timestamptz, uuid, integer, boolean, text) TO authenticated, service_role;
 REVOKE ALL ON FUNCTION public.series_tickets(uuid) FROM PUBLIC, anon;
 GRANT EXECUTE ON FUNCTION public.series_tickets(uuid) TO authenticated, service_role;
 REVOKE ALL ON FUNCTION public.series_documentos(uuid, text) FROM PUBLIC, anon;

@@ -217,7 +217,8 @@ QCoro::Task<void> TicketsScreen::cargar() {
     QPointer<TicketsScreen> yo(this);
     try {
         HistorialTicketsRepository s = app_.repositorios.historialTickets(e);
-        PaginaLista<Ticket> p = co_await s.pagina(*filtro, std::nullopt);
+        auto lectura = s.pagina(*filtro, std::nullopt);
+        PaginaLista<Ticket> p = co_await std::move(lectura);
         if (!yo || !turnos_.vigente(turno)) co_return;  // an older answer: dropped
         tickets_ = std::move(p.filas);
         siguiente_ = std::move(p.siguiente);
@@ -243,13 +244,16 @@ QCoro::Task<void> TicketsScreen::contarPeriodo(std::uint64_t turno) {
     QPointer<TicketsScreen> yo(this);
     try {
         HistorialTicketsRepository s = app_.repositorios.historialTickets(empresa());
-        const long long n = co_await s.contar(filtro);
+        auto cuenta = s.contar(filtro);
+        const long long n = co_await std::move(cuenta);
         bool hay = n > 0;
         if (!hay && !filtro.busqueda.empty()) {
             // The "PDF" button follows the period's tickets, not the search's.
             FiltroLista sinBuscar = filtro;
             sinBuscar.busqueda.clear();
-            hay = !(co_await s.pagina(std::move(sinBuscar), std::nullopt, 1)).filas.empty();
+            auto base = s.pagina(std::move(sinBuscar), std::nullopt, 1);
+            const PaginaLista<Ticket> p = co_await std::move(base);
+            hay = !p.filas.empty();
         }
         if (!yo || !turnos_.vigente(turno)) co_return;
         cantidad_ = n;
@@ -272,7 +276,8 @@ QCoro::Task<void> TicketsScreen::cargarMas() {
     QPointer<TicketsScreen> yo(this);
     try {
         HistorialTicketsRepository s = app_.repositorios.historialTickets(e);
-        PaginaLista<Ticket> p = co_await s.pagina(*filtroMostrado_, siguiente_);
+        auto lectura = s.pagina(*filtroMostrado_, siguiente_);
+        PaginaLista<Ticket> p = co_await std::move(lectura);
         if (!yo || !turnos_.vigente(turno)) co_return;  // the list was loaded again
         const size_t desde = tickets_.size();
         tickets_.insert(tickets_.end(), std::make_move_iterator(p.filas.begin()),
@@ -378,7 +383,8 @@ QCoro::Task<void> TicketsScreen::exportarPdf() {
     std::vector<Ticket> v;
     try {
         HistorialTicketsRepository s = app_.repositorios.historialTickets(empresa());
-        v = co_await s.todos(*filtroMostrado_);
+        auto lectura = s.todos(*filtroMostrado_);
+        v = co_await std::move(lectura);
     } catch (const std::exception &e) {
         if (!yo) co_return;
         mostrarAviso(this, QStringLiteral("Error al generar PDF: ") + QString::fromUtf8(e.what()),

@@ -332,7 +332,8 @@ QCoro::Task<void> ListaDocumentosScreen::exportarPdf() {
     QString error;
     try {
         // The report holds every document of the list shown, not only the pages read.
-        const std::vector<Documento> docs = co_await controlador_->todosLosMostrados();
+        auto lectura = controlador_->todosLosMostrados();
+        const std::vector<Documento> docs = co_await std::move(lectura);
         if (!yo) co_return;
         const QString empresa =
             QString::fromStdString(app_.sesion.tenantConfig.value().nombreEmpresa).trimmed();

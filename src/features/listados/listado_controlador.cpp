@@ -91,13 +91,16 @@ QCoro::Task<void> ListadoControlador::cargarPrimera(std::optional<LimitesPeriodo
     std::optional<PaginaLista<Documento>> leida;
     bool hay = false;
     try {
-        leida = co_await repo.pagina(filtro, std::nullopt);
+        auto lectura = repo.pagina(filtro, std::nullopt);
+        leida = co_await std::move(lectura);
         hay = !leida->filas.empty();
         if (!hay && !filtro.busqueda.empty()) {
             // The "PDF" button follows the period's documents, not the search's.
             FiltroLista sinBuscar = filtro;
             sinBuscar.busqueda.clear();
-            hay = !(co_await repo.pagina(std::move(sinBuscar), std::nullopt, 1)).filas.empty();
+            auto base = repo.pagina(std::move(sinBuscar), std::nullopt, 1);
+            const PaginaLista<Documento> p = co_await std::move(base);
+            hay = !p.filas.empty();
         }
     } catch (const std::exception &e) {
         qCWarning(lcInformes) << "carga de la lista:" << e.what();
@@ -126,7 +129,8 @@ QCoro::Task<void> ListadoControlador::cargarMas() {
     listados::ListadoDocumentosRepository repo = repos_.listado(empresa, tipo_);
     std::optional<PaginaLista<Documento>> leida;
     try {
-        leida = co_await repo.pagina(*filtroMostrado_, siguiente_);
+        auto lectura = repo.pagina(*filtroMostrado_, siguiente_);
+        leida = co_await std::move(lectura);
     } catch (const std::exception &e) {
         qCWarning(lcInformes) << "página de la lista:" << e.what();
     }
@@ -142,7 +146,9 @@ QCoro::Task<void> ListadoControlador::cargarMas() {
 QCoro::Task<std::vector<Documento>> ListadoControlador::todosLosMostrados() {
     if (!filtroMostrado_) co_return std::vector<Documento>{};
     listados::ListadoDocumentosRepository repo = repos_.listado(sesion_.empresaId.value(), tipo_);
-    co_return co_await repo.todos(*filtroMostrado_);
+    auto lectura = repo.todos(*filtroMostrado_);
+    std::vector<Documento> r = co_await std::move(lectura);
+    co_return r;
 }
 
 QCoro::Task<std::optional<Documento>> ListadoControlador::releer(std::string id) {

@@ -34,7 +34,8 @@ QCoro::Task<std::vector<int>> HistorialTicketsRepository::anios(int anioActual) 
 QCoro::Task<std::vector<std::string>> HistorialTicketsRepository::series() {
     Json params = Json::object();
     params["p_empresa_id"] = empresaId_;
-    const Json series = co_await backend_.rpc("series_tickets", std::move(params));
+    auto llamada = backend_.rpc("series_tickets", std::move(params));
+    const Json series = co_await std::move(llamada);
     std::set<std::string> distintas;
     if (series.is_array())
         for (const Json &s : series)
@@ -45,8 +46,9 @@ QCoro::Task<std::vector<std::string>> HistorialTicketsRepository::series() {
 QCoro::Task<PaginaLista<Ticket>>
 HistorialTicketsRepository::pagina(FiltroLista filtro, std::optional<PosicionLista> tras,
                                    int tamano) {
-    const Json r = co_await backend_.rpc(
-        "pagina_tickets", paginas::parametrosPagina(empresaId_, filtro, tras, tamano));
+    auto llamada =
+        backend_.rpc("pagina_tickets", paginas::parametrosPagina(empresaId_, filtro, tras, tamano));
+    const Json r = co_await std::move(llamada);
     const Json filas = r.value("filas", Json::array());
     PaginaLista<Ticket> p;
     p.filas = Ticket::fromRows(filas);
@@ -55,8 +57,9 @@ HistorialTicketsRepository::pagina(FiltroLista filtro, std::optional<PosicionLis
 }
 
 QCoro::Task<long long> HistorialTicketsRepository::contar(FiltroLista filtro) {
-    const Json r = co_await backend_.rpc(
+    auto llamada = backend_.rpc(
         "pagina_tickets", paginas::parametrosPagina(empresaId_, filtro, std::nullopt, 1, true));
+    const Json r = co_await std::move(llamada);
     co_return paginas::cantidadDe(r).value_or(0);
 }
 
@@ -64,22 +67,13 @@ QCoro::Task<std::vector<Ticket>> HistorialTicketsRepository::todos(FiltroLista f
     std::vector<Ticket> r;
     std::optional<PosicionLista> tras;
     do {
-        PaginaLista<Ticket> p = co_await pagina(filtro, tras, paginas::tamanoLectura);
+        auto lectura = pagina(filtro, tras, paginas::tamanoLectura);
+        PaginaLista<Ticket> p = co_await std::move(lectura);
         r.insert(r.end(), std::make_move_iterator(p.filas.begin()),
                  std::make_move_iterator(p.filas.end()));
         tras = std::move(p.siguiente);
     } while (tras);
     co_return r;
-}
-
-QCoro::Task<std::vector<Ticket>>
-HistorialTicketsRepository::cargar(LimitesPeriodo limites, std::optional<std::string> serie) {
-    PeriodoRepository periodo(backend_, empresaId_, tablaTickets());
-    Query q("tickets");
-    if (serie) q.eq("serie", *serie);
-    periodo.acotar(q, limites);
-    const Json filas = co_await backend_.select(std::move(q));
-    co_return Ticket::fromRows(filas);
 }
 
 QCoro::Task<std::optional<HistorialTicketsRepository::TicketActual>>

@@ -37,10 +37,6 @@ public:
     QCoro::Task<long long> contar(FiltroLista filtro);
     // Every ticket the pages of `filtro` hold, read page after page (for the report).
     QCoro::Task<std::vector<Ticket>> todos(FiltroLista filtro);
-    // The tickets of the period (and series, when one is given), newest first, with
-    // their VeriFactu record. A failed read reaches the caller.
-    QCoro::Task<std::vector<Ticket>> cargar(LimitesPeriodo limites,
-                                            std::optional<std::string> serie);
 
     // The ticket as stored now, with the id of the rectifying ticket that claimed it;
     // none when the company has no such ticket.

@@ -147,7 +147,8 @@ ListadoDocumentosRepository::pagina(FiltroLista filtro, std::optional<PosicionLi
     Json p = paginas::parametrosPagina(empresaId_, filtro, tras, tamano);
     p["p_tipo"] = TipoDocumentoExt::nombre(tipo_);
     if (filtro.serie && *filtro.serie == serieDefecto(tipo_)) p["p_incluir_sin_serie"] = true;
-    const Json r = co_await backend_.rpc("pagina_documentos", std::move(p));
+    auto llamada = backend_.rpc("pagina_documentos", std::move(p));
+    const Json r = co_await std::move(llamada);
     const Json filas = r.value("filas", Json::array());
     PaginaLista<Documento> pagina;
     for (const Json &fila : filas) {
@@ -166,7 +167,8 @@ QCoro::Task<std::vector<Documento>> ListadoDocumentosRepository::todos(FiltroLis
     std::vector<Documento> r;
     std::optional<PosicionLista> tras;
     do {
-        PaginaLista<Documento> p = co_await pagina(filtro, tras, paginas::tamanoLectura);
+        auto lectura = pagina(filtro, tras, paginas::tamanoLectura);
+        PaginaLista<Documento> p = co_await std::move(lectura);
         r.insert(r.end(), std::make_move_iterator(p.filas.begin()),
                  std::make_move_iterator(p.filas.end()));
         tras = std::move(p.siguiente);
@@ -178,7 +180,8 @@ QCoro::Task<std::vector<std::string>> ListadoDocumentosRepository::series() {
     Json params = Json::object();
     params["p_empresa_id"] = empresaId_;
     params["p_tipo"] = TipoDocumentoExt::nombre(tipo_);
-    const Json series = co_await backend_.rpc("series_documentos", std::move(params));
+    auto llamada = backend_.rpc("series_documentos", std::move(params));
+    const Json series = co_await std::move(llamada);
     std::set<std::string> vistas;
     if (series.is_array())
         for (const Json &s : series) {

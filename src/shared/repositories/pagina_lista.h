@@ -2,7 +2,7 @@
 // One page of a long list read newest first (the ticket history, the documents list):
 // its records and where the next page starts (none on the last one); apart, how many
 // records the whole period holds under the same filters. A page starts
-// strictly after the last record of the one before (its date, then its id, both
+// strictly after the last record of the one before (its date, number and id, all
 // descending), so records with equal dates are neither repeated nor skipped, and a
 // record added meanwhile at the top does not shift the pages that follow.
 
@@ -16,7 +16,8 @@
 namespace qx {
 
 struct PosicionLista {
-    std::string fecha;  // the stored date of the last record, as the backend gave it
+    std::string fecha;   // the stored date of the last record, as the backend gave it
+    std::string numero;  // its number ("" when none)
     std::string id;
 };
 
@@ -52,6 +53,7 @@ inline Json parametrosPagina(const std::string &empresaId, const FiltroLista &f,
     if (!f.busqueda.empty()) p["p_busqueda"] = f.busqueda;
     if (tras) {
         p["p_antes_fecha"] = tras->fecha;
+        p["p_antes_numero"] = tras->numero;
         p["p_antes_id"] = tras->id;
     }
     return p;
@@ -63,8 +65,10 @@ inline std::optional<PosicionLista> siguienteTras(const Json &filas, const char 
     if (!filas.is_array() || filas.empty() || filas.size() < size_t(tamano)) return std::nullopt;
     const Json &ultima = filas.back();
     const Json f = ultima.value(columnaFecha, Json()), id = ultima.value("id", Json());
+    const Json n = ultima.value("numero", Json());
     if (!f.is_string() || !id.is_string()) return std::nullopt;
-    return PosicionLista{f.get<std::string>(), id.get<std::string>()};
+    return PosicionLista{f.get<std::string>(), n.is_string() ? n.get<std::string>() : "",
+                         id.get<std::string>()};
 }
 
 inline std::optional<long long> cantidadDe(const Json &respuesta) {

@@ -140,6 +140,7 @@ private Q_SLOTS:
             const Json primera = qxtest::esperar(sqlite_->rpc(f, p));
             const Json &fila = primera.at("filas").at(size_t(tras));
             p["p_antes_fecha"] = fila.at(f == "pagina_tickets" ? "fecha_hora" : "fecha");
+            p["p_antes_numero"] = fila.at("numero");
             p["p_antes_id"] = fila.at("id");
         }
         const Json embebida = qxtest::esperar(sqlite_->rpc(f, p));

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 using qx::Json;
 using qxtest::EntornoInformesApp;
@@ -187,7 +188,7 @@ private Q_SLOTS:
                 QString::fromStdString(s.numero).toLower().contains(q))
                 esperados.push_back(&s);
         std::sort(esperados.begin(), esperados.end(), [](auto *a, auto *b) {
-            return a->fecha != b->fecha ? a->fecha > b->fecha : a->id > b->id;
+            return std::tie(a->fecha, a->numero, a->id) > std::tie(b->fecha, b->numero, b->id);
         });
         QCOMPARE(t->cantidad(), static_cast<long long>(esperados.size()));
         desplazarHastaElFinal(t);
@@ -201,12 +202,13 @@ private Q_SLOTS:
             QCOMPARE(t->findChild<QLabel *>(QStringLiteral("vacio"))->isVisibleTo(t), true);
     }
 
-    // 150 tickets in three instants: every one once, newest first and by id within an
+    // 150 tickets in three instants: every one once, newest first and by number within an
     // instant, and a ticket written at the top meanwhile shifts nothing.
     void desplazarSinRepetirNiSaltar() {
         EntornoInformesApp e;
         Json filas = Json::array();
-        std::vector<std::pair<std::string, std::string>> esperados;  // (fecha, id)
+        std::vector<std::tuple<std::string, std::string, std::string>>
+            esperados;  // fecha, número, id
         const char *instantes[] = {"2025-12-01T10:00:00.000Z", "2025-12-02T10:00:00.000Z",
                                    "2025-12-03T10:00:00.000Z"};
         for (int i = 0; i < 150; ++i) {
@@ -217,7 +219,7 @@ private Q_SLOTS:
                                  {"serie", "T"},
                                  {"fecha_hora", instantes[i % 3]},
                                  {"total", 5}});
-            esperados.emplace_back(instantes[i % 3], id);
+            esperados.emplace_back(instantes[i % 3], "T2025/" + std::to_string(i), id);
         }
         e.backend->insertar("tickets", filas, false);
         std::sort(esperados.rbegin(), esperados.rend());
@@ -237,7 +239,7 @@ private Q_SLOTS:
         std::set<std::string> vistos;
         QCOMPARE(t->tickets().size(), esperados.size());
         for (size_t i = 0; i < esperados.size(); ++i) {
-            QCOMPARE(t->tickets()[i].id, esperados[i].second);
+            QCOMPARE(t->tickets()[i].id, std::get<2>(esperados[i]));
             vistos.insert(t->tickets()[i].id);
         }
         QCOMPARE(vistos.size(), size_t(150));

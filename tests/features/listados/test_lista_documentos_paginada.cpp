@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 using qx::Json;
 
@@ -148,7 +149,7 @@ private Q_SLOTS:
             esperados.push_back(&d);
         }
         std::sort(esperados.begin(), esperados.end(), [](auto *a, auto *b) {
-            return a->fecha != b->fecha ? a->fecha > b->fecha : a->id > b->id;
+            return std::tie(a->fecha, a->numero, a->id) > std::tie(b->fecha, b->numero, b->id);
         });
         hastaElFinalPaginado(l);
         const std::vector<qx::Documento> vistos = l->filtrados();

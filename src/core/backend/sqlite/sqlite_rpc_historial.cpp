@@ -2,16 +2,18 @@
 // engine's (backend/supabase/migrations/0051_paginas_historial.sql):
 //
 //   pagina_tickets(p_empresa_id, p_desde, p_hasta, p_serie, p_busqueda, p_antes_fecha,
-//                  p_antes_id, p_limite, p_contar)
+//                  p_antes_numero, p_antes_id, p_limite, p_contar)
 //       the company's tickets with p_desde <= fecha_hora < p_hasta, of the series
 //       p_serie when given, whose numero contains p_busqueda (case ignored) when given,
-//       newest first (fecha_hora, then id, descending), at most p_limite (1-500, 50
-//       when not given), strictly after the cursor (p_antes_fecha, p_antes_id) when
-//       one is given. Answers {"filas": [...]} and, for a first page (no cursor) unless
+//       newest first (fecha_hora, then numero in code-point order with none as "",
+//       then id, all descending), at most p_limite (1-500, 50 when not given),
+//       strictly after the cursor (p_antes_fecha, p_antes_numero, p_antes_id) when one
+//       is given. Answers {"filas": [...]} and, for a first page (no cursor) unless
 //       p_contar is false, "cantidad": how many tickets the whole period holds under the
 //       same filters.
 //   pagina_documentos(p_empresa_id, p_tipo, p_desde, p_hasta, p_serie,
-//                     p_incluir_sin_serie, p_busqueda, p_antes_fecha, p_antes_id, p_limite,
+//                     p_incluir_sin_serie, p_busqueda, p_antes_fecha, p_antes_numero,
+//                     p_antes_id, p_limite,
 //                     p_contar)
 //       the same over the documents of one type by `fecha`; p_incluir_sin_serie also
 //       brings the documents stored without a series (null or empty) when p_serie is
@@ -139,13 +141,18 @@ Json paginaHistorial(SqliteBackend &b, const Json &params, const ListaHistorial 
             c.y(fecha + " <= ?", {antes});
         else
             c.y(fecha + " < ?", {hasta});
-        if (antesId)
-            c.y("(" + fecha + " < ? OR id < ?)", {antes, *antesId});
-        else
+        if (antesId) {
+            const std::string numero = p.textoOpcional("p_antes_numero").value_or("");
+            c.y("(" + fecha +
+                    " < ? OR coalesce(numero, '') < ? OR (coalesce(numero, '') = ? AND id < ?))",
+                {antes, numero, numero, *antesId});
+        } else {
             c.y(fecha + " < ?", {antes});
+        }
     }
     Sentencia s = b.baseDatos().preparar("SELECT * FROM " + citar(l.tabla) + " WHERE " + c.sql +
-                                         " ORDER BY " + fecha + " DESC, id DESC LIMIT ?");
+                                         " ORDER BY " + fecha +
+                                         " DESC, coalesce(numero, '') DESC, id DESC LIMIT ?");
     c.valores.push_back(limite);
     s.enlazarTodos(c.valores);
     r["filas"] = filasDeSentencia(tabla, s);
