@@ -207,6 +207,7 @@ BEGIN
 END
 $$;
 
+REVOKE ALL ON FUNCTION public._qx_patron_contiene(text) FROM PUBLIC, anon, authenticated;
 REVOKE ALL ON FUNCTION public.pagina_tickets(uuid, timestamptz, timestamptz, text, text, timestamptz, uuid, integer, boolean, text) FROM PUBLIC, anon;
 GRANT EXECUTE ON FUNCTION public.pagina_tickets(uuid, timestamptz, timestamptz, text, text, timestamptz, uuid, integer, boolean, text) TO authenticated, service_role;
 REVOKE ALL ON FUNCTION public.pagina_documentos(uuid, text, timestamptz, timestamptz, text, boolean, text, timestamptz, uuid, integer, boolean, text) FROM PUBLIC, anon;
