@@ -703,7 +703,10 @@ CREATE INDEX documentos_empresa_tipo_idx ON documentos (empresa_id, tipo, numero
 CREATE INDEX documentos_empresa_envio_idx ON documentos (empresa_id, verifactu_estado_envio);
 CREATE INDEX documentos_empresa_huella_idx ON documentos (empresa_id, verifactu_huella);
 CREATE INDEX documentos_cliente_idx ON documentos (cliente_id);
+CREATE INDEX documentos_empresa_tipo_fecha_idx ON documentos (empresa_id, tipo, fecha);
+CREATE INDEX documentos_empresa_tipo_serie_idx ON documentos (empresa_id, tipo, serie);
 CREATE INDEX tickets_empresa_fecha_idx ON tickets (empresa_id, fecha_hora);
+CREATE INDEX tickets_empresa_serie_idx ON tickets (empresa_id, serie, fecha_hora);
 CREATE INDEX tickets_empresa_created_idx ON tickets (empresa_id, created_at);
 CREATE INDEX tickets_empresa_correlativo_idx ON tickets (empresa_id, numero_correlativo);
 CREATE INDEX tickets_empresa_envio_idx ON tickets (empresa_id, verifactu_estado_envio);

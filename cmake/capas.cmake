@@ -40,6 +40,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/reloj_instalado.h  | core/platform"
   "support/backend_memoria.h  | core/backend"
   "support/dos_empresas.h     | core/backend"
+  "support/historial_masivo.h | shared/services"
   "support/entorno_app.h      | app"
   "support/entorno_pantalla.h | app"
 )

@@ -33,8 +33,9 @@ inline QCoro::Task<void> pausaReal(int ms) {
     co_await t;
 }
 
-// An embedded backend whose reads of some tables answer only after a real pause, for
-// screens that must not freeze or act too early while a query is on its way.
+// An embedded backend whose reads of some tables (and some procedures) answer only after
+// a real pause, for screens that must not freeze or act too early while a query is on
+// its way.
 // A read still paused when the backend is destroyed (a test that ended before a late
 // answer came) ends with an error when its pause ends and never touches the backend.
 class BackendConPausas : public qx::SqliteBackend {
@@ -42,6 +43,7 @@ public:
     using SqliteBackend::SqliteBackend;
     ~BackendConPausas() override { *vivo_ = false; }
     std::map<std::string, int> pausaSelectMs;  // table → milliseconds
+    std::map<std::string, int> pausaRpcMs;     // procedure → milliseconds
 
     // Reads still inside their pause.
     int enPausa() const { return *enPausa_; }
@@ -57,6 +59,19 @@ public:
             if (!*vivo) throw qx::BackendError("", "backend de prueba ya destruido");
         }
         co_return co_await SqliteBackend::select(std::move(q));
+    }
+
+    QCoro::Task<qx::Json> rpc(std::string nombre, qx::Json params = qx::Json::object()) override {
+        const auto it = pausaRpcMs.find(nombre);
+        if (it != pausaRpcMs.end() && it->second > 0) {
+            auto vivo = vivo_;
+            auto enPausa = enPausa_;
+            ++*enPausa;
+            co_await pausaReal(it->second);
+            --*enPausa;
+            if (!*vivo) throw qx::BackendError("", "backend de prueba ya destruido");
+        }
+        co_return co_await SqliteBackend::rpc(std::move(nombre), std::move(params));
     }
 
 private:

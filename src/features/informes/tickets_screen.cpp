@@ -6,6 +6,7 @@
 #include "features/informes/entorno_informes.h"
 #include "features/informes/piezas_informes.h"
 #include "shared/printing/informes_caja.h"
+#include "shared/widgets/desplazamiento_paginado.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_snack.h"
@@ -17,8 +18,11 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -107,6 +111,7 @@ TicketsScreen::TicketsScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     espera->setAlignment(Qt::AlignCenter);
     pila_->addWidget(espera);
     auto *scroll = new QScrollArea(pila_);
+    scroll_ = scroll;
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -114,6 +119,7 @@ TicketsScreen::TicketsScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     auto *cv = new QVBoxLayout(contenedor);
     cuenta_ = new QLabel(contenedor);
     cuenta_->setObjectName(QStringLiteral("cuenta"));
+    cuenta_->setMinimumHeight(cuenta_->fontMetrics().height());
     cv->addWidget(cuenta_);
     lista_ = new QVBoxLayout;
     lista_->setSpacing(8);
@@ -129,7 +135,12 @@ TicketsScreen::TicketsScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     pila_->setCurrentIndex(2);
     v->addWidget(pila_, 1);
 
-    connect(buscar_, &QLineEdit::textChanged, this, [this] { pintarLista(); });
+    // The search runs over the whole period: each keystroke reads the first page again.
+    connect(buscar_, &QLineEdit::textChanged, this, [this] { sinEsperar(cargar()); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { quizaCargarMas(); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { quizaCargarMas(); });
     connect(filtro_, &FiltroPeriodoWidget::cambiado, this, [this] { sinEsperar(cargar()); });
     connect(series_, &GrupoSeries::cambiada, this, [this] { sinEsperar(cargar()); });
     connect(pdf_, &QPushButton::clicked, this, [this] { sinEsperar(exportarPdf()); });
@@ -175,42 +186,114 @@ QCoro::Task<void> TicketsScreen::cargarSeries() {
     }
 }
 
+std::optional<FiltroLista> TicketsScreen::filtroActual() const {
+    const std::optional<LimitesPeriodo> limites = filtro_->filtro().limites();
+    if (!limites) return std::nullopt;
+    FiltroLista f{*limites, std::nullopt, buscar_->text().trimmed().toStdString()};
+    if (series_->serie()) f.serie = series_->serie()->toStdString();
+    return f;
+}
+
 QCoro::Task<void> TicketsScreen::cargar() {
     const std::string e = empresa();
     if (e.empty()) co_return;
     const std::uint64_t turno = turnos_.nueva();
-    const std::optional<LimitesPeriodo> limites = filtro_->filtro().limites();
-    if (!limites) {
+    const std::optional<FiltroLista> filtro = filtroActual();
+    cargandoMas_ = false;
+    contando_ = false;
+    if (!filtro) {
         tickets_.clear();
+        siguiente_.reset();
+        filtroMostrado_.reset();
+        turnoMostrado_ = turno;
+        cantidad_ = 0;
+        hayEnPeriodo_ = false;
         cargando_ = false;
         pintarLista();
         co_return;
     }
-    std::optional<std::string> serie;
-    if (series_->serie()) serie = series_->serie()->toStdString();
     cargando_ = true;
     pintarLista();
     QPointer<TicketsScreen> yo(this);
     try {
         HistorialTicketsRepository s = app_.repositorios.historialTickets(e);
-        std::vector<Ticket> leidos = co_await s.cargar(*limites, serie);
+        auto lectura = s.pagina(*filtro, std::nullopt);
+        PaginaLista<Ticket> p = co_await std::move(lectura);
         if (!yo || !turnos_.vigente(turno)) co_return;  // an older answer: dropped
-        tickets_ = std::move(leidos);
+        tickets_ = std::move(p.filas);
+        siguiente_ = std::move(p.siguiente);
+        // Until the count arrives: what the page tells.
+        cantidad_ = static_cast<long long>(tickets_.size());
+        hayEnPeriodo_ = !tickets_.empty() || (!filtro->busqueda.empty() && hayEnPeriodo_);
+        filtroMostrado_ = filtro;
+        turnoMostrado_ = turno;
+        contando_ = siguiente_.has_value() || (tickets_.empty() && !filtro->busqueda.empty());
     } catch (const std::exception &) {
         if (!yo || !turnos_.vigente(turno)) co_return;
         // The tickets loaded before stay.
     }
     cargando_ = false;
     pintarLista();
+    // The count of the whole period follows once the first page is drawn.
+    if (contando_) QTimer::singleShot(0, this, [this, turno] { sinEsperar(contarPeriodo(turno)); });
 }
 
-std::vector<Ticket> TicketsScreen::visibles() const {
-    const QString q = buscar_->text().trimmed().toLower();
-    if (q.isEmpty()) return tickets_;
-    std::vector<Ticket> r;
-    for (const Ticket &t : tickets_)
-        if (QString::fromStdString(t.numero).toLower().contains(q)) r.push_back(t);
-    return r;
+QCoro::Task<void> TicketsScreen::contarPeriodo(std::uint64_t turno) {
+    if (!filtroMostrado_) co_return;
+    const FiltroLista filtro = *filtroMostrado_;
+    QPointer<TicketsScreen> yo(this);
+    try {
+        HistorialTicketsRepository s = app_.repositorios.historialTickets(empresa());
+        auto cuenta = s.contar(filtro);
+        const long long n = co_await std::move(cuenta);
+        bool hay = n > 0;
+        if (!hay && !filtro.busqueda.empty()) {
+            // The "PDF" button follows the period's tickets, not the search's.
+            FiltroLista sinBuscar = filtro;
+            sinBuscar.busqueda.clear();
+            auto base = s.pagina(std::move(sinBuscar), std::nullopt, 1);
+            const PaginaLista<Ticket> p = co_await std::move(base);
+            hay = !p.filas.empty();
+        }
+        if (!yo || !turnos_.vigente(turno)) co_return;
+        cantidad_ = n;
+        hayEnPeriodo_ = hay;
+    } catch (const std::exception &) {
+        if (!yo || !turnos_.vigente(turno)) co_return;
+        // The count stays as the pages tell it.
+    }
+    contando_ = false;
+    pintarCuenta();
+    pdf_->setVisible(hayEnPeriodo_);
+}
+
+QCoro::Task<void> TicketsScreen::cargarMas() {
+    const std::string e = empresa();
+    if (e.empty() || !siguiente_ || !filtroMostrado_ || cargando_ || cargandoMas_) co_return;
+    const std::uint64_t turno = turnoMostrado_;
+    if (!turnos_.vigente(turno)) co_return;
+    cargandoMas_ = true;
+    QPointer<TicketsScreen> yo(this);
+    try {
+        HistorialTicketsRepository s = app_.repositorios.historialTickets(e);
+        auto lectura = s.pagina(*filtroMostrado_, siguiente_);
+        PaginaLista<Ticket> p = co_await std::move(lectura);
+        if (!yo || !turnos_.vigente(turno)) co_return;  // the list was loaded again
+        const size_t desde = tickets_.size();
+        tickets_.insert(tickets_.end(), std::make_move_iterator(p.filas.begin()),
+                        std::make_move_iterator(p.filas.end()));
+        siguiente_ = std::move(p.siguiente);
+        cargandoMas_ = false;
+        anadirTarjetas(desde);
+    } catch (const std::exception &) {
+        // The next scroll tries again.
+        if (yo) cargandoMas_ = false;
+    }
+}
+
+void TicketsScreen::quizaCargarMas() {
+    if (!siguiente_ || cargando_ || cargandoMas_ || pintando_ || pila_->currentIndex() != 1) return;
+    if (pideSiguientePagina(scroll_)) sinEsperar(cargarMas());
 }
 
 std::vector<TarjetaTicket *> TicketsScreen::tarjetas() const {
@@ -220,29 +303,50 @@ std::vector<TarjetaTicket *> TicketsScreen::tarjetas() const {
     return r;
 }
 
+void TicketsScreen::pintarCuenta() {
+    if (contando_) {
+        // Only the whole period's count is shown, never the pages read so far.
+        cuenta_->clear();
+        return;
+    }
+    cuenta_->setText(QString::number(cantidad_) +
+                     (cantidad_ == 1 ? QStringLiteral(" ticket") : QStringLiteral(" tickets")));
+}
+
+void TicketsScreen::anadirTarjetas(size_t desde) {
+    // No page is read while the cards are being built (a scroll signal on the way).
+    const QScopedValueRollback<bool> pintando(pintando_, true);
+    QWidget *contenedor = lista_->parentWidget();
+    for (size_t i = desde; i < tickets_.size(); ++i) {
+        const Ticket &t = tickets_[i];
+        auto *c = new TarjetaTicket(t, contenedor);
+        connect(c, &TarjetaTicket::pulsada, this, [this, t] { sinEsperar(abrirDetalle(t)); });
+        lista_->addWidget(c);
+        // Shown now rather than by the layout later: the test of whether the list fills
+        // the screen counts it.
+        c->show();
+    }
+    // A page that does not fill the screen brings the next one.
+    QTimer::singleShot(0, this, [this] { quizaCargarMas(); });
+}
+
 void TicketsScreen::pintarLista() {
     while (QLayoutItem *it = lista_->takeAt(0)) {
         delete it->widget();
         delete it;
     }
-    pdf_->setVisible(!tickets_.empty());
+    pdf_->setVisible(hayEnPeriodo_);
     pdf_->setEnabled(!exportando_);
     if (cargando_) {
         pila_->setCurrentIndex(0);
         return;
     }
-    const std::vector<Ticket> v = visibles();
-    if (v.empty()) {
+    if (tickets_.empty()) {
         pila_->setCurrentIndex(2);
         return;
     }
-    cuenta_->setText(QString::number(v.size()) +
-                     (v.size() == 1 ? QStringLiteral(" ticket") : QStringLiteral(" tickets")));
-    for (const Ticket &t : v) {
-        auto *c = new TarjetaTicket(t);
-        connect(c, &TarjetaTicket::pulsada, this, [this, t] { sinEsperar(abrirDetalle(t)); });
-        lista_->addWidget(c);
-    }
+    pintarCuenta();
+    anadirTarjetas(0);
     pila_->setCurrentIndex(1);
 }
 
@@ -269,12 +373,27 @@ QCoro::Task<void> TicketsScreen::abrirDetalle(Ticket ticket) {
 }
 
 QCoro::Task<void> TicketsScreen::exportarPdf() {
-    const std::vector<Ticket> v = visibles();
-    if (v.empty() || exportando_) co_return;
+    if (tickets_.empty() || exportando_ || !filtroMostrado_) co_return;
     QPointer<TicketsScreen> yo(this);
     exportando_ = true;
     pdf_->setEnabled(false);
     const QString titulo = tituloFiltro();
+    // The report holds every ticket of the period the list shows, not only the pages
+    // read so far.
+    std::vector<Ticket> v;
+    try {
+        HistorialTicketsRepository s = app_.repositorios.historialTickets(empresa());
+        auto lectura = s.todos(*filtroMostrado_);
+        v = co_await std::move(lectura);
+    } catch (const std::exception &e) {
+        if (!yo) co_return;
+        mostrarAviso(this, QStringLiteral("Error al generar PDF: ") + QString::fromUtf8(e.what()),
+                     4000);
+        exportando_ = false;
+        pdf_->setEnabled(true);
+        co_return;
+    }
+    if (!yo) co_return;
     auto generar = [v, titulo](const QString &empresa) {
         return generarTicketsPdf(empresa, v, titulo);
     };

@@ -3,7 +3,8 @@
 // period (and series), newest first, searched by number, exported as an A4 report; a
 // card opens the ticket's detail (reprint, PDF, rectification, conversion into an
 // invoice), and the list reloads when the detail closes. Only the answer to the latest
-// load is shown.
+// load is shown. The tickets come a page at a time: the next page is read as the list is
+// scrolled near its end, and the count and the report cover the whole period.
 
 #include "core/util/turno_cargas.h"
 #include "sesion/contexto_app.h"
@@ -19,6 +20,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -51,9 +53,18 @@ public:
     TicketsScreen(ContextoApp &app, QString rutaVolver, QWidget *parent = nullptr);
 
     QString rutaVolver() const { return rutaVolver_; }
+    // The tickets read so far (the pages shown, already narrowed by the search).
     const std::vector<Ticket> &tickets() const { return tickets_; }
-    std::vector<Ticket> visibles() const;
-    bool cargando() const { return cargando_; }
+    std::vector<Ticket> visibles() const { return tickets_; }
+    // How many tickets the period holds under the filters and the search (counted after
+    // the first page is shown).
+    long long cantidad() const { return cantidad_; }
+    // Whether the first page is shown (the count and further pages may still come).
+    bool primeraPaginaLista() const { return !cargando_; }
+    // Whether more pages follow the ones read.
+    bool hayMas() const { return siguiente_.has_value(); }
+    bool cargando() const { return cargando_ || cargandoMas_ || contando_; }
+    QScrollArea *desplazamiento() const { return scroll_; }
     FiltroPeriodoWidget *filtroPeriodo() const { return filtro_; }
     GrupoSeries *grupoSeries() const { return series_; }
     QLineEdit *buscador() const { return buscar_; }
@@ -63,6 +74,8 @@ public:
     QString tituloFiltro() const;
 
     QCoro::Task<void> cargar();
+    // Reads the page after the ones shown (nothing when there is none or one is coming).
+    QCoro::Task<void> cargarMas();
     QCoro::Task<void> abrirDetalle(Ticket ticket);
     QCoro::Task<void> exportarPdf();
 
@@ -71,12 +84,27 @@ private:
     QCoro::Task<void> cargarAnios();
     QCoro::Task<void> cargarSeries();
     void pintarLista();
+    void anadirTarjetas(size_t desde);
+    void pintarCuenta();
+    // Reads the next page when the list is scrolled near its end or does not fill it.
+    void quizaCargarMas();
+    // Counts the period shown (after its first page) and shows the count.
+    QCoro::Task<void> contarPeriodo(std::uint64_t turno);
+    std::optional<FiltroLista> filtroActual() const;
     std::string empresa() const;
 
     ContextoApp &app_;
     QString rutaVolver_;
     TurnoCargas turnos_;
     std::vector<Ticket> tickets_;
+    std::optional<PosicionLista> siguiente_;
+    std::optional<FiltroLista> filtroMostrado_;
+    std::uint64_t turnoMostrado_ = 0;
+    long long cantidad_ = 0;
+    bool hayEnPeriodo_ = false;  // the period holds tickets, whatever the search
+    bool cargandoMas_ = false;
+    bool contando_ = false;
+    bool pintando_ = false;
     bool cargando_ = false;
     bool exportando_ = false;
     FiltroPeriodoWidget *filtro_;
@@ -85,6 +113,7 @@ private:
     QLineEdit *buscar_;
     QPushButton *pdf_;
     QStackedWidget *pila_;
+    QScrollArea *scroll_;
     QVBoxLayout *lista_;
     QLabel *cuenta_;
 };

@@ -7,6 +7,7 @@
 #include "features/documentos/reglas_documento.h"
 #include "shared/models/etiquetas_documento.h"
 #include "shared/printing/informes_pdf.h"
+#include "shared/widgets/desplazamiento_paginado.h"
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
@@ -23,7 +24,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,7 +82,8 @@ ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tip
     buscador_->setPlaceholderText(QStringLiteral("Buscar por número o cliente…"));
     buscador_->setClearButtonEnabled(true);
     buscador_->setMinimumHeight(36);
-    connect(buscador_, &QLineEdit::textChanged, this, [this] { pintarLista(); });
+    // The search runs over the whole period: each keystroke reads the first page again.
+    connect(buscador_, &QLineEdit::textChanged, this, [this] { recargar(); });
     h->addWidget(buscador_, 1);
     h->addWidget(insignia(TipoDocumentoExt::etiqueta(tipo), color_, cabecera));
     pdf_ = botonTexto(QStringLiteral("PDF"), color_, cabecera);
@@ -116,6 +120,7 @@ ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tip
     cl->addWidget(sp, 0, Qt::AlignCenter);
     pila_->addWidget(cargando);
     auto *scroll = new QScrollArea(pila_);
+    scroll_ = scroll;
     scroll->setObjectName(QStringLiteral("listaDocumentos"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -159,6 +164,12 @@ ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tip
     nuevo_->raise();
 
     connect(controlador_, &ListadoControlador::cambiado, this, [this] { pintar(); });
+    connect(controlador_, &ListadoControlador::paginaAnadida, this,
+            [this](int desde) { anadirTarjetas(desde); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { quizaCargarMas(); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { quizaCargarMas(); });
     pintar();
     QTimer::singleShot(0, this, [this] { sinEsperar(abrir()); });
 }
@@ -188,11 +199,12 @@ QCoro::Task<void> ListaDocumentosScreen::abrir() {
 void ListaDocumentosScreen::recargar() {
     std::optional<std::string> serie;
     if (series_->serie()) serie = series_->serie()->toStdString();
-    sinEsperar(controlador_->cargar(filtro_->filtro().limites(), std::move(serie)));
+    sinEsperar(controlador_->cargarPrimera(filtro_->filtro().limites(), std::move(serie),
+                                           buscador_->text().trimmed().toStdString()));
 }
 
 std::vector<Documento> ListaDocumentosScreen::filtrados() const {
-    return listados::filtrar(controlador_->documentos(), buscador_->text());
+    return controlador_->documentos();
 }
 
 QString ListaDocumentosScreen::tituloFiltro() const {
@@ -203,7 +215,7 @@ QString ListaDocumentosScreen::tituloFiltro() const {
 }
 
 void ListaDocumentosScreen::pintar() {
-    pdf_->setVisible(!controlador_->documentos().empty() && !exportandoPdf_);
+    pdf_->setVisible(controlador_->hayEnPeriodo() && !exportandoPdf_);
     exportando_->setVisible(exportandoPdf_);
     if (controlador_->cargando()) {
         pila_->setCurrentIndex(0);
@@ -215,16 +227,38 @@ void ListaDocumentosScreen::pintar() {
 void ListaDocumentosScreen::pintarLista() {
     if (controlador_->cargando()) return;
     while (QLayoutItem *item = lista_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            // Gone from the list now; freed once the event that may come from it ends.
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
-    const std::vector<Documento> docs = filtrados();
-    if (docs.empty()) {
+    if (controlador_->documentos().empty()) {
         pila_->setCurrentIndex(2);
         return;
     }
+    anadirTarjetas(0);
+    pila_->setCurrentIndex(1);
+}
+
+void ListaDocumentosScreen::quizaCargarMas() {
+    if (!controlador_->hayMas() || controlador_->cargando() || controlador_->cargandoMas() ||
+        pintando_ || pila_->currentIndex() != 1)
+        return;
+    if (pideSiguientePagina(scroll_)) sinEsperar(controlador_->cargarMas());
+}
+
+void ListaDocumentosScreen::anadirTarjetas(int desde) {
+    // No page is read while the cards are being built (a scroll signal on the way).
+    const QScopedValueRollback<bool> pintando(pintando_, true);
+    // The stretch below the cards stays last.
+    if (lista_->count() > 0 && lista_->itemAt(lista_->count() - 1)->spacerItem())
+        delete lista_->takeAt(lista_->count() - 1);
+    const std::vector<Documento> &docs = controlador_->documentos();
     QWidget *interior = lista_->parentWidget();
-    for (const Documento &d : docs) {
+    for (size_t i = size_t(std::max(desde, 0)); i < docs.size(); ++i) {
+        const Documento &d = docs[i];
         auto *tarjeta = new TarjetaDocumento(d, color_, interior);
         connect(tarjeta, &TarjetaDocumento::abrir, this, [this, d] { abrirDetalle(d); });
         connect(tarjeta, &TarjetaDocumento::imprimir, this, [this, d] { imprimir(d); });
@@ -233,9 +267,13 @@ void ListaDocumentosScreen::pintarLista() {
         });
         connect(tarjeta, &TarjetaDocumento::cobro, this, [this, d] { abrirCobro(d); });
         lista_->addWidget(tarjeta);
+        // Shown now rather than by the layout later: the test of whether the list fills
+        // the screen counts it.
+        tarjeta->show();
     }
     lista_->addStretch();
-    pila_->setCurrentIndex(1);
+    // A page that does not fill the screen brings the next one.
+    QTimer::singleShot(0, this, [this] { quizaCargarMas(); });
 }
 
 void ListaDocumentosScreen::abrirDetalle(const Documento &d) {
@@ -288,12 +326,15 @@ void ListaDocumentosScreen::imprimir(const Documento &d) {
 
 QCoro::Task<void> ListaDocumentosScreen::exportarPdf() {
     QPointer<ListaDocumentosScreen> yo(this);
-    const std::vector<Documento> docs = filtrados();
-    if (docs.empty() || exportandoPdf_) co_return;
+    if (controlador_->documentos().empty() || exportandoPdf_) co_return;
     exportandoPdf_ = true;
     pintar();
     QString error;
     try {
+        // The report holds every document of the list shown, not only the pages read.
+        auto lectura = controlador_->todosLosMostrados();
+        const std::vector<Documento> docs = co_await std::move(lectura);
+        if (!yo) co_return;
         const QString empresa =
             QString::fromStdString(app_.sesion.tenantConfig.value().nombreEmpresa).trimmed();
         const QString titulo = tituloFiltro();

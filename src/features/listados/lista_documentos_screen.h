@@ -1,7 +1,8 @@
 #pragma once
 // The documents of one type for one period: the period filter, the series chips, a
-// search on number and client over the loaded rows, the PDF report of the rows shown,
-// and "Nuevo …". Each row is a card with its detail sheet and, for invoices, the
+// search on number and client over the whole period, the PDF report of the rows shown,
+// and "Nuevo …". The rows come a page at a time, the next one read as the list is
+// scrolled near its end. Each row is a card with its detail sheet and, for invoices, the
 // collection sheet.
 
 #include "features/listados/listado_controlador.h"
@@ -17,6 +18,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -36,8 +38,9 @@ public:
     GrupoSeries *series() const { return series_; }
     QLineEdit *buscador() const { return buscador_; }
     QPushButton *botonPdf() const { return pdf_; }
-    // The documents the list shows (after the search).
+    // The documents the list shows (after the search): the pages read so far.
     std::vector<Documento> filtrados() const;
+    QScrollArea *desplazamiento() const { return scroll_; }
     // The caption of the exported period ("Marzo 2025 · Serie A").
     QString tituloFiltro() const;
 
@@ -55,6 +58,9 @@ private:
     void recargar();
     void pintar();
     void pintarLista();
+    void anadirTarjetas(int desde);
+    // Reads the next page when the list is scrolled near its end or does not fill it.
+    void quizaCargarMas();
 
     ContextoApp &app_;
     TipoDocumento tipo_;
@@ -67,9 +73,11 @@ private:
     QPushButton *pdf_;
     QWidget *exportando_;
     QStackedWidget *pila_;
+    QScrollArea *scroll_;
     QVBoxLayout *lista_;
     QPushButton *nuevo_;
     bool exportandoPdf_ = false;
+    bool pintando_ = false;
 };
 
 // One document of the list.

@@ -65,6 +65,92 @@ QCoro::Task<void> ListadoControlador::cargar(std::optional<LimitesPeriodo> limit
     Q_EMIT cambiado();
 }
 
+QCoro::Task<void> ListadoControlador::cargarPrimera(std::optional<LimitesPeriodo> limites,
+                                                    std::optional<std::string> serie,
+                                                    std::string busqueda) {
+    QPointer<ListadoControlador> yo(this);
+    const std::string empresa = sesion_.empresaId.value();
+    if (empresa.empty()) co_return;
+    const int mia = ++peticion_;
+    cargandoMas_ = false;
+    if (!limites) {
+        // "Fechas" without a range: an empty list, no query.
+        documentos_.clear();
+        siguiente_.reset();
+        filtroMostrado_.reset();
+        peticionMostrada_ = mia;
+        hayEnPeriodo_ = false;
+        cargando_ = false;
+        Q_EMIT cambiado();
+        co_return;
+    }
+    cargando_ = true;
+    Q_EMIT cambiado();
+    const FiltroLista filtro{*limites, std::move(serie), std::move(busqueda)};
+    listados::ListadoDocumentosRepository repo = repos_.listado(empresa, tipo_);
+    std::optional<PaginaLista<Documento>> leida;
+    bool hay = false;
+    try {
+        auto lectura = repo.pagina(filtro, std::nullopt);
+        leida = co_await std::move(lectura);
+        hay = !leida->filas.empty();
+        if (!hay && !filtro.busqueda.empty()) {
+            // The "PDF" button follows the period's documents, not the search's.
+            FiltroLista sinBuscar = filtro;
+            sinBuscar.busqueda.clear();
+            auto base = repo.pagina(std::move(sinBuscar), std::nullopt, 1);
+            const PaginaLista<Documento> p = co_await std::move(base);
+            hay = !p.filas.empty();
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcInformes) << "carga de la lista:" << e.what();
+    }
+    // An answer to an older request is dropped: a newer one is on its way or shown.
+    if (!yo || mia != peticion_) co_return;
+    if (leida) {
+        documentos_ = std::move(leida->filas);
+        siguiente_ = std::move(leida->siguiente);
+        hayEnPeriodo_ = hay;
+        filtroMostrado_ = filtro;
+        peticionMostrada_ = mia;
+    }
+    cargando_ = false;
+    Q_EMIT cambiado();
+}
+
+QCoro::Task<void> ListadoControlador::cargarMas() {
+    QPointer<ListadoControlador> yo(this);
+    const std::string empresa = sesion_.empresaId.value();
+    if (empresa.empty() || !siguiente_ || !filtroMostrado_ || cargando_ || cargandoMas_ ||
+        peticionMostrada_ != peticion_)
+        co_return;
+    const int mia = peticion_;
+    cargandoMas_ = true;
+    listados::ListadoDocumentosRepository repo = repos_.listado(empresa, tipo_);
+    std::optional<PaginaLista<Documento>> leida;
+    try {
+        auto lectura = repo.pagina(*filtroMostrado_, siguiente_);
+        leida = co_await std::move(lectura);
+    } catch (const std::exception &e) {
+        qCWarning(lcInformes) << "página de la lista:" << e.what();
+    }
+    if (!yo) co_return;
+    cargandoMas_ = false;
+    if (mia != peticion_ || !leida) co_return;  // reloaded meanwhile, or failed: kept
+    documentos_.insert(documentos_.end(), std::make_move_iterator(leida->filas.begin()),
+                       std::make_move_iterator(leida->filas.end()));
+    siguiente_ = std::move(leida->siguiente);
+    Q_EMIT paginaAnadida(static_cast<int>(documentos_.size() - leida->filas.size()));
+}
+
+QCoro::Task<std::vector<Documento>> ListadoControlador::todosLosMostrados() {
+    if (!filtroMostrado_) co_return std::vector<Documento>{};
+    listados::ListadoDocumentosRepository repo = repos_.listado(sesion_.empresaId.value(), tipo_);
+    auto lectura = repo.todos(*filtroMostrado_);
+    std::vector<Documento> r = co_await std::move(lectura);
+    co_return r;
+}
+
 QCoro::Task<std::optional<Documento>> ListadoControlador::releer(std::string id) {
     DocumentoRepository docs = repos_.documentos(sesion_.empresaId.value());
     std::optional<Documento> d = co_await docs.buscarPorId(std::move(id));

@@ -40,6 +40,19 @@ public:
     // nothing is read.
     QCoro::Task<void> cargar(std::optional<LimitesPeriodo> limites,
                              std::optional<std::string> serie);
+    // The list's reads, a page at a time: the first page of the period, series and
+    // search (number or client); then the page after
+    // the ones shown, dropped when a newer first page was asked meanwhile. Without a
+    // company nothing is read; a failed first page keeps the rows shown before.
+    QCoro::Task<void> cargarPrimera(std::optional<LimitesPeriodo> limites,
+                                    std::optional<std::string> serie, std::string busqueda);
+    QCoro::Task<void> cargarMas();
+    bool hayMas() const { return siguiente_.has_value(); }
+    bool cargandoMas() const { return cargandoMas_; }
+    // Whether the period holds documents, whatever the search.
+    bool hayEnPeriodo() const { return hayEnPeriodo_; }
+    // Every document of the list shown (all its pages), for the report.
+    QCoro::Task<std::vector<Documento>> todosLosMostrados();
 
     // The document as stored now (none when it is gone). Failures reach the caller.
     QCoro::Task<std::optional<Documento>> releer(std::string id);
@@ -54,6 +67,8 @@ public:
 
 Q_SIGNALS:
     void cambiado();
+    // A further page was read: the documents from index `desde` on are new.
+    void paginaAnadida(int desde);
 
 private:
     Repositorios &repos_;
@@ -63,6 +78,11 @@ private:
     std::vector<std::string> series_;
     bool cargando_ = false;
     int peticion_ = 0;
+    std::optional<PosicionLista> siguiente_;
+    std::optional<FiltroLista> filtroMostrado_;
+    int peticionMostrada_ = 0;
+    bool hayEnPeriodo_ = false;
+    bool cargandoMas_ = false;
 };
 
 }  // namespace qx

@@ -32,25 +32,48 @@ QCoro::Task<std::vector<int>> HistorialTicketsRepository::anios(int anioActual) 
 }
 
 QCoro::Task<std::vector<std::string>> HistorialTicketsRepository::series() {
-    Query q("tickets", "serie");
-    q.eq("empresa_id", empresaId_);
-    const Json filas = co_await backend_.select(std::move(q));
+    Json params = Json::object();
+    params["p_empresa_id"] = empresaId_;
+    auto llamada = backend_.rpc("series_tickets", std::move(params));
+    const Json series = co_await std::move(llamada);
     std::set<std::string> distintas;
-    for (const Json &f : filas) {
-        const Json s = f.value("serie", Json());
-        distintas.insert(s.is_string() ? s.get<std::string>() : std::string("T"));
-    }
+    if (series.is_array())
+        for (const Json &s : series)
+            distintas.insert(s.is_string() ? s.get<std::string>() : std::string("T"));
     co_return std::vector<std::string>(distintas.begin(), distintas.end());
 }
 
-QCoro::Task<std::vector<Ticket>>
-HistorialTicketsRepository::cargar(LimitesPeriodo limites, std::optional<std::string> serie) {
-    PeriodoRepository periodo(backend_, empresaId_, tablaTickets());
-    Query q("tickets");
-    if (serie) q.eq("serie", *serie);
-    periodo.acotar(q, limites);
-    const Json filas = co_await backend_.select(std::move(q));
-    co_return Ticket::fromRows(filas);
+QCoro::Task<PaginaLista<Ticket>>
+HistorialTicketsRepository::pagina(FiltroLista filtro, std::optional<PosicionLista> tras,
+                                   int tamano) {
+    auto llamada =
+        backend_.rpc("pagina_tickets", paginas::parametrosPagina(empresaId_, filtro, tras, tamano));
+    const Json r = co_await std::move(llamada);
+    const Json filas = r.value("filas", Json::array());
+    PaginaLista<Ticket> p;
+    p.filas = Ticket::fromRows(filas);
+    p.siguiente = paginas::siguienteTras(filas, "fecha_hora", tamano);
+    co_return p;
+}
+
+QCoro::Task<long long> HistorialTicketsRepository::contar(FiltroLista filtro) {
+    auto llamada = backend_.rpc(
+        "pagina_tickets", paginas::parametrosPagina(empresaId_, filtro, std::nullopt, 1, true));
+    const Json r = co_await std::move(llamada);
+    co_return paginas::cantidadDe(r).value_or(0);
+}
+
+QCoro::Task<std::vector<Ticket>> HistorialTicketsRepository::todos(FiltroLista filtro) {
+    std::vector<Ticket> r;
+    std::optional<PosicionLista> tras;
+    do {
+        auto lectura = pagina(filtro, tras, paginas::tamanoLectura);
+        PaginaLista<Ticket> p = co_await std::move(lectura);
+        r.insert(r.end(), std::make_move_iterator(p.filas.begin()),
+                 std::make_move_iterator(p.filas.end()));
+        tras = std::move(p.siguiente);
+    } while (tras);
+    co_return r;
 }
 
 QCoro::Task<std::optional<HistorialTicketsRepository::TicketActual>>

@@ -8,6 +8,7 @@
 #include "shared/models/cliente.h"
 #include "shared/models/documento.h"
 #include "shared/models/ticket.h"
+#include "shared/repositories/pagina_lista.h"
 
 #include <QCoro/QCoroTask>
 
@@ -26,12 +27,16 @@ public:
     // The years offered by the period filter (never throws).
     QCoro::Task<std::vector<int>> anios(int anioActual);
     // The series of the company's tickets ("T" for a ticket without one), distinct and
-    // sorted. A failed read reaches the caller.
+    // sorted, read without going through every ticket. A failed read reaches the caller.
     QCoro::Task<std::vector<std::string>> series();
-    // The tickets of the period (and series, when one is given), newest first, with
-    // their VeriFactu record. A failed read reaches the caller.
-    QCoro::Task<std::vector<Ticket>> cargar(LimitesPeriodo limites,
-                                            std::optional<std::string> serie);
+    // One page of the tickets of the period (and series, and number search), newest
+    // first. A failed read reaches the caller.
+    QCoro::Task<PaginaLista<Ticket>> pagina(FiltroLista filtro, std::optional<PosicionLista> tras,
+                                            int tamano = paginas::tamanoPagina);
+    // How many tickets the whole period holds under the same filters.
+    QCoro::Task<long long> contar(FiltroLista filtro);
+    // Every ticket the pages of `filtro` hold, read page after page (for the report).
+    QCoro::Task<std::vector<Ticket>> todos(FiltroLista filtro);
 
     // The ticket as stored now, with the id of the rectifying ticket that claimed it;
     // none when the company has no such ticket.

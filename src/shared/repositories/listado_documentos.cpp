@@ -141,16 +141,52 @@ ListadoDocumentosRepository::cargar(std::optional<LimitesPeriodo> limites,
     co_return r;
 }
 
+QCoro::Task<PaginaLista<Documento>>
+ListadoDocumentosRepository::pagina(FiltroLista filtro, std::optional<PosicionLista> tras,
+                                    int tamano) {
+    Json p = paginas::parametrosPagina(empresaId_, filtro, tras, tamano);
+    p["p_tipo"] = TipoDocumentoExt::nombre(tipo_);
+    if (filtro.serie && *filtro.serie == serieDefecto(tipo_)) p["p_incluir_sin_serie"] = true;
+    auto llamada = backend_.rpc("pagina_documentos", std::move(p));
+    const Json r = co_await std::move(llamada);
+    const Json filas = r.value("filas", Json::array());
+    PaginaLista<Documento> pagina;
+    for (const Json &fila : filas) {
+        try {
+            pagina.filas.push_back(documentoDeFila(fila));
+        } catch (const std::exception &e) {
+            qCWarning(lcInformes) << "documento que no se lee en la lista:" << e.what();
+        }
+    }
+    // The next page starts after the last row read, also when that row did not read.
+    pagina.siguiente = paginas::siguienteTras(filas, "fecha", tamano);
+    co_return pagina;
+}
+
+QCoro::Task<std::vector<Documento>> ListadoDocumentosRepository::todos(FiltroLista filtro) {
+    std::vector<Documento> r;
+    std::optional<PosicionLista> tras;
+    do {
+        auto lectura = pagina(filtro, tras, paginas::tamanoLectura);
+        PaginaLista<Documento> p = co_await std::move(lectura);
+        r.insert(r.end(), std::make_move_iterator(p.filas.begin()),
+                 std::make_move_iterator(p.filas.end()));
+        tras = std::move(p.siguiente);
+    } while (tras);
+    co_return r;
+}
+
 QCoro::Task<std::vector<std::string>> ListadoDocumentosRepository::series() {
-    Query q("documentos", "serie");
-    q.eq("empresa_id", empresaId_).eq("tipo", TipoDocumentoExt::nombre(tipo_));
-    const Json filas = co_await backend_.select(std::move(q));
+    Json params = Json::object();
+    params["p_empresa_id"] = empresaId_;
+    params["p_tipo"] = TipoDocumentoExt::nombre(tipo_);
+    auto llamada = backend_.rpc("series_documentos", std::move(params));
+    const Json series = co_await std::move(llamada);
     std::set<std::string> vistas;
-    if (filas.is_array())
-        for (const Json &f : filas) {
-            const auto it = f.find("serie");
-            std::string s = it != f.end() && it->is_string() ? it->get<std::string>() : "";
-            vistas.insert(s.empty() ? serieDefecto(tipo_) : s);
+    if (series.is_array())
+        for (const Json &s : series) {
+            const std::string v = s.is_string() ? s.get<std::string>() : "";
+            vistas.insert(v.empty() ? serieDefecto(tipo_) : v);
         }
     co_return std::vector<std::string>(vistas.begin(), vistas.end());
 }

@@ -11,6 +11,7 @@
 #include "core/backend/backend.h"
 #include "core/util/periodo.h"
 #include "shared/models/documento.h"
+#include "shared/repositories/pagina_lista.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -70,7 +71,16 @@ public:
     // newest first. Failures reach the caller.
     QCoro::Task<std::vector<Documento>> cargar(std::optional<LimitesPeriodo> limites,
                                                std::optional<std::string> serie);
-    // The series in use, the default one for documents without one, sorted by text.
+    // One page of the documents of the period, series and search (number or client
+    // name), newest first. Choosing the default series also brings the documents stored
+    // without one. Failures reach the caller.
+    QCoro::Task<PaginaLista<Documento>> pagina(FiltroLista filtro,
+                                               std::optional<PosicionLista> tras,
+                                               int tamano = paginas::tamanoPagina);
+    // Every document the pages of `filtro` hold (for the report).
+    QCoro::Task<std::vector<Documento>> todos(FiltroLista filtro);
+    // The series in use, the default one for documents without one, sorted by text;
+    // read without going through every document.
     QCoro::Task<std::vector<std::string>> series();
     // The years the period filter offers (never fails).
     QCoro::Task<std::vector<int>> anios(int anioActual);

@@ -468,9 +468,9 @@ private Q_SLOTS:
         auto *tickets = e.pantalla<qx::TicketsScreen>();
         QTRY_COMPARE(tickets->tarjetas().size(), size_t(1));
 
-        e.backend->pausaSelectMs["tickets"] = 400;
+        e.backend->pausaRpcMs["pagina_tickets"] = 400;
         tickets->filtroPeriodo()->chipMes(5)->click();  // slow answer
-        e.backend->pausaSelectMs["tickets"] = 0;
+        e.backend->pausaRpcMs["pagina_tickets"] = 0;
         tickets->filtroPeriodo()->chipMes(6)->click();  // quick answer
         QTRY_VERIFY(!tickets->cargando());
         QTest::qWait(600);  // the older answer has arrived meanwhile

@@ -408,14 +408,16 @@ private Q_SLOTS:
         HistorialTicketsRepository s(b.backend, b.empresa);
         const auto limites =
             qx::limitesPeriodo(qx::TipoPeriodo::porMes, 2025, 6, 2, std::nullopt).value();
-        auto tickets = esperar(s.cargar(limites, std::nullopt));
+        auto tickets =
+            esperar(s.pagina(qx::FiltroLista{limites, std::nullopt, ""}, std::nullopt)).filas;
         QCOMPARE(tickets.size(), 1u);
         QCOMPARE(tickets[0].verifactuHuella, t.verifactuHuella);
         QVERIFY(tickets[0].verifactuHuella);
-        QCOMPARE(esperar(s.cargar(limites, std::string("F"))).size(), 0u);
+        QCOMPARE(esperar(s.todos(qx::FiltroLista{limites, std::string("F"), ""})).size(), 0u);
+        QCOMPARE(esperar(s.contar(qx::FiltroLista{limites, std::nullopt, ""})), 1LL);
         const auto mayo =
             qx::limitesPeriodo(qx::TipoPeriodo::porMes, 2025, 5, 2, std::nullopt).value();
-        QCOMPARE(esperar(s.cargar(mayo, std::nullopt)).size(), 0u);
+        QCOMPARE(esperar(s.todos(qx::FiltroLista{mayo, std::nullopt, ""})).size(), 0u);
         QCOMPARE(esperar(s.series()), std::vector<std::string>{"T"});
     }
 };

@@ -12,6 +12,7 @@ void registrarRpcsIncorporadas(SqliteBackend &backend) {
     registrarRpcsFichajes(backend);
     registrarRpcsSeguimiento(backend);
     registrarRpcsTaller(backend);
+    registrarRpcsHistorial(backend);
 }
 
 }  // namespace qx::sqlite

@@ -28,6 +28,8 @@ void registrarRpcsFichajes(SqliteBackend &backend);  // sqlite_rpc_fichajes.cpp
 // The public tracking page's two procedures (sqlite_rpc_seguimiento.cpp).
 void registrarRpcsSeguimiento(SqliteBackend &backend);
 void registrarRpcsTaller(SqliteBackend &backend);  // sqlite_rpc_taller.cpp
+// The pages and series of the long histories (sqlite_rpc_historial.cpp).
+void registrarRpcsHistorial(SqliteBackend &backend);
 
 // Procedures called by another one (cobrar_ticket), inside its transaction; the same
 // functions as the RPCs of the same name.

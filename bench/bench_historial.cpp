@@ -1,0 +1,273 @@
+// Growth benchmarks of the long histories, on database files of a small shop (1,000
+// tickets and 200 invoices) and of a busy bar's year (100,000 tickets and 20,000
+// invoices), all in this year, every record fingerprinted and chained as the charges
+// leave them. Each figure is printed at both sizes with the ratio of the large one to
+// the small one (goal: at most 1.5):
+//  1. the ticket history opened through the program's composition until its first page
+//     of cards is drawn (this month), and its first page read again and drawn for the
+//     whole year;
+//  2. the series list of the history;
+//  3. the invoices list opened until its first page is drawn (this month), and its first
+//     page for the whole year read again and drawn.
+// The files are built once (bulk inserts in one transaction) and kept beside this
+// program, in datos_historial/, for the next runs.
+
+#include "app/quexal_app.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/platform/clock.h"
+#include "core/util/tareas.h"
+#include "features/informes/tickets_screen.h"
+#include "features/listados/lista_documentos_screen.h"
+#include "shared/repositories/historial_tickets_repository.h"
+#include "shared/services/alta_empresa.h"
+#include "shared/widgets/filtro_periodo.h"
+#include "support/historial_masivo.h"
+#include "support/soporte.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStackedWidget>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct BaseHistorial {
+    QString ruta;
+    std::string empresaId, usuarioId;
+    int tickets = 0, facturas = 0;
+};
+
+std::unique_ptr<qx::SqliteBackend> abrirBackend(const QString &ruta) {
+    qx::SqliteBackendOptions o;
+    o.rutaBaseDatos = ruta.toStdString();
+    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
+    o.carpetaDatos = (ruta + QStringLiteral(".datos")).toStdString();
+    o.restaurarSesion = false;
+    return std::make_unique<qx::SqliteBackend>(std::move(o));
+}
+
+// The file of `tickets` tickets and `facturas` invoices of this year, built when missing.
+BaseHistorial preparar(int tickets, int facturas) {
+    const int anio = qx::momentoActual().toUTC().date().year();
+    const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/datos_historial"));
+    dir.mkpath(QStringLiteral("."));
+    BaseHistorial b;
+    b.tickets = tickets;
+    b.facturas = facturas;
+    const QString nombre =
+        QStringLiteral("historial_%1_%2_%3").arg(anio).arg(tickets).arg(facturas);
+    b.ruta = dir.filePath(nombre + QStringLiteral(".db"));
+    QFile datos(dir.filePath(nombre + QStringLiteral(".json")));
+    if (QFile::exists(b.ruta) && datos.open(QIODevice::ReadOnly)) {
+        const QJsonObject o = QJsonDocument::fromJson(datos.readAll()).object();
+        b.empresaId = o.value(QStringLiteral("empresa")).toString().toStdString();
+        b.usuarioId = o.value(QStringLiteral("usuario")).toString().toStdString();
+        if (!b.empresaId.empty()) return b;
+    }
+    QFile::remove(b.ruta);
+    QElapsedTimer t;
+    t.start();
+    auto backend = abrirBackend(b.ruta);
+    const qx::EmpresaCreada e = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
+    qxtest::SiembraHistorial s;
+    s.tickets = tickets;
+    s.facturas = facturas;
+    s.desde = QDateTime(QDate(anio, 1, 1), QTime(8, 0), Qt::UTC);
+    s.hasta = qx::momentoActual().toUTC().addSecs(-3600);
+    s.cadena = true;
+    s.series = {"T", "T", "T", "B"};
+    qxtest::sembrarHistorial(*backend, e.empresaId, s);
+    // The change log a running program prunes after a minute: a year of sales leaves
+    // none of it behind, the bulk write above would leave all of it.
+    backend->baseDatos().ejecutar("DELETE FROM _qx_cambios");
+    backend->baseDatos().ejecutar("VACUUM");
+    const qx::Json enlaces =
+        backend->seleccionar(qx::Query("verifactu_cadena", "id").eq("empresa_id", e.empresaId));
+    std::printf("(base de %d tickets y %d facturas creada en %.1f s; %zu registros encadenados)\n",
+                tickets, facturas, t.elapsed() / 1000.0, enlaces.size());
+    b.empresaId = e.empresaId;
+    b.usuarioId = e.usuarioId;
+    datos.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    datos.write(
+        QJsonDocument(QJsonObject{{QStringLiteral("empresa"), QString::fromStdString(b.empresaId)},
+                                  {QStringLiteral("usuario"), QString::fromStdString(b.usuarioId)}})
+            .toJson());
+    return b;
+}
+
+struct Medidas {
+    double historialMes = 0, historialAnio = 0, series = 0, facturasMes = 0, facturasAnio = 0;
+    double cuentaAnio = 0, paginaAnio = 0;
+    long long tarjetasTickets = 0, tarjetasFacturas = 0;
+};
+
+void entrar(qx::QuexalApp &app, const BaseHistorial &b) {
+    qx::Sesion &s = app.sesion();
+    s.authState = qx::UsuarioSesion{b.usuarioId, "ana@bar.es"};
+    qx::QXUser cuenta;
+    cuenta.id = b.usuarioId;
+    cuenta.empresaId = b.empresaId;
+    cuenta.nombre = "Ana";
+    cuenta.rol = qx::UserRole::admin;
+    s.currentUser = cuenta;
+    qx::TenantConfig c = qx::TenantConfig::porDefecto();
+    c.id = b.empresaId;
+    s.tenantConfig = c;
+    qx::Dispositivo d;
+    d.id = "d1";
+    d.empresaId = b.empresaId;
+    s.dispositivoActual = d;
+    s.dispositivoCargado = true;
+    s.usuarioActivo = cuenta;
+}
+
+void esperarHasta(const std::function<bool()> &listo) {
+    while (!listo()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Milliseconds per round of `paso`, over `veces` rounds after one to warm up; `antes`
+// and `despues` run around each round, untimed.
+double cronometrar(int veces, const std::function<void()> &paso,
+                   const std::function<void()> &antes = {},
+                   const std::function<void()> &despues = {}) {
+    qint64 total = 0;
+    for (int i = 0; i <= veces; ++i) {
+        if (antes) antes();
+        QElapsedTimer t;
+        t.start();
+        paso();
+        if (i > 0) total += t.nsecsElapsed();
+        if (despues) despues();
+    }
+    return total / 1e6 / veces;
+}
+
+void alInicio(qx::QuexalApp &app) {
+    app.router().go(QStringLiteral("/"));
+    QApplication::processEvents();
+}
+
+Medidas medir(const BaseHistorial &b) {
+    Medidas m;
+    auto backend = abrirBackend(b.ruta);
+    qx::HistorialTicketsRepository repo(*backend, b.empresaId);
+    m.series = cronometrar(200, [&] { qxtest::esperar(repo.series()); });
+    {
+        const int anio = qx::momentoActual().toLocalTime().date().year();
+        const qx::FiltroLista f{
+            *qx::limitesPeriodo(qx::TipoPeriodo::porAnio, anio, 1, 1, std::nullopt), std::nullopt,
+            ""};
+        m.cuentaAnio = cronometrar(50, [&] { qxtest::esperar(repo.contar(f)); });
+        m.paginaAnio = cronometrar(50, [&] { qxtest::esperar(repo.pagina(f, std::nullopt)); });
+    }
+
+    qx::PreferenciasMemoria prefs;
+    qx::QuexalApp app(*backend, prefs, qx::AjustesArranque{});
+    entrar(app, b);
+    app.ventana().resize(1280, 900);
+    app.ventana().show();
+    const int veces = 10;
+    qx::TicketsScreen *tickets = nullptr;
+    auto ticketsListos = [&] { esperarHasta([&] { return !tickets->cargando(); }); };
+    m.historialMes = cronometrar(
+        veces,
+        [&] {
+            app.router().go(QStringLiteral("/informes/tickets"));
+            tickets = qobject_cast<qx::TicketsScreen *>(app.router().paginaActual());
+            esperarHasta(
+                [&] { return tickets->primeraPaginaLista() && !tickets->tarjetas().empty(); });
+            tickets->repaint();
+            m.tarjetasTickets = static_cast<long long>(tickets->tarjetas().size());
+        },
+        [&] { alInicio(app); }, ticketsListos);
+    tickets->filtroPeriodo()->chipTipo(qx::TipoPeriodo::porAnio)->click();
+    ticketsListos();
+    m.historialAnio = cronometrar(
+        veces,
+        [&] {
+            qx::sinEsperar(tickets->cargar());
+            esperarHasta(
+                [&] { return tickets->primeraPaginaLista() && !tickets->tarjetas().empty(); });
+            tickets->repaint();
+        },
+        {}, ticketsListos);
+
+    qx::ListaDocumentosScreen *facturas = nullptr;
+    auto hayTarjetas = [&] {
+        return !facturas->controlador().cargando() &&
+               !facturas->findChildren<qx::TarjetaDocumento *>().isEmpty();
+    };
+    auto facturasListas = [&] {
+        esperarHasta([&] { return !facturas->controlador().cargandoMas(); });
+    };
+    m.facturasMes = cronometrar(
+        veces,
+        [&] {
+            app.router().go(QStringLiteral("/documentos/facturas"));
+            facturas = qobject_cast<qx::ListaDocumentosScreen *>(app.router().paginaActual());
+            esperarHasta(hayTarjetas);
+            facturas->repaint();
+            m.tarjetasFacturas = facturas->findChildren<qx::TarjetaDocumento *>().size();
+        },
+        [&] { alInicio(app); }, facturasListas);
+    facturas->filtro()->chipTipo(qx::TipoPeriodo::porAnio)->click();
+    esperarHasta([&] { return !facturas->controlador().cargando(); });
+    m.facturasAnio = cronometrar(
+        veces,
+        [&] {
+            qxtest::esperar(facturas->controlador().cargarPrimera(
+                facturas->filtro()->filtro().limites(), std::nullopt, std::string()));
+            facturas->repaint();
+        },
+        {}, facturasListas);
+    app.router().go(QStringLiteral("/"));
+    QStackedWidget *pila = app.ventana().pilaPaginas();
+    while (pila->count() > 0) delete pila->widget(0);
+    return m;
+}
+
+void informar(const char *nombre, double pequena, double grande, double meta) {
+    std::printf("%-52s 1.000 tickets %8.3f ms  100.000 tickets %8.3f ms  proporción %5.2f "
+                "(meta ≤ %.1f)\n",
+                nombre, pequena, grande, pequena > 0 ? grande / pequena : 0.0, meta);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const BaseHistorial pequena = preparar(1000, 200);
+    const BaseHistorial grande = preparar(100000, 20000);
+    // A first round warms the program up (fonts, styles, the first screens), so neither
+    // base pays for it.
+    medir(pequena);
+    const Medidas b = medir(grande);
+    const Medidas a = medir(pequena);
+    std::printf("(tarjetas dibujadas en la primera página: %lld tickets, %lld facturas con la "
+                "base pequeña; %lld y %lld con la grande)\n",
+                a.tarjetasTickets, a.tarjetasFacturas, b.tarjetasTickets, b.tarjetasFacturas);
+    informar("historial de tickets: primera página (este mes)", a.historialMes, b.historialMes,
+             1.5);
+    informar("historial de tickets: primera página (todo el año)", a.historialAnio, b.historialAnio,
+             1.5);
+    informar("historial de tickets: leer la primera página del año", a.paginaAnio, b.paginaAnio,
+             1.5);
+    informar("historial de tickets: lista de series", a.series, b.series, 1.5);
+    std::printf("%-52s 1.000 tickets %8.3f ms  100.000 tickets %8.3f ms  (llega tras la "
+                "primera página; sin meta)\n",
+                "historial de tickets: cuenta del año entero", a.cuentaAnio, b.cuentaAnio);
+    informar("facturas (200 / 20.000): primera página (este mes)", a.facturasMes, b.facturasMes,
+             1.5);
+    informar("facturas (200 / 20.000): primera página (todo el año)", a.facturasAnio,
+             b.facturasAnio, 1.5);
+    return 0;
+}

@@ -1,0 +1,273 @@
+// The ticket history through the root app over periods longer than a page: a history of
+// 100,000 tickets opens with one page of cards and counts the whole year; the count and
+// the tickets reached by scrolling follow the period, series and search over the whole
+// period; scrolling to the end brings every ticket once, in order, also when many share
+// one timestamp; the report holds every ticket of the period, not the pages read.
+
+#include "core/util/uuid.h"
+#include "entorno_informes_app.h"
+#include "features/informes/tickets_screen.h"
+#include "shared/widgets/filtro_periodo.h"
+#include "support/historial_masivo.h"
+#include "support/reloj_instalado.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+using qx::Json;
+using qxtest::EntornoInformesApp;
+
+namespace {
+
+struct TicketHistorialPaginado {
+    std::string id, numero;
+    std::optional<std::string> serie;
+    QDateTime fecha;
+};
+
+// `n` tickets of 2025: ticket i on day i % 300 of the year at noon (so many share a
+// timestamp), series B for every third, none for every thirteenth, T otherwise.
+std::vector<TicketHistorialPaginado> sembrarHistorialPaginado(EntornoInformesApp &e, int n) {
+    std::vector<TicketHistorialPaginado> r;
+    Json filas = Json::array();
+    for (int i = 0; i < n; ++i) {
+        TicketHistorialPaginado t;
+        t.id = qx::nuevoUuid();
+        if (i % 13 != 0) t.serie = i % 3 == 0 ? "B" : "T";
+        t.numero = t.serie.value_or("X") + "2025/" + std::to_string(1000 + i);
+        t.fecha = QDateTime(QDate(2025, 1, 1).addDays(i % 300), QTime(12, 0), Qt::UTC);
+        Json f{{"id", t.id},
+               {"empresa_id", e.empresa.empresaId},
+               {"numero", t.numero},
+               {"fecha_hora", t.fecha.toString(Qt::ISODateWithMs).toStdString()},
+               {"total", 10 + i % 7},
+               {"metodo_pago", "efectivo"},
+               {"estado", "cobrado"}};
+        f["serie"] = t.serie ? Json(*t.serie) : Json();
+        filas.push_back(std::move(f));
+        r.push_back(std::move(t));
+    }
+    e.backend->insertar("tickets", filas, false);
+    return r;
+}
+
+qx::TicketsScreen *abrirHistorialPaginado(EntornoInformesApp &e) {
+    e.app->router().go(QStringLiteral("/informes/tickets"));
+    auto *t = e.pantalla<qx::TicketsScreen>();
+    if (t) QTest::qWaitFor([t] { return !t->cargando(); }, 10000);
+    return t;
+}
+
+void elegirAnioPaginado(qx::TicketsScreen *t) {
+    t->filtroPeriodo()->chipTipo(qx::TipoPeriodo::porAnio)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!t->cargando(), 10000);
+}
+
+// Scrolls to the end until no page follows.
+void desplazarHastaElFinal(qx::TicketsScreen *t) {
+    QScrollBar *barra = t->desplazamiento()->verticalScrollBar();
+    for (int vuelta = 0; t->hayMas() && vuelta < 200; ++vuelta) {
+        const size_t antes = t->tickets().size();
+        // As a user scrolls: to the end of what is laid out, again as it grows.
+        QTRY_VERIFY([&] {
+            barra->setValue(barra->maximum());
+            return t->tickets().size() > antes || !t->hayMas();
+        }());
+        QTRY_VERIFY(!t->cargando());
+    }
+}
+
+}  // namespace
+
+class TestHistorialPaginado : public QObject {
+    Q_OBJECT
+    std::unique_ptr<qxtest::RelojInstalado> reloj_;
+
+private Q_SLOTS:
+    void init() {
+        reloj_ = std::make_unique<qxtest::RelojInstalado>(
+            QDateTime(QDate(2025, 12, 10), QTime(9, 0), Qt::UTC));
+    }
+    void cleanup() { reloj_.reset(); }
+
+    // A year of 100,000 tickets: one page of cards, the whole year counted.
+    void cienMilTicketsUnaPagina() {
+        EntornoInformesApp e;
+        const QDateTime desde(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);
+        const QDateTime hasta(QDate(2025, 12, 9), QTime(20, 0), Qt::UTC);
+        QElapsedTimer reloj;
+        reloj.start();
+        qxtest::sembrarTicketsSql(*e.backend, e.empresa.empresaId, 100000, desde, hasta);
+        qInfo("100.000 tickets escritos en %lld ms", reloj.elapsed());
+
+        qx::TicketsScreen *t = abrirHistorialPaginado(e);
+        QVERIFY(t);
+        elegirAnioPaginado(t);
+        QCOMPARE(t->cantidad(), 100000LL);
+        QCOMPARE(t->findChild<QLabel *>(QStringLiteral("cuenta"))->text(),
+                 QStringLiteral("100000 tickets"));
+        QVERIFY(t->hayMas());
+        const auto tarjetas = t->desplazamiento()->widget()->findChildren<qx::TarjetaTicket *>();
+        QVERIFY2(tarjetas.size() <= 50, qPrintable(QString::number(tarjetas.size())));
+        QVERIFY(tarjetas.size() > 0);
+        // Every widget of the list belongs to a card of the page (or is the count line).
+        const int porTarjeta = int(tarjetas.front()->findChildren<QWidget *>().size()) + 1;
+        QVERIFY(t->desplazamiento()->widget()->findChildren<QWidget *>().size() <=
+                50 * (porTarjeta + 2) + 5);
+        // The newest ticket first.
+        const qint64 paso = (hasta.toMSecsSinceEpoch() - desde.toMSecsSinceEpoch()) / 99999;
+        QCOMPARE(t->tickets().front().fechaHora.toUTC(), desde.addMSecs(paso * 99999));
+    }
+
+    // Count and tickets over periods and filters larger than a page.
+    void filtrosSobreElPeriodoEntero_data() {
+        QTest::addColumn<int>("tipo");       // TipoPeriodo
+        QTest::addColumn<int>("valor");      // month or quarter
+        QTest::addColumn<QString>("serie");  // "" all
+        QTest::addColumn<QString>("busqueda");
+        QTest::newRow("año") << int(qx::TipoPeriodo::porAnio) << 0 << ""
+                             << "";
+        QTest::newRow("trimestre") << int(qx::TipoPeriodo::porTrimestre) << 2 << ""
+                                   << "";
+        QTest::newRow("mes") << int(qx::TipoPeriodo::porMes) << 3 << ""
+                             << "";
+        QTest::newRow("año serie B") << int(qx::TipoPeriodo::porAnio) << 0 << "B"
+                                     << "";
+        QTest::newRow("año serie T") << int(qx::TipoPeriodo::porAnio) << 0 << "T"
+                                     << "";
+        QTest::newRow("año buscando") << int(qx::TipoPeriodo::porAnio) << 0 << ""
+                                      << " t2025/11";
+        QTest::newRow("trimestre serie T buscando")
+            << int(qx::TipoPeriodo::porTrimestre) << 1 << "T"
+            << "/10";
+        QTest::newRow("búsqueda sin nada") << int(qx::TipoPeriodo::porAnio) << 0 << ""
+                                           << "zz";
+    }
+    void filtrosSobreElPeriodoEntero() {
+        QFETCH(int, tipo);
+        QFETCH(int, valor);
+        QFETCH(QString, serie);
+        QFETCH(QString, busqueda);
+        EntornoInformesApp e;
+        const auto sembrados = sembrarHistorialPaginado(e, 700);
+        qx::TicketsScreen *t = abrirHistorialPaginado(e);
+        QVERIFY(t);
+        const auto periodo = qx::TipoPeriodo(tipo);
+        t->filtroPeriodo()->chipTipo(periodo)->click();
+        QTRY_VERIFY(!t->cargando());
+        if (periodo == qx::TipoPeriodo::porMes) t->filtroPeriodo()->chipMes(valor)->click();
+        if (periodo == qx::TipoPeriodo::porTrimestre)
+            t->filtroPeriodo()->chipTrimestre(valor)->click();
+        QTRY_VERIFY(!t->cargando());
+        if (!serie.isEmpty()) {
+            for (QAbstractButton *c : t->grupoSeries()->chips())
+                if (c->text() == QStringLiteral("Serie ") + serie) c->click();
+            QCOMPARE(*t->grupoSeries()->serie(), serie);
+            QTRY_VERIFY(!t->cargando());
+        }
+        t->buscador()->setText(busqueda);
+        QTRY_VERIFY(!t->cargando());
+
+        const qx::LimitesPeriodo l = *t->filtroPeriodo()->filtro().limites();
+        const QString q = busqueda.trimmed().toLower();
+        std::vector<const TicketHistorialPaginado *> esperados;
+        for (const auto &s : sembrados)
+            if (s.fecha >= l.desde && s.fecha < l.hasta &&
+                (serie.isEmpty() || s.serie == serie.toStdString()) &&
+                QString::fromStdString(s.numero).toLower().contains(q))
+                esperados.push_back(&s);
+        std::sort(esperados.begin(), esperados.end(), [](auto *a, auto *b) {
+            return std::tie(a->fecha, a->numero, a->id) > std::tie(b->fecha, b->numero, b->id);
+        });
+        QCOMPARE(t->cantidad(), static_cast<long long>(esperados.size()));
+        desplazarHastaElFinal(t);
+        QCOMPARE(t->tickets().size(), esperados.size());
+        for (size_t i = 0; i < esperados.size(); ++i)
+            QCOMPARE(t->tickets()[i].id, esperados[i]->id);
+        QCOMPARE(t->tarjetas().size(), esperados.size());
+        // The "PDF" button follows the period, whatever the search finds.
+        QVERIFY(t->botonPdf()->isVisibleTo(t));
+        if (esperados.empty())
+            QCOMPARE(t->findChild<QLabel *>(QStringLiteral("vacio"))->isVisibleTo(t), true);
+    }
+
+    // 150 tickets in three instants: every one once, newest first and by number within an
+    // instant, and a ticket written at the top meanwhile shifts nothing.
+    void desplazarSinRepetirNiSaltar() {
+        EntornoInformesApp e;
+        Json filas = Json::array();
+        std::vector<std::tuple<std::string, std::string, std::string>>
+            esperados;  // fecha, número, id
+        const char *instantes[] = {"2025-12-01T10:00:00.000Z", "2025-12-02T10:00:00.000Z",
+                                   "2025-12-03T10:00:00.000Z"};
+        for (int i = 0; i < 150; ++i) {
+            const std::string id = qx::nuevoUuid();
+            filas.push_back(Json{{"id", id},
+                                 {"empresa_id", e.empresa.empresaId},
+                                 {"numero", "T2025/" + std::to_string(i)},
+                                 {"serie", "T"},
+                                 {"fecha_hora", instantes[i % 3]},
+                                 {"total", 5}});
+            esperados.emplace_back(instantes[i % 3], "T2025/" + std::to_string(i), id);
+        }
+        e.backend->insertar("tickets", filas, false);
+        std::sort(esperados.rbegin(), esperados.rend());
+        qx::TicketsScreen *t = abrirHistorialPaginado(e);
+        QVERIFY(t);
+        QCOMPARE(t->cantidad(), 150LL);
+        QCOMPARE(t->tickets().size(), size_t(50));
+        // A sale at the top while the list is read.
+        qxtest::esperar(
+            e.backend->insert("tickets", Json{{"id", qx::nuevoUuid()},
+                                              {"empresa_id", e.empresa.empresaId},
+                                              {"numero", "T2025/nuevo"},
+                                              {"serie", "T"},
+                                              {"fecha_hora", "2025-12-04T10:00:00.000Z"},
+                                              {"total", 5}}));
+        desplazarHastaElFinal(t);
+        std::set<std::string> vistos;
+        QCOMPARE(t->tickets().size(), esperados.size());
+        for (size_t i = 0; i < esperados.size(); ++i) {
+            QCOMPARE(t->tickets()[i].id, std::get<2>(esperados[i]));
+            vistos.insert(t->tickets()[i].id);
+        }
+        QCOMPARE(vistos.size(), size_t(150));
+        QCOMPARE(t->tarjetas().size(), size_t(150));
+        QVERIFY(!t->hayMas());
+    }
+
+    // The report holds every ticket of the period and search, not the pages read.
+    void informeConElPeriodoEntero() {
+        EntornoInformesApp e;
+        sembrarHistorialPaginado(e, 400);
+        qx::TicketsScreen *t = abrirHistorialPaginado(e);
+        QVERIFY(t);
+        elegirAnioPaginado(t);
+        t->buscador()->setText(QStringLiteral("T2025/1"));
+        QTRY_VERIFY(!t->cargando());
+        QVERIFY(t->hayMas());
+        std::vector<qx::Ticket> informe;
+        qx::HistorialTicketsRepository repo(*e.backend, e.empresa.empresaId);
+        qx::FiltroLista f{*t->filtroPeriodo()->filtro().limites(), std::nullopt, "T2025/1"};
+        informe = qxtest::esperar(repo.todos(f));
+        QCOMPARE(static_cast<long long>(informe.size()), t->cantidad());
+        QVERIFY(informe.size() > t->tickets().size());
+        std::set<std::string> ids;
+        for (const auto &x : informe) ids.insert(x.id);
+        QCOMPARE(ids.size(), informe.size());
+    }
+};
+
+QTEST_MAIN(TestHistorialPaginado)
+#include "test_historial_paginado.moc"

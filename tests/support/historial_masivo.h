@@ -1,0 +1,156 @@
+#pragma once
+// A company's long sales history written fast: many tickets (and invoices) inserted
+// through the embedded backend in one transaction, in chunks, as rows of the models.
+// With `cadena` every record carries its VeriFactu fingerprint chained to the one
+// before (tickets and invoices in one chain, in time order), so the backend's chain
+// triggers link them as a year of charges would.
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/uuid.h"
+#include "shared/models/documento.h"
+#include "shared/models/ticket.h"
+#include "shared/services/verifactu/verifactu_hash_generator.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+#include <string>
+#include <vector>
+
+namespace qxtest {
+
+struct SiembraHistorial {
+    int tickets = 0;
+    int facturas = 0;
+    QDateTime desde;  // the oldest record (UTC)
+    QDateTime hasta;  // the newest one
+    bool cadena = false;
+    // Tickets take these series in turn.
+    std::vector<std::string> series{"T"};
+    // Records written per insert call (each a transaction of its own unless
+    // `unaTransaccion`).
+    int bloque = 2000;
+    bool unaTransaccion = true;
+};
+
+namespace historial_masivo {
+
+inline qx::LineaTicket lineaSiembra(int i) {
+    qx::LineaTicket l;
+    l.productoId = "";
+    l.nombre = i % 2 ? "Caña" : "Menú del día";
+    l.precio = i % 2 ? 2.2 : 12.5;
+    l.cantidad = 1 + i % 3;
+    l.iva = 10;
+    return l;
+}
+
+inline std::string huellaSiembra(const std::string &numero, const QDateTime &m, double total,
+                                 const std::string &anterior, bool cadena) {
+    if (!cadena) return {};
+    return qx::VerifactuHashGenerator::calcularHuellaAlta(
+        "B98765430", numero, qx::VerifactuHashGenerator::formatearFechaDDMMAAAA(m), "F2",
+        qx::VerifactuHashGenerator::formatearImporte(total / 11),
+        qx::VerifactuHashGenerator::formatearImporte(total), anterior,
+        qx::VerifactuHashGenerator::formatearIso8601ConHuso(m, "+00:00"));
+}
+
+}  // namespace historial_masivo
+
+// Writes the records; returns how many were written.
+inline int sembrarHistorial(qx::SqliteBackend &b, const std::string &empresaId,
+                            const SiembraHistorial &s) {
+    using qx::Json;
+    namespace hm = historial_masivo;
+    const int total = s.tickets + s.facturas;
+    if (total <= 0) return 0;
+    const qint64 span = s.desde.msecsTo(s.hasta);
+    // Every k-th record is an invoice, spread along the same time.
+    const int cadaFactura = s.facturas > 0 ? std::max(1, total / s.facturas) : 0;
+    std::optional<qx::sqlite::BaseDatos::Transaccion> tx;
+    if (s.unaTransaccion) tx.emplace(b.baseDatos());
+    Json tickets = Json::array(), facturas = Json::array();
+    std::string anterior;
+    int nt = 0, nf = 0;
+    auto vaciar = [&] {
+        if (!tickets.empty()) b.insertar("tickets", tickets, false);
+        if (!facturas.empty()) b.insertar("documentos", facturas, false);
+        tickets = Json::array();
+        facturas = Json::array();
+    };
+    for (int i = 0; i < total; ++i) {
+        const QDateTime m = s.desde.addMSecs(total > 1 ? span * i / (total - 1) : 0).toUTC();
+        const bool factura = cadaFactura > 0 && nf < s.facturas && i % cadaFactura == 0;
+        if (factura) {
+            qx::Documento d;
+            d.id = qx::nuevoUuid();
+            d.tipo = qx::TipoDocumento::factura;
+            d.serie = "F";
+            d.numeroCorrelativo = ++nf;
+            d.numero = "F" + std::to_string(m.date().year()) + "/" + std::to_string(nf);
+            d.fecha = m;
+            d.clienteNombre = "Cliente " + std::to_string(nf % 97);
+            d.subtotal = 100 + nf % 50;
+            d.totalIva = d.subtotal * 0.21;
+            d.total = d.subtotal + d.totalIva;
+            Json fila = d.toRow(empresaId);
+            const std::string h = hm::huellaSiembra(d.numero, m, d.total, anterior, s.cadena);
+            if (s.cadena) {
+                fila["verifactu_huella"] = h;
+                fila["verifactu_huella_anterior"] = anterior.empty() ? Json() : Json(anterior);
+                anterior = h;
+            }
+            facturas.push_back(std::move(fila));
+        } else {
+            qx::Ticket t;
+            t.id = qx::nuevoUuid();
+            t.serie = s.series[size_t(nt) % s.series.size()];
+            t.numeroCorrelativo = ++nt;
+            t.numero = t.serie + std::to_string(m.date().year()) + "/" + std::to_string(nt);
+            t.fechaHora = m;
+            t.lineas = {hm::lineaSiembra(i), hm::lineaSiembra(i + 1)};
+            t.total = 2.2 * (1 + (i + 1) % 3) + 12.5 * (1 + i % 3);
+            t.metodoPago = i % 3 ? "efectivo" : "tarjeta";
+            Json fila = t.toRow(empresaId);
+            const std::string h = hm::huellaSiembra(t.numero, m, t.total, anterior, s.cadena);
+            if (s.cadena) {
+                fila["verifactu_huella"] = h;
+                fila["verifactu_huella_anterior"] = anterior.empty() ? Json() : Json(anterior);
+                anterior = h;
+            }
+            tickets.push_back(std::move(fila));
+        }
+        if (int(tickets.size() + facturas.size()) >= s.bloque) vaciar();
+    }
+    vaciar();
+    if (tx) tx->confirmar();
+    return total;
+}
+
+// `n` plain tickets of series T (no fingerprint), evenly from `desde` to `hasta`, written
+// by one statement on the backend's connection in one transaction: the fastest bulk
+// write, for fixtures that only need many rows. The rows are there before any screen
+// opens, as a year of sales would be: their change-log entries (which would make every
+// live list of the app read 100,000 changes at once) are dropped in the same transaction.
+inline void sembrarTicketsSql(qx::SqliteBackend &b, const std::string &empresaId, int n,
+                              const QDateTime &desde, const QDateTime &hasta) {
+    const qint64 inicio = desde.toUTC().toMSecsSinceEpoch();
+    const qint64 paso = n > 1 ? (hasta.toUTC().toMSecsSinceEpoch() - inicio) / (n - 1) : 0;
+    qx::sqlite::BaseDatos::Transaccion tx(b.baseDatos());
+    b.baseDatos().ejecutar(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
+        "INSERT INTO tickets (id, empresa_id, numero, serie, numero_correlativo, fecha_hora, "
+        "lineas, metodo_pago, total, estado) "
+        "SELECT lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "
+        "substr(lower(hex(randomblob(2))), 2) || '-a' || substr(lower(hex(randomblob(2))), 2) || "
+        "'-' || lower(hex(randomblob(6))), ?, 'T' || (i + 1), 'T', i + 1, "
+        "strftime('%Y-%m-%dT%H:%M:%fZ', (? + i * ?) / 1000.0, 'unixepoch'), '[]', 'efectivo', "
+        "10, 'cobrado' FROM n",
+        {static_cast<long long>(n), empresaId, static_cast<long long>(inicio),
+         static_cast<long long>(paso)});
+    b.baseDatos().ejecutar("DELETE FROM _qx_cambios WHERE tabla = 'tickets'");
+    tx.confirmar();
+}
+
+}  // namespace qxtest
