@@ -138,6 +138,7 @@ class TestPrimerDia : public QObject {
     bool oscuro_ = false;
     std::string empresa_, administrador_;
     std::map<std::string, std::string> productos_;  // ids by name, read after step 3
+    std::map<std::string, std::string> familias_;   // family ids by product name
 
     qx::QuexalApp &app() { return programa_->app(); }
     qx::MainWindow &ventana() { return app().ventana(); }
@@ -266,24 +267,29 @@ class TestPrimerDia : public QObject {
     }
 
     // A product button of the point of sale, by the product's name.
+    // The products come in pages: one not on the page shown is reached by its family.
     void tocarProducto(QWidget *tpv, const char *nombre) {
+        const QString boton = QStringLiteral("producto_") + QString::fromStdString(productos_[nombre]);
+        QTest::qWait(20);
+        if (!visiblePrimerDia<QPushButton>(tpv, boton))
+            pulsarEn(tpv, QStringLiteral("familia_") + QString::fromStdString(familias_[nombre]));
         QPushButton *b = nullptr;
-        QTRY_VERIFY((b = visiblePrimerDia<QPushButton>(
-                         tpv, QStringLiteral("producto_") +
-                                  QString::fromStdString(productos_[nombre]))));
+        QTRY_VERIFY2((b = visiblePrimerDia<QPushButton>(tpv, boton)), nombre);
         pulsar(b);
     }
     std::vector<qx::LineaTPV> lineasMostrador() {
         return qx::EstadoMostrador::de(app().sesion()).lineas.value();
     }
     // The tables picker of the point of sale, and table `n` of the interior in it.
-    void elegirMesa(QWidget *tpv, int n, const QString &foto = {}) {
+    void elegirMesa(QWidget *tpv, int n, bool ocupada, const QString &foto = {}) {
         pulsarEn(tpv, QStringLiteral("botonMesa"));
         QDialog *sel = nullptr;
         QTRY_VERIFY((sel = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorMesas"))));
         QAbstractButton *mesa = nullptr;
         QTRY_VERIFY((mesa = visiblePrimerDia<QAbstractButton>(
                          sel, QStringLiteral("mesa_interior_%1").arg(n))));
+        // The picker shows which tables are taken as soon as it has read them.
+        QTRY_COMPARE(mesa->property("ocupada").toBool(), ocupada);
         if (!foto.isEmpty()) captura(foto);
         pulsar(mesa);
         QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorMesas")));
@@ -596,8 +602,10 @@ void TestPrimerDia::producto() {
         if (textoPrimerDia(f, "nombre") == "Bocadillos") familia = textoPrimerDia(f, "id");
     QVERIFY(!familia.empty());
     QCOMPARE(textoPrimerDia(nuevo, "familia_id"), familia);
-    for (const Json &p : filas("productos"))
+    for (const Json &p : filas("productos")) {
         productos_[textoPrimerDia(p, "nombre")] = textoPrimerDia(p, "id");
+        familias_[textoPrimerDia(p, "nombre")] = textoPrimerDia(p, "familia_id");
+    }
     aInicio();
 }
 
@@ -687,7 +695,7 @@ void TestPrimerDia::mesa() {
     tarjetaDeInicio(QStringLiteral("/ventas/tpv"));
     qx::TpvScreen *tpv = nullptr;
     QTRY_VERIFY((tpv = qobject_cast<qx::TpvScreen *>(pagina())));
-    elegirMesa(tpv, 3, QStringLiteral("5a_mesas"));
+    elegirMesa(tpv, 3, false, QStringLiteral("5a_mesas"));
     tocarProducto(tpv, "Caña");
     tocarProducto(tpv, "Caña");
     tocarProducto(tpv, "Croquetas caseras");
@@ -708,7 +716,7 @@ void TestPrimerDia::mesa() {
     }());
 
     // Later: the table's order back at the counter, charged in cash.
-    elegirMesa(tpv, 3);
+    elegirMesa(tpv, 3, true);
     QTRY_COMPARE(lineasMostrador().size(), std::size_t(2));
     pulsarEn(tpv, QStringLiteral("botonCobrar"));
     qx::DialogoCobro *cobro = nullptr;
