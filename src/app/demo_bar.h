@@ -1,8 +1,9 @@
 #pragma once
 // The demo company set up as a bar would set itself up: business type restaurant with
-// tables inside and on the terrace, the code and scanner field on the point of sale, its business data on receipts and invoices, and a
-// small catalogue (drinks, coffees, tapas; some products with options, one sold by weight,
-// one with a bar code), so the first sale, table and kitchen order can be made at once.
+// tables inside and on the terrace, the code and scanner field on the point of sale, its business
+// data on receipts and invoices, and a small catalogue (drinks, coffees, tapas; some products with
+// options, one sold by weight, one with a bar code), so the first sale, table and kitchen order can
+// be made at once.
 
 #include "core/backend/backend.h"
 #include "shared/services/alta_empresa.h"

@@ -12,7 +12,7 @@
 //      new product by its code;
 //   5. table 3 seated, its order sent to the kitchen (the kitchen queue prints it),
 //      charged later;
-//   6. an invoice for a new client from "Nuevo", printed;
+//   6. an invoice for a new client from the invoices of "Facturación e Informes", printed;
 //   7. a ticket reprinted from the history, another rectified, a third made an invoice;
 //   8. the till closed and its Z printed.
 //
@@ -29,18 +29,17 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "features/auth/login_screen.h"
-#include "features/home/home_screen.h"
+#include "features/documentos/editor_documento_screen.h"
 #include "features/home/dialogo_pin_admin.h"
+#include "features/home/home_screen.h"
 #include "features/home/module_cards.h"
 #include "features/home/registro_dispositivo_dialog.h"
 #include "features/home/stats_strip.h"
 #include "features/informes/detalle_ticket.h"
 #include "features/informes/tickets_screen.h"
-#include "features/documentos/editor_documento_screen.h"
 #include "features/opciones/impresora_screen.h"
 #include "features/opciones/mi_negocio_screen.h"
 #include "features/opciones/modulos_screen.h"
-#include "shared/widgets/interruptor.h"
 #include "features/productos/catalogo_screen.h"
 #include "features/productos/dialogo_producto.h"
 #include "features/tpv/cobro/dialogo_cobro.h"
@@ -48,6 +47,7 @@
 #include "features/tpv/zonas_tpv.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/widgets/dialogo_familia.h"
+#include "shared/widgets/interruptor.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/soporte.h"
 
@@ -146,7 +146,8 @@ class TestPrimerDia : public QObject {
     QString ubicacion() { return app().router().ubicacion(); }
 
     Json filas(const char *tabla) {
-        return qxtest::esperar(programa_->backend().select(Query(tabla).eq("empresa_id", empresa_)));
+        return qxtest::esperar(
+            programa_->backend().select(Query(tabla).eq("empresa_id", empresa_)));
     }
     Json config() {
         return qxtest::esperar(
@@ -156,7 +157,6 @@ class TestPrimerDia : public QObject {
     // The visible button `nombre` under `raiz` (top-level windows when null), clicked.
     static void pulsarEn(QWidget *raiz, const QString &nombre) {
         QAbstractButton *b = nullptr;
-        qInfo() << "pulsar" << nombre;
         QTRY_VERIFY2((b = visiblePrimerDia<QAbstractButton>(raiz, nombre)),
                      qPrintable(QStringLiteral("no se ve el botón ") + nombre));
         QVERIFY2(b->isEnabled(), qPrintable(nombre));
@@ -225,9 +225,9 @@ class TestPrimerDia : public QObject {
         }
         QDir carpeta(qxtest::carpetaGaleria());
         carpeta.mkpath(QStringLiteral("primer_dia"));
-        const QString ruta = carpeta.filePath(QStringLiteral("primer_dia/%1_%2.png")
-                                                  .arg(nombre, oscuro_ ? QStringLiteral("oscuro")
-                                                                       : QStringLiteral("claro")));
+        const QString ruta = carpeta.filePath(
+            QStringLiteral("primer_dia/%1_%2.png")
+                .arg(nombre, oscuro_ ? QStringLiteral("oscuro") : QStringLiteral("claro")));
         QVERIFY2(img.save(ruta), qPrintable(ruta));
     }
 
@@ -269,7 +269,8 @@ class TestPrimerDia : public QObject {
     // A product button of the point of sale, by the product's name.
     // The products come in pages: one not on the page shown is reached by its family.
     void tocarProducto(QWidget *tpv, const char *nombre) {
-        const QString boton = QStringLiteral("producto_") + QString::fromStdString(productos_[nombre]);
+        const QString boton =
+            QStringLiteral("producto_") + QString::fromStdString(productos_[nombre]);
         QTest::qWait(20);
         if (!visiblePrimerDia<QPushButton>(tpv, boton))
             pulsarEn(tpv, QStringLiteral("familia_") + QString::fromStdString(familias_[nombre]));
@@ -294,6 +295,20 @@ class TestPrimerDia : public QObject {
         pulsar(mesa);
         QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorMesas")));
     }
+    // What was printed: straight on the ticket printer, or through the print dialog
+    // (accepted on the printer it proposes) as the printout's type says.
+    QStringList impresoDirectoODialogo(const char *que) {
+        QElapsedTimer reloj;
+        reloj.start();
+        while (reloj.elapsed() < 20000) {
+            if (auto *d = dialogoDeTipoPrimerDia<QPrintDialog>()) d->accept();
+            const QByteArray pdf = tickets_.esperarTrabajo(50);
+            if (!pdf.isEmpty()) return qxtest::impresion::textoPdf(pdf);
+        }
+        QTest::qFail(qPrintable(QStringLiteral("no se imprimió ") + QLatin1String(que)), __FILE__,
+                     __LINE__);
+        return {};
+    }
     // A PDF dialog of the history: printed on the default printer, then closed.
     QStringList imprimirDesdePdf(const QString &subtitulo, const QString &foto) {
         QDialog *pdf = nullptr;
@@ -306,9 +321,10 @@ class TestPrimerDia : public QObject {
         QPointer<QDialog> vivo(pdf);
         QTest::mouseClick(pdf->findChild<QAbstractButton *>(QStringLiteral("imprimir")),
                           Qt::LeftButton);
-        const QStringList t = aceptarImpresion("el PDF del historial");
-        if (vivo) QTest::mouseClick(pdf->findChild<QAbstractButton *>(QStringLiteral("cerrar")),
-                                    Qt::LeftButton);
+        const QStringList t = impresoDirectoODialogo("el PDF del historial");
+        if (vivo)
+            QTest::mouseClick(pdf->findChild<QAbstractButton *>(QStringLiteral("cerrar")),
+                              Qt::LeftButton);
         [&] { QTRY_VERIFY(!vivo || !vivo->isVisible()); }();
         return t;
     }
@@ -384,6 +400,11 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("Falta pdftotext (poppler-utils)");
         QVERIFY2(listo_, qPrintable(error_));
+        // Nothing a failed earlier run left in the queues is taken for this one's.
+        while (!tickets_.esperarTrabajo(0).isEmpty()) {
+        }
+        while (!cocina_.esperarTrabajo(0).isEmpty()) {
+        }
         QFETCH(bool, oscuro);
         oscuro_ = oscuro;
         QElapsedTimer reloj;
@@ -522,8 +543,8 @@ void TestPrimerDia::opciones() {
     pulsarEn(nullptr, QStringLiteral("botonActivarVerifactu"));
     QTRY_VERIFY(modulos->verifactu().activo);
     captura(QStringLiteral("2b_verifactu"));
-    const Json sif = qxtest::esperar(programa_->backend().single(
-        Query("verifactu_sif_config").eq("empresa_id", empresa_)));
+    const Json sif = qxtest::esperar(
+        programa_->backend().single(Query("verifactu_sif_config").eq("empresa_id", empresa_)));
     QVERIFY(sif["verifactu_activo"] == Json(true));
     QCOMPARE(textoPrimerDia(sif, "entorno_aeat"), std::string("preproduccion"));
     QTest::keyClick(ventana().windowHandle(), Qt::Key_Escape);
@@ -535,11 +556,10 @@ void TestPrimerDia::opciones() {
     QTRY_VERIFY((imp = qobject_cast<qx::ImpresoraScreen *>(pagina())) &&
                 !imp->cargandoImpresoras() && !imp->cargandoPublicadas());
     auto elegir = [&](const char *papel, const QString &nombre) {
-        pulsarEn(imp, QStringLiteral("tipo_%1_termica")
-                                                      .arg(QLatin1String(papel)));
+        pulsarEn(imp, QStringLiteral("tipo_%1_termica").arg(QLatin1String(papel)));
         QComboBox *lista = nullptr;
-        QTRY_VERIFY((lista = visiblePrimerDia<QComboBox>(
-                         imp, QStringLiteral("nombre_") + QLatin1String(papel))));
+        QTRY_VERIFY((lista = visiblePrimerDia<QComboBox>(imp, QStringLiteral("nombre_") +
+                                                                  QLatin1String(papel))));
         const int i = lista->findData(nombre);
         QVERIFY2(i > 0, qPrintable(nombre));
         lista->setCurrentIndex(i);
@@ -614,7 +634,8 @@ void TestPrimerDia::producto() {
 void TestPrimerDia::ventas() {
     tarjetaDeInicio(QStringLiteral("/ventas/tpv"));
     QDialog *cerrada = nullptr;
-    QTRY_VERIFY((cerrada = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCajaRequerida"))));
+    QTRY_VERIFY(
+        (cerrada = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCajaRequerida"))));
     pulsar(cerrada->findChild<QPushButton *>(QStringLiteral("abrirCaja")));
     identificarseEnCaja();
     QDialog *caja = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
@@ -740,15 +761,17 @@ void TestPrimerDia::mesa() {
     aInicio();
 }
 
-// 6. An invoice for a new client from "Nuevo", printed.
+// 6. An invoice for a new client, from the invoice report's "Nueva factura", printed.
 void TestPrimerDia::factura() {
-    tarjetaDeInicio(QStringLiteral("/nuevo"));
-    tarjetaDeMenu(QStringLiteral("Factura"));
+    tarjetaDeInicio(QStringLiteral("/informes"));
+    tarjetaDeMenu(QStringLiteral("Facturas"));
+    pulsarEn(pagina(), QStringLiteral("nuevaFactura"));
     qx::EditorDocumentoScreen *ed = nullptr;
     QTRY_VERIFY((ed = qobject_cast<qx::EditorDocumentoScreen *>(pagina())));
     pulsarEn(ed, QStringLiteral("seleccionarCliente"));
     QDialog *hoja = nullptr;
-    QTRY_VERIFY((hoja = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorClienteSheet"))));
+    QTRY_VERIFY(
+        (hoja = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorClienteSheet"))));
     pulsarEn(hoja, QStringLiteral("nuevoCliente"));
     QDialog *nuevo = nullptr;
     QTRY_VERIFY(
@@ -758,7 +781,7 @@ void TestPrimerDia::factura() {
         if (p.startsWith(QStringLiteral("Nombre completo")))
             QTest::keyClicks(campo, QStringLiteral("Talleres Ruiz S.L."));
         else if (p.startsWith(QStringLiteral("NIF")))
-            QTest::keyClicks(campo, QStringLiteral("B98765430"));
+            QTest::keyClicks(campo, QStringLiteral("B24681355"));
         else if (p == QStringLiteral("Dirección"))
             QTest::keyClicks(campo, QStringLiteral("Calle Toledo 20, Madrid"));
     }
@@ -768,10 +791,11 @@ void TestPrimerDia::factura() {
     QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorClienteSheet")));
     const Json clientes = filas("clientes");
     QCOMPARE(int(clientes.size()), 1);
-    QCOMPARE(textoPrimerDia(clientes[0], "nif"), std::string("B98765430"));
+    QCOMPARE(textoPrimerDia(clientes[0], "nif"), std::string("B24681355"));
 
     pulsarEn(ed, QStringLiteral("anadirLinea"));
-    QTRY_VERIFY((hoja = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorProductoSheet"))));
+    QTRY_VERIFY(
+        (hoja = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorProductoSheet"))));
     QPushButton *croquetas = nullptr;
     QTRY_VERIFY([&] {
         for (QPushButton *b : hoja->findChildren<QPushButton *>())
@@ -782,21 +806,28 @@ void TestPrimerDia::factura() {
     QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorProductoSheet")));
     captura(QStringLiteral("6b_factura"));
     pulsarEn(ed, QStringLiteral("guardarDocumento"));
-    QLabel *numero = nullptr;
-    QTRY_VERIFY((numero = visiblePrimerDia<QLabel>(pagina(), QStringLiteral("numeroDocumento"))));
+    // Saved, the editor goes back to the report, which lists the new invoice.
+    QTRY_COMPARE(ubicacion(), QStringLiteral("/informes/facturas"));
     const Json docs = filas("documentos");
     QCOMPARE(int(docs.size()), 1);
     QCOMPARE(textoPrimerDia(docs[0], "tipo"), std::string("factura"));
     QCOMPARE(docs[0]["total"].get<double>(), 6.0);
-    QCOMPARE(QString::fromStdString(textoPrimerDia(docs[0], "numero")), numero->text());
-
-    pulsarEn(pagina(), QStringLiteral("imprimirDocumento"));
+    QCOMPARE(textoPrimerDia(docs[0], "cliente_nif"), std::string("B24681355"));
+    const QString numero = QString::fromStdString(textoPrimerDia(docs[0], "numero"));
+    QWidget *fila = nullptr;
+    QTRY_VERIFY((fila = visiblePrimerDia(pagina(), QStringLiteral("factura_") + numero)));
+    QTest::mouseClick(fila, Qt::LeftButton);
+    QWidget *detalle = nullptr;
+    QTRY_VERIFY((detalle = visiblePrimerDia(nullptr, QStringLiteral("detalleFactura"))));
+    captura(QStringLiteral("6c_detalle_factura"));
+    pulsarEn(detalle, QStringLiteral("imprimirFactura"));
     const QStringList impresa = aceptarImpresion("la factura");
     const QString todo = unaLineaPrimerDia(impresa);
-    QVERIFY2(conDatosDelNegocio(impresa) && todo.contains(numero->text()) &&
+    QVERIFY2(conDatosDelNegocio(impresa) && todo.contains(numero) &&
                  todo.contains(QStringLiteral("Talleres Ruiz S.L.")) &&
-                 todo.contains(QStringLiteral("B98765430")),
+                 todo.contains(QStringLiteral("B24681355")) && todo.contains(euros(6.0)),
              qPrintable(todo));
+    if (auto *d = qobject_cast<QDialog *>(detalle->window())) d->reject();
     comprobarCadena(4);
     aInicio();
 }
@@ -823,7 +854,8 @@ void TestPrimerDia::historial() {
     captura(QStringLiteral("7b_detalle_ticket"));
     pulsar(d->botonImprimir());
     QStringList t = trabajo(tickets_, "la copia del ticket");
-    QVERIFY2(conDatosDelNegocio(t) && unaLineaPrimerDia(t).contains(QString::fromStdString(efectivo)),
+    QVERIFY2(conDatosDelNegocio(t) &&
+                 unaLineaPrimerDia(t).contains(QString::fromStdString(efectivo)),
              qPrintable(unaLineaPrimerDia(t)));
     d->reject();
     QTRY_VERIFY(!dialogoDeTipoPrimerDia<qx::DialogoDetalleTicket>());
@@ -832,18 +864,22 @@ void TestPrimerDia::historial() {
     QVERIFY((d = abrirTicket(tarjeta)));
     pulsar(d->botonRectificar());
     QDialog *confirmar = nullptr;
-    QTRY_VERIFY((confirmar = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoRectificar"))));
+    QTRY_VERIFY(
+        (confirmar = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoRectificar"))));
     pulsar(botonConTexto(confirmar, QStringLiteral("Rectificar")));
-    t = imprimirDesdePdf(QStringLiteral("Ticket rectificativo"), QStringLiteral("7c_rectificativo"));
+    t = imprimirDesdePdf(QStringLiteral("Ticket rectificativo"),
+                         QStringLiteral("7c_rectificativo"));
     QVERIFY2(conDatosDelNegocio(t), qPrintable(unaLineaPrimerDia(t)));
 
     // The table's ticket made an invoice for the client of step 6.
     QVERIFY((d = abrirTicket(mesa)));
     pulsar(d->botonConvertir());
     QDialog *selector = nullptr;
-    QTRY_VERIFY((selector = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoSelectorCliente"))));
+    QTRY_VERIFY(
+        (selector = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoSelectorCliente"))));
     auto *lista = selector->findChild<QListWidget *>(QStringLiteral("clientes"));
-    QTRY_VERIFY(lista->count() == 1 && lista->item(0)->text().startsWith(QStringLiteral("Talleres Ruiz")));
+    QTRY_VERIFY(lista->count() == 1 &&
+                lista->item(0)->text().startsWith(QStringLiteral("Talleres Ruiz")));
     QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
                       lista->visualItemRect(lista->item(0)).center());
     QDialog *pdf = nullptr;
@@ -852,7 +888,8 @@ void TestPrimerDia::historial() {
     QTest::mouseClick(pdf->findChild<QAbstractButton *>(QStringLiteral("cerrar")), Qt::LeftButton);
     QTRY_VERIFY(!primero || !primero->isVisible());
     t = imprimirDesdePdf(QStringLiteral("Factura"), QStringLiteral("7d_factura_de_ticket"));
-    QVERIFY2(conDatosDelNegocio(t) && unaLineaPrimerDia(t).contains(QStringLiteral("Talleres Ruiz")),
+    QVERIFY2(conDatosDelNegocio(t) &&
+                 unaLineaPrimerDia(t).contains(QStringLiteral("Talleres Ruiz")),
              qPrintable(unaLineaPrimerDia(t)));
 
     ts = filas("tickets");
@@ -875,7 +912,8 @@ void TestPrimerDia::cierre() {
     captura(QStringLiteral("8a_resumen_caja"));
     pulsar(caja->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja")));
     QDialog *confirmar = nullptr;
-    QTRY_VERIFY((confirmar = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("confirmarCierre"))));
+    QTRY_VERIFY(
+        (confirmar = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("confirmarCierre"))));
     pulsar(confirmar->findChild<QPushButton *>(QStringLiteral("botonSi")));
     QPrintDialog *imprimir = nullptr;
     QTRY_VERIFY((imprimir = dialogoDeTipoPrimerDia<QPrintDialog>()));
@@ -885,8 +923,37 @@ void TestPrimerDia::cierre() {
     QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCaja")));
     const Json cierres = filas("cierres");
     QCOMPARE(int(cierres.size()), 1);
-    qWarning().noquote() << unaLineaPrimerDia(z);
-    qWarning().noquote() << QString::fromStdString(cierres.dump());
+    const Json &c = cierres[0];
+    // The shift's sales are the tickets charged in it: the cash sale and the table in cash,
+    // the sandwich by card.
+    double efectivo = 0, tarjeta = 0;
+    int cobrados = 0;
+    for (const Json &t : filas("tickets")) {
+        if (textoPrimerDia(t, "caja_id") != textoPrimerDia(c, "caja_id") ||
+            t["total"].get<double>() <= 0)
+            continue;
+        ++cobrados;
+        (textoPrimerDia(t, "metodo_pago") == "tarjeta" ? tarjeta : efectivo) +=
+            t["total"].get<double>();
+    }
+    QCOMPARE(cobrados, 3);
+    QCOMPARE(c["num_tickets"].get<int>(), cobrados);
+    QCOMPARE(qx::redondear2(c["total_ventas"].get<double>()), qx::redondear2(efectivo + tarjeta));
+    QCOMPARE(qx::redondear2(c["totales_por_metodo"]["efectivo"].get<double>()),
+             qx::redondear2(efectivo));
+    QCOMPARE(qx::redondear2(c["totales_por_metodo"]["tarjeta"].get<double>()),
+             qx::redondear2(tarjeta));
+    QCOMPARE(c["efectivo_inicial"].get<double>(), 100.0);
+    const QString todo = unaLineaPrimerDia(z);
+    QVERIFY2(
+        z.contains(QStringLiteral("CIERRE DE CAJA - Z")) &&
+            z.contains(QStringLiteral("TOTAL VENTAS: ") + euros(efectivo + tarjeta)) &&
+            z.contains(QStringLiteral("TOTAL TICKETS: 3")) &&
+            todo.contains(QStringLiteral("EFECTIVO | Tickets: 2 | Total: ") + euros(efectivo)) &&
+            todo.contains(QStringLiteral("TARJETA | Tickets: 1 | Total: ") + euros(tarjeta)) &&
+            z.contains(QStringLiteral("Efectivo inicial: 100,00 €")) && conDatosDelNegocio(z),
+        qPrintable(todo));
+    QVERIFY(!app().sesion().cajaState.value().abierta);
     captura(QStringLiteral("8c_caja_cerrada"));
 }
 
@@ -906,8 +973,8 @@ double cuotaDeTicketPrimerDia(const Json &t) {
 
 }  // namespace
 
-std::string TestPrimerDia::huellaRecalculada(const Json &f, const char *columnaFecha,
-                                             double cuota, double total) {
+std::string TestPrimerDia::huellaRecalculada(const Json &f, const char *columnaFecha, double cuota,
+                                             double total) {
     // The issue date is the local calendar day of the record's time; the generation moment
     // is written in local time with the offset the record names.
     const QDateTime fecha = *qx::leerFechaIso(textoPrimerDia(f, columnaFecha));
