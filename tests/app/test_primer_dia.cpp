@@ -318,6 +318,11 @@ class TestPrimerDia : public QObject {
         }();
         if (!pdf) return {};
         captura(foto);
+        // The page shown is big enough to be read.
+        [&] {
+            QVERIFY2(pdf->width() >= 380 && pdf->height() >= 480,
+                     qPrintable(QStringLiteral("%1×%2").arg(pdf->width()).arg(pdf->height())));
+        }();
         QPointer<QDialog> vivo(pdf);
         QTest::mouseClick(pdf->findChild<QAbstractButton *>(QStringLiteral("imprimir")),
                           Qt::LeftButton);
