@@ -893,8 +893,17 @@ void TestPrimerDia::historial() {
     QTest::mouseClick(pdf->findChild<QAbstractButton *>(QStringLiteral("cerrar")), Qt::LeftButton);
     QTRY_VERIFY(!primero || !primero->isVisible());
     t = imprimirDesdePdf(QStringLiteral("Factura"), QStringLiteral("7d_factura_de_ticket"));
+    // The invoice is what the table paid, to the cent, and recorded as collected.
+    Json deTicket;
+    for (const Json &d : filas("documentos"))
+        if (textoPrimerDia(d, "notas").find(mesa) != std::string::npos) deTicket = d;
+    QVERIFY2(!deTicket.is_null(), filas("documentos").dump().c_str());
+    QCOMPARE(qx::redondear2(deTicket["total"].get<double>()), 9.6);
+    QCOMPARE(deTicket["monto_cobrado"].get<double>(), 9.6);
+    QCOMPARE(textoPrimerDia(deTicket, "estado_cobro"), std::string("cobrado"));
     QVERIFY2(conDatosDelNegocio(t) &&
-                 unaLineaPrimerDia(t).contains(QStringLiteral("Talleres Ruiz")),
+                 unaLineaPrimerDia(t).contains(QStringLiteral("Talleres Ruiz")) &&
+                 t.contains(QStringLiteral("TOTAL 9,60 €")),
              qPrintable(unaLineaPrimerDia(t)));
 
     ts = filas("tickets");
