@@ -612,6 +612,7 @@ void TestPrimerDia::producto() {
     const int diez = d->iva()->findText(QStringLiteral("10"), Qt::MatchStartsWith);
     QVERIFY(diez >= 0);
     d->iva()->setCurrentIndex(diez);
+    Q_EMIT d->iva()->activated(diez);  // as the list's choice by hand
     captura(QStringLiteral("3_producto_nuevo"));
     pulsar(d->botonGuardar());
     QTRY_VERIFY(!dialogoDeTipoPrimerDia<qx::DialogoProducto>());
