@@ -1,5 +1,6 @@
 #include "app/demo_bar.h"
 
+#include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"
 #include "shared/models/familia.h"
 #include "shared/models/producto.h"
@@ -37,6 +38,8 @@ QCoro::Task<void> sembrarBarDemo(Backend &backend, std::string empresaId) {
     ajustes["tpv_mesas"] = true;
     ajustes["mesas_interior"] = 8;
     ajustes["mesas_terraza"] = 6;
+    // The catalogue has products with bar codes: the code and scanner field is on.
+    ajustes["tpv_codigo_busqueda"] = true;
     Query config = Query("config").eq("empresa_id", empresaId);
     co_await backend.update(std::move(config), std::move(ajustes));
 
@@ -109,6 +112,14 @@ QCoro::Task<void> sembrarBarDemo(Backend &backend, std::string empresaId) {
 
 void prepararBarDemo(Backend &backend, const std::string &empresaId) {
     QCoro::waitFor(sembrarBarDemo(backend, empresaId));
+}
+
+EmpresaCreada crearBarDemo(SqliteBackend &backend, const std::string &email,
+                           const std::string &password, const std::string &nombre,
+                           const std::string &pin) {
+    EmpresaCreada creada = crearEmpresa(backend, email, password, nombre, pin);
+    prepararBarDemo(backend, creada.empresaId);
+    return creada;
 }
 
 }  // namespace qx

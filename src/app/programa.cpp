@@ -107,9 +107,8 @@ int ejecutarOrden(const QStringList &args) {
                 return 2;
             }
             auto backend = abrirBackendEmbebido(false);
-            auto creada = crearEmpresa(*backend, args[2].toStdString(), args[3].toStdString(),
+            auto creada = crearBarDemo(*backend, args[2].toStdString(), args[3].toStdString(),
                                        args[4].toStdString(), args[5].toStdString());
-            prepararBarDemo(*backend, creada.empresaId);
             std::printf("Empresa creada: %s\n", creada.empresaId.c_str());
             std::fflush(stdout);
             return 0;

@@ -128,6 +128,8 @@ QCoro::Task<void> DialogoPdf::mostrar(QWidget *padre, QString numero, QString su
     auto *vista = new QPdfView(d);
     vista->setDocument(doc);
     vista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    // The rounded dialog takes its contents' size: the page is given room to be read.
+    vista->setMinimumSize(380, 480);
     d->contenido()->addWidget(vista, 1);
 
     QPointer<QDialog> vivo(d);

@@ -1,8 +1,10 @@
 #include "shared/repositories/historial_tickets_repository.h"
 
 #include "core/util/categorias_log.h"
+#include "core/util/dinero.h"
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
+#include "shared/models/desglose_iva.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/periodo_repository.h"
 #include "shared/repositories/stock.h"
@@ -232,6 +234,24 @@ HistorialTicketsRepository::lineasFactura(const std::vector<LineaTicket> &lineas
         d.iva = l.iva;
         d.unidad = "ud.";
         r.push_back(std::move(d));
+    }
+    // The invoice adds up in cents line by line: the net prices, unrounded, may leave each
+    // rate's base a cent away from the ticket's, and the invoice a cent away from what was
+    // paid. The cents left over go to the last line of that rate.
+    const DesgloseIva delTicket = DesgloseIva::deTicket(lineas);
+    const DesgloseIva deFactura = DesgloseIva::deDocumento(r);
+    for (const GrupoDesgloseIva &g : delTicket.grupos) {
+        auto mismo = [&g](double tipo) { return tipo == g.tipo || (tipo == 0 && g.tipo == 0); };
+        double actual = 0;
+        for (const GrupoDesgloseIva &f : deFactura.grupos)
+            if (mismo(f.tipo)) actual = f.base;
+        const double resto = redondear2(g.base - actual);
+        if (resto == 0) continue;
+        for (auto it = r.rbegin(); it != r.rend(); ++it)
+            if (mismo(it->iva) && it->cantidad != 0) {
+                it->precio += resto / it->cantidad;
+                break;
+            }
     }
     return r;
 }

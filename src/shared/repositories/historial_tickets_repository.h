@@ -74,7 +74,9 @@ public:
     // client. Returns how many were finished; a failed read reaches the caller.
     QCoro::Task<int> completarRectificaciones();
 
-    // The invoice lines of a ticket: prices without VAT, unit "ud.", options dropped.
+    // The invoice lines of a ticket: prices without VAT, unit "ud.", options dropped; the
+    // invoice's base and VAT by rate, in cents, those of the ticket, so it adds up to what
+    // was paid.
     static std::vector<LineaDocumento> lineasFactura(const std::vector<LineaTicket> &lineas);
 
     // Turns the ticket into an invoice for `cliente`: rectifying ticket, invoice,

@@ -3,6 +3,8 @@
 // at once from two devices, the sheet's re-read of the ticket, the invoice lines, and
 // the closings history with a malformed row and a failed read.
 
+#include "core/util/dinero.h"
+#include "shared/models/documento.h"
 #include "shared/repositories/historial_cierres_repository.h"
 #include "shared/repositories/historial_tickets_repository.h"
 
@@ -297,6 +299,33 @@ private Q_SLOTS:
         QCOMPARE(ls[0].descripcion, std::optional<std::string>("sin azúcar"));
         QCOMPARE(QString::fromStdString(ls[0].unidad), QString("ud."));
         QCOMPARE(ls[1].precio, 5.0);
+    }
+
+    // The invoice of a ticket adds up, in cents, to what the ticket charged, also where the
+    // prices without VAT are no whole cents.
+    void facturaSumaLoCobrado_data() {
+        QTest::addColumn<QList<double>>("lineas");  // price, quantity, VAT, ...
+        QTest::addColumn<double>("base");
+        QTest::addColumn<double>("total");
+        QTest::newRow("dos cañas y croquetas")
+            << QList<double>{1.80, 2, 10, 6.00, 1, 10} << 8.73 << 9.60;
+        QTest::newRow("céntimos en dos tipos")
+            << QList<double>{0.35, 3, 10, 1.15, 1, 21, 2.35, 3, 21} << 7.73 << 9.25;
+        QTest::newRow("sin IVA y exacto") << QList<double>{12.10, 2, 21, 5, 1, 0} << 25.0 << 29.2;
+    }
+    void facturaSumaLoCobrado() {
+        QFETCH(QList<double>, lineas);
+        QFETCH(double, base);
+        QFETCH(double, total);
+        std::vector<LineaTicket> ls;
+        for (qsizetype i = 0; i + 2 < lineas.size(); i += 3)
+            ls.push_back(
+                lineaHistorialTicketsRepository("", lineas[i], lineas[i + 1], lineas[i + 2]));
+        const auto t =
+            qx::Documento::calcularTotales(HistorialTicketsRepository::lineasFactura(ls));
+        QCOMPARE(qx::redondear2(t.subtotal), base);
+        QCOMPARE(qx::redondear2(t.total), total);
+        QCOMPARE(qx::redondear2(t.subtotal + t.totalIva), total);
     }
 
     // A ticket rectified from one sheet: the other sheet's rectification is refused and

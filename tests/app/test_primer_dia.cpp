@@ -1,0 +1,1060 @@
+// A new bar's first day through the program as `main` builds it (Programa: the embedded
+// backend in a fresh data folder, the preferences file, the background services and the
+// system's printing), starting from the demo company that `quexal crear-demo-bar` makes,
+// with a private CUPS scheduler holding a ticket queue (the default one) and a kitchen
+// queue whose network printers are listeners of this test. Nothing is written by the test
+// but through the screens (clicks and typed keys); rows are read back only to check:
+//
+//   1. sign-in, the administrator with the PIN, this computer registered;
+//   2. the business data, the ticket printer and this computer as the kitchen station;
+//   3. a product with a new family on the catalogue screen;
+//   4. the till opened; two coffees and a beer in cash with change, a card sale of the
+//      new product by its code;
+//   5. table 3 seated, its order sent to the kitchen (the kitchen queue prints it),
+//      charged later;
+//   6. an invoice for a new client from the invoices of "Facturación e Informes", printed;
+//   7. a ticket reprinted from the history, another rectified, a third made an invoice;
+//   8. the till closed and its Z printed.
+//
+// After each step the rows and what the queues received are checked: the shop's tax id
+// and address on every receipt and invoice, the amounts those of the stored records, one
+// tax record per ticket in one chain. The whole day runs once per theme, each step leaving
+// its picture in galeria/primer_dia/.
+
+#include "app/backend_embebido.h"
+#include "app/demo_bar.h"
+#include "app/programa.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/platform/servidor_cups.h"
+#include "core/util/dinero.h"
+#include "core/util/fechas.h"
+#include "features/auth/login_screen.h"
+#include "features/documentos/editor_documento_screen.h"
+#include "features/home/dialogo_pin_admin.h"
+#include "features/home/home_screen.h"
+#include "features/home/module_cards.h"
+#include "features/home/registro_dispositivo_dialog.h"
+#include "features/home/stats_strip.h"
+#include "features/informes/detalle_ticket.h"
+#include "features/informes/tickets_screen.h"
+#include "features/opciones/impresora_screen.h"
+#include "features/opciones/mi_negocio_screen.h"
+#include "features/opciones/modulos_screen.h"
+#include "features/productos/catalogo_screen.h"
+#include "features/productos/dialogo_producto.h"
+#include "features/tpv/cobro/dialogo_cobro.h"
+#include "features/tpv/tpv_screen.h"
+#include "features/tpv/zonas_tpv.h"
+#include "shared/printing/apoyo_impresion.h"
+#include "shared/widgets/dialogo_familia.h"
+#include "shared/widgets/interruptor.h"
+#include "shared/widgets/pin_entry_widget.h"
+#include "support/soporte.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <map>
+#include <memory>
+#include <set>
+
+using qx::Json;
+using qx::Query;
+
+namespace {
+
+constexpr const char *kEmailPrimerDia = "demo@quexal.local";
+constexpr const char *kPasswordPrimerDia = "demo1234";
+constexpr const char *kPinPrimerDia = "1234";
+constexpr const char *kPinOpcionesPrimerDia = "2580";
+constexpr const char *kCifPrimerDia = "B12345674";
+constexpr const char *kDireccionPrimerDia = "Plaza del Carmen 4";
+
+// A visible widget of type T named `nombre` under `raiz` (or a top-level window of that
+// name, or one inside an open dialog, when `raiz` is null), or null.
+template <typename T = QWidget> T *visiblePrimerDia(QWidget *raiz, const QString &nombre) {
+    if (!raiz) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (w->objectName() == nombre)
+                if (auto *t = qobject_cast<T *>(w)) return t;
+        }
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && qobject_cast<QDialog *>(w))
+                if (T *t = visiblePrimerDia<T>(w, nombre)) return t;
+        return nullptr;
+    }
+    for (T *w : raiz->findChildren<T *>(nombre))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+// A visible top-level dialog of type T, whatever its name, or null.
+template <typename T> T *dialogoDeTipoPrimerDia() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<T *>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+// Text of the rows of a printed job, one string per non-empty line.
+QString unaLineaPrimerDia(const QStringList &t) { return t.join(QStringLiteral(" | ")); }
+
+// An amount as the printouts write it: "4,60 €".
+QString euros(double v) {
+    return QString::number(qx::redondear2(v), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) +
+           QStringLiteral(" €");
+}
+
+std::string textoPrimerDia(const Json &f, const char *clave) {
+    const auto it = f.find(clave);
+    return it != f.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+class TestPrimerDia : public QObject {
+    Q_OBJECT
+
+    qxtest::cups::ServidorCups cups_;
+    qxtest::cups::Receptor tickets_, cocina_;
+    QString error_;
+    bool listo_ = false;
+
+    std::unique_ptr<qx::Programa> programa_;
+    bool oscuro_ = false;
+    std::string empresa_, administrador_;
+    std::map<std::string, std::string> productos_;  // ids by name, read after step 3
+    std::map<std::string, std::string> familias_;   // family ids by product name
+
+    qx::QuexalApp &app() { return programa_->app(); }
+    qx::MainWindow &ventana() { return app().ventana(); }
+    QWidget *pagina() { return app().router().paginaActual(); }
+    QString ubicacion() { return app().router().ubicacion(); }
+
+    Json filas(const char *tabla) {
+        return qxtest::esperar(
+            programa_->backend().select(Query(tabla).eq("empresa_id", empresa_)));
+    }
+    Json config() {
+        return qxtest::esperar(
+            programa_->backend().single(Query("config").eq("empresa_id", empresa_)));
+    }
+
+    // The visible button `nombre` under `raiz` (top-level windows when null), clicked.
+    static void pulsarEn(QWidget *raiz, const QString &nombre) {
+        QAbstractButton *b = nullptr;
+        QTRY_VERIFY2((b = visiblePrimerDia<QAbstractButton>(raiz, nombre)),
+                     qPrintable(QStringLiteral("no se ve el botón ") + nombre));
+        QVERIFY2(b->isEnabled(), qPrintable(nombre));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    static void pulsar(QAbstractButton *b) {
+        QVERIFY(b);
+        QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // Types into a field as a person does: focus, everything selected, replaced.
+    static void teclear(QLineEdit *campo, const QString &texto) {
+        QVERIFY(campo);
+        campo->setFocus();
+        campo->selectAll();
+        QTest::keyClick(campo, Qt::Key_Backspace);
+        QTest::keyClicks(campo, texto);
+    }
+    // A card of a menu page by its title.
+    void tarjetaDeMenu(const QString &titulo) {
+        QAbstractButton *card = nullptr;
+        for (auto *c : pagina()->findChildren<QAbstractButton *>())
+            if (c->objectName().startsWith(QLatin1String("menuCard_")) && c->isVisible() &&
+                (c->accessibleName() == titulo || c->text() == titulo))
+                card = c;
+        if (!card)
+            for (auto *c : pagina()->findChildren<QWidget *>())
+                if (c->objectName().startsWith(QLatin1String("menuCard_")) && c->isVisible())
+                    for (auto *l : c->findChildren<QLabel *>())
+                        if (l->text() == titulo) card = qobject_cast<QAbstractButton *>(c);
+        QVERIFY2(card, qPrintable(QStringLiteral("sin tarjeta ") + titulo));
+        pulsar(card);
+    }
+    // The home card of the module `ruta`.
+    void tarjetaDeInicio(const QString &ruta) {
+        QTRY_COMPARE(ubicacion(), QStringLiteral("/"));
+        qx::NavCard *card = nullptr;
+        QTRY_VERIFY([&] {
+            for (auto *c : pagina()->findChildren<qx::NavCard *>())
+                if (c->tarjeta().ruta == ruta && c->isVisible()) card = c;
+            return card != nullptr;
+        }());
+        pulsar(card);
+    }
+    // Back to home through the pages' own way back (Escape).
+    void aInicio() {
+        for (int i = 0; i < 6 && ubicacion() != QStringLiteral("/"); ++i) {
+            QTest::keyClick(ventana().windowHandle(), Qt::Key_Escape);
+            QTest::qWait(50);
+        }
+        QTRY_COMPARE(ubicacion(), QStringLiteral("/"));
+    }
+
+    // The window as the user sees it, with the dialogs open over it.
+    void captura(const QString &nombre) {
+        QTest::qWait(80);
+        QImage img = ventana().grab().toImage();
+        QVERIFY(!img.isNull());
+        {
+            QPainter p(&img);
+            for (QWidget *d : QApplication::topLevelWidgets()) {
+                if (d == &ventana() || !d->isVisible() || !qobject_cast<QDialog *>(d)) continue;
+                p.drawImage(ventana().mapFromGlobal(d->mapToGlobal(QPoint(0, 0))),
+                            d->grab().toImage());
+            }
+        }
+        QDir carpeta(qxtest::carpetaGaleria());
+        carpeta.mkpath(QStringLiteral("primer_dia"));
+        const QString ruta = carpeta.filePath(
+            QStringLiteral("primer_dia/%1_%2.png")
+                .arg(nombre, oscuro_ ? QStringLiteral("oscuro") : QStringLiteral("claro")));
+        QVERIFY2(img.save(ruta), qPrintable(ruta));
+    }
+
+    // The next job of `cola`, as text.
+    QStringList trabajo(qxtest::cups::Receptor &cola, const char *que) {
+        const QByteArray pdf = cola.esperarTrabajo(20000);
+        if (pdf.isEmpty()) {
+            QTest::qFail(qPrintable(QStringLiteral("la cola no recibió ") + QLatin1String(que)),
+                         __FILE__, __LINE__);
+            return {};
+        }
+        return qxtest::impresion::textoPdf(pdf);
+    }
+    // A receipt or invoice carries the shop's tax id and address.
+    static bool conDatosDelNegocio(const QStringList &t) {
+        const QString todo = unaLineaPrimerDia(t);
+        return todo.contains(QLatin1String(kCifPrimerDia)) &&
+               todo.contains(QLatin1String(kDireccionPrimerDia));
+    }
+
+    // The administrator identifies in the till dialog with the PIN.
+    void identificarseEnCaja() {
+        auto paso = [] {
+            QDialog *d = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
+            return d ? d->property("paso").toInt() : -99;
+        };
+        QTRY_COMPARE(paso(), 1);
+        QDialog *d = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
+        pulsar(d->findChild<QPushButton *>(QStringLiteral("empleado_") +
+                                           QString::fromStdString(administrador_)));
+        QTRY_COMPARE(paso(), 2);
+        auto *pad = d->findChild<qx::PinEntryWidget *>();
+        QVERIFY(pad);
+        for (QChar c : QLatin1String(kPinPrimerDia))
+            pulsar(pad->findChild<QAbstractButton *>(QStringLiteral("tecla_") + c));
+        QTRY_COMPARE(paso(), 3);
+    }
+
+    // A product button of the point of sale, by the product's name.
+    // The products come in pages: one not on the page shown is reached by its family.
+    void tocarProducto(QWidget *tpv, const char *nombre) {
+        const QString boton =
+            QStringLiteral("producto_") + QString::fromStdString(productos_[nombre]);
+        QTest::qWait(20);
+        if (!visiblePrimerDia<QPushButton>(tpv, boton))
+            pulsarEn(tpv, QStringLiteral("familia_") + QString::fromStdString(familias_[nombre]));
+        QPushButton *b = nullptr;
+        QTRY_VERIFY2((b = visiblePrimerDia<QPushButton>(tpv, boton)), nombre);
+        pulsar(b);
+    }
+    std::vector<qx::LineaTPV> lineasMostrador() {
+        return qx::EstadoMostrador::de(app().sesion()).lineas.value();
+    }
+    // The tables picker of the point of sale, and table `n` of the interior in it.
+    void elegirMesa(QWidget *tpv, int n, bool ocupada, const QString &foto = {}) {
+        pulsarEn(tpv, QStringLiteral("botonMesa"));
+        QDialog *sel = nullptr;
+        QTRY_VERIFY((sel = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorMesas"))));
+        QAbstractButton *mesa = nullptr;
+        QTRY_VERIFY((mesa = visiblePrimerDia<QAbstractButton>(
+                         sel, QStringLiteral("mesa_interior_%1").arg(n))));
+        // The picker shows which tables are taken as soon as it has read them.
+        QTRY_COMPARE(mesa->property("ocupada").toBool(), ocupada);
+        if (!foto.isEmpty()) captura(foto);
+        pulsar(mesa);
+        QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorMesas")));
+    }
+    // What was printed: straight on the ticket printer, or through the print dialog
+    // (accepted on the printer it proposes) as the printout's type says.
+    QStringList impresoDirectoODialogo(const char *que) {
+        QElapsedTimer reloj;
+        reloj.start();
+        while (reloj.elapsed() < 20000) {
+            if (auto *d = dialogoDeTipoPrimerDia<QPrintDialog>()) d->accept();
+            const QByteArray pdf = tickets_.esperarTrabajo(50);
+            if (!pdf.isEmpty()) return qxtest::impresion::textoPdf(pdf);
+        }
+        QTest::qFail(qPrintable(QStringLiteral("no se imprimió ") + QLatin1String(que)), __FILE__,
+                     __LINE__);
+        return {};
+    }
+    // A PDF dialog of the history: printed on the default printer, then closed.
+    QStringList imprimirDesdePdf(const QString &subtitulo, const QString &foto) {
+        QDialog *pdf = nullptr;
+        [&] {
+            QTRY_VERIFY((pdf = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoPdf"))) &&
+                        pdf->findChild<QLabel *>(QStringLiteral("subtitulo"))->text() == subtitulo);
+        }();
+        if (!pdf) return {};
+        captura(foto);
+        // The page shown is big enough to be read.
+        [&] {
+            QVERIFY2(pdf->width() >= 380 && pdf->height() >= 480,
+                     qPrintable(QStringLiteral("%1×%2").arg(pdf->width()).arg(pdf->height())));
+        }();
+        QPointer<QDialog> vivo(pdf);
+        QTest::mouseClick(pdf->findChild<QAbstractButton *>(QStringLiteral("imprimir")),
+                          Qt::LeftButton);
+        const QStringList t = impresoDirectoODialogo("el PDF del historial");
+        if (vivo)
+            QTest::mouseClick(pdf->findChild<QAbstractButton *>(QStringLiteral("cerrar")),
+                              Qt::LeftButton);
+        [&] { QTRY_VERIFY(!vivo || !vivo->isVisible()); }();
+        return t;
+    }
+    // The print dialog open: accepted on the printer it proposes; the job's text.
+    QStringList aceptarImpresion(const char *que) {
+        QPrintDialog *d = nullptr;
+        [&] { QTRY_VERIFY((d = dialogoDeTipoPrimerDia<QPrintDialog>())); }();
+        if (!d) return {};
+        d->accept();
+        return trabajo(tickets_, que);
+    }
+    // The ticket card of the history whose number is `numero`, opened; its detail.
+    qx::DialogoDetalleTicket *abrirTicket(const std::string &numero) {
+        qx::TarjetaTicket *tarjeta = nullptr;
+        [&] {
+            QTRY_VERIFY([&] {
+                for (auto *t : pagina()->findChildren<qx::TarjetaTicket *>())
+                    if (t->isVisible() && t->ticket().numero == numero) tarjeta = t;
+                return tarjeta != nullptr;
+            }());
+        }();
+        if (!tarjeta) return nullptr;
+        QTest::mouseClick(tarjeta, Qt::LeftButton);
+        qx::DialogoDetalleTicket *d = nullptr;
+        [&] {
+            QTRY_VERIFY((d = dialogoDeTipoPrimerDia<qx::DialogoDetalleTicket>()) && d->releido());
+        }();
+        return d;
+    }
+    // A push button of `w` by its text.
+    static QPushButton *botonConTexto(QWidget *w, const QString &texto) {
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            if (b->text() == texto && b->isVisible()) return b;
+        return nullptr;
+    }
+    // A record's fingerprint recomputed from the row's own number, total, lines and local
+    // date, with the shop's tax id.
+    static std::string huellaRecalculada(const Json &f, const char *columnaFecha, double cuota,
+                                         double total);
+    void comprobarCadena(int registros);
+
+    // ---------------------------------------------------------------- the steps
+
+    void acceso();
+    void opciones();
+    void producto();
+    void ventas();
+    void mesa();
+    void factura();
+    void historial();
+    void cierre();
+
+private Q_SLOTS:
+    void initTestCase() {
+        qunsetenv("QUEXAL_SUPABASE_URL");
+        qunsetenv("QUEXAL_SUPABASE_KEY");
+        qunsetenv("QUEXAL_PIN_ADMIN");
+        if (!qxtest::cups::ServidorCups::motivoParaNoPoder().isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            return;
+        listo_ = cups_.iniciar(error_) && tickets_.escuchar() && cocina_.escuchar() &&
+                 cups_.anadirCola(QStringLiteral("Tickets"), tickets_.puerto(), error_, true) &&
+                 cups_.anadirCola(QStringLiteral("Cocina"), cocina_.puerto(), error_);
+    }
+
+    void primerDia_data() {
+        QTest::addColumn<bool>("oscuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("oscuro") << true;
+    }
+    void primerDia() {
+        QXTEST_CUPS_REQUERIDO();
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("Falta pdftotext (poppler-utils)");
+        QVERIFY2(listo_, qPrintable(error_));
+        // Nothing a failed earlier run left in the queues is taken for this one's.
+        while (!tickets_.esperarTrabajo(0).isEmpty()) {
+        }
+        while (!cocina_.esperarTrabajo(0).isEmpty()) {
+        }
+        QFETCH(bool, oscuro);
+        oscuro_ = oscuro;
+        QElapsedTimer reloj;
+        reloj.start();
+        acceso();
+        if (QTest::currentTestFailed()) return;
+        opciones();
+        if (QTest::currentTestFailed()) return;
+        producto();
+        if (QTest::currentTestFailed()) return;
+        ventas();
+        if (QTest::currentTestFailed()) return;
+        mesa();
+        if (QTest::currentTestFailed()) return;
+        factura();
+        if (QTest::currentTestFailed()) return;
+        historial();
+        if (QTest::currentTestFailed()) return;
+        cierre();
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(tickets_.nadaMas(300));
+        QVERIFY(cocina_.nadaMas(0));
+        qInfo("El día entero: %lld ms", reloj.elapsed());
+    }
+    void cleanup() {
+        if (QTest::currentTestFailed() && programa_) captura(QStringLiteral("fallo"));
+        // Dialogs and pages first, while the app they point into is still there.
+        QList<QPointer<QWidget>> dialogos;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w)) dialogos << w;
+        for (const QPointer<QWidget> &d : dialogos) delete d.data();
+        programa_.reset();
+    }
+};
+
+// 1. The demo company as scripts/crear-demo.sh makes it; sign-in, the administrator with
+// the PIN, this computer registered.
+void TestPrimerDia::acceso() {
+    // A machine where Quexal never ran: empty home, data and settings folders.
+    const QDir r(qxtest::carpetaTemporal());
+    qputenv("HOME", r.filePath(QStringLiteral("casa")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", r.filePath(QStringLiteral("casa/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", r.filePath(QStringLiteral("casa/.local/share")).toUtf8());
+    qputenv("QUEXAL_DATA_DIR", r.filePath(QStringLiteral("datos")).toUtf8());
+    // The agency's test service is not reached from here: its address is a closed port.
+    qputenv("QUEXAL_AEAT_PREPRODUCCION", "https://127.0.0.1:9/");
+    qputenv("QUEXAL_CONFIG", r.filePath(QStringLiteral("casa/.config/Quexal/quexal.ini")).toUtf8());
+    {
+        auto backend = qx::abrirBackendEmbebido(false);
+        const qx::EmpresaCreada creada = qx::crearBarDemo(
+            *backend, kEmailPrimerDia, kPasswordPrimerDia, "Bar Demo", kPinPrimerDia);
+        empresa_ = creada.empresaId;
+    }
+    programa_ = std::make_unique<qx::Programa>(qx::AjustesArranque::cargar());
+    app().sesion().themeMode = oscuro_;
+    app().iniciar();
+    ventana().resize(1280, 800);
+    ventana().show();
+    ventana().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&ventana()));
+
+    qx::LoginScreen *login = nullptr;
+    QTRY_VERIFY((login = qobject_cast<qx::LoginScreen *>(pagina())) &&
+                login->vista() == qx::LoginScreen::Vista::Formulario);
+    QTest::keyClicks(login->campoEmail(), QLatin1String(kEmailPrimerDia));
+    QTest::keyClicks(login->campoPassword(), QLatin1String(kPasswordPrimerDia));
+    captura(QStringLiteral("1a_acceso"));
+    pulsar(login->botonEntrar());
+    QTRY_COMPARE(ubicacion(), QStringLiteral("/seleccion-usuario"));
+
+    QAbstractButton *tarjeta = nullptr;
+    QTRY_VERIFY([&] {
+        for (auto *t : pagina()->findChildren<QAbstractButton *>(QStringLiteral("tarjetaUsuario")))
+            if (t->accessibleName() == QStringLiteral("Administrador") && t->isVisible())
+                tarjeta = t;
+        return tarjeta != nullptr;
+    }());
+    pulsar(tarjeta);
+    QWidget *pad = nullptr;
+    QTRY_VERIFY((pad = visiblePrimerDia(pagina(), QStringLiteral("pinEntry"))));
+    for (QChar c : QLatin1String(kPinPrimerDia))
+        pulsar(pad->findChild<QAbstractButton *>(QStringLiteral("tecla_") + c));
+    QTRY_COMPARE(ubicacion(), QStringLiteral("/"));
+    administrador_ = app().sesion().usuarioActivo.value()->id;
+
+    qx::DialogoRegistroDispositivo *registro = nullptr;
+    QTRY_VERIFY((registro = dialogoDeTipoPrimerDia<qx::DialogoRegistroDispositivo>()));
+    QTest::keyClicks(registro->campoNombre(), QStringLiteral("PC de la barra"));
+    captura(QStringLiteral("1b_registro_equipo"));
+    QTest::keyClick(registro->campoNombre(), Qt::Key_Return);
+    QTRY_VERIFY(app().sesion().dispositivoActual.value().has_value());
+    QTRY_VERIFY(!dialogoDeTipoPrimerDia<qx::DialogoRegistroDispositivo>());
+    const Json equipos = filas("dispositivos");
+    QCOMPARE(int(equipos.size()), 1);
+    QCOMPARE(textoPrimerDia(equipos[0], "nombre"), std::string("PC de la barra"));
+    captura(QStringLiteral("1c_inicio"));
+}
+
+// 2. The options: a PIN for them (first use), the business data, the ticket printer and
+// this computer as the kitchen print station.
+void TestPrimerDia::opciones() {
+    auto *strip = pagina()->findChild<qx::StatsStrip *>();
+    QVERIFY(strip);
+    pulsar(strip->botonOpciones());
+    qx::DialogoPinAdmin *pin = nullptr;
+    QTRY_VERIFY((pin = dialogoDeTipoPrimerDia<qx::DialogoPinAdmin>()));
+    QTest::keyClicks(pin->campoPin(), QLatin1String(kPinOpcionesPrimerDia));
+    QTest::keyClicks(pin->campoRepetir(), QLatin1String(kPinOpcionesPrimerDia));
+    pulsar(pin->botonGuardar());
+    QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
+
+    // The business data.
+    tarjetaDeMenu(QStringLiteral("Mi negocio"));
+    qx::MiNegocioScreen *negocio = nullptr;
+    QTRY_VERIFY((negocio = qobject_cast<qx::MiNegocioScreen *>(pagina())));
+    QTRY_COMPARE(negocio->campo(QStringLiteral("cif"))->text(), QLatin1String(kCifPrimerDia));
+    teclear(negocio->campo(QStringLiteral("nombreComercial")), QStringLiteral("Bar Demo"));
+    teclear(negocio->campo(QStringLiteral("direccion")), QLatin1String(kDireccionPrimerDia));
+    teclear(negocio->campo(QStringLiteral("telefono")), QStringLiteral("915550123"));
+    captura(QStringLiteral("2a_mi_negocio"));
+    pulsar(negocio->botonGuardar());
+    QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
+    const Json c = config();
+    QCOMPARE(textoPrimerDia(c, "direccion"), std::string(kDireccionPrimerDia));
+    QCOMPARE(textoPrimerDia(c, "cif"), std::string(kCifPrimerDia));
+    QCOMPARE(textoPrimerDia(c, "telefono"), std::string("915550123"));
+
+    // VERI*FACTU on, in the agency's test environment: every ticket and invoice gets its
+    // chained tax record from now on.
+    tarjetaDeMenu(QStringLiteral("Módulos"));
+    qx::ModulosScreen *modulos = nullptr;
+    QTRY_VERIFY((modulos = qobject_cast<qx::ModulosScreen *>(pagina())) &&
+                modulos->activacionOfrecida());
+    QTest::mouseClick(modulos->control<qx::Interruptor>(QStringLiteral("switchVerifactu")),
+                      Qt::LeftButton);
+    pulsarEn(nullptr, QStringLiteral("botonActivarVerifactu"));
+    QTRY_VERIFY(modulos->verifactu().activo);
+    captura(QStringLiteral("2b_verifactu"));
+    const Json sif = qxtest::esperar(
+        programa_->backend().single(Query("verifactu_sif_config").eq("empresa_id", empresa_)));
+    QVERIFY(sif["verifactu_activo"] == Json(true));
+    QCOMPARE(textoPrimerDia(sif, "entorno_aeat"), std::string("preproduccion"));
+    QTest::keyClick(ventana().windowHandle(), Qt::Key_Escape);
+    QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
+
+    // The printers of this computer.
+    tarjetaDeMenu(QStringLiteral("Impresoras"));
+    qx::ImpresoraScreen *imp = nullptr;
+    QTRY_VERIFY((imp = qobject_cast<qx::ImpresoraScreen *>(pagina())) &&
+                !imp->cargandoImpresoras() && !imp->cargandoPublicadas());
+    auto elegir = [&](const char *papel, const QString &nombre) {
+        pulsarEn(imp, QStringLiteral("tipo_%1_termica").arg(QLatin1String(papel)));
+        QComboBox *lista = nullptr;
+        QTRY_VERIFY((lista = visiblePrimerDia<QComboBox>(imp, QStringLiteral("nombre_") +
+                                                                  QLatin1String(papel))));
+        const int i = lista->findData(nombre);
+        QVERIFY2(i > 0, qPrintable(nombre));
+        lista->setCurrentIndex(i);
+        Q_EMIT lista->activated(i);
+    };
+    elegir("tickets", QStringLiteral("Tickets"));
+    elegir("comanda", QStringLiteral("Cocina"));
+    // Invoices on paper through the print dialog, on the system's default printer.
+    pulsarEn(imp, QStringLiteral("tipo_documentos_normal"));
+    // This computer prints for everyone: published as the station, then the save, which
+    // goes back to the options.
+    pulsarEn(imp, QStringLiteral("modoLocal"));
+    pulsarEn(imp, QStringLiteral("botonPublicar"));
+    QTRY_VERIFY(imp->publicada());
+    captura(QStringLiteral("2c_impresoras"));
+    pulsarEn(imp, QStringLiteral("botonGuardarConfiguracion"));
+    QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
+    const qx::TenantConfig t = app().sesion().tenantConfig.value();
+    QCOMPARE(t.impresoraNombre, std::optional<std::string>("Tickets"));
+    QCOMPARE(t.impresoraComandaNombre, std::optional<std::string>("Cocina"));
+    QCOMPARE(app().sesion().impresoraLocalModo.value(), std::optional<std::string>("local"));
+    QTRY_COMPARE(int(filas("impresoras_publicadas").size()), 1);
+    aInicio();
+}
+
+// 3. A product with a new family, made on the catalogue screen.
+void TestPrimerDia::producto() {
+    tarjetaDeInicio(QStringLiteral("/gestion"));
+    tarjetaDeMenu(QStringLiteral("Productos"));
+    qx::CatalogoScreen *cat = nullptr;
+    QTRY_VERIFY((cat = qobject_cast<qx::CatalogoScreen *>(pagina())));
+    pulsarEn(cat, QStringLiteral("botonNuevoProducto"));
+    qx::DialogoProducto *d = nullptr;
+    QTRY_VERIFY((d = dialogoDeTipoPrimerDia<qx::DialogoProducto>()));
+    teclear(d->nombre(), QStringLiteral("Bocadillo de calamares"));
+    teclear(d->precioConIva(), QStringLiteral("5,50"));
+    teclear(d->codigo(), QStringLiteral("8400000000017"));
+    pulsar(d->findChild<QAbstractButton *>(QStringLiteral("nuevaFamilia")));
+    qx::DialogoFamilia *fam = nullptr;
+    QTRY_VERIFY((fam = dialogoDeTipoPrimerDia<qx::DialogoFamilia>()));
+    QTest::keyClicks(fam->campoNombre(), QStringLiteral("Bocadillos"));
+    pulsar(fam->botonGuardar());
+    QTRY_VERIFY(!dialogoDeTipoPrimerDia<qx::DialogoFamilia>());
+    QTRY_COMPARE(d->familia()->currentText(), QStringLiteral("Bocadillos"));
+    const int diez = d->iva()->findText(QStringLiteral("10"), Qt::MatchStartsWith);
+    QVERIFY(diez >= 0);
+    d->iva()->setCurrentIndex(diez);
+    Q_EMIT d->iva()->activated(diez);  // as the list's choice by hand
+    captura(QStringLiteral("3_producto_nuevo"));
+    pulsar(d->botonGuardar());
+    QTRY_VERIFY(!dialogoDeTipoPrimerDia<qx::DialogoProducto>());
+    Json nuevo;
+    for (const Json &p : filas("productos"))
+        if (textoPrimerDia(p, "nombre") == "Bocadillo de calamares") nuevo = p;
+    QVERIFY(!nuevo.is_null());
+    QCOMPARE(nuevo["precio"].get<double>(), 5.5);
+    QCOMPARE(nuevo["iva"].get<double>(), 10.0);
+    QCOMPARE(textoPrimerDia(nuevo, "codigo"), std::string("8400000000017"));
+    std::string familia;
+    for (const Json &f : filas("familias"))
+        if (textoPrimerDia(f, "nombre") == "Bocadillos") familia = textoPrimerDia(f, "id");
+    QVERIFY(!familia.empty());
+    QCOMPARE(textoPrimerDia(nuevo, "familia_id"), familia);
+    for (const Json &p : filas("productos")) {
+        productos_[textoPrimerDia(p, "nombre")] = textoPrimerDia(p, "id");
+        familias_[textoPrimerDia(p, "nombre")] = textoPrimerDia(p, "familia_id");
+    }
+    aInicio();
+}
+
+// 4. The till opened from the point-of-sale card; a cash sale with change and a card sale
+// of the new product by its code.
+void TestPrimerDia::ventas() {
+    tarjetaDeInicio(QStringLiteral("/ventas/tpv"));
+    QDialog *cerrada = nullptr;
+    QTRY_VERIFY(
+        (cerrada = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCajaRequerida"))));
+    pulsar(cerrada->findChild<QPushButton *>(QStringLiteral("abrirCaja")));
+    identificarseEnCaja();
+    QDialog *caja = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
+    teclear(caja->findChild<QLineEdit *>(QStringLiteral("campoEfectivo")), QStringLiteral("100"));
+    captura(QStringLiteral("4a_abrir_caja"));
+    pulsar(caja->findChild<QPushButton *>(QStringLiteral("botonAbrir")));
+    QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCaja")));
+    QTRY_VERIFY(app().sesion().cajaState.value().abierta);
+    // The home cards follow the company's till row (its change arrives a moment later).
+    auto *rejilla = pagina()->findChild<qx::MainGrid *>();
+    QVERIFY(rejilla);
+    QTRY_VERIFY(rejilla->cajaConocida() && rejilla->cajaConocida()->abierta);
+    tarjetaDeInicio(QStringLiteral("/ventas/tpv"));
+    qx::TpvScreen *tpv = nullptr;
+    QTRY_VERIFY((tpv = qobject_cast<qx::TpvScreen *>(pagina())));
+
+    auto tocar = [&](const char *nombre) { tocarProducto(tpv, nombre); };
+    auto estado = [&] { return lineasMostrador(); };
+    // Two coffees and a beer, in cash: 2 × 1,40 + 1,80 = 4,60 with 10,00 handed.
+    tocar("Cortado");
+    tocar("Cortado");
+    tocar("Caña");
+    QTRY_COMPARE(estado().size(), std::size_t(2));
+    pulsarEn(tpv, QStringLiteral("botonCobrar"));
+    qx::DialogoCobro *cobro = nullptr;
+    QTRY_VERIFY((cobro = dialogoDeTipoPrimerDia<qx::DialogoCobro>()));
+    for (const char *k : {"tecla_1", "tecla_0"})
+        pulsar(cobro->findChild<QAbstractButton *>(QLatin1String(k)));
+    QCOMPARE(cobro->findChild<QLabel *>(QStringLiteral("importe_cambio"))->text(),
+             QStringLiteral("5.40 €"));
+    captura(QStringLiteral("4b_cobro_efectivo"));
+    pulsar(cobro->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar")));
+    QTRY_VERIFY(estado().empty());
+    QStringList recibo = trabajo(tickets_, "el primer recibo");
+    QVERIFY2(conDatosDelNegocio(recibo), qPrintable(unaLineaPrimerDia(recibo)));
+    Json ts = filas("tickets");
+    QCOMPARE(int(ts.size()), 1);
+    QCOMPARE(ts[0]["total"].get<double>(), 4.6);
+    QCOMPARE(ts[0]["efectivo_entregado"].get<double>(), 10.0);
+    QCOMPARE(ts[0]["cambio"].get<double>(), 5.4);
+    QVERIFY2(recibo.contains(QStringLiteral("TOTAL ") + euros(ts[0]["total"].get<double>())) &&
+                 recibo.contains(QStringLiteral("Entregado 10,00 €")) &&
+                 recibo.contains(QStringLiteral("Cambio 5,40 €")) &&
+                 recibo.contains(QString::fromStdString(textoPrimerDia(ts[0], "numero"))),
+             qPrintable(unaLineaPrimerDia(recibo)));
+
+    // The new product by its code, by card.
+    QVERIFY2(tpv->zonaProductos()->campo(), "sin campo de código en el TPV");
+    QLineEdit *codigo = tpv->zonaProductos()->campo()->editor();
+    QTest::keyClicks(codigo, QStringLiteral("8400000000017"), Qt::NoModifier, 0);
+    QTest::keyClick(codigo, Qt::Key_Return);
+    QTRY_COMPARE(estado().size(), std::size_t(1));
+    QCOMPARE(estado()[0].nombre, std::string("Bocadillo de calamares"));
+    pulsarEn(tpv, QStringLiteral("botonCobrar"));
+    QTRY_VERIFY((cobro = dialogoDeTipoPrimerDia<qx::DialogoCobro>()));
+    pulsar(cobro->findChild<QAbstractButton *>(QStringLiteral("metodo_tarjeta")));
+    captura(QStringLiteral("4c_cobro_tarjeta"));
+    pulsar(cobro->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar")));
+    QTRY_VERIFY(estado().empty());
+    recibo = trabajo(tickets_, "el recibo con tarjeta");
+    QVERIFY2(conDatosDelNegocio(recibo), qPrintable(unaLineaPrimerDia(recibo)));
+    ts = filas("tickets");
+    QCOMPARE(int(ts.size()), 2);
+    Json conTarjeta;
+    for (const Json &x : ts)
+        if (textoPrimerDia(x, "metodo_pago") == "tarjeta") conTarjeta = x;
+    QVERIFY2(!conTarjeta.is_null(), ts.dump().c_str());
+    QCOMPARE(conTarjeta["total"].get<double>(), 5.5);
+    QVERIFY2(recibo.contains(QStringLiteral("TOTAL 5,50 €")) &&
+                 recibo.contains(QString::fromStdString(textoPrimerDia(conTarjeta, "numero"))),
+             qPrintable(unaLineaPrimerDia(recibo)));
+    comprobarCadena(2);
+    aInicio();
+}
+
+// 5. Table 3 seated, its order sent to the kitchen queue, charged later.
+void TestPrimerDia::mesa() {
+    tarjetaDeInicio(QStringLiteral("/ventas/tpv"));
+    qx::TpvScreen *tpv = nullptr;
+    QTRY_VERIFY((tpv = qobject_cast<qx::TpvScreen *>(pagina())));
+    elegirMesa(tpv, 3, false, QStringLiteral("5a_mesas"));
+    tocarProducto(tpv, "Caña");
+    tocarProducto(tpv, "Caña");
+    tocarProducto(tpv, "Croquetas caseras");
+    QTRY_COMPARE(lineasMostrador().size(), std::size_t(2));
+    captura(QStringLiteral("5b_mesa_3"));
+    pulsarEn(tpv, QStringLiteral("botonComanda"));
+    const QStringList comanda = trabajo(cocina_, "la comanda de la mesa 3");
+    const QString c = unaLineaPrimerDia(comanda);
+    QVERIFY2(comanda.contains(QStringLiteral("Mesa 3 · Interior")) &&
+                 comanda.contains(QStringLiteral("2× Caña")) &&
+                 comanda.contains(QStringLiteral("1× Croquetas caseras")),
+             qPrintable(c));
+    QTRY_VERIFY(lineasMostrador().empty());
+    QTRY_VERIFY([&] {
+        const Json m = filas("cocina_mesas");
+        return m.size() == 1 && textoPrimerDia(m[0], "doc_id") == "3_interior" &&
+               m[0].value("impreso", false);
+    }());
+
+    // Later: the table's order back at the counter, charged in cash.
+    elegirMesa(tpv, 3, true);
+    QTRY_COMPARE(lineasMostrador().size(), std::size_t(2));
+    pulsarEn(tpv, QStringLiteral("botonCobrar"));
+    qx::DialogoCobro *cobro = nullptr;
+    QTRY_VERIFY((cobro = dialogoDeTipoPrimerDia<qx::DialogoCobro>()));
+    captura(QStringLiteral("5c_cobro_mesa"));
+    pulsar(cobro->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar")));
+    QTRY_VERIFY(lineasMostrador().empty());
+    const QStringList recibo = trabajo(tickets_, "el recibo de la mesa 3");
+    QVERIFY2(conDatosDelNegocio(recibo), qPrintable(unaLineaPrimerDia(recibo)));
+    const Json ts = filas("tickets");
+    QCOMPARE(int(ts.size()), 3);
+    Json t;
+    for (const Json &x : ts)
+        if (x["total"].get<double>() == 9.6) t = x;
+    QVERIFY2(!t.is_null(), ts.dump().c_str());
+    QVERIFY2(recibo.contains(QString::fromStdString(textoPrimerDia(t, "numero"))) &&
+                 recibo.contains(QStringLiteral("TOTAL 9,60 €")),
+             qPrintable(unaLineaPrimerDia(recibo)));
+    QTRY_COMPARE(int(filas("cocina_mesas").size()), 0);
+    comprobarCadena(3);
+    aInicio();
+}
+
+// 6. An invoice for a new client, from the invoice report's "Nueva factura", printed.
+void TestPrimerDia::factura() {
+    tarjetaDeInicio(QStringLiteral("/informes"));
+    tarjetaDeMenu(QStringLiteral("Facturas"));
+    pulsarEn(pagina(), QStringLiteral("nuevaFactura"));
+    qx::EditorDocumentoScreen *ed = nullptr;
+    QTRY_VERIFY((ed = qobject_cast<qx::EditorDocumentoScreen *>(pagina())));
+    pulsarEn(ed, QStringLiteral("seleccionarCliente"));
+    QDialog *hoja = nullptr;
+    QTRY_VERIFY(
+        (hoja = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorClienteSheet"))));
+    pulsarEn(hoja, QStringLiteral("nuevoCliente"));
+    QDialog *nuevo = nullptr;
+    QTRY_VERIFY(
+        (nuevo = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogNuevoClienteRapido"))));
+    for (QLineEdit *campo : nuevo->findChildren<QLineEdit *>()) {
+        const QString p = campo->placeholderText();
+        if (p.startsWith(QStringLiteral("Nombre completo")))
+            QTest::keyClicks(campo, QStringLiteral("Talleres Ruiz S.L."));
+        else if (p.startsWith(QStringLiteral("NIF")))
+            QTest::keyClicks(campo, QStringLiteral("B24681355"));
+        else if (p == QStringLiteral("Dirección"))
+            QTest::keyClicks(campo, QStringLiteral("Calle Toledo 20, Madrid"));
+    }
+    captura(QStringLiteral("6a_cliente_nuevo"));
+    pulsarEn(nuevo, QStringLiteral("crearCliente"));
+    QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogNuevoClienteRapido")));
+    QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorClienteSheet")));
+    const Json clientes = filas("clientes");
+    QCOMPARE(int(clientes.size()), 1);
+    QCOMPARE(textoPrimerDia(clientes[0], "nif"), std::string("B24681355"));
+
+    pulsarEn(ed, QStringLiteral("anadirLinea"));
+    QTRY_VERIFY(
+        (hoja = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorProductoSheet"))));
+    QPushButton *croquetas = nullptr;
+    QTRY_VERIFY([&] {
+        for (QPushButton *b : hoja->findChildren<QPushButton *>())
+            if (b->text().startsWith(QStringLiteral("Croquetas caseras"))) croquetas = b;
+        return croquetas != nullptr;
+    }());
+    pulsar(croquetas);
+    QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("selectorProductoSheet")));
+    captura(QStringLiteral("6b_factura"));
+    pulsarEn(ed, QStringLiteral("guardarDocumento"));
+    // Saved, the editor goes back to the report, which lists the new invoice.
+    QTRY_COMPARE(ubicacion(), QStringLiteral("/informes/facturas"));
+    const Json docs = filas("documentos");
+    QCOMPARE(int(docs.size()), 1);
+    QCOMPARE(textoPrimerDia(docs[0], "tipo"), std::string("factura"));
+    QCOMPARE(docs[0]["total"].get<double>(), 6.0);
+    QCOMPARE(textoPrimerDia(docs[0], "cliente_nif"), std::string("B24681355"));
+    const QString numero = QString::fromStdString(textoPrimerDia(docs[0], "numero"));
+    QWidget *fila = nullptr;
+    QTRY_VERIFY((fila = visiblePrimerDia(pagina(), QStringLiteral("factura_") + numero)));
+    QTest::mouseClick(fila, Qt::LeftButton);
+    QWidget *detalle = nullptr;
+    QTRY_VERIFY((detalle = visiblePrimerDia(nullptr, QStringLiteral("detalleFactura"))));
+    captura(QStringLiteral("6c_detalle_factura"));
+    pulsarEn(detalle, QStringLiteral("imprimirFactura"));
+    const QStringList impresa = aceptarImpresion("la factura");
+    const QString todo = unaLineaPrimerDia(impresa);
+    QVERIFY2(conDatosDelNegocio(impresa) && todo.contains(numero) &&
+                 todo.contains(QStringLiteral("Talleres Ruiz S.L.")) &&
+                 todo.contains(QStringLiteral("B24681355")) && todo.contains(euros(6.0)),
+             qPrintable(todo));
+    if (auto *d = qobject_cast<QDialog *>(detalle->window())) d->reject();
+    comprobarCadena(4);
+    aInicio();
+}
+
+// 7. From the history: a ticket reprinted, another rectified, a third made an invoice.
+void TestPrimerDia::historial() {
+    Json ts = filas("tickets");
+    std::sort(ts.begin(), ts.end(), [](const Json &a, const Json &b) {
+        return textoPrimerDia(a, "fecha_hora") < textoPrimerDia(b, "fecha_hora");
+    });
+    QCOMPARE(int(ts.size()), 3);
+    const std::string efectivo = textoPrimerDia(ts[0], "numero");
+    const std::string tarjeta = textoPrimerDia(ts[1], "numero");
+    const std::string mesa = textoPrimerDia(ts[2], "numero");
+
+    tarjetaDeInicio(QStringLiteral("/informes"));
+    tarjetaDeMenu(QStringLiteral("Tickets TPV"));
+    QTRY_VERIFY(qobject_cast<qx::TicketsScreen *>(pagina()));
+    captura(QStringLiteral("7a_historial"));
+
+    // The cash sale reprinted on the ticket printer.
+    qx::DialogoDetalleTicket *d = abrirTicket(efectivo);
+    QVERIFY(d);
+    captura(QStringLiteral("7b_detalle_ticket"));
+    pulsar(d->botonImprimir());
+    QStringList t = trabajo(tickets_, "la copia del ticket");
+    QVERIFY2(conDatosDelNegocio(t) &&
+                 unaLineaPrimerDia(t).contains(QString::fromStdString(efectivo)),
+             qPrintable(unaLineaPrimerDia(t)));
+    d->reject();
+    QTRY_VERIFY(!dialogoDeTipoPrimerDia<qx::DialogoDetalleTicket>());
+
+    // The card sale rectified; the rectifying ticket printed.
+    QVERIFY((d = abrirTicket(tarjeta)));
+    pulsar(d->botonRectificar());
+    QDialog *confirmar = nullptr;
+    QTRY_VERIFY(
+        (confirmar = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoRectificar"))));
+    pulsar(botonConTexto(confirmar, QStringLiteral("Rectificar")));
+    t = imprimirDesdePdf(QStringLiteral("Ticket rectificativo"),
+                         QStringLiteral("7c_rectificativo"));
+    QVERIFY2(conDatosDelNegocio(t), qPrintable(unaLineaPrimerDia(t)));
+
+    // The table's ticket made an invoice for the client of step 6.
+    QVERIFY((d = abrirTicket(mesa)));
+    pulsar(d->botonConvertir());
+    QDialog *selector = nullptr;
+    QTRY_VERIFY(
+        (selector = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoSelectorCliente"))));
+    auto *lista = selector->findChild<QListWidget *>(QStringLiteral("clientes"));
+    QTRY_VERIFY(lista->count() == 1 &&
+                lista->item(0)->text().startsWith(QStringLiteral("Talleres Ruiz")));
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                      lista->visualItemRect(lista->item(0)).center());
+    QDialog *pdf = nullptr;
+    QTRY_VERIFY((pdf = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoPdf"))));
+    QPointer<QDialog> primero(pdf);
+    QTest::mouseClick(pdf->findChild<QAbstractButton *>(QStringLiteral("cerrar")), Qt::LeftButton);
+    QTRY_VERIFY(!primero || !primero->isVisible());
+    t = imprimirDesdePdf(QStringLiteral("Factura"), QStringLiteral("7d_factura_de_ticket"));
+    // The invoice is what the table paid, to the cent, and recorded as collected.
+    Json deTicket;
+    for (const Json &d : filas("documentos"))
+        if (textoPrimerDia(d, "notas").find(mesa) != std::string::npos) deTicket = d;
+    QVERIFY2(!deTicket.is_null(), filas("documentos").dump().c_str());
+    QCOMPARE(qx::redondear2(deTicket["total"].get<double>()), 9.6);
+    QCOMPARE(deTicket["monto_cobrado"].get<double>(), 9.6);
+    QCOMPARE(textoPrimerDia(deTicket, "estado_cobro"), std::string("cobrado"));
+    QVERIFY2(conDatosDelNegocio(t) &&
+                 unaLineaPrimerDia(t).contains(QStringLiteral("Talleres Ruiz")) &&
+                 t.contains(QStringLiteral("TOTAL 9,60 €")),
+             qPrintable(unaLineaPrimerDia(t)));
+
+    ts = filas("tickets");
+    QCOMPARE(int(ts.size()), 5);
+    int rectificados = 0;
+    for (const Json &x : ts) rectificados += textoPrimerDia(x, "estado") == "rectificado";
+    QCOMPARE(rectificados, 2);
+    QCOMPARE(int(filas("documentos").size()), 2);
+    comprobarCadena(7);
+    aInicio();
+}
+
+// 8. The till closed from the status strip and its Z printed.
+void TestPrimerDia::cierre() {
+    QAbstractButton *chip = nullptr;
+    QTRY_VERIFY((chip = visiblePrimerDia<QAbstractButton>(pagina(), QStringLiteral("chipCaja"))));
+    pulsar(chip);
+    identificarseEnCaja();
+    QDialog *caja = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCaja"));
+    captura(QStringLiteral("8a_resumen_caja"));
+    pulsar(caja->findChild<QPushButton *>(QStringLiteral("botonCerrarCaja")));
+    QDialog *confirmar = nullptr;
+    QTRY_VERIFY(
+        (confirmar = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("confirmarCierre"))));
+    pulsar(confirmar->findChild<QPushButton *>(QStringLiteral("botonSi")));
+    QPrintDialog *imprimir = nullptr;
+    QTRY_VERIFY((imprimir = dialogoDeTipoPrimerDia<QPrintDialog>()));
+    captura(QStringLiteral("8b_imprimir_z"));
+    imprimir->accept();
+    const QStringList z = trabajo(tickets_, "la Z");
+    QTRY_VERIFY(!visiblePrimerDia<QDialog>(nullptr, QStringLiteral("dialogoCaja")));
+    const Json cierres = filas("cierres");
+    QCOMPARE(int(cierres.size()), 1);
+    const Json &c = cierres[0];
+    // The shift's sales are the tickets charged in it: the cash sale and the table in cash,
+    // the sandwich by card.
+    double efectivo = 0, tarjeta = 0;
+    int cobrados = 0;
+    for (const Json &t : filas("tickets")) {
+        if (textoPrimerDia(t, "caja_id") != textoPrimerDia(c, "caja_id") ||
+            t["total"].get<double>() <= 0)
+            continue;
+        ++cobrados;
+        (textoPrimerDia(t, "metodo_pago") == "tarjeta" ? tarjeta : efectivo) +=
+            t["total"].get<double>();
+    }
+    QCOMPARE(cobrados, 3);
+    QCOMPARE(c["num_tickets"].get<int>(), cobrados);
+    QCOMPARE(qx::redondear2(c["total_ventas"].get<double>()), qx::redondear2(efectivo + tarjeta));
+    QCOMPARE(qx::redondear2(c["totales_por_metodo"]["efectivo"].get<double>()),
+             qx::redondear2(efectivo));
+    QCOMPARE(qx::redondear2(c["totales_por_metodo"]["tarjeta"].get<double>()),
+             qx::redondear2(tarjeta));
+    QCOMPARE(c["efectivo_inicial"].get<double>(), 100.0);
+    const QString todo = unaLineaPrimerDia(z);
+    QVERIFY2(
+        z.contains(QStringLiteral("CIERRE DE CAJA - Z")) &&
+            z.contains(QStringLiteral("TOTAL VENTAS: ") + euros(efectivo + tarjeta)) &&
+            z.contains(QStringLiteral("TOTAL TICKETS: 3")) &&
+            todo.contains(QStringLiteral("EFECTIVO | Tickets: 2 | Total: ") + euros(efectivo)) &&
+            todo.contains(QStringLiteral("TARJETA | Tickets: 1 | Total: ") + euros(tarjeta)) &&
+            z.contains(QStringLiteral("Efectivo inicial: 100,00 €")) && conDatosDelNegocio(z),
+        qPrintable(todo));
+    QVERIFY(!app().sesion().cajaState.value().abierta);
+    captura(QStringLiteral("8c_caja_cerrada"));
+}
+
+namespace {
+
+// VAT of a ticket by rate, from its own lines: the base is the gross over 1 + rate,
+// rounded to cents; the quota what is left of the gross.
+double cuotaDeTicketPrimerDia(const Json &t) {
+    std::map<double, double> brutoPorTipo;
+    for (const Json &l : t.at("lineas"))
+        brutoPorTipo[l.value("iva", 0.0)] += l.value("precio", 0.0) * l.value("cantidad", 0.0);
+    double cuota = 0;
+    for (const auto &[tipoIva, bruto] : brutoPorTipo)
+        cuota += bruto - qx::redondear2(bruto / (1 + tipoIva / 100));
+    return cuota;
+}
+
+}  // namespace
+
+std::string TestPrimerDia::huellaRecalculada(const Json &f, const char *columnaFecha, double cuota,
+                                             double total) {
+    // The issue date is the local calendar day of the record's time; the generation moment
+    // is written in local time with the offset the record names.
+    const QDateTime fecha = *qx::leerFechaIso(textoPrimerDia(f, columnaFecha));
+    const QDateTime gen = *qx::leerFechaIso(textoPrimerDia(f, "verifactu_fecha_hora_gen"));
+    const QString huso = QString::fromStdString(textoPrimerDia(f, "verifactu_huso_horario"));
+    const int signo = huso.startsWith(QLatin1Char('-')) ? -1 : 1;
+    const int desfase = signo * (huso.mid(1, 2).toInt() * 3600 + huso.mid(4, 2).toInt() * 60);
+    const QString cadena =
+        QStringLiteral("IDEmisorFactura=%1&NumSerieFactura=%2&FechaExpedicionFactura=%3"
+                       "&TipoFactura=%4&CuotaTotal=%5&ImporteTotal=%6&Huella=%7"
+                       "&FechaHoraHusoGenRegistro=%8")
+            .arg(QLatin1String(kCifPrimerDia), QString::fromStdString(textoPrimerDia(f, "numero")),
+                 fecha.toLocalTime().toString(QStringLiteral("dd-MM-yyyy")),
+                 QString::fromStdString(textoPrimerDia(f, "verifactu_tipo_factura")),
+                 QString::number(qx::redondear2(cuota), 'f', 2),
+                 QString::number(qx::redondear2(total), 'f', 2),
+                 QString::fromStdString(textoPrimerDia(f, "verifactu_huella_anterior")),
+                 gen.toOffsetFromUtc(desfase).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+                     huso);
+    return QCryptographicHash::hash(cadena.toUtf8(), QCryptographicHash::Sha256)
+        .toHex()
+        .toUpper()
+        .toStdString();
+}
+
+// One record per ticket and per invoice, each fingerprint recomputed from its own row, all
+// in one chain: one first record, every other one following exactly one other.
+void TestPrimerDia::comprobarCadena(int registros) {
+    std::vector<std::pair<std::string, std::string>> cadena;  // (previous, own)
+    for (const Json &t : filas("tickets")) {
+        QVERIFY2(!textoPrimerDia(t, "verifactu_huella").empty() &&
+                     qx::leerFechaIso(textoPrimerDia(t, "verifactu_fecha_hora_gen")),
+                 t.dump().c_str());
+        QCOMPARE(textoPrimerDia(t, "verifactu_huella"),
+                 huellaRecalculada(t, "fecha_hora", cuotaDeTicketPrimerDia(t),
+                                   t.at("total").get<double>()));
+        cadena.emplace_back(textoPrimerDia(t, "verifactu_huella_anterior"),
+                            textoPrimerDia(t, "verifactu_huella"));
+    }
+    for (const Json &d : filas("documentos")) {
+        if (textoPrimerDia(d, "tipo") != "factura") continue;
+        QVERIFY2(!textoPrimerDia(d, "verifactu_huella").empty() &&
+                     qx::leerFechaIso(textoPrimerDia(d, "verifactu_fecha_hora_gen")),
+                 d.dump().c_str());
+        QCOMPARE(textoPrimerDia(d, "verifactu_huella"),
+                 huellaRecalculada(d, "fecha", d.at("total_iva").get<double>(),
+                                   d.at("total").get<double>()));
+        cadena.emplace_back(textoPrimerDia(d, "verifactu_huella_anterior"),
+                            textoPrimerDia(d, "verifactu_huella"));
+    }
+    QCOMPARE(int(cadena.size()), registros);
+    std::set<std::string> anteriores, propias;
+    int primeras = 0;
+    for (const auto &[anterior, propia] : cadena) {
+        QVERIFY(!propia.empty());
+        QVERIFY2(propias.insert(propia).second, "huella repetida");
+        if (anterior.empty()) {
+            ++primeras;
+            continue;
+        }
+        QVERIFY2(anteriores.insert(anterior).second, "dos registros siguen al mismo");
+    }
+    QCOMPARE(primeras, 1);
+    for (const std::string &a : anteriores) QVERIFY2(propias.count(a), "eslabón suelto");
+}
+
+QTEST_MAIN(TestPrimerDia)
+#include "test_primer_dia.moc"
