@@ -23,7 +23,7 @@ const std::string AGUA = uuidDe(11);
 const std::string BURGER = uuidDe(12);
 const std::string VARIOS = uuidDe(13);
 
-void pulsar(QWidget *raiz, const QString &nombre) {
+void pulsarComandero(QWidget *raiz, const QString &nombre) {
     QPushButton *b = nullptr;
     QVERIFY2(QTest::qWaitFor([&] { return (b = boton(raiz, nombre)) != nullptr; }, 3000),
              qPrintable(nombre));
@@ -63,7 +63,7 @@ class TestComanderoScreen : public QObject {
 
     // Opens table 4 of the interior from the start view or the order entry.
     void abrirMesa4(qx::ComanderoScreen *c, const char *boton_ = "grandeMesas") {
-        pulsar(c, QString::fromLatin1(boton_));
+        pulsarComandero(c, QString::fromLatin1(boton_));
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("selectorMesas")));
         QAbstractButton *mesa4 = nullptr;
@@ -72,7 +72,7 @@ class TestComanderoScreen : public QObject {
         QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::comandero);
     }
     void tocarProducto(qx::ComanderoScreen *c, const std::string &p) {
-        pulsar(c, id("producto_", p));
+        pulsarComandero(c, id("producto_", p));
     }
 
 private Q_SLOTS:
@@ -138,7 +138,7 @@ private Q_SLOTS:
         e_->entrar();
         qx::ComanderoScreen *c = e_->abrir();
         QVERIFY(c);
-        pulsar(c, "botonSeleccionarCamarero");
+        pulsarComandero(c, "botonSeleccionarCamarero");
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
         QTRY_VERIFY(boton(d, id("camarero_", uuidDe(50))));
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QTRY_COMPARE(boton(c, "chipCamarero")->text(), QStringLiteral("👤  Eva"));
         QTRY_VERIFY(boton(c, "grandeMesas")->isEnabled());
 
-        pulsar(c, "chipCamarero");
+        pulsarComandero(c, "chipCamarero");
         QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
         QTRY_VERIFY(boton(d, id("camarero_", uuidDe(51))));
         QTest::mouseClick(boton(d, id("camarero_", uuidDe(51))), Qt::LeftButton);
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialogoAbierto("dialogoCamarero"));
         QCOMPARE(e_->sesion().camareroComandero.value()->id, uuidDe(51));
 
-        pulsar(c, "chipCamarero");
+        pulsarComandero(c, "chipCamarero");
         QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
         QTest::mouseClick(boton(d, "botonSinSeleccionar"), Qt::LeftButton);
         QTRY_VERIFY(!dialogoAbierto("dialogoCamarero"));
@@ -193,7 +193,7 @@ private Q_SLOTS:
                     e_->app->flujos().empleados.estado.value().valor->size() >= 3);
         QCOMPARE(boton(c, "botonSalirComandero")->toolTip(),
                  QStringLiteral("Salir del modo comandero"));
-        pulsar(c, "botonSalirComandero");
+        pulsarComandero(c, "botonSalirComandero");
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("dialogoPin")));
         auto *pad = d->findChild<qx::PinEntryWidget *>("pinEntry");
@@ -224,14 +224,14 @@ private Q_SLOTS:
         e_->entrar(qx::RolDispositivo::comandero);
         qx::ComanderoScreen *c = e_->abrir();
         QVERIFY(c);
-        pulsar(c, "botonSalirComandero");
+        pulsarComandero(c, "botonSalirComandero");
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("confirmarSalida")));
         QTest::mouseClick(boton(d, "botonCancelar"), Qt::LeftButton);
         QTRY_VERIFY(!dialogoAbierto("confirmarSalida"));
         QCOMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::comandero);
         QCOMPARE(e_->app->router().ubicacion(), QStringLiteral("/ventas/comandero"));
-        pulsar(c, "botonSalirComandero");
+        pulsarComandero(c, "botonSalirComandero");
         QTRY_VERIFY((d = dialogoAbierto("confirmarSalida")));
         QTest::mouseClick(boton(d, "botonSalir"), Qt::LeftButton);
         QTRY_COMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QVERIFY(c);
         abrirMesa4(c);
         tocarProducto(c, CANA);
-        pulsar(c, "botonSalirEntrada");
+        pulsarComandero(c, "botonSalirEntrada");
         QTRY_COMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
         QCOMPARE(e_->estado().lineas.value().size(), std::size_t(1));
         QCOMPARE(e_->backend->seleccionar(qx::Query("cocina_mesas")).size(), std::size_t(0));
@@ -270,7 +270,7 @@ private Q_SLOTS:
         QTRY_VERIFY((c = qobject_cast<qx::ComanderoScreen *>(e_->app->router().paginaActual())));
         QCOMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
         QCOMPARE(boton(c, "botonSalirComandero")->toolTip(), QStringLiteral("Inicio"));
-        pulsar(c, "botonSalirComandero");
+        pulsarComandero(c, "botonSalirComandero");
         QTRY_COMPARE(e_->app->router().ubicacion(), QStringLiteral("/"));
         QVERIFY(!dialogoAbierto("confirmarSalida") && !dialogoAbierto("dialogoPin"));
     }
@@ -293,7 +293,7 @@ private Q_SLOTS:
                  QStringLiteral("Mesa 4 · Interior"));
         tocarProducto(c, CANA);
         tocarProducto(c, CANA);
-        pulsar(c, "familia_" + QString::fromStdString(COMIDA));
+        pulsarComandero(c, "familia_" + QString::fromStdString(COMIDA));
         tocarProducto(c, BURGER);
         QDialog *op = nullptr;
         QTRY_VERIFY((op = dialogoAbierto("dialogoOpcionesComandero")));
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QTRY_COMPARE(c->findChild<QLabel *>("totalComanda")->text(), QStringLiteral("14.50 €"));
         auto *nota = c->findChild<QLineEdit *>("notaCocina");
         QTest::keyClicks(nota, "  sin hielo ");
-        pulsar(c, "accionComanda");
+        pulsarComandero(c, "accionComanda");
         QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
         QVERIFY(e_->estado().lineas.value().empty());
 
@@ -342,7 +342,7 @@ private Q_SLOTS:
         QTRY_VERIFY(enCaja->estado.value().valor && enCaja->estado.value().valor->empty());
 
         // The waiter's next save: told, cleared, nothing made again.
-        pulsar(c, "accionGuardar");
+        pulsarComandero(c, "accionGuardar");
         QTRY_VERIFY(e_->avisos().contains(
             QStringLiteral("Esta mesa ya se cobró en caja; no se puede reenviar.")));
         QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
@@ -367,7 +367,7 @@ private Q_SLOTS:
         tocarProducto(c, CANA);
         tocarProducto(c, AGUA);
         c->findChild<QLineEdit *>("notaCocina")->setText("   ");
-        pulsar(c, "accionTicket");
+        pulsarComandero(c, "accionTicket");
         QTRY_VERIFY(e_->avisos().contains(
             QStringLiteral("Sin impresora configurada. Ve a Opciones → Impresoras.")));
         QCOMPARE(e_->backend->seleccionar(qx::Query("tickets_comandero")).size(), std::size_t(0));
@@ -375,7 +375,7 @@ private Q_SLOTS:
         esperar(publicadas.publicar(uuidDe(70), "Barra", std::string("TM-T20"), "termica"));
         QTest::qWait(20);
         esperar(publicadas.publicar(uuidDe(71), "Cocina", std::string("TM-T88"), "termica"));
-        pulsar(c, "accionTicket");
+        pulsarComandero(c, "accionTicket");
         QTRY_COMPARE(e_->backend->seleccionar(qx::Query("tickets_comandero")).size(),
                      std::size_t(1));
         Json fila = e_->backend->seleccionar(qx::Query("tickets_comandero")).at(0);
@@ -395,7 +395,7 @@ private Q_SLOTS:
         QCOMPARE(qx::LocalConfigService(*e_->prefs, e_->empresa.empresaId).leerRemotaDestinoId(),
                  std::optional<std::string>(uuidDe(99)));
         c->findChild<QLineEdit *>("notaCocina")->setText("  mesa del fondo ");
-        pulsar(c, "accionTicket");
+        pulsarComandero(c, "accionTicket");
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("elegirImpresora")));
         QCOMPARE(e_->backend->seleccionar(qx::Query("tickets_comandero")).size(), std::size_t(1));
@@ -422,14 +422,14 @@ private Q_SLOTS:
         abrirMesa4(c);
         tocarProducto(c, CANA);
         e_->backend->fallos().fallarSiguientes("cocina_mesas", 1);
-        pulsar(c, "accionComanda");
+        pulsarComandero(c, "accionComanda");
         QTRY_VERIFY(!e_->avisos().isEmpty() &&
                     e_->avisos().first().startsWith(QStringLiteral("Error al guardar.")));
         QCOMPARE(c->vista(), qx::ComanderoScreen::Vista::comandero);
         QCOMPARE(e_->estado().lineas.value().size(), std::size_t(1));
 
         e_->backend->fallos().fallarSiguientes("cocina_mesas", 1);
-        pulsar(c, "botonAtras");
+        pulsarComandero(c, "botonAtras");
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("errorGuardado")));
         QTest::mouseClick(boton(d, "botonSeguir"), Qt::LeftButton);
@@ -439,7 +439,7 @@ private Q_SLOTS:
         QCOMPARE(e_->estado().mesa.value()->mesaNumero, 4);
 
         e_->backend->fallos().fallarSiguientes("cocina_mesas", 1);
-        pulsar(c, "botonAtras");
+        pulsarComandero(c, "botonAtras");
         QTRY_VERIFY((d = dialogoAbierto("errorGuardado")));
         QTest::mouseClick(boton(d, "botonDescartar"), Qt::LeftButton);
         QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
@@ -449,7 +449,7 @@ private Q_SLOTS:
         // Without a failure the way back saves and leaves.
         abrirMesa4(c);
         tocarProducto(c, AGUA);
-        pulsar(c, "botonAtras");
+        pulsarComandero(c, "botonAtras");
         QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
         QVERIFY(!dialogoAbierto("errorGuardado"));
         const Json filas = e_->backend->seleccionar(qx::Query("cocina_mesas"));
@@ -467,19 +467,19 @@ private Q_SLOTS:
         abrirMesa4(c);
         tocarProducto(c, CANA);
         QVERIFY(!boton(c, "accionCancelar", 0));
-        pulsar(c, "quitar");
+        pulsarComandero(c, "quitar");
         QTRY_VERIFY(e_->estado().lineas.value().empty());
         QVERIFY(!boton(c, "accionCancelar", 0));  // a new table: nothing to cancel
         tocarProducto(c, CANA);
-        pulsar(c, "accionGuardar");
+        pulsarComandero(c, "accionGuardar");
         QTRY_COMPARE(c->vista(), qx::ComanderoScreen::Vista::inicio);
         QTRY_COMPARE(e_->backend->seleccionar(qx::Query("cocina_mesas")).size(), std::size_t(1));
         QTest::qWait(50);
         abrirMesa4(c);
         QCOMPARE(e_->estado().lineas.value().size(), std::size_t(1));
-        pulsar(c, "menos");
+        pulsarComandero(c, "menos");
         QTRY_VERIFY(e_->estado().lineas.value().empty());
-        pulsar(c, "accionCancelar");
+        pulsarComandero(c, "accionCancelar");
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("confirmarCancelar")));
         QTest::mouseClick(boton(d, "botonCancelarMesa"), Qt::LeftButton);
@@ -510,7 +510,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         abrirMesa4(pantalla);
         QCOMPARE(e_->estado().lineas.value().size(), std::size_t(1));
-        pulsar(pantalla, "menos");
+        pulsarComandero(pantalla, "menos");
         QTRY_VERIFY(e_->estado().lineas.value().empty());
 
         qx::LineaTPV agua = cafe;
@@ -520,7 +520,7 @@ private Q_SLOTS:
         QCOMPARE(esperar(enMostrador.guardarMesa(guardada.mesa, c, guardada.version)).resultado,
                  qx::ResultadoGuardado::Guardado);
 
-        pulsar(pantalla, "accionCancelar");
+        pulsarComandero(pantalla, "accionCancelar");
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto("confirmarCancelar")));
         QTest::mouseClick(boton(d, "botonCancelarMesa"), Qt::LeftButton);
@@ -531,10 +531,10 @@ private Q_SLOTS:
         QCOMPARE(filas.at(0).at("lineas").size(), std::size_t(2));
 
         QTest::qWait(50);
-        pulsar(pantalla, "menos");
-        pulsar(pantalla, "menos");
+        pulsarComandero(pantalla, "menos");
+        pulsarComandero(pantalla, "menos");
         QTRY_VERIFY(e_->estado().lineas.value().empty());
-        pulsar(pantalla, "accionCancelar");
+        pulsarComandero(pantalla, "accionCancelar");
         QTRY_VERIFY((d = dialogoAbierto("confirmarCancelar")));
         QTest::mouseClick(boton(d, "botonCancelarMesa"), Qt::LeftButton);
         QTRY_COMPARE(pantalla->vista(), qx::ComanderoScreen::Vista::inicio);
