@@ -4,8 +4,17 @@
 # both afterwards, whatever the command's outcome. The command's exit status is returned.
 # Each run has its own server, so tests run in parallel do not take focus from each other.
 #   bash scripts/en-x11.sh ./build/tests/pruebas_app_2 test_tpv_screen
+# With QUEXAL_X11_PANTALLA set (scripts/test.sh sets it), the command runs on that display,
+# a server already running with its window manager, and nothing is started here.
+#   bash scripts/en-x11.sh --servidor CARPETA   starts Xvfb and Openbox for others to share,
+#                                               writes the display into CARPETA/pantalla and
+#                                               stays until it is stopped (kill)
 set -euo pipefail
 [ $# -gt 0 ] || { echo "uso: $0 PROGRAMA [ARGUMENTOS...]" >&2; exit 2; }
+if [ -n "${QUEXAL_X11_PANTALLA:-}" ] && [ "$1" != --servidor ]; then
+  export DISPLAY="$QUEXAL_X11_PANTALLA" QT_QPA_PLATFORM=xcb
+  exec "$@"
+fi
 command -v Xvfb >/dev/null || { echo "Falta Xvfb (paquete xvfb)" >&2; exit 1; }
 command -v openbox >/dev/null || { echo "Falta openbox (paquete openbox)" >&2; exit 1; }
 
@@ -42,6 +51,16 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 [ -e "$tmp/wm-listo" ] || { echo "Openbox no arrancó" >&2; exit 1; }
+
+if [ "$1" = --servidor ]; then
+  carpeta=${2:?Falta la carpeta}
+  echo "$DISPLAY" >"$carpeta/pantalla.tmp"
+  mv "$carpeta/pantalla.tmp" "$carpeta/pantalla"
+  # Until stopped; the trap then stops Openbox and Xvfb.
+  trap 'exit 0' TERM INT
+  while kill -0 "$pid_x" 2>/dev/null; do sleep 1 & wait $!; done
+  exit 1
+fi
 
 export QT_QPA_PLATFORM=xcb
 estado=0
