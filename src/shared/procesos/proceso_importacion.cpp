@@ -25,8 +25,8 @@ Json fechaONula(const std::optional<QDateTime> &f) { return f ? Json(fechaIsoUtc
 
 // Base and VAT amount from a total with VAT included and its rate.
 std::pair<double, double> baseDeTotal(double total, double iva) {
-    const double base = iva > 0 ? ProcesoImportacion::aCentimos(total / (1 + iva / 100)) : total;
-    return {base, ProcesoImportacion::aCentimos(total - base)};
+    const double base = iva > 0 ? redondear2(total / (1 + iva / 100)) : total;
+    return {base, redondear2(total - base)};
 }
 
 Json lineaDocumento(const std::string &nombre, Json descripcion, double precio, double iva) {
@@ -63,7 +63,7 @@ Json cabeceraDocumento(const ComunDocumento &c, const std::string &empresaId) {
 
 void importes(Json &d, double base, double total) {
     d["subtotal"] = base;
-    d["total_iva"] = ProcesoImportacion::aCentimos(total - base);
+    d["total_iva"] = redondear2(total - base);
     d["total"] = total;
 }
 
@@ -96,8 +96,6 @@ std::string ProcesoImportacion::idImportado(const std::string &empresaId, std::s
                                             const std::string &clave) {
     return uuidV5(kEspacioImportacion, empresaId + ":" + std::string(tipo) + ":" + clave);
 }
-
-double ProcesoImportacion::aCentimos(double valor) { return redondear2(valor); }
 
 Json ProcesoImportacion::filaAlbaran(const FilaAlbaran &f, const std::string &empresaId) {
     Json d =

@@ -52,8 +52,6 @@ public:
     // The id of an imported record: version-5 UUID of company, kind and `clave`.
     static std::string idImportado(const std::string &empresaId, std::string_view tipo,
                                    const std::string &clave);
-    // Rounded to cents by writing it with two decimals and reading it back.
-    static double aCentimos(double valor);
 
     // The rows as written.
     static Json filaAlbaran(const FilaAlbaran &f, const std::string &empresaId);
