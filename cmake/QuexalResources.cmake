@@ -7,9 +7,11 @@ if(NOT QUEXAL_FONT_FILES)
 endif()
 set(qrc "${CMAKE_BINARY_DIR}/quexal_fonts.qrc")
 set(body "<RCC>\n  <qresource prefix=\"/\">\n")
+# The fonts are stored uncompressed: the program registers them in place, without copying
+# or unpacking 4 MB at every start.
 foreach(f IN LISTS QUEXAL_FONT_FILES)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/resources ${f})
-  string(APPEND body "    <file alias=\"${rel}\">${f}</file>\n")
+  string(APPEND body "    <file alias=\"${rel}\" compression-algorithm=\"none\">${f}</file>\n")
 endforeach()
 # The schema the embedded backend creates its tables from.
 file(GLOB QUEXAL_SCHEMA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/backend/schema.sql)

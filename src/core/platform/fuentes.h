@@ -18,12 +18,18 @@ inline const QString emoji = QStringLiteral("Noto Color Emoji");      // system 
 }  // namespace familias
 
 // Registers every bundled font file with QFontDatabase. Safe to call any number of
-// times: the files are added only on the first call. Returns the families now
-// available from the bundled files (empty when the resources are missing).
+// times: each file is added once. Returns the families now available from the bundled
+// files (empty when the resources are missing).
 QStringList registrarFuentes();
 
+// Registers the bundled files of `familia` alone (each once), so that a start that shows
+// only the screen families does not load the printed ones; a family without files of its
+// own registers them all.
+void registrarFamilia(const QString &familia);
+
 // A font of `familia` at `px` logical pixels with the given weight (100…900) and
-// optional letter spacing in pixels. The bundled fonts are registered first.
+// optional letter spacing in pixels. The bundled files of the family are registered
+// first.
 QFont fuente(const QString &familia, qreal px, int peso = 400, qreal espaciado = 0.0);
 
 // Shorthands for the two screen families.

@@ -228,7 +228,10 @@ QString QXTheme::hojaEstilo() const {
 }
 
 void QXTheme::aplicar() const {
-    registrarFuentes();
+    // The families the style sheet and the screens name; the printed ones (rolls, A4) are
+    // registered when something is first printed.
+    for (const QString &f : {familias::spaceGrotesk, familias::dmSans, familias::dmMono})
+        registrarFamilia(f);
     // First, so that widgets redrawing on the palette change read the new look.
     temaActual = brillo_ == Brillo::Oscuro ? &dark() : &light();
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <map>
 #include <set>
 
 using qx::Json;
@@ -196,6 +197,49 @@ private Q_SLOTS:
                  3LL);
         QCOMPARE(esperar(b->rpc("consumir_numero_serie", {{"p_serie_id", S1}})).get<long long>(),
                  4LL);
+    }
+
+    // Opening a file again writes nothing to its schema when the chain's triggers are as
+    // this version makes them; one missing or with an older definition is made again.
+    void reabrirRehaceSoloLosDisparadoresQueFaltan() {
+        if (!QFile::exists(qxtest::archivoEsquema())) QSKIP("backend/schema.sql todavía no existe");
+        qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
+        o.rutaBaseDatos = (qxtest::carpetaTemporal() + "/reabrir.db").toStdString();
+        const auto disparadores = [](qx::SqliteBackend &b) {
+            std::map<std::string, std::string> out;
+            auto s = b.baseDatos().preparar("SELECT name, sql FROM sqlite_master WHERE type = "
+                                            "'trigger' AND substr(name, 1, 7) = '_qx_vf_'");
+            while (s.paso()) out[s.texto(0)] = s.texto(1);
+            return out;
+        };
+        const auto versionEsquema = [](qx::SqliteBackend &b) {
+            auto s = b.baseDatos().preparar("PRAGMA schema_version");
+            s.paso();
+            return s.entero(0);
+        };
+        std::map<std::string, std::string> originales;
+        long long version = 0;
+        {
+            qx::SqliteBackend b(o);
+            originales = disparadores(b);
+            version = versionEsquema(b);
+        }
+        QCOMPARE(originales.size(), size_t(8));
+        {
+            qx::SqliteBackend b(o);
+            QCOMPARE(versionEsquema(b), version);
+            b.baseDatos().ejecutar("DROP TRIGGER \"_qx_vf_cadena_tickets_ins\"");
+            b.baseDatos().ejecutar("DROP TRIGGER \"_qx_vf_registro_documentos_del\";"
+                                   "CREATE TRIGGER \"_qx_vf_registro_documentos_del\" BEFORE "
+                                   "DELETE ON \"documentos\" BEGIN SELECT 1; END");
+        }
+        qx::SqliteBackend b(o);
+        QVERIFY(disparadores(b) == originales);
+        // And a start that finds them so writes nothing.
+        const long long rehecha = versionEsquema(b);
+        QVERIFY(rehecha > version);
+        qx::SqliteBackend otra(o);
+        QCOMPARE(versionEsquema(otra), rehecha);
     }
 };
 

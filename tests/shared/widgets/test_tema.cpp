@@ -51,6 +51,24 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("(?i)parse|stylesheet")));
     }
 
+    // A screen family is registered alone (a start loads no printed font); all of them
+    // come afterwards, each file once, in the same list as ever.
+    void unaFamiliaSinLasDemas() {
+        if (QFontDatabase::families().contains(familias::nunito))
+            QSKIP("otra prueba de este proceso ya registró todas las fuentes");
+        registrarFamilia(familias::dmMono);
+        QVERIFY(QFontDatabase::families().contains(familias::dmMono));
+        QCOMPARE(QFontDatabase::styles(familias::dmMono).size(), 2);
+        QVERIFY(!QFontDatabase::families().contains(familias::nunito));
+        QVERIFY(!QFontDatabase::families().contains(familias::notoSans));
+        const QStringList todas = registrarFuentes();
+        QCOMPARE(todas.value(0), familias::dmMono);  // files in name order, as ever
+        for (const QString &f :
+             {familias::dmSans, familias::notoSans, familias::nunito, familias::spaceGrotesk})
+            QVERIFY2(todas.contains(f) && QFontDatabase::families().contains(f), qPrintable(f));
+        QCOMPARE(QFontDatabase::styles(familias::dmMono).size(), 2);
+    }
+
     void fuentesRegistradasUnaVez() {
         const QStringList primeras = registrarFuentes();
         for (const QString &f : {familias::nunito, familias::notoSans, familias::spaceGrotesk,

@@ -31,6 +31,8 @@
 
 #include <QString>
 
+#include <map>
+
 namespace qx::sqlite {
 
 namespace {
@@ -83,38 +85,41 @@ Json obtenerHuellaAnterior(SqliteBackend &b, const Json &params, const std::stri
     return filas;
 }
 
+// The chain's triggers, by name: each one's CREATE TRIGGER statement, written as SQLite
+// keeps it in sqlite_master, so that an unchanged one is recognised at start and left
+// alone, and a changed definition replaces an older file's.
+using DisparadoresCadena = std::map<std::string, std::string>;
+
 // The link of a row that has just received its fingerprint; the same link again adds
-// nothing. Dropped and made again at every start, so a changed definition replaces an
-// older file's.
-std::string disparadorCadena(const std::string &tabla, const std::string &columnaFecha,
-                             bool alActualizar) {
+// nothing.
+void disparadorCadena(DisparadoresCadena &out, const std::string &tabla,
+                      const std::string &columnaFecha, bool alActualizar) {
     const std::string nombre = "_qx_vf_cadena_" + tabla + (alActualizar ? "_upd" : "_ins");
     const std::string anterior = "coalesce(NEW.verifactu_huella_anterior, '')";
     std::string cuando = "NEW.verifactu_huella IS NOT NULL AND NEW.verifactu_huella <> ''";
     if (alActualizar) cuando += " AND NEW.verifactu_huella IS NOT OLD.verifactu_huella";
-    return "DROP TRIGGER IF EXISTS \"" + nombre +
-           "\";\n"
-           "CREATE TRIGGER \"" +
-           nombre + "\" AFTER " + (alActualizar ? "UPDATE OF verifactu_huella" : "INSERT") +
-           " ON \"" + tabla + "\" WHEN " + cuando +
-           " BEGIN INSERT INTO verifactu_cadena (id, empresa_id, orden, huella, huella_anterior, "
-           "num_serie,"
-           " fecha_expedicion, nif_emisor, tipo_factura, created_at)"
-           " SELECT lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' ||"
-           " substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + (abs(random()) % "
-           "4), 1) ||"
-           " substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))),"
-           " NEW.empresa_id,"
-           " (SELECT coalesce(max(c.orden), 0) + 1 FROM verifactu_cadena c WHERE c.empresa_id = "
-           "NEW.empresa_id),"
-           " NEW.verifactu_huella, " +
-           anterior + ", NEW.numero, NEW." + columnaFecha +
-           ","
-           " (SELECT trim(k.cif) FROM config k WHERE k.empresa_id = NEW.empresa_id LIMIT 1),"
-           " NEW.verifactu_tipo_factura, strftime('%Y-%m-%dT%H:%M:%fZ','now')"
-           " WHERE NOT EXISTS (SELECT 1 FROM verifactu_cadena c WHERE c.empresa_id = NEW.empresa_id"
-           " AND c.huella_anterior = " +
-           anterior + " AND c.huella = NEW.verifactu_huella); END;\n";
+    out[nombre] =
+        "CREATE TRIGGER \"" + nombre + "\" AFTER " +
+        (alActualizar ? "UPDATE OF verifactu_huella" : "INSERT") + " ON \"" + tabla + "\" WHEN " +
+        cuando +
+        " BEGIN INSERT INTO verifactu_cadena (id, empresa_id, orden, huella, huella_anterior, "
+        "num_serie,"
+        " fecha_expedicion, nif_emisor, tipo_factura, created_at)"
+        " SELECT lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' ||"
+        " substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + (abs(random()) % "
+        "4), 1) ||"
+        " substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))),"
+        " NEW.empresa_id,"
+        " (SELECT coalesce(max(c.orden), 0) + 1 FROM verifactu_cadena c WHERE c.empresa_id = "
+        "NEW.empresa_id),"
+        " NEW.verifactu_huella, " +
+        anterior + ", NEW.numero, NEW." + columnaFecha +
+        ","
+        " (SELECT trim(k.cif) FROM config k WHERE k.empresa_id = NEW.empresa_id LIMIT 1),"
+        " NEW.verifactu_tipo_factura, strftime('%Y-%m-%dT%H:%M:%fZ','now')"
+        " WHERE NOT EXISTS (SELECT 1 FROM verifactu_cadena c WHERE c.empresa_id = NEW.empresa_id"
+        " AND c.huella_anterior = " +
+        anterior + " AND c.huella = NEW.verifactu_huella); END";
 }
 
 // The columns of a fingerprinted row that its record covers, as in the hosted engine's
@@ -149,7 +154,7 @@ const std::vector<std::string> &columnasProtegidas(const std::string &tabla) {
 // A fingerprinted row is a tax record: it is not deleted, and the values its record
 // covers do not change. RAISE answers "55000|text", which lanzarError turns into the
 // code and message PostgreSQL's trigger gives.
-std::string disparadoresRegistroFiscal(const Tabla &t) {
+void disparadoresRegistroFiscal(DisparadoresCadena &out, const Tabla &t) {
     const std::string &tabla = t.nombre;
     const std::string conHuella = "OLD.verifactu_huella IS NOT NULL AND OLD.verifactu_huella <> ''";
     std::string cambia;
@@ -161,30 +166,41 @@ std::string disparadoresRegistroFiscal(const Tabla &t) {
     if (cambia.empty()) cambia = "0";  // a partial schema (tests) without those columns
     const std::string borrar = "_qx_vf_registro_" + tabla + "_del";
     const std::string cambiar = "_qx_vf_registro_" + tabla + "_upd";
-    return "DROP TRIGGER IF EXISTS \"" + borrar +
-           "\";\n"
-           "CREATE TRIGGER \"" +
-           borrar + "\" BEFORE DELETE ON \"" + tabla + "\" WHEN " + conHuella +
-           " BEGIN SELECT RAISE(ABORT, '55000|No se puede borrar un registro con huella "
-           "VeriFactu'); END;\n"
-           "DROP TRIGGER IF EXISTS \"" +
-           cambiar +
-           "\";\n"
-           "CREATE TRIGGER \"" +
-           cambiar + "\" BEFORE UPDATE ON \"" + tabla + "\" WHEN " + conHuella + " AND (" + cambia +
-           ") BEGIN SELECT RAISE(ABORT, '55000|No se pueden cambiar los datos de un registro con "
-           "huella"
-           " VeriFactu'); END;\n";
+    out[borrar] = "CREATE TRIGGER \"" + borrar + "\" BEFORE DELETE ON \"" + tabla + "\" WHEN " +
+                  conHuella +
+                  " BEGIN SELECT RAISE(ABORT, '55000|No se puede borrar un registro con huella "
+                  "VeriFactu'); END";
+    out[cambiar] = "CREATE TRIGGER \"" + cambiar + "\" BEFORE UPDATE ON \"" + tabla + "\" WHEN " +
+                   conHuella + " AND (" + cambia +
+                   ") BEGIN SELECT RAISE(ABORT, '55000|No se pueden cambiar los datos de un "
+                   "registro con huella VeriFactu'); END";
 }
 
+// Makes the chain's triggers that are missing or differ from this version's; a start
+// that finds them all as they should be writes nothing (no schema change, nothing for
+// other devices sharing the file to reload).
 void instalarCadena(BaseDatos &db, const Esquema &esquema) {
-    BaseDatos::Transaccion tx(db);
+    DisparadoresCadena deseados;
     for (bool alActualizar : {false, true}) {
-        db.ejecutar(disparadorCadena("documentos", "fecha", alActualizar));
-        db.ejecutar(disparadorCadena("tickets", "fecha_hora", alActualizar));
+        disparadorCadena(deseados, "documentos", "fecha", alActualizar);
+        disparadorCadena(deseados, "tickets", "fecha_hora", alActualizar);
     }
-    db.ejecutar(disparadoresRegistroFiscal(*esquema.tabla("documentos")));
-    db.ejecutar(disparadoresRegistroFiscal(*esquema.tabla("tickets")));
+    disparadoresRegistroFiscal(deseados, *esquema.tabla("documentos"));
+    disparadoresRegistroFiscal(deseados, *esquema.tabla("tickets"));
+    BaseDatos::Transaccion tx(db);
+    std::map<std::string, std::string> existentes;
+    {
+        Sentencia s = db.preparar(
+            "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND substr(name, 1, 7) = "
+            "'_qx_vf_'");
+        while (s.paso()) existentes[s.texto(0)] = s.texto(1);
+    }
+    for (const auto &[nombre, sql] : deseados) {
+        const auto it = existentes.find(nombre);
+        if (it != existentes.end() && it->second == sql) continue;
+        db.ejecutar("DROP TRIGGER IF EXISTS " + citar(nombre));
+        db.ejecutar(sql);
+    }
     tx.confirmar();
 }
 
