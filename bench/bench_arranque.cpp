@@ -1,11 +1,11 @@
 // Start-up: from starting the program (as main starts it, with its own data folder) to the
 // first painted frame of its sign-in screen, against a bare Qt Widgets program
 // (ventana_desnuda.cpp) that shows one window with a label until its first painted frame.
-// Both are child processes timed
-// from their start to their exit, which each makes right after that first frame; the
-// first run of each is a warm-up (the program's database made, files cached). Prints the
-// medians and their ratio (goal: at most 1.5) on the platform of the environment
-// (QT_QPA_PLATFORM: offscreen by default, xcb under scripts/en-x11.sh).
+// Both are child processes timed from their start to their exit, which each makes right
+// after that first frame; the first run of each is a warm-up (the program's database made,
+// files cached), and then they take turns. Prints the medians and their ratio (goal: at
+// most 1.5) on the platform of the environment (QT_QPA_PLATFORM: offscreen by default,
+// xcb under scripts/en-x11.sh).
 
 #include "app/quexal_main.h"
 #include "features/auth/login_screen.h"
@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,17 +78,24 @@ double unaVez(const QString &programa, const QStringList &argumentos, const QStr
     return double(r.nsecsElapsed()) / 1e6;
 }
 
-double medianaArranque(const QString &programa, const QStringList &argumentos, const QString &casa,
-                       int veces) {
-    if (unaVez(programa, argumentos, casa) < 0) return -1;  // warm-up
-    std::vector<double> t;
+// The median start-ups of the program and of the bare window, `veces` runs each after a
+// warm-up of each, taken in turns: a change in the machine's load meanwhile weighs on both
+// alike. Negative when one of them fails.
+std::pair<double, double> medianasAlternadas(const QString &programa, const QStringList &argumentos,
+                                             const QString &desnuda, const QString &casa,
+                                             int veces) {
+    if (unaVez(programa, argumentos, casa) < 0 || unaVez(desnuda, {}, casa) < 0) return {-1, -1};
+    std::vector<double> t, r;
     for (int i = 0; i < veces; ++i) {
         const double ms = unaVez(programa, argumentos, casa);
-        if (ms < 0) return -1;
+        const double ref = unaVez(desnuda, {}, casa);
+        if (ms < 0 || ref < 0) return {-1, -1};
         t.push_back(ms);
+        r.push_back(ref);
     }
     std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    std::sort(r.begin(), r.end());
+    return {t[t.size() / 2], r[r.size() / 2]};
 }
 
 }  // namespace
@@ -100,9 +108,9 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir casa;
     const QString aqui = QCoreApplication::applicationDirPath();
-    const double quexal =
-        medianaArranque(QCoreApplication::applicationFilePath(), {"--hijo-quexal"}, casa.path(), 7);
-    const double desnudo = medianaArranque(aqui + "/quexal_ventana_desnuda", {}, casa.path(), 7);
+    const auto [quexal, desnudo] =
+        medianasAlternadas(QCoreApplication::applicationFilePath(), {"--hijo-quexal"},
+                           aqui + "/quexal_ventana_desnuda", casa.path(), 7);
     const QByteArray plataforma = qgetenv("QT_QPA_PLATFORM");
     if (quexal < 0 || desnudo < 0) {
         std::printf("arranque (%s): no se llegó al primer fotograma\n", plataforma.constData());
