@@ -520,6 +520,17 @@ CREATE TABLE contadores (
   CONSTRAINT contadores_empresa_tipo_key UNIQUE (empresa_id, tipo)
 );
 
+-- An import of numbered history whose counters are not raised yet: written before its
+-- rows, removed once the counters of its document type ("albaran", "presupuesto",
+-- "factura", "ticket") stand at the rows stored. The recovery pass at sign-in raises
+-- what a stop in between left pending.
+CREATE TABLE importaciones_pendientes (
+  id uuid PRIMARY KEY,
+  empresa_id uuid NOT NULL REFERENCES empresas (id) ON DELETE CASCADE,
+  tipo text NOT NULL,
+  created_at timestamptz DEFAULT now()
+);
+
 -- A number handed out for one record (the clave, e.g. a ticket's id) by a counter (the
 -- code of contadores, or "serie:" + the series id): the same clave asks the same counter
 -- again and gets the same number back, so a call whose answer was lost can be repeated

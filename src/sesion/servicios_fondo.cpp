@@ -4,6 +4,7 @@
 #include "core/util/tareas.h"
 #include "shared/procesos/comanda_listener.h"
 #include "shared/procesos/proceso_factura_taller.h"
+#include "shared/procesos/proceso_importacion.h"
 #include "shared/procesos/taller_listener.h"
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/ticket_repository.h"
@@ -41,7 +42,8 @@ QCoro::Task<void> pasadaVerifactu(Backend *backend, std::string empresaId,
     co_await servicio.procesarPendientes();
 }
 // The recovery pass of work a crash left half-way: rectifications that claimed their
-// ticket and did not finish, and workshop records linked to an invoice never created.
+// ticket and did not finish, workshop records linked to an invoice never created, and
+// imports whose counters were not raised.
 QCoro::Task<void> pasadaRecuperacion(Backend *backend, std::string empresaId) {
     try {
         HistorialTicketsRepository historial(*backend, empresaId);
@@ -57,6 +59,10 @@ QCoro::Task<void> pasadaRecuperacion(Backend *backend, std::string empresaId) {
         qCWarning(lcTaller).noquote()
             << "No se pudieron revisar las facturas del taller:" << QString::fromUtf8(e.what());
     }
+    // Counters of an import stopped between its rows and their raise (one small read
+    // when none is pending).
+    const Repositorios repos(*backend);
+    co_await ProcesoImportacion(repos, empresaId).recuperarContadores();
 }
 // The kitchen listener behind the services' interface.
 class ListenerComanda final : public ListenerImpresion {

@@ -60,6 +60,13 @@ bool cumpleFiltro(const ChangeFilter &filter, const RowChange &change) {
     return false;
 }
 
+QCoro::Task<Json> Backend::insertNew(std::string table, Json rows) {
+    UpsertOptions o;
+    o.ignoreDuplicates = true;
+    o.returning = Returning::Representation;
+    co_return co_await upsert(std::move(table), std::move(rows), std::move(o));
+}
+
 QCoro::Task<Json> Backend::single(Query query) {
     Json rows = co_await select(std::move(query));
     if (rows.size() != 1)

@@ -183,6 +183,12 @@ public:
     virtual QCoro::Task<Json> insert(std::string table, Json rows,
                                      Returning returning = Returning::Minimal) = 0;
     virtual QCoro::Task<Json> upsert(std::string table, Json rows, UpsertOptions options = {}) = 0;
+    // Many rows that each carry the table's primary key, in one request: the rows whose key
+    // is stored already are left untouched, the others are written. Answers the rows
+    // written (at least their primary key columns), in the order given. By default an
+    // upsert that ignores duplicates; the embedded backend writes the batch in one
+    // transaction with one prepared statement per set of columns.
+    virtual QCoro::Task<Json> insertNew(std::string table, Json rows);
     // Updates the rows that match the query's filters (columns, order and limit unused).
     virtual QCoro::Task<Json> update(Query where, Json values,
                                      Returning returning = Returning::Minimal) = 0;

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <cstdio>
+
 namespace qx {
 
 namespace {
@@ -71,7 +73,18 @@ private:
 }  // namespace
 
 std::string fechaIsoUtc(const QDateTime &instante) {
-    return conFormato(instante.toUTC(), "yyyy-MM-dd'T'HH:mm:ss.zzz'Z'").toStdString();
+    if (!instante.isValid()) return {};
+    const QDateTime utc = instante.toUTC();
+    const QDate d = utc.date();
+    const QTime h = utc.time();
+    // Written by hand (it is on the path of every row an import writes); years outside
+    // four digits go through the locale's formatting.
+    if (d.year() < 1 || d.year() > 9999)
+        return conFormato(utc, "yyyy-MM-dd'T'HH:mm:ss.zzz'Z'").toStdString();
+    char texto[32];
+    std::snprintf(texto, sizeof texto, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.year(), d.month(),
+                  d.day(), h.hour(), h.minute(), h.second(), h.msec());
+    return texto;
 }
 
 std::string fechaIsoLocal(const QDateTime &instante) {

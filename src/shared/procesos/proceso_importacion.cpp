@@ -5,6 +5,8 @@
 #include "core/util/texto.h"
 #include "core/util/uuid.h"
 
+#include <QDebug>
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -85,6 +87,23 @@ QString lineasFinales(const QStringList &contadores, int errores,
 }
 
 bool guardada(EstadoFilaLote e) { return e != EstadoFilaLote::error; }
+
+// The numbered document types with the serie of their own numbers.
+struct TipoNumerado {
+    const char *tipo;
+    const char *serie;
+};
+constexpr std::array<TipoNumerado, 5> kTiposNumerados = {{{"factura", "F"},
+                                                          {"albaran", "A"},
+                                                          {"presupuesto", "P"},
+                                                          {"proforma", "FP"},
+                                                          {"ticket", "T"}}};
+
+const char *serieDelTipo(const std::string &tipo) {
+    for (const TipoNumerado &t : kTiposNumerados)
+        if (tipo == t.tipo) return t.serie;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -218,7 +237,7 @@ ProcesoImportacion::escribirHistorial(std::string tabla, std::vector<Json> filas
     co_return e;
 }
 
-QCoro::Task<QStringList>
+QCoro::Task<ProcesoImportacion::Contadores>
 ProcesoImportacion::actualizarContadores(std::string tipo,
                                          std::vector<std::pair<std::string, qint64>> numeros) {
     std::vector<std::pair<std::string, qint64>> mayores;  // in order of first appearance
@@ -230,21 +249,74 @@ ProcesoImportacion::actualizarContadores(std::string tipo,
         else
             it->second = std::max(it->second, n);
     }
-    QStringList textos;
+    Contadores r;
     ImportacionRepository repo = repos_.importacion(empresaId_);
     for (const auto &[serie, n] : mayores) {
         if (n <= 0) continue;
         try {
             const auto subida = co_await repo.subirContador(tipo, serie, n);
             if (subida.anterior < n)
-                textos << QString::fromStdString(serie) + QStringLiteral(" → nº ") +
-                              QString::number(n);
+                r.textos << QString::fromStdString(serie) + QStringLiteral(" → nº ") +
+                                QString::number(n);
         } catch (const std::exception &) {
-            // A counter that cannot be raised now is left out of the text; the next
-            // import or the synchronisation raises it.
+            // A counter that cannot be raised now is left out of the text; the import's
+            // mark stays, and the recovery pass raises it.
+            r.completos = false;
         }
     }
-    co_return textos;
+    co_return r;
+}
+
+QCoro::Task<std::string> ProcesoImportacion::marcarPendiente(std::string tipo) {
+    const std::string id = nuevoUuid();
+    co_await repos_.importacion(empresaId_).marcarPendiente(id, std::move(tipo));
+    co_return id;
+}
+
+QCoro::Task<void> ProcesoImportacion::cerrarPendiente(std::string id, bool completos) {
+    if (!completos) co_return;
+    try {
+        co_await repos_.importacion(empresaId_).quitarPendiente(std::move(id));
+    } catch (const std::exception &) {
+        // Left for the recovery pass, which raises nothing twice.
+    }
+}
+
+QCoro::Task<QStringList> ProcesoImportacion::subirAGuardados(std::string tipo) {
+    const char *serieTipo = serieDelTipo(tipo);
+    if (!serieTipo) throw BackendError("22023", "Tipo de documento no válido: " + tipo);
+    ImportacionRepository repo = repos_.importacion(empresaId_);
+    QStringList mensajes;
+    const auto mayores = co_await repo.mayoresPorSerie(tipo, serieTipo);
+    for (const auto &[serie, n] : mayores) {
+        if (n < 1) continue;
+        const auto subida = co_await repo.subirContador(tipo, serie, n);
+        mensajes << QString::fromStdString(serie) + QStringLiteral("→") +
+                        QString::number(subida.ultimo);
+    }
+    co_return mensajes;
+}
+
+QCoro::Task<int> ProcesoImportacion::recuperarContadores() {
+    int cerradas = 0;
+    try {
+        ImportacionRepository repo = repos_.importacion(empresaId_);
+        const std::vector<ImportacionRepository::Pendiente> marcas = co_await repo.pendientes();
+        std::set<std::string> subidos;
+        for (const auto &m : marcas) {
+            // Once per type, however many imports of it were left pending.
+            if (!subidos.count(m.tipo)) {
+                if (serieDelTipo(m.tipo)) co_await subirAGuardados(m.tipo);
+                subidos.insert(m.tipo);
+            }
+            co_await repo.quitarPendiente(m.id);
+            ++cerradas;
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "No se pudieron subir los contadores de una importación:"
+                             << QString::fromUtf8(e.what());
+    }
+    co_return cerradas;
 }
 
 QCoro::Task<std::optional<QDateTime>> ProcesoImportacion::inicioVerifactu() {
@@ -352,6 +424,7 @@ QCoro::Task<QString> ProcesoImportacion::importarFacturas(std::vector<FilaFactur
         otra["cliente_id"] = nullptr;
         return otra;
     };
+    const std::string marca = co_await marcarPendiente("factura");
     const Escritura e =
         co_await escribirHistorial("documentos", std::move(escribir), sinCliente, avance);
     double suma = 0;
@@ -361,7 +434,9 @@ QCoro::Task<QString> ProcesoImportacion::importarFacturas(std::vector<FilaFactur
         if (guardada(e.lote.estados[i]))
             numeros.emplace_back(escritas[i]->serie, escritas[i]->numeroCorrelativo);
     }
-    const QStringList contadores = co_await actualizarContadores("factura", std::move(numeros));
+    const Contadores subidos = co_await actualizarContadores("factura", std::move(numeros));
+    co_await cerrarPendiente(marca, subidos.completos);
+    const QStringList &contadores = subidos.textos;
     const int errores = e.lote.errores + rechazadas;
     const QString s = textoImporteImportacion(suma);
     QString t = errores == 0
@@ -425,38 +500,23 @@ QCoro::Task<QString> ProcesoImportacion::importar(ResultadoParseado r, Avance av
         nombre = QStringLiteral("tickets importados");
         conError = true;
     }
+    const std::string marca = co_await marcarPendiente(tipo);
     const Escritura e = co_await escribirHistorial(tabla, std::move(filas), {}, avance);
     std::vector<std::pair<std::string, qint64>> guardados;
     for (size_t i = 0; i < numeros.size(); ++i)
         if (guardada(e.lote.estados[i])) guardados.push_back(numeros[i]);
-    const QStringList contadores = co_await actualizarContadores(tipo, std::move(guardados));
+    const Contadores subidos = co_await actualizarContadores(tipo, std::move(guardados));
+    co_await cerrarPendiente(marca, subidos.completos);
+    const QStringList &contadores = subidos.textos;
     co_return lineaPrincipal(e.lote.nuevas, e.lote.errores, nombre, QStringLiteral("importados")) +
         lineasFinales(contadores, conError ? e.lote.errores : 0, e.lote.primerError,
                       e.lote.existentes);
 }
 
 QCoro::Task<QString> ProcesoImportacion::sincronizarContadores() {
-    struct TipoSincronizado {
-        const char *tipo;
-        const char *serie;
-    };
-    static constexpr std::array<TipoSincronizado, 5> kTipos = {{{"factura", "F"},
-                                                                {"albaran", "A"},
-                                                                {"presupuesto", "P"},
-                                                                {"proforma", "FP"},
-                                                                {"ticket", "T"}}};
-    ImportacionRepository repo = repos_.importacion(empresaId_);
     QStringList mensajes;
     try {
-        for (const TipoSincronizado &t : kTipos) {
-            const auto mayores = co_await repo.mayoresPorSerie(t.tipo, t.serie);
-            for (const auto &[serie, n] : mayores) {
-                if (n < 1) continue;
-                const auto subida = co_await repo.subirContador(t.tipo, serie, n);
-                mensajes << QString::fromStdString(serie) + QStringLiteral("→") +
-                                QString::number(subida.ultimo);
-            }
-        }
+        for (const TipoNumerado &t : kTiposNumerados) mensajes << co_await subirAGuardados(t.tipo);
     } catch (const std::exception &e) {
         co_return QStringLiteral("⚠ Error: ") + QString::fromUtf8(e.what());
     }

@@ -14,6 +14,11 @@
 //
 // Invoices dated on or after the company's VeriFactu activation are refused: from then
 // on invoices are issued here, inside the chain.
+//
+// An import of numbered history marks itself pending before its rows and clears the
+// mark once its counters are raised; a stop in between (the program closed, the
+// connection lost) is settled by recuperarContadores, run by the recovery pass when the
+// company signs in: the counters of the types marked are raised to the rows stored.
 
 #include "shared/importacion/lectores_importacion.h"
 #include "shared/repositories/repositorios.h"
@@ -49,6 +54,11 @@ public:
     // serie, and for tickets; answers the message for the welcome step.
     QCoro::Task<QString> sincronizarContadores();
 
+    // Raises the counters of the document types whose import left its mark pending (to
+    // the highest numbers stored) and clears those marks; safe to repeat. Answers how
+    // many marks it cleared. Failures are left for the next pass (never raises).
+    QCoro::Task<int> recuperarContadores();
+
     // The id of an imported record: version-5 UUID of company, kind and `clave`.
     static std::string idImportado(const std::string &empresaId, std::string_view tipo,
                                    const std::string &clave);
@@ -62,6 +72,10 @@ public:
 
 private:
     struct Escritura;
+    struct Contadores {
+        QStringList textos;     // one per counter raised
+        bool completos = true;  // every serie's counter stands at its number
+    };
     QCoro::Task<QString> importarClientes(std::vector<Cliente> clientes, Avance avance);
     QCoro::Task<QString> importarArticulos(std::vector<FilaArticulo> filas, Avance avance);
     QCoro::Task<QString> importarFacturas(std::vector<FilaFactura> filas, Avance avance);
@@ -69,8 +83,14 @@ private:
                                              ReintentoFila reintento, Avance avance);
     // Raises the counters of `tipo` for the highest number of each serie among the rows
     // now stored, in the order the series first appear; the texts of those raised.
-    QCoro::Task<QStringList>
+    QCoro::Task<Contadores>
     actualizarContadores(std::string tipo, std::vector<std::pair<std::string, qint64>> numeros);
+    // The pending mark of an import of `tipo` documents, written before its rows; its id.
+    QCoro::Task<std::string> marcarPendiente(std::string tipo);
+    // Clears the mark once the counters stand at the rows (else the recovery does it).
+    QCoro::Task<void> cerrarPendiente(std::string id, bool completos);
+    // Raises every counter of `tipo` to the highest number stored per serie.
+    QCoro::Task<QStringList> subirAGuardados(std::string tipo);
     // The moment from which invoices belong to the VeriFactu chain, if it is active.
     QCoro::Task<std::optional<QDateTime>> inicioVerifactu();
 

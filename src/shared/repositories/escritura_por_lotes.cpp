@@ -76,10 +76,7 @@ QCoro::Task<ResultadoLote> insertarSinDuplicar(Backend &backend, std::string tab
         std::set<std::string> nuevas;  // the rows the backend wrote: the others were stored
         if (!loteEscrito) {
             try {
-                UpsertOptions o;
-                o.ignoreDuplicates = true;
-                o.returning = Returning::Representation;
-                const Json escritas = co_await backend.upsert(tabla, std::move(lote), std::move(o));
+                const Json escritas = co_await backend.insertNew(tabla, std::move(lote));
                 for (const Json &f : escritas) nuevas.insert(f.at("id").get<std::string>());
                 loteEscrito = true;
             } catch (const std::exception &) {

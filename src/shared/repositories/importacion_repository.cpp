@@ -7,6 +7,7 @@ namespace qx {
 namespace {
 
 constexpr int kMaxSeriesSincronizadas = 100;
+constexpr const char *kTablaPendientes = "importaciones_pendientes";
 
 std::int64_t enteroDe(const Json &v) { return v.is_number_integer() ? v.get<std::int64_t>() : 0; }
 
@@ -50,6 +51,27 @@ ImportacionRepository::subirContador(std::string tipo, std::string serie, std::i
         !r.at("anterior").is_number_integer() || !r.at("ultimo").is_number_integer())
         throw BackendError("PGRST000", "Respuesta no válida de subir_contador", r.dump());
     co_return Subida{r.at("anterior").get<std::int64_t>(), r.at("ultimo").get<std::int64_t>()};
+}
+
+QCoro::Task<void> ImportacionRepository::marcarPendiente(std::string id, std::string tipo) {
+    Json fila = Json::object();
+    fila["id"] = std::move(id);
+    fila["empresa_id"] = empresaId_;
+    fila["tipo"] = std::move(tipo);
+    co_await backend_.insert(kTablaPendientes, std::move(fila));
+}
+
+QCoro::Task<void> ImportacionRepository::quitarPendiente(std::string id) {
+    co_await backend_.remove(Query(kTablaPendientes).eq("id", id).eq("empresa_id", empresaId_));
+}
+
+QCoro::Task<std::vector<ImportacionRepository::Pendiente>> ImportacionRepository::pendientes() {
+    const Json filas = co_await backend_.select(
+        Query(kTablaPendientes, "id, tipo").eq("empresa_id", empresaId_).orderBy("created_at"));
+    std::vector<Pendiente> r;
+    for (const Json &f : filas)
+        r.push_back({f.at("id").get<std::string>(), f.at("tipo").get<std::string>()});
+    co_return r;
 }
 
 QCoro::Task<std::vector<std::pair<std::string, std::int64_t>>>

@@ -45,6 +45,16 @@ public:
     QCoro::Task<std::vector<std::pair<std::string, std::int64_t>>>
     mayoresPorSerie(std::string tipo, std::string serieDelTipo);
 
+    // Marks of imports whose counters are still to be raised (importaciones_pendientes):
+    // written before the rows, removed after the raise.
+    struct Pendiente {
+        std::string id;
+        std::string tipo;  // "albaran", "presupuesto", "factura" or "ticket"
+    };
+    QCoro::Task<void> marcarPendiente(std::string id, std::string tipo);
+    QCoro::Task<void> quitarPendiente(std::string id);
+    QCoro::Task<std::vector<Pendiente>> pendientes();
+
 private:
     Backend &backend_;
     std::string empresaId_;

@@ -507,6 +507,73 @@ private Q_SLOTS:
         QCOMPARE(r.ultima(), (QStringList{"m0", "m1", "m2"}));
     }
 
+    // A bulk write logs its rows lightly (table and rowid): another instance sharing the
+    // file still gets every row, whole, in its list and its change feed; so does the
+    // writer's own channel; a row deleted before the reader looks is not delivered as
+    // inserted. Rows already stored are left alone and not announced again.
+    void escrituraMasivaLlegaAOtraInstancia() {
+        const std::string ruta = archivoNuevo();
+        auto escritor = abrirSqliteRealtime(ruta);
+        auto lector = abrirDormido(ruta);
+        sembrarEmpresas(*escritor);
+        qx::StreamSpec spec;
+        spec.table = "pedidos";
+        spec.eqColumn = "empresa_id";
+        spec.eqValue = E1Realtime;
+        auto flujo = lector->stream(spec);
+        Registro r;
+        r.escuchar(flujo.get());
+        std::vector<RowChange> deLector, deEscritor;
+        auto canal = lector->channel("c");
+        canal->onPostgresChanges({"pedidos", {}, std::nullopt, {}},
+                                 [&](const RowChange &c) { deLector.push_back(c); });
+        qxtest::esperar(canal->subscribe());
+        auto propio = escritor->channel("c");
+        propio->onPostgresChanges({"pedidos", {ChangeType::Insert}, std::nullopt, {}},
+                                  [&](const RowChange &c) { deEscritor.push_back(c); });
+        qxtest::esperar(propio->subscribe());
+        QTRY_COMPARE(r.listas.size(), size_t(1));
+
+        Json filas = Json::array();
+        for (int i = 0; i < 30; ++i) {
+            Json f = pedidoSqliteRealtime(qx::nuevoUuid(), i % 3 ? E1Realtime : E2Realtime,
+                                          "m" + std::to_string(i), i);
+            f["lineas"] = Json::array({{{"nombre", "Café"}, {"precio", 1.2}}});
+            filas.push_back(f);
+        }
+        const std::string borrado = filas[1]["id"].get<std::string>();
+        const Json escritas = qxtest::esperar(escritor->insertNew("pedidos", filas));
+        QCOMPARE(escritas.size(), size_t(30));
+        QCOMPARE(escritas[0].dump(), Json({{"id", filas[0]["id"]}}).dump());
+        // The same rows again: nothing written, nothing announced.
+        QCOMPARE(qxtest::esperar(escritor->insertNew("pedidos", filas)).size(), size_t(0));
+        qxtest::esperar(escritor->remove(Query("pedidos").eq("id", borrado)));
+
+        lector->sondear();
+        QCOMPARE(r.ultima().size(), 19);  // the company's 20, less the one deleted
+        QCOMPARE(r.ultima().front(), QStringLiteral("m2"));
+        int inserciones = 0, borrados = 0;
+        for (const RowChange &c : deLector) {
+            if (c.type == ChangeType::Delete) {
+                ++borrados;
+                QCOMPARE(c.oldRecord["id"].get<std::string>(), borrado);
+                continue;
+            }
+            QCOMPARE(int(c.type), int(ChangeType::Insert));
+            QVERIFY(c.newRecord["id"].get<std::string>() != borrado);
+            QCOMPARE(c.newRecord.size(), size_t(8));
+            QCOMPARE(c.newRecord["lineas"][0]["nombre"].get<std::string>(), std::string("Café"));
+            QVERIFY(c.newRecord["pagado"].is_boolean());
+            ++inserciones;
+        }
+        QCOMPARE(inserciones, 29);
+        QCOMPARE(borrados, 1);
+        // The writer may have looked before the deletion: 29 or 30 inserts, all whole.
+        QTRY_VERIFY(deEscritor.size() >= 29);
+        QCOMPARE(deEscritor[0].newRecord["mesa"].get<std::string>(), std::string("m0"));
+        QCOMPARE(deEscritor.back().newRecord["mesa"].get<std::string>(), std::string("m29"));
+    }
+
     // Opening the file again with the same tables leaves the triggers alone; a new
     // column rebuilds them so that its values travel with the changes.
     void disparadoresSeRehacenAlCambiarLasColumnas() {

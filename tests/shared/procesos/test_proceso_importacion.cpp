@@ -24,12 +24,21 @@ public:
     using SqliteBackend::SqliteBackend;
     std::string rechazado = "F2024/0002";
     QCoro::Task<Json> upsert(std::string table, Json rows, UpsertOptions options) override {
+        comprobar(rows);
+        co_return co_await SqliteBackend::upsert(std::move(table), std::move(rows),
+                                                 std::move(options));
+    }
+    QCoro::Task<Json> insertNew(std::string table, Json rows) override {
+        comprobar(rows);
+        co_return co_await SqliteBackend::insertNew(std::move(table), std::move(rows));
+    }
+
+private:
+    void comprobar(const Json &rows) const {
         const Json lista = rows.is_array() ? rows : Json::array({rows});
         for (const Json &f : lista)
             if (f.value("numero", Json()) == Json(rechazado))
                 throw BackendError("23514", "El número " + rechazado + " no es válido");
-        co_return co_await SqliteBackend::upsert(std::move(table), std::move(rows),
-                                                 std::move(options));
     }
 };
 

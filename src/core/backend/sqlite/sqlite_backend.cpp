@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -130,8 +132,12 @@ template <class Paso> void conEsperaAcotada(Paso &&paso) {
     }
 }
 
-Json comoLista(const Json &filas) {
-    if (filas.is_object()) return Json::array({filas});
+// The rows given as a list: `filas` itself, or `una` holding the one object given.
+const Json &comoLista(const Json &filas, Json &una) {
+    if (filas.is_object()) {
+        una = Json::array({filas});
+        return una;
+    }
     if (filas.is_array()) {
         for (const auto &f : filas)
             if (!f.is_object())
@@ -279,6 +285,13 @@ QCoro::Task<Json> SqliteBackend::upsert(std::string table, Json rows, UpsertOpti
     co_return out;
 }
 
+QCoro::Task<Json> SqliteBackend::insertNew(std::string table, Json rows) {
+    co_await antesDeLlamar(table);
+    Json out = insertarNuevas(table, rows);
+    despuesDeEscribir(table);
+    co_return out;
+}
+
 QCoro::Task<Json> SqliteBackend::update(Query where, Json values, Returning returning) {
     co_await antesDeLlamar(where.table);
     Json out = actualizar(where, values, returning == Returning::Representation);
@@ -318,7 +331,8 @@ Json SqliteBackend::seleccionar(const Query &query) {
 
 Json SqliteBackend::insertar(const std::string &table, const Json &rows, bool devolver) {
     const Tabla &t = tablaOError(table);
-    const Json lista = comoLista(rows);
+    Json una;
+    const Json &lista = comoLista(rows, una);
     BaseDatos::Transaccion tx(*db_);
     Sentencias sentencias(*db_);
     std::vector<long long> rowids;
@@ -348,7 +362,8 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
     std::string destino;
     for (const auto &c : conflicto) destino += (destino.empty() ? "" : ", ") + citar(c);
 
-    const Json lista = comoLista(rows);
+    Json una;
+    const Json &lista = comoLista(rows, una);
     BaseDatos::Transaccion tx(*db_);
     Sentencias sentencias(*db_);
     std::vector<long long> rowids;
@@ -379,6 +394,67 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
     }
     Json out = options.returning == Returning::Representation ? filasPorRowid(*db_, t, rowids)
                                                               : Json::array();
+    tx.confirmar();
+    if (realtime_) realtime_->escrituraLocal();
+    return out;
+}
+
+Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
+    const Tabla &t = tablaOError(table);
+    if (t.clavePrimaria.empty())
+        throw BackendError(
+            "42P10",
+            "there is no unique or exclusion constraint matching the ON CONFLICT specification");
+    std::string clave;
+    for (const auto &c : t.clavePrimaria) clave += (clave.empty() ? "" : ", ") + citar(c);
+    Json una;
+    const Json &lista = comoLista(rows, una);
+
+    BaseDatos::Transaccion tx(*db_);
+    std::optional<SqliteRealtime::EscrituraMasiva> masiva;
+    if (realtime_) masiva.emplace(*realtime_);
+    // One statement per set of columns (rows of one batch mostly share theirs).
+    std::map<std::vector<const Columna *>, Sentencia> sentencias;
+    std::vector<const Columna *> columnas;
+    Sentencia *actual = nullptr;
+    std::vector<const Columna *> deActual;
+    Json out = Json::array();
+    for (const auto &fila : lista) {
+        columnas.clear();
+        for (auto it = fila.begin(); it != fila.end(); ++it) {
+            const Columna *c = t.columna(it.key());
+            if (!c)
+                throw BackendError(codigos::columnaDesconocida, "column \"" + it.key() +
+                                                                    "\" of relation \"" + t.nombre +
+                                                                    "\" does not exist");
+            columnas.push_back(c);
+        }
+        if (!actual || columnas != deActual) {
+            auto it = sentencias.find(columnas);
+            if (it == sentencias.end()) {
+                const std::string sql = sqlInsert(t, columnas) + " ON CONFLICT (" + clave +
+                                        ") DO NOTHING RETURNING " + clave;
+                it = sentencias.emplace(columnas, db_->preparar(sql)).first;
+            }
+            actual = &it->second;
+            deActual = columnas;
+        }
+        actual->reiniciar();
+        int i = 1;
+        for (auto it = fila.begin(); it != fila.end(); ++it, ++i)
+            actual->enlazar(i, codificar(*columnas[size_t(i - 1)], it.value()));
+        // A row left alone by DO NOTHING returns nothing.
+        if (actual->paso()) {
+            Json escrita = Json::object();
+            for (size_t k = 0; k < t.clavePrimaria.size(); ++k)
+                escrita[t.clavePrimaria[k]] =
+                    decodificar(*t.columna(t.clavePrimaria[k]), *actual, int(k));
+            out.push_back(std::move(escrita));
+            while (actual->paso()) {
+            }
+        }
+    }
+    masiva.reset();
     tx.confirmar();
     if (realtime_) realtime_->escrituraLocal();
     return out;

@@ -75,6 +75,7 @@ public:
     QCoro::Task<Json> insert(std::string table, Json rows,
                              Returning returning = Returning::Minimal) override;
     QCoro::Task<Json> upsert(std::string table, Json rows, UpsertOptions options = {}) override;
+    QCoro::Task<Json> insertNew(std::string table, Json rows) override;
     QCoro::Task<Json> update(Query where, Json values,
                              Returning returning = Returning::Minimal) override;
     QCoro::Task<Json> remove(Query where, Returning returning = Returning::Minimal) override;
@@ -96,6 +97,9 @@ public:
     Json seleccionar(const Query &query);
     Json insertar(const std::string &table, const Json &rows, bool devolver);
     Json upsertar(const std::string &table, const Json &rows, const UpsertOptions &options);
+    // insertNew: one transaction, one statement per set of columns, and the light change
+    // log of bulk writes. Answers the primary keys of the rows written.
+    Json insertarNuevas(const std::string &table, const Json &rows);
     Json actualizar(const Query &where, const Json &values, bool devolver);
     Json borrar(const Query &where, bool devolver);
 

@@ -227,7 +227,10 @@ BaseDatos::BaseDatos(const std::string &ruta) : ruta_(ruta) {
         // FULL: a commit is on disk before it is answered, so a power cut never undoes a
         // ticket or a number already printed (NORMAL may lose the last commits in WAL
         // mode).
-        ejecutar("PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL");
+        // temp_store MEMORY: the statement journals of writes inside a transaction (every
+        // write fires the change-log triggers, so each one keeps such a journal) stay in
+        // memory instead of a file written page by page under the temporary folder.
+        ejecutar("PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY");
     } catch (...) {
         // Another process holds the file: the connection is closed, the caller may retry.
         sqlite3_close_v2(db_);
@@ -390,7 +393,30 @@ void comprobarUtf8(const std::string &texto, const std::string &contexto) {
         throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"", contexto);
 }
 
+namespace {
+
+// True when `t` is already the canonical form of a valid instant
+// ("2025-02-28T23:00:00.000Z"), as the program itself writes them.
+bool esInstanteCanonico(const std::string &t) {
+    static constexpr std::string_view molde = "0000-00-00T00:00:00.000Z";
+    if (t.size() != molde.size()) return false;
+    for (size_t i = 0; i < molde.size(); ++i) {
+        const bool digito = t[i] >= '0' && t[i] <= '9';
+        if (molde[i] == '0' ? !digito : t[i] != molde[i]) return false;
+    }
+    auto numero = [&t](size_t desde, size_t n) {
+        int v = 0;
+        for (size_t i = desde; i < desde + n; ++i) v = v * 10 + (t[i] - '0');
+        return v;
+    };
+    return QDate::isValid(numero(0, 4), numero(5, 2), numero(8, 2)) && numero(11, 2) < 24 &&
+           numero(14, 2) < 60 && numero(17, 2) < 60;
+}
+
+}  // namespace
+
 std::optional<std::string> normalizarInstante(const std::string &texto) {
+    if (esInstanteCanonico(texto)) return texto;
     QString t = QString::fromStdString(texto).trimmed();
     if (t.isEmpty()) return std::nullopt;
     t.replace(' ', 'T');

@@ -30,6 +30,10 @@ constexpr std::chrono::seconds retencion{60};
 constexpr std::chrono::seconds intervaloPoda{5};
 constexpr const char *ahoraSql = "strftime('%Y-%m-%dT%H:%M:%fZ','now')";
 constexpr const char *prefijoDisparador = "_qx_rt_";
+// True on a connection while it writes in bulk: its inserts then log no row.
+constexpr const char *funcionLigero = "qx_registro_ligero";
+// Rows read per statement when light log entries are completed from their tables.
+constexpr size_t filasPorLecturaLigera = 500;
 
 std::string literal(const std::string &s) {
     std::string r = "'";
@@ -71,6 +75,13 @@ std::map<std::string, std::string> disparadoresDeseados(const Esquema &esquema) 
                              {"del", "DELETE", "DELETE", false, true}};
     for (const auto &t : esquema.tablas()) {
         if (t.columnas.empty()) continue;
+        // The new row: an insert of a bulk write logs none (readers take it from the table).
+        auto nuevo = [&t](const Op &op) -> std::string {
+            if (!op.nuevo) return "NULL";
+            if (op.anterior) return objetoFila(t, "NEW");
+            return std::string("CASE WHEN ") + funcionLigero + "() THEN NULL ELSE " +
+                   objetoFila(t, "NEW") + " END";
+        };
         for (const auto &op : ops) {
             const std::string nombre = prefijoDisparador + t.nombre + "_" + op.sufijo;
             // Written exactly as SQLite keeps it in sqlite_master, so an unchanged trigger
@@ -80,8 +91,8 @@ std::map<std::string, std::string> disparadoresDeseados(const Esquema &esquema) 
                           " BEGIN INSERT INTO _qx_cambios (tabla, tipo, fila, nuevo, anterior, "
                           "creado) VALUES (" +
                           literal(t.nombre) + ", '" + op.tipo + "', " + (op.nuevo ? "NEW" : "OLD") +
-                          ".rowid, " + (op.nuevo ? objetoFila(t, "NEW") : std::string("NULL")) +
-                          ", " + (op.anterior ? objetoFila(t, "OLD") : std::string("NULL")) + ", " +
+                          ".rowid, " + nuevo(op) + ", " +
+                          (op.anterior ? objetoFila(t, "OLD") : std::string("NULL")) + ", " +
                           ahoraSql + "); END";
         }
     }
@@ -125,6 +136,23 @@ long long maximoSeq(BaseDatos &db, const char *tabla) {
     s.enlazar(1, std::string(tabla));
     s.paso();
     return s.entero(0);
+}
+
+// qx_registro_ligero(): the connection's bulk-write flag, its user data.
+void funcionRegistroLigero(sqlite3_context *ctx, int, sqlite3_value **) {
+    const bool *ligero = static_cast<const bool *>(sqlite3_user_data(ctx));
+    sqlite3_result_int(ctx, ligero && *ligero ? 1 : 0);
+}
+
+// Registers qx_registro_ligero on the connection; the flag it reads lives as long as the
+// connection does.
+bool *registrarRegistroLigero(BaseDatos &db) {
+    auto *ligero = new bool(false);
+    const int rc = sqlite3_create_function_v2(
+        db.handle(), funcionLigero, 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, ligero,
+        funcionRegistroLigero, nullptr, nullptr, [](void *p) { delete static_cast<bool *>(p); });
+    if (rc != SQLITE_OK) lanzarError(db.handle(), rc, funcionLigero);
+    return ligero;
 }
 
 // A read transaction, when none is open: what is read inside sees one state of the file.
@@ -247,6 +275,12 @@ public:
             if (!vigia || !yo || estado_ != ChannelStatus::Subscribed) return;
         }
     }
+    // True when some handler listens to changes of `tabla`.
+    bool escucha(const std::string &tabla) const {
+        const auto &subs = changeSubs();
+        return std::any_of(subs.begin(), subs.end(),
+                           [&](const ChangeSub &s) { return s.filter.table == tabla; });
+    }
     void entregarDifusion(const std::string &evento, const Json &carga) {
         protegido("un manejador de difusión", [&] { despacharBroadcast(evento, carga); });
     }
@@ -276,6 +310,7 @@ struct Nucleo {
     long long ultimaDifusion = 0;
     long long version = -1;
     bool instalado = false;
+    bool *ligero = nullptr;  // the connection's bulk-write flag (owned by the connection)
     bool sondeoEnCola = false;
     bool pendiente = false;  // a look was asked for and could not run yet
     bool entregando = false;
@@ -475,6 +510,8 @@ SqliteRealtime::~SqliteRealtime() {
 
 void SqliteRealtime::instalar() {
     auto &d = *d_;
+    // Before the triggers that call it.
+    if (!d.ligero) d.ligero = registrarRegistroLigero(d.db);
     {
         BaseDatos::Transaccion tx(d.db);
         d.db.ejecutar(
@@ -550,6 +587,15 @@ void SqliteRealtime::quitarCanal(const std::shared_ptr<RealtimeChannel> &canal) 
     propio->fijarEstado(ChannelStatus::Closed);
 }
 
+SqliteRealtime::EscrituraMasiva::EscrituraMasiva(SqliteRealtime &realtime)
+    : ligero_(realtime.d_->ligero), antes_(ligero_ && *ligero_) {
+    if (ligero_) *ligero_ = true;
+}
+
+SqliteRealtime::EscrituraMasiva::~EscrituraMasiva() {
+    if (ligero_) *ligero_ = antes_;
+}
+
 void SqliteRealtime::escrituraLocal() {
     if (d_->sondeoEnCola) return;
     d_->sondeoEnCola = true;
@@ -568,6 +614,9 @@ struct CambioLeido {
     long long seq;
     std::optional<long long> fila;
     RowChange cambio;
+    // An insert logged by a bulk write: its row is read from the table when a channel
+    // listens; one that is gone by then is not delivered (its deletion is, later).
+    bool sinFila = false;
 };
 struct DifusionLeida {
     long long seq;
@@ -583,6 +632,36 @@ struct LecturaRegistro {
     // the channels are told, as after a reconnection.
     bool hueco = false;
 };
+
+// The rows of the inserts logged by bulk writes, read from their tables (in the caller's
+// read transaction) for the tables some subscribed channel listens to.
+void completarFilasLigeras(Nucleo &d, std::vector<CambioLeido> &cambios) {
+    std::map<std::string, std::vector<CambioLeido *>> porTabla;
+    for (auto &c : cambios)
+        if (c.sinFila) porTabla[c.cambio.table].push_back(&c);
+    for (auto &[tabla, pendientes] : porTabla) {
+        const bool escuchada = std::any_of(d.canales.begin(), d.canales.end(), [&](const auto &c) {
+            return c->estado_ == ChannelStatus::Subscribed && c->escucha(tabla);
+        });
+        if (!escuchada) continue;
+        const Tabla &t = *d.esquema.tabla(tabla);
+        for (size_t i = 0; i < pendientes.size(); i += filasPorLecturaLigera) {
+            const size_t fin = std::min(pendientes.size(), i + filasPorLecturaLigera);
+            std::vector<long long> buscar;
+            for (size_t j = i; j < fin; ++j) buscar.push_back(*pendientes[j]->fila);
+            std::vector<long long> rowids;
+            Json filas = filasConRowid(d.db, t, {}, {}, rowids, &buscar);
+            std::map<long long, Json *> leidas;
+            for (size_t k = 0; k < rowids.size(); ++k) leidas[rowids[k]] = &filas[k];
+            for (size_t j = i; j < fin; ++j) {
+                auto it = leidas.find(*pendientes[j]->fila);
+                if (it == leidas.end()) continue;
+                pendientes[j]->cambio.newRecord = *it->second;
+                pendientes[j]->sinFila = false;
+            }
+        }
+    }
+}
 
 // Reads the new change and broadcast rows and moves the positions past them. Throws
 // when the log cannot be read.
@@ -607,10 +686,12 @@ LecturaRegistro leerRegistro(Nucleo &d) {
         c.table = t->nombre;
         if (!s.esNulo(4)) c.newRecord = decodificarFila(*t, s.texto(4));
         if (!s.esNulo(5)) c.oldRecord = decodificarFila(*t, s.texto(5));
+        const bool ligero = c.type == ChangeType::Insert && s.esNulo(4) && !s.esNulo(3);
         l.cambios.push_back({seq,
                              s.esNulo(3) ? std::nullopt : std::optional<long long>(s.entero(3)),
-                             std::move(c)});
+                             std::move(c), ligero});
     }
+    completarFilasLigeras(d, l.cambios);
     if (primero) {
         const long long ultimo = maximoSeq(d.db, "_qx_cambios");
         if (ultimo > d.ultimoCambio) {
@@ -663,7 +744,8 @@ bool entregarCambios(Nucleo &d, const std::vector<CambioLeido> &cambios,
     const auto canales = d.canales;
     for (const auto &c : cambios)
         for (const auto &canal : canales) {
-            if (canal->estado_ != ChannelStatus::Subscribed || c.seq <= canal->desdeCambio_)
+            if (c.sinFila || canal->estado_ != ChannelStatus::Subscribed ||
+                c.seq <= canal->desdeCambio_)
                 continue;
             canal->entregarCambio(c.cambio, vigia);
             if (!yo) return false;

@@ -4,6 +4,10 @@
 // process sharing the file are seen too: a precise timer watches PRAGMA data_version and
 // reads the new log rows, and a local write asks for a look at once. Row streams re-read
 // their list after a change to their table; channels deliver row changes and broadcasts.
+//
+// Bulk writes log lightly: an insert made while an EscrituraMasiva lives on this
+// connection logs its table and rowid only, and readers take the row from the table
+// itself when a channel listens to it.
 
 #include "core/backend/backend.h"
 #include "core/backend/sqlite/esquema.h"
@@ -41,6 +45,19 @@ public:
     void sondear();
     // Called after a local write committed: look at the log soon (queued).
     void escrituraLocal();
+
+    // While one lives, the inserts of this connection log their table and rowid only.
+    class EscrituraMasiva {
+    public:
+        explicit EscrituraMasiva(SqliteRealtime &realtime);
+        ~EscrituraMasiva();
+        EscrituraMasiva(const EscrituraMasiva &) = delete;
+        EscrituraMasiva &operator=(const EscrituraMasiva &) = delete;
+
+    private:
+        bool *ligero_;
+        bool antes_;
+    };
 
 private:
     struct Impl;
