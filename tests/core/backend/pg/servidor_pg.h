@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -320,16 +321,17 @@ private:
     // to find none makes (into its own folder, then moved into place in one step, so
     // that another test running beside it sees the whole cluster or none).
     bool crearCluster(QString &error) const {
-        const QString plantilla = carpetaPlantilla();
+        const QStringList opciones{
+            QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("--auth=trust"),
+            QStringLiteral("-E"), QStringLiteral("UTF8"),     QStringLiteral("--locale=C.UTF-8")};
+        const QString plantilla = carpetaPlantilla(opciones);
         if (QFileInfo::exists(plantilla + QStringLiteral("/PG_VERSION"))) {
             if (copiar(plantilla, datos())) return true;
             QDir(datos()).removeRecursively();
         }
         const Resultado r = comoPostgres(
             QStringLiteral("initdb"),
-            {QStringLiteral("-D"), datos(), QStringLiteral("-U"), QStringLiteral("postgres"),
-             QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-             QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")});
+            QStringList{QStringLiteral("-D"), datos(), QStringLiteral("--no-sync")} + opciones);
         if (!r.ok) {
             error = QStringLiteral("initdb falló: ") + r.errores;
             return false;
@@ -343,12 +345,14 @@ private:
         return true;
     }
 
-    // Where the build tree keeps its initdb, named after the server program it was made for.
-    QString carpetaPlantilla() const {
+    // Where the build tree keeps its initdb, named after the server program it was made
+    // for and initdb's `opciones`.
+    QString carpetaPlantilla(const QStringList &opciones) const {
         const QFileInfo postgres(bin_ + QStringLiteral("/postgres"));
-        return QStringLiteral(QUEXAL_BINARY_DIR "/pg-plantilla/initdb-%1-%2")
+        return QStringLiteral(QUEXAL_BINARY_DIR "/pg-plantilla/initdb-%1-%2-%3")
             .arg(postgres.size())
-            .arg(postgres.lastModified().toSecsSinceEpoch());
+            .arg(postgres.lastModified().toSecsSinceEpoch())
+            .arg(qHash(opciones.join(QLatin1Char(' '))), 0, 16);
     }
 
     // A copy of folder `desde` as `hacia`, owners and modes kept.
