@@ -30,25 +30,9 @@ void aperturaCatalogo(const QString &carpeta) {
     qx::SqliteBackend &backend = *op.backend;
     op.empresa = qx::crearEmpresa(backend, op.email, "secreto123", op.nombreEmpresa);
     const qx::EmpresaCreada e = *op.empresa;
-    for (int f = 0; f < 40; ++f) {
-        qx::Familia fam;
-        fam.id = qx::nuevoUuid();
-        fam.nombre = "Familia " + std::to_string(f);
-        fam.orden = f;
-        fam.iconId = "cafe";
-        backend.insertar("familias", fam.toRow(e.empresaId), false);
-        Json filas = Json::array();
-        for (int i = 0; i < 125; ++i) {
-            qx::Producto p;
-            p.id = qx::nuevoUuid();
-            p.nombre = "Producto " + std::to_string(f * 125 + i);
-            p.familiaId = fam.id;
-            p.precio = 1 + i % 20;
-            p.codigo = "84" + std::to_string(10000000 + f * 125 + i);
-            filas.push_back(p.toRow(e.empresaId));
-        }
-        qxtest::esperar(backend.insert("productos", filas));
-    }
+    qxbench::sembrarCatalogo(
+        backend, e.empresaId, [](qx::Familia &fam) { fam.iconId = "cafe"; },
+        [](qx::Producto &p, int n) { p.precio = 1 + n % 125 % 20; });
     // The company's administrator signed in on a device of the company.
     qxtest::EntornoPantalla entorno(std::move(op));
     entorno.entrarAdministrador("d1", false);

@@ -139,23 +139,7 @@ void apertura(const QString &carpeta) {
     qx::SqliteBackend &backend = *op.backend;
     op.empresa = qx::crearEmpresa(backend, op.email, "secreto123", op.nombreEmpresa);
     const qx::EmpresaCreada e = *op.empresa;
-    for (int f = 0; f < 40; ++f) {
-        qx::Familia fam;
-        fam.id = qx::nuevoUuid();
-        fam.nombre = "Familia " + std::to_string(f);
-        fam.orden = f;
-        backend.insertar("familias", fam.toRow(e.empresaId), false);
-        Json filas = Json::array();
-        for (int i = 0; i < 125; ++i) {
-            qx::Producto p;
-            p.id = qx::nuevoUuid();
-            p.nombre = "Producto " + std::to_string(f * 125 + i);
-            p.familiaId = fam.id;
-            p.codigo = codigoDe(f * 125 + i);
-            filas.push_back(p.toRow(e.empresaId));
-        }
-        qxtest::esperar(backend.insert("productos", filas));
-    }
+    qxbench::sembrarCatalogo(backend, e.empresaId);
     // The company's administrator signed in on a device of the company.
     qxtest::EntornoPantalla entorno(std::move(op));
     entorno.entrarAdministrador("d1", false);

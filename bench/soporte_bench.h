@@ -4,6 +4,9 @@
 // dropped from a copy), the timing helpers and the report line of a figure.
 
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/uuid.h"
+#include "shared/models/familia.h"
+#include "shared/models/producto.h"
 #include "support/soporte.h"
 
 #include <QElapsedTimer>
@@ -35,6 +38,33 @@ abrirBackend(const QString &ruta, const QString &carpetaDatos, const char *ddl =
     o.carpetaDatos = carpetaDatos.toStdString();
     o.restaurarSesion = false;
     return std::make_unique<qx::SqliteBackend>(std::move(o));
+}
+
+// A catalogue of 40 families of 125 products each, product n named "Producto n" and coded
+// "84" followed by 10000000 + n; `familia` and `producto` (with n) may give them more.
+inline void sembrarCatalogo(qx::SqliteBackend &b, const std::string &empresa,
+                            const std::function<void(qx::Familia &)> &familia = {},
+                            const std::function<void(qx::Producto &, int)> &producto = {}) {
+    for (int f = 0; f < 40; ++f) {
+        qx::Familia fam;
+        fam.id = qx::nuevoUuid();
+        fam.nombre = "Familia " + std::to_string(f);
+        fam.orden = f;
+        if (familia) familia(fam);
+        b.insertar("familias", fam.toRow(empresa), false);
+        qx::Json filas = qx::Json::array();
+        for (int i = 0; i < 125; ++i) {
+            const int n = f * 125 + i;
+            qx::Producto p;
+            p.id = qx::nuevoUuid();
+            p.nombre = "Producto " + std::to_string(n);
+            p.familiaId = fam.id;
+            p.codigo = "84" + std::to_string(10000000 + n);
+            if (producto) producto(p, n);
+            filas.push_back(p.toRow(empresa));
+        }
+        qxtest::esperar(b.insert("productos", filas));
+    }
 }
 
 // A raw SQLite connection on a file, closed when it goes. `comoElBackend` gives it the
