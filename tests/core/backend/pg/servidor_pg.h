@@ -53,8 +53,8 @@ struct Sesion {
 };
 
 // Several steps, each one statement run as its own session role, sent in one call: the
-// role is switched between steps, and a failing step does not stop the ones after it. Each step's
-// rows and error come back on their own.
+// role is switched between steps, and a failing step does not stop the ones after it.
+// Each step's rows and error come back on their own.
 class Guion {
 public:
     // Adds a step; returns its index in the results.
