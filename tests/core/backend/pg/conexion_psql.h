@@ -2,20 +2,23 @@
 // One psql process kept open on one database of the test server, so that a test's many
 // statements pay for one client and one server session instead of one each.
 //
-// Each call writes its statements to psql's standard input followed by a marker that psql
-// echoes on both outputs; what came before the marker is that call's output and errors.
-// Then the session is put back as a new one would be (no transaction, every setting and
-// the role reset, temporary tables and locks dropped, the call's variables unset) before a
-// second marker. A call that stops at an error ends psql as a psql of its own would; the
-// next call starts another one.
+// Each call writes its statements to psql's standard input (or a file psql reads, for a
+// call that stops at its first error) followed by a marker that psql echoes on both outputs; what
+// came before the marker is that call's output and errors. Then the session is put back as a new
+// one would be (no transaction, every setting and the role reset, temporary tables and locks
+// dropped, the call's variables unset) before a second marker. A call that stops at an error leaves
+// the rest of its statements unrun, as a psql of its own would, and psql goes on with the next
+// call.
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <utility>
@@ -92,7 +95,15 @@ public:
     Resultado ejecutar(const QString &guion, const Variables &variables, Modo modo) {
         if (!p_ && !abrir()) return Resultado::de(false, {}, errorDeArranque().toUtf8());
         const QByteArray fin = marca(), limpio = marca();
-        p_->write(textoLlamada(guion, variables, modo, fin, limpio));
+        QByteArray texto = guion.toUtf8();
+        if (modo.pararEnError) {
+            // The statements go through a file of their own, which psql leaves at its first
+            // error: the call stops there and psql goes on with the next one.
+            if (!escribirLlamada(texto))
+                return Resultado::de(false, {}, "no se pudo escribir " + rutaLlamada().toUtf8());
+            texto = "\\unset qx_completo\n\\i " + citar(rutaLlamada()).toUtf8();
+        }
+        p_->write(textoLlamada(texto, variables, modo, fin, limpio));
         QByteArray salida, errores;
         const Lectura l = leerHasta(fin, salida, errores);
         if (l == Lectura::Agotada) {
@@ -100,7 +111,7 @@ public:
             return Resultado::agotado();
         }
         if (l == Lectura::Terminada) {
-            // psql stopped at an error (or was told to quit): its own result.
+            // psql ended (it could not connect, or was told to quit): its own result.
             const bool ok = p_->exitStatus() == QProcess::NormalExit && p_->exitCode() == 0;
             p_.reset();
             salida_.clear();
@@ -112,7 +123,8 @@ public:
         if (leerHasta(limpio, restoSalida, restoErrores) != Lectura::Marca ||
             restoErrores.contains("ERROR"))
             matar();
-        return Resultado::de(true, salida, errores);
+        return Resultado::de(!modo.pararEnError || restoSalida.contains(kCompleta), salida,
+                             errores);
     }
 
     // `valor` as a single-quoted argument of a psql command, which reads it back as it stands.
@@ -164,21 +176,37 @@ private:
 
     QByteArray marca() { return "@@qx-psql-" + QByteArray::number(++marcas_) + "@@"; }
 
-    static QByteArray textoLlamada(const QString &guion, const Variables &variables, Modo modo,
+    // psql's input for one call: `guion` between the call's settings and variables and the
+    // markers, then the reset and its own marker. A call that stops at its first error
+    // runs its statements from the call's file, whose last line (reached only when none
+    // failed) sets qx_completo; psql says so after the call's marker.
+    static QByteArray textoLlamada(const QByteArray &guion, const Variables &variables, Modo modo,
                                    const QByteArray &fin, const QByteArray &limpio) {
-        QByteArray t = modo.pararEnError ? "\\set ON_ERROR_STOP on\n" : "\\set ON_ERROR_STOP off\n";
+        QByteArray t = "\\set ON_ERROR_STOP off\n";
         t += modo.detallado ? "\\set VERBOSITY verbose\n" : "\\set VERBOSITY default\n";
         for (auto it = variables.cbegin(); it != variables.cend(); ++it)
             t += "\\set " + it.key().toUtf8() + ' ' + citar(it.value()).toUtf8() + '\n';
-        t += guion.toUtf8();
-        // A last statement without its semicolon runs here, as at the end of a psql's input.
-        t += "\n;\n\\echo " + fin + "\n\\warn " + fin + '\n';
+        t += guion + "\n\\echo " + fin + "\n\\warn " + fin + '\n';
+        if (modo.pararEnError)
+            t += "\\if :{?qx_completo}\n\\echo " + QByteArray(kCompleta) + "\n\\endif\n";
         // Back to a new session: what this writes (a warning when there is no transaction
         // to roll back) is not the call's, and an error means the next call starts afresh.
         t += "\\set ON_ERROR_STOP off\nROLLBACK;\nDISCARD ALL;\n";
         for (auto it = variables.cbegin(); it != variables.cend(); ++it)
             t += "\\unset " + it.key().toUtf8() + '\n';
         return t + "\\echo " + limpio + "\n\\warn " + limpio + '\n';
+    }
+
+    // The file of a call that stops at its first error: `guion` as psql reads a script with
+    // ON_ERROR_STOP, a last statement without its semicolon run at its end.
+    bool escribirLlamada(const QByteArray &guion) {
+        if (!carpeta_) carpeta_ = std::make_unique<QTemporaryDir>();
+        QFile f(rutaLlamada());
+        return carpeta_->isValid() && f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               f.write("\\set ON_ERROR_STOP on\n" + guion + "\n;\n\\set qx_completo on\n") >= 0;
+    }
+    QString rutaLlamada() const {
+        return carpeta_ ? carpeta_->filePath(QStringLiteral("llamada.sql")) : QString();
     }
 
     // Takes out of `buffer` what came before the line `m` (into `antes`) and the line.
@@ -225,6 +253,8 @@ private:
     std::unique_ptr<QProcess> p_;
     QByteArray salida_, errores_;  // read past the last marker
     int marcas_ = 0;
+    std::unique_ptr<QTemporaryDir> carpeta_;  // of the call's file
+    static constexpr const char *kCompleta = "@@qx-psql-completa@@";
 };
 
 }  // namespace qxtest::pg
