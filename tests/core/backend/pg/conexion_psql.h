@@ -186,7 +186,10 @@ private:
         t += modo.detallado ? "\\set VERBOSITY verbose\n" : "\\set VERBOSITY default\n";
         for (auto it = variables.cbegin(); it != variables.cend(); ++it)
             t += "\\set " + it.key().toUtf8() + ' ' + citar(it.value()).toUtf8() + '\n';
-        t += guion + "\n\\echo " + fin + "\n\\warn " + fin + '\n';
+        // A last statement without its semicolon runs here (or at the end of the call's
+        // file), as at the end of a psql's input.
+        t += guion + (modo.pararEnError ? "\n" : "\n;\n");
+        t += "\\echo " + fin + "\n\\warn " + fin + '\n';
         if (modo.pararEnError)
             t += "\\if :{?qx_completo}\n\\echo " + QByteArray(kCompleta) + "\n\\endif\n";
         // Back to a new session: what this writes (a warning when there is no transaction
