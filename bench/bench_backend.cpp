@@ -7,6 +7,7 @@
 #include "core/util/uuid.h"
 #include "shared/models/ticket.h"
 #include "shared/repositories/flujo.h"
+#include "soporte_bench.h"
 #include "support/soporte.h"
 
 #include <QCoreApplication>
@@ -85,20 +86,15 @@ Json filaTicket(int n) {
 // triggers, each statement prepared once and reset between calls, as the backend keeps its
 // prepared statements.
 struct Raw {
-    sqlite3 *db = nullptr;
+    // The same durability as the embedded backend, so the ratio is the layer's cost.
+    qxbench::SqliteCrudo conexion;
+    sqlite3 *db = conexion.db();
     std::map<std::string, sqlite3_stmt *> sentencias;
     // The columns a raw program of this schema knows as JSON and as booleans.
     std::set<std::string> columnasJson, columnasBooleanas;
-    explicit Raw(const std::string &ruta) {
-        sqlite3_open(ruta.c_str(), &db);
-        sqlite3_busy_timeout(db, 5000);
-        // The same durability as the embedded backend, so the ratio is the layer's cost.
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
-                     nullptr);
-    }
+    explicit Raw(const std::string &ruta) : conexion(ruta, true) { sqlite3_busy_timeout(db, 5000); }
     ~Raw() {
         for (auto &[sql, st] : sentencias) sqlite3_finalize(st);
-        sqlite3_close(db);
     }
     sqlite3_stmt *sentencia(const char *sql) {
         sqlite3_stmt *&st = sentencias[sql];
@@ -181,20 +177,7 @@ struct Raw {
 void copiaSinDisparadores(qx::SqliteBackend &b, const QString &destino) {
     QFile::remove(destino);
     b.baseDatos().ejecutar("VACUUM INTO '" + destino.toStdString() + "'");
-    sqlite3 *db = nullptr;
-    sqlite3_open(destino.toUtf8().constData(), &db);
-    std::vector<std::string> nombres;
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
-                       "'\\_qx\\_rt\\_%' ESCAPE '\\'",
-                       -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        nombres.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    for (const auto &n : nombres)
-        sqlite3_exec(db, ("DROP TRIGGER \"" + n + "\"").c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    qxbench::quitarDisparadores(destino.toStdString(), "\\_qx\\_rt\\_%");
 }
 
 double medir(int veces, const std::function<void(int)> &trabajo) {
@@ -212,26 +195,13 @@ void informar(const char *nombre, double integrado, double crudo, double meta = 
     std::fflush(stdout);
 }
 
-std::unique_ptr<qx::SqliteBackend> abrir(const QString &ruta, const QString &carpeta) {
-    qx::SqliteBackendOptions o;
-    o.rutaBaseDatos = ruta.toStdString();
-    o.esquemaDdl = kDdl;
-    o.carpetaDatos = carpeta.toStdString();
-    o.restaurarSesion = false;
-    return std::make_unique<qx::SqliteBackend>(std::move(o));
-}
-
 // A live list of 10,000 tickets on the program's schema, as a screen holds it (a list of
 // Ticket records kept by the repositories' stream wrapper): the time from writing one
 // new ticket until the list holds it, against the same write on the raw file followed by
 // a read of the new row, its conversion into a Ticket and its insertion in the list.
 void listaViva(const QString &carpeta) {
-    qx::SqliteBackendOptions o;
-    o.rutaBaseDatos = (carpeta + "/viva.db").toStdString();
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = (carpeta + "/datos-viva").toStdString();
-    o.restaurarSesion = false;
-    qx::SqliteBackend b(std::move(o));
+    const auto backend = qxbench::abrirBackend(carpeta + "/viva.db", carpeta + "/datos-viva");
+    qx::SqliteBackend &b = *backend;
     const std::string empresa = "0b9a4c36-7c44-4a53-9a36-2f3a1f1c0e03";
     b.insertar("empresas", Json{{"id", empresa}}, false);
     auto ticketNuevo = [&](int i) {
@@ -301,22 +271,7 @@ void listaViva(const QString &carpeta) {
         const std::string sql = "INSERT INTO tickets (" + cols + ") VALUES (" + marcas + ")";
         sqlite3_stmt *st = raw.sentencia(sql.c_str());
         int i = 1;
-        for (auto it = fila.begin(); it != fila.end(); ++it, ++i) {
-            const Json &v = it.value();
-            if (v.is_null())
-                sqlite3_bind_null(st, i);
-            else if (v.is_boolean())
-                sqlite3_bind_int(st, i, v.get<bool>() ? 1 : 0);
-            else if (v.is_number_integer())
-                sqlite3_bind_int64(st, i, v.get<long long>());
-            else if (v.is_number())
-                sqlite3_bind_double(st, i, v.get<double>());
-            else if (v.is_string())
-                sqlite3_bind_text(st, i, v.get_ref<const std::string &>().c_str(), -1,
-                                  SQLITE_TRANSIENT);
-            else
-                sqlite3_bind_text(st, i, v.dump().c_str(), -1, SQLITE_TRANSIENT);
-        }
+        for (auto it = fila.begin(); it != fila.end(); ++it) qxbench::enlazar(st, i++, it.value());
         sqlite3_step(st);
         sqlite3_reset(st);
     };
@@ -349,7 +304,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString rutaA = dir.filePath("integrado.db"), rutaB = dir.filePath("crudo.db");
-    auto backend = abrir(rutaA, dir.filePath("datos"));
+    auto backend = qxbench::abrirBackend(rutaA, dir.filePath("datos"), kDdl);
     copiaSinDisparadores(*backend, rutaB);
     Raw raw(rutaB.toStdString());
 

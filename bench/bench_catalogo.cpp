@@ -7,13 +7,14 @@
 #include "core/util/uuid.h"
 #include "features/productos/catalogo_screen.h"
 #include "shared/services/alta_empresa.h"
+#include "soporte_bench.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -23,60 +24,23 @@ namespace {
 
 using qx::Json;
 
-void informarCatalogo(const char *nombre, double integrado, double crudo, double meta) {
-    std::printf("%-58s Quexal %9.3f ms  referencia %9.3f ms  proporción %5.2f (meta ≤ %.1f)\n",
-                nombre, integrado, crudo, crudo > 0 ? integrado / crudo : 0.0, meta);
-    std::fflush(stdout);
-}
-
 void aperturaCatalogo(const QString &carpeta) {
-    qx::SqliteBackendOptions o;
-    o.rutaBaseDatos = (carpeta + "/catalogo.db").toStdString();
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = (carpeta + "/datos").toStdString();
-    o.restaurarSesion = false;
-    qx::SqliteBackend backend(std::move(o));
-    qx::PreferenciasMemoria prefs;
-    const qx::EmpresaCreada e = qx::crearEmpresa(backend, "ana@bar.es", "secreto123", "Bar Ana");
-    for (int f = 0; f < 40; ++f) {
-        qx::Familia fam;
-        fam.id = qx::nuevoUuid();
-        fam.nombre = "Familia " + std::to_string(f);
-        fam.orden = f;
-        fam.iconId = "cafe";
-        backend.insertar("familias", fam.toRow(e.empresaId), false);
-        Json filas = Json::array();
-        for (int i = 0; i < 125; ++i) {
-            qx::Producto p;
-            p.id = qx::nuevoUuid();
-            p.nombre = "Producto " + std::to_string(f * 125 + i);
-            p.familiaId = fam.id;
-            p.precio = 1 + i % 20;
-            p.codigo = "84" + std::to_string(10000000 + f * 125 + i);
-            filas.push_back(p.toRow(e.empresaId));
-        }
-        qxtest::esperar(backend.insert("productos", filas));
-    }
-    qx::QuexalApp app(backend, prefs, qx::AjustesArranque{});
-    qx::Sesion &s = app.sesion();
-    s.authState = qx::UsuarioSesion{e.usuarioId, "ana@bar.es"};
-    qx::QXUser cuenta;
-    cuenta.id = e.usuarioId;
-    cuenta.empresaId = e.empresaId;
-    cuenta.nombre = "Ana";
-    cuenta.rol = qx::UserRole::admin;
-    s.currentUser = cuenta;
+    qxtest::EntornoPantalla::Opciones op;
+    op.backend = qxbench::abrirBackend(carpeta + "/catalogo.db", carpeta + "/datos");
+    qx::SqliteBackend &backend = *op.backend;
+    op.empresa = qx::crearEmpresa(backend, op.email, "secreto123", op.nombreEmpresa);
+    const qx::EmpresaCreada e = *op.empresa;
+    qxbench::sembrarCatalogo(
+        backend, e.empresaId, [](qx::Familia &fam) { fam.iconId = "cafe"; },
+        [](qx::Producto &p, int n) { p.precio = 1 + n % 125 % 20; });
+    // The company's administrator signed in on a device of the company.
+    qxtest::EntornoPantalla entorno(std::move(op));
+    entorno.entrarAdministrador("d1", false);
     qx::TenantConfig c = qx::TenantConfig::porDefecto();
     c.id = e.empresaId;
-    s.tenantConfig = c;
-    qx::Dispositivo d;
-    d.id = "d1";
-    d.empresaId = e.empresaId;
-    s.dispositivoActual = d;
-    s.dispositivoCargado = true;
-    s.usuarioActivo = cuenta;
-    app.ventana().resize(1920, 1080);
-    app.ventana().show();
+    entorno.sesion().tenantConfig = c;
+    entorno.mostrar(1920, 1080);
+    qx::QuexalApp &app = *entorno.app;
 
     const int veces = 10;
     QElapsedTimer t;
@@ -113,11 +77,9 @@ void aperturaCatalogo(const QString &carpeta) {
         totalRef += t.nsecsElapsed();
     }
     std::printf("(el catálogo dibuja %zu filas de %zu productos)\n", filas, productos.size());
-    informarCatalogo("abrir el catálogo con 5.000 productos en 40 familias", integrado,
-                     totalRef / 1e6 / veces, 1.5);
+    qxbench::informarFrenteA("abrir el catálogo con 5.000 productos en 40 familias", integrado,
+                             totalRef / 1e6 / veces, 1.5);
     app.router().go(QStringLiteral("/"));
-    QStackedWidget *pila = app.ventana().pilaPaginas();
-    while (pila->count() > 0) delete pila->widget(0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "shared/repositories/cierre_repository.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/services/verifactu/verifactu_envio.h"
+#include "soporte_bench.h"
 #include "support/soporte.h"
 
 #include <QCoreApplication>
@@ -47,15 +48,6 @@ public:
     void enviarTicket(const qx::Ticket &) override {}
 };
 
-std::unique_ptr<qx::SqliteBackend> abrirCrecimiento(const QString &ruta, const QString &datos) {
-    qx::SqliteBackendOptions o;
-    o.rutaBaseDatos = ruta.toStdString();
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = datos.toStdString();
-    o.restaurarSesion = false;
-    return std::make_unique<qx::SqliteBackend>(std::move(o));
-}
-
 std::vector<qx::LineaTicket> lineasVenta(int i) {
     std::vector<qx::LineaTicket> v;
     for (int k = 0; k < 3; ++k) {
@@ -73,7 +65,7 @@ std::vector<qx::LineaTicket> lineasVenta(int i) {
 // ago, in one transaction.
 void construir(const QString &ruta, int n) {
     QTemporaryDir datos;
-    auto b = abrirCrecimiento(ruta, datos.path());
+    auto b = qxbench::abrirBackend(ruta, datos.path());
     b->insertar("empresas", Json{{"id", kEmpresaCrecimiento}, {"nombre", "Bar La Plaza"}}, false);
     b->insertar("config", Json{{"empresa_id", kEmpresaCrecimiento}, {"cif", "B98765430"}}, false);
     b->insertar("verifactu_sif_config",
@@ -235,7 +227,7 @@ struct CopiaCrecimiento {
     explicit CopiaCrecimiento(int n) {
         const QString ruta = dir.filePath("copia.db");
         QFile::copy(baseDe(n), ruta);
-        b = abrirCrecimiento(ruta, dir.filePath("datos"));
+        b = qxbench::abrirBackend(ruta, dir.filePath("datos"));
         repos = std::make_unique<qx::Repositorios>(*b);
         for (int i = 0; i < 3; ++i) cobrarUna(*repos, i);  // warm-up: statements prepared
     }

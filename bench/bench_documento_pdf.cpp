@@ -8,6 +8,7 @@
 #include "shared/printing/documento_pdf.h"
 #include "shared/printing/qx_pdf_fonts.h"
 #include "shared/printing/ticket_printer.h"
+#include "soporte_bench.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -171,18 +172,6 @@ QByteArray aMano(const Documento &d, const TenantConfig &c, const QxPdfFonts &f,
     return bytes;
 }
 
-double mediana(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-double ms(const std::function<void()> &trabajo) {
-    QElapsedTimer r;
-    r.start();
-    trabajo();
-    return double(r.nsecsElapsed()) / 1e6;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -200,13 +189,11 @@ int main(int argc, char **argv) {
     std::vector<double> tMotor, tMano;
     for (int i = 0; i < 60; ++i) {
         const Documento di = factura(i + 1);
-        tMotor.push_back(ms([&] { DocumentoPdf::componer(di, c, {}, ajustes); }));
-        tMano.push_back(ms([&] { aMano(di, c, f, paginas); }));
+        tMotor.push_back(qxbench::ms([&] { DocumentoPdf::componer(di, c, {}, ajustes); }));
+        tMano.push_back(qxbench::ms([&] { aMano(di, c, f, paginas); }));
     }
-    const double motor = mediana(tMotor);
-    const double mano = mediana(tMano);
-    std::printf("%-52s motor %9.3f ms  QPdfWriter directo %9.3f ms  proporción %6.2f\n",
-                "factura de 60 líneas (maquetar y escribir el PDF)", motor, mano, motor / mano);
-    std::printf("  (meta ≤ 1.5; textos nuevos en cada ronda)\n");
+    const double motor = qxbench::mediana(tMotor);
+    const double mano = qxbench::mediana(tMano);
+    qxbench::informarPdf("factura de 60 líneas (maquetar y escribir el PDF)", motor, mano);
     return 0;
 }

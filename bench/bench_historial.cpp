@@ -21,6 +21,8 @@
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/filtro_periodo.h"
+#include "soporte_bench.h"
+#include "support/entorno_pantalla.h"
 #include "support/historial_masivo.h"
 #include "support/soporte.h"
 
@@ -31,7 +33,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStackedWidget>
 
 #include <cstdio>
 #include <functional>
@@ -44,15 +45,6 @@ struct BaseHistorial {
     std::string empresaId, usuarioId;
     int tickets = 0, facturas = 0;
 };
-
-std::unique_ptr<qx::SqliteBackend> abrirBackend(const QString &ruta) {
-    qx::SqliteBackendOptions o;
-    o.rutaBaseDatos = ruta.toStdString();
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = (ruta + QStringLiteral(".datos")).toStdString();
-    o.restaurarSesion = false;
-    return std::make_unique<qx::SqliteBackend>(std::move(o));
-}
 
 // The file of `tickets` tickets and `facturas` invoices of this year, built when missing.
 BaseHistorial preparar(int tickets, int facturas) {
@@ -75,7 +67,7 @@ BaseHistorial preparar(int tickets, int facturas) {
     QFile::remove(b.ruta);
     QElapsedTimer t;
     t.start();
-    auto backend = abrirBackend(b.ruta);
+    auto backend = qxbench::abrirBackend(b.ruta, b.ruta + QStringLiteral(".datos"));
     const qx::EmpresaCreada e = qx::crearEmpresa(*backend, "ana@bar.es", "secreto123", "Bar Ana");
     qxtest::SiembraHistorial s;
     s.tickets = tickets;
@@ -109,26 +101,6 @@ struct Medidas {
     long long tarjetasTickets = 0, tarjetasFacturas = 0;
 };
 
-void entrar(qx::QuexalApp &app, const BaseHistorial &b) {
-    qx::Sesion &s = app.sesion();
-    s.authState = qx::UsuarioSesion{b.usuarioId, "ana@bar.es"};
-    qx::QXUser cuenta;
-    cuenta.id = b.usuarioId;
-    cuenta.empresaId = b.empresaId;
-    cuenta.nombre = "Ana";
-    cuenta.rol = qx::UserRole::admin;
-    s.currentUser = cuenta;
-    qx::TenantConfig c = qx::TenantConfig::porDefecto();
-    c.id = b.empresaId;
-    s.tenantConfig = c;
-    qx::Dispositivo d;
-    d.id = "d1";
-    d.empresaId = b.empresaId;
-    s.dispositivoActual = d;
-    s.dispositivoCargado = true;
-    s.usuarioActivo = cuenta;
-}
-
 void esperarHasta(const std::function<bool()> &listo) {
     while (!listo()) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
@@ -157,7 +129,10 @@ void alInicio(qx::QuexalApp &app) {
 
 Medidas medir(const BaseHistorial &b) {
     Medidas m;
-    auto backend = abrirBackend(b.ruta);
+    qxtest::EntornoPantalla::Opciones op;
+    op.backend = qxbench::abrirBackend(b.ruta, b.ruta + QStringLiteral(".datos"));
+    op.empresa = qx::EmpresaCreada{b.empresaId, b.usuarioId};
+    qx::SqliteBackend *backend = op.backend.get();
     qx::HistorialTicketsRepository repo(*backend, b.empresaId);
     m.series = cronometrar(200, [&] { qxtest::esperar(repo.series()); });
     {
@@ -169,11 +144,14 @@ Medidas medir(const BaseHistorial &b) {
         m.paginaAnio = cronometrar(50, [&] { qxtest::esperar(repo.pagina(f, std::nullopt)); });
     }
 
-    qx::PreferenciasMemoria prefs;
-    qx::QuexalApp app(*backend, prefs, qx::AjustesArranque{});
-    entrar(app, b);
-    app.ventana().resize(1280, 900);
-    app.ventana().show();
+    // The company's administrator signed in on a device of the company.
+    qxtest::EntornoPantalla entorno(std::move(op));
+    entorno.entrarAdministrador("d1", false);
+    qx::TenantConfig c = qx::TenantConfig::porDefecto();
+    c.id = b.empresaId;
+    entorno.sesion().tenantConfig = c;
+    entorno.mostrar(1280, 900);
+    qx::QuexalApp &app = *entorno.app;
     const int veces = 10;
     qx::TicketsScreen *tickets = nullptr;
     auto ticketsListos = [&] { esperarHasta([&] { return !tickets->cargando(); }); };
@@ -229,8 +207,6 @@ Medidas medir(const BaseHistorial &b) {
         },
         {}, facturasListas);
     app.router().go(QStringLiteral("/"));
-    QStackedWidget *pila = app.ventana().pilaPaginas();
-    while (pila->count() > 0) delete pila->widget(0);
     return m;
 }
 

@@ -10,6 +10,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"
 #include "shared/procesos/proceso_importacion.h"
+#include "soporte_bench.h"
 #include "support/soporte.h"
 
 #include <QCoreApplication>
@@ -125,27 +126,10 @@ std::map<std::string, std::vector<Json>> filasCrudas(const std::vector<qx::Resul
     return m;
 }
 
-void enlazar(sqlite3_stmt *st, int i, const Json &v) {
-    if (v.is_null())
-        sqlite3_bind_null(st, i);
-    else if (v.is_boolean())
-        sqlite3_bind_int(st, i, v.get<bool>() ? 1 : 0);
-    else if (v.is_number_integer())
-        sqlite3_bind_int64(st, i, v.get<long long>());
-    else if (v.is_number())
-        sqlite3_bind_double(st, i, v.get<double>());
-    else if (v.is_string())
-        sqlite3_bind_text(st, i, v.get_ref<const std::string &>().c_str(), -1, SQLITE_TRANSIENT);
-    else
-        sqlite3_bind_text(st, i, v.dump().c_str(), -1, SQLITE_TRANSIENT);
-}
-
 // Raw SQLite: one statement per table, prepared once; every row in one transaction.
 double insertarCrudo(const std::string &ruta, const std::map<std::string, std::vector<Json>> &m) {
-    sqlite3 *db = nullptr;
-    sqlite3_open(ruta.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
-                 nullptr);
+    const qxbench::SqliteCrudo crudo(ruta, true);
+    sqlite3 *db = crudo.db();
     QElapsedTimer t;
     t.start();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -158,48 +142,18 @@ double insertarCrudo(const std::string &ruta, const std::map<std::string, std::v
                 marcas += marcas.empty() ? "?" : ", ?";
             }
             sqlite3_stmt *&st = sentencias[cols];
-            if (!st) {
-                const std::string sql =
-                    "INSERT INTO \"" + tabla + "\" (" + cols + ") VALUES (" + marcas + ")";
-                if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-                    std::abort();
-            }
+            if (!st)
+                st = crudo.preparar("INSERT INTO \"" + tabla + "\" (" + cols + ") VALUES (" +
+                                    marcas + ")");
             int i = 1;
-            for (auto it = f.begin(); it != f.end(); ++it) enlazar(st, i++, it.value());
+            for (auto it = f.begin(); it != f.end(); ++it) qxbench::enlazar(st, i++, it.value());
             if (sqlite3_step(st) != SQLITE_DONE) std::abort();
             sqlite3_reset(st);
         }
         for (auto &[c, st] : sentencias) sqlite3_finalize(st);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    sqlite3_close(db);
-    return ms;
-}
-
-// The same tables, without the program's triggers.
-void quitarDisparadores(const std::string &ruta) {
-    sqlite3 *db = nullptr;
-    sqlite3_open(ruta.c_str(), &db);
-    std::vector<std::string> nombres;
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'", -1, &st,
-                       nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        nombres.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    for (const auto &n : nombres)
-        sqlite3_exec(db, ("DROP TRIGGER \"" + n + "\"").c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
-std::unique_ptr<qx::SqliteBackend> abrirBench(const QString &ruta, const QString &carpeta) {
-    qx::SqliteBackendOptions o;
-    o.rutaBaseDatos = ruta.toStdString();
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = carpeta.toStdString();
-    o.restaurarSesion = false;
-    return std::make_unique<qx::SqliteBackend>(std::move(o));
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 void crearEmpresa(qx::SqliteBackend &b, const std::string &empresa) {
@@ -216,7 +170,7 @@ Vuelta vuelta(int n) {
     const auto filas = filasBench();
     Vuelta v;
     {
-        auto backend = abrirBench(dir.filePath("integrado.db"), dir.filePath("datos"));
+        auto backend = qxbench::abrirBackend(dir.filePath("integrado.db"), dir.filePath("datos"));
         crearEmpresa(*backend, empresa);
         qx::Repositorios repos(*backend);
         qx::ProcesoImportacion proceso(repos, empresa);
@@ -231,10 +185,10 @@ Vuelta vuelta(int n) {
     }
     const QString crudo = dir.filePath("crudo.db");
     {
-        auto otro = abrirBench(crudo, dir.filePath("datos2"));
+        auto otro = qxbench::abrirBackend(crudo, dir.filePath("datos2"));
         crearEmpresa(*otro, empresa);
     }
-    quitarDisparadores(crudo.toStdString());
+    qxbench::quitarDisparadores(crudo.toStdString());
     v.crudo = insertarCrudo(crudo.toStdString(), filasCrudas(filas, empresa));
     std::printf("vuelta %d: importación de %d filas %9.1f ms  SQLite directo %9.1f ms  "
                 "proporción %5.2f  (repetida, sin escribir nada: %7.1f ms)\n",

@@ -5,6 +5,7 @@
 #include "core/platform/fuentes.h"
 #include "shared/printing/maquetacion.h"
 #include "shared/printing/ticket_printer.h"
+#include "soporte_bench.h"
 #include "support/soporte.h"
 
 #include <QBuffer>
@@ -76,18 +77,6 @@ QByteArray aMano(const std::vector<Renglon> &rs, const QFont &normal, const QFon
     return bytes;
 }
 
-double mediana(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-double ms(const std::function<void()> &trabajo) {
-    QElapsedTimer r;
-    r.start();
-    trabajo();
-    return double(r.nsecsElapsed()) / 1e6;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -102,13 +91,11 @@ int main(int argc, char **argv) {
     std::vector<double> tMotor, tMano;
     for (int i = 0; i < 150; ++i) {
         const auto rs = renglones(i + 1);
-        tMotor.push_back(ms([&] { conMotor(rs, normal, negrita); }));
-        tMano.push_back(ms([&] { aMano(rs, normal.fuente, negrita.fuente); }));
+        tMotor.push_back(qxbench::ms([&] { conMotor(rs, normal, negrita); }));
+        tMano.push_back(qxbench::ms([&] { aMano(rs, normal.fuente, negrita.fuente); }));
     }
-    const double motor = mediana(tMotor);
-    const double mano = mediana(tMano);
-    std::printf("%-52s motor %9.3f ms  QPdfWriter directo %9.3f ms  proporción %6.2f\n",
-                "recibo de 40 renglones (maquetar y escribir el PDF)", motor, mano, motor / mano);
-    std::printf("  (meta ≤ 1.5; textos nuevos en cada ronda)\n");
+    const double motor = qxbench::mediana(tMotor);
+    const double mano = qxbench::mediana(tMano);
+    qxbench::informarPdf("recibo de 40 renglones (maquetar y escribir el PDF)", motor, mano);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "core/util/fechas.h"
 #include "shared/printing/informe_a4.h"
 #include "shared/printing/informes_caja.h"
+#include "soporte_bench.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -132,18 +133,6 @@ QByteArray aMano(const std::vector<qx::Ticket> &ts, const qx::QxPdfFonts &f) {
     return bytes;
 }
 
-double mediana(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-double ms(const std::function<void()> &trabajo) {
-    QElapsedTimer r;
-    r.start();
-    trabajo();
-    return double(r.nsecsElapsed()) / 1e6;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -156,14 +145,12 @@ int main(int argc, char **argv) {
     std::vector<double> tMotor, tMano;
     for (int i = 0; i < 7; ++i) {
         const auto ts = tickets(i + 1);
-        tMotor.push_back(ms([&] { conMotor(ts); }));
-        tMano.push_back(ms([&] { aMano(ts, fuentes); }));
+        tMotor.push_back(qxbench::ms([&] { conMotor(ts); }));
+        tMano.push_back(qxbench::ms([&] { aMano(ts, fuentes); }));
     }
-    const double motor = mediana(tMotor);
-    const double mano = mediana(tMano);
-    std::printf("%-52s motor %9.3f ms  QPdfWriter directo %9.3f ms  proporción %6.2f\n",
-                "informe A4 de 2.000 tickets (maquetar y escribir)", motor, mano, motor / mano);
-    std::printf("  (meta ≤ 1.5; textos nuevos en cada ronda)\n");
+    const double motor = qxbench::mediana(tMotor);
+    const double mano = qxbench::mediana(tMano);
+    qxbench::informarPdf("informe A4 de 2.000 tickets (maquetar y escribir)", motor, mano);
     std::printf("%-52s motor %9lld KB  QPdfWriter directo %9lld KB\n", "tamaño del PDF",
                 static_cast<long long>(bytesMotor / 1024),
                 static_cast<long long>(bytesMano / 1024));

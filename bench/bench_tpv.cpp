@@ -13,13 +13,14 @@
 #include "features/tpv/tpv_screen.h"
 #include "shared/repositories/catalogo_repository.h"
 #include "shared/services/alta_empresa.h"
+#include "soporte_bench.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,22 +34,12 @@ namespace {
 
 using qx::Json;
 
-void informar(const char *nombre, double integrado, double crudo, double meta) {
-    std::printf("%-58s Quexal %9.3f ms  referencia %9.3f ms  proporción %5.2f (meta ≤ %.1f)\n",
-                nombre, integrado, crudo, crudo > 0 ? integrado / crudo : 0.0, meta);
-    std::fflush(stdout);
-}
-
 std::string codigoDe(int i) { return "84" + std::to_string(10000000 + i); }
 
 void busqueda(const QString &carpeta) {
     const QString ruta = carpeta + "/busqueda.db";
-    qx::SqliteBackendOptions o;
-    o.rutaBaseDatos = ruta.toStdString();
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = (carpeta + "/datos").toStdString();
-    o.restaurarSesion = false;
-    qx::SqliteBackend backend(std::move(o));
+    const auto b = qxbench::abrirBackend(ruta, carpeta + "/datos");
+    qx::SqliteBackend &backend = *b;
     const std::string empresa = qx::nuevoUuid(), otra = qx::nuevoUuid();
     for (const auto &e : {empresa, otra}) {
         qxtest::esperar(backend.insert("empresas", Json{{"id", e}}));
@@ -83,8 +74,8 @@ void busqueda(const QString &carpeta) {
     }
     const double integrado = t.nsecsElapsed() / 1e6 / codigos.size();
 
-    sqlite3 *db = nullptr;
-    sqlite3_open(ruta.toUtf8().constData(), &db);
+    const qxbench::SqliteCrudo conexionCruda(ruta.toStdString());
+    sqlite3 *db = conexionCruda.db();
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT * FROM productos WHERE empresa_id = ? AND activo = 1 AND "
@@ -135,60 +126,29 @@ void busqueda(const QString &carpeta) {
         sqlite3_finalize(una);
     }
     const double preparando = t.nsecsElapsed() / 1e6 / codigos.size();
-    sqlite3_close(db);
     if (encontrados != crudos)
         std::printf("¡distinto número de hallazgos! %d %d\n", encontrados, crudos);
-    informar("búsqueda por código en 50.000 productos", integrado, crudo, 2.0);
-    informar("  (referencia preparando la sentencia cada vez)", integrado, preparando, 2.0);
+    qxbench::informarFrenteA("búsqueda por código en 50.000 productos", integrado, crudo, 2.0);
+    qxbench::informarFrenteA("  (referencia preparando la sentencia cada vez)", integrado,
+                             preparando, 2.0);
 }
 
 void apertura(const QString &carpeta) {
-    qx::SqliteBackendOptions o;
-    o.rutaBaseDatos = (carpeta + "/apertura.db").toStdString();
-    o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-    o.carpetaDatos = (carpeta + "/datos2").toStdString();
-    o.restaurarSesion = false;
-    qx::SqliteBackend backend(std::move(o));
-    qx::PreferenciasMemoria prefs;
-    const qx::EmpresaCreada e = qx::crearEmpresa(backend, "ana@bar.es", "secreto123", "Bar Ana");
-    for (int f = 0; f < 40; ++f) {
-        qx::Familia fam;
-        fam.id = qx::nuevoUuid();
-        fam.nombre = "Familia " + std::to_string(f);
-        fam.orden = f;
-        backend.insertar("familias", fam.toRow(e.empresaId), false);
-        Json filas = Json::array();
-        for (int i = 0; i < 125; ++i) {
-            qx::Producto p;
-            p.id = qx::nuevoUuid();
-            p.nombre = "Producto " + std::to_string(f * 125 + i);
-            p.familiaId = fam.id;
-            p.codigo = codigoDe(f * 125 + i);
-            filas.push_back(p.toRow(e.empresaId));
-        }
-        qxtest::esperar(backend.insert("productos", filas));
-    }
-    qx::QuexalApp app(backend, prefs, qx::AjustesArranque{});
-    qx::Sesion &s = app.sesion();
-    s.authState = qx::UsuarioSesion{e.usuarioId, "ana@bar.es"};
-    qx::QXUser cuenta;
-    cuenta.id = e.usuarioId;
-    cuenta.empresaId = e.empresaId;
-    cuenta.nombre = "Ana";
-    cuenta.rol = qx::UserRole::admin;
-    s.currentUser = cuenta;
+    qxtest::EntornoPantalla::Opciones op;
+    op.backend = qxbench::abrirBackend(carpeta + "/apertura.db", carpeta + "/datos2");
+    qx::SqliteBackend &backend = *op.backend;
+    op.empresa = qx::crearEmpresa(backend, op.email, "secreto123", op.nombreEmpresa);
+    const qx::EmpresaCreada e = *op.empresa;
+    qxbench::sembrarCatalogo(backend, e.empresaId);
+    // The company's administrator signed in on a device of the company.
+    qxtest::EntornoPantalla entorno(std::move(op));
+    entorno.entrarAdministrador("d1", false);
     qx::TenantConfig c = qx::TenantConfig::porDefecto();
     c.id = e.empresaId;
     c.tpvCodigoBusqueda = true;
-    s.tenantConfig = c;
-    qx::Dispositivo d;
-    d.id = "d1";
-    d.empresaId = e.empresaId;
-    s.dispositivoActual = d;
-    s.dispositivoCargado = true;
-    s.usuarioActivo = cuenta;
-    app.ventana().resize(1920, 1080);
-    app.ventana().show();
+    entorno.sesion().tenantConfig = c;
+    entorno.mostrar(1920, 1080);
+    qx::QuexalApp &app = *entorno.app;
 
     const int veces = 10;
     QElapsedTimer t;
@@ -213,8 +173,8 @@ void apertura(const QString &carpeta) {
     // prepared once), then the tiles one page shows (as many as the screen drew, with the
     // product's name and price) and the family buttons built on a plain grid, shown and
     // drawn once.
-    sqlite3 *db = nullptr;
-    sqlite3_open((carpeta + "/apertura.db").toUtf8().constData(), &db);
+    const qxbench::SqliteCrudo conexionCruda((carpeta + "/apertura.db").toStdString());
+    sqlite3 *db = conexionCruda.db();
     sqlite3_stmt *stFamilias = nullptr, *stProductos = nullptr;
     sqlite3_prepare_v2(db, "SELECT id, nombre FROM familias WHERE empresa_id = ? ORDER BY orden",
                        -1, &stFamilias, nullptr);
@@ -257,13 +217,11 @@ void apertura(const QString &carpeta) {
     }
     sqlite3_finalize(stFamilias);
     sqlite3_finalize(stProductos);
-    sqlite3_close(db);
     std::printf("(la pantalla dibuja %d baldosas de productos: una página)\n", tiles);
     const double crudo = totalRef / 1e6 / veces;
-    informar("abrir la pantalla con 5.000 productos en 40 familias", integrado, crudo, 1.5);
+    qxbench::informarFrenteA("abrir la pantalla con 5.000 productos en 40 familias", integrado,
+                             crudo, 1.5);
     app.router().go(QStringLiteral("/"));
-    QStackedWidget *pila = app.ventana().pilaPaginas();
-    while (pila->count() > 0) delete pila->widget(0);
 }
 
 }  // namespace

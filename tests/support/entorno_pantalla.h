@@ -36,7 +36,8 @@ inline std::string uuidDe(int n) {
 
 template <typename B> struct EntornoPantallaDe {
     struct Opciones {
-        std::unique_ptr<B> backend;  // none: one in memory
+        std::unique_ptr<B> backend;                      // none: one in memory
+        std::unique_ptr<qx::PreferenciasMemoria> prefs;  // none: new ones
         std::string email = "ana@bar.es";
         std::string nombreEmpresa = "Bar Ana";
         std::optional<qx::EmpresaCreada> empresa;  // made elsewhere (a shared file)
@@ -77,7 +78,7 @@ template <typename B> struct EntornoPantallaDe {
     explicit EntornoPantallaDe(Opciones o) : email(o.email) {
         backend =
             o.backend ? std::move(o.backend) : std::make_unique<B>(qxtest::opcionesEnMemoria());
-        prefs = std::make_unique<qx::PreferenciasMemoria>();
+        prefs = o.prefs ? std::move(o.prefs) : std::make_unique<qx::PreferenciasMemoria>();
         empresa = o.empresa ? *o.empresa
                             : qx::crearEmpresa(*backend, o.email, "secreto123", o.nombreEmpresa);
         app = std::make_unique<qx::QuexalApp>(

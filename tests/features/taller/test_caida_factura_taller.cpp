@@ -9,10 +9,10 @@
 #include "shared/procesos/proceso_factura_taller.h"
 #include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QFloat16>
-#include <QStackedWidget>
 #include <QTest>
 
 using namespace qx;
@@ -81,38 +81,6 @@ Json filasCaidaTaller(SqliteBackend &b, const char *tabla, const std::string &em
     return esperar(b.select(Query(tabla).eq("empresa_id", empresa)));
 }
 
-// The program as main composes it, signed in as the company's administrator on the
-// home screen (which starts the background services and their recovery pass).
-std::unique_ptr<QuexalApp> arrancarCaidaTaller(SqliteBackend &b, PreferenciasMemoria &prefs,
-                                               const EmpresaCreada &empresa) {
-    auto app = std::make_unique<QuexalApp>(b, prefs, AjustesArranque{}, fabricasDelPrograma(b));
-    Sesion &s = app->sesion();
-    s.authState = UsuarioSesion{empresa.usuarioId, "eva@taller.es"};
-    QXUser eva;
-    eva.id = empresa.usuarioId;
-    eva.empresaId = empresa.empresaId;
-    eva.nombre = "Eva";
-    eva.rol = UserRole::admin;
-    s.currentUser = eva;
-    Dispositivo d;
-    d.id = "d1";
-    d.empresaId = empresa.empresaId;
-    s.dispositivoActual = d;
-    s.dispositivoAtendido = true;
-    s.dispositivoCargado = true;
-    s.usuarioActivo = eva;
-    app->ventana().resize(1100, 700);
-    app->ventana().show();
-    app->router().go(QStringLiteral("/"));
-    return app;
-}
-
-void cerrarCaidaTaller(std::unique_ptr<QuexalApp> &app) {
-    QStackedWidget *pila = app->ventana().pilaPaginas();
-    while (pila->count() > 0) delete pila->widget(0);
-    app.reset();
-}
-
 }  // namespace
 
 class TestCaidaFacturaTaller : public QObject {
@@ -170,12 +138,20 @@ private Q_SLOTS:
             }
         }
         // The state the stop left: the record holds the invoice's id either way.
-        SqliteBackend b(o);
+        qxtest::EntornoPantalla::Opciones op = qxtest::EntornoPantalla::conBackend(o);
+        SqliteBackend &b = *op.backend;
         QCOMPARE(filasCaidaTaller(b, "reparaciones", empresaId)[0]["factura_id"], Json(facturaId));
         QCOMPARE(filasCaidaTaller(b, "documentos", empresaId).size(), facturaGuardada ? 1u : 0u);
 
-        PreferenciasMemoria prefs;
-        auto app = arrancarCaidaTaller(b, prefs, empresa);
+        // The program as main composes it, signed in as the company's administrator on the
+        // home screen (which starts the background services and their recovery pass).
+        op.email = "eva@taller.es";
+        op.empresa = empresa;
+        op.servicios = fabricasDelPrograma(b);
+        qxtest::EntornoPantalla e(std::move(op));
+        e.entrarAdministrador();
+        e.mostrar(1100, 700);
+        e.app->router().go(QStringLiteral("/"));
         const Json esperado = facturaGuardada ? Json(facturaId) : Json(nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(
             filasCaidaTaller(b, "pedidos_citas", empresaId)[0]["factura_id"].is_null(), 10000);
@@ -208,7 +184,6 @@ private Q_SLOTS:
             QCOMPARE(filasCaidaTaller(b, "documentos", empresaId).size(), 1u);
             QCOMPARE(filasCaidaTaller(b, "reparaciones", empresaId)[0]["factura_id"], Json(d.id));
         }
-        cerrarCaidaTaller(app);
     }
 };
 

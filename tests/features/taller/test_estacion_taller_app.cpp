@@ -10,10 +10,10 @@
 #include "shared/repositories/taller_repository.h"
 #include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
+#include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
 #include <QLabel>
-#include <QStackedWidget>
 #include <QTest>
 
 using namespace qx;
@@ -29,51 +29,36 @@ private Q_SLOTS:
     }
 
     void estacionImprimeLoDeOtroEquipo() {
-        SqliteBackendOptions o = qxtest::opcionesEnMemoria();
-        o.rutaBaseDatos = (qxtest::carpetaTemporal() + "/estacion_taller.db").toStdString();
-        SqliteBackend backend(o);
+        // A second device's backend on the same database file takes the repairs in.
+        const SqliteBackendOptions o = qxtest::EntornoPantalla::opcionesBackend(true);
+        qxtest::EntornoPantalla::Opciones op = qxtest::EntornoPantalla::conBackend(o);
         SqliteBackend mostrador(o);
-        const EmpresaCreada empresa =
-            crearEmpresa(backend, "eva@taller.es", "secreto123", "Taller Eva");
-        esperar(backend.update(Query("config").eq("empresa_id", empresa.empresaId),
-                               Json{{"modo_app", "qxtaller"}}));
-        PreferenciasMemoria prefs;
-        prefs.escribir(QStringLiteral("lc_remota_modo_") +
-                           QString::fromStdString(empresa.empresaId),
-                       QStringLiteral("local"));
+        op.email = "eva@taller.es";
+        op.empresa = crearEmpresa(*op.backend, op.email, "secreto123", "Taller Eva");
+        const EmpresaCreada empresa = *op.empresa;
+        esperar(op.backend->update(Query("config").eq("empresa_id", empresa.empresaId),
+                                   Json{{"modo_app", "qxtaller"}}));
+        op.prefs = std::make_unique<PreferenciasMemoria>();
+        op.prefs->escribir(QStringLiteral("lc_remota_modo_") +
+                               QString::fromStdString(empresa.empresaId),
+                           QStringLiteral("local"));
         auto impresoras = std::make_shared<qxtest::impresion::ImpresorasGrabadas>();
         impresoras->instaladas = {{"Cocina", true}, {"Taller", false}};
-        auto impresion = std::make_shared<EntornoImpresion>();
-        impresion->impresoras = impresoras;
-        AjustesArranque ajustes;
-        auto app = std::make_unique<QuexalApp>(backend, prefs, ajustes,
-                                               fabricasDelPrograma(backend, {}, nullptr, impresion),
-                                               QString(), impresion);
-        Sesion &s = app->sesion();
-        s.authState = UsuarioSesion{empresa.usuarioId, "eva@taller.es"};
-        QXUser eva;
-        eva.id = empresa.usuarioId;
-        eva.empresaId = empresa.empresaId;
-        eva.nombre = "Eva";
-        eva.rol = UserRole::admin;
-        s.currentUser = eva;
+        op.impresion = std::make_shared<EntornoImpresion>();
+        op.impresion->impresoras = impresoras;
+        op.servicios = fabricasDelPrograma(*op.backend, {}, nullptr, op.impresion);
+        qxtest::EntornoPantalla e(std::move(op));
+        e.entrarAdministrador();
         TenantConfig c = TenantConfig::porDefecto();
         c.id = empresa.empresaId;
         c.nombreEmpresa = "Taller Eva";
         c.modoApp = "qxtaller";
         c.impresoraComandaTipo = "termica";
         c.impresoraComandaNombre = "Taller";
-        s.tenantConfig = c;
-        Dispositivo d;
-        d.id = "d1";
-        d.empresaId = empresa.empresaId;
-        s.dispositivoActual = d;
-        s.dispositivoAtendido = true;
-        s.dispositivoCargado = true;
-        s.usuarioActivo = eva;
-        app->ventana().resize(1100, 700);
-        app->ventana().show();
-        app->router().go(QStringLiteral("/"));
+        e.sesion().tenantConfig = c;
+        e.mostrar(1100, 700);
+        e.app->router().go(QStringLiteral("/"));
+        auto &app = e.app;
 
         // The home screen started the station.
         QTRY_VERIFY(app->servicios().taller() != nullptr);
@@ -107,10 +92,6 @@ private Q_SLOTS:
         QVERIFY(qxtest::impresion::textoPdf(impresoras->trabajos.back().datos)
                     .contains("Cliente: Bar Central"));
         (void)r;
-
-        QStackedWidget *pila = app->ventana().pilaPaginas();
-        while (pila->count() > 0) delete pila->widget(0);
-        app.reset();
     }
 };
 

@@ -1,25 +1,33 @@
 #pragma once
-// A throwaway PostgreSQL 15 for the tests of the hosted database: initdb into a
-// temporary folder owned by the postgres user, a server listening on a Unix socket in
-// that folder only, and psql driven through QProcess. The server is stopped and its
-// folder removed when the object goes, whatever the test's outcome.
+// A throwaway PostgreSQL 15 for the tests of the hosted database: a cluster in a temporary
+// folder owned by the postgres user, a server listening on a Unix socket in that folder
+// only, and psql driven through QProcess. The server is stopped and its folder removed
+// when the object goes, whatever the test's outcome.
 //
-// SQL reaches psql on its standard input; values travel as psql variables (-v name=…)
-// and are written into the SQL as :'name' (a quoted literal) or :"name" (a quoted
-// identifier), so no value is ever pasted into SQL text.
+// The cluster is a copy of one initdb made once per build tree (initdb costs more than
+// the rest of a test's set-up). Statements reach the server through one psql kept open
+// per database (see ConexionPsql); sessions that must run side by side get a psql each.
+//
+// SQL reaches psql on its standard input; values travel as psql variables and are
+// written into the SQL as :'name' (a quoted literal) or :"name" (a quoted identifier),
+// so no value is ever pasted into SQL text.
+
+#include "core/backend/pg/conexion_psql.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
+#include <QHash>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUuid>
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -44,28 +52,9 @@ struct Sesion {
     static Sesion cuenta(const QString &uid) { return {Rol::Autenticado, uid}; }
 };
 
-struct Resultado {
-    bool ok = false;
-    QString salida;   // the rows, one per line, columns separated by "|"
-    QString codigo;   // SQLSTATE of the error ("42501"), empty when ok
-    QString mensaje;  // the error's first line, without the code
-    QString errores;  // everything psql wrote on its error output
-
-    QStringList lineas() const { return salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-    // The only line of the output (a single value).
-    QString valor() const { return salida.trimmed(); }
-    // For failure messages.
-    QString describir() const {
-        return ok ? QStringLiteral("correcto: ") + salida
-                  : QStringLiteral("error %1: %2").arg(codigo, errores);
-    }
-};
-
-using Variables = QMap<QString, QString>;
-
-// Several steps, each one statement run as its own session role, sent to one psql
-// process: the role is switched between steps, and a failing step does not stop the
-// ones after it. Each step's rows and error come back on their own.
+// Several steps, each one statement run as its own session role, sent in one call: the
+// role is switched between steps, and a failing step does not stop the ones after it.
+// Each step's rows and error come back on their own.
 class Guion {
 public:
     // Adds a step; returns its index in the results.
@@ -142,15 +131,7 @@ public:
                 return false;
             }
         }
-        auto r = comoPostgres(QStringLiteral("initdb"),
-                              {QStringLiteral("-D"), datos(), QStringLiteral("-U"),
-                               QStringLiteral("postgres"), QStringLiteral("--auth=trust"),
-                               QStringLiteral("-E"), QStringLiteral("UTF8"),
-                               QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")});
-        if (!r.ok) {
-            error = QStringLiteral("initdb falló: ") + r.errores;
-            return false;
-        }
+        if (!crearCluster(error)) return false;
         QFile conf(datos() + QStringLiteral("/postgresql.conf"));
         if (!conf.open(QIODevice::Append | QIODevice::Text)) {
             error = QStringLiteral("no se pudo escribir postgresql.conf");
@@ -169,10 +150,10 @@ public:
                        .arg(dir)
                        .toUtf8());
         conf.close();
-        r = comoPostgres(QStringLiteral("pg_ctl"),
-                         {QStringLiteral("-D"), datos(), QStringLiteral("-l"), registro(),
-                          QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("30"),
-                          QStringLiteral("start")});
+        const Resultado r = comoPostgres(QStringLiteral("pg_ctl"),
+                                         {QStringLiteral("-D"), datos(), QStringLiteral("-l"),
+                                          registro(), QStringLiteral("-w"), QStringLiteral("-t"),
+                                          QStringLiteral("30"), QStringLiteral("start")});
         if (!r.ok) {
             QFile log(registro());
             log.open(QIODevice::ReadOnly);
@@ -189,6 +170,7 @@ public:
     }
 
     void detener() {
+        conexiones_.clear();  // each psql ends its session
         if (arrancado_) {
             comoPostgres(QStringLiteral("pg_ctl"),
                          {QStringLiteral("-D"), datos(), QStringLiteral("-m"),
@@ -201,23 +183,19 @@ public:
 
     bool arrancado() const { return arrancado_; }
 
-    // Runs `sql` on database `bd` in one psql session as `sesion`. Stops at the first
-    // error, which the result then carries.
+    // Runs `sql` on database `bd` as `sesion`, in a session as a new one would be. Stops
+    // at the first error, which the result then carries.
     Resultado ejecutar(const QString &bd, const QString &sql, const Sesion &sesion = {},
                        const Variables &variables = {}) const {
-        QProcess p;
-        lanzar(p, bd, sql, sesion, variables);
-        return terminar(p);
+        Variables vars = variables;
+        return conexion(bd).ejecutar(preparacion(sesion, QStringLiteral("qx_uid"), vars) + sql,
+                                     vars, {});
     }
 
     // Runs a file (its \ir includes are relative to it) as the owner.
     Resultado ejecutarArchivo(const QString &bd, const QString &ruta) const {
-        QProcess p;
-        p.setProcessEnvironment(entorno());
-        p.start(bin_ + QStringLiteral("/psql"), argumentosPsql(bd, {})
-                                                    << QStringLiteral("-f") << ruta);
-        p.closeWriteChannel();
-        return terminar(p);
+        return conexion(bd).ejecutar(QStringLiteral("\\i ") + ConexionPsql::citar(ruta), {},
+                                     {true, false});
     }
 
     // Runs the shell script `guion`, which takes psql's connection options, against
@@ -246,8 +224,8 @@ public:
         iniciarPsql(p, bd, guion, vars, true, cerrarEntrada);
     }
 
-    // Runs every step of `guion` in one psql session; one result per step (fewer when
-    // psql itself failed, e.g. could not connect).
+    // Runs every step of `guion` in one call; one result per step (fewer when psql itself
+    // failed, e.g. could not connect).
     std::vector<Resultado> ejecutar(const QString &bd, const Guion &guion) const {
         static const QString marcaPaso = QStringLiteral("@@qx-paso@@"),
                              marcaError = QStringLiteral("@@qx-error@@");
@@ -264,9 +242,7 @@ public:
                 QStringLiteral("\\if :ERROR\n\\echo %1 :SQLSTATE :LAST_ERROR_MESSAGE\n\\endif\n")
                     .arg(marcaError);
         }
-        QProcess p;
-        iniciarPsql(p, bd, texto, vars, false);
-        const Resultado total = terminar(p);
+        const Resultado total = conexion(bd).ejecutar(texto, vars, {false, false});
         std::vector<Resultado> out;
         for (const QString &l : total.salida.split(QLatin1Char('\n'))) {
             if (l == marcaPaso) {
@@ -292,30 +268,14 @@ public:
     }
 
     static Resultado terminar(QProcess &p) {
-        Resultado r;
         if (!p.waitForFinished(60000)) {
             p.kill();
             p.waitForFinished();
-            r.codigo = QStringLiteral("timeout");
-            r.errores = QStringLiteral("psql no terminó en 60 s");
-            return r;
+            return Resultado::agotado();
         }
-        r.salida = QString::fromUtf8(p.readAllStandardOutput());
-        r.errores = QString::fromUtf8(p.readAllStandardError());
-        r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        if (!r.ok) {
-            static const QRegularExpression re(
-                QStringLiteral("(?:ERROR|FATAL):\\s+([0-9A-Z]{5}):\\s+([^\\n]*)"));
-            const auto m = re.match(r.errores);
-            if (m.hasMatch()) {
-                r.codigo = m.captured(1);
-                r.mensaje = m.captured(2);
-            } else {
-                r.codigo = QStringLiteral("psql");
-                r.mensaje = r.errores.trimmed();
-            }
-        }
-        return r;
+        const QByteArray salida = p.readAllStandardOutput();
+        return Resultado::de(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, salida,
+                             p.readAllStandardError());
     }
 
 private:
@@ -346,6 +306,61 @@ private:
         p.start(bin_ + QStringLiteral("/psql"), argumentosPsql(bd, vars, pararEnError));
         p.write(guion.toUtf8());
         if (cerrarEntrada) p.closeWriteChannel();
+    }
+
+    // The psql kept open on database `bd`.
+    ConexionPsql &conexion(const QString &bd) const {
+        auto &c = conexiones_[bd];
+        if (!c)
+            c = std::make_unique<ConexionPsql>(bin_ + QStringLiteral("/psql"),
+                                               argumentosPsql(bd, {}), entorno());
+        return *c;
+    }
+
+    // This server's cluster: a copy of the build tree's initdb, which the first server
+    // to find none makes (into its own folder, then moved into place in one step, so
+    // that another test running beside it sees the whole cluster or none).
+    bool crearCluster(QString &error) const {
+        const QStringList opciones{
+            QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("--auth=trust"),
+            QStringLiteral("-E"), QStringLiteral("UTF8"),     QStringLiteral("--locale=C.UTF-8")};
+        const QString plantilla = carpetaPlantilla(opciones);
+        if (QFileInfo::exists(plantilla + QStringLiteral("/PG_VERSION"))) {
+            if (copiar(plantilla, datos())) return true;
+            QDir(datos()).removeRecursively();
+        }
+        const Resultado r = comoPostgres(
+            QStringLiteral("initdb"),
+            QStringList{QStringLiteral("-D"), datos(), QStringLiteral("--no-sync")} + opciones);
+        if (!r.ok) {
+            error = QStringLiteral("initdb falló: ") + r.errores;
+            return false;
+        }
+        const QString nueva =
+            plantilla + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (QDir().mkpath(QFileInfo(plantilla).path()) && copiar(datos(), nueva) &&
+            QDir().rename(nueva, plantilla))
+            return true;
+        QDir(nueva).removeRecursively();  // another server's copy got there first
+        return true;
+    }
+
+    // Where the build tree keeps its initdb, named after the server program it was made
+    // for and initdb's `opciones`.
+    QString carpetaPlantilla(const QStringList &opciones) const {
+        const QFileInfo postgres(bin_ + QStringLiteral("/postgres"));
+        return QStringLiteral(QUEXAL_BINARY_DIR "/pg-plantilla/initdb-%1-%2-%3")
+            .arg(postgres.size())
+            .arg(postgres.lastModified().toSecsSinceEpoch())
+            .arg(qHash(opciones.join(QLatin1Char(' '))), 0, 16);
+    }
+
+    // A copy of folder `desde` as `hacia`, owners and modes kept.
+    static bool copiar(const QString &desde, const QString &hacia) {
+        QProcess cp;
+        cp.start(QStringLiteral("cp"), {QStringLiteral("-a"), desde, hacia});
+        return cp.waitForFinished(60000) && cp.exitStatus() == QProcess::NormalExit &&
+               cp.exitCode() == 0;
     }
 
     QString datos() const { return carpeta_->path() + QStringLiteral("/datos"); }
@@ -404,6 +419,7 @@ private:
     QString bin_;
     std::unique_ptr<QTemporaryDir> carpeta_;
     bool arrancado_ = false;
+    mutable std::map<QString, std::unique_ptr<ConexionPsql>> conexiones_;
 };
 
 }  // namespace qxtest::pg

@@ -1,0 +1,156 @@
+#pragma once
+// What the benchmarks share: the embedded backend opened on a file, the raw SQLite side
+// of a comparison (a connection, values bound by their JSON type, the program's triggers
+// dropped from a copy), the timing helpers and the report line of a figure.
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/uuid.h"
+#include "shared/models/familia.h"
+#include "shared/models/producto.h"
+#include "support/soporte.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qxbench {
+
+// The embedded backend on the database file `ruta`, its files in `carpetaDatos`: the
+// program's schema, or `ddl` when given; no session restored.
+inline std::unique_ptr<qx::SqliteBackend>
+abrirBackend(const QString &ruta, const QString &carpetaDatos, const char *ddl = nullptr) {
+    qx::SqliteBackendOptions o;
+    o.rutaBaseDatos = ruta.toStdString();
+    if (ddl)
+        o.esquemaDdl = ddl;
+    else
+        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
+    o.carpetaDatos = carpetaDatos.toStdString();
+    o.restaurarSesion = false;
+    return std::make_unique<qx::SqliteBackend>(std::move(o));
+}
+
+// A catalogue of 40 families of 125 products each, product n named "Producto n" and coded
+// "84" followed by 10000000 + n; `familia` and `producto` (with n) may give them more.
+inline void sembrarCatalogo(qx::SqliteBackend &b, const std::string &empresa,
+                            const std::function<void(qx::Familia &)> &familia = {},
+                            const std::function<void(qx::Producto &, int)> &producto = {}) {
+    for (int f = 0; f < 40; ++f) {
+        qx::Familia fam;
+        fam.id = qx::nuevoUuid();
+        fam.nombre = "Familia " + std::to_string(f);
+        fam.orden = f;
+        if (familia) familia(fam);
+        b.insertar("familias", fam.toRow(empresa), false);
+        qx::Json filas = qx::Json::array();
+        for (int i = 0; i < 125; ++i) {
+            const int n = f * 125 + i;
+            qx::Producto p;
+            p.id = qx::nuevoUuid();
+            p.nombre = "Producto " + std::to_string(n);
+            p.familiaId = fam.id;
+            p.codigo = "84" + std::to_string(10000000 + n);
+            if (producto) producto(p, n);
+            filas.push_back(p.toRow(empresa));
+        }
+        qxtest::esperar(b.insert("productos", filas));
+    }
+}
+
+// A raw SQLite connection on a file, closed when it goes. `comoElBackend` gives it the
+// embedded backend's journal and durability (WAL, synchronous=FULL), so that writes
+// compared with the backend's pay the same.
+class SqliteCrudo {
+public:
+    explicit SqliteCrudo(const std::string &ruta, bool comoElBackend = false) {
+        sqlite3_open(ruta.c_str(), &db_);
+        if (comoElBackend)
+            sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
+                         nullptr);
+    }
+    SqliteCrudo(const SqliteCrudo &) = delete;
+    SqliteCrudo &operator=(const SqliteCrudo &) = delete;
+    ~SqliteCrudo() { sqlite3_close(db_); }
+
+    sqlite3 *db() const { return db_; }
+    void ejecutar(const char *sql) const { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    // `sql` prepared; the bench stops when it does not prepare.
+    sqlite3_stmt *preparar(const std::string &sql) const {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) std::abort();
+        return st;
+    }
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+// Binds `v` as parameter `i` of `st` by its JSON type (objects and arrays as their text).
+inline void enlazar(sqlite3_stmt *st, int i, const qx::Json &v) {
+    if (v.is_null())
+        sqlite3_bind_null(st, i);
+    else if (v.is_boolean())
+        sqlite3_bind_int(st, i, v.get<bool>() ? 1 : 0);
+    else if (v.is_number_integer())
+        sqlite3_bind_int64(st, i, v.get<long long>());
+    else if (v.is_number())
+        sqlite3_bind_double(st, i, v.get<double>());
+    else if (v.is_string())
+        sqlite3_bind_text(st, i, v.get_ref<const std::string &>().c_str(), -1, SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_text(st, i, v.dump().c_str(), -1, SQLITE_TRANSIENT);
+}
+
+// Drops from the file at `ruta` the triggers whose names match `patron` (LIKE, with `\`
+// as its escape): the raw side's tables without the program's change log.
+inline void quitarDisparadores(const std::string &ruta, const char *patron = "%") {
+    const SqliteCrudo db(ruta);
+    std::vector<std::string> nombres;
+    sqlite3_stmt *st = db.preparar(
+        "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE ? ESCAPE '\\'");
+    sqlite3_bind_text(st, 1, patron, -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        nombres.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const auto &n : nombres) db.ejecutar(("DROP TRIGGER \"" + n + "\"").c_str());
+}
+
+// Milliseconds `trabajo` takes.
+inline double ms(const std::function<void()> &trabajo) {
+    QElapsedTimer r;
+    r.start();
+    trabajo();
+    return double(r.nsecsElapsed()) / 1e6;
+}
+
+inline double mediana(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+// The line of a figure of the program against its reference, with the goal of their ratio.
+inline void informarFrenteA(const char *nombre, double quexal, double referencia, double meta) {
+    std::printf("%-58s Quexal %9.3f ms  referencia %9.3f ms  proporción %5.2f (meta ≤ %.1f)\n",
+                nombre, quexal, referencia, referencia > 0 ? quexal / referencia : 0.0, meta);
+    std::fflush(stdout);
+}
+
+// The lines of a PDF made by the layout engine against the same page drawn on a bare
+// QPdfWriter, fresh texts each round (goal: at most 1.5×).
+inline void informarPdf(const char *nombre, double motor, double mano) {
+    std::printf("%-52s motor %9.3f ms  QPdfWriter directo %9.3f ms  proporción %6.2f\n", nombre,
+                motor, mano, motor / mano);
+    std::printf("  (meta ≤ 1.5; textos nuevos en cada ronda)\n");
+}
+
+}  // namespace qxbench
