@@ -1,9 +1,18 @@
--- The pages after the first of pagina_tickets and pagina_documentos start where the
--- cursor is instead of at the end of the period: besides the cursor's own condition
--- (an OR the index cannot start from), the date is bounded by the cursor's date, so the
--- index range begins there and a deep page costs what the first one does, also once the
--- function runs on a cached generic plan. Same answers as before; the embedded engine
--- bounds its pages alike (sqlite_rpc_historial.cpp). Safe to run again.
+-- Lookups that read a company's whole history, made to read only what they answer:
+--
+-- * The recovery pass run at every sign-in looks for the tickets left "rectificado",
+--   newest first; with no index on the state it walked every ticket of the company.
+--   (empresa_id, estado, fecha_hora) answers it from the index.
+-- * The pages after the first of pagina_tickets and pagina_documentos start where the
+--   cursor is instead of at the end of the period: besides the cursor's own condition
+--   (an OR the index cannot start from), the date is bounded by the cursor's date, so
+--   the index range begins there and a deep page costs what the first one does, also
+--   once the function runs on a cached generic plan. Same answers as before; the
+--   embedded engine bounds its pages alike (sqlite_rpc_historial.cpp).
+--
+-- Safe to run again.
+
+CREATE INDEX IF NOT EXISTS tickets_empresa_estado_idx ON public.tickets (empresa_id, estado, fecha_hora);
 
 CREATE OR REPLACE FUNCTION public.pagina_tickets(
   p_empresa_id uuid DEFAULT NULL, p_desde timestamptz DEFAULT NULL,
