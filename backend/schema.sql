@@ -722,6 +722,7 @@ CREATE INDEX tickets_empresa_created_idx ON tickets (empresa_id, created_at);
 CREATE INDEX tickets_empresa_correlativo_idx ON tickets (empresa_id, numero_correlativo);
 CREATE INDEX tickets_empresa_envio_idx ON tickets (empresa_id, verifactu_estado_envio);
 CREATE INDEX tickets_empresa_huella_idx ON tickets (empresa_id, verifactu_huella);
+CREATE INDEX tickets_empresa_estado_idx ON tickets (empresa_id, estado, fecha_hora);
 CREATE INDEX cocina_pedidos_empresa_idx ON cocina_pedidos (empresa_id, created_at);
 CREATE INDEX tickets_comandero_empresa_idx ON tickets_comandero (empresa_id);
 CREATE INDEX stock_movimientos_producto_idx ON stock_movimientos (empresa_id, producto_id, creado_en);

@@ -1,27 +1,18 @@
 #include "features/listados/informe_facturas_screen.h"
 
-#include "core/platform/impresoras.h"
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "features/listados/factura_detalle_sheet.h"
 #include "shared/printing/informes_pdf.h"
-#include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
-#include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
-#include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,8 +24,6 @@ namespace qx {
 using namespace listado;
 
 namespace {
-
-const QColor kCian(0x0891B2);
 
 // One invoice of the report.
 QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
@@ -100,63 +89,37 @@ QWidget *tarjetaFactura(const Documento &d, QWidget *padre) {
 
 // --- the report ------------------------------------------------------------------------
 
+namespace {
+
+MarcoListado marcoInforme() {
+    MarcoListado m;
+    m.nombre = QStringLiteral("Informe");
+    m.nombreLista = QStringLiteral("listaFacturas");
+    m.insignia = QStringLiteral("Facturas");
+    m.color = kVioleta;
+    m.filtrosConTitulo = true;
+    m.margenLista = 10;
+    m.vacio = QStringLiteral("Sin facturas en este periodo");
+    m.pxVacio = 15;
+    m.prefijoArchivo = QStringLiteral("facturas_");
+    m.tituloGuardar = QStringLiteral("Guardar informe de facturas");
+    return m;
+}
+
+}  // namespace
+
 InformesFacturasScreen::InformesFacturasScreen(ContextoApp &app, AccionesListado acciones,
                                                QWidget *parent)
-    : QWidget(parent), app_(app), acciones_(std::move(acciones)),
-      controlador_(
-          new ListadoControlador(app.repositorios, app.sesion, TipoDocumento::factura, this)) {
+    : ListadoScreen(app, TipoDocumento::factura, std::move(acciones), marcoInforme(), parent) {
     setObjectName(QStringLiteral("InformesFacturasScreen"));
-    const QXTheme &t = QXTheme::de(this);
-    const QColor tinta = t.colores().onSurface;
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-
-    auto *cabecera = new QWidget(this);
-    auto *h = new QHBoxLayout(cabecera);
-    h->setContentsMargins(12, 8, 12, 8);
-    h->setSpacing(8);
-    auto *atras = new QPushButton(cabecera);
-    atras->setObjectName(QStringLiteral("atrasInforme"));
-    atras->setIcon(icono(Icono::Atras, tinta));
-    atras->setProperty("qxVariante", QStringLiteral("tenue"));
-    atras->setFixedSize(32, 32);
-    connect(atras, &QPushButton::clicked, this, [this] { app_.router.volver(); });
-    h->addWidget(atras);
-    buscador_ = new QLineEdit(cabecera);
-    buscador_->setObjectName(QStringLiteral("buscadorInforme"));
-    buscador_->setPlaceholderText(QStringLiteral("Buscar por número o cliente…"));
-    buscador_->setClearButtonEnabled(true);
-    buscador_->setMinimumHeight(36);
-    connect(buscador_, &QLineEdit::textChanged, this, [this] { pintarLista(); });
-    h->addWidget(buscador_, 1);
-    h->addWidget(insignia(QStringLiteral("Facturas"), kVioleta, cabecera));
-    pdf_ = botonTexto(QStringLiteral("PDF"), kVioleta, cabecera);
-    pdf_->setObjectName(QStringLiteral("botonPdf"));
-    pdf_->setIcon(iconoPdf(kVioleta));
-    connect(pdf_, &QPushButton::clicked, this, [this] { sinEsperar(exportarPdf()); });
-    h->addWidget(pdf_);
-    auto *spin = new IndicadorCircular(18, cabecera);
-    spin->setColor(kVioleta);
-    exportando_ = spin;
-    exportando_->hide();
-    h->addWidget(exportando_);
-    v->addWidget(cabecera);
-    v->addWidget(divisor(this));
-
-    v->addWidget(construirFiltros());
-    v->addWidget(divisor(this));
-
-    v->addWidget(construirResumen());
-
-    v->addWidget(construirPila(), 1);
-
-    nueva_ = botonLleno(QStringLiteral("+  Nueva factura"), kVioleta, this);
-    nueva_->setObjectName(QStringLiteral("nuevaFactura"));
-    connect(nueva_, &QPushButton::clicked, this, [this] {
+    anadirSobreLista(construirResumen());
+    auto *nueva = botonLleno(QStringLiteral("+  Nueva factura"), kVioleta, this);
+    nueva->setObjectName(QStringLiteral("nuevaFactura"));
+    connect(nueva, &QPushButton::clicked, this, [this] {
         esperandoEditor_ = true;
         app_.router.push(QStringLiteral("/documento/nuevo/factura"));
     });
+    fijarBotonNuevo(nueva);
     // Back from the editor opened here: the report reloads.
     connect(&app_.router, &AppRouter::ubicacionCambiada, this, [this] {
         if (esperandoEditor_ && app_.router.paginaActual() == this) {
@@ -164,27 +127,7 @@ InformesFacturasScreen::InformesFacturasScreen(ContextoApp &app, AccionesListado
             recargar();
         }
     });
-
-    connect(controlador_, &ListadoControlador::cambiado, this, [this] { pintar(); });
     pintar();
-    QTimer::singleShot(0, this, [this] { sinEsperar(abrir()); });
-}
-
-// The period and, with more than one, the series.
-QWidget *InformesFacturasScreen::construirFiltros() {
-    auto *filtros = new QWidget(this);
-    auto *fv = new QVBoxLayout(filtros);
-    fv->setContentsMargins(12, 6, 12, 6);
-    fv->setSpacing(6);
-    filtro_ = new FiltroPeriodoWidget;
-    fv->addWidget(new GrupoFiltro(QStringLiteral("PERÍODO"), kVioleta, filtro_, filtros));
-    series_ = new GrupoSeries;
-    grupoSeries_ = new GrupoFiltro(QStringLiteral("SERIE"), kCian, series_, filtros);
-    grupoSeries_->hide();
-    fv->addWidget(grupoSeries_);
-    connect(filtro_, &FiltroPeriodoWidget::cambiado, this, [this] { recargar(); });
-    connect(series_, &GrupoSeries::cambiada, this, [this] { recargar(); });
-    return filtros;
 }
 
 // The totals of the period in a strip that scrolls sideways.
@@ -225,63 +168,6 @@ QWidget *InformesFacturasScreen::construirResumen() {
     return resumen_;
 }
 
-// Loading, the invoices by month, or the empty state.
-QWidget *InformesFacturasScreen::construirPila() {
-    const QColor tinta = QXTheme::de(this).colores().onSurface;
-    pila_ = new QStackedWidget(this);
-    auto *cargando = new QWidget(pila_);
-    auto *cl = new QVBoxLayout(cargando);
-    auto *sp = new IndicadorCircular(32, cargando);
-    sp->setColor(kVioleta);
-    cl->addWidget(sp, 0, Qt::AlignCenter);
-    pila_->addWidget(cargando);
-    auto *scroll = new QScrollArea(pila_);
-    scroll->setObjectName(QStringLiteral("listaFacturas"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *interior = new QWidget(scroll);
-    lista_ = new QVBoxLayout(interior);
-    lista_->setContentsMargins(16, 10, 16, 80);
-    lista_->setSpacing(8);
-    scroll->setWidget(interior);
-    pila_->addWidget(scroll);
-    auto *vacio = new QWidget(pila_);
-    vacio->setObjectName(QStringLiteral("vacioInforme"));
-    auto *vl = new QVBoxLayout(vacio);
-    vl->addStretch();
-    auto *ic = new QLabel(vacio);
-    ic->setPixmap(icono(Icono::Documento, conOpacidad(tinta, 0.25), 64).pixmap(64));
-    vl->addWidget(ic, 0, Qt::AlignCenter);
-    vl->addWidget(etiqueta(QStringLiteral("Sin facturas en este periodo"), vacio, 15, 700), 0,
-                  Qt::AlignCenter);
-    vl->addStretch();
-    pila_->addWidget(vacio);
-    return pila_;
-}
-
-void InformesFacturasScreen::resizeEvent(QResizeEvent *e) {
-    QWidget::resizeEvent(e);
-    nueva_->adjustSize();
-    nueva_->move(width() - nueva_->width() - 20, height() - nueva_->height() - 20);
-    nueva_->raise();
-}
-
-QCoro::Task<void> InformesFacturasScreen::abrir() {
-    QPointer<InformesFacturasScreen> yo(this);
-    const int anio = momentoActual().toLocalTime().date().year();
-    auto anios = controlador_->anios(anio);
-    auto series = controlador_->cargarSeries();
-    std::vector<int> lista = co_await std::move(anios);
-    co_await std::move(series);
-    if (!yo) co_return;
-    filtro_->fijarAnios(std::move(lista));
-    std::vector<QString> s;
-    for (const auto &x : controlador_->series()) s.push_back(QString::fromStdString(x));
-    grupoSeries_->setVisible(s.size() > 1);
-    series_->fijarSeries(std::move(s));
-    recargar();
-}
-
 void InformesFacturasScreen::recargar() {
     std::optional<std::string> serie;
     if (series_->serie()) serie = series_->serie()->toStdString();
@@ -296,58 +182,51 @@ QString InformesFacturasScreen::tituloFiltro() const { return filtro_->filtro().
 
 void InformesFacturasScreen::pintar() {
     const auto &docs = controlador_->documentos();
-    pdf_->setVisible(!docs.empty() && !exportandoPdf_);
-    exportando_->setVisible(exportandoPdf_);
     resumen_->setVisible(!docs.empty());
     const listados::TotalesInforme t = listados::totalesInforme(docs);
     const std::vector<QString> textos{formatearEuros(t.facturado), QString::number(t.facturas),
                                       formatearEuros(t.cobrado),   formatearEuros(t.pendiente),
                                       formatearEuros(t.base),      formatearEuros(t.iva)};
     for (size_t i = 0; i < valores_.size(); ++i) valores_[i]->setText(textos[i]);
-    if (controlador_->cargando()) {
-        pila_->setCurrentIndex(0);
-        return;
-    }
-    pintarLista();
+    ListadoScreen::pintar();
 }
 
 void InformesFacturasScreen::pintarLista() {
     if (controlador_->cargando()) return;
-    while (QLayoutItem *item = lista_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    vaciarLista();
     const std::vector<Documento> docs = filtrados();
     if (docs.empty()) {
-        pila_->setCurrentIndex(2);
+        mostrar(Vista::vacia);
         return;
     }
+    for (const listados::GrupoMes &g : listados::gruposPorMes(docs)) anadirGrupo(g);
+    lista_->addStretch();
+    mostrar(Vista::lista);
+}
+
+// A month's heading with its count and total, then its invoices.
+void InformesFacturasScreen::anadirGrupo(const listados::GrupoMes &g) {
     QWidget *interior = lista_->parentWidget();
     const QColor tinta = QXTheme::de(this).colores().onSurface;
-    for (const listados::GrupoMes &g : listados::gruposPorMes(docs)) {
-        auto *cab = new QWidget(interior);
-        cab->setObjectName(QStringLiteral("grupoMes"));
-        auto *ch = new QHBoxLayout(cab);
-        ch->setContentsMargins(2, 8, 2, 2);
-        ch->addWidget(
-            etiqueta(g.titulo(), cab, 12, 800,
-                     QStringLiteral("color: %1; letter-spacing: 0.6px;").arg(kVioleta.name())));
-        auto *regla = divisor(cab);
-        ch->addWidget(regla, 1);
-        auto *res =
-            etiqueta(g.resumen(), cab, 11, 600, QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
-        res->setObjectName(QStringLiteral("resumenMes"));
-        ch->addWidget(res);
-        lista_->addWidget(cab);
-        for (const Documento &d : g.documentos) {
-            QWidget *tarjeta = tarjetaFactura(d, interior);
-            connect(static_cast<ZonaPulsable *>(tarjeta), &ZonaPulsable::pulsada, this,
-                    [this, d] { abrirDetalle(d); });
-            lista_->addWidget(tarjeta);
-        }
+    auto *cab = new QWidget(interior);
+    cab->setObjectName(QStringLiteral("grupoMes"));
+    auto *ch = new QHBoxLayout(cab);
+    ch->setContentsMargins(2, 8, 2, 2);
+    ch->addWidget(
+        etiqueta(g.titulo(), cab, 12, 800,
+                 QStringLiteral("color: %1; letter-spacing: 0.6px;").arg(kVioleta.name())));
+    ch->addWidget(divisor(cab), 1);
+    auto *res =
+        etiqueta(g.resumen(), cab, 11, 600, QStringLiteral("color: %1;").arg(rgba(tinta, 0.6)));
+    res->setObjectName(QStringLiteral("resumenMes"));
+    ch->addWidget(res);
+    lista_->addWidget(cab);
+    for (const Documento &d : g.documentos) {
+        QWidget *tarjeta = tarjetaFactura(d, interior);
+        connect(static_cast<ZonaPulsable *>(tarjeta), &ZonaPulsable::pulsada, this,
+                [this, d] { abrirDetalle(d); });
+        lista_->addWidget(tarjeta);
     }
-    lista_->addStretch();
-    pila_->setCurrentIndex(1);
 }
 
 void InformesFacturasScreen::abrirDetalle(const Documento &d) {
@@ -357,36 +236,14 @@ void InformesFacturasScreen::abrirDetalle(const Documento &d) {
     hoja->abrir();
 }
 
-QCoro::Task<void> InformesFacturasScreen::exportarPdf() {
-    QPointer<InformesFacturasScreen> yo(this);
-    const std::vector<Documento> docs = filtrados();
-    if (docs.empty() || exportandoPdf_) co_return;
-    exportandoPdf_ = true;
-    pintar();
-    QString error;
-    try {
-        const QString empresa =
-            QString::fromStdString(app_.sesion.tenantConfig.value().nombreEmpresa).trimmed();
-        const QString titulo = tituloFiltro();
-        const QByteArray pdf =
-            generarFacturasPdf(docs, empresa.isEmpty() ? QStringLiteral("Mi empresa") : empresa,
-                               titulo, momentoActual());
-        const QString propuesto = nombreArchivoPeriodo(QStringLiteral("facturas_"), titulo);
-        const QString tituloDialogo = QStringLiteral("Guardar informe de facturas");
-        QString elegida;
-        if (acciones_.elegirRuta) {
-            QCoro::Task<QString> dialogo = acciones_.elegirRuta(this, tituloDialogo, propuesto);
-            elegida = co_await std::move(dialogo);
-        }
-        guardarExportacion(yo, elegida, pdf);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (!yo) co_return;
-    if (!error.isEmpty())
-        mostrarAviso(this, QStringLiteral("Error al generar PDF: ") + error, 4000);
-    exportandoPdf_ = false;
-    pintar();
+QCoro::Task<std::vector<Documento>> InformesFacturasScreen::documentosDelInforme() {
+    co_return filtrados();
+}
+
+QByteArray InformesFacturasScreen::generarInforme(const std::vector<Documento> &docs,
+                                                  const QString &empresa,
+                                                  const QString &titulo) const {
+    return generarFacturasPdf(docs, empresa, titulo, momentoActual());
 }
 
 }  // namespace qx

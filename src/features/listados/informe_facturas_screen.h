@@ -3,68 +3,36 @@
 // collected and is pending, grouped by month, searched by number or client, exported
 // as PDF; an invoice opens its detail sheet (FacturaDetalleSheet).
 
-#include "features/listados/listado_controlador.h"
-#include "features/listados/piezas_listado.h"
-#include "sesion/contexto_app.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "features/listados/listado_screen.h"
 
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace qx {
 
-class FiltroPeriodoWidget;
-class GrupoFiltro;
-class GrupoSeries;
-
-class InformesFacturasScreen : public QWidget {
+class InformesFacturasScreen : public ListadoScreen {
     Q_OBJECT
 public:
     InformesFacturasScreen(ContextoApp &app, AccionesListado acciones, QWidget *parent = nullptr);
 
-    ListadoControlador &controlador() { return *controlador_; }
-    FiltroPeriodoWidget *filtro() const { return filtro_; }
-    GrupoSeries *series() const { return series_; }
-    QLineEdit *buscador() const { return buscador_; }
-    QPushButton *botonPdf() const { return pdf_; }
-    std::vector<Documento> filtrados() const;
-    QString tituloFiltro() const;
+    std::vector<Documento> filtrados() const override;
+    QString tituloFiltro() const override;
 
-    QCoro::Task<void> exportarPdf();
     void abrirDetalle(const Documento &d);
-    void recargar();
-
-protected:
-    void resizeEvent(QResizeEvent *e) override;
+    void recargar() override;
 
 private:
-    QCoro::Task<void> abrir();
-    void pintar();
-    void pintarLista();
-    QWidget *construirFiltros();
+    void buscar() override { pintarLista(); }
+    void pintar() override;
+    void pintarLista() override;
+    bool hayDocumentos() const override { return !controlador_->documentos().empty(); }
+    QCoro::Task<std::vector<Documento>> documentosDelInforme() override;
+    QByteArray generarInforme(const std::vector<Documento> &docs, const QString &empresa,
+                              const QString &titulo) const override;
     QWidget *construirResumen();
-    QWidget *construirPila();
+    void anadirGrupo(const listados::GrupoMes &g);
 
-    ContextoApp &app_;
-    AccionesListado acciones_;
-    ListadoControlador *controlador_;
-    FiltroPeriodoWidget *filtro_;
-    GrupoSeries *series_;
-    GrupoFiltro *grupoSeries_;
-    QLineEdit *buscador_;
-    QPushButton *pdf_;
-    QWidget *exportando_;
     QWidget *resumen_;
     std::vector<QLabel *> valores_;
-    QStackedWidget *pila_;
-    QVBoxLayout *lista_;
-    QPushButton *nueva_;
-    bool exportandoPdf_ = false;
     bool esperandoEditor_ = false;
 };
 

@@ -11,7 +11,6 @@
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
-#include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -27,7 +26,6 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -52,148 +50,54 @@ QWidget *filaCaptionValor(const QString &caption, const QString &valor, QWidget 
 
 // --- the screen -------------------------------------------------------------------------
 
+namespace {
+
+MarcoListado marcoLista(TipoDocumento tipo) {
+    const QString etiquetaTipo = TipoDocumentoExt::etiqueta(tipo);
+    MarcoListado m;
+    m.nombre = QStringLiteral("Lista");
+    m.nombreLista = QStringLiteral("listaDocumentos");
+    m.insignia = etiquetaTipo;
+    m.color = documentos::colorTipo(tipo);
+    m.atrasConBorde = true;
+    m.margenLista = 12;
+    m.vacio = QStringLiteral("Sin ") + etiquetaTipo.toLower() + QStringLiteral("s en este periodo");
+    m.pxVacio = 16;
+    m.pieVacio = QStringLiteral("Cambia el filtro o crea uno con el botón inferior");
+    m.prefijoArchivo =
+        QString::fromStdString(TipoDocumentoExt::nombre(tipo)) + QStringLiteral("s_");
+    m.tituloGuardar =
+        QStringLiteral("Guardar informe de ") + etiquetaTipo.toLower() + QStringLiteral("s");
+    return m;
+}
+
+}  // namespace
+
 ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tipo,
                                              AccionesListado acciones, QWidget *parent)
-    : QWidget(parent), app_(app), tipo_(tipo), color_(documentos::colorTipo(tipo)),
-      acciones_(std::move(acciones)),
-      controlador_(new ListadoControlador(app.repositorios, app.sesion, tipo, this)) {
+    : ListadoScreen(app, tipo, std::move(acciones), marcoLista(tipo), parent), tipo_(tipo),
+      color_(documentos::colorTipo(tipo)) {
     setObjectName(QStringLiteral("ListaDocumentosScreen"));
-    const QXTheme &t = QXTheme::de(this);
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-
-    auto *cabecera = new QWidget(this);
-    auto *h = new QHBoxLayout(cabecera);
-    h->setContentsMargins(12, 8, 12, 8);
-    h->setSpacing(8);
-    auto *atras = new QPushButton(cabecera);
-    atras->setObjectName(QStringLiteral("atrasLista"));
-    atras->setIcon(icono(Icono::Atras, t.colores().onSurface));
-    atras->setProperty("qxVariante", QStringLiteral("tenue"));
-    atras->setFixedSize(32, 32);
-    atras->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px;"
-                                        " padding: 0; }")
-                             .arg(rgba(t.colores().outline, 1)));
-    connect(atras, &QPushButton::clicked, this, [this] { app_.router.volver(); });
-    h->addWidget(atras);
-    buscador_ = new QLineEdit(cabecera);
-    buscador_->setObjectName(QStringLiteral("buscadorLista"));
-    buscador_->setPlaceholderText(QStringLiteral("Buscar por número o cliente…"));
-    buscador_->setClearButtonEnabled(true);
-    buscador_->setMinimumHeight(36);
-    // The search runs over the whole period: each keystroke reads the first page again.
-    connect(buscador_, &QLineEdit::textChanged, this, [this] { recargar(); });
-    h->addWidget(buscador_, 1);
-    h->addWidget(insignia(TipoDocumentoExt::etiqueta(tipo), color_, cabecera));
-    pdf_ = botonTexto(QStringLiteral("PDF"), color_, cabecera);
-    pdf_->setObjectName(QStringLiteral("botonPdf"));
-    pdf_->setIcon(iconoPdf(color_));
-    connect(pdf_, &QPushButton::clicked, this, [this] { sinEsperar(exportarPdf()); });
-    h->addWidget(pdf_);
-    auto *spin = new IndicadorCircular(18, cabecera);
-    spin->setColor(color_);
-    exportando_ = spin;
-    exportando_->hide();
-    h->addWidget(exportando_);
-    v->addWidget(cabecera);
-    v->addWidget(divisor(this));
-
-    auto *filtros = new QWidget(this);
-    auto *fv = new QVBoxLayout(filtros);
-    fv->setContentsMargins(12, 6, 12, 6);
-    fv->setSpacing(6);
-    filtro_ = new FiltroPeriodoWidget(filtros);
-    series_ = new GrupoSeries(filtros);
-    fv->addWidget(filtro_);
-    fv->addWidget(series_);
-    connect(filtro_, &FiltroPeriodoWidget::cambiado, this, [this] { recargar(); });
-    connect(series_, &GrupoSeries::cambiada, this, [this] { recargar(); });
-    v->addWidget(filtros);
-    v->addWidget(divisor(this));
-
-    pila_ = new QStackedWidget(this);
-    auto *cargando = new QWidget(pila_);
-    auto *cl = new QVBoxLayout(cargando);
-    auto *sp = new IndicadorCircular(32, cargando);
-    sp->setColor(color_);
-    cl->addWidget(sp, 0, Qt::AlignCenter);
-    pila_->addWidget(cargando);
-    auto *scroll = new QScrollArea(pila_);
-    scroll_ = scroll;
-    scroll->setObjectName(QStringLiteral("listaDocumentos"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *interior = new QWidget(scroll);
-    lista_ = new QVBoxLayout(interior);
-    lista_->setContentsMargins(16, 12, 16, 80);
-    lista_->setSpacing(8);
-    scroll->setWidget(interior);
-    pila_->addWidget(scroll);
-    auto *vacio = new QWidget(pila_);
-    vacio->setObjectName(QStringLiteral("vacioLista"));
-    auto *vl = new QVBoxLayout(vacio);
-    vl->addStretch();
-    auto *ic = new QLabel(vacio);
-    ic->setPixmap(icono(Icono::Documento, conOpacidad(t.colores().onSurface, 0.25), 64).pixmap(64));
-    vl->addWidget(ic, 0, Qt::AlignCenter);
-    vl->addWidget(etiqueta(QStringLiteral("Sin ") + TipoDocumentoExt::etiqueta(tipo).toLower() +
-                               QStringLiteral("s en este periodo"),
-                           vacio, 16, 700),
-                  0, Qt::AlignCenter);
-    vl->addWidget(etiqueta(QStringLiteral("Cambia el filtro o crea uno con el botón inferior"),
-                           vacio, 13, 400,
-                           QStringLiteral("color: %1;").arg(rgba(t.colores().onSurface, 0.55))),
-                  0, Qt::AlignCenter);
-    vl->addStretch();
-    pila_->addWidget(vacio);
-    v->addWidget(pila_, 1);
-
-    nuevo_ = new QPushButton(
+    auto *nuevo = new QPushButton(
         QStringLiteral("+  Nuevo ") + TipoDocumentoExt::etiqueta(tipo).toLower(), this);
-    nuevo_->setObjectName(QStringLiteral("nuevoDocumento"));
-    nuevo_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                         " border-radius: 16px; padding: 10px 18px;"
-                                         " font-weight: 700; }")
-                              .arg(color_.name()));
-    nuevo_->adjustSize();
-    connect(nuevo_, &QPushButton::clicked, this, [this] {
+    nuevo->setObjectName(QStringLiteral("nuevoDocumento"));
+    nuevo->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                        " border-radius: 16px; padding: 10px 18px;"
+                                        " font-weight: 700; }")
+                             .arg(color_.name()));
+    connect(nuevo, &QPushButton::clicked, this, [this] {
         app_.router.push(QStringLiteral("/documento/nuevo/") +
                          QString::fromStdString(TipoDocumentoExt::nombre(tipo_)));
     });
-    nuevo_->raise();
+    fijarBotonNuevo(nuevo);
 
-    connect(controlador_, &ListadoControlador::cambiado, this, [this] { pintar(); });
     connect(controlador_, &ListadoControlador::paginaAnadida, this,
             [this](int desde) { anadirTarjetas(desde); });
-    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { quizaCargarMas(); });
-    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { quizaCargarMas(); });
     pintar();
-    QTimer::singleShot(0, this, [this] { sinEsperar(abrir()); });
-}
-
-void ListaDocumentosScreen::resizeEvent(QResizeEvent *e) {
-    QWidget::resizeEvent(e);
-    nuevo_->adjustSize();
-    nuevo_->move(width() - nuevo_->width() - 20, height() - nuevo_->height() - 20);
-    nuevo_->raise();
-}
-
-QCoro::Task<void> ListaDocumentosScreen::abrir() {
-    QPointer<ListaDocumentosScreen> yo(this);
-    const int anio = momentoActual().toLocalTime().date().year();
-    auto anios = controlador_->anios(anio);
-    auto series = controlador_->cargarSeries();
-    std::vector<int> lista = co_await std::move(anios);
-    co_await std::move(series);
-    if (!yo) co_return;
-    filtro_->fijarAnios(std::move(lista));
-    std::vector<QString> s;
-    for (const auto &x : controlador_->series()) s.push_back(QString::fromStdString(x));
-    series_->fijarSeries(std::move(s));
-    recargar();
 }
 
 void ListaDocumentosScreen::recargar() {
@@ -214,37 +118,20 @@ QString ListaDocumentosScreen::tituloFiltro() const {
     return t;
 }
 
-void ListaDocumentosScreen::pintar() {
-    pdf_->setVisible(controlador_->hayEnPeriodo() && !exportandoPdf_);
-    exportando_->setVisible(exportandoPdf_);
-    if (controlador_->cargando()) {
-        pila_->setCurrentIndex(0);
-        return;
-    }
-    pintarLista();
-}
-
 void ListaDocumentosScreen::pintarLista() {
     if (controlador_->cargando()) return;
-    while (QLayoutItem *item = lista_->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Gone from the list now; freed once the event that may come from it ends.
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    vaciarLista();
     if (controlador_->documentos().empty()) {
-        pila_->setCurrentIndex(2);
+        mostrar(Vista::vacia);
         return;
     }
     anadirTarjetas(0);
-    pila_->setCurrentIndex(1);
+    mostrar(Vista::lista);
 }
 
 void ListaDocumentosScreen::quizaCargarMas() {
     if (!controlador_->hayMas() || controlador_->cargando() || controlador_->cargandoMas() ||
-        pintando_ || pila_->currentIndex() != 1)
+        pintando_ || vista() != Vista::lista)
         return;
     if (pideSiguientePagina(scroll_)) sinEsperar(controlador_->cargarMas());
 }
@@ -324,42 +211,16 @@ void ListaDocumentosScreen::imprimir(const Documento &d) {
     sinEsperar(tarea(yo, acciones_, d));
 }
 
-QCoro::Task<void> ListaDocumentosScreen::exportarPdf() {
-    QPointer<ListaDocumentosScreen> yo(this);
-    if (controlador_->documentos().empty() || exportandoPdf_) co_return;
-    exportandoPdf_ = true;
-    pintar();
-    QString error;
-    try {
-        // The report holds every document of the list shown, not only the pages read.
-        auto lectura = controlador_->todosLosMostrados();
-        const std::vector<Documento> docs = co_await std::move(lectura);
-        if (!yo) co_return;
-        const QString empresa =
-            QString::fromStdString(app_.sesion.tenantConfig.value().nombreEmpresa).trimmed();
-        const QString titulo = tituloFiltro();
-        const QByteArray pdf = generarDocumentosListaPdf(
-            docs, empresa.isEmpty() ? QStringLiteral("Mi empresa") : empresa, tipo_, titulo,
-            momentoActual());
-        const QString nombreTipo = QString::fromStdString(TipoDocumentoExt::nombre(tipo_));
-        const QString propuesto = nombreArchivoPeriodo(nombreTipo + QStringLiteral("s_"), titulo);
-        const QString tituloDialogo = QStringLiteral("Guardar informe de ") +
-                                      TipoDocumentoExt::etiqueta(tipo_).toLower() +
-                                      QStringLiteral("s");
-        QString elegida;
-        if (acciones_.elegirRuta) {
-            QCoro::Task<QString> dialogo = acciones_.elegirRuta(this, tituloDialogo, propuesto);
-            elegida = co_await std::move(dialogo);
-        }
-        guardarExportacion(yo, elegida, pdf);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (!yo) co_return;
-    if (!error.isEmpty())
-        mostrarAviso(this, QStringLiteral("Error al generar PDF: ") + error, 4000);
-    exportandoPdf_ = false;
-    pintar();
+QCoro::Task<std::vector<Documento>> ListaDocumentosScreen::documentosDelInforme() {
+    auto lectura = controlador_->todosLosMostrados();
+    std::vector<Documento> docs = co_await std::move(lectura);
+    co_return docs;
+}
+
+QByteArray ListaDocumentosScreen::generarInforme(const std::vector<Documento> &docs,
+                                                 const QString &empresa,
+                                                 const QString &titulo) const {
+    return generarDocumentosListaPdf(docs, empresa, tipo_, titulo, momentoActual());
 }
 
 // --- the card -------------------------------------------------------------------------

@@ -5,9 +5,7 @@
 // scrolled near its end. Each row is a card with its detail sheet and, for invoices, the
 // collection sheet.
 
-#include "features/listados/listado_controlador.h"
-#include "features/listados/piezas_listado.h"
-#include "sesion/contexto_app.h"
+#include "features/listados/listado_screen.h"
 #include "shared/widgets/dialogo_redondeado.h"
 
 #include <QFrame>
@@ -19,64 +17,42 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace qx {
 
-class FiltroPeriodoWidget;
-class GrupoSeries;
-
-class ListaDocumentosScreen : public QWidget {
+class ListaDocumentosScreen : public ListadoScreen {
     Q_OBJECT
 public:
     ListaDocumentosScreen(ContextoApp &app, TipoDocumento tipo, AccionesListado acciones,
                           QWidget *parent = nullptr);
 
-    ListadoControlador &controlador() { return *controlador_; }
-    FiltroPeriodoWidget *filtro() const { return filtro_; }
-    GrupoSeries *series() const { return series_; }
-    QLineEdit *buscador() const { return buscador_; }
-    QPushButton *botonPdf() const { return pdf_; }
     // The documents the list shows (after the search): the pages read so far.
-    std::vector<Documento> filtrados() const;
+    std::vector<Documento> filtrados() const override;
     QScrollArea *desplazamiento() const { return scroll_; }
     // The caption of the exported period ("Marzo 2025 · Serie A").
-    QString tituloFiltro() const;
+    QString tituloFiltro() const override;
 
     // Actions of the screen (also for tests).
-    QCoro::Task<void> exportarPdf();
     void abrirDetalle(const Documento &d);
     void abrirCobro(const Documento &d);
     void imprimir(const Documento &d);
 
-protected:
-    void resizeEvent(QResizeEvent *e) override;
-
 private:
-    QCoro::Task<void> abrir();
-    void recargar();
-    void pintar();
-    void pintarLista();
+    void recargar() override;
+    // The search runs over the whole period: each keystroke reads the first page again.
+    void buscar() override { recargar(); }
+    void pintarLista() override;
+    bool hayDocumentos() const override { return controlador_->hayEnPeriodo(); }
+    // The report holds every document of the list shown, not only the pages read.
+    QCoro::Task<std::vector<Documento>> documentosDelInforme() override;
+    QByteArray generarInforme(const std::vector<Documento> &docs, const QString &empresa,
+                              const QString &titulo) const override;
     void anadirTarjetas(int desde);
     // Reads the next page when the list is scrolled near its end or does not fill it.
     void quizaCargarMas();
 
-    ContextoApp &app_;
     TipoDocumento tipo_;
     QColor color_;
-    AccionesListado acciones_;
-    ListadoControlador *controlador_;
-    FiltroPeriodoWidget *filtro_;
-    GrupoSeries *series_;
-    QLineEdit *buscador_;
-    QPushButton *pdf_;
-    QWidget *exportando_;
-    QStackedWidget *pila_;
-    QScrollArea *scroll_;
-    QVBoxLayout *lista_;
-    QPushButton *nuevo_;
-    bool exportandoPdf_ = false;
     bool pintando_ = false;
 };
 
