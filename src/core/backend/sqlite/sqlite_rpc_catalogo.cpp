@@ -23,7 +23,8 @@ Json paginaCatalogo(SqliteBackend &b, const Json &params, const std::string &) {
     const Parametros p(params);
     std::string donde = "empresa_id = ? AND activo = 1 AND coalesce(tipo, 'producto') = 'producto'";
     std::vector<Valor> valores{p.uuid("p_empresa_id")};
-    if (const auto familia = p.textoOpcional("p_familia_id")) {
+    const std::optional<std::string> familia = p.textoOpcional("p_familia_id");
+    if (familia) {
         donde += " AND familia_id = ?";
         valores.emplace_back(*familia);
     }
@@ -38,11 +39,15 @@ Json paginaCatalogo(SqliteBackend &b, const Json &params, const std::string &) {
         s.enlazarTodos(valores);
         r["cantidad"] = s.paso() ? s.entero(0) : 0;
     }
-    // The page's positions from the index alone (it holds every column filtered on), then
-    // only the page's rows from the table.
-    Sentencia s = b.baseDatos().preparar(
-        "SELECT * FROM productos WHERE rowid IN (SELECT rowid FROM productos WHERE " + donde +
-        " ORDER BY rowid LIMIT ? OFFSET ?) ORDER BY rowid");
+    // A family's page: its positions from the index alone (it holds every column filtered
+    // on), then only the page's rows from the table. The whole catalogue's: the table in
+    // its own order (the company's column left out of the index choice with "+"), up to
+    // the page's end, rather than sorting every position of the company.
+    const std::string sql =
+        familia ? "SELECT * FROM productos WHERE rowid IN (SELECT rowid FROM productos WHERE " +
+                      donde + " ORDER BY rowid LIMIT ? OFFSET ?) ORDER BY rowid"
+                : "SELECT * FROM productos WHERE +" + donde + " ORDER BY rowid LIMIT ? OFFSET ?";
+    Sentencia s = b.baseDatos().preparar(sql);
     valores.emplace_back(limite);
     valores.emplace_back(inicio);
     s.enlazarTodos(valores);
