@@ -708,6 +708,7 @@ CREATE INDEX cierres_empresa_cerrada_idx ON cierres (empresa_id, cerrada_en);
 CREATE INDEX clientes_empresa_nif_idx ON clientes (empresa_id, nif);
 CREATE INDEX familias_empresa_idx ON familias (empresa_id);
 CREATE INDEX productos_empresa_codigo_idx ON productos (empresa_id, codigo);
+CREATE INDEX productos_empresa_familia_idx ON productos (empresa_id, familia_id, activo, tipo);
 CREATE INDEX series_empresa_idx ON series (empresa_id);
 CREATE INDEX documentos_empresa_fecha_idx ON documentos (empresa_id, fecha);
 CREATE INDEX documentos_empresa_tipo_idx ON documentos (empresa_id, tipo, numero_correlativo);

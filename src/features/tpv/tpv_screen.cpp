@@ -47,7 +47,7 @@ GanchosTpv &ganchosTpv(QObject &ambito) {
 
 TpvScreen::TpvScreen(ContextoApp &app, QWidget *parent)
     : QWidget(parent), app_(app), estado_(EstadoMostrador::de(app.sesion)),
-      catalogo_(std::make_unique<CatalogoEnVivo>(app.repositorios, app.sesion.empresaId)) {
+      catalogo_(std::make_unique<CatalogoPorPaginas>(app.repositorios, app.sesion.empresaId)) {
     setObjectName(QStringLiteral("TpvScreen"));
     auto *fila = new QHBoxLayout(this);
     fila->setContentsMargins(0, 0, 0, 0);

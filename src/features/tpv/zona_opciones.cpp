@@ -195,8 +195,12 @@ ZonaOpciones::ZonaOpciones(ContextoApp &app, EstadoMostrador &estado, QWidget *p
     auto r = [this] { reconstruir(); };
     subs_.push_back(app_.sesion.tenantConfig.addNotifier(r));
     subs_.push_back(estado_.impresora().addNotifier(r));
-    subs_.push_back(mesas_->estado.addNotifier(r));
-    subs_.push_back(pedidos_->estado.addNotifier(r));
+    // The open tables and orders show only as the buttons' counts.
+    auto siCambianLasCuentas = [this] {
+        if (cuentasAbiertas() != cuentasMostradas_) reconstruir();
+    };
+    subs_.push_back(mesas_->estado.addNotifier(siCambianLasCuentas));
+    subs_.push_back(pedidos_->estado.addNotifier(siCambianLasCuentas));
     subs_.push_back(estado_.lineas.addNotifier(r));
     subs_.push_back(estado_.pedido.addNotifier(r));
     subs_.push_back(estado_.mesa.addNotifier(r));
@@ -215,8 +219,16 @@ QPushButton *ZonaOpciones::boton(const QString &nombre, const QString &texto, QC
     return b;
 }
 
+std::pair<int, int> ZonaOpciones::cuentasAbiertas() const {
+    const auto &em = mesas_->estado.value();
+    const auto &ep = pedidos_->estado.value();
+    return {em.valor ? static_cast<int>(em.valor->size()) : 0,
+            ep.valor ? static_cast<int>(ep.valor->size()) : 0};
+}
+
 void ZonaOpciones::reconstruir() {
     vaciarFilas();
+    cuentasMostradas_ = cuentasAbiertas();
     const TenantConfig config = app_.sesion.tenantConfig.value();
     const bool taller = config.modoApp == "qxtaller";
     const FilasBotones filas = taller ? filasTaller() : filasMostrador(config);
@@ -313,10 +325,7 @@ ZonaOpciones::FilasBotones ZonaOpciones::filasMostrador(const TenantConfig &conf
     auto salir = [this] { app_.router.go(QStringLiteral("/")); };
     FilasBotones filas;
     std::vector<QPushButton *> f1;
-    const auto em = mesas_->estado.value();
-    const auto ep = pedidos_->estado.value();
-    const int nMesas = em.valor ? static_cast<int>(em.valor->size()) : 0;
-    const int nPedidos = ep.valor ? static_cast<int>(ep.valor->size()) : 0;
+    const auto [nMesas, nPedidos] = cuentasAbiertas();
     if (config.tpvMesas)
         f1.push_back(boton(
             QStringLiteral("botonMesa|🪑"), QStringLiteral("Mesa"), kAzul, 0,

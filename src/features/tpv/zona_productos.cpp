@@ -151,7 +151,7 @@ QPushButton *navBtn(const QString &nombre, const QString &texto, QWidget *padre)
 
 // ---------------------------------------------------------------- families
 
-ZonaFamilias::ZonaFamilias(ContextoApp &, EstadoMostrador &estado, CatalogoEnVivo &catalogo,
+ZonaFamilias::ZonaFamilias(ContextoApp &, EstadoMostrador &estado, CatalogoPorPaginas &catalogo,
                            QWidget *parent)
     : QWidget(parent), estado_(estado), catalogo_(catalogo) {
     setObjectName(QStringLiteral("zonaFamilias"));
@@ -179,9 +179,25 @@ ZonaFamilias::ZonaFamilias(ContextoApp &, EstadoMostrador &estado, CatalogoEnViv
     rejilla_->setObjectName(QStringLiteral("rejillaFamilias"));
     area_->setWidget(rejilla_);
     col->addWidget(area_, 1);
-    subs_[0] = catalogo_.estado.addNotifier([this] { reconstruir(); });
+    subs_[0] = catalogo_.familias().addNotifier([this] { reconstruir(); });
     subs_[1] = estado_.familia.addNotifier([this] { reconstruir(); });
+    // Each page read tells whether the catalogue is still loading or failed; the tiles
+    // are built again only when that changes.
+    subs_[2] = catalogo_.pagina.addNotifier([this] {
+        if (situacion() != mostrada_) reconstruir();
+    });
     reconstruir();
+}
+
+ZonaFamilias::Situacion ZonaFamilias::situacion() const {
+    // Loading while either the families or the first page are; the families' failure
+    // before the products'.
+    const EstadoFlujo<std::vector<Familia>> &f = catalogo_.familias().value();
+    const EstadoFlujo<PaginaCatalogo> &p = catalogo_.pagina.value();
+    if (f.cargando || p.cargando) return {true, std::nullopt};
+    if (f.error) return {false, f.error};
+    if (p.error) return {false, p.error};
+    return {false, std::nullopt};
 }
 
 void ZonaFamilias::reconstruir() {
@@ -190,15 +206,17 @@ void ZonaFamilias::reconstruir() {
         b->deleteLater();
     }
     tiles_.clear();
-    const EstadoFlujo<CatalogoData> e = catalogo_.estado.value();
-    cargando_->setVisible(e.cargando);
-    mensaje_->setVisible(!e.valor);
-    area_->setVisible(e.valor.has_value());
-    if (e.cargando) mensaje_->setText(QStringLiteral("⏳"));
-    if (e.error) mensaje_->setText(QStringLiteral("Error: ") + QString::fromStdString(*e.error));
-    if (!e.valor) return;
+    mostrada_ = situacion();
+    const auto &[cargandoCatalogo, error] = mostrada_;
+    const bool conDatos = !cargandoCatalogo && !error;
+    cargando_->setVisible(cargandoCatalogo);
+    mensaje_->setVisible(!conDatos);
+    area_->setVisible(conDatos);
+    if (cargandoCatalogo) mensaje_->setText(QStringLiteral("⏳"));
+    if (error) mensaje_->setText(QStringLiteral("Error: ") + QString::fromStdString(*error));
+    if (!conDatos) return;
     const auto elegida = estado_.familia.value();
-    for (const Familia &f : e.valor->familias) {
+    for (const Familia &f : *catalogo_.familias().value().valor) {
         auto *b = new FamiliaBtn(f, elegida && *elegida == f.id, rejilla_);
         const std::string id = f.id;
         connect(b, &QPushButton::clicked, this, [this, id] {
@@ -288,8 +306,8 @@ void CampoCodigo::pintar(const EntradaCodigo &e) {
 
 // ---------------------------------------------------------------- products
 
-ZonaProductos::ZonaProductos(ContextoApp &app, EstadoMostrador &estado, CatalogoEnVivo &catalogo,
-                             QWidget *parent)
+ZonaProductos::ZonaProductos(ContextoApp &app, EstadoMostrador &estado,
+                             CatalogoPorPaginas &catalogo, QWidget *parent)
     : QWidget(parent), app_(app), estado_(estado), catalogo_(catalogo),
       familiaVista_(estado.familia.value()) {
     setObjectName(QStringLiteral("zonaProductos"));
@@ -342,7 +360,7 @@ ZonaProductos::ZonaProductos(ContextoApp &app, EstadoMostrador &estado, Catalogo
         reconstruir();
     });
     col->addWidget(nav_);
-    subs_[0] = catalogo_.estado.addNotifier([this] { reconstruir(); });
+    subs_[0] = catalogo_.pagina.addNotifier([this] { reconstruir(); });
     subs_[1] = estado_.familia.addNotifier([this] {
         if (estado_.familia.value() != familiaVista_) {
             familiaVista_ = estado_.familia.value();
@@ -374,68 +392,104 @@ void ZonaProductos::resizeEvent(QResizeEvent *event) {
 }
 
 void ZonaProductos::reconstruir() {
-    const EstadoFlujo<CatalogoData> e = catalogo_.estado.value();
-    std::vector<const Producto *> lista;
-    if (e.valor) {
-        const auto fam = estado_.familia.value();
-        for (const Producto &p : e.valor->productos)
-            if (!fam || p.familiaId == *fam) lista.push_back(&p);
+    // Asking for a page may answer at once, and the answer rebuilds the zone: that call
+    // is run once this one ends.
+    if (reconstruyendo_) {
+        repetir_ = true;
+        return;
     }
+    reconstruyendo_ = true;
+    do {
+        repetir_ = false;
+        reconstruirUnaVez();
+    } while (repetir_);
+    reconstruyendo_ = false;
+}
+
+void ZonaProductos::reconstruirUnaVez() {
+    const EstadoFlujo<PaginaCatalogo> &e = catalogo_.pagina.value();
+    const auto fam = estado_.familia.value();
+    // How many products the list holds: known from a page of it read before.
+    std::optional<long long> cantidad;
+    if (e.valor && e.valor->familiaId == fam) cantidad = e.valor->cantidad;
     const int w = width();
     const int c = cols(w);
-    const int n = static_cast<int>(lista.size());
+    const int n = static_cast<int>(std::min<long long>(cantidad.value_or(0), 1 << 24));
     // The height below the header holds the grid and, when there is more than one page,
     // the navigator: taken from the zone itself, it does not depend on whether the
     // navigator was shown before. A short zone has fewer rows per page, never cut ones.
     const int bajoCabecera = std::max(0, height() - rejilla_->y());
     int f = filas(bajoCabecera);
-    const bool navegar = e.valor && n > c * f;
+    const bool navegar = n > c * f;
     if (navegar) f = filas(bajoCabecera - kAltoNavegador);
     const int altoRejilla = bajoCabecera - (navegar ? kAltoNavegador : 0);
     const int porPagina = c * f;
+    const int paginas = std::clamp((n + porPagina - 1) / porPagina, 1, 9999);
+    const int pag = std::clamp(pagina_, 0, paginas - 1);
+    const CatalogoPorPaginas::Ventana ventana{fam, pag * porPagina, porPagina};
+    if (!(e.valor && CatalogoPorPaginas::esDe(*e.valor, ventana)) && !e.error) {
+        // Not read yet: what is shown stays until it is.
+        catalogo_.pedir(ventana);
+        if (tiles_.empty() && e.cargando) mostrarMensajeProductos(QStringLiteral("⏳"), false);
+        return;
+    }
     filas_ = f;
-    paginas_ = std::clamp((n + porPagina - 1) / porPagina, 1, 9999);
-    const int pag = std::clamp(pagina_, 0, paginas_ - 1);
-    nav_->setVisible(navegar);
+    paginas_ = paginas;
+    nav_->setVisible(e.valor && navegar);
     anterior_->setEnabled(pag >= 1);
     siguiente_->setEnabled(pag < paginas_ - 1);
     textoPagina_->setText(QStringLiteral("%1 / %2").arg(pag + 1).arg(paginas_));
-
-    for (QPushButton *b : tiles_) {
-        b->hide();
-        b->deleteLater();
+    // The same page as shown: its tiles are only placed again.
+    const bool mismos = e.valor && !tiles_.empty() && lecturaMostrada_ == catalogo_.lecturas() &&
+                        ventanaMostrada_ == ventana;
+    if (!mismos) {
+        for (QPushButton *b : tiles_) {
+            b->hide();
+            b->deleteLater();
+        }
+        tiles_.clear();
+        lecturaMostrada_ = catalogo_.lecturas();
+        ventanaMostrada_ = ventana;
     }
-    tiles_.clear();
-    const QRect zona = rejilla_->rect();
-    mensaje_->setGeometry(zona);
     if (!e.valor) {
-        mensaje_->setText(e.error ? QStringLiteral("Error: ") + QString::fromStdString(*e.error)
-                                  : QStringLiteral("⏳"));
-        mensaje_->show();
+        // The page asked for failed; asking again (another page or family, a change of the
+        // catalogue) reads it again.
+        catalogo_.pedir(ventana);
+        mostrarMensajeProductos(QStringLiteral("Error: ") + QString::fromStdString(*e.error),
+                                false);
         return;
     }
-    if (lista.empty()) {
-        mensaje_->setText(QStringLiteral("Sin productos"));
-        mensaje_->setStyleSheet(
-            QStringLiteral("color:%1")
-                .arg(cssZonaProductos(conOpacidad(QXTheme::de(this).colores().onSurface, 0.45))));
-        mensaje_->show();
+    if (e.valor->productos.empty()) {
+        mostrarMensajeProductos(QStringLiteral("Sin productos"), true);
         return;
     }
     mensaje_->hide();
+    if (!mismos)
+        for (const Producto &p : e.valor->productos) {
+            auto *b = new ProductoBtn(p, rejilla_);
+            connect(b, &QPushButton::clicked, this, [this, p] { pulsarProducto(p); });
+            tiles_.push_back(b);
+        }
     const int alto = std::clamp((altoRejilla - 8 * (f - 1) - 12) / f, 50, 220);
     const double ancho = (w - 24 - (c - 1) * 8) / static_cast<double>(c);
-    const int desde = pag * porPagina, hasta = std::min(n, desde + porPagina);
-    for (int i = desde; i < hasta; ++i) {
-        const Producto &p = *lista[static_cast<std::size_t>(i)];
-        auto *b = new ProductoBtn(p, rejilla_);
-        const int k = i - desde;
-        b->setGeometry(int(12 + (k % c) * (ancho + 8)), 8 + (k / c) * (alto + 8), int(ancho), alto);
-        const Producto copia = p;
-        connect(b, &QPushButton::clicked, this, [this, copia] { pulsarProducto(copia); });
-        b->show();
-        tiles_.push_back(b);
+    for (std::size_t k = 0; k < tiles_.size(); ++k) {
+        const int i = static_cast<int>(k);
+        tiles_[k]->setGeometry(int(12 + (i % c) * (ancho + 8)), 8 + (i / c) * (alto + 8),
+                               int(ancho), alto);
+        tiles_[k]->show();
     }
+}
+
+void ZonaProductos::mostrarMensajeProductos(const QString &texto, bool apagado) {
+    nav_->setVisible(false);
+    mensaje_->setGeometry(rejilla_->rect());
+    mensaje_->setText(texto);
+    mensaje_->setStyleSheet(
+        apagado
+            ? QStringLiteral("color:%1")
+                  .arg(cssZonaProductos(conOpacidad(QXTheme::de(this).colores().onSurface, 0.45)))
+            : QString());
+    mensaje_->show();
 }
 
 void ZonaProductos::pulsarProducto(const Producto &p) {

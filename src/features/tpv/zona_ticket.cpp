@@ -6,8 +6,10 @@
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
+#include <QCoro/QCoroTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -533,6 +535,16 @@ QCoro::Task<void> ZonaTicket::cobrar() {
     venta.pedido = pedido;
     venta.versionCocina = estado_.versionCocina.value();
     venta.impresoraActiva = estado_.impresoraActiva(app_.sesion.tenantConfig.value());
+    // The series are read as the zone opens: a charge asked for before they arrive waits
+    // for them (a few seconds at most), rather than going on without the company's series.
+    QPointer<ZonaTicket> yo(this);
+    for (int i = 0; i < 300 && series_->estado.value().cargando; ++i) {
+        QTimer espera;
+        espera.setSingleShot(true);
+        espera.start(10);
+        co_await qCoro(&espera).waitForTimeout();
+        if (!yo) co_return;
+    }
     std::vector<SerieFact> series =
         series_->estado.value().valor.value_or(std::vector<SerieFact>{});
     // The sale's holders outlive this zone: the outcome is applied to them even if the

@@ -106,6 +106,8 @@ private:
                        std::function<void()> accion, int insignia = 0);
     // Whether the ticket's lines are those stored for its table or order.
     bool lineasGuardadas() const;
+    // How many tables and orders are open (as far as read).
+    std::pair<int, int> cuentasAbiertas() const;
 
     ContextoApp &app_;
     EstadoMostrador &estado_;
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<FlujoEmpresa<std::vector<PedidoEnCocina>>> pedidos_;
     QVBoxLayout *filas_;
     bool enviando_ = false;
+    std::pair<int, int> cuentasMostradas_{0, 0};
     std::vector<QPropertyNotifier> subs_;
 };
 
@@ -121,24 +124,28 @@ private:
 class ZonaFamilias : public QWidget {
     Q_OBJECT
 public:
-    ZonaFamilias(ContextoApp &app, EstadoMostrador &estado, CatalogoEnVivo &catalogo,
+    ZonaFamilias(ContextoApp &app, EstadoMostrador &estado, CatalogoPorPaginas &catalogo,
                  QWidget *parent = nullptr);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Whether the catalogue is loading, and its failure.
+    using Situacion = std::pair<bool, std::optional<std::string>>;
+    Situacion situacion() const;
     void reconstruir();
     void colocar();
 
     EstadoMostrador &estado_;
-    CatalogoEnVivo &catalogo_;
+    CatalogoPorPaginas &catalogo_;
     QLabel *cargando_;
     QLabel *mensaje_;
     QScrollArea *area_;
     QWidget *rejilla_;
     std::vector<QPushButton *> tiles_;
-    QPropertyNotifier subs_[2];
+    Situacion mostrada_{true, std::nullopt};
+    QPropertyNotifier subs_[3];
 };
 
 class CampoCodigo;
@@ -146,7 +153,7 @@ class CampoCodigo;
 class ZonaProductos : public QWidget {
     Q_OBJECT
 public:
-    ZonaProductos(ContextoApp &app, EstadoMostrador &estado, CatalogoEnVivo &catalogo,
+    ZonaProductos(ContextoApp &app, EstadoMostrador &estado, CatalogoPorPaginas &catalogo,
                   QWidget *parent = nullptr);
     ~ZonaProductos() override;
 
@@ -171,12 +178,14 @@ protected:
 
 private:
     void reconstruir();
+    void reconstruirUnaVez();
+    void mostrarMensajeProductos(const QString &texto, bool apagado);
     void pintarCampo();
     void recapturarFoco();
 
     ContextoApp &app_;
     EstadoMostrador &estado_;
-    CatalogoEnVivo &catalogo_;
+    CatalogoPorPaginas &catalogo_;
     EntradaCodigo entrada_;
     CampoCodigo *campo_ = nullptr;
     QLabel *cabecera_;
@@ -191,6 +200,11 @@ private:
     int filas_ = 3;
     std::optional<std::string> familiaVista_;
     std::vector<QPushButton *> tiles_;
+    bool reconstruyendo_ = false;
+    bool repetir_ = false;
+    // The page whose tiles are shown: the catalogue's read and the products asked for.
+    int lecturaMostrada_ = -1;
+    std::optional<CatalogoPorPaginas::Ventana> ventanaMostrada_;
     QPropertyNotifier subs_[3];
 };
 

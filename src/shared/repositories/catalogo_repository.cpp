@@ -3,6 +3,7 @@
 #include "core/util/json_lectura.h"
 #include "core/util/texto.h"
 #include "core/util/uuid.h"
+#include "shared/repositories/pagina_lista.h"
 
 #include <QString>
 
@@ -122,6 +123,40 @@ QCoro::Task<int> ProductoRepository::contarActivos() {
     Query q = Query("productos", "id").eq("empresa_id", empresaId_).eq("activo", true);
     const Json filas = co_await backend_.select(std::move(q));
     co_return int(filas.size());
+}
+
+QCoro::Task<PaginaCatalogo> ProductoRepository::paginaCatalogo(std::optional<std::string> familiaId,
+                                                               int inicio, int limite) {
+    Json params{{"p_empresa_id", empresaId_}, {"p_inicio", inicio}, {"p_limite", limite}};
+    if (familiaId) params["p_familia_id"] = *familiaId;
+    const Json r = co_await backend_.rpc("pagina_catalogo", std::move(params));
+    const auto filas = r.find("filas");
+    if (filas == r.end() || !filas->is_array())
+        throw ErrorTipo("", "Se esperaba una página de productos");
+    PaginaCatalogo p;
+    p.familiaId = std::move(familiaId);
+    p.inicio = inicio;
+    p.limite = limite;
+    p.productos = Producto::fromRows(*filas);
+    p.cantidad = paginas::cantidadDe(r).value_or(0);
+    co_return p;
+}
+
+std::shared_ptr<RealtimeChannel>
+ProductoRepository::canalProductos(RealtimeChannel::ChangeHandler alCambiar) {
+    // A name of its own: a channel of the same name would be shared with another holder.
+    std::shared_ptr<RealtimeChannel> canal =
+        backend_.channel("productos_" + empresaId_ + "_" + nuevoUuid());
+    ChangeFilter filtro;
+    filtro.table = "productos";
+    filtro.column = "empresa_id";
+    filtro.value = empresaId_;
+    canal->onPostgresChanges(std::move(filtro), std::move(alCambiar));
+    return canal;
+}
+
+QCoro::Task<void> ProductoRepository::quitarCanal(std::shared_ptr<RealtimeChannel> canal) {
+    if (canal) co_await backend_.removeChannel(std::move(canal));
 }
 
 QCoro::Task<std::optional<Producto>> ProductoRepository::buscarPorCodigo(std::string codigo) {

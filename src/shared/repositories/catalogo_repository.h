@@ -27,6 +27,17 @@ struct CatalogoData {
     std::vector<Producto> productos;
 };
 
+// One page of the counter's catalogue: the active products of type "producto" (of one
+// family, or of all), in the order the catalogue keeps them, from `inicio` on, at most
+// `limite`; and how many products the whole list holds.
+struct PaginaCatalogo {
+    std::optional<std::string> familiaId;
+    int inicio = 0;
+    int limite = 0;
+    std::vector<Producto> productos;
+    long long cantidad = 0;
+};
+
 // controlStock, a minimum above zero, and the stock at or below it.
 bool stockBajo(const Producto &p);
 // Stock-controlled products, low-stock ones first, then by name (character codes).
@@ -78,6 +89,14 @@ public:
     static std::optional<Producto> filtrarFila(const Json &fila, const Filtro &filtro);
 
     QCoro::Task<int> contarActivos();
+    // One page of the catalogue the counter shows (see PaginaCatalogo); only that page is
+    // read, and the whole list is counted where it is stored.
+    QCoro::Task<PaginaCatalogo> paginaCatalogo(std::optional<std::string> familiaId, int inicio,
+                                               int limite);
+    // The realtime channel (not yet subscribed) that tells every change of the company's
+    // products, and its removal.
+    std::shared_ptr<RealtimeChannel> canalProductos(RealtimeChannel::ChangeHandler alCambiar);
+    QCoro::Task<void> quitarCanal(std::shared_ptr<RealtimeChannel> canal);
     // The active product of the company whose code is `codigo` without surrounding blanks.
     QCoro::Task<std::optional<Producto>> buscarPorCodigo(std::string codigo);
     QCoro::Task<void> crear(Producto producto);

@@ -10,8 +10,12 @@
 #include "shared/repositories/repositorios.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QProperty>
+#include <QTimer>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,58 @@ private:
     FlujoEmpresa<std::vector<Producto>> productos_;
     QPropertyNotifier subFamilias_;
     QPropertyNotifier subProductos_;
+};
+
+// The counter's catalogue: the families as a realtime list, and the products one page at
+// a time. Only the page asked for is read (with the count of its whole list), and it is
+// read again whenever a product of the company changes, here or on another device, and
+// when the change feed joins again after a cut. The page is loading until the first one
+// arrives; afterwards it holds the last page read (kept while the next one is read), or
+// the failure of the last read. A change of company starts over.
+class CatalogoPorPaginas : public QObject {
+public:
+    // The products asked for: those of one family (or of all) from `inicio` on, at most
+    // `limite`.
+    struct Ventana {
+        std::optional<std::string> familiaId;
+        int inicio = 0;
+        int limite = 0;
+        bool operator==(const Ventana &) const = default;
+    };
+
+    CatalogoPorPaginas(Repositorios &repositorios, QProperty<std::string> &empresaId);
+    ~CatalogoPorPaginas() override;
+
+    // Reads the products of `v` unless they are the ones asked for already.
+    void pedir(Ventana v);
+    // Whether `p` holds the products of `v`.
+    static bool esDe(const PaginaCatalogo &p, const Ventana &v) {
+        return p.familiaId == v.familiaId && p.inicio == v.inicio && p.limite == v.limite;
+    }
+
+    // Ordered by `orden`, highest first.
+    QProperty<EstadoFlujo<std::vector<Familia>>> &familias() { return familias_.estado; }
+    QProperty<EstadoFlujo<PaginaCatalogo>> pagina;
+    // How many pages (or failures) have been published: a view tells by it whether what
+    // it shows is still the last one.
+    int lecturas() const { return lecturas_; }
+
+private:
+    void abrirEmpresa();
+    void releer();
+    static QCoro::Task<void> leer(QPointer<CatalogoPorPaginas> yo);
+
+    Repositorios &repositorios_;
+    QProperty<std::string> &empresaId_;
+    FlujoEmpresa<std::vector<Familia>> familias_;
+    std::string empresa_;
+    std::optional<Ventana> pedida_;
+    std::shared_ptr<RealtimeChannel> canal_;
+    QTimer cambios_;  // the changes that come together make one read
+    bool leyendo_ = false;
+    bool otraVez_ = false;
+    int lecturas_ = 0;
+    QPropertyNotifier empresaSub_;
 };
 
 // The company's active series, ordered by document type from Z to A; loading while no

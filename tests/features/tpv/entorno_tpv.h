@@ -89,7 +89,8 @@ public:
         s.usuarioActivo = u;
     }
 
-    // The counter screen, opened through the router, with its catalogue loaded.
+    // The counter screen, opened through the router, with its catalogue loaded and its
+    // opening step done.
     qx::TpvScreen *abrir() {
         app->ventana().resize(1280, 800);
         app->ventana().show();
@@ -102,6 +103,8 @@ public:
                 return t->findChildren<QPushButton *>(QRegularExpression("^producto_")).size() > 0;
             },
             5000);
+        // The screen's opening step (after its first frame) maximises the window.
+        QTest::qWaitFor([this] { return app->ventana().isMaximized(); }, 2000);
         return t;
     }
 

@@ -13,6 +13,7 @@ void registrarRpcsIncorporadas(SqliteBackend &backend) {
     registrarRpcsSeguimiento(backend);
     registrarRpcsTaller(backend);
     registrarRpcsHistorial(backend);
+    registrarRpcsCatalogo(backend);
 }
 
 }  // namespace qx::sqlite

@@ -30,6 +30,8 @@ void registrarRpcsSeguimiento(SqliteBackend &backend);
 void registrarRpcsTaller(SqliteBackend &backend);  // sqlite_rpc_taller.cpp
 // The pages and series of the long histories (sqlite_rpc_historial.cpp).
 void registrarRpcsHistorial(SqliteBackend &backend);
+// The counter's catalogue, a page at a time (sqlite_rpc_catalogo.cpp).
+void registrarRpcsCatalogo(SqliteBackend &backend);
 
 // Procedures called by another one (cobrar_ticket), inside its transaction; the same
 // functions as the RPCs of the same name.

@@ -1,0 +1,73 @@
+// The counter's catalogue read a page at a time, with the same contract as the hosted
+// engine's (backend/supabase/migrations/0052_pagina_catalogo.sql):
+//
+//   pagina_catalogo(p_empresa_id, p_familia_id, p_inicio, p_limite, p_contar)
+//       the company's active products of type "producto" (a product stored without a
+//       type is one), of the family p_familia_id when given, in the order the table
+//       keeps them (the order a plain read of it gives), from position p_inicio (0 when
+//       not given, counted from 0) on, at most p_limite (1-500, 50 when not given).
+//       Answers {"filas": [...]} with every column of each product and, unless p_contar
+//       is false, "cantidad": how many products the whole list holds.
+
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "core/backend/sqlite/sqlite_rpc.h"
+#include "core/backend/sqlite/sqlite_rpc_parametros.h"
+
+#include <algorithm>
+
+namespace qx::sqlite {
+
+namespace {
+
+Json paginaCatalogo(SqliteBackend &b, const Json &params, const std::string &) {
+    const Parametros p(params);
+    std::string donde = "empresa_id = ? AND activo = 1 AND coalesce(tipo, 'producto') = 'producto'";
+    std::vector<Valor> valores{p.uuid("p_empresa_id")};
+    const std::optional<std::string> familia = p.textoOpcional("p_familia_id");
+    if (familia) {
+        donde += " AND familia_id = ?";
+        valores.emplace_back(*familia);
+    }
+    const long long inicio =
+        std::max<long long>(0, static_cast<long long>(p.numeroOpcional("p_inicio", 0)));
+    const long long limite =
+        std::clamp<long long>(static_cast<long long>(p.numeroOpcional("p_limite", 50)), 1, 500);
+    const Tabla &tabla = *b.esquema().tabla("productos");
+    Json r = Json::object();
+    if (p.booleanoOpcional("p_contar", true)) {
+        Sentencia s = b.baseDatos().preparar("SELECT count(*) FROM productos WHERE " + donde);
+        s.enlazarTodos(valores);
+        r["cantidad"] = s.paso() ? s.entero(0) : 0;
+    }
+    // A family's page: its positions from the index alone (it holds every column filtered
+    // on), then only the page's rows from the table. The whole catalogue's: the table in
+    // its own order (the company's column left out of the index choice with "+"), up to
+    // the page's end, rather than sorting every position of the company.
+    const std::string sql =
+        familia ? "SELECT * FROM productos WHERE rowid IN (SELECT rowid FROM productos WHERE " +
+                      donde + " ORDER BY rowid LIMIT ? OFFSET ?) ORDER BY rowid"
+                : "SELECT * FROM productos WHERE +" + donde + " ORDER BY rowid LIMIT ? OFFSET ?";
+    Sentencia s = b.baseDatos().preparar(sql);
+    valores.emplace_back(limite);
+    valores.emplace_back(inicio);
+    s.enlazarTodos(valores);
+    Json filas = Json::array();
+    while (s.paso()) {
+        Json fila = Json::object();
+        for (int i = 0; i < s.columnas(); ++i) {
+            const std::string nombre = s.nombreColumna(i);
+            if (const Columna *c = tabla.columna(nombre)) fila[nombre] = decodificar(*c, s, i);
+        }
+        filas.push_back(std::move(fila));
+    }
+    r["filas"] = std::move(filas);
+    return r;
+}
+
+}  // namespace
+
+void registrarRpcsCatalogo(SqliteBackend &backend) {
+    backend.registrarRpc("pagina_catalogo", paginaCatalogo);
+}
+
+}  // namespace qx::sqlite

@@ -1,0 +1,135 @@
+// The counter's catalogue pages answer alike on both engines: the hosted database's
+// pagina_catalogo (PostgreSQL 15, as a company's account) and the embedded engine's give
+// the same products in the same order and the same count for each family and page
+// (inactive products, products of another type and another company's left out, one
+// stored without a type kept); another company's call is refused by the hosted one.
+
+#include "core/backend/pg/base_quexal.h"
+#include "core/backend/sqlite/sqlite_backend.h"
+#include "support/backend_memoria.h"
+#include "support/soporte.h"
+
+#include <QTest>
+
+using qx::Json;
+using namespace qxtest::pg;
+
+namespace {
+
+const QString BDPgCatalogo = QStringLiteral("quexal");
+const std::string EAPgCatalogo = "aaaaaaaa-0000-4000-8000-00000000000a";
+const std::string EBPgCatalogo = "bbbbbbbb-0000-4000-8000-00000000000b";
+const std::string UAPgCatalogo = "0a000000-0000-4000-8000-0000000000a1";
+
+std::string idPgCatalogo(int i) {
+    // Ids out of insertion order, so that an order by id would show.
+    char b[40];
+    std::snprintf(b, sizeof b, "%08x-0000-4000-8000-%012x", 0x10000000 + (i * 7919) % 4096, i);
+    return b;
+}
+
+Json productosPgCatalogo() {
+    Json filas = Json::array();
+    for (int i = 0; i < 90; ++i) {
+        Json f{{"id", idPgCatalogo(i)},
+               {"empresa_id", i % 17 == 0 ? EBPgCatalogo : EAPgCatalogo},
+               {"nombre", "Producto " + std::to_string(i)},
+               {"precio", 1 + i % 9}};
+        f["familia_id"] = i % 13 == 0 ? Json() : Json(i % 3 == 0 ? "F1" : "F2");
+        f["activo"] = i % 11 == 0 ? Json(false) : i % 23 == 0 ? Json() : Json(true);
+        f["tipo"] = i % 8 == 0 ? Json("servicio") : i % 10 == 0 ? Json() : Json("producto");
+        filas.push_back(std::move(f));
+    }
+    return filas;
+}
+
+std::vector<std::string> idsPgCatalogo(const Json &r) {
+    std::vector<std::string> ids;
+    for (const Json &f : r.at("filas")) ids.push_back(f.at("id").get<std::string>());
+    return ids;
+}
+
+}  // namespace
+
+class TestPgPaginaCatalogo : public QObject {
+    Q_OBJECT
+
+    ServidorPg servidor_;
+    qx::sqlite::Esquema esquema_;
+    std::unique_ptr<qx::SqliteBackend> sqlite_;
+
+private Q_SLOTS:
+    void initTestCase() {
+        const Json filas = {
+            {"empresas",
+             {{{"id", EAPgCatalogo}, {"nombre", "Alfa"}},
+              {{"id", EBPgCatalogo}, {"nombre", "Beta"}}}},
+            {"empleados",
+             {{{"id", UAPgCatalogo}, {"empresa_id", EAPgCatalogo}, {"nombre", "Ana"}}}},
+            {"productos", productosPgCatalogo()}};
+        QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgCatalogo, false, esquema_, filas));
+        sqlite_ = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
+        for (const auto &[tabla, f] : filas.items()) sqlite_->insertar(tabla, f, false);
+    }
+    void cleanupTestCase() {
+        sqlite_.reset();
+        servidor_.detener();
+    }
+
+    void paginasIgualesEnAmbos_data() {
+        QTest::addColumn<QString>("parametros");  // JSON, without the company
+        QTest::addColumn<int>("filas");           // how many the page holds
+        QTest::addColumn<int>("cantidad");        // -1: not counted
+        // 90 rows, 84 of company A: 63 of them active "producto" (or without a type), 20
+        // in F1, 37 in F2 and 6 without a family.
+        QTest::newRow("todas, primera página") << R"({"p_limite": 9})" << 9 << 63;
+        QTest::newRow("todas, página del medio") << R"({"p_inicio": 18, "p_limite": 9})" << 9 << 63;
+        QTest::newRow("todas, última página incompleta")
+            << R"({"p_inicio": 54, "p_limite": 12})" << 9 << 63;
+        QTest::newRow("una familia") << R"({"p_familia_id": "F1", "p_limite": 12})" << 12 << 20;
+        QTest::newRow("una familia, segunda página")
+            << R"({"p_familia_id": "F1", "p_inicio": 12, "p_limite": 12})" << 8 << 20;
+        QTest::newRow("tras el final") << R"({"p_inicio": 200})" << 0 << 63;
+        QTest::newRow("familia desconocida") << R"({"p_familia_id": "F9"})" << 0 << 0;
+        QTest::newRow("sin contar") << R"({"p_limite": 3, "p_contar": false})" << 3 << -1;
+    }
+    void paginasIgualesEnAmbos() {
+        QFETCH(QString, parametros);
+        QFETCH(int, filas);
+        QFETCH(int, cantidad);
+        Json p = Json::parse(parametros.toStdString());
+        p["p_empresa_id"] = EAPgCatalogo;
+        LlamadasRpc pg(servidor_, BDPgCatalogo);
+        const Json embebida = qxtest::esperar(sqlite_->rpc("pagina_catalogo", p));
+        const auto r =
+            pg.llamar("pagina_catalogo", p, Sesion::cuenta(QString::fromStdString(UAPgCatalogo)));
+        QVERIFY2(r.codigo.isEmpty(), qPrintable(r.mensaje));
+        const Json &alojada = r.valores.at(0);
+        QCOMPARE(idsPgCatalogo(embebida).size(), std::size_t(filas));
+        QCOMPARE(idsPgCatalogo(alojada), idsPgCatalogo(embebida));
+        QCOMPARE(embebida.contains("cantidad"), cantidad >= 0);
+        QCOMPARE(alojada.contains("cantidad"), cantidad >= 0);
+        if (cantidad >= 0) {
+            QCOMPARE(embebida.at("cantidad").get<long long>(), cantidad);
+            QCOMPARE(alojada.at("cantidad").get<long long>(), cantidad);
+        }
+        // Every column of each product, alike.
+        for (size_t i = 0; i < embebida.at("filas").size(); ++i) {
+            const Json &a = alojada.at("filas").at(i), &b = embebida.at("filas").at(i);
+            QCOMPARE(a.at("nombre"), b.at("nombre"));
+            QCOMPARE(a.at("precio").get<double>(), b.at("precio").get<double>());
+            QCOMPARE(a.at("familia_id"), b.at("familia_id"));
+            QVERIFY(!a.contains("lugar"));
+        }
+    }
+
+    void otraEmpresaRechazada() {
+        LlamadasRpc pg(servidor_, BDPgCatalogo);
+        const auto r = pg.llamar("pagina_catalogo", Json{{"p_empresa_id", EBPgCatalogo}},
+                                 Sesion::cuenta(QString::fromStdString(UAPgCatalogo)));
+        QCOMPARE(r.codigo, QStringLiteral("42501"));
+    }
+};
+
+QTEST_MAIN(TestPgPaginaCatalogo)
+#include "test_pg_pagina_catalogo.moc"
