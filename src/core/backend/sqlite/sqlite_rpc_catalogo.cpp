@@ -1,5 +1,5 @@
 // The counter's catalogue read a page at a time, with the same contract as the hosted
-// engine's (backend/supabase/migrations/0052_pagina_catalogo.sql):
+// engine's (backend/supabase/migrations/0054_pagina_catalogo.sql):
 //
 //   pagina_catalogo(p_empresa_id, p_familia_id, p_inicio, p_limite, p_contar)
 //       the company's active products of type "producto" (a product stored without a
