@@ -7,6 +7,7 @@
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "shared/models/familia.h"
 #include "shared/models/producto.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
@@ -17,8 +18,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStringList>
+#include <QTest>
 
 #include <cstdio>
 #include <memory>
@@ -32,6 +35,20 @@ inline std::string uuidDe(int n) {
     char id[40];
     std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", n);
     return id;
+}
+
+// The visible button named `nombre` under `raiz`, waited for up to `esperaMs` (a zone
+// rebuilt shows its new buttons on the next turn of the event loop); none when there is none.
+inline QPushButton *boton(QWidget *raiz, const QString &nombre, int esperaMs = 3000) {
+    QPushButton *r = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            for (QPushButton *b : raiz->findChildren<QPushButton *>(nombre))
+                if (b->isVisible()) return (r = b) != nullptr;
+            return false;
+        },
+        esperaMs);
+    return r;
 }
 
 template <typename B> struct EntornoPantallaDe {
@@ -150,6 +167,56 @@ template <typename B> struct EntornoPantallaDe {
     // A product row of the company.
     void guardar(const qx::Producto &p) {
         backend->insertar("productos", p.toRow(empresa.empresaId), false);
+    }
+    // A product row of the company at 10 % VAT, in `familia` when given.
+    qx::Producto productoDe(const std::string &id, const std::string &nombre, double precio,
+                            const std::string &familia = {},
+                            std::optional<std::string> codigo = std::nullopt) {
+        qx::Producto p;
+        p.id = id;
+        p.nombre = nombre;
+        p.precio = precio;
+        p.iva = 10;
+        p.codigo = std::move(codigo);
+        p.familiaId = familia;
+        guardar(p);
+        return p;
+    }
+    // A family row of the company.
+    qx::Familia familia(const std::string &id, const std::string &nombre, int orden,
+                        quint32 color = 0xFF1E88E5) {
+        qx::Familia f;
+        f.id = id;
+        f.nombre = nombre;
+        f.orden = orden;
+        f.color = color;
+        backend->insertar("familias", f.toRow(empresa.empresaId), false);
+        return f;
+    }
+    // The settings the sales screens' tests start from: "Bar Ana" in counter mode, with
+    // eight tables inside.
+    qx::TenantConfig configBar() const {
+        qx::TenantConfig c = qx::TenantConfig::porDefecto();
+        c.id = empresa.empresaId;
+        c.nombreEmpresa = "Bar Ana";
+        c.modoApp = "qxtpv";
+        c.tpvMesas = true;
+        c.mesasInterior = 8;
+        return c;
+    }
+    // Signed in as the administrator on a device of role `rol` the home screen has not
+    // acted on yet, with `config` as the company's settings and a waiter working.
+    void entrarConCamarero(const qx::TenantConfig &config,
+                           qx::RolDispositivo rol = qx::RolDispositivo::gestion) {
+        entrarAdministrador("dispositivo-1", false, rol);
+        qx::Sesion &s = sesion();
+        s.tenantConfig = config;
+        qx::QXUser u;
+        u.id = "empleado-1";
+        u.empresaId = empresa.empresaId;
+        u.nombre = "Luis García";
+        u.rol = qx::UserRole::camarero;
+        s.usuarioActivo = u;
     }
     // An employee row of the company (`pin` as stored).
     void empleado(const std::string &id, const std::string &nombre, const std::string &rol,

@@ -40,12 +40,7 @@ struct EntornoComandero : EntornoPantalla {
 private:
     EntornoComandero(qx::SqliteBackendOptions o, std::nullptr_t)
         : EntornoPantalla(conBackend(o)), opciones(std::move(o)) {
-        config = qx::TenantConfig::porDefecto();
-        config.id = empresa.empresaId;
-        config.nombreEmpresa = "Bar Ana";
-        config.modoApp = "qxtpv";
-        config.tpvMesas = true;
-        config.mesasInterior = 8;
+        config = configBar();
         config.mesasTerraza = 4;
         config.pinAdmin = "";
     }
@@ -53,37 +48,14 @@ private:
 public:
     qx::EstadoComandero &estado() { return qx::EstadoComandero::de(sesion()); }
 
-    void familia(const std::string &id, const std::string &nombre, int orden, quint32 color) {
-        qx::Familia f;
-        f.id = id;
-        f.nombre = nombre;
-        f.orden = orden;
-        f.color = color;
-        backend->insertar("familias", f.toRow(empresa.empresaId), false);
-    }
     qx::Producto producto(const std::string &id, const std::string &nombre, double precio,
                           const std::string &familia) {
-        qx::Producto p;
-        p.id = id;
-        p.nombre = nombre;
-        p.precio = precio;
-        p.iva = 10;
-        p.familiaId = familia;
-        backend->insertar("productos", p.toRow(empresa.empresaId), false);
-        return p;
+        return productoDe(id, nombre, precio, familia);
     }
 
     // Signs in as a waiter of the company, on a device of role `rol`.
     void entrar(qx::RolDispositivo rol = qx::RolDispositivo::gestion) {
-        entrarAdministrador("dispositivo-1", false, rol);
-        qx::Sesion &s = sesion();
-        s.tenantConfig = config;
-        qx::QXUser u;
-        u.id = "empleado-1";
-        u.empresaId = empresa.empresaId;
-        u.nombre = "Luis García";
-        u.rol = qx::UserRole::camarero;
-        s.usuarioActivo = u;
+        entrarConCamarero(config, rol);
     }
     void elegirCamarero(const std::string &nombre = "Marta López") {
         qx::QXUser u;
@@ -102,17 +74,5 @@ public:
         return qobject_cast<qx::ComanderoScreen *>(app->router().paginaActual());
     }
 };
-
-inline QPushButton *boton(QWidget *raiz, const QString &nombre, int esperaMs = 3000) {
-    QPushButton *r = nullptr;
-    QTest::qWaitFor(
-        [&] {
-            for (QPushButton *b : raiz->findChildren<QPushButton *>(nombre))
-                if (b->isVisible()) return (r = b) != nullptr;
-            return false;
-        },
-        esperaMs);
-    return r;
-}
 
 }  // namespace qxtest

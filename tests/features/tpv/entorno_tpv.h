@@ -39,13 +39,8 @@ struct EntornoTpv : EntornoPantalla {
 private:
     EntornoTpv(qx::SqliteBackendOptions o, std::nullptr_t)
         : EntornoPantalla(conBackend(o)), opciones(std::move(o)) {
-        config = qx::TenantConfig::porDefecto();
-        config.id = empresa.empresaId;
-        config.nombreEmpresa = "Bar Ana";
-        config.modoApp = "qxtpv";
+        config = configBar();
         config.tpvCodigoBusqueda = true;
-        config.tpvMesas = true;
-        config.mesasInterior = 8;
         config.moduloTicketRegalo = true;
     }
 
@@ -53,41 +48,14 @@ public:
     qx::EstadoMostrador &estado() { return qx::EstadoMostrador::de(sesion()); }
     qx::GanchosTpv &ganchos() { return qx::ganchosTpv(sesion()); }
 
-    qx::Familia familia(const std::string &id, const std::string &nombre, int orden) {
-        qx::Familia f;
-        f.id = id;
-        f.nombre = nombre;
-        f.orden = orden;
-        f.color = 0xFF1E88E5;
-        backend->insertar("familias", f.toRow(empresa.empresaId), false);
-        return f;
-    }
     qx::Producto producto(const std::string &id, const std::string &nombre, double precio,
                           std::optional<std::string> codigo = std::nullopt,
                           const std::string &familia = {}) {
-        qx::Producto p;
-        p.id = id;
-        p.nombre = nombre;
-        p.precio = precio;
-        p.iva = 10;
-        p.codigo = codigo;
-        p.familiaId = familia;
-        guardar(p);
-        return p;
+        return productoDe(id, nombre, precio, familia, std::move(codigo));
     }
 
     // Signed in as the administrator on a device not yet attended, a waiter working.
-    void entrar() {
-        entrarAdministrador("dispositivo-1", false);
-        qx::Sesion &s = sesion();
-        s.tenantConfig = config;
-        qx::QXUser u;
-        u.id = "empleado-1";
-        u.empresaId = empresa.empresaId;
-        u.nombre = "Luis García";
-        u.rol = qx::UserRole::camarero;
-        s.usuarioActivo = u;
-    }
+    void entrar() { entrarConCamarero(config); }
 
     // The counter screen, opened through the router, with its catalogue loaded and its
     // opening step done.

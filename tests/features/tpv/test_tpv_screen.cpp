@@ -36,18 +36,9 @@ QString idTpv(const char *prefijo, const std::string &uuid) {
     return QLatin1String(prefijo) + QString::fromStdString(uuid);
 }
 
-// The visible button of that name, waited for a moment (a zone rebuilt shows its new
-// buttons on the next turn of the event loop); none when there is none.
+// The visible button of that name, waited for a moment; none when there is none.
 QPushButton *botonTpv(QWidget *raiz, const QString &nombre, int esperaMs = 1000) {
-    QPushButton *r = nullptr;
-    QTest::qWaitFor(
-        [&] {
-            for (QPushButton *b : raiz->findChildren<QPushButton *>(nombre))
-                if (b->isVisible()) return (r = b) != nullptr;
-            return false;
-        },
-        esperaMs);
-    return r;
+    return qxtest::boton(raiz, nombre, esperaMs);
 }
 
 void pulsarTpv(QWidget *raiz, const QString &nombre) {
