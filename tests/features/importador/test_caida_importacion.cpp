@@ -8,6 +8,7 @@
 #include "shared/procesos/proceso_importacion.h"
 #include "shared/repositories/numeracion_rpc.h"
 #include "shared/services/alta_empresa.h"
+#include "support/backend_que_cae.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -18,57 +19,6 @@ using namespace qx;
 using qxtest::esperar;
 
 namespace {
-
-// The embedded backend of a device that stops once the bulk write on `tabla_` has
-// landed: that write never answers, and nothing after it reaches the data.
-class BackendCaidaImportacion : public SqliteBackend {
-public:
-    using SqliteBackend::SqliteBackend;
-    void caerTras(std::string tabla) { tabla_ = std::move(tabla); }
-
-    QCoro::Task<Json> select(Query q) override {
-        comprobarVivo();
-        co_return co_await SqliteBackend::select(std::move(q));
-    }
-    QCoro::Task<Json> insert(std::string t, Json filas, Returning r = Returning::Minimal) override {
-        comprobarVivo();
-        co_return co_await SqliteBackend::insert(std::move(t), std::move(filas), r);
-    }
-    QCoro::Task<Json> insertNew(std::string t, Json filas) override {
-        comprobarVivo();
-        const bool ultima = t == tabla_;
-        Json res = co_await SqliteBackend::insertNew(std::move(t), std::move(filas));
-        if (ultima) caer();
-        co_return res;
-    }
-    QCoro::Task<Json> upsert(std::string t, Json filas, UpsertOptions o = {}) override {
-        comprobarVivo();
-        co_return co_await SqliteBackend::upsert(std::move(t), std::move(filas), std::move(o));
-    }
-    QCoro::Task<Json> update(Query q, Json valores, Returning r = Returning::Minimal) override {
-        comprobarVivo();
-        co_return co_await SqliteBackend::update(std::move(q), std::move(valores), r);
-    }
-    QCoro::Task<Json> remove(Query q, Returning r = Returning::Minimal) override {
-        comprobarVivo();
-        co_return co_await SqliteBackend::remove(std::move(q), r);
-    }
-    QCoro::Task<Json> rpc(std::string nombre, Json params = Json::object()) override {
-        comprobarVivo();
-        co_return co_await SqliteBackend::rpc(std::move(nombre), std::move(params));
-    }
-
-private:
-    void comprobarVivo() const {
-        if (caido_) throw BackendError(codigos::red, "El programa se detuvo");
-    }
-    void caer() {
-        caido_ = true;
-        comprobarVivo();
-    }
-    std::string tabla_;
-    bool caido_ = false;
-};
 
 // Rows of one numbered kind, numbered as given.
 ResultadoParseado filasCaidaImportacion(const QString &tipo, const QStringList &numeros) {
@@ -178,7 +128,7 @@ private Q_SLOTS:
         EmpresaCreada empresa;
         {
             // The device that stops once the rows are written.
-            BackendCaidaImportacion b(o);
+            qxtest::BackendQueCae b(o);
             empresa = crearEmpresa(b, "eva@tienda.es", "secreto123", "Tienda Eva");
             b.caerTras(tablaFilas);
             Repositorios repos(b);

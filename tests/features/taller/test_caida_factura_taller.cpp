@@ -8,6 +8,7 @@
 #include "core/util/uuid.h"
 #include "shared/procesos/proceso_factura_taller.h"
 #include "shared/services/alta_empresa.h"
+#include "support/backend_que_cae.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
@@ -19,52 +20,6 @@ using namespace qx;
 using qxtest::esperar;
 
 namespace {
-
-// The embedded backend of a device that stops once a write on `tabla_` has landed:
-// that write never answers, and nothing after it reaches the data.
-class BackendCaidaFacturaTaller : public SqliteBackend {
-public:
-    using SqliteBackend::SqliteBackend;
-    void caerTras(std::string tabla) { tabla_ = std::move(tabla); }
-
-    QCoro::Task<Json> select(Query q) override {
-        comprobarVivo();
-        co_return co_await SqliteBackend::select(std::move(q));
-    }
-    QCoro::Task<Json> insert(std::string t, Json filas, Returning r = Returning::Minimal) override {
-        comprobarVivo();
-        const bool ultima = t == tabla_;
-        Json res = co_await SqliteBackend::insert(std::move(t), std::move(filas), r);
-        if (ultima) caer();
-        co_return res;
-    }
-    QCoro::Task<Json> upsert(std::string t, Json filas, UpsertOptions o = {}) override {
-        comprobarVivo();
-        const bool ultima = t == tabla_;
-        Json res = co_await SqliteBackend::upsert(std::move(t), std::move(filas), std::move(o));
-        if (ultima) caer();
-        co_return res;
-    }
-    QCoro::Task<Json> update(Query q, Json valores, Returning r = Returning::Minimal) override {
-        comprobarVivo();
-        co_return co_await SqliteBackend::update(std::move(q), std::move(valores), r);
-    }
-    QCoro::Task<Json> rpc(std::string nombre, Json params = Json::object()) override {
-        comprobarVivo();
-        co_return co_await SqliteBackend::rpc(std::move(nombre), std::move(params));
-    }
-
-private:
-    void comprobarVivo() const {
-        if (caido_) throw BackendError(codigos::red, "El programa se detuvo");
-    }
-    void caer() {
-        caido_ = true;
-        comprobarVivo();
-    }
-    std::string tabla_;
-    bool caido_ = false;
-};
 
 std::string reparacionCaidaTaller(SqliteBackend &b, const std::string &empresa) {
     const std::string id = nuevoUuid();
@@ -104,7 +59,7 @@ private Q_SLOTS:
         EmpresaCreada empresa;
         {
             // The device that stops half-way.
-            BackendCaidaFacturaTaller b(o);
+            qxtest::BackendQueCae b(o);
             empresa = crearEmpresa(b, "eva@taller.es", "secreto123", "Taller Eva");
             empresaId = empresa.empresaId;
             esperar(b.update(Query("config").eq("empresa_id", empresaId),
