@@ -8,6 +8,7 @@
 // same rows (nothing written) is timed apart.
 
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "shared/procesos/proceso_importacion.h"
 #include "soporte_bench.h"
@@ -201,6 +202,7 @@ Vuelta vuelta(int n) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    qx::fijarZonaLocal();  // as the program starts
     QCoreApplication app(argc, argv);
     std::vector<double> proporciones;
     for (int i = 1; i <= 3; ++i) {

@@ -1,6 +1,7 @@
 #include "app/quexal_main.h"
 
 #include "app/programa.h"
+#include "core/util/fechas.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 namespace qx {
 
 int quexalMain(int argc, char **argv) {
+    fijarZonaLocal();
     if (argc > 1) {
         // Command-line orders (see --help): no window.
         QCoreApplication app(argc, argv);

@@ -1,6 +1,7 @@
 #include "core/util/fechas.h"
 
 #include <QLocale>
+#include <QtGlobal>
 
 #include <cstdio>
 
@@ -71,6 +72,12 @@ private:
 };
 
 }  // namespace
+
+void fijarZonaLocal() {
+#ifdef Q_OS_LINUX
+    if (!qEnvironmentVariableIsSet("TZ")) qputenv("TZ", ":/etc/localtime");
+#endif
+}
 
 std::string fechaIsoUtc(const QDateTime &instante) {
     if (!instante.isValid()) return {};

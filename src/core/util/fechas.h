@@ -15,6 +15,11 @@
 
 namespace qx {
 
+// Called once at start-up, before any thread: on Linux, where TZ is unset, sets it to
+// ":/etc/localtime", the zone the system already uses. With TZ unset the C library looks
+// the zone file up again on every local-time conversion; with it set it reads it once.
+void fijarZonaLocal();
+
 // "2025-02-28T23:00:00.000Z": the instant in UTC, with milliseconds.
 // An invalid date-time gives "".
 std::string fechaIsoUtc(const QDateTime &instante);

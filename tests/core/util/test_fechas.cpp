@@ -26,6 +26,24 @@ private Q_SLOTS:
         tzset();
     }
 
+    // The zone fixed at start-up is the system's own: only an unset TZ is filled in, and
+    // local times read the same before and after.
+    void zonaLocalFijadaEsLaDelSistema() {
+        qunsetenv("TZ");
+        tzset();
+        const qint64 antes = local(2025, 7, 1, 0, 0).toMSecsSinceEpoch();
+        qx::fijarZonaLocal();
+#ifdef Q_OS_LINUX
+        QCOMPARE(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+#endif
+        tzset();
+        QCOMPARE(local(2025, 7, 1, 0, 0).toMSecsSinceEpoch(), antes);
+        qputenv("TZ", "Europe/Madrid");
+        qx::fijarZonaLocal();
+        QCOMPARE(qgetenv("TZ"), QByteArray("Europe/Madrid"));
+        tzset();
+    }
+
     void escrituraEnUtc_data() {
         QTest::addColumn<QDateTime>("instante");
         QTest::addColumn<QString>("esperado");
