@@ -39,6 +39,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/lanzador_pruebas.cpp | core/util"
   "support/reloj_instalado.h  | core/platform"
   "support/backend_memoria.h  | core/backend"
+  "support/backend_que_cae.h  | core/backend"
   "support/dos_empresas.h     | core/backend"
   "support/historial_masivo.h | shared/services"
   "support/entorno_app.h      | app"
