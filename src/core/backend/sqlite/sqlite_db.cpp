@@ -393,6 +393,26 @@ void comprobarUtf8(const std::string &texto, const std::string &contexto) {
         throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"", contexto);
 }
 
+Disparadores disparadoresConPrefijo(BaseDatos &db, const std::string &prefijo) {
+    Disparadores r;
+    Sentencia s = db.preparar(
+        "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND substr(name, 1, ?) = ?");
+    s.enlazar(1, static_cast<long long>(prefijo.size()));
+    s.enlazar(2, prefijo);
+    while (s.paso()) r[s.texto(0)] = s.texto(1);
+    return r;
+}
+
+void rehacerDisparadores(BaseDatos &db, const Disparadores &deseados,
+                         const Disparadores &existentes) {
+    for (const auto &[nombre, sql] : deseados) {
+        const auto it = existentes.find(nombre);
+        if (it != existentes.end() && it->second == sql) continue;
+        db.ejecutar("DROP TRIGGER IF EXISTS " + citar(nombre));
+        db.ejecutar(sql);
+    }
+}
+
 namespace {
 
 // True when `t` is already the canonical form of a valid instant

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -141,6 +142,16 @@ Valor codificar(const Columna &c, const Json &v);
 Json decodificar(const Columna &c, const Sentencia &s, int indice);
 // Same, from a raw SQLite value held as JSON (as change-log rows carry them).
 Json decodificar(const Columna &c, const Json &crudo);
+
+// Triggers by name, each with its CREATE TRIGGER statement written exactly as SQLite keeps
+// it in sqlite_master, so that an unchanged one is recognised.
+using Disparadores = std::map<std::string, std::string>;
+// The triggers on `db` whose name starts with `prefijo`.
+Disparadores disparadoresConPrefijo(BaseDatos &db, const std::string &prefijo);
+// Makes again the triggers of `deseados` missing from `existentes` or different there;
+// one found as it should be is left alone (a start that finds them all so writes nothing).
+void rehacerDisparadores(BaseDatos &db, const Disparadores &deseados,
+                         const Disparadores &existentes);
 
 // The canonical stored form of an instant: UTC "yyyy-MM-ddTHH:mm:ss.zzzZ". Accepts
 // ISO-8601 with "Z", an offset, or none (read as UTC, as PostgreSQL does for a

@@ -61,8 +61,8 @@ std::string objetoFila(const Tabla &t, const char *fila) {
     return s + ")";
 }
 
-std::map<std::string, std::string> disparadoresDeseados(const Esquema &esquema) {
-    std::map<std::string, std::string> out;
+Disparadores disparadoresDeseados(const Esquema &esquema) {
+    Disparadores out;
     struct Op {
         const char *sufijo;
         const char *evento;
@@ -531,22 +531,10 @@ void SqliteRealtime::instalar() {
         }
 
         const auto deseados = disparadoresDeseados(d.esquema);
-        std::map<std::string, std::string> existentes;
-        {
-            auto s = d.db.preparar("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND "
-                                   "substr(name, 1, ?) = ?");
-            s.enlazar(1, static_cast<long long>(std::string(prefijoDisparador).size()));
-            s.enlazar(2, std::string(prefijoDisparador));
-            while (s.paso()) existentes[s.texto(0)] = s.texto(1);
-        }
+        const Disparadores existentes = disparadoresConPrefijo(d.db, prefijoDisparador);
         for (const auto &[nombre, sql] : existentes)
             if (!deseados.count(nombre)) d.db.ejecutar("DROP TRIGGER IF EXISTS " + citar(nombre));
-        for (const auto &[nombre, sql] : deseados) {
-            auto it = existentes.find(nombre);
-            if (it != existentes.end() && it->second == sql) continue;
-            d.db.ejecutar("DROP TRIGGER IF EXISTS " + citar(nombre));
-            d.db.ejecutar(sql);
-        }
+        rehacerDisparadores(d.db, deseados, existentes);
         tx.confirmar();
     }
     // Only what happens from now on is delivered.

@@ -31,8 +31,6 @@
 
 #include <QString>
 
-#include <map>
-
 namespace qx::sqlite {
 
 namespace {
@@ -85,15 +83,10 @@ Json obtenerHuellaAnterior(SqliteBackend &b, const Json &params, const std::stri
     return filas;
 }
 
-// The chain's triggers, by name: each one's CREATE TRIGGER statement, written as SQLite
-// keeps it in sqlite_master, so that an unchanged one is recognised at start and left
-// alone, and a changed definition replaces an older file's.
-using DisparadoresCadena = std::map<std::string, std::string>;
-
 // The link of a row that has just received its fingerprint; the same link again adds
 // nothing.
-void disparadorCadena(DisparadoresCadena &out, const std::string &tabla,
-                      const std::string &columnaFecha, bool alActualizar) {
+void disparadorCadena(Disparadores &out, const std::string &tabla, const std::string &columnaFecha,
+                      bool alActualizar) {
     const std::string nombre = "_qx_vf_cadena_" + tabla + (alActualizar ? "_upd" : "_ins");
     const std::string anterior = "coalesce(NEW.verifactu_huella_anterior, '')";
     std::string cuando = "NEW.verifactu_huella IS NOT NULL AND NEW.verifactu_huella <> ''";
@@ -154,7 +147,7 @@ const std::vector<std::string> &columnasProtegidas(const std::string &tabla) {
 // A fingerprinted row is a tax record: it is not deleted, and the values its record
 // covers do not change. RAISE answers "55000|text", which lanzarError turns into the
 // code and message PostgreSQL's trigger gives.
-void disparadoresRegistroFiscal(DisparadoresCadena &out, const Tabla &t) {
+void disparadoresRegistroFiscal(Disparadores &out, const Tabla &t) {
     const std::string &tabla = t.nombre;
     const std::string conHuella = "OLD.verifactu_huella IS NOT NULL AND OLD.verifactu_huella <> ''";
     std::string cambia;
@@ -180,7 +173,7 @@ void disparadoresRegistroFiscal(DisparadoresCadena &out, const Tabla &t) {
 // that finds them all as they should be writes nothing (no schema change, nothing for
 // other devices sharing the file to reload).
 void instalarCadena(BaseDatos &db, const Esquema &esquema) {
-    DisparadoresCadena deseados;
+    Disparadores deseados;
     for (bool alActualizar : {false, true}) {
         disparadorCadena(deseados, "documentos", "fecha", alActualizar);
         disparadorCadena(deseados, "tickets", "fecha_hora", alActualizar);
@@ -188,19 +181,7 @@ void instalarCadena(BaseDatos &db, const Esquema &esquema) {
     disparadoresRegistroFiscal(deseados, *esquema.tabla("documentos"));
     disparadoresRegistroFiscal(deseados, *esquema.tabla("tickets"));
     BaseDatos::Transaccion tx(db);
-    std::map<std::string, std::string> existentes;
-    {
-        Sentencia s = db.preparar(
-            "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND substr(name, 1, 7) = "
-            "'_qx_vf_'");
-        while (s.paso()) existentes[s.texto(0)] = s.texto(1);
-    }
-    for (const auto &[nombre, sql] : deseados) {
-        const auto it = existentes.find(nombre);
-        if (it != existentes.end() && it->second == sql) continue;
-        db.ejecutar("DROP TRIGGER IF EXISTS " + citar(nombre));
-        db.ejecutar(sql);
-    }
+    rehacerDisparadores(db, deseados, disparadoresConPrefijo(db, "_qx_vf_"));
     tx.confirmar();
 }
 
