@@ -413,36 +413,21 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
     BaseDatos::Transaccion tx(*db_);
     std::optional<SqliteRealtime::EscrituraMasiva> masiva;
     if (realtime_) masiva.emplace(*realtime_);
-    // One statement per set of columns (rows of one batch mostly share theirs).
+    // One statement per set of columns (rows of one batch mostly share theirs), found
+    // without writing its SQL again for every row.
     std::map<std::vector<const Columna *>, Sentencia> sentencias;
-    std::vector<const Columna *> columnas;
-    Sentencia *actual = nullptr;
-    std::vector<const Columna *> deActual;
     Json out = Json::array();
     for (const auto &fila : lista) {
-        columnas.clear();
-        for (auto it = fila.begin(); it != fila.end(); ++it) {
-            const Columna *c = t.columna(it.key());
-            if (!c)
-                throw BackendError(codigos::columnaDesconocida, "column \"" + it.key() +
-                                                                    "\" of relation \"" + t.nombre +
-                                                                    "\" does not exist");
-            columnas.push_back(c);
+        const ColumnasDeFila c = columnasDeFila(t, fila);
+        auto it = sentencias.find(c.columnas);
+        if (it == sentencias.end()) {
+            const std::string sql = sqlInsert(t, c.columnas) + " ON CONFLICT (" + clave +
+                                    ") DO NOTHING RETURNING " + clave;
+            it = sentencias.emplace(c.columnas, db_->preparar(sql)).first;
         }
-        if (!actual || columnas != deActual) {
-            auto it = sentencias.find(columnas);
-            if (it == sentencias.end()) {
-                const std::string sql = sqlInsert(t, columnas) + " ON CONFLICT (" + clave +
-                                        ") DO NOTHING RETURNING " + clave;
-                it = sentencias.emplace(columnas, db_->preparar(sql)).first;
-            }
-            actual = &it->second;
-            deActual = columnas;
-        }
+        Sentencia *actual = &it->second;
         actual->reiniciar();
-        int i = 1;
-        for (auto it = fila.begin(); it != fila.end(); ++it, ++i)
-            actual->enlazar(i, codificar(*columnas[size_t(i - 1)], it.value()));
+        actual->enlazarTodos(c.valores);
         // A row left alone by DO NOTHING returns nothing.
         if (actual->paso()) {
             Json escrita = Json::object();
