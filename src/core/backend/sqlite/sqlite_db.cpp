@@ -393,6 +393,19 @@ void comprobarUtf8(const std::string &texto, const std::string &contexto) {
         throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"", contexto);
 }
 
+Json filasDeSentencia(const Tabla &t, Sentencia &s) {
+    Json filas = Json::array();
+    while (s.paso()) {
+        Json fila = Json::object();
+        for (int i = 0; i < s.columnas(); ++i) {
+            const std::string nombre = s.nombreColumna(i);
+            if (const Columna *c = t.columna(nombre)) fila[nombre] = decodificar(*c, s, i);
+        }
+        filas.push_back(std::move(fila));
+    }
+    return filas;
+}
+
 Disparadores disparadoresConPrefijo(BaseDatos &db, const std::string &prefijo) {
     Disparadores r;
     Sentencia s = db.preparar(

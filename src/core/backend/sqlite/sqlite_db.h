@@ -142,6 +142,8 @@ Valor codificar(const Columna &c, const Json &v);
 Json decodificar(const Columna &c, const Sentencia &s, int indice);
 // Same, from a raw SQLite value held as JSON (as change-log rows carry them).
 Json decodificar(const Columna &c, const Json &crudo);
+// The rows `s` answers, stepped to the end: each of its columns that `t` has, by name.
+Json filasDeSentencia(const Tabla &t, Sentencia &s);
 
 // Triggers by name, each with its CREATE TRIGGER statement written exactly as SQLite keeps
 // it in sqlite_master, so that an unchanged one is recognised.

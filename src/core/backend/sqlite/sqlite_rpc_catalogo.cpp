@@ -51,16 +51,7 @@ Json paginaCatalogo(SqliteBackend &b, const Json &params, const std::string &) {
     valores.emplace_back(limite);
     valores.emplace_back(inicio);
     s.enlazarTodos(valores);
-    Json filas = Json::array();
-    while (s.paso()) {
-        Json fila = Json::object();
-        for (int i = 0; i < s.columnas(); ++i) {
-            const std::string nombre = s.nombreColumna(i);
-            if (const Columna *c = tabla.columna(nombre)) fila[nombre] = decodificar(*c, s, i);
-        }
-        filas.push_back(std::move(fila));
-    }
-    r["filas"] = std::move(filas);
+    r["filas"] = filasDeSentencia(tabla, s);
     return r;
 }
 

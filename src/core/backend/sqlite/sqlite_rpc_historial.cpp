@@ -100,19 +100,6 @@ CondicionHistorial filtrosHistorial(const ListaHistorial &l, const Parametros &p
     return c;
 }
 
-Json filasDeSentencia(const Tabla &t, Sentencia &s) {
-    Json filas = Json::array();
-    while (s.paso()) {
-        Json fila = Json::object();
-        for (int i = 0; i < s.columnas(); ++i) {
-            const std::string nombre = s.nombreColumna(i);
-            if (const Columna *c = t.columna(nombre)) fila[nombre] = decodificar(*c, s, i);
-        }
-        filas.push_back(std::move(fila));
-    }
-    return filas;
-}
-
 Json paginaHistorial(SqliteBackend &b, const Json &params, const ListaHistorial &l) {
     const Parametros p(params);
     CondicionHistorial c = filtrosHistorial(l, p);
