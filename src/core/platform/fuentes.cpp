@@ -25,10 +25,6 @@ QByteArray datosFuenteIncorporada(const QString &ruta) {
     return recurso.uncompressedData();
 }
 
-}  // namespace
-
-namespace {
-
 // The bundled font files, in a stable order whatever the resource tree gives, each with
 // the families it gave once registered.
 struct ArchivosFuentes {
