@@ -27,10 +27,10 @@ public:
         if (ultima) caer();
         co_return res;
     }
-    QCoro::Task<qx::Json> insertNew(std::string t, qx::Json filas) override {
+    QCoro::Task<qx::Json> insertNew(std::string t, const qx::Json &filas) override {
         comprobarVivo();
         const bool ultima = t == tabla_;
-        qx::Json res = co_await qx::SqliteBackend::insertNew(std::move(t), std::move(filas));
+        qx::Json res = co_await qx::SqliteBackend::insertNew(std::move(t), filas);
         if (ultima) caer();
         co_return res;
     }

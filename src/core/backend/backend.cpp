@@ -60,11 +60,11 @@ bool cumpleFiltro(const ChangeFilter &filter, const RowChange &change) {
     return false;
 }
 
-QCoro::Task<Json> Backend::insertNew(std::string table, Json rows) {
+QCoro::Task<Json> Backend::insertNew(std::string table, const Json &rows) {
     UpsertOptions o;
     o.ignoreDuplicates = true;
     o.returning = Returning::Representation;
-    co_return co_await upsert(std::move(table), std::move(rows), std::move(o));
+    co_return co_await upsert(std::move(table), rows, std::move(o));
 }
 
 QCoro::Task<Json> Backend::single(Query query) {

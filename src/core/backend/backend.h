@@ -187,8 +187,10 @@ public:
     // is stored already are left untouched, the others are written. Answers the rows
     // written (at least their primary key columns), in the order given. By default an
     // upsert that ignores duplicates; the embedded backend writes the batch in one
-    // transaction with one prepared statement per set of columns.
-    virtual QCoro::Task<Json> insertNew(std::string table, Json rows);
+    // transaction with one prepared statement per set of columns. `rows` is read, never
+    // kept or changed: the caller awaits the call at once and still holds the rows after
+    // it (a refused batch is written again row by row).
+    virtual QCoro::Task<Json> insertNew(std::string table, const Json &rows);
     // Updates the rows that match the query's filters (columns, order and limit unused).
     virtual QCoro::Task<Json> update(Query where, Json values,
                                      Returning returning = Returning::Minimal) = 0;

@@ -23,6 +23,20 @@ inline Json oNulo(const std::optional<QDateTime> &valor) {
     return valor ? Json(fechaIsoUtc(*valor)) : Json(nullptr);
 }
 
+// Appends `clave` to the object `fila` while it is being built, when no key written before
+// is `clave`: no search of the keys already there, so a row of many columns is built in
+// one pass (assignment by key searches them all, one by one).
+inline void anadirNueva(Json &fila, std::string_view clave, Json valor) {
+    fila.get_ref<Json::object_t &>().emplace_back(std::string(clave), std::move(valor));
+}
+
+// An empty object with room for `columnas` keys.
+inline Json objetoPara(size_t columnas) {
+    Json o = Json::object();
+    o.get_ref<Json::object_t &>().reserve(columnas);
+    return o;
+}
+
 // Puts `clave` only when the value is set: a row written this way leaves the stored
 // column as it was on update. An empty text is a value like any other.
 template <typename T>

@@ -2,6 +2,7 @@
 
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
+#include "core/util/json_escritura.h"
 #include "core/util/texto.h"
 #include "core/util/uuid.h"
 
@@ -32,14 +33,14 @@ std::pair<double, double> baseDeTotal(double total, double iva) {
 }
 
 Json lineaDocumento(const std::string &nombre, Json descripcion, double precio, double iva) {
-    Json l = Json::object();
-    l["productoId"] = "importado";
-    l["nombre"] = nombre;
-    l["descripcion"] = std::move(descripcion);
-    l["precio"] = precio;
-    l["cantidad"] = 1.0;
-    l["descuento"] = 0.0;
-    l["iva"] = iva;
+    Json l = objetoPara(7);
+    anadirNueva(l, "productoId", "importado");
+    anadirNueva(l, "nombre", nombre);
+    anadirNueva(l, "descripcion", std::move(descripcion));
+    anadirNueva(l, "precio", precio);
+    anadirNueva(l, "cantidad", 1.0);
+    anadirNueva(l, "descuento", 0.0);
+    anadirNueva(l, "iva", iva);
     return l;
 }
 
@@ -52,21 +53,21 @@ struct ComunDocumento {
     QDateTime fecha;
 };
 Json cabeceraDocumento(const ComunDocumento &c, const std::string &empresaId) {
-    Json d = Json::object();
-    d["id"] = ProcesoImportacion::idImportado(empresaId, c.tipo, c.numero);
-    d["empresa_id"] = empresaId;
-    d["tipo"] = c.tipo;
-    d["numero"] = c.numero;
-    d["serie"] = c.serie;
-    d["numero_correlativo"] = c.correlativo;
-    d["fecha"] = fechaIsoUtc(c.fecha);
+    Json d = objetoPara(24);
+    anadirNueva(d, "id", ProcesoImportacion::idImportado(empresaId, c.tipo, c.numero));
+    anadirNueva(d, "empresa_id", empresaId);
+    anadirNueva(d, "tipo", c.tipo);
+    anadirNueva(d, "numero", c.numero);
+    anadirNueva(d, "serie", c.serie);
+    anadirNueva(d, "numero_correlativo", c.correlativo);
+    anadirNueva(d, "fecha", fechaIsoUtc(c.fecha));
     return d;
 }
 
 void importes(Json &d, double base, double total) {
-    d["subtotal"] = base;
-    d["total_iva"] = redondear2(total - base);
-    d["total"] = total;
+    anadirNueva(d, "subtotal", base);
+    anadirNueva(d, "total_iva", redondear2(total - base));
+    anadirNueva(d, "total", total);
 }
 
 // "✓ 3 albaranes importados" or "⚠ 2 importados, 1 errores".
@@ -119,111 +120,111 @@ std::string ProcesoImportacion::idImportado(const std::string &empresaId, std::s
 Json ProcesoImportacion::filaAlbaran(const FilaAlbaran &f, const std::string &empresaId) {
     Json d =
         cabeceraDocumento({"albaran", f.numero, f.serie, f.numeroCorrelativo, f.fecha}, empresaId);
-    d["cliente_nombre"] = f.clienteNombre;
+    anadirNueva(d, "cliente_nombre", f.clienteNombre);
     const double base = f.baseImponible > 0 ? f.baseImponible : f.total;
     const Json descripcion =
         f.descuento > 0 ? Json(QStringLiteral("Dto: %1%").arg(qRound64(f.descuento)).toStdString())
                         : Json();
-    d["lineas"] = Json::array({lineaDocumento(f.nombre, descripcion, base, f.iva)});
+    anadirNueva(d, "lineas", Json::array({lineaDocumento(f.nombre, descripcion, base, f.iva)}));
     importes(d, base, f.total);
-    d["estado"] = "emitida";
-    d["estado_cobro"] = "pendiente";
-    d["monto_cobrado"] = 0.0;
-    d["metodo_cobro"] = textoONulo(f.metodoCobro);
-    d["notas"] = textoONulo(f.notas);
-    d["convertido"] = false;
-    d["documentos_destino"] = Json::array();
-    d["tipos_destino"] = Json::array();
+    anadirNueva(d, "estado", "emitida");
+    anadirNueva(d, "estado_cobro", "pendiente");
+    anadirNueva(d, "monto_cobrado", 0.0);
+    anadirNueva(d, "metodo_cobro", textoONulo(f.metodoCobro));
+    anadirNueva(d, "notas", textoONulo(f.notas));
+    anadirNueva(d, "convertido", false);
+    anadirNueva(d, "documentos_destino", Json::array());
+    anadirNueva(d, "tipos_destino", Json::array());
     return d;
 }
 
 Json ProcesoImportacion::filaPresupuesto(const FilaPresupuesto &f, const std::string &empresaId) {
     Json d = cabeceraDocumento({"presupuesto", f.numero, f.serie, f.numeroCorrelativo, f.fecha},
                                empresaId);
-    d["fecha_vencimiento"] = fechaONula(f.fechaVencimiento);
-    d["cliente_nombre"] = "";
+    anadirNueva(d, "fecha_vencimiento", fechaONula(f.fechaVencimiento));
+    anadirNueva(d, "cliente_nombre", "");
     const auto [base, cuota] = baseDeTotal(f.total, f.iva);
-    d["lineas"] = Json::array({lineaDocumento(f.nombre, Json(), base, f.iva)});
+    anadirNueva(d, "lineas", Json::array({lineaDocumento(f.nombre, Json(), base, f.iva)}));
     importes(d, base, f.total);
-    d["estado"] = "emitida";
-    d["estado_cobro"] = "pendiente";
-    d["monto_cobrado"] = 0.0;
-    d["metodo_cobro"] = textoONulo(f.metodoCobro);
-    d["notas"] = textoONulo(f.notas);
-    d["convertido"] = f.convertido;
-    d["documentos_destino"] = Json::array();
-    d["tipos_destino"] = f.tiposDestino;
+    anadirNueva(d, "estado", "emitida");
+    anadirNueva(d, "estado_cobro", "pendiente");
+    anadirNueva(d, "monto_cobrado", 0.0);
+    anadirNueva(d, "metodo_cobro", textoONulo(f.metodoCobro));
+    anadirNueva(d, "notas", textoONulo(f.notas));
+    anadirNueva(d, "convertido", f.convertido);
+    anadirNueva(d, "documentos_destino", Json::array());
+    anadirNueva(d, "tipos_destino", f.tiposDestino);
     return d;
 }
 
 Json ProcesoImportacion::filaFactura(const FilaFactura &f, const std::string &empresaId) {
     Json d =
         cabeceraDocumento({"factura", f.numero, f.serie, f.numeroCorrelativo, f.fecha}, empresaId);
-    d["fecha_vencimiento"] = fechaONula(f.fechaVencimiento);
-    d["cliente_id"] = textoONulo(f.clienteId);
-    d["cliente_nombre"] = f.clienteNombre;
-    d["cliente_nif"] = f.clienteNif.empty() ? Json() : Json(f.clienteNif);
+    anadirNueva(d, "fecha_vencimiento", fechaONula(f.fechaVencimiento));
+    anadirNueva(d, "cliente_id", textoONulo(f.clienteId));
+    anadirNueva(d, "cliente_nombre", f.clienteNombre);
+    anadirNueva(d, "cliente_nif", f.clienteNif.empty() ? Json() : Json(f.clienteNif));
     const auto [base, cuota] = baseDeTotal(f.total, f.iva);
-    d["lineas"] = Json::array({lineaDocumento(f.nombre, Json(), base, f.iva)});
+    anadirNueva(d, "lineas", Json::array({lineaDocumento(f.nombre, Json(), base, f.iva)}));
     importes(d, base, f.total);
-    d["estado"] = "emitida";
-    d["estado_cobro"] = f.fechaCobro ? "cobrado" : "pendiente";
-    d["monto_cobrado"] = f.fechaCobro ? f.total : 0.0;
-    d["fecha_cobro"] = fechaONula(f.fechaCobro);
-    d["metodo_cobro"] = textoONulo(f.metodoCobro);
-    d["notas"] = textoONulo(f.notas);
-    d["convertido"] = false;
-    d["documentos_destino"] = Json::array();
-    d["tipos_destino"] = Json::array();
+    anadirNueva(d, "estado", "emitida");
+    anadirNueva(d, "estado_cobro", f.fechaCobro ? "cobrado" : "pendiente");
+    anadirNueva(d, "monto_cobrado", f.fechaCobro ? f.total : 0.0);
+    anadirNueva(d, "fecha_cobro", fechaONula(f.fechaCobro));
+    anadirNueva(d, "metodo_cobro", textoONulo(f.metodoCobro));
+    anadirNueva(d, "notas", textoONulo(f.notas));
+    anadirNueva(d, "convertido", false);
+    anadirNueva(d, "documentos_destino", Json::array());
+    anadirNueva(d, "tipos_destino", Json::array());
     return d;
 }
 
 Json ProcesoImportacion::filaTicket(const FilaTicketTPV &f, const std::string &empresaId) {
-    Json t = Json::object();
-    t["id"] = idImportado(empresaId, "ticket", f.numero);
-    t["empresa_id"] = empresaId;
-    t["numero"] = f.numero;
-    t["serie"] = f.serie;
-    t["numero_correlativo"] = f.numeroCorrelativo;
-    t["fecha_hora"] = fechaIsoUtc(f.fechaHora);
-    Json l = Json::object();
-    l["productoId"] = "importado";
-    l["nombre"] = f.nombre;
-    l["precio"] = f.total;
-    l["cantidad"] = 1.0;
-    l["iva"] = f.iva;
-    l["observacion"] = nullptr;
-    l["opciones"] = Json::array();
-    t["lineas"] = Json::array({l});
-    t["metodo_pago"] = f.metodoPago;
-    t["total"] = f.total;
-    t["efectivo_entregado"] = f.total;
-    t["cambio"] = 0.0;
-    t["estado"] = "cobrado";
-    t["cliente_id"] = "contado";
-    t["operador_nombre"] = textoONulo(f.operadorNombre);
+    Json t = objetoPara(15);
+    anadirNueva(t, "id", idImportado(empresaId, "ticket", f.numero));
+    anadirNueva(t, "empresa_id", empresaId);
+    anadirNueva(t, "numero", f.numero);
+    anadirNueva(t, "serie", f.serie);
+    anadirNueva(t, "numero_correlativo", f.numeroCorrelativo);
+    anadirNueva(t, "fecha_hora", fechaIsoUtc(f.fechaHora));
+    Json l = objetoPara(7);
+    anadirNueva(l, "productoId", "importado");
+    anadirNueva(l, "nombre", f.nombre);
+    anadirNueva(l, "precio", f.total);
+    anadirNueva(l, "cantidad", 1.0);
+    anadirNueva(l, "iva", f.iva);
+    anadirNueva(l, "observacion", nullptr);
+    anadirNueva(l, "opciones", Json::array());
+    anadirNueva(t, "lineas", Json::array({std::move(l)}));
+    anadirNueva(t, "metodo_pago", f.metodoPago);
+    anadirNueva(t, "total", f.total);
+    anadirNueva(t, "efectivo_entregado", f.total);
+    anadirNueva(t, "cambio", 0.0);
+    anadirNueva(t, "estado", "cobrado");
+    anadirNueva(t, "cliente_id", "contado");
+    anadirNueva(t, "operador_nombre", textoONulo(f.operadorNombre));
     return t;
 }
 
 Json ProcesoImportacion::filaCierre(const FilaCierre &f, const std::string &empresaId) {
-    Json c = Json::object();
+    Json c = objetoPara(12);
     const std::string cerrada = fechaIsoUtc(f.cerradaEn);
-    c["id"] = idImportado(empresaId, "cierre", cerrada);
-    c["empresa_id"] = empresaId;
-    c["abierta_en"] = fechaONula(f.abiertaEn);
-    c["cerrada_en"] = cerrada;
-    c["efectivo_inicial"] = 0.0;
-    c["total_ventas"] = f.totalVentas;
-    c["num_tickets"] = f.numTickets;
-    c["operador_nombre"] = textoONulo(f.operadorNombre);
-    c["cierre_nombre"] = textoONulo(f.cierreNombre);
-    c["tipo_cierre"] = "turno";
+    anadirNueva(c, "id", idImportado(empresaId, "cierre", cerrada));
+    anadirNueva(c, "empresa_id", empresaId);
+    anadirNueva(c, "abierta_en", fechaONula(f.abiertaEn));
+    anadirNueva(c, "cerrada_en", cerrada);
+    anadirNueva(c, "efectivo_inicial", 0.0);
+    anadirNueva(c, "total_ventas", f.totalVentas);
+    anadirNueva(c, "num_tickets", f.numTickets);
+    anadirNueva(c, "operador_nombre", textoONulo(f.operadorNombre));
+    anadirNueva(c, "cierre_nombre", textoONulo(f.cierreNombre));
+    anadirNueva(c, "tipo_cierre", "turno");
     Json metodos = Json::object();
     if (f.efectivo > 0) metodos["efectivo"] = f.efectivo;
     if (f.tarjeta > 0) metodos["tarjeta"] = f.tarjeta;
     if (f.transferencia > 0) metodos["transferencia"] = f.transferencia;
-    c["totales_por_metodo"] = metodos;
-    c["tickets_por_metodo"] = Json::object();
+    anadirNueva(c, "totales_por_metodo", std::move(metodos));
+    anadirNueva(c, "tickets_por_metodo", Json::object());
     return c;
 }
 

@@ -1,7 +1,8 @@
 #include "shared/repositories/escritura_por_lotes.h"
 
 #include <algorithm>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 
 namespace qx {
 
@@ -55,43 +56,53 @@ QCoro::Task<ResultadoLote> insertarSinDuplicar(Backend &backend, std::string tab
                                                std::string empresaId, std::vector<Json> filas,
                                                ReintentoFila reintento, AvanceLote avance) {
     ResultadoLote r;
-    r.estados.assign(filas.size(), EstadoFilaLote::error);
     const size_t total = filas.size();
-    std::set<std::string> vistos;  // ids already in this import
+    r.estados.assign(total, EstadoFilaLote::error);
+    std::vector<std::string> ids;
+    ids.reserve(total);
+    for (const Json &f : filas) ids.push_back(f.at("id").get<std::string>());
+    std::unordered_set<std::string_view> vistos;  // ids already in this import
+    vistos.reserve(total);
     for (size_t inicio = 0; inicio < total; inicio += kFilasPorLote) {
         const size_t fin = std::min(total, inicio + size_t(kFilasPorLote));
+        // The batch takes the rows themselves: a refused batch still holds them for the
+        // row-by-row pass.
         Json lote = Json::array();
+        lote.get_ref<Json::array_t &>().reserve(fin - inicio);
         std::vector<size_t> posiciones;
         for (size_t i = inicio; i < fin; ++i) {
             // Also a row repeated inside the file is written once.
-            if (!vistos.insert(filas[i].at("id").get<std::string>()).second) {
+            if (!vistos.insert(ids[i]).second) {
                 r.estados[i] = EstadoFilaLote::existente;
                 ++r.existentes;
                 continue;
             }
-            lote.push_back(filas[i]);
+            lote.push_back(std::move(filas[i]));
             posiciones.push_back(i);
         }
         bool loteEscrito = lote.empty();
-        std::set<std::string> nuevas;  // the rows the backend wrote: the others were stored
+        Json escritas;
         if (!loteEscrito) {
             try {
-                const Json escritas = co_await backend.insertNew(tabla, std::move(lote));
-                for (const Json &f : escritas) nuevas.insert(f.at("id").get<std::string>());
+                escritas = co_await backend.insertNew(tabla, lote);
                 loteEscrito = true;
             } catch (const std::exception &) {
                 // Row by row below, to find the rows at fault.
             }
         }
         if (loteEscrito) {
+            // The rows the backend wrote: the others were stored already.
+            std::unordered_set<std::string_view> nuevas;
+            nuevas.reserve(escritas.size());
+            for (const Json &f : escritas) nuevas.insert(f.at("id").get_ref<const std::string &>());
             for (size_t i : posiciones) {
-                const bool nueva = nuevas.count(filas[i].at("id").get<std::string>()) > 0;
+                const bool nueva = nuevas.count(ids[i]) > 0;
                 r.estados[i] = nueva ? EstadoFilaLote::nueva : EstadoFilaLote::existente;
                 ++(nueva ? r.nuevas : r.existentes);
             }
         } else {
-            for (size_t i : posiciones)
-                co_await escribirSola(backend, tabla, filas[i], reintento, r, i);
+            for (size_t k = 0; k < posiciones.size(); ++k)
+                co_await escribirSola(backend, tabla, lote.at(k), reintento, r, posiciones[k]);
         }
         if (avance) avance(int(fin), int(total));
     }

@@ -28,9 +28,9 @@ public:
         co_return co_await SqliteBackend::upsert(std::move(table), std::move(rows),
                                                  std::move(options));
     }
-    QCoro::Task<Json> insertNew(std::string table, Json rows) override {
+    QCoro::Task<Json> insertNew(std::string table, const Json &rows) override {
         comprobar(rows);
-        co_return co_await SqliteBackend::insertNew(std::move(table), std::move(rows));
+        co_return co_await SqliteBackend::insertNew(std::move(table), rows);
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/permisos.h"
 #include "core/util/categorias_log.h"
+#include "core/util/json_escritura.h"
 
 #include <QDebug>
 
@@ -155,19 +156,52 @@ struct ColumnasDeFila {
     std::vector<Valor> valores;
 };
 
+const Columna &columnaDeClave(const Tabla &t, const std::string &clave) {
+    const Columna *c = t.columna(clave);
+    if (!c)
+        throw BackendError(codigos::columnaDesconocida, "column \"" + clave + "\" of relation \"" +
+                                                            t.nombre + "\" does not exist");
+    return *c;
+}
+
 ColumnasDeFila columnasDeFila(const Tabla &t, const Json &fila) {
     ColumnasDeFila r;
     for (auto it = fila.begin(); it != fila.end(); ++it) {
-        const Columna *c = t.columna(it.key());
-        if (!c)
-            throw BackendError(codigos::columnaDesconocida, "column \"" + it.key() +
-                                                                "\" of relation \"" + t.nombre +
-                                                                "\" does not exist");
-        r.columnas.push_back(c);
-        r.valores.push_back(codificar(*c, it.value()));
+        const Columna &c = columnaDeClave(t, it.key());
+        r.columnas.push_back(&c);
+        r.valores.push_back(codificar(c, it.value()));
     }
     return r;
 }
+
+// The columns of the rows of one bulk write, one row after another in the same buffers.
+// The rows of a batch mostly give the same keys in the same order, so each key is first
+// compared with the previous row's column at its place, and only searched in the table
+// when it differs.
+class ColumnasDeLote {
+public:
+    explicit ColumnasDeLote(const Tabla &t) : t_(t) {}
+    const ColumnasDeFila &leer(const Json &fila) {
+        fila_.valores.clear();
+        size_t i = 0;
+        for (auto it = fila.begin(); it != fila.end(); ++it, ++i) {
+            const std::string &clave = it.key();
+            const bool igual = i < fila_.columnas.size() && fila_.columnas[i]->nombre == clave;
+            const Columna *c = igual ? fila_.columnas[i] : &columnaDeClave(t_, clave);
+            if (i < fila_.columnas.size())
+                fila_.columnas[i] = c;
+            else
+                fila_.columnas.push_back(c);
+            fila_.valores.push_back(codificar(*c, it.value()));
+        }
+        fila_.columnas.resize(i);
+        return fila_;
+    }
+
+private:
+    const Tabla &t_;
+    ColumnasDeFila fila_;
+};
 
 // The columns not given take the schema's defaults. They are written out here rather
 // than left to the table's own: a column added to an older file by ALTER TABLE cannot
@@ -285,7 +319,7 @@ QCoro::Task<Json> SqliteBackend::upsert(std::string table, Json rows, UpsertOpti
     co_return out;
 }
 
-QCoro::Task<Json> SqliteBackend::insertNew(std::string table, Json rows) {
+QCoro::Task<Json> SqliteBackend::insertNew(std::string table, const Json &rows) {
     co_await antesDeLlamar(table);
     Json out = insertarNuevas(table, rows);
     despuesDeEscribir(table);
@@ -406,7 +440,11 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
             "42P10",
             "there is no unique or exclusion constraint matching the ON CONFLICT specification");
     std::string clave;
-    for (const auto &c : t.clavePrimaria) clave += (clave.empty() ? "" : ", ") + citar(c);
+    std::vector<const Columna *> clavePrimaria;
+    for (const auto &c : t.clavePrimaria) {
+        clave += (clave.empty() ? "" : ", ") + citar(c);
+        clavePrimaria.push_back(&columnaDeClave(t, c));
+    }
     Json una;
     const Json &lista = comoLista(rows, una);
 
@@ -416,9 +454,10 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
     // One statement per set of columns (rows of one batch mostly share theirs), found
     // without writing its SQL again for every row.
     std::map<std::vector<const Columna *>, Sentencia> sentencias;
+    ColumnasDeLote columnas(t);
     Json out = Json::array();
     for (const auto &fila : lista) {
-        const ColumnasDeFila c = columnasDeFila(t, fila);
+        const ColumnasDeFila &c = columnas.leer(fila);
         auto it = sentencias.find(c.columnas);
         if (it == sentencias.end()) {
             const std::string sql = sqlInsert(t, c.columnas) + " ON CONFLICT (" + clave +
@@ -430,10 +469,10 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
         actual->enlazarTodos(c.valores);
         // A row left alone by DO NOTHING returns nothing.
         if (actual->paso()) {
-            Json escrita = Json::object();
-            for (size_t k = 0; k < t.clavePrimaria.size(); ++k)
-                escrita[t.clavePrimaria[k]] =
-                    decodificar(*t.columna(t.clavePrimaria[k]), *actual, int(k));
+            Json escrita = objetoPara(clavePrimaria.size());
+            for (size_t k = 0; k < clavePrimaria.size(); ++k)
+                anadirNueva(escrita, clavePrimaria[k]->nombre,
+                            decodificar(*clavePrimaria[k], *actual, int(k)));
             out.push_back(std::move(escrita));
             while (actual->paso()) {
             }

@@ -75,7 +75,7 @@ public:
     QCoro::Task<Json> insert(std::string table, Json rows,
                              Returning returning = Returning::Minimal) override;
     QCoro::Task<Json> upsert(std::string table, Json rows, UpsertOptions options = {}) override;
-    QCoro::Task<Json> insertNew(std::string table, Json rows) override;
+    QCoro::Task<Json> insertNew(std::string table, const Json &rows) override;
     QCoro::Task<Json> update(Query where, Json values,
                              Returning returning = Returning::Minimal) override;
     QCoro::Task<Json> remove(Query where, Returning returning = Returning::Minimal) override;

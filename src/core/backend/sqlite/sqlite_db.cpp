@@ -474,13 +474,16 @@ Valor codificar(const Columna &c, const Json &v) {
     switch (c.tipo) {
     case TipoColumna::Texto:
         if (v.is_string()) {
-            comprobarUtf8(v.get_ref<const std::string &>(), "columna " + c.nombre);
-            return v.get<std::string>();
+            const std::string &t = v.get_ref<const std::string &>();
+            // The context is written only for the error.
+            if (!esUtf8(t)) comprobarUtf8(t, "columna " + c.nombre);
+            return t;
         }
         if (v.is_number() || v.is_boolean()) return v.dump();
         valorInvalido(c, "text", v);
     case TipoColumna::Uuid:
-        if (v.is_string() && qx::esUuid(v.get<std::string>())) return minus(v.get<std::string>());
+        if (v.is_string() && qx::esUuid(v.get_ref<const std::string &>()))
+            return minus(v.get_ref<const std::string &>());
         valorInvalido(c, "uuid", v);
     case TipoColumna::Entero: {
         std::optional<long long> n;
