@@ -163,7 +163,11 @@ void crearEmpresa(qx::SqliteBackend &b, const std::string &empresa) {
 
 struct Vuelta {
     double importacion = 0, repeticion = 0, crudo = 0;
+    std::vector<double> porTipo;  // the first import, kind by kind
 };
+
+constexpr const char *kNombresTipo[] = {"clientes", "artículos", "albaranes", "presupuestos",
+                                        "facturas", "tickets",   "cierres"};
 
 Vuelta vuelta(int n) {
     QTemporaryDir dir;
@@ -177,8 +181,11 @@ Vuelta vuelta(int n) {
         qx::ProcesoImportacion proceso(repos, empresa);
         QElapsedTimer t;
         t.start();
-        for (const auto &r : filas)
+        for (const auto &r : filas) {
+            const qint64 antes = t.nsecsElapsed();
             if (!qxtest::esperar(proceso.importar(r)).startsWith(QStringLiteral("✓"))) std::abort();
+            v.porTipo.push_back(double(t.nsecsElapsed() - antes) / 1e6);
+        }
         v.importacion = double(t.nsecsElapsed()) / 1e6;
         t.restart();
         for (const auto &r : filas) qxtest::esperar(proceso.importar(r));
@@ -195,6 +202,10 @@ Vuelta vuelta(int n) {
                 "proporción %5.2f  (repetida, sin escribir nada: %7.1f ms)\n",
                 n, 7 * kFilasPorTipo, v.importacion, v.crudo, v.crudo / v.importacion,
                 v.repeticion);
+    std::printf("         por tipo:");
+    for (size_t i = 0; i < v.porTipo.size(); ++i)
+        std::printf(" %s %.1f ms%s", kNombresTipo[i], v.porTipo[i],
+                    i + 1 < v.porTipo.size() ? " ·" : "\n");
     std::fflush(stdout);
     return v;
 }

@@ -191,6 +191,10 @@ public:
     // kept or changed: the caller awaits the call at once and still holds the rows after
     // it (a refused batch is written again row by row).
     virtual QCoro::Task<Json> insertNew(std::string table, const Json &rows);
+    // How many rows one insertNew request of a long write takes: the hosted service's
+    // requests stay a sane size; the embedded backend, whose request is one local
+    // transaction, takes more at once.
+    virtual int filasPorInsercionNueva() const { return 1000; }
     // Updates the rows that match the query's filters (columns, order and limit unused).
     virtual QCoro::Task<Json> update(Query where, Json values,
                                      Returning returning = Returning::Minimal) = 0;

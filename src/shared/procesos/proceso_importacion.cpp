@@ -347,7 +347,7 @@ QCoro::Task<QString> ProcesoImportacion::importarArticulos(std::vector<FilaArtic
     std::map<std::string, std::string> porNombre;  // lower-cased name -> id
     for (const Familia &f : co_await familias.todas()) porNombre[minusculas(f.nombre)] = f.id;
     std::int64_t n = std::int64_t(porNombre.size());
-    int creadas = 0;
+    std::vector<Familia> nuevas;
     for (const FilaArticulo &f : filas) {
         const std::string clave = minusculas(f.familia);
         if (porNombre.count(clave)) continue;
@@ -356,11 +356,12 @@ QCoro::Task<QString> ProcesoImportacion::importarArticulos(std::vector<FilaArtic
         nueva.nombre = f.familia;
         nueva.color = kPaletaFamiliasImportadas[size_t(n % 8)];
         nueva.orden = n;
-        co_await familias.crear(nueva);
         porNombre[clave] = nueva.id;
+        nuevas.push_back(std::move(nueva));
         ++n;
-        ++creadas;
     }
+    const int creadas = int(nuevas.size());
+    co_await familias.crear(std::move(nuevas));
     std::vector<Producto> productos;
     productos.reserve(filas.size());
     for (const FilaArticulo &f : filas) {

@@ -284,6 +284,13 @@ QCoro::Task<void> FamiliaRepository::crear(Familia familia) {
     co_await backend_.insert("familias", std::move(fila));
 }
 
+QCoro::Task<void> FamiliaRepository::crear(std::vector<Familia> familias) {
+    if (familias.empty()) co_return;
+    Json filas = Json::array();
+    for (const Familia &f : familias) filas.push_back(f.toRow(empresaId_));
+    co_await backend_.insert("familias", std::move(filas));
+}
+
 QCoro::Task<void> FamiliaRepository::actualizar(Familia familia) {
     Json fila = familia.toRow(empresaId_);
     Query donde = Query("familias").eq("id", familia.id).eq("empresa_id", empresaId_);

@@ -141,6 +141,8 @@ public:
     // Every family of the company, in the order the backend keeps them.
     QCoro::Task<std::vector<Familia>> todas();
     QCoro::Task<void> crear(Familia familia);
+    // Several new families in one write: all of them or none.
+    QCoro::Task<void> crear(std::vector<Familia> familias);
     QCoro::Task<void> actualizar(Familia familia);
     // The family's products are not touched.
     QCoro::Task<void> borrar(std::string familiaId);

@@ -63,8 +63,9 @@ QCoro::Task<ResultadoLote> insertarSinDuplicar(Backend &backend, std::string tab
     for (const Json &f : filas) ids.push_back(f.at("id").get<std::string>());
     std::unordered_set<std::string_view> vistos;  // ids already in this import
     vistos.reserve(total);
-    for (size_t inicio = 0; inicio < total; inicio += kFilasPorLote) {
-        const size_t fin = std::min(total, inicio + size_t(kFilasPorLote));
+    const size_t porLote = size_t(std::max(1, backend.filasPorInsercionNueva()));
+    for (size_t inicio = 0; inicio < total; inicio += porLote) {
+        const size_t fin = std::min(total, inicio + porLote);
         // The batch takes the rows themselves: a refused batch still holds them for the
         // row-by-row pass.
         Json lote = Json::array();

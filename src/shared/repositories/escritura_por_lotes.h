@@ -30,9 +30,8 @@ using AvanceLote = std::function<void(int hechas, int total)>;
 // For a row the backend refused alone: the row to try once more, or none.
 using ReintentoFila = std::function<std::optional<Json>(const Json &fila, const BackendError &)>;
 
-// Rows per write request, and ids per read of the stored ones (kept short enough for a
-// request address).
-inline constexpr int kFilasPorLote = 1000;
+// Ids per read of the stored ones (kept short enough for a request address). The rows of
+// one write request are as many as the backend takes (Backend::filasPorInsercionNueva).
 inline constexpr int kIdsPorConsulta = 150;
 
 // Writes `filas` (each with its "id" and the company's "empresa_id") into `tabla`.

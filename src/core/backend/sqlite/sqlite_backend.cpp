@@ -246,6 +246,65 @@ std::optional<long long> ejecutarDevolviendoRowid(Sentencia &s, const std::vecto
     return rowid;
 }
 
+// The insert of one set of columns in a bulk write: a row whose key is stored already is
+// left alone. When the columns hold the whole primary key, the key of a row written is
+// the one bound (SQLite's count of changed rows tells whether it was), and the statement
+// returns nothing; else it returns the key the defaults made.
+struct InsercionNueva {
+    Sentencia sentencia;
+    std::vector<size_t> clave;  // the place of each key column among the columns given
+};
+
+InsercionNueva insercionNueva(BaseDatos &db, const Tabla &t,
+                              const std::vector<const Columna *> &cols,
+                              const std::vector<const Columna *> &clavePrimaria) {
+    std::string clave;
+    std::vector<size_t> lugares;
+    for (const Columna *k : clavePrimaria) {
+        clave += (clave.empty() ? "" : ", ") + citar(k->nombre);
+        const auto lugar = std::find(cols.begin(), cols.end(), k);
+        if (lugar != cols.end()) lugares.push_back(size_t(lugar - cols.begin()));
+    }
+    const bool claveDada = lugares.size() == clavePrimaria.size();
+    std::string sql = sqlInsert(t, cols) + " ON CONFLICT (" + clave + ") DO NOTHING";
+    if (!claveDada) sql += " RETURNING " + clave;
+    return {db.preparar(sql), claveDada ? std::move(lugares) : std::vector<size_t>()};
+}
+
+Json comoJson(const Valor &v) {
+    if (const auto *e = std::get_if<long long>(&v)) return *e;
+    if (const auto *d = std::get_if<double>(&v)) return *d;
+    if (const auto *s = std::get_if<std::string>(&v)) return *s;
+    return nullptr;
+}
+
+// Writes one row; its primary key when it was written.
+std::optional<Json> escribirNueva(BaseDatos &db, InsercionNueva &ins,
+                                  const std::vector<Valor> &valores,
+                                  const std::vector<const Columna *> &clavePrimaria) {
+    Sentencia &s = ins.sentencia;
+    s.reiniciar();
+    s.enlazarTodos(valores);
+    Json escrita = objetoPara(clavePrimaria.size());
+    if (ins.clave.empty()) {
+        // A row left alone by DO NOTHING returns nothing.
+        if (!s.paso()) return std::nullopt;
+        for (size_t k = 0; k < clavePrimaria.size(); ++k)
+            anadirNueva(escrita, clavePrimaria[k]->nombre,
+                        decodificar(*clavePrimaria[k], s, int(k)));
+        while (s.paso()) {
+        }
+        return escrita;
+    }
+    while (s.paso()) {
+    }
+    if (db.cambios() == 0) return std::nullopt;
+    for (size_t k = 0; k < clavePrimaria.size(); ++k)
+        anadirNueva(escrita, clavePrimaria[k]->nombre,
+                    decodificar(*clavePrimaria[k], comoJson(valores[ins.clave[k]])));
+    return escrita;
+}
+
 }  // namespace
 
 SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
@@ -439,12 +498,8 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
         throw BackendError(
             "42P10",
             "there is no unique or exclusion constraint matching the ON CONFLICT specification");
-    std::string clave;
     std::vector<const Columna *> clavePrimaria;
-    for (const auto &c : t.clavePrimaria) {
-        clave += (clave.empty() ? "" : ", ") + citar(c);
-        clavePrimaria.push_back(&columnaDeClave(t, c));
-    }
+    for (const auto &c : t.clavePrimaria) clavePrimaria.push_back(&columnaDeClave(t, c));
     Json una;
     const Json &lista = comoLista(rows, una);
 
@@ -453,30 +508,17 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
     if (realtime_) masiva.emplace(*realtime_);
     // One statement per set of columns (rows of one batch mostly share theirs), found
     // without writing its SQL again for every row.
-    std::map<std::vector<const Columna *>, Sentencia> sentencias;
+    std::map<std::vector<const Columna *>, InsercionNueva> sentencias;
     ColumnasDeLote columnas(t);
     Json out = Json::array();
     for (const auto &fila : lista) {
         const ColumnasDeFila &c = columnas.leer(fila);
         auto it = sentencias.find(c.columnas);
-        if (it == sentencias.end()) {
-            const std::string sql = sqlInsert(t, c.columnas) + " ON CONFLICT (" + clave +
-                                    ") DO NOTHING RETURNING " + clave;
-            it = sentencias.emplace(c.columnas, db_->preparar(sql)).first;
-        }
-        Sentencia *actual = &it->second;
-        actual->reiniciar();
-        actual->enlazarTodos(c.valores);
-        // A row left alone by DO NOTHING returns nothing.
-        if (actual->paso()) {
-            Json escrita = objetoPara(clavePrimaria.size());
-            for (size_t k = 0; k < clavePrimaria.size(); ++k)
-                anadirNueva(escrita, clavePrimaria[k]->nombre,
-                            decodificar(*clavePrimaria[k], *actual, int(k)));
-            out.push_back(std::move(escrita));
-            while (actual->paso()) {
-            }
-        }
+        if (it == sentencias.end())
+            it = sentencias.emplace(c.columnas, insercionNueva(*db_, t, c.columnas, clavePrimaria))
+                     .first;
+        if (auto escrita = escribirNueva(*db_, it->second, c.valores, clavePrimaria))
+            out.push_back(std::move(*escrita));
     }
     masiva.reset();
     tx.confirmar();

@@ -76,6 +76,9 @@ public:
                              Returning returning = Returning::Minimal) override;
     QCoro::Task<Json> upsert(std::string table, Json rows, UpsertOptions options = {}) override;
     QCoro::Task<Json> insertNew(std::string table, const Json &rows) override;
+    // A few thousand rows: the import of one kind of a usual file is one transaction (one
+    // commit, one flush to disk), and none holds the file for long.
+    int filasPorInsercionNueva() const override { return 5000; }
     QCoro::Task<Json> update(Query where, Json values,
                              Returning returning = Returning::Minimal) override;
     QCoro::Task<Json> remove(Query where, Returning returning = Returning::Minimal) override;
