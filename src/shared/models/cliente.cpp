@@ -1,5 +1,6 @@
 #include "shared/models/cliente.h"
 
+#include "core/util/json_escritura.h"
 #include "core/util/json_lectura.h"
 #include "shared/models/filas.h"
 
@@ -51,23 +52,23 @@ Cliente Cliente::fromRow(const Json &row) {
 
 Json Cliente::toRow(const std::string &empresaId) const {
     auto opt = [](const std::optional<std::string> &v) { return v ? Json(*v) : Json(); };
-    Json f = Json::object();
-    f["id"] = id;
-    f["empresa_id"] = empresaId;
-    f["nombre"] = nombre;
-    f["nombre_comercial"] = opt(nombreComercial);
-    f["nif"] = opt(nif);
-    f["email"] = opt(email);
-    f["telefono1"] = opt(telefono);
-    f["telefono2"] = opt(telefono2);
-    f["direccion"] = opt(direccion);
-    f["poblacion"] = opt(poblacion);
-    f["cp"] = opt(cp);
-    f["provincia"] = opt(provincia);
-    f["notas"] = opt(notas);
-    f["es_proveedor"] = esProveedor;
-    f["activo"] = activo;
-    f["custom_fields"] = camposExtra;
+    Json f = objetoPara(16);
+    anadirNueva(f, "id", id);
+    anadirNueva(f, "empresa_id", empresaId);
+    anadirNueva(f, "nombre", nombre);
+    anadirNueva(f, "nombre_comercial", opt(nombreComercial));
+    anadirNueva(f, "nif", opt(nif));
+    anadirNueva(f, "email", opt(email));
+    anadirNueva(f, "telefono1", opt(telefono));
+    anadirNueva(f, "telefono2", opt(telefono2));
+    anadirNueva(f, "direccion", opt(direccion));
+    anadirNueva(f, "poblacion", opt(poblacion));
+    anadirNueva(f, "cp", opt(cp));
+    anadirNueva(f, "provincia", opt(provincia));
+    anadirNueva(f, "notas", opt(notas));
+    anadirNueva(f, "es_proveedor", esProveedor);
+    anadirNueva(f, "activo", activo);
+    anadirNueva(f, "custom_fields", camposExtra);
     return f;
 }
 

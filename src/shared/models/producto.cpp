@@ -51,25 +51,25 @@ Json Producto::toRow(const std::string &empresaId) const {
     Json opcionesJson = Json::array();
     for (const auto &o : opciones) opcionesJson.push_back(o.toMap());
 
-    Json r = Json::object();
-    r["id"] = id;
-    r["empresa_id"] = empresaId;
-    r["familia_id"] = familiaId;
-    r["nombre"] = nombre;
-    r["descripcion"] = oNulo(descripcion);
-    r["precio"] = precio;
-    r["iva"] = iva;
-    r["activo"] = activo;
-    r["precio_editable"] = precioEditable;
-    r["descripcion_editable"] = descripcionEditable;
-    r["unidad_medida"] = unidadMedida;
-    r["opciones"] = std::move(opcionesJson);
-    r["codigo"] = oNulo(codigo);
-    r["imagen_url"] = oNulo(imagenUrl);
-    r["tipo"] = tipo;
-    r["control_stock"] = controlStock;
-    r["stock_actual"] = stockActual;
-    r["stock_minimo"] = stockMinimo;
+    Json r = objetoPara(18);
+    anadirNueva(r, "id", id);
+    anadirNueva(r, "empresa_id", empresaId);
+    anadirNueva(r, "familia_id", familiaId);
+    anadirNueva(r, "nombre", nombre);
+    anadirNueva(r, "descripcion", oNulo(descripcion));
+    anadirNueva(r, "precio", precio);
+    anadirNueva(r, "iva", iva);
+    anadirNueva(r, "activo", activo);
+    anadirNueva(r, "precio_editable", precioEditable);
+    anadirNueva(r, "descripcion_editable", descripcionEditable);
+    anadirNueva(r, "unidad_medida", unidadMedida);
+    anadirNueva(r, "opciones", std::move(opcionesJson));
+    anadirNueva(r, "codigo", oNulo(codigo));
+    anadirNueva(r, "imagen_url", oNulo(imagenUrl));
+    anadirNueva(r, "tipo", tipo);
+    anadirNueva(r, "control_stock", controlStock);
+    anadirNueva(r, "stock_actual", stockActual);
+    anadirNueva(r, "stock_minimo", stockMinimo);
     return r;
 }
 

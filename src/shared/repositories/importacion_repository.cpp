@@ -17,7 +17,11 @@ QCoro::Task<ResultadoLote> ImportacionRepository::insertarHistorial(std::string 
                                                                     std::vector<Json> filas,
                                                                     ReintentoFila reintento,
                                                                     AvanceLote avance) {
-    for (Json &f : filas) f["empresa_id"] = empresaId_;
+    for (Json &f : filas) {
+        const auto it = f.find("empresa_id");
+        if (it == f.end() || !it->is_string() || it->get_ref<const std::string &>() != empresaId_)
+            f["empresa_id"] = empresaId_;
+    }
     co_return co_await insertarSinDuplicar(backend_, std::move(tabla), empresaId_, std::move(filas),
                                            std::move(reintento), std::move(avance));
 }

@@ -283,8 +283,12 @@ std::optional<Json> escribirNueva(BaseDatos &db, InsercionNueva &ins,
                                   const std::vector<Valor> &valores,
                                   const std::vector<const Columna *> &clavePrimaria) {
     Sentencia &s = ins.sentencia;
-    s.reiniciar();
-    s.enlazarTodos(valores);
+    // The values are bound without a copy: the statement is reset before they go.
+    struct Reinicio {
+        Sentencia &s;
+        ~Reinicio() { s.reiniciar(); }
+    } reinicio{s};
+    s.enlazarSinCopiar(valores);
     Json escrita = objetoPara(clavePrimaria.size());
     if (ins.clave.empty()) {
         // A row left alone by DO NOTHING returns nothing.

@@ -143,18 +143,28 @@ Sentencia::Sentencia(Sentencia &&o) noexcept
     o.stmt_ = nullptr;
 }
 
-Sentencia &Sentencia::enlazar(int i, const Valor &v) {
-    int rc = SQLITE_OK;
-    if (std::holds_alternative<std::monostate>(v))
-        rc = sqlite3_bind_null(stmt_, i);
-    else if (auto *e = std::get_if<long long>(&v))
-        rc = sqlite3_bind_int64(stmt_, i, *e);
-    else if (auto *d = std::get_if<double>(&v))
-        rc = sqlite3_bind_double(stmt_, i, *d);
-    else {
-        const auto &s = std::get<std::string>(v);
-        rc = sqlite3_bind_text(stmt_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+namespace {
+
+int enlazarValor(sqlite3_stmt *st, int i, const Valor &v, sqlite3_destructor_type texto) {
+    if (std::holds_alternative<std::monostate>(v)) return sqlite3_bind_null(st, i);
+    if (auto *e = std::get_if<long long>(&v)) return sqlite3_bind_int64(st, i, *e);
+    if (auto *d = std::get_if<double>(&v)) return sqlite3_bind_double(st, i, *d);
+    const auto &s = std::get<std::string>(v);
+    return sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), texto);
+}
+
+}  // namespace
+
+Sentencia &Sentencia::enlazarSinCopiar(const std::vector<Valor> &valores) {
+    for (size_t i = 0; i < valores.size(); ++i) {
+        const int rc = enlazarValor(stmt_, static_cast<int>(i + 1), valores[i], SQLITE_STATIC);
+        if (rc != SQLITE_OK) lanzarError(db_, rc, sql_);
     }
+    return *this;
+}
+
+Sentencia &Sentencia::enlazar(int i, const Valor &v) {
+    const int rc = enlazarValor(stmt_, i, v, SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) lanzarError(db_, rc, sql_);
     return *this;
 }
@@ -555,6 +565,9 @@ Valor codificar(const Columna &c, const Json &v) {
         }
         valorInvalido(c, "boolean", v);
     case TipoColumna::Json:
+        // Empty lists and objects are common in rows and need no serializer.
+        if (v.empty() && v.is_array()) return std::string("[]");
+        if (v.empty() && v.is_object()) return std::string("{}");
         try {
             return v.dump();
         } catch (const nlohmann::json::type_error &) {

@@ -40,6 +40,9 @@ public:
     // Parameters are numbered from 1.
     Sentencia &enlazar(int indice, const Valor &v);
     Sentencia &enlazarTodos(const std::vector<Valor> &valores);
+    // As enlazarTodos, but the texts are not copied: `valores` must stay unchanged until
+    // the statement is reset (reiniciar) after its last step.
+    Sentencia &enlazarSinCopiar(const std::vector<Valor> &valores);
     // Steps once: true while a row is available.
     bool paso();
     void reiniciar();
