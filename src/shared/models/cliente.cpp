@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace qx {
 
 std::string Cliente::nombreMostrar() const {
@@ -90,6 +92,17 @@ bool dniValido(const QString &numero8, QChar letra) {
 }  // namespace
 
 std::string Cliente::nifCanonico(const std::string &nif) {
+    // Plain ASCII, as tax numbers are, is done byte by byte (an import does it for
+    // every client); anything else goes through Qt's upper case.
+    if (std::all_of(nif.begin(), nif.end(), [](char c) { return (unsigned char)c < 0x80; })) {
+        std::string a;
+        a.reserve(nif.size());
+        for (const char c : nif) {
+            if (c == ' ' || (c >= '\t' && c <= '\r') || c == '.' || c == '-') continue;
+            a += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        }
+        return a;
+    }
     QString r;
     for (QChar c : QString::fromStdString(nif).toUpper())
         if (!c.isSpace() && c != QLatin1Char('.') && c != QLatin1Char('-')) r += c;

@@ -114,7 +114,10 @@ struct ProcesoImportacion::Escritura {
 
 std::string ProcesoImportacion::idImportado(const std::string &empresaId, std::string_view tipo,
                                             const std::string &clave) {
-    return uuidV5(kEspacioImportacion, empresaId + ":" + std::string(tipo) + ":" + clave);
+    std::string nombre;
+    nombre.reserve(empresaId.size() + tipo.size() + clave.size() + 2);
+    nombre.append(empresaId).append(1, ':').append(tipo).append(1, ':').append(clave);
+    return uuidV5(kEspacioImportacion, nombre);
 }
 
 Json ProcesoImportacion::filaAlbaran(const FilaAlbaran &f, const std::string &empresaId) {
@@ -330,7 +333,8 @@ QCoro::Task<std::optional<QDateTime>> ProcesoImportacion::inicioVerifactu() {
 QCoro::Task<QString> ProcesoImportacion::importarClientes(std::vector<Cliente> clientes,
                                                           Avance avance) {
     for (Cliente &c : clientes)
-        if (!idClienteImportado(empresaId_, QString::fromStdString(c.nif.value_or(""))))
+        // Without a tax number (the reader's id then is a random one).
+        if (Cliente::nifCanonico(c.nif.value_or("")).empty())
             c.id = idImportado(empresaId_, "cliente",
                                minusculas(c.nombre) + ":" + c.email.value_or("") + ":" +
                                    c.telefono.value_or(""));

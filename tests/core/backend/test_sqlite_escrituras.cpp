@@ -189,6 +189,61 @@ private Q_SLOTS:
         QCOMPARE(contar(*b_, "tickets"), 6LL);
     }
 
+    // A bulk write of new rows: the rows whose key is stored are left alone, the others
+    // are written with the values given (texts and JSON intact), and the answer is the
+    // stored key of each row written, in the order given. Rows of one batch may give
+    // different columns; a key the rows do not give comes from the default.
+    void insertNewEscribeSoloLasNuevas_data() {
+        QTest::addColumn<bool>("conClave");
+        QTest::newRow("las filas traen su clave") << true;
+        QTest::newRow("la clave sale del defecto") << false;
+    }
+    void insertNewEscribeSoloLasNuevas() {
+        QFETCH(bool, conClave);
+        const Json t1 = ticket("T1");
+        Json filas = Json::array();
+        std::vector<std::string> claves;
+        for (int i = 0; i < 4; ++i) {
+            const std::string n = std::to_string(i);
+            Json f = Json::object();
+            if (conClave) {
+                claves.push_back(qx::nuevoUuid());
+                // Given in capitals: the key answered is the one stored.
+                f["id"] = QString::fromStdString(claves.back()).toUpper().toStdString();
+            }
+            f["empresa_id"] = E1;
+            f["numero"] = "Lote " + n;
+            f["lineas"] = Json::array({{{"nombre", "Café con leche " + n}, {"precio", 1.5}}});
+            if (i != 2) f["cliente"] = "Cliente con un nombre largo número " + n;
+            filas.push_back(std::move(f));
+            if (conClave && i == 1)
+                filas.push_back({{"id", t1["id"]}, {"empresa_id", E1}, {"numero", "Otro"}});
+        }
+        const Json r = esperar(b_->insertNew("tickets", filas));
+
+        QCOMPARE(r.size(), size_t(4));
+        for (size_t i = 0; i < 4; ++i) {
+            QCOMPARE(r[i].size(), size_t(1));
+            const std::string id = r[i].at("id").get<std::string>();
+            if (conClave) QCOMPARE(id, claves[i]);
+            const Json f = leer(Query("tickets").eq("id", id)).at(0);
+            const std::string n = std::to_string(i);
+            QCOMPARE(f["numero"].get<std::string>(), "Lote " + n);
+            QCOMPARE_JSON(f["lineas"],
+                          Json::array({{{"nombre", "Café con leche " + n}, {"precio", 1.5}}}));
+            QCOMPARE_JSON(f["cliente"],
+                          i == 2 ? Json() : Json("Cliente con un nombre largo número " + n));
+            QCOMPARE_JSON(f["total"], 0.0);
+        }
+        QCOMPARE_JSON(ticket("T1"), t1);
+        QCOMPARE(contar(*b_, "tickets"), 9LL);
+        if (conClave) {
+            // The same rows again write nothing.
+            QCOMPARE_JSON(esperar(b_->insertNew("tickets", filas)), Json::array());
+            QCOMPARE(contar(*b_, "tickets"), 9LL);
+        }
+    }
+
     void upsertMezclaLasColumnasDadas() {
         const Json t1 = ticket("T1");
         Json r =

@@ -144,6 +144,9 @@ private Q_SLOTS:
                                      << "X7654321L";
         QTest::newRow("solo separadores") << " - . "
                                           << "";
+        // Letters outside ASCII are put in upper case too, and a no-break space goes.
+        QTest::newRow("fuera de ASCII") << "x-1234567ñ\u00a0"
+                                        << "X1234567Ñ";
     }
     void canonico() {
         QFETCH(QString, tecleado);
