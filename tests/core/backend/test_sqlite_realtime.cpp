@@ -574,6 +574,32 @@ private Q_SLOTS:
         QCOMPARE(deEscritor.back().newRecord["mesa"].get<std::string>(), std::string("m29"));
     }
 
+    // A bulk write logs one light entry (table and rowid) per row it wrote, in the order
+    // written, and none for a row it left alone; once it is over, an insert into the
+    // same table logs its whole row again.
+    void escrituraMasivaAnotaCadaFilaEscrita() {
+        auto b = abrirSqliteRealtime(":memory:");
+        sembrarEmpresas(*b);
+        Json filas = Json::array();
+        for (int i = 0; i < 4; ++i)
+            filas.push_back(
+                pedidoSqliteRealtime(qx::nuevoUuid(), E1Realtime, "b" + std::to_string(i), i));
+        qxtest::esperar(b->insertNew("pedidos", Json::array({filas[1]})));
+        QCOMPARE(qxtest::esperar(b->insertNew("pedidos", filas)).size(), size_t(3));
+        qxtest::esperar(
+            b->insert("pedidos", pedidoSqliteRealtime(qx::nuevoUuid(), E1Realtime, "suelto", 9)));
+
+        auto s = b->baseDatos().preparar(
+            "SELECT p.mesa, c.nuevo IS NULL, c.tipo FROM _qx_cambios c LEFT JOIN pedidos p "
+            "ON p.rowid = c.fila WHERE c.tabla = 'pedidos' ORDER BY c.seq");
+        QStringList registro;
+        while (s.paso())
+            registro << QString::fromStdString(s.texto(0) + (s.entero(1) ? " ligera" : " entera") +
+                                               " " + s.texto(2));
+        QCOMPARE(registro, (QStringList{"b1 ligera INSERT", "b0 ligera INSERT", "b2 ligera INSERT",
+                                        "b3 ligera INSERT", "suelto entera INSERT"}));
+    }
+
     // Opening the file again with the same tables leaves the triggers alone; a new
     // column rebuilds them so that its values travel with the changes.
     void disparadoresSeRehacenAlCambiarLasColumnas() {

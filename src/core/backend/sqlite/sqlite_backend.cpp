@@ -509,7 +509,7 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
 
     BaseDatos::Transaccion tx(*db_);
     std::optional<SqliteRealtime::EscrituraMasiva> masiva;
-    if (realtime_) masiva.emplace(*realtime_);
+    if (realtime_) masiva.emplace(*realtime_, t.nombre);
     // One statement per set of columns (rows of one batch mostly share theirs), found
     // without writing its SQL again for every row.
     std::map<std::vector<const Columna *>, InsercionNueva> sentencias;
@@ -521,9 +521,12 @@ Json SqliteBackend::insertarNuevas(const std::string &table, const Json &rows) {
         if (it == sentencias.end())
             it = sentencias.emplace(c.columnas, insercionNueva(*db_, t, c.columnas, clavePrimaria))
                      .first;
-        if (auto escrita = escribirNueva(*db_, it->second, c.valores, clavePrimaria))
+        if (auto escrita = escribirNueva(*db_, it->second, c.valores, clavePrimaria)) {
             out.push_back(std::move(*escrita));
+            if (masiva) masiva->anotar(db_->ultimoId());
+        }
     }
+    if (masiva) masiva->registrar();
     masiva.reset();
     tx.confirmar();
     if (realtime_) realtime_->escrituraLocal();

@@ -30,8 +30,9 @@ constexpr std::chrono::seconds retencion{60};
 constexpr std::chrono::seconds intervaloPoda{5};
 constexpr const char *ahoraSql = "strftime('%Y-%m-%dT%H:%M:%fZ','now')";
 constexpr const char *prefijoDisparador = "_qx_rt_";
-// True on a connection while it writes in bulk: its inserts then log no row.
-constexpr const char *funcionLigero = "qx_registro_ligero";
+// qx_escritura_masiva(tabla): true on a connection while it writes `tabla` in bulk; the
+// trigger then logs nothing, and the writer logs the rows itself (EscrituraMasiva).
+constexpr const char *funcionMasiva = "qx_escritura_masiva";
 // Rows read per statement when light log entries are completed from their tables.
 constexpr size_t filasPorLecturaLigera = 500;
 
@@ -75,19 +76,20 @@ Disparadores disparadoresDeseados(const Esquema &esquema) {
                              {"del", "DELETE", "DELETE", false, true}};
     for (const auto &t : esquema.tablas()) {
         if (t.columnas.empty()) continue;
-        // The new row: an insert of a bulk write logs none (readers take it from the table).
         auto nuevo = [&t](const Op &op) -> std::string {
-            if (!op.nuevo) return "NULL";
-            if (op.anterior) return objetoFila(t, "NEW");
-            return std::string("CASE WHEN ") + funcionLigero + "() THEN NULL ELSE " +
-                   objetoFila(t, "NEW") + " END";
+            return op.nuevo ? objetoFila(t, "NEW") : std::string("NULL");
+        };
+        // The inserts of a bulk write of the table are logged by the writer, in one go.
+        auto cuando = [&t](const Op &op) -> std::string {
+            if (!op.nuevo || op.anterior) return {};
+            return std::string(" WHEN NOT ") + funcionMasiva + "(" + literal(t.nombre) + ")";
         };
         for (const auto &op : ops) {
             const std::string nombre = prefijoDisparador + t.nombre + "_" + op.sufijo;
             // Written exactly as SQLite keeps it in sqlite_master, so an unchanged trigger
             // is recognised and left alone.
             out[nombre] = "CREATE TRIGGER " + citar(nombre) + " AFTER " + op.evento + " ON " +
-                          citar(t.nombre) +
+                          citar(t.nombre) + cuando(op) +
                           " BEGIN INSERT INTO _qx_cambios (tabla, tipo, fila, nuevo, anterior, "
                           "creado) VALUES (" +
                           literal(t.nombre) + ", '" + op.tipo + "', " + (op.nuevo ? "NEW" : "OLD") +
@@ -138,21 +140,24 @@ long long maximoSeq(BaseDatos &db, const char *tabla) {
     return s.entero(0);
 }
 
-// qx_registro_ligero(): the connection's bulk-write flag, its user data.
-void funcionRegistroLigero(sqlite3_context *ctx, int, sqlite3_value **) {
-    const bool *ligero = static_cast<const bool *>(sqlite3_user_data(ctx));
-    sqlite3_result_int(ctx, ligero && *ligero ? 1 : 0);
+// qx_escritura_masiva(tabla): whether `tabla` is the table the connection writes in bulk
+// now, its user data (empty when none).
+void funcionEscrituraMasiva(sqlite3_context *ctx, int, sqlite3_value **args) {
+    const auto *tabla = static_cast<const std::string *>(sqlite3_user_data(ctx));
+    const auto *nombre = reinterpret_cast<const char *>(sqlite3_value_text(args[0]));
+    sqlite3_result_int(ctx, tabla && nombre && !tabla->empty() && *tabla == nombre ? 1 : 0);
 }
 
-// Registers qx_registro_ligero on the connection; the flag it reads lives as long as the
-// connection does.
-bool *registrarRegistroLigero(BaseDatos &db) {
-    auto *ligero = new bool(false);
-    const int rc = sqlite3_create_function_v2(
-        db.handle(), funcionLigero, 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, ligero,
-        funcionRegistroLigero, nullptr, nullptr, [](void *p) { delete static_cast<bool *>(p); });
-    if (rc != SQLITE_OK) lanzarError(db.handle(), rc, funcionLigero);
-    return ligero;
+// Registers qx_escritura_masiva on the connection; the table name it reads lives as long
+// as the connection does.
+std::string *registrarEscrituraMasiva(BaseDatos &db) {
+    auto *tabla = new std::string();
+    const int rc =
+        sqlite3_create_function_v2(db.handle(), funcionMasiva, 1, SQLITE_UTF8 | SQLITE_INNOCUOUS,
+                                   tabla, funcionEscrituraMasiva, nullptr, nullptr,
+                                   [](void *p) { delete static_cast<std::string *>(p); });
+    if (rc != SQLITE_OK) lanzarError(db.handle(), rc, funcionMasiva);
+    return tabla;
 }
 
 // A read transaction, when none is open: what is read inside sees one state of the file.
@@ -310,7 +315,9 @@ struct Nucleo {
     long long ultimaDifusion = 0;
     long long version = -1;
     bool instalado = false;
-    bool *ligero = nullptr;  // the connection's bulk-write flag (owned by the connection)
+    // The table the connection writes in bulk now, empty when none (owned by the
+    // connection).
+    std::string *masiva = nullptr;
     bool sondeoEnCola = false;
     bool pendiente = false;  // a look was asked for and could not run yet
     bool entregando = false;
@@ -511,7 +518,7 @@ SqliteRealtime::~SqliteRealtime() {
 void SqliteRealtime::instalar() {
     auto &d = *d_;
     // Before the triggers that call it.
-    if (!d.ligero) d.ligero = registrarRegistroLigero(d.db);
+    if (!d.masiva) d.masiva = registrarEscrituraMasiva(d.db);
     {
         BaseDatos::Transaccion tx(d.db);
         d.db.ejecutar(
@@ -575,13 +582,34 @@ void SqliteRealtime::quitarCanal(const std::shared_ptr<RealtimeChannel> &canal) 
     propio->fijarEstado(ChannelStatus::Closed);
 }
 
-SqliteRealtime::EscrituraMasiva::EscrituraMasiva(SqliteRealtime &realtime)
-    : ligero_(realtime.d_->ligero), antes_(ligero_ && *ligero_) {
-    if (ligero_) *ligero_ = true;
+SqliteRealtime::EscrituraMasiva::EscrituraMasiva(SqliteRealtime &realtime, std::string tabla)
+    : realtime_(realtime), tabla_(std::move(tabla)) {
+    if (std::string *actual = realtime_.d_->masiva) {
+        antes_ = *actual;
+        *actual = tabla_;
+    }
 }
 
 SqliteRealtime::EscrituraMasiva::~EscrituraMasiva() {
-    if (ligero_) *ligero_ = antes_;
+    if (std::string *actual = realtime_.d_->masiva) *actual = antes_;
+}
+
+void SqliteRealtime::EscrituraMasiva::registrar() {
+    if (filas_.empty()) return;
+    std::string lista = "[";
+    for (size_t i = 0; i < filas_.size(); ++i) {
+        if (i) lista += ',';
+        lista += std::to_string(filas_[i]);
+    }
+    lista += ']';
+    // The same log rows the trigger writes for an insert of a bulk write: table and
+    // rowid, in the order written.
+    realtime_.d_->db.ejecutar(
+        std::string("INSERT INTO _qx_cambios (tabla, tipo, fila, nuevo, anterior, creado) "
+                    "SELECT ?, 'INSERT', value, NULL, NULL, ") +
+            ahoraSql + " FROM json_each(?) ORDER BY key",
+        {tabla_, lista});
+    filas_.clear();
 }
 
 void SqliteRealtime::escrituraLocal() {

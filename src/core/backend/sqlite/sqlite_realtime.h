@@ -5,9 +5,10 @@
 // reads the new log rows, and a local write asks for a look at once. Row streams re-read
 // their list after a change to their table; channels deliver row changes and broadcasts.
 //
-// Bulk writes log lightly: an insert made while an EscrituraMasiva lives on this
-// connection logs its table and rowid only, and readers take the row from the table
-// itself when a channel listens to it.
+// Bulk writes log lightly: the inserts into a table an EscrituraMasiva writes on this
+// connection are not logged by the trigger; the writer logs their table and rowid, all in
+// one statement, and readers take the row from the table itself when a channel listens
+// to it.
 
 #include "core/backend/backend.h"
 #include "core/backend/sqlite/esquema.h"
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qx {
@@ -46,17 +48,25 @@ public:
     // Called after a local write committed: look at the log soon (queued).
     void escrituraLocal();
 
-    // While one lives, the inserts of this connection log their table and rowid only.
+    // While one lives, the inserts of this connection into `tabla` are not logged by the
+    // trigger: the writer notes the rowid of each row it writes (anotar) and logs them all,
+    // table and rowid, before its transaction commits (registrar).
     class EscrituraMasiva {
     public:
-        explicit EscrituraMasiva(SqliteRealtime &realtime);
+        EscrituraMasiva(SqliteRealtime &realtime, std::string tabla);
         ~EscrituraMasiva();
         EscrituraMasiva(const EscrituraMasiva &) = delete;
         EscrituraMasiva &operator=(const EscrituraMasiva &) = delete;
 
+        void anotar(long long rowid) { filas_.push_back(rowid); }
+        // Writes the log rows of the rows noted (in the caller's transaction).
+        void registrar();
+
     private:
-        bool *ligero_;
-        bool antes_;
+        SqliteRealtime &realtime_;
+        std::string tabla_;
+        std::string antes_;
+        std::vector<long long> filas_;
     };
 
 private:
