@@ -34,8 +34,12 @@ public:
     ~SqliteRealtime() override;
 
     // Creates the log tables and the triggers of every schema table (idempotent; the
-    // triggers are rebuilt when a table's columns change).
-    void instalar();
+    // triggers are rebuilt when a table's columns change), then starts delivering. With
+    // `esquemaAlDia` the file is known to hold them already, and only delivery starts.
+    void instalar(bool esquemaAlDia = false);
+    // The log tables and triggers instalar() makes for `esquema`, as one text: what a
+    // file whose schema is up to date holds.
+    static std::string definicion(const Esquema &esquema);
 
     std::unique_ptr<RowStream> stream(StreamSpec spec);
     std::shared_ptr<RealtimeChannel> channel(std::string name);
