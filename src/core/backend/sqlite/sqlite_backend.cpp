@@ -112,11 +112,23 @@ void prepararTablas(BaseDatos &db, const Esquema &esquema) {
 // What a file prepared for `esquema` holds, as one text: tables, indexes, the accounts'
 // tables, the change log and its triggers, the chain's triggers.
 std::string definicionEsquema(const Esquema &esquema) {
+    const std::string registro = SqliteRealtime::definicion(esquema);
+    const std::string cadena = definicionCadena(esquema);
+    const auto sentencias = esquema.sentenciasSqlite();
+    size_t largo = registro.size() + cadena.size() + 4 +
+                   std::char_traits<char>::length(SqliteAuth::definicion());
+    for (const auto &sentencia : sentencias) largo += sentencia.size() + 2;
     std::string s;
-    for (const auto &sentencia : esquema.sentenciasSqlite()) s += sentencia + ";\n";
+    s.reserve(largo);
+    for (const auto &sentencia : sentencias) {
+        s += sentencia;
+        s += ";\n";
+    }
     s += SqliteAuth::definicion();
-    s += ";\n" + SqliteRealtime::definicion(esquema);
-    s += ";\n" + definicionCadena(esquema);
+    s += ";\n";
+    s += registro;
+    s += ";\n";
+    s += cadena;
     return s;
 }
 

@@ -521,8 +521,16 @@ constexpr const char *ddlTablasRegistro =
 }  // namespace
 
 std::string SqliteRealtime::definicion(const Esquema &esquema) {
-    std::string s = ddlTablasRegistro;
-    for (const auto &[nombre, sql] : disparadoresDeseados(esquema)) s += ";\n" + sql;
+    const Disparadores disparadores = disparadoresDeseados(esquema);
+    size_t largo = std::char_traits<char>::length(ddlTablasRegistro);
+    for (const auto &[nombre, sql] : disparadores) largo += sql.size() + 2;
+    std::string s;
+    s.reserve(largo);
+    s += ddlTablasRegistro;
+    for (const auto &[nombre, sql] : disparadores) {
+        s += ";\n";
+        s += sql;
+    }
     return s;
 }
 

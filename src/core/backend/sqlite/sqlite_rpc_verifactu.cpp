@@ -296,7 +296,10 @@ bool tieneTablasCadena(const Esquema &e) {
 std::string definicionCadena(const Esquema &esquema) {
     std::string s;
     if (tieneTablasCadena(esquema))
-        for (const auto &[nombre, sql] : disparadoresCadena(esquema)) s += sql + ";\n";
+        for (const auto &[nombre, sql] : disparadoresCadena(esquema)) {
+            s += sql;
+            s += ";\n";
+        }
     return s;
 }
 
