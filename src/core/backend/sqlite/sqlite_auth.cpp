@@ -86,17 +86,16 @@ SqliteAuth::SqliteAuth(BaseDatos &db, std::string carpetaDatos)
     : db_(db), guardada_(QString::fromStdString(carpetaDatos)) {}
 SqliteAuth::~SqliteAuth() = default;
 
-const char *SqliteAuth::definicion() {
-    return "CREATE TABLE IF NOT EXISTS _qx_cuentas (id TEXT PRIMARY KEY, email TEXT NOT NULL "
-           "UNIQUE, hash TEXT NOT NULL, creado TEXT NOT NULL);"
-           "CREATE TABLE IF NOT EXISTS _qx_sesiones (token_hash TEXT PRIMARY KEY, refresco_hash "
-           "TEXT NOT NULL UNIQUE, "
-           "usuario_id TEXT NOT NULL REFERENCES _qx_cuentas (id) ON DELETE CASCADE, expira TEXT "
-           "NOT NULL, "
-           "creado TEXT NOT NULL)";
+void SqliteAuth::instalar() {
+    db_.ejecutar(
+        "CREATE TABLE IF NOT EXISTS _qx_cuentas (id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, "
+        "hash TEXT NOT NULL, creado TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS _qx_sesiones (token_hash TEXT PRIMARY KEY, refresco_hash TEXT "
+        "NOT NULL UNIQUE, "
+        "usuario_id TEXT NOT NULL REFERENCES _qx_cuentas (id) ON DELETE CASCADE, expira TEXT NOT "
+        "NULL, "
+        "creado TEXT NOT NULL)");
 }
-
-void SqliteAuth::instalar() { db_.ejecutar(definicion()); }
 
 std::string SqliteAuth::crearCuenta(const std::string &email, const std::string &password) {
     const std::string normal = normalizarEmail(email);

@@ -22,8 +22,6 @@ public:
 
     // Creates the account tables when missing (idempotent).
     void instalar();
-    // The statements instalar() runs.
-    static const char *definicion();
     // Returns the new account's id. Throws AuthError "User already registered" when the
     // e-mail (compared without case) exists, "Password should be at least 6 characters"
     // for a short password, "Unable to validate email address: invalid format".

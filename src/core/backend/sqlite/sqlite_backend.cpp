@@ -11,7 +11,10 @@
 #include "core/platform/permisos.h"
 #include "core/util/categorias_log.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -109,26 +112,20 @@ void prepararTablas(BaseDatos &db, const Esquema &esquema) {
     tx.confirmar();
 }
 
-// What a file prepared for `esquema` holds, as one text: tables, indexes, the accounts'
-// tables, the change log and its triggers, the chain's triggers.
+// What a file prepared by this program for `esquema` holds: the schema's tables and
+// indexes, and the program itself (its file's path, size and time), which writes the
+// accounts' tables, the change log, the chain and their triggers. A new build of the
+// program prepares each file once again.
 std::string definicionEsquema(const Esquema &esquema) {
-    const std::string registro = SqliteRealtime::definicion(esquema);
-    const std::string cadena = definicionCadena(esquema);
-    const auto sentencias = esquema.sentenciasSqlite();
-    size_t largo = registro.size() + cadena.size() + 4 +
-                   std::char_traits<char>::length(SqliteAuth::definicion());
-    for (const auto &sentencia : sentencias) largo += sentencia.size() + 2;
     std::string s;
-    s.reserve(largo);
-    for (const auto &sentencia : sentencias) {
+    for (const auto &sentencia : esquema.sentenciasSqlite()) {
         s += sentencia;
         s += ";\n";
     }
-    s += SqliteAuth::definicion();
-    s += ";\n";
-    s += registro;
-    s += ";\n";
-    s += cadena;
+    const QFileInfo programa(QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                          : QStringLiteral("/proc/self/exe"));
+    s += programa.absoluteFilePath().toStdString() + "\n" + std::to_string(programa.size()) + "\n" +
+         std::to_string(programa.lastModified().toMSecsSinceEpoch());
     return s;
 }
 

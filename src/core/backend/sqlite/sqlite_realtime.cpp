@@ -520,20 +520,6 @@ constexpr const char *ddlTablasRegistro =
 
 }  // namespace
 
-std::string SqliteRealtime::definicion(const Esquema &esquema) {
-    const Disparadores disparadores = disparadoresDeseados(esquema);
-    size_t largo = std::char_traits<char>::length(ddlTablasRegistro);
-    for (const auto &[nombre, sql] : disparadores) largo += sql.size() + 2;
-    std::string s;
-    s.reserve(largo);
-    s += ddlTablasRegistro;
-    for (const auto &[nombre, sql] : disparadores) {
-        s += ";\n";
-        s += sql;
-    }
-    return s;
-}
-
 void SqliteRealtime::instalar(bool esquemaAlDia) {
     auto &d = *d_;
     // Before the triggers that call it.

@@ -37,9 +37,6 @@ public:
     // triggers are rebuilt when a table's columns change), then starts delivering. With
     // `esquemaAlDia` the file is known to hold them already, and only delivery starts.
     void instalar(bool esquemaAlDia = false);
-    // The log tables and triggers instalar() makes for `esquema`, as one text: what a
-    // file whose schema is up to date holds.
-    static std::string definicion(const Esquema &esquema);
 
     std::unique_ptr<RowStream> stream(StreamSpec spec);
     std::shared_ptr<RealtimeChannel> channel(std::string name);

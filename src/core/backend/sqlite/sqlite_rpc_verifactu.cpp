@@ -293,16 +293,6 @@ bool tieneTablasCadena(const Esquema &e) {
 
 }  // namespace
 
-std::string definicionCadena(const Esquema &esquema) {
-    std::string s;
-    if (tieneTablasCadena(esquema))
-        for (const auto &[nombre, sql] : disparadoresCadena(esquema)) {
-            s += sql;
-            s += ";\n";
-        }
-    return s;
-}
-
 // Makes the chain's triggers that are missing or differ from this version's; a start
 // that finds them all as they should be writes nothing (no schema change, nothing for
 // other devices sharing the file to reload).
