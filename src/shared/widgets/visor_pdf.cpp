@@ -1,5 +1,7 @@
 #include "shared/widgets/visor_pdf.h"
 
+#include "core/util/categorias_log.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -55,6 +57,7 @@ ModuloVisorPdf cargarModuloPdf() {
         m = ModuloVisorPdf{};
         m.error = QStringLiteral("el módulo %1 no es de esta versión").arg(ruta);
     }
+    qCWarning(lcPlataforma).noquote() << "No se pudo cargar el visor de PDF:" << m.error;
     return m;
 }
 
@@ -69,7 +72,8 @@ QWidget *crearVisorPdf(const OpcionesVisorPdf &o, QWidget *parent) {
     const ModuloVisorPdf &m = moduloPdf();
     if (m.crear) return m.crear(parent, o.paginasSeguidas, o.espacioEntrePaginas, o.margen);
     auto *aviso = new QLabel(
-        QStringLiteral("No se puede mostrar el PDF: falta el visor de PDF (%1).").arg(m.error),
+        QStringLiteral("No se puede mostrar el PDF: falta el visor de PDF de Quexal. Vuelva a "
+                       "instalar el programa."),
         parent);
     aviso->setObjectName(QStringLiteral("avisoVisorPdf"));
     aviso->setWordWrap(true);
