@@ -20,6 +20,7 @@ set(QUEXAL_CAPAS
   "sesion              | quexal_sesion       | shared core"
   "features            | quexal_features     | sesion shared core"
   "app                 | quexal_app          | app features sesion shared core"
+  "modulos             | quexal_visor_pdf    | "
 )
 
 # Rows that only tests/ has, or where the tests of a folder differ from its sources.

@@ -8,13 +8,12 @@
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
+#include "shared/widgets/visor_pdf.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -120,14 +119,8 @@ QCoro::Task<void> DialogoPdf::mostrar(QWidget *padre, QString numero, QString su
     arriba->addWidget(bCerrar);
     d->contenido()->addLayout(arriba);
 
-    auto *doc = new QPdfDocument(d);
-    auto *buffer = new QBuffer(d);
-    buffer->setData(pdf);
-    buffer->open(QIODevice::ReadOnly);
-    doc->load(buffer);
-    auto *vista = new QPdfView(d);
-    vista->setDocument(doc);
-    vista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    QWidget *vista = crearVisorPdf({}, d);
+    mostrarEnVisorPdf(vista, pdf);
     // The rounded dialog takes its contents' size: the page is given room to be read.
     vista->setMinimumSize(380, 480);
     d->contenido()->addWidget(vista, 1);

@@ -9,6 +9,7 @@
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
+#include "shared/widgets/visor_pdf.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -17,8 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -241,18 +240,17 @@ QWidget *DisenoFacturasScreen::construirPreview() {
     error_->setWordWrap(true);
     error_->setMargin(24);
     vista_->addWidget(error_);
-    documento_ = new QPdfDocument(this);
-    buffer_ = new QBuffer(this);
-    pdfView_ = new QPdfView(vista_);
+    OpcionesVisorPdf opciones;
+    opciones.paginasSeguidas = true;
+    opciones.espacioEntrePaginas = 16;
+    opciones.margen = 24;
+    pdfView_ = crearVisorPdf(opciones, vista_);
     pdfView_->setObjectName(QStringLiteral("vistaPdf"));
-    pdfView_->setDocument(documento_);
-    pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
-    pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    pdfView_->setPageSpacing(16);
-    pdfView_->setDocumentMargins(QMargins(24, 24, 24, 24));
     vista_->addWidget(pdfView_);
     return vista_;
 }
+
+int DisenoFacturasScreen::paginasPreview() const { return paginasEnVisorPdf(pdfView_); }
 
 QString DisenoFacturasScreen::errorPreview() const {
     return vista_->currentWidget() == error_ ? error_->text() : QString();
@@ -308,11 +306,7 @@ QCoro::Task<void> DisenoFacturasScreen::generarPreview(int ronda) {
         co_return;
     }
     pdf_ = bytes;
-    documento_->close();
-    buffer_->close();
-    buffer_->setData(pdf_);
-    buffer_->open(QIODevice::ReadOnly);
-    documento_->load(buffer_);
+    mostrarEnVisorPdf(pdfView_, pdf_);
     vista_->setCurrentWidget(pdfView_);
 }
 

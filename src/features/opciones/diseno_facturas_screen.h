@@ -19,11 +19,8 @@
 #include <string>
 
 class QLabel;
-class QPdfDocument;
-class QPdfView;
 class QPushButton;
 class QStackedWidget;
-class QBuffer;
 
 namespace qx {
 
@@ -54,7 +51,8 @@ public:
     bool generando() const { return generando_; }
     const QByteArray &pdfActual() const { return pdf_; }
     QString errorPreview() const;
-    QPdfDocument *documentoPdf() const { return documento_; }
+    // The pages of the sample shown.
+    int paginasPreview() const;
 
     // Controls by object name: "botonGuardar", swatches "muestra_<n>" (1 to 16),
     // "barraColor", "vistaPdf", "cargandoPreview", "errorPreview".
@@ -83,9 +81,7 @@ private:
     QLabel *barra_ = nullptr;
     QStackedWidget *vista_ = nullptr;
     QLabel *error_ = nullptr;
-    QPdfDocument *documento_ = nullptr;
-    QBuffer *buffer_ = nullptr;
-    QPdfView *pdfView_ = nullptr;
+    QWidget *pdfView_ = nullptr;
 };
 
 }  // namespace qx

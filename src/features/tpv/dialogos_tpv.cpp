@@ -5,6 +5,7 @@
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
+#include "shared/widgets/visor_pdf.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -343,18 +343,11 @@ QCoro::Task<void> cargarRegalo(QPointer<QDialog> d, QPointer<QWidget> vista,
         delete it;
     }
     if (error.isEmpty()) {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::ReadOnly);
-        QPdfDocument doc;
-        doc.load(&buffer);
-        if (doc.status() != QPdfDocument::Status::Ready || doc.pageCount() == 0)
+        const auto paginas = paginasPdfComoImagenes(pdf, 360);
+        if (!paginas)
             error = QStringLiteral("el PDF del ticket regalo no se puede mostrar");
         else
-            for (int i = 0; i < doc.pageCount(); ++i) {
-                const QSizeF pt = doc.pagePointSize(i);
-                const int ancho = 360;
-                const QSize px(ancho, int(pt.height() * ancho / std::max(1.0, pt.width())));
-                QImage img = doc.render(i, px);
+            for (const QImage &img : *paginas) {
                 QImage blanco(img.size(), QImage::Format_RGB32);
                 blanco.fill(Qt::white);
                 {

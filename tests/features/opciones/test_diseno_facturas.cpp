@@ -188,7 +188,7 @@ private Q_SLOTS:
         DisenoFacturasScreen *s = abrir();
         QVERIFY(s);
         QCOMPARE(s->muestrasGeneradas(), 1);
-        QTRY_VERIFY(s->documentoPdf()->pageCount() >= 1);
+        QTRY_VERIFY(s->paginasPreview() >= 1);
         const QColor morado(0x78, 0x64, 0xC8), verde(0x1A, 0x91, 0x6E);
         QVERIFY(pixelesDe(s->pdfActual(), morado) > 200);
 

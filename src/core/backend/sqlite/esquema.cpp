@@ -25,6 +25,8 @@ struct Token {
 
 std::vector<Token> tokenizar(const std::string &s) {
     std::vector<Token> out;
+    // About one token in five characters of DDL: grown once, not step by step.
+    out.reserve(s.size() / 4);
     int linea = 1;
     size_t i = 0;
     while (i < s.size()) {

@@ -12,13 +12,18 @@
 #include "core/util/categorias_log.h"
 #include "core/util/json_escritura.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 
 namespace qx {
@@ -106,6 +111,48 @@ void prepararTablas(BaseDatos &db, const Esquema &esquema) {
     for (const auto &s : sentencias)
         if (!empiezaPor(s, "CREATE TABLE")) db.ejecutar(s);
     tx.confirmar();
+}
+
+// What a file prepared by this program for `esquema` holds: the schema's tables and
+// indexes, and the program itself (its file's path, size and time), which writes the
+// accounts' tables, the change log, the chain and their triggers. A new build of the
+// program prepares each file once again.
+std::string definicionEsquema(const Esquema &esquema) {
+    std::string s;
+    for (const auto &sentencia : esquema.sentenciasSqlite()) {
+        s += sentencia;
+        s += ";\n";
+    }
+    const QFileInfo programa(QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                          : QStringLiteral("/proc/self/exe"));
+    s += programa.absoluteFilePath().toStdString() + "\n" + std::to_string(programa.size()) + "\n" +
+         std::to_string(programa.lastModified().toMSecsSinceEpoch());
+    return s;
+}
+
+// The mark a file keeps in its user_version once prepared: the definition it was
+// prepared for and the schema_version it had then (which SQLite changes with any change
+// to the schema, from this program or any other), folded into 31 bits (FNV-1a).
+int marcaEsquema(const std::string &definicion, long long versionEsquema) {
+    std::uint32_t h = 2166136261u;
+    auto mezclar = [&h](std::string_view texto) {
+        for (unsigned char c : texto) {
+            h ^= c;
+            h *= 16777619u;
+        }
+    };
+    mezclar(definicion);
+    mezclar("\n#");
+    mezclar(std::to_string(versionEsquema));
+    return static_cast<int>(h & 0x7fffffffu);
+}
+
+// The file's schema_version and user_version, read at once.
+std::pair<long long, long long> versionesArchivo(BaseDatos &db) {
+    Sentencia s = db.preparar("SELECT schema_version, user_version FROM pragma_schema_version, "
+                              "pragma_user_version");
+    s.paso();
+    return {s.entero(0), s.entero(1)};
 }
 
 // Runs one step of opening the database again while the file stays busy (another
@@ -319,13 +366,10 @@ SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
     // that writes waits for them, within a bound.
     conEsperaAcotada([this] { db_ = std::make_unique<BaseDatos>(opciones_.rutaBaseDatos); });
     registrarFunciones(*db_);
-    conEsperaAcotada([this] { prepararTablas(*db_, esquema_); });
-
     auth_ = std::make_unique<SqliteAuth>(*db_, opciones_.carpetaDatos);
-    conEsperaAcotada([this] { auth_->instalar(); });
     realtime_ =
         std::make_unique<SqliteRealtime>(*this, *db_, esquema_, opciones_.intervaloSondeo, this);
-    conEsperaAcotada([this] { realtime_->instalar(); });
+    conEsperaAcotada([this] { prepararEsquema(); });
     storage_ = std::make_unique<SqliteStorage>(opciones_.carpetaDatos);
     registrarRpcsIncorporadas(*this);
 
@@ -337,6 +381,28 @@ SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
         }
     }
     publicarAuth({AuthEvent::InitialSession, auth_->sesion()});
+}
+
+void SqliteBackend::prepararEsquema() {
+    BaseDatos &db = *db_;
+    const std::string definicion = definicionEsquema(esquema_);
+    {
+        const auto [version, marca] = versionesArchivo(db);
+        if (marca == marcaEsquema(definicion, version)) {
+            realtime_->instalar(true);
+            return;
+        }
+    }
+    // One write transaction: nobody changes the schema between the steps and the mark,
+    // so the mark never vouches for a schema this version did not check.
+    BaseDatos::Transaccion tx(db);
+    prepararTablas(db, esquema_);
+    auth_->instalar();
+    realtime_->instalar();
+    instalarCadena(db, esquema_);
+    const long long version = versionesArchivo(db).first;
+    db.ejecutar("PRAGMA user_version = " + std::to_string(marcaEsquema(definicion, version)));
+    tx.confirmar();
 }
 
 SqliteBackend::~SqliteBackend() {

@@ -127,6 +127,9 @@ private:
     // After a committed write: realtime delivery, and the injected lost answer.
     void despuesDeEscribir(const std::string &clave);
     const sqlite::Tabla &tablaOError(const std::string &nombre) const;
+    // Brings the file's tables, indexes and triggers to this schema, unless the file
+    // shows it was done for this very schema and nothing changed since.
+    void prepararEsquema();
 
     SqliteBackendOptions opciones_;
     sqlite::Esquema esquema_;

@@ -515,19 +515,25 @@ SqliteRealtime::~SqliteRealtime() {
         }
 }
 
-void SqliteRealtime::instalar() {
+namespace {
+
+constexpr const char *ddlTablasRegistro =
+    "CREATE TABLE IF NOT EXISTS _qx_cambios (seq INTEGER PRIMARY KEY AUTOINCREMENT, tabla "
+    "TEXT NOT NULL, "
+    "tipo TEXT NOT NULL, fila INTEGER, nuevo TEXT, anterior TEXT, creado TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS _qx_difusion (seq INTEGER PRIMARY KEY AUTOINCREMENT, canal "
+    "TEXT NOT NULL, "
+    "evento TEXT NOT NULL, carga TEXT, origen TEXT NOT NULL, creado TEXT NOT NULL)";
+
+}  // namespace
+
+void SqliteRealtime::instalar(bool esquemaAlDia) {
     auto &d = *d_;
     // Before the triggers that call it.
     if (!d.masiva) d.masiva = registrarEscrituraMasiva(d.db);
-    {
+    if (!esquemaAlDia) {
         BaseDatos::Transaccion tx(d.db);
-        d.db.ejecutar(
-            "CREATE TABLE IF NOT EXISTS _qx_cambios (seq INTEGER PRIMARY KEY AUTOINCREMENT, tabla "
-            "TEXT NOT NULL, "
-            "tipo TEXT NOT NULL, fila INTEGER, nuevo TEXT, anterior TEXT, creado TEXT NOT NULL);"
-            "CREATE TABLE IF NOT EXISTS _qx_difusion (seq INTEGER PRIMARY KEY AUTOINCREMENT, canal "
-            "TEXT NOT NULL, "
-            "evento TEXT NOT NULL, carga TEXT, origen TEXT NOT NULL, creado TEXT NOT NULL)");
+        d.db.ejecutar(ddlTablasRegistro);
         {
             // The changed row's rowid; a log made by an older version lacks the column.
             auto s = d.db.preparar(

@@ -36,8 +36,9 @@ public:
     ~SqliteRealtime() override;
 
     // Creates the log tables and the triggers of every schema table (idempotent; the
-    // triggers are rebuilt when a table's columns change).
-    void instalar();
+    // triggers are rebuilt when a table's columns change), then starts delivering. With
+    // `esquemaAlDia` the file is known to hold them already, and only delivery starts.
+    void instalar(bool esquemaAlDia = false);
 
     std::unique_ptr<RowStream> stream(StreamSpec spec);
     std::shared_ptr<RealtimeChannel> channel(std::string name);

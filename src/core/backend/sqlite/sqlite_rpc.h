@@ -11,13 +11,19 @@ using Json = nlohmann::ordered_json;
 
 namespace qx::sqlite {
 
+class BaseDatos;
+class Esquema;
+
 // Registers every family below.
 void registrarRpcsIncorporadas(SqliteBackend &backend);
 
 void registrarRpcsNumeracion(SqliteBackend &backend);  // sqlite_rpc_numeracion.cpp
 void registrarRpcsCaja(SqliteBackend &backend);        // sqlite_rpc_caja.cpp
-// The VeriFactu chain's triggers and procedures (sqlite_rpc_verifactu.cpp).
+// The VeriFactu chain's procedures (sqlite_rpc_verifactu.cpp).
 void registrarRpcsVerifactu(SqliteBackend &backend);
+// The chain's triggers: made where missing or different (nothing written when all are
+// as they should be); none for a schema without the chain's tables.
+void instalarCadena(BaseDatos &db, const Esquema &esquema);
 // The preference, in the installation's preferences file of the data folder, that holds
 // the key of the certificates' private keys (32 random bytes in Base64).
 inline constexpr const char *claveCertificadosInstalacion = "qx_certificados_key_v1";

@@ -169,10 +169,8 @@ void disparadoresRegistroFiscal(Disparadores &out, const Tabla &t) {
                    "registro con huella VeriFactu'); END";
 }
 
-// Makes the chain's triggers that are missing or differ from this version's; a start
-// that finds them all as they should be writes nothing (no schema change, nothing for
-// other devices sharing the file to reload).
-void instalarCadena(BaseDatos &db, const Esquema &esquema) {
+// The chain's triggers as this version wants them.
+Disparadores disparadoresCadena(const Esquema &esquema) {
     Disparadores deseados;
     for (bool alActualizar : {false, true}) {
         disparadorCadena(deseados, "documentos", "fecha", alActualizar);
@@ -180,9 +178,7 @@ void instalarCadena(BaseDatos &db, const Esquema &esquema) {
     }
     disparadoresRegistroFiscal(deseados, *esquema.tabla("documentos"));
     disparadoresRegistroFiscal(deseados, *esquema.tabla("tickets"));
-    BaseDatos::Transaccion tx(db);
-    rehacerDisparadores(db, deseados, disparadoresConPrefijo(db, "_qx_vf_"));
-    tx.confirmar();
+    return deseados;
 }
 
 // The installation's key for the certificates' private keys; made (when `crear`) the
@@ -287,13 +283,29 @@ void cifrarClavesEnClaro(SqliteBackend &b) {
 
 }  // namespace
 
+namespace {
+
+// A database made from a partial schema (tests) may lack the tables of the chain.
+bool tieneTablasCadena(const Esquema &e) {
+    return e.tabla("verifactu_cadena") && e.tabla("documentos") && e.tabla("tickets") &&
+           e.tabla("config");
+}
+
+}  // namespace
+
+// Makes the chain's triggers that are missing or differ from this version's; a start
+// that finds them all as they should be writes nothing (no schema change, nothing for
+// other devices sharing the file to reload).
+void instalarCadena(BaseDatos &db, const Esquema &esquema) {
+    if (!tieneTablasCadena(esquema)) return;
+    BaseDatos::Transaccion tx(db);
+    rehacerDisparadores(db, disparadoresCadena(esquema), disparadoresConPrefijo(db, "_qx_vf_"));
+    tx.confirmar();
+}
+
 void registrarRpcsVerifactu(SqliteBackend &backend) {
     backend.registrarRpc("obtener_huella_anterior", obtenerHuellaAnterior);
-    // A database made from a partial schema (tests) may lack the tables of the chain.
     const auto &e = backend.esquema();
-    if (e.tabla("verifactu_cadena") && e.tabla("documentos") && e.tabla("tickets") &&
-        e.tabla("config"))
-        instalarCadena(backend.baseDatos(), e);
     if (e.tabla("verifactu_certificados")) cifrarClavesEnClaro(backend);
     backend.registrarRpc("get_verifactu_certs", getVerifactuCerts);
     backend.registrarRpc("guardar_verifactu_certs", guardarVerifactuCerts);

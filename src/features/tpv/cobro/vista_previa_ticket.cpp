@@ -6,12 +6,11 @@
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
+#include "shared/widgets/visor_pdf.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -63,15 +62,9 @@ QDialog *armar(QWidget *padre, const QString &titulo, bool tituloNegrita, const 
                                         " padding: 8px 10px;"));
         d->contenido()->addWidget(a);
     }
-    auto *doc = new QPdfDocument(d);
-    auto *buffer = new QBuffer(d);
-    buffer->setData(pdf);
-    buffer->open(QIODevice::ReadOnly);
-    doc->load(buffer);
-    auto *vista = new QPdfView(d);
+    QWidget *vista = crearVisorPdf({}, d);
     vista->setObjectName(QStringLiteral("pdf_ticket"));
-    vista->setDocument(doc);
-    vista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    mostrarEnVisorPdf(vista, pdf);
     d->contenido()->addWidget(vista, 1);
     return d;
 }
