@@ -2,6 +2,7 @@
 
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
+#include "shared/widgets/texto_con_icono.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -158,8 +159,13 @@ ZonaFamilias::ZonaFamilias(ContextoApp &, EstadoMostrador &estado, CatalogoPorPa
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    cargando_ = etiquetaZonaProductos(QStringLiteral("⏳  Cargando catálogo..."), 12, false, this,
-                                      QStringLiteral("cargandoCatalogo"));
+    auto *cargando = new EtiquetaConIcono(this);
+    cargando->setObjectName(QStringLiteral("cargandoCatalogo"));
+    QFont fc = cargando->font();
+    fc.setPixelSize(12);
+    cargando->setFont(fc);
+    cargando->fijar(QStringLiteral("⏳"), QStringLiteral("  Cargando catálogo..."));
+    cargando_ = cargando;
     cargando_->setContentsMargins(12, 6, 12, 6);
     cargando_->setStyleSheet(
         QStringLiteral("background:%1")
@@ -168,7 +174,11 @@ ZonaFamilias::ZonaFamilias(ContextoApp &, EstadoMostrador &estado, CatalogoPorPa
     auto *cab = etiquetaZonaProductos(QStringLiteral("Familias"), 14, true, this);
     cab->setContentsMargins(12, 8, 12, 6);
     col->addWidget(cab);
-    mensaje_ = etiquetaZonaProductos({}, 14, false, this, QStringLiteral("mensajeFamilias"));
+    mensaje_ = new EtiquetaConIcono(this);
+    mensaje_->setObjectName(QStringLiteral("mensajeFamilias"));
+    QFont fm = mensaje_->font();
+    fm.setPixelSize(14);
+    mensaje_->setFont(fm);
     mensaje_->setAlignment(Qt::AlignCenter);
     mensaje_->setWordWrap(true);
     col->addWidget(mensaje_, 1);
@@ -212,7 +222,7 @@ void ZonaFamilias::reconstruir() {
     cargando_->setVisible(cargandoCatalogo);
     mensaje_->setVisible(!conDatos);
     area_->setVisible(conDatos);
-    if (cargandoCatalogo) mensaje_->setText(QStringLiteral("⏳"));
+    if (cargandoCatalogo) mensaje_->fijar(QStringLiteral("⏳"), {});
     if (error) mensaje_->setText(QStringLiteral("Error: ") + QString::fromStdString(*error));
     if (!conDatos) return;
     const auto elegida = estado_.familia.value();
