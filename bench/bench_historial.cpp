@@ -10,7 +10,12 @@
 //  3. the invoices list opened until its first page is drawn (this month), and its first
 //     page for the whole year read again and drawn.
 // The files are built once (bulk inserts in one transaction) and kept beside this
-// program, in datos_historial/, for the next runs.
+// program, in datos_historial/, for the next runs. Each size is measured in a process of
+// its own, as a shop's program opens one database: a run after the other size's would
+// inherit its heap and caches. The sizes take turns, three processes each, and every
+// figure is the median of its three. The small shop's month holds fewer invoices than a
+// page: that line is printed without a goal, the year's first page (full at both sizes)
+// carries it.
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
@@ -33,10 +38,15 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -217,17 +227,78 @@ void informar(const char *nombre, double pequena, double grande, double meta) {
     std::fflush(stdout);
 }
 
+void informarSinMeta(const char *nombre, double pequena, double grande, const char *porque) {
+    std::printf("%-52s 1.000 tickets %8.3f ms  100.000 tickets %8.3f ms  (%s; sin meta)\n", nombre,
+                pequena, grande, porque);
+    std::fflush(stdout);
+}
+
+constexpr const char *kArgumentoHijo = "--medir-base";
+
+// The child: one round to warm the program up (fonts, styles, the first screens), then
+// the measured one, printed as one line for the parent.
+int medirEnHijo(const char *cual) {
+    const BaseHistorial b =
+        std::strcmp(cual, "grande") == 0 ? preparar(100000, 20000) : preparar(1000, 200);
+    medir(b);
+    const Medidas m = medir(b);
+    std::printf("medidas %f %f %f %f %f %f %f %lld %lld\n", m.historialMes, m.historialAnio,
+                m.series, m.facturasMes, m.facturasAnio, m.cuentaAnio, m.paginaAnio,
+                m.tarjetasTickets, m.tarjetasFacturas);
+    return 0;
+}
+
+std::optional<Medidas> unHijo(const char *cual) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QString::fromLatin1(kArgumentoHijo), QString::fromLatin1(cual)});
+    if (!p.waitForFinished(30 * 60 * 1000) || p.exitCode() != 0) return std::nullopt;
+    for (const QByteArray &linea : p.readAllStandardOutput().split('\n')) {
+        Medidas m;
+        if (std::sscanf(linea.constData(), "medidas %lf %lf %lf %lf %lf %lf %lf %lld %lld",
+                        &m.historialMes, &m.historialAnio, &m.series, &m.facturasMes,
+                        &m.facturasAnio, &m.cuentaAnio, &m.paginaAnio, &m.tarjetasTickets,
+                        &m.tarjetasFacturas) == 9)
+            return m;
+        if (!linea.isEmpty()) std::printf("%s\n", linea.constData());  // the file's making
+    }
+    return std::nullopt;
+}
+
+// Each figure the median of its runs.
+Medidas mediana(std::vector<Medidas> v) {
+    Medidas r = v.front();
+    auto campo = [&v](double Medidas::*c) {
+        std::vector<double> x;
+        for (const Medidas &m : v) x.push_back(m.*c);
+        std::sort(x.begin(), x.end());
+        return x[x.size() / 2];
+    };
+    for (double Medidas::*c :
+         {&Medidas::historialMes, &Medidas::historialAnio, &Medidas::series, &Medidas::facturasMes,
+          &Medidas::facturasAnio, &Medidas::cuentaAnio, &Medidas::paginaAnio})
+        r.*c = campo(c);
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    const BaseHistorial pequena = preparar(1000, 200);
-    const BaseHistorial grande = preparar(100000, 20000);
-    // A first round warms the program up (fonts, styles, the first screens), so neither
-    // base pays for it.
-    medir(pequena);
-    const Medidas b = medir(grande);
-    const Medidas a = medir(pequena);
+    if (argc > 2 && std::strcmp(argv[1], kArgumentoHijo) == 0) return medirEnHijo(argv[2]);
+    std::vector<Medidas> pequenas, grandes;
+    for (int vuelta = 0; vuelta < 3; ++vuelta) {
+        const auto a = unHijo("pequena");
+        const auto b = unHijo("grande");
+        if (!a || !b) {
+            std::printf("historial: una medida no terminó\n");
+            return 1;
+        }
+        pequenas.push_back(*a);
+        grandes.push_back(*b);
+    }
+    const Medidas a = mediana(pequenas), b = mediana(grandes);
     std::printf("(tarjetas dibujadas en la primera página: %lld tickets, %lld facturas con la "
                 "base pequeña; %lld y %lld con la grande)\n",
                 a.tarjetasTickets, a.tarjetasFacturas, b.tarjetasTickets, b.tarjetasFacturas);
@@ -238,11 +309,14 @@ int main(int argc, char **argv) {
     informar("historial de tickets: leer la primera página del año", a.paginaAnio, b.paginaAnio,
              1.5);
     informar("historial de tickets: lista de series", a.series, b.series, 1.5);
-    std::printf("%-52s 1.000 tickets %8.3f ms  100.000 tickets %8.3f ms  (llega tras la "
-                "primera página; sin meta)\n",
-                "historial de tickets: cuenta del año entero", a.cuentaAnio, b.cuentaAnio);
-    informar("facturas (200 / 20.000): primera página (este mes)", a.facturasMes, b.facturasMes,
-             1.5);
+    informarSinMeta("historial de tickets: cuenta del año entero", a.cuentaAnio, b.cuentaAnio,
+                    "llega tras la primera página");
+    if (a.tarjetasFacturas == b.tarjetasFacturas)
+        informar("facturas (200 / 20.000): primera página (este mes)", a.facturasMes, b.facturasMes,
+                 1.5);
+    else
+        informarSinMeta("facturas (200 / 20.000): primera página (este mes)", a.facturasMes,
+                        b.facturasMes, "páginas de tarjetas distintas");
     informar("facturas (200 / 20.000): primera página (todo el año)", a.facturasAnio,
              b.facturasAnio, 1.5);
     return 0;
