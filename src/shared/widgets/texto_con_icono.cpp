@@ -12,18 +12,32 @@ namespace qx {
 
 namespace {
 
-QString claveIcono(const QString &icono, const QFont &fuente, const QColor &color, qreal dpr) {
-    return icono + QLatin1Char('\x1f') + fuente.key() + QLatin1Char('\x1f') +
-           color.name(QColor::HexArgb) + QLatin1Char('\x1f') + QString::number(dpr);
+QString claveIcono(const QString &icono, const QFont &fuente, qreal dpr) {
+    return icono + QLatin1Char('\x1f') + fuente.key() + QLatin1Char('\x1f') + QString::number(dpr);
+}
+
+QImage dibujarIcono(const QString &icono, const QFont &fuente, const PinturaIcono &d, qreal dpr,
+                    const QColor &color) {
+    const int ancho = std::max(1, int(std::ceil((d.avance + 2) * dpr)));
+    const int alto = std::max(1, int(std::ceil((d.ascenso + d.descenso + 2) * dpr)));
+    QImage img(ancho, alto, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(color);
+    p.setFont(fuente);
+    p.drawText(QPointF(1, 1 + d.ascenso), icono);
+    return img;
 }
 
 }  // namespace
 
-const PinturaIcono &pinturaIcono(const QString &icono, const QFont &fuente, const QColor &color,
-                                 qreal dpr) {
+const PinturaIcono &pinturaIcono(const QString &icono, const QFont &fuente, qreal dpr) {
     // Kept for the whole process: a screen uses a handful of icons in a few sizes.
     static QHash<QString, std::shared_ptr<PinturaIcono>> cache;
-    const QString clave = claveIcono(icono, fuente, color, dpr);
+    const QString clave = claveIcono(icono, fuente, dpr);
     if (auto it = cache.constFind(clave); it != cache.constEnd()) return **it;
     auto d = std::make_shared<PinturaIcono>();
     QTextLayout capa(icono, fuente);
@@ -35,32 +49,22 @@ const PinturaIcono &pinturaIcono(const QString &icono, const QFont &fuente, cons
         d->ascenso = linea.ascent();
         d->descenso = linea.descent();
     }
-    const int ancho = std::max(1, int(std::ceil((d->avance + 2) * dpr)));
-    const int alto = std::max(1, int(std::ceil((d->ascenso + d->descenso + 2) * dpr)));
-    d->imagen = QImage(ancho, alto, QImage::Format_ARGB32_Premultiplied);
-    d->imagen.setDevicePixelRatio(dpr);
-    d->imagen.fill(Qt::transparent);
-    {
-        QPainter p(&d->imagen);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setPen(color);
-        p.setFont(fuente);
-        p.drawText(QPointF(1, 1 + d->ascenso), icono);
-    }
+    // A colour picture ignores the pen: drawn in two pens it comes out the same. A symbol
+    // that takes the pen's colour is drawn as text each time (it is not a bitmap).
+    d->imagen = dibujarIcono(icono, fuente, *d, dpr, Qt::black);
+    d->aColor = d->imagen == dibujarIcono(icono, fuente, *d, dpr, Qt::white);
+    if (!d->aColor) d->imagen = QImage();
     return **cache.insert(clave, std::move(d));
 }
 
 qreal anchoIconoYTexto(const QString &icono, const QString &texto, const QFont &fuente) {
-    return pinturaIcono(icono, fuente, Qt::black, 1).avance +
-           QFontMetricsF(fuente).horizontalAdvance(texto);
+    return pinturaIcono(icono, fuente, 1).avance + QFontMetricsF(fuente).horizontalAdvance(texto);
 }
 
 void pintarIconoYTexto(QPainter &p, const QRectF &r, const QString &icono, const QString &texto) {
     const QFont &f = p.font();
     const QFontMetricsF fm(f);
-    const PinturaIcono &d =
-        pinturaIcono(icono, f, p.pen().color(), p.device()->devicePixelRatioF());
+    const PinturaIcono &d = pinturaIcono(icono, f, p.device()->devicePixelRatioF());
     // One line as the whole string would make it: its height takes the tallest font used.
     const qreal ascenso = std::max(d.ascenso, fm.ascent());
     const qreal descenso = std::max(d.descenso, fm.descent());
@@ -69,8 +73,12 @@ void pintarIconoYTexto(QPainter &p, const QRectF &r, const QString &icono, const
     const qreal base = std::round(r.top() + (r.height() - ascenso - descenso) / 2 + ascenso);
     p.save();
     p.setClipRect(r, Qt::IntersectClip);
-    p.drawImage(QPointF(std::round(x) - 1, base - d.ascenso - 1), d.imagen);
-    p.drawText(QPointF(x + d.avance, base), texto);
+    if (d.aColor) {
+        p.drawImage(QPointF(std::floor(x) - 1, base - d.ascenso - 1), d.imagen);
+        p.drawText(QPointF(x + d.avance, base), texto);
+    } else {
+        p.drawText(QPointF(x, base), icono + texto);
+    }
     p.restore();
 }
 
@@ -86,7 +94,7 @@ bool EtiquetaConIcono::conIcono() const { return !icono_.isEmpty() && text() == 
 QSize EtiquetaConIcono::sizeHint() const {
     if (!conIcono()) return QLabel::sizeHint();
     const QFontMetricsF fm(font());
-    const PinturaIcono &d = pinturaIcono(icono_, font(), Qt::black, 1);
+    const PinturaIcono &d = pinturaIcono(icono_, font(), 1);
     const QMargins m = contentsMargins();
     const qreal alto = std::max(d.ascenso, fm.ascent()) + std::max(d.descenso, fm.descent());
     return {int(std::ceil(anchoIconoYTexto(icono_, texto_, font()))) + m.left() + m.right() +
@@ -112,14 +120,14 @@ void EtiquetaConIcono::paintEvent(QPaintEvent *evento) {
     p.setPen(palette().color(foregroundRole()));
     const QRectF r = QRectF(contentsRect()).adjusted(margin(), margin(), -margin(), -margin());
     const QFontMetricsF fm(font());
-    const PinturaIcono &d = pinturaIcono(icono_, font(), p.pen().color(), devicePixelRatioF());
+    const PinturaIcono &d = pinturaIcono(icono_, font(), devicePixelRatioF());
     const qreal alto = std::max(d.ascenso, fm.ascent()) + std::max(d.descenso, fm.descent());
     const qreal ancho = anchoIconoYTexto(icono_, texto_, font());
-    // The line where the label's alignment puts it.
-    QRectF linea(r.left(), r.top() + (r.height() - alto) / 2, ancho, alto);
+    // The line where the label's alignment puts it (at the top when it names no row).
+    QRectF linea(r.left(), r.top(), ancho, alto);
     if (alignment() & Qt::AlignHCenter) linea.moveLeft(r.left() + (r.width() - ancho) / 2);
     if (alignment() & Qt::AlignRight) linea.moveRight(r.right());
-    if (alignment() & Qt::AlignTop) linea.moveTop(r.top());
+    if (alignment() & Qt::AlignVCenter) linea.moveTop(r.top() + (r.height() - alto) / 2);
     if (alignment() & Qt::AlignBottom) linea.moveBottom(r.bottom());
     p.setClipRect(r);
     pintarIconoYTexto(p, linea, icono_, texto_);

@@ -4,7 +4,6 @@
 // Colour emoji are bitmaps that the font engine decodes again every time a string holding
 // one is measured or drawn; screens rebuilt often (the counter's buttons) pay for it once.
 
-#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QLabel>
@@ -15,16 +14,16 @@ class QPainter;
 
 namespace qx {
 
-// The icon `icono` in font `fuente` and colour `color` (monochrome symbols take it, colour
-// emoji do not), at device pixel ratio `dpr`: its picture, advance and line metrics.
+// The icon `icono` in font `fuente` at device pixel ratio `dpr`: its advance and line
+// metrics and, for a colour picture (an emoji, which ignores the pen), the picture itself.
 struct PinturaIcono {
     QImage imagen;
+    bool aColor = false;
     qreal avance = 0;
     qreal ascenso = 0;
     qreal descenso = 0;
 };
-const PinturaIcono &pinturaIcono(const QString &icono, const QFont &fuente, const QColor &color,
-                                 qreal dpr);
+const PinturaIcono &pinturaIcono(const QString &icono, const QFont &fuente, qreal dpr);
 
 // The width of `icono` followed by `texto` on one line in `fuente`.
 qreal anchoIconoYTexto(const QString &icono, const QString &texto, const QFont &fuente);
