@@ -6,7 +6,8 @@
 //     page is drawn, against the same work with bare widgets: the rows read with raw
 //     SQLite, the tiles one page shows (and the family buttons) and as many bare widgets
 //     as the screen's other panels hold (ticket, options, code field...) built and drawn
-//     (goal: at most 1.5×).
+//     (goal: at most 1.5×). It prints where the time goes, and how much later the live
+//     list of families brings their tiles (not part of the figure).
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"

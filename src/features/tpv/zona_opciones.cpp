@@ -1,6 +1,7 @@
 #include "features/tpv/zonas_tpv.h"
 
 #include "core/util/tareas.h"
+#include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -60,9 +61,8 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(conOpacidad(color_, 0.3), 1));
-        p.setBrush(conOpacidad(color_, 0.12));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+        pintarCajaRedondeada(p, size(), 0.5, 9.5, conOpacidad(color_, 0.12),
+                             conOpacidad(color_, 0.3));
         p.setFont(letra());
         p.setPen(isEnabled() ? color_ : conOpacidad(color_, 0.4));
         pintarIconoYTexto(p, QRectF(rect()).adjusted(7, 1, -7, -1), icono_,

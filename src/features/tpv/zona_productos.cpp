@@ -1,5 +1,6 @@
 #include "features/tpv/zonas_tpv.h"
 
+#include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/texto_con_icono.h"
@@ -100,9 +101,9 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QXTheme &t = QXTheme::de(this);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(t.colores().outline, 1));
-        p.setBrush(isDown() ? t.colores().surfaceContainerHighest : t.colores().surface);
-        p.drawRoundedRect(r, 8, 8);
+        pintarCajaRedondeada(p, size(), 0.5, 8,
+                             isDown() ? t.colores().surfaceContainerHighest : t.colores().surface,
+                             t.colores().outline);
         QFont f = font();
         f.setPixelSize(12);
         f.setBold(true);
