@@ -6,7 +6,8 @@
 //     page is drawn, against the same work with bare widgets: the rows read with raw
 //     SQLite, the tiles one page shows (and the family buttons) and as many bare widgets
 //     as the screen's other panels hold (ticket, options, code field...) built and drawn
-//     (goal: at most 1.5×).
+//     (goal: at most 1.5×). It prints where the time goes, and how much later the live
+//     list of families brings their tiles (not part of the figure).
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
@@ -154,21 +155,44 @@ void apertura(const QString &carpeta) {
     const int veces = 10;
     QElapsedTimer t;
     qint64 total = 0;
+    // The breakdown: the route built and shown, the product page placed, the one repaint;
+    // and, out of the figure, how much later the live list brings the family tiles.
+    qint64 mostrar = 0, baldosas = 0, pintar = 0, familias = 0;
     int tiles = 0, otros = 0;
+    const QRegularExpression deProducto("^producto_"), deFamilia("^familia_");
     for (int v = 0; v < veces; ++v) {
         app.router().go(QStringLiteral("/"));
         QApplication::processEvents();
+        // The pages left are deleted as soon as the event loop runs; this loop is run by
+        // hand, so it deletes them here, before the clock starts.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
         t.restart();
         app.router().go(QStringLiteral("/ventas/tpv"));
+        const qint64 t1 = t.nsecsElapsed();
         QWidget *pantalla = app.router().paginaActual();
-        while (pantalla->findChildren<QPushButton *>(QRegularExpression("^producto_")).isEmpty())
+        while (pantalla->findChildren<QPushButton *>(deProducto).isEmpty())
             QApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 t2 = t.nsecsElapsed();
         pantalla->repaint();
-        total += t.nsecsElapsed();
-        tiles = int(pantalla->findChildren<QPushButton *>(QRegularExpression("^producto_")).size());
+        const qint64 t3 = t.nsecsElapsed();
+        total += t3;
+        mostrar += t1;
+        baldosas += t2 - t1;
+        pintar += t3 - t2;
+        tiles = int(pantalla->findChildren<QPushButton *>(deProducto).size());
         otros = int(pantalla->findChildren<QWidget *>().size()) - tiles -
-                int(pantalla->findChildren<QPushButton *>(QRegularExpression("^familia_")).size());
+                int(pantalla->findChildren<QPushButton *>(deFamilia).size());
+        QElapsedTimer tf;
+        tf.start();
+        while (pantalla->findChildren<QPushButton *>(deFamilia).isEmpty() && tf.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        familias += tf.nsecsElapsed();
     }
+    std::printf("  desglose: ruta construida y mostrada %.3f ms, página de productos %.3f ms, "
+                "repintado %.3f ms; las baldosas de familia llegan %.3f ms después\n",
+                mostrar / 1e6 / veces, baldosas / 1e6 / veces, pintar / 1e6 / veces,
+                familias / 1e6 / veces);
     const double integrado = total / 1e6 / veces;
 
     // The reference: the same work with bare widgets. The rows read with raw SQLite (the

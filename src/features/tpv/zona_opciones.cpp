@@ -1,9 +1,11 @@
 #include "features/tpv/zonas_tpv.h"
 
 #include "core/util/tareas.h"
+#include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
+#include "shared/widgets/texto_con_icono.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,11 +14,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace qx {
 
 namespace {
-
-QString cssZonaOpciones(const QColor &c) { return c.name(QColor::HexArgb); }
 
 std::optional<std::string> primerNombreZonaOpciones(const std::optional<QXUser> &u) {
     if (!u) return std::nullopt;
@@ -34,31 +36,38 @@ const QColor kNaranja(0xFF, 0x8A, 0x00);
 const QColor kGris(0x75, 0x75, 0x75);
 
 // The button of the grid: tinted box, icon and one-line label, a red badge when counted.
+// Painted here rather than by a style sheet: the counter rebuilds these buttons whenever
+// the sale changes, and the icon comes from the picture cache.
 class TpvGridBtn : public QPushButton {
 public:
     TpvGridBtn(const QString &icono, const QString &texto, QColor color, int insignia,
                QWidget *padre)
-        : QPushButton(padre), insignia_(insignia) {
+        : QPushButton(padre), icono_(icono), texto_(texto), color_(color), insignia_(insignia) {
         setFixedHeight(55);
         setCursor(Qt::PointingHandCursor);
         setMinimumWidth(60);
         setText(icono + QStringLiteral("  ") + texto);
         setToolTip(texto);
-        setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;"
-                                     "border-radius:10px;font-weight:700;font-size:13px;"
-                                     "padding:0 6px}"
-                                     "QPushButton:disabled{color:%4}")
-                          .arg(cssZonaOpciones(conOpacidad(color, 0.12)), cssZonaOpciones(color),
-                               cssZonaOpciones(conOpacidad(color, 0.3)),
-                               cssZonaOpciones(conOpacidad(color, 0.4))));
     }
 
+    QSize sizeHint() const override {
+        // The label's width and the box's padding (6) and border (1) on each side.
+        const qreal ancho = anchoIconoYTexto(icono_, QStringLiteral("  ") + texto_, letra());
+        return {int(std::ceil(ancho)) + 14, 55};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
-    void paintEvent(QPaintEvent *e) override {
-        QPushButton::paintEvent(e);
-        if (insignia_ <= 0) return;
+    void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        pintarCajaRedondeada(p, size(), 0.5, 9.5, conOpacidad(color_, 0.12),
+                             conOpacidad(color_, 0.3));
+        p.setFont(letra());
+        p.setPen(isEnabled() ? color_ : conOpacidad(color_, 0.4));
+        pintarIconoYTexto(p, QRectF(rect()).adjusted(7, 1, -7, -1), icono_,
+                          QStringLiteral("  ") + texto_);
+        if (insignia_ <= 0) return;
         const QString n = QString::number(insignia_);
         QFont f = font();
         f.setPixelSize(11);
@@ -74,6 +83,17 @@ protected:
     }
 
 private:
+    // Bold 13 px, whatever the application's style sheet gives buttons.
+    QFont letra() const {
+        QFont f = font();
+        f.setPixelSize(13);
+        f.setBold(true);
+        return f;
+    }
+
+    QString icono_;
+    QString texto_;
+    QColor color_;
     int insignia_;
 };
 

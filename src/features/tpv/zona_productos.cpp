@@ -1,7 +1,9 @@
 #include "features/tpv/zonas_tpv.h"
 
+#include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
+#include "shared/widgets/texto_con_icono.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -99,9 +101,9 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QXTheme &t = QXTheme::de(this);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(t.colores().outline, 1));
-        p.setBrush(isDown() ? t.colores().surfaceContainerHighest : t.colores().surface);
-        p.drawRoundedRect(r, 8, 8);
+        pintarCajaRedondeada(p, size(), 0.5, 8,
+                             isDown() ? t.colores().surfaceContainerHighest : t.colores().surface,
+                             t.colores().outline);
         QFont f = font();
         f.setPixelSize(12);
         f.setBold(true);
@@ -158,8 +160,13 @@ ZonaFamilias::ZonaFamilias(ContextoApp &, EstadoMostrador &estado, CatalogoPorPa
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    cargando_ = etiquetaZonaProductos(QStringLiteral("⏳  Cargando catálogo..."), 12, false, this,
-                                      QStringLiteral("cargandoCatalogo"));
+    auto *cargando = new EtiquetaConIcono(this);
+    cargando->setObjectName(QStringLiteral("cargandoCatalogo"));
+    QFont fc = cargando->font();
+    fc.setPixelSize(12);
+    cargando->setFont(fc);
+    cargando->fijar(QStringLiteral("⏳"), QStringLiteral("  Cargando catálogo..."));
+    cargando_ = cargando;
     cargando_->setContentsMargins(12, 6, 12, 6);
     cargando_->setStyleSheet(
         QStringLiteral("background:%1")
@@ -168,7 +175,11 @@ ZonaFamilias::ZonaFamilias(ContextoApp &, EstadoMostrador &estado, CatalogoPorPa
     auto *cab = etiquetaZonaProductos(QStringLiteral("Familias"), 14, true, this);
     cab->setContentsMargins(12, 8, 12, 6);
     col->addWidget(cab);
-    mensaje_ = etiquetaZonaProductos({}, 14, false, this, QStringLiteral("mensajeFamilias"));
+    mensaje_ = new EtiquetaConIcono(this);
+    mensaje_->setObjectName(QStringLiteral("mensajeFamilias"));
+    QFont fm = mensaje_->font();
+    fm.setPixelSize(14);
+    mensaje_->setFont(fm);
     mensaje_->setAlignment(Qt::AlignCenter);
     mensaje_->setWordWrap(true);
     col->addWidget(mensaje_, 1);
@@ -212,7 +223,7 @@ void ZonaFamilias::reconstruir() {
     cargando_->setVisible(cargandoCatalogo);
     mensaje_->setVisible(!conDatos);
     area_->setVisible(conDatos);
-    if (cargandoCatalogo) mensaje_->setText(QStringLiteral("⏳"));
+    if (cargandoCatalogo) mensaje_->fijar(QStringLiteral("⏳"), {});
     if (error) mensaje_->setText(QStringLiteral("Error: ") + QString::fromStdString(*error));
     if (!conDatos) return;
     const auto elegida = estado_.familia.value();

@@ -22,6 +22,8 @@ class QTimer;
 
 namespace qx {
 
+class EtiquetaConIcono;
+
 // ---------------------------------------------------------------- ticket zone
 
 // Writes the table's row (a table goes before an order) or the order's: over the version
@@ -140,7 +142,7 @@ private:
     EstadoMostrador &estado_;
     CatalogoPorPaginas &catalogo_;
     QLabel *cargando_;
-    QLabel *mensaje_;
+    EtiquetaConIcono *mensaje_;
     QScrollArea *area_;
     QWidget *rejilla_;
     std::vector<QPushButton *> tiles_;

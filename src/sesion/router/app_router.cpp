@@ -47,14 +47,13 @@ QWidget *AppRouter::construir(const PaginaRuta &p) {
     return w;
 }
 
-void AppRouter::vaciar() {
-    for (auto &e : entradas_) {
+void AppRouter::retirar(const std::vector<Entrada> &entradas) {
+    for (const auto &e : entradas) {
         if (!e.pagina) continue;
         if (pila_) pila_->removeWidget(e.pagina);
         e.pagina->hide();
         e.pagina->deleteLater();
     }
-    entradas_.clear();
 }
 
 void AppRouter::apilar(const QString &ubicacion, QWidget *pagina) {
@@ -77,8 +76,21 @@ void AppRouter::go(const QString &ubicacion) {
             nuevas.push_back({ultima ? destino : m->paginas[i].ruta, construir(m->paginas[i])});
         }
     }
-    vaciar();
-    for (auto &[u, w] : nuevas) apilar(u, w);
+    // The new pages go in before the old ones leave, so the stack is never empty and only
+    // the top page is shown: the pages under it are built, but not shown or laid out until
+    // the user goes back to them.
+    std::vector<Entrada> viejas = std::move(entradas_);
+    entradas_.clear();
+    for (auto &[u, w] : nuevas) entradas_.push_back({u, w});
+    if (pila_) {
+        // The top page first: on an empty stack the first page added is shown at once.
+        QWidget *arriba = nuevas.back().second;
+        pila_->addWidget(arriba);
+        for (size_t i = 0; i + 1 < nuevas.size(); ++i)
+            pila_->insertWidget(pila_->indexOf(arriba), nuevas[i].second);
+        pila_->setCurrentWidget(arriba);
+    }
+    retirar(viejas);
     Q_EMIT ubicacionCambiada(destino);
 }
 

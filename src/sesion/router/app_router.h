@@ -73,7 +73,7 @@ private:
     };
     QWidget *construir(const PaginaRuta &pagina);
     QWidget *paginaNoEncontrada(const QString &ubicacion);
-    void vaciar();
+    void retirar(const std::vector<Entrada> &entradas);
     void apilar(const QString &ubicacion, QWidget *pagina);
     void refrescar();
 

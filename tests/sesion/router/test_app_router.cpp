@@ -5,9 +5,13 @@
 #include "sesion/router/router_notifier.h"
 #include "sesion/sesion.h"
 
+#include <QMap>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 using namespace qx;
 
@@ -28,6 +32,20 @@ Dispositivo dispositivo(const std::string &id) {
     d.deviceId = "inst";
     return d;
 }
+
+// Calls `alMostrar` on each Show event of the widget it watches.
+class ContadorMuestrasRouter : public QObject {
+public:
+    ContadorMuestrasRouter(QObject *padre, std::function<void()> alMostrar)
+        : QObject(padre), alMostrar_(std::move(alMostrar)) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Show) alMostrar_();
+        return false;
+    }
+
+private:
+    std::function<void()> alMostrar_;
+};
 
 }  // namespace
 
@@ -75,6 +93,44 @@ private Q_SLOTS:
         QCOMPARE(router_->ubicacion(), QStringLiteral("/ventas"));
         QCOMPARE(pantalla(), QStringLiteral("VentasScreen"));
         QVERIFY(!router_->pop());
+    }
+
+    // A route with a parent page builds it under the top one without showing it (nor
+    // laying it out) until the user goes back to it, whatever the stack held before.
+    void paginaDebajoSinMostrar_data() {
+        QTest::addColumn<QString>("antes");
+        QTest::newRow("pila vacía") << QString();
+        QTest::newRow("desde inicio") << QStringLiteral("/");
+        QTest::newRow("desde la misma ruta") << QStringLiteral("/ventas/tickets");
+    }
+    void paginaDebajoSinMostrar() {
+        QFETCH(QString, antes);
+        entrar(UserRole::admin);
+        // Each page built counts the times it is shown.
+        auto mostradas = std::make_shared<QMap<QString, int>>();
+        for (const QString nombre : {QStringLiteral("HomeScreen"), QStringLiteral("VentasScreen"),
+                                     QStringLiteral("TicketsScreen")})
+            router_->registrar(nombre, [mostradas, nombre](const PaginaRuta &) {
+                auto *w = new QWidget;
+                w->setObjectName(nombre);
+                auto *f =
+                    new ContadorMuestrasRouter(w, [mostradas, nombre] { ++(*mostradas)[nombre]; });
+                w->installEventFilter(f);
+                return w;
+            });
+        pila_->resize(300, 200);
+        pila_->show();
+        if (!antes.isEmpty()) router_->go(antes);
+        mostradas->clear();
+        router_->go(QStringLiteral("/ventas/tickets"));
+        QCOMPARE(pila_->count(), 2);
+        QCOMPARE(pila_->currentWidget(), router_->paginaActual());
+        QCOMPARE(mostradas->value(QStringLiteral("TicketsScreen")), 1);
+        QCOMPARE(mostradas->value(QStringLiteral("VentasScreen")), 0);
+        QVERIFY(router_->pop());
+        QCOMPARE(pantalla(), QStringLiteral("VentasScreen"));
+        QVERIFY(router_->paginaActual()->isVisible());
+        QCOMPARE(mostradas->value(QStringLiteral("VentasScreen")), 1);
     }
 
     // Back from each kind of page: down the stack, to the route's back argument, home,
