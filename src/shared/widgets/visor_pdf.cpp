@@ -25,15 +25,13 @@ struct ModuloVisorPdf {
     QString error;
 };
 
-// Where the module is looked for: beside the program, then in the build folder that
-// made it (the tests and benchmarks run from folders under it).
+// Where the module is looked for: beside the program, then in the folder above it (the
+// tests and benchmarks run from folders beside the program's). Never a path fixed at
+// build time: a program installed elsewhere would load whatever lies there.
 QStringList rutasModuloPdf() {
-    QStringList rutas{QDir(QCoreApplication::applicationDirPath())
-                          .filePath(QStringLiteral(QUEXAL_NOMBRE_MODULO_PDF))};
-#ifdef QUEXAL_RUTA_MODULO_PDF
-    rutas << QStringLiteral(QUEXAL_RUTA_MODULO_PDF);
-#endif
-    return rutas;
+    const QDir aqui(QCoreApplication::applicationDirPath());
+    const QString nombre = QStringLiteral(QUEXAL_NOMBRE_MODULO_PDF);
+    return {aqui.filePath(nombre), aqui.filePath(QStringLiteral("../") + nombre)};
 }
 
 ModuloVisorPdf cargarModuloPdf() {
