@@ -20,6 +20,11 @@ QRect tintaTextoConIcono(const QImage &img) {
     return caja;
 }
 
+// "(x,y w×h)", for a failure's message.
+QString rectTextoConIcono(const QRect &r) {
+    return QStringLiteral("(%1,%2 %3×%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 // Pixels whose colour differs by more than a faint anti-aliasing step.
 int distintosTextoConIcono(const QImage &a, const QImage &b) {
     int n = 0;
@@ -94,28 +99,14 @@ private Q_SLOTS:
         const QImage b = conIcono.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRect ta = tintaTextoConIcono(a), tb = tintaTextoConIcono(b);
         QVERIFY(!ta.isEmpty());
+        const QString dondeTinta =
+            rectTextoConIcono(ta) + QStringLiteral(" / ") + rectTextoConIcono(tb);
         QVERIFY2(std::abs(ta.left() - tb.left()) <= 1 && std::abs(ta.right() - tb.right()) <= 1 &&
                      std::abs(ta.top() - tb.top()) <= 1 && std::abs(ta.bottom() - tb.bottom()) <= 1,
-                 qPrintable(QStringLiteral("(%1,%2 %3×%4) / (%5,%6 %7×%8)")
-                                .arg(ta.x())
-                                .arg(ta.y())
-                                .arg(ta.width())
-                                .arg(ta.height())
-                                .arg(tb.x())
-                                .arg(tb.y())
-                                .arg(tb.width())
-                                .arg(tb.height())));
-        QVERIFY2(distintosTextoConIcono(a, b) <= ta.width() * ta.height() / 20,
-                 qPrintable(QStringLiteral("%1 (%2,%3 %4×%5) / (%6,%7 %8×%9)")
-                                .arg(distintosTextoConIcono(a, b))
-                                .arg(ta.x())
-                                .arg(ta.y())
-                                .arg(ta.width())
-                                .arg(ta.height())
-                                .arg(tb.x())
-                                .arg(tb.y())
-                                .arg(tb.width())
-                                .arg(tb.height())));
+                 qPrintable(dondeTinta));
+        const int distintos = distintosTextoConIcono(a, b);
+        QVERIFY2(distintos <= ta.width() * ta.height() / 20,
+                 qPrintable(QString::number(distintos) + QStringLiteral(" ") + dondeTinta));
     }
 
     // Any other text makes it a plain label again, measured and drawn as one.
