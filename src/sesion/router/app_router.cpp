@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <utility>
+
 namespace qx {
 
 AppRouter::AppRouter(RouterNotifier &notifier, QStackedWidget *pila, QObject *parent)
@@ -67,7 +69,7 @@ void AppRouter::apilar(const QString &ubicacion, QWidget *pagina) {
 void AppRouter::go(const QString &ubicacion) {
     const QString destino = resolver(ubicacion);
     auto m = coincidir(destino);
-    std::vector<std::pair<QString, QWidget *>> nuevas;
+    std::vector<Entrada> nuevas;
     if (!m) {
         nuevas.push_back({destino, paginaNoEncontrada(destino)});
     } else {
@@ -79,15 +81,13 @@ void AppRouter::go(const QString &ubicacion) {
     // The new pages go in before the old ones leave, so the stack is never empty and only
     // the top page is shown: the pages under it are built, but not shown or laid out until
     // the user goes back to them.
-    std::vector<Entrada> viejas = std::move(entradas_);
-    entradas_.clear();
-    for (auto &[u, w] : nuevas) entradas_.push_back({u, w});
+    const std::vector<Entrada> viejas = std::exchange(entradas_, std::move(nuevas));
     if (pila_) {
         // The top page first: on an empty stack the first page added is shown at once.
-        QWidget *arriba = nuevas.back().second;
+        QWidget *arriba = entradas_.back().pagina;
         pila_->addWidget(arriba);
-        for (size_t i = 0; i + 1 < nuevas.size(); ++i)
-            pila_->insertWidget(pila_->indexOf(arriba), nuevas[i].second);
+        for (size_t i = 0; i + 1 < entradas_.size(); ++i)
+            pila_->insertWidget(pila_->indexOf(arriba), entradas_[i].pagina);
         pila_->setCurrentWidget(arriba);
     }
     retirar(viejas);
@@ -104,13 +104,8 @@ void AppRouter::push(const QString &ubicacion) {
 
 bool AppRouter::pop() {
     if (entradas_.size() < 2) return false;
-    Entrada arriba = entradas_.back();
+    retirar({entradas_.back()});
     entradas_.pop_back();
-    if (arriba.pagina) {
-        if (pila_) pila_->removeWidget(arriba.pagina);
-        arriba.pagina->hide();
-        arriba.pagina->deleteLater();
-    }
     if (pila_ && entradas_.back().pagina) pila_->setCurrentWidget(entradas_.back().pagina);
     Q_EMIT ubicacionCambiada(entradas_.back().ubicacion);
     return true;
