@@ -10,7 +10,6 @@
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/visor_pdf.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>

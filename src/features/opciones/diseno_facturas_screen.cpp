@@ -12,7 +12,6 @@
 #include "shared/widgets/visor_pdf.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QCoro/QCoroTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
