@@ -398,9 +398,10 @@ bool esUtf8(const std::string &texto) {
 
 }  // namespace
 
-void comprobarUtf8(const std::string &texto, const std::string &contexto) {
+void comprobarUtf8(const std::string &texto, std::string_view que, std::string_view nombre) {
     if (!esUtf8(texto))
-        throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"", contexto);
+        throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"",
+                           std::string(que) + std::string(nombre));
 }
 
 Json filasDeSentencia(const Tabla &t, Sentencia &s) {
@@ -485,8 +486,7 @@ Valor codificar(const Columna &c, const Json &v) {
     case TipoColumna::Texto:
         if (v.is_string()) {
             const std::string &t = v.get_ref<const std::string &>();
-            // The context is written only for the error.
-            if (!esUtf8(t)) comprobarUtf8(t, "columna " + c.nombre);
+            comprobarUtf8(t, "columna ", c.nombre);
             return t;
         }
         if (v.is_number() || v.is_boolean()) return v.dump();

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -135,8 +136,10 @@ private:
 [[noreturn]] void lanzarError(sqlite3 *db, int rc, const std::string &contexto = {});
 
 // Throws BackendError "22021" when `texto` is not valid UTF-8 (as PostgreSQL refuses
-// such a text in a UTF-8 database).
-void comprobarUtf8(const std::string &texto, const std::string &contexto = {});
+// such a text in a UTF-8 database), with `que` followed by `nombre` as its context (joined
+// only then: valid texts cost no string).
+void comprobarUtf8(const std::string &texto, std::string_view que = {},
+                   std::string_view nombre = {});
 
 // JSON → SQLite value for a column. Throws BackendError "22P02" (or "22007" for
 // instants) when the value does not fit the column's type, as PostgreSQL would.

@@ -27,7 +27,7 @@ std::optional<std::string> Parametros::textoOpcional(const char *nombre) const {
         throw BackendError(codigos::valorInvalido,
                            std::string("invalid input syntax for type text: ") + v.dump(),
                            std::string("parámetro ") + nombre);
-    comprobarUtf8(v.get_ref<const std::string &>(), std::string("parámetro ") + nombre);
+    comprobarUtf8(v.get_ref<const std::string &>(), "parámetro ", nombre);
     return v.get<std::string>();
 }
 
