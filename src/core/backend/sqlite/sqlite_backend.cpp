@@ -211,20 +211,10 @@ const Columna &columnaDeClave(const Tabla &t, const std::string &clave) {
     return *c;
 }
 
-ColumnasDeFila columnasDeFila(const Tabla &t, const Json &fila) {
-    ColumnasDeFila r;
-    for (auto it = fila.begin(); it != fila.end(); ++it) {
-        const Columna &c = columnaDeClave(t, it.key());
-        r.columnas.push_back(&c);
-        r.valores.push_back(codificar(c, it.value()));
-    }
-    return r;
-}
-
-// The columns of the rows of one bulk write, one row after another in the same buffers.
-// The rows of a batch mostly give the same keys in the same order, so each key is first
-// compared with the previous row's column at its place, and only searched in the table
-// when it differs.
+// The columns of the rows of one write, one row after another in the same buffers (what
+// `leer` answers holds until the next row is read). The rows of a batch mostly give the
+// same keys in the same order, so each key is first compared with the previous row's
+// column at its place, and only searched in the table when it differs.
 class ColumnasDeLote {
 public:
     explicit ColumnasDeLote(const Tabla &t) : t_(t) {}
@@ -499,9 +489,10 @@ Json SqliteBackend::insertar(const std::string &table, const Json &rows, bool de
     BaseDatos::Transaccion tx(*db_);
     Sentencias sentencias(*db_);
     std::vector<long long> rowids;
+    ColumnasDeLote columnas(t);
     for (const auto &fila : lista) {
         // Only the keys given: the other columns take their defaults.
-        const ColumnasDeFila c = columnasDeFila(t, fila);
+        const ColumnasDeFila &c = columnas.leer(fila);
         if (auto id = ejecutarDevolviendoRowid(
                 sentencias.de(sqlInsert(t, c.columnas) + " RETURNING rowid"), c.valores))
             rowids.push_back(*id);
@@ -530,8 +521,9 @@ Json SqliteBackend::upsertar(const std::string &table, const Json &rows,
     BaseDatos::Transaccion tx(*db_);
     Sentencias sentencias(*db_);
     std::vector<long long> rowids;
+    ColumnasDeLote columnas(t);
     for (const auto &fila : lista) {
-        const ColumnasDeFila c = columnasDeFila(t, fila);
+        const ColumnasDeFila &c = columnas.leer(fila);
         std::string sql = sqlInsert(t, c.columnas);
         const bool conColumnas =
             !c.columnas.empty() ||
@@ -604,7 +596,8 @@ Json SqliteBackend::actualizar(const Query &where, const Json &values, bool devo
     if (where.filters.empty()) throw BackendError("21000", "UPDATE requires a WHERE clause");
     if (!values.is_object())
         throw BackendError("PGRST102", "Empty or invalid json", "Se esperaba un objeto");
-    const ColumnasDeFila c = columnasDeFila(t, values);
+    ColumnasDeLote columnas(t);
+    const ColumnasDeFila &c = columnas.leer(values);
 
     BaseDatos::Transaccion tx(*db_);
     const std::vector<long long> coinciden = rowidsQueCumplen(*db_, t, where.filters);
