@@ -21,17 +21,10 @@ const std::string EAPgCatalogo = "aaaaaaaa-0000-4000-8000-00000000000a";
 const std::string EBPgCatalogo = "bbbbbbbb-0000-4000-8000-00000000000b";
 const std::string UAPgCatalogo = "0a000000-0000-4000-8000-0000000000a1";
 
-std::string idPgCatalogo(int i) {
-    // Ids out of insertion order, so that an order by id would show.
-    char b[40];
-    std::snprintf(b, sizeof b, "%08x-0000-4000-8000-%012x", 0x10000000 + (i * 7919) % 4096, i);
-    return b;
-}
-
 Json productosPgCatalogo() {
     Json filas = Json::array();
     for (int i = 0; i < 90; ++i) {
-        Json f{{"id", idPgCatalogo(i)},
+        Json f{{"id", idDesordenado(i)},
                {"empresa_id", i % 17 == 0 ? EBPgCatalogo : EAPgCatalogo},
                {"nombre", "Producto " + std::to_string(i)},
                {"precio", 1 + i % 9}};

@@ -23,18 +23,12 @@ const std::string EAPgPaginas = "aaaaaaaa-0000-4000-8000-00000000000a";
 const std::string EBPgPaginas = "bbbbbbbb-0000-4000-8000-00000000000b";
 const std::string UAPgPaginas = "0a000000-0000-4000-8000-0000000000a1";
 
-std::string idPgPaginas(int i) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%08x-0000-4000-8000-%012x", 0x10000000 + (i * 7919) % 4096, i);
-    return b;
-}
-
 Json ticketsPgPaginas() {
     Json filas = Json::array();
     const char *instantes[] = {"2025-03-01T10:00:00.000Z", "2025-03-02T10:00:00.000Z",
                                "2025-03-03T10:00:00.000Z", "2025-04-01T10:00:00.000Z"};
     for (int i = 0; i < 130; ++i) {
-        Json f{{"id", idPgPaginas(i)},
+        Json f{{"id", idDesordenado(i)},
                {"empresa_id", i % 29 == 0 ? EBPgPaginas : EAPgPaginas},
                {"numero", (i % 10 == 0 ? "T%" : "T2025/") + std::to_string(i)},
                {"fecha_hora", instantes[i % 4]},
@@ -48,7 +42,7 @@ Json ticketsPgPaginas() {
 Json documentosPgPaginas() {
     Json filas = Json::array();
     for (int i = 0; i < 40; ++i) {
-        Json f{{"id", idPgPaginas(1000 + i)},
+        Json f{{"id", idDesordenado(1000 + i)},
                {"empresa_id", EAPgPaginas},
                {"tipo", i % 9 == 0 ? "presupuesto" : "factura"},
                {"numero", "F2025/" + std::to_string(i)},

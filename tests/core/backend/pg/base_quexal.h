@@ -9,6 +9,7 @@
 #include "core/backend/sqlite/esquema.h"
 #include "support/soporte.h"
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -226,5 +227,13 @@ private:
     QString bd_;
     std::map<std::string, std::map<std::string, QString>> cache_;
 };
+
+// The id of row `i` of a parity test's data: ids out of insertion order, so that a list
+// ordered by id instead of by the order the procedure promises would show.
+inline std::string idDesordenado(int i) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%08x-0000-4000-8000-%012x", 0x10000000 + (i * 7919) % 4096, i);
+    return b;
+}
 
 }  // namespace qxtest::pg
