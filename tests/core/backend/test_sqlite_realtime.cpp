@@ -74,6 +74,15 @@ Json pedidoSqliteRealtime(const std::string &id, const std::string &empresa,
     return {{"id", id}, {"empresa_id", empresa}, {"mesa", mesa}, {"orden", orden}};
 }
 
+// The orders of the first company, as the screens stream them.
+qx::StreamSpec pedidosDeE1Realtime() {
+    qx::StreamSpec spec;
+    spec.table = "pedidos";
+    spec.eqColumn = "empresa_id";
+    spec.eqValue = E1Realtime;
+    return spec;
+}
+
 // What a stream emitted, as lists of table names ("mesa" column) in order.
 struct Registro {
     std::vector<QStringList> listas;
@@ -115,10 +124,7 @@ private Q_SLOTS:
                       Json::array({pedidoSqliteRealtime(A, E1Realtime, "m2", 2),
                                    pedidoSqliteRealtime(B, E1Realtime, "m1", 1),
                                    pedidoSqliteRealtime(qx::nuevoUuid(), E2Realtime, "otra", 0)})));
-        qx::StreamSpec spec;
-        spec.table = "pedidos";
-        spec.eqColumn = "empresa_id";
-        spec.eqValue = E1Realtime;
+        qx::StreamSpec spec = pedidosDeE1Realtime();
         spec.order = qx::OrderBy{"orden", true, std::nullopt};
         auto flujo = b->stream(spec);
         Registro r;
@@ -478,10 +484,7 @@ private Q_SLOTS:
         auto lector = abrirSqliteRealtime(ruta);
         sembrarEmpresas(*escritor);
 
-        qx::StreamSpec spec;
-        spec.table = "pedidos";
-        spec.eqColumn = "empresa_id";
-        spec.eqValue = E1Realtime;
+        qx::StreamSpec spec = pedidosDeE1Realtime();
         auto flujo = lector->stream(spec);
         Registro r;
         r.escuchar(flujo.get());
@@ -516,10 +519,7 @@ private Q_SLOTS:
         auto escritor = abrirSqliteRealtime(ruta);
         auto lector = abrirDormido(ruta);
         sembrarEmpresas(*escritor);
-        qx::StreamSpec spec;
-        spec.table = "pedidos";
-        spec.eqColumn = "empresa_id";
-        spec.eqValue = E1Realtime;
+        qx::StreamSpec spec = pedidosDeE1Realtime();
         auto flujo = lector->stream(spec);
         Registro r;
         r.escuchar(flujo.get());
@@ -712,10 +712,7 @@ private Q_SLOTS:
         QFETCH(int, nulos);
         auto b = abrirSqliteRealtime(":memory:");
         sembrarEmpresas(*b);
-        qx::StreamSpec spec;
-        spec.table = "pedidos";
-        spec.eqColumn = "empresa_id";
-        spec.eqValue = E1Realtime;
+        qx::StreamSpec spec = pedidosDeE1Realtime();
         Query consulta = Query("pedidos").eq("empresa_id", E1Realtime);
         if (!columna.isEmpty()) {
             const std::optional<bool> nulosPrimero =
@@ -811,10 +808,7 @@ private Q_SLOTS:
         auto despierto = abrirSqliteRealtime(ruta);
         auto dormido = abrirDormido(ruta);
         sembrarEmpresas(*despierto);
-        qx::StreamSpec spec;
-        spec.table = "pedidos";
-        spec.eqColumn = "empresa_id";
-        spec.eqValue = E1Realtime;
+        qx::StreamSpec spec = pedidosDeE1Realtime();
         auto flujo = dormido->stream(spec);
         Registro r;
         r.escuchar(flujo.get());
