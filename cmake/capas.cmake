@@ -21,6 +21,7 @@ set(QUEXAL_CAPAS
   "features            | quexal_features     | sesion shared core"
   "app                 | quexal_app          | app features sesion shared core"
   "modulos             | quexal_visor_pdf    | "
+  "modulos/red         | quexal_red          | core/platform core/util"
 )
 
 # Rows that only tests/ has, or where the tests of a folder differ from its sources.

@@ -1,12 +1,12 @@
 #include "features/auth/tarjeta_empresa.h"
 
 #include "core/platform/fuentes.h"
+#include "core/platform/red.h"
+#include "core/util/tareas.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QHash>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -38,9 +38,20 @@ QHash<QString, QPixmap> &logosCargados() {
     return cache;
 }
 
-QNetworkAccessManager &red() {
-    static QNetworkAccessManager *nam = new QNetworkAccessManager;
-    return *nam;
+ClienteRed &red() {
+    static ClienteRed *cliente = new ClienteRed;
+    return *cliente;
+}
+
+QCoro::Task<void> pedirLogoTarjeta(QPointer<LogoOInicial> yo, QString url,
+                                   std::function<void(QPointer<LogoOInicial>, QPixmap)> fin) {
+    PeticionRed peticion;
+    peticion.url = QUrl(url);
+    peticion.redirecciones = RedireccionesRed::sinBajarSeguridad;
+    const RespuestaRed respuesta = co_await red().enviar(std::move(peticion));
+    QPixmap imagen;
+    if (respuesta.sinError()) imagen.loadFromData(respuesta.cuerpo);
+    fin(yo, imagen);
 }
 
 }  // namespace
@@ -65,21 +76,14 @@ void LogoOInicial::cargar(const QString &url) {
         logo_ = *it;
         return;
     }
-    QNetworkRequest peticion{QUrl(url)};
-    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *respuesta = red().get(peticion);
-    QPointer<LogoOInicial> yo(this);
-    connect(respuesta, &QNetworkReply::finished, respuesta, [yo, respuesta, url] {
-        respuesta->deleteLater();
-        QPixmap imagen;
-        if (respuesta->error() == QNetworkReply::NoError) imagen.loadFromData(respuesta->readAll());
-        if (!imagen.isNull()) logosCargados().insert(url, imagen);
-        if (!yo) return;
-        yo->logo_ = imagen;
-        yo->update();
-        Q_EMIT yo->cargaTerminada();
-    });
+    sinEsperar(pedirLogoTarjeta(QPointer<LogoOInicial>(this), url,
+                                [url](QPointer<LogoOInicial> yo, QPixmap imagen) {
+                                    if (!imagen.isNull()) logosCargados().insert(url, imagen);
+                                    if (!yo) return;
+                                    yo->logo_ = imagen;
+                                    yo->update();
+                                    Q_EMIT yo->cargaTerminada();
+                                }));
 }
 
 void LogoOInicial::paintEvent(QPaintEvent *) {

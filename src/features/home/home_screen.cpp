@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
+#include "core/platform/red.h"
 #include "core/util/categorias_log.h"
 #include "core/util/tareas.h"
 #include "features/caja/dialogo_caja.h"
@@ -12,14 +13,11 @@
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
@@ -36,16 +34,14 @@ using namespace std::chrono_literals;
 QCoro::Task<QImage> cargarImagenRed(QString direccion) {
     const QUrl url(direccion);
     if (!url.isValid() || url.scheme().isEmpty()) co_return QImage();
-    QNetworkAccessManager red;
-    QNetworkRequest peticion(url);
-    peticion.setTransferTimeout(15000);
-    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *respuesta = red.get(peticion);
-    co_await respuesta;
+    ClienteRed red;
+    PeticionRed peticion;
+    peticion.url = url;
+    peticion.limiteSinTrafico = std::chrono::milliseconds(15000);
+    peticion.redirecciones = RedireccionesRed::sinBajarSeguridad;
+    const RespuestaRed respuesta = co_await red.enviar(std::move(peticion));
     QImage img;
-    if (respuesta->error() == QNetworkReply::NoError) img.loadFromData(respuesta->readAll());
-    respuesta->deleteLater();
+    if (respuesta.sinError()) img.loadFromData(respuesta.cuerpo);
     co_return img;
 }
 

@@ -1,6 +1,7 @@
 #include "features/update/update_service.h"
 
 #include "core/platform/clock.h"
+#include "core/platform/red.h"
 #include "core/util/tareas.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_snack.h"
@@ -12,9 +13,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -25,8 +23,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <QCoro/QCoroNetworkReply>
 
 #include <cmath>
 #include <stdexcept>
@@ -369,41 +365,34 @@ QCoro::Task<void> DialogoActualizacion::actualizar(QPointer<DialogoActualizacion
                 throw std::runtime_error("no se pudo crear el archivo del instalador");
             archivo.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-            QNetworkAccessManager red;
-            QNetworkRequest peticion{QUrl(direccion)};
-            peticion.setTransferTimeout(kInactividadDescargaMs);
-            std::unique_ptr<QNetworkReply> respuesta(red.get(peticion));
+            ClienteRed red;
+            PeticionRed peticion;
+            peticion.url = QUrl(direccion);
+            peticion.limiteSinTrafico = std::chrono::milliseconds(kInactividadDescargaMs);
+            ObservadorRed observador;
             qint64 esperado = 0;
             qint64 recibido = 0;
             bool fallaEscritura = false;
-            auto escribir = [&] {
-                const QByteArray trozo = respuesta->readAll();
-                if (trozo.isEmpty()) return;
+            observador.alRecibir = [&](const QByteArray &trozo) {
+                if (fallaEscritura) return;
                 if (archivo.write(trozo) != trozo.size()) {
                     fallaEscritura = true;
-                    respuesta->abort();
+                    observador.cancelar();
                     return;
                 }
                 recibido += trozo.size();
                 if (esperado >= 1 && yo) yo->fijarProgreso(double(recibido) / double(esperado));
             };
-            QObject::connect(
-                respuesta.get(), &QNetworkReply::metaDataChanged, respuesta.get(), [&] {
-                    esperado = qMax<qint64>(
-                        0, respuesta->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-                });
-            QObject::connect(respuesta.get(), &QNetworkReply::readyRead, respuesta.get(), escribir);
-            if (!respuesta->isFinished()) co_await qCoro(respuesta.get()).waitForFinished();
-            if (!fallaEscritura && respuesta->error() == QNetworkReply::NoError) escribir();
+            observador.alCabeceras = [&](std::optional<int>, const CabecerasRed &cabeceras) {
+                esperado = qMax<qint64>(0, cabeceraRed(cabeceras, "Content-Length").toLongLong());
+            };
+            const RespuestaRed respuesta = co_await red.enviar(std::move(peticion), &observador);
             if (fallaEscritura)
                 throw std::runtime_error("no se pudo escribir el instalador en el disco");
-            if (respuesta->error() != QNetworkReply::NoError)
-                throw std::runtime_error(respuesta->errorString().toStdString());
-            const int codigo =
-                respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (!respuesta.sinError()) throw std::runtime_error(respuesta.textoError.toStdString());
+            const int codigo = respuesta.estado.value_or(0);
             if (codigo != 200)
                 throw std::runtime_error("el servidor respondió " + std::to_string(codigo));
-            respuesta.reset();
             if (!archivo.flush())
                 throw std::runtime_error("no se pudo escribir el instalador en el disco");
             archivo.close();

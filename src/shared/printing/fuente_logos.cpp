@@ -1,16 +1,12 @@
 #include "shared/printing/fuente_logos.h"
 
 #include "core/backend/backend.h"
+#include "core/platform/red.h"
 
 #include <QBuffer>
-#include <QCoro/QCoroNetworkReply>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 
 namespace qx {
 
@@ -101,23 +97,26 @@ QByteArray LogosAlmacen::leerLocal(const QUrl &d) const {
 }
 
 QCoro::Task<QByteArray> LogosAlmacen::descargar(QUrl direccion) {
-    if (!red_) red_ = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest peticion(direccion);
-    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::ManualRedirectPolicy);
-    peticion.setTransferTimeout(int(limites_.tiempo.count()));
-    QPointer<QNetworkReply> respuesta = red_->get(peticion);
+    if (!red_) red_ = std::make_unique<ClienteRed>();
+    PeticionRed peticion;
+    peticion.url = direccion;
+    peticion.redirecciones = RedireccionesRed::noSeguir;
+    peticion.limiteSinTrafico = limites_.tiempo;
     const qint64 tope = limites_.bytes;
-    QObject::connect(respuesta.data(), &QNetworkReply::downloadProgress, respuesta.data(),
-                     [r = respuesta, tope](qint64 recibidos, qint64 total) {
-                         if (r && (recibidos > tope || total > tope)) r->abort();
-                     });
-    co_await respuesta.data();
+    // Past the limit, announced or received, the download stops.
+    QByteArray recibidos;
+    ObservadorRed observador;
+    observador.alCabeceras = [&](std::optional<int>, const CabecerasRed &cabeceras) {
+        const QByteArray largo = cabeceraRed(cabeceras, "Content-Length");
+        if (!largo.isEmpty() && largo.toLongLong() > tope) observador.cancelar();
+    };
+    observador.alRecibir = [&](const QByteArray &trozo) {
+        recibidos += trozo;
+        if (recibidos.size() > tope) observador.cancelar();
+    };
+    const RespuestaRed respuesta = co_await red_->enviar(std::move(peticion), &observador);
     QByteArray datos;
-    if (respuesta && respuesta->error() == QNetworkReply::NoError &&
-        respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
-        datos = respuesta->read(tope + 1);
-    if (respuesta) respuesta->deleteLater();
+    if (respuesta.sinError() && respuesta.estado == 200) datos = recibidos.left(tope + 1);
     if (datos.size() > tope) datos.clear();
     co_return datos;
 }

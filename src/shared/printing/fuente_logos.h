@@ -16,9 +16,9 @@
 #include <map>
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace qx {
+
+class ClienteRed;
 
 class Backend;
 
@@ -64,7 +64,7 @@ private:
     QUrl prefijo_;     // remote storage, empty for local
     QString carpeta_;  // canonical local storage folder, empty for remote
     Limites limites_;
-    std::unique_ptr<QNetworkAccessManager> red_;
+    std::unique_ptr<ClienteRed> red_;
     void guardar(const QString &clave, const QImage &img);
     std::map<QString, QImage> cache_;
     std::list<QString> usoCache_;  // least recently used first

@@ -227,7 +227,7 @@ private Q_SLOTS:
                                            {"p_cert_pem", certs_.clientePem.toStdString()},
                                            {"p_key_pem", certs_.clienteClavePem.toStdString()}}));
         qx::TransporteMtls::Opciones opciones;
-        opciones.autoridadesAdicionales = {QSslCertificate(certs_.caPem)};
+        opciones.autoridadesAdicionales = {certs_.caPem};
         opciones.cabecera = std::chrono::milliseconds(10000);
         auto transporte = std::make_shared<qx::TransporteMtls>(opciones);
         qx::DireccionesAeat direcciones{

@@ -103,7 +103,7 @@ private Q_SLOTS:
 
         // The program's sender, to the agency's address, trusting the agency's own CA.
         qx::TransporteMtls::Opciones opciones;
-        opciones.autoridadesAdicionales = {QSslCertificate(certs_.caPem)};
+        opciones.autoridadesAdicionales = {certs_.caPem};
         opciones.cabecera = std::chrono::milliseconds(10000);
         auto transporte = std::make_shared<qx::TransporteMtls>(opciones);
         qx::DireccionesAeat direcciones{

@@ -1,17 +1,8 @@
 #include "core/backend/supabase/cliente_http.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-
 namespace qx::supabase {
 
 namespace {
-
-struct BorrarDespues {
-    void operator()(QNetworkReply *r) const { r->deleteLater(); }
-};
 
 std::string textoCampo(const Json &cuerpo, const char *clave) {
     auto it = cuerpo.find(clave);
@@ -21,8 +12,8 @@ std::string textoCampo(const Json &cuerpo, const char *clave) {
 
 }  // namespace
 
-ClienteHttp::ClienteHttp(SupabaseConfig config, QObject *padre)
-    : config_(std::move(config)), red_(new QNetworkAccessManager(padre)) {}
+ClienteHttp::ClienteHttp(SupabaseConfig config, QObject *)
+    : config_(std::move(config)), red_(std::make_unique<ClienteRed>()) {}
 
 ClienteHttp::~ClienteHttp() = default;
 
@@ -40,32 +31,24 @@ QUrl ClienteHttp::direccion(const QByteArray &ruta, const Parametros &consulta) 
 }
 
 QCoro::Task<RespuestaHttp> ClienteHttp::enviar(PeticionHttp peticion, std::string token) {
-    QNetworkRequest req(direccion(peticion.ruta, peticion.consulta));
-    req.setRawHeader("apikey", QByteArray::fromStdString(config_.anonKey));
-    req.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(token));
-    if (!peticion.tipoContenido.isEmpty()) req.setRawHeader("Content-Type", peticion.tipoContenido);
-    for (const auto &[nombre, valor] : peticion.cabeceras) req.setRawHeader(nombre, valor);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     QNetworkRequest::ManualRedirectPolicy);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    req.setTransferTimeout(int(config_.limitePeticion.count()));
+    PeticionRed req;
+    req.metodo = peticion.metodo;
+    req.url = direccion(peticion.ruta, peticion.consulta);
+    req.cabeceras.append({"apikey", QByteArray::fromStdString(config_.anonKey)});
+    req.cabeceras.append({"Authorization", "Bearer " + QByteArray::fromStdString(token)});
+    if (!peticion.tipoContenido.isEmpty())
+        req.cabeceras.append({"Content-Type", peticion.tipoContenido});
+    for (const auto &[nombre, valor] : peticion.cabeceras) req.cabeceras.append({nombre, valor});
+    req.cuerpo = peticion.cuerpo;
+    req.redirecciones = RedireccionesRed::noSeguir;
+    req.limiteSinTrafico = config_.limitePeticion;
 
-    QNetworkReply *enCurso = nullptr;
-    if (peticion.cuerpo.isEmpty() && (peticion.metodo == "GET" || peticion.metodo == "DELETE"))
-        enCurso = red_->sendCustomRequest(req, peticion.metodo);
-    else
-        enCurso = red_->sendCustomRequest(req, peticion.metodo, peticion.cuerpo);
-    std::unique_ptr<QNetworkReply, BorrarDespues> respuesta(enCurso);
-
-    co_await respuesta.get();
-
-    const auto error = respuesta->error();
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+    const RespuestaRed respuesta = co_await red_->enviar(std::move(req));
+    if (respuesta.fallo == FalloRed::tiempoAgotado)
         throw BackendError(codigos::tiempoAgotado, "Sin respuesta del servidor");
-    const QVariant estado = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!estado.isValid())
-        throw BackendError(codigos::red, "Error de red: " + respuesta->errorString().toStdString());
-    co_return RespuestaHttp{estado.toInt(), respuesta->readAll()};
+    if (!respuesta.estado)
+        throw BackendError(codigos::red, "Error de red: " + respuesta.textoError.toStdString());
+    co_return RespuestaHttp{*respuesta.estado, respuesta.cuerpo};
 }
 
 BackendError errorDeRespuesta(const RespuestaHttp &respuesta) {

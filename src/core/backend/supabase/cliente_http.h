@@ -8,6 +8,7 @@
 #include "core/backend/backend_error.h"
 #include "core/backend/supabase/postgrest.h"
 #include "core/backend/supabase/supabase_config.h"
+#include "core/platform/red.h"
 #include "core/util/json.h"
 
 #include <QByteArray>
@@ -19,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
 class QObject;
 
 namespace qx::supabase {
@@ -54,7 +54,7 @@ public:
 
 private:
     SupabaseConfig config_;
-    QNetworkAccessManager *red_;  // owned by the parent given at construction
+    std::unique_ptr<ClienteRed> red_;
 };
 
 // The failure a non-2xx answer of the REST or storage interface stands for: the body's

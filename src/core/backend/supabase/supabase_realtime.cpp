@@ -275,8 +275,8 @@ SupabaseRealtime::~SupabaseRealtime() {
     estado_ = Estado::Cerrado;
     latido_.stop();
     if (socket_) {
-        socket_->disconnect(this);
-        socket_->abort();
+        socket_->olvidarEventos();
+        socket_->abortar();
     }
     // The channels are left as they are: a subscribe() still waiting ends with its
     // time limit, from the event loop, not from inside this destructor.
@@ -321,8 +321,8 @@ void SupabaseRealtime::quitar(SupabaseChannel *canal) {
         estado_ = Estado::Cerrado;
         latido_.stop();
         if (socket_) {
-            socket_->disconnect(this);
-            socket_->close();
+            socket_->olvidarEventos();
+            socket_->cerrar();
             socket_.reset();
         }
     }
@@ -352,23 +352,24 @@ std::string SupabaseRealtime::nuevaRef() { return std::to_string(siguienteRef_++
 void SupabaseRealtime::abrir() {
     if (estado_ != Estado::Cerrado) return;
     estado_ = Estado::Abriendo;
-    socket_.reset(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, nullptr));
-    QWebSocket *s = socket_.get();
-    connect(s, &QWebSocket::connected, this, [this, s] {
-        if (s == socket_.get()) alConectar();
-    });
-    connect(s, &QWebSocket::disconnected, this, [this, s] {
-        if (s == socket_.get()) alPerderConexion();
-    });
-    connect(s, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this, s](QAbstractSocket::SocketError) {
-                if (s == socket_.get() && s->state() != QAbstractSocket::ConnectedState)
-                    alPerderConexion();
-            });
-    connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString &texto) {
-        if (s == socket_.get()) alRecibir(texto);
-    });
-    s->open(direccion());
+    // Each event names the socket it came from: one replaced since is not listened to.
+    auto deEste = std::make_shared<ConexionWebSocket *>(nullptr);
+    EventosWebSocket eventos;
+    eventos.alConectar = [this, deEste] {
+        if (*deEste == socket_.get()) alConectar();
+    };
+    eventos.alCerrar = [this, deEste](int, const QString &) {
+        if (*deEste == socket_.get()) alPerderConexion();
+    };
+    eventos.alFallar = [this, deEste](const QString &, bool conectada) {
+        if (*deEste == socket_.get() && !conectada) alPerderConexion();
+    };
+    eventos.alRecibirTexto = [this, deEste](const QString &texto) {
+        if (*deEste == socket_.get()) alRecibir(texto);
+    };
+    socket_ = std::make_unique<ConexionWebSocket>(std::move(eventos));
+    ConexionWebSocket *s = *deEste = socket_.get();
+    s->abrir(direccion());
 }
 
 void SupabaseRealtime::alConectar() {
@@ -387,8 +388,8 @@ void SupabaseRealtime::alPerderConexion() {
     latido_.stop();
     latidoPendiente_.clear();
     if (socket_) {
-        socket_->disconnect(this);
-        socket_->abort();
+        socket_->olvidarEventos();
+        socket_->abortar();
         socket_.reset();
     }
     const auto canales = canales_;
@@ -433,7 +434,7 @@ bool SupabaseRealtime::enviar(const std::string &topic, const std::string &event
                  {"payload", std::move(carga)},
                  {"ref", ref.empty() ? nuevaRef() : ref},
                  {"join_ref", joinRef.empty() ? Json(nullptr) : Json(joinRef)}};
-    socket_->sendTextMessage(QString::fromStdString(mensaje.dump()));
+    socket_->enviarTexto(QString::fromStdString(mensaje.dump()));
     return true;
 }
 

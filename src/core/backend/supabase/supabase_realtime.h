@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <functional>
 #include <memory>
@@ -122,14 +121,10 @@ private:
     bool hayCanalesActivos() const;
 
     // Sockets are replaced on every reconnection and may be dropped from inside their
-    // own signals: they are deleted later.
-    struct BorrarDespues {
-        void operator()(QWebSocket *s) const { s->deleteLater(); }
-    };
-
+    // own events.
     ClienteHttp &http_;
     std::function<std::string()> token_;
-    std::unique_ptr<QWebSocket, BorrarDespues> socket_;
+    std::unique_ptr<ConexionWebSocket> socket_;
     Estado estado_ = Estado::Cerrado;
     std::vector<std::shared_ptr<SupabaseChannel>> canales_;
     QTimer latido_;

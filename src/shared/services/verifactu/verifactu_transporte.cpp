@@ -1,12 +1,7 @@
 #include "shared/services/verifactu/verifactu_transporte.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QSslConfiguration>
-#include <QSslKey>
+#include "core/platform/red.h"
+
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -27,14 +22,6 @@ ResultadoIntercambio falloTransporte(std::string texto) {
     return r;
 }
 
-QSslKey leerClave(const QByteArray &pem) {
-    for (const QSsl::KeyAlgorithm a : {QSsl::Rsa, QSsl::Ec, QSsl::Dsa}) {
-        QSslKey k(pem, a, QSsl::Pem, QSsl::PrivateKey);
-        if (!k.isNull()) return k;
-    }
-    return {};
-}
-
 }  // namespace
 
 TransporteMtls::TransporteMtls() : TransporteMtls(Opciones{}) {}
@@ -47,91 +34,73 @@ QCoro::Task<ResultadoIntercambio> TransporteMtls::intercambiar(std::string endpo
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
         co_return falloTransporte("Dirección de envío no válida (se exige https): " + endpoint);
 
-    const QList<QSslCertificate> cadena =
-        QSslCertificate::fromData(QByteArray::fromStdString(certPem), QSsl::Pem);
-    const QSslKey clave = leerClave(QByteArray::fromStdString(keyPem));
-    if (cadena.isEmpty())
+    switch (comprobarCredencialesTls(QByteArray::fromStdString(certPem),
+                                     QByteArray::fromStdString(keyPem))) {
+    case CredencialesTls::certificadoIlegible:
         co_return falloTransporte("El certificado de la empresa no se puede leer");
-    if (clave.isNull())
+    case CredencialesTls::claveIlegible:
         co_return falloTransporte("La clave privada del certificado no se puede leer");
+    case CredencialesTls::legibles:
+        break;
+    }
 
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    tls.setProtocol(QSsl::TlsV1_2OrLater);
-    tls.setLocalCertificateChain(cadena);
-    tls.setPrivateKey(clave);
-    if (!opciones_.autoridadesAdicionales.isEmpty())
-        tls.addCaCertificates(opciones_.autoridadesAdicionales);
-
-    QNetworkRequest peticion(url);
-    peticion.setSslConfiguration(tls);
-    peticion.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::ManualRedirectPolicy);
-    peticion.setHeader(QNetworkRequest::ContentTypeHeader, "text/xml; charset=UTF-8");
-    peticion.setRawHeader("SOAPAction", "\"\"");
-    const QByteArray cuerpo = QByteArray::fromStdString(xml);
-    peticion.setHeader(QNetworkRequest::ContentLengthHeader, cuerpo.size());
+    // The agency is verified, TLS 1.2 or later, with the company's certificate.
+    PeticionRed peticion;
+    peticion.metodo = "POST";
+    peticion.url = url;
+    peticion.tls =
+        TlsClienteRed{QByteArray::fromStdString(certPem), QByteArray::fromStdString(keyPem),
+                      opciones_.autoridadesAdicionales};
+    peticion.http2 = false;
+    peticion.redirecciones = RedireccionesRed::noSeguir;
+    peticion.cuerpo = QByteArray::fromStdString(xml);
+    peticion.cabeceras = {{"Content-Type", "text/xml; charset=UTF-8"},
+                          {"SOAPAction", "\"\""},
+                          {"Content-Length", QByteArray::number(peticion.cuerpo.size())}};
 
     // One timer, three limits: connection and handshake, the reply's head, its body.
     std::string agotado;
-    std::string errorTls;
     QTimer reloj;
     reloj.setSingleShot(true);
-
-    // The reply may still be inside its own signal when this task goes on: it and its
-    // manager are deleted from the event loop, their connections to these locals cut.
-    struct Limpieza {
-        QNetworkAccessManager *red = new QNetworkAccessManager;
-        QNetworkReply *rp = nullptr;
-        ~Limpieza() {
-            if (rp) QObject::disconnect(rp, nullptr, nullptr, nullptr);
-            red->deleteLater();
-        }
-    } limpieza;
-    QNetworkReply *rp = limpieza.rp = limpieza.red->post(peticion, cuerpo);
+    ObservadorRed observador;
     auto fase = [&](std::chrono::milliseconds limite, std::string mensaje) {
         agotado.clear();
         QObject::disconnect(&reloj, &QTimer::timeout, nullptr, nullptr);
-        QObject::connect(&reloj, &QTimer::timeout, rp, [&agotado, rp, mensaje] {
+        QObject::connect(&reloj, &QTimer::timeout, &reloj, [&agotado, &observador, mensaje] {
             agotado = mensaje;
-            rp->abort();
+            observador.cancelar();
         });
         reloj.start(limite);
     };
     fase(opciones_.conexion, "TCP/TLS connect timeout (" + segundos(opciones_.conexion) + ")");
-    QObject::connect(rp, &QNetworkReply::encrypted, rp, [&] {
+    observador.alCifrar = [&] {
         fase(opciones_.cabecera, "HTTP response timeout (" + segundos(opciones_.cabecera) + ")");
-    });
-    QObject::connect(rp, &QNetworkReply::metaDataChanged, rp, [&] {
-        if (rp->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+    };
+    observador.alCabeceras = [&](std::optional<int> estado, const CabecerasRed &) {
+        if (estado)
             fase(opciones_.cuerpo, "Body read timeout (" + segundos(opciones_.cuerpo) + ")");
-    });
-    QObject::connect(rp, &QNetworkReply::sslErrors, rp, [&](const QList<QSslError> &errores) {
-        // Never ignored: the exchange fails.
-        for (const QSslError &e : errores)
-            errorTls += (errorTls.empty() ? "" : "; ") + e.errorString().toStdString();
-    });
+    };
 
-    if (!rp->isFinished()) co_await qCoro(rp).waitForFinished();
+    // One client per exchange: a new connection each time.
+    ClienteRed red;
+    const RespuestaRed rp = co_await red.enviar(std::move(peticion), &observador);
     reloj.stop();
 
     if (!agotado.empty()) co_return falloTransporte(agotado);
-    const QVariant estado = rp->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = rp->error();
     // A reply with a status is a reply (a 500 too); without one the exchange failed.
-    if (!estado.isValid() || (error != QNetworkReply::NoError && error < 200)) {
-        std::string texto = rp->errorString().toStdString();
-        if (!errorTls.empty()) texto = "Error TLS: " + errorTls;
+    if (!rp.estado || rp.fallo != FalloRed::ninguno) {
+        std::string texto = rp.textoError.toStdString();
+        if (!rp.erroresTls.isEmpty())
+            texto = "Error TLS: " + rp.erroresTls.join(QStringLiteral("; ")).toStdString();
         co_return falloTransporte(texto.empty() ? "Fallo de conexión con la AEAT" : texto);
     }
-    const QByteArray bytes = rp->readAll();
+    const QByteArray &bytes = rp.cuerpo;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString texto = utf8.decode(bytes);
     if (utf8.hasError()) co_return falloTransporte("La respuesta de la AEAT no es UTF-8 válido");
 
     ResultadoIntercambio r;
-    r.httpStatus = estado.toInt();
+    r.httpStatus = *rp.estado;
     r.cuerpo = texto.toStdString();
     co_return r;
 }

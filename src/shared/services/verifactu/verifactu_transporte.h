@@ -10,9 +10,9 @@
 
 #include "shared/services/verifactu/verifactu_respuesta.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QSslCertificate>
 
 #include <chrono>
 #include <string>
@@ -34,8 +34,8 @@ public:
         std::chrono::milliseconds conexion{30000};
         std::chrono::milliseconds cabecera{60000};
         std::chrono::milliseconds cuerpo{30000};
-        // Authorities trusted besides the platform's roots (a test agency's own CA).
-        QList<QSslCertificate> autoridadesAdicionales;
+        // Authorities trusted besides the platform's roots (a test agency's own CA), in PEM.
+        QList<QByteArray> autoridadesAdicionales;
     };
 
     TransporteMtls();

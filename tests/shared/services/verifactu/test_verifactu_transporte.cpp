@@ -113,7 +113,7 @@ private Q_SLOTS:
         o.conexion = std::chrono::seconds(5);
         o.cabecera = std::chrono::seconds(1);
         o.cuerpo = std::chrono::seconds(5);
-        if (confiarCa) o.autoridadesAdicionales = {QSslCertificate(certs_.caPem)};
+        if (confiarCa) o.autoridadesAdicionales = {certs_.caPem};
         qx::TransporteMtls t(o);
         const bool propio = cliente == "propio";
         const std::string xml = "<?xml version=\"1.0\"?><x>ñ</x>";
