@@ -135,6 +135,22 @@ void busqueda(const QString &carpeta) {
                              preparando, 2.0);
 }
 
+// The three measured steps, kept out of line so that a profile tells them apart.
+[[gnu::noinline]] QWidget *pasoRutaTpv(qx::QuexalApp &app) {
+    app.router().go(QStringLiteral("/ventas/tpv"));
+    return app.router().paginaActual();
+}
+
+[[gnu::noinline]] void pasoBaldosasTpv(QWidget *pantalla, const QRegularExpression &deProducto) {
+    while (pantalla->findChildren<QPushButton *>(deProducto).isEmpty())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+[[gnu::noinline]] bool pasoRepintadoTpv(QWidget *pantalla) {
+    pantalla->repaint();
+    return pantalla->isVisible();
+}
+
 void apertura(const QString &carpeta) {
     qxtest::EntornoPantalla::Opciones op;
     op.backend = qxbench::abrirBackend(carpeta + "/apertura.db", carpeta + "/datos2");
@@ -152,7 +168,8 @@ void apertura(const QString &carpeta) {
     entorno.mostrar(1920, 1080);
     qx::QuexalApp &app = *entorno.app;
 
-    const int veces = 10;
+    // More openings while profiling: QUEXAL_BENCH_VECES.
+    const int veces = std::max(10, qEnvironmentVariableIntValue("QUEXAL_BENCH_VECES"));
     QElapsedTimer t;
     qint64 total = 0;
     // The breakdown: the route built and shown, the product page placed, the one repaint;
@@ -168,13 +185,11 @@ void apertura(const QString &carpeta) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         t.restart();
-        app.router().go(QStringLiteral("/ventas/tpv"));
+        QWidget *pantalla = pasoRutaTpv(app);
         const qint64 t1 = t.nsecsElapsed();
-        QWidget *pantalla = app.router().paginaActual();
-        while (pantalla->findChildren<QPushButton *>(deProducto).isEmpty())
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        pasoBaldosasTpv(pantalla, deProducto);
         const qint64 t2 = t.nsecsElapsed();
-        pantalla->repaint();
+        pasoRepintadoTpv(pantalla);
         const qint64 t3 = t.nsecsElapsed();
         total += t3;
         mostrar += t1;
@@ -264,7 +279,8 @@ void apertura(const QString &carpeta) {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    busqueda(dir.path());
+    // While profiling the opening, the code lookup can be left out.
+    if (qgetenv("QUEXAL_BENCH_SOLO_APERTURA").isEmpty()) busqueda(dir.path());
     apertura(dir.path());
     return 0;
 }

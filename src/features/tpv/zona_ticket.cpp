@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,12 +22,14 @@ namespace {
 
 QString cssZonaTicket(const QColor &c) { return c.name(QColor::HexArgb); }
 
+// `fondo` invalid: the caller gives the button its sheet.
 QPushButton *botonLleno(const QString &nombre, const QString &texto, const QColor &fondo, int alto,
                         QWidget *padre) {
     auto *b = new QPushButton(texto, padre);
     b->setObjectName(nombre);
     b->setFixedHeight(alto);
     b->setCursor(Qt::PointingHandCursor);
+    if (!fondo.isValid()) return b;
     b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;"
                                     "border-radius:10px;font-weight:700;font-size:15px}"
                                     "QPushButton:disabled{background:%2;color:%3}")
@@ -46,15 +49,23 @@ QLabel *etiquetaZonaTicket(const QString &texto, int px, bool negrita, QWidget *
     return l;
 }
 
-// A one-pixel line in the outline colour.
-QFrame *linea(QWidget *padre) {
-    auto *f = new QFrame(padre);
-    f->setFixedHeight(1);
-    f->setStyleSheet(
-        QStringLiteral("background:%1;border:none")
-            .arg(cssZonaTicket(conOpacidad(QXTheme::actual().colores().outline, 0.6))));
-    return f;
-}
+// A one-pixel line in the outline colour, painted here: a style sheet of its own would
+// give every line a style of its own to build.
+class LineaZonaTicket : public QFrame {
+public:
+    explicit LineaZonaTicket(QWidget *padre)
+        : QFrame(padre), color_(conOpacidad(QXTheme::actual().colores().outline, 0.6)) {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), color_); }
+
+private:
+    QColor color_;
+};
+
+QFrame *linea(QWidget *padre) { return new LineaZonaTicket(padre); }
 
 QPushButton *iconoTexto(const QString &nombre, const QString &texto, QWidget *padre) {
     auto *b = new QPushButton(texto, padre);
@@ -190,44 +201,7 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     col->setContentsMargins(0, 0, 0, 8);
     col->setSpacing(0);
 
-    auto banner = [this](const QString &nombre, const QColor &color, const QString &icono,
-                         QLabel *&titulo, QLabel *&detalle, std::function<void()> cerrar) {
-        auto *b = new QFrame(this);
-        b->setObjectName(nombre);
-        b->setStyleSheet(QStringLiteral("QFrame#%1{background:%2}QLabel{color:white}")
-                             .arg(nombre, cssZonaTicket(color)));
-        auto *f = new QHBoxLayout(b);
-        f->setContentsMargins(12, 8, 8, 8);
-        f->addWidget(etiquetaZonaTicket(icono, 20, false, b));
-        auto *t = new QVBoxLayout;
-        t->setSpacing(0);
-        titulo = etiquetaZonaTicket({}, 15, true, b, nombre + QStringLiteral("Titulo"));
-        detalle = etiquetaZonaTicket({}, 12, false, b, nombre + QStringLiteral("Detalle"));
-        t->addWidget(titulo);
-        t->addWidget(detalle);
-        f->addLayout(t, 1);
-        auto *x = iconoTexto(nombre + QStringLiteral("Cerrar"), QStringLiteral("✕"), b);
-        x->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;padding:0;"
-                                        "color:white;font-size:16px}"));
-        connect(x, &QPushButton::clicked, this, [cerrar] { cerrar(); });
-        f->addWidget(x);
-        return b;
-    };
-    bannerPedido_ = banner(QStringLiteral("bannerPedido"), kNaranjaZonaTicket,
-                           QStringLiteral("🧾"), pedidoNombre_, pedidoDetalle_, [this] {
-                               estado_.pedido = std::nullopt;
-                               estado_.versionCocina = std::nullopt;
-                               estado_.lineas = std::vector<LineaTPV>{};
-                           });
-    bannerMesa_ = banner(QStringLiteral("bannerMesa"), kAzulZonaTicket, QStringLiteral("🪑"),
-                         mesaNombre_, mesaZona_, [this] {
-                             estado_.mesa = std::nullopt;
-                             estado_.versionCocina = std::nullopt;
-                             estado_.lineas = std::vector<LineaTPV>{};
-                         });
-    col->addWidget(bannerPedido_);
-    col->addWidget(bannerMesa_);
-
+    // The table's and the order's banners are built when first needed, over the rest.
     auto *cab = new QHBoxLayout;
     cab->setContentsMargins(12, 8, 12, 8);
     titulo_ = etiquetaZonaTicket(QStringLiteral("Ticket"), 18, true, this,
@@ -269,8 +243,9 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     auto *botones = new QVBoxLayout;
     botones->setContentsMargins(12, 0, 12, 0);
     botones->setSpacing(6);
-    guardar_ = botonLleno(QStringLiteral("botonGuardar"), QStringLiteral("Guardar"),
-                          kAzulZonaTicket, 44, this);
+    // Its colours follow the sale: set by reconstruir.
+    guardar_ =
+        botonLleno(QStringLiteral("botonGuardar"), QStringLiteral("Guardar"), QColor(), 44, this);
     connect(guardar_, &QPushButton::clicked, this, [this] { guardarOLiberar(); });
     regalo_ = new QPushButton(QStringLiteral("🎁  Ticket regalo"), this);
     regalo_->setObjectName(QStringLiteral("botonTicketRegalo"));
@@ -298,6 +273,58 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     reconstruir();
 }
 
+// A banner over the ticket (the table's or the order's): icon, title and detail in white
+// on `color`, and a close button.
+QFrame *ZonaTicket::crearBanner(const QString &nombre, const QColor &color, const QString &icono,
+                                QLabel *&titulo, QLabel *&detalle, std::function<void()> cerrar) {
+    auto *b = new QFrame(this);
+    b->setObjectName(nombre);
+    b->setStyleSheet(QStringLiteral("QFrame#%1{background:%2}QLabel{color:white}")
+                         .arg(nombre, cssZonaTicket(color)));
+    auto *f = new QHBoxLayout(b);
+    f->setContentsMargins(12, 8, 8, 8);
+    f->addWidget(etiquetaZonaTicket(icono, 20, false, b));
+    auto *t = new QVBoxLayout;
+    t->setSpacing(0);
+    titulo = etiquetaZonaTicket({}, 15, true, b, nombre + QStringLiteral("Titulo"));
+    detalle = etiquetaZonaTicket({}, 12, false, b, nombre + QStringLiteral("Detalle"));
+    t->addWidget(titulo);
+    t->addWidget(detalle);
+    f->addLayout(t, 1);
+    auto *x = iconoTexto(nombre + QStringLiteral("Cerrar"), QStringLiteral("✕"), b);
+    x->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;padding:0;"
+                                    "color:white;font-size:16px}"));
+    connect(x, &QPushButton::clicked, this, [cerrar] { cerrar(); });
+    f->addWidget(x);
+    return b;
+}
+
+// Shows the order's and the table's banners as the sale has them, building them the first
+// time one is shown.
+void ZonaTicket::mostrarBanners(bool pedido, bool mesa) {
+    auto *col = static_cast<QVBoxLayout *>(layout());
+    if (pedido && !bannerPedido_) {
+        bannerPedido_ = crearBanner(QStringLiteral("bannerPedido"), kNaranjaZonaTicket,
+                                    QStringLiteral("🧾"), pedidoNombre_, pedidoDetalle_, [this] {
+                                        estado_.pedido = std::nullopt;
+                                        estado_.versionCocina = std::nullopt;
+                                        estado_.lineas = std::vector<LineaTPV>{};
+                                    });
+        col->insertWidget(0, bannerPedido_);
+    }
+    if (mesa && !bannerMesa_) {
+        bannerMesa_ = crearBanner(QStringLiteral("bannerMesa"), kAzulZonaTicket,
+                                  QStringLiteral("🪑"), mesaNombre_, mesaZona_, [this] {
+                                      estado_.mesa = std::nullopt;
+                                      estado_.versionCocina = std::nullopt;
+                                      estado_.lineas = std::vector<LineaTPV>{};
+                                  });
+        col->insertWidget(bannerPedido_ ? 1 : 0, bannerMesa_);
+    }
+    if (bannerPedido_) bannerPedido_->setVisible(pedido);
+    if (bannerMesa_) bannerMesa_->setVisible(mesa);
+}
+
 void ZonaTicket::reconstruir() {
     const std::vector<LineaTPV> lineas = estado_.lineas.value();
     const auto mesa = estado_.mesa.value();
@@ -305,7 +332,7 @@ void ZonaTicket::reconstruir() {
     const TenantConfig config = app_.sesion.tenantConfig.value();
     const double total = totalLineas(lineas);
 
-    bannerPedido_->setVisible(pedido.has_value());
+    mostrarBanners(pedido.has_value(), mesa.has_value());
     if (pedido) {
         pedidoNombre_->setText(QString::fromStdString(pedido->nombre));
         QString d;
@@ -314,7 +341,6 @@ void ZonaTicket::reconstruir() {
         pedidoDetalle_->setText(d + QStringLiteral("Recogida ") +
                                 QString::fromStdString(pedido->horaStr()));
     }
-    bannerMesa_->setVisible(mesa.has_value());
     if (mesa) {
         mesaNombre_->setText(QString::fromStdString(mesa->label()));
         mesaZona_->setText(QString::fromStdString(mesa->zonaLabel()));
@@ -363,20 +389,18 @@ void ZonaTicket::reconstruir() {
     total_->setText(textoImporteTpv(total));
 
     guardar_->setVisible(mesa || pedido);
-    if (!lineas.empty() || !mesa) {
-        guardar_->setText(QStringLiteral("💾  Guardar"));
-        guardar_->setStyleSheet(
-            QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
-                           "padding:0 12px;font-weight:700;font-size:15px}")
-                .arg(cssZonaTicket(lineas.empty() ? conOpacidad(kAzulZonaTicket, 0.3)
-                                                  : kAzulZonaTicket)));
-    } else {
-        guardar_->setText(QStringLiteral("🪑  Liberar mesa"));
-        guardar_->setStyleSheet(
-            QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
-                           "padding:0 12px;font-weight:700;font-size:15px}")
-                .arg(cssZonaTicket(kRojoZonaTicket)));
-    }
+    const bool liberarMesa = lineas.empty() && mesa;
+    guardar_->setText(liberarMesa ? QStringLiteral("🪑  Liberar mesa")
+                                  : QStringLiteral("💾  Guardar"));
+    const QColor fondoGuardar = liberarMesa      ? kRojoZonaTicket
+                                : lineas.empty() ? conOpacidad(kAzulZonaTicket, 0.3)
+                                                 : kAzulZonaTicket;
+    const QString hojaGuardar =
+        QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
+                       "padding:0 12px;font-weight:700;font-size:15px}")
+            .arg(cssZonaTicket(fondoGuardar));
+    // A new sheet restyles the button: only when it changes.
+    if (guardar_->styleSheet() != hojaGuardar) guardar_->setStyleSheet(hojaGuardar);
     regalo_->setVisible(config.moduloTicketRegalo);
     regalo_->setEnabled(!lineas.empty());
     cobrar_->setText(QStringLiteral("Cobrar ") + textoImporteTpv(total));

@@ -50,17 +50,20 @@ public:
 
 private:
     void reconstruir();
+    QFrame *crearBanner(const QString &nombre, const QColor &color, const QString &icono,
+                        QLabel *&titulo, QLabel *&detalle, std::function<void()> cerrar);
+    void mostrarBanners(bool pedido, bool mesa);
     QCoro::Task<void> guardar();
     QCoro::Task<void> liberar();
 
     ContextoApp &app_;
     EstadoMostrador &estado_;
-    QWidget *bannerPedido_;
-    QLabel *pedidoNombre_;
-    QLabel *pedidoDetalle_;
-    QWidget *bannerMesa_;
-    QLabel *mesaNombre_;
-    QLabel *mesaZona_;
+    QWidget *bannerPedido_ = nullptr;
+    QLabel *pedidoNombre_ = nullptr;
+    QLabel *pedidoDetalle_ = nullptr;
+    QWidget *bannerMesa_ = nullptr;
+    QLabel *mesaNombre_ = nullptr;
+    QLabel *mesaZona_ = nullptr;
     QLabel *titulo_;
     QPushButton *vaciar_;
     QScrollArea *area_;
