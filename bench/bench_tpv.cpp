@@ -198,6 +198,14 @@ void apertura(const QString &carpeta) {
         tiles = int(pantalla->findChildren<QPushButton *>(deProducto).size());
         otros = int(pantalla->findChildren<QWidget *>().size()) - tiles -
                 int(pantalla->findChildren<QPushButton *>(deFamilia).size());
+        if (v == 0 && qEnvironmentVariableIsSet("QUEXAL_BENCH_FONDOS"))
+            for (QWidget *w : pantalla->findChildren<QWidget *>())
+                if (w->isVisible() &&
+                    (w->autoFillBackground() || w->testAttribute(Qt::WA_StyledBackground)))
+                    std::printf("fondo %s %s %dx%d auto=%d styled=%d\n",
+                                w->metaObject()->className(), qPrintable(w->objectName()),
+                                w->width(), w->height(), w->autoFillBackground(),
+                                w->testAttribute(Qt::WA_StyledBackground));
         QElapsedTimer tf;
         tf.start();
         while (pantalla->findChildren<QPushButton *>(deFamilia).isEmpty() && tf.elapsed() < 2000)

@@ -272,8 +272,6 @@ CampoCodigo::CampoCodigo(QWidget *parent) : QFrame(parent) {
     editor_ = new QLineEdit(this);
     editor_->setObjectName(QStringLiteral("editorCodigo"));
     editor_->setFrame(false);
-    editor_->setStyleSheet(
-        QStringLiteral("QLineEdit{background:transparent;border:none;padding:0;font-size:15px}"));
     chip_ = etiquetaZonaProductos({}, 12, true, this, QStringLiteral("chipMultiplicador"));
     f->addWidget(icono_);
     f->addWidget(editor_, 1);
@@ -287,28 +285,35 @@ void CampoCodigo::pintar(const EntradaCodigo &e) {
     QColor borde = t.colores().outline, fondo = t.rellenoCampo(),
            tinta = conOpacidad(t.colores().onSurface, 0.45);
     chip_->clear();
-    chip_->setStyleSheet({});
+    // One sheet on the field styles it and its editor, icon and chip: a sheet of each
+    // child's own would restyle it again on every key.
+    QString hojaChip;
     if (e.error()) {
         borde = kRojoZonaProductos;
         fondo = conOpacidad(kRojoZonaProductos, 0.08);
         tinta = kRojoZonaProductos;
         chip_->setText(QStringLiteral("⚠"));
-        chip_->setStyleSheet(
-            QStringLiteral("color:%1;font-size:16px").arg(cssZonaProductos(kRojoZonaProductos)));
+        hojaChip = QStringLiteral("QLabel#chipMultiplicador{color:%1;font-size:16px}")
+                       .arg(cssZonaProductos(kRojoZonaProductos));
     } else if (e.multiplicador()) {
         borde = kAmbar;
         fondo = conOpacidad(kAmbar, 0.08);
         tinta = kAmbar;
         chip_->setText(QStringLiteral("×%1").arg(*e.multiplicador()));
-        chip_->setStyleSheet(QStringLiteral("color:white;background:%1;border-radius:8px;"
-                                            "padding:2px 8px")
-                                 .arg(cssZonaProductos(kAmbar)));
+        hojaChip = QStringLiteral("QLabel#chipMultiplicador{color:white;background:%1;"
+                                  "border-radius:8px;padding:2px 8px}")
+                       .arg(cssZonaProductos(kAmbar));
     }
     icono_->setText(e.ocupado() ? QStringLiteral("⏳") : QStringLiteral("▥"));
-    icono_->setStyleSheet(QStringLiteral("color:%1").arg(cssZonaProductos(tinta)));
-    setStyleSheet(QStringLiteral("QFrame#campoCodigo{background:%1;border:1.5px solid %2;"
-                                 "border-radius:10px}")
-                      .arg(cssZonaProductos(fondo), cssZonaProductos(borde)));
+    const QString hoja =
+        QStringLiteral("QFrame#campoCodigo{background:%1;border:1.5px solid %2;"
+                       "border-radius:10px}"
+                       "QLineEdit#editorCodigo{background:transparent;border:none;padding:0;"
+                       "font-size:15px}"
+                       "QLabel#iconoCodigo{color:%3}")
+            .arg(cssZonaProductos(fondo), cssZonaProductos(borde), cssZonaProductos(tinta)) +
+        hojaChip;
+    if (styleSheet() != hoja) setStyleSheet(hoja);
     setProperty("estadoCodigo", e.error()           ? QStringLiteral("error")
                                 : e.multiplicador() ? QStringLiteral("multiplicador")
                                 : e.ocupado()       ? QStringLiteral("ocupado")

@@ -210,9 +210,7 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     vaciar_ = new QPushButton(QStringLiteral("Vaciar"), this);
     vaciar_->setObjectName(QStringLiteral("botonVaciar"));
     vaciar_->setFlat(true);
-    vaciar_->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
-                                          "padding:4px 8px;color:%1;font-weight:700}")
-                               .arg(cssZonaTicket(QXTheme::actual().colores().error)));
+    // Its sheet comes when it is first shown (reconstruir): hidden, it needs none.
     connect(vaciar_, &QPushButton::clicked, this,
             [this] { estado_.lineas = std::vector<LineaTPV>{}; });
     cab->addWidget(vaciar_);
@@ -348,6 +346,10 @@ void ZonaTicket::reconstruir() {
     titulo_->setText(pedido ? QStringLiteral("Pedido")
                      : mesa ? QString::fromStdString(mesa->label())
                             : QStringLiteral("Ticket"));
+    if (!lineas.empty() && vaciar_->styleSheet().isEmpty())
+        vaciar_->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
+                                              "padding:4px 8px;color:%1;font-weight:700}")
+                                   .arg(cssZonaTicket(QXTheme::actual().colores().error)));
     vaciar_->setVisible(!lineas.empty());
 
     auto *lista = new QWidget;
@@ -399,8 +401,9 @@ void ZonaTicket::reconstruir() {
         QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
                        "padding:0 12px;font-weight:700;font-size:15px}")
             .arg(cssZonaTicket(fondoGuardar));
-    // A new sheet restyles the button: only when it changes.
-    if (guardar_->styleSheet() != hojaGuardar) guardar_->setStyleSheet(hojaGuardar);
+    // A new sheet restyles the button: only when it changes, and only while it is shown.
+    if ((mesa || pedido) && guardar_->styleSheet() != hojaGuardar)
+        guardar_->setStyleSheet(hojaGuardar);
     regalo_->setVisible(config.moduloTicketRegalo);
     regalo_->setEnabled(!lineas.empty());
     cobrar_->setText(QStringLiteral("Cobrar ") + textoImporteTpv(total));
