@@ -167,6 +167,15 @@ void apertura(const QString &carpeta) {
     entorno.sesion().tenantConfig = c;
     entorno.mostrar(1920, 1080);
     qx::QuexalApp &app = *entorno.app;
+    {
+        // Part of the figure: the first page's read as the screen asks for it (all the
+        // families, nine tiles, with the count of the whole list).
+        qx::ProductoRepository repo(backend, e.empresaId);
+        QElapsedTimer tl;
+        tl.start();
+        for (int i = 0; i < 50; ++i) qxtest::esperar(repo.paginaCatalogo(std::nullopt, 0, 9));
+        std::printf("  lectura de la primera página: %.3f ms\n", tl.nsecsElapsed() / 1e6 / 50);
+    }
 
     // More openings while profiling: QUEXAL_BENCH_VECES.
     const int veces = std::max(10, qEnvironmentVariableIntValue("QUEXAL_BENCH_VECES"));
@@ -198,6 +207,11 @@ void apertura(const QString &carpeta) {
         tiles = int(pantalla->findChildren<QPushButton *>(deProducto).size());
         otros = int(pantalla->findChildren<QWidget *>().size()) - tiles -
                 int(pantalla->findChildren<QPushButton *>(deFamilia).size());
+        if (v == 0 && qEnvironmentVariableIsSet("QUEXAL_BENCH_WIDGETS"))
+            for (QWidget *w : pantalla->findChildren<QWidget *>())
+                std::printf("w %s %s vis=%d %dx%d sheet=%d\n", w->metaObject()->className(),
+                            qPrintable(w->objectName()), w->isVisible(), w->width(), w->height(),
+                            !w->styleSheet().isEmpty());
         if (v == 0 && qEnvironmentVariableIsSet("QUEXAL_BENCH_FONDOS"))
             for (QWidget *w : pantalla->findChildren<QWidget *>())
                 if (w->isVisible() &&
@@ -287,6 +301,11 @@ void apertura(const QString &carpeta) {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
+    // QUEXAL_BENCH_CONSERVAR keeps the databases for a look afterwards.
+    if (!qEnvironmentVariableIsEmpty("QUEXAL_BENCH_CONSERVAR")) {
+        dir.setAutoRemove(false);
+        std::printf("bases en %s\n", qPrintable(dir.path()));
+    }
     // While profiling the opening, the code lookup can be left out.
     if (qgetenv("QUEXAL_BENCH_SOLO_APERTURA").isEmpty()) busqueda(dir.path());
     apertura(dir.path());

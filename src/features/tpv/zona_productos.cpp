@@ -183,13 +183,7 @@ ZonaFamilias::ZonaFamilias(ContextoApp &, EstadoMostrador &estado, CatalogoPorPa
     mensaje_->setAlignment(Qt::AlignCenter);
     mensaje_->setWordWrap(true);
     col->addWidget(mensaje_, 1);
-    area_ = new QScrollArea(this);
-    area_->setFrameShape(QFrame::NoFrame);
-    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rejilla_ = new QWidget;
-    rejilla_->setObjectName(QStringLiteral("rejillaFamilias"));
-    area_->setWidget(rejilla_);
-    col->addWidget(area_, 1);
+    // The tiles' scroll area comes with the first families (crearRejilla), after the message.
     subs_[0] = catalogo_.familias().addNotifier([this] { reconstruir(); });
     subs_[1] = estado_.familia.addNotifier([this] { reconstruir(); });
     // Each page read tells whether the catalogue is still loading or failed; the tiles
@@ -222,7 +216,8 @@ void ZonaFamilias::reconstruir() {
     const bool conDatos = !cargandoCatalogo && !error;
     cargando_->setVisible(cargandoCatalogo);
     mensaje_->setVisible(!conDatos);
-    area_->setVisible(conDatos);
+    if (conDatos && !area_) crearRejilla();
+    if (area_) area_->setVisible(conDatos);
     if (cargandoCatalogo) mensaje_->fijar(QStringLiteral("⏳"), {});
     if (error) mensaje_->setText(QStringLiteral("Error: ") + QString::fromStdString(*error));
     if (!conDatos) return;
@@ -248,7 +243,19 @@ void ZonaFamilias::resizeEvent(QResizeEvent *event) {
     colocar();
 }
 
+void ZonaFamilias::crearRejilla() {
+    area_ = new QScrollArea(this);
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rejilla_ = new QWidget;
+    rejilla_->setObjectName(QStringLiteral("rejillaFamilias"));
+    area_->setWidget(rejilla_);
+    layout()->addWidget(area_);
+    static_cast<QVBoxLayout *>(layout())->setStretchFactor(area_, 1);
+}
+
 void ZonaFamilias::colocar() {
+    if (!area_) return;
     const int ancho = area_->viewport()->width();
     const int util = std::max(0, ancho - 24);
     const int cols = std::max(1, (util + 8) / 128);

@@ -217,11 +217,7 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     col->addLayout(cab);
     col->addWidget(linea(this));
 
-    area_ = new QScrollArea(this);
-    area_->setObjectName(QStringLiteral("lineasTicket"));
-    area_->setWidgetResizable(true);
-    area_->setFrameShape(QFrame::NoFrame);
-    col->addWidget(area_, 1);
+    // The lines' scroll area comes with the first line (mostrarLineas), in this place.
     vacio_ = etiquetaZonaTicket(QStringLiteral("Añade productos"), 15, false, this,
                                 QStringLiteral("ticketVacio"));
     vacio_->setAlignment(Qt::AlignCenter);
@@ -323,6 +319,51 @@ void ZonaTicket::mostrarBanners(bool pedido, bool mesa) {
     if (bannerMesa_) bannerMesa_->setVisible(mesa);
 }
 
+// The ticket's lines, one row each, in their scroll area (built with the first line).
+void ZonaTicket::mostrarLineas(const std::vector<LineaTPV> &lineas) {
+    if (!area_) {
+        area_ = new QScrollArea(this);
+        area_->setObjectName(QStringLiteral("lineasTicket"));
+        area_->setWidgetResizable(true);
+        area_->setFrameShape(QFrame::NoFrame);
+        auto *columna = static_cast<QVBoxLayout *>(layout());
+        columna->insertWidget(columna->indexOf(vacio_), area_, 1);
+    }
+    auto *lista = new QWidget;
+    auto *col = new QVBoxLayout(lista);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    for (std::size_t i = 0; i < lineas.size(); ++i) {
+        const LineaTPV &l = lineas[i];
+        std::function<void()> editar;
+        if (l.precioEditable || l.descripcionEditable) editar = [this, i] { editarLinea(i); };
+        auto *fila = new LineaTPVWidget(
+            l,
+            [this, i] {
+                std::vector<LineaTPV> v = estado_.lineas.value();
+                if (i < v.size()) v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+                estado_.lineas = std::move(v);
+            },
+            [this, i](int paso) { estado_.lineas = aplicarPaso(estado_.lineas.value(), i, paso); },
+            editar, lista);
+        col->addWidget(fila);
+        col->addWidget(linea(lista));
+    }
+    col->addStretch(1);
+    // The old rows go later: one of them may be running the click that changed the lines.
+    if (QWidget *antigua = area_->takeWidget()) {
+        antigua->hide();
+        antigua->deleteLater();
+    }
+    area_->setWidget(lista);
+    area_->setVisible(!lineas.empty());
+    // The newest line, at the end, in sight.
+    if (!lineas.empty())
+        QTimer::singleShot(0, area_, [a = area_] {
+            a->verticalScrollBar()->setValue(a->verticalScrollBar()->maximum());
+        });
+}
+
 void ZonaTicket::reconstruir() {
     const std::vector<LineaTPV> lineas = estado_.lineas.value();
     const auto mesa = estado_.mesa.value();
@@ -352,40 +393,8 @@ void ZonaTicket::reconstruir() {
                                    .arg(cssZonaTicket(QXTheme::actual().colores().error)));
     vaciar_->setVisible(!lineas.empty());
 
-    auto *lista = new QWidget;
-    auto *col = new QVBoxLayout(lista);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    for (std::size_t i = 0; i < lineas.size(); ++i) {
-        const LineaTPV &l = lineas[i];
-        std::function<void()> editar;
-        if (l.precioEditable || l.descripcionEditable) editar = [this, i] { editarLinea(i); };
-        auto *fila = new LineaTPVWidget(
-            l,
-            [this, i] {
-                std::vector<LineaTPV> v = estado_.lineas.value();
-                if (i < v.size()) v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
-                estado_.lineas = std::move(v);
-            },
-            [this, i](int paso) { estado_.lineas = aplicarPaso(estado_.lineas.value(), i, paso); },
-            editar, lista);
-        col->addWidget(fila);
-        col->addWidget(linea(lista));
-    }
-    col->addStretch(1);
-    // The old rows go later: one of them may be running the click that changed the lines.
-    if (QWidget *antigua = area_->takeWidget()) {
-        antigua->hide();
-        antigua->deleteLater();
-    }
-    area_->setWidget(lista);
-    area_->setVisible(!lineas.empty());
+    if (!lineas.empty() || area_) mostrarLineas(lineas);
     vacio_->setVisible(lineas.empty());
-    // The newest line, at the end, in sight.
-    if (!lineas.empty())
-        QTimer::singleShot(0, area_, [a = area_] {
-            a->verticalScrollBar()->setValue(a->verticalScrollBar()->maximum());
-        });
 
     cuenta_->setText(QString::number(lineas.size()) + QStringLiteral(" líneas"));
     total_->setText(textoImporteTpv(total));

@@ -53,6 +53,7 @@ private:
     QFrame *crearBanner(const QString &nombre, const QColor &color, const QString &icono,
                         QLabel *&titulo, QLabel *&detalle, std::function<void()> cerrar);
     void mostrarBanners(bool pedido, bool mesa);
+    void mostrarLineas(const std::vector<LineaTPV> &lineas);
     QCoro::Task<void> guardar();
     QCoro::Task<void> liberar();
 
@@ -66,7 +67,7 @@ private:
     QLabel *mesaZona_ = nullptr;
     QLabel *titulo_;
     QPushButton *vaciar_;
-    QScrollArea *area_;
+    QScrollArea *area_ = nullptr;
     QLabel *vacio_;
     QLabel *cuenta_;
     QLabel *total_;
@@ -140,14 +141,15 @@ private:
     using Situacion = std::pair<bool, std::optional<std::string>>;
     Situacion situacion() const;
     void reconstruir();
+    void crearRejilla();
     void colocar();
 
     EstadoMostrador &estado_;
     CatalogoPorPaginas &catalogo_;
     QLabel *cargando_;
     EtiquetaConIcono *mensaje_;
-    QScrollArea *area_;
-    QWidget *rejilla_;
+    QScrollArea *area_ = nullptr;
+    QWidget *rejilla_ = nullptr;
     std::vector<QPushButton *> tiles_;
     Situacion mostrada_{true, std::nullopt};
     QPropertyNotifier subs_[3];
