@@ -213,6 +213,13 @@ void apertura(const QString &carpeta) {
                             qPrintable(w->objectName()), w->isVisible(), w->width(), w->height(),
                             !w->styleSheet().isEmpty());
         if (v == 0 && qEnvironmentVariableIsSet("QUEXAL_BENCH_FONDOS"))
+            for (QWidget *w = pantalla; w; w = w->parentWidget())
+                std::printf("ancestro %s %s %dx%d auto=%d styled=%d opaque=%d\n",
+                            w->metaObject()->className(), qPrintable(w->objectName()), w->width(),
+                            w->height(), w->autoFillBackground(),
+                            w->testAttribute(Qt::WA_StyledBackground),
+                            w->testAttribute(Qt::WA_OpaquePaintEvent));
+        if (v == 0 && qEnvironmentVariableIsSet("QUEXAL_BENCH_FONDOS"))
             for (QWidget *w : pantalla->findChildren<QWidget *>())
                 if (w->isVisible() &&
                     (w->autoFillBackground() || w->testAttribute(Qt::WA_StyledBackground)))

@@ -507,11 +507,13 @@ void ZonaProductos::mostrarMensajeProductos(const QString &texto, bool apagado) 
     nav_->setVisible(false);
     mensaje_->setGeometry(rejilla_->rect());
     mensaje_->setText(texto);
-    mensaje_->setStyleSheet(
+    const QString hoja =
         apagado
             ? QStringLiteral("color:%1")
                   .arg(cssZonaProductos(conOpacidad(QXTheme::de(this).colores().onSurface, 0.45)))
-            : QString());
+            : QString();
+    // A new sheet restyles the label: only when it changes.
+    if (mensaje_->styleSheet() != hoja) mensaje_->setStyleSheet(hoja);
     mensaje_->show();
 }
 

@@ -244,13 +244,7 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     regalo_ = new QPushButton(QStringLiteral("🎁  Ticket regalo"), this);
     regalo_->setObjectName(QStringLiteral("botonTicketRegalo"));
     regalo_->setFixedHeight(42);
-    regalo_->setStyleSheet(
-        QStringLiteral("QPushButton{background:transparent;color:%3;border:1.5px solid %1;"
-                       "border-radius:10px;padding:0 12px;font-weight:600}"
-                       "QPushButton:disabled{background:transparent;color:%2;border-color:%2}")
-            .arg(cssZonaTicket(QXTheme::actual().colores().outline),
-                 cssZonaTicket(conOpacidad(QXTheme::actual().colores().onSurface, 0.35)),
-                 cssZonaTicket(QXTheme::actual().colores().onSurface)));
+    // Its sheet comes when it is first shown (reconstruir): hidden, it needs none.
     connect(regalo_, &QPushButton::clicked, this, [this] { abrirRegalo(); });
     cobrar_ = botonLleno(QStringLiteral("botonCobrar"), {}, kAcentoZonaTicket, 48, this);
     connect(cobrar_, &QPushButton::clicked, this, [this] { cobrar(); });
@@ -413,6 +407,14 @@ void ZonaTicket::reconstruir() {
     // A new sheet restyles the button: only when it changes, and only while it is shown.
     if ((mesa || pedido) && guardar_->styleSheet() != hojaGuardar)
         guardar_->setStyleSheet(hojaGuardar);
+    if (config.moduloTicketRegalo && regalo_->styleSheet().isEmpty())
+        regalo_->setStyleSheet(
+            QStringLiteral("QPushButton{background:transparent;color:%3;border:1.5px solid %1;"
+                           "border-radius:10px;padding:0 12px;font-weight:600}"
+                           "QPushButton:disabled{background:transparent;color:%2;border-color:%2}")
+                .arg(cssZonaTicket(QXTheme::actual().colores().outline),
+                     cssZonaTicket(conOpacidad(QXTheme::actual().colores().onSurface, 0.35)),
+                     cssZonaTicket(QXTheme::actual().colores().onSurface)));
     regalo_->setVisible(config.moduloTicketRegalo);
     regalo_->setEnabled(!lineas.empty());
     cobrar_->setText(QStringLiteral("Cobrar ") + textoImporteTpv(total));
