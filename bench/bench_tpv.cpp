@@ -256,7 +256,9 @@ void apertura(const QString &carpeta) {
                        "familia_id = ? AND activo = 1 ORDER BY nombre",
                        -1, &stProductos, nullptr);
     qint64 totalRef = 0;
-    for (int v = 0; v < veces; ++v) {
+    // While profiling the screen, the reference can be left out.
+    const int vecesRef = qEnvironmentVariableIsEmpty("QUEXAL_BENCH_SIN_REFERENCIA") ? veces : 1;
+    for (int v = 0; v < vecesRef; ++v) {
         t.restart();
         std::vector<std::pair<std::string, QString>> familias;
         sqlite3_reset(stFamilias);
@@ -297,7 +299,7 @@ void apertura(const QString &carpeta) {
     sqlite3_finalize(stProductos);
     std::printf("(la pantalla dibuja %d baldosas de productos, una página, y %d controles más)\n",
                 tiles, otros);
-    const double crudo = totalRef / 1e6 / veces;
+    const double crudo = totalRef / 1e6 / vecesRef;
     qxbench::informarFrenteA("abrir la pantalla con 5.000 productos en 40 familias", integrado,
                              crudo, 1.5);
     app.router().go(QStringLiteral("/"));
