@@ -273,7 +273,8 @@ void ZonaFamilias::colocar() {
 CampoCodigo::CampoCodigo(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("campoCodigo"));
     auto *f = new QHBoxLayout(this);
-    f->setContentsMargins(10, 4, 10, 4);
+    // Inside the painted border (2 pixels, as a frame of 1.5 takes them).
+    f->setContentsMargins(12, 6, 12, 6);
     icono_ =
         etiquetaZonaProductos(QStringLiteral("▥"), 18, false, this, QStringLiteral("iconoCodigo"));
     editor_ = new QLineEdit(this);
@@ -284,6 +285,13 @@ CampoCodigo::CampoCodigo(QWidget *parent) : QFrame(parent) {
     f->addWidget(editor_, 1);
     f->addWidget(chip_);
     setFixedHeight(44);
+}
+
+void CampoCodigo::paintEvent(QPaintEvent *) {
+    // The box a 1.5-pixel style-sheet border gives (drawn 2 pixels wide) with a 10-pixel
+    // outer radius, from the picture cache.
+    QPainter p(this);
+    pintarCajaRedondeada(p, size(), 1, 9, fondo_, borde_, 2);
 }
 
 void CampoCodigo::pintar(const EntradaCodigo &e) {
@@ -313,14 +321,18 @@ void CampoCodigo::pintar(const EntradaCodigo &e) {
     }
     icono_->setText(e.ocupado() ? QStringLiteral("⏳") : QStringLiteral("▥"));
     const QString hoja =
-        QStringLiteral("QFrame#campoCodigo{background:%1;border:1.5px solid %2;"
-                       "border-radius:10px}"
-                       "QLineEdit#editorCodigo{background:transparent;border:none;padding:0;"
+        QStringLiteral("QLineEdit#editorCodigo{background:transparent;border:none;padding:0;"
                        "font-size:15px}"
-                       "QLabel#iconoCodigo{color:%3}")
-            .arg(cssZonaProductos(fondo), cssZonaProductos(borde), cssZonaProductos(tinta)) +
+                       "QLabel#iconoCodigo{color:%1}")
+            .arg(cssZonaProductos(tinta)) +
         hojaChip;
     if (styleSheet() != hoja) setStyleSheet(hoja);
+    // Its own box is painted here (paintEvent).
+    if (fondo != fondo_ || borde != borde_) {
+        fondo_ = fondo;
+        borde_ = borde;
+        update();
+    }
     setProperty("estadoCodigo", e.error()           ? QStringLiteral("error")
                                 : e.multiplicador() ? QStringLiteral("multiplicador")
                                 : e.ocupado()       ? QStringLiteral("ocupado")

@@ -223,10 +223,15 @@ public:
     QLineEdit *editor() const { return editor_; }
     void pintar(const EntradaCodigo &e);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QLineEdit *editor_;
     QLabel *icono_;
     QLabel *chip_;
+    QColor fondo_;
+    QColor borde_;
 };
 
 // ---------------------------------------------------------------- dialogs
