@@ -134,8 +134,28 @@ private:
     QString nombre_;
 };
 
+// A page button. Its sheet gives it its font and size; its box and label are painted
+// here, from the picture cache, as the sheet would draw them.
+class BotonPaginaProductos : public QPushButton {
+public:
+    BotonPaginaProductos(const QString &texto, QWidget *padre) : QPushButton(texto, padre) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        const bool activo = isEnabled();
+        const QColor gris(0x9E, 0x9E, 0x9E, 0x80);
+        pintarCajaRedondeada(p, size(), 0.5, 7.5,
+                             activo ? conOpacidad(kAmbar, 0.1) : Qt::transparent,
+                             activo ? conOpacidad(kAmbar, 0.4) : gris);
+        p.setFont(font());
+        p.setPen(activo ? kAmbar : gris);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
 QPushButton *navBtn(const QString &nombre, const QString &texto, QWidget *padre) {
-    auto *b = new QPushButton(texto, padre);
+    auto *b = new BotonPaginaProductos(texto, padre);
     b->setObjectName(nombre);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedHeight(38);

@@ -2,6 +2,7 @@
 
 #include "features/mesas/eliminar_cocina.h"
 
+#include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -22,10 +23,10 @@ namespace {
 
 QString cssZonaTicket(const QColor &c) { return c.name(QColor::HexArgb); }
 
-// `fondo` invalid: the caller gives the button its sheet.
-QPushButton *botonLleno(const QString &nombre, const QString &texto, const QColor &fondo, int alto,
-                        QWidget *padre) {
-    auto *b = new QPushButton(texto, padre);
+// Names, sizes and styles `b` as a filled button; `fondo` invalid: the caller gives it its
+// sheet.
+QPushButton *prepararBotonLleno(QPushButton *b, const QString &nombre, const QColor &fondo,
+                                int alto) {
     b->setObjectName(nombre);
     b->setFixedHeight(alto);
     b->setCursor(Qt::PointingHandCursor);
@@ -37,6 +38,33 @@ QPushButton *botonLleno(const QString &nombre, const QString &texto, const QColo
                               cssZonaTicket(conOpacidad(Qt::white, 0.8))));
     return b;
 }
+
+QPushButton *botonLleno(const QString &nombre, const QString &texto, const QColor &fondo, int alto,
+                        QWidget *padre) {
+    return prepararBotonLleno(new QPushButton(texto, padre), nombre, fondo, alto);
+}
+
+// The charge button. Its sheet gives it its font and size; its box and label are painted
+// here, from the picture cache, as the sheet would draw them.
+class BotonCobrarZonaTicket : public QPushButton {
+public:
+    BotonCobrarZonaTicket(const QColor &fondo, QWidget *padre)
+        : QPushButton(padre), fondo_(fondo) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        const bool activo = isEnabled();
+        pintarCajaRedondeada(p, size(), 0, 10, activo ? fondo_ : conOpacidad(fondo_, 0.3),
+                             Qt::transparent, 0);
+        p.setFont(font());
+        p.setPen(activo ? QColor(Qt::white) : conOpacidad(Qt::white, 0.8));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QColor fondo_;
+};
 
 QLabel *etiquetaZonaTicket(const QString &texto, int px, bool negrita, QWidget *padre,
                            const QString &nombre = {}) {
@@ -246,7 +274,8 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     regalo_->setFixedHeight(42);
     // Its sheet comes when it is first shown (reconstruir): hidden, it needs none.
     connect(regalo_, &QPushButton::clicked, this, [this] { abrirRegalo(); });
-    cobrar_ = botonLleno(QStringLiteral("botonCobrar"), {}, kAcentoZonaTicket, 48, this);
+    cobrar_ = prepararBotonLleno(new BotonCobrarZonaTicket(kAcentoZonaTicket, this),
+                                 QStringLiteral("botonCobrar"), kAcentoZonaTicket, 48);
     connect(cobrar_, &QPushButton::clicked, this, [this] { cobrar(); });
     series_ = std::make_unique<SeriesEnVivo>(app_.repositorios, app_.sesion.empresaId);
     botones->addWidget(guardar_);
