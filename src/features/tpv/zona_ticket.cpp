@@ -23,10 +23,10 @@ namespace {
 
 QString cssZonaTicket(const QColor &c) { return c.name(QColor::HexArgb); }
 
-// Names, sizes and styles `b` as a filled button; `fondo` invalid: the caller gives it its
-// sheet.
-QPushButton *prepararBotonLleno(QPushButton *b, const QString &nombre, const QColor &fondo,
-                                int alto) {
+// `fondo` invalid: the caller gives the button its sheet.
+QPushButton *botonLleno(const QString &nombre, const QString &texto, const QColor &fondo, int alto,
+                        QWidget *padre) {
+    auto *b = new QPushButton(texto, padre);
     b->setObjectName(nombre);
     b->setFixedHeight(alto);
     b->setCursor(Qt::PointingHandCursor);
@@ -39,17 +39,15 @@ QPushButton *prepararBotonLleno(QPushButton *b, const QString &nombre, const QCo
     return b;
 }
 
-QPushButton *botonLleno(const QString &nombre, const QString &texto, const QColor &fondo, int alto,
-                        QWidget *padre) {
-    return prepararBotonLleno(new QPushButton(texto, padre), nombre, fondo, alto);
-}
-
-// The charge button. Its sheet gives it its font and size; its box and label are painted
-// here, from the picture cache, as the sheet would draw them.
+// The charge button, painted here (box from the picture cache, bold 15 px label) as the
+// filled buttons' sheet draws them: a sheet of its own would give it a style of its own.
 class BotonCobrarZonaTicket : public QPushButton {
 public:
-    BotonCobrarZonaTicket(const QColor &fondo, QWidget *padre)
-        : QPushButton(padre), fondo_(fondo) {}
+    BotonCobrarZonaTicket(const QColor &fondo, QWidget *padre) : QPushButton(padre), fondo_(fondo) {
+        setObjectName(QStringLiteral("botonCobrar"));
+        setFixedHeight(48);
+        setCursor(Qt::PointingHandCursor);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -57,7 +55,11 @@ protected:
         const bool activo = isEnabled();
         pintarCajaRedondeada(p, size(), 0, 10, activo ? fondo_ : conOpacidad(fondo_, 0.3),
                              Qt::transparent, 0);
-        p.setFont(font());
+        // Whatever the application's sheet gives buttons.
+        QFont f = font();
+        f.setPixelSize(15);
+        f.setBold(true);
+        p.setFont(f);
         p.setPen(activo ? QColor(Qt::white) : conOpacidad(Qt::white, 0.8));
         p.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -274,8 +276,7 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     regalo_->setFixedHeight(42);
     // Its sheet comes when it is first shown (reconstruir): hidden, it needs none.
     connect(regalo_, &QPushButton::clicked, this, [this] { abrirRegalo(); });
-    cobrar_ = prepararBotonLleno(new BotonCobrarZonaTicket(kAcentoZonaTicket, this),
-                                 QStringLiteral("botonCobrar"), kAcentoZonaTicket, 48);
+    cobrar_ = new BotonCobrarZonaTicket(kAcentoZonaTicket, this);
     connect(cobrar_, &QPushButton::clicked, this, [this] { cobrar(); });
     series_ = std::make_unique<SeriesEnVivo>(app_.repositorios, app_.sesion.empresaId);
     botones->addWidget(guardar_);
