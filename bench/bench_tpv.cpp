@@ -207,26 +207,6 @@ void apertura(const QString &carpeta) {
         tiles = int(pantalla->findChildren<QPushButton *>(deProducto).size());
         otros = int(pantalla->findChildren<QWidget *>().size()) - tiles -
                 int(pantalla->findChildren<QPushButton *>(deFamilia).size());
-        if (v == 0 && qEnvironmentVariableIsSet("QUEXAL_BENCH_WIDGETS"))
-            for (QWidget *w : pantalla->findChildren<QWidget *>())
-                std::printf("w %s %s vis=%d %dx%d sheet=%d\n", w->metaObject()->className(),
-                            qPrintable(w->objectName()), w->isVisible(), w->width(), w->height(),
-                            !w->styleSheet().isEmpty());
-        if (v == 0 && qEnvironmentVariableIsSet("QUEXAL_BENCH_FONDOS"))
-            for (QWidget *w = pantalla; w; w = w->parentWidget())
-                std::printf("ancestro %s %s %dx%d auto=%d styled=%d opaque=%d\n",
-                            w->metaObject()->className(), qPrintable(w->objectName()), w->width(),
-                            w->height(), w->autoFillBackground(),
-                            w->testAttribute(Qt::WA_StyledBackground),
-                            w->testAttribute(Qt::WA_OpaquePaintEvent));
-        if (v == 0 && qEnvironmentVariableIsSet("QUEXAL_BENCH_FONDOS"))
-            for (QWidget *w : pantalla->findChildren<QWidget *>())
-                if (w->isVisible() &&
-                    (w->autoFillBackground() || w->testAttribute(Qt::WA_StyledBackground)))
-                    std::printf("fondo %s %s %dx%d auto=%d styled=%d\n",
-                                w->metaObject()->className(), qPrintable(w->objectName()),
-                                w->width(), w->height(), w->autoFillBackground(),
-                                w->testAttribute(Qt::WA_StyledBackground));
         QElapsedTimer tf;
         tf.start();
         while (pantalla->findChildren<QPushButton *>(deFamilia).isEmpty() && tf.elapsed() < 2000)
@@ -310,11 +290,6 @@ void apertura(const QString &carpeta) {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    // QUEXAL_BENCH_CONSERVAR keeps the databases for a look afterwards.
-    if (!qEnvironmentVariableIsEmpty("QUEXAL_BENCH_CONSERVAR")) {
-        dir.setAutoRemove(false);
-        std::printf("bases en %s\n", qPrintable(dir.path()));
-    }
     // While profiling the opening, the code lookup can be left out.
     if (qgetenv("QUEXAL_BENCH_SOLO_APERTURA").isEmpty()) busqueda(dir.path());
     apertura(dir.path());
