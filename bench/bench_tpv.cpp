@@ -135,6 +135,22 @@ void busqueda(const QString &carpeta) {
                              preparando, 2.0);
 }
 
+// The three measured steps, kept out of line so that a profile tells them apart.
+[[gnu::noinline]] QWidget *pasoRutaTpv(qx::QuexalApp &app) {
+    app.router().go(QStringLiteral("/ventas/tpv"));
+    return app.router().paginaActual();
+}
+
+[[gnu::noinline]] void pasoBaldosasTpv(QWidget *pantalla, const QRegularExpression &deProducto) {
+    while (pantalla->findChildren<QPushButton *>(deProducto).isEmpty())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+[[gnu::noinline]] bool pasoRepintadoTpv(QWidget *pantalla) {
+    pantalla->repaint();
+    return pantalla->isVisible();
+}
+
 void apertura(const QString &carpeta) {
     qxtest::EntornoPantalla::Opciones op;
     op.backend = qxbench::abrirBackend(carpeta + "/apertura.db", carpeta + "/datos2");
@@ -151,8 +167,18 @@ void apertura(const QString &carpeta) {
     entorno.sesion().tenantConfig = c;
     entorno.mostrar(1920, 1080);
     qx::QuexalApp &app = *entorno.app;
+    {
+        // Part of the figure: the first page's read as the screen asks for it (all the
+        // families, nine tiles, with the count of the whole list).
+        qx::ProductoRepository repo(backend, e.empresaId);
+        QElapsedTimer tl;
+        tl.start();
+        for (int i = 0; i < 50; ++i) qxtest::esperar(repo.paginaCatalogo(std::nullopt, 0, 9));
+        std::printf("  lectura de la primera página: %.3f ms\n", tl.nsecsElapsed() / 1e6 / 50);
+    }
 
-    const int veces = 10;
+    // More openings while profiling: QUEXAL_BENCH_VECES.
+    const int veces = std::max(10, qEnvironmentVariableIntValue("QUEXAL_BENCH_VECES"));
     QElapsedTimer t;
     qint64 total = 0;
     // The breakdown: the route built and shown, the product page placed, the one repaint;
@@ -168,13 +194,11 @@ void apertura(const QString &carpeta) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         t.restart();
-        app.router().go(QStringLiteral("/ventas/tpv"));
+        QWidget *pantalla = pasoRutaTpv(app);
         const qint64 t1 = t.nsecsElapsed();
-        QWidget *pantalla = app.router().paginaActual();
-        while (pantalla->findChildren<QPushButton *>(deProducto).isEmpty())
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        pasoBaldosasTpv(pantalla, deProducto);
         const qint64 t2 = t.nsecsElapsed();
-        pantalla->repaint();
+        pasoRepintadoTpv(pantalla);
         const qint64 t3 = t.nsecsElapsed();
         total += t3;
         mostrar += t1;
@@ -212,7 +236,9 @@ void apertura(const QString &carpeta) {
                        "familia_id = ? AND activo = 1 ORDER BY nombre",
                        -1, &stProductos, nullptr);
     qint64 totalRef = 0;
-    for (int v = 0; v < veces; ++v) {
+    // While profiling the screen, the reference can be left out.
+    const int vecesRef = qEnvironmentVariableIsEmpty("QUEXAL_BENCH_SIN_REFERENCIA") ? veces : 1;
+    for (int v = 0; v < vecesRef; ++v) {
         t.restart();
         std::vector<std::pair<std::string, QString>> familias;
         sqlite3_reset(stFamilias);
@@ -253,7 +279,7 @@ void apertura(const QString &carpeta) {
     sqlite3_finalize(stProductos);
     std::printf("(la pantalla dibuja %d baldosas de productos, una página, y %d controles más)\n",
                 tiles, otros);
-    const double crudo = totalRef / 1e6 / veces;
+    const double crudo = totalRef / 1e6 / vecesRef;
     qxbench::informarFrenteA("abrir la pantalla con 5.000 productos en 40 familias", integrado,
                              crudo, 1.5);
     app.router().go(QStringLiteral("/"));
@@ -264,7 +290,8 @@ void apertura(const QString &carpeta) {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    busqueda(dir.path());
+    // While profiling the opening, the code lookup can be left out.
+    if (qgetenv("QUEXAL_BENCH_SOLO_APERTURA").isEmpty()) busqueda(dir.path());
     apertura(dir.path());
     return 0;
 }

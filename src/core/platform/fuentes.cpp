@@ -2,10 +2,11 @@
 
 #include "core/util/categorias_log.h"
 
-#include <QDirIterator>
+#include <QDir>
 #include <QFontDatabase>
 #include <QHash>
 #include <QResource>
+#include <QSet>
 #include <QtMath>
 
 namespace qx {
@@ -25,36 +26,40 @@ QByteArray datosFuenteIncorporada(const QString &ruta) {
     return recurso.uncompressedData();
 }
 
-// The bundled font files, in a stable order whatever the resource tree gives, each with
-// the families it gave once registered.
-struct ArchivosFuentes {
-    QStringList archivos;
-    QHash<QString, QStringList> familias;
+// The families each bundled file gave once registered (empty when it failed), and the
+// families whose folder has been gone through.
+struct FuentesRegistradas {
+    QHash<QString, QStringList> porArchivo;
+    QSet<QString> familias;
 };
 
-ArchivosFuentes &archivosFuentes() {
-    static ArchivosFuentes a = [] {
-        ArchivosFuentes out;
-        QDirIterator it(QStringLiteral(":/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) out.archivos << it.next();
-        out.archivos.sort();
-        return out;
-    }();
-    return a;
+FuentesRegistradas &registradas() {
+    static FuentesRegistradas r;
+    return r;
+}
+
+// The font files in one folder of the resources, in name order (the resource tree's own
+// order is not stable). They are listed without a name filter, which would be compiled
+// into a regular expression: the suffix is checked here.
+QStringList archivosDeCarpeta(const QString &carpeta) {
+    QStringList archivos;
+    for (const QString &nombre : QDir(carpeta).entryList(QDir::Files, QDir::Name))
+        if (nombre.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive))
+            archivos << carpeta + nombre;
+    return archivos;
 }
 
 // Registers one file, the first time only; its families (empty when it failed).
 QStringList registrarArchivo(const QString &archivo) {
-    ArchivosFuentes &a = archivosFuentes();
-    const auto hecho = a.familias.constFind(archivo);
-    if (hecho != a.familias.cend()) return *hecho;
+    QHash<QString, QStringList> &hechos = registradas().porArchivo;
+    const auto hecho = hechos.constFind(archivo);
+    if (hecho != hechos.cend()) return *hecho;
     const QByteArray datos = datosFuenteIncorporada(archivo);
     const int id = datos.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(datos);
     if (id < 0) qCWarning(lcPlataforma, "No se pudo cargar la fuente %s", qPrintable(archivo));
     const QStringList familias =
         id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-    a.familias.insert(archivo, familias);
+    hechos.insert(archivo, familias);
     return familias;
 }
 
@@ -63,29 +68,34 @@ QStringList registrarArchivo(const QString &archivo) {
 QStringList registrarFuentes() {
     // Fonts are registered on the UI thread; the function-local static makes the files be
     // gone through once (the ones already registered by family are not added again).
-    static const QStringList registradas = [] {
+    // Folder by folder in name order, each folder's files in name order: the files come
+    // in the order of their paths.
+    static const QStringList registradasTodas = [] {
         QStringList familiasVistas;
-        for (const QString &archivo : archivosFuentes().archivos)
-            for (const QString &f : registrarArchivo(archivo))
-                if (!familiasVistas.contains(f)) familiasVistas << f;
+        const QString raiz = QStringLiteral(":/fonts/");
+        for (const QString &carpeta :
+             QDir(raiz).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            for (const QString &archivo : archivosDeCarpeta(raiz + carpeta + u'/'))
+                for (const QString &f : registrarArchivo(archivo))
+                    if (!familiasVistas.contains(f)) familiasVistas << f;
         return familiasVistas;
     }();
-    return registradas;
+    return registradasTodas;
 }
 
 void registrarFamilia(const QString &familia) {
+    // Every font asked for comes through here: once a family is in, nothing to do.
+    QSet<QString> &hechas = registradas().familias;
+    if (hechas.contains(familia)) return;
     // Each family's files lie in its own folder: the family's name in lower case, with
     // hyphens for spaces ("Space Grotesk" → :/fonts/space-grotesk/).
     const QString carpeta = QStringLiteral(":/fonts/%1/")
                                 .arg(familia.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
-    bool alguno = false;
-    for (const QString &archivo : archivosFuentes().archivos) {
-        if (!archivo.startsWith(carpeta)) continue;
-        registrarArchivo(archivo);
-        alguno = true;
-    }
+    const QStringList archivos = archivosDeCarpeta(carpeta);
+    for (const QString &archivo : archivos) registrarArchivo(archivo);
     // Not a family of its own folder: all of them, as before any screen asks.
-    if (!alguno) registrarFuentes();
+    if (archivos.isEmpty()) registrarFuentes();
+    hechas.insert(familia);
 }
 
 QFont fuente(const QString &familia, qreal px, int peso, qreal espaciado) {

@@ -67,24 +67,32 @@ QString pieVersion(const QString &version) {
     return QStringLiteral("Quexal v") + version + QStringLiteral(" · by Fendral");
 }
 
-// A column of at most `ancho` logical pixels, centred in a scroll area.
-QScrollArea *columnaDesplazable(QWidget *columna, int ancho, QWidget *parent) {
+// A scroll area and, centred in it, a column of at most `ancho` logical pixels.
+struct ColumnaDesplazable {
+    QScrollArea *area;
+    QWidget *columna;
+};
+
+// The column comes back empty, already in the area: what goes in it is built in place.
+// Moving a finished page into a scroll area would work its style and sizes out for every
+// widget before the page is even in the window, and again once it is.
+ColumnaDesplazable columnaDesplazable(int ancho, QWidget *parent) {
     auto *area = new QScrollArea(parent);
     area->setFrameShape(QFrame::NoFrame);
     area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *lienzo = new QWidget;
-    lienzo->setAutoFillBackground(false);
     auto *h = new QHBoxLayout(lienzo);
     h->setContentsMargins(24, 24, 24, 24);
+    area->setWidget(lienzo);
+    area->viewport()->setAutoFillBackground(false);
+    auto *columna = new QWidget(lienzo);
     columna->setMaximumWidth(ancho);
     h->addStretch();
     h->addWidget(columna, 100);
     h->addStretch();
-    area->setWidget(lienzo);
-    area->viewport()->setAutoFillBackground(false);
-    return area;
+    return {area, columna};
 }
 
 }  // namespace
@@ -250,7 +258,13 @@ void LoginScreen::resizeEvent(QResizeEvent *event) {
 
 QWidget *LoginScreen::construirFormulario() {
     const QXTheme &tema = QXTheme::de(this);
-    auto *columna = new QWidget;
+    const auto [area, marco] = columnaDesplazable(420, vistas_);
+    area->setObjectName(QStringLiteral("vistaFormulario"));
+    // Vertically centred when the window is tall enough.
+    auto *v = new QVBoxLayout(marco);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addStretch();
+    auto *columna = new QWidget(marco);
     columna->setObjectName(QStringLiteral("columnaFormulario"));
     auto *col = new QVBoxLayout(columna);
     col->setContentsMargins(0, 0, 0, 0);
@@ -296,15 +310,8 @@ QWidget *LoginScreen::construirFormulario() {
 
     formularioAcciones(columna, col);
 
-    // Vertically centred when the window is tall enough.
-    auto *marco = new QWidget;
-    auto *v = new QVBoxLayout(marco);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addStretch();
     v->addWidget(columna);
     v->addStretch();
-    auto *area = columnaDesplazable(marco, 420, vistas_);
-    area->setObjectName(QStringLiteral("vistaFormulario"));
     aplicarColores();
     return area;
 }
@@ -411,6 +418,7 @@ void LoginScreen::formularioAcciones(QWidget *columna, QVBoxLayout *col) {
 
 void LoginScreen::aplicarColores() {
     const QXTheme &tema = QXTheme::de(this);
+    temaColores_ = &tema;
     const QColor tenue = conOpacidad(tema.colores().onSurface, 0.5);
     iconoEmail_->setIcon(icono(Icono::Sobre, tenue));
     iconoCandado_->setIcon(icono(Icono::Candado, tenue));
@@ -432,6 +440,9 @@ void LoginScreen::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if ((event->type() != QEvent::PaletteChange && event->type() != QEvent::StyleChange) || !ojo_)
         return;
+    // The page gets these too when it is put into the window: only a new look calls for
+    // new colours.
+    if (&QXTheme::de(this) == temaColores_) return;
     aplicarColores();
     // The cards view draws with the look's colours too.
     if (vista() == Vista::Tarjetas) mostrarVista();
@@ -460,11 +471,54 @@ void LoginScreen::setOcupado(bool ocupado) {
 // ---------------------------------------------------------------- cards view
 
 QWidget *LoginScreen::construirTarjetas() {
-    const QXTheme &tema = QXTheme::de(this);
     const bool rejilla = tarjetasEnRejilla();
     rejillaConstruida_ = rejilla;
+    // Each piece is built in its place under the page, so that none of it is moved (and its
+    // style worked out again) once built.
+    QWidget *vista = nullptr;
+    if (rejilla) {
+        // Header and footer fixed; the grid takes the height between them and scrolls.
+        vista = new QWidget(vistas_);
+        auto *v = new QVBoxLayout(vista);
+        v->setContentsMargins(32, 32, 32, 20);
+        v->setSpacing(24);
+        v->addWidget(cabeceraTarjetas(vista));
+        auto *area = new QScrollArea(vista);
+        area->setObjectName(QStringLiteral("desplazamientoRejilla"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *lienzo = new QWidget;
+        auto *h = new QHBoxLayout(lienzo);
+        h->setContentsMargins(0, 0, 0, 0);
+        area->setWidget(lienzo);
+        area->viewport()->setAutoFillBackground(false);
+        QWidget *cuerpo = cuerpoTarjetas(rejilla, lienzo);
+        cuerpo->setMaximumWidth(4 * 220 + 3 * 16);
+        h->addStretch();
+        h->addWidget(cuerpo, 100, Qt::AlignTop);
+        h->addStretch();
+        v->addWidget(area, 1);
+        v->addWidget(pieTarjetas(vista));
+    } else {
+        const auto [area, columna] = columnaDesplazable(460, vistas_);
+        auto *v = new QVBoxLayout(columna);
+        v->setContentsMargins(0, 8, 0, 8);
+        v->setSpacing(24);
+        v->addWidget(cabeceraTarjetas(columna));
+        v->addWidget(cuerpoTarjetas(rejilla, columna));
+        v->addWidget(pieTarjetas(columna));
+        v->addStretch();
+        vista = area;
+    }
+    vista->setObjectName(QStringLiteral("vistaTarjetas"));
+    return vista;
+}
 
-    auto *cabecera = new QWidget;
+// The mark, "Selecciona tu empresa" and the hint under it.
+QWidget *LoginScreen::cabeceraTarjetas(QWidget *parent) {
+    const QXTheme &tema = QXTheme::de(this);
+    auto *cabecera = new QWidget(parent);
     auto *cab = new QVBoxLayout(cabecera);
     cab->setContentsMargins(0, 0, 0, 0);
     cab->setSpacing(6);
@@ -479,35 +533,42 @@ QWidget *LoginScreen::construirTarjetas() {
     sub->setFont(tema.fuente(EstiloTexto::BodyMedium));
     sub->setAlignment(Qt::AlignCenter);
     cab->addWidget(sub);
+    return cabecera;
+}
 
-    QWidget *cuerpo = nullptr;
+// The companies' cards, or a progress indicator while a sign-in is under way.
+QWidget *LoginScreen::cuerpoTarjetas(bool rejilla, QWidget *parent) {
+    auto *cuerpo = new QWidget(parent);
     if (ocupado_) {
-        cuerpo = new QWidget;
         cuerpo->setMinimumHeight(120);
         auto *l = new QVBoxLayout(cuerpo);
         auto *ind = new IndicadorCircular(32, cuerpo);
         ind->setObjectName(QStringLiteral("indicadorTarjetas"));
         l->addWidget(ind, 0, Qt::AlignCenter);
-    } else {
-        cuerpo = new QWidget;
-        cuerpo->setObjectName(QStringLiteral("rejillaTarjetas"));
-        auto *disp = new DisposicionTarjetas(rejilla, cuerpo);
-        QPointer<LoginScreen> yo(this);
-        for (const auto &c : cuentas_) {
-            auto *t = new TarjetaEmpresa(
-                c,
-                [yo, c] {
-                    if (yo) sinEsperar(loginConCuenta(yo, yo->app_, yo->notifier_, c));
-                },
-                [yo, c] {
-                    if (yo) sinEsperar(confirmarEliminar(yo, yo->app_, c));
-                },
-                cuerpo);
-            disp->addWidget(t);
-        }
+        return cuerpo;
     }
+    cuerpo->setObjectName(QStringLiteral("rejillaTarjetas"));
+    auto *disp = new DisposicionTarjetas(rejilla, cuerpo);
+    QPointer<LoginScreen> yo(this);
+    for (const auto &c : cuentas_) {
+        auto *t = new TarjetaEmpresa(
+            c,
+            [yo, c] {
+                if (yo) sinEsperar(loginConCuenta(yo, yo->app_, yo->notifier_, c));
+            },
+            [yo, c] {
+                if (yo) sinEsperar(confirmarEliminar(yo, yo->app_, c));
+            },
+            cuerpo);
+        disp->addWidget(t);
+    }
+    return cuerpo;
+}
 
-    auto *pie = new QWidget;
+// "Añadir otra empresa" and the version line.
+QWidget *LoginScreen::pieTarjetas(QWidget *parent) {
+    const QXTheme &tema = QXTheme::de(this);
+    auto *pie = new QWidget(parent);
     auto *p = new QVBoxLayout(pie);
     p->setContentsMargins(0, 0, 0, 0);
     p->setSpacing(8);
@@ -526,44 +587,7 @@ QWidget *LoginScreen::construirTarjetas() {
     version->setFont(tema.fuente(EstiloTexto::LabelSmall));
     version->setAlignment(Qt::AlignCenter);
     p->addWidget(version);
-
-    QWidget *vista = nullptr;
-    if (rejilla) {
-        // Header and footer fixed; the grid takes the height between them and scrolls.
-        vista = new QWidget;
-        auto *v = new QVBoxLayout(vista);
-        v->setContentsMargins(32, 32, 32, 20);
-        v->setSpacing(24);
-        v->addWidget(cabecera);
-        auto *area = new QScrollArea(vista);
-        area->setObjectName(QStringLiteral("desplazamientoRejilla"));
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidgetResizable(true);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *lienzo = new QWidget;
-        auto *h = new QHBoxLayout(lienzo);
-        h->setContentsMargins(0, 0, 0, 0);
-        cuerpo->setMaximumWidth(4 * 220 + 3 * 16);
-        h->addStretch();
-        h->addWidget(cuerpo, 100, Qt::AlignTop);
-        h->addStretch();
-        area->setWidget(lienzo);
-        area->viewport()->setAutoFillBackground(false);
-        v->addWidget(area, 1);
-        v->addWidget(pie);
-    } else {
-        auto *columna = new QWidget;
-        auto *v = new QVBoxLayout(columna);
-        v->setContentsMargins(0, 8, 0, 8);
-        v->setSpacing(24);
-        v->addWidget(cabecera);
-        v->addWidget(cuerpo);
-        v->addWidget(pie);
-        v->addStretch();
-        vista = columnaDesplazable(columna, 460, nullptr);
-    }
-    vista->setObjectName(QStringLiteral("vistaTarjetas"));
-    return vista;
+    return pie;
 }
 
 // ---------------------------------------------------------------- form sign-in

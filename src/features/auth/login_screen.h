@@ -27,6 +27,7 @@ namespace qx {
 
 class FilaRecordar;
 class IndicadorCircular;
+class QXTheme;
 
 class LoginScreen : public QWidget {
     Q_OBJECT
@@ -87,6 +88,9 @@ private:
     void formularioError(QWidget *columna, QVBoxLayout *col);
     void formularioAcciones(QWidget *columna, QVBoxLayout *col);
     QWidget *construirTarjetas();
+    QWidget *cabeceraTarjetas(QWidget *parent);
+    QWidget *cuerpoTarjetas(bool rejilla, QWidget *parent);
+    QWidget *pieTarjetas(QWidget *parent);
     void mostrarVista();
     void refrescarFormulario();
     void aplicarColores();
@@ -104,6 +108,8 @@ private:
     bool ocupado_ = false;
     std::optional<QString> error_;
     bool rejillaConstruida_ = false;
+    // The look the colours were last set for.
+    const QXTheme *temaColores_ = nullptr;
 
     QStackedWidget *vistas_ = nullptr;
     QWidget *cargandoVista_ = nullptr;

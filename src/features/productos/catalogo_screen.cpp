@@ -1,5 +1,6 @@
 #include "features/productos/catalogo_screen.h"
 
+#include "core/platform/fuentes.h"
 #include "core/util/dinero.h"
 #include "features/productos/dialogo_producto.h"
 #include "features/productos/piezas_productos.h"
@@ -48,6 +49,8 @@ QToolButton *botonFilaCatalogo(Icono i, const QColor &color, const QString &nomb
 
 CatalogoScreen::CatalogoScreen(ContextoApp &app, QWidget *parent) : QWidget(parent), app_(app) {
     setObjectName(QStringLiteral("CatalogoScreen"));
+    // The codes in the rows' rich text name the figures' family, not asked through fuente().
+    registrarFamilia(familias::dmMono);
     busquedaProducto() = std::string();
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);

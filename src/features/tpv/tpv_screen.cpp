@@ -5,6 +5,8 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,19 +21,35 @@ public:
     GanchosTpv ganchos;
 };
 
-QFrame *divisor(Qt::Orientation o, QWidget *padre) {
-    auto *f = new QFrame(padre);
-    f->setObjectName(QStringLiteral("divisorTpv"));
-    if (o == Qt::Vertical)
-        f->setFixedWidth(1);
-    else
-        f->setFixedHeight(1);
-    f->setAutoFillBackground(true);
-    QPalette p = f->palette();
-    p.setColor(QPalette::Window, QXTheme::actual().colores().outline);
-    f->setPalette(p);
-    return f;
-}
+// A one-pixel line between the zones, in the outline colour. Copied from a picture made
+// once rather than filled: the raster engine spreads a fill of a thousand rows over its
+// threads, and waking them costs more than the line.
+class DivisorTpv : public QFrame {
+public:
+    DivisorTpv(Qt::Orientation o, QWidget *padre)
+        : QFrame(padre), color_(QXTheme::actual().colores().outline) {
+        setObjectName(QStringLiteral("divisorTpv"));
+        if (o == Qt::Vertical)
+            setFixedWidth(1);
+        else
+            setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        if (imagen_.size() != size()) {
+            imagen_ = QPixmap(size());
+            imagen_.fill(color_);
+        }
+        QPainter(this).drawPixmap(0, 0, imagen_);
+    }
+
+private:
+    QColor color_;
+    QPixmap imagen_;
+};
+
+QFrame *divisor(Qt::Orientation o, QWidget *padre) { return new DivisorTpv(o, padre); }
 
 }  // namespace
 

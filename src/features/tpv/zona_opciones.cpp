@@ -261,7 +261,9 @@ void ZonaOpciones::reconstruir() {
         }
         filas_->addLayout(h);
     }
-    // Laid out now, and the screen's column with it, rather than on a later turn.
+    // On screen, laid out now, and the screen's column with it, rather than on a later
+    // turn; while the screen is being built, its first showing lays everything out once.
+    if (!isVisible()) return;
     filas_->activate();
     if (parentWidget() && parentWidget()->layout()) parentWidget()->layout()->activate();
 }

@@ -134,8 +134,28 @@ private:
     QString nombre_;
 };
 
+// A page button. Its sheet gives it its font and size; its box and label are painted
+// here, from the picture cache, as the sheet would draw them.
+class BotonPaginaProductos : public QPushButton {
+public:
+    BotonPaginaProductos(const QString &texto, QWidget *padre) : QPushButton(texto, padre) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        const bool activo = isEnabled();
+        const QColor gris(0x9E, 0x9E, 0x9E, 0x80);
+        pintarCajaRedondeada(p, size(), 0.5, 7.5,
+                             activo ? conOpacidad(kAmbar, 0.1) : Qt::transparent,
+                             activo ? conOpacidad(kAmbar, 0.4) : gris);
+        p.setFont(font());
+        p.setPen(activo ? kAmbar : gris);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
 QPushButton *navBtn(const QString &nombre, const QString &texto, QWidget *padre) {
-    auto *b = new QPushButton(texto, padre);
+    auto *b = new BotonPaginaProductos(texto, padre);
     b->setObjectName(nombre);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedHeight(38);
@@ -183,13 +203,7 @@ ZonaFamilias::ZonaFamilias(ContextoApp &, EstadoMostrador &estado, CatalogoPorPa
     mensaje_->setAlignment(Qt::AlignCenter);
     mensaje_->setWordWrap(true);
     col->addWidget(mensaje_, 1);
-    area_ = new QScrollArea(this);
-    area_->setFrameShape(QFrame::NoFrame);
-    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rejilla_ = new QWidget;
-    rejilla_->setObjectName(QStringLiteral("rejillaFamilias"));
-    area_->setWidget(rejilla_);
-    col->addWidget(area_, 1);
+    // The tiles' scroll area comes with the first families (crearRejilla), after the message.
     subs_[0] = catalogo_.familias().addNotifier([this] { reconstruir(); });
     subs_[1] = estado_.familia.addNotifier([this] { reconstruir(); });
     // Each page read tells whether the catalogue is still loading or failed; the tiles
@@ -222,7 +236,8 @@ void ZonaFamilias::reconstruir() {
     const bool conDatos = !cargandoCatalogo && !error;
     cargando_->setVisible(cargandoCatalogo);
     mensaje_->setVisible(!conDatos);
-    area_->setVisible(conDatos);
+    if (conDatos && !area_) crearRejilla();
+    if (area_) area_->setVisible(conDatos);
     if (cargandoCatalogo) mensaje_->fijar(QStringLiteral("⏳"), {});
     if (error) mensaje_->setText(QStringLiteral("Error: ") + QString::fromStdString(*error));
     if (!conDatos) return;
@@ -248,7 +263,19 @@ void ZonaFamilias::resizeEvent(QResizeEvent *event) {
     colocar();
 }
 
+void ZonaFamilias::crearRejilla() {
+    area_ = new QScrollArea(this);
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rejilla_ = new QWidget;
+    rejilla_->setObjectName(QStringLiteral("rejillaFamilias"));
+    area_->setWidget(rejilla_);
+    layout()->addWidget(area_);
+    static_cast<QVBoxLayout *>(layout())->setStretchFactor(area_, 1);
+}
+
 void ZonaFamilias::colocar() {
+    if (!area_) return;
     const int ancho = area_->viewport()->width();
     const int util = std::max(0, ancho - 24);
     const int cols = std::max(1, (util + 8) / 128);
@@ -266,19 +293,25 @@ void ZonaFamilias::colocar() {
 CampoCodigo::CampoCodigo(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("campoCodigo"));
     auto *f = new QHBoxLayout(this);
-    f->setContentsMargins(10, 4, 10, 4);
+    // Inside the painted border (2 pixels, as a frame of 1.5 takes them).
+    f->setContentsMargins(12, 6, 12, 6);
     icono_ =
         etiquetaZonaProductos(QStringLiteral("▥"), 18, false, this, QStringLiteral("iconoCodigo"));
     editor_ = new QLineEdit(this);
     editor_->setObjectName(QStringLiteral("editorCodigo"));
     editor_->setFrame(false);
-    editor_->setStyleSheet(
-        QStringLiteral("QLineEdit{background:transparent;border:none;padding:0;font-size:15px}"));
     chip_ = etiquetaZonaProductos({}, 12, true, this, QStringLiteral("chipMultiplicador"));
     f->addWidget(icono_);
     f->addWidget(editor_, 1);
     f->addWidget(chip_);
     setFixedHeight(44);
+}
+
+void CampoCodigo::paintEvent(QPaintEvent *) {
+    // The box a 1.5-pixel style-sheet border gives (drawn 2 pixels wide) with a 10-pixel
+    // outer radius, from the picture cache.
+    QPainter p(this);
+    pintarCajaRedondeada(p, size(), 1, 9, fondo_, borde_, 2);
 }
 
 void CampoCodigo::pintar(const EntradaCodigo &e) {
@@ -287,28 +320,39 @@ void CampoCodigo::pintar(const EntradaCodigo &e) {
     QColor borde = t.colores().outline, fondo = t.rellenoCampo(),
            tinta = conOpacidad(t.colores().onSurface, 0.45);
     chip_->clear();
-    chip_->setStyleSheet({});
+    // One sheet on the field styles it and its editor, icon and chip: a sheet of each
+    // child's own would restyle it again on every key.
+    QString hojaChip;
     if (e.error()) {
         borde = kRojoZonaProductos;
         fondo = conOpacidad(kRojoZonaProductos, 0.08);
         tinta = kRojoZonaProductos;
         chip_->setText(QStringLiteral("⚠"));
-        chip_->setStyleSheet(
-            QStringLiteral("color:%1;font-size:16px").arg(cssZonaProductos(kRojoZonaProductos)));
+        hojaChip = QStringLiteral("QLabel#chipMultiplicador{color:%1;font-size:16px}")
+                       .arg(cssZonaProductos(kRojoZonaProductos));
     } else if (e.multiplicador()) {
         borde = kAmbar;
         fondo = conOpacidad(kAmbar, 0.08);
         tinta = kAmbar;
         chip_->setText(QStringLiteral("×%1").arg(*e.multiplicador()));
-        chip_->setStyleSheet(QStringLiteral("color:white;background:%1;border-radius:8px;"
-                                            "padding:2px 8px")
-                                 .arg(cssZonaProductos(kAmbar)));
+        hojaChip = QStringLiteral("QLabel#chipMultiplicador{color:white;background:%1;"
+                                  "border-radius:8px;padding:2px 8px}")
+                       .arg(cssZonaProductos(kAmbar));
     }
     icono_->setText(e.ocupado() ? QStringLiteral("⏳") : QStringLiteral("▥"));
-    icono_->setStyleSheet(QStringLiteral("color:%1").arg(cssZonaProductos(tinta)));
-    setStyleSheet(QStringLiteral("QFrame#campoCodigo{background:%1;border:1.5px solid %2;"
-                                 "border-radius:10px}")
-                      .arg(cssZonaProductos(fondo), cssZonaProductos(borde)));
+    const QString hoja =
+        QStringLiteral("QLineEdit#editorCodigo{background:transparent;border:none;padding:0;"
+                       "font-size:15px}"
+                       "QLabel#iconoCodigo{color:%1}")
+            .arg(cssZonaProductos(tinta)) +
+        hojaChip;
+    if (styleSheet() != hoja) setStyleSheet(hoja);
+    // Its own box is painted here (paintEvent).
+    if (fondo != fondo_ || borde != borde_) {
+        fondo_ = fondo;
+        borde_ = borde;
+        update();
+    }
     setProperty("estadoCodigo", e.error()           ? QStringLiteral("error")
                                 : e.multiplicador() ? QStringLiteral("multiplicador")
                                 : e.ocupado()       ? QStringLiteral("ocupado")
@@ -495,11 +539,13 @@ void ZonaProductos::mostrarMensajeProductos(const QString &texto, bool apagado) 
     nav_->setVisible(false);
     mensaje_->setGeometry(rejilla_->rect());
     mensaje_->setText(texto);
-    mensaje_->setStyleSheet(
+    const QString hoja =
         apagado
             ? QStringLiteral("color:%1")
                   .arg(cssZonaProductos(conOpacidad(QXTheme::de(this).colores().onSurface, 0.45)))
-            : QString());
+            : QString();
+    // A new sheet restyles the label: only when it changes.
+    if (mensaje_->styleSheet() != hoja) mensaje_->setStyleSheet(hoja);
     mensaje_->show();
 }
 

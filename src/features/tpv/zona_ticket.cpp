@@ -2,6 +2,7 @@
 
 #include "features/mesas/eliminar_cocina.h"
 
+#include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -9,6 +10,7 @@
 #include <QCoro/QCoroTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,12 +23,14 @@ namespace {
 
 QString cssZonaTicket(const QColor &c) { return c.name(QColor::HexArgb); }
 
+// `fondo` invalid: the caller gives the button its sheet.
 QPushButton *botonLleno(const QString &nombre, const QString &texto, const QColor &fondo, int alto,
                         QWidget *padre) {
     auto *b = new QPushButton(texto, padre);
     b->setObjectName(nombre);
     b->setFixedHeight(alto);
     b->setCursor(Qt::PointingHandCursor);
+    if (!fondo.isValid()) return b;
     b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;"
                                     "border-radius:10px;font-weight:700;font-size:15px}"
                                     "QPushButton:disabled{background:%2;color:%3}")
@@ -34,6 +38,35 @@ QPushButton *botonLleno(const QString &nombre, const QString &texto, const QColo
                               cssZonaTicket(conOpacidad(Qt::white, 0.8))));
     return b;
 }
+
+// The charge button, painted here (box from the picture cache, bold 15 px label) as the
+// filled buttons' sheet draws them: a sheet of its own would give it a style of its own.
+class BotonCobrarZonaTicket : public QPushButton {
+public:
+    BotonCobrarZonaTicket(const QColor &fondo, QWidget *padre) : QPushButton(padre), fondo_(fondo) {
+        setObjectName(QStringLiteral("botonCobrar"));
+        setFixedHeight(48);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        const bool activo = isEnabled();
+        pintarCajaRedondeada(p, size(), 0, 10, activo ? fondo_ : conOpacidad(fondo_, 0.3),
+                             Qt::transparent, 0);
+        // Whatever the application's sheet gives buttons.
+        QFont f = font();
+        f.setPixelSize(15);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(activo ? QColor(Qt::white) : conOpacidad(Qt::white, 0.8));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QColor fondo_;
+};
 
 QLabel *etiquetaZonaTicket(const QString &texto, int px, bool negrita, QWidget *padre,
                            const QString &nombre = {}) {
@@ -46,15 +79,23 @@ QLabel *etiquetaZonaTicket(const QString &texto, int px, bool negrita, QWidget *
     return l;
 }
 
-// A one-pixel line in the outline colour.
-QFrame *linea(QWidget *padre) {
-    auto *f = new QFrame(padre);
-    f->setFixedHeight(1);
-    f->setStyleSheet(
-        QStringLiteral("background:%1;border:none")
-            .arg(cssZonaTicket(conOpacidad(QXTheme::actual().colores().outline, 0.6))));
-    return f;
-}
+// A one-pixel line in the outline colour, painted here: a style sheet of its own would
+// give every line a style of its own to build.
+class LineaZonaTicket : public QFrame {
+public:
+    explicit LineaZonaTicket(QWidget *padre)
+        : QFrame(padre), color_(conOpacidad(QXTheme::actual().colores().outline, 0.6)) {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), color_); }
+
+private:
+    QColor color_;
+};
+
+QFrame *linea(QWidget *padre) { return new LineaZonaTicket(padre); }
 
 QPushButton *iconoTexto(const QString &nombre, const QString &texto, QWidget *padre) {
     auto *b = new QPushButton(texto, padre);
@@ -190,44 +231,7 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     col->setContentsMargins(0, 0, 0, 8);
     col->setSpacing(0);
 
-    auto banner = [this](const QString &nombre, const QColor &color, const QString &icono,
-                         QLabel *&titulo, QLabel *&detalle, std::function<void()> cerrar) {
-        auto *b = new QFrame(this);
-        b->setObjectName(nombre);
-        b->setStyleSheet(QStringLiteral("QFrame#%1{background:%2}QLabel{color:white}")
-                             .arg(nombre, cssZonaTicket(color)));
-        auto *f = new QHBoxLayout(b);
-        f->setContentsMargins(12, 8, 8, 8);
-        f->addWidget(etiquetaZonaTicket(icono, 20, false, b));
-        auto *t = new QVBoxLayout;
-        t->setSpacing(0);
-        titulo = etiquetaZonaTicket({}, 15, true, b, nombre + QStringLiteral("Titulo"));
-        detalle = etiquetaZonaTicket({}, 12, false, b, nombre + QStringLiteral("Detalle"));
-        t->addWidget(titulo);
-        t->addWidget(detalle);
-        f->addLayout(t, 1);
-        auto *x = iconoTexto(nombre + QStringLiteral("Cerrar"), QStringLiteral("✕"), b);
-        x->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;padding:0;"
-                                        "color:white;font-size:16px}"));
-        connect(x, &QPushButton::clicked, this, [cerrar] { cerrar(); });
-        f->addWidget(x);
-        return b;
-    };
-    bannerPedido_ = banner(QStringLiteral("bannerPedido"), kNaranjaZonaTicket,
-                           QStringLiteral("🧾"), pedidoNombre_, pedidoDetalle_, [this] {
-                               estado_.pedido = std::nullopt;
-                               estado_.versionCocina = std::nullopt;
-                               estado_.lineas = std::vector<LineaTPV>{};
-                           });
-    bannerMesa_ = banner(QStringLiteral("bannerMesa"), kAzulZonaTicket, QStringLiteral("🪑"),
-                         mesaNombre_, mesaZona_, [this] {
-                             estado_.mesa = std::nullopt;
-                             estado_.versionCocina = std::nullopt;
-                             estado_.lineas = std::vector<LineaTPV>{};
-                         });
-    col->addWidget(bannerPedido_);
-    col->addWidget(bannerMesa_);
-
+    // The table's and the order's banners are built when first needed, over the rest.
     auto *cab = new QHBoxLayout;
     cab->setContentsMargins(12, 8, 12, 8);
     titulo_ = etiquetaZonaTicket(QStringLiteral("Ticket"), 18, true, this,
@@ -236,20 +240,14 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     vaciar_ = new QPushButton(QStringLiteral("Vaciar"), this);
     vaciar_->setObjectName(QStringLiteral("botonVaciar"));
     vaciar_->setFlat(true);
-    vaciar_->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
-                                          "padding:4px 8px;color:%1;font-weight:700}")
-                               .arg(cssZonaTicket(QXTheme::actual().colores().error)));
+    // Its sheet comes when it is first shown (reconstruir): hidden, it needs none.
     connect(vaciar_, &QPushButton::clicked, this,
             [this] { estado_.lineas = std::vector<LineaTPV>{}; });
     cab->addWidget(vaciar_);
     col->addLayout(cab);
     col->addWidget(linea(this));
 
-    area_ = new QScrollArea(this);
-    area_->setObjectName(QStringLiteral("lineasTicket"));
-    area_->setWidgetResizable(true);
-    area_->setFrameShape(QFrame::NoFrame);
-    col->addWidget(area_, 1);
+    // The lines' scroll area comes with the first line (mostrarLineas), in this place.
     vacio_ = etiquetaZonaTicket(QStringLiteral("Añade productos"), 15, false, this,
                                 QStringLiteral("ticketVacio"));
     vacio_->setAlignment(Qt::AlignCenter);
@@ -269,21 +267,16 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     auto *botones = new QVBoxLayout;
     botones->setContentsMargins(12, 0, 12, 0);
     botones->setSpacing(6);
-    guardar_ = botonLleno(QStringLiteral("botonGuardar"), QStringLiteral("Guardar"),
-                          kAzulZonaTicket, 44, this);
+    // Its colours follow the sale: set by reconstruir.
+    guardar_ =
+        botonLleno(QStringLiteral("botonGuardar"), QStringLiteral("Guardar"), QColor(), 44, this);
     connect(guardar_, &QPushButton::clicked, this, [this] { guardarOLiberar(); });
     regalo_ = new QPushButton(QStringLiteral("🎁  Ticket regalo"), this);
     regalo_->setObjectName(QStringLiteral("botonTicketRegalo"));
     regalo_->setFixedHeight(42);
-    regalo_->setStyleSheet(
-        QStringLiteral("QPushButton{background:transparent;color:%3;border:1.5px solid %1;"
-                       "border-radius:10px;padding:0 12px;font-weight:600}"
-                       "QPushButton:disabled{background:transparent;color:%2;border-color:%2}")
-            .arg(cssZonaTicket(QXTheme::actual().colores().outline),
-                 cssZonaTicket(conOpacidad(QXTheme::actual().colores().onSurface, 0.35)),
-                 cssZonaTicket(QXTheme::actual().colores().onSurface)));
+    // Its sheet comes when it is first shown (reconstruir): hidden, it needs none.
     connect(regalo_, &QPushButton::clicked, this, [this] { abrirRegalo(); });
-    cobrar_ = botonLleno(QStringLiteral("botonCobrar"), {}, kAcentoZonaTicket, 48, this);
+    cobrar_ = new BotonCobrarZonaTicket(kAcentoZonaTicket, this);
     connect(cobrar_, &QPushButton::clicked, this, [this] { cobrar(); });
     series_ = std::make_unique<SeriesEnVivo>(app_.repositorios, app_.sesion.empresaId);
     botones->addWidget(guardar_);
@@ -298,32 +291,68 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     reconstruir();
 }
 
-void ZonaTicket::reconstruir() {
-    const std::vector<LineaTPV> lineas = estado_.lineas.value();
-    const auto mesa = estado_.mesa.value();
-    const auto pedido = estado_.pedido.value();
-    const TenantConfig config = app_.sesion.tenantConfig.value();
-    const double total = totalLineas(lineas);
+// A banner over the ticket (the table's or the order's): icon, title and detail in white
+// on `color`, and a close button.
+QFrame *ZonaTicket::crearBanner(const QString &nombre, const QColor &color, const QString &icono,
+                                QLabel *&titulo, QLabel *&detalle, std::function<void()> cerrar) {
+    auto *b = new QFrame(this);
+    b->setObjectName(nombre);
+    b->setStyleSheet(QStringLiteral("QFrame#%1{background:%2}QLabel{color:white}")
+                         .arg(nombre, cssZonaTicket(color)));
+    auto *f = new QHBoxLayout(b);
+    f->setContentsMargins(12, 8, 8, 8);
+    f->addWidget(etiquetaZonaTicket(icono, 20, false, b));
+    auto *t = new QVBoxLayout;
+    t->setSpacing(0);
+    titulo = etiquetaZonaTicket({}, 15, true, b, nombre + QStringLiteral("Titulo"));
+    detalle = etiquetaZonaTicket({}, 12, false, b, nombre + QStringLiteral("Detalle"));
+    t->addWidget(titulo);
+    t->addWidget(detalle);
+    f->addLayout(t, 1);
+    auto *x = iconoTexto(nombre + QStringLiteral("Cerrar"), QStringLiteral("✕"), b);
+    x->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;padding:0;"
+                                    "color:white;font-size:16px}"));
+    connect(x, &QPushButton::clicked, this, [cerrar] { cerrar(); });
+    f->addWidget(x);
+    return b;
+}
 
-    bannerPedido_->setVisible(pedido.has_value());
-    if (pedido) {
-        pedidoNombre_->setText(QString::fromStdString(pedido->nombre));
-        QString d;
-        if (pedido->telefono && !pedido->telefono->empty())
-            d = QString::fromStdString(*pedido->telefono) + QStringLiteral("  ·  ");
-        pedidoDetalle_->setText(d + QStringLiteral("Recogida ") +
-                                QString::fromStdString(pedido->horaStr()));
+// Shows the order's and the table's banners as the sale has them, building them the first
+// time one is shown.
+void ZonaTicket::mostrarBanners(bool pedido, bool mesa) {
+    auto *col = static_cast<QVBoxLayout *>(layout());
+    if (pedido && !bannerPedido_) {
+        bannerPedido_ = crearBanner(QStringLiteral("bannerPedido"), kNaranjaZonaTicket,
+                                    QStringLiteral("🧾"), pedidoNombre_, pedidoDetalle_, [this] {
+                                        estado_.pedido = std::nullopt;
+                                        estado_.versionCocina = std::nullopt;
+                                        estado_.lineas = std::vector<LineaTPV>{};
+                                    });
+        col->insertWidget(0, bannerPedido_);
     }
-    bannerMesa_->setVisible(mesa.has_value());
-    if (mesa) {
-        mesaNombre_->setText(QString::fromStdString(mesa->label()));
-        mesaZona_->setText(QString::fromStdString(mesa->zonaLabel()));
+    if (mesa && !bannerMesa_) {
+        bannerMesa_ = crearBanner(QStringLiteral("bannerMesa"), kAzulZonaTicket,
+                                  QStringLiteral("🪑"), mesaNombre_, mesaZona_, [this] {
+                                      estado_.mesa = std::nullopt;
+                                      estado_.versionCocina = std::nullopt;
+                                      estado_.lineas = std::vector<LineaTPV>{};
+                                  });
+        col->insertWidget(bannerPedido_ ? 1 : 0, bannerMesa_);
     }
-    titulo_->setText(pedido ? QStringLiteral("Pedido")
-                     : mesa ? QString::fromStdString(mesa->label())
-                            : QStringLiteral("Ticket"));
-    vaciar_->setVisible(!lineas.empty());
+    if (bannerPedido_) bannerPedido_->setVisible(pedido);
+    if (bannerMesa_) bannerMesa_->setVisible(mesa);
+}
 
+// The ticket's lines, one row each, in their scroll area (built with the first line).
+void ZonaTicket::mostrarLineas(const std::vector<LineaTPV> &lineas) {
+    if (!area_) {
+        area_ = new QScrollArea(this);
+        area_->setObjectName(QStringLiteral("lineasTicket"));
+        area_->setWidgetResizable(true);
+        area_->setFrameShape(QFrame::NoFrame);
+        auto *columna = static_cast<QVBoxLayout *>(layout());
+        columna->insertWidget(columna->indexOf(vacio_), area_, 1);
+    }
     auto *lista = new QWidget;
     auto *col = new QVBoxLayout(lista);
     col->setContentsMargins(0, 0, 0, 0);
@@ -352,31 +381,70 @@ void ZonaTicket::reconstruir() {
     }
     area_->setWidget(lista);
     area_->setVisible(!lineas.empty());
-    vacio_->setVisible(lineas.empty());
     // The newest line, at the end, in sight.
     if (!lineas.empty())
         QTimer::singleShot(0, area_, [a = area_] {
             a->verticalScrollBar()->setValue(a->verticalScrollBar()->maximum());
         });
+}
+
+void ZonaTicket::reconstruir() {
+    const std::vector<LineaTPV> lineas = estado_.lineas.value();
+    const auto mesa = estado_.mesa.value();
+    const auto pedido = estado_.pedido.value();
+    const TenantConfig config = app_.sesion.tenantConfig.value();
+    const double total = totalLineas(lineas);
+
+    mostrarBanners(pedido.has_value(), mesa.has_value());
+    if (pedido) {
+        pedidoNombre_->setText(QString::fromStdString(pedido->nombre));
+        QString d;
+        if (pedido->telefono && !pedido->telefono->empty())
+            d = QString::fromStdString(*pedido->telefono) + QStringLiteral("  ·  ");
+        pedidoDetalle_->setText(d + QStringLiteral("Recogida ") +
+                                QString::fromStdString(pedido->horaStr()));
+    }
+    if (mesa) {
+        mesaNombre_->setText(QString::fromStdString(mesa->label()));
+        mesaZona_->setText(QString::fromStdString(mesa->zonaLabel()));
+    }
+    titulo_->setText(pedido ? QStringLiteral("Pedido")
+                     : mesa ? QString::fromStdString(mesa->label())
+                            : QStringLiteral("Ticket"));
+    if (!lineas.empty() && vaciar_->styleSheet().isEmpty())
+        vaciar_->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
+                                              "padding:4px 8px;color:%1;font-weight:700}")
+                                   .arg(cssZonaTicket(QXTheme::actual().colores().error)));
+    vaciar_->setVisible(!lineas.empty());
+
+    if (!lineas.empty() || area_) mostrarLineas(lineas);
+    vacio_->setVisible(lineas.empty());
 
     cuenta_->setText(QString::number(lineas.size()) + QStringLiteral(" líneas"));
     total_->setText(textoImporteTpv(total));
 
     guardar_->setVisible(mesa || pedido);
-    if (!lineas.empty() || !mesa) {
-        guardar_->setText(QStringLiteral("💾  Guardar"));
-        guardar_->setStyleSheet(
-            QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
-                           "padding:0 12px;font-weight:700;font-size:15px}")
-                .arg(cssZonaTicket(lineas.empty() ? conOpacidad(kAzulZonaTicket, 0.3)
-                                                  : kAzulZonaTicket)));
-    } else {
-        guardar_->setText(QStringLiteral("🪑  Liberar mesa"));
-        guardar_->setStyleSheet(
-            QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
-                           "padding:0 12px;font-weight:700;font-size:15px}")
-                .arg(cssZonaTicket(kRojoZonaTicket)));
-    }
+    const bool liberarMesa = lineas.empty() && mesa;
+    guardar_->setText(liberarMesa ? QStringLiteral("🪑  Liberar mesa")
+                                  : QStringLiteral("💾  Guardar"));
+    const QColor fondoGuardar = liberarMesa      ? kRojoZonaTicket
+                                : lineas.empty() ? conOpacidad(kAzulZonaTicket, 0.3)
+                                                 : kAzulZonaTicket;
+    const QString hojaGuardar =
+        QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
+                       "padding:0 12px;font-weight:700;font-size:15px}")
+            .arg(cssZonaTicket(fondoGuardar));
+    // A new sheet restyles the button: only when it changes, and only while it is shown.
+    if ((mesa || pedido) && guardar_->styleSheet() != hojaGuardar)
+        guardar_->setStyleSheet(hojaGuardar);
+    if (config.moduloTicketRegalo && regalo_->styleSheet().isEmpty())
+        regalo_->setStyleSheet(
+            QStringLiteral("QPushButton{background:transparent;color:%3;border:1.5px solid %1;"
+                           "border-radius:10px;padding:0 12px;font-weight:600}"
+                           "QPushButton:disabled{background:transparent;color:%2;border-color:%2}")
+                .arg(cssZonaTicket(QXTheme::actual().colores().outline),
+                     cssZonaTicket(conOpacidad(QXTheme::actual().colores().onSurface, 0.35)),
+                     cssZonaTicket(QXTheme::actual().colores().onSurface)));
     regalo_->setVisible(config.moduloTicketRegalo);
     regalo_->setEnabled(!lineas.empty());
     cobrar_->setText(QStringLiteral("Cobrar ") + textoImporteTpv(total));

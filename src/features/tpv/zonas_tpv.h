@@ -50,20 +50,24 @@ public:
 
 private:
     void reconstruir();
+    QFrame *crearBanner(const QString &nombre, const QColor &color, const QString &icono,
+                        QLabel *&titulo, QLabel *&detalle, std::function<void()> cerrar);
+    void mostrarBanners(bool pedido, bool mesa);
+    void mostrarLineas(const std::vector<LineaTPV> &lineas);
     QCoro::Task<void> guardar();
     QCoro::Task<void> liberar();
 
     ContextoApp &app_;
     EstadoMostrador &estado_;
-    QWidget *bannerPedido_;
-    QLabel *pedidoNombre_;
-    QLabel *pedidoDetalle_;
-    QWidget *bannerMesa_;
-    QLabel *mesaNombre_;
-    QLabel *mesaZona_;
+    QWidget *bannerPedido_ = nullptr;
+    QLabel *pedidoNombre_ = nullptr;
+    QLabel *pedidoDetalle_ = nullptr;
+    QWidget *bannerMesa_ = nullptr;
+    QLabel *mesaNombre_ = nullptr;
+    QLabel *mesaZona_ = nullptr;
     QLabel *titulo_;
     QPushButton *vaciar_;
-    QScrollArea *area_;
+    QScrollArea *area_ = nullptr;
     QLabel *vacio_;
     QLabel *cuenta_;
     QLabel *total_;
@@ -137,14 +141,15 @@ private:
     using Situacion = std::pair<bool, std::optional<std::string>>;
     Situacion situacion() const;
     void reconstruir();
+    void crearRejilla();
     void colocar();
 
     EstadoMostrador &estado_;
     CatalogoPorPaginas &catalogo_;
     QLabel *cargando_;
     EtiquetaConIcono *mensaje_;
-    QScrollArea *area_;
-    QWidget *rejilla_;
+    QScrollArea *area_ = nullptr;
+    QWidget *rejilla_ = nullptr;
     std::vector<QPushButton *> tiles_;
     Situacion mostrada_{true, std::nullopt};
     QPropertyNotifier subs_[3];
@@ -218,10 +223,15 @@ public:
     QLineEdit *editor() const { return editor_; }
     void pintar(const EntradaCodigo &e);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QLineEdit *editor_;
     QLabel *icono_;
     QLabel *chip_;
+    QColor fondo_;
+    QColor borde_;
 };
 
 // ---------------------------------------------------------------- dialogs

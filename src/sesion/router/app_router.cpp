@@ -73,22 +73,17 @@ void AppRouter::go(const QString &ubicacion) {
     if (!m) {
         nuevas.push_back({destino, paginaNoEncontrada(destino)});
     } else {
-        for (size_t i = 0; i < m->paginas.size(); ++i) {
-            const bool ultima = i + 1 == m->paginas.size();
-            nuevas.push_back({ultima ? destino : m->paginas[i].ruta, construir(m->paginas[i])});
-        }
+        // Only the top page is built now; the ones under it are built when the user goes
+        // back to them.
+        for (size_t i = 0; i + 1 < m->paginas.size(); ++i)
+            nuevas.push_back({m->paginas[i].ruta, nullptr, m->paginas[i]});
+        nuevas.push_back({destino, construir(m->paginas.back()), std::nullopt});
     }
-    // The new pages go in before the old ones leave, so the stack is never empty and only
-    // the top page is shown: the pages under it are built, but not shown or laid out until
-    // the user goes back to them.
+    // The new page goes in before the old ones leave, so the stack is never empty.
     const std::vector<Entrada> viejas = std::exchange(entradas_, std::move(nuevas));
     if (pila_) {
-        // The top page first: on an empty stack the first page added is shown at once.
-        QWidget *arriba = entradas_.back().pagina;
-        pila_->addWidget(arriba);
-        for (size_t i = 0; i + 1 < entradas_.size(); ++i)
-            pila_->insertWidget(pila_->indexOf(arriba), entradas_[i].pagina);
-        pila_->setCurrentWidget(arriba);
+        pila_->addWidget(entradas_.back().pagina);
+        pila_->setCurrentWidget(entradas_.back().pagina);
     }
     retirar(viejas);
     Q_EMIT ubicacionCambiada(destino);
@@ -102,8 +97,16 @@ void AppRouter::push(const QString &ubicacion) {
     Q_EMIT ubicacionCambiada(destino);
 }
 
+void AppRouter::construirSiFalta(Entrada &entrada) {
+    if (!entrada.porConstruir) return;
+    entrada.pagina = construir(*std::exchange(entrada.porConstruir, std::nullopt));
+    if (pila_) pila_->addWidget(entrada.pagina);
+}
+
 bool AppRouter::pop() {
     if (entradas_.size() < 2) return false;
+    // The page under it is built first, so the stack is never empty.
+    construirSiFalta(entradas_[entradas_.size() - 2]);
     retirar({entradas_.back()});
     entradas_.pop_back();
     if (pila_ && entradas_.back().pagina) pila_->setCurrentWidget(entradas_.back().pagina);

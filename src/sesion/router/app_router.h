@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace qx {
@@ -70,11 +71,14 @@ private:
     struct Entrada {
         QString ubicacion;
         QPointer<QWidget> pagina;
+        // A page under the top one is built when the user goes back to it.
+        std::optional<PaginaRuta> porConstruir;
     };
     QWidget *construir(const PaginaRuta &pagina);
     QWidget *paginaNoEncontrada(const QString &ubicacion);
     void retirar(const std::vector<Entrada> &entradas);
     void apilar(const QString &ubicacion, QWidget *pagina);
+    void construirSiFalta(Entrada &entrada);
     void refrescar();
 
     RouterNotifier &notifier_;

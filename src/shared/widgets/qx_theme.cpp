@@ -228,10 +228,11 @@ QString QXTheme::hojaEstilo() const {
 }
 
 void QXTheme::aplicar() const {
-    // The families the style sheet and the screens name; the printed ones (rolls, A4) are
-    // registered when something is first printed.
-    for (const QString &f : {familias::spaceGrotesk, familias::dmSans, familias::dmMono})
-        registrarFamilia(f);
+    // The families the style sheet names, the only ones the sign-in draws. The others are
+    // registered when first asked for, before anything is drawn with them: the figures'
+    // one by the screens that show figures (each font is asked for through fuente()), the
+    // printed ones (rolls, A4) when something is first printed.
+    for (const QString &f : {familias::spaceGrotesk, familias::dmSans}) registrarFamilia(f);
     // First, so that widgets redrawing on the palette change read the new look.
     temaActual = brillo_ == Brillo::Oscuro ? &dark() : &light();
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {

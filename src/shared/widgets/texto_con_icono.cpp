@@ -12,8 +12,19 @@ namespace qx {
 
 namespace {
 
-QString claveIcono(const QString &icono, const QFont &fuente, qreal dpr) {
-    return icono + QLatin1Char('\x1f') + fuente.key() + QLatin1Char('\x1f') + QString::number(dpr);
+// An icon's picture is told apart by the icon, the font and the pixel ratio: compared as
+// they are, rather than through a text made of them on every look-up.
+struct ClaveIcono {
+    QString icono;
+    QFont fuente;
+    qreal dpr;
+    bool operator==(const ClaveIcono &o) const {
+        return dpr == o.dpr && icono == o.icono && fuente == o.fuente;
+    }
+};
+
+size_t qHash(const ClaveIcono &c, size_t semilla = 0) {
+    return qHashMulti(semilla, c.icono, c.fuente, c.dpr);
 }
 
 QImage dibujarIcono(const QString &icono, const QFont &fuente, const PinturaIcono &d, qreal dpr,
@@ -36,8 +47,8 @@ QImage dibujarIcono(const QString &icono, const QFont &fuente, const PinturaIcon
 
 const PinturaIcono &pinturaIcono(const QString &icono, const QFont &fuente, qreal dpr) {
     // Kept for the whole process: a screen uses a handful of icons in a few sizes.
-    static QHash<QString, std::shared_ptr<PinturaIcono>> cache;
-    const QString clave = claveIcono(icono, fuente, dpr);
+    static QHash<ClaveIcono, std::shared_ptr<PinturaIcono>> cache;
+    const ClaveIcono clave{icono, fuente, dpr};
     if (auto it = cache.constFind(clave); it != cache.constEnd()) return **it;
     auto d = std::make_shared<PinturaIcono>();
     QTextLayout capa(icono, fuente);

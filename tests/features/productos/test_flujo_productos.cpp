@@ -5,6 +5,7 @@
 // quick price editor writes only price, VAT and active; restocking adds to the stock
 // the backend holds.
 
+#include "core/platform/fuentes.h"
 #include "features/productos/catalogo_screen.h"
 #include "features/productos/dialogo_producto.h"
 #include "features/productos/editor_rapido_screen.h"
@@ -17,6 +18,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +94,8 @@ private Q_SLOTS:
         abrirCaja();
         auto *cat = abrirRuta<CatalogoScreen>("/productos/catalogo");
         QVERIFY(cat);
+        // The rows name the figures' family for their codes: it is in once the screen is.
+        QVERIFY(QFontDatabase::families().contains(familias::dmMono));
         DialogoProducto *d = cat->abrirNuevo();
         QVERIFY(d);
         // No families yet: the product cannot be saved until one is made from here.

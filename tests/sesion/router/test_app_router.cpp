@@ -95,8 +95,8 @@ private Q_SLOTS:
         QVERIFY(!router_->pop());
     }
 
-    // A route with a parent page builds it under the top one without showing it (nor
-    // laying it out) until the user goes back to it, whatever the stack held before.
+    // A route with a parent page keeps it under the top one, built (and shown) only when
+    // the user goes back to it, whatever the stack held before.
     void paginaDebajoSinMostrar_data() {
         QTest::addColumn<QString>("antes");
         QTest::newRow("pila vacía") << QString();
@@ -106,11 +106,13 @@ private Q_SLOTS:
     void paginaDebajoSinMostrar() {
         QFETCH(QString, antes);
         entrar(UserRole::admin);
-        // Each page built counts the times it is shown.
+        // Each page counts the times it is built and shown.
         auto mostradas = std::make_shared<QMap<QString, int>>();
+        auto construidas = std::make_shared<QMap<QString, int>>();
         for (const QString nombre : {QStringLiteral("HomeScreen"), QStringLiteral("VentasScreen"),
                                      QStringLiteral("TicketsScreen")})
-            router_->registrar(nombre, [mostradas, nombre](const PaginaRuta &) {
+            router_->registrar(nombre, [mostradas, construidas, nombre](const PaginaRuta &) {
+                ++(*construidas)[nombre];
                 auto *w = new QWidget;
                 w->setObjectName(nombre);
                 auto *f =
@@ -122,15 +124,22 @@ private Q_SLOTS:
         pila_->show();
         if (!antes.isEmpty()) router_->go(antes);
         mostradas->clear();
+        construidas->clear();
         router_->go(QStringLiteral("/ventas/tickets"));
-        QCOMPARE(pila_->count(), 2);
+        QCOMPARE(pila_->count(), 1);
         QCOMPARE(pila_->currentWidget(), router_->paginaActual());
+        QCOMPARE(router_->pilaUbicaciones(),
+                 QStringList({QStringLiteral("/ventas"), QStringLiteral("/ventas/tickets")}));
         QCOMPARE(mostradas->value(QStringLiteral("TicketsScreen")), 1);
-        QCOMPARE(mostradas->value(QStringLiteral("VentasScreen")), 0);
+        QCOMPARE(construidas->value(QStringLiteral("VentasScreen")), 0);
         QVERIFY(router_->pop());
         QCOMPARE(pantalla(), QStringLiteral("VentasScreen"));
+        QCOMPARE(pila_->count(), 1);
+        QCOMPARE(pila_->currentWidget(), router_->paginaActual());
         QVERIFY(router_->paginaActual()->isVisible());
+        QCOMPARE(construidas->value(QStringLiteral("VentasScreen")), 1);
         QCOMPARE(mostradas->value(QStringLiteral("VentasScreen")), 1);
+        QVERIFY(!router_->pop());
     }
 
     // Back from each kind of page: down the stack, to the route's back argument, home,

@@ -51,13 +51,20 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("(?i)parse|stylesheet")));
     }
 
-    // A screen family is registered alone (a start loads no printed font); all of them
-    // come afterwards, each file once, in the same list as ever.
+    // The look brings in the families its style sheet names, the sign-in's, and no other
+    // (a start loads neither the figures' font nor a printed one); a font asked for
+    // brings in its family; all of them come afterwards, each file once, in the same list
+    // as ever.
     void unaFamiliaSinLasDemas() {
         if (QFontDatabase::families().contains(familias::nunito))
             QSKIP("otra prueba de este proceso ya registró todas las fuentes");
+        QXTheme::light().aplicar();
+        for (const QString &f : {familias::spaceGrotesk, familias::dmSans})
+            QVERIFY2(QFontDatabase::families().contains(f), qPrintable(f));
+        QVERIFY(!QFontDatabase::families().contains(familias::dmMono));
+        QCOMPARE(QFontInfo(fuente(familias::dmMono, 20, 500)).family(), familias::dmMono);
+        QCOMPARE(QFontDatabase::styles(familias::dmMono).size(), 2);
         registrarFamilia(familias::dmMono);
-        QVERIFY(QFontDatabase::families().contains(familias::dmMono));
         QCOMPARE(QFontDatabase::styles(familias::dmMono).size(), 2);
         QVERIFY(!QFontDatabase::families().contains(familias::nunito));
         QVERIFY(!QFontDatabase::families().contains(familias::notoSans));
