@@ -1,6 +1,7 @@
 #include "app/quexal_main.h"
 
 #include "app/programa.h"
+#include "core/platform/monticulo.h"
 #include "core/util/fechas.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 namespace qx {
 
 int quexalMain(int argc, char **argv) {
+    prepararMonticuloDeArranque();
     fijarZonaLocal();
     if (argc > 1) {
         // Command-line orders (see --help): no window.
