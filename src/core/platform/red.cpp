@@ -1,11 +1,8 @@
 #include "core/platform/red.h"
 
+#include "core/platform/modulo_del_programa.h"
 #include "core/platform/red_modulo.h"
-#include "core/util/categorias_log.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QLibrary>
 #include <QTimer>
 
 #include <coroutine>
@@ -21,37 +18,18 @@ struct ModuloRed {
     QString error;
 };
 
-// Beside the program, then in the folder above it (tests and benchmarks run from folders
-// beside the program's). Never a path fixed at build time.
-QStringList rutasModuloRed() {
-    const QDir aqui(QCoreApplication::applicationDirPath());
-    const QString nombre = QStringLiteral(QUEXAL_NOMBRE_MODULO_RED);
-    return {aqui.filePath(nombre), aqui.filePath(QStringLiteral("../") + nombre)};
-}
-
 ModuloRed cargarModuloRed() {
+    const ModuloDelPrograma cargado = cargarModuloDelPrograma(
+        QStringLiteral(QUEXAL_NOMBRE_MODULO_RED),
+        {QStringLiteral("qx_red_peticiones"), QStringLiteral("qx_red_socket"),
+         QStringLiteral("qx_red_credenciales")},
+        QStringLiteral("el módulo de red"));
     ModuloRed m;
-    for (const QString &ruta : rutasModuloRed()) {
-        // Never unloaded: its objects live on.
-        auto *lib = new QLibrary(ruta);
-        if (!lib->load()) {
-            if (m.error.isEmpty()) m.error = lib->errorString();
-            delete lib;
-            continue;
-        }
-        m.peticiones =
-            reinterpret_cast<modulo_red::CrearPeticiones>(lib->resolve("qx_red_peticiones"));
-        m.socket = reinterpret_cast<modulo_red::CrearSocket>(lib->resolve("qx_red_socket"));
-        m.credenciales = reinterpret_cast<modulo_red::ComprobarCredenciales>(
-            lib->resolve("qx_red_credenciales"));
-        if (m.peticiones && m.socket && m.credenciales) {
-            m.error.clear();
-            return m;
-        }
-        m = ModuloRed{};
-        m.error = QStringLiteral("el módulo %1 no es de esta versión").arg(ruta);
-    }
-    qCWarning(lcPlataforma).noquote() << "No se pudo cargar el módulo de red:" << m.error;
+    m.error = cargado.error;
+    if (cargado.funciones.isEmpty()) return m;
+    m.peticiones = reinterpret_cast<modulo_red::CrearPeticiones>(cargado.funciones[0]);
+    m.socket = reinterpret_cast<modulo_red::CrearSocket>(cargado.funciones[1]);
+    m.credenciales = reinterpret_cast<modulo_red::ComprobarCredenciales>(cargado.funciones[2]);
     return m;
 }
 

@@ -1,11 +1,8 @@
 #include "shared/widgets/visor_pdf.h"
 
-#include "core/util/categorias_log.h"
+#include "core/platform/modulo_del_programa.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
-#include <QLibrary>
 #include <QWidget>
 
 namespace qx {
@@ -25,37 +22,19 @@ struct ModuloVisorPdf {
     QString error;
 };
 
-// Where the module is looked for: beside the program, then in the folder above it (the
-// tests and benchmarks run from folders beside the program's). Never a path fixed at
-// build time: a program installed elsewhere would load whatever lies there.
-QStringList rutasModuloPdf() {
-    const QDir aqui(QCoreApplication::applicationDirPath());
-    const QString nombre = QStringLiteral(QUEXAL_NOMBRE_MODULO_PDF);
-    return {aqui.filePath(nombre), aqui.filePath(QStringLiteral("../") + nombre)};
-}
-
 ModuloVisorPdf cargarModuloPdf() {
+    const ModuloDelPrograma cargado = cargarModuloDelPrograma(
+        QStringLiteral(QUEXAL_NOMBRE_MODULO_PDF),
+        {QStringLiteral("qx_visor_pdf_crear"), QStringLiteral("qx_visor_pdf_mostrar"),
+         QStringLiteral("qx_visor_pdf_paginas"), QStringLiteral("qx_pdf_paginas_imagen")},
+        QStringLiteral("el visor de PDF"));
     ModuloVisorPdf m;
-    for (const QString &ruta : rutasModuloPdf()) {
-        // Never unloaded: the widgets it makes live on.
-        auto *lib = new QLibrary(ruta);
-        if (!lib->load()) {
-            if (m.error.isEmpty()) m.error = lib->errorString();
-            delete lib;
-            continue;
-        }
-        m.crear = reinterpret_cast<CrearVisorPdf>(lib->resolve("qx_visor_pdf_crear"));
-        m.mostrar = reinterpret_cast<MostrarVisorPdf>(lib->resolve("qx_visor_pdf_mostrar"));
-        m.paginas = reinterpret_cast<PaginasVisorPdf>(lib->resolve("qx_visor_pdf_paginas"));
-        m.imagenes = reinterpret_cast<ImagenesPdf>(lib->resolve("qx_pdf_paginas_imagen"));
-        if (m.crear && m.mostrar && m.paginas && m.imagenes) {
-            m.error.clear();
-            return m;
-        }
-        m = ModuloVisorPdf{};
-        m.error = QStringLiteral("el módulo %1 no es de esta versión").arg(ruta);
-    }
-    qCWarning(lcPlataforma).noquote() << "No se pudo cargar el visor de PDF:" << m.error;
+    m.error = cargado.error;
+    if (cargado.funciones.isEmpty()) return m;
+    m.crear = reinterpret_cast<CrearVisorPdf>(cargado.funciones[0]);
+    m.mostrar = reinterpret_cast<MostrarVisorPdf>(cargado.funciones[1]);
+    m.paginas = reinterpret_cast<PaginasVisorPdf>(cargado.funciones[2]);
+    m.imagenes = reinterpret_cast<ImagenesPdf>(cargado.funciones[3]);
     return m;
 }
 
