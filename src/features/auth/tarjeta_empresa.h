@@ -14,8 +14,6 @@
 #include <functional>
 #include <vector>
 
-class QNetworkReply;
-
 namespace qx {
 
 // The badge of a role: its label and colour.
