@@ -186,7 +186,9 @@ void apertura(const QString &carpeta) {
     qint64 mostrar = 0, baldosas = 0, pintar = 0, familias = 0;
     int tiles = 0, otros = 0;
     const QRegularExpression deProducto("^producto_"), deFamilia("^familia_");
-    for (int v = 0; v < veces; ++v) {
+    // One opening first, out of the figure, as the reference gets one below: the first in
+    // the process also loads fonts, draws glyphs and reads the schema once for all.
+    for (int v = -1; v < veces; ++v) {
         app.router().go(QStringLiteral("/"));
         QApplication::processEvents();
         // The pages left are deleted as soon as the event loop runs; this loop is run by
@@ -200,10 +202,12 @@ void apertura(const QString &carpeta) {
         const qint64 t2 = t.nsecsElapsed();
         pasoRepintadoTpv(pantalla);
         const qint64 t3 = t.nsecsElapsed();
-        total += t3;
-        mostrar += t1;
-        baldosas += t2 - t1;
-        pintar += t3 - t2;
+        if (v >= 0) {
+            total += t3;
+            mostrar += t1;
+            baldosas += t2 - t1;
+            pintar += t3 - t2;
+        }
         tiles = int(pantalla->findChildren<QPushButton *>(deProducto).size());
         otros = int(pantalla->findChildren<QWidget *>().size()) - tiles -
                 int(pantalla->findChildren<QPushButton *>(deFamilia).size());
@@ -211,7 +215,7 @@ void apertura(const QString &carpeta) {
         tf.start();
         while (pantalla->findChildren<QPushButton *>(deFamilia).isEmpty() && tf.elapsed() < 2000)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-        familias += tf.nsecsElapsed();
+        if (v >= 0) familias += tf.nsecsElapsed();
     }
     std::printf("  desglose: ruta construida y mostrada %.3f ms, página de productos %.3f ms, "
                 "repintado %.3f ms; las baldosas de familia llegan %.3f ms después\n",
@@ -238,7 +242,7 @@ void apertura(const QString &carpeta) {
     qint64 totalRef = 0;
     // While profiling the screen, the reference can be left out.
     const int vecesRef = qEnvironmentVariableIsEmpty("QUEXAL_BENCH_SIN_REFERENCIA") ? veces : 1;
-    for (int v = 0; v < vecesRef; ++v) {
+    for (int v = -1; v < vecesRef; ++v) {
         t.restart();
         std::vector<std::pair<std::string, QString>> familias;
         sqlite3_reset(stFamilias);
@@ -273,7 +277,7 @@ void apertura(const QString &carpeta) {
         g->addWidget(panel, 1 + (tiles + 2) / 3, 0, 1, 3);
         w.show();
         w.repaint();
-        totalRef += t.nsecsElapsed();
+        if (v >= 0) totalRef += t.nsecsElapsed();
     }
     sqlite3_finalize(stFamilias);
     sqlite3_finalize(stProductos);
