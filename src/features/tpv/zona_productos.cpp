@@ -134,11 +134,17 @@ private:
     QString nombre_;
 };
 
-// A page button. Its sheet gives it its font and size; its box and label are painted
-// here, from the picture cache, as the sheet would draw them.
+// A page button: amber outline and bold label, grey when there is no page that way. Its
+// box comes from the picture cache; its size is its label's and 14 pixels each side.
 class BotonPaginaProductos : public QPushButton {
 public:
     BotonPaginaProductos(const QString &texto, QWidget *padre) : QPushButton(texto, padre) {}
+
+    QSize sizeHint() const override {
+        return {QFontMetrics(letra()).size(Qt::TextShowMnemonic, text()).width() + 2 * (14 + 1),
+                38};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -148,9 +154,17 @@ protected:
         pintarCajaRedondeada(p, size(), 0.5, 7.5,
                              activo ? conOpacidad(kAmbar, 0.1) : Qt::transparent,
                              activo ? conOpacidad(kAmbar, 0.4) : gris);
-        p.setFont(font());
+        p.setFont(letra());
         p.setPen(activo ? kAmbar : gris);
         p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    // The application's button letter, in bold.
+    QFont letra() const {
+        QFont f = font();
+        f.setWeight(QFont::Bold);
+        return f;
     }
 };
 
@@ -159,13 +173,6 @@ QPushButton *navBtn(const QString &nombre, const QString &texto, QWidget *padre)
     b->setObjectName(nombre);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedHeight(38);
-    b->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;"
-                                    "border-radius:8px;font-weight:700;padding:0 14px}"
-                                    "QPushButton:disabled{color:%4;background:transparent;"
-                                    "border-color:%4}")
-                         .arg(cssZonaProductos(kAmbar), cssZonaProductos(conOpacidad(kAmbar, 0.1)),
-                              cssZonaProductos(conOpacidad(kAmbar, 0.4)),
-                              cssZonaProductos(QColor(0x9E, 0x9E, 0x9E, 0x80))));
     return b;
 }
 
@@ -188,9 +195,11 @@ ZonaFamilias::ZonaFamilias(ContextoApp &, EstadoMostrador &estado, CatalogoPorPa
     cargando->fijar(QStringLiteral("⏳"), QStringLiteral("  Cargando catálogo..."));
     cargando_ = cargando;
     cargando_->setContentsMargins(12, 6, 12, 6);
-    cargando_->setStyleSheet(
-        QStringLiteral("background:%1")
-            .arg(cssZonaProductos(conOpacidad(QXTheme::actual().colores().primary, 0.08))));
+    // Its band's tint from the palette: a sheet of its own would be parsed on every opening.
+    QPalette banda = cargando_->palette();
+    banda.setColor(QPalette::Window, conOpacidad(QXTheme::actual().colores().primary, 0.08));
+    cargando_->setPalette(banda);
+    cargando_->setAutoFillBackground(true);
     col->addWidget(cargando_);
     auto *cab = etiquetaZonaProductos(QStringLiteral("Familias"), 14, true, this);
     cab->setContentsMargins(12, 8, 12, 6);
@@ -300,6 +309,8 @@ CampoCodigo::CampoCodigo(QWidget *parent) : QFrame(parent) {
     editor_ = new QLineEdit(this);
     editor_->setObjectName(QStringLiteral("editorCodigo"));
     editor_->setFrame(false);
+    // The application's sheet draws it without a box: the field paints its own.
+    editor_->setProperty("qxSinMarco", true);
     chip_ = etiquetaZonaProductos({}, 12, true, this, QStringLiteral("chipMultiplicador"));
     f->addWidget(icono_);
     f->addWidget(editor_, 1);
@@ -320,8 +331,8 @@ void CampoCodigo::pintar(const EntradaCodigo &e) {
     QColor borde = t.colores().outline, fondo = t.rellenoCampo(),
            tinta = conOpacidad(t.colores().onSurface, 0.45);
     chip_->clear();
-    // One sheet on the field styles it and its editor, icon and chip: a sheet of each
-    // child's own would restyle it again on every key.
+    // The chip's sheet only while it shows something, the icon's colour from its palette:
+    // the field at rest parses no sheet, and a sheet is set again only when it changes.
     QString hojaChip;
     if (e.error()) {
         borde = kRojoZonaProductos;
@@ -340,13 +351,12 @@ void CampoCodigo::pintar(const EntradaCodigo &e) {
                        .arg(cssZonaProductos(kAmbar));
     }
     icono_->setText(e.ocupado() ? QStringLiteral("⏳") : QStringLiteral("▥"));
-    const QString hoja =
-        QStringLiteral("QLineEdit#editorCodigo{background:transparent;border:none;padding:0;"
-                       "font-size:15px}"
-                       "QLabel#iconoCodigo{color:%1}")
-            .arg(cssZonaProductos(tinta)) +
-        hojaChip;
-    if (styleSheet() != hoja) setStyleSheet(hoja);
+    if (icono_->palette().color(QPalette::WindowText) != tinta) {
+        QPalette pi = icono_->palette();
+        pi.setColor(QPalette::WindowText, tinta);
+        icono_->setPalette(pi);
+    }
+    if (chip_->styleSheet() != hojaChip) chip_->setStyleSheet(hojaChip);
     // Its own box is painted here (paintEvent).
     if (fondo != fondo_ || borde != borde_) {
         fondo_ = fondo;

@@ -187,6 +187,9 @@ QString QXTheme::hojaEstilo() const {
     s += QStringLiteral(
              "QLineEdit:disabled, QAbstractSpinBox:disabled, QComboBox:disabled { color: %1; }\n")
              .arg(apagado);
+    // A field drawn inside a box of its own (the counter's code field) has none of its own.
+    s += QStringLiteral("QLineEdit[qxSinMarco=\"true\"], QLineEdit[qxSinMarco=\"true\"]:focus { "
+                        "background: transparent; border: none; padding: 0; }\n");
     s += QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }\n");
     // Raised buttons: accent, white text, no elevation, 20 × 12 inner spacing, radius 10.
     s += QStringLiteral(
