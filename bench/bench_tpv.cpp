@@ -3,11 +3,12 @@
 //     catalogue repository on the embedded backend, in a catalogue of 50,000 products,
 //     against the same indexed select made with raw SQLite calls (goal: at most 2×);
 //  2. opening the counter screen with 5,000 products in 40 families until its product
-//     page is drawn, against the same work with bare widgets: the rows read with raw
-//     SQLite, the tiles one page shows (and the family buttons) and as many bare widgets
-//     as the screen's other panels hold (ticket, options, code field...) built and drawn
-//     (goal: at most 1.5×). It prints where the time goes, and how much later the live
-//     list of families brings their tiles (not part of the figure).
+//     page is drawn, against the same work with bare widgets: the reads the screen makes,
+//     with raw SQLite (the families, the count of the products and the first page's rows),
+//     the tiles one page shows and as many bare widgets as the screen's other panels hold
+//     (ticket, options, code field, navigator...) built and drawn (goal: at most 1.5×).
+//     It prints where the time goes, and how much later the live list of families brings
+//     their tiles (not part of the figure, and so not of the reference either).
 
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
@@ -223,21 +224,28 @@ void apertura(const QString &carpeta) {
                 familias / 1e6 / veces);
     const double integrado = total / 1e6 / veces;
 
-    // The reference: the same work with bare widgets. The rows read with raw SQLite (the
-    // company's families in order, the products of the first one by name, each statement
-    // prepared once), then the tiles one page shows (as many as the screen drew, with the
-    // product's name and price) and the family buttons built on a plain grid, and as many
-    // bare buttons as the screen's other panels hold widgets (its ticket, options and code
-    // field: what any counter screen shows beside the catalogue) on a grid of their own,
-    // shown and drawn once.
+    // The reference: the same work with bare widgets. The screen's reads made with raw
+    // SQLite, each statement prepared once: the company's families in order, how many
+    // products the catalogue holds and the first page's names and prices, in the order
+    // and with the filter the screen reads them. Then the tiles one page shows (as many as
+    // the screen drew, with the product's name and price) on a plain grid, and as many
+    // bare buttons as the screen's other panels hold widgets (its ticket, options, code
+    // field and navigator: what any counter screen shows beside the catalogue) on a grid
+    // of their own, shown and drawn once. The family buttons are left out on both sides:
+    // the screen's come after its figure.
     const qxbench::SqliteCrudo conexionCruda((carpeta + "/apertura.db").toStdString());
     sqlite3 *db = conexionCruda.db();
-    sqlite3_stmt *stFamilias = nullptr, *stProductos = nullptr;
+    sqlite3_stmt *stFamilias = nullptr, *stCuenta = nullptr, *stProductos = nullptr;
     sqlite3_prepare_v2(db, "SELECT id, nombre FROM familias WHERE empresa_id = ? ORDER BY orden",
                        -1, &stFamilias, nullptr);
     sqlite3_prepare_v2(db,
-                       "SELECT nombre, precio FROM productos WHERE empresa_id = ? AND "
-                       "familia_id = ? AND activo = 1 ORDER BY nombre",
+                       "SELECT count(*) FROM productos WHERE empresa_id = ? AND activo = 1 AND "
+                       "coalesce(tipo, 'producto') = 'producto'",
+                       -1, &stCuenta, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT nombre, precio FROM productos WHERE +empresa_id = ? AND "
+                       "activo = 1 AND coalesce(tipo, 'producto') = 'producto' ORDER BY rowid "
+                       "LIMIT ?",
                        -1, &stProductos, nullptr);
     qint64 totalRef = 0;
     // While profiling the screen, the reference can be left out.
@@ -252,10 +260,14 @@ void apertura(const QString &carpeta) {
                 reinterpret_cast<const char *>(sqlite3_column_text(stFamilias, 0)),
                 QString::fromUtf8(
                     reinterpret_cast<const char *>(sqlite3_column_text(stFamilias, 1))));
+        long long cantidad = 0;
+        sqlite3_reset(stCuenta);
+        sqlite3_bind_text(stCuenta, 1, e.empresaId.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(stCuenta) == SQLITE_ROW) cantidad = sqlite3_column_int64(stCuenta, 0);
         std::vector<std::pair<QString, double>> productos;
         sqlite3_reset(stProductos);
         sqlite3_bind_text(stProductos, 1, e.empresaId.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(stProductos, 2, familias.front().first.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(stProductos, 2, tiles);
         while (sqlite3_step(stProductos) == SQLITE_ROW)
             productos.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(
                                        sqlite3_column_text(stProductos, 0))),
@@ -268,18 +280,22 @@ void apertura(const QString &carpeta) {
                                          QString::number(productos[size_t(i)].second, 'f', 2) +
                                          " €"),
                          1 + i / 3, i % 3);
-        for (size_t f = 0; f < familias.size(); ++f)
-            g->addWidget(new QPushButton(familias[f].second), 0, int(f));
+
         auto *panel = new QWidget;
         auto *gp = new QGridLayout(panel);
+        // The first one says the page's place among all of them, as the navigator does.
+        const long long paginas = (cantidad + tiles - 1) / std::max(1, tiles);
         for (int i = 0; i < otros; ++i)
-            gp->addWidget(new QPushButton(QStringLiteral("Opción %1").arg(i)), i / 6, i % 6);
+            gp->addWidget(new QPushButton(i == 0 ? QStringLiteral("1 / %1").arg(paginas)
+                                                 : QStringLiteral("Opción %1").arg(i)),
+                          i / 6, i % 6);
         g->addWidget(panel, 1 + (tiles + 2) / 3, 0, 1, 3);
         w.show();
         w.repaint();
         if (v >= 0) totalRef += t.nsecsElapsed();
     }
     sqlite3_finalize(stFamilias);
+    sqlite3_finalize(stCuenta);
     sqlite3_finalize(stProductos);
     std::printf("(la pantalla dibuja %d baldosas de productos, una página, y %d controles más)\n",
                 tiles, otros);
