@@ -6,6 +6,7 @@
 #include "core/util/tareas.h"
 #include "features/auth/registro_empresa_screen.h"
 #include "features/placeholders/pantalla_provisional.h"
+#include "sesion/estado_mostrador.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/dialogo_impresion_qt.h"
 
@@ -62,8 +63,10 @@ QuexalApp::~QuexalApp() {
     // Later runs of the listener see a newer generation and write nothing.
     ++generacion_;
     notifier_->dispose();
-    // The pages go first: they watch the session's streams and services.
+    // The pages go first: they watch the session's streams and services. Then the
+    // counter's catalogue kept in the session, which reads through the repositories.
     ventana_.reset();
+    EstadoMostrador::de(*sesion_).soltarCatalogo();
 }
 
 void QuexalApp::registrarPantallas() {

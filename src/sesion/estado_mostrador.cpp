@@ -8,6 +8,12 @@ EstadoMostrador &EstadoMostrador::de(QObject &ambito) {
     return *new EstadoMostrador(&ambito);
 }
 
+CatalogoPorPaginas &EstadoMostrador::catalogo(Repositorios &repositorios,
+                                              QProperty<std::string> &empresaId) {
+    if (!catalogo_) catalogo_ = std::make_unique<CatalogoPorPaginas>(repositorios, empresaId);
+    return *catalogo_;
+}
+
 bool EstadoMostrador::impresoraActiva(const TenantConfig &config) {
     if (!impresora_.value())
         impresora_ = config.impresoraNombre.has_value() && !config.impresoraNombre->empty();

@@ -12,10 +12,12 @@
 #include "shared/models/qx_user.h"
 #include "shared/models/tenant_config.h"
 #include "shared/models/tpv.h"
+#include "shared/repositories/catalogo_vivo.h"
 
 #include <QObject>
 #include <QProperty>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,8 +58,16 @@ public:
     // the waiting list is emptied. True when it did.
     bool tomarInyectadas();
 
+    // The counter's catalogue of the session's company, made on the first call and kept
+    // with the sale: a counter screen opened again shows the page it read last, unless
+    // the products changed meanwhile. Let go (soltarCatalogo) before the repositories it
+    // reads through end.
+    CatalogoPorPaginas &catalogo(Repositorios &repositorios, QProperty<std::string> &empresaId);
+    void soltarCatalogo() { catalogo_.reset(); }
+
 private:
     QProperty<std::optional<bool>> impresora_;
+    std::unique_ptr<CatalogoPorPaginas> catalogo_;
 };
 
 }  // namespace qx

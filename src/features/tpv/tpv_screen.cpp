@@ -65,8 +65,9 @@ GanchosTpv &ganchosTpv(QObject &ambito) {
 
 TpvScreen::TpvScreen(ContextoApp &app, QWidget *parent)
     : QWidget(parent), app_(app), estado_(EstadoMostrador::de(app.sesion)),
-      catalogo_(std::make_unique<CatalogoPorPaginas>(app.repositorios, app.sesion.empresaId)) {
+      catalogo_(estado_.catalogo(app.repositorios, app.sesion.empresaId)) {
     setObjectName(QStringLiteral("TpvScreen"));
+    catalogo_.tomar();
     auto *fila = new QHBoxLayout(this);
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(0);
@@ -80,8 +81,8 @@ TpvScreen::TpvScreen(ContextoApp &app, QWidget *parent)
 
     auto *derecha = new QVBoxLayout;
     derecha->setSpacing(0);
-    familias_ = new ZonaFamilias(app_, estado_, *catalogo_, this);
-    productos_ = new ZonaProductos(app_, estado_, *catalogo_, this);
+    familias_ = new ZonaFamilias(app_, estado_, catalogo_, this);
+    productos_ = new ZonaProductos(app_, estado_, catalogo_, this);
     derecha->addWidget(familias_, 1);
     derecha->addWidget(divisor(Qt::Horizontal, this));
     derecha->addWidget(productos_, 1);
@@ -101,6 +102,7 @@ TpvScreen::~TpvScreen() {
     delete opciones_;
     delete familias_;
     delete productos_;
+    catalogo_.soltar();
 }
 
 void TpvScreen::showEvent(QShowEvent *event) {

@@ -89,7 +89,7 @@ private:
 
     ContextoApp &app_;
     EstadoMostrador &estado_;
-    std::unique_ptr<CatalogoPorPaginas> catalogo_;
+    CatalogoPorPaginas &catalogo_;  // the session's, kept with the sale
     ZonaTicket *ticket_ = nullptr;
     ZonaOpciones *opciones_ = nullptr;
     ZonaFamilias *familias_ = nullptr;

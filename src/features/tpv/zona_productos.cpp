@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -49,8 +50,36 @@ public:
     }
 
 protected:
+    // The tile is drawn once per look (family, state, size, letter) into the picture cache
+    // and copied from there: the counter shows the same tiles every time it opens.
     void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
+        if (size().isEmpty()) return;
+        const qreal dpr = devicePixelRatioF();
+        const QString clave =
+            QStringLiteral("qx-familia:%1:%2:%3:%4:%5:%6x%7:%8:%9")
+                .arg(QString::fromStdString(f_.id), QString::fromStdString(f_.nombre),
+                     f_.colorValue().name(QColor::HexArgb))
+                .arg(QString::fromStdString(f_.iconId.value_or(std::string())))
+                .arg(elegida_)
+                .arg(width())
+                .arg(height())
+                .arg(dpr)
+                .arg(font().key());
+        QPixmap imagen;
+        if (!QPixmapCache::find(clave, &imagen)) {
+            imagen = QPixmap(size() * dpr);
+            imagen.setDevicePixelRatio(dpr);
+            imagen.fill(Qt::transparent);
+            QPainter q(&imagen);
+            pintar(q);
+            q.end();
+            QPixmapCache::insert(clave, imagen);
+        }
+        QPainter(this).drawPixmap(0, 0, imagen);
+    }
+
+private:
+    void pintar(QPainter &p) const {
         p.setRenderHint(QPainter::Antialiasing);
         const QColor c = f_.colorValue();
         const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
@@ -81,7 +110,6 @@ protected:
                    linea2.isEmpty() ? linea1 : linea1 + QLatin1Char('\n') + linea2);
     }
 
-private:
     Familia f_;
     bool elegida_;
 };

@@ -2,6 +2,8 @@
 
 #include "core/util/tareas.h"
 
+#include <algorithm>
+
 namespace qx {
 
 EstadoFlujo<CatalogoData> combinarCatalogo(const EstadoFlujo<std::vector<Familia>> &familias,
@@ -74,6 +76,7 @@ void CatalogoPorPaginas::abrirEmpresa() {
         sinEsperar(soltarCanalCatalogo(repositorios_.productos(empresa_), std::move(canal_)));
     canal_.reset();
     empresa_ = empresaId_.value();
+    pendiente_ = false;
     ++lecturas_;
     pagina = EstadoFlujo<PaginaCatalogo>{};
     if (empresa_.empty()) return;
@@ -97,8 +100,22 @@ void CatalogoPorPaginas::pedir(Ventana v) {
     releer();
 }
 
+void CatalogoPorPaginas::tomar() {
+    tomado_ = true;
+    ++usos_;
+    if (!pendiente_) return;
+    pendiente_ = false;
+    releer();
+}
+
+void CatalogoPorPaginas::soltar() { usos_ = std::max(0, usos_ - 1); }
+
 void CatalogoPorPaginas::releer() {
     if (!pedida_ || empresa_.empty()) return;
+    if (tomado_ && usos_ == 0) {
+        pendiente_ = true;
+        return;
+    }
     if (leyendo_) {
         otraVez_ = true;
         return;

@@ -75,6 +75,13 @@ public:
     // it shows is still the last one.
     int lecturas() const { return lecturas_; }
 
+    // A catalogue kept while no screen shows it: each screen takes it while it is built
+    // and lets it go when it ends. Once taken, while no one holds it, a change of the
+    // products only marks the page as old, and the page is read again when a screen next
+    // takes it; the families stay live. One never taken reads on every change.
+    void tomar();
+    void soltar();
+
 private:
     void abrirEmpresa();
     void releer();
@@ -90,6 +97,9 @@ private:
     bool leyendo_ = false;
     bool otraVez_ = false;
     int lecturas_ = 0;
+    int usos_ = 0;
+    bool tomado_ = false;     // taken once: kept idle while no one holds it
+    bool pendiente_ = false;  // changed while idle
     QPropertyNotifier empresaSub_;
 };
 

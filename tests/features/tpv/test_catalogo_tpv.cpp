@@ -2,7 +2,8 @@
 // family and page shows exactly its products in the catalogue's order (inactive products
 // and those of another type left out), a code is found anywhere in the catalogue, not
 // only on the page shown, and a product changed, added or withdrawn on another device
-// sharing the file shows up on the page at once.
+// sharing the file shows up on the page at once, or, when the counter is closed, when it
+// opens again.
 
 #include "entorno_tpv.h"
 
@@ -187,6 +188,62 @@ private Q_SLOTS:
         QTRY_COMPARE(e_->lineas().size(), std::size_t(1));
         QCOMPARE(e_->lineas()[0].nombre, std::string("Croquetas"));
         QCOMPARE(e_->lineas()[0].precio, 6.5);
+    }
+
+    // The catalogue outlives the screen: opened again with nothing changed, the counter
+    // shows its last page without reading it again; a product renamed and another one
+    // withdrawn on another device while the counter was closed are read once, when it
+    // opens again, and not before.
+    void alVolverAlMostrador_data() {
+        QTest::addColumn<bool>("cambios");
+        QTest::newRow("sin cambios") << false;
+        QTest::newRow("cambios de otro equipo mientras tanto") << true;
+    }
+    void alVolverAlMostrador() {
+        QFETCH(bool, cambios);
+        QPointer<qx::TpvScreen> t = e_->abrir();
+        QVERIFY(t);
+        QStringList esperados = listados_[""];
+        // The page of the window as it stays (maximised by the screen's opening step).
+        auto porPagina = [](qx::ZonaProductos *z) {
+            return qx::ZonaProductos::cols(z->width()) * z->filasPorPagina();
+        };
+        QTRY_COMPARE(tilesCatalogoTpv(t->zonaProductos()),
+                     esperados.mid(0, porPagina(t->zonaProductos())));
+        qx::CatalogoPorPaginas &catalogo =
+            e_->estado().catalogo(e_->app->repositorios(), e_->app->sesion().empresaId);
+        e_->app->router().go(QStringLiteral("/"));
+        QTRY_VERIFY(!t);
+        const int lecturas = catalogo.lecturas();
+
+        if (cambios) {
+            qx::SqliteBackend otro(e_->opciones);
+            qx::ProductoRepository repo(otro, e_->empresa.empresaId);
+            qx::Producto renombrado;
+            renombrado.id = esperados.at(0).toStdString();
+            renombrado.nombre = "Croquetas";
+            renombrado.precio = 6.5;
+            renombrado.familiaId = FAM_A_CATALOGO_TPV;
+            esperar(repo.actualizar(renombrado));
+            esperar(repo.actualizarPrecios(esperados.at(1).toStdString(), 3, 10, false));
+            esperados.removeAt(1);
+        }
+        // Time for the change feed to bring the changes to the closed counter.
+        QTest::qWait(800);
+        QCOMPARE(catalogo.lecturas(), lecturas);
+
+        e_->app->router().go(QStringLiteral("/ventas/tpv"));
+        t = qobject_cast<qx::TpvScreen *>(e_->app->router().paginaActual());
+        QVERIFY(t);
+        qx::ZonaProductos *z = t->zonaProductos();
+        QTRY_COMPARE(tilesCatalogoTpv(z), esperados.mid(0, porPagina(z)));
+        QCOMPARE(catalogo.lecturas(), lecturas + (cambios ? 1 : 0));
+        QCOMPARE(
+            z->findChild<QLabel *>("textoPagina")->text(),
+            QStringLiteral("1 / %1").arg((esperados.size() + porPagina(z) - 1) / porPagina(z)));
+        if (cambios)
+            QCOMPARE(z->findChild<QPushButton *>("producto_" + esperados.first())->toolTip(),
+                     QStringLiteral("Croquetas"));
     }
 };
 
