@@ -139,6 +139,11 @@ void busqueda(const QString &carpeta) {
                              preparando, 2.0);
 }
 
+qint64 mediana(std::vector<qint64> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 // The three measured steps, kept out of line so that a profile tells them apart.
 [[gnu::noinline]] QWidget *pasoRutaTpv(qx::QuexalApp &app) {
     app.router().go(QStringLiteral("/ventas/tpv"));
@@ -184,7 +189,9 @@ void apertura(const QString &carpeta) {
     // More openings while profiling: QUEXAL_BENCH_VECES.
     const int veces = std::max(10, qEnvironmentVariableIntValue("QUEXAL_BENCH_VECES"));
     QElapsedTimer t;
-    qint64 total = 0;
+    // Each opening's time: the figure is their median, so that a pause of the machine in
+    // one of them does not move it.
+    std::vector<qint64> aperturas;
     // The breakdown: the route built and shown, the product page placed, the one repaint;
     // and, out of the figure, how much later the live list brings the family tiles.
     qint64 mostrar = 0, baldosas = 0, pintar = 0, familias = 0;
@@ -207,7 +214,7 @@ void apertura(const QString &carpeta) {
         pasoRepintadoTpv(pantalla);
         const qint64 t3 = t.nsecsElapsed();
         if (v >= 0) {
-            total += t3;
+            aperturas.push_back(t3);
             mostrar += t1;
             baldosas += t2 - t1;
             pintar += t3 - t2;
@@ -226,7 +233,7 @@ void apertura(const QString &carpeta) {
                 "repintado %.3f ms; las baldosas de familia llegan %.3f ms después\n",
                 mostrar / 1e6 / veces, baldosas / 1e6 / veces, pintar / 1e6 / veces,
                 familias / 1e6 / veces);
-    const double integrado = total / 1e6 / veces;
+    const double integrado = mediana(aperturas) / 1e6;
 
     // The reference: the same work with bare widgets. What the screen shows read with raw
     // SQLite, each statement prepared once: the company's families in order, how many
@@ -251,7 +258,7 @@ void apertura(const QString &carpeta) {
                        "activo = 1 AND coalesce(tipo, 'producto') = 'producto' ORDER BY rowid "
                        "LIMIT ?",
                        -1, &stProductos, nullptr);
-    qint64 totalRef = 0;
+    std::vector<qint64> referencias;
     // While profiling the screen, the reference can be left out.
     const int vecesRef = qEnvironmentVariableIsEmpty("QUEXAL_BENCH_SIN_REFERENCIA") ? veces : 1;
     for (int v = -1; v < vecesRef; ++v) {
@@ -297,7 +304,7 @@ void apertura(const QString &carpeta) {
         g->addWidget(panel, 1 + (tiles + 2) / 3, 0, 1, 3);
         w.show();
         w.repaint();
-        if (v >= 0) totalRef += t.nsecsElapsed();
+        if (v >= 0) referencias.push_back(t.nsecsElapsed());
     }
     sqlite3_finalize(stFamilias);
     sqlite3_finalize(stCuenta);
@@ -305,7 +312,7 @@ void apertura(const QString &carpeta) {
     std::printf("(la pantalla dibuja %d baldosas de productos, una página, %d de familia y %d "
                 "controles más)\n",
                 tiles, tilesFamilia, otros);
-    const double crudo = totalRef / 1e6 / vecesRef;
+    const double crudo = mediana(referencias) / 1e6;
     qxbench::informarFrenteA("abrir la pantalla con 5.000 productos en 40 familias", integrado,
                              crudo, 1.5);
     app.router().go(QStringLiteral("/"));

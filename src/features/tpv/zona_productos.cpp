@@ -63,7 +63,7 @@ protected:
                 .arg(elegida_)
                 .arg(width())
                 .arg(height())
-                .arg(dpr)
+                .arg(qRound64(dpr * 64))
                 .arg(font().key());
         QPixmap imagen;
         if (!QPixmapCache::find(clave, &imagen)) {
