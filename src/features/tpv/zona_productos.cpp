@@ -289,7 +289,6 @@ void ZonaFamilias::reconstruir() {
             else
                 estado_.familia = id;
         });
-        b->show();
         tiles_.push_back(b);
     }
     colocar();
@@ -318,9 +317,12 @@ void ZonaFamilias::colocar() {
     const int cols = std::max(1, (util + 8) / 128);
     const int lado = std::min(120, (util - (cols - 1) * 8) / cols);
     const int filas = (static_cast<int>(tiles_.size()) + cols - 1) / cols;
+    // Placed before they are shown: a tile shown without a size would first be given the
+    // size its text asks for, measured for nothing.
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
         const int f = static_cast<int>(i) / cols, c = static_cast<int>(i) % cols;
         tiles_[i]->setGeometry(12 + c * (lado + 8), f * (lado + 8), lado, lado);
+        tiles_[i]->show();
     }
     rejilla_->resize(ancho, std::max(0, filas * (lado + 8) - 8 + 12));
 }
