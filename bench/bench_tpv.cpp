@@ -192,49 +192,6 @@ void apertura(const QString &carpeta) {
     // Each opening's time: the figure is their median, so that a pause of the machine in
     // one of them does not move it.
     std::vector<qint64> aperturas;
-    // The breakdown: the route built and shown, the product page placed, the one repaint;
-    // and, out of the figure, how much later the live list brings the family tiles.
-    qint64 mostrar = 0, baldosas = 0, pintar = 0, familias = 0;
-    int tiles = 0, tilesFamilia = 0, otros = 0;
-    const QRegularExpression deProducto("^producto_"), deFamilia("^familia_");
-    // One opening first, out of the figure, as the reference gets one below: the first in
-    // the process also loads fonts, draws glyphs and reads the schema once for all.
-    for (int v = -1; v < veces; ++v) {
-        app.router().go(QStringLiteral("/"));
-        QApplication::processEvents();
-        // The pages left are deleted as soon as the event loop runs; this loop is run by
-        // hand, so it deletes them here, before the clock starts.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        t.restart();
-        QWidget *pantalla = pasoRutaTpv(app);
-        const qint64 t1 = t.nsecsElapsed();
-        pasoBaldosasTpv(pantalla, deProducto);
-        const qint64 t2 = t.nsecsElapsed();
-        pasoRepintadoTpv(pantalla);
-        const qint64 t3 = t.nsecsElapsed();
-        if (v >= 0) {
-            aperturas.push_back(t3);
-            mostrar += t1;
-            baldosas += t2 - t1;
-            pintar += t3 - t2;
-        }
-        tiles = int(pantalla->findChildren<QPushButton *>(deProducto).size());
-        // The family tiles drawn by the end of the figure (none while their list is read).
-        tilesFamilia = int(pantalla->findChildren<QPushButton *>(deFamilia).size());
-        otros = int(pantalla->findChildren<QWidget *>().size()) - tiles - tilesFamilia;
-        QElapsedTimer tf;
-        tf.start();
-        while (pantalla->findChildren<QPushButton *>(deFamilia).isEmpty() && tf.elapsed() < 2000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (v >= 0) familias += tf.nsecsElapsed();
-    }
-    std::printf("  desglose: ruta construida y mostrada %.3f ms, página de productos %.3f ms, "
-                "repintado %.3f ms; las baldosas de familia llegan %.3f ms después\n",
-                mostrar / 1e6 / veces, baldosas / 1e6 / veces, pintar / 1e6 / veces,
-                familias / 1e6 / veces);
-    const double integrado = mediana(aperturas) / 1e6;
-
     // The reference: the same work with bare widgets. What the screen shows read with raw
     // SQLite, each statement prepared once: the company's families in order, how many
     // products the catalogue holds and the first page's names and prices, in the order
@@ -259,10 +216,11 @@ void apertura(const QString &carpeta) {
                        "LIMIT ?",
                        -1, &stProductos, nullptr);
     std::vector<qint64> referencias;
-    // While profiling the screen, the reference can be left out.
-    const int vecesRef = qEnvironmentVariableIsEmpty("QUEXAL_BENCH_SIN_REFERENCIA") ? veces : 1;
-    for (int v = -1; v < vecesRef; ++v) {
-        t.restart();
+    int tiles = 0, tilesFamilia = 0, otros = 0;
+    // One build of the reference, for as many tiles and other widgets as the screen drew.
+    auto referencia = [&] {
+        QElapsedTimer tr;
+        tr.start();
         std::vector<std::pair<std::string, QString>> familias;
         sqlite3_reset(stFamilias);
         sqlite3_bind_text(stFamilias, 1, e.empresaId.c_str(), -1, SQLITE_TRANSIENT);
@@ -304,8 +262,58 @@ void apertura(const QString &carpeta) {
         g->addWidget(panel, 1 + (tiles + 2) / 3, 0, 1, 3);
         w.show();
         w.repaint();
-        if (v >= 0) referencias.push_back(t.nsecsElapsed());
+        return tr.nsecsElapsed();
+    };
+    // While profiling the screen, the reference can be left out (built once).
+    const bool conReferencia = qEnvironmentVariableIsEmpty("QUEXAL_BENCH_SIN_REFERENCIA");
+
+    // The breakdown: the route built and shown, the product page placed, the one repaint;
+    // and, out of the figure, how much later the live list brings the family tiles.
+    qint64 mostrar = 0, baldosas = 0, pintar = 0, familias = 0;
+    const QRegularExpression deProducto("^producto_"), deFamilia("^familia_");
+    // One opening first, out of the figure, as the reference gets one: the first in the
+    // process also loads fonts, draws glyphs and reads the schema once for all. The screen
+    // and its reference take turns, so that both meet the machine in the same state.
+    for (int v = -1; v < veces; ++v) {
+        app.router().go(QStringLiteral("/"));
+        QApplication::processEvents();
+        // The pages left are deleted as soon as the event loop runs; this loop is run by
+        // hand, so it deletes them here, before the clock starts.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        t.restart();
+        QWidget *pantalla = pasoRutaTpv(app);
+        const qint64 t1 = t.nsecsElapsed();
+        pasoBaldosasTpv(pantalla, deProducto);
+        const qint64 t2 = t.nsecsElapsed();
+        pasoRepintadoTpv(pantalla);
+        const qint64 t3 = t.nsecsElapsed();
+        if (v >= 0) {
+            aperturas.push_back(t3);
+            mostrar += t1;
+            baldosas += t2 - t1;
+            pintar += t3 - t2;
+        }
+        tiles = int(pantalla->findChildren<QPushButton *>(deProducto).size());
+        // The family tiles drawn by the end of the figure (none while their list is read).
+        tilesFamilia = int(pantalla->findChildren<QPushButton *>(deFamilia).size());
+        otros = int(pantalla->findChildren<QWidget *>().size()) - tiles - tilesFamilia;
+        QElapsedTimer tf;
+        tf.start();
+        while (pantalla->findChildren<QPushButton *>(deFamilia).isEmpty() && tf.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (v >= 0) familias += tf.nsecsElapsed();
+        if (conReferencia || v < 1) {
+            const qint64 r = referencia();
+            if (v >= 0) referencias.push_back(r);
+        }
     }
+    std::printf("  desglose: ruta construida y mostrada %.3f ms, página de productos %.3f ms, "
+                "repintado %.3f ms; las baldosas de familia llegan %.3f ms después\n",
+                mostrar / 1e6 / veces, baldosas / 1e6 / veces, pintar / 1e6 / veces,
+                familias / 1e6 / veces);
+    const double integrado = mediana(aperturas) / 1e6;
+
     sqlite3_finalize(stFamilias);
     sqlite3_finalize(stCuenta);
     sqlite3_finalize(stProductos);

@@ -55,16 +55,20 @@ protected:
     void paintEvent(QPaintEvent *) override {
         if (size().isEmpty()) return;
         const qreal dpr = devicePixelRatioF();
-        const QString clave =
-            QStringLiteral("qx-familia:%1:%2:%3:%4:%5:%6x%7:%8:%9")
-                .arg(QString::fromStdString(f_.id), QString::fromStdString(f_.nombre),
-                     f_.colorValue().name(QColor::HexArgb))
-                .arg(QString::fromStdString(f_.iconId.value_or(std::string())))
-                .arg(elegida_)
-                .arg(width())
-                .arg(height())
-                .arg(qRound64(dpr * 64))
-                .arg(font().key());
+        if (clave_.isEmpty() || claveTam_ != size() || claveDpr_ != dpr) {
+            claveTam_ = size();
+            claveDpr_ = dpr;
+            clave_ = QStringLiteral("qx-familia:%1:%2:%3:%4:%5:%6x%7:%8:%9")
+                         .arg(QString::fromStdString(f_.id), QString::fromStdString(f_.nombre),
+                              f_.colorValue().name(QColor::HexArgb))
+                         .arg(QString::fromStdString(f_.iconId.value_or(std::string())))
+                         .arg(elegida_)
+                         .arg(width())
+                         .arg(height())
+                         .arg(qRound64(dpr * 64))
+                         .arg(font().key());
+        }
+        const QString &clave = clave_;
         QPixmap imagen;
         if (!QPixmapCache::find(clave, &imagen)) {
             imagen = QPixmap(size() * dpr);
@@ -76,6 +80,11 @@ protected:
             QPixmapCache::insert(clave, imagen);
         }
         QPainter(this).drawPixmap(0, 0, imagen);
+    }
+
+    void changeEvent(QEvent *e) override {
+        if (e->type() == QEvent::FontChange) clave_.clear();
+        QPushButton::changeEvent(e);
     }
 
 private:
@@ -112,6 +121,10 @@ private:
 
     Familia f_;
     bool elegida_;
+    // The picture's key, made again when the tile's size or pixel ratio changes.
+    QString clave_;
+    QSize claveTam_;
+    qreal claveDpr_ = 0;
 };
 
 class ProductoBtn : public QPushButton {
