@@ -33,6 +33,16 @@ QStringList tilesCatalogoTpv(QWidget *zona) {
     return r;
 }
 
+// The product `id` of `familia` renamed "Croquetas" at 6.50, as another device saves it.
+qx::Producto croquetasCatalogoTpv(const QString &id, const std::string &familia) {
+    qx::Producto p;
+    p.id = id.toStdString();
+    p.nombre = "Croquetas";
+    p.precio = 6.5;
+    p.familiaId = familia;
+    return p;
+}
+
 void pulsarCatalogoTpv(QWidget *raiz, const QString &nombre) {
     QPushButton *b = nullptr;
     QVERIFY2(QTest::qWaitFor(
@@ -164,12 +174,7 @@ private Q_SLOTS:
 
         qx::SqliteBackend otro(e_->opciones);
         qx::ProductoRepository repo(otro, e_->empresa.empresaId);
-        qx::Producto renombrado;
-        renombrado.id = esperados.first().toStdString();
-        renombrado.nombre = "Croquetas";
-        renombrado.precio = 6.5;
-        renombrado.familiaId = FAM_B_CATALOGO_TPV;
-        esperar(repo.actualizar(renombrado));
+        esperar(repo.actualizar(croquetasCatalogoTpv(esperados.first(), FAM_B_CATALOGO_TPV)));
         QTRY_COMPARE(z->findChild<QPushButton *>("producto_" + esperados.first())->toolTip(),
                      QStringLiteral("Croquetas"));
 
@@ -219,12 +224,7 @@ private Q_SLOTS:
         if (cambios) {
             qx::SqliteBackend otro(e_->opciones);
             qx::ProductoRepository repo(otro, e_->empresa.empresaId);
-            qx::Producto renombrado;
-            renombrado.id = esperados.at(0).toStdString();
-            renombrado.nombre = "Croquetas";
-            renombrado.precio = 6.5;
-            renombrado.familiaId = FAM_A_CATALOGO_TPV;
-            esperar(repo.actualizar(renombrado));
+            esperar(repo.actualizar(croquetasCatalogoTpv(esperados.first(), FAM_A_CATALOGO_TPV)));
             esperar(repo.actualizarPrecios(esperados.at(1).toStdString(), 3, 10, false));
             esperados.removeAt(1);
         }
