@@ -103,7 +103,9 @@ void CatalogoPorPaginas::pedir(Ventana v) {
 void CatalogoPorPaginas::tomar() {
     tomado_ = true;
     ++usos_;
-    if (!pendiente_) return;
+    // Changed while idle, or the last read failed: a screen opening again reads it anew,
+    // as a new catalogue would.
+    if (!pendiente_ && !pagina.value().error) return;
     pendiente_ = false;
     releer();
 }

@@ -78,7 +78,8 @@ public:
     // A catalogue kept while no screen shows it: each screen takes it while it is built
     // and lets it go when it ends. Once taken, while no one holds it, a change of the
     // products only marks the page as old, and the page is read again when a screen next
-    // takes it; the families stay live. One never taken reads on every change.
+    // takes it (or when its last read failed); the families stay live. One never taken
+    // reads on every change.
     void tomar();
     void soltar();
 

@@ -7,6 +7,7 @@
 
 #include "entorno_tpv.h"
 
+#include "core/backend/sqlite/sqlite_rpc.h"
 #include "shared/repositories/catalogo_repository.h"
 
 using namespace qxtest;
@@ -244,6 +245,32 @@ private Q_SLOTS:
         if (cambios)
             QCOMPARE(z->findChild<QPushButton *>("producto_" + esperados.first())->toolTip(),
                      QStringLiteral("Croquetas"));
+    }
+
+    // A page whose read failed is read again when the counter opens again, though no
+    // product changed meanwhile.
+    void errorLeidoDeNuevoAlVolver() {
+        e_->backend->registrarRpc(
+            "pagina_catalogo", [](qx::SqliteBackend &, const Json &, const std::string &) -> Json {
+                throw std::runtime_error("disco no disponible");
+            });
+        e_->app->ventana().resize(1280, 800);
+        e_->app->ventana().show();
+        e_->app->router().go(QStringLiteral("/ventas/tpv"));
+        QPointer<qx::TpvScreen> t = qobject_cast<qx::TpvScreen *>(e_->app->router().paginaActual());
+        QVERIFY(t);
+        auto *mensaje = t->zonaProductos()->findChild<QLabel *>("mensajeProductos");
+        QTRY_VERIFY(mensaje->isVisible() && mensaje->text().startsWith("Error: "));
+        e_->app->router().go(QStringLiteral("/"));
+        QTRY_VERIFY(!t);
+
+        qx::sqlite::registrarRpcsCatalogo(*e_->backend);
+        t = e_->abrir();
+        QVERIFY(t);
+        qx::ZonaProductos *z = t->zonaProductos();
+        QTRY_COMPARE(tilesCatalogoTpv(z), listados_[""].mid(0, qx::ZonaProductos::cols(z->width()) *
+                                                                   z->filasPorPagina()));
+        QVERIFY(!z->findChild<QLabel *>("mensajeProductos")->isVisible());
     }
 };
 
