@@ -4,6 +4,7 @@
 
 #include "core/backend/supabase/supabase_backend.h"
 #include "supabase_fake/servidor_falso.h"
+#include "support/puerto_cerrado.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -339,12 +340,8 @@ private Q_SLOTS:
     }
 
     void sinServidorEsErrorDeRed() {
-        quint16 puerto = 0;
-        {
-            QTcpServer libre;
-            QVERIFY(libre.listen(QHostAddress::LocalHost, 0));
-            puerto = libre.serverPort();
-        }
+        const quint16 puerto = qxtest::puertoCerrado();
+        QVERIFY(puerto != 0);
         qx::SupabaseConfig cfg;
         cfg.url = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(puerto));
         cfg.anonKey = "clave-publica";

@@ -5,6 +5,7 @@
 
 #include "core/platform/red.h"
 
+#include "support/puerto_cerrado.h"
 #include "support/soporte.h"
 
 #include <QFile>
@@ -150,12 +151,8 @@ private Q_SLOTS:
     }
 
     void puertoCerradoEsFalloDeRed() {
-        quint16 puerto = 0;
-        {
-            QTcpServer s;
-            QVERIFY(s.listen(QHostAddress::LocalHost, 0));
-            puerto = s.serverPort();
-        }
+        const quint16 puerto = qxtest::puertoCerrado();
+        QVERIFY(puerto != 0);
         qx::ClienteRed cliente;
         qx::PeticionRed p;
         p.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(puerto));
