@@ -12,7 +12,7 @@ PAQUETES=(
   zlib1g-dev
   postgresql poppler-utils xvfb xauth fonts-noto-color-emoji openssl libxml2-utils
   cups cups-bsd cups-client zbar-tools clang-format qt6-translations-l10n openbox
-  chromium python3
+  chromium python3 python3-openpyxl
 )
 
 faltan=()

@@ -5,6 +5,7 @@
 #include "core/platform/libro_xlsx.h"
 #include "features/home/entorno_home.h"
 #include "features/importador/importador_screen.h"
+#include "shared/importacion/plantillas_importacion.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QApplication>
@@ -21,6 +22,9 @@ namespace {
 QByteArray libroGaleriaImportador() {
     LibroXlsx libro;
     libro.hoja(QStringLiteral("Facturas"));
+    const PlantillaDef &def = definicionesPlantillas()[size_t(TipoImportacion::facturas)];
+    for (int c = 0; c < int(def.columnas.size()); ++c)
+        libro.texto(0, c, def.columnas[size_t(c)].cabecera);
     const char *filas[][10] = {
         {"F2024/0001", "15/03/2024", "", "20/03/2024", "Comercial Ejemplo S.L.", "B12345674",
          "121,00", "21", "transferencia", "Instalación"},

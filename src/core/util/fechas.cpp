@@ -15,19 +15,6 @@ QString conFormato(const QDateTime &t, const char *formato) {
     return QLocale::c().toString(t, QString::fromLatin1(formato));
 }
 
-// Local wall-clock time `hora` of `fecha`. A time skipped by the spring-forward change
-// does not exist: it is read with the offset in force just before the change, which
-// lands it the length of the gap later.
-std::optional<QDateTime> horaLocal(QDate fecha, QTime hora) {
-    QDateTime local(fecha, hora, Qt::LocalTime);
-    if (local.isValid()) return local;
-    const QDateTime pared(fecha, hora, Qt::UTC);
-    const int desfaseAntes = pared.addSecs(-12 * 3600).toLocalTime().offsetFromUtc();
-    local = pared.addSecs(-desfaseAntes).toLocalTime();
-    if (!local.isValid()) return std::nullopt;
-    return local;
-}
-
 class Lector {
 public:
     explicit Lector(std::string_view t) : t_(t) {}
@@ -72,6 +59,23 @@ private:
 };
 
 }  // namespace
+
+std::optional<QDateTime> horaLocal(QDate fecha, QTime hora) {
+    if (!fecha.isValid() || !hora.isValid()) return std::nullopt;
+    const QDateTime pared(fecha, hora, Qt::UTC);
+    // The offsets in force half a day before and after: the instant is the wall-clock
+    // time less one of them, the one before first (the earlier of a repeated hour).
+    const int antes = pared.addSecs(-12 * 3600).toLocalTime().offsetFromUtc();
+    const int despues = pared.addSecs(12 * 3600).toLocalTime().offsetFromUtc();
+    for (const int desfase : {antes, despues}) {
+        const QDateTime local = pared.addSecs(-desfase).toLocalTime();
+        if (local.date() == fecha && local.time() == hora) return local;
+    }
+    // Skipped by the change: read with the offset before it, the gap's length later.
+    const QDateTime local = pared.addSecs(-antes).toLocalTime();
+    if (!local.isValid()) return std::nullopt;
+    return local;
+}
 
 void fijarZonaLocal() {
 #ifdef Q_OS_LINUX

@@ -33,10 +33,16 @@ std::string fechaIsoLocal(const QDateTime &instante);
 //   2025-03-01T10:15[:30[.123456]]      local wall-clock time
 //   ...Z, ...+01:00, ...+0100, ...+01   that instant, returned in UTC
 // "T" or one blank between date and time; "." or "," before fractions (kept to the
-// millisecond, the rest is cut). A local time that falls in the spring-forward gap
-// is moved forward by the gap (02:30 becomes 03:30), as mktime does.
+// millisecond, the rest is cut). A local time is read by horaLocal (below): one in the
+// spring-forward gap is moved forward by the gap, one repeated in autumn is the first.
 // Returns nullopt for anything else, including out-of-range fields.
 std::optional<QDateTime> leerFechaIso(std::string_view texto);
+
+// The instant whose local wall-clock time is `hora` on `fecha`. A time the spring-forward
+// change skips is read with the offset in force just before the change, which lands it
+// the length of the gap later (02:30 becomes 03:30); a time the autumn change repeats is
+// its first occurrence. None for an invalid day or time.
+std::optional<QDateTime> horaLocal(QDate fecha, QTime hora);
 
 // The same instant in local time (an invalid date-time stays invalid).
 QDateTime enHoraLocal(const QDateTime &instante);

@@ -19,4 +19,15 @@ inline std::string minusculas(const std::string &s) {
     return QString::fromStdString(s).toLower().toStdString();
 }
 
+// The text without its accents and other combining marks ("Número" → "Numero"; "ñ" is
+// an "n" with a mark too).
+inline QString sinMarcas(const QString &texto) {
+    const QString d = texto.normalized(QString::NormalizationForm_D);
+    QString r;
+    r.reserve(d.size());
+    for (QChar c : d)
+        if (c.category() != QChar::Mark_NonSpacing) r += c;
+    return r;
+}
+
 }  // namespace qx

@@ -172,7 +172,14 @@ QWidget *ImportadorScreen::construirPaso() {
     if (paso_ <= kPasosImportacion) {
         const InfoPaso &info = pasosImportacion()[size_t(paso_ - 1)];
         const QString clave = info.clave;
-        return new PasoImportacionWidget(info, empresa, acciones_.importar,
+        EmpresaImportacion datos{empresa, [this] {
+                                     std::vector<double> tipos;
+                                     for (const TipoIva &t :
+                                          app_.sesion.tenantConfig.value().tiposIva)
+                                         tipos.push_back(t.porcentaje);
+                                     return tipos.empty() ? tiposIvaVenta() : tipos;
+                                 }};
+        return new PasoImportacionWidget(info, std::move(datos), acciones_.importar,
                                          [this, clave](QString r) { avanzar(clave, r); });
     }
     return construirResumen();

@@ -67,13 +67,12 @@ QHBoxLayout *dosBotones(QWidget *izquierda, QWidget *derecha) {
 
 }  // namespace
 
-PasoImportacionWidget::PasoImportacionWidget(const InfoPaso &info,
-                                             std::function<std::string()> empresaId,
+PasoImportacionWidget::PasoImportacionWidget(const InfoPaso &info, EmpresaImportacion empresa,
                                              AccionImportar importar,
                                              std::function<void(QString)> alTerminar,
                                              QWidget *parent)
-    : QWidget(parent), info_(info), empresaId_(std::move(empresaId)),
-      importar_(std::move(importar)), alTerminar_(std::move(alTerminar)) {
+    : QWidget(parent), info_(info), empresa_(std::move(empresa)), importar_(std::move(importar)),
+      alTerminar_(std::move(alTerminar)) {
     setObjectName(QStringLiteral("pasoImportacion"));
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(24, 16, 24, 24);
@@ -223,8 +222,14 @@ bool PasoImportacionWidget::leerArchivo(const QString &nombre, const QByteArray 
     }
     if (!yo) return false;
     if (progreso_) progreso_->hide();
-    ResultadoParseado r =
-        leerPlantilla(info_.tipo, *hoja, empresaId_(), QDateTime::currentDateTime());
+    ResultadoParseado r;
+    try {
+        r = leerPlantilla(info_.tipo, *hoja, empresa_.id(), QDateTime::currentDateTime(),
+                          empresa_.tiposIva ? empresa_.tiposIva() : tiposIvaVenta());
+    } catch (const ErrorPlantilla &e) {
+        mostrarError(this, QString::fromUtf8(e.what()));
+        return false;
+    }
     if (r.numFilas() == 0 && r.errores.empty()) {
         mostrarAviso(this, QStringLiteral("El archivo no tiene datos válidos."), 4000);
         return false;
@@ -443,7 +448,7 @@ QCoro::Task<void> PasoImportacionWidget::ejecutarImportacion() {
     QPointer<PasoImportacionWidget> yo(this);
     const AccionImportar accion = importar_;  // outlives this step if the user leaves
     ResultadoParseado filas = *filas_;
-    const std::string empresa = empresaId_();
+    const std::string empresa = empresa_.id();
     irA(SubEstado::importando);
     QString texto;
     bool fallo = false;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -31,21 +32,28 @@ using AccionImportar = std::function<QCoro::Task<QString>(
 
 enum class SubEstado { esperando, primeraRevision, segundaRevision, importando, completado, error };
 
+// The company whose data a step reads: its id, and the VAT rates it sells with (the only
+// ones a row may carry).
+struct EmpresaImportacion {
+    std::function<std::string()> id;
+    std::function<std::vector<double>()> tiposIva;
+};
+
 class PasoImportacionWidget : public QWidget {
     Q_OBJECT
 public:
     // `alTerminar` receives the result text ("Omitido" when skipped).
-    PasoImportacionWidget(const InfoPaso &info, std::function<std::string()> empresaId,
-                          AccionImportar importar, std::function<void(QString)> alTerminar,
-                          QWidget *parent = nullptr);
+    PasoImportacionWidget(const InfoPaso &info, EmpresaImportacion empresa, AccionImportar importar,
+                          std::function<void(QString)> alTerminar, QWidget *parent = nullptr);
 
     SubEstado subEstado() const { return estado_; }
     const std::optional<ResultadoParseado> &resultado() const { return filas_; }
     QString nombreArchivo() const { return archivo_; }
 
     // Reads the workbook `bytes` named `nombre` as this step's kind. A file that is not a
-    // workbook is told on screen; a sheet without rows or errors shows «El archivo no
-    // tiene datos válidos.». Returns whether the step moved to its first check.
+    // workbook, or not a template of this kind (a column missing), is told on screen; a
+    // sheet without rows or errors shows «El archivo no tiene datos válidos.». Returns
+    // whether the step moved to its first check.
     bool leerArchivo(const QString &nombre, const QByteArray &bytes);
     // The buttons' actions.
     void irA(SubEstado estado);
@@ -66,7 +74,7 @@ private:
     QWidget *botonOmitir();
 
     const InfoPaso &info_;
-    std::function<std::string()> empresaId_;
+    EmpresaImportacion empresa_;
     AccionImportar importar_;
     std::function<void(QString)> alTerminar_;
     SubEstado estado_ = SubEstado::esperando;

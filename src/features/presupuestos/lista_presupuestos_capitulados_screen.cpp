@@ -364,12 +364,12 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::importarBc3() {
     if (!yo || !archivo) co_return;
     importando_ = true;
     pintar();
-    std::string id;
+    ListaPresupuestosControlador::Importado importado;
     QString error;
     try {
         if (archivo->bytes.isEmpty() && archivo->tamano > lc::kMaxBc3)
             throw std::runtime_error("El archivo es demasiado grande.");
-        id = co_await ctl_->importar(archivo->bytes, archivo->nombre);
+        importado = co_await ctl_->importar(archivo->bytes, archivo->nombre);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
@@ -380,7 +380,9 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::importarBc3() {
         avisar(QStringLiteral("Error al importar BC3: ") + error);
         co_return;
     }
-    editar(id);
+    editar(importado.id);
+    // Over the editor: the budget is stored as read, and the user checks it there.
+    if (!importado.aviso.isEmpty()) mostrarAviso(this, importado.aviso, 10000);
 }
 
 QCoro::Task<void> ListaPresupuestosCapituladosScreen::exportarPdf() {

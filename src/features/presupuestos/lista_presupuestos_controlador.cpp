@@ -70,13 +70,13 @@ QCoro::Task<void> ListaPresupuestosControlador::borrar(std::string id) {
     co_await r.borrar(std::move(id));
 }
 
-QCoro::Task<std::string> ListaPresupuestosControlador::importar(QByteArray bytes,
-                                                                QString nombreArchivo) {
+QCoro::Task<ListaPresupuestosControlador::Importado>
+ListaPresupuestosControlador::importar(QByteArray bytes, QString nombreArchivo) {
     // Read first: a file that cannot be read stores nothing and takes no number.
-    PresupuestoCapitulado contenido = ImportacionBc3::leer(bytes, nombreArchivo);
+    ImportacionBc3::Lectura leido = ImportacionBc3::leer(bytes, nombreArchivo);
     PresupuestoCapituladoRepository r = repo();
-    const PresupuestoCapitulado p = co_await r.crearCon(std::move(contenido));
-    co_return p.id;
+    const PresupuestoCapitulado p = co_await r.crearCon(std::move(leido.presupuesto));
+    co_return Importado{p.id, leido.aviso};
 }
 
 std::vector<PresupuestoCapitulado>

@@ -42,9 +42,15 @@ public:
     QCoro::Task<std::string> crear();
     // Deletes the budget; failures reach the caller (the list is then left as it was).
     QCoro::Task<void> borrar(std::string id);
-    // The budget of a BC3 file, read and then stored with its chapters; its id. Failures
-    // reach the caller, and nothing is stored then.
-    QCoro::Task<std::string> importar(QByteArray bytes, QString nombreArchivo);
+    // The budget of a BC3 file, read and then stored with its chapters: its id, and the
+    // notice for the user ("" or why its chapters do not add up to the file's total).
+    // Failures (a file without chapters among them) reach the caller, and nothing is
+    // stored then.
+    struct Importado {
+        std::string id;
+        QString aviso;
+    };
+    QCoro::Task<Importado> importar(QByteArray bytes, QString nombreArchivo);
 
     // The loaded budgets whose title, client or number text contains `texto` (trimmed,
     // any case); all of them for an empty search.

@@ -17,11 +17,11 @@ QString conCeros(qsizetype n, int ancho) {
 
 QString texto(const std::string &s) { return QString::fromStdString(s); }
 
-// "~C|code|unit|summary|price|date|0|"
+// "~C|code|unit|summary|price|date|0|"; the price already written.
 QString registroC(const QString &codigo, const QString &unidad, const QString &resumen,
-                  double importe, const QString &fecha) {
+                  const QString &precio, const QString &fecha) {
     return QStringLiteral("~C|%1|%2|%3|%4|%5|0|\n")
-        .arg(codigo, unidad, Bc3Exporter::escapar(resumen), Bc3Exporter::precio(importe), fecha);
+        .arg(codigo, unidad, Bc3Exporter::escapar(resumen), precio, fecha);
 }
 
 // "~D|parent|child\1\quantity\child\1\quantity\|"
@@ -31,11 +31,24 @@ QString registroD(const QString &padre, const QStringList &hijos) {
 
 }  // namespace
 
-QString Bc3Exporter::precio(double valor) {
-    if (!std::isfinite(valor) || valor == 0) return QStringLiteral("0");
-    if (valor == std::trunc(valor)) return QString::number(valor, 'f', 0);
-    return formatearFijo(valor, 2);
+QString Bc3Exporter::numero(double valor, int maxDecimales, int minDecimales) {
+    if (!std::isfinite(valor)) return QStringLiteral("0");
+    const double r = redondear(valor, maxDecimales);
+    if (r == 0) return QStringLiteral("0");
+    if (r == std::trunc(r)) return QString::number(r, 'f', 0);
+    QString t = formatearFijo(r, maxDecimales);
+    const qsizetype punto = t.indexOf(QLatin1Char('.'));
+    qsizetype fin = t.size();
+    while (fin > punto + 1 + minDecimales && t.at(fin - 1) == QLatin1Char('0')) --fin;
+    t.truncate(fin);
+    return t;
 }
+
+QString Bc3Exporter::precio(double valor) { return numero(valor, kDecimalesPrecio, 2); }
+
+QString Bc3Exporter::cantidad(double valor) { return numero(valor, kDecimalesCantidad, 0); }
+
+QString Bc3Exporter::importe(double valor) { return numero(valor, kDecimalesImporte, 2); }
 
 QString Bc3Exporter::escapar(const QString &t) {
     QString r = t;
@@ -58,7 +71,8 @@ QString Bc3Exporter::unidad(const std::string &u) {
     if (u == "m2") return QStringLiteral("m2");
     if (u == "m3") return QStringLiteral("m3");
     if (u == "hora") return QStringLiteral("h");
-    return QStringLiteral("Ud");
+    if (u == "m") return QStringLiteral("m");
+    return QStringLiteral("ud");
 }
 
 QString Bc3Exporter::fecha(const QDateTime &f) {
@@ -67,10 +81,20 @@ QString Bc3Exporter::fecha(const QDateTime &f) {
     return conCeros(d.day(), 2) + conCeros(d.month(), 2) + anio.mid(2);
 }
 
+QString Bc3Exporter::coeficientes() {
+    // DN \ DD \ DS \ DR \ DI \ DP \ DC \ DM \ currency: equal parts, dimensions and
+    // subtotals of measurements, yields (quantities), the amount of yield × price, the
+    // sum of direct costs, a concept's price, the amount of measurement × price.
+    const QString q = QString::number(kDecimalesCantidad);
+    const QString i = QString::number(kDecimalesImporte);
+    const QString p = QString::number(kDecimalesPrecio);
+    return QStringLiteral("~K|2\\") + QStringList{q, q, q, i, p, p, i}.join(QLatin1Char('\\')) +
+           QStringLiteral("\\EUR\\|0|\n");
+}
+
 QString Bc3Exporter::exportar(const PresupuestoCapitulado &p) {
     const QString dia = fecha(p.fecha);
-    QString out = QStringLiteral("~V|Quexal|FIEBDC-3/2002|Quexal||ANSI|\n"
-                                 "~K|\\2\\2\\3\\2\\2\\2\\2\\EUR\\|0|\n");
+    QString out = QStringLiteral("~V|Quexal|FIEBDC-3/2002|Quexal||ANSI|\n") + coeficientes();
     QStringList capitulos;
     double total = 0;
     for (qsizetype n = 1; n <= qsizetype(p.capitulos.size()); ++n) {
@@ -82,17 +106,17 @@ QString Bc3Exporter::exportar(const PresupuestoCapitulado &p) {
             const Partida &it = c.partidas[std::size_t(m - 1)];
             const QString codigoPartida = u'P' + conCeros(n, 2) + conCeros(m, 3);
             out += registroC(codigoPartida, unidad(it.unidadMedida), texto(it.nombre),
-                             it.precioUnitario, dia);
-            hijos << codigoPartida + QStringLiteral("\\1\\") + precio(it.totalUnidades());
+                             precio(it.precioUnitario), dia);
+            hijos << codigoPartida + QStringLiteral("\\1\\") + cantidad(it.totalUnidades());
             totalCapitulo += it.totalSinIva();
         }
-        out += registroC(codigo, QString(), texto(c.titulo), totalCapitulo, dia);
+        out += registroC(codigo, QString(), texto(c.titulo), importe(totalCapitulo), dia);
         if (!hijos.isEmpty()) out += registroD(codigo, hijos);
         capitulos << codigo + QStringLiteral("\\1\\1");
         total += totalCapitulo;
     }
     const QString raiz = sanitizarCodigo(texto(p.titulo)) + QStringLiteral("##");
-    out += registroC(raiz, QString(), texto(p.titulo), total, dia);
+    out += registroC(raiz, QString(), texto(p.titulo), importe(total), dia);
     if (!capitulos.isEmpty()) out += registroD(raiz, capitulos);
     return out;
 }

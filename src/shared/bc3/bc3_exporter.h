@@ -3,7 +3,9 @@
 // records ~V and ~K, then for each chapter its items' concepts, its own concept and its
 // decomposition, then the root's concept and decomposition. One record a line, each
 // ending in "\n". What travels: the title, the date, the chapters in order with their
-// titles, and each item's name, unit, unit price and total units; nothing else.
+// titles, and each item's name, unit, unit price and total units; nothing else. Read
+// back (Bc3Parser), the file gives the same chapters, items, quantities, prices, units
+// and totals.
 //
 // Codes: the root is the title's upper-case letters and digits (A-Z, 0-9, at most 12,
 // "PRES" when none) and "##"; chapter n is "C" + n (two digits at least) + "#"; item m
@@ -23,14 +25,29 @@ class Bc3Exporter {
 public:
     static QString exportar(const PresupuestoCapitulado &presupuesto);
 
-    // A number: without decimals when it has no fractional part ("12", "-5", "0"),
-    // otherwise with two, rounded half away from zero ("12.50", "0.33").
+    // Decimals written, the ones the ~K record declares: quantities (yields) and unit
+    // prices keep what they hold up to these; chapter and budget totals are money.
+    static constexpr int kDecimalesCantidad = 6;
+    static constexpr int kDecimalesPrecio = 6;
+    static constexpr int kDecimalesImporte = 2;
+
+    // `valor` rounded half away from zero to `maxDecimales`, written with a point and
+    // no grouping: without decimals when whole ("12", "-5", "0"), otherwise with the
+    // decimals it holds, at least `minDecimales` ("12.50" with two, "0.333").
+    static QString numero(double valor, int maxDecimales, int minDecimales);
+    // A unit price: 12.5 → "12.50", 12 → "12", 10.3125 → "10.3125".
     static QString precio(double valor);
+    // A quantity: 15 → "15", 12.5 → "12.5", 0.440625 → "0.440625".
+    static QString cantidad(double valor);
+    // A total: 347.5 → "347.50", 0.333 → "0.33".
+    static QString importe(double valor);
+    // The ~K record, with its line feed.
+    static QString coeficientes();
     // A field: every "|" and line break one blank, then trimmed.
     static QString escapar(const QString &texto);
     // The root's code stem (without "##").
     static QString sanitizarCodigo(const QString &titulo);
-    // The BC3 unit of a budget unit: "kg", "m2", "m3", "h", else "Ud".
+    // The BC3 unit of a budget unit: "kg", "m2", "m3", "m", "h", else "ud".
     static QString unidad(const std::string &unidadMedida);
     // DDMMYY of the local calendar day of `fecha`.
     static QString fecha(const QDateTime &fecha);

@@ -15,12 +15,6 @@ namespace {
 // Trimmed, every run of white space one blank.
 std::string limpiar(const QString &texto) { return texto.simplified().toStdString(); }
 
-QString sinBlancosFinales(const QString &linea) {
-    qsizetype n = linea.size();
-    while (n > 0 && linea.at(n - 1).isSpace()) --n;
-    return linea.left(n);
-}
-
 }  // namespace
 
 double Bc3Parser::parseDouble(const QString &texto) {
@@ -36,6 +30,7 @@ std::string Bc3Parser::mapearUnidad(const QString &unidad) {
     const QString u = unidad.toLower().trimmed();
     if (u == u"m2" || u == u"m²") return "m2";
     if (u == u"m3" || u == u"m³") return "m3";
+    if (u == u"m" || u == u"ml") return "m";
     if (u == u"kg" || u == u"t" || u == u"tm" || u == u"tn") return "peso";
     if (u == u"h" || u == u"hora" || u == u"horas") return "hora";
     return "unidad";
@@ -43,30 +38,40 @@ std::string Bc3Parser::mapearUnidad(const QString &unidad) {
 
 QStringList Bc3Parser::normalizarLineas(const QString &texto) {
     QStringList registros;
-    QString acumulado;
-    for (const QString &bruta : texto.split(QLatin1Char('\n'))) {
-        const QString linea = sinBlancosFinales(bruta);
-        if (linea.endsWith(QLatin1Char('\\')) && !linea.startsWith(QLatin1Char('~'))) {
-            acumulado += linea.chopped(1);
-            continue;
-        }
-        acumulado += linea;
-        const QString registro = acumulado.trimmed();
+    QString actual;
+    bool enRegistro = false;
+    const auto cerrar = [&] {
+        const QString registro = actual.trimmed();
         if (!registro.isEmpty()) registros << registro;
-        acumulado.clear();
+        actual.clear();
+    };
+    for (QString linea : texto.split(QLatin1Char('\n'))) {
+        linea.remove(QLatin1Char('\r')).remove(QChar(0x1A));
+        qsizetype inicio = 0;
+        while (inicio < linea.size() && linea.at(inicio).isSpace()) ++inicio;
+        if (linea.mid(inicio, 1) == QLatin1String("~")) {
+            cerrar();
+            enRegistro = true;
+            actual = linea.mid(inicio);
+        } else if (enRegistro) {
+            actual += linea;
+        }
     }
-    const QString ultimo = acumulado.trimmed();
-    if (!ultimo.isEmpty()) registros << ultimo;
+    cerrar();
     return registros;
 }
 
 PresupuestoCapitulado Bc3Parser::parsear(const QString &texto, const QString &nombreArchivo) {
-    Bc3Parser parser;
-    parser.leer(normalizarLineas(texto));
-    return parser.construir(nombreArchivo);
+    return leer(texto, nombreArchivo).presupuesto;
 }
 
-void Bc3Parser::leer(const QStringList &registros) {
+Bc3Parser::Lectura Bc3Parser::leer(const QString &texto, const QString &nombreArchivo) {
+    Bc3Parser parser;
+    parser.leerRegistros(normalizarLineas(texto));
+    return {parser.construir(nombreArchivo), parser.precioRaiz()};
+}
+
+void Bc3Parser::leerRegistros(const QStringList &registros) {
     for (const QString &r : registros) {
         if (r.startsWith(u"~C|"))
             procesarC(r);
@@ -218,6 +223,14 @@ PresupuestoCapitulado Bc3Parser::construir(const QString &nombreArchivo) const {
     for (int i = 0; i < hijos.size(); ++i)
         p.capitulos.push_back(capitulo(hijos.at(i).codigo, i, *r));
     return p;
+}
+
+std::optional<double> Bc3Parser::precioRaiz() const {
+    const auto r = raiz();
+    if (!r) return std::nullopt;
+    const auto concepto = conceptos_.constFind(*r);
+    if (concepto == conceptos_.cend() || concepto->precio == 0) return std::nullopt;
+    return concepto->precio;
 }
 
 }  // namespace qx

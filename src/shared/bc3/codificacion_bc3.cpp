@@ -65,8 +65,9 @@ const Tabla &tabla(CodificacionBc3::PaginaCodigos pagina) {
     return kWindows1252;
 }
 
-// The ~V record's line: from a "~V" at the start of the file or of a line to the end of
-// that line. Empty when there is none.
+// The ~V record: from a "~V" at the start of the file or of a line up to the next line
+// that begins a record, its line breaks removed (programs wrap long records). Empty when
+// there is none.
 QByteArray lineaV(const QByteArray &bytes) {
     qsizetype desde = -1;
     if (bytes.startsWith("~V"))
@@ -74,8 +75,10 @@ QByteArray lineaV(const QByteArray &bytes) {
     else if (const qsizetype i = bytes.indexOf("\n~V"); i >= 0)
         desde = i + 1;
     if (desde < 0) return {};
-    const qsizetype fin = bytes.indexOf('\n', desde);
-    return bytes.mid(desde, fin < 0 ? -1 : fin - desde);
+    const qsizetype fin = bytes.indexOf("\n~", desde);
+    QByteArray registro = bytes.mid(desde, fin < 0 ? -1 : fin - desde);
+    registro.replace('\r', QByteArray()).replace('\n', QByteArray());
+    return registro;
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // A BC3 file the user picked, as the budget it holds: the bytes decoded (UTF-8, else the
 // code page the file declares), the file name without its ".bc3", the budget read. The
 // importer stores the result only once it is read, with its chapters in the same write
-// that creates it (PresupuestoCapituladoRepository::crearCon): a file that cannot be read
-// stores nothing and takes no number.
+// that creates it (PresupuestoCapituladoRepository::crearCon): a file that cannot be read,
+// or from which no chapter can be built, stores nothing and takes no number.
 
 #include "shared/models/presupuesto_capitulado.h"
 
@@ -14,12 +14,20 @@ namespace qx {
 
 class ImportacionBc3 {
 public:
+    // The budget read and what the user is told about it after storing it: "" or the
+    // sentence saying that its chapters do not add up to the total the file states.
+    struct Lectura {
+        PresupuestoCapitulado presupuesto;
+        QString aviso;
+    };
+
     // "Obra.BC3" → "Obra"; any other name unchanged.
     static QString sinExtension(const QString &nombreArchivo);
     // The budget the file holds, not stored: the parsed title (the file name when the
     // parsed one is empty) and chapters, state "borrador", no client and no notes.
-    // Throws std::runtime_error (Spanish) for an empty file.
-    static PresupuestoCapitulado leer(const QByteArray &bytes, const QString &nombreArchivo);
+    // Throws std::runtime_error (Spanish) for an empty file and for a file without
+    // chapters («El archivo BC3 no tiene capítulos»).
+    static Lectura leer(const QByteArray &bytes, const QString &nombreArchivo);
 };
 
 }  // namespace qx

@@ -28,6 +28,11 @@ bool HojaXlsx::esNumero(int fila, int columna) const {
     return numeros_.contains(qint64(fila) * kColumnasHoja + columna);
 }
 
+bool HojaXlsx::sinValorCalculado(int fila, int columna) const {
+    if (fila < 0 || columna < 0 || columna >= kColumnasHoja) return false;
+    return sinValor_.contains(qint64(fila) * kColumnasHoja + columna);
+}
+
 void HojaXlsx::poner(int fila, int columna, const QString &texto, bool numero) {
     if (texto.isEmpty() || fila < 0 || columna < 0 || columna >= kColumnasHoja) return;
     const qint64 clave = qint64(fila) * kColumnasHoja + columna;
@@ -36,7 +41,16 @@ void HojaXlsx::poner(int fila, int columna, const QString &texto, bool numero) {
         numeros_.insert(clave);
     else
         numeros_.remove(clave);
+    sinValor_.remove(clave);
     filas_ = std::max(filas_, fila + 1);
+    columnas_ = std::max(columnas_, columna + 1);
+}
+
+void HojaXlsx::marcarSinValor(int fila, int columna) {
+    if (fila < 0 || columna < 0 || columna >= kColumnasHoja) return;
+    sinValor_.insert(qint64(fila) * kColumnasHoja + columna);
+    filas_ = std::max(filas_, fila + 1);
+    columnas_ = std::max(columnas_, columna + 1);
 }
 
 namespace {
@@ -97,77 +111,130 @@ LibroXml leerLibro(const QByteArray &xml) {
     return l;
 }
 
-// The sheet part's path inside the archive, from the workbook's relationships.
-QString rutaHoja(const QByteArray &rels, const QString &id) {
+// A relationship's target as a path inside the archive: absolute ("/xl/...") or relative
+// to the folder of the part that names it ("worksheets/sheet1.xml", "./styles.xml",
+// "../xl/...").
+QString rutaDestino(const QString &carpeta, const QString &destino) {
+    if (destino.startsWith(QLatin1Char('/'))) return destino.mid(1);
+    QStringList partes = carpeta.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &p : destino.split(QLatin1Char('/'))) {
+        if (p == u"..") {
+            if (!partes.isEmpty()) partes.removeLast();
+        } else if (!p.isEmpty() && p != u".") {
+            partes << p;
+        }
+    }
+    return partes.join(QLatin1Char('/'));
+}
+
+// The workbook part, as the package's relationships name it ("xl/workbook.xml" when
+// they do not).
+QString rutaLibro(const QByteArray &rels) {
     QXmlStreamReader x(rels);
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement || x.name() != u"Relationship") continue;
-        if (atributo(x, u"Id") != id) continue;
-        QString destino = atributo(x, u"Target");
-        if (destino.startsWith(QLatin1Char('/'))) return destino.mid(1);
-        while (destino.startsWith(QStringLiteral("./"))) destino = destino.mid(2);
-        return QStringLiteral("xl/") + destino;
+        if (atributo(x, u"Type").endsWith(QStringLiteral("/officeDocument")))
+            return rutaDestino(QString(), atributo(x, u"Target"));
     }
-    return QStringLiteral("xl/worksheets/sheet1.xml");
+    return QStringLiteral("xl/workbook.xml");
+}
+
+// The parts the workbook's relationships name: the first sheet (by its id), the shared
+// strings and the styles. Where the relationships say nothing, the usual names.
+struct PartesLibro {
+    QString hoja = QStringLiteral("xl/worksheets/sheet1.xml");
+    QString compartidas = QStringLiteral("xl/sharedStrings.xml");
+    QString estilos = QStringLiteral("xl/styles.xml");
+};
+
+PartesLibro leerRelaciones(const QByteArray &rels, const QString &carpeta, const QString &idHoja) {
+    PartesLibro p;
+    QXmlStreamReader x(rels);
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement || x.name() != u"Relationship") continue;
+        const QString tipo = atributo(x, u"Type");
+        const QString destino = rutaDestino(carpeta, atributo(x, u"Target"));
+        if (atributo(x, u"Id") == idHoja)
+            p.hoja = destino;
+        else if (tipo.endsWith(QStringLiteral("/sharedStrings")))
+            p.compartidas = destino;
+        else if (tipo.endsWith(QStringLiteral("/styles")))
+            p.estilos = destino;
+    }
+    return p;
+}
+
+// The text of an <si> or <is> element (the reader stands on its start): its <t>
+// elements, plain or in rich text runs, without phonetic guides (<rPh>).
+QString textoEnriquecido(QXmlStreamReader &x) {
+    const QString fin = x.name().toString();
+    QString texto;
+    int fonetica = 0;
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::EndElement && x.name() == fin && fonetica == 0) break;
+        if (t == QXmlStreamReader::StartElement) {
+            if (x.name() == u"rPh")
+                ++fonetica;
+            else if (x.name() == u"t" && fonetica == 0)
+                texto += x.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (t == QXmlStreamReader::EndElement && x.name() == u"rPh" && fonetica > 0) {
+            --fonetica;
+        }
+    }
+    return texto;
 }
 
 QStringList leerCompartidas(const QByteArray &xml) {
     QStringList out;
     QXmlStreamReader x(xml);
-    QString actual;
-    int fonetica = 0;
-    bool dentro = false;
     while (!x.atEnd()) {
-        const auto t = x.readNext();
-        if (t == QXmlStreamReader::StartElement) {
-            if (x.name() == u"si") {
-                dentro = true;
-                actual.clear();
-            } else if (x.name() == u"rPh") {
-                ++fonetica;
-            } else if (x.name() == u"t" && dentro && fonetica == 0) {
-                actual += x.readElementText(QXmlStreamReader::IncludeChildElements);
-            }
-        } else if (t == QXmlStreamReader::EndElement) {
-            if (x.name() == u"rPh" && fonetica > 0) --fonetica;
-            if (x.name() == u"si" && dentro) {
-                out.append(actual);
-                dentro = false;
-            }
-        }
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si")
+            out.append(textoEnriquecido(x));
     }
     if (x.hasError()) throw ErrorLecturaXlsx();
     return out;
 }
 
-enum class ClaseFormato { general, fecha, hora, fechaHora };
+enum class ClaseFormato { general, fecha, hora, fechaHora, porcentaje };
 
-ClaseFormato claseDeCodigo(QString codigo) {
+// How a cell style shows a number: its kind, and for a whole-number format made only of
+// zeros ("00000") how many digits it shows.
+struct FormatoNumero {
+    ClaseFormato clase = ClaseFormato::general;
+    int ceros = 0;
+};
+
+FormatoNumero formatoDeCodigo(QString codigo) {
     static const QRegularExpression comillas(QStringLiteral("\"[^\"]*\"|\\\\.|\\[[^\\]]*\\]"));
-    codigo = codigo.toLower().remove(comillas);
+    static const QRegularExpression soloCeros(QStringLiteral("^0+$"));
+    codigo = codigo.section(QLatin1Char(';'), 0, 0).toLower().remove(comillas);
     const bool fecha = codigo.contains(QLatin1Char('d')) || codigo.contains(QLatin1Char('y'));
     const bool hora = codigo.contains(QLatin1Char('h')) || codigo.contains(QLatin1Char('s'));
-    if (fecha && hora) return ClaseFormato::fechaHora;
-    if (fecha) return ClaseFormato::fecha;
-    if (hora) return ClaseFormato::hora;
+    if (fecha && hora) return {ClaseFormato::fechaHora};
+    if (fecha) return {ClaseFormato::fecha};
+    if (hora) return {ClaseFormato::hora};
+    if (codigo.contains(QLatin1Char('%'))) return {ClaseFormato::porcentaje};
+    if (soloCeros.match(codigo).hasMatch()) return {ClaseFormato::general, int(codigo.size())};
     // "mm" alone, or "m/yy" style codes without day or year, stay numbers.
-    return ClaseFormato::general;
+    return {};
 }
 
-ClaseFormato claseIncorporada(int id) {
+FormatoNumero formatoIncorporado(int id) {
     if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) ||
         (id >= 50 && id <= 58))
-        return ClaseFormato::fecha;
+        return {ClaseFormato::fecha};
     if ((id >= 18 && id <= 21) || (id >= 32 && id <= 33) || (id >= 45 && id <= 47))
-        return ClaseFormato::hora;
-    if (id == 22) return ClaseFormato::fechaHora;
-    return ClaseFormato::general;
+        return {ClaseFormato::hora};
+    if (id == 22) return {ClaseFormato::fechaHora};
+    if (id == 9 || id == 10) return {ClaseFormato::porcentaje};
+    return {};
 }
 
-// For each cell style index, whether its number format shows a date or a time.
-std::vector<ClaseFormato> leerEstilos(const QByteArray &xml) {
-    QHash<int, ClaseFormato> propios;
-    std::vector<ClaseFormato> out;
+// For each cell style index, how its number format shows a number.
+std::vector<FormatoNumero> leerEstilos(const QByteArray &xml) {
+    QHash<int, FormatoNumero> propios;
+    std::vector<FormatoNumero> out;
     QXmlStreamReader x(xml);
     bool enXfs = false;
     while (!x.atEnd()) {
@@ -175,36 +242,47 @@ std::vector<ClaseFormato> leerEstilos(const QByteArray &xml) {
         if (t == QXmlStreamReader::StartElement) {
             if (x.name() == u"numFmt") {
                 propios.insert(atributo(x, u"numFmtId").toInt(),
-                               claseDeCodigo(atributo(x, u"formatCode")));
+                               formatoDeCodigo(atributo(x, u"formatCode")));
             } else if (x.name() == u"cellXfs") {
                 enXfs = true;
             } else if (x.name() == u"xf" && enXfs && out.size() < 65536) {
                 const int id = atributo(x, u"numFmtId").toInt();
-                out.push_back(propios.contains(id) ? propios.value(id) : claseIncorporada(id));
+                out.push_back(propios.contains(id) ? propios.value(id) : formatoIncorporado(id));
             }
         } else if (t == QXmlStreamReader::EndElement && x.name() == u"cellXfs") {
             enXfs = false;
         }
     }
-    return out;  // a damaged styles part only loses the date formats
+    return out;  // a damaged styles part only loses the number formats
 }
 
-QString textoNumero(const QString &v, ClaseFormato clase, bool fecha1904) {
+// The ISO text of a date serial: the day and the wall-clock time it shows, put together
+// as text (a time the clocks skip that day is still the time the cell shows).
+QString textoFecha(double n, ClaseFormato clase, bool fecha1904) {
+    const QDate base =
+        fecha1904 ? QDate(1904, 1, 1) : (n < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
+    const qint64 ms = qint64(std::llround(n * 86400000.0));
+    const QDate dia = base.addDays(ms / 86400000);
+    const QTime hora = QTime(0, 0).addMSecs(int(ms % 86400000));
+    if (clase == ClaseFormato::hora && n < 1) return hora.toString(QStringLiteral("HH:mm:ss"));
+    const QString textoDia = dia.toString(QStringLiteral("yyyy-MM-dd"));
+    if (clase == ClaseFormato::fecha || hora == QTime(0, 0)) return textoDia;
+    return textoDia + QLatin1Char('T') + hora.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString textoNumero(const QString &v, FormatoNumero formato, bool fecha1904) {
     bool ok = false;
     const double n = v.toDouble(&ok);
     if (!ok || !std::isfinite(n)) return v;
-    if (clase != ClaseFormato::general && n >= 0 && n < 2958466) {
-        const QDate base =
-            fecha1904 ? QDate(1904, 1, 1) : (n < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
-        const qint64 ms = qint64(std::llround(n * 86400000.0));
-        const QDate dia = base.addDays(ms / 86400000);
-        const QTime hora = QTime(0, 0).addMSecs(int(ms % 86400000));
-        if (clase == ClaseFormato::hora && n < 1) return hora.toString(QStringLiteral("HH:mm:ss"));
-        if (clase == ClaseFormato::fecha || hora == QTime(0, 0))
-            return dia.toString(QStringLiteral("yyyy-MM-dd"));
-        return QDateTime(dia, hora).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    const ClaseFormato clase = formato.clase;
+    if (clase == ClaseFormato::porcentaje)
+        return QString::number(n * 100, 'g', 12) + QLatin1Char('%');
+    if (clase != ClaseFormato::general && n >= 0 && n < 2958466)
+        return textoFecha(n, clase, fecha1904);
+    if (n == std::floor(n) && std::fabs(n) < 1e15) {
+        const QString entero = QString::number(qint64(n));
+        return n >= 0 ? entero.rightJustified(formato.ceros, QLatin1Char('0')) : entero;
     }
-    if (n == std::floor(n) && std::fabs(n) < 1e15) return QString::number(qint64(n));
     return QString::number(n, 'g', QLocale::FloatingPointShortest);
 }
 
@@ -229,7 +307,7 @@ bool leerReferencia(QStringView ref, int &fila, int &columna) {
 
 struct ContextoHoja {
     const QStringList &compartidas;
-    const std::vector<ClaseFormato> &estilos;
+    const std::vector<FormatoNumero> &estilos;
     bool fecha1904;
 };
 
@@ -244,11 +322,10 @@ QString valorCelda(const QString &tipo, const QString &v, const QString &enLinea
     if (tipo == u"inlineStr") return enLinea;
     if (tipo == u"b") return v == u"1" ? QStringLiteral("true") : QStringLiteral("false");
     if (tipo == u"str" || tipo == u"e" || tipo == u"d") return v;
-    const ClaseFormato clase = estilo >= 0 && estilo < int(c.estilos.size())
-                                   ? c.estilos[size_t(estilo)]
-                                   : ClaseFormato::general;
-    numero = clase == ClaseFormato::general && !v.isEmpty();
-    return v.isEmpty() ? QString() : textoNumero(v, clase, c.fecha1904);
+    const FormatoNumero formato =
+        estilo >= 0 && estilo < int(c.estilos.size()) ? c.estilos[size_t(estilo)] : FormatoNumero{};
+    numero = formato.clase == ClaseFormato::general && !v.isEmpty();
+    return v.isEmpty() ? QString() : textoNumero(v, formato, c.fecha1904);
 }
 
 // Reads one <c> element (the reader stands on its start) into the sheet.
@@ -262,26 +339,69 @@ void leerCelda(QXmlStreamReader &x, int filaActual, int &columnaSiguiente, HojaX
     int estilo = atributo(x, u"s").toInt(&okEstilo);
     if (!okEstilo) estilo = -1;
     QString v, enLinea;
+    bool conValor = false, formula = false;
     while (!x.atEnd()) {
         const auto t = x.readNext();
         if (t == QXmlStreamReader::EndElement && x.name() == u"c") break;
         if (t != QXmlStreamReader::StartElement) continue;
-        if (x.name() == u"v")
+        if (x.name() == u"v") {
             v = x.readElementText();
-        else if (x.name() == u"t")
-            enLinea += x.readElementText();
+            conValor = true;
+        } else if (x.name() == u"is") {
+            enLinea = textoEnriquecido(x);
+        } else if (x.name() == u"f") {
+            formula = true;
+        }
     }
     columnaSiguiente = columna + 1;
     if (fila < 0 || columna >= kMaxColumnasXlsx) return;
+    // A formula whose result was not stored (an empty one only counts for a text result).
+    if (formula && (!conValor || (v.isEmpty() && tipo != u"str"))) {
+        hoja.marcarSinValor(fila, columna);
+        return;
+    }
     bool numero = false;
     const QString texto = valorCelda(tipo, v, enLinea, estilo, c, numero).trimmed();
     hoja.poner(fila, columna, texto, numero);
+}
+
+// "B4:D5" → its first and last cells; false when it is not a range.
+bool leerRango(const QString &ref, int &f0, int &c0, int &f1, int &c1) {
+    const QStringList extremos = ref.split(QLatin1Char(':'));
+    if (extremos.size() != 2) return false;
+    return leerReferencia(extremos[0], f0, c0) && leerReferencia(extremos[1], f1, c1) && f0 <= f1 &&
+           c0 <= c1;
+}
+
+// Every cell of each merged range takes its first cell's value, as the sheet shows it.
+// Ranges are limited to the cells the sheet holds, and a range too large to fill is left.
+void rellenarCombinadas(HojaXlsx &hoja, const QStringList &rangos) {
+    constexpr qint64 kMaxCeldasCombinadas = 1000000;
+    for (const QString &r : rangos) {
+        int f0 = 0, c0 = 0, f1 = 0, c1 = 0;
+        if (!leerRango(r, f0, c0, f1, c1)) continue;
+        f1 = std::min(f1, hoja.filas() - 1);
+        c1 = std::min(c1, hoja.columnas() - 1);
+        if (qint64(f1 - f0 + 1) * qint64(c1 - c0 + 1) > kMaxCeldasCombinadas) continue;
+        const QString texto = hoja.celda(f0, c0);
+        const bool numero = hoja.esNumero(f0, c0);
+        const bool sinValor = hoja.sinValorCalculado(f0, c0);
+        for (int f = f0; f <= f1; ++f)
+            for (int c = c0; c <= c1; ++c) {
+                if (f == f0 && c == c0) continue;
+                if (sinValor)
+                    hoja.marcarSinValor(f, c);
+                else
+                    hoja.poner(f, c, texto, numero);
+            }
+    }
 }
 
 void leerDatosHoja(const QByteArray &xml, HojaXlsx &hoja, const ContextoHoja &c,
                    const std::function<void(double)> &progreso) {
     QXmlStreamReader x(xml);
     int fila = -1, columna = 0, leidas = 0;
+    QStringList combinadas;
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement) continue;
         if (x.name() == u"row") {
@@ -293,9 +413,12 @@ void leerDatosHoja(const QByteArray &xml, HojaXlsx &hoja, const ContextoHoja &c,
                 progreso(double(x.characterOffset()) / double(xml.size()));
         } else if (x.name() == u"c") {
             leerCelda(x, std::max(fila, 0), columna, hoja, c);
+        } else if (x.name() == u"mergeCell") {
+            combinadas << atributo(x, u"ref");
         }
     }
     if (x.hasError()) throw ErrorLecturaXlsx();
+    rellenarCombinadas(hoja, combinadas);
 }
 
 }  // namespace
@@ -306,14 +429,18 @@ HojaXlsx leerPrimeraHoja(const QByteArray &xlsx, const std::function<void(double
     if (!buffer.open(QIODevice::ReadOnly)) throw ErrorLecturaXlsx();
     QuaZip zip(&buffer);
     if (!zip.open(QuaZip::mdUnzip)) throw ErrorLecturaXlsx();
-    const LibroXml libro = leerLibro(leerParte(zip, QStringLiteral("xl/workbook.xml"), true));
-    const QByteArray rels = leerParte(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), false);
-    const QString ruta = rutaHoja(rels, libro.hojaId);
-    const QStringList compartidas =
-        leerCompartidas(leerParte(zip, QStringLiteral("xl/sharedStrings.xml"), false));
-    const std::vector<ClaseFormato> estilos =
-        leerEstilos(leerParte(zip, QStringLiteral("xl/styles.xml"), false));
-    const QByteArray datos = leerParte(zip, ruta, true);
+    const QString ruta = rutaLibro(leerParte(zip, QStringLiteral("_rels/.rels"), false));
+    const qsizetype barra = ruta.lastIndexOf(QLatin1Char('/'));
+    const QString carpeta = barra < 0 ? QString() : ruta.left(barra);
+    const QString relsLibro = (barra < 0 ? QString() : carpeta + QLatin1Char('/')) +
+                              QStringLiteral("_rels/") + ruta.mid(barra + 1) +
+                              QStringLiteral(".rels");
+    const LibroXml libro = leerLibro(leerParte(zip, ruta, true));
+    const PartesLibro partes =
+        leerRelaciones(leerParte(zip, relsLibro, false), carpeta, libro.hojaId);
+    const QStringList compartidas = leerCompartidas(leerParte(zip, partes.compartidas, false));
+    const std::vector<FormatoNumero> estilos = leerEstilos(leerParte(zip, partes.estilos, false));
+    const QByteArray datos = leerParte(zip, partes.hoja, true);
     zip.close();
     HojaXlsx hoja;
     hoja.nombre = libro.hojaNombre;

@@ -1,12 +1,20 @@
 #pragma once
 // Reading the first sheet of an XLSX workbook (a zip of XML parts) as text cells.
 //
-// Every cell is given as text, trimmed: a text cell as typed; a whole number as its
-// digits ("23"); another number in its shortest decimal form with a point ("121.5"); a
-// boolean as "true" or "false"; a cell with a date format as its local wall-clock value
-// in ISO form ("2024-03-15", "2024-03-15T14:30:00.000", no zone), a time-only cell as
-// "14:30:00"; a formula by the result the spreadsheet stored with it. A cell without a
-// value reads "".
+// Any workbook, whoever wrote it: shared strings or inline strings (rich text runs
+// joined, phonetic guides left out), the 1900 or 1904 date system, parts named by the
+// workbook's relationships.
+//
+// Every cell is given as text, trimmed, as the spreadsheet shows it: a text cell as
+// typed; a whole number as its digits ("23"), with the leading zeros its number format
+// shows ("08001" under "00000"); another number in its shortest decimal form with a
+// point ("121.5"); a percentage as shown ("21%"); a boolean as "true" or "false"; a cell
+// with a date format as its local wall-clock value in ISO form ("2024-03-15",
+// "2024-03-15T14:30:00.000", no zone; also a time the clocks skip or repeat), a time-only
+// cell as "14:30:00"; a date cell stored as ISO text as that text; a formula by the
+// result the spreadsheet stored with it. A formula stored without its result (as some
+// writers leave them, to be computed when opened) reads "" and is marked as such. Every
+// cell of a merged range reads as its first cell. A cell without a value reads "".
 //
 // Anything that is not such a workbook (an old .xls, a damaged or truncated file, a zip
 // of something else) throws ErrorLecturaXlsx with «No se pudo leer el archivo (solo
@@ -36,17 +44,24 @@ public:
     int filas() const { return filas_; }
     // "" when the cell has no value or lies outside the sheet.
     QString celda(int fila, int columna) const;
+    // Number of columns up to the last one holding a cell.
+    int columnas() const { return columnas_; }
     // Whether the cell held a number (not a text, a date or a boolean).
     bool esNumero(int fila, int columna) const;
+    // Whether the cell holds a formula stored without its result.
+    bool sinValorCalculado(int fila, int columna) const;
 
     void poner(int fila, int columna, const QString &texto, bool numero = false);
+    void marcarSinValor(int fila, int columna);
 
     static constexpr int kColumnasHoja = 16384;
 
 private:
     QHash<qint64, QString> datos_;  // by row × kColumnasHoja + column
     QSet<qint64> numeros_;
+    QSet<qint64> sinValor_;
     int filas_ = 0;
+    int columnas_ = 0;
 };
 
 // `progreso` (optional) is called now and then with the share of the sheet read, 0 to 1.

@@ -3,13 +3,16 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/importe_tecleado.h"
+#include "core/util/texto.h"
 #include "core/util/uuid.h"
 #include "shared/importacion/plantillas_importacion.h"
+#include "shared/models/tenant_config.h"
 
 #include <QRegularExpression>
 
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 namespace qx {
 
@@ -41,11 +44,11 @@ int ResultadoParseado::numFilas() const {
 
 namespace {
 
+// The local time the text shows; one the clocks skip or repeat is still a valid time.
 QDateTime fechaLocal(int d, int m, int y, int h, int mi, int s, bool &valida) {
-    const QDate dia(y, m, d);
-    const QTime hora(h, mi, s);
-    valida = dia.isValid() && hora.isValid();
-    return valida ? QDateTime(dia, hora) : QDateTime();
+    const std::optional<QDateTime> f = horaLocal(QDate(y, m, d), QTime(h, mi, s));
+    valida = f.has_value();
+    return f.value_or(QDateTime());
 }
 
 int grupo(const QRegularExpressionMatch &m, int i) {
@@ -133,120 +136,262 @@ std::optional<std::string> idClienteImportado(const std::string &empresaId, cons
     return uuidV5("6ba7b811-9dad-11d1-80b4-00c04fd430c8", empresaId + ":" + canon);
 }
 
-QString textoImporteImportacion(double valor) {
-    QString t = formatearNumero(valor, 2);
-    for (QChar &c : t) {
-        if (c == QLatin1Char('.'))
-            c = QLatin1Char(',');
-        else if (c == QLatin1Char(','))
-            c = QLatin1Char('.');
+std::vector<double> tiposIvaVenta() {
+    std::vector<double> r;
+    for (const TipoIva &t : TenantConfig::tiposIvaPorDefecto()) r.push_back(t.porcentaje);
+    return r;
+}
+
+std::string idImportado(const std::string &empresaId, std::string_view tipo,
+                        const std::string &clave) {
+    std::string nombre;
+    nombre.reserve(empresaId.size() + tipo.size() + clave.size() + 2);
+    nombre.append(empresaId).append(1, ':').append(tipo).append(1, ':').append(clave);
+    return uuidV5("6ba7b811-9dad-11d1-80b4-00c04fd430c8", nombre);
+}
+
+namespace {
+
+// The parts of a key joined by a separator no cell holds.
+class Clave {
+public:
+    explicit Clave(std::string inicio) : t_(std::move(inicio)) {}
+    Clave &operator<<(const std::string &parte) {
+        t_.append(1, '\x1f').append(parte);
+        return *this;
     }
-    return t + QStringLiteral(" €");
+    Clave &operator<<(const std::optional<std::string> &parte) {
+        return *this << parte.value_or("");
+    }
+    Clave &operator<<(double v) { return *this << QString::number(v, 'g', 15).toStdString(); }
+    Clave &operator<<(bool v) { return *this << std::string(v ? "1" : "0"); }
+    Clave &operator<<(const QDateTime &f) { return *this << fechaIsoUtc(f); }
+    std::string texto() const { return t_; }
+
+private:
+    std::string t_;
+};
+
+}  // namespace
+
+std::string claveArticulo(const FilaArticulo &a) {
+    if (a.codigoBarras && !a.codigoBarras->empty()) return "codigo:" + *a.codigoBarras;
+    return (Clave("nombre:" + a.nombre)
+            << a.descripcion << a.precio << a.iva << minusculas(a.familia) << a.precioEditable
+            << a.descripcionEditable)
+        .texto();
+}
+
+std::string claveClienteSinNif(const Cliente &c) {
+    return (Clave(minusculas(c.nombre))
+            << c.nombreComercial << c.email << c.telefono << c.telefono2 << c.direccion << c.cp
+            << c.poblacion << c.provincia << c.esProveedor << c.notas)
+        .texto();
+}
+
+std::string claveCierre(const FilaCierre &c) {
+    return (Clave(fechaIsoUtc(c.cerradaEn))
+            << (c.abiertaEn ? fechaIsoUtc(*c.abiertaEn) : std::string()) << c.totalVentas
+            << double(c.numTickets) << c.efectivo << c.tarjeta << c.transferencia
+            << c.operadorNombre << c.cierreNombre)
+        .texto();
+}
+
+// ---- the header row ----
+
+namespace {
+
+// A header as compared: without the " *" of required columns, accents, case and blanks.
+QString claveCabecera(const QString &texto) {
+    QString t = sinMarcas(texto.toLower());
+    t.remove(QLatin1Char('*'));
+    QString r;
+    r.reserve(t.size());
+    for (QChar c : t)
+        if (!c.isSpace()) r += c;
+    return r;
+}
+
+// "A", "B", …, "Z", "AA", …: the letter of a 0-based column.
+QString letraColumna(int columna) {
+    QString r;
+    for (int n = columna + 1; n > 0; n = (n - 1) / 26) r.prepend(QChar(u'A' + (n - 1) % 26));
+    return r;
+}
+
+// For each column of the template, the sheet column whose header in the first row is
+// its own, or -1. Throws ErrorPlantilla for a required column missing or a header twice.
+std::vector<int> columnasPorCabecera(const HojaXlsx &h, const PlantillaDef &def) {
+    std::vector<int> mapa(def.columnas.size(), -1);
+    for (int col = 0; col < h.columnas(); ++col) {
+        const QString clave = claveCabecera(h.celda(0, col));
+        if (clave.isEmpty()) continue;
+        for (size_t i = 0; i < def.columnas.size(); ++i) {
+            if (claveCabecera(def.columnas[i].cabecera) != clave) continue;
+            if (mapa[i] >= 0)
+                throw ErrorPlantilla(
+                    QStringLiteral("La columna «%1» está dos veces en la primera "
+                                   "fila (columnas %2 y %3)")
+                        .arg(def.columnas[i].cabecera, letraColumna(mapa[i]), letraColumna(col))
+                        .toStdString());
+            mapa[i] = col;
+        }
+    }
+    for (size_t i = 0; i < def.columnas.size(); ++i)
+        if (def.columnas[i].req && mapa[i] < 0)
+            throw ErrorPlantilla(QStringLiteral("Falta la columna «%1» en la primera fila: el "
+                                                "archivo no sigue la plantilla de %2")
+                                     .arg(def.columnas[i].cabecera, def.titulo)
+                                     .toStdString());
+    return mapa;
 }
 
 // ---- reading one row ----
 
-namespace {
-
-// The cells of one sheet row, read field by field; every refusal is kept as an error.
+// The cells of one sheet row, by the template's columns, read field by field; every
+// refusal is kept as an error, one per column.
 class CeldasFila {
 public:
-    CeldasFila(const HojaXlsx &h, int fila, const PlantillaDef &def)
-        : h_(h), fila_(fila), def_(def) {}
+    CeldasFila(const HojaXlsx &h, int fila, const PlantillaDef &def, const std::vector<int> &mapa,
+               const std::vector<double> &tiposIva)
+        : h_(h), fila_(fila), def_(def), mapa_(mapa), tiposIva_(tiposIva) {}
 
-    QString texto(int col) const { return h_.celda(fila_, col); }
-    std::optional<std::string> opcional(int col) const {
-        const QString t = texto(col);
+    int fila() const { return fila_ + 1; }
+    QString texto(int campo) const { return h_.celda(fila_, columna(campo)); }
+    bool sinValor(int campo) const { return h_.sinValorCalculado(fila_, columna(campo)); }
+    // Nothing in any of the template's columns.
+    bool vacia() const {
+        for (size_t i = 0; i < mapa_.size(); ++i)
+            if (!texto(int(i)).isEmpty() || sinValor(int(i))) return false;
+        return true;
+    }
+    // The row's texts as they stand, to tell a repeated row from another.
+    QString textos() const {
+        QStringList t;
+        for (size_t i = 0; i < mapa_.size(); ++i) t << texto(int(i));
+        return t.join(QChar(0x1f));
+    }
+    void comprobarFormulas() {
+        for (size_t i = 0; i < mapa_.size(); ++i)
+            if (sinValor(int(i)))
+                fallo(int(i), QStringLiteral("la fórmula no tiene valor guardado (abre el libro "
+                                             "en tu hoja de cálculo y vuelve a guardarlo)"));
+    }
+
+    std::optional<std::string> opcional(int campo) const {
+        const QString t = texto(campo);
         return t.isEmpty() ? std::nullopt : std::optional<std::string>(t.toStdString());
     }
-    std::string textoO(int col, const char *porDefecto) const {
-        const QString t = texto(col);
-        return t.isEmpty() ? std::string(porDefecto) : t.toStdString();
+    std::string obligatorio(int campo) {
+        const QString t = texto(campo);
+        if (t.isEmpty()) fallo(campo, QStringLiteral("está vacía y es obligatoria"));
+        return t.toStdString();
     }
 
-    double importe(int col, double porDefecto = 0) {
-        const QString t = texto(col);
-        if (t.isEmpty()) return porDefecto;
-        if (h_.esNumero(fila_, col)) {
+    double importe(int campo, bool obligatoria) {
+        const QString t = texto(campo);
+        if (t.isEmpty()) {
+            if (obligatoria) fallo(campo, QStringLiteral("falta el importe"));
+            return 0;
+        }
+        if (h_.esNumero(fila_, columna(campo))) {
             bool ok = false;
             const double v = t.toDouble(&ok);
             if (ok && std::isfinite(v)) return v;
         } else {
             QString limpio = t;
-            limpio.remove(QLatin1Char(' ')).remove(QChar(0x00A0));
+            limpio.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x20AC));
             const LecturaImporte l = leerImporte(limpio, {2, true});
             if (l.ok()) return l.valor;
         }
-        fallo(col, QStringLiteral("«%1» no es un importe válido").arg(t));
-        return porDefecto;
+        fallo(campo, QStringLiteral("«%1» no es un importe válido").arg(t));
+        return 0;
     }
 
-    double porcentaje(int col, double porDefecto, const char *que) {
-        const QString t = texto(col);
+    double porcentaje(int campo, double porDefecto, const char *que) {
+        const QString t = texto(campo);
         if (t.isEmpty()) return porDefecto;
         QString limpio = t;
         limpio.remove(QLatin1Char('%')).remove(QLatin1Char(' '));
         bool ok = false;
-        double v = h_.esNumero(fila_, col) ? t.toDouble(&ok) : 0;
+        double v = h_.esNumero(fila_, columna(campo)) ? t.toDouble(&ok) : 0;
         if (!ok) {
             const LecturaImporte l = leerImporte(limpio, {2, false});
             ok = l.ok();
             v = l.valor;
         }
         if (ok && v >= 0 && v <= 100) return v;
-        fallo(col, QStringLiteral("«%1» no es %2 válido").arg(t, QString::fromUtf8(que)));
+        fallo(campo, QStringLiteral("«%1» no es %2 válido").arg(t, QString::fromUtf8(que)));
         return porDefecto;
     }
 
-    qint64 entero(int col) {
-        const QString t = texto(col);
+    // A VAT rate, 21 when empty; one the company does not sell with is an error.
+    double iva(int campo) {
+        const double v = porcentaje(campo, 21, "un tipo de IVA");
+        for (double t : tiposIva_)
+            if (std::fabs(t - v) < 1e-9) return v;
+        QStringList tipos;
+        for (double t : tiposIva_) tipos << formatearNumero(t, t == std::floor(t) ? 0 : 2);
+        fallo(campo, QStringLiteral("«%1» no es un tipo de IVA con el que vendes (%2)")
+                         .arg(texto(campo), tipos.join(QStringLiteral(", "))));
+        return v;
+    }
+
+    qint64 entero(int campo) {
+        const QString t = texto(campo);
         if (t.isEmpty()) return 0;
         bool ok = false;
         const qint64 n = t.toLongLong(&ok);
         if (ok && n >= 0) return n;
-        fallo(col, QStringLiteral("«%1» no es un número entero").arg(t));
+        fallo(campo, QStringLiteral("«%1» no es un número entero").arg(t));
         return 0;
     }
 
-    std::optional<QDateTime> fecha(int col, bool obligatoria) {
+    std::optional<QDateTime> fecha(int campo, bool obligatoria) {
         using E = LecturaFecha::Estado;
-        const QString t = texto(col);
+        const QString t = texto(campo);
         const LecturaFecha l = leerFechaPlantilla(t);
         switch (l.estado) {
         case E::valida:
             return l.valor;
         case E::vacia:
-            if (obligatoria) fallo(col, QStringLiteral("falta la fecha"));
+            if (obligatoria) fallo(campo, QStringLiteral("falta la fecha"));
             return std::nullopt;
         case E::imposible:
-            fallo(col, QStringLiteral("«%1» es una fecha imposible").arg(t));
+            fallo(campo, QStringLiteral("«%1» es una fecha imposible").arg(t));
             return std::nullopt;
         case E::ilegible:
             break;
         }
-        fallo(col, QStringLiteral("«%1» no es una fecha (dd/mm/aaaa)").arg(t));
+        fallo(campo, QStringLiteral("«%1» no es una fecha (dd/mm/aaaa)").arg(t));
         return std::nullopt;
     }
 
-    // The serie and correlative of the number in column A.
-    SerieCorrelativo serie(const std::string &porDefecto) {
+    // The number in the first column, required, with its serie and correlative.
+    SerieCorrelativo numero(std::string &numero, const std::string &porDefecto) {
+        numero = obligatorio(0);
         SerieCorrelativo s = detectarSerieCorrelativo(texto(0), porDefecto);
         if (!s.correlativo) fallo(0, QStringLiteral("el número correlativo es demasiado largo"));
         return s;
     }
 
-    void fallo(int col, const QString &motivo) {
-        const QString cab = col < int(def_.columnas.size()) ? def_.columnas[size_t(col)].cabecera
-                                                            : QString(QChar(u'A' + col));
-        errores.push_back({fila_ + 1, cab, motivo});
+    // The first fault of a column is the one told.
+    void fallo(int campo, const QString &motivo) {
+        if (!conFallo_.insert(campo).second) return;
+        errores.push_back({fila(), def_.columnas[size_t(campo)].cabecera, motivo});
     }
 
     std::vector<ErrorFila> errores;
 
 private:
+    int columna(int campo) const { return mapa_[size_t(campo)]; }
+
     const HojaXlsx &h_;
     int fila_;
     const PlantillaDef &def_;
+    const std::vector<int> &mapa_;
+    const std::vector<double> &tiposIva_;
+    std::set<int> conFallo_;
 };
 
 void anotarMaximo(std::optional<std::map<std::string, qint64>> &maximos,
@@ -261,11 +406,10 @@ void anotarMaximo(std::optional<std::map<std::string, qint64>> &maximos,
 
 Cliente leerCliente(CeldasFila &c, const std::string &empresaId, const QDateTime &ahora) {
     Cliente cl;
-    cl.nombre = c.texto(0).toStdString();
+    cl.nombre = c.obligatorio(0);
     cl.nombreComercial = c.opcional(1);
     const std::string nif = Cliente::nifCanonico(c.texto(2).toStdString());
     if (!nif.empty()) cl.nif = nif;
-    cl.id = idClienteImportado(empresaId, c.texto(2)).value_or(nuevoUuid());
     cl.email = c.opcional(3);
     cl.telefono = c.opcional(4);
     cl.telefono2 = c.opcional(5);
@@ -278,16 +422,18 @@ Cliente leerCliente(CeldasFila &c, const std::string &empresaId, const QDateTime
     cl.fechaAlta = ahora;
     cl.activo = true;
     cl.camposExtra = Json::object();
+    cl.id = idClienteImportado(empresaId, c.texto(2))
+                .value_or(idImportado(empresaId, "cliente", claveClienteSinNif(cl)));
     return cl;
 }
 
 FilaArticulo leerArticulo(CeldasFila &c) {
     FilaArticulo a;
-    a.nombre = c.texto(0).toStdString();
+    a.nombre = c.obligatorio(0);
     a.descripcion = c.opcional(1);
-    a.precio = c.importe(2);
-    a.iva = c.porcentaje(3, 21, "un tipo de IVA");
-    a.familia = c.textoO(4, "General");
+    a.precio = c.importe(2, true);
+    a.iva = c.iva(3);
+    a.familia = c.obligatorio(4);
     a.codigoBarras = c.opcional(5);
     a.precioEditable = esSi(c.texto(6));
     a.descripcionEditable = esSi(c.texto(7));
@@ -296,18 +442,17 @@ FilaArticulo leerArticulo(CeldasFila &c) {
 
 FilaAlbaran leerAlbaran(CeldasFila &c, SerieCorrelativo &s) {
     FilaAlbaran a;
-    a.numero = c.texto(0).toStdString();
+    s = c.numero(a.numero, "A");
     a.fecha = c.fecha(1, true).value_or(QDateTime());
     a.fechaVencimiento = c.fecha(2, false);
-    a.clienteNombre = c.textoO(3, "Sin nombre");
+    a.clienteNombre = c.obligatorio(3);
     a.descuento = c.porcentaje(4, 0, "un descuento");
-    a.baseImponible = c.importe(5);
-    a.total = c.importe(6);
-    a.iva = c.porcentaje(7, 21, "un tipo de IVA");
+    a.baseImponible = c.importe(5, true);
+    a.total = c.importe(6, true);
+    a.iva = c.iva(7);
     if (!c.texto(8).isEmpty()) a.metodoCobro = normalizarMetodoPago(c.texto(8));
-    a.nombre = c.textoO(9, "Importado");
+    a.nombre = c.obligatorio(9);
     a.notas = c.opcional(10);
-    s = c.serie("A");
     a.serie = s.serie;
     a.numeroCorrelativo = s.correlativo.value_or(0);
     return a;
@@ -315,19 +460,18 @@ FilaAlbaran leerAlbaran(CeldasFila &c, SerieCorrelativo &s) {
 
 FilaPresupuesto leerPresupuesto(CeldasFila &c, SerieCorrelativo &s) {
     FilaPresupuesto p;
-    p.numero = c.texto(0).toStdString();
+    s = c.numero(p.numero, "P");
     p.fecha = c.fecha(1, true).value_or(QDateTime());
     p.fechaVencimiento = c.fecha(2, false);
-    p.total = c.importe(3);
-    p.iva = c.porcentaje(4, 21, "un tipo de IVA");
+    p.total = c.importe(3, true);
+    p.iva = c.iva(4);
     if (!c.texto(5).isEmpty()) p.metodoCobro = normalizarMetodoPago(c.texto(5));
-    p.nombre = c.textoO(6, "Importado");
+    p.nombre = c.obligatorio(6);
     p.notas = c.opcional(7);
     const char *destinos[] = {"albaran", "proforma", "factura"};
     for (int i = 0; i < 3; ++i)
         if (!c.texto(8 + i).isEmpty()) p.tiposDestino.emplace_back(destinos[i]);
     p.convertido = !p.tiposDestino.empty();
-    s = c.serie("P");
     p.serie = s.serie;
     p.numeroCorrelativo = s.correlativo.value_or(0);
     return p;
@@ -335,19 +479,18 @@ FilaPresupuesto leerPresupuesto(CeldasFila &c, SerieCorrelativo &s) {
 
 FilaFactura leerFactura(CeldasFila &c, const std::string &empresaId, SerieCorrelativo &s) {
     FilaFactura f;
-    f.numero = c.texto(0).toStdString();
+    s = c.numero(f.numero, "F");
     f.fecha = c.fecha(1, true).value_or(QDateTime());
     f.fechaVencimiento = c.fecha(2, false);
     f.fechaCobro = c.fecha(3, false);
-    f.clienteNombre = c.textoO(4, "Sin nombre");
+    f.clienteNombre = c.obligatorio(4);
     f.clienteNif = Cliente::nifCanonico(c.texto(5).toStdString());
     f.clienteId = idClienteImportado(empresaId, c.texto(5));
-    f.total = c.importe(6);
-    f.iva = c.porcentaje(7, 21, "un tipo de IVA");
+    f.total = c.importe(6, true);
+    f.iva = c.iva(7);
     if (!c.texto(8).isEmpty()) f.metodoCobro = normalizarMetodoPago(c.texto(8));
-    f.nombre = c.textoO(9, "Importado");
+    f.nombre = c.obligatorio(9);
     f.notas = c.opcional(10);
-    s = c.serie("F");
     f.serie = s.serie;
     f.numeroCorrelativo = s.correlativo.value_or(0);
     return f;
@@ -355,14 +498,13 @@ FilaFactura leerFactura(CeldasFila &c, const std::string &empresaId, SerieCorrel
 
 FilaTicketTPV leerTicket(CeldasFila &c, SerieCorrelativo &s) {
     FilaTicketTPV t;
-    t.numero = c.texto(0).toStdString();
+    s = c.numero(t.numero, "T");
     t.fechaHora = c.fecha(1, true).value_or(QDateTime());
-    t.nombre = c.textoO(3, "Importado");
-    t.total = c.importe(4);
-    t.iva = c.porcentaje(5, 21, "un tipo de IVA");
+    t.nombre = c.obligatorio(3);
+    t.total = c.importe(4, true);
+    t.iva = c.iva(5);
     t.metodoPago = normalizarMetodoPago(c.texto(6));
     t.operadorNombre = c.opcional(7);
-    s = c.serie("T");
     t.serie = s.serie;
     t.numeroCorrelativo = s.correlativo.value_or(0);
     return t;
@@ -372,62 +514,149 @@ FilaCierre leerCierre(CeldasFila &c) {
     FilaCierre f;
     f.abiertaEn = c.fecha(0, false);
     f.cerradaEn = c.fecha(1, true).value_or(QDateTime());
-    f.totalVentas = c.importe(2);
+    f.totalVentas = c.importe(2, true);
     f.numTickets = c.entero(3);
-    f.efectivo = c.importe(4);
-    f.tarjeta = c.importe(5);
-    f.transferencia = c.importe(6);
+    f.efectivo = c.importe(4, false);
+    f.tarjeta = c.importe(5, false);
+    f.transferencia = c.importe(6, false);
     f.operadorNombre = c.opcional(7);
     f.cierreNombre = c.opcional(8);
     return f;
 }
 
+// What tells a row apart from the others of the file: a number, tax number or bar code
+// (in column `campo`, named `que`), or the whole row.
+struct Identidad {
+    std::string clave;
+    int campo = 0;
+    const char *que = nullptr;  // none: the key is the whole row
+};
+
+Identidad identidadCliente(const Cliente &c) {
+    if (c.nif) return {"nif:" + *c.nif, 2, "NIF"};
+    return {claveClienteSinNif(c), 0};
+}
+Identidad identidadArticulo(const FilaArticulo &a) {
+    return {claveArticulo(a), a.codigoBarras ? 5 : 0,
+            a.codigoBarras ? "código de barras" : nullptr};
+}
+Identidad identidadNumero(const std::string &numero) { return {numero, 0, "número"}; }
+
+// The rows of the file read so far, by what tells them apart.
+class FilasVistas {
+public:
+    // An error in `c` when an earlier row has the same identity.
+    void comprobar(CeldasFila &c, const Identidad &id) {
+        const auto [it, nueva] = vistas_.try_emplace(id.clave, Vista{c.fila(), c.textos()});
+        if (nueva) return;
+        const bool igual = !id.que || it->second.textos == c.textos();
+        c.fallo(id.campo,
+                igual ? QStringLiteral("repetida en el archivo (fila %1)").arg(it->second.fila)
+                      : QStringLiteral("%1 repetido en el archivo (fila %2)")
+                            .arg(QString::fromUtf8(id.que))
+                            .arg(it->second.fila));
+    }
+
+private:
+    struct Vista {
+        int fila;
+        QString textos;
+    };
+    std::unordered_map<std::string, Vista> vistas_;
+};
+
+// What the reading of a sheet keeps beside its result.
+struct Lectura {
+    ResultadoParseado &r;
+    const std::string &empresaId;
+    const QDateTime &ahora;
+    FilasVistas vistas;
+    double suma = 0;
+};
+
 // Adds the row read from `c` to the result, or its errors.
-void guardarFila(ResultadoParseado &r, CeldasFila &c, const std::string &empresaId,
-                 const QDateTime &ahora, double &suma) {
+void guardarFila(Lectura &l, CeldasFila &c) {
+    ResultadoParseado &r = l.r;
+    c.comprobarFormulas();
     SerieCorrelativo s;
-    auto anotar = [&](auto &lista, auto fila, double importe) {
+    auto anotar = [&](auto &lista, auto fila, double importe, const Identidad &id) {
+        if (c.errores.empty()) l.vistas.comprobar(c, id);
         if (!c.errores.empty()) return;
         lista.push_back(std::move(fila));
-        suma += importe;
+        l.suma += importe;
         if (r.tipo != TipoImportacion::clientes && r.tipo != TipoImportacion::articulos &&
             r.tipo != TipoImportacion::cierres)
             anotarMaximo(r.maximos, s);
     };
     switch (r.tipo) {
-    case TipoImportacion::clientes:
-        anotar(r.clientes, leerCliente(c, empresaId, ahora), 0);
+    case TipoImportacion::clientes: {
+        Cliente f = leerCliente(c, l.empresaId, l.ahora);
+        anotar(r.clientes, f, 0, identidadCliente(f));
         break;
-    case TipoImportacion::articulos:
-        anotar(r.articulos, leerArticulo(c), 0);
+    }
+    case TipoImportacion::articulos: {
+        FilaArticulo f = leerArticulo(c);
+        anotar(r.articulos, f, 0, identidadArticulo(f));
         break;
+    }
     case TipoImportacion::albaranes: {
         FilaAlbaran f = leerAlbaran(c, s);
-        anotar(r.albaranes, f, f.total);
+        anotar(r.albaranes, f, f.total, identidadNumero(f.numero));
         break;
     }
     case TipoImportacion::presupuestos: {
         FilaPresupuesto f = leerPresupuesto(c, s);
-        anotar(r.presupuestos, f, f.total);
+        anotar(r.presupuestos, f, f.total, identidadNumero(f.numero));
         break;
     }
     case TipoImportacion::facturas: {
-        FilaFactura f = leerFactura(c, empresaId, s);
-        anotar(r.facturas, f, f.total);
+        FilaFactura f = leerFactura(c, l.empresaId, s);
+        anotar(r.facturas, f, f.total, identidadNumero(f.numero));
         break;
     }
     case TipoImportacion::ticketsTpv: {
         FilaTicketTPV f = leerTicket(c, s);
-        anotar(r.tickets, f, f.total);
+        anotar(r.tickets, f, f.total, identidadNumero(f.numero));
         break;
     }
     case TipoImportacion::cierres: {
         FilaCierre f = leerCierre(c);
-        anotar(r.cierres, f, f.totalVentas);
+        anotar(r.cierres, f, f.totalVentas, Identidad{claveCierre(f), 1});
         break;
     }
     }
     r.errores.insert(r.errores.end(), c.errores.begin(), c.errores.end());
+}
+
+// Whether a cell of row 3 still holds the template's example: the same text (any case),
+// the same number or the same date, whatever form the spreadsheet gave it.
+bool igualQueEjemplo(const QString &celda, const QString &ejemplo) {
+    if (celda.compare(ejemplo, Qt::CaseInsensitive) == 0) return true;
+    bool okA = false, okB = false;
+    const double a = QString(celda).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&okA);
+    const double b = QString(ejemplo).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&okB);
+    if (okA && okB) return a == b;
+    const LecturaFecha fa = leerFechaPlantilla(celda), fb = leerFechaPlantilla(ejemplo);
+    return fa.estado == LecturaFecha::Estado::valida && fb.estado == LecturaFecha::Estado::valida &&
+           fa.valor == fb.valor;
+}
+
+// Row 3 holds the template's example and is not read: when the user typed over it,
+// that row is told (it is left out like a row with errors).
+void comprobarFilaEjemplo(ResultadoParseado &r, const HojaXlsx &h, const PlantillaDef &def,
+                          const std::vector<int> &mapa) {
+    for (size_t i = 0; i < def.columnas.size(); ++i) {
+        if (mapa[i] < 0) continue;
+        const QString celda = h.celda(2, mapa[i]);
+        if ((celda.isEmpty() && !h.sinValorCalculado(2, mapa[i])) ||
+            igualQueEjemplo(celda, def.columnas[i].ejemplo))
+            continue;
+        r.errores.push_back({3, def.columnas[i].cabecera,
+                             QStringLiteral("la fila 3 es la del ejemplo y no se importa, pero ya "
+                                            "no tiene el ejemplo: copia sus datos a partir de la "
+                                            "fila 4")});
+        return;
+    }
 }
 
 QString resumenDe(const ResultadoParseado &r) {
@@ -440,8 +669,9 @@ QString resumenDe(const ResultadoParseado &r) {
         return QStringLiteral("%1 registros%2%3 proveedores").arg(n).arg(sep).arg(p);
     }
     case TipoImportacion::articulos: {
+        // As the import creates them: one family per name, whatever its case.
         std::set<std::string> familias;
-        for (const FilaArticulo &a : r.articulos) familias.insert(a.familia);
+        for (const FilaArticulo &a : r.articulos) familias.insert(minusculas(a.familia));
         return QStringLiteral("%1 artículos%2%3 familias").arg(n).arg(sep).arg(familias.size());
     }
     case TipoImportacion::albaranes:
@@ -468,19 +698,20 @@ QString resumenDe(const ResultadoParseado &r) {
 }  // namespace
 
 ResultadoParseado leerPlantilla(TipoImportacion tipo, const HojaXlsx &hoja,
-                                const std::string &empresaId, const QDateTime &ahora) {
+                                const std::string &empresaId, const QDateTime &ahora,
+                                const std::vector<double> &tiposIva) {
     ResultadoParseado r;
     r.tipo = tipo;
     const PlantillaDef &def = definicionesPlantillas()[size_t(tipo)];
-    const int clave = tipo == TipoImportacion::cierres ? 1 : 0;
-    double suma = 0;
+    const std::vector<int> mapa = columnasPorCabecera(hoja, def);
+    comprobarFilaEjemplo(r, hoja, def, mapa);
+    Lectura l{r, empresaId, ahora, {}, 0};
     for (int fila = 3; fila < hoja.filas(); ++fila) {
-        if (hoja.celda(fila, clave).isEmpty()) continue;
-        CeldasFila c(hoja, fila, def);
-        guardarFila(r, c, empresaId, ahora, suma);
+        CeldasFila c(hoja, fila, def, mapa, tiposIva);
+        if (!c.vacia()) guardarFila(l, c);
     }
     const bool conImporte = tipo != TipoImportacion::clientes && tipo != TipoImportacion::articulos;
-    if (conImporte) r.importe = textoImporteImportacion(suma);
+    if (conImporte) r.importe = formatearEuros(l.suma);
     if (tipo == TipoImportacion::cierres)
         r.maximos.reset();
     else if (conImporte && !r.maximos)
@@ -493,16 +724,12 @@ ResultadoParseado leerPlantilla(TipoImportacion tipo, const HojaXlsx &hoja,
 
 namespace {
 
-QString puntoEuros(double v) { return formatearFijo(v, 2) + QStringLiteral(" €"); }
-QString porcentajeTexto(double v) { return formatearFijo(v, 0) + QLatin1Char('%'); }
-QString corta(const QDateTime &f) { return enHoraLocal(f).toString(QStringLiteral("dd/MM/yy")); }
-QString cortaHora(const QDateTime &f) {
-    return enHoraLocal(f).toString(QStringLiteral("dd/MM/yy HH:mm"));
+QString porcentajeTexto(double v) {
+    return formatearNumero(v, v == std::floor(v) ? 0 : 2) + QLatin1Char('%');
 }
 QString oGuion(const std::optional<std::string> &t) {
     return t && !t->empty() ? QString::fromStdString(*t) : QStringLiteral("—");
 }
-QString qs(const std::string &t) { return QString::fromStdString(t); }
 
 template <typename T, typename F>
 void filasDe(TablaVistaPrevia &t, const std::vector<T> &lista, int maximo, F celdas) {
@@ -518,30 +745,30 @@ TablaVistaPrevia vistaPrevia(const ResultadoParseado &r, int maximo) {
     case TipoImportacion::clientes:
         t.cabeceras = {"Nombre", "NIF", "Email", "Teléfono", "Proveedor"};
         filasDe(t, r.clientes, maximo, [](const Cliente &c) {
-            return QStringList{qs(c.nombre), oGuion(c.nif), oGuion(c.email), oGuion(c.telefono),
+            return QStringList{q(c.nombre), oGuion(c.nif), oGuion(c.email), oGuion(c.telefono),
                                c.esProveedor ? "Sí" : "No"};
         });
         break;
     case TipoImportacion::articulos:
         t.cabeceras = {"Nombre", "Precio", "IVA", "Familia", "Cód. barras"};
         filasDe(t, r.articulos, maximo, [](const FilaArticulo &a) {
-            return QStringList{qs(a.nombre), puntoEuros(a.precio), porcentajeTexto(a.iva),
-                               qs(a.familia), oGuion(a.codigoBarras)};
+            return QStringList{q(a.nombre), formatearEuros(a.precio), porcentajeTexto(a.iva),
+                               q(a.familia), oGuion(a.codigoBarras)};
         });
         break;
     case TipoImportacion::albaranes:
         t.cabeceras = {"Número", "Fecha", "Cliente", "Base", "Total"};
         filasDe(t, r.albaranes, maximo, [](const FilaAlbaran &a) {
-            return QStringList{qs(a.numero), corta(a.fecha), qs(a.clienteNombre),
-                               puntoEuros(a.baseImponible), puntoEuros(a.total)};
+            return QStringList{q(a.numero), formatearFecha(a.fecha), q(a.clienteNombre),
+                               formatearEuros(a.baseImponible), formatearEuros(a.total)};
         });
         break;
     case TipoImportacion::presupuestos:
         t.cabeceras = {"Número", "Fecha", "Importe", "IVA", "Convertido"};
         filasDe(t, r.presupuestos, maximo, [](const FilaPresupuesto &p) {
             QStringList destinos;
-            for (const std::string &d : p.tiposDestino) destinos << qs(d);
-            return QStringList{qs(p.numero), corta(p.fecha), puntoEuros(p.total),
+            for (const std::string &d : p.tiposDestino) destinos << q(d);
+            return QStringList{q(p.numero), formatearFecha(p.fecha), formatearEuros(p.total),
                                porcentajeTexto(p.iva),
                                p.convertido ? destinos.join(QStringLiteral(", ")) : "No"};
         });
@@ -549,23 +776,23 @@ TablaVistaPrevia vistaPrevia(const ResultadoParseado &r, int maximo) {
     case TipoImportacion::facturas:
         t.cabeceras = {"Número", "Fecha", "Cliente", "Importe", "Estado"};
         filasDe(t, r.facturas, maximo, [](const FilaFactura &f) {
-            return QStringList{qs(f.numero), corta(f.fecha), qs(f.clienteNombre),
-                               puntoEuros(f.total), f.fechaCobro ? "Cobrada" : "Pendiente"};
+            return QStringList{q(f.numero), formatearFecha(f.fecha), q(f.clienteNombre),
+                               formatearEuros(f.total), f.fechaCobro ? "Cobrada" : "Pendiente"};
         });
         break;
     case TipoImportacion::ticketsTpv:
         t.cabeceras = {"Número", "Fecha/Hora", "Concepto", "Importe", "Pago"};
         filasDe(t, r.tickets, maximo, [](const FilaTicketTPV &f) {
-            return QStringList{qs(f.numero), cortaHora(f.fechaHora), qs(f.nombre),
-                               puntoEuros(f.total), qs(f.metodoPago)};
+            return QStringList{q(f.numero), formatearFechaHora(f.fechaHora), q(f.nombre),
+                               formatearEuros(f.total), q(f.metodoPago)};
         });
         break;
     case TipoImportacion::cierres:
         t.cabeceras = {"Cierre", "Total", "Tickets", "Efectivo", "Tarjeta"};
         filasDe(t, r.cierres, maximo, [](const FilaCierre &f) {
-            return QStringList{cortaHora(f.cerradaEn), puntoEuros(f.totalVentas),
-                               QString::number(f.numTickets), puntoEuros(f.efectivo),
-                               puntoEuros(f.tarjeta)};
+            return QStringList{formatearFechaHora(f.cerradaEn), formatearEuros(f.totalVentas),
+                               QString::number(f.numTickets), formatearEuros(f.efectivo),
+                               formatearEuros(f.tarjeta)};
         });
         break;
     }

@@ -1,14 +1,24 @@
 #pragma once
 // Turning a filled template's first sheet into typed rows, one reader per kind.
 //
+// Columns are found by their header in the first row of the sheet (case, accents, blanks
+// and the " *" of required columns ignored), so columns moved, left out when optional,
+// or added do not shift any value. A sheet without the header of one of its kind's
+// required columns, or with one header twice, is refused as a whole (ErrorPlantilla,
+// naming the column): nothing of it is read.
+//
 // Rows are read from the fourth row of the sheet (the first three hold the header, the
-// notes and the example) to its last row, columns by position. A row whose key column
-// (A; B for till closings) is empty is skipped. An empty optional cell takes its
-// field's default. A cell that holds something the field cannot take — an amount that is
-// not one ("1.250,50x"), an impossible date (31/02/2024), a required date that is missing
-// or unreadable, a VAT rate out of range — makes the row an error: the row is left out
-// and the error names its sheet row, its column and why, so nothing is read as a silent
-// 0, 21 or "now".
+// notes and the example) to its last row. A row with nothing in the template's columns
+// is skipped. A row 3 that no longer holds the template's example is reported, as it is
+// not read. An empty optional cell takes its field's default. Every other fault makes
+// the row an error: the row is left out and the error names its sheet row, its column
+// and why, so nothing is read as a silent 0, 21, "Sin nombre" or "now":
+//   - a required field that is empty, or a formula stored without its result;
+//   - a value the field cannot take: an amount that is not one ("1.250,50x"), an
+//     impossible date (31/02/2024), a VAT rate the company does not sell with (15);
+//   - a row that repeats an earlier one of the file («repetida en el archivo (fila N)»),
+//     or that gives an earlier one's number, tax number or bar code to something else.
+// The rows read are those the import writes: the summary and the total count them only.
 
 #include "shared/importacion/lector_xlsx.h"
 #include "shared/models/cliente.h"
@@ -19,7 +29,9 @@
 
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx {
@@ -49,13 +61,13 @@ struct FilaAlbaran {
     std::string numero;
     QDateTime fecha;
     std::optional<QDateTime> fechaVencimiento;
-    std::string clienteNombre = "Sin nombre";
+    std::string clienteNombre;
     double descuento = 0;  // % for information only
     double baseImponible = 0;
     double total = 0;
     double iva = 21;
     std::optional<std::string> metodoCobro;
-    std::string nombre = "Importado";  // the concept
+    std::string nombre;  // the concept
     std::optional<std::string> notas;
     std::string serie = "A";
     qint64 numeroCorrelativo = 0;
@@ -68,7 +80,7 @@ struct FilaPresupuesto {
     double total = 0;
     double iva = 21;
     std::optional<std::string> metodoCobro;
-    std::string nombre = "Importado";
+    std::string nombre;
     std::optional<std::string> notas;
     std::vector<std::string> tiposDestino;  // "albaran", "proforma", "factura", in that order
     bool convertido = false;
@@ -81,13 +93,13 @@ struct FilaFactura {
     QDateTime fecha;
     std::optional<QDateTime> fechaVencimiento;
     std::optional<QDateTime> fechaCobro;  // present: paid
-    std::string clienteNombre = "Sin nombre";
+    std::string clienteNombre;
     std::string clienteNif;                // canonical form (Cliente::nifCanonico)
     std::optional<std::string> clienteId;  // the client identity of the clients reader
     double total = 0;
     double iva = 21;
     std::optional<std::string> metodoCobro;
-    std::string nombre = "Importado";
+    std::string nombre;
     std::optional<std::string> notas;
     std::string serie = "F";
     qint64 numeroCorrelativo = 0;
@@ -96,7 +108,7 @@ struct FilaFactura {
 struct FilaTicketTPV {
     std::string numero;
     QDateTime fechaHora;
-    std::string nombre = "Importado";
+    std::string nombre;
     double total = 0;
     double iva = 21;
     std::string metodoPago = "efectivo";
@@ -148,15 +160,38 @@ struct ResultadoParseado {
     int numFilas() const;
 };
 
+// A sheet that is not a template of its kind: its text names the column at fault.
+class ErrorPlantilla : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The VAT rates a company sells with when it has set none of its own: 21, 10, 4 and 0.
+std::vector<double> tiposIvaVenta();
+
 // `empresaId` makes the clients' and invoices' client identity; `ahora` is the clients'
-// registration time.
+// registration time; `tiposIva` are the VAT rates the company sells with, the only ones
+// a row may carry. Throws ErrorPlantilla (above).
 ResultadoParseado leerPlantilla(TipoImportacion tipo, const HojaXlsx &hoja,
-                                const std::string &empresaId, const QDateTime &ahora);
+                                const std::string &empresaId, const QDateTime &ahora,
+                                const std::vector<double> &tiposIva = tiposIvaVenta());
+
+// The id of an imported record: the version-5 UUID (URL namespace) of company, kind and
+// `clave`, the text that tells the record apart from every other of its kind.
+std::string idImportado(const std::string &empresaId, std::string_view tipo,
+                        const std::string &clave);
+// Those texts, made of the whole row where no number or code names it, so that two rows
+// of the file that differ in anything never share an id: an article's bar code, or its
+// name with the rest of it; a client's data (one with a tax number takes the id of
+// idClienteImportado); a closing's time with the rest of it.
+std::string claveArticulo(const FilaArticulo &a);
+std::string claveClienteSinNif(const Cliente &c);
+std::string claveCierre(const FilaCierre &c);
 
 // The pieces the readers share, exposed for their tests.
 // A date as the templates take it: "dd/mm/yyyy", "dd-mm-yyyy", "dd/mm/yyyy HH:MM[:SS]",
 // "dd HH:MM:SS/mm/yyyy", or ISO 8601 (what a date cell reads as). Local time unless the
-// text carries a zone.
+// text carries a zone; a time the clocks skip or repeat is read as horaLocal does.
 struct LecturaFecha {
     enum class Estado { vacia, valida, ilegible, imposible } estado = Estado::vacia;
     QDateTime valor;
@@ -177,9 +212,6 @@ bool esSi(const QString &texto);
 // The identity an imported client takes: the version-5 UUID of company id, ":" and the
 // canonical tax number; none without a tax number.
 std::optional<std::string> idClienteImportado(const std::string &empresaId, const QString &nif);
-
-// "1,250.50 €": the importer's amount text (comma grouping, decimal point).
-QString textoImporteImportacion(double valor);
 
 // The preview table of at most `maximo` rows: headers and the cells of each row.
 struct TablaVistaPrevia {

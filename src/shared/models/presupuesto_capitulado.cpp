@@ -51,7 +51,7 @@ std::optional<QDateTime> fechaLeible(const Json &row, std::string_view clave) {
 const std::vector<UnidadMedida> &unidadesMedida() {
     static const std::vector<UnidadMedida> u{
         {"unidad", "ud", false}, {"peso", "kg", false}, {"m2", "m²", true},
-        {"m3", "m³", true},      {"hora", "h", false},
+        {"m3", "m³", true},      {"hora", "h", false},  {"m", "m", false},
     };
     return u;
 }

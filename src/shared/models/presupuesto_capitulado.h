@@ -31,9 +31,10 @@ struct UnidadMedida {
     bool medida;
 };
 
-// The five known units, in order: unidad, peso, m2, m3, hora.
+// The known units, in order: unidad, peso, m2, m3, hora, and m (linear metres, as
+// budgets read from BC3 files carry them).
 const std::vector<UnidadMedida> &unidadesMedida();
-// The short label of a stored unit: "ud", "kg", "m²", "m³", "h"; any other value "ud".
+// The short label of a stored unit: "ud", "kg", "m²", "m³", "h", "m"; any other value "ud".
 std::string etiquetaUnidad(const std::string &unidad);
 
 // One measurement line of an item (metres).

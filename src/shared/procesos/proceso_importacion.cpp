@@ -17,9 +17,6 @@ namespace qx {
 
 namespace {
 
-// The URL namespace of version-5 UUIDs, as the imported clients' ids take it.
-constexpr const char *kEspacioImportacion = "6ba7b811-9dad-11d1-80b4-00c04fd430c8";
-
 constexpr std::array<std::uint32_t, 8> kPaletaFamiliasImportadas = {
     0xFF4CAF50, 0xFF2196F3, 0xFFFF9800, 0xFF9C27B0, 0xFFE91E63, 0xFF00BCD4, 0xFF795548, 0xFF607D8B};
 
@@ -114,10 +111,7 @@ struct ProcesoImportacion::Escritura {
 
 std::string ProcesoImportacion::idImportado(const std::string &empresaId, std::string_view tipo,
                                             const std::string &clave) {
-    std::string nombre;
-    nombre.reserve(empresaId.size() + tipo.size() + clave.size() + 2);
-    nombre.append(empresaId).append(1, ':').append(tipo).append(1, ':').append(clave);
-    return uuidV5(kEspacioImportacion, nombre);
+    return qx::idImportado(empresaId, tipo, clave);
 }
 
 Json ProcesoImportacion::filaAlbaran(const FilaAlbaran &f, const std::string &empresaId) {
@@ -212,7 +206,7 @@ Json ProcesoImportacion::filaTicket(const FilaTicketTPV &f, const std::string &e
 Json ProcesoImportacion::filaCierre(const FilaCierre &f, const std::string &empresaId) {
     Json c = objetoPara(12);
     const std::string cerrada = fechaIsoUtc(f.cerradaEn);
-    anadirNueva(c, "id", idImportado(empresaId, "cierre", cerrada));
+    anadirNueva(c, "id", idImportado(empresaId, "cierre", claveCierre(f)));
     anadirNueva(c, "empresa_id", empresaId);
     anadirNueva(c, "abierta_en", fechaONula(f.abiertaEn));
     anadirNueva(c, "cerrada_en", cerrada);
@@ -333,11 +327,9 @@ QCoro::Task<std::optional<QDateTime>> ProcesoImportacion::inicioVerifactu() {
 QCoro::Task<QString> ProcesoImportacion::importarClientes(std::vector<Cliente> clientes,
                                                           Avance avance) {
     for (Cliente &c : clientes)
-        // Without a tax number (the reader's id then is a random one).
+        // Without a tax number: the id of the whole row, as the reader gives it.
         if (Cliente::nifCanonico(c.nif.value_or("")).empty())
-            c.id = idImportado(empresaId_, "cliente",
-                               minusculas(c.nombre) + ":" + c.email.value_or("") + ":" +
-                                   c.telefono.value_or(""));
+            c.id = idImportado(empresaId_, "cliente", claveClienteSinNif(c));
     ClienteRepository repo = repos_.clientes(empresaId_);
     const ResultadoLote r = co_await repo.importar(std::move(clientes), std::move(avance));
     co_return lineaPrincipal(r.nuevas, r.errores, QStringLiteral("clientes importados"),
@@ -371,8 +363,7 @@ QCoro::Task<QString> ProcesoImportacion::importarArticulos(std::vector<FilaArtic
     for (const FilaArticulo &f : filas) {
         Producto p;
         const bool conCodigo = f.codigoBarras && !f.codigoBarras->empty();
-        p.id = idImportado(empresaId_, "articulo",
-                           conCodigo ? "codigo:" + *f.codigoBarras : "nombre:" + f.nombre);
+        p.id = idImportado(empresaId_, "articulo", claveArticulo(f));
         p.nombre = f.nombre;
         if (f.descripcion && !f.descripcion->empty()) p.descripcion = f.descripcion;
         p.precio = f.precio;
@@ -444,7 +435,7 @@ QCoro::Task<QString> ProcesoImportacion::importarFacturas(std::vector<FilaFactur
     co_await cerrarPendiente(marca, subidos.completos);
     const QStringList &contadores = subidos.textos;
     const int errores = e.lote.errores + rechazadas;
-    const QString s = textoImporteImportacion(suma);
+    const QString s = formatearEuros(suma);
     QString t = errores == 0
                     ? QStringLiteral("✓ %1 facturas importadas · %2").arg(e.lote.nuevas).arg(s)
                     : QStringLiteral("⚠ %1 importadas, %2 errores · %3")

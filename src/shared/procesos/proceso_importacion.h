@@ -3,9 +3,11 @@
 // counters up to it.
 //
 // Every imported record takes an id made from the company, its kind and what names it
-// in the file (a document's or ticket's number, a client's tax number, a product's code
-// or name, a closing's time), so importing the same file again writes nothing twice:
-// rows already stored are left alone and counted apart. Rows go in batches, each one
+// in the file (a document's or ticket's number, a client's tax number, a product's code;
+// where nothing names it, the whole row: a product without code, a client without tax
+// number, a closing), so importing the same file again writes nothing twice: rows
+// already stored are left alone and counted apart («ya estaban en Quexal»), and two rows
+// that differ never share an id. Rows go in batches, each one
 // backend request; a batch the backend refuses is written row by row, and only the rows
 // at fault are lost and counted. Imported documents keep the numbers of the file, take
 // none from the counters, carry no tax record, move no stock and write no operation

@@ -27,12 +27,7 @@ Json filaCanonica(const Cliente &cliente, const std::string &empresaId) {
 QString claveNombre(const std::string &nombre) {
     QString s = QString::fromStdString(nombre).toLower();
     s.replace(QChar(0x00F1), QStringLiteral("n\x7f"));
-    s = s.normalized(QString::NormalizationForm_D);
-    QString r;
-    r.reserve(s.size());
-    for (QChar c : s)
-        if (c.category() != QChar::Mark_NonSpacing) r += c;
-    return r;
+    return sinMarcas(s);
 }
 
 bool contieneEnCampo(const std::optional<std::string> &campo, const std::string &busqueda,

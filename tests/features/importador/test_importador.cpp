@@ -10,6 +10,7 @@
 #include "features/importador/importador_screen.h"
 #include "features/importador/piezas_importador.h"
 #include "features/opciones/opciones_screen.h"
+#include "shared/importacion/plantillas_importacion.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/qx_snack.h"
 
@@ -51,11 +52,18 @@ QPushButton *botonImportador(QWidget *raiz, const char *nombre) {
     return raiz->findChild<QPushButton *>(QString::fromLatin1(nombre));
 }
 
+// The headers of a template in the first row, as the program writes them.
+void cabecerasImportador(LibroXlsx &libro, TipoImportacion tipo) {
+    const PlantillaDef &def = definicionesPlantillas()[size_t(tipo)];
+    for (int c = 0; c < int(def.columnas.size()); ++c)
+        libro.texto(0, c, def.columnas[size_t(c)].cabecera);
+}
+
 // A clients workbook as a user fills the template: three fixed rows, then `filas`.
 QByteArray libroClientes(const std::vector<QStringList> &filas) {
     LibroXlsx libro;
     libro.hoja(QStringLiteral("Clientes"));
-    libro.texto(0, 0, QStringLiteral("NOMBRE / RAZÓN SOCIAL *"));
+    cabecerasImportador(libro, TipoImportacion::clientes);
     libro.texto(2, 0, QStringLiteral("Comercial Ejemplo S.L."));
     for (int r = 0; r < int(filas.size()); ++r)
         for (int c = 0; c < filas[size_t(r)].size(); ++c)
@@ -64,10 +72,11 @@ QByteArray libroClientes(const std::vector<QStringList> &filas) {
 }
 
 // An invoices workbook: number, date, due date, payment date, client, tax number, total,
-// VAT rate.
+// VAT rate, payment method, concept.
 QByteArray libroFacturasImportador(const std::vector<QStringList> &filas) {
     LibroXlsx libro;
     libro.hoja(QStringLiteral("Facturas"));
+    cabecerasImportador(libro, TipoImportacion::facturas);
     for (int r = 0; r < int(filas.size()); ++r)
         for (int c = 0; c < filas[size_t(r)].size(); ++c)
             libro.texto(3 + r, c, filas[size_t(r)][c]);
@@ -156,9 +165,15 @@ private Q_SLOTS:
         QTest::mouseClick(botonImportador(s, "comenzarImportacion"), Qt::LeftButton);
         QCOMPARE(s->paso(), 1);
         QCOMPARE(cabecera(s), QStringLiteral("Paso 1 de 7"));
-        std::vector<QStringList> filas;
-        for (int i = 0; i < 6; ++i)
-            filas.push_back({QStringLiteral("Cliente %1").arg(i), "", "b-1234567 4"});
+        // The columns expected, by their headers as the template writes them.
+        QStringList chips;
+        for (auto *l : s->vistaPaso()->findChildren<QLabel *>(QStringLiteral("chipColumna")))
+            chips << l->text();
+        QCOMPARE(chips.size(), 12);
+        QCOMPARE(chips.at(1), QStringLiteral("NOMBRE COMERCIAL"));
+        QCOMPARE(chips.at(10), QStringLiteral("ES PROVEEDOR"));
+        std::vector<QStringList> filas{{QStringLiteral("Cliente 0"), "", "b-1234567 4"}};
+        for (int i = 1; i < 6; ++i) filas.push_back({QStringLiteral("Cliente %1").arg(i)});
         elegirEnDialogo(s,
                         escribirImportador(QStringLiteral("clientes.xlsx"), libroClientes(filas)));
         QTRY_COMPARE(paso(s)->subEstado(), SubEstado::primeraRevision);
@@ -183,14 +198,18 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             QTest::mouseClick(botonImportador(s->vistaPaso(), "omitirPaso"), Qt::LeftButton);
         QCOMPARE(s->paso(), 5);
-        LibroXlsx libro;
-        libro.hoja(QStringLiteral("Facturas"));
-        libro.texto(3, 0, QStringLiteral("F2024/0001"));
-        libro.texto(3, 1, QStringLiteral("15/03/2024"));
-        libro.texto(3, 6, QStringLiteral("121,00"));
-        libro.texto(4, 0, QStringLiteral("F2024/0002"));
-        libro.texto(4, 1, QStringLiteral("31/02/2024"));
-        QVERIFY(paso(s)->leerArchivo(QStringLiteral("facturas.xlsx"), libro.cerrar()));
+        QVERIFY(paso(s)->leerArchivo(
+            QStringLiteral("facturas.xlsx"),
+            libroFacturasImportador(
+                {{"F2024/0001", "15/03/2024", "", "", "Bar Luis", "", "1.506,50", "", "", "Obra"},
+                 {"F2024/0002", "31/02/2024", "", "", "Bar Luis", "", "10", "", "", "Obra"}})));
+        // Amounts and dates in the Spanish forms.
+        QStringList leidos;
+        for (auto *l : s->vistaPaso()->findChildren<QLabel *>()) leidos << l->text();
+        QVERIFY(leidos.contains(QStringLiteral("Total: 1.506,50 €")));
+        auto *previa = s->vistaPaso()->findChild<QTableWidget *>();
+        QCOMPARE(previa->item(0, 1)->text(), QStringLiteral("15/03/2024"));
+        QCOMPARE(previa->item(0, 3)->text(), QStringLiteral("1.506,50 €"));
         auto *errores = s->vistaPaso()->findChild<QWidget *>(QStringLiteral("panelErrores"));
         QVERIFY(errores);
         QStringList lineas;
@@ -318,10 +337,10 @@ private Q_SLOTS:
             QStringLiteral("clientes.xlsx"), libroClientes({{"Ana García", "", "B12345674"}}));
         const QString facturas = escribirImportador(
             QStringLiteral("facturas.xlsx"),
-            libroFacturasImportador(
-                {{"F2024/0001", "15/03/2024", "", "20/03/2024", "Ana García", "B12345674", "121,00",
-                  "21"},
-                 {"F2024/0007", "18/03/2024", "", "", "Bar Luis", "", "60,50", "21"}}));
+            libroFacturasImportador({{"F2024/0001", "15/03/2024", "", "20/03/2024", "Ana García",
+                                      "B12345674", "121,00", "21", "", "Servicio"},
+                                     {"F2024/0007", "18/03/2024", "", "", "Bar Luis", "", "60,50",
+                                      "21", "", "Servicio"}}));
         // Both checks, then the result text once the import ends.
         auto confirmar = [&](ImportadorScreen *s) -> QString {
             QTest::mouseClick(botonImportador(s->vistaPaso(), "datosBien"), Qt::LeftButton);
@@ -331,9 +350,9 @@ private Q_SLOTS:
             auto *texto = s->vistaPaso()->findChild<QLabel *>(QStringLiteral("textoResultado"));
             return texto ? texto->text() : QStringLiteral("(sin resultado)");
         };
-        const QString primera = QStringLiteral("✓ 2 facturas importadas · 181.50 €\n"
+        const QString primera = QStringLiteral("✓ 2 facturas importadas · 181,50 €\n"
                                                "Contadores: F → nº 7");
-        const QString segunda = QStringLiteral("✓ 0 facturas importadas · 0.00 €\n"
+        const QString segunda = QStringLiteral("✓ 0 facturas importadas · 0,00 €\n"
                                                "2 ya estaban en Quexal");
         for (int vez = 0; vez < 2; ++vez) {
             ImportadorScreen *s = abrirImportador();

@@ -6,6 +6,7 @@
 #include "shared/bc3/codificacion_bc3.h"
 #include "shared/bc3/importacion_bc3.h"
 
+#include "core/util/dinero.h"
 #include "core/util/uuid.h"
 #include "support/reloj_instalado.h"
 
@@ -167,7 +168,7 @@ private Q_SLOTS:
             << raiz + QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|%1\\1\\4\\|\n~C|%1|m|Zócalo|7.25|\n"
                                      "~T|%1|Zócalo de   madera\tlacado|\n")
                           .arg(largo)
-            << "Obra{Cap[Zócalo/unidad/7.25/4]}";
+            << "Obra{Cap[Zócalo/m/7.25/4]}";
         QTest::newRow("~D sin separador de cierre conserva la última cantidad")
             << raiz + QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|A\\1\\2\\B\\1\\7|\n"
                                      "~C|A|ud|Uno|1|\n~C|B|ud|Dos|1|\n")
@@ -175,11 +176,11 @@ private Q_SLOTS:
         QTest::newRow("~D sin cierre de registro")
             << raiz + QStringLiteral("~C|C1#||Cap|0|\n~C|A|ud|Uno|1|\n~D|C1#|A\\1\\4")
             << "Obra{Cap[Uno/unidad/1/4]}";
-        QTest::newRow("una línea que empieza por ~ cierra su registro")
+        QTest::newRow("un registro sigue hasta la línea del siguiente ~")
             << raiz +
                    QStringLiteral("~C|C1#||Cap|0|\n~D|C1#|A\\1\\2\\\nB\\1\\3\\|\n~C|A|ud|Uno|1|\n"
                                   "~C|B|ud|Dos|1|\n")
-            << "Obra{Cap[Uno/unidad/1/2]}";
+            << "Obra{Cap[Uno/unidad/1/2;Dos/unidad/1/3]}";
         QTest::newRow("ajuste del último precio")
             << raiz + QStringLiteral("~C|C1#||Cap|100|\n~D|C1#|A\\1\\1\\B\\1\\2\\|\n"
                                      "~C|A|ud|Uno|79.40|\n~C|B|ud|Dos|10|\n")
@@ -227,9 +228,9 @@ private Q_SLOTS:
     }
 
     void registros() {
-        QCOMPARE(Bc3Parser::normalizarLineas(
-                     QStringLiteral("  ~C|A|  \r\nuna \\\r\npieza\\\n sola\n\n~T|A|x\\\nfin")),
-                 QStringList({"~C|A|", "una pieza sola", "~T|A|x\\", "fin"}));
+        QCOMPARE(Bc3Parser::normalizarLineas(QStringLiteral(
+                     "antes\n  ~C|A|  \r\nuna \\\r\npieza\\\n sola\n\n~T|A|x\\\nfin\x1a")),
+                 QStringList({"~C|A|  una \\pieza\\ sola", "~T|A|x\\fin"}));
     }
 
     void descripcionLarga() {
@@ -247,9 +248,9 @@ private Q_SLOTS:
     void escrituraExacta() {
         QCOMPARE(Bc3Exporter::exportar(ejemplo()),
                  QStringLiteral("~V|Quexal|FIEBDC-3/2002|Quexal||ANSI|\n"
-                                "~K|\\2\\2\\3\\2\\2\\2\\2\\EUR\\|0|\n"
+                                "~K|2\\6\\6\\6\\2\\6\\6\\2\\EUR\\|0|\n"
                                 "~C|P01001|m2|Demolición tabique|12.50|050324|0|\n"
-                                "~C|P01002|Ud|Retirada escombros|80|050324|0|\n"
+                                "~C|P01002|ud|Retirada escombros|80|050324|0|\n"
                                 "~C|C01#||Demoliciones|347.50|050324|0|\n"
                                 "~D|C01#|P01001\\1\\15\\P01002\\1\\2\\|\n"
                                 "~C|C02#||Albañilería|0|050324|0|\n"
@@ -259,7 +260,7 @@ private Q_SLOTS:
         vacio.fecha = QDateTime(QDate(2030, 1, 1), QTime(0, 0));
         QCOMPARE(Bc3Exporter::exportar(vacio),
                  QStringLiteral("~V|Quexal|FIEBDC-3/2002|Quexal||ANSI|\n"
-                                "~K|\\2\\2\\3\\2\\2\\2\\2\\EUR\\|0|\n"
+                                "~K|2\\6\\6\\6\\2\\6\\6\\2\\EUR\\|0|\n"
                                 "~C|PRES##|||0|010130|0|\n"));
     }
 
@@ -269,10 +270,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("esperado");
         QTest::newRow("12.5") << "precio" << Bc3Exporter::precio(12.5) << "12.50";
         QTest::newRow("12.0") << "precio" << Bc3Exporter::precio(12.0) << "12";
-        QTest::newRow("0.333") << "precio" << Bc3Exporter::precio(0.333) << "0.33";
+        QTest::newRow("0.333") << "precio" << Bc3Exporter::precio(0.333) << "0.333";
         QTest::newRow("-5") << "precio" << Bc3Exporter::precio(-5) << "-5";
-        QTest::newRow("1.005") << "precio" << Bc3Exporter::precio(1.005) << "1.01";
-        QTest::newRow("-0.001") << "precio" << Bc3Exporter::precio(-0.001) << "0.00";
+        QTest::newRow("10.123456") << "precio" << Bc3Exporter::precio(10.123456) << "10.123456";
+        QTest::newRow("1.0000005") << "precio" << Bc3Exporter::precio(1.0000005) << "1.000001";
+        QTest::newRow("-0.0000001") << "precio" << Bc3Exporter::precio(-0.0000001) << "0";
+        QTest::newRow("cantidad 12.5") << "cantidad" << Bc3Exporter::cantidad(12.5) << "12.5";
+        QTest::newRow("cantidad 2.125") << "cantidad" << Bc3Exporter::cantidad(2.125) << "2.125";
+        QTest::newRow("cantidad medida")
+            << "cantidad" << Bc3Exporter::cantidad(1.25 * 2.35 * 0.15) << "0.440625";
+        QTest::newRow("importe 0.333") << "importe" << Bc3Exporter::importe(0.333) << "0.33";
+        QTest::newRow("importe 1.005") << "importe" << Bc3Exporter::importe(1.005) << "1.01";
         QTest::newRow("título acentuado")
             << "código" << Bc3Exporter::sanitizarCodigo("Rehabilitación fachada norte")
             << "REHABILITACI";
@@ -282,7 +290,9 @@ private Q_SLOTS:
             << "escapar" << Bc3Exporter::escapar(" A|B\nC\\D\r\n ") << "A B C\\D";
         QTest::newRow("peso") << "unidad" << Bc3Exporter::unidad("peso") << "kg";
         QTest::newRow("hora") << "unidad" << Bc3Exporter::unidad("hora") << "h";
-        QTest::newRow("otra") << "unidad" << Bc3Exporter::unidad("M2") << "Ud";
+        QTest::newRow("metro") << "unidad" << Bc3Exporter::unidad("m") << "m";
+        QTest::newRow("unidad") << "unidad" << Bc3Exporter::unidad("unidad") << "ud";
+        QTest::newRow("otra") << "unidad" << Bc3Exporter::unidad("M2") << "ud";
     }
     void piezasDelEscritor() {
         QFETCH(QString, obtenido);
@@ -316,7 +326,10 @@ private Q_SLOTS:
         p.titulo = "Ático «Ñandú» – fase 2";
         p.capitulos.push_back(capitulo(
             "Instalación € y ‘comillas’",
-            {partida("Cable 3×2,5 mm²", "peso", 3.75, 12.5), partida("Oficial", "hora", 21, 7.25),
+            {partida("Cable 3×2,5 mm²", "peso", 3.75, 12.5),
+             partida("Oficial", "hora", 21.333, 7.25), partida("Rodapié", "m", 8.7531, 12.345),
+             partida("Tornillos", "unidad", 0.0375, 250),
+             partida("Alicatado", "m2", 24.8, 1, {linea(4.25, 2.35)}),
              partida("Zanja", "m3", 45, 1, {linea(10, 0.4, 0.6), linea(2, 0.5, 0.5)}),
              partida("Descuento", "unidad", -100, 1)}));
         const QString texto = Bc3Exporter::exportar(p);
@@ -409,6 +422,77 @@ private Q_SLOTS:
         QVERIFY(comparados >= 123);
     }
 
+    // A budget as construction-budgeting programs export it: records wrapped over several
+    // lines (a decomposition one child a line, no line ending in "\\", a long text and a
+    // concept cut in two), CR LF, accents and "€" in Windows-1252. Every chapter totals
+    // its hand-made sum to the cent (the second after moving half a cent onto its last
+    // item), and they add up to the root's price; a root priced otherwise is told.
+    void presupuestoEnVariasLineas_data() {
+        QTest::addColumn<QByteArray>("precioRaiz");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("cuadra") << QByteArray("1755.21") << QString();
+        QTest::newRow("no cuadra") << QByteArray("1800")
+                                   << QStringLiteral("Los capítulos del archivo suman 1.755,21 €, "
+                                                     "pero el archivo da 1.800,00 € como total del "
+                                                     "presupuesto: revisa las partidas.");
+    }
+    void presupuestoEnVariasLineas() {
+        QFETCH(QByteArray, precioRaiz);
+        QFETCH(QString, aviso);
+        const QByteArray bytes =
+            "~V|SOFT S.A.|FIEBDC-3/2004|Presupuestos 5.1||ANSI|\r\n"
+            "~K|\\2\\2\\3\\2\\2\\2\\2\\EUR\\|0|\r\n"
+            "~C|OBRA##||Reforma de cocina y ba\xf1o|" +
+            precioRaiz +
+            "|150324|0|\r\n"
+            "~D|OBRA##\r\n|01#\\\\1\r\n\\02#\\\\1\r\n\\03#\\\\1\r\n\\|\r\n"
+            "~C|01#||Demoliciones|376.26|150324|0|\r\n"
+            "~D|01#\r\n|E01\\\\18.25\r\n\\E02\\\\2.75\r\n\\E03\\\\1\r\n\\|\r\n"
+            "~C|E01|m2|Demolici\xf3n de alicatado|12.35|150324|0|\r\n"
+            "~T|E01|Demolici\xf3n de alicatado con medios manuales, \r\nincluso retirada a "
+            "contenedor (\x80/m\xb2).|\r\n"
+            "~C|E02|m3|Retirada de escombros\r\n|38.5|150324|0|\r\n"
+            "~C|E03|ud|Desmontaje de fregadero|45|150324|0|\r\n"
+            "~C|02#||Fontaner\xed"
+            "a|445.93|150324|0|\r\n"
+            "~D|02#\r\n|F01\\\\14.5\r\n\\F02\\\\2\r\n\\F03\\\\6.5\r\n\\|\r\n"
+            "~C|F01|m|Tuber\xed"
+            "a multicapa \xd8 20|8.75|150324|0|\r\n"
+            "~C|F02|ud|Grifo monomando|86.4|150324|0|\r\n"
+            "~C|F03|h|Oficial fontanero|22.5|150324|0|\r\n"
+            "~C|03#||Alicatados y solados|933.02|150324|0|\r\n"
+            "~D|03#\r\n|S01\\\\22.4\r\n\\S02\\\\9.6\r\n\\S03\\\\125\r\n\\|\r\n"
+            "~C|S01|m2|Alicatado cer\xe1mico 20\xd7"
+            "20|24.8|150324|0|\r\n"
+            "~C|S02|m2|Solado de gres porcel\xe1nico|31.25|150324|0|\r\n"
+            "~C|S03|kg|Adhesivo cementoso C2|0.62|150324|0|\r\n\x1a";
+        const ImportacionBc3::Lectura l = ImportacionBc3::leer(bytes, QStringLiteral("cocina.bc3"));
+        const PresupuestoCapitulado &p = l.presupuesto;
+        QCOMPARE(l.aviso, aviso);
+        QCOMPARE(
+            resumen(p),
+            QStringLiteral("Reforma de cocina y baño{"
+                           "Demoliciones[Demolición de alicatado/m2/12.35/1=18.25x1x-,;"
+                           "Retirada de escombros/m3/38.5/1=2.75x1x1,;"
+                           "Desmontaje de fregadero/unidad/45/1]"
+                           "Fontanería[Tubería multicapa Ø 20/m/8.75/14.5;"
+                           "Grifo monomando/unidad/86.4/2;Oficial fontanero/hora/22.500769/6.5]"
+                           "Alicatados y solados[Alicatado cerámico 20×20/m2/24.8/1=22.4x1x-,;"
+                           "Solado de gres porcelánico/m2/31.25/1=9.6x1x-,;"
+                           "Adhesivo cementoso C2/peso/0.62/125]}"));
+        QCOMPARE(p.capitulos[0].partidas[0].descripcion,
+                 std::string("Demolición de alicatado con medios manuales, incluso retirada a "
+                             "contenedor (€/m²)."));
+        // The chapter totals, summed here by hand: 12.35 × 18.25 + 38.5 × 2.75 + 45;
+        // 8.75 × 14.5 + 86.4 × 2 + 22.5 × 6.5 (445.925, the file says 445.93); 24.8 × 22.4
+        // + 31.25 × 9.6 + 0.62 × 125.
+        const double capitulos[] = {225.3875 + 105.875 + 45, 445.93, 555.52 + 300 + 77.5};
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(qx::redondear2(p.capitulos[size_t(i)].totalSinIva()),
+                     qx::redondear2(capitulos[i]));
+        QCOMPARE(qx::redondear2(p.totalSinIva()), 1755.21);
+    }
+
     // A picked file as the list imports it: the name without ".bc3" titles a root without
     // summary; the file's code page read; an empty file refused before anything is stored.
     void importacion_data() {
@@ -419,8 +503,12 @@ private Q_SLOTS:
             << QByteArray("~C|OBRA##||||\r\n~D|OBRA##|C1#\\1\\1\\|\r\n~C|C1#||Ba\xf1o|0|\r\n")
             << QStringLiteral("Obra.BC3") << QStringLiteral("Obra{Baño[]}");
         QTest::newRow("otra extensión se queda")
-            << QByteArray("nada") << QStringLiteral("x.txt") << QStringLiteral("x.txt{}");
+            << QByteArray("~C|OBRA##||||\n~D|OBRA##|C1#\\1\\1\\|\n~C|C1#||A|0|\n")
+            << QStringLiteral("x.txt") << QStringLiteral("x.txt{A[]}");
         QTest::newRow("vacío") << QByteArray() << QStringLiteral("a.bc3") << QString();
+        QTest::newRow("sin capítulos")
+            << QByteArray("~V|X|FIEBDC-3/2002|X||ANSI|\n~C|OBRA##||Obra|0|\n")
+            << QStringLiteral("a.bc3") << QString();
     }
     void importacion() {
         QFETCH(QByteArray, bytes);
@@ -430,7 +518,7 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, ImportacionBc3::leer(bytes, archivo));
             return;
         }
-        const PresupuestoCapitulado p = ImportacionBc3::leer(bytes, archivo);
+        const PresupuestoCapitulado p = ImportacionBc3::leer(bytes, archivo).presupuesto;
         QCOMPARE(resumen(p), esperado);
         QCOMPARE(p.estado, std::string("borrador"));
         QVERIFY(!p.clienteNombre && !p.notas);

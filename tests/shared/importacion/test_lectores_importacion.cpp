@@ -23,10 +23,22 @@ const std::string kEmpresaLectores = "5f0c7a3e-2b1d-4c55-9a77-0e5b8f1d2c34";
 
 QDateTime ahoraLectores() { return QDateTime(QDate(2026, 5, 10), QTime(9, 0)); }
 
-// A sheet whose data row (row 4) is `celdas`, under the three fixed rows.
-HojaXlsx hojaCon(const QStringList &celdas) {
+// The template's headers in the first row of `h`.
+void cabecerasLectores(HojaXlsx &h, TipoImportacion t) {
+    const PlantillaDef &def = definicionesPlantillas()[size_t(t)];
+    for (int c = 0; c < int(def.columnas.size()); ++c)
+        h.poner(0, c, def.columnas[size_t(c)].cabecera);
+}
+void cabecerasLectores(LibroXlsx &l, TipoImportacion t) {
+    const PlantillaDef &def = definicionesPlantillas()[size_t(t)];
+    for (int c = 0; c < int(def.columnas.size()); ++c)
+        l.texto(0, c, def.columnas[size_t(c)].cabecera);
+}
+
+// A sheet of kind `t` whose data row (row 4) is `celdas`, under the three fixed rows.
+HojaXlsx hojaCon(TipoImportacion t, const QStringList &celdas) {
     HojaXlsx h;
-    h.poner(0, 0, QStringLiteral("cabecera"));
+    cabecerasLectores(h, t);
     for (int i = 0; i < celdas.size(); ++i) h.poner(3, i, celdas[i]);
     return h;
 }
@@ -43,7 +55,7 @@ QStringList filaValida(TipoImportacion t) {
     case TipoImportacion::presupuestos:
         return {"P2024/0002", "15/03/2024", "", "363", "21", "", "Baño", "", "", "", ""};
     case TipoImportacion::facturas:
-        return {"F2024/0003", "15/03/2024", "", "", "Ana", "B12345674", "121", "", "", "", ""};
+        return {"F2024/0003", "15/03/2024", "", "", "Ana", "B12345674", "121", "", "", "Obra", ""};
     case TipoImportacion::ticketsTpv:
         return {"T2025/0012", "07/05/2026 12:11", "", "Café", "1,20", "10", "tarjeta", ""};
     case TipoImportacion::cierres:
@@ -96,19 +108,21 @@ private Q_SLOTS:
         LibroXlsx::Estilo fecha;
         fecha.formatoNumero = QStringLiteral("dd/mm/yyyy");
         const int estiloFecha = libro.estilo(fecha);
-        for (int c = 0; c < 11; ++c) libro.texto(0, c, QStringLiteral("cab"));
+        cabecerasLectores(libro, TipoImportacion::facturas);
+        for (int r = 3; r < 6; ++r) {
+            libro.texto(r, 4, QStringLiteral("Comercial Ejemplo S.L."));
+            libro.texto(r, 9, QStringLiteral("Servicios"));
+        }
         libro.texto(3, 0, QStringLiteral("F2024/0007"));
         libro.numero(3, 1, 45366, estiloFecha);  // 15/03/2024
         libro.texto(3, 3, QStringLiteral("20/03/2024"));
-        libro.texto(3, 4, QStringLiteral("Comercial Ejemplo S.L."));
         libro.texto(3, 5, QStringLiteral(" b12345674 "));
         libro.numero(3, 6, 1250.5);
         libro.texto(3, 8, QStringLiteral("Transferencia banco"));
-        libro.texto(3, 9, QStringLiteral("Servicios"));
         libro.texto(4, 0, QStringLiteral("F2024/0003"));
         libro.texto(4, 1, QStringLiteral("16/03/2024"));
         libro.texto(4, 6, QStringLiteral("1.250,50"));
-        libro.texto(4, 7, QStringLiteral("10,5"));
+        libro.texto(4, 7, QStringLiteral("10"));
         libro.texto(5, 0, QStringLiteral("R2024/0001"));
         libro.texto(5, 1, QStringLiteral("2024-03-17"));
         libro.texto(5, 6, QStringLiteral("1 250,50"));
@@ -129,14 +143,14 @@ private Q_SLOTS:
         QCOMPARE(f.serie, std::string("F"));
         QCOMPARE(f.numeroCorrelativo, qint64(7));
         QCOMPARE(r.facturas[1].total, 1250.5);
-        QCOMPARE(r.facturas[1].iva, 10.5);
+        QCOMPARE(r.facturas[1].iva, 10.0);
         QVERIFY(!r.facturas[1].clienteId);
         QCOMPARE(r.facturas[2].total, 1250.5);
         QCOMPARE(r.facturas[2].fecha, QDateTime(QDate(2024, 3, 17), QTime(0, 0)));
         const std::map<std::string, qint64> maximos{{"F", 7}, {"R", 1}};
         QCOMPARE(r.maximos.value(), maximos);
         QCOMPARE(r.resumen, QStringLiteral("3 facturas  ·  1 cobradas"));
-        QCOMPARE(r.importe.value(), QStringLiteral("3,751.50 €"));
+        QCOMPARE(r.importe.value(), QStringLiteral("3.751,50 €"));
     }
 
     // Each kind of bad cell leaves its row out and says which row, column and why.
@@ -179,6 +193,15 @@ private Q_SLOTS:
         fila("descuento", T::albaranes, 4, "diez", "DESCUENTO", "«diez» no es un descuento válido");
         fila("correlativo enorme", T::ticketsTpv, 0, "T99999999999999999999999", "NÚMERO TICKET",
              "el número correlativo es demasiado largo");
+        fila("iva que no se vende", T::articulos, 3, "15", "IVA",
+             "«15» no es un tipo de IVA con el que vendes (21, 10, 4, 0)");
+        fila("importe obligatorio vacío", T::facturas, 6, "", "IMPORTE", "falta el importe");
+        fila("precio vacío", T::articulos, 2, "", "PRECIO", "falta el importe");
+        fila("familia vacía", T::articulos, 4, "", "FAMILIA", "está vacía y es obligatoria");
+        fila("cliente vacío", T::albaranes, 3, "", "CLIENTE", "está vacía y es obligatoria");
+        fila("concepto vacío", T::ticketsTpv, 3, "", "CONCEPTO", "está vacía y es obligatoria");
+        fila("número vacío", T::presupuestos, 0, "", "NÚMERO PRESUPUESTO",
+             "está vacía y es obligatoria");
     }
     void celdasMalas() {
         QFETCH(int, tipo);
@@ -190,7 +213,7 @@ private Q_SLOTS:
         QStringList buena = filaValida(t);
         QStringList mala = buena;
         mala[columna] = valor;
-        HojaXlsx h = hojaCon(buena);
+        HojaXlsx h = hojaCon(t, buena);
         for (int i = 0; i < mala.size(); ++i) h.poner(4, i, mala[i]);  // "" stays empty
         const ResultadoParseado r = leerPlantilla(t, h, kEmpresaLectores, ahoraLectores());
         QCOMPARE(r.numFilas(), 1);  // the good row stays
@@ -201,23 +224,25 @@ private Q_SLOTS:
         QCOMPARE(r.errores[0].texto(), QStringLiteral("Fila 5 · %1: %2").arg(cabecera, motivo));
     }
 
-    // Empty optional cells take their defaults; a key that is empty skips the row.
+    // Empty optional cells take their defaults; an empty row is skipped.
     void valoresPorDefecto() {
-        HojaXlsx h = hojaCon({"Servicio"});
-        h.poner(4, 1, QStringLiteral("sin nombre"));  // row without key: skipped
+        HojaXlsx h = hojaCon(TipoImportacion::articulos, {"Servicio", "", "10", "", "Varios"});
         const ResultadoParseado a =
             leerPlantilla(TipoImportacion::articulos, h, kEmpresaLectores, ahoraLectores());
         QCOMPARE(a.articulos.size(), size_t(1));
-        QCOMPARE(a.articulos[0].precio, 0.0);
+        QVERIFY(a.errores.empty());
+        QCOMPARE(a.articulos[0].precio, 10.0);
         QCOMPARE(a.articulos[0].iva, 21.0);
-        QCOMPARE(a.articulos[0].familia, std::string("General"));
+        QVERIFY(!a.articulos[0].descripcion && !a.articulos[0].codigoBarras);
+        QVERIFY(!a.articulos[0].precioEditable && !a.articulos[0].descripcionEditable);
         QVERIFY(!a.maximos);
         QVERIFY(!a.importe);
         QCOMPARE(a.resumen, QStringLiteral("1 artículos  ·  1 familias"));
 
         const ResultadoParseado p = leerPlantilla(
             TipoImportacion::presupuestos,
-            hojaCon({"P2024/0001", "01/02/2024", "", "", "", "", "", "", "A-7", "", "F-9"}),
+            hojaCon(TipoImportacion::presupuestos,
+                    {"P2024/0001", "01/02/2024", "", "50", "", "", "Obra", "", "A-7", "", "F-9"}),
             kEmpresaLectores, ahoraLectores());
         QCOMPARE(p.presupuestos[0].tiposDestino, (std::vector<std::string>{"albaran", "factura"}));
         QCOMPARE(p.resumen, QStringLiteral("1 presupuestos  ·  1 convertidos"));
@@ -227,17 +252,19 @@ private Q_SLOTS:
     // Clients: the tax number in its one stored form makes the id, so the same number
     // typed with blanks, dashes or in small letters is the same client as on invoices.
     void identidadDelCliente() {
-        const ResultadoParseado c = leerPlantilla(
-            TipoImportacion::clientes,
-            hojaCon({"Talleres Pérez", "", " b-1234567 4", "", "", "", "", "", "", "", "sí"}),
-            kEmpresaLectores, ahoraLectores());
+        const ResultadoParseado c =
+            leerPlantilla(TipoImportacion::clientes,
+                          hojaCon(TipoImportacion::clientes, {"Talleres Pérez", "", " b-1234567 4",
+                                                              "", "", "", "", "", "", "", "sí"}),
+                          kEmpresaLectores, ahoraLectores());
         QCOMPARE(c.clientes.size(), size_t(1));
         QCOMPARE(c.clientes[0].nif.value(), std::string("B12345674"));
         QCOMPARE(c.clientes[0].id, idClienteImportado(kEmpresaLectores, "B12345674").value());
         QVERIFY(c.clientes[0].esProveedor);
         QCOMPARE(c.resumen, QStringLiteral("1 registros  ·  1 proveedores"));
-        const ResultadoParseado sinNif = leerPlantilla(TipoImportacion::clientes, hojaCon({"Ana"}),
-                                                       kEmpresaLectores, ahoraLectores());
+        const ResultadoParseado sinNif =
+            leerPlantilla(TipoImportacion::clientes, hojaCon(TipoImportacion::clientes, {"Ana"}),
+                          kEmpresaLectores, ahoraLectores());
         QVERIFY(esUuid(sinNif.clientes[0].id));
         QVERIFY(!sinNif.clientes[0].nif);
     }
@@ -354,9 +381,11 @@ private Q_SLOTS:
     void progresoDeLectura() {
         LibroXlsx libro;
         libro.hoja(QStringLiteral("Tickets TPV"));
+        cabecerasLectores(libro, TipoImportacion::ticketsTpv);
         for (int r = 3; r < 3003; ++r) {
             libro.texto(r, 0, QStringLiteral("T2025/%1").arg(r));
             libro.texto(r, 1, QStringLiteral("07/05/2026 12:11"));
+            libro.texto(r, 3, QStringLiteral("Café"));
             libro.numero(r, 4, 1.5);
         }
         std::vector<double> avances;
@@ -368,7 +397,7 @@ private Q_SLOTS:
             leerPlantilla(TipoImportacion::ticketsTpv, h, kEmpresaLectores, ahoraLectores());
         QCOMPARE(r.tickets.size(), size_t(3000));
         QCOMPARE(r.maximos->at("T"), qint64(3002));
-        QCOMPARE(r.importe.value(), QStringLiteral("4,500.00 €"));
+        QCOMPARE(r.importe.value(), QStringLiteral("4.500,00 €"));
     }
 
     // The template folder is under the platform's downloads folder.

@@ -158,8 +158,8 @@ private Q_SLOTS:
         QTest::newRow("facturas")
             << "facturas"
             << "documentos" << QStringList{"F2024/0007", "F2024/0003", "R2024/0001"}
-            << "✓ 3 facturas importadas · 363.00 €\nContadores: F → nº 7 · R → nº 1"
-            << "✓ 0 facturas importadas · 0.00 €\n3 ya estaban en Quexal";
+            << "✓ 3 facturas importadas · 363,00 €\nContadores: F → nº 7 · R → nº 1"
+            << "✓ 0 facturas importadas · 0,00 €\n3 ya estaban en Quexal";
         QTest::newRow("tickets") << "tickets"
                                  << "tickets" << QStringList{"T2024/0034", "T2024/0035"}
                                  << "✓ 2 tickets importados\nContadores: T → nº 35"
@@ -265,7 +265,7 @@ private Q_SLOTS:
                       facturaImportacion("F2025/0003", 100, diaImportacion(2, 4, 2025))};
         const QString texto = importarEn(b, r);
         QCOMPARE(texto,
-                 QStringLiteral("⚠ 1 importadas, 2 errores · 100.00 €\nContadores: F → nº 1\n"
+                 QStringLiteral("⚠ 1 importadas, 2 errores · 100,00 €\nContadores: F → nº 1\n"
                                 "Error: la factura F2025/0002 es del 01/03/2025, igual o "
                                 "posterior a la activación de VeriFactu (01/03/2025): las "
                                 "facturas desde esa fecha se emiten en Quexal y no se importan"));
@@ -306,7 +306,7 @@ private Q_SLOTS:
         f.clienteNif = "B12345674";
         if (cobrada) f.fechaCobro = diaImportacion(20, 1, 2024);
         r.facturas = {f};
-        QVERIFY(importarEn(b, r).startsWith("✓ 1 facturas importadas · 121.00 €"));
+        QVERIFY(importarEn(b, r).startsWith("✓ 1 facturas importadas · 121,00 €"));
         const Json d = b.filas("documentos").at(0);
         QCOMPARE(d.at("cliente_id").is_null(), !clienteGuardado);
         QCOMPARE(d.at("cliente_nif").get<std::string>(), std::string("B12345674"));
@@ -327,7 +327,7 @@ private Q_SLOTS:
             esperar(ProcesoImportacion(repos, b.empresa)
                         .importar(filasImportacion("facturas",
                                                    {"F2024/0001", "F2024/0002", "F2024/0003"})));
-        QCOMPARE(texto, QStringLiteral("⚠ 2 importadas, 1 errores · 242.00 €\nContadores: F → "
+        QCOMPARE(texto, QStringLiteral("⚠ 2 importadas, 1 errores · 242,00 €\nContadores: F → "
                                        "nº 3\nError: El número F2024/0002 no es válido"));
         QCOMPARE(b.filas("documentos").size(), size_t(2));
     }
