@@ -185,8 +185,11 @@ QString textoEnriquecido(QXmlStreamReader &x) {
     return texto;
 }
 
+// The shared strings; none when the workbook has no such part (it is optional: writers
+// that keep text in the cells, as openpyxl does, leave it out).
 QStringList leerCompartidas(const QByteArray &xml) {
     QStringList out;
+    if (xml.isEmpty()) return out;
     QXmlStreamReader x(xml);
     while (!x.atEnd()) {
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si")

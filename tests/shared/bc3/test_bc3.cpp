@@ -425,8 +425,8 @@ private Q_SLOTS:
     // A budget as construction-budgeting programs export it: records wrapped over several
     // lines (a decomposition one child a line, no line ending in "\\", a long text and a
     // concept cut in two), CR LF, accents and "€" in Windows-1252. Every chapter totals
-    // its hand-made sum to the cent (the second after moving half a cent onto its last
-    // item), and they add up to the root's price; a root priced otherwise is told.
+    // its hand-made sum to the cent, and they add up to the root's price; a root priced
+    // otherwise is told.
     void presupuestoEnVariasLineas_data() {
         QTest::addColumn<QByteArray>("precioRaiz");
         QTest::addColumn<QString>("aviso");
@@ -469,27 +469,28 @@ private Q_SLOTS:
         const ImportacionBc3::Lectura l = ImportacionBc3::leer(bytes, QStringLiteral("cocina.bc3"));
         const PresupuestoCapitulado &p = l.presupuesto;
         QCOMPARE(l.aviso, aviso);
-        QCOMPARE(
-            resumen(p),
-            QStringLiteral("Reforma de cocina y baño{"
-                           "Demoliciones[Demolición de alicatado/m2/12.35/1=18.25x1x-,;"
-                           "Retirada de escombros/m3/38.5/1=2.75x1x1,;"
-                           "Desmontaje de fregadero/unidad/45/1]"
-                           "Fontanería[Tubería multicapa Ø 20/m/8.75/14.5;"
-                           "Grifo monomando/unidad/86.4/2;Oficial fontanero/hora/22.500769/6.5]"
-                           "Alicatados y solados[Alicatado cerámico 20×20/m2/24.8/1=22.4x1x-,;"
-                           "Solado de gres porcelánico/m2/31.25/1=9.6x1x-,;"
-                           "Adhesivo cementoso C2/peso/0.62/125]}"));
+        QCOMPARE(resumen(p),
+                 QStringLiteral("Reforma de cocina y baño{"
+                                "Demoliciones[Demolición de alicatado/m2/12.35/1=18.25x1x-,;"
+                                "Retirada de escombros/m3/38.5/1=2.75x1x1,;"
+                                "Desmontaje de fregadero/unidad/45/1]"
+                                "Fontanería[Tubería multicapa Ø 20/m/8.75/14.5;"
+                                "Grifo monomando/unidad/86.4/2;Oficial fontanero/hora/22.5/6.5]"
+                                "Alicatados y solados[Alicatado cerámico 20×20/m2/24.8/1=22.4x1x-,;"
+                                "Solado de gres porcelánico/m2/31.25/1=9.6x1x-,;"
+                                "Adhesivo cementoso C2/peso/0.62/125]}"));
         QCOMPARE(p.capitulos[0].partidas[0].descripcion,
                  std::string("Demolición de alicatado con medios manuales, incluso retirada a "
                              "contenedor (€/m²)."));
         // The chapter totals, summed here by hand: 12.35 × 18.25 + 38.5 × 2.75 + 45;
-        // 8.75 × 14.5 + 86.4 × 2 + 22.5 × 6.5 (445.925, the file says 445.93); 24.8 × 22.4
-        // + 31.25 × 9.6 + 0.62 × 125.
-        const double capitulos[] = {225.3875 + 105.875 + 45, 445.93, 555.52 + 300 + 77.5};
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(qx::redondear2(p.capitulos[size_t(i)].totalSinIva()),
-                     qx::redondear2(capitulos[i]));
+        // 8.75 × 14.5 + 86.4 × 2 + 22.5 × 6.5; 24.8 × 22.4 + 31.25 × 9.6 + 0.62 × 125.
+        const double capitulos[] = {225.3875 + 105.875 + 45, 126.875 + 172.8 + 146.25,
+                                    555.52 + 300 + 77.5};
+        const double aMano[] = {376.26, 445.93, 933.02};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(qx::redondear2(capitulos[i]), aMano[i]);
+            QCOMPARE(qx::redondear2(p.capitulos[size_t(i)].totalSinIva()), aMano[i]);
+        }
         QCOMPARE(qx::redondear2(p.totalSinIva()), 1755.21);
     }
 
