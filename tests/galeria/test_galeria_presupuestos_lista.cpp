@@ -65,7 +65,8 @@ bool paginaPng(const QByteArray &pdf, int pagina, const QString &nombre) {
 
 PresupuestoCapitulado obraGaleria() {
     const qxtest::ObraBc3 obra = qxtest::obraBc3();
-    PresupuestoCapitulado p = ImportacionBc3::leer(obra.bytes, QStringLiteral("Peñalver.bc3"));
+    PresupuestoCapitulado p =
+        ImportacionBc3::leer(obra.bytes, QStringLiteral("Peñalver.bc3")).presupuesto;
     p.numero = 14;
     p.fecha = QDateTime(QDate(2026, 3, 14), QTime(10, 0));
     p.clienteNombre = "Comunidad de propietarios Peñalver 12";
