@@ -81,11 +81,22 @@ std::optional<QByteArray> ClavesCarpetaDatos::desdeAlmacen(const QString &nombre
                                                            bool &respondio) {
     const std::optional<QByteArray> enCarpeta = respaldo.leer();
     const bool migrable = enCarpeta && enCarpeta->size() == kBytesClave;
-    const std::optional<QString> id = idCarpeta(crear || migrable);
+    std::optional<QString> id = idCarpeta(false);
     if (!id) {
-        // No key was ever made for this folder.
-        respondio = !enCarpeta;
-        return std::nullopt;
+        if (!crear && !migrable) {
+            // No key was ever made for this folder.
+            respondio = !enCarpeta;
+            return std::nullopt;
+        }
+        // The folder is marked as keeping its keys in the store only once one answers.
+        const AlmacenCredenciales::Lectura prueba =
+            almacen_->leer(nombre + QLatin1Char('@') + QString::fromStdString(nuevoUuid()));
+        if (prueba.estado == AlmacenCredenciales::Estado::SinAlmacen) {
+            avisarSinAlmacen(prueba.error);
+            return std::nullopt;
+        }
+        id = idCarpeta(true);
+        if (!id) return std::nullopt;
     }
     const QString entrada = nombre + QLatin1Char('@') + *id;
     const AlmacenCredenciales::Lectura leida = almacen_->leer(entrada);

@@ -36,6 +36,7 @@ public:
         llavero_.setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"),
                                QStringLiteral("--components=secrets")});
         llavero_.start();
+        if (!llavero_.waitForStarted(5000)) return;
         llavero_.write("clave-del-llavero");
         llavero_.closeWriteChannel();
         listo_ = esperarServicio();

@@ -157,12 +157,20 @@ class TestPgTextosNoValidos : public QObject {
     ServidorPg servidor_;
     qx::sqlite::Esquema esquema_;
     Arranque arranque_;
+    // Every call here fails: one embedded backend serves them all.
+    std::unique_ptr<qx::SqliteBackend> embebido_;
 
 private Q_SLOTS:
     void initTestCase() {
         arranque_ = arrancar(servidor_, BDTextos, false, esquema_, filasTextos());
+        embebido_ = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
+        for (const auto &[tabla, filas] : filasTextos().items())
+            embebido_->insertar(tabla, filas, false);
     }
-    void cleanupTestCase() { servidor_.detener(); }
+    void cleanupTestCase() {
+        embebido_.reset();
+        servidor_.detener();
+    }
 
     void mismoErrorEnAmbosMotores_data() {
         QTest::addColumn<QString>("forma");
@@ -236,18 +244,16 @@ private Q_SLOTS:
         QFETCH(QString, codigo);
         const Valor v{Valor::Tipo(tipo), bytes};
 
-        auto b = std::make_unique<qx::SqliteBackend>(qxtest::opcionesEnMemoria());
-        for (const auto &[tabla, filas] : filasTextos().items()) b->insertar(tabla, filas, false);
-        QCOMPARE(llamarEmbebido(*b, forma, columna.toStdString(), v), codigo);
+        QCOMPARE(llamarEmbebido(*embebido_, forma, columna.toStdString(), v), codigo);
 
         QXTEST_PG_COMPROBAR_ARRANQUE(arranque_);
         QTemporaryFile archivo;
         QVERIFY(archivo.open());
-        archivo.write(sentenciaPg(forma, columna, v) + "\n");
+        archivo.write("\\set VERBOSITY verbose\n" + sentenciaPg(forma, columna, v) + "\n");
         archivo.close();
         const Resultado r = servidor_.ejecutarArchivo(BDTextos, archivo.fileName());
         QVERIFY2(!r.ok, qPrintable(r.describir()));
-        QCOMPARE(r.codigo, codigo);
+        QVERIFY2(r.codigo == codigo, qPrintable(r.describir()));
     }
 
     // Broadcasts reach no database: what is not UTF-8 is refused with the engine's error;

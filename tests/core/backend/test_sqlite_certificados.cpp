@@ -114,35 +114,50 @@ void copiarCarpeta(const QString &desde, const QString &hacia) {
         QFile::copy(desde + "/" + n, hacia + "/" + n);
 }
 
-// `--leer-certificado CARPETA EMPRESA`: a process of its own (its own home and credential
-// store, as another computer) reads the company's certificate from that data folder with
-// the system's store, as the program does. Prints "clave=<PEM>" or "error=<code text>".
-int hijoLeerCertificado(int argc, char **argv) {
+// `--certificado guardar|leer CARPETA EMPRESA`: a process of its own (its own home and
+// credential store, as another computer would have) opens that data folder with the
+// system's store, as the program does. "guardar" stores the company's certificate and
+// signs in (a session kept on the device); "leer" says whether a saved session came back
+// and prints the certificate's key: "sesion=guardada|ninguna", then "clave=<PEM>" or
+// "error=<code text>". The test's own process never talks to a store: GLib ends a process
+// whose session bus goes away.
+int hijoCertificado(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    const QString carpeta = a.at(2);
+    const QString carpeta = a.at(3);
+    const std::string empresa = a.at(4).toStdString();
     qx::SqliteBackendOptions o;
     o.rutaBaseDatos = QDir(carpeta).filePath("quexal.db").toStdString();
     o.esquemaDdl = esquema();
     o.carpetaDatos = carpeta.toStdString();
     o.almacenCredenciales = qx::almacenCredencialesDelSistema();
     qx::SqliteBackend b(o);
+    if (a.at(2) == "guardar") {
+        const QString r = errorDe([&] {
+            alta(b, empresa);
+            guardar(b, empresa, certPemSqliteCertificados, clavePemSqliteCertificados);
+            b.crearCuenta("caja@bar.es", "secreto-largo");
+            qxtest::esperar(b.signInWithPassword("caja@bar.es", "secreto-largo"));
+        });
+        std::printf("%s\n", r == "ok" ? "guardado" : qPrintable("error=" + r));
+        return 0;
+    }
     std::printf("sesion=%s\n", b.currentSession() ? "guardada" : "ninguna");
     const QString r = errorDe([&] {
-        const Json filas = leerSqliteCertificados(b, a.at(3).toStdString());
+        const Json filas = leerSqliteCertificados(b, empresa);
         std::printf("clave=%s\n", filas.at(0).value("key_pem", "").c_str());
     });
     if (r != "ok") std::printf("error=%s\n", qPrintable(r));
     return 0;
 }
 
-QString leerEnOtroProceso(const QString &carpeta, const std::string &empresa,
-                          const QProcessEnvironment &entorno) {
+QString enOtroProceso(const char *modo, const QString &carpeta, const std::string &empresa,
+                      const QProcessEnvironment &entorno) {
     QProcess p;
     p.setProcessEnvironment(entorno);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(),
-            {"--leer-certificado", carpeta, QString::fromStdString(empresa)});
+            {"--certificado", modo, carpeta, QString::fromStdString(empresa)});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
@@ -214,29 +229,15 @@ private Q_SLOTS:
     void claveEnElAlmacenDelSistema() {
         qxtest::LlaveroPrueba llavero;
         QVERIFY2(llavero.listo(), "no arrancó el llavero de prueba (dbus-daemon, gnome-keyring)");
-        qputenv("DBUS_SESSION_BUS_ADDRESS", llavero.direccion().toUtf8());
-        const auto almacen = std::make_shared<qx::AlmacenCredencialesSistema>();
         const QString carpeta = qxtest::carpetaTemporal() + "/tienda";
         const std::string empresa = qx::nuevoUuid();
-        {
-            auto b = abrirSqliteCertificados(carpeta, carpeta, esquema(), almacen);
-            alta(*b, empresa);
-            guardar(*b, empresa, certPemSqliteCertificados, clavePemSqliteCertificados);
-            // A session kept on the device, its key in the store too.
-            b->crearCuenta("caja@bar.es", "secreto-largo");
-            qxtest::esperar(b->signInWithPassword("caja@bar.es", "secreto-largo"));
-        }
+        QCOMPARE(enOtroProceso("guardar", carpeta, empresa, llavero.entorno()), "guardado");
         QCOMPARE(claveEnPreferencias(carpeta), std::nullopt);
         QVERIFY(QFile::exists(carpeta + "/sesion.bin"));
         QVERIFY(!QFile::exists(carpeta + "/clave_sesion.bin"));
         QCOMPARE(archivosConSecreto(carpeta), QStringList());
-        {
-            auto b = abrirSqliteCertificados(carpeta, carpeta, esquema(), almacen);
-            QCOMPARE(leerSqliteCertificados(*b, empresa).at(0).value("key_pem", ""),
-                     clavePemSqliteCertificados);
-        }
-        const QString propia = leerEnOtroProceso(carpeta, empresa, llavero.entorno());
-        QCOMPARE(propia,
+        // The store's own user opens it (and gets the saved session back).
+        QCOMPARE(enOtroProceso("leer", carpeta, empresa, llavero.entorno()),
                  QString::fromStdString("sesion=guardada\nclave=" + clavePemSqliteCertificados)
                      .trimmed());
 
@@ -249,13 +250,13 @@ private Q_SLOTS:
         sinAlmacen.insert("XDG_RUNTIME_DIR", otraCasa.path());
         sinAlmacen.remove("DBUS_SESSION_BUS_ADDRESS");
         sinAlmacen.remove("DISPLAY");
-        const QString sinNada = leerEnOtroProceso(copia, empresa, sinAlmacen);
+        const QString sinNada = enOtroProceso("leer", copia, empresa, sinAlmacen);
         QVERIFY2(
             sinNada.startsWith("sesion=ninguna\nerror=P0001 Esta instalación no tiene la clave"),
             qPrintable(sinNada));
         qxtest::LlaveroPrueba otroLlavero;
         QVERIFY(otroLlavero.listo());
-        const QString conOtro = leerEnOtroProceso(copia, empresa, otroLlavero.entorno());
+        const QString conOtro = enOtroProceso("leer", copia, empresa, otroLlavero.entorno());
         QVERIFY2(
             conOtro.startsWith("sesion=ninguna\nerror=P0001 Esta instalación no tiene la clave"),
             qPrintable(conOtro));
@@ -355,8 +356,7 @@ private Q_SLOTS:
 };
 
 int main(int argc, char **argv) {
-    if (argc >= 4 && QByteArray(argv[1]) == "--leer-certificado")
-        return hijoLeerCertificado(argc, argv);
+    if (argc >= 5 && QByteArray(argv[1]) == "--certificado") return hijoCertificado(argc, argv);
     QCoreApplication app(argc, argv);
     TestSqliteCertificados prueba;
     QTEST_SET_MAIN_SOURCE_PATH
