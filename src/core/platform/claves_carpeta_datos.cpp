@@ -70,7 +70,8 @@ std::optional<QByteArray> ClavesCarpetaDatos::clave(const QString &nombre, bool 
         // A folder whose keys went to the store makes none in the folder while the store is
         // silent: a second key would leave what the first encrypted unreadable.
         const bool enAlmacen = almacen_ && idCarpeta(false);
-        if (!k && crear && !enAlmacen) k = respaldo.crear(bytesAleatorios(kBytesClave));
+        const bool util = k && k->size() == kBytesClave;
+        if (!util && crear && !enAlmacen) k = respaldo.crear(bytesAleatorios(kBytesClave));
     }
     if (k && k->size() == kBytesClave) conocidas_[nombre] = *k;
     return k;

@@ -591,7 +591,9 @@ inline CifrasEntradas entradasMientrasSeVende(int vendedores, int entradores, in
         const int i = r.salida.indexOf(QStringLiteral("fallos="));
         c.vueltas += vueltas;
         c.fallos += i < 0 ? vueltas * 2 : r.salida.mid(i + 7).trimmed().toInt();
-        if (i != 0) c.detalle += i < 0 ? r.salida : r.salida.left(i);
+        for (const QString &l : r.salida.split(QLatin1Char('\n')))
+            if (l.startsWith(QStringLiteral("fallo"))) c.detalle += l + QLatin1Char(' ');
+        if (i < 0) c.detalle += r.salida;
     }
     c.ventas = static_cast<int>(
         l.b->seleccionar(qx::Query("tickets", "id").eq("empresa_id", l.empresa)).size() - antes);
