@@ -13,6 +13,7 @@ PAQUETES=(
   postgresql poppler-utils xvfb xauth fonts-noto-color-emoji openssl libxml2-utils
   cups cups-bsd cups-client zbar-tools clang-format qt6-translations-l10n openbox
   chromium python3 python3-openpyxl
+  qtkeychain-qt6-dev qt6-image-formats-plugins dbus gnome-keyring libsecret-1-0
 )
 
 faltan=()

@@ -1,6 +1,7 @@
 #include "app/backend_embebido.h"
 
 #include "core/backend/supabase/supabase_backend.h"
+#include "core/platform/almacen_credenciales.h"
 #include "core/platform/permisos.h"
 
 #include <QDir>
@@ -32,6 +33,7 @@ std::unique_ptr<SqliteBackend> abrirBackendEmbebido(bool restaurarSesion, QObjec
     o.esquemaDdl = esquemaIncorporado();
     o.carpetaDatos = carpeta.toStdString();
     o.restaurarSesion = restaurarSesion;
+    o.almacenCredenciales = almacenCredencialesDelSistema();
     return std::make_unique<SqliteBackend>(std::move(o), parent);
 }
 

@@ -94,9 +94,38 @@ QString SesionGuardada::rutaClave() const {
     return carpeta_.isEmpty() ? QString() : QDir(carpeta_).filePath(nombreClave_);
 }
 
+SesionGuardada::SesionGuardada(QString carpeta, ClavesCarpetaDatos *claves)
+    : SesionGuardada(std::move(carpeta)) {
+    claves_ = claves;
+}
+
 QByteArray SesionGuardada::clave(bool crear) const {
+    if (claves_ && !carpeta_.isEmpty()) {
+        const auto k = claves_->clave(nombreClave_, crear, respaldoArchivo());
+        return k && k->size() == kLargoClave ? *k : QByteArray();
+    }
+    return claveEnArchivo(crear ? std::optional(bytesAleatorios(kLargoClave)) : std::nullopt);
+}
+
+RespaldoClave SesionGuardada::respaldoArchivo() const {
+    RespaldoClave r;
+    r.leer = [this]() -> std::optional<QByteArray> {
+        if (!QFile::exists(rutaClave())) return std::nullopt;
+        return claveEnArchivo(std::nullopt);
+    };
+    r.crear = [this](const QByteArray &k) -> std::optional<QByteArray> {
+        const QByteArray kept = claveEnArchivo(k);
+        if (kept.isEmpty()) return std::nullopt;
+        return kept;
+    };
+    r.quitar = [this] { QFile::remove(rutaClave()); };
+    return r;
+}
+
+QByteArray SesionGuardada::claveEnArchivo(const std::optional<QByteArray> &nueva) const {
     const QString ruta = rutaClave();
     if (ruta.isEmpty()) return {};
+    const bool crear = nueva.has_value();
     for (int intento = 0; intento < 2; ++intento) {
         QFile existente(ruta);
         if (existente.exists()) {
@@ -111,18 +140,17 @@ QByteArray SesionGuardada::clave(bool crear) const {
         }
         if (!crear) return {};
         if (!QDir().mkpath(carpeta_)) return {};
-        QFile nueva(ruta);
+        QFile archivo(ruta);
         // Created with owner-only permissions from the start; NewOnly so that two
         // processes starting together end with one key.
-        if (nueva.open(QIODevice::WriteOnly | QIODevice::NewOnly, kSoloPropietario)) {
-            const QByteArray clave = bytesAleatorios(kLargoClave);
-            if (nueva.write(clave) != kLargoClave || !nueva.flush()) {
-                nueva.close();
+        if (archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly, kSoloPropietario)) {
+            if (archivo.write(*nueva) != kLargoClave || !archivo.flush()) {
+                archivo.close();
                 QFile::remove(ruta);
                 return {};
             }
-            nueva.close();
-            return clave;
+            archivo.close();
+            return *nueva;
         }
     }
     return {};

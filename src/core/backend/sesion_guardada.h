@@ -2,14 +2,17 @@
 // The sign-in session kept on the device between runs: one JSON blob in a file of the
 // data folder, encrypted with AES-256-GCM so that no token or e-mail is ever on disk in
 // the clear. The 32-byte key is made at first use from the system's secure generator
-// and kept in a separate file readable by the owner only; every write uses a fresh
-// 12-byte IV. A file that does not decrypt (tampered, truncated, other key) reads as
+// and kept in the system's credential store when one is given and answers
+// (ClavesCarpetaDatos), else in a separate file readable by the owner only; every write
+// uses a fresh 12-byte IV. A file that does not decrypt (tampered, truncated, other key) reads as
 // "no session" and is removed, unless another process has meanwhile replaced it.
 //
 // File layout: "QXS1" | IV (12) | ciphertext | GCM tag (16); the four-byte header is
 // authenticated too.
 
 #include "core/util/json.h"
+
+#include "core/platform/claves_carpeta_datos.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +26,9 @@ public:
     // `carpeta` empty: nothing is kept on disk (cargar finds nothing, guardar does nothing).
     explicit SesionGuardada(QString carpeta, QString nombreArchivo = QStringLiteral("sesion.bin"),
                             QString nombreClave = QStringLiteral("clave_sesion.bin"));
+    // The key through `claves` (its store, with the key file as the fallback); `claves`
+    // outlives this object.
+    SesionGuardada(QString carpeta, ClavesCarpetaDatos *claves);
 
     // Replaces the kept blob. Throws std::runtime_error when the folder or the key can't
     // be written.
@@ -52,10 +58,14 @@ public:
 private:
     // The key, made on first use when `crear`; empty when missing or unusable.
     QByteArray clave(bool crear) const;
+    // The key file: `clave` given is written when there is none; answers what it holds.
+    QByteArray claveEnArchivo(const std::optional<QByteArray> &nueva) const;
+    RespaldoClave respaldoArchivo() const;
 
     QString carpeta_;
     QString nombreArchivo_;
     QString nombreClave_;
+    ClavesCarpetaDatos *claves_ = nullptr;
 };
 
 }  // namespace qx

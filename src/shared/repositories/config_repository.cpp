@@ -2,7 +2,10 @@
 
 #include "core/util/categorias_log.h"
 
+#include <QBuffer>
 #include <QDebug>
+#include <QImage>
+#include <QImageReader>
 
 #include <array>
 #include <cctype>
@@ -31,6 +34,24 @@ bool firmaCorrecta(const std::string &extension, const QByteArray &b) {
     return false;
 }
 
+// Whether the bytes decode in full as an image of `extension`: the first bytes may be
+// right and the rest broken or cut, and a logo that does not decode prints nothing. The
+// picture may take at most kMaxMegasDecodificado once decoded.
+constexpr int kMaxMegasDecodificado = 64;
+
+bool seDecodifica(const std::string &extension, const QByteArray &b) {
+    QBuffer buffer;
+    buffer.setData(b);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray formato =
+        extension == "jpg" ? QByteArray("jpeg") : QByteArray(extension.c_str());
+    QImageReader lector(&buffer, formato);
+    lector.setDecideFormatFromContent(false);
+    lector.setAllocationLimit(kMaxMegasDecodificado);
+    const QImage imagen = lector.read();
+    return !imagen.isNull() && imagen.width() > 0 && imagen.height() > 0;
+}
+
 std::string nombreTipo(const std::string &extension) {
     if (extension == "jpg" || extension == "jpeg") return "JPEG";
     if (extension == "webp") return "WebP";
@@ -49,7 +70,7 @@ FormatoLogo comprobarLogo(const std::string &nombreArchivo, const QByteArray &by
     bool admitida = false;
     for (const char *e : kExtensiones) admitida = admitida || ext == e;
     if (!admitida) throw ErrorLogo("El logo debe ser una imagen PNG, JPEG, GIF o WebP");
-    if (!firmaCorrecta(ext, bytes))
+    if (!firmaCorrecta(ext, bytes) || !seDecodifica(ext, bytes))
         throw ErrorLogo("El archivo no es una imagen " + nombreTipo(ext) + " válida");
     return FormatoLogo{ext, ext == "jpg" ? std::string("image/jpeg") : "image/" + ext};
 }

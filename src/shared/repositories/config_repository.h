@@ -5,7 +5,8 @@
 // Every update is filtered on the company and must change its row: an update with no
 // company, or one that matches no row, is a failure, never a silent success.
 //
-// The logo: only PNG, JPEG, GIF and WebP images (the file's first bytes must say so),
+// The logo: only PNG, JPEG, GIF and WebP images (the file's first bytes must say so and
+// the whole image must decode),
 // of at most 2 MB, stored at the fixed object name "<empresa_id>/logo.<extension>"
 // (the extension of the picked file, lower-cased: png, jpg, jpeg, gif or webp). The
 // object is replaced on every upload and cached by viewers for an hour. A logo that is
@@ -34,9 +35,9 @@ struct FormatoLogo {
     std::string tipoContenido;  // "image/png", "image/jpeg", …
 };
 
-// The format of a picked logo file, by its name and its first bytes. Throws ErrorLogo
-// for an empty or too large file, a type outside the list, and content that is not the
-// image its name says.
+// The format of a picked logo file, by its name and its content, decoded in full. Throws
+// ErrorLogo for an empty or too large file, a type outside the list, and content that is
+// not the image its name says or does not decode.
 FormatoLogo comprobarLogo(const std::string &nombreArchivo, const QByteArray &bytes);
 
 class ConfigRepository {

@@ -14,10 +14,13 @@ EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email,
     if (pinAdministrador && !pinAdmisible(*pinAdministrador))
         throw BackendError(codigos::valorInvalido,
                            "El PIN del administrador debe tener de 4 a 6 cifras");
+    // The password is hashed before the write lock is taken: other processes sharing the
+    // file are not held up by it.
+    const sqlite::CuentaNueva cuenta = sqlite::SqliteAuth::prepararCuenta(email, password);
+    const std::string &correo = cuenta.email;
     sqlite::BaseDatos::Transaccion t(backend.baseDatos());
-    const std::string correo = sqlite::normalizarEmail(email);
     EmpresaCreada r;
-    r.usuarioId = backend.crearCuenta(correo, password);
+    r.usuarioId = backend.crearCuenta(cuenta);
     r.empresaId = nuevoUuid();
     backend.insertar("empresas", Json{{"id", r.empresaId}, {"nombre", nombreEmpresa}}, false);
     backend.insertar("config", Json{{"empresa_id", r.empresaId}, {"nombre_empresa", nombreEmpresa}},

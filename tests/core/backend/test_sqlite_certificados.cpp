@@ -2,16 +2,23 @@
 // encrypted with the installation's key (kept in the installation's preferences, 0600),
 // so neither the database file nor the preferences hold its PEM text; it decrypts only
 // for the company it was stored for and only with that installation's key; a database
-// from before the encryption has its clear keys encrypted when it opens.
+// from before the encryption has its clear keys encrypted when it opens. The
+// installation's key lives in the user's credential store (a private D-Bus session with a
+// GNOME keyring, started by the test): a copy of the data folder in another home opens
+// nothing; a key found in the folder moves into the store once one answers.
 
+#include "core/backend/llavero_prueba.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/backend/sqlite/sqlite_rpc.h"
+#include "core/platform/almacen_credenciales.h"
 #include "core/platform/preferencias.h"
 #include "core/util/cifrado_gcm.h"
 #include "core/util/uuid.h"
 #include "support/soporte.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFloat16>
 #include <QTest>
@@ -37,10 +44,12 @@ std::string esquema() {
 
 // An embedded backend on quexal.db of `carpetaDb`, whose installation lives in
 // `carpetaInstalacion` (its preferences file holds the installation's key).
-std::unique_ptr<qx::SqliteBackend> abrirSqliteCertificados(const QString &carpetaDb,
-                                                           const QString &carpetaInstalacion,
-                                                           const std::string &ddl = esquema()) {
+std::unique_ptr<qx::SqliteBackend>
+abrirSqliteCertificados(const QString &carpetaDb, const QString &carpetaInstalacion,
+                        const std::string &ddl = esquema(),
+                        std::shared_ptr<qx::AlmacenCredenciales> almacen = nullptr) {
     qx::SqliteBackendOptions o;
+    o.almacenCredenciales = std::move(almacen);
     o.rutaBaseDatos = QDir(carpetaDb).filePath("quexal.db").toStdString();
     o.esquemaDdl = ddl;
     o.carpetaDatos = carpetaInstalacion.toStdString();
@@ -91,6 +100,66 @@ template <class F> QString errorDe(F &&f) {
     } catch (const qx::BackendError &e) {
         return QString::fromStdString(e.code() + " " + e.message());
     }
+}
+
+// The installation's key as its preferences file holds it, if it does.
+std::optional<std::string> claveEnPreferencias(const QString &carpeta) {
+    return qx::PreferenciasArchivo(qx::archivoPreferencias(carpeta))
+        .leerTexto(qx::sqlite::claveCertificadosInstalacion);
+}
+
+void copiarCarpeta(const QString &desde, const QString &hacia) {
+    QDir().mkpath(hacia);
+    for (const QString &n : QDir(desde).entryList(QDir::Files | QDir::Hidden))
+        QFile::copy(desde + "/" + n, hacia + "/" + n);
+}
+
+// `--certificado guardar|leer CARPETA EMPRESA`: a process of its own (its own home and
+// credential store, as another computer would have) opens that data folder with the
+// system's store, as the program does. "guardar" stores the company's certificate and
+// signs in (a session kept on the device); "leer" says whether a saved session came back
+// and prints the certificate's key: "sesion=guardada|ninguna", then "clave=<PEM>" or
+// "error=<code text>". The test's own process never talks to a store: GLib ends a process
+// whose session bus goes away.
+int hijoCertificado(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    const QString carpeta = a.at(3);
+    const std::string empresa = a.at(4).toStdString();
+    qx::SqliteBackendOptions o;
+    o.rutaBaseDatos = QDir(carpeta).filePath("quexal.db").toStdString();
+    o.esquemaDdl = esquema();
+    o.carpetaDatos = carpeta.toStdString();
+    o.almacenCredenciales = qx::almacenCredencialesDelSistema();
+    qx::SqliteBackend b(o);
+    if (a.at(2) == "guardar") {
+        const QString r = errorDe([&] {
+            alta(b, empresa);
+            guardar(b, empresa, certPemSqliteCertificados, clavePemSqliteCertificados);
+            b.crearCuenta("caja@bar.es", "secreto-largo");
+            qxtest::esperar(b.signInWithPassword("caja@bar.es", "secreto-largo"));
+        });
+        std::printf("%s\n", r == "ok" ? "guardado" : qPrintable("error=" + r));
+        return 0;
+    }
+    std::printf("sesion=%s\n", b.currentSession() ? "guardada" : "ninguna");
+    const QString r = errorDe([&] {
+        const Json filas = leerSqliteCertificados(b, empresa);
+        std::printf("clave=%s\n", filas.at(0).value("key_pem", "").c_str());
+    });
+    if (r != "ok") std::printf("error=%s\n", qPrintable(r));
+    return 0;
+}
+
+QString enOtroProceso(const char *modo, const QString &carpeta, const std::string &empresa,
+                      const QProcessEnvironment &entorno) {
+    QProcess p;
+    p.setProcessEnvironment(entorno);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            {"--certificado", modo, carpeta, QString::fromStdString(empresa)});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 }  // namespace
@@ -154,6 +223,88 @@ private Q_SLOTS:
                  clavePemSqliteCertificados + "\n");
     }
 
+    // The key lives in the user's credential store: the data folder keeps none, and a copy
+    // of the folder taken to another place and another home (with no store, or with a
+    // store of its own) opens nothing, while the store's own user still opens it.
+    void claveEnElAlmacenDelSistema() {
+        qxtest::LlaveroPrueba llavero;
+        QVERIFY2(llavero.listo(), "no arrancó el llavero de prueba (dbus-daemon, gnome-keyring)");
+        const QString carpeta = qxtest::carpetaTemporal() + "/tienda";
+        const std::string empresa = qx::nuevoUuid();
+        QCOMPARE(enOtroProceso("guardar", carpeta, empresa, llavero.entorno()), "guardado");
+        QCOMPARE(claveEnPreferencias(carpeta), std::nullopt);
+        QVERIFY(QFile::exists(carpeta + "/sesion.bin"));
+        QVERIFY(!QFile::exists(carpeta + "/clave_sesion.bin"));
+        QCOMPARE(archivosConSecreto(carpeta), QStringList());
+        // The store's own user opens it (and gets the saved session back).
+        QCOMPARE(enOtroProceso("leer", carpeta, empresa, llavero.entorno()),
+                 QString::fromStdString("sesion=guardada\nclave=" + clavePemSqliteCertificados)
+                     .trimmed());
+
+        const QString copia = qxtest::carpetaTemporal() + "/copia-de-la-tienda";
+        copiarCarpeta(carpeta, copia);
+        QTemporaryDir otraCasa;
+        QProcessEnvironment sinAlmacen = QProcessEnvironment::systemEnvironment();
+        sinAlmacen.insert("HOME", otraCasa.path());
+        sinAlmacen.insert("XDG_DATA_HOME", otraCasa.filePath("share"));
+        sinAlmacen.insert("XDG_RUNTIME_DIR", otraCasa.path());
+        sinAlmacen.remove("DBUS_SESSION_BUS_ADDRESS");
+        sinAlmacen.remove("DISPLAY");
+        const QString sinNada = enOtroProceso("leer", copia, empresa, sinAlmacen);
+        QVERIFY2(
+            sinNada.startsWith("sesion=ninguna\nerror=P0001 Esta instalación no tiene la clave"),
+            qPrintable(sinNada));
+        qxtest::LlaveroPrueba otroLlavero;
+        QVERIFY(otroLlavero.listo());
+        const QString conOtro = enOtroProceso("leer", copia, empresa, otroLlavero.entorno());
+        QVERIFY2(
+            conOtro.startsWith("sesion=ninguna\nerror=P0001 Esta instalación no tiene la clave"),
+            qPrintable(conOtro));
+        QVERIFY(!conOtro.contains(QString::fromStdString(lineaSecreta)));
+    }
+
+    // A key kept in the folder (made where no store answered, or by an earlier version)
+    // moves into the store once one answers; while the store is silent afterwards no second
+    // key is made in the folder, and the certificate opens again when it answers.
+    void claveDeLaCarpetaPasaAlAlmacen() {
+        const QString carpeta = qxtest::carpetaTemporal() + "/migrada";
+        const std::string empresa = qx::nuevoUuid();
+        auto almacen = std::make_shared<qx::AlmacenCredencialesMemoria>();
+        almacen->disponible = false;
+        {
+            auto b = abrirSqliteCertificados(carpeta, carpeta, esquema(), almacen);
+            alta(*b, empresa);
+            guardar(*b, empresa, certPemSqliteCertificados, clavePemSqliteCertificados);
+        }
+        const std::optional<std::string> enCarpeta = claveEnPreferencias(carpeta);
+        QVERIFY(enCarpeta);
+        almacen->disponible = true;
+        auto leerCon = [&] {
+            auto b = abrirSqliteCertificados(carpeta, carpeta, esquema(), almacen);
+            return errorDe([&] {
+                QCOMPARE(leerSqliteCertificados(*b, empresa).at(0).value("key_pem", ""),
+                         clavePemSqliteCertificados);
+            });
+        };
+        QCOMPARE(leerCon(), QString("ok"));
+        QCOMPARE(claveEnPreferencias(carpeta), std::nullopt);
+        QCOMPARE(almacen->entradas().size(), 1u);
+        QCOMPARE(almacen->entradas().begin()->second,
+                 QByteArray::fromBase64(QByteArray::fromStdString(*enCarpeta)));
+
+        almacen->disponible = false;
+        {
+            auto b = abrirSqliteCertificados(carpeta, carpeta, esquema(), almacen);
+            QVERIFY(errorDe([&] { leerSqliteCertificados(*b, empresa); }).startsWith("P0001 "));
+            QVERIFY(errorDe([&] {
+                        guardar(*b, empresa, certPemSqliteCertificados, "OTRA");
+                    }).startsWith("P0001 "));
+        }
+        QCOMPARE(claveEnPreferencias(carpeta), std::nullopt);
+        almacen->disponible = true;
+        QCOMPARE(leerCon(), QString("ok"));
+    }
+
     void parametrosObligatorios_data() {
         QTest::addColumn<QString>("cert");
         QTest::addColumn<QString>("clave");
@@ -204,5 +355,11 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSqliteCertificados)
+int main(int argc, char **argv) {
+    if (argc >= 5 && QByteArray(argv[1]) == "--certificado") return hijoCertificado(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestSqliteCertificados prueba;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&prueba, argc, argv);
+}
 #include "test_sqlite_certificados.moc"

@@ -132,7 +132,8 @@ private Q_SLOTS:
         QTest::newRow("secuencia cortada") << "insert" << texto("Pe\xc3") << "22021";
         QTest::newRow("forma larga de /") << "insert" << texto("\xc0\xaf") << "22021";
         QTest::newRow("sustituto") << "insert" << texto("\xed\xa0\x80") << "22021";
-        QTest::newRow("nul") << "insert" << texto(std::string("a\0b", 3)) << "22021";
+        // A row's values come as JSON: PostgreSQL converts "\u0000" to no text (22P05).
+        QTest::newRow("nul") << "insert" << texto(std::string("a\0b", 3)) << "22P05";
         QTest::newRow("dentro de jsonb")
             << "insert" << Json{{"lineas", Json::array({{{"nombre", "\xff"}}})}} << "22021";
         QTest::newRow("al actualizar") << "update" << texto("\xfe") << "22021";

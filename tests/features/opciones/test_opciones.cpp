@@ -326,6 +326,11 @@ private Q_SLOTS:
                                        << "El logo debe ser una imagen PNG, JPEG, GIF o WebP";
         QTest::newRow("texto con nombre gif")
             << "a.gif" << QByteArray("GIF no") << "El archivo no es una imagen GIF válida";
+        QTest::newRow("png que no se decodifica")
+            << "logo.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("no es una imagen")
+            << "El archivo no es una imagen PNG válida";
+        QTest::newRow("png cortado") << "logo.png" << imagenOpciones("PNG", Qt::green).left(40)
+                                     << "El archivo no es una imagen PNG válida";
         QTest::newRow("demasiado grande")
             << "grande.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(2 * 1024 * 1024, 'x')
             << "El logo no puede ocupar más de 2 MB";

@@ -7,14 +7,19 @@
 
 #include "core/backend/error_transitorio.h"
 #include "shared/procesos/proceso_cobro.h"
+#include "shared/procesos/proceso_factura_taller.h"
+#include "shared/procesos/proceso_importacion.h"
 #include "shared/repositories/banco.h"
+#include "shared/repositories/historial_tickets_repository.h"
 #include "support/soporte.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <csignal>
 #include <map>
@@ -129,15 +134,18 @@ inline int hijoCobrar(const QStringList &a) {
     return 0;
 }
 
-// `--vender RUTA EMPRESA VENTAS SEMILLA`: counter sales (no table) one after another.
+// `--vender RUTA EMPRESA VENTAS SEMILLA [PARADA]`: counter sales (no table) one after
+// another; with PARADA, at least VENTAS and then on until that file exists.
 inline int hijoVender(const QStringList &a) {
     qx::SqliteBackend b(opcionesArchivo(a.at(0).toStdString()));
     const std::string empresa = a.at(1).toStdString();
-    const int ventas = a.at(2).toInt();
+    const int minimo = a.at(2).toInt();
     std::mt19937 g(a.at(3).toUInt());
+    const QString parada = a.value(4);
     qx::Repositorios repos(b);
     int fallidas = 0;
-    for (int i = 0; i < ventas; ++i) {
+    int ventas = 0;
+    for (; ventas < minimo || (!parada.isEmpty() && !QFile::exists(parada)); ++ventas) {
         qx::VentaCobro v;
         qx::LineaTPV l;
         l.id = "p";
@@ -165,13 +173,65 @@ inline int hijoVender(const QStringList &a) {
     return 0;
 }
 
+// The recovery pass of a start, as the program runs it: tickets without their record,
+// rectifications, workshop invoices and import counters left half-way.
+inline void pasadaDeArranque(qx::SqliteBackend &b, const std::string &empresa) {
+    const qx::Repositorios repos(b);
+    esperar(repos.tickets(empresa).completarPendientes());
+    esperar(qx::HistorialTicketsRepository(b, empresa).completarRectificaciones());
+    esperar(qx::ProcesoFacturaTaller::recuperarPendientes(qx::TallerRepository(b, empresa),
+                                                          qx::DocumentoRepository(b, empresa)));
+    esperar(qx::ProcesoImportacion(repos, empresa).recuperarContadores());
+}
+
+// `--entrar RUTA EMPRESA CARPETA EMAIL CONTRASENA VUELTAS`: VUELTAS times, a till that
+// signs in with the password and then starts again with the remembered session (kept in
+// CARPETA) and runs the recovery pass. Prints each failure and the count of them.
+inline int hijoEntrar(const QStringList &a) {
+    qx::SqliteBackendOptions o = opcionesArchivo(a.at(0).toStdString());
+    const std::string empresa = a.at(1).toStdString();
+    o.carpetaDatos = a.at(2).toStdString();
+    const int vueltas = a.at(5).toInt();
+    int fallos = 0;
+    auto intentar = [&fallos](const char *que, const auto &paso) {
+        try {
+            if (paso()) return;
+            std::printf("fallo %s: sin sesión\n", que);
+        } catch (const std::exception &e) {
+            std::printf("fallo %s: %s\n", que, e.what());
+        }
+        ++fallos;
+    };
+    for (int i = 0; i < vueltas; ++i) {
+        intentar("al entrar", [&] {
+            o.restaurarSesion = false;
+            qx::SqliteBackend b(o);
+            const qx::AuthSession s =
+                esperar(b.signInWithPassword(a.at(3).toStdString(), a.at(4).toStdString()));
+            return !s.accessToken.empty();
+        });
+        intentar("al arrancar", [&] {
+            o.restaurarSesion = true;
+            qx::SqliteBackend b(o);
+            if (!b.currentSession()) return false;
+            pasadaDeArranque(b, empresa);
+            return true;
+        });
+    }
+    std::printf("vueltas=%d fallos=%d\n", vueltas, fallos);
+    return 0;
+}
+
 // Runs the child mode named by argv[1], if any; -1 otherwise.
 inline int comoHijo(int argc, char **argv) {
     if (argc < 2) return -1;
     const QString modo = QString::fromLocal8Bit(argv[1]);
-    if (modo != QStringLiteral("--cobrar") && modo != QStringLiteral("--vender")) return -1;
+    if (modo != QStringLiteral("--cobrar") && modo != QStringLiteral("--vender") &&
+        modo != QStringLiteral("--entrar"))
+        return -1;
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments().mid(2);
+    if (modo == QStringLiteral("--entrar")) return hijoEntrar(a);
     return modo == QStringLiteral("--cobrar") ? hijoCobrar(a) : hijoVender(a);
 }
 
@@ -483,6 +543,62 @@ inline CifrasCarga carga(int procesos, int ventas) {
     c.fueraDeCaja = std::abs(
         (caja.empty() ? 0 : caja.at(0).value("num_tickets", Json(0)).get<int>()) - c.tickets);
     c.cadenaSinRamas = cadenaSinRamas(todos);
+    return c;
+}
+
+// Tills selling on one file while others sign in with a password, start again with the
+// remembered session and run the recovery pass, `vueltas` times each.
+struct CifrasEntradas {
+    int vueltas = 0;
+    int fallos = 0;
+    int ventas = 0;
+    QString detalle;
+    QString texto() const {
+        return QStringLiteral("vueltas=%1 fallos=%2 ventas durante ellas=%3 %4")
+            .arg(vueltas)
+            .arg(fallos)
+            .arg(ventas)
+            .arg(detalle);
+    }
+};
+
+inline CifrasEntradas entradasMientrasSeVende(int vendedores, int entradores, int vueltas) {
+    CifrasEntradas c;
+    Local l(true);
+    const std::string email = "caja@bar.es", contrasena = "secreto-largo";
+    l.b->crearCuenta(email, contrasena);
+    const QString parada = l.dir.filePath(QStringLiteral("parar"));
+    std::vector<QProcess *> vendiendo;
+    for (int i = 0; i < vendedores; ++i)
+        vendiendo.push_back(lanzar({QStringLiteral("--vender"), QString::fromStdString(l.ruta),
+                                    QString::fromStdString(l.empresa), QStringLiteral("2"),
+                                    QString::number(500 + i), parada}));
+    // The sign-ins start once the sellers are selling.
+    while (l.b->seleccionar(qx::Query("tickets", "id").eq("empresa_id", l.empresa)).size() <
+           static_cast<size_t>(vendedores))
+        QThread::msleep(5);
+    const qsizetype antes =
+        l.b->seleccionar(qx::Query("tickets", "id").eq("empresa_id", l.empresa)).size();
+    std::vector<QProcess *> entrando;
+    for (int i = 0; i < entradores; ++i)
+        entrando.push_back(
+            lanzar({QStringLiteral("--entrar"), QString::fromStdString(l.ruta),
+                    QString::fromStdString(l.empresa),
+                    l.dir.filePath(QStringLiteral("caja%1").arg(i)), QString::fromStdString(email),
+                    QString::fromStdString(contrasena), QString::number(vueltas)}));
+    for (QProcess *p : entrando) {
+        const ResultadoHijo r = esperarHijo(p);
+        const int i = r.salida.indexOf(QStringLiteral("fallos="));
+        c.vueltas += vueltas;
+        c.fallos += i < 0 ? vueltas * 2 : r.salida.mid(i + 7).trimmed().toInt();
+        for (const QString &l : r.salida.split(QLatin1Char('\n')))
+            if (l.startsWith(QStringLiteral("fallo"))) c.detalle += l + QLatin1Char(' ');
+        if (i < 0) c.detalle += r.salida;
+    }
+    c.ventas = static_cast<int>(
+        l.b->seleccionar(qx::Query("tickets", "id").eq("empresa_id", l.empresa)).size() - antes);
+    QFile(parada).open(QIODevice::WriteOnly);
+    for (QProcess *p : vendiendo) esperarHijo(p);
     return c;
 }
 

@@ -43,6 +43,16 @@ private Q_SLOTS:
         cifras << QStringLiteral("carga: ") + c.texto();
         QVERIFY2(c.bien(), qPrintable(c.texto()));
     }
+
+    // Three tills sell without pause while two others sign in with the password, start
+    // again with the remembered session and run the recovery pass: none of these waits
+    // for a lock in vain, each waits its turn.
+    void entradasMientrasOtrasCajasVenden() {
+        const qxtest::caidas::CifrasEntradas c = qxtest::caidas::entradasMientrasSeVende(3, 2, 3);
+        cifras << QStringLiteral("entradas: ") + c.texto();
+        QVERIFY2(c.ventas > 0, qPrintable(c.texto()));
+        QCOMPARE(c.fallos, 0);
+    }
 };
 
 // A child process of the test runs its mode and ends; the figures go last, after

@@ -6,17 +6,32 @@
 #include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 
 using namespace qx;
 using qxtest::esperar;
 
 namespace {
-const QByteArray kPng = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("resto");
-const QByteArray kJpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray("resto");
-const QByteArray kGif = QByteArray("GIF89a") + QByteArray("resto");
-const QByteArray kWebp = QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16);
+// An image written by Qt's own writers (libpng, libjpeg, libwebp).
+QByteArray imagenLogo(const char *formato) {
+    QImage img(40, 24, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, formato);
+    return bytes;
+}
+const QByteArray kPng = imagenLogo("PNG");
+const QByteArray kJpeg = imagenLogo("JPEG");
+// A 1 × 1 GIF as image editors write it (Qt writes no GIF).
+const QByteArray kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01"
+                      "\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                      43);
+const QByteArray kWebp = imagenLogo("WEBP");
 }  // namespace
 
 class TestConfigRepository : public QObject {
@@ -46,6 +61,22 @@ private Q_SLOTS:
                               << "";
         QTest::newRow("vacío") << "x.png" << QByteArray() << ""
                                << "";
+        // The first bytes are right and the rest is not an image: it would print nothing.
+        QTest::newRow("png falso") << "x.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) + "resto"
+                                   << ""
+                                   << "";
+        QTest::newRow("jpeg falso") << "x.jpg" << QByteArray("\xFF\xD8\xFF\xE0", 4) + "resto"
+                                    << ""
+                                    << "";
+        QTest::newRow("gif falso") << "x.gif" << QByteArray("GIF89a") + "resto"
+                                   << ""
+                                   << "";
+        QTest::newRow("webp falso") << "x.webp" << QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16) << ""
+                                    << "";
+        QTest::newRow("png cortado") << "x.png" << kPng.left(kPng.size() / 2) << ""
+                                     << "";
+        QTest::newRow("jpeg cortado") << "x.jpg" << kJpeg.left(kJpeg.size() / 2) << ""
+                                      << "";
         QTest::newRow("webp sin firma") << "x.webp" << QByteArray("RIFF\0\0\0\0AVI ", 12) << ""
                                         << "";
     }
@@ -100,6 +131,12 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(QString::fromStdString(carpeta + "png")));
         esperar(r.subirLogo(kGif, "otro.gif"));
         QVERIFY(QFile::exists(QString::fromStdString(carpeta + "gif")));
+        QVERIFY(!QFile::exists(QString::fromStdString(carpeta + "png")));
+        QVERIFY(b.seleccionar(Query("config").eq("empresa_id", e.empresaId))[0]["logo_url"] ==
+                Json(b.publicUrl("logos", e.empresaId + "/logo.gif")));
+        // A body that only starts like a PNG is refused before anything is stored.
+        QVERIFY_THROWS_EXCEPTION(
+            ErrorLogo, esperar(r.subirLogo(QByteArray("\x89PNG\r\n\x1a\n", 8) + "resto", "x.png")));
         QVERIFY(!QFile::exists(QString::fromStdString(carpeta + "png")));
         QVERIFY(b.seleccionar(Query("config").eq("empresa_id", e.empresaId))[0]["logo_url"] ==
                 Json(b.publicUrl("logos", e.empresaId + "/logo.gif")));

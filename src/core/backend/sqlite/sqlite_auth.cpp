@@ -82,8 +82,8 @@ std::string normalizarEmail(const std::string &email) {
     return QString::fromStdString(email).trimmed().toLower().toStdString();
 }
 
-SqliteAuth::SqliteAuth(BaseDatos &db, std::string carpetaDatos)
-    : db_(db), guardada_(QString::fromStdString(carpetaDatos)) {}
+SqliteAuth::SqliteAuth(BaseDatos &db, std::string carpetaDatos, ClavesCarpetaDatos *claves)
+    : db_(db), guardada_(QString::fromStdString(carpetaDatos), claves) {}
 SqliteAuth::~SqliteAuth() = default;
 
 void SqliteAuth::instalar() {
@@ -97,7 +97,7 @@ void SqliteAuth::instalar() {
         "creado TEXT NOT NULL)");
 }
 
-std::string SqliteAuth::crearCuenta(const std::string &email, const std::string &password) {
+CuentaNueva SqliteAuth::prepararCuenta(const std::string &email, const std::string &password) {
     const std::string normal = normalizarEmail(email);
     static const QRegularExpression formato(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
     if (!formato.match(QString::fromStdString(normal)).hasMatch())
@@ -105,11 +105,14 @@ std::string SqliteAuth::crearCuenta(const std::string &email, const std::string 
                         400);
     if (QString::fromStdString(password).size() < 6)
         throw AuthError("Password should be at least 6 characters", "weak_password", 422);
+    return CuentaNueva{normal, hashContrasena(password)};
+}
+
+std::string SqliteAuth::crearCuenta(const CuentaNueva &cuenta) {
     const std::string id = nuevoUuid();
-    const std::string hash = hashContrasena(password);
     try {
         db_.ejecutar("INSERT INTO _qx_cuentas (id, email, hash, creado) VALUES (?, ?, ?, ?)",
-                     {id, normal, hash, textoInstante(Clock::actual().now())});
+                     {id, cuenta.email, cuenta.hash, textoInstante(Clock::actual().now())});
     } catch (const BackendError &e) {
         if (e.code() == codigos::unico)
             throw AuthError("User already registered", "user_already_exists", 422);
@@ -118,26 +121,42 @@ std::string SqliteAuth::crearCuenta(const std::string &email, const std::string 
     return id;
 }
 
+std::string SqliteAuth::crearCuenta(const std::string &email, const std::string &password) {
+    return crearCuenta(prepararCuenta(email, password));
+}
+
 bool SqliteAuth::existeCuenta(const std::string &email) {
     auto s = db_.preparar("SELECT 1 FROM _qx_cuentas WHERE email = ?");
     s.enlazar(1, normalizarEmail(email));
     return s.paso();
 }
 
-AuthSession SqliteAuth::iniciarSesion(const std::string &email, const std::string &password) {
+std::optional<SqliteAuth::Cuenta> SqliteAuth::leerCuenta(const std::string &email) {
+    // The statement ends here: a read left open would keep its snapshot, and asking for
+    // the write lock from it fails at once (without waiting) when another process writes.
     auto s = db_.preparar("SELECT id, email, hash FROM _qx_cuentas WHERE email = ?");
     s.enlazar(1, normalizarEmail(email));
-    if (!s.paso()) {
+    if (!s.paso()) return std::nullopt;
+    return Cuenta{{s.texto(0), s.texto(1)}, s.texto(2)};
+}
+
+AuthSession SqliteAuth::iniciarSesion(const std::string &email, const std::string &password) {
+    const std::optional<Cuenta> cuenta = leerCuenta(email);
+    // The password is checked holding no lock: other tills keep writing meanwhile.
+    if (!cuenta) {
         gastarComoUnaVerificacion(password);
         throw AuthError(credencialesInvalidas, "invalid_credentials", 400);
     }
-    const AuthUser usuario{s.texto(0), s.texto(1)};
-    if (!verificarContrasena(password, s.texto(2)))
+    if (!verificarContrasena(password, cuenta->hash))
         throw AuthError(credencialesInvalidas, "invalid_credentials", 400);
 
     BaseDatos::Transaccion tx(db_);
+    // The password checked is still the account's (it may have changed meanwhile).
+    const std::optional<Cuenta> ahora = leerCuenta(email);
+    if (!ahora || ahora->usuario.id != cuenta->usuario.id || ahora->hash != cuenta->hash)
+        throw AuthError(credencialesInvalidas, "invalid_credentials", 400);
     if (sesion_) borrarFilaSesion(*sesion_);
-    AuthSession nueva = abrirSesion(usuario);
+    AuthSession nueva = abrirSesion(cuenta->usuario);
     tx.confirmar();
     sesion_ = nueva;
     guardarEnDispositivo(nueva);

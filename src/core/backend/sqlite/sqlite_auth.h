@@ -15,9 +15,16 @@ namespace qx::sqlite {
 // How accounts keep their e-mail: trimmed and lower-cased.
 std::string normalizarEmail(const std::string &email);
 
+// An account ready to be stored: its e-mail normalised and its password hashed.
+struct CuentaNueva {
+    std::string email;
+    std::string hash;
+};
+
 class SqliteAuth {
 public:
-    SqliteAuth(BaseDatos &db, std::string carpetaDatos);
+    // `claves` (may be null: the key file only) keeps the saved session's key.
+    SqliteAuth(BaseDatos &db, std::string carpetaDatos, ClavesCarpetaDatos *claves = nullptr);
     ~SqliteAuth();
 
     // Creates the account tables when missing (idempotent).
@@ -26,6 +33,10 @@ public:
     // e-mail (compared without case) exists, "Password should be at least 6 characters"
     // for a short password, "Unable to validate email address: invalid format".
     std::string crearCuenta(const std::string &email, const std::string &password);
+    // The checks and the hashing of crearCuenta, touching no table: done before a write
+    // transaction, the slow hash holds no lock.
+    static CuentaNueva prepararCuenta(const std::string &email, const std::string &password);
+    std::string crearCuenta(const CuentaNueva &cuenta);
     // True when an account with this e-mail (normalised as below) exists.
     bool existeCuenta(const std::string &email);
     // Throws AuthError "Invalid login credentials" (unknown e-mail or wrong password).
@@ -38,6 +49,12 @@ public:
     std::optional<AuthSession> restaurar();
 
 private:
+    struct Cuenta {
+        AuthUser usuario;
+        std::string hash;
+    };
+    // The account with this e-mail, read with no statement left open.
+    std::optional<Cuenta> leerCuenta(const std::string &email);
     // Makes a new token pair for `usuario` and records the hashes of both.
     AuthSession abrirSesion(const AuthUser &usuario);
     void borrarFilaSesion(const AuthSession &s);
@@ -45,7 +62,8 @@ private:
     void guardarEnDispositivo(const AuthSession &s);
 
     BaseDatos &db_;
-    // The device's copy (sesion.bin, key in clave_sesion.bin); inactive without a folder.
+    // The device's copy (sesion.bin, its key in the credential store or clave_sesion.bin);
+    // inactive without a folder.
     SesionGuardada guardada_;
     std::optional<AuthSession> sesion_;
 };

@@ -205,6 +205,7 @@ struct ColumnasDeFila {
 
 const Columna &columnaDeClave(const Tabla &t, const std::string &clave) {
     const Columna *c = t.columna(clave);
+    if (!c) comprobarTextosCuerpo(Json(clave), "clave de la fila");
     if (!c)
         throw BackendError(codigos::columnaDesconocida, "column \"" + clave + "\" of relation \"" +
                                                             t.nombre + "\" does not exist");
@@ -346,17 +347,33 @@ std::optional<Json> escribirNueva(BaseDatos &db, InsercionNueva &ins,
     return escrita;
 }
 
+// Runs `f`: a failure of the JSON library (a text it cannot write, a value of another
+// type than expected) reaches the caller as the engine's own error, never as the
+// library's text.
+template <class F> auto sinFallosDeJson(F &&f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const nlohmann::json::type_error &e) {
+        if (e.id == 316) throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"");
+        throw BackendError(codigos::valorInvalido, "invalid input syntax for type json");
+    } catch (const nlohmann::json::exception &) {
+        throw BackendError(codigos::valorInvalido, "invalid input syntax for type json");
+    }
+}
+
 }  // namespace
 
 SqliteBackend::SqliteBackend(SqliteBackendOptions opciones, QObject *parent)
     : Backend(parent), opciones_(std::move(opciones)), esquema_(cargarEsquema(opciones_)) {
     if (!opciones_.carpetaDatos.empty())
         asegurarCarpetaPrivada(QString::fromStdString(opciones_.carpetaDatos));
+    claves_ = std::make_unique<ClavesCarpetaDatos>(QString::fromStdString(opciones_.carpetaDatos),
+                                                   opciones_.almacenCredenciales);
     // Other processes may be writing the file (or preparing it) meanwhile: each step
     // that writes waits for them, within a bound.
     conEsperaAcotada([this] { db_ = std::make_unique<BaseDatos>(opciones_.rutaBaseDatos); });
     registrarFunciones(*db_);
-    auth_ = std::make_unique<SqliteAuth>(*db_, opciones_.carpetaDatos);
+    auth_ = std::make_unique<SqliteAuth>(*db_, opciones_.carpetaDatos, claves_.get());
     realtime_ =
         std::make_unique<SqliteRealtime>(*this, *db_, esquema_, opciones_.intervaloSondeo, this);
     conEsperaAcotada([this] { prepararEsquema(); });
@@ -421,40 +438,43 @@ void SqliteBackend::despuesDeEscribir(const std::string &clave) {
 
 QCoro::Task<Json> SqliteBackend::select(Query query) {
     co_await antesDeLlamar(query.table);
-    co_return seleccionar(query);
+    co_return sinFallosDeJson([&] { return seleccionar(query); });
 }
 
 QCoro::Task<Json> SqliteBackend::insert(std::string table, Json rows, Returning returning) {
     co_await antesDeLlamar(table);
-    Json out = insertar(table, rows, returning == Returning::Representation);
+    Json out = sinFallosDeJson(
+        [&] { return insertar(table, rows, returning == Returning::Representation); });
     despuesDeEscribir(table);
     co_return out;
 }
 
 QCoro::Task<Json> SqliteBackend::upsert(std::string table, Json rows, UpsertOptions options) {
     co_await antesDeLlamar(table);
-    Json out = upsertar(table, rows, options);
+    Json out = sinFallosDeJson([&] { return upsertar(table, rows, options); });
     despuesDeEscribir(table);
     co_return out;
 }
 
 QCoro::Task<Json> SqliteBackend::insertNew(std::string table, const Json &rows) {
     co_await antesDeLlamar(table);
-    Json out = insertarNuevas(table, rows);
+    Json out = sinFallosDeJson([&] { return insertarNuevas(table, rows); });
     despuesDeEscribir(table);
     co_return out;
 }
 
 QCoro::Task<Json> SqliteBackend::update(Query where, Json values, Returning returning) {
     co_await antesDeLlamar(where.table);
-    Json out = actualizar(where, values, returning == Returning::Representation);
+    Json out = sinFallosDeJson(
+        [&] { return actualizar(where, values, returning == Returning::Representation); });
     despuesDeEscribir(where.table);
     co_return out;
 }
 
 QCoro::Task<Json> SqliteBackend::remove(Query where, Returning returning) {
     co_await antesDeLlamar(where.table);
-    Json out = borrar(where, returning == Returning::Representation);
+    Json out =
+        sinFallosDeJson([&] { return borrar(where, returning == Returning::Representation); });
     despuesDeEscribir(where.table);
     co_return out;
 }
@@ -466,12 +486,14 @@ QCoro::Task<Json> SqliteBackend::rpc(std::string name, Json params) {
         throw BackendError(codigos::funcionDesconocida,
                            "Could not find the function public." + name + " in the schema cache");
     const FuncionRpc funcion = it->second;
-    Json resultado;
-    {
+    // The arguments come as one JSON body, as the hosted engine takes them.
+    comprobarTextosCuerpo(params, "argumentos de ", name);
+    Json resultado = sinFallosDeJson([&] {
         BaseDatos::Transaccion tx(*db_);
-        resultado = funcion(*this, params, auth_->uid());
+        Json r = funcion(*this, params, auth_->uid());
         tx.confirmar();
-    }
+        return r;
+    });
     despuesDeEscribir(name);
     co_return resultado;
 }
@@ -666,6 +688,10 @@ std::optional<AuthSession> SqliteBackend::currentSession() const { return auth_-
 
 std::string SqliteBackend::crearCuenta(const std::string &email, const std::string &password) {
     return auth_->crearCuenta(email, password);
+}
+
+std::string SqliteBackend::crearCuenta(const CuentaNueva &cuenta) {
+    return auth_->crearCuenta(cuenta);
 }
 
 bool SqliteBackend::existeCuenta(const std::string &email) { return auth_->existeCuenta(email); }

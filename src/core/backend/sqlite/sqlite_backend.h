@@ -6,6 +6,7 @@
 #include "core/backend/backend.h"
 #include "core/backend/sqlite/esquema.h"
 #include "core/backend/sqlite/sqlite_db.h"
+#include "core/platform/claves_carpeta_datos.h"
 
 #include <chrono>
 #include <functional>
@@ -17,6 +18,7 @@ namespace qx {
 
 namespace sqlite {
 class SqliteAuth;
+struct CuentaNueva;
 class SqliteRealtime;
 class SqliteStorage;
 }  // namespace sqlite
@@ -29,6 +31,9 @@ struct SqliteBackendOptions {
     bool restaurarSesion = true;  // restore the session kept on the device at start
     // How often another process's commits are looked for (realtime across processes).
     std::chrono::milliseconds intervaloSondeo{25};
+    // Where the keys that open the folder's encrypted data live (the program passes the
+    // system's credential store); none: in the folder itself, owner-only.
+    std::shared_ptr<AlmacenCredenciales> almacenCredenciales;
 };
 
 // Fault injection for tests. Keys are table names or RPC names.
@@ -111,12 +116,16 @@ public:
 
     // Accounts (the command that creates a company uses it). Returns the new user id.
     std::string crearCuenta(const std::string &email, const std::string &password);
+    // The same in two steps (sqlite::SqliteAuth::prepararCuenta first, outside any
+    // transaction, so the slow password hash holds no lock).
+    std::string crearCuenta(const sqlite::CuentaNueva &cuenta);
     bool existeCuenta(const std::string &email);
 
     FallosSimulados &fallos() { return fallos_; }
     sqlite::BaseDatos &baseDatos() { return *db_; }
     const sqlite::Esquema &esquema() const { return esquema_; }
     const SqliteBackendOptions &opciones() const { return opciones_; }
+    ClavesCarpetaDatos &clavesDatos() { return *claves_; }
 
     // Looks for changes committed by other processes now (the timer does it too).
     void sondear();
@@ -137,6 +146,7 @@ private:
     std::unique_ptr<sqlite::SqliteAuth> auth_;
     std::unique_ptr<sqlite::SqliteRealtime> realtime_;
     std::unique_ptr<sqlite::SqliteStorage> storage_;
+    std::unique_ptr<ClavesCarpetaDatos> claves_;
     std::map<std::string, FuncionRpc> rpcs_;
     FallosSimulados fallos_;
 

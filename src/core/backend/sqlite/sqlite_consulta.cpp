@@ -156,6 +156,8 @@ std::optional<std::string> palabraIs(const Json &v) {
 }  // namespace
 
 void anadirFiltro(Condicion &cond, const Tabla &tabla, const std::string &alias, const Filter &f) {
+    // A filter's value reaches the hosted engine as a text parameter.
+    comprobarTextosParametro(f.value, "filtro ", f.column);
     const Columna &col = columnaOError(tabla, f.column);
     const std::string ref = alias + "." + citar(col.nombre);
     auto comparar = [&](const char *op) {

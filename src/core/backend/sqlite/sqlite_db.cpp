@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -404,6 +405,51 @@ void comprobarUtf8(const std::string &texto, std::string_view que, std::string_v
                            std::string(que) + std::string(nombre));
 }
 
+namespace {
+
+// A text of a JSON body: 22021 when it is not UTF-8, 22P05 when it is but holds NUL.
+void comprobarTextoCuerpo(const std::string &texto, std::string_view que, std::string_view nombre) {
+    if (esUtf8(texto)) return;
+    std::string sinNul = texto;
+    sinNul.erase(std::remove(sinNul.begin(), sinNul.end(), '\0'), sinNul.end());
+    if (!esUtf8(sinNul)) comprobarUtf8(texto, que, nombre);
+    throw BackendError("22P05", "unsupported Unicode escape sequence",
+                       "\\u0000 cannot be converted to text. " + std::string(que) +
+                           std::string(nombre));
+}
+
+template <class Comprobar> void recorrerTextos(const Json &v, const Comprobar &comprobar) {
+    if (v.is_string()) {
+        comprobar(v.get_ref<const std::string &>());
+    } else if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            comprobar(it.key());
+            recorrerTextos(it.value(), comprobar);
+        }
+    } else if (v.is_array()) {
+        for (const Json &e : v) recorrerTextos(e, comprobar);
+    }
+}
+
+}  // namespace
+
+void comprobarTextosParametro(const Json &v, std::string_view que, std::string_view nombre) {
+    recorrerTextos(v, [&](const std::string &t) { comprobarUtf8(t, que, nombre); });
+}
+
+void comprobarTextosJson(const Json &v, std::string_view que, std::string_view nombre) {
+    recorrerTextos(v, [&](const std::string &t) {
+        if (t.find('\0') == std::string::npos) return comprobarUtf8(t, que, nombre);
+        std::string sinNul = t;
+        sinNul.erase(std::remove(sinNul.begin(), sinNul.end(), '\0'), sinNul.end());
+        comprobarUtf8(sinNul, que, nombre);
+    });
+}
+
+void comprobarTextosCuerpo(const Json &v, std::string_view que, std::string_view nombre) {
+    recorrerTextos(v, [&](const std::string &t) { comprobarTextoCuerpo(t, que, nombre); });
+}
+
 Json filasDeSentencia(const Tabla &t, Sentencia &s) {
     Json filas = Json::array();
     while (s.paso()) {
@@ -482,13 +528,12 @@ std::optional<std::string> normalizarInstante(const std::string &texto) {
 
 Valor codificar(const Columna &c, const Json &v) {
     if (v.is_null()) return std::monostate{};
+    // Every text given is checked first, whatever the column's type: the messages below
+    // quote it, and JSON is written only from valid UTF-8.
+    if (v.is_string()) comprobarTextoCuerpo(v.get_ref<const std::string &>(), "columna ", c.nombre);
     switch (c.tipo) {
     case TipoColumna::Texto:
-        if (v.is_string()) {
-            const std::string &t = v.get_ref<const std::string &>();
-            comprobarUtf8(t, "columna ", c.nombre);
-            return t;
-        }
+        if (v.is_string()) return v.get_ref<const std::string &>();
         if (v.is_number() || v.is_boolean()) return v.dump();
         valorInvalido(c, "text", v);
     case TipoColumna::Uuid:
@@ -568,13 +613,8 @@ Valor codificar(const Columna &c, const Json &v) {
         // Empty lists and objects are common in rows and need no serializer.
         if (v.empty() && v.is_array()) return std::string("[]");
         if (v.empty() && v.is_object()) return std::string("{}");
-        try {
-            return v.dump();
-        } catch (const nlohmann::json::type_error &) {
-            // A string inside the value that is not UTF-8.
-            throw BackendError("22021", "invalid byte sequence for encoding \"UTF8\"",
-                               "columna " + c.nombre);
-        }
+        comprobarTextosCuerpo(v, "columna ", c.nombre);
+        return v.dump();
     case TipoColumna::Instante:
         if (v.is_string())
             if (auto n = normalizarInstante(v.get<std::string>())) return *n;

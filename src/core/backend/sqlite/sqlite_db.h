@@ -141,6 +141,16 @@ private:
 void comprobarUtf8(const std::string &texto, std::string_view que = {},
                    std::string_view nombre = {});
 
+// The texts of `v` at any depth (strings and keys), checked as PostgreSQL checks what it
+// is given: a text parameter (a filter's value) must be UTF-8 without NUL (22021 for
+// either); a JSON body (row values, a procedure's arguments) must be UTF-8 (22021), and a
+// NUL in it, "\u0000", converts to no text or jsonb (22P05).
+void comprobarTextosParametro(const Json &v, std::string_view que = {},
+                              std::string_view nombre = {});
+void comprobarTextosCuerpo(const Json &v, std::string_view que = {}, std::string_view nombre = {});
+// Only UTF-8 (22021), NUL allowed: JSON that no column of the engine keeps (a broadcast).
+void comprobarTextosJson(const Json &v, std::string_view que = {}, std::string_view nombre = {});
+
 // JSON → SQLite value for a column. Throws BackendError "22P02" (or "22007" for
 // instants) when the value does not fit the column's type, as PostgreSQL would.
 Valor codificar(const Columna &c, const Json &v);

@@ -441,6 +441,9 @@ QCoro::Task<void> CanalSqlite::subscribe() {
 
 QCoro::Task<void> CanalSqlite::sendBroadcast(std::string event, Json payload) {
     if (!nucleo_) throw BackendError("realtime", "El canal ya no tiene conexión");
+    comprobarTextosParametro(Json(event), "evento de ", nombre());
+    // The payload is JSON: "\u0000" is valid there, bytes that are not UTF-8 are not.
+    comprobarTextosJson(payload, "difusión de ", nombre());
     nucleo_->db.ejecutar(
         std::string("INSERT INTO _qx_difusion (canal, evento, carga, origen, creado) "
                     "VALUES (?, ?, ?, ?, ") +

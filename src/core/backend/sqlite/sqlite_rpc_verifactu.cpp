@@ -8,9 +8,9 @@
 //
 // The private key is kept encrypted (AES-256-GCM, bound to the company id) with the
 // installation's key: 32 random bytes made the first time a certificate is stored and
-// kept in the installation's preferences file (user-only permissions) beside the data
-// folder's other private files, never in the database. It is decrypted only to answer
-// get_verifactu_certs.
+// kept in the system's credential store (ClavesCarpetaDatos; the preferences file of the
+// data folder, owner-only, only where no store answers), never in the database. It is
+// decrypted only to answer get_verifactu_certs.
 //
 // The chain itself grows by triggers on documentos and tickets, as in the hosted
 // engine: writing a fingerprint into a row writes the row's link in the same
@@ -24,7 +24,6 @@
 #include "core/backend/sqlite/sqlite_rpc.h"
 #include "core/backend/sqlite/sqlite_rpc_parametros.h"
 #include "core/platform/clock.h"
-#include "core/platform/preferencias.h"
 #include "core/util/aleatorio.h"
 #include "core/util/cifrado_gcm.h"
 #include "core/util/fechas.h"
@@ -183,28 +182,20 @@ Disparadores disparadoresCadena(const Esquema &esquema) {
 
 // The installation's key for the certificates' private keys; made (when `crear`) the
 // first time one is stored. Throws when there is none, or it is not 32 bytes.
-QByteArray claveInstalacion(const SqliteBackend &b, bool crear) {
-    const std::string &carpeta = b.opciones().carpetaDatos;
-    if (carpeta.empty())
+QByteArray claveInstalacion(SqliteBackend &b, bool crear) {
+    if (b.opciones().carpetaDatos.empty())
         throw BackendError(codigos::lanzadoPorRpc,
                            "Esta instalación no tiene carpeta de datos para su clave");
-    PreferenciasArchivo prefs(archivoPreferencias(QString::fromStdString(carpeta)));
-    const QString nombre = QString::fromLatin1(claveCertificadosInstalacion);
-    std::optional<std::string> guardada = prefs.leerTexto(nombre);
-    if (!guardada && crear) {
-        prefs.escribir(nombre, QString::fromLatin1(bytesAleatorios(32).toBase64()));
-        // Read back: what the file holds is the key from now on.
-        guardada = prefs.leerTexto(nombre);
-    }
-    if (!guardada)
+    const std::optional<QByteArray> clave =
+        b.clavesDatos().clave(QString::fromLatin1(claveCertificadosInstalacion), crear);
+    if (!clave)
         throw BackendError(codigos::lanzadoPorRpc,
-                           "Esta instalación no tiene la clave de sus certificados");
-    const auto clave = QByteArray::fromBase64Encoding(QByteArray::fromStdString(*guardada),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
-    if (!clave || clave.decoded.size() != 32)
+                           "Esta instalación no tiene la clave de sus certificados (se guarda en "
+                           "el almacén de credenciales del sistema de este usuario)");
+    if (clave->size() != ClavesCarpetaDatos::kBytesClave)
         throw BackendError(codigos::lanzadoPorRpc,
                            "La clave de los certificados de esta instalación no es válida");
-    return clave.decoded;
+    return *clave;
 }
 
 Json getVerifactuCerts(SqliteBackend &b, const Json &params, const std::string &) {
