@@ -579,6 +579,42 @@ private Q_SLOTS:
         QCOMPARE(d.clienteNombre, std::string("Consumidor Final"));
     }
 
+    // Each record goes to the environment it was made for, whatever the company's
+    // setting says when the pass runs; a record kept without one follows the setting.
+    void entornoDelRegistro_data() {
+        QTest::addColumn<QString>("ajuste");
+        QTest::addColumn<QString>("delRegistro");
+        QTest::addColumn<QString>("destino");
+        const QString pre = "https://pre.aeat.prueba";
+        const QString pro = "https://aeat.prueba";
+        QTest::newRow("hecho en pruebas, ahora producción") << "produccion"
+                                                            << "preproduccion" << pre;
+        QTest::newRow("hecho en producción, ahora pruebas") << "preproduccion"
+                                                            << "produccion" << pro;
+        QTest::newRow("sin entorno guardado") << "produccion"
+                                              << "" << pro;
+    }
+    void entornoDelRegistro() {
+        QFETCH(QString, ajuste);
+        QFETCH(QString, delRegistro);
+        QFETCH(QString, destino);
+        BancoVerifactuEnvio b;
+        b.alta();
+        qxtest::esperar(
+            b.backend.update(qx::Query("verifactu_sif_config").eq("empresa_id", b.empresa),
+                             Json{{"entorno_aeat", ajuste.toStdString()}}));
+        for (const char *tabla : {"documentos", "tickets"}) {
+            const std::string id = b.registro(tabla, std::string("E-") + tabla, utc(9, 0));
+            if (!delRegistro.isEmpty())
+                b.marcar(tabla, id, Json{{"verifactu_entorno", delRegistro.toStdString()}});
+        }
+        VerifactuEnvioService s = b.servicio();
+        qxtest::esperar(s.procesarPendientes());
+        QCOMPARE(b.transporte->llamadas.size(), size_t(2));
+        for (const auto &l : b.transporte->llamadas)
+            QCOMPARE(QString::fromStdString(l.endpoint), destino + qx::DireccionesAeat::ruta);
+    }
+
     // Two devices on one file run their passes at the same time: each record is
     // exchanged once.
     void dosPasadasDosBackends() {
