@@ -386,7 +386,7 @@ private Q_SLOTS:
         // An invoiced item in the first chapter (written once the editor has stored all).
         QTRY_COMPARE(e.leido(p.id), *c.presupuesto());
         QTRY_VERIFY(c.estadoGuardado() == GuardadoPresupuesto::Estado::alDia);
-        PresupuestoCapitulado conFactura = *c.presupuesto();
+        PresupuestoCapitulado conFactura = e.leido(p.id);  // the stored one, as stored
         Partida x;
         x.id = nuevoUuid();
         x.nombre = "Tabique";
@@ -549,6 +549,7 @@ private Q_SLOTS:
         QCOMPARE(e.leido(p.id).capitulos[0].partidas[0].precioUnitario, 0.1234);
         QCOMPARE(e.leido(p.id).capitulos[0].totalSinIva(), 0.1234 * 10000 + 1.234567 * 3);
 
+        card = ed->tarjeta(p.capitulos[0].id);
         botonPresupuesto(card, "editarPrecios")->click();
         QCOMPARE(card->campoPrecio(fina.id)->text(), QStringLiteral("0,1234"));
         QCOMPARE(card->campoPrecio(bc3.id)->text(), QStringLiteral("1,234567"));

@@ -117,6 +117,7 @@ struct BancoVerifactuEnvio {
     std::shared_ptr<TransporteGuion> transporte = std::make_shared<TransporteGuion>();
     qx::DireccionesAeat direcciones{"https://pre.aeat.prueba", "https://aeat.prueba"};
     std::string ultimaHuella;
+    std::string entorno;  // the agency environment the next records are made for ("": none)
 
     explicit BancoVerifactuEnvio(qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria())
         : propio(std::make_unique<BackendSinUltimoEnvio>(o)), backend(*propio) {}
@@ -163,6 +164,7 @@ struct BancoVerifactuEnvio {
                   {"verifactu_estado_envio", estado},
                   {"total", esDoc ? 121.0 : 12.10}};
         if (!ultimaHuella.empty()) fila["verifactu_huella_anterior"] = ultimaHuella;
+        if (!entorno.empty()) fila["verifactu_entorno"] = entorno;
         if (esDoc) {
             fila["tipo"] = "factura";
             fila["subtotal"] = 100.0;
@@ -603,11 +605,9 @@ private Q_SLOTS:
         qxtest::esperar(
             b.backend.update(qx::Query("verifactu_sif_config").eq("empresa_id", b.empresa),
                              Json{{"entorno_aeat", ajuste.toStdString()}}));
-        for (const char *tabla : {"documentos", "tickets"}) {
-            const std::string id = b.registro(tabla, std::string("E-") + tabla, utc(9, 0));
-            if (!delRegistro.isEmpty())
-                b.marcar(tabla, id, Json{{"verifactu_entorno", delRegistro.toStdString()}});
-        }
+        b.entorno = delRegistro.toStdString();
+        for (const char *tabla : {"documentos", "tickets"})
+            b.registro(tabla, std::string("E-") + tabla, utc(9, 0));
         VerifactuEnvioService s = b.servicio();
         qxtest::esperar(s.procesarPendientes());
         QCOMPARE(b.transporte->llamadas.size(), size_t(2));
