@@ -31,7 +31,10 @@ EditorPresupuestoControlador::EditorPresupuestoControlador(Repositorios &repos, 
       entorno_(std::move(entorno)), duenoGuardado_(duenoGuardado) {}
 
 EditorPresupuestoControlador::~EditorPresupuestoControlador() {
-    if (guardado_) guardado_->soltar();
+    if (!guardado_) return;
+    // What the saver says from now on is for nobody: this editor is going.
+    disconnect(guardado_, nullptr, this, nullptr);
+    guardado_->soltar();
 }
 
 PresupuestoCapituladoRepository EditorPresupuestoControlador::repo() const {
@@ -89,6 +92,8 @@ QCoro::Task<void> EditorPresupuestoControlador::cargar() {
         Q_EMIT cargaCambiada();
         co_return;
     }
+    // The saves from here on are made over the version just read.
+    if (guardado_) guardado_->partirDe(p->version);
     adoptar(std::move(*p));
     co_await recuperarFacturacion();
 }

@@ -59,6 +59,9 @@ public:
     void vaciar();
     // After a failure: tries again now.
     void reintentar();
+    // The budget was read again from the backend at `version`: the next save is made
+    // over it (a saver kept from an earlier editor may hold an older one).
+    void partirDe(std::optional<std::string> version) { base_ = std::move(version); }
     // The screen has gone: the object removes itself once everything is stored.
     void soltar();
 
