@@ -686,7 +686,10 @@ CREATE TABLE presupuestos_capitulados (
   notas text,
   -- [{id, titulo, orden, partidas: [{id, nombre, ..., mediciones: [...]}]}]
   capitulos jsonb DEFAULT '[]'::jsonb,
-  created_at timestamptz DEFAULT now()
+  created_at timestamptz DEFAULT now(),
+  -- A new random text at every save; a save names the version it was made from and is
+  -- refused when the row holds another (two devices editing one budget).
+  version text
 );
 
 -- One worked period of an employee, written at clock-out. It keeps the employee's id

@@ -112,6 +112,7 @@ MedicionCard::MedicionCard(Medicion medicion, int numero, bool cubico, QWidget *
                                       : QStringLiteral("fondo"));
         campo->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         if (valores[i] > 0) campo->setText(textoDecimalDialogo(valores[i]));
+        iniciales_[i] = {campo->text(), valores[i]};
         connect(campo, &QLineEdit::textChanged, this, &MedicionCard::leer);
         campos_[i] = campo;
         fila->addWidget(campo, 1);
@@ -125,9 +126,19 @@ void MedicionCard::setNumero(int numero) { numero_->setText(QString::number(nume
 
 void MedicionCard::setQuitable(bool quitable) { quitar_->setVisible(quitable); }
 
+LecturaImporte MedicionCard::lectura(int i) const {
+    // A field still showing the text it was opened with keeps the value it held.
+    if (!iniciales_[i].texto.isEmpty() && campos_[i]->text() == iniciales_[i].texto) {
+        LecturaImporte l;
+        l.valor = iniciales_[i].valor;
+        return l;
+    }
+    return leerDimension(campos_[i]->text());
+}
+
 bool MedicionCard::valida() const {
-    for (QLineEdit *c : campos_)
-        if (c && !leerDimension(c->text()).ok()) return false;
+    for (int i = 0; i < 3; ++i)
+        if (campos_[i] && !lectura(i).ok()) return false;
     return true;
 }
 
@@ -135,7 +146,7 @@ void MedicionCard::leer() {
     double v[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         if (!campos_[i]) continue;
-        const LecturaImporte l = leerDimension(campos_[i]->text());
+        const LecturaImporte l = lectura(i);
         marcarError(campos_[i], nullptr, l.ok() ? QString() : l.mensaje());
         campos_[i]->setToolTip(l.ok() ? QString() : l.mensaje());
         v[i] = l.ok() ? l.valor : 0;
@@ -251,6 +262,7 @@ void DialogoPartida::construirCampos() {
     auto *lineaPrecio = new QHBoxLayout;
     precio_ =
         new QLineEdit(original_ ? textoPrecioDialogo(original_->precioUnitario) : QString(), this);
+    precioInicial_ = precio_->text();
     precio_->setObjectName(QStringLiteral("precioPartida"));
     precio_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     lineaPrecio->addWidget(precio_, 1);
@@ -270,6 +282,7 @@ void DialogoPartida::construirCampos() {
     cantidad_ =
         new QLineEdit(original_ ? textoDecimalDialogo(original_->cantidad) : QStringLiteral("1"),
                       bloqueCantidad_);
+    cantidadInicial_ = cantidad_->text();
     cantidad_->setObjectName(QStringLiteral("cantidadPartida"));
     cantidad_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     lineaCant->addWidget(cantidad_, 1);
@@ -376,13 +389,33 @@ double DialogoPartida::unidades() const {
         for (const MedicionCard *c : tarjetas_) s += c->medicion().unidades();
         return s;
     }
-    const LecturaImporte l = leerCantidad(cantidad_->text());
+    const LecturaImporte l = lecturaCantidad();
     return l.ok() ? l.valor : 0;
 }
 
+LecturaImporte DialogoPartida::intacto(const QLineEdit *campo, const QString &inicial, double valor,
+                                       LecturaImporte leido) const {
+    // A field the user did not touch keeps the value the item holds, every decimal of
+    // it: renaming an item never changes its amount.
+    if (!original_ || campo->text() != inicial) return leido;
+    LecturaImporte l;
+    l.valor = valor;
+    return l;
+}
+
+LecturaImporte DialogoPartida::lecturaPrecio() const {
+    return intacto(precio_, precioInicial_, original_ ? original_->precioUnitario : 0,
+                   leerPrecio(precio_->text()));
+}
+
+LecturaImporte DialogoPartida::lecturaCantidad() const {
+    return intacto(cantidad_, cantidadInicial_, original_ ? original_->cantidad : 0,
+                   leerCantidad(cantidad_->text()));
+}
+
 bool DialogoPartida::valido() const {
-    if (nombre_->text().trimmed().isEmpty() || !leerPrecio(precio_->text()).ok()) return false;
-    if (!medido()) return leerCantidad(cantidad_->text()).ok();
+    if (nombre_->text().trimmed().isEmpty() || !lecturaPrecio().ok()) return false;
+    if (!medido()) return lecturaCantidad().ok();
     for (const MedicionCard *c : tarjetas_)
         if (!c->valida()) return false;
     return true;
@@ -399,10 +432,10 @@ void DialogoPartida::refrescar() {
         tarjetas_[i]->setNumero(int(i) + 1);
         tarjetas_[i]->setQuitable(tarjetas_.size() > 1);
     }
-    const LecturaImporte p = leerPrecio(precio_->text());
+    const LecturaImporte p = lecturaPrecio();
     marcarError(precio_, errorPrecio_,
                 p.ok() || precio_->text().trimmed().isEmpty() ? QString() : p.mensaje());
-    const LecturaImporte c = leerCantidad(cantidad_->text());
+    const LecturaImporte c = lecturaCantidad();
     marcarError(cantidad_, errorCantidad_,
                 c.ok() || medido()                      ? QString()
                 : cantidad_->text().trimmed().isEmpty() ? QStringLiteral("Escribe la cantidad")
@@ -420,9 +453,9 @@ Partida DialogoPartida::partida() const {
     r.nombre = nombre_->text().trimmed().toStdString();
     r.descripcion = descripcion_->toPlainText().trimmed().toStdString();
     r.unidadMedida = unidadValor_.toStdString();
-    const LecturaImporte p = leerPrecio(precio_->text());
+    const LecturaImporte p = lecturaPrecio();
     r.precioUnitario = p.ok() ? p.valor : 0;
-    const LecturaImporte c = leerCantidad(cantidad_->text());
+    const LecturaImporte c = lecturaCantidad();
     r.cantidad = c.ok() ? c.valor : 1;
     r.mediciones.clear();
     if (medido())

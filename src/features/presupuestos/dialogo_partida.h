@@ -8,6 +8,7 @@
 // marked with its error and keeps "Guardar partida" disabled, never counted as 0. An
 // empty dimension is a line not yet measured and counts 0.
 
+#include "core/util/importe_tecleado.h"
 #include "shared/models/presupuesto_capitulado.h"
 #include "shared/widgets/dialogo_redondeado.h"
 
@@ -47,6 +48,7 @@ Q_SIGNALS:
 
 private:
     void leer();
+    LecturaImporte lectura(int i) const;
 
     Medicion medicion_;
     bool cubico_;
@@ -54,6 +56,11 @@ private:
     QLabel *resultado_ = nullptr;
     QPushButton *quitar_ = nullptr;
     QLineEdit *campos_[3] = {};
+    struct Inicial {
+        QString texto;
+        double valor = 0;
+    };
+    Inicial iniciales_[3];
 };
 
 class DialogoPartida : public DialogoRedondeado {
@@ -88,6 +95,10 @@ private:
     Medicion lineaNueva() const;
     bool medido() const;
     void refrescar();
+    LecturaImporte intacto(const QLineEdit *campo, const QString &inicial, double valor,
+                           LecturaImporte leido) const;
+    LecturaImporte lecturaPrecio() const;
+    LecturaImporte lecturaCantidad() const;
 
     std::optional<Partida> original_;
     QString unidadValor_;
@@ -95,6 +106,7 @@ private:
     QPlainTextEdit *descripcion_ = nullptr;
     QComboBox *unidad_ = nullptr;
     QLineEdit *precio_ = nullptr;
+    QString precioInicial_, cantidadInicial_;
     QLabel *sufijoPrecio_ = nullptr;
     QLabel *errorPrecio_ = nullptr;
     QWidget *bloqueCantidad_ = nullptr;

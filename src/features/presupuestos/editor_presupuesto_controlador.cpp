@@ -31,7 +31,10 @@ EditorPresupuestoControlador::EditorPresupuestoControlador(Repositorios &repos, 
       entorno_(std::move(entorno)), duenoGuardado_(duenoGuardado) {}
 
 EditorPresupuestoControlador::~EditorPresupuestoControlador() {
-    if (guardado_) guardado_->soltar();
+    if (!guardado_) return;
+    // What the saver says from now on is for nobody: this editor is going.
+    disconnect(guardado_, nullptr, this, nullptr);
+    guardado_->soltar();
 }
 
 PresupuestoCapituladoRepository EditorPresupuestoControlador::repo() const {
@@ -47,7 +50,22 @@ void EditorPresupuestoControlador::iniciar() {
     guardado_ = GuardadoPresupuesto::para(duenoGuardado_, repo(), id_);
     connect(guardado_, &GuardadoPresupuesto::estadoCambiado, this,
             &EditorPresupuestoControlador::guardadoCambiado);
+    connect(guardado_, &GuardadoPresupuesto::desfasadoDetectado, this,
+            [this] { sinEsperar(recargarDesfasado()); });
     sinEsperar(cargar());
+}
+
+QCoro::Task<void> EditorPresupuestoControlador::recargarDesfasado() {
+    // Another device stored the budget after this copy was read: this copy is not
+    // stored over it; the stored one is shown instead.
+    ++desfases_;
+    modoFacturacion_ = false;
+    seleccion_.clear();
+    avisar(QStringLiteral("Este presupuesto se ha modificado en otro dispositivo. Se ha cargado "
+                          "la versión más reciente; los últimos cambios hechos aquí no se han "
+                          "guardado."),
+           true);
+    co_await cargar();
 }
 
 QCoro::Task<void> EditorPresupuestoControlador::cargar() {
@@ -74,6 +92,8 @@ QCoro::Task<void> EditorPresupuestoControlador::cargar() {
         Q_EMIT cargaCambiada();
         co_return;
     }
+    // The saves from here on are made over the version just read.
+    if (guardado_) guardado_->partirDe(p->version);
     adoptar(std::move(*p));
     co_await recuperarFacturacion();
 }
@@ -315,6 +335,7 @@ QCoro::Task<void> EditorPresupuestoControlador::crearFactura() {
     std::optional<ProcesoFacturaParcial::Resultado> r;
     std::optional<PresupuestoCapitulado> queda;
     QString error;
+    const int desfases = desfases_;
     try {
         r = co_await proceso.facturar(conDatos(*presupuesto_), seleccion_, f->cliente, f->iva);
     } catch (const ProcesoFacturaParcial::Fallo &e) {
@@ -326,8 +347,12 @@ QCoro::Task<void> EditorPresupuestoControlador::crearFactura() {
     if (!yo) co_return;
     facturando_ = false;
     if (!r) {
-        // The state the work left is the newest one to store.
-        if (queda) aplicar(conDatos(*queda), Alcance::todo);
+        // The state the work left is the newest one to store, unless the budget was
+        // found changed on another device meanwhile: then the stored one is loaded.
+        if (queda && desfases == desfases_) aplicar(conDatos(*queda), Alcance::todo);
+        if (desfases != desfases_)
+            error = QStringLiteral("el presupuesto se ha modificado en otro dispositivo y se ha "
+                                   "cargado la versión más reciente");
         avisar(QStringLiteral("Error al crear la factura: ") + error, true);
         Q_EMIT cambiado(Alcance::todo);
         co_return;

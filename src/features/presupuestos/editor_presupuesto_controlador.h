@@ -120,6 +120,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> cargar();
     QCoro::Task<void> recuperarFacturacion();
+    QCoro::Task<void> recargarDesfasado();
     void adoptar(PresupuestoCapitulado p);
     void aplicar(PresupuestoCapitulado p, Alcance alcance);
     // `base` with the current title, client and notes.
@@ -137,6 +138,7 @@ private:
     Carga carga_ = Carga::cargando;
     QString errorCarga_;
     std::optional<PresupuestoCapitulado> presupuesto_;
+    int desfases_ = 0;  // saves refused because the stored budget was newer
     std::optional<Cliente> cliente_;
     QString titulo_;
     QString notas_;

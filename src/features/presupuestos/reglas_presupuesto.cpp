@@ -20,11 +20,21 @@ QString textoCantidad(double valor) {
 
 QString textoImporte(double valor) { return formatearEuros(valor); }
 
-QString textoPrecioCampo(double valor) {
-    return formatearFijo(valor, 2).replace(QLatin1Char('.'), QLatin1Char(','));
+QString textoPrecioDialogo(double valor) {
+    // Six places hold any price a budget carries (four typed, six from BC3); the zeros
+    // beyond the second place are dropped.
+    QString t = formatearFijo(valor, 6);
+    const qsizetype punto = t.indexOf(QLatin1Char('.'));
+    if (punto < 0) return t;
+    qsizetype fin = t.size();
+    while (fin > punto + 3 && t.at(fin - 1) == QLatin1Char('0')) --fin;
+    t.truncate(fin);
+    return t;
 }
 
-QString textoPrecioDialogo(double valor) { return formatearFijo(valor, 2); }
+QString textoPrecioCampo(double valor) {
+    return textoPrecioDialogo(valor).replace(QLatin1Char('.'), QLatin1Char(','));
+}
 
 QString textoDecimalDialogo(double valor) {
     char buf[64];
@@ -36,7 +46,7 @@ QString textoDecimalDialogo(double valor) {
 
 LecturaImporte leerPrecio(QStringView texto) {
     OpcionesImporte o;
-    o.maxDecimales = 4;
+    o.maxDecimales = 6;
     o.permitirNegativo = true;
     return leerImporte(texto, o);
 }
@@ -110,6 +120,9 @@ PreciosEditados aplicarPrecios(const std::vector<Partida> &partidas,
     for (Partida &p : r.partidas) {
         const auto it = textos.find(p.id);
         if (it == textos.end() || p.facturada) continue;
+        // A field that still shows the item's price was not touched: the price stays as
+        // it is, every decimal of it.
+        if (it->second == textoPrecioCampo(p.precioUnitario)) continue;
         const LecturaImporte l = leerPrecio(it->second);
         if (!l.ok()) {
             r.erroneos.insert(p.id);

@@ -21,15 +21,16 @@ namespace qx::presupuestos {
 QString textoCantidad(double valor);
 // "#,##0.00 €": 2 → "2,00 €".
 QString textoImporte(double valor);
-// A price in a chapter's price field: two decimals, a comma, no grouping ("2750,50").
+// A price in a chapter's price field: at least two decimals and up to six, those the
+// price holds, a comma, no grouping ("2750,50", "0,1234").
 QString textoPrecioCampo(double valor);
-// A price in the item dialog: two decimals, a point, no grouping ("12.50").
+// A price in the item dialog: the same with a point ("12.50", "0.123456").
 QString textoPrecioDialogo(double valor);
 // A quantity or a dimension in the item dialog: the shortest text that reads back as
 // the same number, with at least one decimal ("1.0", "2.5").
 QString textoDecimalDialogo(double valor);
 
-// Typed prices (up to four decimals) and quantities or dimensions (up to six); both may
+// Typed prices and quantities or dimensions (up to six decimals); both may
 // be negative. What does not read carries the field's Spanish error.
 LecturaImporte leerPrecio(QStringView texto);
 LecturaImporte leerCantidad(QStringView texto);
@@ -47,8 +48,9 @@ Capitulo sinPartida(const Capitulo &c, const std::string &id);
 QStringList facturasDe(const Capitulo &c);
 
 // Leaving a chapter's price-edit mode: each item with a field takes the price typed
-// there. Invoiced items keep theirs (their prices are those of an invoice). When a
-// field does not read, nothing changes and the ids of those fields are given back.
+// there; a field still showing the item's price leaves that price as it is. Invoiced items keep
+// theirs (their prices are those of an invoice). When a field does not read, nothing changes and
+// the ids of those fields are given back.
 struct PreciosEditados {
     std::vector<Partida> partidas;
     std::set<std::string> erroneos;

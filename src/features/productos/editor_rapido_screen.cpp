@@ -128,6 +128,7 @@ void EditorRapidoScreen::registrar(const std::vector<Producto> &productos) {
 }
 
 void EditorRapidoScreen::marcar(const std::string &id) {
+    if (guardando_) retocados_.insert(id);
     if (std::find(cambiados_.begin(), cambiados_.end(), id) == cambiados_.end()) {
         cambiados_.push_back(id);
         // The row is marked in place: rebuilding it would take the focus from its field.
@@ -323,10 +324,10 @@ QWidget *EditorRapidoScreen::fila(const Producto &p, bool par) {
     return w;
 }
 
-QCoro::Task<void> EditorRapidoScreen::guardar() {
-    if (cambiados_.empty() || guardando_) co_return;
+std::optional<std::vector<EditorRapidoScreen::Cambio>> EditorRapidoScreen::leerCambios() {
     // Every changed price must read as an amount: an empty or unreadable one is never saved
-    // as 0.
+    // as 0. The values are read here once; the save writes exactly these.
+    std::vector<Cambio> cambios;
     for (const std::string &id : cambiados_) {
         const auto it = filas_.find(id);
         if (it == filas_.end() || !it->second.precio) continue;
@@ -335,23 +336,28 @@ QCoro::Task<void> EditorRapidoScreen::guardar() {
             mostrarError(this,
                          QStringLiteral("Precio de \"%1\": %2")
                              .arg(QString::fromStdString(it->second.copia.nombre), l.mensaje()));
-            co_return;
+            return std::nullopt;
         }
+        cambios.push_back({id, l.valor, it->second.iva, it->second.activo});
     }
+    return cambios;
+}
+
+QCoro::Task<void> EditorRapidoScreen::guardar() {
+    if (cambiados_.empty() || guardando_) co_return;
+    const std::optional<std::vector<Cambio>> cambios = leerCambios();
+    if (!cambios) co_return;
     QPointer<EditorRapidoScreen> yo(this);
     guardando_ = true;
+    retocados_.clear();
     pintarCambios();
-    const std::vector<std::string> copia = cambiados_;
     ProductoRepository repo = app_.repositorios.productos(app_.sesion.empresaId.value());
     std::vector<std::string> escritos;
     try {
-        for (const std::string &id : copia) {
+        for (const Cambio &c : *cambios) {
             if (!yo) break;
-            const auto it = filas_.find(id);
-            if (it == filas_.end()) continue;
-            const double precio = leerImporte(it->second.precio->text()).valor;
-            co_await repo.actualizarPrecios(id, precio, it->second.iva, it->second.activo);
-            escritos.push_back(id);
+            co_await repo.actualizarPrecios(c.id, c.precio, c.iva, c.activo);
+            escritos.push_back(c.id);
         }
     } catch (const std::exception &e) {
         if (!yo) co_return;
@@ -362,9 +368,13 @@ QCoro::Task<void> EditorRapidoScreen::guardar() {
     }
     if (!yo) co_return;
     guardando_ = false;
-    std::erase_if(cambiados_, [&escritos](const std::string &id) {
-        return std::find(escritos.begin(), escritos.end(), id) != escritos.end();
+    // A product edited again while its values were being written keeps its mark: what
+    // is on screen now is not what was saved.
+    std::erase_if(cambiados_, [this, &escritos](const std::string &id) {
+        return std::find(escritos.begin(), escritos.end(), id) != escritos.end() &&
+               !retocados_.count(id);
     });
+    retocados_.clear();
     pintarCambios();
     pintarTabla();
     mostrarConfirmacion(this, QStringLiteral("Cambios guardados"));

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,14 @@ private:
         bool activo = true;
         Producto copia;
     };
+    struct Cambio {
+        std::string id;
+        double precio = 0;
+        double iva = 21;
+        bool activo = true;
+    };
+    // The changed products' values, each price checked; none when one does not read.
+    std::optional<std::vector<Cambio>> leerCambios();
     void registrar(const std::vector<Producto> &productos);
     void marcar(const std::string &id);
     void pintarChips();
@@ -65,6 +74,7 @@ private:
     std::map<std::string, Fila> filas_;
     std::vector<std::string> cambiados_;
     bool guardando_ = false;
+    std::set<std::string> retocados_;  // edited again while a save runs
     std::unique_ptr<FlujoEmpresa<std::vector<Producto>>> productos_;
     std::unique_ptr<FlujoEmpresa<std::vector<Familia>>> familias_;
     QPropertyNotifier subProductos_, subFamilias_;

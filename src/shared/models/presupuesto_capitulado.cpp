@@ -239,6 +239,7 @@ PresupuestoCapitulado PresupuestoCapitulado::fromSupabase(std::string id, const 
     p.notas = leerTexto(row, "notas");
     p.capitulos = leerObjetos<Capitulo>(row, "capitulos", Capitulo::fromMap);
     p.createdAt = fechaLeible(row, "created_at");
+    p.version = leerTexto(row, "version").value_or("");
     return p;
 }
 

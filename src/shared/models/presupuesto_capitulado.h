@@ -126,6 +126,10 @@ struct PresupuestoCapitulado {
     std::optional<std::string> notas;
     std::vector<Capitulo> capitulos;
     std::optional<QDateTime> createdAt;  // read only, never written
+    // The stored version this copy was read from ("" for a row stored without one);
+    // none for a copy that was never read from the backend. Written only by the
+    // repository's save, which refuses to store over another version.
+    std::optional<std::string> version;
 
     double totalSinIva() const;
     // "PC-" and the number left-padded with "0" to four characters: PC-0007, PC-56789.
@@ -155,7 +159,12 @@ struct PresupuestoCapitulado {
     // Rows of a query; malformed rows are skipped and logged.
     static std::vector<PresupuestoCapitulado> fromRows(const Json &rows);
 
-    bool operator==(const PresupuestoCapitulado &) const = default;
+    // Equal contents: the version says where a copy was read from, not what it holds.
+    bool operator==(const PresupuestoCapitulado &o) const {
+        return id == o.id && numero == o.numero && titulo == o.titulo && clienteId == o.clienteId &&
+               clienteNombre == o.clienteNombre && fecha == o.fecha && estado == o.estado &&
+               notas == o.notas && capitulos == o.capitulos && createdAt == o.createdAt;
+    }
 };
 
 }  // namespace qx

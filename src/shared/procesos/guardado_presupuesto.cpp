@@ -117,12 +117,21 @@ QCoro::Task<bool> GuardadoPresupuesto::intentar() {
     corriendo_ = true;
     const std::uint64_t v = version_;
     PresupuestoCapitulado estado = *ultimo_;
+    // Each save is made over the one before it: the version this saver stored last, or
+    // the one the first state was read from.
+    if (base_) estado.version = base_;
     PresupuestoCapituladoRepository repo = repo_;
     Q_EMIT estadoCambiado();
     bool ok = true;
+    bool desfasado = false;
     QString error;
+    std::string guardada;
     try {
-        co_await repo.guardar(std::move(estado));
+        guardada = co_await repo.guardar(std::move(estado));
+    } catch (const PresupuestoDesfasado &e) {
+        ok = false;
+        desfasado = true;
+        error = QString::fromUtf8(e.what());
     } catch (const std::exception &e) {
         ok = false;
         error = QString::fromUtf8(e.what());
@@ -130,8 +139,25 @@ QCoro::Task<bool> GuardadoPresupuesto::intentar() {
     }
     if (!yo) co_return ok;
     corriendo_ = false;
+    if (desfasado) {
+        // Repeating cannot store a copy made over an older budget: the states given are
+        // dropped, and whoever shows the budget loads the stored one again.
+        guardada_ = version_;
+        base_.reset();
+        cambios_.stop();
+        fallo_ = false;
+        error_ = error;
+        Q_EMIT intentoTerminado(v, false);
+        if (!yo) co_return false;
+        Q_EMIT desfasadoDetectado();
+        if (!yo) co_return false;
+        Q_EMIT estadoCambiado();
+        quizaTerminar();
+        co_return false;
+    }
     if (ok) {
         if (v > guardada_) guardada_ = v;
+        base_ = guardada;
         fallo_ = false;
         error_.clear();
     } else {

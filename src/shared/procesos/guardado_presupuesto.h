@@ -8,9 +8,11 @@
 //
 // The object may outlive the screen that feeds it: a screen that goes calls vaciar(),
 // which saves what was waiting at once, and soltar(), after which the object removes
-// itself once everything is stored. It is a child of the window, so it never outlives
-// the program's backend; para() hands a screen that opens the same budget again the
-// object still at work, so two editors of one budget never save out of order.
+// itself once everything is stored. Each save is made over the version stored by the
+// one before it; a save refused because another device stored a newer budget drops the
+// states waiting and says so (desfasadoDetectado). It is a child of the window, so it never
+// outlives the program's backend; para() hands a screen that opens the same budget again the object
+// still at work, so two editors of one budget never save out of order.
 
 #include "shared/models/presupuesto_capitulado.h"
 #include "shared/repositories/presupuesto_capitulado_repository.h"
@@ -57,6 +59,9 @@ public:
     void vaciar();
     // After a failure: tries again now.
     void reintentar();
+    // The budget was read again from the backend at `version`: the next save is made
+    // over it (a saver kept from an earlier editor may hold an older one).
+    void partirDe(std::optional<std::string> version) { base_ = std::move(version); }
     // The screen has gone: the object removes itself once everything is stored.
     void soltar();
 
@@ -77,6 +82,9 @@ Q_SIGNALS:
     void estadoCambiado();
     // One attempt ended: it carried the state of version `hasta`.
     void intentoTerminado(quint64 hasta, bool ok);
+    // A save was refused because the stored budget is newer than the copy it was made
+    // from (another device saved it): the states waiting were dropped.
+    void desfasadoDetectado();
 
 private:
     std::uint64_t poner(PresupuestoCapitulado presupuesto);
@@ -87,6 +95,7 @@ private:
     PresupuestoCapituladoRepository repo_;
     std::string id_;
     std::optional<PresupuestoCapitulado> ultimo_;
+    std::optional<std::string> base_;  // the version this saver stored last
     std::uint64_t version_ = 0;
     std::uint64_t guardada_ = 0;
     bool corriendo_ = false;

@@ -7,6 +7,9 @@
 #include "shared/repositories/numeracion_rpc.h"
 #include "shared/services/write_verifier.h"
 
+#include <memory>
+#include <set>
+
 namespace qx {
 
 namespace {
@@ -53,6 +56,7 @@ PresupuestoCapituladoRepository::crearCon(PresupuestoCapitulado contenido) {
     p.fecha = momentoActual();
     p.createdAt = p.fecha;
     p.estado = "borrador";
+    p.version = "";  // stored without a version: the first save is made over none
 
     // Numbered and stored by the backend in one transaction, keyed by the budget's id: a
     // failed write takes no number, and a call repeated after a lost answer finds the
@@ -79,18 +83,79 @@ PresupuestoCapituladoRepository::crearCon(PresupuestoCapitulado contenido) {
     co_return p;
 }
 
-QCoro::Task<void> PresupuestoCapituladoRepository::guardar(PresupuestoCapitulado presupuesto) {
+namespace {
+
+// The ids of the invoiced items of a stored `capitulos` value.
+std::set<std::string> facturadasDe(const Json &capitulos) {
+    std::set<std::string> r;
+    if (!capitulos.is_array()) return r;
+    for (const Json &c : capitulos) {
+        if (!c.is_object() || !c.contains("partidas") || !c["partidas"].is_array()) continue;
+        for (const Json &p : c["partidas"])
+            if (p.is_object() && p.value("facturada", Json(false)) == Json(true) &&
+                p.contains("id") && p["id"].is_string())
+                r.insert(p["id"].get<std::string>());
+    }
+    return r;
+}
+
+// True when `p` holds an item with one of these ids that is not invoiced.
+bool desmarca(const PresupuestoCapitulado &p, const std::set<std::string> &facturadas) {
+    for (const Capitulo &c : p.capitulos)
+        for (const Partida &partida : c.partidas)
+            if (!partida.facturada && facturadas.count(partida.id)) return true;
+    return false;
+}
+
+}  // namespace
+
+PresupuestoDesfasado::PresupuestoDesfasado()
+    : std::runtime_error(
+          "El presupuesto se ha cambiado en otro dispositivo después de abrirlo: no se ha "
+          "guardado esta copia") {}
+
+QCoro::Task<std::string>
+PresupuestoCapituladoRepository::guardar(PresupuestoCapitulado presupuesto) {
     Backend *b = &backend_;
     const std::string id = presupuesto.id;
-    const Json fila = presupuesto.toRow(empresaId_);
-    const Query propia = deLaEmpresa("id, estado").eq("id", id);
-    // An upsert on the id limited to the company: update its row; when it has none,
-    // insert one. An insert that meets the id under another company is refused for good.
-    WriteVerifier::Escritura escribir = [b, fila, propia]() -> QCoro::Task<void> {
+    const std::optional<std::string> base = presupuesto.version;
+    const std::string nueva = nuevoUuid();
+    Json fila = presupuesto.toRow(empresaId_);
+    fila["version"] = nueva;
+    const Query propia = deLaEmpresa("id, version").eq("id", id);
+    const Query guardada = deLaEmpresa("version, capitulos").eq("id", id).limitTo(1);
+    auto rechazado = std::make_shared<bool>(false);
+    // Stored only over the version the copy was read from: the update filters on it, so
+    // a save from an older copy (another device stored after it was read) changes
+    // nothing and is refused. A row stored by this very save (an answer lost) counts as
+    // written; a missing row is created again; an id under another company is refused.
+    WriteVerifier::Escritura escribir = [b, fila, propia, guardada, base, nueva, presupuesto,
+                                         rechazado]() -> QCoro::Task<void> {
+        const Json ahora = co_await b->select(Query(guardada));
+        if (!ahora.empty()) {
+            const std::string version = leerTexto(ahora.at(0), "version").value_or("");
+            if (version == nueva) co_return;
+            if ((base && version != *base) ||
+                desmarca(presupuesto, facturadasDe(ahora.at(0).value("capitulos", Json())))) {
+                *rechazado = true;
+                throw EscrituraRechazada(std::make_exception_ptr(PresupuestoDesfasado()));
+            }
+        }
         Json valores = fila;
         valores.erase("id");
-        const Json hecho = co_await b->update(Query(propia), valores, Returning::Representation);
+        Query donde(propia);
+        if (base && base->empty())
+            donde.is("version", nullptr);
+        else if (base)
+            donde.eq("version", *base);
+        const Json hecho = co_await b->update(std::move(donde), valores, Returning::Representation);
         if (!hecho.empty()) co_return;
+        const Json luego = co_await b->select(Query(propia).limitTo(1));
+        if (!luego.empty()) {
+            if (leerTexto(luego.at(0), "version").value_or("") == nueva) co_return;
+            *rechazado = true;
+            throw EscrituraRechazada(std::make_exception_ptr(PresupuestoDesfasado()));
+        }
         try {
             co_await insertarUnaVez(*b, fila, Query(propia).limitTo(1));
         } catch (const BackendError &e) {
@@ -99,13 +164,18 @@ QCoro::Task<void> PresupuestoCapituladoRepository::guardar(PresupuestoCapitulado
                 codigos::unico, "Ya existe un presupuesto con ese identificador en otra empresa")));
         }
     };
-    const std::string estado = presupuesto.estado;
-    WriteVerifier::Verificacion verificar = [b, propia, estado]() -> QCoro::Task<bool> {
+    WriteVerifier::Verificacion verificar = [b, propia, nueva]() -> QCoro::Task<bool> {
         const Json r = co_await b->select(Query(propia).limitTo(1));
-        co_return !r.empty() && r.at(0).value("estado", Json()) == Json(estado);
+        co_return !r.empty() && r.at(0).value("version", Json()) == Json(nueva);
     };
-    co_await WriteVerifier::ejecutar(backend_, kModulo, empresaId_, tabla, id, std::move(escribir),
-                                     std::move(verificar));
+    try {
+        co_await WriteVerifier::ejecutar(backend_, kModulo, empresaId_, tabla, id,
+                                         std::move(escribir), std::move(verificar));
+    } catch (const EscrituraRechazada &) {
+        if (*rechazado) throw PresupuestoDesfasado();
+        throw;
+    }
+    co_return nueva;
 }
 
 QCoro::Task<std::optional<PresupuestoCapitulado>>

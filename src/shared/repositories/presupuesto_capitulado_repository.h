@@ -14,10 +14,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace qx {
+
+// A save made from a copy of a budget older than the stored one: refused, nothing written.
+class PresupuestoDesfasado : public std::runtime_error {
+public:
+    PresupuestoDesfasado();
+};
 
 class PresupuestoCapituladoRepository {
 public:
@@ -37,10 +44,14 @@ public:
     // creation leaves no empty budget behind. The id, number, date and state are new.
     QCoro::Task<PresupuestoCapitulado> crearCon(PresupuestoCapitulado contenido);
 
-    // Stores the whole budget under its id (a verified write, checked on `estado`): the
-    // company's row is overwritten, a missing row is created again. A row with that id
-    // that belongs to another company is left alone and the save fails.
-    QCoro::Task<void> guardar(PresupuestoCapitulado presupuesto);
+    // Stores the whole budget under its id (a verified write, checked on the version it
+    // writes) and gives the new version. The company's row is overwritten only when it
+    // still holds the version the copy was read from (`presupuesto.version`; a copy
+    // never read from the backend names none) and the copy keeps every item the row
+    // holds as invoiced invoiced; otherwise nothing is written and PresupuestoDesfasado
+    // is thrown. A missing row is created again. A row with that id that belongs to
+    // another company is left alone and the save fails.
+    QCoro::Task<std::string> guardar(PresupuestoCapitulado presupuesto);
 
     // The company's budget with that id, or none.
     QCoro::Task<std::optional<PresupuestoCapitulado>> cargar(std::string id);

@@ -50,10 +50,23 @@ public:
 };
 
 struct EntornoPresupuestos : EntornoPantallaDe<BackendPresupuestos> {
-    EntornoPresupuestos()
-        : EntornoPantallaDe<BackendPresupuestos>(deEmpresa("obras@reformas.es", "Reformas Sol")) {
+    EntornoPresupuestos() : EntornoPresupuestos(deEmpresa("obras@reformas.es", "Reformas Sol")) {}
+    explicit EntornoPresupuestos(Opciones o)
+        : EntornoPantallaDe<BackendPresupuestos>(std::move(o)) {
         entrarAdministrador();
         mostrar(1024, 680);
+    }
+    // A device on the database file `archivo`: of the company `empresa`, or the first one,
+    // which registers "Reformas Sol" there.
+    static Opciones enArchivo(const QString &archivo,
+                              std::optional<qx::EmpresaCreada> empresa = std::nullopt) {
+        qx::SqliteBackendOptions o = opcionesEnMemoria();
+        o.rutaBaseDatos = archivo.toStdString();
+        Opciones r = conBackend(o);
+        r.email = "obras@reformas.es";
+        r.nombreEmpresa = "Reformas Sol";
+        r.empresa = std::move(empresa);
+        return r;
     }
 
     qx::PresupuestoCapituladoRepository repo() {

@@ -90,6 +90,27 @@ void elegirEnSelector(const std::string &id) {
     QTRY_VERIFY(!dialogoAbierto("selectorClienteSheet"));
 }
 
+// "Crear factura" of the selection bar, the client `clienteId` chosen in the dialog.
+void facturarSeleccion(QWidget *ed, const std::string &clienteId) {
+    botonPresupuesto(ed, "crearFactura")->click();
+    DialogoFacturarPartes *d = nullptr;
+    QTRY_VERIFY((d = dialogoAbierto<DialogoFacturarPartes>("dialogoFacturarPartes")));
+    botonPresupuesto(d, "seleccionarClienteFactura")->click();
+    elegirEnSelector(clienteId);
+    QTRY_VERIFY(d->botonCrear()->isEnabled());
+    d->botonCrear()->click();
+    QTRY_VERIFY(!dialogoAbierto("dialogoFacturarPartes"));
+}
+
+// How many lines of the company's invoices bill the item `partidaId`.
+int vecesFacturada(const Json &documentos, const std::string &partidaId) {
+    int n = 0;
+    for (const Json &f : documentos)
+        for (const LineaDocumento &l : Documento::fromRow(f).lineas)
+            if (l.productoId == partidaId) ++n;
+    return n;
+}
+
 }  // namespace
 
 class TestEditorPresupuesto : public QObject {
@@ -365,7 +386,7 @@ private Q_SLOTS:
         // An invoiced item in the first chapter (written once the editor has stored all).
         QTRY_COMPARE(e.leido(p.id), *c.presupuesto());
         QTRY_VERIFY(c.estadoGuardado() == GuardadoPresupuesto::Estado::alDia);
-        PresupuestoCapitulado conFactura = *c.presupuesto();
+        PresupuestoCapitulado conFactura = e.leido(p.id);  // the stored one, as stored
         Partida x;
         x.id = nuevoUuid();
         x.nombre = "Tabique";
@@ -432,6 +453,111 @@ private Q_SLOTS:
         QVERIFY(!card->edicionPrecios());
         QTRY_COMPARE(e.leido(p.id).capitulos[0].partidas[0].precioUnitario, 99.9);
         QCOMPARE(e.leido(p.id).capitulos[0].partidas[1].precioUnitario, 2750.5);
+    }
+
+    // Two devices on one database file open the same budget. The first invoices an item;
+    // the second, still holding the copy it opened, invoices that item too: its save is
+    // refused, it says so and shows the stored budget, and no second invoice is made. A
+    // later change on the second device is stored over the newer budget, marks kept.
+    void dosDispositivosFacturanElMismoPresupuesto() {
+        QTemporaryDir dir;
+        const QString archivo = dir.filePath(QStringLiteral("quexal.db"));
+        EntornoPresupuestos a(EntornoPresupuestos::enArchivo(archivo));
+        EntornoPresupuestos b(EntornoPresupuestos::enArchivo(archivo, a.empresa));
+        const std::string clienteId = a.cliente("Construcciones Pérez");
+        Partida x, y;
+        x.id = nuevoUuid();
+        x.nombre = "Alicatado";
+        x.precioUnitario = 12.5;
+        x.cantidad = 10;
+        y = x;
+        y.id = nuevoUuid();
+        y.nombre = "Pintura";
+        const PresupuestoCapitulado p = a.presupuesto([&](PresupuestoCapitulado &p) {
+            Capitulo c;
+            c.id = nuevoUuid();
+            c.titulo = "Baño";
+            c.partidas = {x, y};
+            p.capitulos = {c};
+        });
+        auto *edB = b.abrir(p.id);
+        auto *edA = a.abrir(p.id);
+        QVERIFY(edA && edB);
+
+        botonPresupuesto(edA, "alternarFacturacion")->click();
+        edA->controlador().alternarPartida(x.id);
+        facturarSeleccion(edA, clienteId);
+        QTRY_VERIFY(!edA->controlador().facturando() && !edA->controlador().marcasPendientes());
+        QTRY_VERIFY(a.leido(p.id).capitulos[0].partidas[0].facturada);
+        QCOMPARE(a.documentos().size(), size_t(1));
+
+        auto &cB = edB->controlador();
+        QVERIFY(!cB.presupuesto()->capitulos[0].partidas[0].facturada);  // its older copy
+        botonPresupuesto(edB, "alternarFacturacion")->click();
+        cB.alternarPartida(x.id);
+        facturarSeleccion(edB, clienteId);
+        QTRY_VERIFY(!cB.facturando());
+        QTRY_VERIFY(b.avisos().join(' ').contains(QStringLiteral("otro dispositivo")));
+        QTRY_VERIFY(cB.presupuesto()->capitulos[0].partidas[0].facturada);
+        QCOMPARE(a.documentos().size(), size_t(1));
+        QCOMPARE(vecesFacturada(a.documentos(), x.id), 1);
+        const PresupuestoCapitulado guardado = a.leido(p.id);
+        QVERIFY(guardado.capitulos[0].partidas[0].facturada);
+        QVERIFY(!guardado.capitulos[0].partidas[1].facturada);
+        QVERIFY(ProcesoFacturaParcial::reservas(guardado).empty());
+
+        // Now over the stored budget: a change is kept and so are the marks.
+        cB.setTitulo(QStringLiteral("Reforma baño"));
+        cB.guardado()->vaciar();
+        QTRY_COMPARE(a.leido(p.id).titulo, std::string("Reforma baño"));
+        QVERIFY(a.leido(p.id).capitulos[0].partidas[0].facturada);
+    }
+
+    // Prices keep every decimal they hold: 0,1234 × 10.000 ud and a six-decimal price
+    // read from BC3 show whole in the item dialog and the chapter's price mode, and
+    // renaming an item or leaving the mode untouched stores them as they were.
+    void preciosConTodosSusDecimales() {
+        EntornoPresupuestos e;
+        Partida fina, bc3;
+        fina.id = nuevoUuid();
+        fina.nombre = "Tornillo";
+        fina.precioUnitario = 0.1234;
+        fina.cantidad = 10000;
+        bc3 = fina;
+        bc3.id = nuevoUuid();
+        bc3.nombre = "Mortero";
+        bc3.precioUnitario = 1.234567;
+        bc3.cantidad = 3;
+        const PresupuestoCapitulado p = e.presupuesto([&](PresupuestoCapitulado &p) {
+            Capitulo c;
+            c.id = nuevoUuid();
+            c.titulo = "Fijaciones";
+            c.partidas = {fina, bc3};
+            p.capitulos = {c};
+        });
+        auto *ed = e.abrir(p.id);
+        CapituloWidget *card = ed->tarjeta(p.capitulos[0].id);
+        visible<QPushButton>(filaDe(card, fina.id), QStringLiteral("editarPartida"))->click();
+        DialogoPartida *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto<DialogoPartida>("dialogoPartida")));
+        QCOMPARE(d->precio()->text(), QStringLiteral("0.1234"));
+        QCOMPARE(d->total()->text(), QStringLiteral("1.234,00 €"));
+        d->nombre()->setText(QStringLiteral("Tornillo inox"));
+        d->botonGuardar()->click();
+        QTRY_VERIFY(!dialogoAbierto("dialogoPartida"));
+        QTRY_COMPARE(e.leido(p.id).capitulos[0].partidas[0].nombre, std::string("Tornillo inox"));
+        QCOMPARE(e.leido(p.id).capitulos[0].partidas[0].precioUnitario, 0.1234);
+        QCOMPARE(e.leido(p.id).capitulos[0].totalSinIva(), 0.1234 * 10000 + 1.234567 * 3);
+
+        card = ed->tarjeta(p.capitulos[0].id);
+        botonPresupuesto(card, "editarPrecios")->click();
+        QCOMPARE(card->campoPrecio(fina.id)->text(), QStringLiteral("0,1234"));
+        QCOMPARE(card->campoPrecio(bc3.id)->text(), QStringLiteral("1,234567"));
+        card->campoPrecio(fina.id)->setText(QStringLiteral("0,1235"));
+        botonPresupuesto(card, "editarPrecios")->click();
+        QVERIFY(!card->edicionPrecios());
+        QTRY_COMPARE(e.leido(p.id).capitulos[0].partidas[0].precioUnitario, 0.1235);
+        QCOMPARE(e.leido(p.id).capitulos[0].partidas[1].precioUnitario, 1.234567);
     }
 
     // The export proposes the budget's file name, writes ISO 8859-1 with "€" spelt out,

@@ -65,12 +65,21 @@ private Q_SLOTS:
                                << "2.5";
         QTest::newRow("miles") << 9876.543 << "9.876,54"
                                << "9.876,54 €"
-                               << "9876,54"
+                               << "9876,543"
                                << "9876.543";
         QTest::newRow("precio con medio céntimo") << 2750.505 << "2.750,51"
                                                   << "2.750,51 €"
-                                                  << "2750,51"
+                                                  << "2750,505"
                                                   << "2750.505";
+        // Prices keep the decimals they hold: four typed, six read from BC3.
+        QTest::newRow("cuatro decimales") << 0.1234 << "0,12"
+                                          << "0,12 €"
+                                          << "0,1234"
+                                          << "0.1234";
+        QTest::newRow("seis decimales") << 1.234567 << "1,23"
+                                        << "1,23 €"
+                                        << "1,234567"
+                                        << "1.234567";
         QTest::newRow("negativo") << -1.5 << "-1,5"
                                   << "-1,50 €"
                                   << "-1,50"
@@ -90,6 +99,9 @@ private Q_SLOTS:
         QCOMPARE(textoImporte(valor), importe);
         QCOMPARE(textoPrecioCampo(valor), campo);
         QCOMPARE(textoDecimalDialogo(valor), dialogo);
+        // A price field holds the whole price: read back, it is the same number.
+        QCOMPARE(leerPrecio(campo).valor, valor);
+        QCOMPARE(leerPrecio(textoPrecioDialogo(valor)).valor, valor);
         // What the dialog writes reads back as the same number.
         QCOMPARE(leerCantidad(dialogo).valor, valor);
     }

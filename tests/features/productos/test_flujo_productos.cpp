@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QComboBox>
+#include <QCoro/QCoroSignal>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
@@ -49,6 +50,28 @@ void teclearProductos(QLineEdit *campo, const QString &texto) {
     QTest::keyClick(campo, Qt::Key_Backspace);
     QTest::keyClicks(campo, texto);
 }
+
+// A clock whose waits hold while `retener` is on, until soltar(): a backend call delayed
+// through it stays half way for as long as the test needs.
+class RelojRetenido : public QObject, public qx::Clock {
+    Q_OBJECT
+public:
+    bool retener = true;
+    int esperando = 0;
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+    QCoro::Task<void> esperar(std::chrono::milliseconds) override {
+        if (!retener) co_return;
+        ++esperando;
+        co_await qCoro(this, &RelojRetenido::soltado);
+        --esperando;
+    }
+    void soltar() {
+        retener = false;
+        Q_EMIT soltado();
+    }
+Q_SIGNALS:
+    void soltado();
+};
 
 DialogoCobro *cobroAbiertoProductos() {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -288,6 +311,52 @@ private Q_SLOTS:
         QCOMPARE(ed->cambiados().size(), std::size_t(1));
         fila = e_->backend->seleccionar(Query("productos").eq("id", p.id)).at(0);
         QCOMPARE(fila["precio"].get<double>(), 2.5);
+    }
+
+    // A save writes the values it checked when it began: a price emptied while the
+    // writes run is never written as 0, and a product edited again meanwhile stays
+    // marked, so its newer values are saved next.
+    void editorRapidoCambiosDuranteElGuardado() {
+        Producto p1, p2;
+        p1.id = qxtest::uuidDe(11);
+        p1.nombre = "Caña";
+        p1.precio = 1.8;
+        p2 = p1;
+        p2.id = qxtest::uuidDe(12);
+        p2.nombre = "Tinto";
+        p2.precio = 2.2;
+        e_->guardar(p1);
+        e_->guardar(p2);
+        auto *ed = abrirRuta<EditorRapidoScreen>("/productos/editor-rapido");
+        QVERIFY(ed);
+        QTRY_VERIFY(ed->campoPrecio(p1.id) && ed->campoPrecio(p2.id));
+        teclearProductos(ed->campoPrecio(p1.id), QStringLiteral("2,5"));
+        teclearProductos(ed->campoPrecio(p2.id), QStringLiteral("3"));
+
+        RelojRetenido reloj;
+        qx::Clock::Instalado instalado(&reloj);
+        e_->backend->fallos().retrasar(std::chrono::milliseconds(1));
+        QCoro::Task<void> guardado = ed->guardar();
+        QVERIFY(reloj.esperando >= 1);  // the first write is on its way
+        teclearProductos(ed->campoPrecio(p2.id), QString());
+        teclearProductos(ed->campoPrecio(p1.id), QStringLiteral("4"));
+        reloj.soltar();
+        e_->backend->fallos().retrasar(std::chrono::milliseconds(0));
+        esperar(std::move(guardado));
+
+        auto precio = [this](const std::string &id) {
+            return e_->backend->seleccionar(Query("productos").eq("id", id))
+                .at(0)["precio"]
+                .get<double>();
+        };
+        QCOMPARE(precio(p1.id), 2.5);
+        QCOMPARE(precio(p2.id), 3.0);
+        QCOMPARE(ed->cambiados(), (std::vector<std::string>{p1.id, p2.id}));
+        teclearProductos(ed->campoPrecio(p2.id), QStringLiteral("3,2"));
+        esperar(ed->guardar());
+        QCOMPARE(precio(p1.id), 4.0);
+        QCOMPARE(precio(p2.id), 3.2);
+        QVERIFY(ed->cambiados().empty());
     }
 
     // Restocking adds to the stock the backend holds, even when a sale changed it after

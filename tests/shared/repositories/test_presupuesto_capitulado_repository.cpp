@@ -56,8 +56,8 @@ public:
     bool cambiar = false;
     QCoro::Task<Json> select(Query q) override {
         Json r = co_await SqliteBackend::select(q);
-        if (cambiar && q.table == T && q.columns == "id, estado")
-            for (Json &f : r) f["estado"] = "aceptado";
+        if (cambiar && q.table == T && q.columns == "id, version")
+            for (Json &f : r) f["version"] = "otra";
         co_return r;
     }
 };
@@ -213,8 +213,9 @@ private Q_SLOTS:
         b.backend.cambiar = true;
         const int antes = b.backend.fallos().llamadas(T);
         QVERIFY_THROWS_EXCEPTION(qx::VerificacionFallida, esperar(repo.guardar(p)));
-        // Reported at once: one write and its two reads, no further attempts.
-        QCOMPARE(b.backend.fallos().llamadas(T) - antes, 3);
+        // Reported at once: the read of the stored version, one write and its two reads,
+        // no further attempts.
+        QCOMPARE(b.backend.fallos().llamadas(T) - antes, 4);
     }
 
     // The list of a period: newest first, bounds [desde, hasta), a malformed row left

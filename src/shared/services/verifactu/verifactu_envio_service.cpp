@@ -394,16 +394,24 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
         return qy;
     };
 
+    // The record goes to the agency environment it was made for, kept on its row (as its
+    // QR names it), not to the one the company's setting names now.
+    Contexto propio = c;
+    if (const std::optional<std::string> entorno = leerTexto(fila, "verifactu_entorno");
+        entorno && !entorno->empty())
+        propio.endpoint = direcciones_.endpoint(*entorno);
+
     Documento doc;
     std::string xml;
     std::optional<std::string> errorPrevio;
-    try {
-        std::pair<Documento, std::string> envio = co_await construirEnvio(c, tabla, fila);
-        doc = std::move(envio.first);
-        xml = std::move(envio.second);
-    } catch (const std::exception &e) {
-        errorPrevio = e.what();
-    }
+    if (propio.endpoint.empty()) errorPrevio = mensajeSinDireccion;
+    if (!errorPrevio) try {
+            std::pair<Documento, std::string> envio = co_await construirEnvio(propio, tabla, fila);
+            doc = std::move(envio.first);
+            xml = std::move(envio.second);
+        } catch (const std::exception &e) {
+            errorPrevio = e.what();
+        }
     if (errorPrevio) {
         // Given back to wait for the next pass, with the reason on the row.
         qCWarning(lcVerifactu).noquote()
@@ -436,7 +444,7 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     LecturaRespuesta lectura;
     for (int intento = 1;; ++intento) {
         const bool otraVez = intento > 1;
-        intercambio = co_await intercambiar(c, esDoc, id, xml);
+        intercambio = co_await intercambiar(propio, esDoc, id, xml);
         lectura = leerRespuesta(intercambio);
         bool esteMismo = false;
         if (lectura.duplicado && lectura.estadoDuplicado != std::string("Anulada"))

@@ -117,6 +117,7 @@ struct BancoVerifactuEnvio {
     std::shared_ptr<TransporteGuion> transporte = std::make_shared<TransporteGuion>();
     qx::DireccionesAeat direcciones{"https://pre.aeat.prueba", "https://aeat.prueba"};
     std::string ultimaHuella;
+    std::string entorno;  // the agency environment the next records are made for ("": none)
 
     explicit BancoVerifactuEnvio(qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria())
         : propio(std::make_unique<BackendSinUltimoEnvio>(o)), backend(*propio) {}
@@ -163,6 +164,7 @@ struct BancoVerifactuEnvio {
                   {"verifactu_estado_envio", estado},
                   {"total", esDoc ? 121.0 : 12.10}};
         if (!ultimaHuella.empty()) fila["verifactu_huella_anterior"] = ultimaHuella;
+        if (!entorno.empty()) fila["verifactu_entorno"] = entorno;
         if (esDoc) {
             fila["tipo"] = "factura";
             fila["subtotal"] = 100.0;
@@ -577,6 +579,40 @@ private Q_SLOTS:
                  QString::number(10.0 * signo, 'f', 2));
         QVERIFY(!d.clienteNif);
         QCOMPARE(d.clienteNombre, std::string("Consumidor Final"));
+    }
+
+    // Each record goes to the environment it was made for, whatever the company's
+    // setting says when the pass runs; a record kept without one follows the setting.
+    void entornoDelRegistro_data() {
+        QTest::addColumn<QString>("ajuste");
+        QTest::addColumn<QString>("delRegistro");
+        QTest::addColumn<QString>("destino");
+        const QString pre = "https://pre.aeat.prueba";
+        const QString pro = "https://aeat.prueba";
+        QTest::newRow("hecho en pruebas, ahora producción") << "produccion"
+                                                            << "preproduccion" << pre;
+        QTest::newRow("hecho en producción, ahora pruebas") << "preproduccion"
+                                                            << "produccion" << pro;
+        QTest::newRow("sin entorno guardado") << "produccion"
+                                              << "" << pro;
+    }
+    void entornoDelRegistro() {
+        QFETCH(QString, ajuste);
+        QFETCH(QString, delRegistro);
+        QFETCH(QString, destino);
+        BancoVerifactuEnvio b;
+        b.alta();
+        qxtest::esperar(
+            b.backend.update(qx::Query("verifactu_sif_config").eq("empresa_id", b.empresa),
+                             Json{{"entorno_aeat", ajuste.toStdString()}}));
+        b.entorno = delRegistro.toStdString();
+        for (const char *tabla : {"documentos", "tickets"})
+            b.registro(tabla, std::string("E-") + tabla, utc(9, 0));
+        VerifactuEnvioService s = b.servicio();
+        qxtest::esperar(s.procesarPendientes());
+        QCOMPARE(b.transporte->llamadas.size(), size_t(2));
+        for (const auto &l : b.transporte->llamadas)
+            QCOMPARE(QString::fromStdString(l.endpoint), destino + qx::DireccionesAeat::ruta);
     }
 
     // Two devices on one file run their passes at the same time: each record is
