@@ -19,4 +19,9 @@ inline std::string minusculas(const std::string &s) {
     return QString::fromStdString(s).toLower().toStdString();
 }
 
+// A count with its noun in the right number: "1 línea", "2 líneas", "0 líneas".
+inline QString contado(long long n, const QString &singular, const QString &plural) {
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? singular : plural);
+}
+
 }  // namespace qx
