@@ -33,15 +33,28 @@ struct PedidoDemo {
     int citaEnDias;  // below zero: no appointment
 };
 
-QCoro::Task<std::vector<std::pair<std::string, const ClienteDemoTaller *>>>
-sembrarClientes(Backend &backend, const std::string &empresaId) {
+using ClientesDemo = std::vector<std::pair<std::string, const ClienteDemoTaller *>>;
+
+// A new record's id, client and the administrator who took it in.
+template <typename Borrador> Borrador borradorDe(const ClientesDemo &clientes, int cliente) {
+    const auto &[clienteId, c] = clientes.at(std::size_t(cliente));
+    Borrador b;
+    b.id = nuevoUuid();
+    b.clienteId = clienteId;
+    b.clienteNombre = c->nombre;
+    b.clienteTelefono = std::string(c->telefono);
+    b.dependienteNombre = std::string("Administrador");
+    return b;
+}
+
+QCoro::Task<ClientesDemo> sembrarClientes(Backend &backend, const std::string &empresaId) {
     static const ClienteDemoTaller clientes[] = {
         {"Lucía Gómez", "600123456", nullptr},
         {"Marcos Vidal", "611234567", nullptr},
         {"Asesoría Prado S.L.", "912345678", "B87654321"},
         {"Elena Ruiz", "622345678", nullptr},
     };
-    std::vector<std::pair<std::string, const ClienteDemoTaller *>> r;
+    ClientesDemo r;
     for (const ClienteDemoTaller &c : clientes) {
         const std::string id = nuevoUuid();
         Json f{{"id", id},           {"empresa_id", empresaId},
@@ -83,19 +96,13 @@ QCoro::Task<void> sembrarTallerDemo(Backend &backend, std::string empresaId) {
          35},
     };
     for (const ReparacionDemo &d : reparaciones) {
-        const auto &[clienteId, c] = clientes.at(std::size_t(d.cliente));
-        BorradorReparacion b;
-        b.id = nuevoUuid();
-        b.clienteId = clienteId;
-        b.clienteNombre = c->nombre;
-        b.clienteTelefono = std::string(c->telefono);
+        auto b = borradorDe<BorradorReparacion>(clientes, d.cliente);
         b.dispositivoTipo = d.tipo;
         b.marca = std::string(d.marca);
         b.modelo = std::string(d.modelo);
         b.descripcion = d.averia;
         b.estado = d.estado;
         if (d.presupuesto > 0) b.presupuesto = d.presupuesto;
-        b.dependienteNombre = std::string("Administrador");
         co_await taller.crearReparacion(std::move(b));
     }
     using P = EstadoPedidoCita;
@@ -106,17 +113,11 @@ QCoro::Task<void> sembrarTallerDemo(Backend &backend, std::string empresaId) {
     };
     const QDateTime ahora = QDateTime::currentDateTime();
     for (const PedidoDemo &d : pedidos) {
-        const auto &[clienteId, c] = clientes.at(std::size_t(d.cliente));
-        BorradorPedidoCita b;
-        b.id = nuevoUuid();
-        b.clienteId = clienteId;
-        b.clienteNombre = c->nombre;
-        b.clienteTelefono = std::string(c->telefono);
+        auto b = borradorDe<BorradorPedidoCita>(clientes, d.cliente);
         b.descripcion = d.descripcion;
         if (d.referencia) b.referencia = std::string(d.referencia);
         b.fechaEntrada = ahora;
         if (d.citaEnDias >= 0) b.fechaCita = ahora.addDays(d.citaEnDias);
-        b.dependienteNombre = std::string("Administrador");
         const PedidoCita p = co_await taller.crearPedidoCita(std::move(b));
         if (d.estado != P::recibido)
             co_await backend.update(
