@@ -48,7 +48,7 @@ template <typename Borrador> Borrador borradorDe(const ClientesDemo &clientes, i
 }
 
 QCoro::Task<ClientesDemo> sembrarClientes(Backend &backend, const std::string &empresaId) {
-    static const ClienteDemoTaller clientes[] = {
+    static const std::vector<ClienteDemoTaller> clientes = {
         {"Lucía Gómez", "600123456", nullptr},
         {"Marcos Vidal", "611234567", nullptr},
         {"Asesoría Prado S.L.", "912345678", "B87654321"},
@@ -84,7 +84,7 @@ QCoro::Task<void> sembrarTallerDemo(Backend &backend, std::string empresaId) {
     const auto clientes = co_await sembrarClientes(backend, empresaId);
     TallerRepository taller(backend, empresaId);
     using R = EstadoReparacion;
-    static const ReparacionDemo reparaciones[] = {
+    static const std::vector<ReparacionDemo> reparaciones = {
         {0, "Móvil", "Samsung", "Galaxy A52", "Pantalla rota, el táctil no responde abajo",
          R::recepcionado, 0},
         {1, "Portátil", "Lenovo", "IdeaPad 3", "No enciende; cargador probado en tienda",
@@ -106,7 +106,7 @@ QCoro::Task<void> sembrarTallerDemo(Backend &backend, std::string empresaId) {
         co_await taller.crearReparacion(std::move(b));
     }
     using P = EstadoPedidoCita;
-    static const PedidoDemo pedidos[] = {
+    static const std::vector<PedidoDemo> pedidos = {
         {1, "Funda y protector para Galaxy A52", "FP-A52", P::recibido, -1},
         {3, "Cargador original USB-C 20 W", "CG-20W", P::pendienteGestion, -1},
         {2, "Revisión anual de las impresoras de la oficina", nullptr, P::citaFijada, 3},
@@ -119,10 +119,11 @@ QCoro::Task<void> sembrarTallerDemo(Backend &backend, std::string empresaId) {
         b.fechaEntrada = ahora;
         if (d.citaEnDias >= 0) b.fechaCita = ahora.addDays(d.citaEnDias);
         const PedidoCita p = co_await taller.crearPedidoCita(std::move(b));
-        if (d.estado != P::recibido)
-            co_await backend.update(
-                Query("pedidos_citas").eq("id", p.id).eq("empresa_id", empresaId),
-                Json{{"estado", infoEstado(d.estado).dbKey}});
+        if (d.estado == P::recibido) continue;
+        Json estado = Json::object();
+        estado["estado"] = infoEstado(d.estado).dbKey;
+        Query fila = Query("pedidos_citas").eq("id", p.id).eq("empresa_id", empresaId);
+        co_await backend.update(std::move(fila), std::move(estado));
     }
 }
 
