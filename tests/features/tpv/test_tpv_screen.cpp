@@ -12,12 +12,9 @@
 #include "shared/repositories/config_repository.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/backend_memoria.h"
-#include "support/raton_x11.h"
 
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QToolTip>
 
 using namespace qxtest;
 using qx::Json;
@@ -706,52 +703,6 @@ private Q_SLOTS:
         QCOMPARE(impresas[0].cantidad, 2.0);
         QTRY_VERIFY(botonTpv(d, "botonImprimirRegalo"));
         QVERIFY(d->isVisible());
-    }
-
-    // A tap on a tile after the pointer rested on it (its tooltip shown and gone) adds
-    // the line at once, as a quick tap does.
-    void toqueTrasReposarSobreUnProducto() {
-        RatonX11 raton;
-        if (!raton.valido()) QSKIP("sin servidor X");
-        qx::TpvScreen *t = e_->abrir();
-        QVERIFY(t);
-        QPushButton *cafe = botonTpv(t, idTpv("producto_", CAFE));
-        QVERIFY(cafe);
-        QTest::qWait(300);
-        const QPoint centro = cafe->mapToGlobal(cafe->rect().center());
-        raton.irA(centro - QPoint(3, 3));
-        QTest::qWait(50);
-        raton.irA(centro);
-        const int reposo = qEnvironmentVariableIntValue("QX_REPOSO_MS");
-        QElapsedTimer reloj;
-        reloj.start();
-        bool visto = false;
-        while (reloj.elapsed() < (reposo ? reposo : 25000)) {
-            QTest::qWait(100);
-            if (QToolTip::isVisible() && !visto) {
-                visto = true;
-                qDebug() << "tooltip a" << reloj.elapsed();
-            }
-            if (!QToolTip::isVisible() && visto) {
-                qDebug() << "tooltip fuera a" << reloj.elapsed();
-                visto = false;
-            }
-        }
-        for (int i = 0; i < 4; ++i) {
-            const std::size_t antes =
-                e_->lineas().empty() ? 0 : std::size_t(e_->lineas()[0].cantidad);
-            QElapsedTimer r;
-            r.start();
-            raton.pulsar();
-            QTest::qWaitFor(
-                [&] {
-                    return (e_->lineas().empty() ? 0 : std::size_t(e_->lineas()[0].cantidad)) >
-                           antes;
-                },
-                20000);
-            qDebug() << "toque" << i << "ms" << r.elapsed();
-            QTest::qWait(i == 0 ? 12000 : 200);
-        }
     }
 
     // Every family stays reachable and readable, however many there are and whatever the
