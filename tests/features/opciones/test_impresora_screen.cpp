@@ -278,44 +278,47 @@ private Q_SLOTS:
         e_->sesion().tenantConfig = c;
         e_->app->ventana().resize(900, 600);
         ImpresoraScreen *s = abrir();
-        auto *lista = s->findChild<QComboBox *>("nombre_comanda");
-        QVERIFY(lista);
-        QCOMPARE(lista->currentData().toString(), QStringLiteral("Cocina"));
+        // The page builds its cards again as its lists arrive: the list is looked up each time.
+        const auto lista = [s] { return s->findChild<QComboBox *>("nombre_comanda"); };
+        QTRY_VERIFY(lista() && !s->cargandoPublicadas());
+        QTest::qWait(100);
+        QCOMPARE(lista()->currentData().toString(), QStringLiteral("Cocina"));
         auto *scroll = s->findChild<QScrollArea *>();
         QScrollBar *barra = scroll->verticalScrollBar();
         QTRY_VERIFY(barra->maximum() > 0);
-        scroll->ensureWidgetVisible(lista, 0, 60);
+        scroll->ensureWidgetVisible(lista(), 0, 60);
         QTest::qWait(50);
         const int antes = barra->value();
-        QVERIFY(!lista->hasFocus());
-        const QPoint centro = lista->rect().center();
+        QVERIFY(!lista()->hasFocus());
+        const QPoint centro = lista()->rect().center();
+        const auto rueda = [&](int angulo) {
+            QWheelEvent e(QPointF(centro), QPointF(lista()->mapToGlobal(centro)), QPoint(),
+                          QPoint(0, angulo), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+            QApplication::sendEvent(lista(), &e);
+        };
         qxtest::RatonX11 raton;
         // Down the page: the list stays, the page moves.
         if (raton.valido()) {
-            raton.irA(lista->mapToGlobal(centro));
+            raton.irA(lista()->mapToGlobal(centro));
             QTest::qWait(100);
             raton.pulsar(5);
             QTRY_VERIFY(barra->value() != antes);
         } else {
-            QWheelEvent rueda(QPointF(centro), QPointF(lista->mapToGlobal(centro)), QPoint(),
-                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                              false);
-            QApplication::sendEvent(lista, &rueda);
+            rueda(-120);
             QCOMPARE_NE(barra->value(), antes);
         }
         QTest::qWait(50);
-        QCOMPARE(lista->currentData().toString(), QStringLiteral("Cocina"));
+        QCOMPARE(lista()->currentData().toString(), QStringLiteral("Cocina"));
         QCOMPARE(s->rol(Papel::comanda).nombre, std::string("Cocina"));
-        QVERIFY(!lista->hasFocus());
+        QVERIFY(!lista()->hasFocus());
 
         // With the focus the list is the one that scrolls.
-        lista->setFocus();
-        QTRY_VERIFY(lista->hasFocus());
+        lista()->setFocus();
+        QTRY_VERIFY(lista()->hasFocus());
         const int pagina = barra->value();
-        QWheelEvent rueda(QPointF(centro), QPointF(lista->mapToGlobal(centro)), QPoint(),
-                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(lista, &rueda);
-        QCOMPARE(lista->currentData().toString(), QStringLiteral("Barra"));
+        rueda(120);
+        QCOMPARE(lista()->currentData().toString(), QStringLiteral("Barra"));
         QCOMPARE(barra->value(), pagina);
     }
 
@@ -366,8 +369,12 @@ private Q_SLOTS:
         // The page opened again says it is published.
         ImpresoraScreen *otra = abrir();
         QVERIFY(otra->publicada());
-        QCOMPARE(otra->findChild<QPushButton *>("botonPublicar")->text(),
-                 QStringLiteral("✓ Publicada"));
+        const auto botonPublicar = [otra] {
+            for (auto *b : otra->findChildren<QPushButton *>("botonPublicar"))
+                if (b->isVisible()) return b->text();
+            return QString();
+        };
+        QTRY_COMPARE(botonPublicar(), QStringLiteral("✓ Publicada"));
 
         s->setModo("remoto");
         s->elegirDestino(kDispositivo);
