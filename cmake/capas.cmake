@@ -41,6 +41,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/lanzador_pruebas.cpp | core/util"
   "support/reloj_instalado.h  | core/platform"
   "support/puerto_cerrado.h   | core/platform"
+  "support/raton_x11.h        | core/platform"
   "support/backend_memoria.h  | core/backend"
   "support/backend_que_cae.h  | core/backend"
   "support/dos_empresas.h     | core/backend"

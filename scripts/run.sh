@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, creates the demo company on first start and opens
-# Quexal on the embedded backend. The demo account's e-mail, password and administrator
+# Installs what is missing, builds, creates the demo company on first start (a bar, or a
+# repair shop with QUEXAL_DEMO=taller) and opens Quexal on the embedded backend. The demo account's e-mail, password and administrator
 # PIN can be changed with QUEXAL_DEMO_EMAIL, QUEXAL_DEMO_PASSWORD and QUEXAL_DEMO_PIN
 # (see scripts/crear-demo.sh).
 set -euo pipefail

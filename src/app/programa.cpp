@@ -2,6 +2,7 @@
 
 #include "app/backend_embebido.h"
 #include "app/demo_bar.h"
+#include "app/demo_taller.h"
 #include "shared/models/tenant_config.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
@@ -68,15 +69,20 @@ void ayudaOrdenes() {
     std::puts(
         "Uso:\n"
         "  quexal                                   abre el programa\n"
-        "  quexal crear-empresa EMAIL CONTRASEÑA NOMBRE [PIN]\n"
+        "  quexal crear-empresa EMAIL CONTRASEÑA NOMBRE [PIN] [--tipo=TIPO]\n"
         "                                           crea una empresa en la base de datos local\n"
         "                                           (cuenta, empresa, configuración y "
         "administrador;\n"
         "                                           con PIN, el administrador entra con ese PIN\n"
-        "                                           de 4 a 6 cifras)\n"
+        "                                           de 4 a 6 cifras); TIPO es tienda o bar (TPV,\n"
+        "                                           el de siempre), taller o facturacion\n"
         "  quexal crear-demo-bar EMAIL CONTRASEÑA NOMBRE PIN\n"
         "                                           lo mismo, y la prepara como un bar (mesas,\n"
         "                                           datos del negocio y una carta de ejemplo)\n"
+        "  quexal crear-demo-taller EMAIL CONTRASEÑA NOMBRE PIN\n"
+        "                                           lo mismo, como un taller (clientes, "
+        "reparaciones\n"
+        "                                           y pedidos en varios estados)\n"
         "  quexal existe-cuenta EMAIL               termina con 0 si la cuenta existe en la base "
         "local\n"
         "La carpeta de datos es $QUEXAL_DATA_DIR o la carpeta de datos del usuario.");
@@ -84,10 +90,40 @@ void ayudaOrdenes() {
 
 }  // namespace
 
-int ejecutarOrden(const QStringList &args) {
+namespace {
+
+// The business type of `crear-empresa` (--tipo=TIPO or --tipo TIPO), taken out of `args`:
+// the mode it names, the point of sale when none is given, none when the word is unknown.
+std::optional<std::string> tomarTipo(QStringList &args) {
+    QString tipo = QStringLiteral("tienda");
+    for (qsizetype i = 2; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--tipo") && i + 1 < args.size()) {
+            tipo = args[i + 1];
+            args.remove(i, 2);
+            break;
+        }
+        if (args[i].startsWith(QLatin1String("--tipo="))) {
+            tipo = args[i].mid(7);
+            args.remove(i);
+            break;
+        }
+    }
+    return modoDeTipoNegocio(tipo.trimmed().toLower().toStdString());
+}
+
+}  // namespace
+
+int ejecutarOrden(const QStringList &argumentos) {
+    QStringList args = argumentos;
     const QString orden = args.value(1);
     try {
         if (orden == QLatin1String("crear-empresa")) {
+            const std::optional<std::string> modo = tomarTipo(args);
+            if (!modo) {
+                std::fputs("Error: el tipo de negocio es tienda, bar, taller o facturacion\n",
+                           stderr);
+                return 2;
+            }
             if (args.size() != 5 && args.size() != 6) {
                 ayudaOrdenes();
                 return 2;
@@ -96,19 +132,22 @@ int ejecutarOrden(const QStringList &args) {
             if (args.size() == 6) pin = args[5].toStdString();
             auto backend = abrirBackendEmbebido(false);
             auto creada = crearEmpresa(*backend, args[2].toStdString(), args[3].toStdString(),
-                                       args[4].toStdString(), pin);
+                                       args[4].toStdString(), pin, *modo);
             std::printf("Empresa creada: %s\n", creada.empresaId.c_str());
             std::fflush(stdout);
             return 0;
         }
-        if (orden == QLatin1String("crear-demo-bar")) {
+        if (orden == QLatin1String("crear-demo-bar") ||
+            orden == QLatin1String("crear-demo-taller")) {
             if (args.size() != 6) {
                 ayudaOrdenes();
                 return 2;
             }
             auto backend = abrirBackendEmbebido(false);
-            auto creada = crearBarDemo(*backend, args[2].toStdString(), args[3].toStdString(),
-                                       args[4].toStdString(), args[5].toStdString());
+            const auto crear =
+                orden == QLatin1String("crear-demo-bar") ? &crearBarDemo : &crearTallerDemo;
+            auto creada = crear(*backend, args[2].toStdString(), args[3].toStdString(),
+                                args[4].toStdString(), args[5].toStdString());
             std::printf("Empresa creada: %s\n", creada.empresaId.c_str());
             std::fflush(stdout);
             return 0;

@@ -11,6 +11,7 @@
 #include "shared/widgets/dialogo_impresion_qt.h"
 
 #include "shared/widgets/qx_theme.h"
+#include "shared/widgets/rueda_con_foco.h"
 #include <QDebug>
 #include <QPointer>
 
@@ -20,6 +21,7 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
                      FabricasServicios servicios, QString carpetaDiarioCaja,
                      std::shared_ptr<EntornoImpresion> impresion, QObject *parent)
     : QObject(parent), backend_(backend), prefs_(preferencias), ajustes_(std::move(ajustes)) {
+    RuedaConFoco::instalar();
     ventana_ = std::make_unique<MainWindow>();
     sesion_ = std::make_unique<Sesion>(prefs_);
     configEnVivo_ = std::make_unique<ConfigEnVivo>(*sesion_, backend_);

@@ -1,11 +1,26 @@
+#include "app/backend_embebido.h"
+#include "app/programa.h"
 #include "shared/models/pin_almacenado.h"
+#include "shared/models/taller.h"
+#include "shared/models/tenant_config.h"
 #include "shared/services/alta_empresa.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
+#include <QDir>
 #include <QTest>
 
+#include <set>
+
 namespace {
+// The mode the program opens a company in, as the sign-in reads it.
+std::string modoAlEntrar(qx::SqliteBackend &b, const std::string &email) {
+    const auto sesion = qxtest::esperar(b.signInWithPassword(email, "secreta-1"));
+    const qx::Json fila = qxtest::esperar(b.single(
+        qx::Query("empleados", "*, empresas!inner(*, config!inner(*))").eq("id", sesion.user.id)));
+    return qx::TenantConfig::fromSupabase(fila["empresas"]["config"], fila["empresas"]).modoApp;
+}
+
 std::unique_ptr<qx::SqliteBackend> backendNuevo() {
     qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
     return std::make_unique<qx::SqliteBackend>(std::move(o));
@@ -85,6 +100,59 @@ private Q_SLOTS:
         QCOMPARE(qx::longitudPin(guardado), int(dado->size()));
         QVERIFY(qx::verificarPin(guardado, *dado).correcto);
         QVERIFY(!qx::verificarPin(guardado, "0000").correcto);
+    }
+
+    // The command line makes a company of each kind of business: the program opens it in
+    // that kind's mode (a workshop in the workshop's); an unknown kind makes nothing.
+    void crearEmpresaDeCadaTipo_data() {
+        QTest::addColumn<QStringList>("tipo");  // the arguments that name it
+        QTest::addColumn<int>("salida");
+        QTest::addColumn<QString>("modo");
+        QTest::newRow("sin tipo") << QStringList{} << 0 << "qxtpv";
+        QTest::newRow("tienda") << QStringList{"--tipo=tienda"} << 0 << "qxtpv";
+        QTest::newRow("bar") << QStringList{"--tipo", "bar"} << 0 << "qxtpv";
+        QTest::newRow("taller") << QStringList{"--tipo=taller"} << 0 << "qxtaller";
+        QTest::newRow("taller tras el pin")
+            << QStringList{"1234", "--tipo=Taller"} << 0 << "qxtaller";
+        QTest::newRow("facturacion") << QStringList{"--tipo=facturación"} << 0 << "qxfacturacion";
+        QTest::newRow("desconocido") << QStringList{"--tipo=peluqueria"} << 2 << "";
+    }
+    void crearEmpresaDeCadaTipo() {
+        QFETCH(QStringList, tipo);
+        QFETCH(int, salida);
+        QFETCH(QString, modo);
+        qputenv("QUEXAL_DATA_DIR", QDir(qxtest::carpetaTemporal()).filePath("datos").toUtf8());
+        const QStringList args =
+            QStringList{"quexal", "crear-empresa", "ana@negocio.es", "secreta-1", "Negocio Ana"} +
+            tipo;
+        QCOMPARE(qx::ejecutarOrden(args), salida);
+        auto b = qx::abrirBackendEmbebido(false);
+        QCOMPARE(b->existeCuenta("ana@negocio.es"), salida == 0);
+        if (salida == 0) QCOMPARE(QString::fromStdString(modoAlEntrar(*b, "ana@negocio.es")), modo);
+    }
+
+    // The workshop demo as scripts/crear-demo.sh makes it (QUEXAL_DEMO=taller): a
+    // workshop company, with repairs and orders in several states.
+    void demoDeTaller() {
+        qputenv("QUEXAL_DATA_DIR", QDir(qxtest::carpetaTemporal()).filePath("datos").toUtf8());
+        QCOMPARE(qx::ejecutarOrden({"quexal", "crear-demo-taller", "taller@quexal.local",
+                                    "secreta-1", "Taller Demo", "1234"}),
+                 0);
+        auto b = qx::abrirBackendEmbebido(false);
+        QCOMPARE(modoAlEntrar(*b, "taller@quexal.local"), std::string("qxtaller"));
+        std::set<std::string> estados;
+        int activas = 0;
+        for (const qx::Json &f : qxtest::esperar(b->select(qx::Query("reparaciones")))) {
+            const qx::Reparacion r = qx::Reparacion::fromMap(f);
+            estados.insert(qx::infoEstado(r.estado).dbKey);
+            activas += r.activa();
+            QVERIFY(r.numeroReparacion && r.clienteId);
+        }
+        QVERIFY2(estados.size() >= 4 && activas >= 4, qPrintable(QString::number(estados.size())));
+        std::set<std::string> pedidos;
+        for (const qx::Json &f : qxtest::esperar(b->select(qx::Query("pedidos_citas"))))
+            pedidos.insert(qx::infoEstado(qx::PedidoCita::fromMap(f).estado).dbKey);
+        QVERIFY(pedidos.size() >= 2);
     }
 };
 

@@ -888,6 +888,10 @@ void TestPrimerDia::historial() {
                 lista->item(0)->text().startsWith(QStringLiteral("Talleres Ruiz")));
     QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
                       lista->visualItemRect(lista->item(0)).center());
+    QDialog *emitir = nullptr;
+    QTRY_VERIFY(
+        (emitir = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoConvertirFactura"))));
+    pulsar(botonConTexto(emitir, QStringLiteral("Emitir factura")));
     QDialog *pdf = nullptr;
     QTRY_VERIFY((pdf = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("DialogoPdf"))));
     QPointer<QDialog> primero(pdf);

@@ -52,6 +52,9 @@ struct DocumentoImpresion {
     // The printer the print dialog opens with, when it is installed; empty: the system's
     // own choice.
     QString impresoraPropuesta;
+    // A printer the dialog never opens with, even as the system's default (the kitchen
+    // queue for an invoice): another installed one is chosen instead.
+    QString impresoraEvitada;
 };
 
 // Paints every page of `documento` on `dispositivo` (a QPrinter or a QPdfWriter), each

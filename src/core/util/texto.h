@@ -30,4 +30,9 @@ inline QString sinMarcas(const QString &texto) {
     return r;
 }
 
+// A count with its noun in the right number: "1 línea", "2 líneas", "0 líneas".
+inline QString contado(long long n, const QString &singular, const QString &plural) {
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? singular : plural);
+}
+
 }  // namespace qx

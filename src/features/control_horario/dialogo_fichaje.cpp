@@ -59,7 +59,7 @@ protected:
         if (digitos_ == 0) {
             p.setPen(conOpacidad(c.onSurface, 0.45));
             p.setFont(fuenteTexto(14));
-            p.drawText(caja, Qt::AlignCenter, QStringLiteral("Introduce contraseña"));
+            p.drawText(caja, Qt::AlignCenter, QStringLiteral("Introduce tu PIN"));
             return;
         }
         const qreal d = 12, hueco = 12;

@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
+#include "core/platform/impresoras.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "features/control_horario/piezas_control_horario.h"
@@ -159,7 +160,7 @@ QCoro::Task<std::optional<QDate>> elegirFecha(QWidget *contexto, QDate inicial, 
 QDate InformesHorarioScreen::hoy() { return enHoraLocal(Clock::actual().now()).date(); }
 
 InformesHorarioScreen::InformesHorarioScreen(ContextoApp &app, QWidget *parent)
-    : QWidget(parent), app_(app), carpeta_(QDir::tempPath()) {
+    : QWidget(parent), app_(app), carpeta_(CompartirEnCarpeta::carpetaPorDefecto().absolutePath()) {
     setObjectName(QStringLiteral("InformesHorarioScreen"));
     abrir_ = [](const QString &ruta) { QDesktopServices::openUrl(QUrl::fromLocalFile(ruta)); };
     auto *caja = new QVBoxLayout(this);
@@ -520,6 +521,7 @@ void InformesHorarioScreen::exportarExcel() {
     try {
         const QByteArray bytes = libroHorasXlsx(filas_, ahora);
         ultimoExportado_ = guardarLibroHoras(bytes, ahora, carpeta_);
+        avisarArchivoGuardado(this, ultimoExportado_, QStringLiteral("Libro de horas"));
         if (abrir_) abrir_(ultimoExportado_);
     } catch (const std::exception &e) {
         mostrarAviso(this, QStringLiteral("Error al exportar: ") + QString::fromUtf8(e.what()),

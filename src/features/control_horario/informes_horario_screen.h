@@ -61,7 +61,9 @@ public:
 
     // Where the workbook goes and how it is opened (the system's temporary folder and
     // default application unless changed).
+    // The workbooks go to the user's documents (Quexal), unless told otherwise.
     void setCarpetaExportacion(QString carpeta) { carpeta_ = std::move(carpeta); }
+    const QString &carpetaExportacion() const { return carpeta_; }
     void setAbrirArchivo(std::function<void(const QString &)> abrir) { abrir_ = std::move(abrir); }
     QString ultimoExportado() const { return ultimoExportado_; }
 

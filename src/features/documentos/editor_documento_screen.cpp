@@ -244,8 +244,7 @@ QWidget *EditorDocumentoScreen::construirBarra() {
     connect(atras, &QPushButton::clicked, this, [this] { controlador_->volverOCancelar(); });
     h->addWidget(atras);
     const QString titulo =
-        c.esNuevo() ? QStringLiteral("Nuevo ") + TipoDocumentoExt::etiqueta(tipo).toLower()
-                    : TipoDocumentoExt::etiqueta(tipo);
+        c.esNuevo() ? TipoDocumentoExt::tituloNuevo(tipo) : TipoDocumentoExt::etiqueta(tipo);
     auto *t = etiqueta(titulo, barra, 17, 700);
     t->setObjectName(QStringLiteral("tituloEditor"));
     h->addWidget(t);

@@ -4,6 +4,7 @@
 #include "core/platform/impresoras.h"
 #include "core/util/dinero.h"
 #include "core/util/tareas.h"
+#include "core/util/texto.h"
 #include "features/informes/entorno_informes.h"
 #include "features/informes/piezas_informes.h"
 #include "shared/printing/cierre_printer.h"
@@ -70,9 +71,9 @@ QString resumenGrupo(const std::vector<CierreCaja> &cierres) {
         total += c.totalVentas;
         tickets += c.numTickets;
     }
-    return QString::number(cierres.size()) + QStringLiteral(" cierres · ") +
-           formatearMoneda(total) + QStringLiteral(" · ") + QString::number(tickets) +
-           QStringLiteral(" tickets");
+    return contado(qsizetype(cierres.size()), QStringLiteral("cierre"), QStringLiteral("cierres")) +
+           QStringLiteral(" · ") + formatearMoneda(total) + QStringLiteral(" · ") +
+           contado(tickets, QStringLiteral("ticket"), QStringLiteral("tickets"));
 }
 
 std::vector<std::pair<QString, std::vector<CierreCaja>>>
@@ -118,7 +119,8 @@ TarjetaCierre::TarjetaCierre(CierreCaja c, QWidget *parent)
         l->addWidget(p);
     };
     chip(l2, formatearMoneda(k.totalVentas), QColor(0x1A916E));
-    chip(l2, QString::number(k.numTickets) + QStringLiteral(" tickets"), QColor(0x64748B));
+    chip(l2, contado(k.numTickets, QStringLiteral("ticket"), QStringLiteral("tickets")),
+         QColor(0x64748B));
     if (auto d = k.duracion()) chip(l2, textoDuracion(*d), QColor(0x94A3B8));
     l2->addStretch(1);
     col->addLayout(l2);

@@ -42,11 +42,20 @@ void filaTotal(QVBoxLayout *v, QWidget *p, const QString &a, const QString &b, b
     v->addLayout(h);
 }
 
-QCoro::Task<bool> confirmarPorDefecto(QWidget *padre, QString texto) {
+// What a confirmation asks: its dialog's name, its title and the button that goes ahead.
+struct Pregunta {
+    const char *nombre;
+    const char *titulo;
+    const char *boton;
+};
+constexpr Pregunta kRectificar{"DialogoRectificar", "Rectificar ticket", "Rectificar"};
+constexpr Pregunta kFacturar{"DialogoConvertirFactura", "Convertir en factura", "Emitir factura"};
+
+QCoro::Task<bool> confirmarPorDefecto(QWidget *padre, Pregunta pregunta, QString texto) {
     auto *d = new DialogoRedondeado(padre, 16);
     d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setObjectName(QStringLiteral("DialogoRectificar"));
-    d->contenido()->addWidget(etiqueta(QStringLiteral("Rectificar ticket"), d,
+    d->setObjectName(QString::fromLatin1(pregunta.nombre));
+    d->contenido()->addWidget(etiqueta(QString::fromUtf8(pregunta.titulo), d,
                                        QStringLiteral("font-size:16px;font-weight:700;")));
     QLabel *t = etiqueta(texto, d);
     t->setWordWrap(true);
@@ -54,7 +63,7 @@ QCoro::Task<bool> confirmarPorDefecto(QWidget *padre, QString texto) {
     auto *h = new QHBoxLayout;
     h->addStretch(1);
     auto *no = new QPushButton(QStringLiteral("Cancelar"), d);
-    auto *si = new QPushButton(QStringLiteral("Rectificar"), d);
+    auto *si = new QPushButton(QString::fromUtf8(pregunta.boton), d);
     si->setStyleSheet(
         QStringLiteral("background:%1;color:white;border-radius:8px;padding:6px 14px;")
             .arg(QColor(colores::error).name()));
@@ -78,11 +87,26 @@ QString DialogoDetalleTicket::textoConfirmacion(const Ticket &t) {
            QStringLiteral("\".\n\nEl ticket original quedará marcado como rectificado.");
 }
 
+QString DialogoDetalleTicket::textoConfirmacionFactura(const Ticket &t, const Cliente &c) {
+    QString cliente = QString::fromStdString(c.nombre);
+    if (c.nif && !c.nif->empty())
+        cliente += QStringLiteral(" (") + QString::fromStdString(*c.nif) + QLatin1Char(')');
+    return QStringLiteral("Se emitirán dos registros fiscales que no se pueden deshacer:\n"
+                          "• un ticket rectificativo de −%1 € que anula el ticket %2;\n"
+                          "• una factura de %1 € a nombre de %3.")
+        .arg(formatearFijo(t.total), QString::fromStdString(t.numero), cliente);
+}
+
+QCoro::Task<bool> DialogoDetalleTicket::confirmar(bool factura, QString texto) {
+    if (confirmar_) co_return co_await confirmar_(this, std::move(texto));
+    co_return co_await confirmarPorDefecto(this, factura ? kFacturar : kRectificar,
+                                           std::move(texto));
+}
+
 DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWidget *parent)
     : DialogoRedondeado(parent, 20, true), app_(app), ticket_(std::move(ticket)),
       entorno_(EntornoInformes::de(app)), idRectificacion_(nuevoUuid()) {
     setObjectName(QStringLiteral("DialogoDetalleTicket"));
-    confirmar_ = [](QWidget *p, QString texto) { return confirmarPorDefecto(p, std::move(texto)); };
     ContextoApp *a = &app_;
     selector_ = [a](QWidget *p) { return elegirCliente(p, *a); };
     const Ticket &t = ticket_;
@@ -327,7 +351,7 @@ QCoro::Task<void> DialogoDetalleTicket::rectificarTicket() {
     if (ocupado_ || !actual_) co_return;
     QPointer<DialogoDetalleTicket> yo(this);
     const QString texto = textoConfirmacion(ticket_);
-    const bool si = co_await confirmar_(this, texto);
+    const bool si = co_await confirmar(false, texto);
     if (!yo || !si) co_return;
     ocupado_ = true;
     refrescarAcciones();
@@ -354,6 +378,9 @@ QCoro::Task<void> DialogoDetalleTicket::convertirAFactura() {
     QPointer<DialogoDetalleTicket> yo(this);
     const std::optional<Cliente> cliente = co_await selector_(this);
     if (!yo || !cliente) co_return;
+    // Two fiscal records that cannot be undone: said in full before they are issued.
+    const bool si = co_await confirmar(true, textoConfirmacionFactura(ticket_, *cliente));
+    if (!yo || !si || ocupado_ || !actual_) co_return;
     ocupado_ = true;
     refrescarAcciones();
     try {

@@ -41,7 +41,8 @@ public:
     // The client picker of the conversion (tests replace it).
     using SelectorCliente = std::function<QCoro::Task<std::optional<Cliente>>(QWidget *)>;
     void fijarSelectorCliente(SelectorCliente s) { selector_ = std::move(s); }
-    // The confirmation of the rectification (tests replace it).
+    // The confirmation of the rectification and of the conversion into an invoice, asked
+    // with the text below (tests replace it; none: the sheet's own dialog).
     using Confirmacion = std::function<QCoro::Task<bool>(QWidget *, QString texto)>;
     void fijarConfirmacion(Confirmacion c) { confirmar_ = std::move(c); }
 
@@ -50,10 +51,12 @@ public:
     QCoro::Task<void> rectificarTicket();
     QCoro::Task<void> convertirAFactura();
 
-    // The texts of the confirmation.
+    // The texts of the confirmations.
     static QString textoConfirmacion(const Ticket &t);
+    static QString textoConfirmacionFactura(const Ticket &t, const Cliente &c);
 
 private:
+    QCoro::Task<bool> confirmar(bool factura, QString texto);
     QCoro::Task<void> releer();
     void refrescarAcciones();
     HistorialTicketsRepository servicio() const;

@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/util/tareas.h"
+#include "core/util/texto.h"
 #include "features/informes/detalle_ticket.h"
 #include "features/informes/entorno_informes.h"
 #include "features/informes/piezas_informes.h"
@@ -63,7 +64,9 @@ TarjetaTicket::TarjetaTicket(const Ticket &t, QWidget *parent) : QFrame(parent),
     f2->addSpacing(12);
     f2->addWidget(metodo);
     f2->addSpacing(12);
-    f2->addWidget(new QLabel(QString::number(t.lineas.size()) + QStringLiteral(" líneas"), this));
+    f2->addWidget(new QLabel(
+        contado(qsizetype(t.lineas.size()), QStringLiteral("línea"), QStringLiteral("líneas")),
+        this));
     f2->addStretch(1);
     v->addLayout(f2);
     if (t.observaciones && !t.observaciones->empty()) {

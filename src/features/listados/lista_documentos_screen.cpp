@@ -4,6 +4,7 @@
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
+#include "core/util/texto.h"
 #include "features/documentos/reglas_documento.h"
 #include "shared/models/etiquetas_documento.h"
 #include "shared/printing/informes_pdf.h"
@@ -275,8 +276,9 @@ TarjetaDocumento::TarjetaDocumento(const Documento &d, const QColor &color, QWid
     total->setAlignment(Qt::AlignRight);
     derecha->addWidget(total);
     if (!d.lineas.empty()) {
-        auto *n = etiqueta(QString::number(d.lineas.size()) + QStringLiteral(" líneas"), zona, 11,
-                           400, QStringLiteral("color: %1;").arg(rgba(texto, 0.55)));
+        auto *n = etiqueta(
+            contado(qsizetype(d.lineas.size()), QStringLiteral("línea"), QStringLiteral("líneas")),
+            zona, 11, 400, QStringLiteral("color: %1;").arg(rgba(texto, 0.55)));
         n->setAlignment(Qt::AlignRight);
         derecha->addWidget(n);
     }

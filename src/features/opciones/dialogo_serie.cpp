@@ -156,6 +156,10 @@ void DialogoSerie::construirAvisos() {
         QStringLiteral("color: %1; border: none; background: transparent;").arg(kAmbar.name()));
     h->addWidget(texto, 1);
     colision_ = colision;
+    // Its room is kept while hidden: typing a prefix never moves the buttons below.
+    QSizePolicy sp = colision->sizePolicy();
+    sp.setRetainSizeWhenHidden(true);
+    colision->setSizePolicy(sp);
     contenido()->addWidget(colision);
 
     const QColor acento = QXTheme::actual().colores().primary;

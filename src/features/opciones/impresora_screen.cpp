@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qx {
 
 namespace {
@@ -204,7 +206,15 @@ QCoro::Task<void> ImpresoraScreen::cargarPublicadas() {
         // The previous list stays.
     }
     if (!yo) co_return;
-    if (lista) publicadas_ = std::move(*lista);
+    if (lista) {
+        publicadas_ = std::move(*lista);
+        // Published or not is what the company's list says about this device.
+        const auto disp = app_.sesion.dispositivoActual.value();
+        publicada_ = disp && std::any_of(publicadas_.begin(), publicadas_.end(),
+                                         [&](const ImpresoraPublicada &p) {
+                                             return p.dispositivoId == disp->id;
+                                         });
+    }
     cargandoPublicadas_ = false;
     reconstruir();
 }
@@ -218,29 +228,7 @@ QCoro::Task<void> ImpresoraScreen::guardar() {
     reconstruir();
     QPointer<QWidget> ventana = window();
     try {
-        const std::string empresa = app_.sesion.empresaId.value();
-        const TenantConfig actual = app_.sesion.tenantConfig.value();
-        ImpresorasLocales v;
-        v.ticketsTipo = tickets_.tipo;
-        v.ticketsNombre = recortado(tickets_.nombre);
-        v.tpvCajon = tieneCajon_;
-        v.comandaTipo = comanda_.tipo;
-        v.comandaNombre = recortado(comanda_.nombre);
-        v.docsTipo = documentos_.tipo;
-        v.docsNombre = recortado(documentos_.nombre);
-        v.remotaModo = modoRemota_.empty() ? std::nullopt : std::optional(modoRemota_);
-        v.remotaDestinoId = destinoId_;
-        LocalConfigService(app_.preferencias, empresa).guardar(v);
-        app_.sesion.invalidarImpresoraLocalModo();
-        TenantConfig::Cambios c;
-        c.impresoraTipo = tickets_.tipo;
-        c.impresoraNombre = Opcional<std::string>::tal(v.ticketsNombre);
-        c.tpvCajon = tieneCajon_;
-        c.impresoraComandaTipo = comanda_.tipo;
-        c.impresoraComandaNombre = Opcional<std::string>::tal(v.comandaNombre);
-        c.impresoraDocumentosTipo = documentos_.tipo;
-        c.impresoraDocumentosNombre = Opcional<std::string>::tal(v.docsNombre);
-        app_.sesion.tenantConfig = actual.copyWith(c);
+        guardarEnEquipo();
         guardando_ = false;
         mostrarAviso(ventana, QStringLiteral("Configuración guardada en este equipo"), 4000);
         if (!app_.router.volver()) app_.router.go(QStringLiteral("/opciones"));
@@ -253,6 +241,32 @@ QCoro::Task<void> ImpresoraScreen::guardar() {
     if (!yo) co_return;
     guardando_ = false;
     reconstruir();
+}
+
+void ImpresoraScreen::guardarEnEquipo() {
+    const std::string empresa = app_.sesion.empresaId.value();
+    const TenantConfig actual = app_.sesion.tenantConfig.value();
+    ImpresorasLocales v;
+    v.ticketsTipo = tickets_.tipo;
+    v.ticketsNombre = recortado(tickets_.nombre);
+    v.tpvCajon = tieneCajon_;
+    v.comandaTipo = comanda_.tipo;
+    v.comandaNombre = recortado(comanda_.nombre);
+    v.docsTipo = documentos_.tipo;
+    v.docsNombre = recortado(documentos_.nombre);
+    v.remotaModo = modoRemota_.empty() ? std::nullopt : std::optional(modoRemota_);
+    v.remotaDestinoId = destinoId_;
+    LocalConfigService(app_.preferencias, empresa).guardar(v);
+    app_.sesion.invalidarImpresoraLocalModo();
+    TenantConfig::Cambios c;
+    c.impresoraTipo = tickets_.tipo;
+    c.impresoraNombre = Opcional<std::string>::tal(v.ticketsNombre);
+    c.tpvCajon = tieneCajon_;
+    c.impresoraComandaTipo = comanda_.tipo;
+    c.impresoraComandaNombre = Opcional<std::string>::tal(v.comandaNombre);
+    c.impresoraDocumentosTipo = documentos_.tipo;
+    c.impresoraDocumentosNombre = Opcional<std::string>::tal(v.docsNombre);
+    app_.sesion.tenantConfig = actual.copyWith(c);
 }
 
 // ------------------------------------------------------------------ stations
@@ -269,10 +283,15 @@ QCoro::Task<void> ImpresoraScreen::publicar() {
     try {
         ImpresorasPublicadasRepository repo = app->repositorios.impresorasPublicadas(empresa);
         co_await repo.publicar(disp->id, disp->nombre, recortado(comanda_.nombre), comanda_.tipo);
-        LocalConfigService(app->preferencias, empresa).guardarModoRemota();
-        app->sesion.invalidarImpresoraLocalModo();
-        if (!yo) co_return;
+        if (!yo) {
+            LocalConfigService(app->preferencias, empresa).guardarModoRemota();
+            app->sesion.invalidarImpresoraLocalModo();
+            co_return;
+        }
+        // The station works with the printers it was published with, saved or not yet.
         modoRemota_ = "local";
+        destinoId_.reset();
+        guardarEnEquipo();
         publicada_ = true;
         co_await cargarPublicadas();
         if (!yo) co_return;

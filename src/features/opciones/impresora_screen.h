@@ -66,6 +66,9 @@ public:
     QCoro::Task<void> cargarModoRemota();
     QCoro::Task<void> cargarPublicadas();
     QCoro::Task<void> guardar();
+    // Stores the page's printers on this device and in the session's settings; throws
+    // ErrorEstado when the device keeps no setting.
+    void guardarEnEquipo();
     QCoro::Task<void> publicar();
     QCoro::Task<void> eliminarPublicada(ImpresoraPublicada estacion);
     QCoro::Task<void> probar();

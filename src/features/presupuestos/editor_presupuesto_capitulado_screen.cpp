@@ -225,14 +225,19 @@ QCoro::Task<void> EditorPresupuestoCapituladoScreen::generarPdf() {
     const std::optional<PresupuestoCapitulado> p = ctl_->actual();
     std::shared_ptr<Compartir> compartir = app_.impresion.compartir;
     if (!p || !compartir) co_return;
-    // The editor shows no message when the PDF fails.
+    QPointer<EditorPresupuestoCapituladoScreen> yo(this);
     try {
         TenantConfig config = app_.sesion.tenantConfig.value();
         QString web = app_.ajustes.webPie;
-        co_await PresupuestoCapituladoPdf::generar(*p, std::move(config), std::move(web),
-                                                   *compartir);
+        const QString ruta = co_await PresupuestoCapituladoPdf::generar(*p, std::move(config),
+                                                                        std::move(web), *compartir);
+        if (yo) avisarPdfGuardado(this, ruta);
     } catch (const std::exception &e) {
         qWarning().noquote() << "PDF del presupuesto:" << e.what();
+        if (yo)
+            mostrarAviso(this,
+                         QStringLiteral("Error al crear el PDF: ") + QString::fromUtf8(e.what()),
+                         4000);
     }
 }
 

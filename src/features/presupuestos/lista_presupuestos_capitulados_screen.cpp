@@ -340,18 +340,19 @@ QCoro::Task<void> ListaPresupuestosCapituladosScreen::borrar(PresupuestoCapitula
 
 QCoro::Task<void> ListaPresupuestosCapituladosScreen::imprimir(PresupuestoCapitulado p) {
     QPointer<ListaPresupuestosCapituladosScreen> yo(this);
-    QString error;
+    QString error, ruta;
     try {
         std::shared_ptr<Compartir> compartir = app_.impresion.compartir;
         if (!compartir) throw std::runtime_error("No se puede compartir el PDF");
         TenantConfig config = app_.sesion.tenantConfig.value();
         QString web = app_.ajustes.webPie;
-        co_await PresupuestoCapituladoPdf::generar(std::move(p), std::move(config), std::move(web),
-                                                   *compartir);
+        ruta = co_await PresupuestoCapituladoPdf::generar(std::move(p), std::move(config),
+                                                          std::move(web), *compartir);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
     if (yo && !error.isEmpty()) avisar(QStringLiteral("Error al imprimir: ") + error);
+    if (yo && !ruta.isEmpty()) avisarPdfGuardado(this, ruta);
 }
 
 QCoro::Task<void> ListaPresupuestosCapituladosScreen::importarBc3() {

@@ -1,6 +1,7 @@
 #include "features/presupuestos/piezas_presupuesto.h"
 
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QFileDialog>
@@ -100,7 +101,7 @@ QCoro::Task<std::optional<QString>> elegirRutaBc3(QWidget *padre, QString propue
     d->setAcceptMode(QFileDialog::AcceptSave);
     d->setNameFilter(QStringLiteral("BC3 (*.bc3)"));
     d->setDefaultSuffix(QStringLiteral("bc3"));
-    d->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    d->setDirectory(carpetaDelUsuario(QStandardPaths::DocumentsLocation));
     d->selectFile(propuesto);
     QString elegida;
     QObject::connect(d, &QFileDialog::fileSelected, d,

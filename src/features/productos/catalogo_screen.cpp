@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "core/util/dinero.h"
+#include "core/util/texto.h"
 #include "features/productos/dialogo_producto.h"
 #include "features/productos/piezas_productos.h"
 #include "shared/widgets/iconos.h"
@@ -136,7 +137,7 @@ QCoro::Task<void> CatalogoScreen::contar() {
     try {
         const int n = co_await repo.contarActivos();
         if (!yo) co_return;
-        conteo_->setText(QString::number(n) + QStringLiteral(" productos"));
+        conteo_->setText(contado(n, QStringLiteral("producto"), QStringLiteral("productos")));
         conteo_->show();
     } catch (const std::exception &) {
         if (yo) conteo_->hide();

@@ -358,11 +358,9 @@ QCoro::Task<void> StockScreen::cargarHistorial(QVBoxLayout *cuerpo, Producto p) 
     vaciarProductos(cuerpo);
     const QColor texto = QXTheme::de(w).colores().onSurface;
     if (fallo || movs.empty()) {
-        auto *l =
-            new QLabel(fallo ? QStringLiteral("No se pudo cargar el historial.\n(La migración "
-                                              "13 puede estar pendiente)")
-                             : QStringLiteral("Sin movimientos registrados"),
-                       w);
+        auto *l = new QLabel(fallo ? QStringLiteral("No se pudo cargar el historial.")
+                                   : QStringLiteral("Sin movimientos registrados"),
+                             w);
         l->setObjectName(QStringLiteral("mensajeHistorial"));
         l->setAlignment(Qt::AlignCenter);
         cuerpo->addWidget(l, 1);

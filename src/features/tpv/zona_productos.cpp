@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qx {
@@ -312,6 +313,11 @@ void ZonaFamilias::resizeEvent(QResizeEvent *event) {
     colocar();
 }
 
+bool ZonaFamilias::eventFilter(QObject *objeto, QEvent *evento) {
+    if (area_ && objeto == area_->viewport() && evento->type() == QEvent::Resize) colocar();
+    return QWidget::eventFilter(objeto, evento);
+}
+
 void ZonaFamilias::crearRejilla() {
     area_ = new QScrollArea(this);
     area_->setFrameShape(QFrame::NoFrame);
@@ -319,6 +325,8 @@ void ZonaFamilias::crearRejilla() {
     rejilla_ = new QWidget;
     rejilla_->setObjectName(QStringLiteral("rejillaFamilias"));
     area_->setWidget(rejilla_);
+    // The tiles follow the visible part's own size (the bar's height, a scroll bar).
+    area_->viewport()->installEventFilter(this);
     layout()->addWidget(area_);
     static_cast<QVBoxLayout *>(layout())->setStretchFactor(area_, 1);
 }
@@ -326,18 +334,45 @@ void ZonaFamilias::crearRejilla() {
 void ZonaFamilias::colocar() {
     if (!area_) return;
     const int ancho = area_->viewport()->width();
-    const int util = std::max(0, ancho - 24);
-    const int cols = std::max(1, (util + 8) / 128);
-    const int lado = std::min(120, (util - (cols - 1) * 8) / cols);
-    const int filas = (static_cast<int>(tiles_.size()) + cols - 1) / cols;
+    const Reparto r = repartir(static_cast<int>(tiles_.size()), std::max(0, ancho - 24),
+                               area_->viewport()->height() - 4);
     // Placed before they are shown: a tile shown without a size would first be given the
     // size its text asks for, measured for nothing.
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
-        const int f = static_cast<int>(i) / cols, c = static_cast<int>(i) % cols;
-        tiles_[i]->setGeometry(12 + c * (lado + 8), f * (lado + 8), lado, lado);
+        const int f = static_cast<int>(i) / r.columnas, c = static_cast<int>(i) % r.columnas;
+        tiles_[i]->setGeometry(12 + c * (r.ancho + 8), f * (r.alto + 8), r.ancho, r.alto);
         tiles_[i]->show();
     }
-    rejilla_->resize(ancho, std::max(0, filas * (lado + 8) - 8 + 12));
+    const int filas = (static_cast<int>(tiles_.size()) + r.columnas - 1) / r.columnas;
+    rejilla_->resize(ancho, std::max(0, filas * (r.alto + 8) - 8 + 4));
+}
+
+ZonaFamilias::Reparto ZonaFamilias::repartir(int n, int ancho, int alto) {
+    // The columns that give the largest tiles with every family in view: a tile is at most
+    // 120 tall and 160 wide, at least as tall as its picture and two lines of its name.
+    // Only when even the smallest tiles cannot all be seen does the bar scroll.
+    constexpr int kMaxAlto = 120, kMaxAncho = 160, kMinAlto = 76, kMinAncho = 84, kHueco = 8;
+    Reparto mejor{1, kMinAncho, kMinAlto};
+    int mejorLado = -1;
+    const int maxCols = std::max(1, (ancho + kHueco) / (kMinAncho + kHueco));
+    for (int c = 1; c <= std::max(1, std::min(n, maxCols)); ++c) {
+        const int filas = std::max(1, (n + c - 1) / c);
+        const int w = std::min(kMaxAncho, (ancho - (c - 1) * kHueco) / c);
+        const int h = std::min({kMaxAlto, w, (alto - (filas - 1) * kHueco) / filas});
+        if (w < kMinAncho) break;
+        const int lado = std::min(w, h);
+        if (h >= kMinAlto && lado > mejorLado) {
+            mejorLado = lado;
+            mejor = {c, w, std::max(h, kMinAlto)};
+        }
+    }
+    if (mejorLado < 0) {
+        // Too many to show at once: as many columns as fit, rows of the smallest height.
+        const int c = std::max(1, std::min(n, maxCols));
+        mejor = {c, std::max(kMinAncho, std::min(kMaxAncho, (ancho - (c - 1) * kHueco) / c)),
+                 kMinAlto};
+    }
+    return mejor;
 }
 
 // ---------------------------------------------------------------- code field

@@ -1,5 +1,6 @@
 #include "features/tpv/zonas_tpv.h"
 
+#include "core/util/texto.h"
 #include "features/mesas/eliminar_cocina.h"
 
 #include "shared/widgets/caja_redondeada.h"
@@ -420,7 +421,8 @@ void ZonaTicket::reconstruir() {
     if (!lineas.empty() || area_) mostrarLineas(lineas);
     vacio_->setVisible(lineas.empty());
 
-    cuenta_->setText(QString::number(lineas.size()) + QStringLiteral(" líneas"));
+    cuenta_->setText(
+        contado(qsizetype(lineas.size()), QStringLiteral("línea"), QStringLiteral("líneas")));
     total_->setText(textoImporteTpv(total));
 
     guardar_->setVisible(mesa || pedido);

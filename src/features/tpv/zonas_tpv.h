@@ -133,8 +133,18 @@ public:
     ZonaFamilias(ContextoApp &app, EstadoMostrador &estado, CatalogoPorPaginas &catalogo,
                  QWidget *parent = nullptr);
 
+    // How `n` family tiles are laid out in a bar `ancho` × `alto` pixels: columns, and each
+    // tile's width and height.
+    struct Reparto {
+        int columnas;
+        int ancho;
+        int alto;
+    };
+    static Reparto repartir(int n, int ancho, int alto);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     // Whether the catalogue is loading, and its failure.

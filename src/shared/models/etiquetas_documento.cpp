@@ -18,4 +18,10 @@ QString etiqueta(TipoDocumento tipo) {
     return {};
 }
 
+QString tituloNuevo(TipoDocumento tipo) {
+    const bool femenino = tipo == TipoDocumento::factura || tipo == TipoDocumento::proforma;
+    return (femenino ? QStringLiteral("Nueva ") : QStringLiteral("Nuevo ")) +
+           etiqueta(tipo).toLower();
+}
+
 }  // namespace qx::TipoDocumentoExt

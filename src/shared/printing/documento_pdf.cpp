@@ -597,6 +597,10 @@ QCoro::Task<QString> DocumentoPdf::imprimir(Documento documento, TenantConfig co
         }
     }
     DocumentoImpresion impresion = componer(documento, config, logo, ajustes);
+    // The documents' printer when one is named; never the kitchen's queue.
+    impresion.impresoraPropuesta = q(config.impresoraDocumentosNombre.value_or(""));
+    if (config.impresoraComandaTipo != "pdf")
+        impresion.impresoraEvitada = q(config.impresoraComandaNombre.value_or(""));
     const QString nombre = nombreArchivo(documento);
     if (config.impresoraDocumentosTipo == "pdf") {
         if (!destinos.compartir) throw std::runtime_error("No se puede compartir el PDF");

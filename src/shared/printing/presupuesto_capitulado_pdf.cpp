@@ -384,12 +384,12 @@ QByteArray PresupuestoCapituladoPdf::buildBytes(const PresupuestoCapitulado &p,
         .pdf(titulo);
 }
 
-QCoro::Task<void> PresupuestoCapituladoPdf::generar(PresupuestoCapitulado presupuesto,
-                                                    TenantConfig config, QString web,
-                                                    Compartir &compartir) {
+QCoro::Task<QString> PresupuestoCapituladoPdf::generar(PresupuestoCapitulado presupuesto,
+                                                       TenantConfig config, QString web,
+                                                       Compartir &compartir) {
     QByteArray pdf = buildBytes(presupuesto, config, web);
     QString nombre = nombreArchivo(presupuesto);
-    co_await compartir.compartir(std::move(nombre), std::move(pdf));
+    co_return co_await compartir.compartir(std::move(nombre), std::move(pdf));
 }
 
 }  // namespace qx

@@ -22,10 +22,11 @@ public:
     // Throws std::runtime_error when the fonts are missing or the PDF cannot be written.
     static QByteArray buildBytes(const PresupuestoCapitulado &presupuesto,
                                  const TenantConfig &config, const QString &web = {});
-    // Builds the PDF and hands it to the share facility under nombreArchivo(). Failures
-    // (layout, sharing) reach the caller.
-    static QCoro::Task<void> generar(PresupuestoCapitulado presupuesto, TenantConfig config,
-                                     QString web, Compartir &compartir);
+    // Builds the PDF and hands it to the share facility under nombreArchivo(); returns the
+    // path it was written to (empty when the facility keeps no file). Failures (layout,
+    // sharing) reach the caller.
+    static QCoro::Task<QString> generar(PresupuestoCapitulado presupuesto, TenantConfig config,
+                                        QString web, Compartir &compartir);
 
     // "PC-0007_obra_nueva_2.pdf": numeroStr, "_", slugify(titulo), ".pdf", through the
     // one file-name sanitiser.

@@ -78,6 +78,7 @@ QByteArray libroHorasXlsx(const std::vector<Fichaje> &filas, const QDateTime &ah
 
 QString guardarLibroHoras(const QByteArray &bytes, const QDateTime &ahora, const QString &carpeta) {
     const QString sello = enHoraLocal(ahora).toString(QStringLiteral("yyyyMMdd_HHmm"));
+    QDir().mkpath(carpeta);
     QTemporaryFile archivo(
         QDir(carpeta).filePath(QStringLiteral("fichajes_%1_XXXXXX.xlsx").arg(sello)));
     archivo.setAutoRemove(false);

@@ -246,7 +246,29 @@ QCoro::Task<std::vector<MovimientoStock>> ProductoRepository::movimientos(std::s
         m.creadoEn = textoOpcionalFila(f, "creado_en");
         r.push_back(std::move(m));
     }
+    co_await ponerNumerosDeReferencia(r);
     co_return r;
+}
+
+QCoro::Task<void> ProductoRepository::ponerNumerosDeReferencia(std::vector<MovimientoStock> &movs) {
+    // A movement keeps the id of the ticket or document that made it; people know them by
+    // their number. An id whose record is gone is not shown at all.
+    Json ids = Json::array();
+    for (const MovimientoStock &m : movs)
+        if (m.referencia && esUuid(*m.referencia)) ids.push_back(*m.referencia);
+    if (ids.empty()) co_return;
+    std::map<std::string, std::string> numeros;
+    for (const char *tabla : {"tickets", "documentos"}) {
+        Query q = Query(tabla, "id,numero").eq("empresa_id", empresaId_).in("id", ids);
+        for (const Json &f : co_await backend_.select(std::move(q)))
+            if (auto id = textoOpcionalFila(f, "id"))
+                if (auto n = textoOpcionalFila(f, "numero")) numeros[*id] = *n;
+    }
+    for (MovimientoStock &m : movs) {
+        if (!m.referencia || !esUuid(*m.referencia)) continue;
+        const auto it = numeros.find(*m.referencia);
+        m.referencia = it != numeros.end() ? std::optional(it->second) : std::nullopt;
+    }
 }
 
 QCoro::Task<std::string>

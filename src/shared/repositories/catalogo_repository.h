@@ -116,7 +116,8 @@ public:
     // Raises the stored stock by `cantidad` in one backend step (reponer_stock), recording
     // the movement; the values before and after are those the backend wrote.
     QCoro::Task<Reposicion> reponerStock(std::string productoId, double cantidad);
-    // The product's latest movements, newest first.
+    // The product's latest movements, newest first; each reference is the number of the
+    // ticket or document that made the movement, none when that record is gone.
     QCoro::Task<std::vector<MovimientoStock>> movimientos(std::string productoId, int limite = 50);
     // Checks and uploads a photo to the bucket `productos` as "<empresa>/<producto>.<ext>"
     // (replacing one of the same name, cached an hour) and returns its public address.
@@ -127,6 +128,8 @@ public:
     static constexpr qsizetype maxBytesFoto = 2 * 1024 * 1024;
 
 private:
+    QCoro::Task<void> ponerNumerosDeReferencia(std::vector<MovimientoStock> &movs);
+
     Backend &backend_;
     std::string empresaId_;
 };

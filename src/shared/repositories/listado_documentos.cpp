@@ -3,6 +3,7 @@
 #include "core/util/categorias_log.h"
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
+#include "core/util/texto.h"
 #include "shared/repositories/periodo_repository.h"
 
 #include <QLocale>
@@ -93,8 +94,9 @@ TotalesInforme totalesInforme(const std::vector<Documento> &facturas) {
 }
 
 QString GrupoMes::resumen() const {
-    return QString::number(documentos.size()) + QStringLiteral(" facturas  -  ") +
-           formatearNumero(total) + QStringLiteral(" €");
+    return contado(qsizetype(documentos.size()), QStringLiteral("factura"),
+                   QStringLiteral("facturas")) +
+           QStringLiteral("  -  ") + formatearNumero(total) + QStringLiteral(" €");
 }
 
 std::vector<GrupoMes> gruposPorMes(const std::vector<Documento> &docs) {

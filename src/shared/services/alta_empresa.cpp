@@ -6,9 +6,17 @@
 
 namespace qx {
 
+std::optional<std::string> modoDeTipoNegocio(std::string_view tipo) {
+    if (tipo == "tienda" || tipo == "bar") return "qxtpv";
+    if (tipo == "taller") return "qxtaller";
+    if (tipo == "facturacion" || tipo == "facturación") return "qxfacturacion";
+    return std::nullopt;
+}
+
 EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email,
                            const std::string &password, const std::string &nombreEmpresa,
-                           const std::optional<std::string> &pinAdministrador) {
+                           const std::optional<std::string> &pinAdministrador,
+                           const std::string &modoApp) {
     if (nombreEmpresa.empty())
         throw BackendError(codigos::valorInvalido, "El nombre de la empresa no puede estar vacío");
     if (pinAdministrador && !pinAdmisible(*pinAdministrador))
@@ -22,7 +30,9 @@ EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email,
     EmpresaCreada r;
     r.usuarioId = backend.crearCuenta(cuenta);
     r.empresaId = nuevoUuid();
-    backend.insertar("empresas", Json{{"id", r.empresaId}, {"nombre", nombreEmpresa}}, false);
+    backend.insertar(
+        "empresas", Json{{"id", r.empresaId}, {"nombre", nombreEmpresa}, {"tipo", modoApp}}, false);
+    // The settings keep no mode of their own: the company's type is theirs.
     backend.insertar("config", Json{{"empresa_id", r.empresaId}, {"nombre_empresa", nombreEmpresa}},
                      false);
     Json administrador{{"id", r.usuarioId},

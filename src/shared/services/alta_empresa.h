@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qx {
 
@@ -17,10 +18,17 @@ struct EmpresaCreada {
     std::string usuarioId;
 };
 
+// The program's mode for a kind of business as the command line names it: "tienda" or
+// "bar" the point of sale (qxtpv), "taller" the workshop (qxtaller), "facturacion" (or
+// "facturación") invoicing only (qxfacturacion); none for any other word.
+std::optional<std::string> modoDeTipoNegocio(std::string_view tipo);
+
+// `modoApp` is stored as the company's type, the mode its settings fall back to.
 // Throws AuthError (the e-mail exists, short password) or BackendError (no name, a PIN
 // that is not 4 to 6 digits); nothing is left behind on failure.
 EmpresaCreada crearEmpresa(SqliteBackend &backend, const std::string &email,
                            const std::string &password, const std::string &nombreEmpresa,
-                           const std::optional<std::string> &pinAdministrador = std::nullopt);
+                           const std::optional<std::string> &pinAdministrador = std::nullopt,
+                           const std::string &modoApp = "qxtpv");
 
 }  // namespace qx

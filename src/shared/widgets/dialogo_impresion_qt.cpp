@@ -1,6 +1,8 @@
 #include "shared/widgets/dialogo_impresion_qt.h"
 
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/elegir_archivo.h"
+#include "shared/widgets/qx_snack.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPrintDialog>
@@ -10,6 +12,8 @@
 #include <memory>
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 
 namespace qx {
 
@@ -19,13 +23,25 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
     impresora->setDocName(nombreTrabajoSeguro(trabajo));
     impresora->setPageSize(QPageSize(documento.modelo->tamanoPagina(0), QPageSize::Point, QString(),
                                      QPageSize::ExactMatch));
+    const QStringList instaladas = QPrinterInfo::availablePrinterNames();
     if (!documento.impresoraPropuesta.isEmpty() &&
-        QPrinterInfo::availablePrinterNames().contains(documento.impresoraPropuesta))
+        instaladas.contains(documento.impresoraPropuesta))
         impresora->setPrinterName(documento.impresoraPropuesta);
+    else if (!documento.impresoraEvitada.isEmpty() &&
+             impresora->printerName() == documento.impresoraEvitada)
+        for (const QString &otra : instaladas)
+            if (otra != documento.impresoraEvitada) {
+                impresora->setPrinterName(otra);
+                break;
+            }
     auto *dialogo = new QPrintDialog(impresora.get(), padre_.data());
     dialogo->setObjectName(QStringLiteral("dialogoImpresion"));
     dialogo->setWindowTitle(QStringLiteral("Imprimir"));
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
+    // "Print to file" proposes the documents folder, not the working or home folder.
+    if (auto *archivo = dialogo->findChild<QLineEdit *>(QStringLiteral("filename")))
+        archivo->setText(QDir(carpetaDelUsuario(QStandardPaths::DocumentsLocation))
+                             .filePath(impresora->docName()));
     auto espera = std::make_unique<detalle::EsperaDialogo>(dialogo);
     int resultado = QDialog::Rejected;
     auto respuesta = [&](int r) { resultado = r; };
@@ -34,7 +50,10 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
     if (!espera->respondida()) co_await qCoro(espera.get(), &detalle::EsperaDialogo::respuesta);
     if (resultado != QDialog::Accepted) co_return false;
     // The laid-out pages themselves are painted on the chosen printer.
-    co_return pintarEn(*impresora, *documento.modelo);
+    const bool hecho = pintarEn(*impresora, *documento.modelo);
+    if (hecho && impresora->outputFormat() == QPrinter::PdfFormat)
+        avisarPdfGuardado(padre_.data(), impresora->outputFileName());
+    co_return hecho;
 }
 
 QCoro::Task<std::optional<QString>> elegirRutaPdf(QWidget *padre, QString titulo,
@@ -46,6 +65,9 @@ QCoro::Task<std::optional<QString>> elegirRutaPdf(QWidget *padre, QString titulo
     d->setAcceptMode(QFileDialog::AcceptSave);
     d->setNameFilter(QStringLiteral("PDF (*.pdf)"));
     d->setDefaultSuffix(QStringLiteral("pdf"));
+    // A bare name is proposed in the documents folder, not the working one.
+    if (QFileInfo(propuesto).isRelative())
+        d->setDirectory(carpetaDelUsuario(QStandardPaths::DocumentsLocation));
     d->selectFile(propuesto);
     QString elegida;
     QObject::connect(d, &QFileDialog::fileSelected, d,

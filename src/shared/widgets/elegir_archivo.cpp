@@ -2,6 +2,7 @@
 
 #include "shared/widgets/dialogo_redondeado.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,8 +13,9 @@ namespace qx {
 
 namespace {
 
-// The program's own open dialog (not the system's, so it is the same everywhere), in the
-// pictures folder, closing itself.
+// The program's own open dialog (not the system's, so it is the same everywhere), closing
+// itself; it starts in the pictures folder for pictures, in the downloads or documents
+// folder for anything else (the first of them that exists, never the working folder).
 QPointer<QFileDialog> dialogoAbrirArchivos(QWidget *padre, const QString &titulo,
                                            const QString &filtro, QFileDialog::FileMode modo) {
     QPointer<QFileDialog> d = new QFileDialog(padre, titulo);
@@ -23,7 +25,10 @@ QPointer<QFileDialog> dialogoAbrirArchivos(QWidget *padre, const QString &titulo
     d->setAcceptMode(QFileDialog::AcceptOpen);
     d->setFileMode(modo);
     d->setNameFilter(filtro);
-    d->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    const bool fotos = filtro.contains(QLatin1String("*.jpg"), Qt::CaseInsensitive) ||
+                       filtro.contains(QLatin1String("*.png"), Qt::CaseInsensitive);
+    d->setDirectory(carpetaDelUsuario(fotos ? QStandardPaths::PicturesLocation
+                                            : QStandardPaths::DownloadLocation));
     return d;
 }
 
@@ -38,6 +43,15 @@ ArchivoElegido leerArchivoElegido(const QString &ruta, qint64 maxBytes) {
 }
 
 }  // namespace
+
+QString carpetaDelUsuario(QStandardPaths::StandardLocation preferida) {
+    for (const auto l : {preferida, QStandardPaths::DownloadLocation,
+                         QStandardPaths::DocumentsLocation, QStandardPaths::HomeLocation}) {
+        const QString c = QStandardPaths::writableLocation(l);
+        if (!c.isEmpty() && QFileInfo(c).isDir()) return c;
+    }
+    return QDir::homePath();
+}
 
 QCoro::Task<std::optional<ArchivoElegido>> elegirArchivo(QWidget *padre, QString titulo,
                                                          QString filtro, qint64 maxBytes) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QStandardPaths>
 #include <QString>
 
 #include <optional>
@@ -18,6 +19,10 @@ struct ArchivoElegido {
     QByteArray bytes;
     qint64 tamano = 0;  // the file's size on disk
 };
+
+// Where a file dialog starts: the user's `preferida` folder, or else the downloads, the
+// documents or the home folder, the first of them that exists (never the working folder).
+QString carpetaDelUsuario(QStandardPaths::StandardLocation preferida);
 
 // The dialog's object name (tests find it by it).
 inline constexpr const char *kNombreDialogoAbrir = "dialogoAbrirArchivo";

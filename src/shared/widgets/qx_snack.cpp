@@ -199,12 +199,16 @@ void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs, Acc
     mostrar(contexto, Tipo::Simple, mensaje, duracionMs, accion);
 }
 
-void avisarPdfGuardado(QWidget *contexto, const QString &ruta) {
+void avisarArchivoGuardado(QWidget *contexto, const QString &ruta, const QString &que) {
     if (ruta.isEmpty()) return;
     const QString carpeta = QFileInfo(ruta).absolutePath();
     AccionAviso abrir{QStringLiteral("Abrir carpeta"), [carpeta] { abrirCarpeta(carpeta); }};
-    mostrarAviso(contexto, QStringLiteral("PDF guardado en ") + QDir::toNativeSeparators(ruta),
+    mostrarAviso(contexto, que + QStringLiteral(" guardado en ") + QDir::toNativeSeparators(ruta),
                  8000, std::move(abrir));
+}
+
+void avisarPdfGuardado(QWidget *contexto, const QString &ruta) {
+    avisarArchivoGuardado(contexto, ruta, QStringLiteral("PDF"));
 }
 
 }  // namespace qx

@@ -27,8 +27,10 @@ struct AccionAviso {
 // with an optional action.
 void mostrarAviso(QWidget *contexto, const QString &mensaje, int duracionMs,
                   AccionAviso accion = {});
-// A PDF written to `ruta` (no printer, or "Guardar PDF"): the bar tells the path and
-// offers to open its folder (through the platform's abrirCarpeta).
+// A file the program wrote to `ruta`: the bar names it (`que`: "PDF", "Libro de horas"…),
+// tells the path and offers to open its folder (through the platform's abrirCarpeta).
+void avisarArchivoGuardado(QWidget *contexto, const QString &ruta, const QString &que);
+// A PDF written to `ruta` (no printer, or "Guardar PDF").
 void avisarPdfGuardado(QWidget *contexto, const QString &ruta);
 inline void mostrarError(QWidget *contexto, const std::string &mensaje) {
     mostrarError(contexto, QString::fromStdString(mensaje));

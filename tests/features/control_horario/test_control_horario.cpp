@@ -8,9 +8,13 @@
 #include "features/control_horario/entorno_horario.h"
 #include "features/control_horario/informes_horario_screen.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "shared/widgets/qx_snack.h"
 #include "support/reloj_instalado.h"
 
+#include <QAbstractButton>
+#include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 
 #include <ctime>
@@ -132,6 +136,8 @@ private Q_SLOTS:
         QCOMPARE(inf->textoRango(), QStringLiteral("9 jun – 15 jun"));
 
         QString abierto;
+        QVERIFY2(!inf->carpetaExportacion().startsWith(QDir::tempPath()),
+                 qPrintable(inf->carpetaExportacion()));
         const QString carpeta = carpetaTemporal();
         inf->setCarpetaExportacion(carpeta);
         inf->setAbrirArchivo([&](const QString &r) { abierto = r; });
@@ -140,6 +146,19 @@ private Q_SLOTS:
         QVERIFY(!abierto.isEmpty());
         QVERIFY(QFileInfo(abierto).size() > 0);
         QCOMPARE(QFileInfo(abierto).absolutePath(), QFileInfo(carpeta).absoluteFilePath());
+        // The workbook is announced with its path and a way to its folder.
+        QStringList avisos;
+        for (auto *b :
+             inf->window()->findChildren<QWidget *>(QString::fromLatin1(qx::snack::nombreBarra)))
+            for (auto *w : b->findChildren<QWidget *>())
+                if (auto *l = qobject_cast<QLabel *>(w))
+                    avisos << l->text();
+                else if (auto *p = qobject_cast<QAbstractButton *>(w))
+                    avisos << p->text();
+        QVERIFY2(avisos.contains(QStringLiteral("Libro de horas guardado en ") +
+                                 QDir::toNativeSeparators(abierto)) &&
+                     avisos.contains(QStringLiteral("Abrir carpeta")),
+                 qPrintable(avisos.join(" | ")));
     }
 
     // Wrong PINs: "Contraseña incorrecta", nothing written, a warning in the log; from the

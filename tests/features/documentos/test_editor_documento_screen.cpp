@@ -217,7 +217,7 @@ private Q_SLOTS:
         app_->router().go(QStringLiteral("/"));
         app_->router().push(QStringLiteral("/documento/nuevo/factura"));
         QTRY_VERIFY(editor());
-        QCOMPARE(hijoEditor<QLabel>(editor(), "tituloEditor")->text(), QString("Nuevo factura"));
+        QCOMPARE(hijoEditor<QLabel>(editor(), "tituloEditor")->text(), QString("Nueva factura"));
         QVERIFY(!hijoEditor<QAbstractButton>(editor(), "guardarDocumento")->isEnabled());
         elegirCliente();
         lineaManual(QStringLiteral("121"));

@@ -128,7 +128,25 @@ private Q_SLOTS:
                                                            {"nif", *cliente.nif}}));
         d->fijarSelectorCliente(
             [cliente](QWidget *) -> QCoro::Task<std::optional<qx::Cliente>> { co_return cliente; });
+        // Both records are named before anything is issued; declined, nothing is.
+        QStringList preguntas;
+        bool aceptar = false;
+        d->fijarConfirmacion([&](QWidget *, QString texto) -> QCoro::Task<bool> {
+            preguntas << texto;
+            co_return aceptar;
+        });
         QPointer<qx::DialogoDetalleTicket> vivo(d);
+        d->botonConvertir()->click();
+        QTRY_COMPARE(preguntas.size(), 1);
+        QVERIFY2(preguntas[0].contains(QStringLiteral("ticket rectificativo de −12.50 €")) &&
+                     preguntas[0].contains(QString::fromStdString(vendido.numero)) &&
+                     preguntas[0].contains(QStringLiteral("factura de 12.50 € a nombre de "
+                                                          "Talleres Ruiz (B12345674)")),
+                 qPrintable(preguntas[0]));
+        QTest::qWait(50);
+        QVERIFY(vivo && vivo->isVisible());
+        QCOMPARE(e.backend->seleccionar(qx::Query("documentos").eq("tipo", "factura")).size(), 0u);
+        aceptar = true;
         d->botonConvertir()->click();
         QTRY_VERIFY(!vivo);
         QWidget *pdf = nullptr;

@@ -7,12 +7,16 @@
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/raton_x11.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 using qx::ImpresoraScreen;
 using qx::LocalConfigService;
@@ -265,6 +269,59 @@ private Q_SLOTS:
         QCOMPARE(campo->placeholderText(), QStringLiteral("Nombre exacto de la impresora"));
     }
 
+    // Scrolling the page with the wheel over a printer list that was never touched
+    // scrolls the page and leaves the list as it was; once tapped, the list takes the wheel.
+    void ruedaSobreUnaListaSinTocar() {
+        qx::TenantConfig c = e_->sesion().tenantConfig.value();
+        c.impresoraComandaTipo = "termica";
+        c.impresoraComandaNombre = "Cocina";
+        e_->sesion().tenantConfig = c;
+        e_->app->ventana().resize(900, 600);
+        ImpresoraScreen *s = abrir();
+        // The page builds its cards again as its lists arrive: the list is looked up each time.
+        const auto lista = [s] { return s->findChild<QComboBox *>("nombre_comanda"); };
+        QTRY_VERIFY(lista() && !s->cargandoPublicadas());
+        QTest::qWait(100);
+        QCOMPARE(lista()->currentData().toString(), QStringLiteral("Cocina"));
+        auto *scroll = s->findChild<QScrollArea *>();
+        QScrollBar *barra = scroll->verticalScrollBar();
+        QTRY_VERIFY(barra->maximum() > 0);
+        scroll->ensureWidgetVisible(lista(), 0, 60);
+        QTest::qWait(50);
+        const int antes = barra->value();
+        QVERIFY(!lista()->hasFocus());
+        const QPoint centro = lista()->rect().center();
+        const auto rueda = [&](int angulo) {
+            QWheelEvent e(QPointF(centro), QPointF(lista()->mapToGlobal(centro)), QPoint(),
+                          QPoint(0, angulo), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+            QApplication::sendEvent(lista(), &e);
+        };
+        qxtest::RatonX11 raton;
+        // Down the page: the list stays, the page moves.
+        if (raton.valido()) {
+            raton.irA(lista()->mapToGlobal(centro));
+            QTest::qWait(100);
+            raton.pulsar(5);
+            QTRY_VERIFY(barra->value() != antes);
+        } else {
+            rueda(-120);
+            QCOMPARE_NE(barra->value(), antes);
+        }
+        QTest::qWait(50);
+        QCOMPARE(lista()->currentData().toString(), QStringLiteral("Cocina"));
+        QCOMPARE(s->rol(Papel::comanda).nombre, std::string("Cocina"));
+        QVERIFY(!lista()->hasFocus());
+
+        // With the focus the list is the one that scrolls.
+        lista()->setFocus();
+        QTRY_VERIFY(lista()->hasFocus());
+        const int pagina = barra->value();
+        rueda(120);
+        QCOMPARE(lista()->currentData().toString(), QStringLiteral("Barra"));
+        QCOMPARE(barra->value(), pagina);
+    }
+
     // A save that cannot be stored says why and leaves the page as edited, not busy.
     void guardarFallido() {
         // A page of its own (no router behind it), for a session without a company.
@@ -303,6 +360,21 @@ private Q_SLOTS:
         QCOMPARE(p.tipoImpresora, std::string("termica"));
         QTRY_VERIFY(avisosImpresoraScreen(&e_->app->ventana())
                         .contains("Impresora publicada. Este equipo recibirá los trabajos."));
+        // Published before any "Guardar": the station has the printer it was published
+        // with, so it never takes itself for a PDF station.
+        QCOMPARE(e_->sesion().tenantConfig.value().impresoraComandaTipo, std::string("termica"));
+        QCOMPARE(e_->sesion().tenantConfig.value().impresoraComandaNombre,
+                 std::optional<std::string>("Cocina"));
+        QCOMPARE(pref(LocalConfigService::kComandaTipo), std::optional<QVariant>("termica"));
+        // The page opened again says it is published.
+        ImpresoraScreen *otra = abrir();
+        QVERIFY(otra->publicada());
+        const auto botonPublicar = [otra] {
+            for (auto *b : otra->findChildren<QPushButton *>("botonPublicar"))
+                if (b->isVisible()) return b->text();
+            return QString();
+        };
+        QTRY_COMPARE(botonPublicar(), QStringLiteral("✓ Publicada"));
 
         s->setModo("remoto");
         s->elegirDestino(kDispositivo);

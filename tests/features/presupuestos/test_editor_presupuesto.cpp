@@ -14,6 +14,7 @@
 #include "shared/widgets/qx_theme.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -605,7 +606,8 @@ private Q_SLOTS:
         QVERIFY(!dialogoAbierto("dialogoGuardarBc3"));
     }
 
-    // "PDF" shares the budget as shown, under its file name; a failure shows nothing.
+    // "PDF" shares the budget as shown, under its file name, and says where it went; a
+    // failure says why.
     void generarPdf() {
         EntornoPresupuestos e;
         auto compartir = std::make_shared<CompartirEditorPrueba>();
@@ -618,11 +620,14 @@ private Q_SLOTS:
         QCOMPARE(compartir->nombres.at(0),
                  QString::fromStdString(p.numeroStr()) + QStringLiteral("_obra_nueva_2.pdf"));
         QVERIFY(compartir->ultimo.startsWith("%PDF"));
+        QTRY_VERIFY(e.avisos().contains(
+            QStringLiteral("PDF guardado en ") +
+            QDir::toNativeSeparators(QStringLiteral("/compartidos/") + compartir->nombres.at(0))));
         compartir->fallar = true;
         botonPresupuesto(ed, "generarPdf")->click();
         QTRY_COMPARE(compartir->nombres.size(), 2);
-        QTest::qWait(100);
-        QVERIFY(e.avisos().isEmpty());
+        QTRY_VERIFY(
+            e.avisos().contains(QStringLiteral("Error al crear el PDF: No se pudo compartir")));
     }
 };
 

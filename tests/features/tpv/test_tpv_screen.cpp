@@ -14,6 +14,7 @@
 #include "support/backend_memoria.h"
 
 #include <QPlainTextEdit>
+#include <QScrollArea>
 
 using namespace qxtest;
 using qx::Json;
@@ -702,6 +703,51 @@ private Q_SLOTS:
         QCOMPARE(impresas[0].cantidad, 2.0);
         QTRY_VERIFY(botonTpv(d, "botonImprimirRegalo"));
         QVERIFY(d->isVisible());
+    }
+
+    // Every family stays reachable and readable, however many there are and whatever the
+    // window's size: six all in view, more within the bar's scrolling; no tile narrower
+    // than the longest word of its name.
+    void barraDeFamiliasEntera_data() {
+        QTest::addColumn<QSize>("tamano");
+        QTest::addColumn<int>("extra");  // families added to the fixture's two
+        for (const QSize t : {QSize(900, 600), QSize(1366, 768), QSize(1920, 1080)})
+            for (int extra : {4, 8})
+                QTest::addRow("%dx%d %d familias", t.width(), t.height(), 2 + extra) << t << extra;
+    }
+    void barraDeFamiliasEntera() {
+        QFETCH(QSize, tamano);
+        QFETCH(int, extra);
+        const char *nombres[] = {"Bocadillos", "Refrescos",  "Cervezas", "Postres caseros",
+                                 "Vinos",      "Infusiones", "Raciones", "Desayunos"};
+        for (int i = 0; i < extra; ++i) e_->familia(uuidDe(200 + i), nombres[i], -i);
+        e_->entrar();
+        qx::TpvScreen *t = e_->abrir();
+        QVERIFY(t);
+        e_->app->ventana().showNormal();
+        e_->app->ventana().setFixedSize(tamano);
+        auto *rejilla = t->findChild<QWidget *>("rejillaFamilias");
+        QVERIFY(rejilla);
+        auto *area = qobject_cast<QScrollArea *>(rejilla->parentWidget()->parentWidget());
+        QVERIFY(area);
+        QTRY_COMPARE(rejilla->findChildren<QPushButton *>().size(), qsizetype(2 + extra));
+        QTest::qWait(100);  // the layouts of the new size settle
+        QFont letra = t->font();
+        letra.setPixelSize(12);
+        letra.setBold(true);
+        const QFontMetrics fm(letra);
+        const QRect vista = area->viewport()->rect();
+        for (QPushButton *b : rejilla->findChildren<QPushButton *>()) {
+            if (!b->isVisible()) continue;
+            // Six are all in view; more may take the bar's scrolling, none beyond its end.
+            const QRect r(b->mapTo(extra <= 4 ? area->viewport() : rejilla, QPoint(0, 0)),
+                          b->size());
+            QVERIFY2((extra <= 4 ? vista : rejilla->rect()).contains(r), qPrintable(b->toolTip()));
+            int palabra = 0;
+            for (const QString &p : b->toolTip().split(QLatin1Char(' ')))
+                palabra = std::max(palabra, fm.horizontalAdvance(p));
+            QVERIFY2(palabra <= b->width() - 10, qPrintable(b->toolTip()));
+        }
     }
 
     // Every tile of every page lies whole inside the grid, inside the window, whatever

@@ -148,17 +148,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("titulos");
         QTest::addColumn<QStringList>("resumenes");
         QTest::newRow("uno") << std::vector<QDateTime>{local(2025, 3, 5)}
-                             << QStringList{"MARZO 2025"} << QStringList{"1 facturas  -  10,00 €"};
+                             << QStringList{"MARZO 2025"} << QStringList{"1 factura  -  10,00 €"};
         QTest::newRow("dos meses")
             << std::vector<QDateTime>{local(2025, 4, 2), local(2025, 3, 30), local(2025, 3, 1)}
             << QStringList{"ABRIL 2025", "MARZO 2025"}
-            << QStringList{"1 facturas  -  10,00 €", "2 facturas  -  20,00 €"};
+            << QStringList{"1 factura  -  10,00 €", "2 facturas  -  20,00 €"};
         // 31 December 23:30 UTC is already 1 January in Madrid.
         QTest::newRow("fin de año en hora local")
             << std::vector<QDateTime>{QDateTime(QDate(2025, 12, 31), QTime(23, 30), Qt::UTC),
                                       local(2025, 12, 31)}
             << QStringList{"ENERO 2026", "DICIEMBRE 2025"}
-            << QStringList{"1 facturas  -  10,00 €", "1 facturas  -  10,00 €"};
+            << QStringList{"1 factura  -  10,00 €", "1 factura  -  10,00 €"};
     }
     void gruposPorMes() {
         QFETCH(std::vector<QDateTime>, fechas);

@@ -242,6 +242,36 @@ private Q_SLOTS:
         esperar(qx::actualizarStockPorVenta(b.backend, std::move(libres), b.empresa));
         QCOMPARE(b.backend.fallos().llamadas("productos"), antes);
     }
+
+    // The history names the ticket or invoice that moved the stock by its number, never by
+    // its internal id; a reference whose record is gone is left out.
+    void historialConNumeroDelRegistro() {
+        Banco b;
+        const std::string cafe = b.producto(10);
+        const std::string ticket = qx::nuevoUuid(), factura = qx::nuevoUuid();
+        esperar(b.backend.insert(
+            "tickets",
+            Json{{"id", ticket}, {"empresa_id", b.empresa}, {"numero", "T-2025-000042"}}));
+        esperar(b.backend.insert("documentos", Json{{"id", factura},
+                                                    {"empresa_id", b.empresa},
+                                                    {"tipo", "factura"},
+                                                    {"numero", "F-2025-0007"}}));
+        for (const std::string &ref : {ticket, factura, qx::nuevoUuid()}) {
+            std::map<std::string, double> una{{cafe, 1}};
+            esperar(qx::moverStockDeRegistro(b.backend, std::move(una), b.empresa, ref, false));
+        }
+        qx::ProductoRepository repo(b.backend, b.empresa);
+        QSet<QString> vistas;
+        int sinReferencia = 0;
+        for (const qx::MovimientoStock &m : esperar(repo.movimientos(cafe))) {
+            if (m.referencia)
+                vistas.insert(QString::fromStdString(*m.referencia));
+            else
+                ++sinReferencia;
+        }
+        QCOMPARE(vistas, (QSet<QString>{"T-2025-000042", "F-2025-0007"}));
+        QCOMPARE(sinReferencia, 1);
+    }
 };
 
 int main(int argc, char **argv) {

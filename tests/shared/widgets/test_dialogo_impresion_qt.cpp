@@ -49,12 +49,13 @@ class TestDialogoImpresionQt : public QObject {
     Q_OBJECT
 
     ServidorCups cups_;
-    Receptor oficina_;
+    Receptor oficina_, cocina_;
     QString error_;
     bool listo_ = false;
 
-    QCoro::Task<void> lanzar(qx::DialogoImpresionQt &d, EnCurso &e) {
-        e.impreso = co_await d.mostrar(QStringLiteral("ticket_T1.pdf"), documento());
+    QCoro::Task<void> lanzar(qx::DialogoImpresionQt &d, EnCurso &e,
+                             qx::DocumentoImpresion doc = documento()) {
+        e.impreso = co_await d.mostrar(QStringLiteral("ticket_T1.pdf"), std::move(doc));
         e.terminado = true;
     }
 
@@ -62,7 +63,8 @@ private Q_SLOTS:
     void initTestCase() {
         if (!ServidorCups::motivoParaNoPoder().isEmpty() || !qxtest::impresion::hayHerramientas())
             return;
-        listo_ = cups_.iniciar(error_) && oficina_.escuchar() &&
+        listo_ = cups_.iniciar(error_) && oficina_.escuchar() && cocina_.escuchar() &&
+                 cups_.anadirCola(QStringLiteral("Cocina"), cocina_.puerto(), error_, true) &&
                  cups_.anadirCola(QStringLiteral("Oficina"), oficina_.puerto(), error_, true);
     }
 
@@ -84,6 +86,44 @@ private Q_SLOTS:
         QVERIFY2(texto.contains(QStringLiteral("Ticket de prueba")) &&
                      texto.contains(QStringLiteral("TOTAL 9,95 €")),
                  qPrintable(texto.join('\n')));
+    }
+
+    // The printer the dialog opens with: the one proposed when installed, never the one
+    // to avoid (an invoice is not offered to the kitchen's queue, default or not).
+    void impresoraInicial_data() {
+        QTest::addColumn<QString>("propuesta");
+        QTest::addColumn<QString>("evitada");
+        QTest::addColumn<QString>("elegida");
+        QTest::newRow("propuesta") << "Cocina"
+                                   << ""
+                                   << "Cocina";
+        QTest::newRow("propuesta sin instalar") << "Otra"
+                                                << ""
+                                                << "Oficina";
+        QTest::newRow("predeterminada evitada") << ""
+                                                << "Oficina"
+                                                << "Cocina";
+        QTest::newRow("evitada no predeterminada") << ""
+                                                   << "Cocina"
+                                                   << "Oficina";
+    }
+    void impresoraInicial() {
+        QXTEST_CUPS_REQUERIDO();
+        QVERIFY2(listo_, qPrintable(error_));
+        QFETCH(QString, propuesta);
+        QFETCH(QString, evitada);
+        QFETCH(QString, elegida);
+        qx::DocumentoImpresion doc = documento();
+        doc.impresoraPropuesta = propuesta;
+        doc.impresoraEvitada = evitada;
+        qx::DialogoImpresionQt dialogo;
+        EnCurso e;
+        auto tarea = lanzar(dialogo, e, doc);
+        QPrintDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        QCOMPARE(d->printer()->printerName(), elegida);
+        d->reject();
+        QTRY_VERIFY(e.terminado);
     }
 
     void canceladoNoImprime() {

@@ -351,6 +351,14 @@ QWidget *DialogoCobro::construirPanelEfectivo() {
         new QLabel(QStringLiteral("El efectivo entregado no cubre el total"), panelEfectivo_);
     avisoEfectivo_->setObjectName(QStringLiteral("aviso_efectivo"));
     avisoEfectivo_->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
+    // The change and the notice keep their room while hidden: the buttons below stay
+    // where the finger expects them as the amount is typed.
+    for (QWidget *w :
+         {static_cast<QWidget *>(filaCambio_), static_cast<QWidget *>(avisoEfectivo_)}) {
+        QSizePolicy sp = w->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(sp);
+    }
     pe->addWidget(avisoEfectivo_);
     return panelEfectivo_;
 }
