@@ -4,6 +4,7 @@
 // dropped from a copy), the timing helpers and the report line of a figure.
 
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "shared/models/familia.h"
 #include "shared/models/producto.h"
@@ -24,6 +25,11 @@
 #include <vector>
 
 namespace qxbench {
+
+// What the program's main sets for the whole process before anything else (its local time
+// zone), so that an in-process bench runs as the program does. The benches that open
+// screens also call qx::prepararAplicacion() once their application object exists.
+inline void comoElPrograma() { qx::fijarZonaLocal(); }
 
 // The embedded backend on the database file `ruta`, its files in `carpetaDatos`: the
 // program's schema, or `ddl` when given; no session restored.
