@@ -122,16 +122,6 @@ void esperarHasta(const std::function<bool()> &listo) {
     while (!listo()) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// The resident memory of this process, in megabytes.
-double memoriaResidenteMb() {
-    QFile estado(QStringLiteral("/proc/self/status"));
-    if (!estado.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &linea : estado.readAll().split('\n'))
-        if (linea.startsWith("VmRSS:"))
-            return linea.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    return 0;
-}
-
 // Scrolls `area` to its end, as a user does, until `cuantos` reaches `n` or nothing more
 // comes; `ocupado` tells a page on its way.
 void desplazarHasta(QScrollArea *area, const std::function<size_t()> &cuantos, size_t n,
@@ -217,11 +207,11 @@ Medidas medir(const BaseHistorial &b) {
         [&] { alInicio(app); }, ticketsListos, &m.historialFrio);
     tickets->filtroPeriodo()->chipTipo(qx::TipoPeriodo::porAnio)->click();
     ticketsListos();
-    m.memTicketsPagina = memoriaResidenteMb();
+    m.memTicketsPagina = qxbench::memoriaMb();
     desplazarHasta(
         tickets->desplazamiento(), [&] { return tickets->tickets().size(); }, 2000,
         [&] { return tickets->cargando(); });
-    m.memTickets2000 = memoriaResidenteMb();
+    m.memTickets2000 = qxbench::memoriaMb();
     m.historialAnio = cronometrar(
         veces,
         [&] {
@@ -252,13 +242,13 @@ Medidas medir(const BaseHistorial &b) {
         [&] { alInicio(app); }, facturasListas, &m.facturasFrio);
     facturas->filtro()->chipTipo(qx::TipoPeriodo::porAnio)->click();
     esperarHasta([&] { return !facturas->controlador().cargando(); });
-    m.memFacturasPagina = memoriaResidenteMb();
+    m.memFacturasPagina = qxbench::memoriaMb();
     desplazarHasta(
         facturas->desplazamiento(), [&] { return facturas->filtrados().size(); }, 2000,
         [&] {
             return facturas->controlador().cargando() || facturas->controlador().cargandoMas();
         });
-    m.memFacturas2000 = memoriaResidenteMb();
+    m.memFacturas2000 = qxbench::memoriaMb();
     m.facturasAnio = cronometrar(
         veces,
         [&] {

@@ -79,15 +79,6 @@ Base preparar() {
     return b;
 }
 
-double picoMemoriaMb() {
-    QFile estado(QStringLiteral("/proc/self/status"));
-    if (!estado.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &linea : estado.readAll().split('\n'))
-        if (linea.startsWith("VmHWM:"))
-            return linea.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    return 0;
-}
-
 // The longest gap between two turns of the event loop while `hecho` is false.
 struct VigiaBucle {
     QElapsedTimer ultimo;
@@ -139,7 +130,7 @@ int hijoPrograma(const Base &b, const QString &salida) {
            reloj.elapsed() < 600000)
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     const double ms = reloj.nsecsElapsed() / 1e6;
-    std::printf("programa %.3f %lld %.1f %lld\n", ms, vigia.peor, picoMemoriaMb(),
+    std::printf("programa %.3f %lld %.1f %lld\n", ms, vigia.peor, qxbench::memoriaMb("VmHWM"),
                 QFileInfo(salida).size());
     std::fflush(stdout);
     std::_Exit(0);
@@ -179,8 +170,8 @@ int hijoReferencia(const Base &b, const QString &salida) {
     }
     sqlite3_finalize(st);
     p.end();
-    std::printf("referencia %.3f 0 %.1f %lld\n", reloj.nsecsElapsed() / 1e6, picoMemoriaMb(),
-                QFileInfo(salida).size());
+    std::printf("referencia %.3f 0 %.1f %lld\n", reloj.nsecsElapsed() / 1e6,
+                qxbench::memoriaMb("VmHWM"), QFileInfo(salida).size());
     std::fflush(stdout);
     std::_Exit(0);
 }

@@ -11,6 +11,7 @@
 #include "support/soporte.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 
 #include <sqlite3.h>
@@ -129,6 +130,18 @@ inline void quitarDisparadores(const std::string &ruta, const char *patron = "%"
         nombres.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     for (const auto &n : nombres) db.ejecutar(("DROP TRIGGER \"" + n + "\"").c_str());
+}
+
+// A figure of this process's memory from /proc/self/status, in megabytes: "VmRSS" the
+// resident memory now, "VmHWM" its peak.
+inline double memoriaMb(const char *campo = "VmRSS") {
+    QFile estado(QStringLiteral("/proc/self/status"));
+    if (!estado.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray prefijo = QByteArray(campo) + ':';
+    for (const QByteArray &linea : estado.readAll().split('\n'))
+        if (linea.startsWith(prefijo))
+            return linea.mid(prefijo.size()).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
 }
 
 // Milliseconds `trabajo` takes.

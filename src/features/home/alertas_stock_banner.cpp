@@ -37,27 +37,6 @@ TextosAlertaStock textosAlertaStock(const AlertaStock &alerta) {
     return t;
 }
 
-namespace {
-
-QCoro::Task<void> soltarCanalAlerta(ProductoRepository repo,
-                                    std::shared_ptr<RealtimeChannel> canal) {
-    try {
-        co_await repo.quitarCanal(std::move(canal));
-    } catch (const std::exception &) {
-        // A channel that cannot be closed is dropped all the same.
-    }
-}
-
-QCoro::Task<void> suscribirCanalAlerta(std::shared_ptr<RealtimeChannel> canal) {
-    try {
-        co_await canal->subscribe();
-    } catch (const std::exception &e) {
-        qCWarning(lcStock).noquote() << "cambios de productos:" << e.what();
-    }
-}
-
-}  // namespace
-
 AlertasStockBanner::AlertasStockBanner(ContextoApp &app, QWidget *parent)
     : QAbstractButton(parent), app_(app) {
     setObjectName(QStringLiteral("alertasStock"));
@@ -76,7 +55,7 @@ AlertasStockBanner::~AlertasStockBanner() { soltarCanal(); }
 
 void AlertasStockBanner::soltarCanal() {
     if (canal_)
-        sinEsperar(soltarCanalAlerta(app_.repositorios.productos(empresa_), std::move(canal_)));
+        sinEsperar(soltarCanalProductos(app_.repositorios.productos(empresa_), std::move(canal_)));
     canal_.reset();
 }
 
@@ -90,7 +69,7 @@ void AlertasStockBanner::escucharEmpresa() {
     canal_ = app_.repositorios.productos(empresa_).canalProductos([yo](const RowChange &) {
         if (yo) yo->cambios_.start();
     });
-    sinEsperar(suscribirCanalAlerta(canal_));
+    sinEsperar(suscribirCanalProductos(canal_));
     contar();
 }
 

@@ -45,6 +45,15 @@ struct AlertaStock {
     std::vector<std::string> nombres;
 };
 
+class ProductoRepository;
+
+// Joins a channel of ProductoRepository::canalProductos; a failed join is dropped (what
+// the holder shows is still read whenever it is asked for).
+QCoro::Task<void> suscribirCanalProductos(std::shared_ptr<RealtimeChannel> canal);
+// Removes it; a channel that cannot be closed is dropped all the same.
+QCoro::Task<void> soltarCanalProductos(ProductoRepository repo,
+                                       std::shared_ptr<RealtimeChannel> canal);
+
 // controlStock, a minimum above zero, and the stock at or below it.
 bool stockBajo(const Producto &p);
 // Stock-controlled products, low-stock ones first, then by name (character codes).
