@@ -419,7 +419,8 @@ TicketsScreen::leerParaInforme(FiltroLista filtro, std::shared_ptr<std::atomic<b
     std::vector<Ticket> r;
     std::optional<PosicionLista> tras;
     do {
-        auto lectura = s.pagina(filtro, tras, paginas::tamanoLectura);
+        // Slices short enough that reading one never holds the window for long.
+        auto lectura = s.pagina(filtro, tras, 100);
         PaginaLista<Ticket> p = co_await std::move(lectura);
         r.insert(r.end(), std::make_move_iterator(p.filas.begin()),
                  std::make_move_iterator(p.filas.end()));

@@ -27,7 +27,9 @@ struct FilasDeProductos {
     ~FilasDeProductos() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
     static int fila(unsigned, void *yo, void *sentencia, void *) {
         const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(sentencia));
-        if (sql && QByteArray(sql).toLower().contains("productos"))
+        static const QRegularExpression deProductos(QStringLiteral("\\bfrom\\s+\"?productos\\b"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+        if (sql && deProductos.match(QString::fromUtf8(sql)).hasMatch())
             ++static_cast<FilasDeProductos *>(yo)->filas;
         return 0;
     }
