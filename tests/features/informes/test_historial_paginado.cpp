@@ -288,10 +288,9 @@ private Q_SLOTS:
         QCOMPARE(t->tarjetas().front()->ticket().id, t->tickets().front().id);
     }
 
-    // While a year's report is read and made the window keeps answering (made in one go on
-    // the window's thread, 3,000 tickets held it for seconds): no event takes longer than a
-    // quarter of a second to handle, even on a busy test machine, and the button cancels
-    // the report on the way.
+    // While a year's report is read and made the window keeps answering: no event takes
+    // longer than a quarter of a second to handle, even on a busy test machine, and the
+    // button cancels the report on the way.
     void informeDelAnioNoBloqueaLaVentana() {
         EntornoInformesApp e;
         sembrarHistorialPaginado(e, 3000);
