@@ -712,6 +712,7 @@ CREATE INDEX clientes_empresa_nif_idx ON clientes (empresa_id, nif);
 CREATE INDEX familias_empresa_idx ON familias (empresa_id);
 CREATE INDEX productos_empresa_codigo_idx ON productos (empresa_id, codigo);
 CREATE INDEX productos_empresa_familia_idx ON productos (empresa_id, familia_id, activo, tipo);
+CREATE INDEX productos_empresa_stock_idx ON productos (empresa_id, control_stock, activo);
 CREATE INDEX series_empresa_idx ON series (empresa_id);
 CREATE INDEX documentos_empresa_fecha_idx ON documentos (empresa_id, fecha);
 CREATE INDEX documentos_empresa_tipo_idx ON documentos (empresa_id, tipo, numero_correlativo);

@@ -1,6 +1,10 @@
 // Start-up: from starting the program (as main starts it, with its own data folder) to the
 // first painted frame of its sign-in screen, against a bare Qt Widgets program
-// (ventana_desnuda.cpp) that shows one window with a label until its first painted frame.
+// (ventana_desnuda.cpp) that loads the same shared libraries the program has loaded at its
+// first frame (the list is taken from the program's warm-up run) and then shows one window
+// with a label until its first painted frame. A second line compares the bare window with
+// and without the libraries of the modules the program loads later (the network stack and
+// the PDF viewer): what deferring them saves at each start.
 // Both are child processes timed from their start to their exit, which each makes right
 // after that first frame; the first run of each is a warm-up (the program's database made,
 // files cached), and then they take turns. Prints the medians and their ratio (goal: at
@@ -13,7 +17,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -21,10 +27,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// Writes to the file named by QUEXAL_BENCH_BIBLIOTECAS, when set, the shared libraries mapped
+// into this process, one path a line, this program's own file left out.
+void escribirBibliotecasCargadas() {
+    const QByteArray destino = qgetenv("QUEXAL_BENCH_BIBLIOTECAS");
+    if (destino.isEmpty()) return;
+    QFile mapas(QStringLiteral("/proc/self/maps"));
+    if (!mapas.open(QIODevice::ReadOnly)) return;
+    QStringList rutas;
+    QSet<QString> vistas;
+    const QString propio = QCoreApplication::applicationFilePath();
+    for (const QByteArray &linea : mapas.readAll().split('\n')) {
+        const int barra = linea.indexOf('/');
+        if (barra < 0) continue;
+        const QString ruta = QString::fromLocal8Bit(linea.mid(barra)).trimmed();
+        if (!ruta.contains(QStringLiteral(".so")) || ruta == propio || vistas.contains(ruta))
+            continue;
+        vistas.insert(ruta);
+        rutas << ruta;
+    }
+    QFile salida(QString::fromLocal8Bit(destino));
+    if (salida.open(QIODevice::WriteOnly)) salida.write(rutas.join('\n').toLocal8Bit());
+}
 
 // Ends the process right after the first paint of the sign-in screen, without running
 // any teardown.
@@ -36,6 +66,7 @@ public:
             if (dentroDeAcceso(o)) {
                 visto_ = true;
                 QTimer::singleShot(0, [] {
+                    escribirBibliotecasCargadas();
                     std::fflush(stdout);
                     std::_Exit(0);
                 });
@@ -62,9 +93,11 @@ void instalarVigia() {
 }
 
 // Milliseconds from starting `programa` (with `argumentos`) to its exit; negative on failure.
-double unaVez(const QString &programa, const QStringList &argumentos, const QString &casa) {
+double unaVez(const QString &programa, const QStringList &argumentos, const QString &casa,
+              const QString &listaBibliotecas = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!listaBibliotecas.isEmpty()) env.insert("QUEXAL_BENCH_BIBLIOTECAS", listaBibliotecas);
     env.insert("HOME", casa);
     env.insert("XDG_DATA_HOME", casa + "/datos");
     env.insert("XDG_CONFIG_HOME", casa + "/config");
@@ -78,24 +111,30 @@ double unaVez(const QString &programa, const QStringList &argumentos, const QStr
     return double(r.nsecsElapsed()) / 1e6;
 }
 
-// The median start-ups of the program and of the bare window, `veces` runs each after a
-// warm-up of each, taken in turns: a change in the machine's load meanwhile weighs on both
-// alike. Negative when one of them fails.
-std::pair<double, double> medianasAlternadas(const QString &programa, const QStringList &argumentos,
-                                             const QString &desnuda, const QString &casa,
-                                             int veces) {
-    if (unaVez(programa, argumentos, casa) < 0 || unaVez(desnuda, {}, casa) < 0) return {-1, -1};
-    std::vector<double> t, r;
+struct Medianas {
+    double a = -1, b = -1;
+};
+
+// The medians of `veces` runs of each of two programs, after a warm-up of each, taken in
+// turns: a change in the machine's load meanwhile weighs on both alike. Negative when one of
+// them fails.
+Medianas medianasAlternadas(const std::function<double()> &a, const std::function<double()> &b,
+                            int veces) {
+    if (a() < 0 || b() < 0) return {};
+    std::vector<double> ta, tb;
     for (int i = 0; i < veces; ++i) {
-        const double ms = unaVez(programa, argumentos, casa);
-        const double ref = unaVez(desnuda, {}, casa);
-        if (ms < 0 || ref < 0) return {-1, -1};
-        t.push_back(ms);
-        r.push_back(ref);
+        ta.push_back(a());
+        tb.push_back(b());
+        if (ta.back() < 0 || tb.back() < 0) return {};
     }
-    std::sort(t.begin(), t.end());
-    std::sort(r.begin(), r.end());
-    return {t[t.size() / 2], r[r.size() / 2]};
+    std::sort(ta.begin(), ta.end());
+    std::sort(tb.begin(), tb.end());
+    return {ta[ta.size() / 2], tb[tb.size() / 2]};
+}
+
+void informar(const QString &nombre, const char *a, double ta, const char *b, double tb) {
+    std::printf("%-58s %s %9.3f ms  %s %9.3f ms  proporción %5.2f (meta ≤ 1.5)\n",
+                qPrintable(nombre), a, ta, b, tb, ta / tb);
 }
 
 }  // namespace
@@ -108,17 +147,31 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir casa;
     const QString aqui = QCoreApplication::applicationDirPath();
-    const auto [quexal, desnudo] =
-        medianasAlternadas(QCoreApplication::applicationFilePath(), {"--hijo-quexal"},
-                           aqui + "/quexal_ventana_desnuda", casa.path(), 7);
-    const QByteArray plataforma = qgetenv("QT_QPA_PLATFORM");
-    if (quexal < 0 || desnudo < 0) {
-        std::printf("arranque (%s): no se llegó al primer fotograma\n", plataforma.constData());
+    const QString lista = casa.filePath(QStringLiteral("bibliotecas.txt"));
+    const QString desnuda = aqui + QStringLiteral("/quexal_ventana_desnuda");
+    // The warm-up of the program also writes the list of libraries it has loaded.
+    if (unaVez(QCoreApplication::applicationFilePath(), {"--hijo-quexal"}, casa.path(), lista) < 0)
+        return 1;
+    auto programa = [&] {
+        return unaVez(QCoreApplication::applicationFilePath(), {"--hijo-quexal"}, casa.path());
+    };
+    auto referencia = [&] { return unaVez(desnuda, {lista}, casa.path()); };
+    auto conModulos = [&] {
+        return unaVez(desnuda, {lista, QStringLiteral("--con-modulos")}, casa.path());
+    };
+    const Medianas m = medianasAlternadas(programa, referencia, 7);
+    const QString plataforma = QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"));
+    if (m.a < 0) {
+        std::printf("arranque (%s): no se llegó al primer fotograma\n", qPrintable(plataforma));
         return 1;
     }
-    std::printf("%-58s Quexal %9.3f ms  referencia %9.3f ms  proporción %5.2f (meta ≤ 1.5)\n",
-                qPrintable(QStringLiteral("arranque hasta la pantalla de acceso (%1)")
-                               .arg(QString::fromLatin1(plataforma))),
-                quexal, desnudo, quexal / desnudo);
+    informar(QStringLiteral("arranque hasta la pantalla de acceso (%1)").arg(plataforma), "Quexal",
+             m.a, "referencia", m.b);
+    const Medianas d = medianasAlternadas(conModulos, referencia, 7);
+    if (d.a > 0)
+        std::printf("%-58s con ellas %9.3f ms  sin ellas %9.3f ms  ahorro %7.3f ms (informativo)\n",
+                    qPrintable(QStringLiteral("  bibliotecas de red y visor de PDF diferidas (%1)")
+                                   .arg(plataforma)),
+                    d.a, d.b, d.a - d.b);
     return 0;
 }

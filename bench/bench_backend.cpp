@@ -301,6 +301,7 @@ void listaViva(const QString &carpeta) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    qxbench::comoElPrograma();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString rutaA = dir.filePath("integrado.db"), rutaB = dir.filePath("crudo.db");

@@ -2,6 +2,7 @@
 // 5,000 products in 40 families until its list is drawn, against building and drawing
 // 5,000 bare rows (a label each) on a plain layout (goal: at most 1.5×).
 
+#include "app/programa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"
@@ -85,7 +86,9 @@ void aperturaCatalogo(const QString &carpeta) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    qxbench::comoElPrograma();
     QApplication app(argc, argv);
+    qx::prepararAplicacion();
     QTemporaryDir dir;
     aperturaCatalogo(dir.path());
     return 0;

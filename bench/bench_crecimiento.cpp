@@ -276,6 +276,7 @@ void informarCrecimiento(const char *nombre, double mil, double cienMil, double 
 }  // namespace
 
 int main(int argc, char **argv) {
+    qxbench::comoElPrograma();
     QCoreApplication app(argc, argv);
     qx::EnvioVerifactuInstalado envio(
         [](qx::Backend &, const std::string &) { return std::make_unique<EnvioMudo>(); });

@@ -175,6 +175,7 @@ QByteArray aMano(const Documento &d, const TenantConfig &c, const QxPdfFonts &f,
 }  // namespace
 
 int main(int argc, char **argv) {
+    qxbench::comoElPrograma();
     QGuiApplication app(argc, argv);
     Q_INIT_RESOURCE(quexal_fonts);
     registrarFuentes();

@@ -17,6 +17,7 @@
 // page: that line is printed without a goal, the year's first page (full at both sizes)
 // carries it.
 
+#include "app/programa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
@@ -39,6 +40,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -108,6 +111,10 @@ BaseHistorial preparar(int tickets, int facturas) {
 struct Medidas {
     double historialMes = 0, historialAnio = 0, series = 0, facturasMes = 0, facturasAnio = 0;
     double cuentaAnio = 0, paginaAnio = 0;
+    // The first opening of each list in the process (cold), and the memory of the process
+    // after the year's first page and after scrolling through 2,000 records (MB).
+    double historialFrio = 0, facturasFrio = 0;
+    double memTicketsPagina = 0, memTickets2000 = 0, memFacturasPagina = 0, memFacturas2000 = 0;
     long long tarjetasTickets = 0, tarjetasFacturas = 0;
 };
 
@@ -115,11 +122,32 @@ void esperarHasta(const std::function<bool()> &listo) {
     while (!listo()) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Scrolls `area` to its end, as a user does, until `cuantos` reaches `n` or nothing more
+// comes; `ocupado` tells a page on its way.
+void desplazarHasta(QScrollArea *area, const std::function<size_t()> &cuantos, size_t n,
+                    const std::function<bool()> &ocupado) {
+    QScrollBar *barra = area->verticalScrollBar();
+    for (int vuelta = 0; cuantos() < n && vuelta < 500; ++vuelta) {
+        const size_t antes = cuantos();
+        QElapsedTimer t;
+        t.start();
+        while (cuantos() == antes && t.elapsed() < 3000) {
+            barra->setValue(barra->maximum());
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        esperarHasta([&] { return !ocupado(); });
+        // What the list dropped is freed as the program's own event loop would.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (cuantos() == antes) return;
+    }
+}
+
 // Milliseconds per round of `paso`, over `veces` rounds after one to warm up; `antes`
-// and `despues` run around each round, untimed.
+// and `despues` run around each round, untimed. `primera`, when given, gets the first
+// round's.
 double cronometrar(int veces, const std::function<void()> &paso,
                    const std::function<void()> &antes = {},
-                   const std::function<void()> &despues = {}) {
+                   const std::function<void()> &despues = {}, double *primera = nullptr) {
     qint64 total = 0;
     for (int i = 0; i <= veces; ++i) {
         if (antes) antes();
@@ -127,6 +155,7 @@ double cronometrar(int veces, const std::function<void()> &paso,
         t.start();
         paso();
         if (i > 0) total += t.nsecsElapsed();
+        if (i == 0 && primera) *primera = t.nsecsElapsed() / 1e6;
         if (despues) despues();
     }
     return total / 1e6 / veces;
@@ -175,9 +204,14 @@ Medidas medir(const BaseHistorial &b) {
             tickets->repaint();
             m.tarjetasTickets = static_cast<long long>(tickets->tarjetas().size());
         },
-        [&] { alInicio(app); }, ticketsListos);
+        [&] { alInicio(app); }, ticketsListos, &m.historialFrio);
     tickets->filtroPeriodo()->chipTipo(qx::TipoPeriodo::porAnio)->click();
     ticketsListos();
+    m.memTicketsPagina = qxbench::memoriaMb();
+    desplazarHasta(
+        tickets->desplazamiento(), [&] { return tickets->tickets().size(); }, 2000,
+        [&] { return tickets->cargando(); });
+    m.memTickets2000 = qxbench::memoriaMb();
     m.historialAnio = cronometrar(
         veces,
         [&] {
@@ -205,9 +239,16 @@ Medidas medir(const BaseHistorial &b) {
             facturas->repaint();
             m.tarjetasFacturas = facturas->findChildren<qx::TarjetaDocumento *>().size();
         },
-        [&] { alInicio(app); }, facturasListas);
+        [&] { alInicio(app); }, facturasListas, &m.facturasFrio);
     facturas->filtro()->chipTipo(qx::TipoPeriodo::porAnio)->click();
     esperarHasta([&] { return !facturas->controlador().cargando(); });
+    m.memFacturasPagina = qxbench::memoriaMb();
+    desplazarHasta(
+        facturas->desplazamiento(), [&] { return facturas->filtrados().size(); }, 2000,
+        [&] {
+            return facturas->controlador().cargando() || facturas->controlador().cargandoMas();
+        });
+    m.memFacturas2000 = qxbench::memoriaMb();
     m.facturasAnio = cronometrar(
         veces,
         [&] {
@@ -233,6 +274,16 @@ void informarSinMeta(const char *nombre, double pequena, double grande, const ch
     std::fflush(stdout);
 }
 
+// Memory after scrolling through 2,000 records against after the first page, on the
+// large base (goal: at most 1.3×).
+void informarMemoria(const char *lista, double pagina, double tras2000) {
+    std::printf("%-52s primera página %7.1f MB  tras 2.000 registros %7.1f MB  proporción %5.2f "
+                "(meta ≤ 1.3)\n",
+                (std::string(lista) + ": memoria al desplazarse").c_str(), pagina, tras2000,
+                pagina > 0 ? tras2000 / pagina : 0.0);
+    std::fflush(stdout);
+}
+
 constexpr const char *kArgumentoHijo = "--medir-base";
 
 // The child: one round to warm the program up (fonts, styles, the first screens), then
@@ -240,11 +291,15 @@ constexpr const char *kArgumentoHijo = "--medir-base";
 int medirEnHijo(const char *cual) {
     const BaseHistorial b =
         std::strcmp(cual, "grande") == 0 ? preparar(100000, 20000) : preparar(1000, 200);
-    medir(b);
-    const Medidas m = medir(b);
-    std::printf("medidas %f %f %f %f %f %f %f %lld %lld\n", m.historialMes, m.historialAnio,
-                m.series, m.facturasMes, m.facturasAnio, m.cuentaAnio, m.paginaAnio,
-                m.tarjetasTickets, m.tarjetasFacturas);
+    const Medidas primera = medir(b);
+    Medidas m = medir(b);
+    m.historialFrio = primera.historialFrio;
+    m.facturasFrio = primera.facturasFrio;
+    std::printf("medidas %f %f %f %f %f %f %f %lld %lld %f %f %f %f %f %f\n", m.historialMes,
+                m.historialAnio, m.series, m.facturasMes, m.facturasAnio, m.cuentaAnio,
+                m.paginaAnio, m.tarjetasTickets, m.tarjetasFacturas, m.historialFrio,
+                m.facturasFrio, m.memTicketsPagina, m.memTickets2000, m.memFacturasPagina,
+                m.memFacturas2000);
     return 0;
 }
 
@@ -256,10 +311,12 @@ std::optional<Medidas> unHijo(const char *cual) {
     if (!p.waitForFinished(30 * 60 * 1000) || p.exitCode() != 0) return std::nullopt;
     for (const QByteArray &linea : p.readAllStandardOutput().split('\n')) {
         Medidas m;
-        if (std::sscanf(linea.constData(), "medidas %lf %lf %lf %lf %lf %lf %lf %lld %lld",
+        if (std::sscanf(linea.constData(),
+                        "medidas %lf %lf %lf %lf %lf %lf %lf %lld %lld %lf %lf %lf %lf %lf %lf",
                         &m.historialMes, &m.historialAnio, &m.series, &m.facturasMes,
                         &m.facturasAnio, &m.cuentaAnio, &m.paginaAnio, &m.tarjetasTickets,
-                        &m.tarjetasFacturas) == 9)
+                        &m.tarjetasFacturas, &m.historialFrio, &m.facturasFrio, &m.memTicketsPagina,
+                        &m.memTickets2000, &m.memFacturasPagina, &m.memFacturas2000) == 15)
             return m;
         if (!linea.isEmpty()) std::printf("%s\n", linea.constData());  // the file's making
     }
@@ -277,7 +334,9 @@ Medidas mediana(std::vector<Medidas> v) {
     };
     for (double Medidas::*c :
          {&Medidas::historialMes, &Medidas::historialAnio, &Medidas::series, &Medidas::facturasMes,
-          &Medidas::facturasAnio, &Medidas::cuentaAnio, &Medidas::paginaAnio})
+          &Medidas::facturasAnio, &Medidas::cuentaAnio, &Medidas::paginaAnio,
+          &Medidas::historialFrio, &Medidas::facturasFrio, &Medidas::memTicketsPagina,
+          &Medidas::memTickets2000, &Medidas::memFacturasPagina, &Medidas::memFacturas2000})
         r.*c = campo(c);
     return r;
 }
@@ -285,7 +344,9 @@ Medidas mediana(std::vector<Medidas> v) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    qxbench::comoElPrograma();
     QApplication app(argc, argv);
+    qx::prepararAplicacion();
     if (argc > 2 && std::strcmp(argv[1], kArgumentoHijo) == 0) return medirEnHijo(argv[2]);
     std::vector<Medidas> pequenas, grandes;
     for (int vuelta = 0; vuelta < 3; ++vuelta) {
@@ -319,5 +380,11 @@ int main(int argc, char **argv) {
                         b.facturasMes, "páginas de tarjetas distintas");
     informar("facturas (200 / 20.000): primera página (todo el año)", a.facturasAnio,
              b.facturasAnio, 1.5);
+    informar("historial de tickets: primera apertura del proceso (frío)", a.historialFrio,
+             b.historialFrio, 1.5);
+    informar("facturas: primera apertura del proceso (frío, este mes)", a.facturasFrio,
+             b.facturasFrio, 1.5);
+    informarMemoria("historial de tickets", b.memTicketsPagina, b.memTickets2000);
+    informarMemoria("facturas", b.memFacturasPagina, b.memFacturas2000);
     return 0;
 }

@@ -213,7 +213,7 @@ Vuelta vuelta(int n) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    qx::fijarZonaLocal();  // as the program starts
+    qxbench::comoElPrograma();
     QCoreApplication app(argc, argv);
     std::vector<double> proporciones;
     for (int i = 1; i <= 3; ++i) {

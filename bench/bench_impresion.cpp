@@ -80,6 +80,7 @@ QByteArray aMano(const std::vector<Renglon> &rs, const QFont &normal, const QFon
 }  // namespace
 
 int main(int argc, char **argv) {
+    qxbench::comoElPrograma();
     QGuiApplication app(argc, argv);
     qx::registrarFuentes();
     const Estilo normal{fuenteImpresa(qx::familias::nunito, 8.5, 400)};

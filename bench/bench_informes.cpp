@@ -136,6 +136,7 @@ QByteArray aMano(const std::vector<qx::Ticket> &ts, const qx::QxPdfFonts &f) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    qxbench::comoElPrograma();
     QGuiApplication app(argc, argv);
     const qx::QxPdfFonts fuentes = qx::QxPdfFonts::load();
     // Warm-up: font files opened, for both alike.

@@ -13,6 +13,7 @@
 //     and how much later the live list of families brings their tiles when they were not
 //     there yet.
 
+#include "app/programa.h"
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/uuid.h"
@@ -26,6 +27,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -160,6 +163,170 @@ qint64 mediana(std::vector<qint64> v) {
     return pantalla->isVisible();
 }
 
+// The reference: the same work with bare widgets. What the screen shows read with raw
+// SQLite: the company's families in order, how many products the catalogue holds and the
+// first page's names and prices, in the order and with the filter the screen reads them.
+// Then the tiles one page shows (as many as the screen drew, with the product's name and
+// price) and a button for each family tile the screen drew by the end of its figure on a
+// plain grid, and as many bare buttons as the screen's other panels hold widgets (its
+// ticket, options, code field and navigator: what any counter screen shows beside the
+// catalogue) on a grid of their own, shown and drawn once. The connection is opened and
+// the statements prepared when it is made.
+class ReferenciaTpv {
+public:
+    ReferenciaTpv(const std::string &ruta, std::string empresa)
+        : conexion_(ruta), empresa_(std::move(empresa)) {
+        familias_ = conexion_.preparar(
+            "SELECT id, nombre FROM familias WHERE empresa_id = ? ORDER BY orden");
+        cuenta_ = conexion_.preparar(
+            "SELECT count(*) FROM productos WHERE empresa_id = ? AND activo = 1 AND "
+            "coalesce(tipo, 'producto') = 'producto'");
+        productos_ = conexion_.preparar(
+            "SELECT nombre, precio FROM productos WHERE +empresa_id = ? AND "
+            "activo = 1 AND coalesce(tipo, 'producto') = 'producto' ORDER BY rowid LIMIT ?");
+    }
+    ~ReferenciaTpv() {
+        sqlite3_finalize(familias_);
+        sqlite3_finalize(cuenta_);
+        sqlite3_finalize(productos_);
+    }
+    ReferenciaTpv(const ReferenciaTpv &) = delete;
+    ReferenciaTpv &operator=(const ReferenciaTpv &) = delete;
+
+    // One build, for as many tiles and other widgets as the screen drew; nanoseconds.
+    qint64 construir(int tiles, int tilesFamilia, int otros) {
+        QElapsedTimer tr;
+        tr.start();
+        std::vector<QString> familias;
+        sqlite3_reset(familias_);
+        sqlite3_bind_text(familias_, 1, empresa_.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(familias_) == SQLITE_ROW) familias.push_back(texto(familias_, 1));
+        long long cantidad = 0;
+        sqlite3_reset(cuenta_);
+        sqlite3_bind_text(cuenta_, 1, empresa_.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(cuenta_) == SQLITE_ROW) cantidad = sqlite3_column_int64(cuenta_, 0);
+        std::vector<std::pair<QString, double>> productos;
+        sqlite3_reset(productos_);
+        sqlite3_bind_text(productos_, 1, empresa_.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(productos_, 2, tiles);
+        while (sqlite3_step(productos_) == SQLITE_ROW)
+            productos.emplace_back(texto(productos_, 0), sqlite3_column_double(productos_, 1));
+        QWidget w;
+        w.resize(1920, 1080);
+        auto *g = new QGridLayout(&w);
+        for (int i = 0; i < std::min(tiles, int(productos.size())); ++i)
+            g->addWidget(new QPushButton(productos[size_t(i)].first + "\n" +
+                                         QString::number(productos[size_t(i)].second, 'f', 2) +
+                                         " €"),
+                         1 + i / 3, i % 3);
+        for (int f = 0; f < std::min(tilesFamilia, int(familias.size())); ++f)
+            g->addWidget(new QPushButton(familias[size_t(f)]), 0, f);
+        auto *panel = new QWidget;
+        auto *gp = new QGridLayout(panel);
+        // The first one says the page's place among all of them, as the navigator does.
+        const long long paginas = (cantidad + tiles - 1) / std::max(1, tiles);
+        for (int i = 0; i < otros; ++i)
+            gp->addWidget(new QPushButton(i == 0 ? QStringLiteral("1 / %1").arg(paginas)
+                                                 : QStringLiteral("Opción %1").arg(i)),
+                          i / 6, i % 6);
+        g->addWidget(panel, 1 + (tiles + 2) / 3, 0, 1, 3);
+        w.show();
+        w.repaint();
+        return tr.nsecsElapsed();
+    }
+
+private:
+    static QString texto(sqlite3_stmt *st, int columna) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, columna)));
+    }
+
+    qxbench::SqliteCrudo conexion_;
+    std::string empresa_;
+    sqlite3_stmt *familias_ = nullptr, *cuenta_ = nullptr, *productos_ = nullptr;
+};
+
+// The cold opening, in a process of its own: the program started its own way, signed in
+// and on the home screen, opens the counter for the first time (its catalogue never read).
+int hijoPantallaEnFrio(const QString &carpeta, const std::string &empresa,
+                       const std::string &usuario) {
+    qxtest::EntornoPantalla::Opciones op;
+    op.backend = qxbench::abrirBackend(carpeta + "/apertura.db", carpeta + "/datos-frio");
+    op.empresa = qx::EmpresaCreada{empresa, usuario};
+    qxtest::EntornoPantalla entorno(std::move(op));
+    entorno.entrarAdministrador("d1", false);
+    qx::TenantConfig c = qx::TenantConfig::porDefecto();
+    c.id = empresa;
+    c.tpvCodigoBusqueda = true;
+    entorno.sesion().tenantConfig = c;
+    entorno.mostrar(1920, 1080);
+    qx::QuexalApp &app = *entorno.app;
+    app.router().go(QStringLiteral("/"));
+    QApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    QWidget *pantalla = pasoRutaTpv(app);
+    pasoBaldosasTpv(pantalla, QRegularExpression("^producto_"));
+    pasoRepintadoTpv(pantalla);
+    std::printf("%lld\n", t.nsecsElapsed());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Its reference in a process of its own: a bare window shown first (as the program's home
+// screen is), then the connection opened, the reads and the widgets, all inside the clock.
+int hijoReferenciaEnFrio(const QString &carpeta, const std::string &empresa, int tiles,
+                         int tilesFamilia, int otros) {
+    QWidget inicio;
+    inicio.resize(1920, 1080);
+    auto *l = new QLabel(QStringLiteral("Inicio"), &inicio);
+    l->move(100, 100);
+    inicio.show();
+    inicio.repaint();
+    QApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    {
+        ReferenciaTpv cruda((carpeta + "/apertura.db").toStdString(), empresa);
+        cruda.construir(tiles, tilesFamilia, otros);
+    }
+    std::printf("%lld\n", t.nsecsElapsed());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Nanoseconds a child run of this program printed; negative when it failed.
+qint64 correrHijo(const QStringList &argumentos) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), argumentos);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) return -1;
+    bool ok = false;
+    const qint64 ns = p.readAllStandardOutput().trimmed().split('\n').last().toLongLong(&ok);
+    return ok ? ns : -1;
+}
+
+// The first opening after start: five fresh processes of each side, in turns; each figure
+// is the median of its five.
+void aperturaEnFrio(const QString &carpeta, const qx::EmpresaCreada &e, int tiles, int tilesFamilia,
+                    int otros) {
+    std::vector<qint64> pantalla, referencia;
+    const QString empresa = QString::fromStdString(e.empresaId);
+    for (int i = 0; i < 5; ++i) {
+        const qint64 a =
+            correrHijo({"--frio-pantalla", carpeta, empresa, QString::fromStdString(e.usuarioId)});
+        const qint64 b = correrHijo({"--frio-referencia", carpeta, empresa, QString::number(tiles),
+                                     QString::number(tilesFamilia), QString::number(otros)});
+        if (a < 0 || b < 0) {
+            std::printf("abrir el TPV por primera vez: un proceso falló\n");
+            return;
+        }
+        pantalla.push_back(a);
+        referencia.push_back(b);
+    }
+    qxbench::informarFrenteA("abrir el TPV por primera vez tras arrancar (frío)",
+                             mediana(pantalla) / 1e6, mediana(referencia) / 1e6, 2.0);
+}
+
 void apertura(const QString &carpeta) {
     qxtest::EntornoPantalla::Opciones op;
     op.backend = qxbench::abrirBackend(carpeta + "/apertura.db", carpeta + "/datos2");
@@ -201,69 +368,10 @@ void apertura(const QString &carpeta) {
     // buttons as the screen's other panels hold widgets (its ticket, options, code field
     // and navigator: what any counter screen shows beside the catalogue) on a grid of
     // their own, shown and drawn once.
-    const qxbench::SqliteCrudo conexionCruda((carpeta + "/apertura.db").toStdString());
-    sqlite3 *db = conexionCruda.db();
-    sqlite3_stmt *stFamilias = nullptr, *stCuenta = nullptr, *stProductos = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id, nombre FROM familias WHERE empresa_id = ? ORDER BY orden",
-                       -1, &stFamilias, nullptr);
-    sqlite3_prepare_v2(db,
-                       "SELECT count(*) FROM productos WHERE empresa_id = ? AND activo = 1 AND "
-                       "coalesce(tipo, 'producto') = 'producto'",
-                       -1, &stCuenta, nullptr);
-    sqlite3_prepare_v2(db,
-                       "SELECT nombre, precio FROM productos WHERE +empresa_id = ? AND "
-                       "activo = 1 AND coalesce(tipo, 'producto') = 'producto' ORDER BY rowid "
-                       "LIMIT ?",
-                       -1, &stProductos, nullptr);
+    ReferenciaTpv crudaCaliente((carpeta + "/apertura.db").toStdString(), e.empresaId);
     std::vector<qint64> referencias;
     int tiles = 0, tilesFamilia = 0, otros = 0;
-    // One build of the reference, for as many tiles and other widgets as the screen drew.
-    auto referencia = [&] {
-        QElapsedTimer tr;
-        tr.start();
-        std::vector<std::pair<std::string, QString>> familias;
-        sqlite3_reset(stFamilias);
-        sqlite3_bind_text(stFamilias, 1, e.empresaId.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(stFamilias) == SQLITE_ROW)
-            familias.emplace_back(
-                reinterpret_cast<const char *>(sqlite3_column_text(stFamilias, 0)),
-                QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(stFamilias, 1))));
-        long long cantidad = 0;
-        sqlite3_reset(stCuenta);
-        sqlite3_bind_text(stCuenta, 1, e.empresaId.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(stCuenta) == SQLITE_ROW) cantidad = sqlite3_column_int64(stCuenta, 0);
-        std::vector<std::pair<QString, double>> productos;
-        sqlite3_reset(stProductos);
-        sqlite3_bind_text(stProductos, 1, e.empresaId.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(stProductos, 2, tiles);
-        while (sqlite3_step(stProductos) == SQLITE_ROW)
-            productos.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(
-                                       sqlite3_column_text(stProductos, 0))),
-                                   sqlite3_column_double(stProductos, 1));
-        QWidget w;
-        w.resize(1920, 1080);
-        auto *g = new QGridLayout(&w);
-        for (int i = 0; i < std::min(tiles, int(productos.size())); ++i)
-            g->addWidget(new QPushButton(productos[size_t(i)].first + "\n" +
-                                         QString::number(productos[size_t(i)].second, 'f', 2) +
-                                         " €"),
-                         1 + i / 3, i % 3);
-        for (int f = 0; f < std::min(tilesFamilia, int(familias.size())); ++f)
-            g->addWidget(new QPushButton(familias[size_t(f)].second), 0, f);
-        auto *panel = new QWidget;
-        auto *gp = new QGridLayout(panel);
-        // The first one says the page's place among all of them, as the navigator does.
-        const long long paginas = (cantidad + tiles - 1) / std::max(1, tiles);
-        for (int i = 0; i < otros; ++i)
-            gp->addWidget(new QPushButton(i == 0 ? QStringLiteral("1 / %1").arg(paginas)
-                                                 : QStringLiteral("Opción %1").arg(i)),
-                          i / 6, i % 6);
-        g->addWidget(panel, 1 + (tiles + 2) / 3, 0, 1, 3);
-        w.show();
-        w.repaint();
-        return tr.nsecsElapsed();
-    };
+    auto referencia = [&] { return crudaCaliente.construir(tiles, tilesFamilia, otros); };
     // While profiling the screen, the reference can be left out (built once).
     const bool conReferencia = qEnvironmentVariableIsEmpty("QUEXAL_BENCH_SIN_REFERENCIA");
 
@@ -314,22 +422,28 @@ void apertura(const QString &carpeta) {
                 familias / 1e6 / veces);
     const double integrado = mediana(aperturas) / 1e6;
 
-    sqlite3_finalize(stFamilias);
-    sqlite3_finalize(stCuenta);
-    sqlite3_finalize(stProductos);
     std::printf("(la pantalla dibuja %d baldosas de productos, una página, %d de familia y %d "
                 "controles más)\n",
                 tiles, tilesFamilia, otros);
     const double crudo = mediana(referencias) / 1e6;
-    qxbench::informarFrenteA("abrir la pantalla con 5.000 productos en 40 familias", integrado,
-                             crudo, 1.5);
+    qxbench::informarFrenteA("abrir el TPV otra vez (caliente), 5.000 productos", integrado, crudo,
+                             1.5);
     app.router().go(QStringLiteral("/"));
+    aperturaEnFrio(carpeta, e, tiles, tilesFamilia, otros);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+    qxbench::comoElPrograma();
     QApplication app(argc, argv);
+    qx::prepararAplicacion();
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == "--frio-pantalla")
+        return hijoPantallaEnFrio(args[2], args[3].toStdString(), args[4].toStdString());
+    if (args.size() == 7 && args[1] == "--frio-referencia")
+        return hijoReferenciaEnFrio(args[2], args[3].toStdString(), args[4].toInt(),
+                                    args[5].toInt(), args[6].toInt());
     QTemporaryDir dir;
     // While profiling the opening, the code lookup can be left out.
     if (qgetenv("QUEXAL_BENCH_SOLO_APERTURA").isEmpty()) busqueda(dir.path());

@@ -4,12 +4,14 @@
 // dropped from a copy), the timing helpers and the report line of a figure.
 
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "shared/models/familia.h"
 #include "shared/models/producto.h"
 #include "support/soporte.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 
 #include <sqlite3.h>
@@ -24,6 +26,11 @@
 #include <vector>
 
 namespace qxbench {
+
+// What the program's main sets for the whole process before anything else (its local time
+// zone), so that an in-process bench runs as the program does. The benches that open
+// screens also call qx::prepararAplicacion() once their application object exists.
+inline void comoElPrograma() { qx::fijarZonaLocal(); }
 
 // The embedded backend on the database file `ruta`, its files in `carpetaDatos`: the
 // program's schema, or `ddl` when given; no session restored.
@@ -123,6 +130,18 @@ inline void quitarDisparadores(const std::string &ruta, const char *patron = "%"
         nombres.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     for (const auto &n : nombres) db.ejecutar(("DROP TRIGGER \"" + n + "\"").c_str());
+}
+
+// A figure of this process's memory from /proc/self/status, in megabytes: "VmRSS" the
+// resident memory now, "VmHWM" its peak.
+inline double memoriaMb(const char *campo = "VmRSS") {
+    QFile estado(QStringLiteral("/proc/self/status"));
+    if (!estado.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray prefijo = QByteArray(campo) + ':';
+    for (const QByteArray &linea : estado.readAll().split('\n'))
+        if (linea.startsWith(prefijo))
+            return linea.mid(prefijo.size()).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
 }
 
 // Milliseconds `trabajo` takes.

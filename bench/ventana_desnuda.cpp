@@ -1,13 +1,21 @@
-// The baseline of the start-up benchmark: a bare Qt Widgets program that shows one window
-// with a label and ends right after the label's first paint, without any teardown.
+// The baseline of the start-up benchmark: a bare Qt Widgets program that first loads the
+// shared libraries listed in the file its first argument names (those the program has loaded
+// at its first frame), with `--con-modulos` also those of the modules the program loads
+// later (Qt's network stack and PDF viewer), then shows one window with a label and ends
+// right after the label's first paint, without any teardown.
 
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QTimer>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -29,9 +37,29 @@ private:
     bool visto_ = false;
 };
 
+// Loads each library as the dynamic loader would at start (symbols bound when first called).
+bool cargar(const char *biblioteca) {
+    if (dlopen(biblioteca, RTLD_LAZY | RTLD_GLOBAL)) return true;
+    std::fprintf(stderr, "ventana desnuda: %s\n", dlerror());
+    return false;
+}
+
+bool cargarLista(const char *archivo) {
+    std::ifstream lista(archivo);
+    std::string ruta;
+    while (std::getline(lista, ruta))
+        if (!ruta.empty() && !cargar(ruta.c_str())) return false;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc > 1 && !cargarLista(argv[1])) return 2;
+    if (argc > 2 && std::strcmp(argv[2], "--con-modulos") == 0)
+        for (const char *b : {"libQt6Network.so.6", "libQt6WebSockets.so.6", "libQt6Pdf.so.6",
+                              "libQt6PdfWidgets.so.6"})
+            if (!cargar(b)) return 2;
     QApplication app(argc, argv);
     app.installEventFilter(new VigiaVentanaDesnuda(&app));
     QTimer::singleShot(30000, [] { std::_Exit(3); });

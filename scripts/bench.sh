@@ -3,11 +3,21 @@
 # the time of the program, the time of its baseline, their ratio and its goal:
 #   insert + read-back and read by id       <= 2x   raw SQLite, statements prepared once
 #   a live-list change reaching the list    <= 1.5x raw write + read of the row + applying it
-#   counter screen                          <= 1.5x the same work with bare widgets
-#   start-up to the sign-in screen          <= 1.5x a bare window (offscreen and X11)
+#   counter, first opening after start      <= 2x   bare widgets doing the same reads in
+#     (cold, fresh processes)                      their clock, in fresh processes too
+#   counter, opening again (warm)           <= 1.5x the same bare widgets and reads
+#   code lookup among 50,000 products       <= 2x   the same indexed select, raw SQLite
+#   returning home with 5,000 products      <= 1.2x returning home with none
+#   history and invoices: first page        <= 1.5x the same at 1,000 tickets / 200 invoices
+#     (cold and warm) at 100,000 / 20,000
+#   history and invoices: memory after      <= 1.3x the memory after the first page
+#     scrolling through 2,000 records
+#   start-up to the sign-in screen          <= 1.5x a bare window that loads the libraries
+#     (offscreen and X11)                          the program loaded before its first frame
 #   PDFs                                    <= 1.5x bare QPdfWriter, fresh texts each round
 #   a charge at 100,000 tickets             <= 1.2x a charge at 1,000
 #   import of 3,000 rows of each kind      >= 0.5x the speed of a raw SQLite bulk insert
+# The benches are built with -O2 (the build folder's Release or RelWithDebInfo build).
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUEXAL_BUILD_DIR:-$raiz/build}

@@ -1,7 +1,6 @@
 #include "app/quexal_main.h"
 
 #include "app/programa.h"
-#include "core/platform/monticulo.h"
 #include "core/util/fechas.h"
 
 #include <QApplication>
@@ -14,7 +13,6 @@
 namespace qx {
 
 int quexalMain(int argc, char **argv) {
-    prepararMonticuloDeArranque();
     fijarZonaLocal();
     if (argc > 1) {
         // Command-line orders (see --help): no window.

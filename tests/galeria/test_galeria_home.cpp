@@ -85,7 +85,7 @@ private Q_SLOTS:
         e_->elegir(UserRole::admin);
         auto h = home(oscuro);
         QVERIFY(QTest::qWaitForWindowExposed(h.get()));
-        QTRY_COMPARE(h->banner()->productos().size(), size_t(3));
+        QTRY_COMPARE(h->banner()->alerta().cantidad, 3LL);
         QTest::qWait(100);
         QVERIFY(guardarGaleriaHome(h->grab().toImage(),
                                    QStringLiteral("home_taller") + sufijoGaleriaHome(oscuro)));
@@ -98,7 +98,7 @@ private Q_SLOTS:
         e_->elegir(std::nullopt);
         auto h = home(oscuro);
         QVERIFY(QTest::qWaitForWindowExposed(h.get()));
-        QTRY_COMPARE(h->banner()->productos().size(), size_t(3));
+        QTRY_COMPARE(h->banner()->alerta().cantidad, 3LL);
         QTest::qWait(100);
         h->rejilla()->cardTPV();
         auto *d = h->findChild<QDialog *>(QStringLiteral("dialogoCajaRequerida"));

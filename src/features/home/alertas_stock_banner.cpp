@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "core/util/categorias_log.h"
+#include "core/util/tareas.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -19,20 +20,18 @@ constexpr int kMargenV = 10;  // around the strip, inside the banner
 
 }  // namespace
 
-TextosAlertaStock textosAlertaStock(const std::vector<Producto> &bajoMinimo) {
+TextosAlertaStock textosAlertaStock(const AlertaStock &alerta) {
     TextosAlertaStock t;
-    const int n = int(bajoMinimo.size());
-    if (n == 0) return t;
+    const long long n = alerta.cantidad;
+    if (n <= 0) return t;
     t.titulo = n == 1 ? QStringLiteral("1 producto bajo el mínimo de stock")
                       : QString::number(n) + QStringLiteral(" productos bajo el mínimo de stock");
     QStringList nombres;
+    for (const auto &nombre : alerta.nombres) nombres << QString::fromStdString(nombre);
     if (n <= 3) {
-        for (const auto &p : bajoMinimo) nombres << QString::fromStdString(p.nombre);
         t.nombres = nombres.join(QStringLiteral(", "));
     } else {
-        nombres << QString::fromStdString(bajoMinimo[0].nombre)
-                << QString::fromStdString(bajoMinimo[1].nombre);
-        t.nombres = nombres.join(QStringLiteral(", ")) + QStringLiteral(" y ") +
+        t.nombres = nombres.mid(0, 2).join(QStringLiteral(", ")) + QStringLiteral(" y ") +
                     QString::number(n - 2) + QStringLiteral(" más");
     }
     return t;
@@ -43,37 +42,72 @@ AlertasStockBanner::AlertasStockBanner(ContextoApp &app, QWidget *parent)
     setObjectName(QStringLiteral("alertasStock"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (!productos_.empty()) app_.router.push(QStringLiteral("/gestion/stock"));
+        if (alerta_.cantidad > 0) app_.router.push(QStringLiteral("/gestion/stock"));
     });
+    cambios_.setSingleShot(true);
+    cambios_.setInterval(0);
+    connect(&cambios_, &QTimer::timeout, this, [this] { contar(); });
     empresaSub_ = app_.sesion.empresaId.addNotifier([this] { escucharEmpresa(); });
     escucharEmpresa();
-    mostrar({});
+}
+
+AlertasStockBanner::~AlertasStockBanner() { soltarCanal(); }
+
+void AlertasStockBanner::soltarCanal() {
+    if (canal_)
+        sinEsperar(soltarCanalProductos(app_.repositorios.productos(empresa_), std::move(canal_)));
+    canal_.reset();
 }
 
 void AlertasStockBanner::escucharEmpresa() {
-    flujo_.reset();
+    soltarCanal();
     mostrar({});
-    const std::string empresa = app_.sesion.empresaId.value();
-    if (empresa.empty()) return;
-    ProductoRepository repo = app_.repositorios.productos(empresa);
-    ProductoRepository::Filtro todos;
-    todos.tipo = std::string("todos");
-    flujo_ = repo.streamProductos(todos);
-    // A stream error keeps the last list shown.
-    flujo_->escuchar(
-        this,
-        [this](const std::vector<Producto> &lista) {
-            mostrar(soloStockBajo(ordenarPorStock(lista)));
-        },
-        [](const std::string &error) {
-            qCWarning(lcStock).noquote() << "lista de productos:" << error.c_str();
-        });
+    empresa_ = app_.sesion.empresaId.value();
+    if (empresa_.empty()) return;
+    // The feed is joined before the first count, so no change falls between the two.
+    QPointer<AlertasStockBanner> yo(this);
+    canal_ = app_.repositorios.productos(empresa_).canalProductos([yo](const RowChange &) {
+        if (yo) yo->cambios_.start();
+    });
+    sinEsperar(suscribirCanalProductos(canal_));
+    contar();
 }
 
-void AlertasStockBanner::mostrar(std::vector<Producto> bajoMinimo) {
-    productos_ = std::move(bajoMinimo);
-    textos_ = textosAlertaStock(productos_);
-    const bool hay = !productos_.empty();
+void AlertasStockBanner::contar() {
+    if (empresa_.empty()) return;
+    if (leyendo_) {
+        otraVez_ = true;
+        return;
+    }
+    sinEsperar(leer(QPointer<AlertasStockBanner>(this)));
+}
+
+QCoro::Task<void> AlertasStockBanner::leer(QPointer<AlertasStockBanner> yo) {
+    yo->leyendo_ = true;
+    yo->otraVez_ = false;
+    const std::string empresa = yo->empresa_;
+    ProductoRepository repo = yo->app_.repositorios.productos(empresa);
+    std::optional<AlertaStock> leida;
+    try {
+        leida = co_await repo.alertaStock();
+    } catch (const std::exception &e) {
+        // A failed count keeps the last one shown.
+        qCWarning(lcStock).noquote() << "productos bajo el mínimo:" << e.what();
+    }
+    if (!yo) co_return;
+    yo->leyendo_ = false;
+    if (yo->empresa_ != empresa) {
+        yo->contar();
+        co_return;
+    }
+    if (leida) yo->mostrar(std::move(*leida));
+    if (yo->otraVez_) yo->contar();
+}
+
+void AlertasStockBanner::mostrar(AlertaStock alerta) {
+    alerta_ = std::move(alerta);
+    textos_ = textosAlertaStock(alerta_);
+    const bool hay = alerta_.cantidad > 0;
     setCursor(hay ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(hay ? Qt::TabFocus : Qt::NoFocus);
     setText(textos_.titulo);
@@ -83,11 +117,11 @@ void AlertasStockBanner::mostrar(std::vector<Producto> bajoMinimo) {
 }
 
 QSize AlertasStockBanner::sizeHint() const {
-    return QSize(400, productos_.empty() ? kAltoVacio : kAltoFranja + 2 * kMargenV);
+    return QSize(400, alerta_.cantidad <= 0 ? kAltoVacio : kAltoFranja + 2 * kMargenV);
 }
 
 void AlertasStockBanner::paintEvent(QPaintEvent *) {
-    if (productos_.empty()) return;
+    if (alerta_.cantidad <= 0) return;
     const QXTheme &tema = QXTheme::de(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -4,8 +4,11 @@
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/qx_snack.h"
 
+#include <QCoro/QCoroThread>
 #include <QPointer>
+#include <QThread>
 
+#include <exception>
 #include <stdexcept>
 
 namespace qx {
@@ -38,7 +41,21 @@ QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString t
         const TenantConfig c = app.sesion.tenantConfig.value();
         const QString empresa = c.nombreEmpresa.empty() ? QStringLiteral("Mi empresa")
                                                         : QString::fromStdString(c.nombreEmpresa);
-        const QByteArray pdf = generar(empresa);
+        // Laid out and painted on a thread of its own: a long period's report does not
+        // hold the window while it is made.
+        QByteArray pdf;
+        std::exception_ptr fallo;
+        std::unique_ptr<QThread> hilo(QThread::create([&pdf, &fallo, &generar, empresa] {
+            try {
+                pdf = generar(empresa);
+            } catch (...) {
+                fallo = std::current_exception();
+            }
+        }));
+        hilo->start();
+        co_await qCoro(hilo.get()).waitForFinished();
+        if (fallo) std::rethrow_exception(fallo);
+        if (pdf.isEmpty() || !yo) co_return;  // cancelled, or the screen has gone
         const auto guardar = app.impresion.guardarComo;
         if (!guardar) throw std::runtime_error("No hay dónde guardar el PDF.");
         const std::optional<QString> ruta = co_await guardar(pantalla, tituloDialogo, nombre);

@@ -42,9 +42,11 @@ struct EntornoInformes {
 };
 
 // Exports an A4 report of the history screens: `generar` makes its bytes for the
-// company's name ("Mi empresa" when it has none), the program's save dialog asks where
-// (title `tituloDialogo`, proposed `nombre`) and the file is written into the chosen
-// folder. Failures are told on `pantalla` as «Error al generar PDF: …».
+// company's name ("Mi empresa" when it has none) on a thread of its own (it must touch no
+// widget and hold copies of what it reads), the program's save dialog asks where (title
+// `tituloDialogo`, proposed `nombre`) and the file is written into the chosen folder. An
+// empty answer of `generar` (cancelled) saves nothing. Failures are told on `pantalla` as
+// «Error al generar PDF: …».
 QCoro::Task<void> exportarInforme(QWidget *pantalla, ContextoApp &app, QString tituloDialogo,
                                   QString nombre,
                                   std::function<QByteArray(const QString &empresa)> generar);

@@ -10,8 +10,11 @@
 #include "shared/widgets/desplazamiento_paginado.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
+#include "shared/widgets/lista_tarjetas.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
+
+#include <QCoro/QCoroTimer>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,9 +127,10 @@ TicketsScreen::TicketsScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     cuenta_->setObjectName(QStringLiteral("cuenta"));
     cuenta_->setMinimumHeight(cuenta_->fontMetrics().height());
     cv->addWidget(cuenta_);
-    lista_ = new QVBoxLayout;
-    lista_->setSpacing(8);
-    cv->addLayout(lista_);
+    lista_ = new ListaTarjetas(
+        scroll, [this](int fila, QWidget *padre) { return crearTarjeta(fila, padre); }, contenedor);
+    lista_->fijarEspaciado(8);
+    cv->addWidget(lista_);
     cv->addStretch(1);
     scroll->setWidget(contenedor);
     pila_->addWidget(scroll);
@@ -282,12 +286,11 @@ QCoro::Task<void> TicketsScreen::cargarMas() {
         auto lectura = s.pagina(*filtroMostrado_, siguiente_);
         PaginaLista<Ticket> p = co_await std::move(lectura);
         if (!yo || !turnos_.vigente(turno)) co_return;  // the list was loaded again
-        const size_t desde = tickets_.size();
         tickets_.insert(tickets_.end(), std::make_move_iterator(p.filas.begin()),
                         std::make_move_iterator(p.filas.end()));
         siguiente_ = std::move(p.siguiente);
         cargandoMas_ = false;
-        anadirTarjetas(desde);
+        anadirTarjetas();
     } catch (const std::exception &) {
         // The next scroll tries again.
         if (yo) cargandoMas_ = false;
@@ -301,8 +304,8 @@ void TicketsScreen::quizaCargarMas() {
 
 std::vector<TarjetaTicket *> TicketsScreen::tarjetas() const {
     std::vector<TarjetaTicket *> r;
-    for (int i = 0; i < lista_->count(); ++i)
-        if (auto *t = qobject_cast<TarjetaTicket *>(lista_->itemAt(i)->widget())) r.push_back(t);
+    for (QWidget *w : lista_->tarjetas())
+        if (auto *t = qobject_cast<TarjetaTicket *>(w)) r.push_back(t);
     return r;
 }
 
@@ -316,30 +319,24 @@ void TicketsScreen::pintarCuenta() {
                      (cantidad_ == 1 ? QStringLiteral(" ticket") : QStringLiteral(" tickets")));
 }
 
-void TicketsScreen::anadirTarjetas(size_t desde) {
-    // No page is read while the cards are being built (a scroll signal on the way).
+QWidget *TicketsScreen::crearTarjeta(int fila, QWidget *padre) {
+    const Ticket &t = tickets_[size_t(fila)];
+    auto *c = new TarjetaTicket(t, padre);
+    connect(c, &TarjetaTicket::pulsada, this, [this, t] { sinEsperar(abrirDetalle(t)); });
+    return c;
+}
+
+void TicketsScreen::anadirTarjetas() {
+    // No page is read while the cards are being made (a scroll signal on the way).
     const QScopedValueRollback<bool> pintando(pintando_, true);
-    QWidget *contenedor = lista_->parentWidget();
-    for (size_t i = desde; i < tickets_.size(); ++i) {
-        const Ticket &t = tickets_[i];
-        auto *c = new TarjetaTicket(t, contenedor);
-        connect(c, &TarjetaTicket::pulsada, this, [this, t] { sinEsperar(abrirDetalle(t)); });
-        lista_->addWidget(c);
-        // Shown now rather than by the layout later: the test of whether the list fills
-        // the screen counts it.
-        c->show();
-    }
+    lista_->fijarFilas(int(tickets_.size()));
     // A page that does not fill the screen brings the next one.
     QTimer::singleShot(0, this, [this] { quizaCargarMas(); });
 }
 
 void TicketsScreen::pintarLista() {
-    while (QLayoutItem *it = lista_->takeAt(0)) {
-        delete it->widget();
-        delete it;
-    }
+    lista_->vaciar();
     pdf_->setVisible(hayEnPeriodo_);
-    pdf_->setEnabled(!exportando_);
     if (cargando_) {
         pila_->setCurrentIndex(0);
         return;
@@ -349,7 +346,7 @@ void TicketsScreen::pintarLista() {
         return;
     }
     pintarCuenta();
-    anadirTarjetas(0);
+    anadirTarjetas();
     pila_->setCurrentIndex(1);
 }
 
@@ -376,35 +373,71 @@ QCoro::Task<void> TicketsScreen::abrirDetalle(Ticket ticket) {
 }
 
 QCoro::Task<void> TicketsScreen::exportarPdf() {
-    if (tickets_.empty() || exportando_ || !filtroMostrado_) co_return;
+    if (exportando_) {
+        // The button says "Cancelar" meanwhile.
+        cancelarPdf_->store(true);
+        co_return;
+    }
+    if (tickets_.empty() || !filtroMostrado_) co_return;
     QPointer<TicketsScreen> yo(this);
     exportando_ = true;
-    pdf_->setEnabled(false);
+    cancelarPdf_ = std::make_shared<std::atomic<bool>>(false);
+    const auto cancelado = cancelarPdf_;
+    pdf_->setText(QStringLiteral("Cancelar"));
     const QString titulo = tituloFiltro();
     // The report holds every ticket of the period the list shows, not only the pages
-    // read so far.
+    // read so far; they are read a slice at a time, the window free between slices.
     std::vector<Ticket> v;
     try {
-        HistorialTicketsRepository s = app_.repositorios.historialTickets(empresa());
-        auto lectura = s.todos(*filtroMostrado_);
-        v = co_await std::move(lectura);
+        v = co_await leerParaInforme(*filtroMostrado_, cancelado);
     } catch (const std::exception &e) {
         if (!yo) co_return;
         mostrarAviso(this, QStringLiteral("Error al generar PDF: ") + QString::fromUtf8(e.what()),
                      4000);
-        exportando_ = false;
-        pdf_->setEnabled(true);
-        co_return;
     }
     if (!yo) co_return;
-    auto generar = [v, titulo](const QString &empresa) {
-        return generarTicketsPdf(empresa, v, titulo);
-    };
-    co_await exportarInforme(this, app_, QStringLiteral("Guardar informe de tickets"),
-                             nombreArchivoPeriodo(QStringLiteral("tickets_"), titulo), generar);
-    if (!yo) co_return;
+    if (!cancelado->load() && !v.empty()) {
+        pdf_->setText(QStringLiteral("Generando…"));
+        auto generar = [v = std::move(v), titulo, cancelado](const QString &empresa) {
+            if (cancelado->load()) return QByteArray();
+            QByteArray pdf = generarTicketsPdf(empresa, v, titulo);
+            // Cancelled while it was made: nothing is offered for saving.
+            return cancelado->load() ? QByteArray() : pdf;
+        };
+        co_await exportarInforme(this, app_, QStringLiteral("Guardar informe de tickets"),
+                                 nombreArchivoPeriodo(QStringLiteral("tickets_"), titulo),
+                                 std::move(generar));
+        if (!yo) co_return;
+    }
     exportando_ = false;
+    pdf_->setText(QStringLiteral("PDF"));
     pdf_->setEnabled(true);
+}
+
+QCoro::Task<std::vector<Ticket>>
+TicketsScreen::leerParaInforme(FiltroLista filtro, std::shared_ptr<std::atomic<bool>> cancelado) {
+    QPointer<TicketsScreen> yo(this);
+    HistorialTicketsRepository s = app_.repositorios.historialTickets(empresa());
+    const long long total = std::max(cantidad_, 1LL);
+    std::vector<Ticket> r;
+    std::optional<PosicionLista> tras;
+    do {
+        // Slices short enough that reading one never holds the window for long.
+        auto lectura = s.pagina(filtro, tras, 100);
+        PaginaLista<Ticket> p = co_await std::move(lectura);
+        r.insert(r.end(), std::make_move_iterator(p.filas.begin()),
+                 std::make_move_iterator(p.filas.end()));
+        tras = std::move(p.siguiente);
+        // The window paints and takes taps (among them "Cancelar") between slices.
+        QTimer pausa;
+        pausa.setSingleShot(true);
+        pausa.start(0);
+        co_await pausa;
+        if (!yo || cancelado->load()) co_return std::vector<Ticket>{};
+        pdf_->setText(QStringLiteral("Cancelar (%1 %)")
+                          .arg(std::min<long long>(100, 100 * (long long)r.size() / total)));
+    } while (tras);
+    co_return r;
 }
 
 }  // namespace qx

@@ -15,6 +15,8 @@
 #include <QFrame>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -29,6 +31,7 @@ namespace qx {
 class FiltroPeriodoWidget;
 class GrupoFiltro;
 class GrupoSeries;
+class ListaTarjetas;
 
 // One ticket of the list.
 class TarjetaTicket : public QFrame {
@@ -53,7 +56,8 @@ public:
     TicketsScreen(ContextoApp &app, QString rutaVolver, QWidget *parent = nullptr);
 
     QString rutaVolver() const { return rutaVolver_; }
-    // The tickets read so far (the pages shown, already narrowed by the search).
+    // The tickets read so far (the pages shown, already narrowed by the search); only the
+    // cards near the screen are made.
     const std::vector<Ticket> &tickets() const { return tickets_; }
     std::vector<Ticket> visibles() const { return tickets_; }
     // How many tickets the period holds under the filters and the search (counted after
@@ -69,6 +73,7 @@ public:
     GrupoSeries *grupoSeries() const { return series_; }
     QLineEdit *buscador() const { return buscar_; }
     QPushButton *botonPdf() const { return pdf_; }
+    // The cards made (those near the screen), in the list's order.
     std::vector<TarjetaTicket *> tarjetas() const;
     // The title of the period and series ("Marzo 2025 · Serie T").
     QString tituloFiltro() const;
@@ -77,6 +82,8 @@ public:
     // Reads the page after the ones shown (nothing when there is none or one is coming).
     QCoro::Task<void> cargarMas();
     QCoro::Task<void> abrirDetalle(Ticket ticket);
+    // Exports the whole period as an A4 report; while it is read and made, the "PDF"
+    // button says how far it went and cancels it.
     QCoro::Task<void> exportarPdf();
 
 private:
@@ -84,13 +91,17 @@ private:
     QCoro::Task<void> cargarAnios();
     QCoro::Task<void> cargarSeries();
     void pintarLista();
-    void anadirTarjetas(size_t desde);
+    void anadirTarjetas();
+    QWidget *crearTarjeta(int fila, QWidget *padre);
     void pintarCuenta();
     // Reads the next page when the list is scrolled near its end or does not fill it.
     void quizaCargarMas();
     // Counts the period shown (after its first page) and shows the count.
     QCoro::Task<void> contarPeriodo(std::uint64_t turno);
     std::optional<FiltroLista> filtroActual() const;
+    // Every ticket of `filtro`, a slice at a time; none when cancelled.
+    QCoro::Task<std::vector<Ticket>> leerParaInforme(FiltroLista filtro,
+                                                     std::shared_ptr<std::atomic<bool>> cancelado);
     std::string empresa() const;
 
     ContextoApp &app_;
@@ -107,6 +118,7 @@ private:
     bool pintando_ = false;
     bool cargando_ = false;
     bool exportando_ = false;
+    std::shared_ptr<std::atomic<bool>> cancelarPdf_;
     FiltroPeriodoWidget *filtro_;
     GrupoSeries *series_;
     GrupoFiltro *grupoSeries_;
@@ -114,7 +126,7 @@ private:
     QPushButton *pdf_;
     QStackedWidget *pila_;
     QScrollArea *scroll_;
-    QVBoxLayout *lista_;
+    ListaTarjetas *lista_;
     QLabel *cuenta_;
 };
 

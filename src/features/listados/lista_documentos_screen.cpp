@@ -12,6 +12,7 @@
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/iconos.h"
+#include "shared/widgets/lista_tarjetas.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -92,8 +93,13 @@ ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tip
     });
     fijarBotonNuevo(nuevo);
 
-    connect(controlador_, &ListadoControlador::paginaAnadida, this,
-            [this](int desde) { anadirTarjetas(desde); });
+    tarjetas_ = new ListaTarjetas(
+        scroll_, [this](int fila, QWidget *padre) { return crearTarjeta(fila, padre); },
+        lista_->parentWidget());
+    tarjetas_->fijarEspaciado(lista_->spacing());
+    lista_->addWidget(tarjetas_);
+    lista_->addStretch();
+    connect(controlador_, &ListadoControlador::paginaAnadida, this, [this] { anadirTarjetas(); });
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { quizaCargarMas(); });
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
@@ -121,12 +127,12 @@ QString ListaDocumentosScreen::tituloFiltro() const {
 
 void ListaDocumentosScreen::pintarLista() {
     if (controlador_->cargando()) return;
-    vaciarLista();
+    tarjetas_->vaciar();
     if (controlador_->documentos().empty()) {
         mostrar(Vista::vacia);
         return;
     }
-    anadirTarjetas(0);
+    anadirTarjetas();
     mostrar(Vista::lista);
 }
 
@@ -137,29 +143,22 @@ void ListaDocumentosScreen::quizaCargarMas() {
     if (pideSiguientePagina(scroll_)) sinEsperar(controlador_->cargarMas());
 }
 
-void ListaDocumentosScreen::anadirTarjetas(int desde) {
-    // No page is read while the cards are being built (a scroll signal on the way).
+QWidget *ListaDocumentosScreen::crearTarjeta(int fila, QWidget *padre) {
+    const Documento &d = controlador_->documentos()[size_t(fila)];
+    auto *tarjeta = new TarjetaDocumento(d, color_, padre);
+    connect(tarjeta, &TarjetaDocumento::abrir, this, [this, d] { abrirDetalle(d); });
+    connect(tarjeta, &TarjetaDocumento::imprimir, this, [this, d] { imprimir(d); });
+    connect(tarjeta, &TarjetaDocumento::editar, this, [this, d] {
+        app_.router.push(QStringLiteral("/documento/") + QString::fromStdString(d.id));
+    });
+    connect(tarjeta, &TarjetaDocumento::cobro, this, [this, d] { abrirCobro(d); });
+    return tarjeta;
+}
+
+void ListaDocumentosScreen::anadirTarjetas() {
+    // No page is read while the cards are being made (a scroll signal on the way).
     const QScopedValueRollback<bool> pintando(pintando_, true);
-    // The stretch below the cards stays last.
-    if (lista_->count() > 0 && lista_->itemAt(lista_->count() - 1)->spacerItem())
-        delete lista_->takeAt(lista_->count() - 1);
-    const std::vector<Documento> &docs = controlador_->documentos();
-    QWidget *interior = lista_->parentWidget();
-    for (size_t i = size_t(std::max(desde, 0)); i < docs.size(); ++i) {
-        const Documento &d = docs[i];
-        auto *tarjeta = new TarjetaDocumento(d, color_, interior);
-        connect(tarjeta, &TarjetaDocumento::abrir, this, [this, d] { abrirDetalle(d); });
-        connect(tarjeta, &TarjetaDocumento::imprimir, this, [this, d] { imprimir(d); });
-        connect(tarjeta, &TarjetaDocumento::editar, this, [this, d] {
-            app_.router.push(QStringLiteral("/documento/") + QString::fromStdString(d.id));
-        });
-        connect(tarjeta, &TarjetaDocumento::cobro, this, [this, d] { abrirCobro(d); });
-        lista_->addWidget(tarjeta);
-        // Shown now rather than by the layout later: the test of whether the list fills
-        // the screen counts it.
-        tarjeta->show();
-    }
-    lista_->addStretch();
+    tarjetas_->fijarFilas(int(controlador_->documentos().size()));
     // A page that does not fill the screen brings the next one.
     QTimer::singleShot(0, this, [this] { quizaCargarMas(); });
 }

@@ -20,6 +20,8 @@ class QScrollArea;
 
 namespace qx {
 
+class ListaTarjetas;
+
 class ListaDocumentosScreen : public ListadoScreen {
     Q_OBJECT
 public:
@@ -47,12 +49,14 @@ private:
     QCoro::Task<std::vector<Documento>> documentosDelInforme() override;
     QByteArray generarInforme(const std::vector<Documento> &docs, const QString &empresa,
                               const QString &titulo) const override;
-    void anadirTarjetas(int desde);
+    void anadirTarjetas();
+    QWidget *crearTarjeta(int fila, QWidget *padre);
     // Reads the next page when the list is scrolled near its end or does not fill it.
     void quizaCargarMas();
 
     TipoDocumento tipo_;
     QColor color_;
+    ListaTarjetas *tarjetas_;  // only the cards near the screen are made
     bool pintando_ = false;
 };
 

@@ -534,7 +534,16 @@ void ZonaProductos::resizeEvent(QResizeEvent *event) {
     if (event->oldSize().width() != width()) reconstruir();
 }
 
+void ZonaProductos::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    reconstruir();
+}
+
 void ZonaProductos::reconstruir() {
+    // A hidden zone has no size of its own yet (or an old one): the page it would ask for
+    // and lay out is not the one shown. The first page is asked for and laid out once,
+    // when the zone is shown with its size.
+    if (!isVisible()) return;
     // Asking for a page may answer at once, and the answer rebuilds the zone: that call
     // is run once this one ends.
     if (reconstruyendo_) {

@@ -142,6 +142,37 @@ QCoro::Task<PaginaCatalogo> ProductoRepository::paginaCatalogo(std::optional<std
     co_return p;
 }
 
+QCoro::Task<void> suscribirCanalProductos(std::shared_ptr<RealtimeChannel> canal) {
+    try {
+        co_await canal->subscribe();
+    } catch (const std::exception &) {
+        // Without the feed the holder's data is still read whenever it is asked for.
+    }
+}
+
+QCoro::Task<void> soltarCanalProductos(ProductoRepository repo,
+                                       std::shared_ptr<RealtimeChannel> canal) {
+    try {
+        co_await repo.quitarCanal(std::move(canal));
+    } catch (const std::exception &) {
+        // A channel that cannot be closed is dropped all the same.
+    }
+}
+
+QCoro::Task<AlertaStock> ProductoRepository::alertaStock() {
+    Json params{{"p_empresa_id", empresaId_}};
+    const Json r = co_await backend_.rpc("productos_bajo_minimo", std::move(params));
+    const auto cantidad = r.find("cantidad");
+    const auto nombres = r.find("nombres");
+    if (cantidad == r.end() || !cantidad->is_number() || nombres == r.end() || !nombres->is_array())
+        throw ErrorTipo("", "Se esperaba el recuento de productos bajo el mínimo");
+    AlertaStock a;
+    a.cantidad = cantidad->get<long long>();
+    for (const Json &n : *nombres)
+        a.nombres.push_back(n.is_string() ? n.get<std::string>() : std::string());
+    co_return a;
+}
+
 std::shared_ptr<RealtimeChannel>
 ProductoRepository::canalProductos(RealtimeChannel::ChangeHandler alCambiar) {
     // A name of its own: a channel of the same name would be shared with another holder.

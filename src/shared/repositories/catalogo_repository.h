@@ -38,6 +38,22 @@ struct PaginaCatalogo {
     long long cantidad = 0;
 };
 
+// The company's active products short of stock (stockBajo), as the home screen's banner
+// shows them: how many, and the first three names in character-code order.
+struct AlertaStock {
+    long long cantidad = 0;
+    std::vector<std::string> nombres;
+};
+
+class ProductoRepository;
+
+// Joins a channel of ProductoRepository::canalProductos; a failed join is dropped (what
+// the holder shows is still read whenever it is asked for).
+QCoro::Task<void> suscribirCanalProductos(std::shared_ptr<RealtimeChannel> canal);
+// Removes it; a channel that cannot be closed is dropped all the same.
+QCoro::Task<void> soltarCanalProductos(ProductoRepository repo,
+                                       std::shared_ptr<RealtimeChannel> canal);
+
 // controlStock, a minimum above zero, and the stock at or below it.
 bool stockBajo(const Producto &p);
 // Stock-controlled products, low-stock ones first, then by name (character codes).
@@ -93,6 +109,9 @@ public:
     // read, and the whole list is counted where it is stored.
     QCoro::Task<PaginaCatalogo> paginaCatalogo(std::optional<std::string> familiaId, int inicio,
                                                int limite);
+    // How many active products are short of stock and the first names, counted where they
+    // are stored (no product row is read).
+    QCoro::Task<AlertaStock> alertaStock();
     // The realtime channel (not yet subscribed) that tells every change of the company's
     // products, and its removal.
     std::shared_ptr<RealtimeChannel> canalProductos(RealtimeChannel::ChangeHandler alCambiar);

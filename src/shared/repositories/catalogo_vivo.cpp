@@ -32,27 +32,6 @@ void CatalogoEnVivo::combinar() {
     estado = combinarCatalogo(familias_.estado.value(), productos_.estado.value());
 }
 
-namespace {
-
-QCoro::Task<void> soltarCanalCatalogo(ProductoRepository repo,
-                                      std::shared_ptr<RealtimeChannel> canal) {
-    try {
-        co_await repo.quitarCanal(std::move(canal));
-    } catch (const std::exception &) {
-        // A channel that cannot be closed is dropped all the same.
-    }
-}
-
-QCoro::Task<void> suscribirCanalCatalogo(std::shared_ptr<RealtimeChannel> canal) {
-    try {
-        co_await canal->subscribe();
-    } catch (const std::exception &) {
-        // Without the feed the page is still read whenever it is asked for.
-    }
-}
-
-}  // namespace
-
 CatalogoPorPaginas::CatalogoPorPaginas(Repositorios &repositorios,
                                        QProperty<std::string> &empresaId)
     : repositorios_(repositorios), empresaId_(empresaId),
@@ -68,12 +47,12 @@ CatalogoPorPaginas::CatalogoPorPaginas(Repositorios &repositorios,
 
 CatalogoPorPaginas::~CatalogoPorPaginas() {
     if (canal_)
-        sinEsperar(soltarCanalCatalogo(repositorios_.productos(empresa_), std::move(canal_)));
+        sinEsperar(soltarCanalProductos(repositorios_.productos(empresa_), std::move(canal_)));
 }
 
 void CatalogoPorPaginas::abrirEmpresa() {
     if (canal_)
-        sinEsperar(soltarCanalCatalogo(repositorios_.productos(empresa_), std::move(canal_)));
+        sinEsperar(soltarCanalProductos(repositorios_.productos(empresa_), std::move(canal_)));
     canal_.reset();
     empresa_ = empresaId_.value();
     pendiente_ = false;
@@ -90,7 +69,7 @@ void CatalogoPorPaginas::abrirEmpresa() {
         // meanwhile is read now.
         if (s == ChannelStatus::Subscribed && !pagina.value().cargando) cambios_.start();
     });
-    sinEsperar(suscribirCanalCatalogo(canal_));
+    sinEsperar(suscribirCanalProductos(canal_));
     releer();
 }
 

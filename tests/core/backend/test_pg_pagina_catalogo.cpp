@@ -2,7 +2,8 @@
 // pagina_catalogo (PostgreSQL 15, as a company's account) and the embedded engine's give
 // the same products in the same order and the same count for each family and page
 // (inactive products, products of another type and another company's left out, one
-// stored without a type kept); another company's call is refused by the hosted one.
+// stored without a type kept); another company's call is refused by the hosted one. The
+// count of products short of stock answers alike too.
 
 #include "core/backend/pg/base_quexal.h"
 #include "core/backend/sqlite/sqlite_backend.h"
@@ -10,6 +11,8 @@
 #include "support/soporte.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 using qx::Json;
 using namespace qxtest::pg;
@@ -31,6 +34,10 @@ Json productosPgCatalogo() {
         f["familia_id"] = i % 13 == 0 ? Json() : Json(i % 3 == 0 ? "F1" : "F2");
         f["activo"] = i % 11 == 0 ? Json(false) : i % 23 == 0 ? Json() : Json(true);
         f["tipo"] = i % 8 == 0 ? Json("servicio") : i % 10 == 0 ? Json() : Json("producto");
+        // Stock: controlled for every fourth, a minimum of 5 but none for every fifth.
+        f["control_stock"] = i % 4 == 0;
+        f["stock_minimo"] = i % 5 == 0 ? 0 : 5;
+        f["stock_actual"] = i % 7;
         filas.push_back(std::move(f));
     }
     return filas;
@@ -114,6 +121,34 @@ private Q_SLOTS:
             QCOMPARE(a.at("familia_id"), b.at("familia_id"));
             QVERIFY(!a.contains("lugar"));
         }
+    }
+
+    // The home screen's count of products short of stock, and the first three names in
+    // character-code order: alike on both engines and as the rows say.
+    void bajoMinimoIgualEnAmbos() {
+        std::vector<std::string> esperados;
+        for (const Json &f : productosPgCatalogo())
+            if (f.at("empresa_id") == EAPgCatalogo && f.at("activo") == Json(true) &&
+                f.at("control_stock").get<bool>() && f.at("stock_minimo").get<double>() > 0 &&
+                f.at("stock_actual").get<double>() <= f.at("stock_minimo").get<double>())
+                esperados.push_back(f.at("nombre").get<std::string>());
+        std::sort(esperados.begin(), esperados.end());
+        QVERIFY(esperados.size() > 3);
+        const Json p{{"p_empresa_id", EAPgCatalogo}};
+        const Json embebida = qxtest::esperar(sqlite_->rpc("productos_bajo_minimo", p));
+        LlamadasRpc pg(servidor_, BDPgCatalogo);
+        const auto r = pg.llamar("productos_bajo_minimo", p,
+                                 Sesion::cuenta(QString::fromStdString(UAPgCatalogo)));
+        QVERIFY2(r.codigo.isEmpty(), qPrintable(r.mensaje));
+        const Json &alojada = r.valores.at(0);
+        const Json nombres(std::vector<std::string>(esperados.begin(), esperados.begin() + 3));
+        for (const Json &a : {embebida, alojada}) {
+            QCOMPARE(a.at("cantidad").get<long long>(), (long long)esperados.size());
+            QCOMPARE(a.at("nombres"), nombres);
+        }
+        const auto otra = pg.llamar("productos_bajo_minimo", Json{{"p_empresa_id", EBPgCatalogo}},
+                                    Sesion::cuenta(QString::fromStdString(UAPgCatalogo)));
+        QCOMPARE(otra.codigo, QStringLiteral("42501"));
     }
 
     void otraEmpresaRechazada() {

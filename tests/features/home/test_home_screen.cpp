@@ -12,17 +12,30 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace qx;
 using namespace std::chrono_literals;
 
 namespace {
 
-Producto prod(const std::string &nombre) {
-    Producto p;
-    p.nombre = nombre;
-    return p;
-}
+// Counts the rows SQLite hands out of statements that read the products table.
+struct FilasDeProductos {
+    explicit FilasDeProductos(sqlite3 *db) : db_(db) {
+        sqlite3_trace_v2(db_, SQLITE_TRACE_ROW, &FilasDeProductos::fila, this);
+    }
+    ~FilasDeProductos() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+    static int fila(unsigned, void *yo, void *sentencia, void *) {
+        const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(sentencia));
+        static const QRegularExpression deProductos(QStringLiteral("\\bfrom\\s+\"?productos\\b"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+        if (sql && deProductos.match(QString::fromUtf8(sql)).hasMatch())
+            ++static_cast<FilasDeProductos *>(yo)->filas;
+        return 0;
+    }
+    sqlite3 *db_;
+    int filas = 0;
+};
 
 QImage imagen(int w, int h) {
     QImage img(w, h, QImage::Format_ARGB32);
@@ -368,9 +381,11 @@ private Q_SLOTS:
         QFETCH(QStringList, nombres);
         QFETCH(QString, titulo);
         QFETCH(QString, lista);
-        std::vector<Producto> ps;
-        for (const QString &n : nombres) ps.push_back(prod(n.toStdString()));
-        const TextosAlertaStock t = textosAlertaStock(ps);
+        // The backend hands the count and at most the first three names.
+        AlertaStock a;
+        a.cantidad = nombres.size();
+        for (const QString &n : nombres.mid(0, 3)) a.nombres.push_back(n.toStdString());
+        const TextosAlertaStock t = textosAlertaStock(a);
         QCOMPARE(t.titulo, titulo);
         QCOMPARE(t.nombres, lista);
     }
@@ -404,13 +419,36 @@ private Q_SLOTS:
         QCOMPARE(e_->app->router().pilaUbicaciones(), (QStringList{"/", "/gestion/stock"}));
     }
 
+    // Coming back home with a large catalogue counts the short products where they are
+    // stored: SQLite hands out the count and the names shown, not the catalogue's rows.
+    void volverAInicioNoLeeElCatalogo() {
+        for (int i = 0; i < 300; ++i)
+            e_->producto("Producto " + std::to_string(i), i % 2 == 0, 10, i < 6 ? 20 : 5);
+        e_->entrar();
+        e_->elegir(UserRole::admin);
+        construir();
+        QTRY_COMPARE(home_->banner()->alerta().cantidad, 3);
+        home_.reset();
+        FilasDeProductos lectura(e_->backend->baseDatos().handle());
+        construir();
+        AlertasStockBanner *b = home_->banner();
+        QTRY_COMPARE(b->textos().titulo, QStringLiteral("3 productos bajo el mínimo de stock"));
+        QCOMPARE(b->textos().nombres, QStringLiteral("Producto 0, Producto 2, Producto 4"));
+        QTest::qWait(20);
+        QVERIFY2(lectura.filas <= 4, qPrintable(QString::number(lectura.filas)));
+        // Still followed: a restock takes one off the list.
+        e_->backend->actualizar(Query("productos").eq("nombre", "Producto 2"),
+                                Json{{"stock_actual", 50}}, false);
+        QTRY_COMPARE(b->textos().nombres, QStringLiteral("Producto 0, Producto 4"));
+    }
+
     void bannerVacioEsUnHueco() {
         e_->producto("Pan", true, 10, 5);
         e_->entrar();
         construir();
         QTest::qWait(50);
         AlertasStockBanner *b = home_->banner();
-        QVERIFY(b->productos().empty());
+        QCOMPARE(b->alerta().cantidad, 0);
         QCOMPARE(b->height(), 8);
         e_->app->router().go(QStringLiteral("/"));
         QTest::mouseClick(b, Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include "entorno_informes_app.h"
 #include "features/informes/tickets_screen.h"
 #include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/lista_tarjetas.h"
 #include "support/historial_masivo.h"
 #include "support/reloj_instalado.h"
 
@@ -86,6 +87,27 @@ void desplazarHastaElFinal(qx::TicketsScreen *t) {
         }());
         QTRY_VERIFY(!t->cargando());
     }
+}
+
+// The cards made hold consecutive tickets of the list, in its order, and no more of them
+// than the screen shows plus the list's margin of rows on each side.
+void tarjetasDeLaVentana(qx::TicketsScreen *t) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::vector<qx::TarjetaTicket *> tarjetas = t->tarjetas();
+    QVERIFY(!tarjetas.empty() || t->tickets().empty());
+    if (tarjetas.empty()) return;
+    const auto primera = std::find_if(t->tickets().begin(), t->tickets().end(), [&](auto &x) {
+        return x.id == tarjetas.front()->ticket().id;
+    });
+    QVERIFY(primera != t->tickets().end());
+    const size_t desde = size_t(primera - t->tickets().begin());
+    for (size_t i = 0; i < tarjetas.size(); ++i)
+        QCOMPARE(tarjetas[i]->ticket().id, t->tickets()[desde + i].id);
+    const int alto = tarjetas.front()->height();
+    const int caben = t->desplazamiento()->viewport()->height() / alto + 2;
+    const auto hechas = t->desplazamiento()->widget()->findChildren<qx::TarjetaTicket *>();
+    QVERIFY2(hechas.size() <= caben + 2 * qx::ListaTarjetas::kFilasDeMargen,
+             qPrintable(QStringLiteral("%1 tarjetas, caben %2").arg(hechas.size()).arg(caben)));
 }
 
 }  // namespace
@@ -195,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(t->tickets().size(), esperados.size());
         for (size_t i = 0; i < esperados.size(); ++i)
             QCOMPARE(t->tickets()[i].id, esperados[i]->id);
-        QCOMPARE(t->tarjetas().size(), esperados.size());
+        tarjetasDeLaVentana(t);
         // The "PDF" button follows the period, whatever the search finds.
         QVERIFY(t->botonPdf()->isVisibleTo(t));
         if (esperados.empty())
@@ -243,8 +265,56 @@ private Q_SLOTS:
             vistos.insert(t->tickets()[i].id);
         }
         QCOMPARE(vistos.size(), size_t(150));
-        QCOMPARE(t->tarjetas().size(), size_t(150));
+        tarjetasDeLaVentana(t);
         QVERIFY(!t->hayMas());
+    }
+
+    // Scrolling through 2,000 tickets keeps only the cards near the screen: memory stays
+    // flat however far the list goes, and a card still opens its ticket.
+    void dosMilTicketsSoloLasTarjetasDeLaPantalla() {
+        EntornoInformesApp e;
+        const auto sembrados = sembrarHistorialPaginado(e, 2000);
+        qx::TicketsScreen *t = abrirHistorialPaginado(e);
+        QVERIFY(t);
+        elegirAnioPaginado(t);
+        desplazarHastaElFinal(t);
+        QCOMPARE(t->tickets().size(), size_t(2000));
+        tarjetasDeLaVentana(t);
+        // The last ticket's card is there, at the end.
+        QCOMPARE(t->tarjetas().back()->ticket().id, t->tickets().back().id);
+        // Back to the top: the first cards again, the ones below dropped.
+        t->desplazamiento()->verticalScrollBar()->setValue(0);
+        tarjetasDeLaVentana(t);
+        QCOMPARE(t->tarjetas().front()->ticket().id, t->tickets().front().id);
+    }
+
+    // While a year's report is read and made the window keeps answering: no event takes
+    // longer than a quarter of a second to handle, even on a busy test machine, and the
+    // button cancels the report on the way.
+    void informeDelAnioNoBloqueaLaVentana() {
+        EntornoInformesApp e;
+        sembrarHistorialPaginado(e, 3000);
+        qx::TicketsScreen *t = abrirHistorialPaginado(e);
+        QVERIFY(t);
+        elegirAnioPaginado(t);
+        QCOMPARE(t->cantidad(), 3000LL);
+        qx::sinEsperar(t->exportarPdf());
+        qint64 peor = 0;
+        QElapsedTimer total, paso;
+        total.start();
+        while (t->botonPdf()->text() != QStringLiteral("PDF") && total.elapsed() < 60000) {
+            paso.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            peor = std::max(peor, paso.elapsed());
+        }
+        QCOMPARE(t->botonPdf()->text(), QStringLiteral("PDF"));
+        QVERIFY2(peor < 250, qPrintable(QStringLiteral("%1 ms sin atender la ventana").arg(peor)));
+
+        // Cancelled while it reads: the button is itself again and nothing is saved.
+        qx::sinEsperar(t->exportarPdf());
+        QVERIFY(t->botonPdf()->text().startsWith(QStringLiteral("Cancelar")));
+        t->botonPdf()->click();
+        QTRY_COMPARE(t->botonPdf()->text(), QStringLiteral("PDF"));
     }
 
     // The report holds every ticket of the period and search, not the pages read.

@@ -8,6 +8,7 @@
 #include "core/util/uuid.h"
 #include "features/listados/lista_documentos_screen.h"
 #include "shared/widgets/filtro_periodo.h"
+#include "shared/widgets/lista_tarjetas.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/reloj_instalado.h"
@@ -64,10 +65,20 @@ std::vector<DocListaPaginada> sembrarDocumentosPaginados(qxtest::EntornoPantalla
 }
 
 std::vector<qx::TarjetaDocumento *> tarjetasPaginadas(qx::ListaDocumentosScreen *l) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::vector<qx::TarjetaDocumento *> r;
     for (auto *t : l->desplazamiento()->widget()->findChildren<qx::TarjetaDocumento *>())
         if (t->parentWidget() && t->isVisibleTo(l)) r.push_back(t);
     return r;
+}
+
+// Cards are made only for the rows near the screen: at least one, and no more than fit on
+// it plus the list's margin of rows on each side.
+bool soloLasDeLaPantalla(qx::ListaDocumentosScreen *l) {
+    const auto tarjetas = tarjetasPaginadas(l);
+    if (tarjetas.empty()) return false;
+    const int caben = l->desplazamiento()->viewport()->height() / tarjetas.front()->height() + 2;
+    return int(tarjetas.size()) <= caben + 2 * qx::ListaTarjetas::kFilasDeMargen;
 }
 
 void hastaElFinalPaginado(qx::ListaDocumentosScreen *l) {
@@ -128,7 +139,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!l->controlador().cargando() && !l->filtrados().empty());
         // One page drawn, not the period.
         QCOMPARE(l->filtrados().size(), size_t(50));
-        QCOMPARE(tarjetasPaginadas(l).size(), size_t(50));
+        QVERIFY(soloLasDeLaPantalla(l));
         if (!serie.isEmpty()) {
             for (QAbstractButton *c : l->series()->chips())
                 if (c->text() == QStringLiteral("Serie ") + serie) c->click();
@@ -160,7 +171,7 @@ private Q_SLOTS:
             ids.insert(vistos[i].id);
         }
         QCOMPARE(ids.size(), esperados.size());
-        QCOMPARE(tarjetasPaginadas(l).size(), esperados.size());
+        QVERIFY(esperados.empty() || soloLasDeLaPantalla(l));
         // The "PDF" button follows the period's documents, whatever the search finds.
         QVERIFY(l->botonPdf()->isVisibleTo(l));
         // The report holds every document of the list.

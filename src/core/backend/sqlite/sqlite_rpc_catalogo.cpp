@@ -8,6 +8,12 @@
 //       not given, counted from 0) on, at most p_limite (1-500, 50 when not given).
 //       Answers {"filas": [...]} with every column of each product and, unless p_contar
 //       is false, "cantidad": how many products the whole list holds.
+//
+//   productos_bajo_minimo(p_empresa_id)
+//       the company's active stock-controlled products whose minimum is above zero and
+//       whose stock is at or below it (any type). Answers {"cantidad": how many,
+//       "nombres": the first three names in character-code order}: what the home screen's
+//       banner shows, without reading the catalogue.
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/backend/sqlite/sqlite_rpc.h"
@@ -55,10 +61,31 @@ Json paginaCatalogo(SqliteBackend &b, const Json &params, const std::string &) {
     return r;
 }
 
+// The index on (empresa_id, control_stock, activo) leaves only the stock-controlled
+// products of the company to look at.
+Json productosBajoMinimo(SqliteBackend &b, const Json &params, const std::string &) {
+    const Parametros p(params);
+    const std::string donde =
+        " FROM productos WHERE empresa_id = ? AND control_stock = 1 AND activo = 1"
+        " AND stock_minimo > 0 AND stock_actual <= stock_minimo";
+    const Valor empresa = p.uuid("p_empresa_id");
+    Json r = Json::object();
+    Sentencia cuenta = b.baseDatos().preparar("SELECT count(*)" + donde);
+    cuenta.enlazarTodos({empresa});
+    r["cantidad"] = cuenta.paso() ? cuenta.entero(0) : 0;
+    Sentencia nombres =
+        b.baseDatos().preparar("SELECT coalesce(nombre, '')" + donde + " ORDER BY nombre LIMIT 3");
+    nombres.enlazarTodos({empresa});
+    r["nombres"] = Json::array();
+    while (nombres.paso()) r["nombres"].push_back(nombres.texto(0));
+    return r;
+}
+
 }  // namespace
 
 void registrarRpcsCatalogo(SqliteBackend &backend) {
     backend.registrarRpc("pagina_catalogo", paginaCatalogo);
+    backend.registrarRpc("productos_bajo_minimo", productosBajoMinimo);
 }
 
 }  // namespace qx::sqlite
