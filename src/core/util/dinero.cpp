@@ -140,4 +140,27 @@ QString formatearMoneda(double valor, QStringView simbolo) {
     return texto;
 }
 
+int decimalesCantidad(double cantidad) {
+    if (!std::isfinite(cantidad)) return 0;
+    const double tres = redondear(cantidad, 3);
+    if (tres == std::trunc(tres)) return 0;
+    return redondear(tres, 2) == tres ? 2 : 3;
+}
+
+QString formatearCantidad(double cantidad) {
+    return formatearFijo(cantidad, decimalesCantidad(cantidad));
+}
+
+int decimalesPrecioUnitario(double precio, double cantidad, double importe, double descuento) {
+    if (!std::isfinite(precio) || !std::isfinite(cantidad)) return 2;
+    const double impresa = redondear(cantidad, decimalesCantidad(cantidad));
+    const double objetivo = redondear2(importe);
+    for (int d = 2; d < 4; ++d) {
+        const double bruto = redondear(precio, d) * impresa;
+        if (redondear2(descuento == 0 ? bruto : bruto * (1 - descuento / 100)) == objetivo)
+            return d;
+    }
+    return 4;
+}
+
 }  // namespace qx

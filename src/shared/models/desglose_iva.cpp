@@ -72,11 +72,77 @@ DesgloseIva DesgloseIva::deTicket(const std::vector<LineaTicket> &lineas) {
     return conIvaIncluido(ls);
 }
 
+bool DesgloseIva::llevaIvaIncluido(const std::vector<LineaDocumento> &lineas) {
+    return !lineas.empty() && std::all_of(lineas.begin(), lineas.end(), [](const auto &l) {
+               return l.precioConIva.has_value();
+           });
+}
+
 DesgloseIva DesgloseIva::deDocumento(const std::vector<LineaDocumento> &lineas) {
     std::vector<Linea> ls;
     ls.reserve(lineas.size());
-    for (const LineaDocumento &l : lineas) ls.push_back({l.precio, l.cantidad, l.descuento, l.iva});
-    return sinIva(ls);
+    if (!llevaIvaIncluido(lineas)) {
+        for (const LineaDocumento &l : lineas)
+            ls.push_back({l.precio, l.cantidad, l.descuento, l.iva});
+        return sinIva(ls);
+    }
+    // The amount charged or agreed, carried: its breakdown as it was taken, the line
+    // amounts net.
+    for (const LineaDocumento &l : lineas)
+        ls.push_back({*l.precioConIva, l.cantidad, l.descuento, l.iva});
+    DesgloseIva d = conIvaIncluido(ls);
+    for (size_t i = 0; i < lineas.size(); ++i)
+        d.importesLinea[i] = importeLinea(lineas[i].precio, lineas[i].cantidad, lineas[i].descuento);
+    return d;
+}
+
+namespace {
+
+// Moves the amount of one of `indices` (the lines of one rate, the last first) by `resto`
+// euros: a net price of four decimals that gives the new amount, or, when none does, the
+// exact quotient. Lines whose quantity leaves no amount are passed over.
+void repartirResto(std::vector<LineaDocumento> &lineas, const std::vector<size_t> &indices,
+                   double resto) {
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
+        LineaDocumento &l = lineas[*it];
+        const double factor = l.cantidad * (1 - l.descuento / 100);
+        if (factor == 0) continue;
+        const double objetivo = redondear2(importeLinea(l.precio, l.cantidad, l.descuento) + resto);
+        const double aprox = redondear(l.precio + resto / factor, 4);
+        for (int paso : {0, -1, 1, -2, 2, -3, 3}) {
+            const double precio = redondear(aprox + paso * 0.0001, 4);
+            if (importeLinea(precio, l.cantidad, l.descuento) == objetivo) {
+                l.precio = precio;
+                return;
+            }
+        }
+    }
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
+        LineaDocumento &l = lineas[*it];
+        const double factor = l.cantidad * (1 - l.descuento / 100);
+        if (factor == 0) continue;
+        l.precio += resto / factor;
+        return;
+    }
+}
+
+}  // namespace
+
+void DesgloseIva::escribirPreciosNetos(std::vector<LineaDocumento> &lineas) {
+    if (!llevaIvaIncluido(lineas)) return;
+    for (LineaDocumento &l : lineas) l.precio = redondear(*l.precioConIva / (1 + l.iva / 100), 4);
+    const DesgloseIva llevado = deDocumento(lineas);
+    for (const GrupoDesgloseIva &g : llevado.grupos) {
+        std::vector<size_t> indices;
+        double suma = 0;
+        for (size_t i = 0; i < lineas.size(); ++i)
+            if (lineas[i].iva == g.tipo) {
+                indices.push_back(i);
+                suma = sumar(suma, llevado.importesLinea[i]);
+            }
+        const double resto = redondear2(g.base - suma);
+        if (resto != 0) repartirResto(lineas, indices, resto);
+    }
 }
 
 std::vector<GrupoDesgloseIva> DesgloseIva::porTipoAscendente() const {

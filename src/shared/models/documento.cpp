@@ -103,6 +103,7 @@ LineaDocumento LineaDocumento::fromMap(const Json &map) {
     l.descuento = leerReal(map, "descuento", 0);
     l.iva = leerReal(map, "iva", 21);
     l.unidad = leerTexto(map, "unidad", "ud.");
+    l.precioConIva = leerReal(map, "precioConIva");
     return l;
 }
 
@@ -116,6 +117,7 @@ Json LineaDocumento::toMap() const {
     m["descuento"] = descuento;
     m["iva"] = iva;
     m["unidad"] = unidad;
+    if (precioConIva) m["precioConIva"] = *precioConIva;
     return m;
 }
 

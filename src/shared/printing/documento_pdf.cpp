@@ -349,6 +349,9 @@ BloquePtr tablaLineas(const Documento &d, const DesgloseIva &desglose, const Est
     for (size_t i = 0; i < d.lineas.size(); ++i) {
         const LineaDocumento &l = d.lineas[i];
         const QString importe = formatearNumero(desglose.importesLinea[i]);
+        const QString precio = formatearNumero(
+            l.precio,
+            decimalesPrecioUnitario(l.precio, l.cantidad, desglose.importesLinea[i], l.descuento));
         if (i > 0) lineas->agregar(regla(kReglaFilas, 0.3, 0.3));
         const QString cantidad =
             TicketPrinter::cantidad(l.cantidad) + QLatin1Char(' ') + q(l.unidad);
@@ -358,7 +361,7 @@ BloquePtr tablaLineas(const Documento &d, const DesgloseIva &desglose, const Est
             lineas->agregar(
                 filaSimple({{0, q(l.nombre), cuerpoNegrita, Alineacion::Izquierda},
                             {52, cantidad, cuerpo, Alineacion::Centro},
-                            {62, formatearNumero(l.precio), cuerpo, Alineacion::Derecha},
+                            {62, precio, cuerpo, Alineacion::Derecha},
                             {36, dto, cuerpo, Alineacion::Centro},
                             {36, porcentaje(l.iva), cuerpo, Alineacion::Centro},
                             {68, importe, cuerpoNegrita, Alineacion::Derecha}}));
@@ -370,7 +373,7 @@ BloquePtr tablaLineas(const Documento &d, const DesgloseIva &desglose, const Est
         std::vector<CeldaTabla> fila_;
         fila_.push_back(celda(0, std::move(desc)));
         fila_.push_back(celda(52, texto(cantidad, cuerpo, Alineacion::Centro)));
-        fila_.push_back(celda(62, der(formatearNumero(l.precio), cuerpo)));
+        fila_.push_back(celda(62, der(precio, cuerpo)));
         fila_.push_back(celda(36, texto(dto, cuerpo, Alineacion::Centro)));
         fila_.push_back(celda(36, texto(porcentaje(l.iva), cuerpo, Alineacion::Centro)));
         fila_.push_back(celda(68, der(importe, cuerpoNegrita)));

@@ -46,6 +46,7 @@ struct ImportesCobroTaller {
     double total = 0;      // the invoice's total
     double precioTpv = 0;  // the counter line's price, VAT included (cents)
     bool exacto = true;    // a budget: whether the invoice's total is the budget
+    bool ivaIncluido = false;  // a budget: the invoice line carries it with VAT included
 };
 
 class ProcesoFacturaTaller {

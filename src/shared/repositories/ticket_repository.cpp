@@ -408,7 +408,6 @@ TicketRepository::crearTicketRectificativo(std::optional<std::string> observacio
         for (const auto &l : original.lineas) {
             LineaTicket n = l;
             n.precio = -l.precio;
-            n.opciones.clear();
             r.lineas.push_back(std::move(n));
         }
         r.metodoPago = original.metodoPago;
