@@ -140,6 +140,8 @@ QString formatearMoneda(double valor, QStringView simbolo) {
     return texto;
 }
 
+bool esCifraValida(double valor) { return std::isfinite(valor) && std::fabs(valor) < 1e9; }
+
 int decimalesCantidad(double cantidad) {
     if (!std::isfinite(cantidad)) return 0;
     const double tres = redondear(cantidad, 3);

@@ -38,6 +38,10 @@ QString formatearEuros(double valor);
 // `simbolo`: "1.234,56\u00A0€".
 QString formatearMoneda(double valor, QStringView simbolo = u"€");
 
+// An amount, price or quantity a record may hold: a finite number below 1e9 in
+// magnitude (1e308, infinity and NaN are not).
+bool esCifraValida(double valor);
+
 // The places a quantity is printed with: none for a whole number, three when the third
 // is not zero (0.125 kg), else two (1.50).
 int decimalesCantidad(double cantidad);

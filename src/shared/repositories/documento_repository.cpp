@@ -410,6 +410,7 @@ QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura
         for (const auto &l : factura.lineas) {
             LineaDocumento n = l;
             n.precio = -l.precio;
+            if (l.precioConIva) n.precioConIva = -*l.precioConIva;
             r.lineas.push_back(std::move(n));
         }
         const Documento::Totales totales = Documento::calcularTotales(r.lineas);

@@ -30,6 +30,33 @@ inline qx::LineaTicket linea(std::string nombre, double precio, double cantidad,
     return l;
 }
 
+// A printed number as exact decimal units of 10^-`decimales`: "1.234,5678" (comma
+// decimals) or "0.125" (point decimals, no grouping).
+inline long long unidadesImpresas(QString t, int decimales, bool comaDecimal) {
+    t.remove(QStringLiteral(" €")).remove(QLatin1Char('%'));
+    if (comaDecimal) t.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+    const bool negativo = t.startsWith(QLatin1Char('-'));
+    if (negativo) t.remove(0, 1);
+    QString entero = t.section(QLatin1Char('.'), 0, 0), fraccion = t.section(QLatin1Char('.'), 1);
+    fraccion = fraccion.leftJustified(decimales, QLatin1Char('0'));
+    const long long v = (entero + fraccion).toLongLong();
+    return negativo ? -v : v;
+}
+
+// Whether a printed line adds up: quantity × unit price less the discount (percent) is the
+// printed amount to the cent, worked out exactly on the printed digits (quantity with a
+// point, the others with a comma).
+inline bool lineaCuadra(const QString &cantidad, const QString &precio, const QString &importe,
+                        const QString &descuento = QStringLiteral("0")) {
+    const __int128 q = unidadesImpresas(cantidad, 3, false);    // 10^-3
+    const __int128 p = unidadesImpresas(precio, 4, true);       // 10^-4
+    const __int128 d = unidadesImpresas(descuento, 2, true);    // 10^-2 percent
+    const __int128 exacto = q * p * (10000 - d);                // 10^-11 euros
+    const __int128 mag = exacto < 0 ? -exacto : exacto;
+    const long long centimos = (long long)((mag + 500000000) / 1000000000);  // half away
+    return (exacto < 0 ? -centimos : centimos) == unidadesImpresas(importe, 2, true);
+}
+
 inline bool hayHerramientas() {
     for (const char *p : {"pdftotext", "pdftoppm", "zbarimg"})
         if (QStandardPaths::findExecutable(QLatin1String(p)).isEmpty()) return false;

@@ -75,10 +75,12 @@ private Q_SLOTS:
             << 80.0 << true << 0.0 << 80.0 << 0.0 << 80.0 << 80.0 << true;
         QTest::newRow("presupuesto 1234,56 al 21")
             << 1234.56 << true << 21.0 << 1020.3 << 214.26 << 1234.56 << 1234.56 << true;
-        // No base in cents totals 10,00 at 21 % (8,26 gives 9,99; 8,27 gives 10,01): the
-        // client is never invoiced more than the agreed price.
-        QTest::newRow("presupuesto 10 inalcanzable")
-            << 10.0 << true << 21.0 << 8.26 << 1.73 << 9.99 << 10.0 << false;
+        // No net base in cents totals 10,00 at 21 % (8,26 gives 9,99; 8,27 gives 10,01):
+        // the invoice carries the budget's own breakdown, as a ticket's, and totals 10,00.
+        QTest::newRow("presupuesto 10 sin base neta que lo dé")
+            << 10.0 << true << 21.0 << 8.26 << 1.74 << 10.0 << 10.0 << true;
+        QTest::newRow("presupuesto 5 al 10")
+            << 5.0 << true << 10.0 << 4.55 << 0.45 << 5.0 << 5.0 << true;
         QTest::newRow("neto 100 al 21")
             << 100.0 << false << 21.0 << 100.0 << 21.0 << 121.0 << 121.0 << true;
         QTest::newRow("neto 33,33 al 21")
@@ -132,6 +134,25 @@ private Q_SLOTS:
         QCOMPARE(d.observaciones.value_or(""), std::string("Generada desde reparación R-0001"));
         QCOMPARE(b.filas("documentos").size(), 1u);
         QCOMPARE(b.filas("reparaciones")[0]["factura_id"].get<std::string>(), d.id);
+    }
+
+    // A budget of 10 € at 21 %, which no net price in cents reaches, invoiced through the
+    // repository: the stored invoice totals 10,00 with 1,74 of VAT, as fingerprinted.
+    void presupuestoConIvaExacto() {
+        qxtest::Banco b;
+        const std::string id = reparacionFacturaTaller(b);
+        ProcesoFacturaTaller p = procesoFacturaTaller(b, id);
+        const ImportesCobroTaller i = ProcesoFacturaTaller::importes(10, true, 21);
+        const Documento d = esperar(p.facturar(
+            clienteFacturaTaller(),
+            ProcesoFacturaTaller::lineaFactura(registroFacturaTaller(id), i, 21), std::nullopt));
+        const Json fila = b.filas("documentos").at(0);
+        QCOMPARE(d.total, 10.0);
+        QCOMPARE(fila["total"].get<double>(), 10.0);
+        QCOMPARE(fila["total_iva"].get<double>(), 1.74);
+        QCOMPARE(fila["subtotal"].get<double>(), 8.26);
+        const Documento leida = Documento::fromRow(fila);
+        QCOMPARE(DesgloseIva::deDocumento(leida.lineas).total, 10.0);
     }
 
     // Faults after the invoice was written, or in the link: one invoice, linked, also
