@@ -52,7 +52,6 @@ QString formatearCantidad(double cantidad);
 // times the price as printed, less the discount (percent), gives `importe` to the cent:
 // the fewest that do, four when none does. 31.45 × 0.125 = 3.93 takes two; the net
 // price 8.264463 of 10.00 with VAT, for 10 units (82.64), takes four.
-int decimalesPrecioUnitario(double precio, double cantidad, double importe,
-                            double descuento = 0);
+int decimalesPrecioUnitario(double precio, double cantidad, double importe, double descuento = 0);
 
 }  // namespace qx

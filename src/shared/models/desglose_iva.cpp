@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qx {
 
@@ -73,9 +74,8 @@ DesgloseIva DesgloseIva::deTicket(const std::vector<LineaTicket> &lineas) {
 }
 
 bool DesgloseIva::llevaIvaIncluido(const std::vector<LineaDocumento> &lineas) {
-    return !lineas.empty() && std::all_of(lineas.begin(), lineas.end(), [](const auto &l) {
-               return l.precioConIva.has_value();
-           });
+    return !lineas.empty() && std::all_of(lineas.begin(), lineas.end(),
+                                          [](const auto &l) { return l.precioConIva.has_value(); });
 }
 
 DesgloseIva DesgloseIva::deDocumento(const std::vector<LineaDocumento> &lineas) {
@@ -92,23 +92,30 @@ DesgloseIva DesgloseIva::deDocumento(const std::vector<LineaDocumento> &lineas) 
         ls.push_back({*l.precioConIva, l.cantidad, l.descuento, l.iva});
     DesgloseIva d = conIvaIncluido(ls);
     for (size_t i = 0; i < lineas.size(); ++i)
-        d.importesLinea[i] = importeLinea(lineas[i].precio, lineas[i].cantidad, lineas[i].descuento);
+        d.importesLinea[i] =
+            importeLinea(lineas[i].precio, lineas[i].cantidad, lineas[i].descuento);
     return d;
 }
 
 namespace {
 
-// Moves the amount of one of `indices` (the lines of one rate, the last first) by `resto`
-// euros: a net price of four decimals that gives the new amount, or, when none does, the
-// exact quotient. Lines whose quantity leaves no amount are passed over.
-void repartirResto(std::vector<LineaDocumento> &lineas, const std::vector<size_t> &indices,
-                   double resto) {
-    for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
-        LineaDocumento &l = lineas[*it];
-        const double factor = l.cantidad * (1 - l.descuento / 100);
-        if (factor == 0) continue;
+// Moves the amount of one of `indices` (the lines of one rate) by `resto` euros, on the
+// line with the largest quantity (the later of equals), so its unit price moves least: a
+// net price of four decimals that gives the new amount, or, when none does, the exact
+// quotient. Lines whose quantity leaves no amount are passed over.
+void repartirResto(std::vector<LineaDocumento> &lineas, std::vector<size_t> indices, double resto) {
+    auto factor = [&lineas](size_t i) {
+        return lineas[i].cantidad * (1 - lineas[i].descuento / 100);
+    };
+    std::stable_sort(indices.begin(), indices.end(), [&](size_t a, size_t b) {
+        return std::fabs(factor(a)) > std::fabs(factor(b)) ||
+               (std::fabs(factor(a)) == std::fabs(factor(b)) && a > b);
+    });
+    for (size_t i : indices) {
+        LineaDocumento &l = lineas[i];
+        if (factor(i) == 0) continue;
         const double objetivo = redondear2(importeLinea(l.precio, l.cantidad, l.descuento) + resto);
-        const double aprox = redondear(l.precio + resto / factor, 4);
+        const double aprox = redondear(l.precio + resto / factor(i), 4);
         for (int paso : {0, -1, 1, -2, 2, -3, 3}) {
             const double precio = redondear(aprox + paso * 0.0001, 4);
             if (importeLinea(precio, l.cantidad, l.descuento) == objetivo) {
@@ -117,13 +124,11 @@ void repartirResto(std::vector<LineaDocumento> &lineas, const std::vector<size_t
             }
         }
     }
-    for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
-        LineaDocumento &l = lineas[*it];
-        const double factor = l.cantidad * (1 - l.descuento / 100);
-        if (factor == 0) continue;
-        l.precio += resto / factor;
-        return;
-    }
+    for (size_t i : indices)
+        if (factor(i) != 0) {
+            lineas[i].precio += resto / factor(i);
+            return;
+        }
 }
 
 }  // namespace

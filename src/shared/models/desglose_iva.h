@@ -61,8 +61,8 @@ struct DesgloseIva {
     static bool llevaIvaIncluido(const std::vector<LineaDocumento> &lineas);
     // Writes the net price of every line that carries its price with VAT included, to
     // four decimals, so that the net line amounts of each rate add up to that rate's
-    // base: what is left over goes to a line of the same rate (the last that takes it),
-    // divided by its quantity. Lines without it are left as they are.
+    // base: what is left over goes to a line of the same rate (the one with the largest
+    // quantity), divided by its quantity. Lines without it are left as they are.
     static void escribirPreciosNetos(std::vector<LineaDocumento> &lineas);
 
     // The groups by ascending rate (the receipt's order).

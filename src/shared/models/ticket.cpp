@@ -156,7 +156,8 @@ std::string Ticket::errorImportes() const {
         if (!esCifraValida(v)) return "Importe no válido en el ticket";
     for (size_t i = 0; i < lineas.size(); ++i) {
         const std::string n = std::to_string(i + 1);
-        if (!esCifraValida(lineas[i].precio)) return "Precio no válido en la línea " + n + " del ticket";
+        if (!esCifraValida(lineas[i].precio))
+            return "Precio no válido en la línea " + n + " del ticket";
         if (!esCifraValida(lineas[i].cantidad))
             return "Cantidad no válida en la línea " + n + " del ticket";
         if (lineas[i].cantidad < 0 && !ticketRectificadoId)

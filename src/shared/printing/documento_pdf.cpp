@@ -358,13 +358,12 @@ BloquePtr tablaLineas(const Documento &d, const DesgloseIva &desglose, const Est
         const QString dto = l.descuento > 0 ? porcentaje(l.descuento) : QStringLiteral("-");
         if (!conTexto(l.descripcion)) {
             // One block for the whole row: the common case stays cheap to lay out.
-            lineas->agregar(
-                filaSimple({{0, q(l.nombre), cuerpoNegrita, Alineacion::Izquierda},
-                            {52, cantidad, cuerpo, Alineacion::Centro},
-                            {62, precio, cuerpo, Alineacion::Derecha},
-                            {36, dto, cuerpo, Alineacion::Centro},
-                            {36, porcentaje(l.iva), cuerpo, Alineacion::Centro},
-                            {68, importe, cuerpoNegrita, Alineacion::Derecha}}));
+            lineas->agregar(filaSimple({{0, q(l.nombre), cuerpoNegrita, Alineacion::Izquierda},
+                                        {52, cantidad, cuerpo, Alineacion::Centro},
+                                        {62, precio, cuerpo, Alineacion::Derecha},
+                                        {36, dto, cuerpo, Alineacion::Centro},
+                                        {36, porcentaje(l.iva), cuerpo, Alineacion::Centro},
+                                        {68, importe, cuerpoNegrita, Alineacion::Derecha}}));
             continue;
         }
         auto desc = columna();

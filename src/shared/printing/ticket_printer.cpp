@@ -173,13 +173,12 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c,
     for (size_t i = 0; i < t.lineas.size(); ++i) {
         const LineaTicket &l = t.lineas[i];
         auto col = std::make_unique<Columna>(3.5, 3.5);
-        col->agregar(
-            fila({celdaTicketPrinter(5, q(l.nombre), s.negrita),
-                  celdaTicketPrinter(2, cantidad(l.cantidad), s.normal, C),
-                  celdaTicketPrinter(
-                      3, precioUnitario(l.precio, l.cantidad, desglose.importesLinea[i]), s.normal,
-                      D),
-                  celdaTicketPrinter(3, dinero(desglose.importesLinea[i]), s.negrita, D)}));
+        col->agregar(fila(
+            {celdaTicketPrinter(5, q(l.nombre), s.negrita),
+             celdaTicketPrinter(2, cantidad(l.cantidad), s.normal, C),
+             celdaTicketPrinter(3, precioUnitario(l.precio, l.cantidad, desglose.importesLinea[i]),
+                                s.normal, D),
+             celdaTicketPrinter(3, dinero(desglose.importesLinea[i]), s.negrita, D)}));
         if (conTexto(l.observacion))
             col->agregar(hueco(2)).agregar(
                 texto(q(*l.observacion), s.normal, Alineacion::Izquierda));

@@ -225,8 +225,7 @@ namespace {
 std::optional<std::string> descripcionDeLinea(const LineaTicket &l) {
     std::string r;
     for (const std::string &o : l.opciones) r += (r.empty() ? "" : " · ") + o;
-    if (l.observacion && !l.observacion->empty())
-        r += (r.empty() ? "" : " · ") + *l.observacion;
+    if (l.observacion && !l.observacion->empty()) r += (r.empty() ? "" : " · ") + *l.observacion;
     if (r.empty()) return l.observacion;
     return r;
 }

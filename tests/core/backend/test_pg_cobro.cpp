@@ -361,13 +361,15 @@ private Q_SLOTS:
             << lista({cobroCon("cantidad", "Infinity")}) << cantidadMal << "0 0 10 0 1";
         QTest::newRow("cantidad negativa")
             << lista({cobroCon("cantidad", -2)})
-            << R"(["error 22023: Cantidad negativa en la línea 1 del ticket"])" << "0 0 10 0 1";
+            << R"(["error 22023: Cantidad negativa en la línea 1 del ticket"])"
+            << "0 0 10 0 1";
         QTest::newRow("precio NaN")
             << lista({cobroCon("precio", "NaN")})
-            << R"(["error 22023: Precio no válido en la línea 1 del ticket"])" << "0 0 10 0 1";
-        QTest::newRow("total infinito")
-            << lista({cobroCon("total", "-Infinity")})
-            << R"(["error 22023: Importe no válido en el ticket"])" << "0 0 10 0 1";
+            << R"(["error 22023: Precio no válido en la línea 1 del ticket"])"
+            << "0 0 10 0 1";
+        QTest::newRow("total infinito") << lista({cobroCon("total", "-Infinity")})
+                                        << R"(["error 22023: Importe no válido en el ticket"])"
+                                        << "0 0 10 0 1";
     }
     void ambosMotoresCobranIgual() {
         QFETCH(QString, llamadas);

@@ -5,8 +5,8 @@
 
 #include <QRegularExpression>
 
-#include <cmath>
 #include <QTest>
+#include <cmath>
 
 using qx::Json;
 using qx::Query;

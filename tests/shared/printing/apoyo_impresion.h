@@ -48,10 +48,10 @@ inline long long unidadesImpresas(QString t, int decimales, bool comaDecimal) {
 // point, the others with a comma).
 inline bool lineaCuadra(const QString &cantidad, const QString &precio, const QString &importe,
                         const QString &descuento = QStringLiteral("0")) {
-    const __int128 q = unidadesImpresas(cantidad, 3, false);    // 10^-3
-    const __int128 p = unidadesImpresas(precio, 4, true);       // 10^-4
-    const __int128 d = unidadesImpresas(descuento, 2, true);    // 10^-2 percent
-    const __int128 exacto = q * p * (10000 - d);                // 10^-11 euros
+    const __int128 q = unidadesImpresas(cantidad, 3, false);  // 10^-3
+    const __int128 p = unidadesImpresas(precio, 4, true);     // 10^-4
+    const __int128 d = unidadesImpresas(descuento, 2, true);  // 10^-2 percent
+    const __int128 exacto = q * p * (10000 - d);              // 10^-11 euros
     const __int128 mag = exacto < 0 ? -exacto : exacto;
     const long long centimos = (long long)((mag + 500000000) / 1000000000);  // half away
     return (exacto < 0 ? -centimos : centimos) == unidadesImpresas(importe, 2, true);

@@ -162,10 +162,10 @@ private Q_SLOTS:
             << std::vector{lineaDoc("Jamón", 31.45, 0.125, 10), lineaDoc("Tornillos", 2, 0.105, 21),
                            lineaDoc("Mano de obra", 40, 1.5, 21, 12.5),
                            lineaDoc("Tarifa", 8.264463, 10, 21)};
-        QTest::newRow("negativas") << TipoDocumento::albaran
-                                   << std::vector{lineaDoc("Devolución", 12.34, -1, 21),
-                                                  lineaDoc("Abono", -5.555, 1, 10),
-                                                  lineaDoc("Envase", 0.1234, -3, 21)};
+        QTest::newRow("negativas")
+            << TipoDocumento::albaran
+            << std::vector{lineaDoc("Devolución", 12.34, -1, 21), lineaDoc("Abono", -5.555, 1, 10),
+                           lineaDoc("Envase", 0.1234, -3, 21)};
         // A ticket's lines carried into an invoice: 2 × 1,98 and 10 × 13,20 at 21 % and
         // 3 × 0,35 at 10 %, VAT included.
         std::vector<LineaDocumento> ticket{lineaDoc("Refresco", 0, 2, 21),
@@ -187,7 +187,8 @@ private Q_SLOTS:
         d.subtotal = t.subtotal;
         d.totalIva = t.totalIva;
         d.total = t.total;
-        const QStringList texto = textoPdf(qxtest::esperar(DocumentoPdf::generar(d, empresaDocumentoPdf())));
+        const QStringList texto =
+            textoPdf(qxtest::esperar(DocumentoPdf::generar(d, empresaDocumentoPdf())));
         const QString todoTexto = texto.join('\n');
         static const QRegularExpression fila(
             "^(.+) (-?\\d+(?:\\.\\d{2,3})?) ud\\. (-?[\\d.]*\\d,\\d{2,4}) (-|[\\d,]+%) "

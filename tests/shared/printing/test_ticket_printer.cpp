@@ -319,8 +319,8 @@ private Q_SLOTS:
                                                linea("Aceitunas", 3.49, 0.333, 10)};
         QTest::newRow("precio de cuatro decimales")
             << std::vector{linea("Recarga", 1.2345, 3), linea("Café", 1.2, 3, 10)};
-        QTest::newRow("rectificativo") << std::vector{linea("Jamón", -31.45, 0.125, 10),
-                                                      linea("Pan", -0.35, 3, 4)};
+        QTest::newRow("rectificativo")
+            << std::vector{linea("Jamón", -31.45, 0.125, 10), linea("Pan", -0.35, 3, 4)};
     }
     void lineasQueCuadran() {
         QFETCH(std::vector<qx::LineaTicket>, lineas);
@@ -361,7 +361,8 @@ private Q_SLOTS:
         rotulos.rectificadoFecha =
             QDateTime(QDate(2025, 3, 5), QTime(9, 41), Qt::OffsetFromUTC, 3600);
         auto imp = impresoraTicketPrinter();
-        QStringList texto = textoPdf(esperar(imp->generarPdfBytes(r, empresaTicketPrinter(), rotulos)));
+        QStringList texto =
+            textoPdf(esperar(imp->generarPdfBytes(r, empresaTicketPrinter(), rotulos)));
         const QString todo = texto.join('\n');
         QVERIFY2(tiene(texto, "TICKET RECTIFICATIVO"), qPrintable(todo));
         QVERIFY(tiene(texto, "Rectifica al ticket T2025/0007 del 05/03/2025 09:41"));

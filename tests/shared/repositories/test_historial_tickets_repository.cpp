@@ -7,9 +7,9 @@
 #include "core/util/dinero.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/models/documento.h"
-#include "shared/services/verifactu/verifactu_xml.h"
 #include "shared/repositories/historial_cierres_repository.h"
 #include "shared/repositories/historial_tickets_repository.h"
+#include "shared/services/verifactu/verifactu_xml.h"
 
 #include "banco.h"
 #include "shared/repositories/ticket_repository.h"
@@ -149,10 +149,11 @@ QString diferenciaFactura(const std::vector<LineaTicket> &lineas, bool conXml) {
         for (size_t i = 0; i < fl.size(); ++i) {
             if (fl[i].iva != g.tipo) continue;
             suma = qx::redondear2(suma + factura.importesLinea[i]);
-            const int dec = qx::decimalesPrecioUnitario(fl[i].precio, fl[i].cantidad,
-                                                        factura.importesLinea[i]);
-            const double impreso = qx::redondear(fl[i].precio, dec) *
-                                   qx::redondear(fl[i].cantidad, qx::decimalesCantidad(fl[i].cantidad));
+            const int dec =
+                qx::decimalesPrecioUnitario(fl[i].precio, fl[i].cantidad, factura.importesLinea[i]);
+            const double impreso =
+                qx::redondear(fl[i].precio, dec) *
+                qx::redondear(fl[i].cantidad, qx::decimalesCantidad(fl[i].cantidad));
             if (qx::redondear2(impreso) != factura.importesLinea[i])
                 return QStringLiteral("línea %1: %2 × %3 ≠ %4")
                     .arg(i)
@@ -160,13 +161,15 @@ QString diferenciaFactura(const std::vector<LineaTicket> &lineas, bool conXml) {
                     .arg(fl[i].precio)
                     .arg(factura.importesLinea[i]);
         }
-        if (suma != g.base) return QStringLiteral("las líneas al %1 % suman %2").arg(g.tipo).arg(suma);
+        if (suma != g.base)
+            return QStringLiteral("las líneas al %1 % suman %2").arg(g.tipo).arg(suma);
     }
     if (!conXml) return {};
     const auto x = leerXml(xmlFactura(fl));
     if (!x) return QStringLiteral("XML no válido");
     const long long total = qRound64(ticket.total * 100), cuota = qRound64(ticket.cuota * 100);
-    if (x->importe != total || x->cuota != cuota || x->cuotas != cuota || x->bases + x->cuotas != total)
+    if (x->importe != total || x->cuota != cuota || x->cuotas != cuota ||
+        x->bases + x->cuotas != total)
         return QStringLiteral("XML %1/%2").arg(x->cuota).arg(x->importe);
     return {};
 }
@@ -175,8 +178,8 @@ QString diferenciaFactura(const std::vector<LineaTicket> &lineas, bool conXml) {
 // and weighed quantities, rates 0, 4, 5, 10 and 21.
 std::vector<LineaTicket> ticketAlAzar(std::mt19937 &g) {
     static const double tipos[] = {0, 4, 5, 10, 21};
-    std::uniform_int_distribution<int> nLineas(1, 6), centimos(5, 6000), tipo(0, 4),
-        entera(1, 12), gramos(1, 2500), extras(0, 2), extra(10, 150), moneda(0, 9);
+    std::uniform_int_distribution<int> nLineas(1, 6), centimos(5, 6000), tipo(0, 4), entera(1, 12),
+        gramos(1, 2500), extras(0, 2), extra(10, 150), moneda(0, 9);
     std::vector<LineaTicket> r(size_t(nLineas(g)));
     for (LineaTicket &l : r) {
         l.nombre = "Producto";
@@ -433,9 +436,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("cambiada");          // the line that takes it, -1 for none
         QTest::newRow("un céntimo de menos, en la línea de 3")
             << QList<double>{0.05, 1, 10, 0.70, 3, 10, 2.00, 1, 21} << 1;
-        QTest::newRow("la última de otro tipo no lo toma")
-            << QList<double>{0.70, 3, 10, 0.05, 1, 21, 0.05, 1, 10} << 2;
-        QTest::newRow("a peso") << QList<double>{0.05, 1, 10, 0.70, 0.105, 10} << -1;
+        QTest::newRow("la de más cantidad de su tipo, no la última")
+            << QList<double>{0.70, 3, 10, 0.05, 1, 21, 0.05, 1, 10} << 0;
+        QTest::newRow("a peso, en la de más cantidad")
+            << QList<double>{0.05, 1, 10, 0.70, 0.105, 10} << 0;
         QTest::newRow("exacto") << QList<double>{1.98, 2, 21, 13.20, 10, 21} << -1;
     }
     void restoEnSuTipo() {

@@ -291,11 +291,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         const double inf = std::numeric_limits<double>::infinity();
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        QTest::newRow("cantidad infinita") << 1.0 << inf << 1.0 << "Cantidad no válida en la línea 1 del ticket";
-        QTest::newRow("cantidad 1e308") << 1.0 << 1e308 << 1.0 << "Cantidad no válida en la línea 1 del ticket";
-        QTest::newRow("cantidad NaN") << 1.0 << nan << 1.0 << "Cantidad no válida en la línea 1 del ticket";
-        QTest::newRow("cantidad negativa") << 1.0 << -1.0 << -1.0 << "Cantidad negativa en la línea 1 del ticket";
-        QTest::newRow("precio NaN") << nan << 1.0 << 1.0 << "Precio no válido en la línea 1 del ticket";
+        QTest::newRow("cantidad infinita")
+            << 1.0 << inf << 1.0 << "Cantidad no válida en la línea 1 del ticket";
+        QTest::newRow("cantidad 1e308")
+            << 1.0 << 1e308 << 1.0 << "Cantidad no válida en la línea 1 del ticket";
+        QTest::newRow("cantidad NaN")
+            << 1.0 << nan << 1.0 << "Cantidad no válida en la línea 1 del ticket";
+        QTest::newRow("cantidad negativa")
+            << 1.0 << -1.0 << -1.0 << "Cantidad negativa en la línea 1 del ticket";
+        QTest::newRow("precio NaN")
+            << nan << 1.0 << 1.0 << "Precio no válido en la línea 1 del ticket";
         QTest::newRow("total infinito") << 1.0 << 1.0 << inf << "Importe no válido en el ticket";
     }
     void cifrasQueNoSonNumeros() {
