@@ -133,10 +133,12 @@ void rotulosTicket(Bloques &b, const Ticket &t, const TicketPrinter::Rotulos &r,
     if (!t.verifactuEsRectificativa) return;
     b << texto(QStringLiteral("TICKET RECTIFICATIVO"), s.total) << hueco(3);
     if (conTexto(r.rectificadoNumero)) {
-        QString ref = QStringLiteral("Rectifica al ticket ") + q(*r.rectificadoNumero);
+        b << texto(QStringLiteral("Rectifica al ticket ") + q(*r.rectificadoNumero), s.normal)
+          << hueco(2);
         if (r.rectificadoFecha)
-            ref += QStringLiteral(" del ") + TicketPrinter::fechaHora(*r.rectificadoFecha);
-        b << texto(ref, s.normal) << hueco(2);
+            b << texto(QStringLiteral("del ") + TicketPrinter::fechaHora(*r.rectificadoFecha),
+                       s.normal)
+              << hueco(2);
     }
     if (conTexto(t.observaciones))
         b << texto(QStringLiteral("Motivo: ") + q(*t.observaciones), s.normal) << hueco(2);

@@ -53,6 +53,14 @@ struct ResultadoImpresion {
     QString aviso;         // for the user: why it did not print, or where it went instead
 };
 
+// What the receipt says of itself beyond the record: a reprint is marked «COPIA»; a
+// rectifying ticket names the ticket it rectifies (its number and date) when known.
+struct RotulosTicket {
+    bool copia = false;
+    std::optional<std::string> rectificadoNumero;
+    std::optional<QDateTime> rectificadoFecha;
+};
+
 class TicketPrinter {
 public:
     struct Ajustes {
@@ -66,13 +74,7 @@ public:
         Ajustes ajustes;
     };
 
-    // What the receipt says of itself beyond the record: a reprint is marked «COPIA»; a
-    // rectifying ticket names the ticket it rectifies (its number and date) when known.
-    struct Rotulos {
-        bool copia = false;
-        std::optional<std::string> rectificadoNumero;
-        std::optional<QDateTime> rectificadoFecha;
-    };
+    using Rotulos = RotulosTicket;
 
     explicit TicketPrinter(Entorno entorno);
 

@@ -363,10 +363,11 @@ private Q_SLOTS:
         auto imp = impresoraTicketPrinter();
         QStringList texto =
             textoPdf(esperar(imp->generarPdfBytes(r, empresaTicketPrinter(), rotulos)));
-        const QString todo = texto.join('\n');
+        const QString todo = texto.join(' ');
         QVERIFY2(tiene(texto, "TICKET RECTIFICATIVO"), qPrintable(todo));
-        QVERIFY(tiene(texto, "Rectifica al ticket T2025/0007 del 05/03/2025 09:41"));
-        QVERIFY(tiene(texto, "Motivo: Ticket rectificativo de ticket Nº: T2025/0007"));
+        QVERIFY2(todo.contains("Rectifica al ticket T2025/0007 del 05/03/2025 09:41"),
+                 qPrintable(todo));
+        QVERIFY(todo.contains("Motivo: Ticket rectificativo de ticket Nº: T2025/0007"));
         QVERIFY(tiene(texto, "Avena · Grande"));
         QVERIFY(!contiene(texto, "COPIA"));
 

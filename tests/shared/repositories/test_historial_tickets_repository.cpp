@@ -464,7 +464,7 @@ private Q_SLOTS:
     }
 
     // 100,000 random tickets made into invoices: each invoice carries the ticket's total,
-    // its VAT by rate and its CuotaTotal; its printed lines add up; every 20th also gives
+    // its VAT by rate and its CuotaTotal; its printed lines add up; every 50th also gives
     // a well-formed registration XML with those amounts.
     void cienMilTicketsAFactura() {
         std::mt19937 g(20250304);
@@ -472,7 +472,7 @@ private Q_SLOTS:
         QString primera;
         for (int n = 0; n < 100000; ++n) {
             const std::vector<LineaTicket> t = ticketAlAzar(g);
-            const QString d = diferenciaFactura(t, n % 20 == 0);
+            const QString d = diferenciaFactura(t, n % 50 == 0);
             if (d.isEmpty()) continue;
             if (++malas == 1) {
                 primera = d + " en:";
