@@ -57,6 +57,30 @@ inline bool lineaCuadra(const QString &cantidad, const QString &precio, const QS
     return (exacto < 0 ? -centimos : centimos) == unidadesImpresas(importe, 2, true);
 }
 
+// The line rows of a document PDF as textoPdf gives them ("Name 1.50 ud. 40,00 10% 21%
+// 54,00"): quantity, unit price, discount ("0" for "-") and amount. A quantity cell that
+// wrapped (its number on the line above the row, its unit below) is taken from above.
+struct FilaDocumentoImpresa {
+    QString cantidad, precio, descuento, importe;
+};
+inline std::vector<FilaDocumentoImpresa> filasDocumento(const QStringList &lineas) {
+    static const QRegularExpression fila(QStringLiteral(
+        "^.+? (?:(-?\\d+(?:\\.\\d{2,3})?) ud\\. )?(-?[\\d.]*\\d,\\d{2,4}) (-|[\\d,]+%) "
+        "[\\d,]+% (-?[\\d.]*\\d,\\d{2})$"));
+    static const QRegularExpression numero(QStringLiteral("^-?\\d+(?:\\.\\d{2,3})?$"));
+    std::vector<FilaDocumentoImpresa> r;
+    for (qsizetype i = 0; i < lineas.size(); ++i) {
+        const auto m = fila.match(lineas[i]);
+        if (!m.hasMatch()) continue;
+        QString cantidad = m.captured(1);
+        if (cantidad.isEmpty() && i > 0 && numero.match(lineas[i - 1]).hasMatch())
+            cantidad = lineas[i - 1];
+        const QString dto = m.captured(3) == QStringLiteral("-") ? QStringLiteral("0") : m.captured(3);
+        r.push_back({cantidad, m.captured(2), dto, m.captured(4)});
+    }
+    return r;
+}
+
 inline bool hayHerramientas() {
     for (const char *p : {"pdftotext", "pdftoppm", "zbarimg"})
         if (QStandardPaths::findExecutable(QLatin1String(p)).isEmpty()) return false;

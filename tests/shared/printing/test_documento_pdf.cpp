@@ -190,18 +190,14 @@ private Q_SLOTS:
         const QStringList texto =
             textoPdf(qxtest::esperar(DocumentoPdf::generar(d, empresaDocumentoPdf())));
         const QString todoTexto = texto.join('\n');
-        static const QRegularExpression fila(
-            "^(.+) (-?\\d+(?:\\.\\d{2,3})?) ud\\. (-?[\\d.]*\\d,\\d{2,4}) (-|[\\d,]+%) "
-            "[\\d,]+% (-?[\\d.]*\\d,\\d{2})$");
         long long suma = 0;
         int filas = 0;
-        for (const QString &l : texto) {
-            const auto m = fila.match(l);
-            if (!m.hasMatch()) continue;
+        for (const FilaDocumentoImpresa &f : filasDocumento(texto)) {
             ++filas;
-            const QString dto = m.captured(4) == "-" ? QStringLiteral("0") : m.captured(4);
-            QVERIFY2(lineaCuadra(m.captured(2), m.captured(3), m.captured(5), dto), qPrintable(l));
-            suma += unidadesImpresas(m.captured(5), 2, true);
+            QVERIFY2(lineaCuadra(f.cantidad, f.precio, f.importe, f.descuento),
+                     qPrintable(f.cantidad + " × " + f.precio + " − " + f.descuento + " = " +
+                                f.importe + "\n" + todoTexto));
+            suma += unidadesImpresas(f.importe, 2, true);
         }
         QVERIFY2(filas == int(lineas.size()), qPrintable(todoTexto));
         const QString subtotal = texto.filter(QRegularExpression("^Subtotal ")).value(0);

@@ -367,7 +367,9 @@ private Q_SLOTS:
         QVERIFY2(tiene(texto, "TICKET RECTIFICATIVO"), qPrintable(todo));
         QVERIFY2(todo.contains("Rectifica al ticket T2025/0007 del 05/03/2025 09:41"),
                  qPrintable(todo));
-        QVERIFY(todo.contains("Motivo: Ticket rectificativo de ticket Nº: T2025/0007"));
+        // (pdftotext's text is normalised: "º" reads "o".)
+        QVERIFY2(todo.contains("Motivo: Ticket rectificativo de ticket No: T2025/0007"),
+                 qPrintable(todo));
         QVERIFY(tiene(texto, "Avena · Grande"));
         QVERIFY(!contiene(texto, "COPIA"));
 

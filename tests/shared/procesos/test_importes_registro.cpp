@@ -421,18 +421,13 @@ private Q_SLOTS:
         const QByteArray pdf = qxtest::esperar(qx::DocumentoPdf::generar(factura, config_));
         const QStringList papel = qxtest::impresion::textoPdf(pdf);
         const QString todo = papel.join('\n');
-        static const QRegularExpression filaPapel(
-            "^(.+) (-?\\d+(?:\\.\\d{2,3})?) ud\\. (-?[\\d.]*\\d,\\d{2,4}) - [\\d,]+% "
-            "(-?[\\d.]*\\d,\\d{2})$");
         long long suma = 0;
         int filas = 0;
-        for (const QString &l : papel) {
-            const auto m = filaPapel.match(l);
-            if (!m.hasMatch()) continue;
+        for (const auto &f : qxtest::impresion::filasDocumento(papel)) {
             ++filas;
-            QVERIFY2(qxtest::impresion::lineaCuadra(m.captured(2), m.captured(3), m.captured(4)),
-                     qPrintable(l));
-            suma += centEs(m.captured(4));
+            QVERIFY2(qxtest::impresion::lineaCuadra(f.cantidad, f.precio, f.importe, f.descuento),
+                     qPrintable(f.cantidad + " × " + f.precio + " = " + f.importe + "\n" + todo));
+            suma += centEs(f.importe);
         }
         QVERIFY2(filas == 3, qPrintable(todo));
         QVERIFY2(papel.contains("Subtotal 11,43 €"), qPrintable(todo));
