@@ -1,5 +1,7 @@
 #include "shared/models/documento.h"
 
+#include "core/util/dinero.h"
+
 #include "shared/models/campos_verifactu.h"
 #include "shared/models/desglose_iva.h"
 
@@ -122,6 +124,18 @@ Json LineaDocumento::toMap() const {
 }
 
 // ---------------------------------------------------------------- Documento
+
+std::string Documento::errorImportes(const std::vector<LineaDocumento> &lineas) {
+    for (size_t i = 0; i < lineas.size(); ++i) {
+        const LineaDocumento &l = lineas[i];
+        const std::string n = " en la línea " + std::to_string(i + 1);
+        if (!esCifraValida(l.precio) || (l.precioConIva && !esCifraValida(*l.precioConIva)))
+            return "Precio no válido" + n;
+        if (!esCifraValida(l.cantidad)) return "Cantidad no válida" + n;
+        if (!esCifraValida(l.descuento) || !esCifraValida(l.iva)) return "Porcentaje no válido" + n;
+    }
+    return {};
+}
 
 Documento::Totales Documento::calcularTotales(const std::vector<LineaDocumento> &lineas) {
     const DesgloseIva d = DesgloseIva::deDocumento(lineas);

@@ -144,6 +144,9 @@ struct Documento {
         double total = 0;
     };
     static Totales calcularTotales(const std::vector<LineaDocumento> &lineas);
+    // Why these lines cannot be written: a price, quantity, discount or price with VAT
+    // that is not a finite number (esCifraValida). Empty when they can.
+    static std::string errorImportes(const std::vector<LineaDocumento> &lineas);
 
     // The map form (keys as the field names). Missing and null keys take the defaults
     // of the fields; a missing `fecha` is the present moment. `tipo` naming no type is

@@ -75,7 +75,8 @@ inline std::vector<FilaDocumentoImpresa> filasDocumento(const QStringList &linea
         QString cantidad = m.captured(1);
         if (cantidad.isEmpty() && i > 0 && numero.match(lineas[i - 1]).hasMatch())
             cantidad = lineas[i - 1];
-        const QString dto = m.captured(3) == QStringLiteral("-") ? QStringLiteral("0") : m.captured(3);
+        const QString dto =
+            m.captured(3) == QStringLiteral("-") ? QStringLiteral("0") : m.captured(3);
         r.push_back({cantidad, m.captured(2), dto, m.captured(4)});
     }
     return r;
