@@ -154,9 +154,12 @@ BloquePtr filaTotal(const QString &etiqueta, const QString &valor, const Estilo 
 }
 
 QString porcentaje(double v) { return formatearFijo(v, 0) + QLatin1Char('%'); }
-// A discount as it is applied (12,50%), so that the printed line adds up.
+// A discount as it is applied (12,5%), so that the printed line adds up.
 QString porcentajeDescuento(double v) {
-    return formatearNumero(v, decimalesCantidad(v) == 0 ? 0 : 2) + QLatin1Char('%');
+    QString t = formatearNumero(v, 2);
+    while (t.endsWith(QLatin1Char('0')) && t.contains(QLatin1Char(','))) t.chop(1);
+    if (t.endsWith(QLatin1Char(','))) t.chop(1);
+    return t + QLatin1Char('%');
 }
 
 }  // namespace
@@ -359,7 +362,8 @@ BloquePtr tablaLineas(const Documento &d, const DesgloseIva &desglose, const Est
         if (i > 0) lineas->agregar(regla(kReglaFilas, 0.3, 0.3));
         const QString cantidad =
             TicketPrinter::cantidad(l.cantidad) + QLatin1Char(' ') + q(l.unidad);
-        const QString dto = l.descuento > 0 ? porcentajeDescuento(l.descuento) : QStringLiteral("-");
+        const QString dto =
+            l.descuento > 0 ? porcentajeDescuento(l.descuento) : QStringLiteral("-");
         if (!conTexto(l.descripcion)) {
             // One block for the whole row: the common case stays cheap to lay out.
             lineas->agregar(filaSimple({{0, q(l.nombre), cuerpoNegrita, Alineacion::Izquierda},

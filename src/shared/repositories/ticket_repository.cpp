@@ -169,6 +169,26 @@ QCoro::Task<void> TicketRepository::dejarPendiente(const Ticket &ticket) {
     }
 }
 
+namespace {
+
+// Nothing is sent that the backend could not store as it is (NaN travels as null): the
+// sale is refused before a number is taken.
+void comprobarImportes(const Ticket &t) {
+    if (const std::string error = t.errorImportes(); !error.empty())
+        throw std::invalid_argument(error);
+}
+
+void comprobarImportes(const TicketRepository::Venta &v) {
+    Ticket t;
+    t.lineas = v.lineas;
+    t.total = v.total;
+    t.efectivoEntregado = v.efectivoEntregado;
+    t.cambio = v.cambio;
+    comprobarImportes(t);
+}
+
+}  // namespace
+
 QCoro::Task<TicketRepository::Cobrado> TicketRepository::cobrar(Cobro cobro, std::string id) {
     const QDateTime ahora = momentoActual();
     Ticket t;
@@ -239,26 +259,6 @@ QCoro::Task<int> TicketRepository::completarPendientes() {
             << "Recuperación de tickets sin registro:" << hechos << "de" << filas.size();
     co_return hechos;
 }
-
-namespace {
-
-// Nothing is sent that the backend could not store as it is (NaN travels as null): the
-// sale is refused before a number is taken.
-void comprobarImportes(const Ticket &t) {
-    if (const std::string error = t.errorImportes(); !error.empty())
-        throw std::invalid_argument(error);
-}
-
-void comprobarImportes(const TicketRepository::Venta &v) {
-    Ticket t;
-    t.lineas = v.lineas;
-    t.total = v.total;
-    t.efectivoEntregado = v.efectivoEntregado;
-    t.cambio = v.cambio;
-    comprobarImportes(t);
-}
-
-}  // namespace
 
 QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
     comprobarImportes(venta);

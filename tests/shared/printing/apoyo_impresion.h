@@ -58,14 +58,15 @@ inline bool lineaCuadra(const QString &cantidad, const QString &precio, const QS
 }
 
 // The line rows of a document PDF as textoPdf gives them ("Name 1.50 ud. 40,00 10% 21%
-// 54,00"): quantity, unit price, discount ("0" for "-") and amount. A quantity cell that
-// wrapped (its number on the line above the row, its unit below) is taken from above.
+// 54,00"; a name with a description stands on the line above): quantity, unit price,
+// discount ("0" for "-") and amount. A quantity cell that wrapped (its number on the line
+// above the row, its unit below) is taken from above.
 struct FilaDocumentoImpresa {
     QString cantidad, precio, descuento, importe;
 };
 inline std::vector<FilaDocumentoImpresa> filasDocumento(const QStringList &lineas) {
     static const QRegularExpression fila(QStringLiteral(
-        "^.+? (?:(-?\\d+(?:\\.\\d{2,3})?) ud\\. )?(-?[\\d.]*\\d,\\d{2,4}) (-|[\\d,]+%) "
+        "^(?:.+? )??(?:(-?\\d+(?:\\.\\d{2,3})?) ud\\. )?(-?[\\d.]*\\d,\\d{2,4}) (-|[\\d,]+%) "
         "[\\d,]+% (-?[\\d.]*\\d,\\d{2})$"));
     static const QRegularExpression numero(QStringLiteral("^-?\\d+(?:\\.\\d{2,3})?$"));
     std::vector<FilaDocumentoImpresa> r;

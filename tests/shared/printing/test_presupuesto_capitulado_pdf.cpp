@@ -137,7 +137,8 @@ private Q_SLOTS:
         QVERIFY(t.contains(QStringLiteral("Por Reformas Sol")));
     }
 
-    // Items with prices of four decimals and quantities of three: each printed row's
+    // Items with prices of four decimals and quantities of three (pdftotext reads "m²" as
+    // "m2"): each printed row's
     // quantity × unit price is its amount to the cent, and the amounts add up to the total.
     void partidasQueCuadran() {
         PresupuestoCapitulado p;
@@ -150,7 +151,7 @@ private Q_SLOTS:
         const QStringList papel =
             textoPdf(PresupuestoCapituladoPdf::buildBytes(p, empresaPdf(false)));
         static const QRegularExpression fila(
-            "^1\\.\\d (.+) ([\\d.]+(?:,\\d{1,3})?) (ud|kg|m²) ([\\d.]*\\d,\\d{2,4}) € "
+            "^1\\.\\d (.+) ([\\d.]+(?:,\\d{1,3})?) (ud|kg|m2) ([\\d.]*\\d,\\d{2,4}) € "
             "([\\d.]*\\d,\\d{2}) €$");
         long long suma = 0;
         int filas = 0;

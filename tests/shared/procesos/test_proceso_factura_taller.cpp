@@ -118,41 +118,38 @@ private Q_SLOTS:
         QVERIFY(t.precioEditable);
     }
 
-    // A budget of 121 € invoiced: one invoice at 21 % totalling 121, linked to the record.
+    // A budget invoiced: one invoice at 21 % totalling the budget, linked to the record;
+    // also 10 €, which no net price in cents reaches: the stored invoice carries the
+    // budget's breakdown.
+    void facturaEnlazada_data() {
+        QTest::addColumn<double>("presupuesto");
+        QTest::addColumn<double>("base");
+        QTest::addColumn<double>("cuota");
+        QTest::newRow("121") << 121.0 << 100.0 << 21.0;
+        QTest::newRow("10, sin base neta que lo dé") << 10.0 << 8.26 << 1.74;
+    }
     void facturaEnlazada() {
+        QFETCH(double, presupuesto);
+        QFETCH(double, base);
+        QFETCH(double, cuota);
         qxtest::Banco b;
         const std::string id = reparacionFacturaTaller(b);
         ProcesoFacturaTaller p = procesoFacturaTaller(b, id);
-        const ImportesCobroTaller i = ProcesoFacturaTaller::importes(121, true, 21);
+        const ImportesCobroTaller i = ProcesoFacturaTaller::importes(presupuesto, true, 21);
         const Documento d = esperar(p.facturar(
             clienteFacturaTaller(),
             ProcesoFacturaTaller::lineaFactura(registroFacturaTaller(id), i, 21), std::nullopt));
-        QCOMPARE(d.total, 121.0);
-        QCOMPARE(d.totalIva, 21.0);
+        QCOMPARE(d.total, presupuesto);
+        QCOMPARE(d.totalIva, cuota);
         QCOMPARE(d.clienteId, std::string());
         QCOMPARE(d.clienteNombre, std::string("Lucía"));
         QCOMPARE(d.observaciones.value_or(""), std::string("Generada desde reparación R-0001"));
         QCOMPARE(b.filas("documentos").size(), 1u);
         QCOMPARE(b.filas("reparaciones")[0]["factura_id"].get<std::string>(), d.id);
-    }
-
-    // A budget of 10 € at 21 %, which no net price in cents reaches, invoiced through the
-    // repository: the stored invoice totals 10,00 with 1,74 of VAT, as fingerprinted.
-    void presupuestoConIvaExacto() {
-        qxtest::Banco b;
-        const std::string id = reparacionFacturaTaller(b);
-        ProcesoFacturaTaller p = procesoFacturaTaller(b, id);
-        const ImportesCobroTaller i = ProcesoFacturaTaller::importes(10, true, 21);
-        const Documento d = esperar(p.facturar(
-            clienteFacturaTaller(),
-            ProcesoFacturaTaller::lineaFactura(registroFacturaTaller(id), i, 21), std::nullopt));
         const Json fila = b.filas("documentos").at(0);
-        QCOMPARE(d.total, 10.0);
-        QCOMPARE(fila["total"].get<double>(), 10.0);
-        QCOMPARE(fila["total_iva"].get<double>(), 1.74);
-        QCOMPARE(fila["subtotal"].get<double>(), 8.26);
-        const Documento leida = Documento::fromRow(fila);
-        QCOMPARE(DesgloseIva::deDocumento(leida.lineas).total, 10.0);
+        QCOMPARE(fila["total"].get<double>(), presupuesto);
+        QCOMPARE(fila["subtotal"].get<double>(), base);
+        QCOMPARE(DesgloseIva::deDocumento(Documento::fromRow(fila).lineas).total, presupuesto);
     }
 
     // Faults after the invoice was written, or in the link: one invoice, linked, also
