@@ -48,6 +48,7 @@ inline constexpr const char *unico = "23505";
 inline constexpr const char *claveAjena = "23503";
 inline constexpr const char *noNulo = "23502";
 inline constexpr const char *valorInvalido = "22P02";
+inline constexpr const char *importeNoValido = "22023";
 inline constexpr const char *tablaDesconocida = "42P01";
 inline constexpr const char *columnaDesconocida = "42703";
 inline constexpr const char *funcionDesconocida = "PGRST202";

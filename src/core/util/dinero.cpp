@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace qx {
@@ -110,8 +111,50 @@ QString espaniol(const Decimal &d) {
 
 }  // namespace
 
+namespace {
+
+constexpr double kPotencias10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The same rounding on the 15 digits as a whole number, without texts: for the amounts of
+// every day (below 1e13, a result of at most 15 digits). None outside that range.
+std::optional<double> redondearRapido(double valor, int decimales) {
+    const double magnitud = std::fabs(valor);
+    if (magnitud >= kLimiteDigitosSignificativos || decimales < 0 || decimales > kMaxDecimales)
+        return std::nullopt;
+    if (magnitud == 0) return 0.0;
+    char buffer[32];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitud, std::chars_format::scientific,
+                           14);  // "d.dddddddddddddde±XX"
+    const char *e = std::find(buffer, r.ptr, 'e');
+    int exponente = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exponente);
+    const int enteros = exponente + 1;
+    if (enteros + decimales > 15) return std::nullopt;  // the whole number would not be exact
+    const int descartadas = 15 - (enteros + decimales);
+    long long n = 0;
+    int redondeo = 0;
+    int posicion = 0;
+    for (const char *c = buffer; c != e; ++c) {
+        if (*c == '.') continue;
+        if (posicion < 15 - descartadas)
+            n = n * 10 + (*c - '0');
+        else if (posicion == 15 - descartadas)
+            redondeo = *c - '0';
+        ++posicion;
+    }
+    if (descartadas > 15) redondeo = 0;  // the first dropped digit is a leading zero
+    if (redondeo >= 5) ++n;
+    if (n == 0) return 0.0;
+    const double r2 = double(n) / kPotencias10[decimales];
+    return std::signbit(valor) ? -r2 : r2;
+}
+
+}  // namespace
+
 double redondear(double valor, int decimales) {
     if (!std::isfinite(valor)) return valor;
+    if (const auto r = redondearRapido(valor, decimales)) return *r;
     const Decimal d = descomponer(valor, decimales);
     const std::string texto = d.entero + "." + d.fraccion + "0";
     double r = 0;
@@ -138,6 +181,31 @@ QString formatearMoneda(double valor, QStringView simbolo) {
     texto += QChar(0x00A0);
     texto += simbolo;
     return texto;
+}
+
+bool esCifraValida(double valor) { return std::isfinite(valor) && std::fabs(valor) < 1e9; }
+
+int decimalesCantidad(double cantidad) {
+    if (!std::isfinite(cantidad)) return 0;
+    const double tres = redondear(cantidad, 3);
+    if (tres == std::trunc(tres)) return 0;
+    return redondear(tres, 2) == tres ? 2 : 3;
+}
+
+QString formatearCantidad(double cantidad) {
+    return formatearFijo(cantidad, decimalesCantidad(cantidad));
+}
+
+int decimalesPrecioUnitario(double precio, double cantidad, double importe, double descuento) {
+    if (!std::isfinite(precio) || !std::isfinite(cantidad)) return 2;
+    const double impresa = redondear(cantidad, decimalesCantidad(cantidad));
+    const double objetivo = redondear2(importe);
+    for (int d = 2; d < 4; ++d) {
+        const double bruto = redondear(precio, d) * impresa;
+        if (redondear2(descuento == 0 ? bruto : bruto * (1 - descuento / 100)) == objetivo)
+            return d;
+    }
+    return 4;
 }
 
 }  // namespace qx

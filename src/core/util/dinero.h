@@ -38,4 +38,20 @@ QString formatearEuros(double valor);
 // `simbolo`: "1.234,56\u00A0€".
 QString formatearMoneda(double valor, QStringView simbolo = u"€");
 
+// An amount, price or quantity a record may hold: a finite number below 1e9 in
+// magnitude (1e308, infinity and NaN are not).
+bool esCifraValida(double valor);
+
+// The places a quantity is printed with: none for a whole number, three when the third
+// is not zero (0.125 kg), else two (1.50).
+int decimalesCantidad(double cantidad);
+// A quantity with those places and a point: 2 -> "2", 1.5 -> "1.50", 0.125 -> "0.125".
+QString formatearCantidad(double cantidad);
+
+// The places (two to four) a unit price is printed with so that the quantity as printed
+// times the price as printed, less the discount (percent), gives `importe` to the cent:
+// the fewest that do, four when none does. 31.45 × 0.125 = 3.93 takes two; the net
+// price 8.264463 of 10.00 with VAT, for 10 units (82.64), takes four.
+int decimalesPrecioUnitario(double precio, double cantidad, double importe, double descuento = 0);
+
 }  // namespace qx

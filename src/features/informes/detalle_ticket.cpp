@@ -1,6 +1,7 @@
 #include "features/informes/detalle_ticket.h"
 
 #include "core/platform/impresoras.h"
+#include "core/util/categorias_log.h"
 #include "core/util/dinero.h"
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
@@ -258,6 +259,34 @@ void DialogoDetalleTicket::refrescarAcciones() {
     imprimir_->setEnabled(!imprimiendo_);
 }
 
+namespace {
+
+// The marks of a receipt made from `t`: the ticket a rectifying one rectifies.
+TicketPrinter::Rotulos rotulosDe(const Ticket &rectificado, bool copia) {
+    TicketPrinter::Rotulos r;
+    r.copia = copia;
+    r.rectificadoNumero = rectificado.numero;
+    r.rectificadoFecha = rectificado.fechaHora;
+    return r;
+}
+
+}  // namespace
+
+QCoro::Task<TicketPrinter::Rotulos> DialogoDetalleTicket::rotulosCopia(Ticket t) {
+    TicketPrinter::Rotulos r;
+    r.copia = true;
+    if (!t.verifactuEsRectificativa || !t.ticketRectificadoId) co_return r;
+    // The ticket it rectifies, as stored (a failed read leaves the reference out).
+    try {
+        const auto original = co_await servicio().releer(*t.ticketRectificadoId);
+        if (original) r = rotulosDe(original->ticket, true);
+    } catch (const std::exception &e) {
+        qCWarning(lcVerifactu).noquote()
+            << "No se pudo leer el ticket rectificado:" << QString::fromUtf8(e.what());
+    }
+    co_return r;
+}
+
 // What is printed is the ticket as stored now (with its VeriFactu record) when it was
 // re-read, else the ticket as listed (also read with its record).
 QCoro::Task<void> DialogoDetalleTicket::imprimir() {
@@ -268,7 +297,9 @@ QCoro::Task<void> DialogoDetalleTicket::imprimir() {
         if (!entorno_) throw std::runtime_error("No hay impresora configurada.");
         std::shared_ptr<TicketPrinter> p = entorno_->impresoraTickets();
         const Ticket t = actual_ ? actual_->ticket : ticket_;
-        const ResultadoImpresion r = co_await p->imprimir(t, app_.sesion.tenantConfig.value());
+        TicketPrinter::Rotulos rotulos = co_await rotulosCopia(t);
+        const ResultadoImpresion r =
+            co_await p->imprimir(t, app_.sesion.tenantConfig.value(), std::move(rotulos));
         if (yo && !r.archivo.isEmpty())
             avisarPdfGuardado(this, r.archivo);
         else if (yo && !r.aviso.isEmpty())
@@ -291,7 +322,9 @@ QCoro::Task<void> DialogoDetalleTicket::guardarPdf() {
         std::shared_ptr<TicketPrinter> p = entorno_->impresoraTickets();
         std::shared_ptr<Compartir> c = entorno_->compartir;
         const Ticket t = actual_ ? actual_->ticket : ticket_;
-        const QByteArray pdf = co_await p->generarPdfBytes(t, app_.sesion.tenantConfig.value());
+        TicketPrinter::Rotulos rotulos = co_await rotulosCopia(t);
+        const QByteArray pdf =
+            co_await p->generarPdfBytes(t, app_.sesion.tenantConfig.value(), std::move(rotulos));
         const QString ruta = co_await c->compartir(TicketPrinter::nombreArchivo(t.numero), pdf);
         if (yo) avisarPdfGuardado(this, ruta);
     } catch (const std::exception &e) {
@@ -306,16 +339,19 @@ namespace {
 
 // The PDF dialog of a rectifying ticket, over `padre`.
 QCoro::Task<void> pdfRectificativo(QPointer<QWidget> padre, std::shared_ptr<EntornoInformes> e,
-                                   Ticket r, TenantConfig c) {
+                                   Ticket r, Ticket original, TenantConfig c) {
     std::shared_ptr<TicketPrinter> p = e->impresoraTickets();
-    const QByteArray pdf = co_await p->generarPdfBytes(r, c);
+    const TicketPrinter::Rotulos rotulos = rotulosDe(original, false);
+    const QByteArray pdf = co_await p->generarPdfBytes(r, c, rotulos);
     if (!padre) co_return;
     std::shared_ptr<Compartir> compartir = e->compartir;
     const QString nombre = TicketPrinter::nombreArchivo(r.numero);
     DialogoPdf::Guardar guardar = [compartir, nombre, pdf]() -> QCoro::Task<QString> {
         co_return co_await compartir->compartir(nombre, pdf);
     };
-    DialogoPdf::Accion imprimir = [p, r, c]() -> QCoro::Task<void> { co_await p->imprimir(r, c); };
+    DialogoPdf::Accion imprimir = [p, r, c, rotulos]() -> QCoro::Task<void> {
+        co_await p->imprimir(r, c, rotulos);
+    };
     co_await DialogoPdf::mostrar(padre, QString::fromStdString(r.numero),
                                  QStringLiteral("Ticket rectificativo"), pdf, guardar, imprimir);
 }
@@ -362,7 +398,8 @@ QCoro::Task<void> DialogoDetalleTicket::rectificarTicket() {
         const TenantConfig c = app_.sesion.tenantConfig.value();
         std::shared_ptr<EntornoInformes> e = entorno_;
         QPointer<QWidget> sobre(parentWidget());
-        if (e) trasCerrar_ = [sobre, e, r, c]() { return pdfRectificativo(sobre, e, r, c); };
+        const Ticket o = actual_->ticket;
+        if (e) trasCerrar_ = [sobre, e, r, o, c]() { return pdfRectificativo(sobre, e, r, o, c); };
         accept();
         co_return;
     } catch (const std::exception &e) {
@@ -391,10 +428,11 @@ QCoro::Task<void> DialogoDetalleTicket::convertirAFactura() {
         if (!yo) co_return;
         std::shared_ptr<EntornoInformes> e = entorno_;
         QPointer<QWidget> sobre(parentWidget());
+        const Ticket o = actual_->ticket;
         if (e)
-            trasCerrar_ = [sobre, e, r, c]() -> QCoro::Task<void> {
+            trasCerrar_ = [sobre, e, r, o, c]() -> QCoro::Task<void> {
                 try {
-                    co_await pdfRectificativo(sobre, e, r.rectificativo, c);
+                    co_await pdfRectificativo(sobre, e, r.rectificativo, o, c);
                     co_await pdfFactura(sobre, e, r.factura, c);
                 } catch (const std::exception &ex) {
                     if (sobre)

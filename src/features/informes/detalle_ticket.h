@@ -60,6 +60,8 @@ private:
     QCoro::Task<void> releer();
     void refrescarAcciones();
     HistorialTicketsRepository servicio() const;
+    // The marks of a reprint of `t`: «COPIA», and the ticket a rectifying one rectifies.
+    QCoro::Task<TicketPrinter::Rotulos> rotulosCopia(Ticket t);
 
     ContextoApp &app_;
     Ticket ticket_;

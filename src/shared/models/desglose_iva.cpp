@@ -3,6 +3,7 @@
 #include "core/util/dinero.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qx {
 
@@ -72,11 +73,81 @@ DesgloseIva DesgloseIva::deTicket(const std::vector<LineaTicket> &lineas) {
     return conIvaIncluido(ls);
 }
 
+bool DesgloseIva::llevaIvaIncluido(const std::vector<LineaDocumento> &lineas) {
+    return !lineas.empty() && std::all_of(lineas.begin(), lineas.end(),
+                                          [](const auto &l) { return l.precioConIva.has_value(); });
+}
+
 DesgloseIva DesgloseIva::deDocumento(const std::vector<LineaDocumento> &lineas) {
     std::vector<Linea> ls;
     ls.reserve(lineas.size());
-    for (const LineaDocumento &l : lineas) ls.push_back({l.precio, l.cantidad, l.descuento, l.iva});
-    return sinIva(ls);
+    if (!llevaIvaIncluido(lineas)) {
+        for (const LineaDocumento &l : lineas)
+            ls.push_back({l.precio, l.cantidad, l.descuento, l.iva});
+        return sinIva(ls);
+    }
+    // The amount charged or agreed, carried: its breakdown as it was taken, the line
+    // amounts net.
+    for (const LineaDocumento &l : lineas)
+        ls.push_back({*l.precioConIva, l.cantidad, l.descuento, l.iva});
+    DesgloseIva d = conIvaIncluido(ls);
+    for (size_t i = 0; i < lineas.size(); ++i)
+        d.importesLinea[i] =
+            importeLinea(lineas[i].precio, lineas[i].cantidad, lineas[i].descuento);
+    return d;
+}
+
+namespace {
+
+// Moves the amount of one of `indices` (the lines of one rate) by `resto` euros, on the
+// line with the largest quantity (the later of equals), so its unit price moves least: a
+// net price of four decimals that gives the new amount, or, when none does, the exact
+// quotient. Lines whose quantity leaves no amount are passed over.
+void repartirResto(std::vector<LineaDocumento> &lineas, std::vector<size_t> indices, double resto) {
+    auto factor = [&lineas](size_t i) {
+        return lineas[i].cantidad * (1 - lineas[i].descuento / 100);
+    };
+    std::stable_sort(indices.begin(), indices.end(), [&](size_t a, size_t b) {
+        return std::fabs(factor(a)) > std::fabs(factor(b)) ||
+               (std::fabs(factor(a)) == std::fabs(factor(b)) && a > b);
+    });
+    for (size_t i : indices) {
+        LineaDocumento &l = lineas[i];
+        if (factor(i) == 0) continue;
+        const double objetivo = redondear2(importeLinea(l.precio, l.cantidad, l.descuento) + resto);
+        const double aprox = redondear(l.precio + resto / factor(i), 4);
+        for (int paso : {0, -1, 1, -2, 2, -3, 3}) {
+            const double precio = redondear(aprox + paso * 0.0001, 4);
+            if (importeLinea(precio, l.cantidad, l.descuento) == objetivo) {
+                l.precio = precio;
+                return;
+            }
+        }
+    }
+    for (size_t i : indices)
+        if (factor(i) != 0) {
+            lineas[i].precio += resto / factor(i);
+            return;
+        }
+}
+
+}  // namespace
+
+void DesgloseIva::escribirPreciosNetos(std::vector<LineaDocumento> &lineas) {
+    if (!llevaIvaIncluido(lineas)) return;
+    for (LineaDocumento &l : lineas) l.precio = redondear(*l.precioConIva / (1 + l.iva / 100), 4);
+    const DesgloseIva llevado = deDocumento(lineas);
+    for (const GrupoDesgloseIva &g : llevado.grupos) {
+        std::vector<size_t> indices;
+        double suma = 0;
+        for (size_t i = 0; i < lineas.size(); ++i)
+            if (lineas[i].iva == g.tipo) {
+                indices.push_back(i);
+                suma = sumar(suma, llevado.importesLinea[i]);
+            }
+        const double resto = redondear2(g.base - suma);
+        if (resto != 0) repartirResto(lineas, indices, resto);
+    }
 }
 
 std::vector<GrupoDesgloseIva> DesgloseIva::porTipoAscendente() const {

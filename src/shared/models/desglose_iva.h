@@ -11,6 +11,9 @@
 // - Net prices (invoices and the other documents): the line amount is the net after the
 //   discount; per rate, base = the sum of the rounded line amounts, quota = base × rate
 //   rounded; the total is the sum of the bases plus the sum of the quotas.
+// - A document made from an amount charged or agreed with VAT included (an invoice from a
+//   ticket, from a workshop budget) carries that amount's breakdown: its lines keep the
+//   prices with VAT, and their net prices are written to add up to its bases.
 // The quota of the whole (CuotaTotal) is always the sum of the groups' quotas, and the
 // bases plus that quota are the total. Rounding is symmetric, so the negated lines of a
 // rectification give exactly the negated breakdown.
@@ -51,7 +54,16 @@ struct DesgloseIva {
     static DesgloseIva sinIva(const std::vector<Linea> &lineas);
 
     static DesgloseIva deTicket(const std::vector<LineaTicket> &lineas);
+    // A document's breakdown: that of its net prices, or, when every line carries its
+    // price with VAT included (LineaDocumento::precioConIva), that of those prices as a
+    // ticket takes it, with the line amounts net.
     static DesgloseIva deDocumento(const std::vector<LineaDocumento> &lineas);
+    static bool llevaIvaIncluido(const std::vector<LineaDocumento> &lineas);
+    // Writes the net price of every line that carries its price with VAT included, to
+    // four decimals, so that the net line amounts of each rate add up to that rate's
+    // base: what is left over goes to a line of the same rate (the one with the largest
+    // quantity), divided by its quantity. Lines without it are left as they are.
+    static void escribirPreciosNetos(std::vector<LineaDocumento> &lineas);
 
     // The groups by ascending rate (the receipt's order).
     std::vector<GrupoDesgloseIva> porTipoAscendente() const;

@@ -1,5 +1,7 @@
 #include "shared/models/documento.h"
 
+#include "core/util/dinero.h"
+
 #include "shared/models/campos_verifactu.h"
 #include "shared/models/desglose_iva.h"
 
@@ -103,6 +105,7 @@ LineaDocumento LineaDocumento::fromMap(const Json &map) {
     l.descuento = leerReal(map, "descuento", 0);
     l.iva = leerReal(map, "iva", 21);
     l.unidad = leerTexto(map, "unidad", "ud.");
+    l.precioConIva = leerReal(map, "precioConIva");
     return l;
 }
 
@@ -116,10 +119,23 @@ Json LineaDocumento::toMap() const {
     m["descuento"] = descuento;
     m["iva"] = iva;
     m["unidad"] = unidad;
+    if (precioConIva) m["precioConIva"] = *precioConIva;
     return m;
 }
 
 // ---------------------------------------------------------------- Documento
+
+std::string Documento::errorImportes(const std::vector<LineaDocumento> &lineas) {
+    for (size_t i = 0; i < lineas.size(); ++i) {
+        const LineaDocumento &l = lineas[i];
+        const std::string n = " en la línea " + std::to_string(i + 1);
+        if (!esCifraValida(l.precio) || (l.precioConIva && !esCifraValida(*l.precioConIva)))
+            return "Precio no válido" + n;
+        if (!esCifraValida(l.cantidad)) return "Cantidad no válida" + n;
+        if (!esCifraValida(l.descuento) || !esCifraValida(l.iva)) return "Porcentaje no válido" + n;
+    }
+    return {};
+}
 
 Documento::Totales Documento::calcularTotales(const std::vector<LineaDocumento> &lineas) {
     const DesgloseIva d = DesgloseIva::deDocumento(lineas);

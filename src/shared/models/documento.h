@@ -57,6 +57,11 @@ struct LineaDocumento {
     double descuento = 0;  // percent
     double iva = 21;       // percent
     std::string unidad = "ud.";
+    // The unit price with VAT included, on a line carried from an amount already charged
+    // or agreed with VAT included (a ticket, a VAT-included budget). When every line of
+    // a document has it, the document's VAT breakdown is that amount's (DesgloseIva), and
+    // `precio` is the net price written so that the line amounts add up to its bases.
+    std::optional<double> precioConIva;
 
     // precio × cantidad × (1 − descuento / 100)
     double base() const;
@@ -67,7 +72,7 @@ struct LineaDocumento {
 
     // Missing and null keys take the defaults above; numbers may be integers or reals.
     static LineaDocumento fromMap(const Json &map);
-    // All eight keys, `descripcion` null when absent.
+    // All eight keys, `descripcion` null when absent; `precioConIva` only when set.
     Json toMap() const;
 
     bool operator==(const LineaDocumento &) const = default;
@@ -139,6 +144,9 @@ struct Documento {
         double total = 0;
     };
     static Totales calcularTotales(const std::vector<LineaDocumento> &lineas);
+    // Why these lines cannot be written: a price, quantity, discount or price with VAT
+    // that is not a finite number (esCifraValida). Empty when they can.
+    static std::string errorImportes(const std::vector<LineaDocumento> &lineas);
 
     // The map form (keys as the field names). Missing and null keys take the defaults
     // of the fields; a missing `fecha` is the present moment. `tipo` naming no type is

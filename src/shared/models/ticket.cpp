@@ -1,5 +1,7 @@
 #include "shared/models/ticket.h"
 
+#include "core/util/dinero.h"
+
 #include "shared/models/campos_verifactu.h"
 
 #include "core/util/json_escritura.h"
@@ -147,6 +149,21 @@ Ticket Ticket::fromRow(const Json &row) {
 
 std::vector<Ticket> Ticket::fromRows(const Json &rows) {
     return leerFilas(rows, "tickets", [](const Json &r) { return fromRow(r); });
+}
+
+std::string Ticket::errorImportes() const {
+    for (double v : {total, efectivoEntregado, cambio})
+        if (!esCifraValida(v)) return "Importe no válido en el ticket";
+    for (size_t i = 0; i < lineas.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        if (!esCifraValida(lineas[i].precio))
+            return "Precio no válido en la línea " + n + " del ticket";
+        if (!esCifraValida(lineas[i].cantidad))
+            return "Cantidad no válida en la línea " + n + " del ticket";
+        if (lineas[i].cantidad < 0 && !ticketRectificadoId)
+            return "Cantidad negativa en la línea " + n + " del ticket";
+    }
+    return {};
 }
 
 }  // namespace qx

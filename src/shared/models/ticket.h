@@ -122,6 +122,11 @@ struct Ticket {
     // Rows of a query or stream; malformed rows are skipped and logged.
     static std::vector<Ticket> fromRows(const Json &rows);
 
+    // Why the ticket's amounts cannot be written: a total, cash or change, a line price
+    // or quantity that is not a finite number (esCifraValida), or a negative quantity on
+    // a ticket that rectifies none. Empty when they can.
+    std::string errorImportes() const;
+
     bool operator==(const Ticket &) const = default;
 };
 

@@ -135,11 +135,7 @@ QString nombreTrabajo(const char *prefijo) {
 
 ComandaPrinter::ComandaPrinter(Entorno entorno) : e_(std::move(entorno)) {}
 
-QString ComandaPrinter::cantidad(double c) {
-    if (std::isfinite(c) && c == std::trunc(c) && std::fabs(c) < 1e15)
-        return QString::number(qint64(c));
-    return formatearFijo(c, 2);
-}
+QString ComandaPrinter::cantidad(double c) { return formatearCantidad(c); }
 
 QString ComandaPrinter::dinero(double importe) { return formatearNumero(importe, 2); }
 

@@ -84,7 +84,7 @@ public:
                                               std::vector<TicketComanderoLinea> lineas,
                                               std::optional<std::string> nota, double total);
 
-    // 3 -> "3", 0.5 -> "0.50"
+    // 3 -> "3", 0.5 -> "0.50", 0.125 -> "0.125"
     static QString cantidad(double cantidad);
     // 1500.5 -> "1.500,50"
     static QString dinero(double importe);

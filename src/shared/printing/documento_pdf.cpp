@@ -154,6 +154,13 @@ BloquePtr filaTotal(const QString &etiqueta, const QString &valor, const Estilo 
 }
 
 QString porcentaje(double v) { return formatearFijo(v, 0) + QLatin1Char('%'); }
+// A discount as it is applied (12,5%), so that the printed line adds up.
+QString porcentajeDescuento(double v) {
+    QString t = formatearNumero(v, 2);
+    while (t.endsWith(QLatin1Char('0')) && t.contains(QLatin1Char(','))) t.chop(1);
+    if (t.endsWith(QLatin1Char(','))) t.chop(1);
+    return t + QLatin1Char('%');
+}
 
 }  // namespace
 
@@ -349,19 +356,22 @@ BloquePtr tablaLineas(const Documento &d, const DesgloseIva &desglose, const Est
     for (size_t i = 0; i < d.lineas.size(); ++i) {
         const LineaDocumento &l = d.lineas[i];
         const QString importe = formatearNumero(desglose.importesLinea[i]);
+        const QString precio = formatearNumero(
+            l.precio,
+            decimalesPrecioUnitario(l.precio, l.cantidad, desglose.importesLinea[i], l.descuento));
         if (i > 0) lineas->agregar(regla(kReglaFilas, 0.3, 0.3));
         const QString cantidad =
             TicketPrinter::cantidad(l.cantidad) + QLatin1Char(' ') + q(l.unidad);
-        const QString dto = l.descuento > 0 ? porcentaje(l.descuento) : QStringLiteral("-");
+        const QString dto =
+            l.descuento > 0 ? porcentajeDescuento(l.descuento) : QStringLiteral("-");
         if (!conTexto(l.descripcion)) {
             // One block for the whole row: the common case stays cheap to lay out.
-            lineas->agregar(
-                filaSimple({{0, q(l.nombre), cuerpoNegrita, Alineacion::Izquierda},
-                            {52, cantidad, cuerpo, Alineacion::Centro},
-                            {62, formatearNumero(l.precio), cuerpo, Alineacion::Derecha},
-                            {36, dto, cuerpo, Alineacion::Centro},
-                            {36, porcentaje(l.iva), cuerpo, Alineacion::Centro},
-                            {68, importe, cuerpoNegrita, Alineacion::Derecha}}));
+            lineas->agregar(filaSimple({{0, q(l.nombre), cuerpoNegrita, Alineacion::Izquierda},
+                                        {52, cantidad, cuerpo, Alineacion::Centro},
+                                        {62, precio, cuerpo, Alineacion::Derecha},
+                                        {36, dto, cuerpo, Alineacion::Centro},
+                                        {36, porcentaje(l.iva), cuerpo, Alineacion::Centro},
+                                        {68, importe, cuerpoNegrita, Alineacion::Derecha}}));
             continue;
         }
         auto desc = columna();
@@ -370,7 +380,7 @@ BloquePtr tablaLineas(const Documento &d, const DesgloseIva &desglose, const Est
         std::vector<CeldaTabla> fila_;
         fila_.push_back(celda(0, std::move(desc)));
         fila_.push_back(celda(52, texto(cantidad, cuerpo, Alineacion::Centro)));
-        fila_.push_back(celda(62, der(formatearNumero(l.precio), cuerpo)));
+        fila_.push_back(celda(62, der(precio, cuerpo)));
         fila_.push_back(celda(36, texto(dto, cuerpo, Alineacion::Centro)));
         fila_.push_back(celda(36, texto(porcentaje(l.iva), cuerpo, Alineacion::Centro)));
         fila_.push_back(celda(68, der(importe, cuerpoNegrita)));

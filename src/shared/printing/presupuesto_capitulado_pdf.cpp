@@ -36,10 +36,10 @@ Estilo espaciado(Estilo e, double espacio) {
     return e;
 }
 
-// "#,##0.00 €" and "#,##0.##" for Spain.
+// "#,##0.00 €" and "#,##0.###" for Spain.
 QString importe(double v) { return formatearNumero(v, 2) + QStringLiteral(" €"); }
 QString cantidad(double v) {
-    QString t = formatearNumero(v, 2);
+    QString t = formatearNumero(v, decimalesCantidad(v));
     if (t.contains(QLatin1Char(','))) {
         while (t.endsWith(QLatin1Char('0'))) t.chop(1);
         if (t.endsWith(QLatin1Char(','))) t.chop(1);
@@ -209,9 +209,11 @@ BloquePtr filaPartida(const QString &codigo, const Partida &p, const QxPdfFonts 
     c.push_back(std::move(desc));
     c.push_back(
         imp::texto(cantidad(cant) + QLatin1Char(' ') + unidad, f.normal(9), Alineacion::Centro));
-    c.push_back(imp::texto(importe(p.precioUnitario), f.normal(9), Alineacion::Derecha));
-    c.push_back(imp::texto(importe(p.totalUnidades() * p.precioUnitario), f.negrita(9),
-                           Alineacion::Derecha));
+    const double total = p.totalUnidades() * p.precioUnitario;
+    const int decimales = decimalesPrecioUnitario(p.precioUnitario, cant, total);
+    c.push_back(imp::texto(formatearNumero(p.precioUnitario, decimales) + QStringLiteral(" €"),
+                           f.normal(9), Alineacion::Derecha));
+    c.push_back(imp::texto(importe(total), f.negrita(9), Alineacion::Derecha));
     return filaTabla(std::move(c), Qt::white, ultima ? 0.5 : 0.3, numero);
 }
 

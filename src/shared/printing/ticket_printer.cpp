@@ -79,10 +79,11 @@ std::vector<GrupoIvaTicket> TicketPrinter::desgloseIva(const std::vector<LineaTi
 
 QString TicketPrinter::dinero(double importe) { return formatearEuros(importe); }
 
-QString TicketPrinter::cantidad(double c) {
-    if (std::isfinite(c) && c == std::trunc(c) && std::fabs(c) < 1e15)
-        return QString::number(qint64(c));
-    return formatearFijo(c, 2);
+QString TicketPrinter::cantidad(double c) { return formatearCantidad(c); }
+
+QString TicketPrinter::precioUnitario(double precio, double cantidad, double importe) {
+    return formatearNumero(precio, decimalesPrecioUnitario(precio, cantidad, importe)) +
+           QStringLiteral(" €");
 }
 
 QString TicketPrinter::fechaHora(const QDateTime &m) {
@@ -123,7 +124,30 @@ QCoro::Task<QImage> TicketPrinter::logo(const TenantConfig &config) {
     }
 }
 
-QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c) {
+namespace {
+
+// «COPIA» on a reprint; on a rectifying ticket, «TICKET RECTIFICATIVO» and what it rectifies.
+void rotulosTicket(Bloques &b, const Ticket &t, const TicketPrinter::Rotulos &r,
+                   const EstilosTicket &s) {
+    if (r.copia) b << texto(QStringLiteral("COPIA"), s.titulo) << hueco(4);
+    if (!t.verifactuEsRectificativa) return;
+    b << texto(QStringLiteral("TICKET RECTIFICATIVO"), s.total) << hueco(3);
+    if (conTexto(r.rectificadoNumero)) {
+        b << texto(QStringLiteral("Rectifica al ticket ") + q(*r.rectificadoNumero), s.normal)
+          << hueco(2);
+        if (r.rectificadoFecha)
+            b << texto(QStringLiteral("del ") + TicketPrinter::fechaHora(*r.rectificadoFecha),
+                       s.normal)
+              << hueco(2);
+    }
+    if (conTexto(t.observaciones))
+        b << texto(QStringLiteral("Motivo: ") + q(*t.observaciones), s.normal) << hueco(2);
+    b << hueco(2);
+}
+
+}  // namespace
+
+QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c, Rotulos rotulos) {
     const EstilosTicket s;
     const QImage imagenLogo = co_await logo(c);
     const QString textoMetodo = metodo(t.metodoPago);
@@ -140,6 +164,7 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c)
         b << texto(q(dir), s.normal) << hueco(2);
     if (c.telefono) b << texto(QStringLiteral("Tel: ") + q(*c.telefono), s.normal) << hueco(2);
     b << hueco(4) << regla() << hueco(6);
+    rotulosTicket(b, t, rotulos, s);
     b << texto(q(t.numero), s.negrita) << hueco(2);
     b << texto(fechaHora(t.fechaHora), s.normal) << hueco(6) << regla() << hueco(6);
     b << fila({celdaTicketPrinter(5, QStringLiteral("Artículo"), s.negrita),
@@ -150,11 +175,12 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c)
     for (size_t i = 0; i < t.lineas.size(); ++i) {
         const LineaTicket &l = t.lineas[i];
         auto col = std::make_unique<Columna>(3.5, 3.5);
-        col->agregar(
-            fila({celdaTicketPrinter(5, q(l.nombre), s.negrita),
-                  celdaTicketPrinter(2, cantidad(l.cantidad), s.normal, C),
-                  celdaTicketPrinter(3, dinero(l.precio), s.normal, D),
-                  celdaTicketPrinter(3, dinero(desglose.importesLinea[i]), s.negrita, D)}));
+        col->agregar(fila(
+            {celdaTicketPrinter(5, q(l.nombre), s.negrita),
+             celdaTicketPrinter(2, cantidad(l.cantidad), s.normal, C),
+             celdaTicketPrinter(3, precioUnitario(l.precio, l.cantidad, desglose.importesLinea[i]),
+                                s.normal, D),
+             celdaTicketPrinter(3, dinero(desglose.importesLinea[i]), s.negrita, D)}));
         if (conTexto(l.observacion))
             col->agregar(hueco(2)).agregar(
                 texto(q(*l.observacion), s.normal, Alineacion::Izquierda));
@@ -217,8 +243,9 @@ QCoro::Task<DocumentoImpresion> TicketPrinter::generar(Ticket t, TenantConfig c)
     co_return cerrarTicket(b, q(t.numero));
 }
 
-QCoro::Task<QByteArray> TicketPrinter::generarPdfBytes(Ticket ticket, TenantConfig config) {
-    co_return (co_await generar(std::move(ticket), std::move(config))).pdf;
+QCoro::Task<QByteArray> TicketPrinter::generarPdfBytes(Ticket ticket, TenantConfig config,
+                                                       Rotulos rotulos) {
+    co_return (co_await generar(std::move(ticket), std::move(config), std::move(rotulos))).pdf;
 }
 
 QCoro::Task<DocumentoImpresion> TicketPrinter::generarRegalo(std::vector<LineaTicket> lineas,
@@ -286,9 +313,10 @@ QCoro::Task<QByteArray> TicketPrinter::generarPdfBytesRegalo(std::vector<LineaTi
     co_return (co_await generarRegalo(std::move(lineas), std::move(config))).pdf;
 }
 
-QCoro::Task<ResultadoImpresion> TicketPrinter::imprimir(Ticket ticket, TenantConfig config) {
+QCoro::Task<ResultadoImpresion> TicketPrinter::imprimir(Ticket ticket, TenantConfig config,
+                                                        Rotulos rotulos) {
     const QString nombre = nombreArchivo(ticket.numero);
-    DocumentoImpresion d = co_await generar(std::move(ticket), config);
+    DocumentoImpresion d = co_await generar(std::move(ticket), config, std::move(rotulos));
     co_return co_await entregar(std::move(d), nombre, std::move(config));
 }
 

@@ -53,6 +53,14 @@ struct ResultadoImpresion {
     QString aviso;         // for the user: why it did not print, or where it went instead
 };
 
+// What the receipt says of itself beyond the record: a reprint is marked «COPIA»; a
+// rectifying ticket names the ticket it rectifies (its number and date) when known.
+struct RotulosTicket {
+    bool copia = false;
+    std::optional<std::string> rectificadoNumero;
+    std::optional<QDateTime> rectificadoFecha;
+};
+
 class TicketPrinter {
 public:
     struct Ajustes {
@@ -66,11 +74,15 @@ public:
         Ajustes ajustes;
     };
 
+    using Rotulos = RotulosTicket;
+
     explicit TicketPrinter(Entorno entorno);
 
     // The receipt, laid out (its PDF and its model).
-    QCoro::Task<DocumentoImpresion> generar(Ticket ticket, TenantConfig config);
-    QCoro::Task<QByteArray> generarPdfBytes(Ticket ticket, TenantConfig config);
+    QCoro::Task<DocumentoImpresion> generar(Ticket ticket, TenantConfig config,
+                                            Rotulos rotulos = {});
+    QCoro::Task<QByteArray> generarPdfBytes(Ticket ticket, TenantConfig config,
+                                            Rotulos rotulos = {});
     QCoro::Task<DocumentoImpresion> generarRegalo(std::vector<LineaTicket> lineas,
                                                   TenantConfig config);
     QCoro::Task<QByteArray> generarPdfBytesRegalo(std::vector<LineaTicket> lineas,
@@ -78,7 +90,8 @@ public:
 
     // Generation failures and failures to share or of the dialog reach the caller as
     // exceptions; a direct print that was refused comes back as impreso false.
-    QCoro::Task<ResultadoImpresion> imprimir(Ticket ticket, TenantConfig config);
+    QCoro::Task<ResultadoImpresion> imprimir(Ticket ticket, TenantConfig config,
+                                             Rotulos rotulos = {});
     QCoro::Task<ResultadoImpresion> imprimirRegalo(std::vector<LineaTicket> lineas,
                                                    TenantConfig config);
 
@@ -86,8 +99,11 @@ public:
     static std::vector<GrupoIvaTicket> desgloseIva(const std::vector<LineaTicket> &lineas);
     // 2345.5 -> "2.345,50 €"
     static QString dinero(double importe);
-    // 3 -> "3", 1.5 -> "1.50"
+    // 3 -> "3", 1.5 -> "1.50", 0.125 -> "0.125"
     static QString cantidad(double cantidad);
+    // The unit price as money, with the places that make quantity × price the line's
+    // `importe`: 31.45 for 0.125 -> "31,45 €", 10.909 for 10 -> "10,909 €".
+    static QString precioUnitario(double precio, double cantidad, double importe);
     // "dd/MM/yyyy HH:mm" of the date-time's own fields.
     static QString fechaHora(const QDateTime &momento);
     // "ticket_" + the number with "/" as "-" + ".pdf", made safe for a file name.

@@ -28,10 +28,6 @@ QCoro::Task<void> reafirmarEnlaceTaller(TallerRepository taller, bool esReparaci
     }
 }
 
-double totalFacturaTaller(double base, double iva) {
-    return DesgloseIva::sinIva({{base, 1, 0, iva}}).total;
-}
-
 }  // namespace
 
 ImportesCobroTaller ProcesoFacturaTaller::importes(double importe, bool ivaIncluido, double iva) {
@@ -44,24 +40,15 @@ ImportesCobroTaller ProcesoFacturaTaller::importes(double importe, bool ivaInclu
         r.precioTpv = redondear2(importe * (1 + iva / 100));
         return r;
     }
+    // The budget agreed with VAT included is carried into the invoice as it stands: its
+    // base and VAT are those of the budget, and its total is the budget.
     const double objetivo = redondear2(importe);
-    const double aprox = redondear2(objetivo / (1 + iva / 100));
-    // The total moves by one or two cents per cent of base: a neighbour of the rounded
-    // quotient reaches the budget when any base does.
-    std::optional<double> exacta, debajo;
-    for (int paso : {0, -1, 1, -2, 2}) {
-        const double base = redondear2(aprox + paso * 0.01);
-        if (base < 0) continue;
-        const double total = totalFacturaTaller(base, iva);
-        if (total == objetivo && !exacta) exacta = base;
-        if (total < objetivo && (!debajo || totalFacturaTaller(*debajo, iva) < total))
-            debajo = base;
-    }
-    r.base = exacta ? *exacta : debajo.value_or(aprox);
-    const DesgloseIva d = DesgloseIva::sinIva({{r.base, 1, 0, iva}});
+    const DesgloseIva d = DesgloseIva::conIvaIncluido({{objetivo, 1, 0, iva}});
+    r.base = d.base;
     r.cuota = d.cuota;
     r.total = d.total;
-    r.exacto = exacta.has_value();
+    r.exacto = true;
+    r.ivaIncluido = true;
     r.precioTpv = objetivo;
     return r;
 }
@@ -76,7 +63,11 @@ LineaDocumento ProcesoFacturaTaller::lineaFactura(const Registro &r, const Impor
     l.descuento = 0;
     l.iva = iva;
     l.unidad = "ud.";
-    return l;
+    if (!i.ivaIncluido) return l;
+    l.precioConIva = i.precioTpv;
+    std::vector<LineaDocumento> una{l};
+    DesgloseIva::escribirPreciosNetos(una);
+    return una.front();
 }
 
 LineaTPV ProcesoFacturaTaller::lineaTpv(const Registro &r, const ImportesCobroTaller &i,

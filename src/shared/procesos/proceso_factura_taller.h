@@ -41,11 +41,12 @@ namespace qx {
 
 // The amounts of a record's charge.
 struct ImportesCobroTaller {
-    double base = 0;       // net unit price of the invoice line (cents)
-    double cuota = 0;      // the invoice's VAT
-    double total = 0;      // the invoice's total
-    double precioTpv = 0;  // the counter line's price, VAT included (cents)
-    bool exacto = true;    // a budget: whether the invoice's total is the budget
+    double base = 0;           // net unit price of the invoice line (cents)
+    double cuota = 0;          // the invoice's VAT
+    double total = 0;          // the invoice's total
+    double precioTpv = 0;      // the counter line's price, VAT included (cents)
+    bool exacto = true;        // a budget: whether the invoice's total is the budget
+    bool ivaIncluido = false;  // a budget: the invoice line carries it with VAT included
 };
 
 class ProcesoFacturaTaller {

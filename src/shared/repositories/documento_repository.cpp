@@ -132,6 +132,9 @@ QCoro::Task<Documento> DocumentoRepository::crear(Cliente cliente,
                                                   std::vector<LineaDocumento> lineas,
                                                   std::optional<std::string> observaciones,
                                                   TipoDocumento tipo, Opciones o) {
+    // Refused before a number is spent.
+    if (const std::string error = Documento::errorImportes(lineas); !error.empty())
+        throw std::invalid_argument(error);
     const bool esFactura = tipo == TipoDocumento::factura;
     if (esFactura) co_await comprobarVerifactu();
 
@@ -267,6 +270,8 @@ QCoro::Task<void> DocumentoRepository::marcarCobro(std::string id, EstadoCobro e
 
 QCoro::Task<void> DocumentoRepository::actualizar(Documento documento) {
     if (documento.verifactuBloqueada) throw std::runtime_error(mensajeBloqueada);
+    if (const std::string error = Documento::errorImportes(documento.lineas); !error.empty())
+        throw std::invalid_argument(error);
     WriteVerifier::Verificacion verificar = verificarTotal(documento.id, documento.total);
     Json fila = documento.toRow(empresaId_);
     co_await actualizarVerificado(documento.id, std::move(fila), std::move(verificar));
@@ -410,6 +415,7 @@ QCoro::Task<Documento> DocumentoRepository::crearRectificativa(Documento factura
         for (const auto &l : factura.lineas) {
             LineaDocumento n = l;
             n.precio = -l.precio;
+            if (l.precioConIva) n.precioConIva = -*l.precioConIva;
             r.lineas.push_back(std::move(n));
         }
         const Documento::Totales totales = Documento::calcularTotales(r.lineas);

@@ -219,6 +219,19 @@ QCoro::Task<int> HistorialTicketsRepository::completarRectificaciones() {
     co_return hechas;
 }
 
+namespace {
+
+// The chosen modifiers and the remark of a ticket line, as the invoice line's description.
+std::optional<std::string> descripcionDeLinea(const LineaTicket &l) {
+    std::string r;
+    for (const std::string &o : l.opciones) r += (r.empty() ? "" : " · ") + o;
+    if (l.observacion && !l.observacion->empty()) r += (r.empty() ? "" : " · ") + *l.observacion;
+    if (r.empty()) return l.observacion;
+    return r;
+}
+
+}  // namespace
+
 std::vector<LineaDocumento>
 HistorialTicketsRepository::lineasFactura(const std::vector<LineaTicket> &lineas) {
     std::vector<LineaDocumento> r;
@@ -227,32 +240,16 @@ HistorialTicketsRepository::lineasFactura(const std::vector<LineaTicket> &lineas
         LineaDocumento d;
         d.productoId = l.productoId;
         d.nombre = l.nombre;
-        d.descripcion = l.observacion;
-        d.precio = l.precio / (l.iva / 100.0 + 1.0);
+        d.descripcion = descripcionDeLinea(l);
+        d.precioConIva = l.precio;
         d.cantidad = l.cantidad;
         d.descuento = 0;
         d.iva = l.iva;
         d.unidad = "ud.";
         r.push_back(std::move(d));
     }
-    // The invoice adds up in cents line by line: the net prices, unrounded, may leave each
-    // rate's base a cent away from the ticket's, and the invoice a cent away from what was
-    // paid. The cents left over go to the last line of that rate.
-    const DesgloseIva delTicket = DesgloseIva::deTicket(lineas);
-    const DesgloseIva deFactura = DesgloseIva::deDocumento(r);
-    for (const GrupoDesgloseIva &g : delTicket.grupos) {
-        auto mismo = [&g](double tipo) { return tipo == g.tipo || (tipo == 0 && g.tipo == 0); };
-        double actual = 0;
-        for (const GrupoDesgloseIva &f : deFactura.grupos)
-            if (mismo(f.tipo)) actual = f.base;
-        const double resto = redondear2(g.base - actual);
-        if (resto == 0) continue;
-        for (auto it = r.rbegin(); it != r.rend(); ++it)
-            if (mismo(it->iva) && it->cantidad != 0) {
-                it->precio += resto / it->cantidad;
-                break;
-            }
-    }
+    // The invoice carries the ticket's breakdown; its net prices add up to the bases.
+    DesgloseIva::escribirPreciosNetos(r);
     return r;
 }
 

@@ -74,9 +74,10 @@ public:
     // client. Returns how many were finished; a failed read reaches the caller.
     QCoro::Task<int> completarRectificaciones();
 
-    // The invoice lines of a ticket: prices without VAT, unit "ud.", options dropped; the
-    // invoice's base and VAT by rate, in cents, those of the ticket, so it adds up to what
-    // was paid.
+    // The invoice lines of a ticket: prices without VAT, unit "ud.", the chosen modifiers
+    // and the remark as the description; the
+    // lines carry the ticket's prices with VAT, so the invoice's breakdown (base, VAT and
+    // total by rate) is the ticket's and it adds up to what was paid.
     static std::vector<LineaDocumento> lineasFactura(const std::vector<LineaTicket> &lineas);
 
     // Turns the ticket into an invoice for `cliente`: rectifying ticket, invoice,

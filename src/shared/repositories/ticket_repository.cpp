@@ -169,6 +169,26 @@ QCoro::Task<void> TicketRepository::dejarPendiente(const Ticket &ticket) {
     }
 }
 
+namespace {
+
+// Nothing is sent that the backend could not store as it is (NaN travels as null): the
+// sale is refused before a number is taken.
+void comprobarImportes(const Ticket &t) {
+    if (const std::string error = t.errorImportes(); !error.empty())
+        throw std::invalid_argument(error);
+}
+
+void comprobarImportes(const TicketRepository::Venta &v) {
+    Ticket t;
+    t.lineas = v.lineas;
+    t.total = v.total;
+    t.efectivoEntregado = v.efectivoEntregado;
+    t.cambio = v.cambio;
+    comprobarImportes(t);
+}
+
+}  // namespace
+
 QCoro::Task<TicketRepository::Cobrado> TicketRepository::cobrar(Cobro cobro, std::string id) {
     const QDateTime ahora = momentoActual();
     Ticket t;
@@ -182,6 +202,7 @@ QCoro::Task<TicketRepository::Cobrado> TicketRepository::cobrar(Cobro cobro, std
     t.cambio = cobro.venta.cambio;
     t.cajaId = std::move(cobro.venta.cajaId);
     t.operadorNombre = std::move(cobro.venta.operadorNombre);
+    comprobarImportes(t);
     // The number's text without its four digits: prefix, local year and "/".
     std::string prefijo = formarNumero(t.serie, 0, ahora);
     prefijo.resize(prefijo.size() - 4);
@@ -240,6 +261,7 @@ QCoro::Task<int> TicketRepository::completarPendientes() {
 }
 
 QCoro::Task<Ticket> TicketRepository::crearTicket(Venta venta) {
+    comprobarImportes(venta);
     Ticket t = co_await numerar(std::move(venta), nuevoUuid());
     t = co_await guardar(std::move(t));
     t = co_await sellar(std::move(t));
@@ -408,7 +430,6 @@ TicketRepository::crearTicketRectificativo(std::optional<std::string> observacio
         for (const auto &l : original.lineas) {
             LineaTicket n = l;
             n.precio = -l.precio;
-            n.opciones.clear();
             r.lineas.push_back(std::move(n));
         }
         r.metodoPago = original.metodoPago;

@@ -110,6 +110,16 @@ Json cobro(const std::string &id, std::optional<std::string> version,
     return p;
 }
 
+// cobro() with `valor` in place of the first line's `campo` ("total": of the ticket).
+Json cobroCon(const std::string &campo, const Json &valor) {
+    Json p = cobro(T1PgCobro, V1);
+    if (campo == "total")
+        p["p_ticket"]["total"] = valor;
+    else
+        p["p_ticket"]["lineas"][0][campo] = valor;
+    return p;
+}
+
 // An answer made comparable between the engines.
 Json normalizarPgCobro(const Json &v) {
     if (!v.is_object() || !v.contains("ya_cobrada")) return v;
@@ -342,6 +352,24 @@ private Q_SLOTS:
         QTest::newRow("para otra empresa") << lista({cobro(T1PgCobro, V1, std::nullopt, EBPgCobro)})
                                            << R"(["error 42501: Operación sobre otra empresa"])"
                                            << "0 0 10 0 1";
+        // Amounts and quantities that are not numbers, or a negative quantity on a sale:
+        // refused alike, nothing written (the table stays open, the stock untouched).
+        const char *cantidadMal = R"(["error 22023: Cantidad no válida en la línea 1 del ticket"])";
+        QTest::newRow("cantidad 1e308")
+            << lista({cobroCon("cantidad", 1e308)}) << cantidadMal << "0 0 10 0 1";
+        QTest::newRow("cantidad infinita")
+            << lista({cobroCon("cantidad", "Infinity")}) << cantidadMal << "0 0 10 0 1";
+        QTest::newRow("cantidad negativa")
+            << lista({cobroCon("cantidad", -2)})
+            << R"(["error 22023: Cantidad negativa en la línea 1 del ticket"])"
+            << "0 0 10 0 1";
+        QTest::newRow("precio NaN")
+            << lista({cobroCon("precio", "NaN")})
+            << R"(["error 22023: Precio no válido en la línea 1 del ticket"])"
+            << "0 0 10 0 1";
+        QTest::newRow("total infinito") << lista({cobroCon("total", "-Infinity")})
+                                        << R"(["error 22023: Importe no válido en el ticket"])"
+                                        << "0 0 10 0 1";
     }
     void ambosMotoresCobranIgual() {
         QFETCH(QString, llamadas);

@@ -4,7 +4,9 @@
 #include "sqlite_prueba.h"
 
 #include <QRegularExpression>
+
 #include <QTest>
+#include <cmath>
 
 using qx::Json;
 using qx::Query;
@@ -149,6 +151,16 @@ private Q_SLOTS:
         QTest::newRow("mínimo de integer") << "update" << numero(-2147483648LL) << "";
         QTest::newRow("UTF-8 de cuatro bytes")
             << "insert" << texto("caf\xc3\xa9 \xf0\x9f\x98\x80") << "";
+        // A decimal column keeps finite numbers only (SQLite would keep NaN as null), and
+        // reads a text as a plain decimal only.
+        auto importe = [](Json v) { return Json{{"total", std::move(v)}}; };
+        QTest::newRow("NaN") << "insert" << importe(std::nan("")) << "22P02";
+        QTest::newRow("infinito") << "insert" << importe(HUGE_VAL) << "22P02";
+        QTest::newRow("menos infinito al actualizar") << "update" << importe(-HUGE_VAL) << "22P02";
+        QTest::newRow("texto hexadecimal") << "insert" << importe("0x10") << "22P02";
+        QTest::newRow("texto inf") << "insert" << importe("inf") << "22P02";
+        QTest::newRow("real grande") << "insert" << importe(1e300) << "";
+        QTest::newRow("real negativo") << "update" << importe(-12.5) << "";
     }
     void valoresFueraDeLoQueAdmitePostgres() {
         QFETCH(QString, operacion);

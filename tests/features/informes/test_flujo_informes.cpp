@@ -106,10 +106,13 @@ private Q_SLOTS:
         QVERIFY(d->botonRectificar()->isVisible());
         QVERIFY(textoEtiquetas(d).contains(QStringLiteral("7,50 €")));  // change
 
-        // Reprint: the receipt goes to the ticket printer with its QR code.
+        // Reprint: the receipt goes to the ticket printer with its QR code, marked as a copy.
         d->botonImprimir()->click();
         QTRY_COMPARE(e.impresoras->trabajos.size(), size_t(1));
         if (qxtest::impresion::hayHerramientas()) {
+            const QStringList papel = qxtest::impresion::textoPdf(e.impresoras->trabajos[0].datos);
+            QVERIFY(papel.contains(QStringLiteral("COPIA")));
+            QVERIFY(!papel.contains(QStringLiteral("TICKET RECTIFICATIVO")));
             const QStringList qr = qxtest::impresion::qrDelPdf(e.impresoras->trabajos[0].datos);
             QCOMPARE(qr.size(), 1);
             QVERIFY(qr[0].contains(QStringLiteral("numserie=") +
@@ -230,10 +233,20 @@ private Q_SLOTS:
         QVERIFY(!d->botonRectificar()->isVisible());
         d->botonImprimir()->click();
         QTRY_COMPARE(e.impresoras->trabajos.size(), size_t(1));
-        if (qxtest::impresion::hayHerramientas())
-            QVERIFY(qxtest::impresion::textoPdf(e.impresoras->trabajos[0].datos)
-                        .join(QLatin1Char('\n'))
-                        .contains(QStringLiteral("Abono")));
+        if (qxtest::impresion::hayHerramientas()) {
+            // A copy of a rectifying ticket: it says both, and names the ticket it rectifies
+            // with its date.
+            const QStringList papel = qxtest::impresion::textoPdf(e.impresoras->trabajos[0].datos);
+            const QString todo = papel.join(QLatin1Char(' '));
+            QVERIFY(todo.contains(QStringLiteral("Abono")));
+            QVERIFY2(papel.contains(QStringLiteral("COPIA")), qPrintable(todo));
+            QVERIFY(papel.contains(QStringLiteral("TICKET RECTIFICATIVO")));
+            QVERIFY2(todo.contains(QStringLiteral("Rectifica al ticket ") +
+                                   QString::fromStdString(vendido.numero) +
+                                   QStringLiteral(" del ") +
+                                   qx::TicketPrinter::fechaHora(vendido.fechaHora)),
+                     qPrintable(todo));
+        }
         d->reject();
         const Json filas =
             e.backend->seleccionar(qx::Query("tickets").eq("ticket_rectificado_id", vendido.id));

@@ -30,6 +30,59 @@ inline qx::LineaTicket linea(std::string nombre, double precio, double cantidad,
     return l;
 }
 
+// A printed number as exact decimal units of 10^-`decimales`: "1.234,5678" (comma
+// decimals) or "0.125" (point decimals, no grouping).
+inline long long unidadesImpresas(QString t, int decimales, bool comaDecimal) {
+    t.remove(QStringLiteral(" €")).remove(QLatin1Char('%'));
+    if (comaDecimal) t.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+    const bool negativo = t.startsWith(QLatin1Char('-'));
+    if (negativo) t.remove(0, 1);
+    QString entero = t.section(QLatin1Char('.'), 0, 0), fraccion = t.section(QLatin1Char('.'), 1);
+    fraccion = fraccion.leftJustified(decimales, QLatin1Char('0'));
+    const long long v = (entero + fraccion).toLongLong();
+    return negativo ? -v : v;
+}
+
+// Whether a printed line adds up: quantity × unit price less the discount (percent) is the
+// printed amount to the cent, worked out exactly on the printed digits (quantity with a
+// point, the others with a comma).
+inline bool lineaCuadra(const QString &cantidad, const QString &precio, const QString &importe,
+                        const QString &descuento = QStringLiteral("0")) {
+    const __int128 q = unidadesImpresas(cantidad, 3, false);  // 10^-3
+    const __int128 p = unidadesImpresas(precio, 4, true);     // 10^-4
+    const __int128 d = unidadesImpresas(descuento, 2, true);  // 10^-2 percent
+    const __int128 exacto = q * p * (10000 - d);              // 10^-11 euros
+    const __int128 mag = exacto < 0 ? -exacto : exacto;
+    const long long centimos = (long long)((mag + 500000000) / 1000000000);  // half away
+    return (exacto < 0 ? -centimos : centimos) == unidadesImpresas(importe, 2, true);
+}
+
+// The line rows of a document PDF as textoPdf gives them ("Name 1.50 ud. 40,00 10% 21%
+// 54,00"; a name with a description stands on the line above): quantity, unit price,
+// discount ("0" for "-") and amount. A quantity cell that wrapped (its number on the line
+// above the row, its unit below) is taken from above.
+struct FilaDocumentoImpresa {
+    QString cantidad, precio, descuento, importe;
+};
+inline std::vector<FilaDocumentoImpresa> filasDocumento(const QStringList &lineas) {
+    static const QRegularExpression fila(QStringLiteral(
+        "^(?:.+? )??(?:(-?\\d+(?:\\.\\d{2,3})?) ud\\. )?(-?[\\d.]*\\d,\\d{2,4}) (-|[\\d,]+%) "
+        "[\\d,]+% (-?[\\d.]*\\d,\\d{2})$"));
+    static const QRegularExpression numero(QStringLiteral("^-?\\d+(?:\\.\\d{2,3})?$"));
+    std::vector<FilaDocumentoImpresa> r;
+    for (qsizetype i = 0; i < lineas.size(); ++i) {
+        const auto m = fila.match(lineas[i]);
+        if (!m.hasMatch()) continue;
+        QString cantidad = m.captured(1);
+        if (cantidad.isEmpty() && i > 0 && numero.match(lineas[i - 1]).hasMatch())
+            cantidad = lineas[i - 1];
+        const QString dto =
+            m.captured(3) == QStringLiteral("-") ? QStringLiteral("0") : m.captured(3);
+        r.push_back({cantidad, m.captured(2), dto, m.captured(4)});
+    }
+    return r;
+}
+
 inline bool hayHerramientas() {
     for (const char *p : {"pdftotext", "pdftoppm", "zbarimg"})
         if (QStandardPaths::findExecutable(QLatin1String(p)).isEmpty()) return false;

@@ -5,6 +5,7 @@
 
 #include "apoyo_impresion.h"
 #include "core/platform/fuentes.h"
+#include "shared/models/desglose_iva.h"
 #include "shared/printing/documento_pdf.h"
 #include "shared/printing/fuente_logos.h"
 #include "support/soporte.h"
@@ -17,6 +18,7 @@ using namespace qx;
 using namespace qxtest::impresion;
 
 Q_DECLARE_METATYPE(qx::TipoDocumento)
+Q_DECLARE_METATYPE(std::vector<qx::LineaDocumento>)
 
 namespace {
 
@@ -147,6 +149,65 @@ private Q_SLOTS:
         // Paid by card: no bank details; no QR block without a fingerprint.
         QVERIFY(!t.contains(QStringLiteral("Datos bancarios")));
         QVERIFY(!t.contains(QStringLiteral("VERI*FACTU")));
+    }
+
+    // Awkward lines on an invoice, a delivery note and a quote: every printed line's
+    // quantity × unit price less its discount is its amount to the cent, the amounts add
+    // up to the subtotal, and subtotal and VAT rows to the TOTAL.
+    void lineasQueCuadran_data() {
+        QTest::addColumn<TipoDocumento>("tipo");
+        QTest::addColumn<std::vector<LineaDocumento>>("lineas");
+        QTest::newRow("a peso y con descuento")
+            << TipoDocumento::factura
+            << std::vector{lineaDoc("Jamón", 31.45, 0.125, 10), lineaDoc("Tornillos", 2, 0.105, 21),
+                           lineaDoc("Mano de obra", 40, 1.5, 21, 12.5),
+                           lineaDoc("Tarifa", 8.264463, 10, 21)};
+        QTest::newRow("negativas")
+            << TipoDocumento::albaran
+            << std::vector{lineaDoc("Devolución", 12.34, -1, 21), lineaDoc("Abono", -5.555, 1, 10),
+                           lineaDoc("Envase", 0.1234, -3, 21)};
+        // A ticket's lines carried into an invoice: 2 × 1,98 and 10 × 13,20 at 21 % and
+        // 3 × 0,35 at 10 %, VAT included.
+        std::vector<LineaDocumento> ticket{lineaDoc("Refresco", 0, 2, 21),
+                                           lineaDoc("Menú", 0, 10, 21), lineaDoc("Pan", 0, 3, 10)};
+        ticket[0].precioConIva = 1.98;
+        ticket[1].precioConIva = 13.20;
+        ticket[2].precioConIva = 0.35;
+        DesgloseIva::escribirPreciosNetos(ticket);
+        QTest::newRow("desde un ticket") << TipoDocumento::factura << ticket;
+        QTest::newRow("presupuesto") << TipoDocumento::presupuesto
+                                     << std::vector{lineaDoc("Azulejo", 18.3333, 12.75, 21, 5)};
+    }
+    void lineasQueCuadran() {
+        QFETCH(TipoDocumento, tipo);
+        QFETCH(std::vector<LineaDocumento>, lineas);
+        Documento d = documento(tipo, "X2025/0001");
+        d.lineas = lineas;
+        const auto t = Documento::calcularTotales(d.lineas);
+        d.subtotal = t.subtotal;
+        d.totalIva = t.totalIva;
+        d.total = t.total;
+        const QStringList texto =
+            textoPdf(qxtest::esperar(DocumentoPdf::generar(d, empresaDocumentoPdf())));
+        const QString todoTexto = texto.join('\n');
+        long long suma = 0;
+        int filas = 0;
+        for (const FilaDocumentoImpresa &f : filasDocumento(texto)) {
+            ++filas;
+            QVERIFY2(lineaCuadra(f.cantidad, f.precio, f.importe, f.descuento),
+                     qPrintable(f.cantidad + " × " + f.precio + " − " + f.descuento + " = " +
+                                f.importe + "\n" + todoTexto));
+            suma += unidadesImpresas(f.importe, 2, true);
+        }
+        QVERIFY2(filas == int(lineas.size()), qPrintable(todoTexto));
+        const QString subtotal = texto.filter(QRegularExpression("^Subtotal ")).value(0);
+        QCOMPARE(suma, unidadesImpresas(subtotal.section(' ', 1), 2, true));
+        long long iva = 0;
+        for (const QString &l : texto.filter(QRegularExpression("^IVA \\d+% -?[\\d.]*,\\d{2} €$")))
+            iva += unidadesImpresas(l.section(' ', 2), 2, true);
+        const QString total = texto.filter(QRegularExpression("^TOTAL ")).value(0);
+        QCOMPARE(suma + iva, unidadesImpresas(total.section(' ', 1), 2, true));
+        QCOMPARE(suma + iva, qRound64(d.total * 100));
     }
 
     void facturaConHuellaLlevaQr() {

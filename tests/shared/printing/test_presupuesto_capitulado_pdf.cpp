@@ -9,12 +9,15 @@
 
 #include "apoyo_impresion.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace qx;
 using qxtest::impresion::hayHerramientas;
+using qxtest::impresion::lineaCuadra;
 using qxtest::impresion::textoPdf;
 using qxtest::impresion::textoPorPagina;
+using qxtest::impresion::unidadesImpresas;
 
 namespace {
 
@@ -132,6 +135,39 @@ private Q_SLOTS:
         QVERIFY(!t.contains(QStringLiteral("CIF/NIF")));
         QVERIFY(t.contains(QStringLiteral("Por el cliente")));
         QVERIFY(t.contains(QStringLiteral("Por Reformas Sol")));
+    }
+
+    // Items with prices of four decimals and quantities of three (pdftotext reads "m²" as
+    // "m2"): each printed row's
+    // quantity × unit price is its amount to the cent, and the amounts add up to the total.
+    void partidasQueCuadran() {
+        PresupuestoCapitulado p;
+        p.numero = 8;
+        p.capitulos.push_back(
+            capituloPdf("Obra", {partidaPdf("Cable", "unidad", 0.1234, 10000),
+                                 partidaPdf("Arena", "peso", 31.45, 0.125),
+                                 partidaPdf("Tornillos", "peso", 2, 0.105),
+                                 partidaPdf("Pintura", "m2", 18.3333, 0, {{2.5, 5.1}})}));
+        const QStringList papel =
+            textoPdf(PresupuestoCapituladoPdf::buildBytes(p, empresaPdf(false)));
+        static const QRegularExpression fila(
+            "^1\\.\\d (.+) ([\\d.]+(?:,\\d{1,3})?) (ud|kg|m2) ([\\d.]*\\d,\\d{2,4}) € "
+            "([\\d.]*\\d,\\d{2}) €$");
+        long long suma = 0;
+        int filas = 0;
+        for (const QString &l : papel) {
+            const auto m = fila.match(l);
+            if (!m.hasMatch()) continue;
+            ++filas;
+            // The quantity is printed the Spanish way: "10.000", "0,125".
+            QString cantidad = m.captured(2);
+            cantidad.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+            QVERIFY2(lineaCuadra(cantidad, m.captured(4), m.captured(5)), qPrintable(l));
+            suma += unidadesImpresas(m.captured(5), 2, true);
+        }
+        QVERIFY2(filas == 4, qPrintable(unido(papel)));
+        const QString total = papel.filter(QRegularExpression("^TOTAL SIN IVA ")).value(0);
+        QCOMPARE(suma, unidadesImpresas(total.section(' ', 3), 2, true));
     }
 
     // The identity, the title, client and notes, and the state captions.

@@ -2,6 +2,7 @@
 // quantities), what the printed page says for each kind of sale, and where a print goes
 // for each printer setting.
 
+#include "shared/models/desglose_iva.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/printing/ticket_printer.h"
 #include "support/soporte.h"
@@ -126,6 +127,18 @@ private Q_SLOTS:
             << qx::TicketPrinter::cantidad(1.5) << QStringLiteral("1.50");
         QTest::newRow("cantidad cuarto")
             << qx::TicketPrinter::cantidad(0.25) << QStringLiteral("0.25");
+        QTest::newRow("cantidad a peso")
+            << qx::TicketPrinter::cantidad(0.125) << QStringLiteral("0.125");
+        QTest::newRow("cantidad negativa a peso")
+            << qx::TicketPrinter::cantidad(-0.105) << QStringLiteral("-0.105");
+        QTest::newRow("cantidad de cuatro decimales")
+            << qx::TicketPrinter::cantidad(1.2504) << QStringLiteral("1.25");
+        QTest::newRow("precio que basta con dos")
+            << qx::TicketPrinter::precioUnitario(31.45, 0.125, 3.93) << QStringLiteral("31,45 €");
+        QTest::newRow("precio que pide cuatro")
+            << qx::TicketPrinter::precioUnitario(1.2345, 3, 3.70) << QStringLiteral("1,2345 €");
+        QTest::newRow("precio que pide tres")
+            << qx::TicketPrinter::precioUnitario(10.909, 10, 109.09) << QStringLiteral("10,909 €");
         QTest::newRow("fecha sin cambiar de zona")
             << qx::TicketPrinter::fechaHora(
                    QDateTime(QDate(2025, 3, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600))
@@ -295,6 +308,82 @@ private Q_SLOTS:
         // The VAT table comes before the total, the lines before the VAT table.
         QVERIFY(texto.indexOf(QStringLiteral("Tipo Base imp. Cuota IVA")) >
                 texto.indexOf(QStringLiteral("IVA 21% incl.")));
+    }
+
+    // Awkward lines: every printed line's quantity × unit price is its amount to the cent,
+    // and the amounts add up to the printed TOTAL.
+    void lineasQueCuadran_data() {
+        QTest::addColumn<std::vector<qx::LineaTicket>>("lineas");
+        QTest::newRow("a peso") << std::vector{linea("Jamón", 31.45, 0.125, 10),
+                                               linea("Tornillos", 2, 0.105),
+                                               linea("Aceitunas", 3.49, 0.333, 10)};
+        QTest::newRow("precio de cuatro decimales")
+            << std::vector{linea("Recarga", 1.2345, 3), linea("Café", 1.2, 3, 10)};
+        QTest::newRow("rectificativo")
+            << std::vector{linea("Jamón", -31.45, 0.125, 10), linea("Pan", -0.35, 3, 4)};
+    }
+    void lineasQueCuadran() {
+        QFETCH(std::vector<qx::LineaTicket>, lineas);
+        qx::Ticket t = ventaTicketPrinter();
+        t.lineas = lineas;
+        t.total = qx::DesgloseIva::deTicket(lineas).total;
+        t.verifactuEsRectificativa = t.total < 0;
+        const QStringList texto =
+            textoPdf(esperar(impresoraTicketPrinter()->generarPdfBytes(t, empresaTicketPrinter())));
+        static const QRegularExpression fila(
+            "^(.+) (-?\\d+(?:\\.\\d{2,3})?) (-?[\\d.]*\\d,\\d{2,4}) € (-?[\\d.]*\\d,\\d{2}) €$");
+        long long suma = 0;
+        int filas = 0;
+        for (const QString &l : texto) {
+            const auto m = fila.match(l);
+            if (!m.hasMatch()) continue;
+            ++filas;
+            QVERIFY2(lineaCuadra(m.captured(2), m.captured(3), m.captured(4)), qPrintable(l));
+            suma += unidadesImpresas(m.captured(4), 2, true);
+        }
+        QCOMPARE(filas, int(lineas.size()));
+        QVERIFY2(tiene(texto, "TOTAL " + qx::TicketPrinter::dinero(t.total)),
+                 qPrintable(texto.join('\n')));
+        QCOMPARE(suma, qRound64(t.total * 100));
+    }
+
+    // A rectifying receipt says so and names the ticket it rectifies, its date and the
+    // reason on the record, and keeps the modifiers; a reprint is marked as a copy.
+    void rectificativoYCopia() {
+        qx::Ticket r = ventaTicketPrinter();
+        r.numero = "T2025/0009";
+        r.verifactuEsRectificativa = true;
+        r.observaciones = "Ticket rectificativo de ticket Nº: T2025/0007";
+        for (auto &l : r.lineas) l.precio = -l.precio;
+        r.total = -12.35;
+        qx::TicketPrinter::Rotulos rotulos;
+        rotulos.rectificadoNumero = "T2025/0007";
+        rotulos.rectificadoFecha =
+            QDateTime(QDate(2025, 3, 5), QTime(9, 41), Qt::OffsetFromUTC, 3600);
+        auto imp = impresoraTicketPrinter();
+        QStringList texto =
+            textoPdf(esperar(imp->generarPdfBytes(r, empresaTicketPrinter(), rotulos)));
+        const QString todo = texto.join(' ');
+        QVERIFY2(tiene(texto, "TICKET RECTIFICATIVO"), qPrintable(todo));
+        QVERIFY2(todo.contains("Rectifica al ticket T2025/0007 del 05/03/2025 09:41"),
+                 qPrintable(todo));
+        // (pdftotext's text is normalised: "º" reads "o".)
+        QVERIFY2(todo.contains("Motivo: Ticket rectificativo de ticket No: T2025/0007"),
+                 qPrintable(todo));
+        QVERIFY(tiene(texto, "Avena · Grande"));
+        QVERIFY(!contiene(texto, "COPIA"));
+
+        rotulos.copia = true;
+        texto = textoPdf(esperar(imp->generarPdfBytes(r, empresaTicketPrinter(), rotulos)));
+        QVERIFY(tiene(texto, "COPIA"));
+        QVERIFY(tiene(texto, "TICKET RECTIFICATIVO"));
+        qx::TicketPrinter::Rotulos copia;
+        copia.copia = true;
+        texto = textoPdf(
+            esperar(imp->generarPdfBytes(ventaTicketPrinter(), empresaTicketPrinter(), copia)));
+        QVERIFY(tiene(texto, "COPIA"));
+        QVERIFY(!contiene(texto, "RECTIFICATIVO"));
+        QVERIFY(tiene(texto, "Efectivo"));
     }
 
     void qrDelRecibo() {

@@ -5,7 +5,8 @@
 // each. For every record the same amounts are found on the paper (receipt and invoice
 // PDF read back with pdftotext, and the QR code read back from the page), in the stored
 // row, in the fingerprinted texts (the fingerprint recomputed from them) and in the
-// registration XML the agency received, which is valid against the agency's schemas.
+// registration XML the agency received, which is valid against the agency's schemas. A
+// ticket turned into an invoice carries the ticket's amounts into all of them.
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/dinero.h"
@@ -15,6 +16,7 @@
 #include "shared/printing/documento_pdf.h"
 #include "shared/printing/ticket_printer.h"
 #include "shared/repositories/documento_repository.h"
+#include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/services/verifactu/agencia_prueba.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
@@ -376,6 +378,65 @@ private Q_SLOTS:
         comprobarQr(pdfR, filaR, rectificativa.numero);
         QX_VALIDAR_XSD(xml.toUtf8());
         QX_VALIDAR_XSD(QByteArray::fromStdString(texto(fila, "verifactu_xml")));
+    }
+
+    // A ticket turned into an invoice: 5,00 at 10 %, 4,00 at 21 % and 0,125 kg × 31,45 at
+    // 10 %, with a modifier. The invoice's record, XML, paper and QR carry the ticket's
+    // amounts (a net recomputation would give 9,01 and a cent more VAT); its printed lines
+    // add up and name the modifier.
+    void facturaDesdeTicket() {
+        auto linea = qxtest::impresion::linea;
+        qx::TicketRepository tickets(*backend_, empresa_);
+        qx::TicketRepository::Venta venta;
+        auto menu = linea("Menú", 5.00, 1, 10);
+        menu.opciones = {"Sin gluten"};
+        venta.lineas = {menu, linea("Vino", 4.00, 1, 21), linea("Jamón", 31.45, 0.125, 10)};
+        venta.total = 12.93;
+        venta.metodoPago = "tarjeta";
+        const qx::Ticket vendido = qxtest::esperar(tickets.crearTicket(venta));
+        const Json filaTicket = enviado("tickets", vendido.id);
+        // 10 %: 5,00 + 3,93 = 8,93: base 8,12, VAT 0,81; 21 %: 4,00: base 3,31, VAT 0,69.
+        const QStringList grupos{"10.00:8.12:0.81", "21.00:3.31:0.69"};
+        comprobarRegistro(filaTicket, vendido.numero, "F2", "1.50", "12.93", grupos);
+
+        qx::Cliente cliente;
+        cliente.id = qx::nuevoUuid();
+        cliente.nombre = "Lucía Fernández";
+        cliente.nif = "12345678Z";
+        qxtest::esperar(backend_->insert("clientes", Json{{"id", cliente.id},
+                                                          {"empresa_id", empresa_},
+                                                          {"nombre", cliente.nombre},
+                                                          {"nif", *cliente.nif}}));
+        qx::HistorialTicketsRepository historial(*backend_, empresa_);
+        const auto conversion =
+            qxtest::esperar(historial.convertirAFactura(qx::Ticket::fromRow(filaTicket), cliente));
+        const Json fila = enviado("documentos", conversion.factura.id);
+        QCOMPARE(qRound64(fila.value("total", 0.0) * 100), 1293);
+        QCOMPARE(qRound64(fila.value("total_iva", 0.0) * 100), 150);
+        const QString xml =
+            comprobarRegistro(fila, conversion.factura.numero, "F1", "1.50", "12.93", grupos);
+        QX_VALIDAR_XSD(xml.toUtf8());
+
+        const qx::Documento factura = qx::Documento::fromRow(fila);
+        const QByteArray pdf = qxtest::esperar(qx::DocumentoPdf::generar(factura, config_));
+        const QStringList papel = qxtest::impresion::textoPdf(pdf);
+        const QString todo = papel.join('\n');
+        long long suma = 0;
+        int filas = 0;
+        for (const auto &f : qxtest::impresion::filasDocumento(papel)) {
+            ++filas;
+            QVERIFY2(qxtest::impresion::lineaCuadra(f.cantidad, f.precio, f.importe, f.descuento),
+                     qPrintable(f.cantidad + " × " + f.precio + " = " + f.importe + "\n" + todo));
+            suma += centEs(f.importe);
+        }
+        QVERIFY2(filas == 3, qPrintable(todo));
+        QVERIFY2(papel.contains("Subtotal 11,43 €"), qPrintable(todo));
+        QCOMPARE(suma, 1143LL);
+        QVERIFY(papel.contains("IVA 10% 0,81 €"));
+        QVERIFY(papel.contains("IVA 21% 0,69 €"));
+        QVERIFY(papel.contains("TOTAL 12,93 €"));
+        QVERIFY(todo.contains("Sin gluten"));
+        comprobarQr(pdf, fila, conversion.factura.numero);
     }
 };
 

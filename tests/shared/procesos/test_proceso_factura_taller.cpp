@@ -75,10 +75,12 @@ private Q_SLOTS:
             << 80.0 << true << 0.0 << 80.0 << 0.0 << 80.0 << 80.0 << true;
         QTest::newRow("presupuesto 1234,56 al 21")
             << 1234.56 << true << 21.0 << 1020.3 << 214.26 << 1234.56 << 1234.56 << true;
-        // No base in cents totals 10,00 at 21 % (8,26 gives 9,99; 8,27 gives 10,01): the
-        // client is never invoiced more than the agreed price.
-        QTest::newRow("presupuesto 10 inalcanzable")
-            << 10.0 << true << 21.0 << 8.26 << 1.73 << 9.99 << 10.0 << false;
+        // No net base in cents totals 10,00 at 21 % (8,26 gives 9,99; 8,27 gives 10,01):
+        // the invoice carries the budget's own breakdown, as a ticket's, and totals 10,00.
+        QTest::newRow("presupuesto 10 sin base neta que lo dé")
+            << 10.0 << true << 21.0 << 8.26 << 1.74 << 10.0 << 10.0 << true;
+        QTest::newRow("presupuesto 5 al 10")
+            << 5.0 << true << 10.0 << 4.55 << 0.45 << 5.0 << 5.0 << true;
         QTest::newRow("neto 100 al 21")
             << 100.0 << false << 21.0 << 100.0 << 21.0 << 121.0 << 121.0 << true;
         QTest::newRow("neto 33,33 al 21")
@@ -116,22 +118,38 @@ private Q_SLOTS:
         QVERIFY(t.precioEditable);
     }
 
-    // A budget of 121 € invoiced: one invoice at 21 % totalling 121, linked to the record.
+    // A budget invoiced: one invoice at 21 % totalling the budget, linked to the record;
+    // also 10 €, which no net price in cents reaches: the stored invoice carries the
+    // budget's breakdown.
+    void facturaEnlazada_data() {
+        QTest::addColumn<double>("presupuesto");
+        QTest::addColumn<double>("base");
+        QTest::addColumn<double>("cuota");
+        QTest::newRow("121") << 121.0 << 100.0 << 21.0;
+        QTest::newRow("10, sin base neta que lo dé") << 10.0 << 8.26 << 1.74;
+    }
     void facturaEnlazada() {
+        QFETCH(double, presupuesto);
+        QFETCH(double, base);
+        QFETCH(double, cuota);
         qxtest::Banco b;
         const std::string id = reparacionFacturaTaller(b);
         ProcesoFacturaTaller p = procesoFacturaTaller(b, id);
-        const ImportesCobroTaller i = ProcesoFacturaTaller::importes(121, true, 21);
+        const ImportesCobroTaller i = ProcesoFacturaTaller::importes(presupuesto, true, 21);
         const Documento d = esperar(p.facturar(
             clienteFacturaTaller(),
             ProcesoFacturaTaller::lineaFactura(registroFacturaTaller(id), i, 21), std::nullopt));
-        QCOMPARE(d.total, 121.0);
-        QCOMPARE(d.totalIva, 21.0);
+        QCOMPARE(d.total, presupuesto);
+        QCOMPARE(d.totalIva, cuota);
         QCOMPARE(d.clienteId, std::string());
         QCOMPARE(d.clienteNombre, std::string("Lucía"));
         QCOMPARE(d.observaciones.value_or(""), std::string("Generada desde reparación R-0001"));
         QCOMPARE(b.filas("documentos").size(), 1u);
         QCOMPARE(b.filas("reparaciones")[0]["factura_id"].get<std::string>(), d.id);
+        const Json fila = b.filas("documentos").at(0);
+        QCOMPARE(fila["total"].get<double>(), presupuesto);
+        QCOMPARE(fila["subtotal"].get<double>(), base);
+        QCOMPARE(DesgloseIva::deDocumento(Documento::fromRow(fila).lineas).total, presupuesto);
     }
 
     // Faults after the invoice was written, or in the link: one invoice, linked, also

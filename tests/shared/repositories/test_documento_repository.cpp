@@ -9,6 +9,9 @@
 
 #include <QTest>
 
+#include <limits>
+#include <tuple>
+
 #include <ctime>
 
 using qx::Cliente;
@@ -133,6 +136,38 @@ private Q_SLOTS:
         QCOMPARE(leido->numero, d.numero);
         DocumentoRepository otra(b.backend, qx::nuevoUuid());
         QVERIFY(!esperar(otra.buscarPorId(d.id)).has_value());
+    }
+
+    // Lines whose price or quantity is not a finite number are refused with their reason
+    // before a number is spent; a negative quantity (a return) is written.
+    void cifrasQueNoSonNumeros() {
+        Banco b;
+        const std::string tornillo = b.producto(10);
+        DocumentoRepository repo(b.backend, b.empresa);
+        const Cliente c = cliente(b);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (const auto &[precio, cantidad, error] :
+             {std::tuple{nan, 1.0, "Precio no válido en la línea 2"},
+              std::tuple{1.0, std::numeric_limits<double>::infinity(),
+                         "Cantidad no válida en la línea 2"},
+              std::tuple{1.0, 1e308, "Cantidad no válida en la línea 2"}}) {
+            QString obtenido;
+            try {
+                crear(repo, c,
+                      {lineaDocumentoRepository(tornillo, 10, 1),
+                       lineaDocumentoRepository(tornillo, precio, cantidad)},
+                      TipoDocumento::factura);
+            } catch (const std::invalid_argument &e) {
+                obtenido = QString::fromUtf8(e.what());
+            }
+            QCOMPARE(obtenido, QString::fromUtf8(error));
+        }
+        QCOMPARE(b.filas("documentos").size(), 0u);
+        QCOMPARE(b.stock(tornillo), 10.0);
+        QCOMPARE(b.contador("F"), 0LL);
+        const Documento abono =
+            crear(repo, c, {lineaDocumentoRepository(tornillo, 10, -1)}, TipoDocumento::factura);
+        QCOMPARE(abono.total, -12.1);
     }
 
     void facturaConVerifactu() {

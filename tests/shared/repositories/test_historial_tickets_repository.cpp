@@ -1,12 +1,15 @@
 // The read side of sales and its actions on a ticket: the conversion into an invoice
 // interrupted after each of its steps and tried again, two rectifications of one ticket
 // at once from two devices, the sheet's re-read of the ticket, the invoice lines, and
-// the closings history with a malformed row and a failed read.
+// the closings history with a malformed row and a failed read. The invoice of a ticket
+// carries the ticket's VAT breakdown, checked over 100,000 random tickets.
 
 #include "core/util/dinero.h"
+#include "shared/models/desglose_iva.h"
 #include "shared/models/documento.h"
 #include "shared/repositories/historial_cierres_repository.h"
 #include "shared/repositories/historial_tickets_repository.h"
+#include "shared/services/verifactu/verifactu_xml.h"
 
 #include "banco.h"
 #include "shared/repositories/ticket_repository.h"
@@ -15,6 +18,9 @@
 
 #include <QDir>
 #include <QTest>
+#include <QXmlStreamReader>
+
+#include <random>
 
 using qx::HistorialTicketsRepository;
 using qx::Json;
@@ -67,6 +73,125 @@ size_t cuantas(Banco &b, const std::string &tabla, const std::string &columna, c
     for (const Json &f : b.filas(tabla))
         if (f.value(columna, Json()) == valor) ++n;
     return n;
+}
+
+// The registration XML of an invoice with these lines, as the repository would stamp it:
+// its fingerprinted amounts are those of its breakdown. Empty when the builder refuses it.
+QString xmlFactura(const std::vector<qx::LineaDocumento> &lineas) {
+    const qx::Documento::Totales t = qx::Documento::calcularTotales(lineas);
+    qx::Documento d;
+    d.id = "d1";
+    d.numero = "F2025/0001";
+    d.fecha = QDateTime(QDate(2025, 3, 4), QTime(10, 0), Qt::UTC);
+    d.clienteNombre = "Talleres Ruiz";
+    d.clienteNif = "B12345674";
+    d.lineas = lineas;
+    d.subtotal = t.subtotal;
+    d.totalIva = t.totalIva;
+    d.total = t.total;
+    d.verifactuTipoFactura = "F1";
+    d.verifactuEsPrimera = true;
+    d.verifactuHuella = std::string(64, 'A');
+    d.verifactuFechaExpedicion = "04-03-2025";
+    d.verifactuCuotaTotal = qx::formatearFijo(t.totalIva).toStdString();
+    d.verifactuImporteTotal = qx::formatearFijo(t.total).toStdString();
+    qx::SifConfig c;
+    c.productorNif = "B11111111";
+    c.productorNombre = "Quexal";
+    c.numeroInstalacion = "6f1c2a9e-0000-4000-8000-000000000001";
+    c.verifactuActivo = true;
+    try {
+        return QString::fromStdString(
+            qx::VerifactuXmlBuilder::buildSoap("B98765430", c, d, {}, "Bar Sol"));
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// What a well-formed envelope says: CuotaTotal, ImporteTotal and the breakdown's bases and
+// quotas, in cents; none when it is not well-formed.
+struct ImportesXml {
+    long long cuota = 0, importe = 0, bases = 0, cuotas = 0;
+};
+std::optional<ImportesXml> leerXml(const QString &xml) {
+    QXmlStreamReader r(xml);
+    ImportesXml i;
+    auto cent = [](const QString &t) { return qRound64(t.toDouble() * 100); };
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement) continue;
+        const QString n = r.qualifiedName().toString();
+        if (n == "sf:CuotaTotal") i.cuota = cent(r.readElementText());
+        if (n == "sf:ImporteTotal") i.importe = cent(r.readElementText());
+        if (n == "sf:BaseImponibleOimporteNoSujeto") i.bases += cent(r.readElementText());
+        if (n == "sf:CuotaRepercutida") i.cuotas += cent(r.readElementText());
+    }
+    if (r.hasError()) return std::nullopt;
+    return i;
+}
+
+// Why the invoice made from `lineas` does not carry the ticket's amounts; empty when it does.
+QString diferenciaFactura(const std::vector<LineaTicket> &lineas, bool conXml) {
+    const auto fl = HistorialTicketsRepository::lineasFactura(lineas);
+    const qx::DesgloseIva ticket = qx::DesgloseIva::deTicket(lineas);
+    const qx::DesgloseIva factura = qx::DesgloseIva::deDocumento(fl);
+    const qx::Documento::Totales t = qx::Documento::calcularTotales(fl);
+    if (t.total != ticket.total || t.totalIva != ticket.cuota || t.subtotal != ticket.base)
+        return QStringLiteral("total %1/%2, IVA %3/%4")
+            .arg(t.total)
+            .arg(ticket.total)
+            .arg(t.totalIva)
+            .arg(ticket.cuota);
+    if (factura.grupos != ticket.grupos) return QStringLiteral("IVA por tipo");
+    // The printed lines: quantity × unit price (as printed) is the amount, and the amounts
+    // of each rate add up to its base.
+    for (const qx::GrupoDesgloseIva &g : ticket.grupos) {
+        double suma = 0;
+        for (size_t i = 0; i < fl.size(); ++i) {
+            if (fl[i].iva != g.tipo) continue;
+            suma = qx::redondear2(suma + factura.importesLinea[i]);
+            const int dec =
+                qx::decimalesPrecioUnitario(fl[i].precio, fl[i].cantidad, factura.importesLinea[i]);
+            const double impreso =
+                qx::redondear(fl[i].precio, dec) *
+                qx::redondear(fl[i].cantidad, qx::decimalesCantidad(fl[i].cantidad));
+            if (qx::redondear2(impreso) != factura.importesLinea[i])
+                return QStringLiteral("línea %1: %2 × %3 ≠ %4")
+                    .arg(i)
+                    .arg(fl[i].cantidad)
+                    .arg(fl[i].precio)
+                    .arg(factura.importesLinea[i]);
+        }
+        if (suma != g.base)
+            return QStringLiteral("las líneas al %1 % suman %2").arg(g.tipo).arg(suma);
+    }
+    if (!conXml) return {};
+    const auto x = leerXml(xmlFactura(fl));
+    if (!x) return QStringLiteral("XML no válido");
+    const long long total = qRound64(ticket.total * 100), cuota = qRound64(ticket.cuota * 100);
+    if (x->importe != total || x->cuota != cuota || x->cuotas != cuota ||
+        x->bases + x->cuotas != total)
+        return QStringLiteral("XML %1/%2").arg(x->cuota).arg(x->importe);
+    return {};
+}
+
+// A random ticket: VAT-inclusive prices in cents (some raised by chosen modifiers), whole
+// and weighed quantities, rates 0, 4, 5, 10 and 21.
+std::vector<LineaTicket> ticketAlAzar(std::mt19937 &g) {
+    static const double tipos[] = {0, 4, 5, 10, 21};
+    std::uniform_int_distribution<int> nLineas(1, 6), centimos(5, 6000), tipo(0, 4), entera(1, 12),
+        gramos(1, 2500), extras(0, 2), extra(10, 150), moneda(0, 9);
+    std::vector<LineaTicket> r(size_t(nLineas(g)));
+    for (LineaTicket &l : r) {
+        l.nombre = "Producto";
+        l.precio = centimos(g) / 100.0;
+        for (int e = extras(g); e > 0; --e) {
+            l.precio = qx::redondear2(l.precio + extra(g) / 100.0);
+            l.opciones.push_back("extra");
+        }
+        l.cantidad = moneda(g) < 6 ? entera(g) : gramos(g) / 1000.0;
+        l.iva = tipos[tipo(g)];
+    }
+    return r;
 }
 
 }  // namespace
@@ -286,19 +411,76 @@ private Q_SLOTS:
         }
     }
 
-    // Invoice lines: the price without VAT, the note as description, no options.
+    // Invoice lines: the price without VAT, the chosen modifiers and the note as the
+    // description, the ticket's price with VAT carried.
     void lineasFactura() {
         LineaTicket a = lineaHistorialTicketsRepository("p1", 12.10, 2);
         a.observacion = "sin azúcar";
-        a.opciones = {"leche"};
+        a.opciones = {"leche", "grande"};
         const LineaTicket b = lineaHistorialTicketsRepository("", 5, 1, 0);
         const auto ls = HistorialTicketsRepository::lineasFactura({a, b});
         QCOMPARE(ls.size(), 2u);
-        QVERIFY(qAbs(ls[0].precio - 10.0) < 1e-9);
+        QCOMPARE(ls[0].precio, 10.0);
+        QCOMPARE(ls[0].precioConIva, std::optional<double>(12.10));
         QCOMPARE(ls[0].iva, 21.0);
-        QCOMPARE(ls[0].descripcion, std::optional<std::string>("sin azúcar"));
+        QCOMPARE(ls[0].descripcion, std::optional<std::string>("leche · grande · sin azúcar"));
         QCOMPARE(QString::fromStdString(ls[0].unidad), QString("ud."));
         QCOMPARE(ls[1].precio, 5.0);
+        QCOMPARE(ls[1].descripcion, std::nullopt);
+    }
+
+    // What is left over between the rounded net prices and a rate's base goes to a line
+    // of that rate, divided by its quantity; the lines of other rates keep their prices.
+    void restoEnSuTipo_data() {
+        QTest::addColumn<QList<double>>("lineas");  // price, quantity, VAT, ...
+        QTest::addColumn<int>("cambiada");          // the line that takes it, -1 for none
+        QTest::newRow("un céntimo de menos, en la línea de 3")
+            << QList<double>{0.05, 1, 10, 0.70, 3, 10, 2.00, 1, 21} << 1;
+        QTest::newRow("la de más cantidad de su tipo, no la última")
+            << QList<double>{0.70, 3, 10, 0.05, 1, 21, 0.05, 1, 10} << 0;
+        QTest::newRow("a peso, en la de más cantidad")
+            << QList<double>{0.05, 1, 10, 0.70, 0.105, 10} << 0;
+        QTest::newRow("exacto") << QList<double>{1.98, 2, 21, 13.20, 10, 21} << -1;
+    }
+    void restoEnSuTipo() {
+        QFETCH(QList<double>, lineas);
+        QFETCH(int, cambiada);
+        std::vector<LineaTicket> ls;
+        for (qsizetype i = 0; i + 2 < lineas.size(); i += 3)
+            ls.push_back(
+                lineaHistorialTicketsRepository("", lineas[i], lineas[i + 1], lineas[i + 2]));
+        const auto fl = HistorialTicketsRepository::lineasFactura(ls);
+        QCOMPARE(diferenciaFactura(ls, true), QString());
+        for (size_t i = 0; i < fl.size(); ++i) {
+            const double neto = qx::redondear(ls[i].precio / (1 + ls[i].iva / 100), 4);
+            if (int(i) == cambiada) {
+                QVERIFY2(fl[i].precio != neto, qPrintable(QString::number(fl[i].precio)));
+                // The leftover cent on 3 units moves the price by a third of it.
+                QVERIFY(qAbs((fl[i].precio - neto) * fl[i].cantidad) < 0.0151);
+            } else {
+                QCOMPARE(fl[i].precio, neto);
+            }
+        }
+    }
+
+    // 100,000 random tickets made into invoices: each invoice carries the ticket's total,
+    // its VAT by rate and its CuotaTotal; its printed lines add up; every 50th also gives
+    // a well-formed registration XML with those amounts.
+    void cienMilTicketsAFactura() {
+        std::mt19937 g(20250304);
+        int malas = 0;
+        QString primera;
+        for (int n = 0; n < 100000; ++n) {
+            const std::vector<LineaTicket> t = ticketAlAzar(g);
+            const QString d = diferenciaFactura(t, n % 50 == 0);
+            if (d.isEmpty()) continue;
+            if (++malas == 1) {
+                primera = d + " en:";
+                for (const LineaTicket &l : t)
+                    primera += QStringLiteral(" %1×%2@%3").arg(l.cantidad).arg(l.precio).arg(l.iva);
+            }
+        }
+        QVERIFY2(malas == 0, qPrintable(QString::number(malas) + " mal; " + primera));
     }
 
     // The invoice of a ticket adds up, in cents, to what the ticket charged, also where the
@@ -312,6 +494,8 @@ private Q_SLOTS:
         QTest::newRow("céntimos en dos tipos")
             << QList<double>{0.35, 3, 10, 1.15, 1, 21, 2.35, 3, 21} << 7.73 << 9.25;
         QTest::newRow("sin IVA y exacto") << QList<double>{12.10, 2, 21, 5, 1, 0} << 25.0 << 29.2;
+        QTest::newRow("5,00 al 10 %") << QList<double>{5.00, 1, 10} << 4.55 << 5.00;
+        QTest::newRow("4,00 al 21 %") << QList<double>{4.00, 1, 21} << 3.31 << 4.00;
     }
     void facturaSumaLoCobrado() {
         QFETCH(QList<double>, lineas);

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <limits>
+
 #include <ctime>
 
 using qx::Json;
@@ -280,6 +282,48 @@ private Q_SLOTS:
         }
     }
 
+    // A sale whose amounts or quantities are not numbers, or with a negative quantity,
+    // is refused with its reason before anything is written or numbered.
+    void cifrasQueNoSonNumeros_data() {
+        QTest::addColumn<double>("precio");
+        QTest::addColumn<double>("cantidad");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QString>("error");
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("cantidad infinita")
+            << 1.0 << inf << 1.0 << "Cantidad no válida en la línea 1 del ticket";
+        QTest::newRow("cantidad 1e308")
+            << 1.0 << 1e308 << 1.0 << "Cantidad no válida en la línea 1 del ticket";
+        QTest::newRow("cantidad NaN")
+            << 1.0 << nan << 1.0 << "Cantidad no válida en la línea 1 del ticket";
+        QTest::newRow("cantidad negativa")
+            << 1.0 << -1.0 << -1.0 << "Cantidad negativa en la línea 1 del ticket";
+        QTest::newRow("precio NaN")
+            << nan << 1.0 << 1.0 << "Precio no válido en la línea 1 del ticket";
+        QTest::newRow("total infinito") << 1.0 << 1.0 << inf << "Importe no válido en el ticket";
+    }
+    void cifrasQueNoSonNumeros() {
+        QFETCH(double, precio);
+        QFETCH(double, cantidad);
+        QFETCH(double, total);
+        QFETCH(QString, error);
+        Banco b;
+        const std::string cafe = b.producto(10);
+        TicketRepository repo(b.backend, b.empresa);
+        QString obtenido;
+        try {
+            cobrar(repo, venta({lineaTicketRepository(cafe, precio, cantidad)}, total));
+        } catch (const std::invalid_argument &e) {
+            obtenido = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(obtenido, error);
+        QCOMPARE(b.filas("tickets").size(), 0u);
+        QCOMPARE(b.filas("cajas").size(), 0u);
+        QCOMPARE(b.stock(cafe), 10.0);
+        QCOMPARE(b.contador("tickets"), 0LL);
+    }
+
     void numeracionFallidaNoEscribe() {
         Banco b;
         TicketRepository repo(b.backend, b.empresa);
@@ -351,7 +395,7 @@ private Q_SLOTS:
         QCOMPARE(r.total, -25.50);
         QCOMPARE(r.lineas.size(), 2u);
         QCOMPARE(r.lineas[0].precio, -10.5);
-        QVERIFY(r.lineas[0].opciones.empty());
+        QCOMPARE(r.lineas[0].opciones, std::vector<std::string>{"leche"});
         QCOMPARE(QString::fromStdString(r.numero), QString("T2025/0002"));
         QCOMPARE(r.ticketRectificadoId, std::optional<std::string>(original.id));
         QCOMPARE(b.filas("tickets").size(), 2u);

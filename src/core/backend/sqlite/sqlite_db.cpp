@@ -348,6 +348,19 @@ void BaseDatos::Transaccion::confirmar() {
 
 namespace {
 
+// A plain decimal number (blanks around it allowed): digits with a point and an exponent
+// at most; none for any other text, hexadecimal and "inf" or "nan" included.
+std::optional<double> decimalDeTexto(const std::string &texto) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    const QString t = QString::fromStdString(texto);
+    if (!re.match(t).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double d = t.trimmed().toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return d;
+}
+
 [[noreturn]] void valorInvalido(const Columna &c, const std::string &tipo, const Json &v) {
     throw BackendError(codigos::valorInvalido,
                        "invalid input syntax for type " + tipo + ": \"" +
@@ -590,17 +603,19 @@ Valor codificar(const Columna &c, const Json &v) {
                                "columna " + c.nombre);
         return *n;
     }
-    case TipoColumna::Real:
-        if (v.is_number()) return v.get<double>();
-        if (v.is_string()) {
-            try {
-                size_t fin = 0;
-                double d = std::stod(v.get<std::string>(), &fin);
-                if (fin == v.get<std::string>().size()) return d;
-            } catch (...) {
-            }
-        }
+    case TipoColumna::Real: {
+        // SQLite would keep NaN as null: a value that is not a finite number is refused,
+        // and a text is read only as a plain decimal ("0x10" is not 16).
+        std::optional<double> d;
+        if (v.is_number()) d = v.get<double>();
+        if (v.is_string()) d = decimalDeTexto(v.get<std::string>());
+        if (d && std::isfinite(*d)) return *d;
+        if (v.is_number())
+            throw BackendError(codigos::valorInvalido,
+                               "invalid input for type double precision: not a finite number",
+                               "columna " + c.nombre);
         valorInvalido(c, "double precision", v);
+    }
     case TipoColumna::Booleano:
         if (v.is_boolean()) return static_cast<long long>(v.get<bool>() ? 1 : 0);
         if (v.is_string()) {

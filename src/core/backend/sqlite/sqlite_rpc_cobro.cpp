@@ -25,6 +25,8 @@
 #include "core/backend/sqlite/sqlite_rpc_parametros.h"
 #include "core/util/uuid.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 
 namespace qx::sqlite {
@@ -89,6 +91,44 @@ std::map<std::string, double> vendidas(const Json &lineas) {
     return r;
 }
 
+// The amounts and quantities of the ticket are numbers, as the hosted engine's trigger
+// on `tickets` checks them: finite and below 1e9, and no negative quantity on a sale
+// (only a rectifying ticket carries them). Refused with 22023.
+void comprobarImportes(const Json &ticket) {
+    auto valido = [](const Json &v) {
+        return v.is_null() || (v.is_number() && std::fabs(v.get<double>()) < 1e9);
+    };
+    // A column's text is read as the column reads it (a plain decimal refused there).
+    auto importe = [&valido](const Json &v) {
+        if (!v.is_string()) return valido(v);
+        const std::string &t = v.get_ref<const std::string &>();
+        char *fin = nullptr;
+        const double d = std::strtod(t.c_str(), &fin);  // "Infinity" and "NaN" too
+        return fin == t.c_str() || std::fabs(d) < 1e9;
+    };
+    for (const char *c : {"total", "efectivo_entregado", "cambio"})
+        if (!importe(ticket.value(c, Json())))
+            throw BackendError(codigos::importeNoValido, "Importe no válido en el ticket");
+    const Json lineas = ticket.value("lineas", Json());
+    if (!lineas.is_array()) return;
+    const bool rectificativo = !ticket.value("ticket_rectificado_id", Json()).is_null();
+    for (size_t i = 0; i < lineas.size(); ++i) {
+        const Json &l = lineas[i];
+        if (!l.is_object()) continue;
+        const std::string n = std::to_string(i + 1);
+        if (!valido(l.value("precio", Json())))
+            throw BackendError(codigos::importeNoValido,
+                               "Precio no válido en la línea " + n + " del ticket");
+        const Json cantidad = l.value("cantidad", Json());
+        if (!valido(cantidad))
+            throw BackendError(codigos::importeNoValido,
+                               "Cantidad no válida en la línea " + n + " del ticket");
+        if (!rectificativo && cantidad.is_number() && cantidad.get<double>() < 0)
+            throw BackendError(codigos::importeNoValido,
+                               "Cantidad negativa en la línea " + n + " del ticket");
+    }
+}
+
 void registrarOperacion(SqliteBackend &b, const std::string &empresa, const Json &fila,
                         const std::optional<std::string> &dispositivo) {
     Json extra = Json::object();
@@ -145,6 +185,7 @@ Json cobrarTicket(SqliteBackend &b, const Json &params, const std::string &) {
     fila["numero"] = prefijo + conCeros(numero);
     fila["numero_correlativo"] = numero;
     if (verifactuActivo(b, empresa)) fila["verifactu_estado_envio"] = "pendiente";
+    comprobarImportes(fila);
     b.insertar("tickets", fila, false);
     const Json escrito = b.seleccionar(Query("tickets").eq("id", id)).at(0);
 

@@ -1,5 +1,7 @@
 #include "core/backend/sqlite/sqlite_rpc_parametros.h"
 
+#include <cmath>
+
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/fechas.h"
@@ -60,6 +62,11 @@ double Parametros::numeroOpcional(const char *nombre, double porDefecto) const {
         throw BackendError(codigos::valorInvalido,
                            std::string("invalid input syntax for type double precision: ") +
                                v.dump(),
+                           std::string("parámetro ") + nombre);
+    // In-process callers may hand infinity or NaN, which no JSON text carries.
+    if (!std::isfinite(v.get<double>()))
+        throw BackendError(codigos::importeNoValido,
+                           std::string("El parámetro ") + nombre + " no es un número finito",
                            std::string("parámetro ") + nombre);
     return v.get<double>();
 }
