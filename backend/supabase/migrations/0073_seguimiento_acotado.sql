@@ -2,9 +2,9 @@
 --
 -- * Only an id shaped as a UUID is counted (anything else answers as a wrong phone and
 --   writes nothing). Counts of ids that are no record's are kept for the latest
---   qx_intentos_sin_registro ids only; counts of records' ids are bounded by the records,
---   and both are dropped after a day without tries. So anon cannot grow the table
---   without bound, however many calls it makes.
+--   qx_intentos_sin_registro (500) ids only; counts of records' ids are bounded by the
+--   records; both are dropped after a day without tries. So anon cannot grow the table
+--   past about 600 rows plus the records, however many calls it makes.
 -- * Three wrong phones within a quarter of an hour lock the id for one minute; each
 --   further lock doubles, up to thirty minutes; a right phone (outside a lock) and a day
 --   without tries start again from one minute. A stranger who knows a link can keep
@@ -78,12 +78,13 @@ BEGIN
      WHERE clave = v_clave;
   END IF;
 
-  -- Counts nobody added to for a day are dropped; of ids that are no record's, only
-  -- the latest are kept.
-  DELETE FROM public.seguimiento_intentos
-   WHERE ultimo_fallo < now() - interval '1 day'
-     AND (bloqueado_hasta IS NULL OR bloqueado_hasta < now());
-  IF v_tipo IS NULL THEN
+  -- Once the table holds a hundred rows more than qx_intentos_sin_registro: counts
+  -- nobody added to for a day are dropped and, of ids that are no record's, only the
+  -- latest qx_intentos_sin_registro are kept.
+  IF (SELECT count(*) FROM public.seguimiento_intentos) > qx_intentos_sin_registro + 100 THEN
+    DELETE FROM public.seguimiento_intentos
+     WHERE ultimo_fallo < now() - interval '1 day'
+       AND (bloqueado_hasta IS NULL OR bloqueado_hasta < now());
     DELETE FROM public.seguimiento_intentos i
      WHERE i.clave IN (
        SELECT s.clave FROM public.seguimiento_intentos s

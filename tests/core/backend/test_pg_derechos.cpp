@@ -296,6 +296,108 @@ private Q_SLOTS:
         QCOMPARE(intentar(sql, Sesion::servicio()), esperado);
     }
 
+    // Every column that names another row (a *_id column, or JSON that holds ids or
+    // files) is checked against the row's company by a trigger, or is listed here with
+    // the reason it needs none. A new reference column fails this test until it is one
+    // or the other.
+    void referenciasComprobadas() {
+        static const QStringList sinComprobar{
+            // Not a reference to a row.
+            QStringLiteral("dispositivos.device_id"),           // the installation's own id
+            QStringLiteral("empleados.avatar_id"),              // the name of a picture
+            QStringLiteral("familias.icon_id"),                 // the name of an icon
+            QStringLiteral("verifactu_sif_config.sistema_id"),  // the system's code
+            QStringLiteral("cocina_mesas.doc_id"),              // the row's own key
+            // Amounts and settings.
+            QStringLiteral("cajas.tickets_por_metodo"), QStringLiteral("cajas.totales_por_metodo"),
+            QStringLiteral("cierres.tickets_por_metodo"),
+            QStringLiteral("cierres.totales_por_metodo"), QStringLiteral("clientes.custom_fields"),
+            QStringLiteral("config.custom_fields"), QStringLiteral("config.tipos_iva"),
+            QStringLiteral("documentos.tipos_destino"), QStringLiteral("productos.opciones"),
+            QStringLiteral("presupuestos_capitulados.capitulos"),
+            QStringLiteral("operaciones_log.datos_extra"),
+            QStringLiteral("cocina_pedidos.pedido_info"),
+            // Sale lines: copies of what was sold; the stock procedures look each product
+            // up within the caller's company.
+            QStringLiteral("documentos.lineas"), QStringLiteral("tickets.lineas"),
+            QStringLiteral("cocina_mesas.lineas"), QStringLiteral("cocina_pedidos.items"),
+            QStringLiteral("tickets_comandero.lineas")};
+        const auto r = servidor_.ejecutar(
+            BDDerechos,
+            QStringLiteral(
+                "WITH comprobadas AS (\n"
+                "  SELECT c.relname AS tabla, a.arg AS columna FROM pg_trigger t\n"
+                "  JOIN pg_class c ON c.oid = t.tgrelid,\n"
+                "  LATERAL unnest(string_to_array(rtrim(encode(t.tgargs, 'escape'), '\\000'),"
+                " '\\000')) AS a(arg)\n"
+                "  WHERE t.tgname = '_qx_referencias_de_empresa'\n"
+                "  UNION SELECT c.relname, 'fotos' FROM pg_trigger t JOIN pg_class c ON c.oid = "
+                "t.tgrelid WHERE t.tgname = '_qx_fotos_de_empresa')\n"
+                "SELECT x.table_name || '.' || x.column_name FROM information_schema.columns x\n"
+                " WHERE x.table_schema = 'public' AND x.column_name <> 'empresa_id'\n"
+                "   AND (x.column_name LIKE '%\\_id' OR x.data_type IN ('json', 'jsonb'))\n"
+                "   AND NOT EXISTS (SELECT 1 FROM comprobadas k WHERE k.tabla = x.table_name\n"
+                "                   AND k.columna = x.column_name)\n"
+                " ORDER BY 1;"));
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        QStringList faltan;
+        for (const QString &c : r.lineas())
+            if (!sinComprobar.contains(c)) faltan << c;
+        QVERIFY2(faltan.isEmpty(),
+                 qPrintable(QStringLiteral("sin comprobar: ") + faltan.join(QStringLiteral(", "))));
+    }
+
+    // The till's shift, the error log's record and the photos of a repair name only the
+    // company's own: company B's account copying A's values is refused.
+    void referenciasNuevas_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("esperado");
+        const QString turnoDeA =
+            QStringLiteral("INSERT INTO cajas (empresa_id, caja_session_id) VALUES (:'a', "
+                           "'5c000000-0000-4000-8000-00000000000a');\n");
+        QTest::newRow("turno de otra empresa")
+            << turnoDeA + QStringLiteral("SET ROLE authenticated; SET request.jwt.claim.sub = "
+                                         ":'ub';\nINSERT INTO cajas (empresa_id, caja_session_id) "
+                                         "VALUES (:'b', '5c000000-0000-4000-8000-00000000000a') "
+                                         "RETURNING 1")
+            << QStringLiteral("23503");
+        QTest::newRow("turno propio")
+            << turnoDeA + QStringLiteral("SET ROLE authenticated; SET request.jwt.claim.sub = "
+                                         ":'ub';\nINSERT INTO cajas (empresa_id, caja_session_id) "
+                                         "VALUES (:'b', gen_random_uuid()) RETURNING 1")
+            << QStringLiteral("1");
+        QTest::newRow("registro de otra empresa en el registro de errores")
+            << QStringLiteral("SET ROLE authenticated; SET request.jwt.claim.sub = :'ub';\n"
+                              "INSERT INTO logs_errores (empresa_id, tabla, registro_id) VALUES "
+                              "(:'b', 'tickets', '71000000-0000-4000-8000-00000000000a') "
+                              "RETURNING 1")
+            << QStringLiteral("23503");
+        const QString reparacion = QStringLiteral(
+            "SET ROLE authenticated; SET request.jwt.claim.sub = :'ub';\n"
+            "INSERT INTO reparaciones (id, empresa_id, fotos) VALUES (gen_random_uuid(), :'b', "
+            "jsonb_build_array(%1)) RETURNING 1");
+        QTest::newRow("foto de otra empresa")
+            << reparacion.arg(QStringLiteral(
+                   "'https://p.supabase.co/storage/v1/object/public/reparaciones/' || :'a' || "
+                   "'/r/1.jpg'"))
+            << QStringLiteral("23503");
+        QTest::newRow("foto que sale de la carpeta")
+            << reparacion.arg(QStringLiteral(
+                   "'https://p.supabase.co/storage/v1/object/public/reparaciones/' || :'b' || "
+                   "'/../' || :'a' || '/1.jpg'"))
+            << QStringLiteral("23503");
+        QTest::newRow("foto propia")
+            << reparacion.arg(QStringLiteral(
+                   "'https://p.supabase.co/storage/v1/object/public/reparaciones/' || :'b' || "
+                   "'/r/1.jpg'"))
+            << QStringLiteral("1");
+    }
+    void referenciasNuevas() {
+        QFETCH(QString, sql);
+        QFETCH(QString, esperado);
+        QCOMPARE(intentar(sql, Sesion::propietario()), esperado);
+    }
+
     // A database that already holds a number twice is left as it was: the migration
     // stops and names the repeated numbers.
     void repetidosAntesDeLaClave() {

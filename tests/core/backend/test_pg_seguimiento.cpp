@@ -302,18 +302,20 @@ private Q_SLOTS:
     void intentosAcotados() {
         const char *c = "consultar_seguimiento_reparacion";
         llamarPg(c, llamadaPgSeguimiento(RepPgSeg3, "600000000"));
+        // Each call its own transaction, as the page's requests come.
         const auto r = servidor_.ejecutar(
             BDPgSeguimiento,
-            QStringLiteral("SELECT count(*) FROM generate_series(1, 5000) g, LATERAL (SELECT "
-                           "public.consultar_seguimiento_reparacion(gen_random_uuid()::text, "
-                           "'600000000') AS v) x WHERE (x.v ->> 'verificado')::boolean = false;"),
+            QStringLiteral(
+                "SELECT public.consultar_seguimiento_reparacion(gen_random_uuid()::text, "
+                "'600000000') ->> 'verificado';\n")
+                .repeated(5000),
             Sesion::anonimo());
         QVERIFY2(r.ok, qPrintable(r.describir()));
-        QCOMPARE(r.valor(), QStringLiteral("5000"));
+        QCOMPARE(r.lineas().count(QStringLiteral("false")), qsizetype(5000));
         const int filas = comoPropietario(QStringLiteral("SELECT count(*) FROM "
                                                          "seguimiento_intentos;"))
                               .toInt();
-        QVERIFY2(filas > 0 && filas <= 500 + 5, qPrintable(QString::number(filas)));
+        QVERIFY2(filas > 0 && filas <= 600 + 5, qPrintable(QString::number(filas)));
         QCOMPARE(comoPropietario(QStringLiteral("SELECT fallos FROM seguimiento_intentos WHERE "
                                                 "clave = '%1';")
                                      .arg(QString::fromStdString(RepPgSeg3))),

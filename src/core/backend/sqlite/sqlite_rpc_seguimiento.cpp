@@ -105,10 +105,13 @@ void contarFalloSeguimiento(SqliteBackend &b, const std::string &clave, const Js
     b.upsertar("seguimiento_intentos", fila, UpsertOptions{});
 }
 
-// Drops the counts nobody added to for a day and, of ids that are no record's, all but
-// the latest kSinRegistroGuardados.
+// Once the table holds a hundred rows more than kSinRegistroGuardados: drops the counts
+// nobody added to for a day and, of ids that are no record's, all but the latest
+// kSinRegistroGuardados.
 void podarIntentosSeguimiento(SqliteBackend &b, const QDateTime &ahora) {
     BaseDatos &db = b.baseDatos();
+    Sentencia cuantas = db.preparar("SELECT count(*) FROM seguimiento_intentos");
+    if (!cuantas.paso() || cuantas.entero(0) <= kSinRegistroGuardados + 100) return;
     Sentencia viejos = db.preparar("DELETE FROM seguimiento_intentos WHERE ultimo_fallo < ?1 AND "
                                    "(bloqueado_hasta IS NULL OR bloqueado_hasta < ?2)");
     viejos.enlazar(1, fechaIsoUtc(ahora.addSecs(-kOlvidoSegundos)));
