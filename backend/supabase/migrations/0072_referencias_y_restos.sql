@@ -1,14 +1,11 @@
--- References that were left unchecked against the company, the repair photos kept
--- private, and what earlier releases left behind.
+-- References that were left unchecked against the company, and what earlier releases
+-- left behind.
 --
 -- * cajas.caja_session_id (the till's shift) must not be another company's shift, or
 --   every sale of that company would be refused by the tickets' own check;
 --   logs_errores.registro_id must not name another company's row; every photo of a
 --   repair or an order (reparaciones.fotos, pedidos_citas.fotos) must be a file of the
 --   company's own folder of the reparaciones bucket (23503 otherwise).
--- * The reparaciones bucket is private: its files are read by the company's accounts
---   (storage's own rules, 0004) and, on the tracking page, through addresses signed
---   for ten minutes; no address of it is permanent.
 -- * encadenar_huella, the first releases' way of writing the VeriFactu chain, is gone:
 --   the chain grows only through its trigger.
 -- * verifactu_certificados is rewritten, so that the private keys that the first
@@ -84,14 +81,6 @@ CREATE TRIGGER _qx_fotos_de_empresa BEFORE INSERT OR UPDATE ON public.reparacion
 DROP TRIGGER IF EXISTS _qx_fotos_de_empresa ON public.pedidos_citas;
 CREATE TRIGGER _qx_fotos_de_empresa BEFORE INSERT OR UPDATE ON public.pedidos_citas
   FOR EACH ROW EXECUTE FUNCTION public._qx_fotos_de_empresa();
-
-DO $$
-BEGIN
-  IF to_regnamespace('storage') IS NOT NULL THEN
-    UPDATE storage.buckets SET public = false WHERE id = 'reparaciones';
-  END IF;
-END
-$$;
 
 DO $$
 DECLARE
