@@ -6,8 +6,9 @@
 --
 -- Two tickets, documents of one type or chapter budgets of a company never share a
 -- number: unique keys on (empresa_id, numero), (empresa_id, tipo, numero) and
--- (empresa_id, numero). A database that already holds repeated numbers is not changed:
--- the migration stops and lists them, so that they are renumbered or removed first.
+-- (empresa_id, numero), for the rows that have one. A database that already holds
+-- repeated numbers is not changed: the migration stops and lists them, so that they are
+-- renumbered or removed first.
 
 CREATE OR REPLACE FUNCTION public._qx_numeros_solo_suben()
 RETURNS trigger
@@ -47,10 +48,12 @@ DROP TRIGGER IF EXISTS _qx_numeros_solo_suben ON public.series;
 CREATE TRIGGER _qx_numeros_solo_suben BEFORE UPDATE ON public.series
   FOR EACH ROW EXECUTE FUNCTION public._qx_numeros_solo_suben('siguiente_numero');
 
--- The unique keys, each after a look for numbers already repeated.
+-- The unique keys, each after a look for numbers already repeated. A row without a
+-- number yet (null, or an empty text) takes part in none.
 DO $$
 DECLARE
   r record;
+  v_columnas text;
   v_repetidos text;
 BEGIN
   FOR r IN
@@ -61,21 +64,20 @@ BEGIN
        ARRAY['empresa_id', 'numero'])
     ) AS x (tabla, nombre, columnas)
   LOOP
-    CONTINUE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_constraint c
-                           WHERE c.conname = r.nombre
-                             AND c.conrelid = format('public.%I', r.tabla)::regclass);
+    CONTINUE WHEN to_regclass(format('public.%I', r.nombre)) IS NOT NULL;
+    v_columnas := (SELECT string_agg(format('%I', c), ', ') FROM unnest(r.columnas) c);
     EXECUTE format('SELECT string_agg(format(''%%s (%%s veces)'', d, n), ''; '' ORDER BY d)'
                    '  FROM (SELECT concat_ws('' / '', %1$s) AS d, count(*) AS n FROM public.%2$I'
-                   '         WHERE numero IS NOT NULL GROUP BY %1$s HAVING count(*) > 1) x',
-                   (SELECT string_agg(format('%I', c), ', ') FROM unnest(r.columnas) c), r.tabla)
+                   '         WHERE numero::text <> '''' GROUP BY %1$s HAVING count(*) > 1) x',
+                   v_columnas, r.tabla)
       INTO v_repetidos;
     IF v_repetidos IS NOT NULL THEN
       RAISE EXCEPTION 'Hay números repetidos en %: %', r.tabla, v_repetidos
         USING ERRCODE = '23505',
               HINT = 'Cambie o borre las filas repetidas y vuelva a aplicar las migraciones';
     END IF;
-    EXECUTE format('ALTER TABLE public.%I ADD CONSTRAINT %I UNIQUE (%s)', r.tabla, r.nombre,
-                   (SELECT string_agg(format('%I', c), ', ') FROM unnest(r.columnas) c));
+    EXECUTE format('CREATE UNIQUE INDEX %I ON public.%I (%s) WHERE numero::text <> ''''',
+                   r.nombre, r.tabla, v_columnas);
   END LOOP;
 END
 $$;

@@ -407,7 +407,7 @@ private Q_SLOTS:
         auto r = servidor_.ejecutar(
             bd,
             QStringLiteral(
-                "ALTER TABLE tickets DROP CONSTRAINT tickets_empresa_numero_key;\n"
+                "DROP INDEX tickets_empresa_numero_key;\n"
                 "INSERT INTO empresas (id) VALUES (:'a');\n"
                 "INSERT INTO tickets (id, empresa_id, numero) VALUES (gen_random_uuid(), "
                 ":'a', 'T2026/0007'), (gen_random_uuid(), :'a', 'T2026/0007');\n"),

@@ -328,7 +328,7 @@ struct NumeroUnico {
 // The numbers already repeated in `n`'s table ("numero (veces)"), empty when none is.
 std::string numerosRepetidos(BaseDatos &db, const NumeroUnico &n) {
     Sentencia s = db.preparar(std::string("SELECT ") + n.columnas + ", count(*) FROM " + n.tabla +
-                              " WHERE numero IS NOT NULL GROUP BY " + n.columnas +
+                              " WHERE numero <> '' GROUP BY " + n.columnas +
                               " HAVING count(*) > 1 ORDER BY 1 LIMIT 50");
     std::string lista;
     while (s.paso()) {
@@ -364,7 +364,7 @@ void instalarNumeracion(BaseDatos &db, const Esquema &esquema) {
             continue;
         }
         db.ejecutar(std::string("CREATE UNIQUE INDEX IF NOT EXISTS ") + n.indice + " ON " +
-                    n.tabla + " (" + n.columnas + ")");
+                    n.tabla + " (" + n.columnas + ") WHERE numero <> ''");
     }
     tx.confirmar();
 }
