@@ -26,11 +26,15 @@ const QString UCamarero = QStringLiteral("0a000000-0000-4000-8000-0000000000a3")
 const QString UFichaje = QStringLiteral("0a000000-0000-4000-8000-0000000000a4");
 const QString UAdminB = QStringLiteral("0b000000-0000-4000-8000-0000000000b1");
 const QString USinEmpresa = QStringLiteral("0c000000-0000-4000-8000-0000000000c1");
+// A PIN in the stored form (1234).
+const char *const PinDerivado = "pbkdf2_sha256$60000$4$00112233445566778899aabbccddeeff$"
+                                "16d24f17c0bcccde7c5732d49408dcf146124f19896b5b822e2dcc1e16851376";
 const QString SerieA = QStringLiteral("5e000000-0000-4000-8000-00000000000a");
 const QString SerieB = QStringLiteral("5e000000-0000-4000-8000-00000000000b");
 
-// Both companies, each with its settings, VeriFactu settings, a series at 10 and the
-// tickets counter at 10; A's employees, one per role, and an employee without account.
+// Both companies, each with its settings and administrator PIN, VeriFactu settings, a
+// series at 10 and the tickets counter at 10; A's employees, one per role, an employee
+// without account and an administrator with a PIN and no account.
 const QString SEMILLA = QStringLiteral(
     "INSERT INTO auth.users (id) VALUES (:'ua'), (:'ue'), (:'uc'), (:'uf'), (:'ub'), (:'ux');\n"
     "INSERT INTO empresas (id, nombre) VALUES (:'a', 'Alfa'), (:'b', 'Beta');\n"
@@ -45,6 +49,8 @@ const QString SEMILLA = QStringLiteral(
     " ('0b000000-0000-4000-8000-0000000000e1', :'b', 'Sin cuenta', 'camarero'),"
     " ('0b000000-0000-4000-8000-0000000000e2', :'b', 'Jefa', 'admin'),"
     " (:'ub', :'b', 'Bea', 'admin');\n"
+    "UPDATE empleados SET pin = :'pin' WHERE nombre = 'Jefa';\n"
+    "UPDATE config SET pin_admin = :'pin';\n"
     "INSERT INTO series (id, empresa_id, prefijo, tipo_doc, siguiente_numero) VALUES"
     " (:'sa', :'a', 'F', 'factura', 10), (:'sb', :'b', 'F', 'factura', 10);\n"
     "INSERT INTO contadores (empresa_id, tipo, ultimo) VALUES (:'a', 'tickets', 10),"
@@ -57,11 +63,17 @@ const QString SEMILLA = QStringLiteral(
     " ('c1000000-0000-4000-8000-00000000000a', :'a', 1);\n");
 
 Variables variablesDerechos() {
-    return {{QStringLiteral("a"), EADerechos}, {QStringLiteral("b"), EBDerechos},
-            {QStringLiteral("ua"), UAdmin},    {QStringLiteral("ue"), UEncargado},
-            {QStringLiteral("uc"), UCamarero}, {QStringLiteral("uf"), UFichaje},
-            {QStringLiteral("ub"), UAdminB},   {QStringLiteral("ux"), USinEmpresa},
-            {QStringLiteral("sa"), SerieA},    {QStringLiteral("sb"), SerieB}};
+    return {{QStringLiteral("a"), EADerechos},
+            {QStringLiteral("b"), EBDerechos},
+            {QStringLiteral("ua"), UAdmin},
+            {QStringLiteral("ue"), UEncargado},
+            {QStringLiteral("uc"), UCamarero},
+            {QStringLiteral("uf"), UFichaje},
+            {QStringLiteral("ub"), UAdminB},
+            {QStringLiteral("ux"), USinEmpresa},
+            {QStringLiteral("sa"), SerieA},
+            {QStringLiteral("sb"), SerieB},
+            {QStringLiteral("pin"), QString::fromLatin1(PinDerivado)}};
 }
 
 Sesion sesionDe(const QString &rol) {
@@ -102,14 +114,16 @@ struct Caso {
 const Caso CASOS[] = {
     // Employees: only the administrator changes them; anyone clocks in.
     {"empleados: cambiar su propio rol",
-     "UPDATE empleados SET rol = 'encargado' WHERE id = auth.uid() AND empresa_id = :'E'",
+     "UPDATE empleados SET rol = CASE WHEN rol = 'admin' THEN 'encargado' ELSE 'admin' END "
+     "WHERE id = auth.uid() AND empresa_id = :'E'",
      {"42501", "42501", "42501", "42501", "0", "42501"},
      AJENA_SIN_VER},
     {"empleados: borrarse y volver como encargado",
      "WITH d AS (DELETE FROM empleados WHERE id = auth.uid() AND empresa_id = :'E' RETURNING *)"
      " INSERT INTO empleados (id, empresa_id, nombre, rol) SELECT id, empresa_id, nombre, "
      "'encargado' FROM d",
-     SOLO_ADMIN, AJENA_SIN_VER},
+     {"42501", "42501", "42501", "42501", "0", "42501"},
+     AJENA_SIN_VER},
     {"empleados: PIN de otro",
      "UPDATE empleados SET pin = NULL WHERE nombre = 'Jefa' AND empresa_id = :'E'", SOLO_ADMIN,
      AJENA_SIN_VER},
