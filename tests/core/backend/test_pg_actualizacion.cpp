@@ -168,12 +168,17 @@ private Q_SLOTS:
                                                 {"nombre", "Caña"},
                                                 {"precio", 2.5},
                                                 {"cantidad", 1}}})}};
+        // The table's version, as the device that shows it reads it.
+        const QString version =
+            servidor_.ejecutar(bd, QStringLiteral("SELECT version FROM cocina_mesas;")).valor();
+        QVERIFY(!version.isEmpty());
         LlamadasRpc rpc(servidor_, bd);
         const auto cobro = rpc.llamar("cobrar_ticket",
                                       {{"p_empresa_id", EActualizacion.toStdString()},
                                        {"p_ticket", ticket},
                                        {"p_prefijo_numero", "T2026/"},
                                        {"p_mesa_doc_id", "3_interior"},
+                                       {"p_version", version.toStdString()},
                                        {"p_dispositivo", "linux"}},
                                       Sesion::cuenta(UActualizacion));
         QVERIFY2(cobro.codigo.isEmpty(),
