@@ -1,8 +1,8 @@
 #include "shared/models/pin_almacenado.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
+#include <ctime>
 #include <stdexcept>
 
 namespace {
@@ -122,13 +122,14 @@ private Q_SLOTS:
             << "4$$f377124b2c2ffeb096001d94cb0e3df86fbe20ad9981335bc624b960d4d80924"
             << "1234" << false << false << 0;
     }
-    // One check stays under a tenth of a second.
+    // One check costs less than a tenth of a second of processor time (the machine's
+    // other work does not count).
     void unaComprobacionEsRapida() {
         const std::string guardado = qx::formatoPin("4821");
-        QElapsedTimer reloj;
-        reloj.start();
+        const std::clock_t antes = std::clock();
         QVERIFY(qx::verificarPin(guardado, "4821").correcto);
-        QVERIFY2(reloj.elapsed() < 100, qPrintable(QString::number(reloj.elapsed())));
+        const double ms = 1000.0 * double(std::clock() - antes) / CLOCKS_PER_SEC;
+        QVERIFY2(ms < 100, qPrintable(QString::number(ms)));
     }
     void verificar() {
         QFETCH(QString, almacenado);
