@@ -50,6 +50,11 @@ BEGIN
   IF current_user NOT IN ('authenticated', 'anon') THEN
     RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
   END IF;
+  -- A row for another company than the account's is row security's to refuse.
+  IF TG_OP = 'INSERT' AND public.mi_empresa_id() IS NOT NULL
+     AND NEW.empresa_id IS DISTINCT FROM public.mi_empresa_id() THEN
+    RETURN NEW;
+  END IF;
   IF TG_OP = 'UPDATE' AND (to_jsonb(NEW) - v_libres) = (to_jsonb(OLD) - v_libres) THEN
     RETURN NEW;
   END IF;

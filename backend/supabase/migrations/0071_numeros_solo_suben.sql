@@ -30,7 +30,7 @@ BEGIN
   END IF;
   v_antes := coalesce((to_jsonb(OLD) ->> v_columna)::integer, 0);
   v_despues := coalesce((to_jsonb(NEW) ->> v_columna)::integer, 0);
-  IF v_despues < v_antes OR NEW.empresa_id IS DISTINCT FROM OLD.empresa_id THEN
+  IF v_despues < v_antes THEN
     RAISE EXCEPTION 'La numeración no puede bajar'
       USING ERRCODE = '23514',
             DETAIL = format('%s.%s de %s a %s', TG_TABLE_NAME, v_columna, v_antes, v_despues);

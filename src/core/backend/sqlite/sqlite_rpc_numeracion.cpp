@@ -300,13 +300,13 @@ Json rpcConsumirNumeroSerie(SqliteBackend &b, const Json &params) {
 namespace {
 
 // The triggers that keep numbers going up, as the hosted engine's
-// (0071_numeros_solo_suben.sql): a counter or a series is never lowered, a counter never
-// deleted while its company exists, and neither moves to another company.
+// (0071_numeros_solo_suben.sql): a counter or a series is never lowered, and a counter
+// never deleted while its company exists.
 Disparadores disparadoresNumeracion() {
     const auto noBaja = [](const char *tabla, const char *columna) {
         return std::string("CREATE TRIGGER _qx_num_") + tabla + "_no_baja BEFORE UPDATE ON " +
                tabla + " WHEN coalesce(NEW." + columna + ", 0) < coalesce(OLD." + columna +
-               ", 0) OR NEW.empresa_id IS NOT OLD.empresa_id BEGIN SELECT "
+               ", 0) BEGIN SELECT "
                "RAISE(ABORT, '23514|La numeración no puede bajar'); END";
     };
     Disparadores d;
