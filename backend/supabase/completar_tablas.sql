@@ -26,13 +26,16 @@ BEGIN
            pg_catalog.format_type(a.atttypid, a.atttypmod) AS tipo, a.attnotnull AS no_nulo,
            pg_catalog.pg_get_expr(d.adbin, d.adrelid) AS defecto,
            v.attname IS NOT NULL AS existe,
-           pg_catalog.format_type(v.atttypid, v.atttypmod) AS tipo_antes
+           pg_catalog.format_type(v.atttypid, v.atttypmod) AS tipo_antes,
+           coalesce(v.attnotnull, false) AS no_nulo_antes,
+           pg_catalog.pg_get_expr(dv.adbin, dv.adrelid) AS defecto_antes
       FROM pg_catalog.pg_class n
       JOIN pg_catalog.pg_attribute a ON a.attrelid = n.oid AND a.attnum > 0 AND NOT a.attisdropped
       LEFT JOIN pg_catalog.pg_attrdef d ON d.adrelid = n.oid AND d.adnum = a.attnum
       LEFT JOIN pg_catalog.pg_attribute v
              ON v.attrelid = format('public.%I', n.relname)::regclass AND v.attname = a.attname
             AND NOT v.attisdropped
+      LEFT JOIN pg_catalog.pg_attrdef dv ON dv.adrelid = v.attrelid AND dv.adnum = v.attnum
      WHERE n.relnamespace = 'qx_tablas_nuevas'::regnamespace AND n.relkind = 'r'
      ORDER BY n.relname, a.attnum
   LOOP
@@ -41,6 +44,11 @@ BEGIN
     ELSIF c.tipo_antes IS DISTINCT FROM c.tipo THEN
       EXECUTE format('ALTER TABLE public.%I ALTER COLUMN %I TYPE %s USING %I::%s', c.tabla,
                      c.columna, c.tipo, c.columna, c.tipo);
+    END IF;
+    -- Only what differs is changed: a database already up to date is left untouched.
+    IF c.existe AND c.tipo_antes = c.tipo AND c.defecto_antes IS NOT DISTINCT FROM c.defecto
+       AND c.no_nulo_antes = c.no_nulo THEN
+      CONTINUE;
     END IF;
     IF c.defecto IS NULL THEN
       EXECUTE format('ALTER TABLE public.%I ALTER COLUMN %I DROP DEFAULT', c.tabla, c.columna);
@@ -53,8 +61,10 @@ BEGIN
                        c.columna);
       END IF;
     END IF;
-    IF c.no_nulo THEN
+    IF c.no_nulo AND NOT c.no_nulo_antes THEN
       EXECUTE format('ALTER TABLE public.%I ALTER COLUMN %I SET NOT NULL', c.tabla, c.columna);
+    ELSIF NOT c.no_nulo AND c.no_nulo_antes THEN
+      EXECUTE format('ALTER TABLE public.%I ALTER COLUMN %I DROP NOT NULL', c.tabla, c.columna);
     END IF;
   END LOOP;
 
