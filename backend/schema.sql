@@ -642,13 +642,15 @@ CREATE TABLE reparaciones (
 );
 
 -- Wrong phones given on the public tracking page, per id asked for (also ids of no
--- record, which lock out alike): the failures of the current run, the last one, and the
--- end of a lock-out. Written and read by the tracking procedures only.
+-- record, which lock out alike): the failures of the current run, the last one, the
+-- end of a lock-out and the lock-outs in a row (each one longer). Written and read by
+-- the tracking procedures only.
 CREATE TABLE seguimiento_intentos (
   clave text NOT NULL PRIMARY KEY,
   fallos integer NOT NULL DEFAULT 0,
   ultimo_fallo timestamptz,
-  bloqueado_hasta timestamptz
+  bloqueado_hasta timestamptz,
+  bloqueos integer NOT NULL DEFAULT 0
 );
 
 -- A customer order or appointment of the workshop. Inserted without id; fecha_entrada

@@ -80,13 +80,21 @@ class Backend:
             self.intentos.pop(clave, None)
             return r
         fallos += 1
-        self.intentos[clave] = (0, time.time() + 900) if fallos >= 5 else (fallos, 0)
+        self.intentos[clave] = (0, time.time() + 60) if fallos >= 3 else (fallos, 0)
         return None
+
+    def rechazo(self, p_id, **resto):
+        # As the server answers: with the seconds left while the link is locked.
+        v = {"verificado": False, **resto}
+        hasta = self.intentos.get((p_id or "").lower(), (0, 0))[1]
+        if hasta > time.time():
+            v["bloqueado_segundos"] = int(hasta - time.time()) + 1
+        return v
 
     def consultar(self, p_id, telefono):
         r = self.comprobar(p_id, telefono)
         if not r:
-            return {"verificado": False}
+            return self.rechazo(p_id)
         f = r["fila"]
         if r["tipo"] == "pedido":
             claves = ["estado", "descripcion", "fecha_entrada", "fecha_cita", "presupuesto", "fotos"]
@@ -102,7 +110,7 @@ class Backend:
     def aceptar(self, p_id, telefono):
         r = self.comprobar(p_id, telefono)
         if not r:
-            return {"verificado": False, "cambiado": False}
+            return self.rechazo(p_id, cambiado=False)
         cambiado = r["tipo"] == "reparacion" and r["fila"]["estado"] == "pendienteAceptacion"
         if cambiado:
             r["fila"]["estado"] = "presupuestoAceptado"
@@ -446,6 +454,18 @@ def pasos(nav, pagina, backend):
     nav.escribir("#telefono", "612345678")
     nav.pulsar("#continuar")
     nav.esperar("!document.getElementById('noCoincide').hidden")
+    comprobar("no coincide" in nav.texto("#noCoincide"), nav.texto("#noCoincide"))
+
+    # The third wrong phone locks the link for a minute, and the page says so.
+    for telefono in ("612345679", "612345670"):
+        nav.cdp("Input.insertText", text="1")
+        nav.escribir("#telefono", telefono)
+        nav.pulsar("#continuar")
+        nav.esperar("!document.getElementById('noCoincide').hidden")
+    nav.esperar("document.getElementById('noCoincide').textContent.includes('bloqueado')")
+    comprobar("Vuelve a intentarlo en 1 minuto." in nav.texto("#noCoincide"),
+              nav.texto("#noCoincide"))
+    nav.foto("09_enlace_bloqueado")
 
 
 def main():

@@ -166,6 +166,7 @@
         s.noCoincide = false;
       } else {
         s.noCoincide = true;
+        mensaje.textContent = textoRechazo(r);
         mensaje.hidden = false;
       }
     } catch (e) {
@@ -174,6 +175,16 @@
     s.comprobando = false;
     boton.disabled = false;
     if (s.verificado) mostrar();
+  }
+
+  // Why the phone was not accepted: a wrong number, or a link locked after too many
+  // tries (with the minutes left).
+  function textoRechazo(r) {
+    const segundos = r && Number(r.bloqueado_segundos);
+    if (!(segundos > 0)) return "Número no coincide. Compruébalo e inténtalo de nuevo.";
+    const minutos = Math.ceil(segundos / 60);
+    return "Demasiados intentos: este enlace está bloqueado. Vuelve a intentarlo en " +
+      minutos + (minutos === 1 ? " minuto." : " minutos.");
   }
 
   function preguntarAceptacion() {
@@ -232,8 +243,7 @@
   function buildVerificacion() {
     const campo = el("input", { type: "tel", id: "telefono", inputmode: "tel",
       autocomplete: "tel", placeholder: "Ej: 666 123 456", "aria-label": "Teléfono" });
-    const mensaje = el("p", { clase: "no-coincide", id: "noCoincide",
-      texto: "Número no coincide. Compruébalo e inténtalo de nuevo." });
+    const mensaje = el("p", { clase: "no-coincide", id: "noCoincide", texto: textoRechazo(null) });
     mensaje.hidden = !s.noCoincide;
     const boton = el("button", { type: "button", clase: "boton", id: "continuar", texto: "Continuar" });
     campo.addEventListener("input", () => {

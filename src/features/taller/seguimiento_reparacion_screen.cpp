@@ -350,9 +350,8 @@ QWidget *SeguimientoReparacionScreen::buildVerificacion() {
     telefono_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     telefono_->addAction(icono(Icono::Telefono, kGrisSeguimiento, 18), QLineEdit::LeadingPosition);
     c->addWidget(telefono_);
-    textoNoCoincide_ =
-        textoSeguimiento(QStringLiteral("Número no coincide. Compruébalo e inténtalo de nuevo."),
-                         QStringLiteral("color: #DC2626; font-size: 13px;"), lienzo);
+    textoNoCoincide_ = textoSeguimiento(textoRechazo(0),
+                                        QStringLiteral("color: #DC2626; font-size: 13px;"), lienzo);
     textoNoCoincide_->setObjectName(QStringLiteral("textoNoCoincide"));
     textoNoCoincide_->hide();
     c->addWidget(textoNoCoincide_);
@@ -374,6 +373,18 @@ QWidget *SeguimientoReparacionScreen::buildVerificacion() {
     return scroll;
 }
 
+// Why the phone was not accepted: a wrong number, or a link locked after too many tries
+// (with the minutes left), as the public page says it.
+QString SeguimientoReparacionScreen::textoRechazo(long long bloqueadoSegundos) {
+    if (bloqueadoSegundos <= 0)
+        return QStringLiteral("Número no coincide. Compruébalo e inténtalo de nuevo.");
+    const long long minutos = (bloqueadoSegundos + 59) / 60;
+    return QStringLiteral("Demasiados intentos: este enlace está bloqueado. Vuelve a "
+                          "intentarlo en %1 %2.")
+        .arg(minutos)
+        .arg(minutos == 1 ? QStringLiteral("minuto") : QStringLiteral("minutos"));
+}
+
 QCoro::Task<void> SeguimientoReparacionScreen::verificar() {
     static const QRegularExpression sobra(QStringLiteral("[\\s()-]"));
     const QString tecleado = telefono_->text().trimmed();
@@ -392,6 +403,7 @@ QCoro::Task<void> SeguimientoReparacionScreen::verificar() {
             noCoincide_ = false;
         } else {
             noCoincide_ = true;
+            textoNoCoincide_->setText(textoRechazo(r ? r->bloqueadoSegundos : 0));
             textoNoCoincide_->show();
         }
     } catch (const std::exception &e) {

@@ -49,6 +49,7 @@ public:
 private:
     QCoro::Task<void> cargar();
     QCoro::Task<void> verificar();
+    static QString textoRechazo(long long bloqueadoSegundos);
     QCoro::Task<void> confirmarAceptacion();
     void aplicarAceptacion(const ResultadoAceptacion &r);
     void mostrarEstado();

@@ -3,6 +3,10 @@
 #include "core/util/aleatorio.h"
 #include "core/util/hash.h"
 
+#include <QByteArray>
+
+#include <openssl/evp.h>
+
 #include <optional>
 #include <stdexcept>
 
@@ -12,6 +16,9 @@ namespace {
 
 constexpr std::size_t bytesSal = 16;
 constexpr std::size_t digitosMaximos = 2;  // the length field: "4" … "99"
+constexpr std::string_view prefijoKdf = "pbkdf2_sha256$";
+constexpr int iteracionesMinimas = 1000;
+constexpr int iteracionesMaximas = 10'000'000;
 
 bool soloCifras(std::string_view t) {
     if (t.empty()) return false;
@@ -31,9 +38,44 @@ struct FormaAlmacenada {
     int longitud = 0;
     std::string_view sal;
     std::string_view huella;
+    int iteraciones = 0;  // 0: the older form, one SHA-256
 };
 
+// A positive number of at most `maximo` digits, or 0.
+int numero(std::string_view t, std::size_t maximo) {
+    if (!soloCifras(t) || t.size() > maximo) return 0;
+    int n = 0;
+    for (char c : t) n = n * 10 + (c - '0');
+    return n;
+}
+
+// "pbkdf2_sha256$<iterations>$<length>$<salt>$<hash>".
+std::optional<FormaAlmacenada> leerFormaKdf(std::string_view t) {
+    if (t.substr(0, prefijoKdf.size()) != prefijoKdf) return std::nullopt;
+    t.remove_prefix(prefijoKdf.size());
+    const auto p1 = t.find('$');
+    if (p1 == std::string_view::npos) return std::nullopt;
+    const int iteraciones = numero(t.substr(0, p1), 8);
+    if (iteraciones < iteracionesMinimas || iteraciones > iteracionesMaximas) return std::nullopt;
+    FormaAlmacenada f;
+    const auto p2 = t.find('$', p1 + 1);
+    if (p2 == std::string_view::npos) return std::nullopt;
+    f.longitud = numero(t.substr(p1 + 1, p2 - p1 - 1), digitosMaximos);
+    const auto p3 = t.find('$', p2 + 1);
+    if (f.longitud == 0 || p3 == std::string_view::npos ||
+        t.find('$', p3 + 1) != std::string_view::npos)
+        return std::nullopt;
+    f.sal = t.substr(p2 + 1, p3 - p2 - 1);
+    f.huella = t.substr(p3 + 1);
+    f.iteraciones = iteraciones;
+    if (f.sal.size() != 2 * bytesSal || !esHexMinusculas(f.sal) || f.huella.size() != 64 ||
+        !esHexMinusculas(f.huella))
+        return std::nullopt;
+    return f;
+}
+
 std::optional<FormaAlmacenada> leerForma(std::string_view t) {
+    if (auto kdf = leerFormaKdf(t)) return kdf;
     const auto p1 = t.find('$');
     if (p1 == std::string_view::npos) return std::nullopt;
     const auto p2 = t.find('$', p1 + 1);
@@ -60,11 +102,27 @@ bool igualesEnTiempoConstante(std::string_view a, std::string_view b) {
     return diferencia == 0;
 }
 
+// The older form's digest: SHA-256 of the salt's hex text followed by the PIN.
 std::string huella(std::string_view salHex, std::string_view pin) {
     std::string texto;
     texto.reserve(salHex.size() + pin.size());
     texto.append(salHex).append(pin);
     return sha256Hex(texto);
+}
+
+// PBKDF2-HMAC-SHA256 of the PIN with the salt's bytes, as hex.
+std::string huellaKdf(std::string_view salHex, std::string_view pin, int iteraciones) {
+    const QByteArray sal = QByteArray::fromHex(QByteArray(salHex.data(), qsizetype(salHex.size())));
+    unsigned char out[32];
+    if (PKCS5_PBKDF2_HMAC(pin.data(), int(pin.size()),
+                          reinterpret_cast<const unsigned char *>(sal.constData()), int(sal.size()),
+                          iteraciones, EVP_sha256(), int(sizeof out), out) != 1)
+        throw std::runtime_error("No se pudo calcular la huella del PIN");
+    return QByteArray(reinterpret_cast<const char *>(out), int(sizeof out)).toHex().toStdString();
+}
+
+std::string huellaDe(const FormaAlmacenada &f, std::string_view pin) {
+    return f.iteraciones ? huellaKdf(f.sal, pin, f.iteraciones) : huella(f.sal, pin);
 }
 
 }  // namespace
@@ -73,7 +131,8 @@ std::string formatoPin(std::string_view pin) {
     if (!soloCifras(pin) || pin.size() > 99)
         throw std::invalid_argument("El PIN debe tener solo cifras");
     const std::string sal = bytesAleatorios(int(bytesSal)).toHex().toStdString();
-    return std::to_string(pin.size()) + "$" + sal + "$" + huella(sal, pin);
+    return std::string(prefijoKdf) + std::to_string(iteracionesPin) + "$" +
+           std::to_string(pin.size()) + "$" + sal + "$" + huellaKdf(sal, pin, iteracionesPin);
 }
 
 VerificacionPin verificarPin(std::string_view almacenado, std::string_view tecleado) {
@@ -86,9 +145,10 @@ VerificacionPin verificarPin(std::string_view almacenado, std::string_view tecle
     }
     const auto forma = leerForma(almacenado);
     if (!forma) return r;
-    const std::string calculada = huella(forma->sal, tecleado);
+    const std::string calculada = huellaDe(*forma, tecleado);
     const bool mismaLongitud = std::size_t(forma->longitud) == tecleado.size();
     r.correcto = igualesEnTiempoConstante(calculada, forma->huella) && mismaLongitud;
+    r.requiereMigrar = r.correcto && forma->iteraciones < iteracionesPin;
     return r;
 }
 

@@ -2,13 +2,15 @@
 // The stored form of a PIN (employee PINs in empleados.pin, the administrator PIN in
 // config.pin_admin). Every PIN check of the program goes through here.
 //
-// Stored form: "<number of digits>$<salt, 32 hex digits>$<SHA-256 hex of salt + PIN>",
-// for example "4$9f0c…$3a7e…". The salt is hashed as the hex text it is stored as,
-// followed by the PIN's digits. The form always holds "$", so it is never digits only:
-// a value made only of digits is a PIN still kept in plain form (rows made before PINs
-// were hashed); it is compared directly and should be replaced by formatoPin of the
-// typed PIN at the first match. An empty or missing value means "no PIN": nothing
-// matches it.
+// Stored form: "pbkdf2_sha256$<iterations>$<number of digits>$<salt, 32 hex digits>$
+// <PBKDF2-HMAC-SHA256 of the PIN with that salt, 64 hex digits>", the same slow salted
+// derivation that account passwords use, with a count that keeps one check well under a
+// tenth of a second on a till. The count travels in the text, so it can be raised later.
+//
+// Two older forms are still read, and flagged to be replaced by formatoPin of the typed
+// PIN at the first match (requiereMigrar): "<digits>$<salt hex>$<SHA-256 hex of salt hex +
+// PIN>" (one fast hash, found by brute force at once), and a value made only of digits (a
+// PIN kept in plain form). An empty or missing value means "no PIN": nothing matches it.
 
 #include <string>
 #include <string_view>
@@ -21,8 +23,8 @@ std::string formatoPin(std::string_view pin);
 
 struct VerificacionPin {
     bool correcto = false;
-    // The stored value was the PIN in plain form and it matched: write formatoPin(tecleado)
-    // over it.
+    // The stored value was an older form (plain, or one fast hash) and it matched: write
+    // formatoPin(tecleado) over it.
     bool requiereMigrar = false;
 };
 
@@ -44,5 +46,8 @@ bool pinAdmisible(std::string_view pin);
 
 // True when the value is a PIN still in plain form (one or more digits only).
 bool esPinEnClaro(std::string_view almacenado);
+
+// The derivation's iterations in the stored form formatoPin writes.
+inline constexpr int iteracionesPin = 60000;
 
 }  // namespace qx

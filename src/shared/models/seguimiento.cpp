@@ -13,7 +13,12 @@ bool verdaderoSeguimiento(const Json &respuesta, const char *clave) {
 VistaSeguimiento VistaSeguimiento::fromMap(const Json &respuesta) {
     VistaSeguimiento v;
     v.verificado = verdaderoSeguimiento(respuesta, "verificado");
-    if (!v.verificado) return v;
+    if (!v.verificado) {
+        const Json segundos =
+            respuesta.is_object() ? respuesta.value("bloqueado_segundos", Json()) : Json();
+        if (segundos.is_number_integer()) v.bloqueadoSegundos = segundos.get<long long>();
+        return v;
+    }
     if (respuesta.value("tipo", Json()) == Json("pedido")) {
         Json fila = respuesta;
         fila["numero_pedido"] = respuesta.value("numero_reparacion", Json());

@@ -14,6 +14,9 @@ namespace qx {
 
 struct VistaSeguimiento {
     bool verificado = false;
+    // Without `verificado`: the seconds the link stays locked after too many wrong
+    // phones (0: not locked).
+    long long bloqueadoSegundos = 0;
     // With `verificado`, exactly one of the two: the fields the procedure hands out,
     // everything else empty.
     std::optional<Reparacion> reparacion;

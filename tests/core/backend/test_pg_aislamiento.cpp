@@ -111,8 +111,15 @@ private Q_SLOTS:
         QVERIFY2(r.ok, qPrintable(r.describir()));
         r = insertarFilas(
             servidor_, BD, esquema_, "empleados",
-            {{{"id", UA.toStdString()}, {"empresa_id", EA.toStdString()}, {"nombre", "Ana"}},
-             {{"id", UB.toStdString()}, {"empresa_id", EB.toStdString()}, {"nombre", "Bea"}}},
+            // Each company's administrator: what only an administrator writes is open to it.
+            {{{"id", UA.toStdString()},
+              {"empresa_id", EA.toStdString()},
+              {"nombre", "Ana"},
+              {"rol", "admin"}},
+             {{"id", UB.toStdString()},
+              {"empresa_id", EB.toStdString()},
+              {"nombre", "Bea"},
+              {"rol", "admin"}}},
             Sesion::propietario());
         QVERIFY2(r.ok, qPrintable(r.describir()));
     }
@@ -329,7 +336,12 @@ private Q_SLOTS:
                  r[size_t(escribeB)].mensaje.contains(QStringLiteral("row-level security")),
              escribeB);
         PASO(rechazado(escribeSinEmpresa), escribeSinEmpresa);
-        PASO(da(borraA, "1"), borraA);
+        // A counter is never deleted, not even by its company (numbers only go up).
+        if (t.nombre == "contadores")
+            PASO(!r[size_t(borraA)].ok && r[size_t(borraA)].codigo == QStringLiteral("23514"),
+                 borraA);
+        else
+            PASO(da(borraA, "1"), borraA);
         PASO(r[size_t(escribeA)].ok, escribeA);
         PASO(da(quedaB, "1"), quedaB);
         PASO(da(leeB, "0|0|1"), leeB);

@@ -59,13 +59,18 @@ class TestPgCertificados : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const Json base = {
-            {"empresas",
-             {{{"id", EAPgCertificados}, {"nombre", "Alfa"}},
-              {{"id", EBPgCertificados}, {"nombre", "Beta"}}}},
-            {"empleados",
-             {{{"id", UAPgCertificados}, {"empresa_id", EAPgCertificados}, {"nombre", "Ana"}},
-              {{"id", UBPgCertificados}, {"empresa_id", EBPgCertificados}, {"nombre", "Bea"}}}}};
+        const Json base = {{"empresas",
+                            {{{"id", EAPgCertificados}, {"nombre", "Alfa"}},
+                             {{"id", EBPgCertificados}, {"nombre", "Beta"}}}},
+                           {"empleados",
+                            {{{"id", UAPgCertificados},
+                              {"empresa_id", EAPgCertificados},
+                              {"nombre", "Ana"},
+                              {"rol", "admin"}},
+                             {{"id", UBPgCertificados},
+                              {"empresa_id", EBPgCertificados},
+                              {"nombre", "Bea"},
+                              {"rol", "admin"}}}}};
         QXTEST_PG_COMPROBAR_ARRANQUE(arrancar(servidor_, BDPgCertificados, false, esquema_, base));
         // A stores its own through the API; B's is loaded by the operator (service role).
         QCOMPARE(guardar(EAPgCertificados, "A", Sesion::cuenta(qPgCertificados(UAPgCertificados))),

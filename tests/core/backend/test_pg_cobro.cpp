@@ -505,9 +505,12 @@ private Q_SLOTS:
             << qPgCobro(UE)
             << "INSERT INTO empleados (id, empresa_id, nombre, rol) VALUES (gen_random_uuid(), "
                ":'a', 'Nuevo', 'camarero')"
-            << "";
+            << negado;
         QTest::newRow("un camarero cambia su nombre")
             << qPgCobro(UE) << "UPDATE empleados SET nombre = 'Eva María' WHERE id = :'ue'"
+            << negado;
+        QTest::newRow("un camarero ficha")
+            << qPgCobro(UE) << "UPDATE empleados SET fichado = true WHERE id = :'ue'"
             << "";
         QTest::newRow("el administrador cambia un rol")
             << qPgCobro(UAPgCobro) << "UPDATE empleados SET rol = 'encargado' WHERE id = :'ue2'"

@@ -21,6 +21,12 @@ const std::string EBPgListasTaller = "bbbbbbbb-0000-4000-8000-00000000000b";
 const std::string UAPgListasTaller = "0a000000-0000-4000-8000-0000000000a1";
 const std::string RPPgListasTaller = "9a000000-0000-4000-8000-000000000001";
 QString qPgListasTaller(const std::string &s) { return QString::fromStdString(s); }
+// The address of a photo of company A's folder.
+QString fotoPgListasTaller(const char *nombre) {
+    return QStringLiteral("https://p.supabase.co/storage/v1/object/public/reparaciones/") +
+           qPgListasTaller(EAPgListasTaller) + QStringLiteral("/r/") + QLatin1String(nombre) +
+           QStringLiteral(".jpg");
+}
 
 // A SQL literal of a text, or NULL.
 QString literalPgListasTaller(const QString &t, bool nulo) {
@@ -114,6 +120,14 @@ private Q_SLOTS:
         QFETCH(QString, quitar);
         QFETCH(QString, notasFinal);
         QFETCH(QString, fotosFinal);
+        // The rows name the photos "a", "b", "c": each stands for a file of the company's
+        // folder, as the hosted database takes only those.
+        for (QString *t : {&fotos, &anadir, &fotosFinal})
+            for (const char *f : {"a", "b", "c"})
+                t->replace(QStringLiteral("\"%1\"").arg(QLatin1String(f)),
+                           QLatin1Char('"') + fotoPgListasTaller(f) + QLatin1Char('"'));
+        if (quitar != QLatin1String("~"))
+            quitar = fotoPgListasTaller(quitar.toLatin1().constData());
         const bool sinNotas = notas == QLatin1String("~");
         auto r = servidor_.ejecutar(
             BDPgListasTaller,

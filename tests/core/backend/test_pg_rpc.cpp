@@ -6,6 +6,7 @@
 
 #include "core/backend/pg/base_quexal.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/util/uuid.h"
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
 
@@ -353,6 +354,107 @@ private Q_SLOTS:
         QCOMPARE(qPgRpc(pg.dump()), qPgRpc(esperado.dump()));
         QCOMPARE(qPgRpc(sqlite.dump()), qPgRpc(pg.dump()));
         QCOMPARE(qPgRpc(estadoSqlite(*b).dump()), qPgRpc(estadoPg().dump()));
+    }
+
+    // Numbers only go up and are never stored twice, on both engines alike: lowering a
+    // counter or a series, deleting a counter or storing a number a second time is
+    // refused with the same code; the same number in another type or company is not.
+    void numerosSoloSuben_data() {
+        QTest::addColumn<QString>("sql");         // on PostgreSQL, as company A's account
+        QTest::addColumn<QString>("pasoSqlite");  // the same on the embedded engine
+        QTest::addColumn<QString>("codigo");
+        QTest::newRow("bajar un contador")
+            << "UPDATE contadores SET ultimo = 3 WHERE empresa_id = :'a' AND tipo = 'T'"
+            << R"({"update":"contadores","tipo":"T","valores":{"ultimo":3}})"
+            << "23514";
+        QTest::newRow("bajar una serie")
+            << "UPDATE series SET siguiente_numero = 2 WHERE id = :'s'"
+            << R"({"update":"series","id":"5a000000-0000-4000-8000-0000000000a1",)"
+               R"("valores":{"siguiente_numero":2}})"
+            << "23514";
+        QTest::newRow("borrar un contador")
+            << "DELETE FROM contadores WHERE empresa_id = :'a' AND tipo = 'T'"
+            << R"({"delete":"contadores","tipo":"T"})"
+            << "23514";
+        QTest::newRow("ticket con un número ya dado")
+            << "INSERT INTO tickets (id, empresa_id, numero) VALUES (gen_random_uuid(), :'a', "
+               "'T2026/0001')"
+            << R"({"insert":"tickets","fila":{"numero":"T2026/0001"}})"
+            << "23505";
+        QTest::newRow("factura con un número ya dado")
+            << "INSERT INTO documentos (id, empresa_id, tipo, numero) VALUES (gen_random_uuid(), "
+               ":'a', 'factura', 'F2026/0001')"
+            << R"({"insert":"documentos","fila":{"tipo":"factura","numero":"F2026/0001"}})"
+            << "23505";
+        QTest::newRow("el mismo número en otro tipo")
+            << "INSERT INTO documentos (id, empresa_id, tipo, numero) VALUES (gen_random_uuid(), "
+               ":'a', 'albaran', 'F2026/0001')"
+            << R"({"insert":"documentos","fila":{"tipo":"albaran","numero":"F2026/0001"}})"
+            << "";
+        QTest::newRow("presupuesto con un número ya dado")
+            << "INSERT INTO presupuestos_capitulados (id, empresa_id, numero) VALUES "
+               "(gen_random_uuid(), :'a', 12)"
+            << R"({"insert":"presupuestos_capitulados","fila":{"numero":12}})"
+            << "23505";
+    }
+    void numerosSoloSuben() {
+        QFETCH(QString, sql);
+        QFETCH(QString, pasoSqlite);
+        QFETCH(QString, codigo);
+        const QString numerados = QStringLiteral(
+            "INSERT INTO tickets (id, empresa_id, numero) VALUES (gen_random_uuid(), :'a', "
+            "'T2026/0001');\nINSERT INTO documentos (id, empresa_id, tipo, numero) VALUES "
+            "(gen_random_uuid(), :'a', 'factura', 'F2026/0001');\n");
+        const Variables vars{{QStringLiteral("a"), qPgRpc(EAPgRpc)},
+                             {QStringLiteral("s"), qPgRpc(SAPgRpc)}};
+        // One call: the rows above and the attempt roll back together.
+        const auto r =
+            servidor_.ejecutar(BDPgRpc,
+                               QStringLiteral("BEGIN;\n") + numerados +
+                                   QStringLiteral("SET LOCAL ROLE authenticated;\nSET LOCAL "
+                                                  "request.jwt.claim.sub = :'u';\n") +
+                                   sql + QStringLiteral(";\nROLLBACK;\n"),
+                               {}, [&] {
+                                   Variables v = vars;
+                                   v.insert(QStringLiteral("u"), qPgRpc(UAPgRpc));
+                                   return v;
+                               }());
+        QCOMPARE(r.ok ? QString() : r.codigo, codigo);
+
+        auto b = embebido();
+        b->insertar(
+            "tickets",
+            Json{{{"id", qx::nuevoUuid()}, {"empresa_id", EAPgRpc}, {"numero", "T2026/0001"}}},
+            false);
+        b->insertar("documentos",
+                    Json{{{"id", qx::nuevoUuid()},
+                          {"empresa_id", EAPgRpc},
+                          {"tipo", "factura"},
+                          {"numero", "F2026/0001"}}},
+                    false);
+        const Json paso = Json::parse(pasoSqlite.toStdString());
+        QString enSqlite;
+        try {
+            if (paso.contains("update")) {
+                Query donde(paso.at("update").get<std::string>());
+                donde.eq("empresa_id", EAPgRpc);
+                if (paso.contains("tipo")) donde.eq("tipo", paso.at("tipo").get<std::string>());
+                if (paso.contains("id")) donde.eq("id", paso.at("id").get<std::string>());
+                qxtest::esperar(b->update(std::move(donde), paso.at("valores")));
+            } else if (paso.contains("delete")) {
+                Query donde(paso.at("delete").get<std::string>());
+                donde.eq("empresa_id", EAPgRpc).eq("tipo", paso.at("tipo").get<std::string>());
+                qxtest::esperar(b->remove(std::move(donde)));
+            } else {
+                Json fila = paso.at("fila");
+                fila["id"] = qx::nuevoUuid();
+                fila["empresa_id"] = EAPgRpc;
+                b->insertar(paso.at("insert").get<std::string>(), Json::array({fila}), false);
+            }
+        } catch (const qx::BackendError &e) {
+            enSqlite = qPgRpc(e.code());
+        }
+        QCOMPARE(enSqlite, codigo);
     }
 
     // Creating a chaptered budget numbers and stores it in one transaction, on both

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <cstdlib>
 #include <memory>
 
 using qx::Json;
@@ -242,49 +243,83 @@ private Q_SLOTS:
         }
     }
 
-    // The fifth wrong phone locks the id: then the right phone answers as a wrong one
-    // on both engines, until the lock ends; a match clears the count.
-    void bloqueoTrasCincoFallos() {
+    // The third wrong phone locks the id for a minute, the next lock lasts two, on both
+    // engines: while locked even the right phone is refused, and every answer says for
+    // how long; a match once the lock is over clears everything.
+    void bloqueoCortoYCreciente() {
         qx::SqliteBackend b(qxtest::opcionesEnMemoria());
         for (const auto &[tabla, filas] : filasPgSeguimiento().items())
             b.insertar(tabla, filas, false);
         const char *c = "consultar_seguimiento_reparacion";
         const Json bueno = llamadaPgSeguimiento(RepPgSeg4, "699 000 111");
         const Json malo = llamadaPgSeguimiento(RepPgSeg4, "699000112");
-        QCOMPARE(llamarPg(c, bueno).value("verificado", false), true);
-        for (int i = 0; i < 4; ++i) {
-            QCOMPARE(llamarPg(c, malo).value("verificado", true), false);
-            QCOMPARE(llamarSqlite(b, c, malo).value("verificado", true), false);
-        }
-        QCOMPARE(llamarPg(c, bueno).value("verificado", false), true);  // clears the count
-        QCOMPARE(llamarSqlite(b, c, bueno).value("verificado", false), true);
-        for (int i = 0; i < 5; ++i) {
-            llamarPg(c, malo);
-            llamarSqlite(b, c, malo);
-        }
-        QCOMPARE(llamarPg(c, bueno).value("verificado", true), false);
-        QCOMPARE(llamarSqlite(b, c, bueno).value("verificado", true), false);
-        const Json aceptarPg = llamarPg("aceptar_presupuesto_reparacion",
-                                        llamadaPgSeguimiento(RepPgSeg4, "699000111"));
-        QCOMPARE(aceptarPg.value("verificado", true), false);
-        // An id of no record locks out the same way.
-        for (int i = 0; i < 5; ++i)
-            llamarPg(c, llamadaPgSeguimiento(SinRegistroPgSeg, "600000000"));
-        QCOMPARE(
-            comoPropietario(
-                QStringLiteral(
-                    "SELECT bloqueado_hasta > now() FROM seguimiento_intentos WHERE clave = '%1';")
-                    .arg(QString::fromStdString(SinRegistroPgSeg))),
-            QStringLiteral("t"));
+        // The seconds of the lock each engine announces (0: none), the same on both.
+        auto bloqueo = [&](const char *nombre, const Json &p) {
+            const Json pg = llamarPg(nombre, p), sq = llamarSqlite(b, nombre, p);
+            const long long spg = pg.value("bloqueado_segundos", 0LL),
+                            ssq = sq.value("bloqueado_segundos", 0LL);
+            return (pg.value("verificado", true) || sq.value("verificado", true) ||
+                    std::abs(spg - ssq) > 1)
+                       ? -1LL
+                       : spg;
+        };
+        auto terminarBloqueo = [&] {
+            QVERIFY(!comoPropietario(QStringLiteral("UPDATE seguimiento_intentos SET "
+                                                    "bloqueado_hasta = now() - interval '1 s';"))
+                         .startsWith(QStringLiteral("error")));
+            b.actualizar(Query("seguimiento_intentos").eq("clave", RepPgSeg4),
+                         Json{{"bloqueado_hasta", "2000-01-01T00:00:00.000Z"}}, false);
+        };
+        QCOMPARE(bloqueo(c, malo), 0LL);
+        QCOMPARE(bloqueo(c, malo), 0LL);
+        const long long primero = bloqueo(c, malo);
+        QVERIFY2(primero > 55 && primero <= 60, qPrintable(QString::number(primero)));
+        QVERIFY(bloqueo(c, bueno) > 55);
+        QVERIFY(bloqueo("aceptar_presupuesto_reparacion", bueno) > 55);
 
-        // The lock ends.
-        QVERIFY(!comoPropietario(QStringLiteral("UPDATE seguimiento_intentos SET bloqueado_hasta"
-                                                " = now() - interval '1 second';"))
-                     .startsWith(QStringLiteral("error")));
-        b.actualizar(Query("seguimiento_intentos").eq("clave", RepPgSeg4),
-                     Json{{"bloqueado_hasta", "2000-01-01T00:00:00.000Z"}}, false);
+        terminarBloqueo();
+        QCOMPARE(bloqueo(c, malo), 0LL);
+        QCOMPARE(bloqueo(c, malo), 0LL);
+        const long long segundo = bloqueo(c, malo);
+        QVERIFY2(segundo > 115 && segundo <= 120, qPrintable(QString::number(segundo)));
+
+        terminarBloqueo();
         QCOMPARE(llamarPg(c, bueno).value("verificado", false), true);
         QCOMPARE(llamarSqlite(b, c, bueno).value("verificado", false), true);
+        QCOMPARE(comoPropietario(QStringLiteral("SELECT count(*) FROM seguimiento_intentos "
+                                                "WHERE clave = '%1';")
+                                     .arg(QString::fromStdString(RepPgSeg4))),
+                 QStringLiteral("0"));
+        // An id of no record locks out the same way.
+        for (int i = 0; i < 2; ++i)
+            llamarPg(c, llamadaPgSeguimiento(SinRegistroPgSeg, "600000000"));
+        QVERIFY(llamarPg(c, llamadaPgSeguimiento(SinRegistroPgSeg, "600000000"))
+                    .value("bloqueado_segundos", 0) > 55);
+    }
+
+    // However many calls anon makes, each with an id of its own, the attempt counts stay
+    // bounded; the records' own counts are kept.
+    void intentosAcotados() {
+        const char *c = "consultar_seguimiento_reparacion";
+        llamarPg(c, llamadaPgSeguimiento(RepPgSeg3, "600000000"));
+        // Each call its own transaction, as the page's requests come.
+        const auto r = servidor_.ejecutar(
+            BDPgSeguimiento,
+            QStringLiteral(
+                "SELECT public.consultar_seguimiento_reparacion(gen_random_uuid()::text, "
+                "'600000000') ->> 'verificado';\n")
+                .repeated(5000),
+            Sesion::anonimo());
+        QVERIFY2(r.ok, qPrintable(r.describir()));
+        QCOMPARE(r.lineas().count(QStringLiteral("false")), qsizetype(5000));
+        const int filas = comoPropietario(QStringLiteral("SELECT count(*) FROM "
+                                                         "seguimiento_intentos;"))
+                              .toInt();
+        QVERIFY2(filas > 0 && filas <= 600 + 5, qPrintable(QString::number(filas)));
+        QCOMPARE(comoPropietario(QStringLiteral("SELECT fallos FROM seguimiento_intentos WHERE "
+                                                "clave = '%1';")
+                                     .arg(QString::fromStdString(RepPgSeg3))),
+                 QStringLiteral("1"));
     }
 
     // The anonymous role reaches repairs, orders and the attempt counts only through the

@@ -77,6 +77,26 @@ private Q_SLOTS:
                  QStringLiteral("Error al cargar: Fallo de red simulado"));
     }
 
+    // The third wrong phone locks the link for a minute, and the page says so instead of
+    // the mismatch text; even the right phone waits.
+    void enlaceBloqueado() {
+        auto *p = e_->abrir(e_->reparacion({}));
+        QVERIFY(p);
+        QTRY_VERIFY(!p->cargando());
+        auto *continuar = p->findChild<QPushButton *>(QStringLiteral("continuarSeguimiento"));
+        for (const char *t : {"600000001", "600000002", "600000003", "600 12 34 56"}) {
+            const int antes = e_->backend->fallos().llamadas(kRpcConsultaSeguimiento);
+            teclearSeguimiento(p, QString::fromLatin1(t));
+            continuar->click();
+            QTRY_VERIFY(e_->backend->fallos().llamadas(kRpcConsultaSeguimiento) > antes);
+            QTRY_VERIFY(p->noCoincide());
+        }
+        QVERIFY(!p->verificado());
+        QCOMPARE(textoPruebaSeguimiento(p, "textoNoCoincide"),
+                 QStringLiteral("Demasiados intentos: este enlace está bloqueado. Vuelve a "
+                                "intentarlo en 1 minuto."));
+    }
+
     // Signed out, a wrong phone shows the mismatch text and nothing of the repair; typing
     // clears it; an empty field does nothing; the phone typed with prefix and dashes
     // opens the repair's view with its values.

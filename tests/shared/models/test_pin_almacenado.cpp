@@ -2,11 +2,19 @@
 
 #include <QTest>
 
+#include <ctime>
 #include <stdexcept>
 
 namespace {
 
-// A stored form made elsewhere (another device, a migration script): fixed salt, digest
+// The stored form as another program derives it (Python's hashlib.pbkdf2_hmac, SHA-256,
+// the salt's bytes): 60,000 iterations, and a weaker count that is read but replaced.
+const char *const kdf1234 = "pbkdf2_sha256$60000$4$00112233445566778899aabbccddeeff$"
+                            "16d24f17c0bcccde7c5732d49408dcf146124f19896b5b822e2dcc1e16851376";
+const char *const kdf987654Debil =
+    "pbkdf2_sha256$1000$6$00112233445566778899aabbccddeeff$"
+    "ef6b543656d422c3a8c593552b2030b6883c7ff1dcebb2e3f23ff4cb8205b410";
+// The older form, made elsewhere (another device, a migration script): fixed salt, digest
 // computed independently as SHA-256 of the salt's hex text followed by the PIN.
 const char *const almacenado1234 =
     "4$00112233445566778899aabbccddeeff$"
@@ -69,10 +77,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("correcto");
         QTest::addColumn<bool>("migrar");
         QTest::addColumn<int>("longitud");
-        QTest::newRow("forma ajena correcta") << almacenado1234 << "1234" << true << false << 4;
-        QTest::newRow("forma ajena 6 correcta")
-            << almacenado987654 << "987654" << true << false << 6;
-        QTest::newRow("forma ajena incorrecta") << almacenado1234 << "1235" << false << false << 4;
+        QTest::newRow("derivada correcta") << kdf1234 << "1234" << true << false << 4;
+        QTest::newRow("derivada incorrecta") << kdf1234 << "1235" << false << false << 4;
+        QTest::newRow("derivada con menos cifras") << kdf1234 << "123" << false << false << 4;
+        QTest::newRow("derivada con pocas iteraciones: se rehace")
+            << kdf987654Debil << "987654" << true << true << 6;
+        QTest::newRow("derivada con otra cuenta de iteraciones")
+            << QString(kdf1234).replace("60000", "60001") << "1234" << false << false << 4;
+        QTest::newRow("derivada con iteraciones absurdas")
+            << QString(kdf1234).replace("60000", "5") << "1234" << false << false << 0;
+        QTest::newRow("forma antigua correcta: se rehace")
+            << almacenado1234 << "1234" << true << true << 4;
+        QTest::newRow("forma antigua 6 correcta: se rehace")
+            << almacenado987654 << "987654" << true << true << 6;
+        QTest::newRow("forma antigua incorrecta")
+            << almacenado1234 << "1235" << false << false << 4;
         QTest::newRow("forma con prefijo del pin")
             << almacenado1234 << "123" << false << false << 4;
         QTest::newRow("en claro correcto") << "1234"
@@ -102,6 +121,15 @@ private Q_SLOTS:
         QTest::newRow("sin sal")
             << "4$$f377124b2c2ffeb096001d94cb0e3df86fbe20ad9981335bc624b960d4d80924"
             << "1234" << false << false << 0;
+    }
+    // One check costs less than a tenth of a second of processor time (the machine's
+    // other work does not count).
+    void unaComprobacionEsRapida() {
+        const std::string guardado = qx::formatoPin("4821");
+        const std::clock_t antes = std::clock();
+        QVERIFY(qx::verificarPin(guardado, "4821").correcto);
+        const double ms = 1000.0 * double(std::clock() - antes) / CLOCKS_PER_SEC;
+        QVERIFY2(ms < 100, qPrintable(QString::number(ms)));
     }
     void verificar() {
         QFETCH(QString, almacenado);

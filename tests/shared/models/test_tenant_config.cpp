@@ -405,10 +405,9 @@ private Q_SLOTS:
         QVERIFY(!fila.contains("pin_admin"));
         QVERIFY(!fila.contains("custom_fields"));
         QVERIFY(!fila.contains("nombre_fiscal"));
-        QCOMPARE(QString::fromStdString(
-                     completoTenantConfig().toSupabase()["pin_admin"].get<std::string>())
-                     .count('$'),
-                 2);
+        QVERIFY(QString::fromStdString(
+                    completoTenantConfig().toSupabase()["pin_admin"].get<std::string>())
+                    .startsWith(QStringLiteral("pbkdf2_sha256$")));
     }
 
     // Through the real schema: a row made with only the key reads as the default record

@@ -407,6 +407,7 @@ void SqliteBackend::prepararEsquema() {
     auth_->instalar();
     realtime_->instalar();
     instalarCadena(db, esquema_);
+    instalarNumeracion(db, esquema_);
     const long long version = versionesArchivo(db).first;
     db.ejecutar("PRAGMA user_version = " + std::to_string(marcaEsquema(definicion, version)));
     tx.confirmar();

@@ -24,6 +24,11 @@ void registrarRpcsVerifactu(SqliteBackend &backend);
 // The chain's triggers: made where missing or different (nothing written when all are
 // as they should be); none for a schema without the chain's tables.
 void instalarCadena(BaseDatos &db, const Esquema &esquema);
+// Numbers only go up (sqlite_rpc_numeracion.cpp): triggers that refuse lowering a counter
+// or a series and deleting a counter, and the unique keys of the numbers of tickets,
+// documents and chapter budgets (left out, with a warning that lists them, while the
+// file holds repeated numbers).
+void instalarNumeracion(BaseDatos &db, const Esquema &esquema);
 // The preference, in the installation's preferences file of the data folder, that holds
 // the key of the certificates' private keys (32 random bytes in Base64).
 inline constexpr const char *claveCertificadosInstalacion = "qx_certificados_key_v1";

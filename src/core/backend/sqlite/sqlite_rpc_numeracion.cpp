@@ -23,6 +23,7 @@
 #include "core/backend/sqlite/sqlite_rpc_parametros.h"
 #include "core/util/uuid.h"
 
+#include <QDebug>
 #include <QString>
 
 #include <algorithm>
@@ -294,6 +295,78 @@ Json rpcConsumirNumero(SqliteBackend &b, const Json &params) {
 }
 Json rpcConsumirNumeroSerie(SqliteBackend &b, const Json &params) {
     return consumirNumeroSerie(b, params, "");
+}
+
+namespace {
+
+// The triggers that keep numbers going up, as the hosted engine's
+// (0071_numeros_solo_suben.sql): a counter or a series is never lowered, and a counter
+// never deleted while its company exists.
+Disparadores disparadoresNumeracion() {
+    const auto noBaja = [](const char *tabla, const char *columna) {
+        return std::string("CREATE TRIGGER _qx_num_") + tabla + "_no_baja BEFORE UPDATE ON " +
+               tabla + " WHEN coalesce(NEW." + columna + ", 0) < coalesce(OLD." + columna +
+               ", 0) BEGIN SELECT "
+               "RAISE(ABORT, '23514|La numeración no puede bajar'); END";
+    };
+    Disparadores d;
+    d["_qx_num_contadores_no_baja"] = noBaja("contadores", "ultimo");
+    d["_qx_num_series_no_baja"] = noBaja("series", "siguiente_numero");
+    d["_qx_num_contadores_no_borra"] =
+        "CREATE TRIGGER _qx_num_contadores_no_borra BEFORE DELETE ON contadores WHEN EXISTS "
+        "(SELECT 1 FROM empresas e WHERE e.id = OLD.empresa_id) BEGIN SELECT "
+        "RAISE(ABORT, '23514|Un contador de numeración no se borra'); END";
+    return d;
+}
+
+struct NumeroUnico {
+    const char *tabla;
+    const char *indice;
+    const char *columnas;
+};
+
+// The numbers already repeated in `n`'s table ("numero (veces)"), empty when none is.
+std::string numerosRepetidos(BaseDatos &db, const NumeroUnico &n) {
+    Sentencia s = db.preparar(std::string("SELECT ") + n.columnas + ", count(*) FROM " + n.tabla +
+                              " WHERE numero <> '' GROUP BY " + n.columnas +
+                              " HAVING count(*) > 1 ORDER BY 1 LIMIT 50");
+    std::string lista;
+    while (s.paso()) {
+        const int ultima = s.columnas() - 1;
+        std::string fila;
+        for (int i = 0; i < ultima; ++i) fila += (i ? " / " : "") + s.texto(i);
+        lista += (lista.empty() ? "" : "; ") + fila + " (" + std::to_string(s.entero(ultima)) +
+                 " veces)";
+    }
+    return lista;
+}
+
+}  // namespace
+
+void instalarNumeracion(BaseDatos &db, const Esquema &esquema) {
+    if (!esquema.tabla("contadores") || !esquema.tabla("series") || !esquema.tabla("empresas"))
+        return;
+    BaseDatos::Transaccion tx(db);
+    rehacerDisparadores(db, disparadoresNumeracion(), disparadoresConPrefijo(db, "_qx_num_"));
+    static constexpr NumeroUnico unicos[] = {
+        {"tickets", "qx_numero_unico_tickets", "empresa_id, numero"},
+        {"documentos", "qx_numero_unico_documentos", "empresa_id, tipo, numero"},
+        {"presupuestos_capitulados", "qx_numero_unico_presupuestos_capitulados",
+         "empresa_id, numero"},
+    };
+    for (const NumeroUnico &n : unicos) {
+        if (!esquema.tabla(n.tabla)) continue;
+        const std::string repetidos = numerosRepetidos(db, n);
+        if (!repetidos.empty()) {
+            qWarning().noquote() << "Números repetidos en" << n.tabla
+                                 << "(sin clave única hasta corregirlos):"
+                                 << QString::fromStdString(repetidos);
+            continue;
+        }
+        db.ejecutar(std::string("CREATE UNIQUE INDEX IF NOT EXISTS ") + n.indice + " ON " +
+                    n.tabla + " (" + n.columnas + ") WHERE numero <> ''");
+    }
+    tx.confirmar();
 }
 
 void registrarRpcsNumeracion(SqliteBackend &backend) {
