@@ -125,8 +125,13 @@ private Q_SLOTS:
         QCOMPARE(d.filasDe(d.a).at("verifactu_cadena").size(), 3u);
         QCOMPARE(QString::fromStdString(d.filasDe(d.b).dump()), deB);
 
-        // A second pass finds nothing left: no ticket fingerprinted twice.
+        // Sealing a ticket that has its record again, and a second pass, leave every row
+        // as it was: no ticket fingerprinted twice.
         const QString deA = QString::fromStdString(d.filasDe(d.a).dump());
+        const Ticket sellado =
+            esperar(repo.sellar(Ticket::fromRow(d.fila("tickets", "id", ids[d.a][0]))));
+        QCOMPARE(Json(sellado.verifactuHuella.value_or("")),
+                 d.fila("tickets", "id", ids[d.a][0])["verifactu_huella"]);
         QCOMPARE(esperar(repo.completarPendientes()), 0);
         QCOMPARE(QString::fromStdString(d.filasDe(d.a).dump()), deA);
     }
