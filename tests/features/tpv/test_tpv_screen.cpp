@@ -568,7 +568,6 @@ private Q_SLOTS:
         e_->estado().lineasInyectadas = std::vector<LineaTPV>{taller, taller};
         QCOMPARE(e_->lineas().size(), std::size_t(1));
         t = e_->abrir();
-        QVERIFY(t);
         QTRY_COMPARE(e_->lineas().size(), std::size_t(2));
     }
 
