@@ -7,6 +7,7 @@ set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUEXAL_BUILD_DIR:-$raiz/build}
 bash "$raiz/scripts/install-deps.sh"
-bash "$raiz/scripts/build.sh"
+# The program and the modules it loads only: the test programs are built by scripts/test.sh.
+bash "$raiz/scripts/build.sh" --target quexal
 QUEXAL_BUILD_DIR=$build bash "$raiz/scripts/crear-demo.sh"
 exec "$build/quexal" "$@"

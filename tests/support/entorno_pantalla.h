@@ -41,14 +41,14 @@ inline std::string uuidDe(int n) {
 // rebuilt shows its new buttons on the next turn of the event loop); none when there is none.
 inline QPushButton *boton(QWidget *raiz, const QString &nombre, int esperaMs = 3000) {
     QPushButton *r = nullptr;
-    QTest::qWaitFor(
+    const bool visto = QTest::qWaitFor(
         [&] {
             for (QPushButton *b : raiz->findChildren<QPushButton *>(nombre))
                 if (b->isVisible()) return (r = b) != nullptr;
             return false;
         },
         esperaMs);
-    return r;
+    return visto ? r : nullptr;
 }
 
 template <typename B> struct EntornoPantallaDe {

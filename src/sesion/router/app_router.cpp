@@ -59,7 +59,7 @@ void AppRouter::retirar(const std::vector<Entrada> &entradas) {
 }
 
 void AppRouter::apilar(const QString &ubicacion, QWidget *pagina) {
-    entradas_.push_back({ubicacion, pagina});
+    entradas_.push_back({ubicacion, pagina, std::nullopt});
     if (pila_) {
         pila_->addWidget(pagina);
         pila_->setCurrentWidget(pagina);
@@ -71,7 +71,7 @@ void AppRouter::go(const QString &ubicacion) {
     auto m = coincidir(destino);
     std::vector<Entrada> nuevas;
     if (!m) {
-        nuevas.push_back({destino, paginaNoEncontrada(destino)});
+        nuevas.push_back({destino, paginaNoEncontrada(destino), std::nullopt});
     } else {
         // Only the top page is built now; the ones under it are built when the user goes
         // back to them.

@@ -1,6 +1,7 @@
 #include "shared/repositories/escritura_por_lotes.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_set>
 
@@ -72,6 +73,12 @@ QCoro::Task<ResultadoLote> insertarSinDuplicar(Backend &backend, std::string tab
         lote.get_ref<Json::array_t &>().reserve(fin - inicio);
         std::vector<size_t> posiciones;
         for (size_t i = inicio; i < fin; ++i) {
+            // A row made for another company is never written under this one's work.
+            if (filas[i].value("empresa_id", Json()) != Json(empresaId)) {
+                anotarFallo(r, i,
+                            std::invalid_argument("La fila " + ids[i] + " no es de esta empresa"));
+                continue;
+            }
             // Also a row repeated inside the file is written once.
             if (!vistos.insert(ids[i]).second) {
                 r.estados[i] = EstadoFilaLote::existente;

@@ -2,6 +2,7 @@
 // A small schema and data set shared by the embedded backend's table tests.
 
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "support/comparar_json.h"
 #include "support/soporte.h"
 
 #include <QTest>
@@ -13,11 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-// Compares two JSON values by their text.
-#define QCOMPARE_JSON(actual, esperado)                                                            \
-    QCOMPARE(QString::fromStdString(qx::Json(actual).dump()),                                      \
-             QString::fromStdString(qx::Json(esperado).dump()))
 
 namespace prueba {
 

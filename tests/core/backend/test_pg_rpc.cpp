@@ -30,6 +30,8 @@ const std::string UXPgRpc = "0c000000-0000-4000-8000-0000000000c1";  // account 
 const std::string SAPgRpc = "5a000000-0000-4000-8000-0000000000a1";  // series of A, next 7
 const std::string SN = "5a000000-0000-4000-8000-0000000000a2";       // series of A, no next number
 const std::string SBPgRpc = "5b000000-0000-4000-8000-0000000000b1";  // series of B, next 3
+// A series of B with the prefix and next number of A's series SAPgRpc.
+const std::string SB2PgRpc = "5b000000-0000-4000-8000-0000000000b2";
 const std::string K1 = "7c000000-0000-4000-8000-000000000001";       // key: the record numbered
 const std::string PBPgRpc = "9c000000-0000-4000-8000-0000000000b1";  // a budget of B
 
@@ -55,10 +57,12 @@ const Json &numeracionInicial() {
         {"series",
          {{{"id", SAPgRpc}, {"empresa_id", EAPgRpc}, {"prefijo", "A"}, {"siguiente_numero", 7}},
           {{"id", SN}, {"empresa_id", EAPgRpc}, {"prefijo", "N"}, {"siguiente_numero", nullptr}},
-          {{"id", SBPgRpc}, {"empresa_id", EBPgRpc}, {"prefijo", "B"}, {"siguiente_numero", 3}}}},
+          {{"id", SBPgRpc}, {"empresa_id", EBPgRpc}, {"prefijo", "B"}, {"siguiente_numero", 3}},
+          {{"id", SB2PgRpc}, {"empresa_id", EBPgRpc}, {"prefijo", "A"}, {"siguiente_numero", 7}}}},
         {"contadores",
          {{{"empresa_id", EAPgRpc}, {"tipo", "T"}, {"ultimo", 41}},
-          {{"empresa_id", EAPgRpc}, {"tipo", "PC"}, {"ultimo", 8}}}},
+          {{"empresa_id", EAPgRpc}, {"tipo", "PC"}, {"ultimo", 8}},
+          {{"empresa_id", EBPgRpc}, {"tipo", "T"}, {"ultimo", 41}}}},
     };
     return filas;
 }
@@ -108,6 +112,17 @@ class TestPgRpc : public QObject {
                                    .orderBy("empresa_id")
                                    .orderBy("contador")
                                    .orderBy("clave"))}};
+    }
+
+    // Company B's series with A's prefix and its counter with A's code, as an engine's
+    // state gives them: no call made for A may change them.
+    static Json filasGemelasDeB(const Json &estado) {
+        Json r = Json::array();
+        for (const Json &s : estado.at("series"))
+            if (s.at("id") == Json(SB2PgRpc)) r.push_back(s);
+        for (const Json &c : estado.at("contadores"))
+            if (c.at("empresa_id") == Json(EBPgRpc)) r.push_back(c);
+        return r;
     }
 
     // Puts the counters and series back to their starting rows.
@@ -294,6 +309,16 @@ private Q_SLOTS:
             << R"([{"ultimo":10,"anterior":6},{"ultimo":10,"anterior":10}])"
             << ""
             << "";
+        // The imported maximum equal to the last number given (6) and to the next (7).
+        QTest::newRow("subir serie al último dado")
+            << "subir_contador" << subir("factura", "A", 6) << 1 << R"([{"ultimo":6,"anterior":6}])"
+            << ""
+            << "";
+        QTest::newRow("subir serie a su siguiente")
+            << "subir_contador" << subir("factura", "A", 7) << 2
+            << R"([{"ultimo":7,"anterior":6},{"ultimo":7,"anterior":7}])"
+            << ""
+            << "";
         QTest::newRow("subir serie ya por encima")
             << "subir_contador" << subir("factura", "A", 3) << 1 << R"([{"ultimo":6,"anterior":6}])"
             << ""
@@ -353,6 +378,30 @@ private Q_SLOTS:
 
         QCOMPARE(qPgRpc(pg.dump()), qPgRpc(esperado.dump()));
         QCOMPARE(qPgRpc(sqlite.dump()), qPgRpc(pg.dump()));
+        const Json estado = estadoPg();
+        QCOMPARE(qPgRpc(estadoSqlite(*b).dump()), qPgRpc(estado.dump()));
+        const Json gemelas =
+            Json::parse(R"([{"id":")" + SB2PgRpc + R"(","siguiente_numero":7},{"empresa_id":")" +
+                        EBPgRpc + R"(","tipo":"T","ultimo":41}])");
+        QCOMPARE(qPgRpc(filasGemelasDeB(estado).dump()), qPgRpc(gemelas.dump()));
+    }
+
+    // One key (a charge's ticket id) numbered in one series and then, tried again after
+    // its series changed, in another: the second series gives its own number, never the
+    // number the key holds in the first; each series keeps its reservation.
+    void claveEnOtraSerie() {
+        const Json primera = {{"p_serie_id", SAPgRpc}, {"p_clave", K1}};
+        const Json segunda = {{"p_serie_id", SN}, {"p_clave", K1}};
+        const Sesion cuenta = Sesion::cuenta(qPgRpc(UAPgRpc));
+        auto b = embebido();
+        for (const Json *p : {&primera, &segunda, &primera}) {
+            const QString pg =
+                qPgRpc(llamarPg(QStringLiteral("consumir_numero_serie"), *p, 1, cuenta).dump());
+            QCOMPARE(
+                qPgRpc(llamarSqlite(*b, QStringLiteral("consumir_numero_serie"), *p, 1).dump()),
+                pg);
+            QCOMPARE(pg, qPgRpc(resultado(Json::array({p == &segunda ? 1 : 7}), {}, {}).dump()));
+        }
         QCOMPARE(qPgRpc(estadoSqlite(*b).dump()), qPgRpc(estadoPg().dump()));
     }
 

@@ -179,8 +179,8 @@ private Q_SLOTS:
             QVERIFY(qx::pintarEn(w, Dos{}));
         }
         QVERIFY(pdf.startsWith("%PDF"));
-        QVERIFY(esperar(
-            impresoras.imprimir(QStringLiteral("Cocina"), QStringLiteral("prueba"), {pdf, {}})));
+        QVERIFY(esperar(impresoras.imprimir(QStringLiteral("Cocina"), QStringLiteral("prueba"),
+                                            {pdf, {}, {}})));
         QCOMPARE(cocina_.esperarTrabajo(), pdf);
         QVERIFY(tiquets_.nadaMas(300));
     }
@@ -217,7 +217,7 @@ private Q_SLOTS:
         qx::ImpresorasSistema impresoras;
         QVERIFY(!esperar(impresoras.enviarCrudo(nombre, QStringLiteral("x"), QByteArray("abc"))));
         QVERIFY(!esperar(
-            impresoras.imprimir(nombre, QStringLiteral("x"), {QByteArray("%PDF-1.4"), {}})));
+            impresoras.imprimir(nombre, QStringLiteral("x"), {QByteArray("%PDF-1.4"), {}, {}})));
         QVERIFY(tiquets_.nadaMas(300));
         QVERIFY(cocina_.nadaMas(0));
         QVERIFY(!QFileInfo::exists(senal));

@@ -1,5 +1,6 @@
 #include "core/util/json_escritura.h"
 #include "core/util/json_lectura.h"
+#include "support/comparar_json.h"
 
 #include <QTest>
 
@@ -27,13 +28,6 @@ template <typename F> QString resultado(F &&leer) {
         return e.clave() == "k" ? QStringLiteral("error") : QStringLiteral("error sin clave");
     }
 }
-
-// Json converts implicitly to almost anything, which QCOMPARE cannot cope with.
-#define QCOMPARE_JSON(real, esperado)                                                              \
-    do {                                                                                           \
-        const Json r_ = (real), e_ = (esperado);                                                   \
-        QVERIFY2(r_ == e_, qPrintable(QString::fromStdString(r_.dump() + " != " + e_.dump())));    \
-    } while (false)
 
 // A row with the value under "k"; "<falta>" leaves the key out.
 Json fila(const QString &valor) {

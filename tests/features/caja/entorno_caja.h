@@ -12,6 +12,7 @@
 #include "shared/printing/cierre_printer.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/services/caja_log.h"
+#include "support/comparar_json.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
@@ -27,15 +28,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// Json converts implicitly to almost anything, which QCOMPARE cannot cope with.
-#ifndef QCOMPARE_JSON
-#define QCOMPARE_JSON(real, esperado)                                                              \
-    do {                                                                                           \
-        const qx::Json r_ = (real), e_ = (esperado);                                               \
-        QVERIFY2(r_ == e_, qPrintable(QString::fromStdString(r_.dump() + " != " + e_.dump())));    \
-    } while (false)
-#endif
 
 namespace qxtest {
 

@@ -66,7 +66,8 @@ std::vector<TicketHistorialPaginado> sembrarHistorialPaginado(EntornoInformesApp
 qx::TicketsScreen *abrirHistorialPaginado(EntornoInformesApp &e) {
     e.app->router().go(QStringLiteral("/informes/tickets"));
     auto *t = e.pantalla<qx::TicketsScreen>();
-    if (t) QTest::qWaitFor([t] { return !t->cargando(); }, 10000);
+    // None when the first page has not come after the wait.
+    if (t && !QTest::qWaitFor([t] { return !t->cargando(); }, 10000)) return nullptr;
     return t;
 }
 

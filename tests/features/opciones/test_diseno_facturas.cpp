@@ -98,7 +98,8 @@ class TestDisenoFacturas : public QObject {
         if (!hub) return nullptr;
         hub->cards()[7].onTap();
         auto *s = qobject_cast<DisenoFacturasScreen *>(router().paginaActual());
-        if (s) QTest::qWaitFor([s] { return !s->generando(); }, 20000);
+        // None when the preview is still being made after the wait.
+        if (s && !QTest::qWaitFor([s] { return !s->generando(); }, 20000)) return nullptr;
         return s;
     }
     // The swatches that show the mark, by position (1 to 16).

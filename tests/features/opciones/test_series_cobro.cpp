@@ -100,18 +100,19 @@ class TestSeriesCobro : public QObject {
         hub->cards()[5].onTap();
         return qobject_cast<SeriesCobro *>(router().paginaActual());
     }
-    // The tab once the live list and the prefixes in use have arrived.
+    // The tab once the live list and the prefixes in use have arrived; none when they
+    // have not arrived in time.
     SeriesContent *contenido(SeriesCobro *s) {
         SeriesContent *c = s->series();
-        QTest::qWaitFor([c] { return !c->estadoSeries().cargando; });
+        if (!QTest::qWaitFor([c] { return !c->estadoSeries().cargando; })) return nullptr;
         QTest::qWait(50);
         return c;
     }
     DialogoSerie *dialogoSerie() {
         DialogoSerie *d = nullptr;
-        QTest::qWaitFor(
+        const bool abierto = QTest::qWaitFor(
             [&] { return (d = dialogoAbiertoSeriesCobro<DialogoSerie>("dialogoSerie")); });
-        return d;
+        return abierto ? d : nullptr;
     }
     QString textoEjemplo(SeriesContent *c, const QString &tarjeta) {
         QWidget *t = c->tarjeta(tarjeta);
@@ -143,6 +144,7 @@ private Q_SLOTS:
         QCOMPARE(s->findChild<QLabel *>("tituloPagina")->text(),
                  QStringLiteral("Series y Formas de cobro"));
         SeriesContent *c = contenido(s);
+        QVERIFY(c);
         QVERIFY(c->tarjeta("estadoVacio"));
         QVERIFY(c->cabeceras().isEmpty());
         QVERIFY(s->botonAnadir()->isVisible());
@@ -167,6 +169,7 @@ private Q_SLOTS:
         for (int n = 1; n <= 3; ++n) documento("F", "factura", n);
         ticket("T", 5);
         SeriesContent *c = contenido(abrir());
+        QVERIFY(c);
         QTRY_COMPARE(c->cabeceras(), (QStringList{"FACTURA", "TICKET TPV"}));
         QCOMPARE(textoEjemplo(c, "detectada_F_factura"),
                  "Ejemplo: F" + anio() + "/0004  ·  Siguiente: 4");
@@ -231,7 +234,7 @@ private Q_SLOTS:
         QFETCH(QString, vista);
         QFETCH(bool, activo);
         SeriesCobro *s = abrir();
-        contenido(s);
+        QVERIFY(contenido(s));
         QTest::mouseClick(s->botonAnadir(), Qt::LeftButton);
         DialogoSerie *d = dialogoSerie();
         QVERIFY(d);
@@ -262,6 +265,7 @@ private Q_SLOTS:
         for (int n = 1; n <= 3; ++n) documento("F", "factura", n);
         SeriesCobro *s = abrir();
         SeriesContent *c = contenido(s);
+        QVERIFY(c);
         QTRY_VERIFY(c->tarjeta("detectada_F_factura"));
         QTest::mouseClick(s->botonAnadir(), Qt::LeftButton);
         DialogoSerie *d = dialogoSerie();
@@ -294,6 +298,7 @@ private Q_SLOTS:
     void editarYEliminar() {
         const std::string id = serie("A", 1, "factura");
         SeriesContent *c = contenido(abrir());
+        QVERIFY(c);
         QTRY_VERIFY(c->tarjeta("serie_A_factura"));
         QTest::mouseClick(c->tarjeta("serie_A_factura")->findChild<QToolButton *>("botonEditar"),
                           Qt::LeftButton);
@@ -324,10 +329,10 @@ private Q_SLOTS:
                 c->tarjeta("serie_A_albaran")->findChild<QToolButton *>("botonEliminar"),
                 Qt::LeftButton);
             QDialog *confirmacion = nullptr;
-            QTest::qWaitFor([&] {
+            const bool abierta = QTest::qWaitFor([&] {
                 return (confirmacion = dialogoAbiertoSeriesCobro<QDialog>("dialogoEliminarSerie"));
             });
-            return confirmacion;
+            return abierta ? confirmacion : nullptr;
         };
         QDialog *conf = eliminar();
         QVERIFY(conf);
@@ -352,6 +357,7 @@ private Q_SLOTS:
     void eliminacionFallida() {
         serie("B", 1, "ticket");
         SeriesContent *c = contenido(abrir());
+        QVERIFY(c);
         QTRY_VERIFY(c->tarjeta("serie_B_ticket"));
         QTest::mouseClick(c->tarjeta("serie_B_ticket")->findChild<QToolButton *>("botonEliminar"),
                           Qt::LeftButton);

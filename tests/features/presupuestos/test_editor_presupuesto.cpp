@@ -254,9 +254,9 @@ private Q_SLOTS:
             c.id = nuevoUuid();
             c.titulo = "Carpintería";
             c.partidas = {a};
-            p.capitulos = {ProcesoFacturaParcial::reservar(PresupuestoCapitulado{.capitulos = {c}},
-                                                           {a.id}, facturaId)
-                               .capitulos[0]};
+            PresupuestoCapitulado solo;
+            solo.capitulos = {c};
+            p.capitulos = {ProcesoFacturaParcial::reservar(solo, {a.id}, facturaId).capitulos[0]};
         });
         DocumentoRepository docs(*e.backend, e.empresa.empresaId);
         Cliente cl;

@@ -109,8 +109,8 @@ private Q_SLOTS:
         // Each page counts the times it is built and shown.
         auto mostradas = std::make_shared<QMap<QString, int>>();
         auto construidas = std::make_shared<QMap<QString, int>>();
-        for (const QString nombre : {QStringLiteral("HomeScreen"), QStringLiteral("VentasScreen"),
-                                     QStringLiteral("TicketsScreen")})
+        for (const QString &nombre : {QStringLiteral("HomeScreen"), QStringLiteral("VentasScreen"),
+                                      QStringLiteral("TicketsScreen")})
             router_->registrar(nombre, [mostradas, construidas, nombre](const PaginaRuta &) {
                 ++(*construidas)[nombre];
                 auto *w = new QWidget;

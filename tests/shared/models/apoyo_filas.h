@@ -5,6 +5,7 @@
 #include "core/util/fechas.h"
 #include "core/util/json.h"
 #include "core/util/json_lectura.h"
+#include "support/comparar_json.h"
 
 #include <QDateTime>
 #include <QString>
@@ -17,13 +18,6 @@
 namespace qxtest {
 
 using qx::Json;
-
-// Json converts implicitly to almost anything, which QCOMPARE cannot cope with.
-#define QCOMPARE_JSON(real, esperado)                                                              \
-    do {                                                                                           \
-        const qx::Json r_ = (real), e_ = (esperado);                                               \
-        QVERIFY2(r_ == e_, qPrintable(QString::fromStdString(r_.dump() + " != " + e_.dump())));    \
-    } while (false)
 
 inline Json json(const QString &texto) { return Json::parse(texto.toStdString()); }
 

@@ -55,7 +55,7 @@ class TestEstacionTallerCups : public QObject {
         return c;
     }
     qx::EntornoImpresionTaller entorno() {
-        return qx::EntornoImpresionTaller{std::make_shared<qx::ImpresorasSistema>()};
+        return qx::EntornoImpresionTaller{std::make_shared<qx::ImpresorasSistema>(), {}, {}, {}};
     }
     std::unique_ptr<TallerListener> listener() {
         TallerListener::Opciones o;

@@ -270,7 +270,7 @@ private Q_SLOTS:
         const QString todo = papel.join('\n');
         // Each line row ends with its amount; they add up to the printed TOTAL.
         long long suma = 0;
-        for (const QString &nombre : {"Agua", "Café", "Sello", "Bocadillo"}) {
+        for (const QString &nombre : QStringList{"Agua", "Café", "Sello", "Bocadillo"}) {
             const QString fila_ = papel.filter(QRegularExpression("^" + nombre + " ")).value(0);
             QVERIFY2(!fila_.isEmpty(), qPrintable(todo));
             suma += centEs(fila_.section(' ', -2));
@@ -344,7 +344,8 @@ private Q_SLOTS:
         const QStringList papel = qxtest::impresion::textoPdf(pdf);
         const QString todo = papel.join('\n');
         long long suma = 0;
-        for (const QString &nombre : {"Tornillo", "Tuerca", "Arandela", "Agua", "Libro", "Pan"}) {
+        for (const QString &nombre :
+             QStringList{"Tornillo", "Tuerca", "Arandela", "Agua", "Libro", "Pan"}) {
             const QString f = papel.filter(QRegularExpression("^" + nombre + " ")).value(0);
             QVERIFY2(!f.isEmpty(), qPrintable(todo));
             suma += centEs(f.section(' ', -1));

@@ -305,9 +305,12 @@ private Q_SLOTS:
         QCOMPARE(stock(), 7.0);
         QCOMPARE(cobros(), 1);
 
-        // Pressed once more (a double click, a retry after the receipt): nothing new.
+        // Pressed once more (a double click, a retry after the receipt): nothing new, and
+        // the ticket that has its record keeps it (no second fingerprint nor chain link).
         esperar(p.cobrar(efectivo(0, 0)));
         QCOMPARE(m.tickets().size(), 1u);
+        QCOMPARE(m.tickets().at(0)["verifactu_huella"], Json(*r.ticket->verifactuHuella));
+        QCOMPARE(m.b.filas("verifactu_cadena").size(), 1u);
         QCOMPARE(m.caja()["num_tickets"].get<int>(), 1);
         QCOMPARE(stock(), 7.0);
         QCOMPARE(cobros(), 1);

@@ -9,6 +9,7 @@
 
 #include "shared/repositories/banco.h"
 #include "shared/repositories/numeracion_rpc.h"
+#include "support/dos_empresas.h"
 
 #include <QTest>
 
@@ -250,6 +251,35 @@ private Q_SLOTS:
         QCOMPARE(n, std::int64_t(siguiente));
     }
 
+    // Two companies import the same file: each stores every row under ids of its own (the
+    // other's rows never count as already imported), and an import raises only its own
+    // company's counters and series, never the other's with the same prefix and code.
+    void otraEmpresaConLasMismasFilas() {
+        qxtest::DosEmpresas d;
+        Repositorios repos(d.backend);
+        const std::string serieA = d.serie(d.a, "S", 2, "factura");
+        const std::string serieB = d.serie(d.b, "S", 2, "factura");
+        d.contador(d.b, "F", 1);
+        const QStringList numeros{"F2024/0007", "S2024/0010"};
+        const QString esperado =
+            QStringLiteral("✓ 2 facturas importadas · 242.00 €\nContadores: F → nº 7 · S → nº 10");
+        QCOMPARE(esperar(ProcesoImportacion(repos, d.b)
+                             .importar(filasImportacion("facturas", {"F2024/0007"}))),
+                 QStringLiteral("✓ 1 facturas importadas · 121.00 €\nContadores: F → nº 7"));
+        esperar(d.backend.update(Query("contadores").eq("empresa_id", d.b).eq("tipo", "F"),
+                                 Json{{"ultimo", 1}}));
+        const QString deB = QString::fromStdString(d.filasDe(d.b).dump());
+        QCOMPARE(
+            esperar(ProcesoImportacion(repos, d.a).importar(filasImportacion("facturas", numeros))),
+            esperado);
+        QCOMPARE(QString::fromStdString(d.filasDe(d.b).dump()), deB);
+        QCOMPARE(d.filasDe(d.a).at("documentos").size(), size_t(2));
+        QCOMPARE(esperar(consumirNumeroSerie(d.backend, serieA)), std::int64_t(11));
+        QCOMPARE(esperar(consumirNumero(d.backend, d.a, "F")), std::int64_t(8));
+        QCOMPARE(esperar(consumirNumeroSerie(d.backend, serieB)), std::int64_t(2));
+        QCOMPARE(esperar(consumirNumero(d.backend, d.b, "F")), std::int64_t(2));
+    }
+
     // Invoices dated on or after the VeriFactu activation are refused with a clear
     // text; the earlier one goes in and alone raises the counter.
     void facturasTrasActivacion() {
@@ -273,6 +303,33 @@ private Q_SLOTS:
         QCOMPARE(filas.size(), size_t(1));
         QCOMPARE(filas.at(0).at("numero").get<std::string>(), std::string("F2025/0001"));
         QCOMPARE(b.contador("F"), 1LL);
+    }
+
+    // The activation instant itself is the first of VeriFactu: an invoice dated exactly
+    // then is refused, one a second before goes in, one a second after is refused.
+    void facturaEnElInstanteDeActivacion_data() {
+        QTest::addColumn<int>("segundos");  // from the activation
+        QTest::addColumn<int>("guardadas");
+        QTest::newRow("un segundo antes") << -1 << 1;
+        QTest::newRow("en el instante") << 0 << 0;
+        QTest::newRow("un segundo después") << 1 << 0;
+    }
+    void facturaEnElInstanteDeActivacion() {
+        QFETCH(int, segundos);
+        QFETCH(int, guardadas);
+        qxtest::Banco b;
+        const QDateTime activacion(QDate(2025, 3, 1), QTime(8, 0), Qt::UTC);
+        esperar(b.backend.insert("verifactu_sif_config",
+                                 Json{{"empresa_id", b.empresa},
+                                      {"verifactu_activo", true},
+                                      {"fecha_activacion", "2025-03-01T08:00:00.000Z"}}));
+        ResultadoParseado r;
+        r.tipo = TipoImportacion::facturas;
+        r.facturas = {facturaImportacion("F2025/0001", 100, activacion.addSecs(segundos))};
+        const QString texto = importarEn(b, r);
+        QCOMPARE(texto.startsWith(QStringLiteral("✓")), guardadas == 1);
+        QCOMPARE(int(b.filas("documentos").size()), guardadas);
+        QCOMPARE(b.contador("F"), (long long)guardadas);
     }
 
     // The invoice row as stored: base and VAT from the total and rate, paid or pending,

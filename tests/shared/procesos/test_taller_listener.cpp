@@ -103,8 +103,8 @@ class TestTallerListener : public QObject {
     }
     std::unique_ptr<TallerListener> listener(qx::Backend &b, qx::TenantConfig c = estacion(),
                                              TallerListener::Opciones o = rapido()) {
-        return std::make_unique<TallerListener>(b, qx::EntornoImpresionTaller{impresoras_},
-                                                std::move(c), a_, o);
+        return std::make_unique<TallerListener>(
+            b, qx::EntornoImpresionTaller{impresoras_, {}, {}, {}}, std::move(c), a_, o);
     }
     // The client named on each printed ticket, in order.
     QStringList clientes() const {
@@ -317,7 +317,8 @@ private Q_SLOTS:
     // Without a company the station never subscribes; stopping forgets what it printed.
     void sinEmpresaYDetener() {
         BackendCanalTaller manual(opciones_);
-        TallerListener vacio(manual, qx::EntornoImpresionTaller{impresoras_}, estacion(), "");
+        TallerListener vacio(manual, qx::EntornoImpresionTaller{impresoras_, {}, {}, {}},
+                             estacion(), "");
         vacio.iniciar();
         QVERIFY(!vacio.escuchando());
         QVERIFY(manual.canales.empty());

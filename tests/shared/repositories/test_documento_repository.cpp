@@ -5,6 +5,7 @@
 #include "shared/repositories/ticket_repository.h"
 
 #include "banco.h"
+#include "support/dos_empresas.h"
 #include "support/reloj_instalado.h"
 
 #include <QTest>
@@ -111,6 +112,28 @@ private Q_SLOTS:
             QDateTime(QDate(2026, 2, 3), QTime(9, 0), Qt::UTC));
     }
     void cleanup() { reloj_.reset(); }
+
+    // A rectifying invoice is numbered in its invoice's series: the company's own, never
+    // another company's series of the same prefix (which is left as it was).
+    void rectificativaEnLaSerieDeSuEmpresa() {
+        qxtest::DosEmpresas d;
+        d.serie(d.b, "S", 5, "factura");
+        const std::string serieA = d.serie(d.a, "S", 5, "factura");
+        struct {
+            qx::SqliteBackend &backend;
+            std::string empresa;
+        } a{d.backend, d.a};
+        DocumentoRepository repo(d.backend, d.a);
+        DocumentoRepository::Opciones o;
+        o.serie = qx::SerieFact::fromRow(d.fila("series", "id", serieA));
+        const Documento f = crear(repo, cliente(a), {lineaDocumentoRepository("", 10, 1)},
+                                  TipoDocumento::factura, o);
+        QCOMPARE(f.numero, std::string("S2026/0005"));
+        const QString deB = QString::fromStdString(d.filasDe(d.b).dump());
+        const Documento r = esperar(repo.crearRectificativa(f));
+        QCOMPARE(r.numero, std::string("S2026/0006"));
+        QCOMPARE(QString::fromStdString(d.filasDe(d.b).dump()), deB);
+    }
 
     void facturaSinVerifactu() {
         Banco b;

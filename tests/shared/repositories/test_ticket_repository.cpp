@@ -5,6 +5,7 @@
 
 #include "banco.h"
 #include "shared/services/write_verifier.h"
+#include "support/dos_empresas.h"
 #include "support/reloj_instalado.h"
 
 #include <QRegularExpression>
@@ -76,6 +77,66 @@ private Q_SLOTS:
             QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC));
     }
     void cleanup() { reloj_.reset(); }
+
+    // The recovery pass of a company whose tickets were stored without their record
+    // (stored newest first, the newest rectifying the oldest): it fingerprints them
+    // oldest first, each once, in one chain, and writes the rectifying one's flag and
+    // type. Another company's pending tickets, numbered alike, are left as they were.
+    void pasadaDeRecuperacionPorEmpresa() {
+        qxtest::DosEmpresas d;
+        auto envios = std::make_shared<qxtest::Envios>();
+        qx::EnvioVerifactuInstalado envio{[&](qx::Backend &, const std::string &) {
+            return std::unique_ptr<qx::EnvioVerifactu>(
+                std::make_unique<qxtest::EnvioGrabado>(d.backend, envios));
+        }};
+        std::map<std::string, std::vector<std::string>> ids;  // per company, oldest first
+        for (const std::string *e : {&d.a, &d.b}) {
+            esperar(d.backend.update(qx::Query("config").eq("empresa_id", *e),
+                                     Json{{"cif", "B98765430"}}));
+            esperar(d.backend.insert("verifactu_sif_config",
+                                     Json{{"empresa_id", *e}, {"verifactu_activo", true}}));
+            ids[*e] = {qx::nuevoUuid(), qx::nuevoUuid(), qx::nuevoUuid()};
+            for (int n = 3; n >= 1; --n) {
+                Ticket t;
+                t.id = ids[*e][size_t(n - 1)];
+                t.numeroCorrelativo = n;
+                t.numero = "T2025/000" + std::to_string(n);
+                t.fechaHora = QDateTime(QDate(2025, 6, 10), QTime(8, n), Qt::UTC);
+                t.lineas = {lineaTicketRepository("", n == 3 ? -10.0 : 10.0, 1)};
+                t.total = n == 3 ? -10 : 10;
+                t.verifactuEstadoEnvio = qx::EstadoEnvio::pendiente;
+                if (n == 3) t.ticketRectificadoId = ids[*e][0];
+                esperar(d.backend.insert("tickets", t.toRow(*e)));
+            }
+        }
+        const QString deB = QString::fromStdString(d.filasDe(d.b).dump());
+
+        TicketRepository repo(d.backend, d.a);
+        QCOMPARE(esperar(repo.completarPendientes()), 3);
+        std::string anterior;
+        for (const std::string &id : ids[d.a]) {
+            const Json f = d.fila("tickets", "id", id);
+            QVERIFY(f["verifactu_huella"].is_string());
+            QCOMPARE(f["verifactu_es_primera"], Json(anterior.empty()));
+            if (!anterior.empty()) QCOMPARE(f["verifactu_huella_anterior"], Json(anterior));
+            anterior = f["verifactu_huella"].get<std::string>();
+        }
+        const Json rectificativo = d.fila("tickets", "id", ids[d.a][2]);
+        QCOMPARE(rectificativo["verifactu_es_rectificativa"], Json(true));
+        QCOMPARE(rectificativo["verifactu_tipo_factura"], Json("R5"));
+        QCOMPARE(d.filasDe(d.a).at("verifactu_cadena").size(), 3u);
+        QCOMPARE(QString::fromStdString(d.filasDe(d.b).dump()), deB);
+
+        // Sealing a ticket that has its record again, and a second pass, leave every row
+        // as it was: no ticket fingerprinted twice.
+        const QString deA = QString::fromStdString(d.filasDe(d.a).dump());
+        const Ticket sellado =
+            esperar(repo.sellar(Ticket::fromRow(d.fila("tickets", "id", ids[d.a][0]))));
+        QCOMPARE(Json(sellado.verifactuHuella.value_or("")),
+                 d.fila("tickets", "id", ids[d.a][0])["verifactu_huella"]);
+        QCOMPARE(esperar(repo.completarPendientes()), 0);
+        QCOMPARE(QString::fromStdString(d.filasDe(d.a).dump()), deA);
+    }
 
     // VeriFactu off: the row has "F2" and no submission state; no record, no submission.
     void ventaSinVerifactu() {

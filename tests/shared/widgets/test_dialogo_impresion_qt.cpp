@@ -28,7 +28,7 @@ qx::DocumentoImpresion documento() {
     v.push_back(
         texto(QStringLiteral("TOTAL 9,95 €"), {fuenteImpresa(qx::familias::nunito, 8.5, 400)}));
     auto m = std::make_shared<Maqueta>(std::move(v), std::make_shared<PoliticaRollo>());
-    return {m->pdf(), m};
+    return {m->pdf(), m, {}};
 }
 
 QPrintDialog *dialogoAbierto() {

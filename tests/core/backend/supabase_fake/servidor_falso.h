@@ -11,6 +11,7 @@
 
 #include "core/backend/supabase/supabase_config.h"
 #include "core/util/json.h"
+#include "support/comparar_json.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -33,15 +34,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// QCOMPARE can't take JSON values (their conversions confuse its templates).
-#define QCOMPARE_JSON(obtenido, esperado)                                                          \
-    do {                                                                                           \
-        const qx::Json obtenido_ = (obtenido);                                                     \
-        const qx::Json esperado_ = (esperado);                                                     \
-        QVERIFY2(obtenido_ == esperado_,                                                           \
-                 ("obtenido " + obtenido_.dump() + "\n   esperado " + esperado_.dump()).c_str());  \
-    } while (false)
 
 namespace qxtest::supabase_fake {
 

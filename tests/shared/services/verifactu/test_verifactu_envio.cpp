@@ -446,6 +446,9 @@ private Q_SLOTS:
         QTest::newRow("sin huella") << "sinHuella" << VerifactuEnvioService::mensajeSinHuellaDoc;
         QTest::newRow("ya enviándose") << "enviando" << VerifactuEnvioService::mensajeOcupado;
         QTest::newRow("ya rechazada") << "rechazada" << VerifactuEnvioService::mensajeOcupado;
+        // A waiting record of another company, numbered as this one's would be: never
+        // reserved nor sent with this company's certificate.
+        QTest::newRow("de otra empresa") << "ajena" << VerifactuEnvioService::mensajeOcupado;
     }
     void guardias() {
         QFETCH(QString, caso);
@@ -454,7 +457,10 @@ private Q_SLOTS:
         if (caso == "sinDireccion") b.direcciones = {};
         const std::string estado =
             caso == "enviando" || caso == "rechazada" ? caso.toStdString() : "pendiente";
-        const std::string id = b.registro("documentos", "F-1", utc(9, 0), estado);
+        BancoVerifactuEnvio otra(b.backend, qx::nuevoUuid());
+        if (caso == "ajena") otra.alta();
+        const std::string id =
+            (caso == "ajena" ? otra : b).registro("documentos", "F-1", utc(9, 0), estado);
         qx::Documento d = qx::Documento::fromRow(b.fila("documentos", id));
         if (caso == "sinHuella") d.verifactuHuella.reset();
         const Json antes = b.fila("documentos", id);
