@@ -40,6 +40,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/lanzador_pruebas.h   | core/util"
   "support/lanzador_pruebas.cpp | core/util"
   "support/reloj_instalado.h  | core/platform"
+  "support/comparar_json.h   | core/util"
   "support/puerto_cerrado.h   | core/platform"
   "support/raton_x11.h        | core/platform"
   "support/backend_memoria.h  | core/backend"

@@ -54,7 +54,7 @@ struct DocumentoImpresion {
     QString impresoraPropuesta;
     // A printer the dialog never opens with, even as the system's default (the kitchen
     // queue for an invoice): another installed one is chosen instead.
-    QString impresoraEvitada;
+    QString impresoraEvitada{};
 };
 
 // Paints every page of `documento` on `dispositivo` (a QPrinter or a QPdfWriter), each

@@ -27,7 +27,7 @@ struct InfoPaso {
     QString clave;      // key of the step's result in the summary
     QString etiqueta;   // short name under the progress bar
     QString subtitulo;  // the line of the welcome step's import order
-    std::vector<ColInfo> columnas;
+    std::vector<ColInfo> columnas{};
 };
 
 // Steps 1 to 7, in order (index 0 is step 1).

@@ -407,9 +407,12 @@ private Q_SLOTS:
         QFETCH(QString, chip);
         QFETCH(QString, vacio);
         Json docs = Json::array();
-        for (int i = 0; i < filas; ++i)
-            docs.push_back(
-                documento(e_->empresa.empresaId, "factura", "F", "C", "2026-05-10T10:00:00.000Z"));
+        // Each with its own number: two invoices of one company never share one.
+        for (int i = 0; i < filas; ++i) {
+            const std::string numero = "F" + std::to_string(i + 1);
+            docs.push_back(documento(e_->empresa.empresaId, "factura", numero.c_str(), "C",
+                                     "2026-05-10T10:00:00.000Z"));
+        }
         if (filas) e_->backend->insertar("documentos", docs, false);
         ConsultarScreen *s = abrir();
         if (!chip.isEmpty()) pulsar(*s, chip);

@@ -280,9 +280,12 @@ private Q_SLOTS:
         elegirAnioPaginado(t);
         desplazarHastaElFinal(t);
         QCOMPARE(t->tickets().size(), size_t(2000));
-        tarjetasDeLaVentana(t);
+        // The last page grew the list under the bar: to its end once more, as a user would.
+        QScrollBar *barra = t->desplazamiento()->verticalScrollBar();
+        barra->setValue(barra->maximum());
         // The last ticket's card is there, at the end.
-        QCOMPARE(t->tarjetas().back()->ticket().id, t->tickets().back().id);
+        QTRY_COMPARE(t->tarjetas().back()->ticket().id, t->tickets().back().id);
+        tarjetasDeLaVentana(t);
         // Back to the top: the first cards again, the ones below dropped.
         t->desplazamiento()->verticalScrollBar()->setValue(0);
         tarjetasDeLaVentana(t);

@@ -66,7 +66,7 @@ struct FilaDocumentoImpresa {
 };
 inline std::vector<FilaDocumentoImpresa> filasDocumento(const QStringList &lineas) {
     static const QRegularExpression fila(QStringLiteral(
-        "^(?:.+? )??(?:(-?\\d+(?:\\.\\d{2,3})?) ud\\. )?(-?[\\d.]*\\d,\\d{2,4}) (-|[\\d,]+%) "
+        "^(?:.+? )?" "?(?:(-?\\d+(?:\\.\\d{2,3})?) ud\\. )?(-?[\\d.]*\\d,\\d{2,4}) (-|[\\d,]+%) "
         "[\\d,]+% (-?[\\d.]*\\d,\\d{2})$"));
     static const QRegularExpression numero(QStringLiteral("^-?\\d+(?:\\.\\d{2,3})?$"));
     std::vector<FilaDocumentoImpresa> r;

@@ -173,9 +173,15 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), bytes);
         }
+        // A missing folder is made; one that cannot be (a file stands in its way) is an error.
+        const QString nueva = guardarLibroHoras(bytes, ahora, carpeta + QStringLiteral("/nueva/sub"));
+        QVERIFY(QFileInfo::exists(nueva));
+        QFile estorbo(carpeta + QStringLiteral("/estorbo"));
+        QVERIFY(estorbo.open(QIODevice::WriteOnly));
+        estorbo.close();
         QVERIFY_THROWS_EXCEPTION(
             std::runtime_error,
-            guardarLibroHoras(bytes, ahora, carpeta + QStringLiteral("/no/existe")));
+            guardarLibroHoras(bytes, ahora, carpeta + QStringLiteral("/estorbo/sub")));
     }
 };
 

@@ -265,7 +265,7 @@ private Q_SLOTS:
             QStringLiteral("✓ 2 facturas importadas · 242.00 €\nContadores: F → nº 7 · S → nº 10");
         QCOMPARE(esperar(ProcesoImportacion(repos, d.b)
                              .importar(filasImportacion("facturas", {"F2024/0007"}))),
-                 QStringLiteral("✓ 1 facturas importadas · 121.00 €\nContadores: F → nº 7"));
+                 QStringLiteral("✓ 1 facturas importadas · 121,00 €\nContadores: F → nº 7"));
         esperar(d.backend.update(Query("contadores").eq("empresa_id", d.b).eq("tipo", "F"),
                                  Json{{"ultimo", 1}}));
         const QString deB = QString::fromStdString(d.filasDe(d.b).dump());

@@ -224,11 +224,12 @@ private Q_SLOTS:
         Banco b;
         PresupuestoCapituladoRepository repo(b.backend, b.empresa);
         QVERIFY(!esperar(repo.fechaMasAntigua()).has_value());
+        int numero = 0;  // each budget its own number
         auto fila = [&](const char *id, const char *fecha, Json capitulos) {
             b.backend.insertar(T,
                                Json{{"id", id},
                                     {"empresa_id", b.empresa},
-                                    {"numero", 1},
+                                    {"numero", ++numero},
                                     {"fecha", fecha},
                                     {"capitulos", capitulos}},
                                false);

@@ -33,7 +33,7 @@ struct SqliteBackendOptions {
     std::chrono::milliseconds intervaloSondeo{25};
     // Where the keys that open the folder's encrypted data live (the program passes the
     // system's credential store); none: in the folder itself, owner-only.
-    std::shared_ptr<AlmacenCredenciales> almacenCredenciales;
+    std::shared_ptr<AlmacenCredenciales> almacenCredenciales{};
 };
 
 // Fault injection for tests. Keys are table names or RPC names.
