@@ -9,27 +9,17 @@
 namespace qx {
 
 namespace {
-// The kitchen listener behind the services' interface.
-class ListenerComanda final : public ListenerImpresion {
+// A print-station listener of the processes (kitchen or workshop) behind the services'
+// interface.
+template <class Listener> class ListenerEstacion final : public ListenerImpresion {
 public:
-    explicit ListenerComanda(std::unique_ptr<ComandaListener> l) : l_(std::move(l)) {}
+    explicit ListenerEstacion(std::unique_ptr<Listener> l) : l_(std::move(l)) {}
     void iniciar() override { l_->iniciar(); }
     QCoro::Task<void> detener() override { co_await l_->detener(); }
     const QProperty<QStringList> *avisos() const override { return &l_->avisos; }
 
 private:
-    std::unique_ptr<ComandaListener> l_;
-};
-// The workshop listener behind the services' interface.
-class ListenerTaller final : public ListenerImpresion {
-public:
-    explicit ListenerTaller(std::unique_ptr<TallerListener> l) : l_(std::move(l)) {}
-    void iniciar() override { l_->iniciar(); }
-    QCoro::Task<void> detener() override { co_await l_->detener(); }
-    const QProperty<QStringList> *avisos() const override { return &l_->avisos; }
-
-private:
-    std::unique_ptr<TallerListener> l_;
+    std::unique_ptr<Listener> l_;
 };
 }  // namespace
 
@@ -64,8 +54,9 @@ FabricasServicios fabricasDelPrograma(Backend &backend, DireccionesAeat direccio
         ComandaPrinter::Entorno e;
         e.impresoras = impresion->impresoras;
         e.logos = impresion->logos;
-        return std::make_unique<ListenerComanda>(std::make_unique<ComandaListener>(
-            backend, std::move(e), config, std::move(dispositivo), empresa));
+        return std::make_unique<ListenerEstacion<ComandaListener>>(
+            std::make_unique<ComandaListener>(backend, std::move(e), config, std::move(dispositivo),
+                                              empresa));
     };
     f.taller = [&backend,
                 impresion](const TenantConfig &config,
@@ -75,7 +66,7 @@ FabricasServicios fabricasDelPrograma(Backend &backend, DireccionesAeat direccio
         e.impresoras = impresion->impresoras;
         e.compartir = impresion->compartir;
         e.logos = impresion->logos;
-        return std::make_unique<ListenerTaller>(
+        return std::make_unique<ListenerEstacion<TallerListener>>(
             std::make_unique<TallerListener>(backend, std::move(e), config, empresa));
     };
     return f;
