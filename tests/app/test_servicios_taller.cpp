@@ -27,6 +27,23 @@ QXUser cuentaServiciosTaller(const std::string &empresa) {
     return u;
 }
 
+// A company whose device is a print station ("local" printer mode) and its session.
+struct EstacionServicios {
+    SqliteBackend b{qxtest::opcionesEnMemoria()};
+    EmpresaCreada e;
+    PreferenciasMemoria p;
+    std::unique_ptr<Sesion> s;
+
+    EstacionServicios(const std::string &correo, const std::string &nombre)
+        : e(crearEmpresa(b, correo, "secreto123", nombre)) {
+        p.escribir(clave(), QStringLiteral("local"));
+        s = std::make_unique<Sesion>(p);
+    }
+    QString clave() const {
+        return QStringLiteral("lc_remota_modo_") + QString::fromStdString(e.empresaId);
+    }
+};
+
 }  // namespace
 
 class TestServiciosTaller : public QObject {
@@ -37,12 +54,10 @@ private Q_SLOTS:
     // repair that cannot print (no printer installed, nobody for a dialog) reaches the
     // services' notices; leaving the workshop mode stops it and clears them.
     void fabricasDelProgramaTaller() {
-        SqliteBackend b(qxtest::opcionesEnMemoria());
-        const EmpresaCreada e = crearEmpresa(b, "eva@taller.es", "secreto123", "Taller Eva");
-        PreferenciasMemoria p;
-        p.escribir(QStringLiteral("lc_remota_modo_") + QString::fromStdString(e.empresaId),
-                   QStringLiteral("local"));
-        Sesion s(p);
+        EstacionServicios est("eva@taller.es", "Taller Eva");
+        SqliteBackend &b = est.b;
+        const EmpresaCreada &e = est.e;
+        Sesion &s = *est.s;
         auto impresion = std::make_shared<EntornoImpresion>();
         impresion->impresoras = std::make_shared<qxtest::impresion::ImpresorasGrabadas>();
         ServiciosFondo servicios(s, fabricasDelPrograma(b, {}, nullptr, impresion));
@@ -105,19 +120,15 @@ private Q_SLOTS:
     // default kitchen printer (type "pdf") it takes no job and its notice reaches the
     // services; leaving the station mode stops it and clears the notice.
     void fabricasDelProgramaEstacion() {
-        SqliteBackend b(qxtest::opcionesEnMemoria());
-        const EmpresaCreada e = crearEmpresa(b, "ana@bar.es", "secreto123", "Bar Ana");
-        PreferenciasMemoria p;
-        p.escribir(QStringLiteral("lc_remota_modo_") + QString::fromStdString(e.empresaId),
-                   QStringLiteral("local"));
-        Sesion s(p);
-        ServiciosFondo servicios(s, fabricasDelPrograma(b));
-        s.currentUser = cuentaServiciosTaller(e.empresaId);
+        EstacionServicios est("ana@bar.es", "Bar Ana");
+        Sesion &s = *est.s;
+        ServiciosFondo servicios(s, fabricasDelPrograma(est.b));
+        s.currentUser = cuentaServiciosTaller(est.e.empresaId);
         servicios.observar();
         QTRY_VERIFY(servicios.comanda());
         QCOMPARE(servicios.avisosComanda.value().size(), 1);
         QVERIFY(servicios.avisosComanda.value()[0].contains("PDF"));
-        p.quitar(QStringLiteral("lc_remota_modo_") + QString::fromStdString(e.empresaId));
+        est.p.quitar(est.clave());
         s.invalidarImpresoraLocalModo();
         QTRY_VERIFY(!servicios.comanda());
         QVERIFY(servicios.avisosComanda.value().isEmpty());
