@@ -1,4 +1,5 @@
-# Fails when an include points up a layer, by the table in cmake/capas.cmake.
+# Fails when an include points up a layer, or to a folder below that the table keeps
+# out of reach, by the table in cmake/capas.cmake.
 #
 #   cmake -DRAIZ=<tree with src/ and tests/> -DCABECERAS_WIDGETS=<Qt's QtWidgets include folder>
 #         -P cmake/ComprobarCapas.cmake
@@ -175,7 +176,7 @@ foreach(archivo IN LISTS archivos)
       _permitido("${capa}" ${capa_PRUEBA} "${destino}" ok)
       if(NOT ok)
         file(RELATIVE_PATH destino_nombre "${RAIZ}" "${destino_ruta}")
-        message("${nombre}: incluye ${destino_nombre} (${destino}), por encima de ${capa}")
+        message("${nombre}: incluye ${destino_nombre} (${destino}), fuera de lo que ${capa} puede incluir")
         math(EXPR fallos "${fallos} + 1")
       endif()
     elseif(sin_widgets AND linea MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")

@@ -72,7 +72,7 @@ caso(todo_hacia_abajo "ok"
 
 # A record that reaches up to a repository.
 caso(modelo_incluye_repositorio
-  "src/shared/models/m.h: incluye src/shared/repositories/r.h \\(shared/repositories\\), por encima de shared/models"
+  "src/shared/models/m.h: incluye src/shared/repositories/r.h \\(shared/repositories\\), fuera de lo que shared/models puede incluir"
   src/shared/models/m.h                    "#include \"shared/repositories/r.h\""
   src/shared/repositories/r.h              "${vacio}")
 
@@ -87,6 +87,24 @@ caso(repositorio_incluye_sesion
   "src/shared/repositories/r.cpp: incluye src/sesion/sesion.h"
   src/shared/repositories/r.cpp            "#include \"sesion/sesion.h\""
   src/sesion/sesion.h                      "${vacio}")
+
+# Folders below that a layer skips: the session reaches no process, a screen no backend
+# header, printing no backend (a screen's test, through the application, still may).
+caso(sesion_incluye_proceso
+  "src/sesion/servicios.cpp: incluye src/shared/procesos/p.h \\(shared/procesos\\)"
+  src/sesion/servicios.cpp                 "#include \"shared/procesos/p.h\""
+  src/shared/procesos/p.h                  "${vacio}")
+caso(pantalla_incluye_backend
+  "src/features/caja/c.cpp: incluye src/core/backend/b.h \\(core/backend\\)"
+  src/features/caja/c.cpp                  "#include \"core/backend/b.h\""
+  src/core/backend/b.h                     "${vacio}")
+caso(impresion_incluye_backend
+  "src/shared/printing/i.cpp: incluye src/core/backend/sqlite/s.h \\(core/backend\\)"
+  src/shared/printing/i.cpp                "#include \"core/backend/sqlite/s.h\""
+  src/core/backend/sqlite/s.h              "${vacio}")
+caso(prueba_de_pantalla_incluye_backend "ok"
+  tests/features/caja/test_c.cpp           "#include \"core/backend/b.h\""
+  src/core/backend/b.h                     "${vacio}")
 
 # A service with a widget header, by class name and by module path.
 caso(servicio_con_widget "src/shared/services/s.cpp: incluye <QDialog> de Qt Widgets"

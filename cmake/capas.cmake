@@ -4,7 +4,11 @@
 # QUEXAL_CAPAS, one row per folder: "folder | library | folders its files may include".
 # The folder is relative to src/ and names the same folder under tests/; a file belongs to
 # the longest folder that holds it. A folder it may include is given whole ("core" allows
-# core/util, core/platform and core/backend); its own folder is always allowed.
+# core/util, core/platform and core/backend); its own folder is always allowed. Some rows
+# skip a folder below them on purpose: printing reaches no backend (the composition hands
+# it the logo source), the session reaches no process (the composition hands it the
+# background work as functions) and the screens reach no backend header (they read data
+# through repositories, services and processes).
 set(QUEXAL_CAPAS
   "core/util           | quexal_util         | "
   "core/platform       | quexal_platform     | core/util"
@@ -14,11 +18,11 @@ set(QUEXAL_CAPAS
   "shared/bc3          | quexal_bc3          | shared/models core"
   "shared/importacion  | quexal_importacion  | shared/models core"
   "shared/repositories | quexal_repositories | shared/services shared/models core"
-  "shared/printing     | quexal_printing     | shared/services shared/models core"
+  "shared/printing     | quexal_printing     | shared/services shared/models core/platform core/util"
   "shared/procesos     | quexal_procesos     | shared/importacion shared/printing shared/repositories shared/services shared/models core"
   "shared/widgets      | quexal_widgets      | shared core"
-  "sesion              | quexal_sesion       | shared core"
-  "features            | quexal_features     | sesion shared core"
+  "sesion              | quexal_sesion       | shared/widgets shared/printing shared/repositories shared/services shared/bc3 shared/importacion shared/models core"
+  "features            | quexal_features     | sesion shared core/platform core/util"
   "app                 | quexal_app          | app features sesion shared core"
   "modulos             | quexal_visor_pdf    | "
   "modulos/red         | quexal_red          | core/platform core/util"

@@ -3,6 +3,7 @@
 #include "app/backend_embebido.h"
 #include "app/demo_bar.h"
 #include "app/demo_taller.h"
+#include "app/fabricas_programa.h"
 #include "shared/models/tenant_config.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"

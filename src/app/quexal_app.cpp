@@ -1,5 +1,6 @@
 #include "app/quexal_app.h"
 
+#include "app/impresion_sistema.h"
 #include "app/pantallas.h"
 #include "core/util/categorias_log.h"
 
@@ -55,7 +56,7 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
             return elegirRutaPdf(padre, std::move(titulo),
                                  CompartirEnCarpeta::carpetaPorDefecto().filePath(nombre));
         };
-    impresion_->completarConSistema(backend_);
+    completarConSistema(*impresion_, backend_);
     contexto_.reset(new ContextoApp{prefs_, ajustes_, *sesion_, *flujos_, *auth_, *dispositivos_,
                                     *router_, *servicios_, *repositorios_, *caja_, *impresion_});
     registrarPantallas();

@@ -1,7 +1,8 @@
 #pragma once
 // Where the screens print: the system's printers, the print dialog, the share facility
 // and the source of the company logos. One object, built once by the composition and
-// reached from ContextoApp; a screen reads its members when it prints, so tests put
+// reached from ContextoApp (the composition fills it with the system's own:
+// completarConSistema in app); a screen reads its members when it prints, so tests put
 // recording stand-ins in their place before they open one.
 
 #include "core/platform/ajustes_arranque.h"
@@ -20,8 +21,6 @@ class QWidget;
 
 namespace qx {
 
-class Backend;
-
 struct EntornoImpresion {
     std::shared_ptr<Impresoras> impresoras;
     std::shared_ptr<DialogoImpresion> dialogo;  // null where nobody can answer one
@@ -36,11 +35,6 @@ struct EntornoImpresion {
     std::function<QCoro::Task<std::optional<QString>>(QWidget *padre, QString titulo,
                                                       QString nombre)>
         guardarComo;
-
-    // Gives every facility still empty, except the print dialog, the system's own: CUPS
-    // printers, sharing into the documents folder, the logos and the photos of
-    // `backend`'s storage.
-    void completarConSistema(const Backend &backend);
 
     // A receipt printer's environment: these facilities with the logos, and the
     // footer's web address of the start-up settings (the QR link follows each record).

@@ -15,13 +15,9 @@
 // the printer mode stops the listeners; each is then built again for the new state.
 // When the company becomes "" (sign-out) nothing runs until the home screen watches
 // them again. The services themselves are given as factories: the program's own come
-// from fabricasDelPrograma, tests give their own.
+// from the composition (fabricasDelPrograma in app), tests give their own.
 
-#include "core/backend/backend.h"
-#include "core/platform/ajustes_arranque.h"
-#include "sesion/entorno_impresion.h"
 #include "sesion/sesion.h"
-#include "shared/services/verifactu/verifactu_envio_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -63,20 +59,6 @@ struct FabricasServicios {
     // Submits the company's pending records; its failures are ignored.
     std::function<QCoro::Task<void>(std::string empresaId)> procesarPendientes;
 };
-
-// The program's own factories, on `backend`. Only the services that exist are wired:
-// the VeriFactu retry reads the company's setup (VerifactuService::obtenerConfig) and
-// runs VerifactuEnvioService::procesarPendientes against the agency at `direcciones`
-// through `transporte` (mutual TLS with the platform's roots when none is given). The
-// kitchen listener and the workshop listener print on the printers of `impresion` with
-// its logos (the system's own where it has none; no print dialog: nobody is there to
-// answer one); the workshop listener also shares a ticket whose printer type is "pdf".
-FabricasServicios fabricasDelPrograma(Backend &backend, DireccionesAeat direcciones = {},
-                                      std::shared_ptr<TransporteVerifactu> transporte = nullptr,
-                                      std::shared_ptr<EntornoImpresion> impresion = nullptr);
-
-// The agency's addresses of the start-up settings.
-DireccionesAeat direccionesAeat(const AjustesArranque &ajustes);
 
 class ServiciosFondo : public QObject {
     Q_OBJECT

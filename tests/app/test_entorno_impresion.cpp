@@ -3,6 +3,7 @@
 // the workshop uploads) and the screens reach the same object; the counter's gift
 // ticket, wired by the composition, prints through whatever the environment holds.
 
+#include "app/impresion_sistema.h"
 #include "app/quexal_app.h"
 #include "core/backend/supabase/supabase_backend.h"
 #include "features/tpv/tpv_screen.h"
@@ -92,7 +93,7 @@ private Q_SLOTS:
     void fotosDelAlmacenLocal() {
         SqliteBackend backend(qxtest::opcionesEnMemoria());
         EntornoImpresion e;
-        e.completarConSistema(backend);
+        completarConSistema(e, backend);
         QVERIFY(e.fotos && e.logos);
         QImage ruido(1000, 1000, QImage::Format_RGB32);
         for (int y = 0; y < ruido.height(); ++y)
@@ -133,7 +134,7 @@ private Q_SLOTS:
         cfg.restaurarSesion = false;
         SupabaseBackend backend(cfg);
         EntornoImpresion e;
-        e.completarConSistema(backend);
+        completarConSistema(e, backend);
         auto *fotos = dynamic_cast<LogosAlmacen *>(e.fotos.get());
         QVERIFY(fotos);
         const QString propia = QString::fromStdString(

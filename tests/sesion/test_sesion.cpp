@@ -3,7 +3,6 @@
 
 #include "sesion/servicios_fondo.h"
 #include "sesion/sesion.h"
-#include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
 
@@ -279,59 +278,6 @@ private Q_SLOTS:
         QCOMPARE(r.procesos, 2);
         s.currentUser = std::nullopt;
         QVERIFY(!servicios.temporizadorVerifactu());
-    }
-
-    // The program's own factories: the retry follows the company's VeriFactu setup as
-    // the backend holds it.
-    void fabricasDelProgramaSiguenLaConfiguracion_data() {
-        QTest::addColumn<int>("configuracion");  // -1: no row; 0: inactive; 1: active
-        QTest::addColumn<bool>("temporizador");
-        QTest::newRow("sin configuración") << -1 << false;
-        QTest::newRow("inactiva") << 0 << false;
-        QTest::newRow("activa") << 1 << true;
-    }
-    void fabricasDelProgramaSiguenLaConfiguracion() {
-        QFETCH(int, configuracion);
-        QFETCH(bool, temporizador);
-        SqliteBackend b(qxtest::opcionesEnMemoria());
-        const EmpresaCreada e = crearEmpresa(b, "ana@bar.es", "secreto123", "Bar Ana");
-        const EmpresaCreada otra = crearEmpresa(b, "luis@otro.es", "secreto123", "Otro");
-        if (configuracion >= 0)
-            b.insertar("verifactu_sif_config",
-                       Json{{"empresa_id", e.empresaId}, {"verifactu_activo", configuracion == 1}},
-                       false);
-        // Another company's active setup does not count.
-        b.insertar("verifactu_sif_config",
-                   Json{{"empresa_id", otra.empresaId}, {"verifactu_activo", true}}, false);
-        PreferenciasMemoria p;
-        Sesion s(p);
-        ServiciosFondo servicios(s, fabricasDelPrograma(b));
-        s.currentUser = cuentaSesion(e.empresaId);
-        servicios.observar();
-        QTest::qWait(50);
-        QCOMPARE(servicios.temporizadorVerifactu() != nullptr, temporizador);
-    }
-
-    // On a print-station device the program's own kitchen listener runs; with the
-    // default kitchen printer (type "pdf") it takes no job and its notice reaches the
-    // services; leaving the station mode stops it and clears the notice.
-    void fabricasDelProgramaEstacion() {
-        SqliteBackend b(qxtest::opcionesEnMemoria());
-        const EmpresaCreada e = crearEmpresa(b, "ana@bar.es", "secreto123", "Bar Ana");
-        PreferenciasMemoria p;
-        p.escribir(QStringLiteral("lc_remota_modo_") + QString::fromStdString(e.empresaId),
-                   QStringLiteral("local"));
-        Sesion s(p);
-        ServiciosFondo servicios(s, fabricasDelPrograma(b));
-        s.currentUser = cuentaSesion(e.empresaId);
-        servicios.observar();
-        QTRY_VERIFY(servicios.comanda());
-        QCOMPARE(servicios.avisosComanda.value().size(), 1);
-        QVERIFY(servicios.avisosComanda.value()[0].contains("PDF"));
-        p.quitar(QStringLiteral("lc_remota_modo_") + QString::fromStdString(e.empresaId));
-        s.invalidarImpresoraLocalModo();
-        QTRY_VERIFY(!servicios.comanda());
-        QVERIFY(servicios.avisosComanda.value().isEmpty());
     }
 };
 

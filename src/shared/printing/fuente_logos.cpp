@@ -1,6 +1,5 @@
 #include "shared/printing/fuente_logos.h"
 
-#include "core/backend/backend.h"
 #include "core/platform/red.h"
 
 #include <QBuffer>
@@ -9,10 +8,6 @@
 #include <QImageReader>
 
 namespace qx {
-
-namespace {
-const char *const kSonda = "quexal-logo-sonda/x.png";
-}
 
 QImage decodificarImagen(const QByteArray &datos) {
     QBuffer buffer;
@@ -40,33 +35,6 @@ std::unique_ptr<LogosAlmacen> LogosAlmacen::remotos(QUrl prefijo, Limites limite
 std::unique_ptr<LogosAlmacen> LogosAlmacen::locales(QDir carpeta, Limites limites) {
     const QString canonica = QFileInfo(carpeta.absolutePath()).canonicalFilePath();
     return std::unique_ptr<LogosAlmacen>(new LogosAlmacen({}, canonica, limites));
-}
-
-std::unique_ptr<LogosAlmacen> LogosAlmacen::paraBackend(const Backend &backend, Limites limites) {
-    // The storage's root: the public address of a probe object without its bucket and path.
-    QString sonda;
-    try {
-        sonda = QString::fromStdString(backend.publicUrl("quexal-logo-sonda", "x.png"));
-    } catch (...) {
-    }
-    const QUrl url(sonda);
-    if (url.isLocalFile()) {
-        QString ruta = url.toLocalFile();
-        ruta.chop(QByteArray(kSonda).size());
-        QDir carpeta(ruta);
-        carpeta.mkpath(QStringLiteral("."));
-        return locales(carpeta, limites);
-    }
-    QUrl prefijo = url;
-    QString camino = url.path(QUrl::FullyEncoded);
-    if (camino.endsWith(QLatin1String(kSonda)))
-        camino.chop(QByteArray(kSonda).size());
-    else
-        camino = QStringLiteral("/");
-    prefijo.setPath(camino, QUrl::StrictMode);
-    prefijo.setQuery(QString());
-    prefijo.setFragment(QString());
-    return remotos(prefijo, limites);
 }
 
 bool LogosAlmacen::admite(const QUrl &d) const {

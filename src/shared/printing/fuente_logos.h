@@ -1,9 +1,10 @@
 #pragma once
-// The company logo that printouts carry. A logo is read only from the backend's own
-// storage: over https from the hosted backend's storage address, or from the embedded
-// backend's storage folder. It is at most a few megabytes, fetched within a time limit,
-// decoded as a raster image only (PNG, JPEG, GIF, BMP, WebP), and kept in memory for
-// the next document. Whatever fails, the answer is "no logo" (a null image).
+// The company logo that printouts carry, through the FuenteLogos interface. The storage
+// source (LogosAlmacen) reads a logo only from one storage: over https under one address
+// prefix, or from one local folder; the composition points it at the backend's storage. It is at
+// most a few megabytes, fetched within a time limit, decoded as a raster image only (PNG, JPEG,
+// GIF, BMP, WebP), and kept in memory for the next document. Whatever fails, the answer is "no
+// logo" (a null image).
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -19,8 +20,6 @@
 namespace qx {
 
 class ClienteRed;
-
-class Backend;
 
 class FuenteLogos {
 public:
@@ -40,11 +39,6 @@ public:
         qint64 bytesGuardados = 0;
     };
 
-    // Logos of `backend`'s storage.
-    static std::unique_ptr<LogosAlmacen> paraBackend(const Backend &backend, Limites limites);
-    static std::unique_ptr<LogosAlmacen> paraBackend(const Backend &backend) {
-        return paraBackend(backend, {});
-    }
     // Logos under an https address prefix (scheme, host, port and the start of the path).
     static std::unique_ptr<LogosAlmacen> remotos(QUrl prefijo, Limites limites);
     // Logos in a local storage folder (file: addresses).

@@ -4,6 +4,7 @@
 // pass. Afterwards a new document of the type imported numbers after the imported ones;
 // a second pass changes nothing.
 
+#include "app/fabricas_programa.h"
 #include "app/quexal_app.h"
 #include "shared/procesos/proceso_importacion.h"
 #include "shared/repositories/numeracion_rpc.h"

@@ -4,6 +4,7 @@
 // in runs the recovery pass. Each record ends with one invoice linked or free with
 // none; a second pass changes nothing.
 
+#include "app/fabricas_programa.h"
 #include "app/quexal_app.h"
 #include "core/util/uuid.h"
 #include "shared/procesos/proceso_factura_taller.h"

@@ -4,6 +4,7 @@
 // backend on the same database file) prints its reception ticket, and a ticket that does
 // not print is announced on the window until it does.
 
+#include "app/fabricas_programa.h"
 #include "app/quexal_app.h"
 #include "core/util/uuid.h"
 #include "shared/printing/apoyo_impresion.h"

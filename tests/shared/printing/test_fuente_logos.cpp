@@ -1,10 +1,9 @@
-// The company logo: read only from the backend's own storage (https from the hosted
-// one, its folder for the embedded one), raster images only, a size cap and a time
-// limit, and kept for the next document; any failure is "no logo".
+// The company logo: read only from one storage (https under its address prefix, or its
+// local folder), raster images only, a size cap and a time limit, and kept for the next
+// document; any failure is "no logo".
 
 #include "shared/printing/fuente_logos.h"
 
-#include "core/backend/sqlite/sqlite_backend.h"
 #include "support/soporte.h"
 
 #include <QBuffer>
@@ -73,16 +72,13 @@ private Q_SLOTS:
         QCOMPARE(logos->admite(QUrl(direccion, QUrl::StrictMode)), admitida);
     }
 
-    // The embedded backend: only files inside its storage folder, followed through links.
+    // A local storage folder: only files inside it, followed through links.
     void almacenLocal() {
         QTemporaryDir tmp;
-        qx::SqliteBackendOptions o;
-        o.rutaBaseDatos = ":memory:";
-        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-        o.carpetaDatos = tmp.filePath(QStringLiteral("datos")).toStdString();
-        o.restaurarSesion = false;
-        qx::SqliteBackend backend(o);
-        const QString dentro = QString::fromStdString(backend.publicUrl("logos", "empresa.png"));
+        const QDir carpeta(tmp.filePath(QStringLiteral("almacen")));
+        QVERIFY(carpeta.mkpath(QStringLiteral(".")));
+        const QString dentro =
+            QUrl::fromLocalFile(carpeta.filePath(QStringLiteral("logos/empresa.png"))).toString();
         const QString archivoDentro = QUrl(dentro).toLocalFile();
         escribir(archivoDentro, png());
         const QString fuera = tmp.filePath(QStringLiteral("fuera.png"));
@@ -111,7 +107,7 @@ private Q_SLOTS:
                          .isNull());
         }
 
-        auto logos = qx::LogosAlmacen::paraBackend(backend);
+        auto logos = qx::LogosAlmacen::locales(carpeta, {});
         QCOMPARE(esperar(logos->obtener(dentro)).size(), QSize(40, 20));
         QVERIFY(esperar(logos->obtener(QUrl::fromLocalFile(fuera).toString())).isNull());
         QVERIFY(esperar(logos->obtener(QUrl::fromLocalFile(enlace).toString())).isNull());
@@ -129,21 +125,19 @@ private Q_SLOTS:
     // it is asked of the storage once more; the one used since stays.
     void guardadoConTope() {
         QTemporaryDir tmp;
-        qx::SqliteBackendOptions o;
-        o.rutaBaseDatos = ":memory:";
-        o.rutaEsquema = qxtest::archivoEsquema().toStdString();
-        o.carpetaDatos = tmp.filePath(QStringLiteral("datos")).toStdString();
-        o.restaurarSesion = false;
-        qx::SqliteBackend backend(o);
+        const QDir carpeta(tmp.filePath(QStringLiteral("almacen")));
+        QVERIFY(carpeta.mkpath(QStringLiteral(".")));
         QStringList direcciones, archivos;
         for (const char *n : {"a.png", "b.png", "c.png"}) {
-            direcciones << QString::fromStdString(backend.publicUrl("reparaciones", n));
+            direcciones << QUrl::fromLocalFile(
+                               carpeta.filePath(QLatin1String("reparaciones/") + QLatin1String(n)))
+                               .toString();
             archivos << QUrl(direcciones.back()).toLocalFile();
             escribir(archivos.back(), png(100, 100));
         }
         qx::LogosAlmacen::Limites l;
         l.bytesGuardados = 2 * QImage(100, 100, QImage::Format_RGB32).sizeInBytes();
-        auto fotos = qx::LogosAlmacen::paraBackend(backend, l);
+        auto fotos = qx::LogosAlmacen::locales(carpeta, l);
         for (const QString &d : direcciones.mid(0, 2))
             QVERIFY(!esperar(fotos->obtener(d)).isNull());
         QVERIFY(!esperar(fotos->obtener(direcciones[0])).isNull());  // a used last
