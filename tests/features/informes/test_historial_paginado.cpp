@@ -280,11 +280,15 @@ private Q_SLOTS:
         elegirAnioPaginado(t);
         desplazarHastaElFinal(t);
         QCOMPARE(t->tickets().size(), size_t(2000));
-        // The last page grew the list under the bar: to its end once more, as a user would.
+        // The last page grew the list under the bar, and the cards measured near the end
+        // move it again: to its end as a user would, until it stays there. The last
+        // ticket's card is then there, at the end.
         QScrollBar *barra = t->desplazamiento()->verticalScrollBar();
-        barra->setValue(barra->maximum());
-        // The last ticket's card is there, at the end.
-        QTRY_COMPARE(t->tarjetas().back()->ticket().id, t->tickets().back().id);
+        QTRY_VERIFY([&] {
+            barra->setValue(barra->maximum());
+            const auto tarjetas = t->tarjetas();
+            return !tarjetas.empty() && tarjetas.back()->ticket().id == t->tickets().back().id;
+        }());
         tarjetasDeLaVentana(t);
         // Back to the top: the first cards again, the ones below dropped.
         t->desplazamiento()->verticalScrollBar()->setValue(0);

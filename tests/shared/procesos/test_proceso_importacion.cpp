@@ -262,12 +262,10 @@ private Q_SLOTS:
         d.contador(d.b, "F", 1);
         const QStringList numeros{"F2024/0007", "S2024/0010"};
         const QString esperado =
-            QStringLiteral("✓ 2 facturas importadas · 242.00 €\nContadores: F → nº 7 · S → nº 10");
+            QStringLiteral("✓ 2 facturas importadas · 242,00 €\nContadores: F → nº 7 · S → nº 10");
         QCOMPARE(esperar(ProcesoImportacion(repos, d.b)
                              .importar(filasImportacion("facturas", {"F2024/0007"}))),
                  QStringLiteral("✓ 1 facturas importadas · 121,00 €\nContadores: F → nº 7"));
-        esperar(d.backend.update(Query("contadores").eq("empresa_id", d.b).eq("tipo", "F"),
-                                 Json{{"ultimo", 1}}));
         const QString deB = QString::fromStdString(d.filasDe(d.b).dump());
         QCOMPARE(
             esperar(ProcesoImportacion(repos, d.a).importar(filasImportacion("facturas", numeros))),
@@ -277,7 +275,8 @@ private Q_SLOTS:
         QCOMPARE(esperar(consumirNumeroSerie(d.backend, serieA)), std::int64_t(11));
         QCOMPARE(esperar(consumirNumero(d.backend, d.a, "F")), std::int64_t(8));
         QCOMPARE(esperar(consumirNumeroSerie(d.backend, serieB)), std::int64_t(2));
-        QCOMPARE(esperar(consumirNumero(d.backend, d.b, "F")), std::int64_t(2));
+        // B's own import raised its counter to 7; A's import left it there.
+        QCOMPARE(esperar(consumirNumero(d.backend, d.b, "F")), std::int64_t(8));
     }
 
     // Invoices dated on or after the VeriFactu activation are refused with a clear
