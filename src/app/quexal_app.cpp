@@ -19,8 +19,10 @@ namespace qx {
 
 QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranque ajustes,
                      FabricasServicios servicios, QString carpetaDiarioCaja,
-                     std::shared_ptr<EntornoImpresion> impresion, QObject *parent)
-    : QObject(parent), backend_(backend), prefs_(preferencias), ajustes_(std::move(ajustes)) {
+                     std::shared_ptr<EntornoImpresion> impresion,
+                     std::shared_ptr<ClavesCarpetaDatos> claves, QObject *parent)
+    : QObject(parent), backend_(backend), prefs_(preferencias), claves_(std::move(claves)),
+      ajustes_(std::move(ajustes)) {
     RuedaConFoco::instalar();
     ventana_ = std::make_unique<MainWindow>();
     sesion_ = std::make_unique<Sesion>(prefs_);
@@ -57,7 +59,8 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
         };
     impresion_->completarConSistema(backend_);
     contexto_.reset(new ContextoApp{prefs_, ajustes_, *sesion_, *flujos_, *auth_, *dispositivos_,
-                                    *router_, *servicios_, *repositorios_, *caja_, *impresion_});
+                                    *router_, *servicios_, *repositorios_, *caja_, *impresion_,
+                                    claves_.get()});
     registrarPantallas();
 }
 
