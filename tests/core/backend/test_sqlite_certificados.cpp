@@ -155,25 +155,18 @@ int hijoCertificado(int argc, char **argv) {
             qxtest::esperar(b.signInWithPassword("caja@bar.es", "secreto-largo"));
             sesionAlojada(carpeta, claves).guardar(Json{{"refresh_token", "alojado"}});
         });
-        std::printf("%s
-", r == "ok" ? "guardado" : qPrintable("error=" + r));
-        std::printf("dispositivo=%s
-", dispositivo ? dispositivo->toHex().constData() : "ninguna");
+        std::printf("%s\n", r == "ok" ? "guardado" : qPrintable("error=" + r));
+        std::printf("dispositivo=%s\n", dispositivo ? dispositivo->toHex().constData() : "ninguna");
         return 0;
     }
-    std::printf("sesion=%s
-", b.currentSession() ? "guardada" : "ninguna");
-    std::printf("alojada=%s
-", sesionAlojada(carpeta, claves).cargar() ? "guardada" : "ninguna");
-    std::printf("dispositivo=%s
-", dispositivo ? dispositivo->toHex().constData() : "ninguna");
+    std::printf("sesion=%s\n", b.currentSession() ? "guardada" : "ninguna");
+    std::printf("alojada=%s\n", sesionAlojada(carpeta, claves).cargar() ? "guardada" : "ninguna");
+    std::printf("dispositivo=%s\n", dispositivo ? dispositivo->toHex().constData() : "ninguna");
     const QString r = errorDe([&] {
         const Json filas = leerSqliteCertificados(b, empresa);
-        std::printf("clave=%s
-", filas.at(0).value("key_pem", "").c_str());
+        std::printf("clave=%s\n", filas.at(0).value("key_pem", "").c_str());
     });
-    if (r != "ok") std::printf("error=%s
-", qPrintable(r));
+    if (r != "ok") std::printf("error=%s\n", qPrintable(r));
     return 0;
 }
 
