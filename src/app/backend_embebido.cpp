@@ -43,6 +43,7 @@ std::unique_ptr<Backend> abrirBackend(const AjustesArranque &ajustes, QObject *p
     c.url = QUrl(ajustes.supabaseUrl);
     c.anonKey = ajustes.supabaseClave.toStdString();
     c.carpetaDatos = carpetaDatosEmbebida().toStdString();
+    c.almacenCredenciales = almacenCredencialesDelSistema();
     return std::make_unique<SupabaseBackend>(std::move(c), parent);
 }
 

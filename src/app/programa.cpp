@@ -4,6 +4,8 @@
 #include "app/demo_bar.h"
 #include "app/demo_taller.h"
 #include "app/fabricas_programa.h"
+#include "core/platform/almacen_credenciales.h"
+#include "core/platform/claves_carpeta_datos.h"
 #include "shared/models/tenant_config.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/services/verifactu/verifactu_envio_service.h"
@@ -38,8 +40,10 @@ void prepararAplicacion() {
 Programa::Programa(AjustesArranque ajustes) {
     prepararAplicacion();
     backend_ = abrirBackend(ajustes);
-    preferencias_ =
-        std::make_unique<PreferenciasArchivo>(archivoPreferencias(carpetaDatosEmbebida()));
+    const QString carpeta = carpetaDatosEmbebida();
+    preferencias_ = std::make_unique<PreferenciasArchivo>(archivoPreferencias(carpeta));
+    // The saved accounts' device key, in the system's credential store.
+    auto claves = std::make_shared<ClavesCarpetaDatos>(carpeta, almacenCredencialesDelSistema());
     // Records written from now on are submitted to the agency of the settings.
     auto transporte = std::make_shared<TransporteMtls>();
     envio_ = std::make_unique<EnvioVerifactuInstalado>(
@@ -50,8 +54,9 @@ Programa::Programa(AjustesArranque ajustes) {
     FabricasServicios servicios =
         fabricasDelPrograma(*backend_, direccionesAeat(ajustes), transporte, impresion);
     const QString webPie = ajustes.webPie;
-    app_ = std::make_unique<QuexalApp>(*backend_, *preferencias_, std::move(ajustes),
-                                       std::move(servicios), QString(), impresion);
+    app_ =
+        std::make_unique<QuexalApp>(*backend_, *preferencias_, std::move(ajustes),
+                                    std::move(servicios), QString(), impresion, std::move(claves));
     cierreAnterior_ = CierrePrinter::establecer(std::make_shared<CierrePrinterRollo>(
         CierrePrinterRollo::Entorno{impresion->dialogo, impresion->logos, webPie}));
 }

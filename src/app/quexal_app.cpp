@@ -20,8 +20,10 @@ namespace qx {
 
 QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranque ajustes,
                      FabricasServicios servicios, QString carpetaDiarioCaja,
-                     std::shared_ptr<EntornoImpresion> impresion, QObject *parent)
-    : QObject(parent), backend_(backend), prefs_(preferencias), ajustes_(std::move(ajustes)) {
+                     std::shared_ptr<EntornoImpresion> impresion,
+                     std::shared_ptr<ClavesCarpetaDatos> claves, QObject *parent)
+    : QObject(parent), backend_(backend), prefs_(preferencias), claves_(std::move(claves)),
+      ajustes_(std::move(ajustes)) {
     RuedaConFoco::instalar();
     ventana_ = std::make_unique<MainWindow>();
     sesion_ = std::make_unique<Sesion>(prefs_);
@@ -58,7 +60,8 @@ QuexalApp::QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranq
         };
     completarConSistema(*impresion_, backend_);
     contexto_.reset(new ContextoApp{prefs_, ajustes_, *sesion_, *flujos_, *auth_, *dispositivos_,
-                                    *router_, *servicios_, *repositorios_, *caja_, *impresion_});
+                                    *router_, *servicios_, *repositorios_, *caja_, *impresion_,
+                                    claves_.get()});
     registrarPantallas();
 }
 

@@ -36,10 +36,12 @@ public:
     // `carpetaDiarioCaja`: where the principal device keeps its till journal (empty: the
     // user's documents folder). `impresion`: where the screens print; what it leaves
     // empty (all of it when none is given) is the system's own, the print dialog on the
-    // main window.
+    // main window. `claves`: the keys of the data folder of `preferencias` (none: the
+    // saved accounts' device key stays in the preferences).
     QuexalApp(Backend &backend, Preferencias &preferencias, AjustesArranque ajustes,
               FabricasServicios servicios = {}, QString carpetaDiarioCaja = {},
-              std::shared_ptr<EntornoImpresion> impresion = nullptr, QObject *parent = nullptr);
+              std::shared_ptr<EntornoImpresion> impresion = nullptr,
+              std::shared_ptr<ClavesCarpetaDatos> claves = nullptr, QObject *parent = nullptr);
     ~QuexalApp() override;
 
     // Opens the router at "/login", follows the theme and starts the listener.
@@ -72,6 +74,7 @@ private:
 
     Backend &backend_;
     Preferencias &prefs_;
+    std::shared_ptr<ClavesCarpetaDatos> claves_;
     AjustesArranque ajustes_;
     std::unique_ptr<MainWindow> ventana_;
     std::unique_ptr<Sesion> sesion_;

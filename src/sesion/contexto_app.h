@@ -1,12 +1,13 @@
 #pragma once
-// What a screen of the signed-in program reaches: the device's preferences and start-up
-// settings, the session holders and their streams, the account, device and till
-// services, the repositories, the router, the background services and where to print
-// (printers, print dialog, sharing, logos). Never the backend itself: screens reach data
+// What a screen of the signed-in program reaches: the device's preferences (with the keys
+// of its data folder) and start-up settings, the session holders and their streams, the account,
+// device and till services, the repositories, the router, the background services and where to
+// print (printers, print dialog, sharing, logos). Never the backend itself: screens reach data
 // through repositories and services. One object, owned by the root app, handed by
 // reference to every screen it builds.
 
 #include "core/platform/ajustes_arranque.h"
+#include "core/platform/claves_carpeta_datos.h"
 #include "core/platform/preferencias.h"
 #include "sesion/entorno_impresion.h"
 #include "sesion/flujos_sesion.h"
@@ -32,6 +33,9 @@ struct ContextoApp {
     Repositorios &repositorios;
     CajaService &caja;
     EntornoImpresion &impresion;
+    // The keys of the data folder the preferences live in (the saved accounts' device
+    // key); none: they live in the preferences.
+    ClavesCarpetaDatos *claves = nullptr;
 };
 
 }  // namespace qx

@@ -99,6 +99,12 @@ SesionGuardada::SesionGuardada(QString carpeta, ClavesCarpetaDatos *claves)
     claves_ = claves;
 }
 
+SesionGuardada::SesionGuardada(QString carpeta, QString nombreArchivo, QString nombreClave,
+                               ClavesCarpetaDatos *claves)
+    : SesionGuardada(std::move(carpeta), std::move(nombreArchivo), std::move(nombreClave)) {
+    claves_ = claves;
+}
+
 QByteArray SesionGuardada::clave(bool crear) const {
     if (claves_ && !carpeta_.isEmpty()) {
         const auto k = claves_->clave(nombreClave_, crear, respaldoArchivo());

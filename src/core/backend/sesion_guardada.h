@@ -29,6 +29,8 @@ public:
     // The key through `claves` (its store, with the key file as the fallback); `claves`
     // outlives this object.
     SesionGuardada(QString carpeta, ClavesCarpetaDatos *claves);
+    SesionGuardada(QString carpeta, QString nombreArchivo, QString nombreClave,
+                   ClavesCarpetaDatos *claves);
 
     // Replaces the kept blob. Throws std::runtime_error when the folder or the key can't
     // be written.

@@ -35,6 +35,23 @@ std::optional<QByteArray> deBase64(const std::optional<std::string> &texto) {
 
 }  // namespace
 
+RespaldoClave respaldoEnPreferencias(Preferencias &prefs, const QString &nombre) {
+    RespaldoClave r;
+    auto leer = [&prefs, nombre]() -> std::optional<QByteArray> {
+        const auto texto = prefs.leerTexto(nombre);
+        if (!texto || texto->empty()) return std::nullopt;
+        return deBase64(texto);
+    };
+    r.leer = leer;
+    r.crear = [&prefs, nombre, leer](const QByteArray &clave) {
+        if (!leer()) prefs.escribir(nombre, QString::fromLatin1(clave.toBase64()));
+        // Read back: what the preferences hold is the key from now on.
+        return leer();
+    };
+    r.quitar = [&prefs, nombre] { prefs.quitar(nombre); };
+    return r;
+}
+
 RespaldoClave respaldoEnPreferencias(const QString &carpetaDatos, const QString &nombre) {
     const QString archivo = archivoPreferencias(carpetaDatos);
     RespaldoClave r;

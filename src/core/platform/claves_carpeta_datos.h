@@ -11,6 +11,7 @@
 // store answers is moved into the store and removed from the folder.
 
 #include "core/platform/almacen_credenciales.h"
+#include "core/platform/preferencias.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,6 +34,9 @@ struct RespaldoClave {
 
 // The key `nombre` in the preferences file of the folder, in Base64.
 RespaldoClave respaldoEnPreferencias(const QString &carpetaDatos, const QString &nombre);
+// The same in `preferencias` (which outlives every use of the answer); an empty value is
+// no key.
+RespaldoClave respaldoEnPreferencias(Preferencias &preferencias, const QString &nombre);
 
 class ClavesCarpetaDatos {
 public:

@@ -208,7 +208,7 @@ QUrl LoginScreen::direccionRegistro(const QString &web) {
 
 QCoro::Task<void> LoginScreen::cargarCuentas() {
     QPointer<LoginScreen> yo(this);
-    DeviceAccountsService servicio(app_.preferencias);
+    DeviceAccountsService servicio(app_.preferencias, app_.claves);
     auto cuentas = co_await servicio.getCuentas();
     if (!yo) co_return;
     const bool primera = yo->cargando_;
@@ -651,7 +651,7 @@ QCoro::Task<void> LoginScreen::pasosLogin(QPointer<LoginScreen> yo, ContextoApp 
                 cuenta.nombreEmpresa = nombre;
                 if (r.tenantConfig) cuenta.logoUrl = r.tenantConfig->logoUrl;
                 cuenta.rol = *rol;
-                DeviceAccountsService servicio(app.preferencias);
+                DeviceAccountsService servicio(app.preferencias, app.claves);
                 co_await servicio.guardarCuenta(cuenta, password);
                 const std::string textoPin = pin->toStdString();
                 co_await servicio.guardarPin(email, textoPin);
@@ -674,9 +674,10 @@ QCoro::Task<bool> LoginScreen::mostrarDialogoPinVerificar(QWidget *contexto, Con
     p.titulo = QString::fromStdString(cuenta.nombreEmpresa);
     p.cabecera = new LogoOInicial(cuenta, 52);
     Preferencias *prefs = &app.preferencias;
+    ClavesCarpetaDatos *claves = app.claves;
     const std::string email = cuenta.email;
-    p.verificar = [prefs, email](QString pin) -> QCoro::Task<bool> {
-        DeviceAccountsService servicio(*prefs);
+    p.verificar = [prefs, claves, email](QString pin) -> QCoro::Task<bool> {
+        DeviceAccountsService servicio(*prefs, claves);
         std::string tecleado = pin.toStdString();
         co_return co_await servicio.verificarPin(email, std::move(tecleado));
     };
@@ -693,7 +694,7 @@ QCoro::Task<void> LoginScreen::loginConCuenta(QPointer<LoginScreen> yo, Contexto
     if (!yo || yo->ocupado_) co_return;
     const bool correcto = co_await mostrarDialogoPinVerificar(yo, app, cuenta);
     if (!correcto || !yo) co_return;
-    DeviceAccountsService servicio(app.preferencias);
+    DeviceAccountsService servicio(app.preferencias, app.claves);
     const auto password = co_await servicio.getPassword(cuenta.email);
     if (!yo) co_return;
     if (!password) {
@@ -738,7 +739,7 @@ QCoro::Task<void> LoginScreen::confirmarEliminar(QPointer<LoginScreen> yo, Conte
     const QString nombre = QString::fromStdString(cuenta.nombreEmpresa);
     const bool si = co_await confirmarEliminarEmpresa(yo, nombre);
     if (!si || !yo) co_return;
-    DeviceAccountsService servicio(app.preferencias);
+    DeviceAccountsService servicio(app.preferencias, app.claves);
     co_await servicio.eliminarCuenta(cuenta.email);
     if (!yo) co_return;
     co_await yo->cargarCuentas();

@@ -60,21 +60,6 @@ namespace {
 constexpr int kLongitudClave = 32;
 constexpr int kLongitudVector = 16;
 
-// The device key: the stored one, or a new one written first. A stored key that is not
-// Base64 of a length AES takes is an ErrorCifrado.
-QByteArray getOrCreateKey(Preferencias &prefs) {
-    const auto guardada = prefs.leerTexto(QString::fromLatin1(DeviceAccountsService::kClave));
-    if (guardada && !guardada->empty()) {
-        const auto clave = deBase64(QString::fromStdString(*guardada));
-        if (!clave || (clave->size() != 16 && clave->size() != 24 && clave->size() != 32))
-            throw ErrorCifrado("La clave de cifrado del dispositivo no es válida");
-        return *clave;
-    }
-    QByteArray nueva = bytesAleatorios(kLongitudClave);
-    prefs.escribir(QString::fromLatin1(DeviceAccountsService::kClave), aBase64(nueva));
-    return nueva;
-}
-
 // AES in CBC mode for the key's length (the keys made here are always 256-bit).
 const EVP_CIPHER *algoritmo(const QByteArray &clave) {
     switch (clave.size()) {
@@ -113,25 +98,55 @@ std::optional<QByteArray> aes(bool cifrar, const QByteArray &clave, const QByteA
     return salida;
 }
 
-std::string cifrar(Preferencias &prefs, const std::string &texto) {
+QString clavePassword(const std::string &email) {
+    return QString::fromLatin1(DeviceAccountsService::kPrefijoPassword) +
+           QString::fromStdString(email);
+}
+QString clavePin(const std::string &email) {
+    return QString::fromLatin1(DeviceAccountsService::kPrefijoPin) + QString::fromStdString(email);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the service
+
+QByteArray DeviceAccountsService::clave() const {
+    const QString nombre = QString::fromLatin1(kClave);
+    const RespaldoClave enPreferencias = respaldoEnPreferencias(prefs_, nombre);
+    std::optional<QByteArray> k;
+    if (claves_) {
+        k = claves_->clave(nombre, true, enPreferencias);
+    } else {
+        k = enPreferencias.leer();
+        if (!k) k = enPreferencias.crear(bytesAleatorios(kLongitudClave));
+    }
+    if (!k) throw ErrorCifrado("No se pudo obtener la clave de cifrado del dispositivo");
+    if (k->size() != 16 && k->size() != 24 && k->size() != 32)
+        throw ErrorCifrado("La clave de cifrado del dispositivo no es válida");
+    return *k;
+}
+
+std::string DeviceAccountsService::cifrar(const std::string &texto) const {
     if (texto.empty()) return {};
-    const QByteArray clave = getOrCreateKey(prefs);
+    const QByteArray k = clave();
     const QByteArray vector = bytesAleatorios(kLongitudVector);
-    const auto cifrado = aes(true, clave, vector, QByteArray::fromStdString(texto));
+    const auto cifrado = aes(true, k, vector, QByteArray::fromStdString(texto));
     if (!cifrado) throw ErrorCifrado("No se pudo cifrar el valor");
     return (aBase64(vector) + QLatin1Char('.') + aBase64(*cifrado)).toStdString();
 }
 
-std::optional<std::string> descifrar(Preferencias &prefs, const std::optional<std::string> &valor) {
+std::optional<std::string>
+DeviceAccountsService::descifrar(const std::optional<std::string> &valor) const {
     if (!valor || valor->empty()) return std::nullopt;
     const QStringList partes = QString::fromStdString(*valor).split(QLatin1Char('.'));
     if (partes.size() != 2) return std::nullopt;
     try {
-        const QByteArray clave = getOrCreateKey(prefs);
+        // Made here when missing (lost): it serves every later value.
+        const QByteArray k = clave();
         const auto vector = deBase64(partes[0]);
         const auto cifrado = deBase64(partes[1]);
         if (!vector || !cifrado || vector->size() != kLongitudVector) return std::nullopt;
-        const auto claro = aes(false, clave, *vector, *cifrado);
+        const auto claro = aes(false, k, *vector, *cifrado);
         if (!claro) return std::nullopt;
         // CBC has no check of its own: under a key that is not the one that wrote the value
         // (lost and made again), about one value in 256 still ends in valid padding and reads
@@ -144,18 +159,6 @@ std::optional<std::string> descifrar(Preferencias &prefs, const std::optional<st
         return std::nullopt;
     }
 }
-
-QString clavePassword(const std::string &email) {
-    return QString::fromLatin1(DeviceAccountsService::kPrefijoPassword) +
-           QString::fromStdString(email);
-}
-QString clavePin(const std::string &email) {
-    return QString::fromLatin1(DeviceAccountsService::kPrefijoPin) + QString::fromStdString(email);
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------- the service
 
 std::vector<CuentaGuardada> DeviceAccountsService::leerCuentas() const {
     const auto texto = prefs_.leerTexto(QString::fromLatin1(kCuentas));
@@ -186,7 +189,7 @@ QCoro::Task<void> DeviceAccountsService::guardarCuenta(CuentaGuardada cuenta,
                                                        std::string password) {
     // Encrypted before the list changes: a card is never remembered without the
     // password it needs to sign in.
-    const std::string cifrada = cifrar(prefs_, password);
+    const std::string cifrada = cifrar(password);
     auto cuentas = leerCuentas();
     std::erase_if(cuentas, [&](const CuentaGuardada &c) { return c.email == cuenta.email; });
     cuentas.push_back(cuenta);
@@ -196,7 +199,7 @@ QCoro::Task<void> DeviceAccountsService::guardarCuenta(CuentaGuardada cuenta,
 }
 
 QCoro::Task<void> DeviceAccountsService::guardarPin(std::string email, std::string pin) {
-    const std::string cifrado = cifrar(prefs_, pin);
+    const std::string cifrado = cifrar(pin);
     prefs_.escribir(clavePin(email), QString::fromStdString(cifrado));
     co_return;
 }
@@ -219,11 +222,11 @@ QCoro::Task<void> DeviceAccountsService::actualizarMeta(CuentaGuardada cuenta) {
 }
 
 QCoro::Task<std::optional<std::string>> DeviceAccountsService::getPassword(std::string email) {
-    co_return descifrar(prefs_, prefs_.leerTexto(clavePassword(email)));
+    co_return descifrar(prefs_.leerTexto(clavePassword(email)));
 }
 
 QCoro::Task<bool> DeviceAccountsService::verificarPin(std::string email, std::string pin) {
-    const auto guardado = descifrar(prefs_, prefs_.leerTexto(clavePin(email)));
+    const auto guardado = descifrar(prefs_.leerTexto(clavePin(email)));
     co_return guardado &&*guardado == pin;
 }
 

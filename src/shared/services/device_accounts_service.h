@@ -6,13 +6,20 @@
 //   "qx_device_accounts_v1"   the list, a compact JSON array, oldest saved first
 //   "qx_pwd_" + e-mail        the account's password, encrypted
 //   "qx_pin_" + e-mail        the account's quick-access PIN, encrypted
-//   "qx_cipher_key_v1"        the device key: 32 random bytes in Base64
+//   "qx_cipher_key_v1"        the device key: 32 random bytes in Base64, only where
+//                             no credential store answers (see below)
+//
+// Given the data folder's keys (ClavesCarpetaDatos), the device key lives in the system's
+// credential store under that name, not in the preferences: a copy of the data folder
+// opens no password or PIN. A key found in the preferences moves into the store once one
+// answers; where none answers it stays there, readable by the owner only.
 //
 // An encrypted value is Base64(16-byte IV) + "." + Base64(AES-256-CBC, PKCS#7 padding,
 // of the text's UTF-8 bytes), with a fresh IV every time; the empty text is stored as
 // the empty text. The service keeps no state: each operation reads the preferences and
 // writes back.
 
+#include "core/platform/claves_carpeta_datos.h"
 #include "core/platform/preferencias.h"
 #include "core/util/json.h"
 #include "shared/models/dispositivo.h"
@@ -47,7 +54,8 @@ struct CuentaGuardada {
     bool operator==(const CuentaGuardada &) const = default;
 };
 
-// The device key in the preferences does not make a usable AES key.
+// The device key does not make a usable AES key, or none can be had (the credential store
+// that holds it does not answer).
 class ErrorCifrado : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -55,7 +63,10 @@ public:
 
 class DeviceAccountsService {
 public:
-    explicit DeviceAccountsService(Preferencias &preferencias) : prefs_(preferencias) {}
+    // `claves` (of the data folder the preferences belong to; it outlives the service)
+    // keeps the device key; none: the key lives in the preferences.
+    explicit DeviceAccountsService(Preferencias &preferencias, ClavesCarpetaDatos *claves = nullptr)
+        : prefs_(preferencias), claves_(claves) {}
 
     static inline const char *const kCuentas = "qx_device_accounts_v1";
     static inline const char *const kPrefijoPassword = "qx_pwd_";
@@ -83,8 +94,14 @@ public:
 private:
     std::vector<CuentaGuardada> leerCuentas() const;
     void persistir(const std::vector<CuentaGuardada> &cuentas);
+    // The device key, made first when there is none. Throws ErrorCifrado when the key
+    // kept is no AES key or none can be had.
+    QByteArray clave() const;
+    std::string cifrar(const std::string &texto) const;
+    std::optional<std::string> descifrar(const std::optional<std::string> &valor) const;
 
     Preferencias &prefs_;
+    ClavesCarpetaDatos *claves_ = nullptr;
 };
 
 }  // namespace qx

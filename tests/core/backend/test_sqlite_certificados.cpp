@@ -5,12 +5,15 @@
 // from before the encryption has its clear keys encrypted when it opens. The
 // installation's key lives in the user's credential store (a private D-Bus session with a
 // GNOME keyring, started by the test): a copy of the data folder in another home opens
-// nothing; a key found in the folder moves into the store once one answers.
+// nothing (nor the saved sessions, nor the saved accounts' device key); a key found in the
+// folder moves into the store once one answers.
 
 #include "core/backend/llavero_prueba.h"
+#include "core/backend/sesion_guardada.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/backend/sqlite/sqlite_rpc.h"
 #include "core/platform/almacen_credenciales.h"
+#include "core/platform/claves_carpeta_datos.h"
 #include "core/platform/preferencias.h"
 #include "core/util/cifrado_gcm.h"
 #include "core/util/uuid.h"
@@ -114,13 +117,22 @@ void copiarCarpeta(const QString &desde, const QString &hacia) {
         QFile::copy(desde + "/" + n, hacia + "/" + n);
 }
 
+// The saved accounts' device key and the hosted backend's kept session, as the program
+// keeps them: through the data folder's keys with the system's store.
+const QString claveDispositivo = QStringLiteral("qx_cipher_key_v1");
+qx::SesionGuardada sesionAlojada(const QString &carpeta, qx::ClavesCarpetaDatos &claves) {
+    return qx::SesionGuardada(carpeta, QStringLiteral("sesion_supabase.bin"),
+                              QStringLiteral("clave_sesion_supabase.bin"), &claves);
+}
+
 // `--certificado guardar|leer CARPETA EMPRESA`: a process of its own (its own home and
 // credential store, as another computer would have) opens that data folder with the
-// system's store, as the program does. "guardar" stores the company's certificate and
-// signs in (a session kept on the device); "leer" says whether a saved session came back
-// and prints the certificate's key: "sesion=guardada|ninguna", then "clave=<PEM>" or
-// "error=<code text>". The test's own process never talks to a store: GLib ends a process
-// whose session bus goes away.
+// system's store, as the program does. "guardar" stores the company's certificate, signs
+// in (a session kept on the device), keeps a hosted session and makes the saved accounts'
+// device key, and prints "guardado" and the key in hex. "leer" prints what came back:
+// "sesion=guardada|ninguna", "alojada=guardada|ninguna", "dispositivo=<hex>|ninguna", then
+// "clave=<PEM>" or "error=<code text>". The test's own process never talks to a store:
+// GLib ends a process whose session bus goes away.
 int hijoCertificado(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
@@ -132,17 +144,24 @@ int hijoCertificado(int argc, char **argv) {
     o.carpetaDatos = carpeta.toStdString();
     o.almacenCredenciales = qx::almacenCredencialesDelSistema();
     qx::SqliteBackend b(o);
-    if (a.at(2) == "guardar") {
+    qx::ClavesCarpetaDatos claves(carpeta, qx::almacenCredencialesDelSistema());
+    const bool guardando = a.at(2) == "guardar";
+    const std::optional<QByteArray> dispositivo = claves.clave(claveDispositivo, guardando);
+    if (guardando) {
         const QString r = errorDe([&] {
             alta(b, empresa);
             guardar(b, empresa, certPemSqliteCertificados, clavePemSqliteCertificados);
             b.crearCuenta("caja@bar.es", "secreto-largo");
             qxtest::esperar(b.signInWithPassword("caja@bar.es", "secreto-largo"));
+            sesionAlojada(carpeta, claves).guardar(Json{{"refresh_token", "alojado"}});
         });
         std::printf("%s\n", r == "ok" ? "guardado" : qPrintable("error=" + r));
+        std::printf("dispositivo=%s\n", dispositivo ? dispositivo->toHex().constData() : "ninguna");
         return 0;
     }
     std::printf("sesion=%s\n", b.currentSession() ? "guardada" : "ninguna");
+    std::printf("alojada=%s\n", sesionAlojada(carpeta, claves).cargar() ? "guardada" : "ninguna");
+    std::printf("dispositivo=%s\n", dispositivo ? dispositivo->toHex().constData() : "ninguna");
     const QString r = errorDe([&] {
         const Json filas = leerSqliteCertificados(b, empresa);
         std::printf("clave=%s\n", filas.at(0).value("key_pem", "").c_str());
@@ -231,18 +250,30 @@ private Q_SLOTS:
         QVERIFY2(llavero.listo(), "no arrancó el llavero de prueba (dbus-daemon, gnome-keyring)");
         const QString carpeta = qxtest::carpetaTemporal() + "/tienda";
         const std::string empresa = qx::nuevoUuid();
-        QCOMPARE(enOtroProceso("guardar", carpeta, empresa, llavero.entorno()), "guardado");
+        const QString guardado = enOtroProceso("guardar", carpeta, empresa, llavero.entorno());
+        QVERIFY2(guardado.startsWith("guardado\ndispositivo="), qPrintable(guardado));
+        const QString dispositivo = guardado.section('\n', 1);
+        QCOMPARE(dispositivo.size(), int(QStringLiteral("dispositivo=").size() + 64));
         QCOMPARE(claveEnPreferencias(carpeta), std::nullopt);
+        QCOMPARE(
+            qx::PreferenciasArchivo(qx::archivoPreferencias(carpeta)).leerTexto(claveDispositivo),
+            std::nullopt);
         QVERIFY(QFile::exists(carpeta + "/sesion.bin"));
+        QVERIFY(QFile::exists(carpeta + "/sesion_supabase.bin"));
         QVERIFY(!QFile::exists(carpeta + "/clave_sesion.bin"));
+        QVERIFY(!QFile::exists(carpeta + "/clave_sesion_supabase.bin"));
         QCOMPARE(archivosConSecreto(carpeta), QStringList());
-        // The store's own user opens it (and gets the saved session back).
+        // The store's own user opens it (and gets both saved sessions and the device key back).
         QCOMPARE(enOtroProceso("leer", carpeta, empresa, llavero.entorno()),
-                 QString::fromStdString("sesion=guardada\nclave=" + clavePemSqliteCertificados)
+                 QString::fromStdString("sesion=guardada\nalojada=guardada\n" +
+                                        dispositivo.toStdString() +
+                                        "\nclave=" + clavePemSqliteCertificados)
                      .trimmed());
 
         const QString copia = qxtest::carpetaTemporal() + "/copia-de-la-tienda";
         copiarCarpeta(carpeta, copia);
+        const QString nada = "sesion=ninguna\nalojada=ninguna\ndispositivo=ninguna\n"
+                             "error=P0001 Esta instalación no tiene la clave";
         QTemporaryDir otraCasa;
         QProcessEnvironment sinAlmacen = QProcessEnvironment::systemEnvironment();
         sinAlmacen.insert("HOME", otraCasa.path());
@@ -251,15 +282,11 @@ private Q_SLOTS:
         sinAlmacen.remove("DBUS_SESSION_BUS_ADDRESS");
         sinAlmacen.remove("DISPLAY");
         const QString sinNada = enOtroProceso("leer", copia, empresa, sinAlmacen);
-        QVERIFY2(
-            sinNada.startsWith("sesion=ninguna\nerror=P0001 Esta instalación no tiene la clave"),
-            qPrintable(sinNada));
+        QVERIFY2(sinNada.startsWith(nada), qPrintable(sinNada));
         qxtest::LlaveroPrueba otroLlavero;
         QVERIFY(otroLlavero.listo());
         const QString conOtro = enOtroProceso("leer", copia, empresa, otroLlavero.entorno());
-        QVERIFY2(
-            conOtro.startsWith("sesion=ninguna\nerror=P0001 Esta instalación no tiene la clave"),
-            qPrintable(conOtro));
+        QVERIFY2(conOtro.startsWith(nada), qPrintable(conOtro));
         QVERIFY(!conOtro.contains(QString::fromStdString(lineaSecreta)));
     }
 

@@ -7,6 +7,7 @@
 #include "supabase_fake/servidor_falso.h"
 #include "support/soporte.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -63,10 +64,12 @@ QList<Peticion> refrescosPedidos(const ServidorFalso &s) {
     return salida;
 }
 
-std::unique_ptr<qx::SupabaseBackend> nuevoBackend(ServidorFalso &s, const QString &carpeta,
-                                                  bool restaurar,
-                                                  std::chrono::milliseconds limite = 2000ms) {
+std::unique_ptr<qx::SupabaseBackend>
+nuevoBackend(ServidorFalso &s, const QString &carpeta, bool restaurar,
+             std::chrono::milliseconds limite = 2000ms,
+             std::shared_ptr<qx::AlmacenCredenciales> almacen = nullptr) {
     auto cfg = configuracion(s, carpeta);
+    cfg.almacenCredenciales = std::move(almacen);
     cfg.restaurarSesion = restaurar;
     cfg.limitePeticion = limite;
     return std::make_unique<qx::SupabaseBackend>(cfg);
@@ -371,6 +374,53 @@ private Q_SLOTS:
         // The kept copy now holds the rotated token, still encrypted.
         QCOMPARE((*guardadaEn(carpeta).cargar())["refresh_token"].get<std::string>(), kRefresco2);
         sinTextoClaro(bytesDe(guardadaEn(carpeta).rutaArchivo()));
+    }
+
+    // With a credential store the session's key lives there, not beside the session: a
+    // copy of the folder restores nothing (and sends nothing), while the folder with its
+    // store does. A key file left from a run without store moves into the store.
+    void claveDeLaSesionEnElAlmacen() {
+        ServidorFalso servidor;
+        ServicioAuth auth;
+        auth.refrescos = {Respuesta::json(200, respuestaToken(kAcceso2, kRefresco2))};
+        auth.instalar(servidor);
+        const QString carpeta = qxtest::carpetaTemporal() + "/datos";
+        auto almacen = std::make_shared<qx::AlmacenCredencialesMemoria>();
+        {
+            auto primero = nuevoBackend(servidor, carpeta, false, 2000ms, almacen);
+            completar(primero->signInWithPassword(kEmail, "x"));
+        }
+        QVERIFY(QFile::exists(guardadaEn(carpeta).rutaArchivo()));
+        QVERIFY(!QFile::exists(guardadaEn(carpeta).rutaClave()));
+        QCOMPARE(almacen->entradas().size(), 1u);
+
+        const QString copia = qxtest::carpetaTemporal() + "/copia";
+        QDir().mkpath(copia);
+        for (const QString &n : QDir(carpeta).entryList(QDir::Files))
+            QVERIFY(QFile::copy(carpeta + "/" + n, copia + "/" + n));
+        auto restaurar = [&](const QString &en, std::shared_ptr<qx::AlmacenCredenciales> a) {
+            auto b = nuevoBackend(servidor, en, true, 2000ms, std::move(a));
+            completar(b->esperarInicio());
+            return b->currentSession() ? b->currentSession()->refreshToken : std::string();
+        };
+        QCOMPARE(restaurar(copia, std::make_shared<qx::AlmacenCredencialesMemoria>()),
+                 std::string());
+        QCOMPARE(refrescosPedidos(servidor).size(), 0);
+        QCOMPARE(restaurar(carpeta, almacen), kRefresco2);
+
+        const QString anterior = qxtest::carpetaTemporal() + "/anterior";
+        auth.refrescos = {Respuesta::json(200, respuestaToken(kAcceso2, kRefresco2))};
+        {
+            auto primero = nuevoBackend(servidor, anterior, false);
+            completar(primero->signInWithPassword(kEmail, "x"));
+        }
+        const QByteArray claveArchivo = bytesDe(guardadaEn(anterior).rutaClave());
+        QCOMPARE(claveArchivo.size(), 32);
+        auto otro = std::make_shared<qx::AlmacenCredencialesMemoria>();
+        QCOMPARE(restaurar(anterior, otro), kRefresco2);
+        QVERIFY(!QFile::exists(guardadaEn(anterior).rutaClave()));
+        QCOMPARE(otro->entradas().size(), 1u);
+        QCOMPARE(otro->entradas().begin()->second, claveArchivo);
     }
 
     void restauracionFallida_data() {

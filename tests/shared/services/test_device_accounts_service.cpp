@@ -7,6 +7,8 @@
 #include "shared/services/device_accounts_service.h"
 #include "support/soporte.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -352,6 +354,65 @@ private Q_SLOTS:
         QVERIFY(qxtest::esperar(s.verificarPin("ana@bar.es", "1234")));
         QCOMPARE(qxtest::esperar(s.getPassword("ana@bar.es")),
                  std::optional<std::string>("secreto"));
+    }
+
+    // With the data folder's keys the device key lives in the credential store: the
+    // preferences hold no key, and a copy of the folder beside another store opens no
+    // password or PIN, while the folder with its own store does.
+    void claveEnElAlmacenDeCredenciales() {
+        const QString carpeta = qxtest::carpetaTemporal() + "/datos";
+        auto almacen = std::make_shared<AlmacenCredencialesMemoria>();
+        {
+            PreferenciasArchivo prefs(archivoPreferencias(carpeta));
+            ClavesCarpetaDatos claves(carpeta, almacen);
+            DeviceAccountsService s(prefs, &claves);
+            qxtest::esperar(s.guardarCuenta(cuenta("ana@bar.es", "Bar Ana"), "secreto"));
+            qxtest::esperar(s.guardarPin("ana@bar.es", "1234"));
+            QCOMPARE(prefs.leerTexto(kClave), std::nullopt);
+        }
+        QCOMPARE(almacen->entradas().size(), 1u);
+        QVERIFY(almacen->entradas().begin()->first.startsWith(kClave + "@"));
+        QCOMPARE(almacen->entradas().begin()->second.size(), 32);
+
+        const QString copia = qxtest::carpetaTemporal() + "/copia";
+        QDir().mkpath(copia);
+        QVERIFY(QFile::copy(archivoPreferencias(carpeta), archivoPreferencias(copia)));
+        auto abrir = [](const QString &en, std::shared_ptr<AlmacenCredenciales> a) {
+            PreferenciasArchivo prefs(archivoPreferencias(en));
+            ClavesCarpetaDatos claves(en, std::move(a));
+            DeviceAccountsService s(prefs, &claves);
+            const auto pw = qxtest::esperar(s.getPassword("ana@bar.es"));
+            const bool pin = qxtest::esperar(s.verificarPin("ana@bar.es", "1234"));
+            return QString::fromStdString(pw.value_or("<ninguna>")) + (pin ? "+pin" : "");
+        };
+        QCOMPARE(abrir(copia, std::make_shared<AlmacenCredencialesMemoria>()), "<ninguna>");
+        QCOMPARE(abrir(carpeta, almacen), "secreto+pin");
+    }
+
+    // A key kept in the preferences (no store answered, or an earlier version) opens what
+    // it encrypted and moves into the store once one answers.
+    void claveDeLasPreferenciasPasaAlAlmacen() {
+        const QString carpeta = qxtest::carpetaTemporal() + "/datos";
+        auto almacen = std::make_shared<AlmacenCredencialesMemoria>();
+        almacen->disponible = false;
+        PreferenciasArchivo prefs(archivoPreferencias(carpeta));
+        {
+            ClavesCarpetaDatos claves(carpeta, almacen);
+            DeviceAccountsService s(prefs, &claves);
+            qxtest::esperar(s.guardarCuenta(cuenta("ana@bar.es", "Bar Ana"), "secreto"));
+        }
+        const auto enPreferencias = prefs.leerTexto(kClave);
+        QVERIFY(enPreferencias);
+        QCOMPARE(almacen->entradas().size(), 0u);
+        almacen->disponible = true;
+        ClavesCarpetaDatos claves(carpeta, almacen);
+        DeviceAccountsService s(prefs, &claves);
+        QCOMPARE(qxtest::esperar(s.getPassword("ana@bar.es")),
+                 std::optional<std::string>("secreto"));
+        QCOMPARE(prefs.leerTexto(kClave), std::nullopt);
+        QCOMPARE(almacen->entradas().size(), 1u);
+        QCOMPARE(almacen->entradas().begin()->second,
+                 QByteArray::fromBase64(QByteArray::fromStdString(*enPreferencias)));
     }
 
     void claveInservible_data() {

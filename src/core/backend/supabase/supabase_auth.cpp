@@ -109,9 +109,11 @@ std::optional<AuthSession> sesionDeJson(const Json &datos) {
 
 SupabaseAuth::SupabaseAuth(ClienteHttp &http, Publicar publicar, QObject *parent)
     : QObject(parent), http_(http), publicar_(std::move(publicar)),
+      claves_(QString::fromStdString(http.config().carpetaDatos),
+              http.config().almacenCredenciales),
       guardada_(QString::fromStdString(http.config().carpetaDatos),
-                QStringLiteral("sesion_supabase.bin"),
-                QStringLiteral("clave_sesion_supabase.bin")) {}
+                QStringLiteral("sesion_supabase.bin"), QStringLiteral("clave_sesion_supabase.bin"),
+                &claves_) {}
 
 SupabaseAuth::~SupabaseAuth() = default;
 

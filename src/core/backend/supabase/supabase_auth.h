@@ -83,6 +83,7 @@ private:
 
     ClienteHttp &http_;
     Publicar publicar_;
+    ClavesCarpetaDatos claves_;  // before the kept session, which uses them
     SesionGuardada guardada_;
     std::optional<AuthSession> sesion_;
     int generacion_ = 0;

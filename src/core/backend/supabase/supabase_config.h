@@ -1,9 +1,12 @@
 #pragma once
 // Start-up settings of the hosted backend client.
 
+#include "core/platform/almacen_credenciales.h"
+
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace qx {
@@ -12,6 +15,8 @@ struct SupabaseConfig {
     QUrl url;                  // the project's base address, e.g. https://xyz.supabase.co
     std::string anonKey;       // the project's public key
     std::string carpetaDatos;  // where the session is kept between runs; empty: not kept
+    // Keeps the key of the kept session (none: the key file in the data folder).
+    std::shared_ptr<AlmacenCredenciales> almacenCredenciales;
 
     // Restore the session kept on the device at start.
     bool restaurarSesion = true;
