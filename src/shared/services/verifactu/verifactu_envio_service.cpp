@@ -236,8 +236,19 @@ std::chrono::seconds VerifactuEnvioService::esperaEntrePasadas(int fallos) {
     return espera;
 }
 
-bool VerifactuEnvioService::retenidoPorFallos(const Json &fila) {
-    return leerEntero(fila, "verifactu_fallos_servidor", 0) >= topeFallosServidor;
+std::optional<std::string>
+VerifactuEnvioService::avisoDeEnvio(EstadoEnvio estado, const std::optional<std::string> &error) {
+    if (!error || error->empty()) return std::nullopt;
+    switch (estado) {
+    case EstadoEnvio::rechazada:
+        return "VeriFactu: la AEAT rechazó el registro. " + *error;
+    case EstadoEnvio::pendiente:
+    case EstadoEnvio::reintentando:
+    case EstadoEnvio::enviando:
+        return "VeriFactu: registro aún no enviado a la AEAT. Último error: " + *error;
+    default:
+        return std::nullopt;
+    }
 }
 
 QCoro::Task<ResultadoIntercambio> VerifactuEnvioService::intercambiar(const Contexto &c, bool esDoc,

@@ -93,8 +93,10 @@ public:
     static constexpr int topeFallosServidor = 5;
     static constexpr std::chrono::hours esperaPasadaInicial{1};
     static std::chrono::seconds esperaEntrePasadas(int fallos);
-    // Whether a row read with its `verifactu_fallos_servidor` is held past the cap.
-    static bool retenidoPorFallos(const Json &fila);
+    // What a record's sheet says of a record the agency has not registered: the error of
+    // its latest submission, in a Spanish sentence; none when there is nothing to say.
+    static std::optional<std::string> avisoDeEnvio(EstadoEnvio estado,
+                                                   const std::optional<std::string> &error);
 
     VerifactuEnvioService(Backend &backend, std::string empresaId, DireccionesAeat direcciones,
                           std::shared_ptr<TransporteVerifactu> transporte);

@@ -411,6 +411,8 @@ private Q_SLOTS:
             qxtest::esperar(s.procesarPendientes());
             QCOMPARE(textoO(b.fila("documentos", id), "verifactu_estado_envio"),
                      std::string("reintentando"));
+            // The next pass that may take it again.
+            b.reloj.avanzar(VerifactuEnvioService::esperaEntrePasadas(1));
         }
         b.transporte->guion = respuesta(
             200, respuestaAeat("Incorrecto", "",
