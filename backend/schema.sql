@@ -349,6 +349,9 @@ CREATE TABLE documentos (
   verifactu_ultimo_intento timestamptz,
   -- submission attempts, raised by incrementar_intentos_verifactu
   verifactu_intentos integer DEFAULT 0,
+  -- consecutive faults of the agency's side, and the moment before which no pass takes it
+  verifactu_fallos_servidor integer NOT NULL DEFAULT 0,
+  verifactu_proximo_intento timestamptz,
   created_at timestamptz DEFAULT now()
 );
 
@@ -401,6 +404,8 @@ CREATE TABLE tickets (
   verifactu_error_envio text,
   verifactu_xml text,
   verifactu_ultimo_intento timestamptz,
+  verifactu_fallos_servidor integer NOT NULL DEFAULT 0,
+  verifactu_proximo_intento timestamptz,
   created_at timestamptz DEFAULT now()
 );
 

@@ -8,6 +8,7 @@
 #include "features/informes/piezas_informes.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/printing/documento_pdf.h"
+#include "shared/services/verifactu/verifactu_envio_service.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -189,6 +190,15 @@ DialogoDetalleTicket::DialogoDetalleTicket(ContextoApp &app, Ticket ticket, QWid
     if (t.observaciones && !t.observaciones->empty())
         cv->addWidget(etiqueta(QString::fromStdString(*t.observaciones), cuerpo, pequeno));
 
+    avisoVerifactu_ = etiqueta(QString(), cuerpo,
+                               QStringLiteral("color:%1;border:1px solid %1;border-radius:8px;"
+                                              "padding:6px;")
+                                   .arg(QColor(colores::error).name()));
+    avisoVerifactu_->setObjectName(QStringLiteral("avisoVerifactu"));
+    avisoVerifactu_->setWordWrap(true);
+    avisoVerifactu_->hide();
+    cv->addWidget(avisoVerifactu_);
+
     acciones_ = new QWidget(cuerpo);
     acciones_->setObjectName(QStringLiteral("acciones"));
     auto *av = new QVBoxLayout(acciones_);
@@ -239,6 +249,13 @@ QCoro::Task<void> DialogoDetalleTicket::releer() {
     if (!yo) co_return;
     actual_ = std::move(a);
     releido_ = true;
+    const std::optional<std::string> aviso =
+        actual_ ? VerifactuEnvioService::avisoDeEnvio(
+                      actual_->ticket.verifactuEstadoEnvio.value_or(EstadoEnvio::noAplica),
+                      actual_->ticket.verifactuErrorEnvio)
+                : std::nullopt;
+    avisoVerifactu_->setText(aviso ? QString::fromStdString(*aviso) : QString());
+    avisoVerifactu_->setVisible(aviso.has_value());
     refrescarAcciones();
 }
 

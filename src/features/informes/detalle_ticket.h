@@ -16,6 +16,7 @@
 
 #include "shared/widgets/dialogo_redondeado.h"
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -76,6 +77,7 @@ private:
     QPushButton *imprimir_;
     QPushButton *guardar_;
     QWidget *acciones_;
+    QLabel *avisoVerifactu_;  // the error of a VeriFactu record the agency has not registered
     SelectorCliente selector_;
     Confirmacion confirmar_;
     TrasCerrar trasCerrar_;

@@ -5,6 +5,7 @@
 #include "core/util/tareas.h"
 #include "features/listados/dialogo_estado_cobro.h"
 #include "shared/models/desglose_iva.h"
+#include "shared/services/verifactu/verifactu_envio_service.h"
 #include "shared/widgets/exportacion.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace qx {
 
@@ -238,6 +240,10 @@ void FacturaDetalleSheet::construirCobro(QWidget *cuerpo, QVBoxLayout *v) {
     avisoRectificada_->setObjectName(QStringLiteral("avisoRectificada"));
     avisoRectificada_->setVisible(d.convertido && !esRectificativa(d));
     v->addWidget(avisoRectificada_);
+    avisoVerifactu_ = caja(QString(), kCoral, cuerpo);
+    avisoVerifactu_->setObjectName(QStringLiteral("avisoVerifactu"));
+    avisoVerifactu_->hide();
+    v->addWidget(avisoVerifactu_);
     if (esRectificativa(d) && d.observaciones && !d.observaciones->empty())
         v->addWidget(
             caja(QStringLiteral("🔗  ") + QString::fromStdString(*d.observaciones), kCoral, cuerpo));
@@ -269,6 +275,13 @@ QCoro::Task<void> FacturaDetalleSheet::comprobar() {
     comprobada_ = true;
     puedeRectificar_ = leida && !esRectificativa(*leida) && !leida->convertido;
     if (leida && leida->convertido && !esRectificativa(*leida)) avisoRectificada_->show();
+    if (const std::optional<std::string> aviso =
+            leida ? VerifactuEnvioService::avisoDeEnvio(leida->verifactuEstadoEnvio,
+                                                        leida->verifactuErrorEnvio)
+                  : std::nullopt) {
+        avisoVerifactu_->setText(QString::fromStdString(*aviso));
+        avisoVerifactu_->show();
+    }
     pintarBotones();
 }
 

@@ -18,7 +18,8 @@ namespace qx {
 
 // One invoice of the report in its sheet: lines, VAT breakdown, totals, collection
 // panel, and "Imprimir" / "Rectificar". The invoice is read again when the sheet opens:
-// "Rectificar" is offered only when the stored invoice is still not rectified.
+// "Rectificar" is offered only when the stored invoice is still not rectified, and a
+// VeriFactu record the agency has not registered shows the error of its latest submission.
 class FacturaDetalleSheet : public DialogoRedondeado {
     Q_OBJECT
 public:
@@ -67,6 +68,7 @@ private:
     QLabel *panelMetodo_;
     QLabel *panelIcono_;
     QWidget *avisoRectificada_;
+    QLabel *avisoVerifactu_;
     QPushButton *imprimir_;
     QPushButton *rectificar_;
 };

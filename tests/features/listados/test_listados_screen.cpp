@@ -228,6 +228,31 @@ private Q_SLOTS:
         QVERIFY(hijoListados<QWidget>(hoja, "avisoRectificada"));
         hoja->close();
     }
+
+    // A record the agency's faults keep back shows the error of its latest submission.
+    void errorVerifactuEnLaHoja() {
+        const Documento a = factura(50);
+        const std::string error = "[e:Server] SOAP Fault: Error interno";
+        qxtest::esperar(backend_->update(
+            Query("documentos").eq("id", a.id),
+            Json{{"verifactu_estado_envio", "reintentando"}, {"verifactu_error_envio", error}}));
+        app_->router().go(QStringLiteral("/"));
+        app_->router().push(QStringLiteral("/informes/facturas"));
+        QTRY_VERIFY(pantalla<InformesFacturasScreen>());
+        InformesFacturasScreen *informe = pantalla<InformesFacturasScreen>();
+        const QString nombre = QStringLiteral("factura_") + QString::fromStdString(a.numero);
+        QTRY_VERIFY(hijoListados<QWidget>(informe, nombre));
+        pulsarListados(hijoListados<QWidget>(informe, nombre));
+        QDialog *hoja = nullptr;
+        QTRY_VERIFY((hoja = dialogoListados("detalleFactura")));
+        QTRY_VERIFY(static_cast<FacturaDetalleSheet *>(hoja)->comprobada());
+        QLabel *aviso = hijoListados<QLabel>(hoja, "avisoVerifactu");
+        QVERIFY(aviso);
+        QCOMPARE(aviso->text(),
+                 QStringLiteral("VeriFactu: registro aún no enviado a la AEAT. Último error: ") +
+                     QString::fromStdString(error));
+        hoja->close();
+    }
 };
 
 int main(int argc, char **argv) {

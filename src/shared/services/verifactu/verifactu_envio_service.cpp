@@ -28,6 +28,13 @@ EnvioResult fallo(std::string error) {
     return r;
 }
 
+// Whether the record's wait after a fault of the agency's side has not passed yet.
+bool enEspera(const Json &fila) {
+    const std::optional<std::string> proximo = leerTexto(fila, "verifactu_proximo_intento");
+    const std::optional<QDateTime> momento = proximo ? leerFechaIso(*proximo) : std::nullopt;
+    return momento && *momento > Clock::actual().now();
+}
+
 Json estadosEnEspera() {
     Json estados = Json::array();
     estados.push_back(std::string(texto(EstadoEnvio::pendiente)));
@@ -223,6 +230,27 @@ std::chrono::milliseconds VerifactuEnvioService::esperaTransitoria(int intento) 
     return std::min(espera, std::chrono::milliseconds(esperaMaxima));
 }
 
+std::chrono::seconds VerifactuEnvioService::esperaEntrePasadas(int fallos) {
+    std::chrono::seconds espera = esperaPasadaInicial;
+    for (int i = 1; i < fallos; ++i) espera *= 2;
+    return espera;
+}
+
+std::optional<std::string>
+VerifactuEnvioService::avisoDeEnvio(EstadoEnvio estado, const std::optional<std::string> &error) {
+    if (!error || error->empty()) return std::nullopt;
+    switch (estado) {
+    case EstadoEnvio::rechazada:
+        return "VeriFactu: la AEAT rechazó el registro. " + *error;
+    case EstadoEnvio::pendiente:
+    case EstadoEnvio::reintentando:
+    case EstadoEnvio::enviando:
+        return "VeriFactu: registro aún no enviado a la AEAT. Último error: " + *error;
+    default:
+        return std::nullopt;
+    }
+}
+
 QCoro::Task<ResultadoIntercambio> VerifactuEnvioService::intercambiar(const Contexto &c, bool esDoc,
                                                                       const std::string &id,
                                                                       const std::string &xml) {
@@ -343,11 +371,21 @@ VerifactuEnvioService::construirEnvio(const Contexto &c, Tabla tabla, const Json
 
 QCoro::Task<void> VerifactuEnvioService::anotarResultado(bool esDoc, const std::string &id,
                                                          std::int64_t intentos,
+                                                         std::int64_t fallosServidor,
                                                          const LecturaRespuesta &lectura,
                                                          Query donde) {
     const bool exito = lectura.estado == EstadoEnvio::aceptada;
     try {
         Json valores = Json::object();
+        // Only a fault of the agency's side counts; any other outcome starts again.
+        const bool delServidor = !exito && lectura.transitorio;
+        const std::int64_t fallos = delServidor ? fallosServidor + 1 : 0;
+        valores["verifactu_fallos_servidor"] = fallos;
+        if (delServidor && fallos < topeFallosServidor)
+            valores["verifactu_proximo_intento"] = fechaIsoUtc(Clock::actual().now().addSecs(
+                esperaEntrePasadas(static_cast<int>(fallos)).count()));
+        else
+            valores["verifactu_proximo_intento"] = nullptr;
         valores["verifactu_estado_envio"] = std::string(texto(lectura.estado));
         valores["verifactu_ultimo_intento"] = ahoraUtc();
         if (lectura.csv) valores["verifactu_csv_aeat"] = *lectura.csv;
@@ -472,7 +510,8 @@ QCoro::Task<EnvioResult> VerifactuEnvioService::enviarFila(const Contexto &c, Ta
     }
 
     const bool exito = lectura.estado == EstadoEnvio::aceptada;
-    co_await anotarResultado(esDoc, id, leerEntero(fila, "verifactu_intentos", 0) + 1, lectura,
+    co_await anotarResultado(esDoc, id, leerEntero(fila, "verifactu_intentos", 0) + 1,
+                             leerEntero(fila, "verifactu_fallos_servidor", 0), lectura,
                              mientrasReservada());
     co_await fijarUltimoEnvio();
 
@@ -503,13 +542,15 @@ QCoro::Task<std::vector<EnvioResult>> VerifactuEnvioService::procesarPendientes(
         const std::string nombreTabla = tabla == Tabla::documentos ? "documentos" : "tickets";
         for (int r = 0; r < 2; ++r) {
             const bool recuperar = r == 1;
-            Query consulta(nombreTabla, "id, verifactu_huella, verifactu_fecha_hora_gen");
+            Query consulta(nombreTabla, "id, verifactu_huella, verifactu_fecha_hora_gen, "
+                                        "verifactu_proximo_intento");
             consulta.eq("empresa_id", empresaId_);
             if (recuperar)
                 consulta.eq("verifactu_estado_envio", std::string(texto(EstadoEnvio::enviando)))
                     .lt("verifactu_ultimo_intento", fechaIsoUtc(limite));
             else
-                consulta.in("verifactu_estado_envio", estadosEnEspera());
+                consulta.in("verifactu_estado_envio", estadosEnEspera())
+                    .lt("verifactu_fallos_servidor", topeFallosServidor);
             consulta.orderBy("verifactu_fecha_hora_gen", true).limitTo(limitePorTabla);
             const Json filas = co_await backend_.select(std::move(consulta));
             for (const Json &f : filas) {
@@ -519,6 +560,7 @@ QCoro::Task<std::vector<EnvioResult>> VerifactuEnvioService::procesarPendientes(
                     qCWarning(lcVerifactu).noquote() << "[VF] fila sin id en" << q(nombreTabla);
                     continue;
                 }
+                if (!recuperar && enEspera(f)) continue;
                 const std::optional<std::string> gen = leerTexto(f, "verifactu_fecha_hora_gen");
                 const std::optional<QDateTime> momento = gen ? leerFechaIso(*gen) : std::nullopt;
                 const std::optional<std::string> huella = leerTexto(f, "verifactu_huella");

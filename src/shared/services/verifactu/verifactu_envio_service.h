@@ -83,6 +83,20 @@ public:
     static constexpr std::chrono::seconds esperaMaxima{30};
     // The wait before exchange `intento` + 1.
     static std::chrono::milliseconds esperaTransitoria(int intento);
+    // A submission that still ends in a fault of the agency's side counts against the
+    // record (`verifactu_fallos_servidor`; any other outcome puts it back to 0). After
+    // `n` such submissions the pass leaves the record alone for esperaEntrePasadas(n)
+    // (`verifactu_proximo_intento`): one hour, twice as long each time; after
+    // topeFallosServidor of them the pass no longer takes it. It stays "reintentando"
+    // with its error on the row until it is sent by hand (enviar / enviarTicket, which
+    // no wait or cap holds back).
+    static constexpr int topeFallosServidor = 5;
+    static constexpr std::chrono::hours esperaPasadaInicial{1};
+    static std::chrono::seconds esperaEntrePasadas(int fallos);
+    // What a record's sheet says of a record the agency has not registered: the error of
+    // its latest submission, in a Spanish sentence; none when there is nothing to say.
+    static std::optional<std::string> avisoDeEnvio(EstadoEnvio estado,
+                                                   const std::optional<std::string> &error);
 
     VerifactuEnvioService(Backend &backend, std::string empresaId, DireccionesAeat direcciones,
                           std::shared_ptr<TransporteVerifactu> transporte);
@@ -92,7 +106,9 @@ public:
     QCoro::Task<EnvioResult> enviarTicket(Ticket ticket);
 
     // Submits the company's waiting records ("pendiente", "reintentando", and "enviando"
-    // left past plazoEnviando), at most limitePorTabla of each table, one at a time,
+    // left past plazoEnviando), except those whose wait after a fault of the agency's side
+    // has not passed or that reached the cap of such faults; at most limitePorTabla of
+    // each table, one at a time,
     // oldest generation moment first (none first; documents before tickets on a tie).
     // Throws only when the waiting records cannot be listed.
     QCoro::Task<std::vector<EnvioResult>> procesarPendientes();
@@ -109,8 +125,10 @@ private:
                                         bool recuperar);
     QCoro::Task<void> fijarUltimoEnvio();
     // The exchange's outcome on the row, only while `donde` (the claim) still holds it.
+    // `fallosServidor`: the record's count of faults of the agency's side before this one.
     QCoro::Task<void> anotarResultado(bool esDoc, const std::string &id, std::int64_t intentos,
-                                      const LecturaRespuesta &lectura, Query donde);
+                                      std::int64_t fallosServidor, const LecturaRespuesta &lectura,
+                                      Query donde);
     // The conditional claim of the row; the claimed rows (none when another holds it).
     QCoro::Task<Json> reclamar(Tabla tabla, const std::string &id, bool recuperar);
     // The record of a claimed row and its envelope; throws when it cannot be built.

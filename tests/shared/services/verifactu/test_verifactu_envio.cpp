@@ -9,6 +9,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/platform/clock.h"
 #include "core/util/fechas.h"
+#include "core/util/json_lectura.h"
 #include "core/util/uuid.h"
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
@@ -410,6 +411,8 @@ private Q_SLOTS:
             qxtest::esperar(s.procesarPendientes());
             QCOMPARE(textoO(b.fila("documentos", id), "verifactu_estado_envio"),
                      std::string("reintentando"));
+            // The next pass that may take it again.
+            b.reloj.avanzar(VerifactuEnvioService::esperaEntrePasadas(1));
         }
         b.transporte->guion = respuesta(
             200, respuestaAeat("Incorrecto", "",
@@ -623,6 +626,98 @@ private Q_SLOTS:
 
     // Two devices on one file run their passes at the same time: each record is
     // exchanged once.
+    // Faults of the agency's side across hourly passes: each pass that still ends in one
+    // keeps the record back longer, the cap stops the pass from taking it, and any other
+    // outcome starts the count again. Each letter is one pass: S a fault of the agency's
+    // side (500 SOAP fault on every exchange), C accepted, R rejected by validation, H an
+    // HTML page (not the server's fault, tried again by the next pass).
+    void fallosDelServidorEntrePasadas_data() {
+        QTest::addColumn<QString>("pasadas");
+        QTest::addColumn<QList<int>>("esperasHoras");  // the wait set by each pass; 0 none
+        QTest::addColumn<QString>("estado");
+        QTest::addColumn<int>("fallos");
+        QTest::addColumn<QString>("error");
+
+        const QString fault = "[e:Server] SOAP Fault: Error interno";
+        QTest::newRow("esperas crecientes")
+            << "SSS" << QList<int>{1, 2, 4} << "reintentando" << 3 << fault;
+        QTest::newRow("tope: no se envía más solo")
+            << "SSSSS" << QList<int>{1, 2, 4, 8, 0} << "reintentando" << 5 << fault;
+        QTest::newRow("un éxito pone la cuenta a cero")
+            << "SSC" << QList<int>{1, 2, 0} << "aceptada" << 0 << fault;
+        QTest::newRow("un rechazo de validación no cuenta")
+            << "SR" << QList<int>{1, 0} << "rechazada" << 0 << "[4102] NIF no identificado";
+        QTest::newRow("una página HTML no cuenta")
+            << "SHS" << QList<int>{1, 0, 1} << "reintentando" << 1 << fault;
+    }
+    void fallosDelServidorEntrePasadas() {
+        QFETCH(QString, pasadas);
+        QFETCH(QList<int>, esperasHoras);
+        BancoVerifactuEnvio b;
+        b.alta();
+        const std::string id = b.registro("documentos", "F-0001", utc(9, 0));
+        const ResultadoIntercambio soapFault =
+            respuesta(500, "<e:Fault><faultcode>e:Server</faultcode><faultstring>Error "
+                           "interno</faultstring></e:Fault>");
+        const ResultadoIntercambio rechazo =
+            respuesta(200, respuestaAeat("Incorrecto", "",
+                                         "<tikR:CodigoErrorRegistro>4102</tikR:CodigoErrorRegistro>"
+                                         "<tikR:DescripcionErrorRegistro>NIF no "
+                                         "identificado</tikR:DescripcionErrorRegistro>"));
+        auto pasada = [&] {
+            VerifactuEnvioService s = b.servicio();
+            qxtest::esperar(s.procesarPendientes());
+        };
+        const auto hora = std::chrono::hours(1);
+        QList<int> esperas;
+        qint64 espera = 0;  // seconds the row asks for before the next pass
+        for (const QChar paso : pasadas) {
+            if (espera > 0) {
+                // An hourly pass that comes before the wait has passed leaves it alone.
+                b.reloj.avanzar(std::chrono::seconds(espera) - std::chrono::minutes(1));
+                const size_t antes = b.transporte->llamadas.size();
+                pasada();
+                QCOMPARE(b.transporte->llamadas.size(), antes);
+                b.reloj.avanzar(std::chrono::minutes(1));
+            } else {
+                b.reloj.avanzar(hora);
+            }
+            b.transporte->guion = paso == 'S'   ? soapFault
+                                  : paso == 'R' ? rechazo
+                                  : paso == 'H'
+                                      ? respuesta(200, "<html><body>Login</body></html>")
+                                      : respuesta(200, respuestaAeat("Correcto", "CSV-9"));
+            const size_t antes = b.transporte->llamadas.size();
+            pasada();
+            QVERIFY(b.transporte->llamadas.size() > antes);
+            const Json f = b.fila("documentos", id);
+            const std::optional<std::string> proximo =
+                qx::leerTexto(f, "verifactu_proximo_intento");
+            espera = proximo ? b.reloj.now().secsTo(*qx::leerFechaIso(*proximo)) : 0;
+            esperas << int(espera / 3600);
+            QCOMPARE(espera % 3600, 0);
+        }
+        QCOMPARE(esperas, esperasHoras);
+        const Json f = b.fila("documentos", id);
+        QTEST(QString::fromStdString(textoO(f, "verifactu_estado_envio")), "estado");
+        QTEST(int(qx::leerEntero(f, "verifactu_fallos_servidor", -1)), "fallos");
+        QTEST(QString::fromStdString(textoO(f, "verifactu_error_envio")), "error");
+
+        QFETCH(int, fallos);
+        if (fallos < VerifactuEnvioService::topeFallosServidor) return;
+        // Held: a pass a day later does not send it; the user's own send does.
+        b.reloj.avanzar(std::chrono::hours(24));
+        const size_t antes = b.transporte->llamadas.size();
+        pasada();
+        QCOMPARE(b.transporte->llamadas.size(), antes);
+        b.transporte->guion = respuesta(200, respuestaAeat("Correcto", "CSV-A"));
+        VerifactuEnvioService s = b.servicio();
+        QVERIFY(qxtest::esperar(s.enviar(qx::Documento::fromRow(f))).exito);
+        const Json despues = b.fila("documentos", id);
+        QCOMPARE(textoO(despues, "verifactu_estado_envio"), std::string("aceptada"));
+        QCOMPARE(qx::leerEntero(despues, "verifactu_fallos_servidor", -1), 0);
+    }
+
     void dosPasadasDosBackends() {
         const QString carpeta = qxtest::carpetaTemporal();
         qx::SqliteBackendOptions o = qxtest::opcionesEnMemoria();
