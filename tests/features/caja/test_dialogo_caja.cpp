@@ -8,6 +8,7 @@
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
 #include "features/caja/caja_cobro.h"
+#include "features/informes/cierres_screen.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/repositories/historial_tickets_repository.h"
 #include "shared/repositories/ticket_repository.h"
@@ -594,6 +595,14 @@ private Q_SLOTS:
         QVERIFY(papel.contains(linea(QStringLiteral("DEVOLUCIONES (2):"), devuelto)));
         QVERIFY(papel.contains(linea(QStringLiteral("TOTAL NETO:"), neto)));
         QVERIFY(papel.contains(linea(QStringLiteral("Total:"), neto)));  // the cash
+
+        // The closings history shows the stored closing with the same figures.
+        std::unique_ptr<QWidget> detalle(
+            qx::DialogoDetalleCierre::crear(guardado, d.ventana.get()));
+        const auto moneda = [](long long c) { return qx::formatearMoneda(c / 100.0); };
+        QCOMPARE(textoCaja(detalle.get(), "totalVentas"), moneda(vendido));
+        QCOMPARE(textoCaja(detalle.get(), "devoluciones"), moneda(devuelto));
+        QCOMPARE(textoCaja(detalle.get(), "totalNeto"), moneda(neto));
     }
 
     // Two devices on one database close the same shift: one closing; the second is
