@@ -181,7 +181,11 @@ CREATE TABLE cajas (
   -- payment method -> number of tickets
   tickets_por_metodo jsonb DEFAULT '{}'::jsonb,
   operador_uid uuid,
-  operador_nombre text
+  operador_nombre text,
+  -- refunds handed back during the shift: their (negative) sum and how many; they are
+  -- also taken from their method's amount, never from total_ventas or num_tickets
+  total_devoluciones double precision DEFAULT 0,
+  num_devoluciones integer DEFAULT 0
 );
 
 -- The tickets whose amount incrementar_caja has added to the company's till: each once,
@@ -211,7 +215,9 @@ CREATE TABLE cierres (
   cierre_nombre text,
   tipo_cierre text DEFAULT 'turno',
   totales_por_metodo jsonb DEFAULT '{}'::jsonb,
-  tickets_por_metodo jsonb DEFAULT '{}'::jsonb
+  tickets_por_metodo jsonb DEFAULT '{}'::jsonb,
+  total_devoluciones double precision DEFAULT 0,
+  num_devoluciones integer DEFAULT 0
 );
 
 -- A client or supplier. Deleting is soft (activo false), so documents may keep

@@ -229,6 +229,15 @@ QWidget *DialogoCaja::construirCerrar() {
     colVentas->addWidget(filaResumen(QStringLiteral("Nº tickets"),
                                      QString::number(caja_.numTickets),
                                      QStringLiteral("numTickets")));
+    if (caja_.numDevoluciones > 0) {
+        colVentas->addWidget(
+            filaResumen(QStringLiteral("Devoluciones (%1)").arg(caja_.numDevoluciones),
+                        formatearEuros(caja_.totalDevoluciones), QStringLiteral("devoluciones")));
+        colVentas->addWidget(
+            filaResumen(QStringLiteral("Total neto"),
+                        formatearEuros(caja_.totalVentas + caja_.totalDevoluciones),
+                        QStringLiteral("totalNeto")));
+    }
     col->addWidget(ventas);
 
     auto *datos = recuadro(tema.colores().onSurface);

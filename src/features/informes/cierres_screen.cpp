@@ -121,6 +121,12 @@ TarjetaCierre::TarjetaCierre(CierreCaja c, QWidget *parent)
     chip(l2, formatearMoneda(k.totalVentas), QColor(0x1A916E));
     chip(l2, contado(k.numTickets, QStringLiteral("ticket"), QStringLiteral("tickets")),
          QColor(0x64748B));
+    if (k.numDevoluciones > 0)
+        chip(l2,
+             contado(k.numDevoluciones, QStringLiteral("devolución"),
+                     QStringLiteral("devoluciones")) +
+                 QStringLiteral(" · ") + formatearMoneda(k.totalDevoluciones),
+             QColor(0xE0584A));
     if (auto d = k.duracion()) chip(l2, textoDuracion(*d), QColor(0x94A3B8));
     l2->addStretch(1);
     col->addLayout(l2);
@@ -260,6 +266,23 @@ QWidget *DialogoDetalleCierre::crear(const CierreCaja &c, QWidget *padre) {
     tv2->setObjectName(QStringLiteral("totalVentas"));
     th->addWidget(tv2);
     cv->addWidget(total);
+    if (c.numDevoluciones > 0) {
+        // Refunds handed back: already out of their method's amount above.
+        auto filaDevolucion = [&](const QString &etiqueta, double importe, const QString &nombre) {
+            auto *h = new QHBoxLayout;
+            h->addWidget(texto(etiqueta, cuerpo, QStringLiteral("font-weight:700;")));
+            h->addStretch(1);
+            QLabel *valor =
+                texto(formatearMoneda(importe), cuerpo, QStringLiteral("font-weight:800;"));
+            valor->setObjectName(nombre);
+            h->addWidget(valor);
+            cv->addLayout(h);
+        };
+        filaDevolucion(QStringLiteral("DEVOLUCIONES (%1)").arg(c.numDevoluciones),
+                       c.totalDevoluciones, QStringLiteral("devoluciones"));
+        filaDevolucion(QStringLiteral("TOTAL NETO"), c.totalVentas + c.totalDevoluciones,
+                       QStringLiteral("totalNeto"));
+    }
     auto *scroll = new QScrollArea(d);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -23,6 +23,9 @@ CajaState CajaState::fromRow(const Json &f) {
     if (auto it = f.find("total_ventas"); it != f.end()) c.totalVentas = numero(*it);
     if (auto it = f.find("num_tickets"); it != f.end() && it->is_number())
         c.numTickets = int(it->get<double>());
+    if (auto it = f.find("total_devoluciones"); it != f.end()) c.totalDevoluciones = numero(*it);
+    if (auto it = f.find("num_devoluciones"); it != f.end() && it->is_number())
+        c.numDevoluciones = int(it->get<double>());
     c.operadorUid = texto(f, "operador_uid");
     c.operadorNombre = texto(f, "operador_nombre");
     if (auto it = f.find("totales_por_metodo"); it != f.end() && it->is_object())

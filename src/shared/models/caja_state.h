@@ -19,6 +19,10 @@ struct CajaState {
     double efectivoInicial = 0.0;
     double totalVentas = 0.0;
     int numTickets = 0;
+    // Refunds handed back in the shift: their sum (negative) and how many. They are
+    // taken from their method's amount, never from the sales.
+    double totalDevoluciones = 0.0;
+    int numDevoluciones = 0;
     std::optional<std::string> operadorUid;
     std::optional<std::string> operadorNombre;
     // Per method, in the order the row's object lists them.

@@ -55,6 +55,8 @@ CierreCaja cierreFromRow(const Json &fila) {
     c.efectivoInicial = leerReal(fila, "efectivo_inicial", 0.0);
     c.totalVentas = leerReal(fila, "total_ventas", 0.0);
     c.numTickets = int(leerEntero(fila, "num_tickets", 0));
+    c.totalDevoluciones = leerReal(fila, "total_devoluciones", 0.0);
+    c.numDevoluciones = int(leerEntero(fila, "num_devoluciones", 0));
     c.operadorNombre = leerTexto(fila, "operador_nombre");
     c.cierreNombre = leerTexto(fila, "cierre_nombre");
     c.tipoCierre = leerTexto(fila, "tipo_cierre", "turno");

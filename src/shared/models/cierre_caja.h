@@ -24,6 +24,8 @@ struct CierreCaja {
     double efectivoInicial = 0.0;
     double totalVentas = 0.0;
     int numTickets = 0;
+    double totalDevoluciones = 0.0;  // refunds handed back: their (negative) sum
+    int numDevoluciones = 0;
     std::optional<std::string> operadorNombre;  // who opened the till
     std::optional<std::string> cierreNombre;    // who closed it
     std::string tipoCierre = "turno";

@@ -193,6 +193,15 @@ QCoro::Task<DocumentoImpresion> CierrePrinterRollo::generar(CierreCaja c, Tenant
     poner(hueco(3));
     poner(filaZ(QStringLiteral("TOTAL VENTAS:"), formatearEuros(c.totalVentas), s.total, s.total));
     poner(hueco(3));
+    if (c.numDevoluciones > 0) {
+        // Refunds handed back are already out of their method's amount above.
+        poner(filaZ(QStringLiteral("DEVOLUCIONES (%1):").arg(c.numDevoluciones),
+                    formatearEuros(c.totalDevoluciones), s.normal, s.negrita));
+        poner(hueco(3));
+        poner(filaZ(QStringLiteral("TOTAL NETO:"),
+                    formatearEuros(c.totalVentas + c.totalDevoluciones), s.total, s.total));
+        poner(hueco(3));
+    }
     poner(filaZ(QStringLiteral("Efectivo inicial:"), formatearEuros(c.efectivoInicial), s.normal,
                 s.negrita));
     poner(hueco(10));

@@ -4,7 +4,9 @@
 #include "core/util/dinero.h"
 #include "core/util/tareas.h"
 #include "core/util/uuid.h"
+#include "shared/models/caja_state.h"
 #include "shared/models/desglose_iva.h"
+#include "shared/repositories/caja_repository.h"
 #include "shared/repositories/documento_repository.h"
 #include "shared/repositories/periodo_repository.h"
 #include "shared/repositories/stock.h"
@@ -128,8 +130,13 @@ bool HistorialTicketsRepository::rectificacionPorTerminar(const TicketActual &a,
 QCoro::Task<Ticket> HistorialTicketsRepository::rectificar(Ticket ticket, std::string id) {
     TicketRepository tickets(backend_, empresaId_);
     std::optional<std::string> concepto = conceptoRectificacion(ticket);
-    co_return co_await tickets.crearTicketRectificativo(std::move(concepto), std::move(ticket),
-                                                        std::move(id));
+    Ticket r = co_await tickets.crearTicketRectificativo(std::move(concepto), std::move(ticket),
+                                                         std::move(id));
+    // The money handed back leaves the till by the ticket's method, once per rectifying
+    // ticket however often this is repeated.
+    if (r.total < 0)
+        co_await CajaRepository(backend_, empresaId_).sumarVenta(r.total, r.metodoPago, r.id);
+    co_return r;
 }
 
 namespace {
@@ -151,6 +158,31 @@ Json listaJsonHistorial(const std::set<std::string> &valores) {
 }
 
 }  // namespace
+
+QCoro::Task<std::set<std::string>>
+HistorialTicketsRepository::devolucionesFueraDeCaja(std::set<std::string> ids) {
+    std::set<std::string> faltan;
+    if (ids.empty()) co_return faltan;
+    Query qc("cajas", "abierta, abierta_en");
+    qc.eq("empresa_id", empresaId_).limitTo(1);
+    const Json cajas = co_await backend_.select(std::move(qc));
+    const CajaState caja = cajas.empty() ? CajaState::cerrada() : CajaState::fromRow(cajas.at(0));
+    if (!caja.abierta || !caja.abiertaEn) co_return faltan;
+    Query qt("tickets", "id, total, fecha_hora");
+    qt.eq("empresa_id", empresaId_).in("id", listaJsonHistorial(ids));
+    for (const Json &f : co_await backend_.select(std::move(qt))) {
+        const Ticket t = Ticket::fromRow(f);
+        // Only refunds of the shift that is open: older ones belong to closed shifts.
+        if (t.total < 0 && t.fechaHora.toUTC() >= caja.abiertaEn->toUTC()) faltan.insert(t.id);
+    }
+    if (faltan.empty()) co_return faltan;
+    Query qa("caja_tickets", "ticket_id");
+    qa.eq("empresa_id", empresaId_).in("ticket_id", listaJsonHistorial(faltan));
+    for (const std::string &id :
+         textosDeColumnaHistorial(co_await backend_.select(std::move(qa)), "ticket_id"))
+        faltan.erase(id);
+    co_return faltan;
+}
 
 QCoro::Task<int> HistorialTicketsRepository::completarRectificaciones() {
     // Tickets claimed by a plain rectification (a conversion's claim has its own id).
@@ -176,11 +208,12 @@ QCoro::Task<int> HistorialTicketsRepository::completarRectificaciones() {
     if (reclamados.empty()) co_return 0;
 
     // What is already done: the rectifying tickets stored, the products that keep stock,
-    // and the stock each rectifying ticket gave back.
+    // the stock each rectifying ticket gave back and the refunds the open till holds.
     Query guardados("tickets", "id");
     guardados.eq("empresa_id", empresaId_).in("id", listaJsonHistorial(ids));
     const std::set<std::string> hay =
         textosDeColumnaHistorial(co_await backend_.select(std::move(guardados)), "id");
+    const std::set<std::string> sinCaja = co_await devolucionesFueraDeCaja(hay);
     std::set<std::string> conStock;
     if (!productos.empty()) {
         Query p("productos", "id");
@@ -202,7 +235,7 @@ QCoro::Task<int> HistorialTicketsRepository::completarRectificaciones() {
 
     int hechas = 0;
     for (auto &[original, id] : reclamados) {
-        bool falta = !hay.count(id);
+        bool falta = !hay.count(id) || sinCaja.count(id);
         for (const LineaTicket &l : original.lineas)
             if (conStock.count(l.productoId) && !devuelto[id].count(l.productoId)) falta = true;
         if (!falta) continue;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,10 @@ public:
     std::function<void(Paso)> trasPaso;
 
 private:
+    // Of the rectifying tickets `ids`, the refunds made in the till's open shift that
+    // the till does not hold yet (none when the till is closed).
+    QCoro::Task<std::set<std::string>> devolucionesFueraDeCaja(std::set<std::string> ids);
+
     Backend &backend_;
     std::string empresaId_;
 };

@@ -62,6 +62,15 @@ Json cerrar(const std::string &turno, const std::string &cierre,
              {"p_cierre_nombre", "Luis"},
              {"p_tipo_cierre", "dia"}}};
 }
+// A sale (positive) or a refund handed back (negative) added by the till's procedure,
+// once per ticket.
+Json anotar(double total, const std::string &ticket) {
+    return {"incrementar_caja",
+            {{"p_empresa_id", EAPgCaja},
+             {"p_total", total},
+             {"p_metodo", "efectivo"},
+             {"p_ticket_id", ticket}}};
+}
 // A sale charged on the till row, as the point of sale's procedure adds it.
 Json vender(double total, const std::string &metodo) {
     return {"vender", {{"total", total}, {"metodo", metodo}}};
@@ -118,7 +127,8 @@ class TestPgCaja : public QObject {
 
     void vaciarCaja() {
         const auto r = servidor_.ejecutar(
-            BDPgCaja, QStringLiteral("DELETE FROM cierres;\nDELETE FROM cajas;\n"));
+            BDPgCaja, QStringLiteral(
+                          "DELETE FROM cierres;\nDELETE FROM cajas;\nDELETE FROM caja_tickets;\n"));
         QVERIFY2(r.ok, qPrintable(r.describir()));
     }
 
@@ -213,6 +223,13 @@ private Q_SLOTS:
                       vender(1, "efectivo"), cerrar(T1, Z1)})
             << R"(["fila", "ok", "ok", "ok", "fila"])"
             << "[false, 0.0, [13.5]]";
+        const std::string k1 = "a1000000-0000-4000-8000-000000000001";  // tickets
+        const std::string k2 = "a2000000-0000-4000-8000-000000000002";
+        QTest::newRow("una devolución sale de su método y se cuenta aparte, una vez")
+            << lista({abrir(T1, 50), anotar(10, k1), anotar(-4, k2), anotar(-4, k2), cerrar(T1, Z1),
+                      abrir(T2, 0)})
+            << R"(["fila", "fila", "fila", "fila", "fila", "fila"])"
+            << "[true, 0.0, [10.0]]";
         QTest::newRow("reintentar la misma apertura responde la misma fila")
             << lista({abrir(T1, 5), abrir(T1, 5)}) << R"(["fila", "fila"])"
             << "[true, 0.0, []]";
@@ -278,6 +295,7 @@ private Q_SLOTS:
         QVERIFY(llamarPg(abrir(T1, 20)).is_object());
         QCOMPARE(qPgCaja(llamarPg(vender(7.25, "tarjeta")).dump()), QStringLiteral("\"ok\""));
         QCOMPARE(qPgCaja(llamarPg(vender(3, "efectivo")).dump()), QStringLiteral("\"ok\""));
+        QVERIFY(llamarPg(anotar(-2, "a3000000-0000-4000-8000-000000000003")).is_object());
         const Json z = llamarPg(cerrar(T1, Z1));
         const Json esperado = normalizar(Json::parse(
             R"({"id": ")" + Z1 + R"(", "empresa_id": ")" + EAPgCaja + R"(",
@@ -285,14 +303,15 @@ private Q_SLOTS:
             T1 +
             R"(", "abierta_en": "2025-06-10T06:00:00.000Z", "cerrada_en": "2025-06-10T14:30:00.000Z",
             "efectivo_inicial": 20, "total_ventas": 10.25, "num_tickets": 2, "operador_nombre": "Ana",
-            "cierre_nombre": "Luis", "tipo_cierre": "dia", "totales_por_metodo": {"tarjeta": 7.25, "efectivo": 3},
-            "tickets_por_metodo": {"tarjeta": 1, "efectivo": 1}})"));
+            "cierre_nombre": "Luis", "tipo_cierre": "dia", "totales_por_metodo": {"tarjeta": 7.25, "efectivo": 1},
+            "tickets_por_metodo": {"tarjeta": 1, "efectivo": 1}, "total_devoluciones": -2, "num_devoluciones": 1})"));
         QCOMPARE(qPgCaja(z.dump()), qPgCaja(esperado.dump()));
         const Json caja = estadoPg().at("cajas").at(0);
         const Json resto = normalizar(Json::parse(R"({"abierta": false, "caja_session_id": ")" +
                                                   T1 + R"(",
             "abierta_en": "2025-06-10T06:00:00.000Z", "cerrada_en": "2025-06-10T14:30:00.000Z", "efectivo_inicial": 20,
             "total_ventas": 0, "num_tickets": 0, "totales_por_metodo": {}, "tickets_por_metodo": {},
+            "total_devoluciones": 0, "num_devoluciones": 0,
             "operador_uid": ")" + UAPgCaja + R"(", "operador_nombre": "Ana", "empresa_id": ")" +
                                                   EAPgCaja + R"("})"));
         QCOMPARE(qPgCaja(caja.dump()), qPgCaja(resto.dump()));

@@ -6,7 +6,12 @@
 #include "entorno_caja.h"
 
 #include "core/util/fechas.h"
+#include "core/util/uuid.h"
 #include "features/caja/caja_cobro.h"
+#include "features/informes/cierres_screen.h"
+#include "shared/printing/apoyo_impresion.h"
+#include "shared/repositories/historial_tickets_repository.h"
+#include "shared/repositories/ticket_repository.h"
 #include "shared/widgets/pin_entry_widget.h"
 
 #include <QLabel>
@@ -68,6 +73,24 @@ void confirmarCierre(DispositivoCaja &d) {
 }
 
 qx::CajaState estadoCaja(const Json &fila) { return qx::CajaState::fromRow(fila); }
+
+// An amount in cents, to compare sums of euros.
+long long centimos(double euros) { return std::llround(euros * 100); }
+
+// A one-line cash sale charged through the charge procedure, as the payment dialog does.
+qx::Ticket cobrarEnEfectivo(DispositivoCaja &d, const std::string &turno, double importe) {
+    qx::LineaTicket l;
+    l.nombre = "Menú";
+    l.precio = importe;
+    l.iva = 10;
+    qx::TicketRepository::Cobro c;
+    c.venta.cajaId = turno;
+    c.venta.lineas = {l};
+    c.venta.total = importe;
+    c.venta.efectivoEntregado = importe;
+    qx::TicketRepository tickets(*d.backend, d.sesion().empresaId.value());
+    return *esperar(tickets.cobrar(std::move(c), qx::nuevoUuid())).ticket;
+}
 
 }  // namespace
 
@@ -511,6 +534,75 @@ private Q_SLOTS:
         QCOMPARE(impreso.tipoCierre, std::string("dia"));
         QCOMPARE(impreso.cerradaEn->toString(Qt::ISODate), QStringLiteral("2025-06-10T16:30:00"));
         QCOMPARE(aviso(d), QString());
+    }
+
+    // A shift with three cash sales, two of them refunded in cash: the refunds leave the
+    // cash and are counted on their own, a refund finished again counts once, and the
+    // summary, the stored closing and the printed Z give the same figures.
+    void devolucionesEnCaja() {
+        EntornoCaja e;
+        DispositivoCaja &d = *e.dispositivo;
+        const std::string turno = e.abrirEnBackend(50);
+        const std::vector<double> ventas = {11.10, 13.00, 14.60};
+        std::vector<qx::Ticket> vendidos;
+        for (double v : ventas) vendidos.push_back(cobrarEnEfectivo(d, turno, v));
+        qx::HistorialTicketsRepository historial(*d.backend, e.empresa.empresaId);
+        for (int i = 0; i < 2; ++i) {
+            const std::string id = qx::nuevoUuid();
+            esperar(historial.rectificar(vendidos.at(i), id));
+            esperar(historial.rectificar(vendidos.at(i), id));  // a retry of the same refund
+        }
+        const long long vendido = centimos(11.10) + centimos(13.00) + centimos(14.60);
+        const long long devuelto = -(centimos(11.10) + centimos(13.00));
+        const long long neto = vendido + devuelto;
+
+        qx::mostrarDialogoCerrarCaja(d.ventana.get(), d.contexto(), estadoCaja(e.caja()));
+        QVERIFY(identificarse(d, ANA, QStringLiteral("1234")));
+        QDialog *resumen = dialogoCaja(d);
+        const auto euros = [](long long c) { return qx::formatearEuros(c / 100.0); };
+        QCOMPARE(textoCaja(resumen, "totalVentas"), euros(vendido));
+        QCOMPARE(textoCaja(resumen, "numTickets"), QStringLiteral("3"));
+        QCOMPARE(textoCaja(resumen, "devoluciones"), euros(devuelto));
+        QCOMPARE(textoCaja(resumen, "totalNeto"), euros(neto));
+        QCOMPARE(textoCaja(resumen, "metodo_efectivo"), euros(neto));
+        confirmarCierre(d);
+        QTRY_VERIFY(!dialogoCaja(d));
+
+        const Json z = e.cierres();
+        QCOMPARE(int(z.size()), 1);
+        const qx::CierreCaja guardado = qx::cierreFromRow(z.at(0));
+        QCOMPARE(centimos(guardado.totalVentas), vendido);
+        QCOMPARE(guardado.numTickets, 3);
+        QCOMPARE(centimos(guardado.totalDevoluciones), devuelto);
+        QCOMPARE(guardado.numDevoluciones, 2);
+        QCOMPARE(guardado.totalesPorMetodo.size(), std::size_t(1));
+        QCOMPARE(centimos(guardado.totalesPorMetodo.at(0).second), neto);
+        const qx::CajaState reiniciada = estadoCaja(e.caja());
+        QCOMPARE(reiniciada.numDevoluciones, 0);
+        QCOMPARE(reiniciada.totalDevoluciones, 0.0);
+
+        QCOMPARE(int(e.impresora->impresos.size()), 1);
+        QCOMPARE(e.impresora->impresos.at(0), guardado);
+        qx::CierrePrinterRollo rollo(qx::CierrePrinterRollo::Entorno{});
+        const QStringList papel = qxtest::impresion::textoPdf(
+            esperar(rollo.generar(guardado, d.sesion().tenantConfig.value())).pdf);
+        const auto linea = [](const QString &t, long long c) {
+            return t + QLatin1Char(' ') + qx::formatearEuros(c / 100.0);
+        };
+        QVERIFY2(papel.contains(linea(QStringLiteral("TOTAL VENTAS:"), vendido)),
+                 qPrintable(papel.join(QLatin1Char('\n'))));
+        QVERIFY(papel.contains(QStringLiteral("TOTAL TICKETS: 3")));
+        QVERIFY(papel.contains(linea(QStringLiteral("DEVOLUCIONES (2):"), devuelto)));
+        QVERIFY(papel.contains(linea(QStringLiteral("TOTAL NETO:"), neto)));
+        QVERIFY(papel.contains(linea(QStringLiteral("Total:"), neto)));  // the cash
+
+        // The closings history shows the stored closing with the same figures.
+        std::unique_ptr<QWidget> detalle(
+            qx::DialogoDetalleCierre::crear(guardado, d.ventana.get()));
+        const auto moneda = [](long long c) { return qx::formatearMoneda(c / 100.0); };
+        QCOMPARE(textoCaja(detalle.get(), "totalVentas"), moneda(vendido));
+        QCOMPARE(textoCaja(detalle.get(), "devoluciones"), moneda(devuelto));
+        QCOMPARE(textoCaja(detalle.get(), "totalNeto"), moneda(neto));
     }
 
     // Two devices on one database close the same shift: one closing; the second is

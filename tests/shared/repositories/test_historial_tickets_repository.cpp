@@ -4,7 +4,9 @@
 // the closings history with a malformed row and a failed read. The invoice of a ticket
 // carries the ticket's VAT breakdown, checked over 100,000 random tickets.
 
+#include "core/platform/clock.h"
 #include "core/util/dinero.h"
+#include "shared/models/caja_state.h"
 #include "shared/models/desglose_iva.h"
 #include "shared/models/documento.h"
 #include "shared/repositories/historial_cierres_repository.h"
@@ -383,6 +385,43 @@ private Q_SLOTS:
         QCOMPARE(cuantas(b, "stock_movimientos", "tipo", Json("rectificativa")), 1u);
         QCOMPARE(cuantas(b, "tickets", "ticket_rectificado_id", Json(t.id)), 1u);
         QCOMPARE(b.contador("tickets"), 3LL);
+    }
+
+    // A refund whose till entry was lost (after its ticket and stock) is put into the
+    // open shift's till by the recovery pass, once; a refund from before the shift
+    // opened is left out of it. The refund lowers its method's amount and is counted on
+    // its own, not as a sale.
+    void recuperacionLlevaLaDevolucionACaja() {
+        qx::FakeClock reloj(QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC));
+        qx::Clock::Instalado instalado(&reloj);
+        Banco b;
+        const Ticket viejo =
+            vender(b.backend, b.empresa, {lineaHistorialTicketsRepository("", 5, 1)}, 5);
+        const Ticket t =
+            vender(b.backend, b.empresa, {lineaHistorialTicketsRepository("", 12.10, 1)}, 12.10);
+        HistorialTicketsRepository s(b.backend, b.empresa);
+        const std::string idViejo = qx::nuevoUuid(), id = qx::nuevoUuid();
+        b.backend.fallos().fallarSiguientes("incrementar_caja", 1);
+        QVERIFY_THROWS_EXCEPTION(std::exception, esperar(s.rectificar(viejo, idViejo)));
+        reloj.avanzar(std::chrono::minutes(10));
+        esperar(b.backend.rpc("abrir_caja", Json{{"p_empresa_id", b.empresa},
+                                                 {"p_caja_session_id", qx::nuevoUuid()},
+                                                 {"p_abierta_en", "2025-06-10T09:05:00.000Z"}}));
+        b.backend.fallos().fallarSiguientes("incrementar_caja", 1);
+        QVERIFY_THROWS_EXCEPTION(std::exception, esperar(s.rectificar(t, id)));
+        QCOMPARE(b.fila("tickets", id)["total"].get<double>(), -12.10);
+
+        for (int vez = 0; vez < 2; ++vez) {
+            QCOMPARE(esperar(s.completarRectificaciones()), vez == 0 ? 1 : 0);
+            const qx::CajaState caja = qx::CajaState::fromRow(
+                b.backend.seleccionar(qx::Query("cajas").eq("empresa_id", b.empresa)).at(0));
+            QCOMPARE(caja.numDevoluciones, 1);
+            QCOMPARE(caja.totalDevoluciones, -12.10);
+            QCOMPARE(caja.numTickets, 0);
+            QCOMPARE(caja.totalVentas, 0.0);
+            QCOMPARE(caja.totalesPorMetodo,
+                     (std::vector<std::pair<std::string, double>>{{"tarjeta", -12.10}}));
+        }
     }
 
     // The conversion stops after its invoice is stored and before the invoice takes its

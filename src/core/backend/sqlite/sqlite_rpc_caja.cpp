@@ -10,9 +10,9 @@
 //   cerrar_caja(p_empresa_id, p_caja_session_id, p_cierre_id, p_cerrada_en,
 //               p_cierre_nombre, p_tipo_cierre)
 //       closes the shift that is open: writes its cierres row from the till row as it
-//       stands (so every sale charged until now is in it) and resets the till, in one
-//       step. Returns the cierres row. A shift that is not the open one is refused:
-//       one closing per shift, whoever asks and however often.
+//       stands (so every sale charged and every refund handed back until now is in it)
+//       and resets the till, in one step. Returns the cierres row. A shift that is not the open one
+//       is refused: one closing per shift, whoever asks and however often.
 //
 // Each runs inside the RPC's immediate transaction, so two processes sharing the file
 // take turns and the second sees what the first wrote.
@@ -63,6 +63,8 @@ Json abrirCaja(SqliteBackend &b, const Json &params, const std::string &) {
     valores["efectivo_inicial"] = efectivo;
     valores["total_ventas"] = 0.0;
     valores["num_tickets"] = 0;
+    valores["total_devoluciones"] = 0.0;
+    valores["num_devoluciones"] = 0;
     valores["totales_por_metodo"] = Json::object();
     valores["tickets_por_metodo"] = Json::object();
     valores["operador_uid"] = operadorUid ? Json(*operadorUid) : Json();
@@ -108,6 +110,8 @@ Json cerrarCaja(SqliteBackend &b, const Json &params, const std::string &) {
     cierre["efectivo_inicial"] = columna(caja, "efectivo_inicial", 0.0);
     cierre["total_ventas"] = columna(caja, "total_ventas", 0.0);
     cierre["num_tickets"] = columna(caja, "num_tickets", 0);
+    cierre["total_devoluciones"] = columna(caja, "total_devoluciones", 0.0);
+    cierre["num_devoluciones"] = columna(caja, "num_devoluciones", 0);
     cierre["operador_nombre"] = columna(caja, "operador_nombre");
     cierre["cierre_nombre"] = cierreNombre ? Json(*cierreNombre) : Json();
     cierre["tipo_cierre"] = tipo;
@@ -122,6 +126,8 @@ Json cerrarCaja(SqliteBackend &b, const Json &params, const std::string &) {
     valores["cerrada_en"] = cerradaEn;
     valores["total_ventas"] = 0.0;
     valores["num_tickets"] = 0;
+    valores["total_devoluciones"] = 0.0;
+    valores["num_devoluciones"] = 0;
     valores["totales_por_metodo"] = Json::object();
     valores["tickets_por_metodo"] = Json::object();
     b.actualizar(Query("cajas").eq("empresa_id", empresaId), valores, false);

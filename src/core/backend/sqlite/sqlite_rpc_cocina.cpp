@@ -15,8 +15,10 @@
 //   incrementar_caja(p_empresa_id, p_total, p_metodo, p_ticket_id)
 //       adds one sale to the company's till totals (total_ventas, num_tickets and the
 //       method's entries of totales_por_metodo and tickets_por_metodo); the till row is
-//       made, closed, when the company has none. Answers the till row. With p_ticket_id
-//       (0022_reintentos_seguros.sql) a ticket is added once: caja_tickets keeps the
+//       made, closed, when the company has none. A negative p_total is a refund handed
+//       back (0066_devoluciones_en_caja.sql): it lowers the method's amount and is counted
+//       in total_devoluciones and num_devoluciones, not in the sales. Answers the till row. With
+//       p_ticket_id (0022_reintentos_seguros.sql) a ticket is added once: caja_tickets keeps the
 //       tickets added, in the same transaction, and a repeated call for one of them
 //       answers the till row unchanged.
 //
@@ -130,12 +132,19 @@ Json incrementarCaja(SqliteBackend &b, const Json &params, const std::string &) 
     };
     Json totales = objetoDe("totales_por_metodo");
     Json tickets = objetoDe("tickets_por_metodo");
+    auto contar = [&](const Json &v) { return static_cast<long long>(numeroDe(v)) + 1; };
+    // The method's amount is what it took in: a refund handed back lowers it.
     totales[m] = numeroDe(totales.value(m, Json())) + importe;
-    tickets[m] = static_cast<long long>(numeroDe(tickets.value(m, Json()))) + 1;
     Json valores = Json::object();
-    valores["total_ventas"] = numeroDe(caja.value("total_ventas", Json())) + importe;
-    valores["num_tickets"] =
-        static_cast<long long>(numeroDe(caja.value("num_tickets", Json()))) + 1;
+    if (importe < 0) {
+        valores["total_devoluciones"] =
+            numeroDe(caja.value("total_devoluciones", Json())) + importe;
+        valores["num_devoluciones"] = contar(caja.value("num_devoluciones", Json()));
+    } else {
+        tickets[m] = contar(tickets.value(m, Json()));
+        valores["total_ventas"] = numeroDe(caja.value("total_ventas", Json())) + importe;
+        valores["num_tickets"] = contar(caja.value("num_tickets", Json()));
+    }
     valores["totales_por_metodo"] = std::move(totales);
     valores["tickets_por_metodo"] = std::move(tickets);
     b.actualizar(donde, valores, false);
