@@ -174,7 +174,8 @@ private Q_SLOTS:
             QCOMPARE(f.readAll(), bytes);
         }
         // A missing folder is made; one that cannot be (a file stands in its way) is an error.
-        const QString nueva = guardarLibroHoras(bytes, ahora, carpeta + QStringLiteral("/nueva/sub"));
+        const QString nueva =
+            guardarLibroHoras(bytes, ahora, carpeta + QStringLiteral("/nueva/sub"));
         QVERIFY(QFileInfo::exists(nueva));
         QFile estorbo(carpeta + QStringLiteral("/estorbo"));
         QVERIFY(estorbo.open(QIODevice::WriteOnly));
