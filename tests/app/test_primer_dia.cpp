@@ -960,8 +960,13 @@ void TestPrimerDia::cierre() {
     QCOMPARE(qx::redondear2(c["total_ventas"].get<double>()), qx::redondear2(efectivo + tarjeta));
     QCOMPARE(qx::redondear2(c["totales_por_metodo"]["efectivo"].get<double>()),
              qx::redondear2(efectivo));
+    // The card sale was refunded in the same shift (step 7): its method nets to nothing, and
+    // the refund is counted on its own.
+    const double devuelto = tarjeta;
     QCOMPARE(qx::redondear2(c["totales_por_metodo"]["tarjeta"].get<double>()),
-             qx::redondear2(tarjeta));
+             qx::redondear2(tarjeta - devuelto));
+    QCOMPARE(c["num_devoluciones"].get<int>(), 1);
+    QCOMPARE(qx::redondear2(c["total_devoluciones"].get<double>()), qx::redondear2(-devuelto));
     QCOMPARE(c["efectivo_inicial"].get<double>(), 100.0);
     const QString todo = unaLineaPrimerDia(z);
     QVERIFY2(
@@ -969,7 +974,9 @@ void TestPrimerDia::cierre() {
             z.contains(QStringLiteral("TOTAL VENTAS: ") + euros(efectivo + tarjeta)) &&
             z.contains(QStringLiteral("TOTAL TICKETS: 3")) &&
             todo.contains(QStringLiteral("EFECTIVO | Tickets: 2 | Total: ") + euros(efectivo)) &&
-            todo.contains(QStringLiteral("TARJETA | Tickets: 1 | Total: ") + euros(tarjeta)) &&
+            todo.contains(QStringLiteral("TARJETA | Tickets: 1 | Total: ") +
+                          euros(tarjeta - devuelto)) &&
+            todo.contains(QStringLiteral("DEVOLUCIONES (1):")) &&
             z.contains(QStringLiteral("Efectivo inicial: 100,00 €")) && conDatosDelNegocio(z),
         qPrintable(todo));
     QVERIFY(!app().sesion().cajaState.value().abierta);
