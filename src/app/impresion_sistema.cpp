@@ -35,7 +35,18 @@ std::unique_ptr<LogosAlmacen> logosDelAlmacen(const Backend &backend,
     prefijo.setPath(camino, QUrl::StrictMode);
     prefijo.setQuery(QString());
     prefijo.setFragment(QString());
-    return LogosAlmacen::remotos(prefijo, limites);
+    // Private buckets (the workshop's photos) are read with the session's rights.
+    auto acceso = [&backend](const QUrl &d) -> std::optional<LogosAlmacen::Lectura> {
+        const auto l = backend.lecturaConSesion(d.toString(QUrl::FullyEncoded).toStdString());
+        if (!l) return std::nullopt;
+        LogosAlmacen::Lectura lectura;
+        lectura.direccion = QUrl(QString::fromStdString(l->direccion), QUrl::StrictMode);
+        for (const auto &[nombre, valor] : l->cabeceras)
+            lectura.cabeceras.push_back(
+                {QByteArray::fromStdString(nombre), QByteArray::fromStdString(valor)});
+        return lectura;
+    };
+    return LogosAlmacen::remotos(prefijo, limites, std::move(acceso));
 }
 
 void completarConSistema(EntornoImpresion &entorno, const Backend &backend) {

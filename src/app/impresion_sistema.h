@@ -12,7 +12,8 @@ namespace qx {
 
 // Logos (or photos) of `backend`'s storage: its local folder for the embedded backend,
 // its https storage address for the hosted one (found from the public address of a
-// probe object).
+// probe object). Objects of a private bucket are read with the session's rights;
+// `backend` outlives the store.
 std::unique_ptr<LogosAlmacen> logosDelAlmacen(const Backend &backend,
                                               LogosAlmacen::Limites limites = {});
 

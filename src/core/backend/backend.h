@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qx {
@@ -224,6 +225,17 @@ public:
                                             std::string contentType, bool upsert = false,
                                             int cacheMaxAgeSeconds = 0) = 0;
     virtual std::string publicUrl(const std::string &bucket, const std::string &path) const = 0;
+    // How to read, with this session's rights, the object at `direccion` (an address
+    // publicUrl gave): a private bucket's objects are read this way. Nothing for an address
+    // that is not this storage's, or for a storage read from its local folder.
+    struct LecturaObjeto {
+        std::string direccion;
+        std::vector<std::pair<std::string, std::string>> cabeceras;
+    };
+    virtual std::optional<LecturaObjeto> lecturaConSesion(const std::string &direccion) const {
+        (void)direccion;
+        return std::nullopt;
+    }
     // Deletes the objects at `paths`; a path with no object is not an error.
     virtual QCoro::Task<void> removeObjects(std::string bucket, std::vector<std::string> paths) = 0;
 

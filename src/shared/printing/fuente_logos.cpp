@@ -22,14 +22,16 @@ QImage decodificarImagen(const QByteArray &datos) {
     return img;
 }
 
-LogosAlmacen::LogosAlmacen(QUrl prefijo, QString carpeta, Limites limites)
-    : prefijo_(std::move(prefijo)), carpeta_(std::move(carpeta)), limites_(limites) {}
+LogosAlmacen::LogosAlmacen(QUrl prefijo, QString carpeta, Limites limites, Acceso acceso)
+    : prefijo_(std::move(prefijo)), carpeta_(std::move(carpeta)), limites_(limites),
+      acceso_(std::move(acceso)) {}
 
 LogosAlmacen::~LogosAlmacen() = default;
 
-std::unique_ptr<LogosAlmacen> LogosAlmacen::remotos(QUrl prefijo, Limites limites) {
+std::unique_ptr<LogosAlmacen> LogosAlmacen::remotos(QUrl prefijo, Limites limites, Acceso acceso) {
     if (prefijo.scheme() != QLatin1String("https") || prefijo.host().isEmpty()) prefijo = QUrl();
-    return std::unique_ptr<LogosAlmacen>(new LogosAlmacen(std::move(prefijo), {}, limites));
+    return std::unique_ptr<LogosAlmacen>(
+        new LogosAlmacen(std::move(prefijo), {}, limites, std::move(acceso)));
 }
 
 std::unique_ptr<LogosAlmacen> LogosAlmacen::locales(QDir carpeta, Limites limites) {
@@ -44,10 +46,7 @@ bool LogosAlmacen::admite(const QUrl &d) const {
         const QString archivo = QFileInfo(d.toLocalFile()).canonicalFilePath();
         return !archivo.isEmpty() && archivo.startsWith(carpeta_ + QLatin1Char('/'));
     }
-    if (prefijo_.isEmpty() || d.scheme() != QLatin1String("https")) return false;
-    if (d.host().compare(prefijo_.host(), Qt::CaseInsensitive) != 0 ||
-        d.port(443) != prefijo_.port(443))
-        return false;
+    if (!mismoServidor(d)) return false;
     const QString camino = d.path(QUrl::FullyEncoded);
     // No ".." or "." segment may climb out of the storage path.
     if (camino.contains(QLatin1String("/../")) || camino.contains(QLatin1String("/./")) ||
@@ -56,6 +55,12 @@ bool LogosAlmacen::admite(const QUrl &d) const {
         camino.contains(QLatin1String("%2f"), Qt::CaseInsensitive))
         return false;
     return camino.startsWith(prefijo_.path(QUrl::FullyEncoded));
+}
+
+bool LogosAlmacen::mismoServidor(const QUrl &d) const {
+    return !prefijo_.isEmpty() && d.scheme() == QLatin1String("https") &&
+           d.host().compare(prefijo_.host(), Qt::CaseInsensitive) == 0 &&
+           d.port(443) == prefijo_.port(443);
 }
 
 QByteArray LogosAlmacen::leerLocal(const QUrl &d) const {
@@ -68,6 +73,14 @@ QCoro::Task<QByteArray> LogosAlmacen::descargar(QUrl direccion) {
     if (!red_) red_ = std::make_unique<ClienteRed>();
     PeticionRed peticion;
     peticion.url = direccion;
+    if (acceso_) {
+        const std::optional<Lectura> lectura = acceso_(direccion);
+        if (lectura && !mismoServidor(lectura->direccion)) co_return QByteArray();
+        if (lectura) {
+            peticion.url = lectura->direccion;
+            peticion.cabeceras = lectura->cabeceras;
+        }
+    }
     peticion.redirecciones = RedireccionesRed::noSeguir;
     peticion.limiteSinTrafico = limites_.tiempo;
     const qint64 tope = limites_.bytes;

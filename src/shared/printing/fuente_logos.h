@@ -4,7 +4,8 @@
 // prefix, or from one local folder; the composition points it at the backend's storage. It is at
 // most a few megabytes, fetched within a time limit, decoded as a raster image only (PNG, JPEG,
 // GIF, BMP, WebP), and kept in memory for the next document. Whatever fails, the answer is "no
-// logo" (a null image).
+// logo" (a null image). A remote storage whose buckets are private is read with the session: the
+// composition gives the address and headers that read each object with the session's rights.
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -13,9 +14,12 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace qx {
 
@@ -39,8 +43,17 @@ public:
         qint64 bytesGuardados = 0;
     };
 
+    // The address and headers that read the object at an admitted address with the
+    // session's rights; nothing to read it as it stands. An address on another server than
+    // the storage's is never asked (the headers carry the session's token).
+    struct Lectura {
+        QUrl direccion;
+        QList<std::pair<QByteArray, QByteArray>> cabeceras;
+    };
+    using Acceso = std::function<std::optional<Lectura>(const QUrl &)>;
+
     // Logos under an https address prefix (scheme, host, port and the start of the path).
-    static std::unique_ptr<LogosAlmacen> remotos(QUrl prefijo, Limites limites);
+    static std::unique_ptr<LogosAlmacen> remotos(QUrl prefijo, Limites limites, Acceso acceso = {});
     // Logos in a local storage folder (file: addresses).
     static std::unique_ptr<LogosAlmacen> locales(QDir carpeta, Limites limites);
     ~LogosAlmacen() override;
@@ -51,13 +64,15 @@ public:
     bool admite(const QUrl &direccion) const;
 
 private:
-    LogosAlmacen(QUrl prefijo, QString carpeta, Limites limites);
+    LogosAlmacen(QUrl prefijo, QString carpeta, Limites limites, Acceso acceso = {});
     QCoro::Task<QByteArray> descargar(QUrl direccion);
+    bool mismoServidor(const QUrl &d) const;
     QByteArray leerLocal(const QUrl &direccion) const;
 
     QUrl prefijo_;     // remote storage, empty for local
     QString carpeta_;  // canonical local storage folder, empty for remote
     Limites limites_;
+    Acceso acceso_;
     std::unique_ptr<ClienteRed> red_;
     void guardar(const QString &clave, const QImage &img);
     std::map<QString, QImage> cache_;

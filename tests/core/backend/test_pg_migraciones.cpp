@@ -71,7 +71,8 @@ private Q_SLOTS:
                 "INSERT INTO storage.buckets (id, name, public) VALUES ('otro', 'otro', false);\n"
                 "INSERT INTO storage.objects (bucket_id, name) VALUES ('productos', :'a' || "
                 "'/foto.jpg'),"
-                " ('productos', :'b' || '/foto.jpg'), ('otro', :'a' || '/privado.txt');\n"),
+                " ('productos', :'b' || '/foto.jpg'), ('otro', :'a' || '/privado.txt'),"
+                " ('reparaciones', :'a' || '/r1/foto_0_1.jpg');\n"),
             Sesion::propietario(),
             {{QStringLiteral("a"), EAPgMigraciones},
              {QStringLiteral("b"), EBPgMigraciones},
@@ -277,11 +278,24 @@ private Q_SLOTS:
             << QStringLiteral("UPDATE storage.objects SET name = :'a' || '/../' || :'b' || "
                               "'/r.jpg' WHERE name = :'a' || '/foto.jpg';")
             << "error 42501";
+        // The repairs' photos are private: the public address serves nothing (the bucket
+        // is not public) and only the company's own accounts read the object with their
+        // session; the tracking page hands out signed addresses.
         QTest::newRow("buckets públicos")
             << dueno << ""
             << QStringLiteral(
                    "SELECT string_agg(id || ':' || public, ',' ORDER BY id) FROM storage.buckets;")
-            << "logos:true,otro:false,productos:true,reparaciones:true";
+            << "logos:true,otro:false,productos:true,reparaciones:false";
+        const QString leerFoto =
+            QStringLiteral("SELECT count(*) FROM storage.objects WHERE bucket_id = 'reparaciones'"
+                           " AND name = :'a' || '/r1/foto_0_1.jpg';");
+        QTest::newRow("anónimo no lee la foto de una reparación")
+            << anonimo << "" << leerFoto << "0";
+        QTest::newRow("A lee su foto con su sesión")
+            << cuenta << UAPgMigraciones << leerFoto << "1";
+        QTest::newRow("B no lee la foto de A") << cuenta << UBPgMigraciones << leerFoto << "0";
+        QTest::newRow("cuenta sin empleado no lee la foto")
+            << cuenta << UXPgMigraciones << leerFoto << "0";
     }
     void almacenamiento() {
         QFETCH(int, rol);

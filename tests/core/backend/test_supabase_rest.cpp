@@ -456,6 +456,30 @@ private Q_SLOTS:
                  f.servidor.url().toString() +
                      "/storage/v1/object/public/productos/e1/mi%20foto.png");
     }
+
+    // A private bucket's object is read at its authenticated address with the public key
+    // and the session's token; an address of another server or outside the storage gets
+    // no token.
+    void lecturaConSesion() {
+        FixtureSupabaseRest f;
+        f.servidor.responder("POST", "/auth/v1/token",
+                             Respuesta::json(200, respuestaToken("token-de-la-caja", "r1")));
+        completar(f.backend->signInWithPassword("caja@bar.es", "secreto"));
+        const std::string publica = f.backend->publicUrl("reparaciones", "e1/r1/foto 0.jpg");
+        const auto l = f.backend->lecturaConSesion(publica);
+        QVERIFY(l);
+        QCOMPARE(QString::fromStdString(l->direccion),
+                 f.servidor.url().toString() +
+                     "/storage/v1/object/authenticated/reparaciones/e1/r1/foto%200.jpg");
+        using Cabeceras = std::vector<std::pair<std::string, std::string>>;
+        QCOMPARE(l->cabeceras, (Cabeceras{{"apikey", "clave-publica"},
+                                          {"Authorization", "Bearer token-de-la-caja"}}));
+        for (const std::string &ajena :
+             {std::string("https://otro.example/storage/v1/object/public/reparaciones/e1/f.jpg"),
+              f.servidor.url().toString().toStdString() + "/rest/v1/reparaciones",
+              f.servidor.url().toString().toStdString() + "/storage/v1/object/public/"})
+            QVERIFY2(!f.backend->lecturaConSesion(ajena), ajena.c_str());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSupabaseRest)

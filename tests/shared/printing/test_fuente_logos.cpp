@@ -200,6 +200,31 @@ private Q_SLOTS:
                     .isNull());
         QTest::qWait(50);
         QCOMPARE(conexiones, 1);
+
+        // The session's headers go only to the storage's own server: a reading address
+        // elsewhere is not asked at all.
+        QTcpServer otro;
+        QVERIFY(otro.listen(QHostAddress::LocalHost));
+        int conexionesOtro = 0;
+        connect(&otro, &QTcpServer::newConnection, this, [&] {
+            while (auto *s = otro.nextPendingConnection()) {
+                ++conexionesOtro;
+                abiertas.push_back(s);
+            }
+        });
+        auto conSesion = qx::LogosAlmacen::remotos(
+            QUrl(QStringLiteral("https://") + servidor + "/storage/v1/object/public/"), l,
+            [&](const QUrl &) {
+                return qx::LogosAlmacen::Lectura{
+                    QUrl(QStringLiteral("https://127.0.0.1:%1/b.png").arg(otro.serverPort())),
+                    {{"Authorization", "Bearer token"}}};
+            });
+        QVERIFY(esperar(conSesion->obtener(QStringLiteral("https://") + servidor +
+                                           "/storage/v1/object/public/b.png"))
+                    .isNull());
+        QTest::qWait(50);
+        QCOMPARE(conexionesOtro, 0);
+        QCOMPARE(conexiones, 1);
     }
 };
 

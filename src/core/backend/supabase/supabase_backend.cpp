@@ -418,4 +418,18 @@ std::string SupabaseBackend::publicUrl(const std::string &bucket, const std::str
     return http_->direccion(ruta).toString(QUrl::FullyEncoded).toStdString();
 }
 
+std::optional<Backend::LecturaObjeto>
+SupabaseBackend::lecturaConSesion(const std::string &direccion) const {
+    const std::string publica =
+        http_->direccion("/storage/v1/object/public/").toString(QUrl::FullyEncoded).toStdString();
+    if (!direccion.starts_with(publica) || direccion.size() == publica.size()) return std::nullopt;
+    LecturaObjeto l;
+    l.direccion = http_->direccion("/storage/v1/object/authenticated/")
+                      .toString(QUrl::FullyEncoded)
+                      .toStdString() +
+                  direccion.substr(publica.size());
+    l.cabeceras = {{"apikey", config_.anonKey}, {"Authorization", "Bearer " + auth_->token()}};
+    return l;
+}
+
 }  // namespace qx

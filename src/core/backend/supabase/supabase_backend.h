@@ -52,6 +52,9 @@ public:
     QCoro::Task<void> removeObjects(std::string bucket, std::vector<std::string> paths) override;
     // An empty text for a bucket or path that upload would refuse.
     std::string publicUrl(const std::string &bucket, const std::string &path) const override;
+    // The authenticated address of the object (storage's own rules decide, also for a
+    // private bucket) with the public key and the session's token.
+    std::optional<LecturaObjeto> lecturaConSesion(const std::string &direccion) const override;
 
     // Waits until the kept session has been restored (or found missing).
     QCoro::Task<void> esperarInicio();
