@@ -7,6 +7,7 @@
 
 #include <QDebug>
 
+#include <optional>
 #include <stdexcept>
 
 namespace qx {
@@ -23,6 +24,20 @@ QCoro::Task<void> reescribirPin(Backend &backend, std::string empresaId, std::st
         qCWarning(lcPin).noquote()
             << "no se pudo guardar el PIN en su forma protegida:" << e.what();
     }
+}
+
+// The server's answer to a PIN check, or none where the backend has no such procedure
+// (the embedded backend, or a hosted database not yet updated): the device checks then.
+QCoro::Task<std::optional<bool>> comprobarEnServidor(Backend &backend, std::string procedimiento,
+                                                     Json parametros) {
+    std::optional<Json> respuesta;
+    try {
+        respuesta = co_await backend.rpc(std::move(procedimiento), std::move(parametros));
+    } catch (const BackendError &e) {
+        if (e.code() != codigos::funcionDesconocida) throw;
+    }
+    if (!respuesta) co_return std::nullopt;
+    co_return respuesta->is_boolean() && respuesta->get<bool>();
 }
 
 }  // namespace
@@ -123,6 +138,14 @@ void EmpleadoRepository::anotarPinIncorrecto(std::string operacion, std::string 
 QCoro::Task<bool> EmpleadoRepository::comprobarPin(QXUser empleado, QString tecleado) {
     if (!empleado.pin || empleado.pin->empty()) co_return false;
     const std::string pin = tecleado.toStdString();
+    if (!empresaId_.empty()) {
+        Json parametros = Json::object();
+        parametros["p_empleado_id"] = empleado.id;
+        parametros["p_pin"] = pin;
+        const std::optional<bool> servidor =
+            co_await comprobarEnServidor(backend_, "comprobar_pin_empleado", std::move(parametros));
+        if (servidor) co_return *servidor;
+    }
     const VerificacionPin r = verificarPin(*empleado.pin, pin);
     if (r.correcto && r.requiereMigrar && !empresaId_.empty())
         sinEsperar(reescribirPin(backend_, empresaId_, empleado.id, pin));
@@ -141,8 +164,18 @@ QCoro::Task<void> EmpleadoRepository::guardarPin(std::string empleadoId, std::st
 QCoro::Task<EmpleadoRepository::PinAdmin>
 EmpleadoRepository::comprobarPinAdmin(std::string almacenado, QString tecleado) {
     const std::string pin = tecleado.toStdString();
-    const VerificacionPin v = verificarPin(almacenado, pin);
     PinAdmin r;
+    if (!empresaId_.empty()) {
+        Json parametros = Json::object();
+        parametros["p_pin"] = pin;
+        const std::optional<bool> servidor =
+            co_await comprobarEnServidor(backend_, "comprobar_pin_admin", std::move(parametros));
+        if (servidor) {
+            r.correcto = *servidor;
+            co_return r;
+        }
+    }
+    const VerificacionPin v = verificarPin(almacenado, pin);
     r.correcto = v.correcto;
     if (!v.correcto || !v.requiereMigrar || empresaId_.empty()) co_return r;
     const std::string nuevo = formatoPin(pin);

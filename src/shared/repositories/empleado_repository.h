@@ -58,9 +58,11 @@ public:
     // `operacion` says where ("fichaje_pin_incorrecto", "informes_pin_incorrecto").
     void anotarPinIncorrecto(std::string operacion, std::string empleadoId, std::string mensaje);
 
-    // Checks a typed PIN against the employee's record as the caller holds it. A match
-    // on a plain PIN starts its rewrite without waiting for it. False when the employee
-    // has no PIN.
+    // Checks a typed PIN of the employee. The hosted backend checks it on the server
+    // (comprobar_pin_empleado), which also rewrites an older stored form; elsewhere it is
+    // checked against the employee's record as the caller holds it, and a match on an
+    // older form starts its rewrite without waiting for it. False when the employee has
+    // no PIN.
     QCoro::Task<bool> comprobarPin(QXUser empleado, QString tecleado);
 
     // Writes the stored form of `pin` over the employee's PIN (by id and company). A
@@ -73,9 +75,10 @@ public:
         // when that write failed).
         std::optional<std::string> guardado;
     };
-    // Checks a typed administrator PIN against `almacenado` (the PIN in force). A match
-    // on a plain PIN writes its stored form in the company's config row, and waits for
-    // that write.
+    // Checks a typed administrator PIN. The hosted backend checks it on the server
+    // (comprobar_pin_admin, which rewrites an older stored form itself); elsewhere it is
+    // checked against `almacenado` (the PIN in force), and a match on an older form writes
+    // its stored form in the company's config row, waiting for that write.
     QCoro::Task<PinAdmin> comprobarPinAdmin(std::string almacenado, QString tecleado);
 
     // Writes the stored form of a new administrator PIN (4 to 6 digits) into the

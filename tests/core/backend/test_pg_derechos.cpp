@@ -412,6 +412,100 @@ private Q_SLOTS:
         QCOMPARE(intentar(sql, Sesion::propietario()), esperado);
     }
 
+    // PINs checked by the server for the caller's own company only: a wrong PIN writes
+    // nothing; a match on an older stored form (one SHA-256, or plain digits left by an
+    // old release) rewrites it in the derived form, which the next check still accepts.
+    void pinEnServidor_data() {
+        QTest::addColumn<QString>("preparar");  // as the owner, before the call
+        QTest::addColumn<QString>("rol");
+        QTest::addColumn<QString>("llamada");
+        QTest::addColumn<QString>("esperado");      // the answer, or the error's code
+        QTest::addColumn<QString>("comprobacion");  // as the owner, after the call
+        QTest::addColumn<QString>("comprobado");
+        const QString jefa = QStringLiteral("'0a000000-0000-4000-8000-0000000000e2'");
+        const QString pinJefa = QStringLiteral("SELECT pin FROM empleados WHERE id = %1").arg(jefa);
+        const QString sinCambio =
+            pinJefa + QStringLiteral(" AND pin = :'pin' UNION ALL SELECT 'cambiado' LIMIT 1;");
+        const QString empleado = QStringLiteral("SELECT comprobar_pin_empleado(%1, '%2');");
+        QTest::newRow("empleado, PIN correcto") << ""
+                                                << "camarero" << empleado.arg(jefa, "1234") << "t"
+                                                << ""
+                                                << "";
+        QTest::newRow("empleado, PIN erróneo")
+            << ""
+            << "camarero" << empleado.arg(jefa, "1243") << "f" << sinCambio << PinDerivado;
+        QTest::newRow("administrador, PIN correcto")
+            << ""
+            << "fichaje" << QStringLiteral("SELECT comprobar_pin_admin('1234');") << "t"
+            << ""
+            << "";
+        QTest::newRow("empleado de otra empresa")
+            << ""
+            << "camarero"
+            << empleado.arg(QStringLiteral("'0b000000-0000-4000-8000-0000000000e2'"), "1234") << "f"
+            << ""
+            << "";
+        QTest::newRow("cuenta sin empresa")
+            << ""
+            << "sin empresa" << empleado.arg(jefa, "1234") << "42501"
+            << ""
+            << "";
+        QTest::newRow("anónimo") << ""
+                                 << "anon" << QStringLiteral("SELECT comprobar_pin_admin('1234');")
+                                 << "42501"
+                                 << ""
+                                 << "";
+        // 1234 under salt "abcd", one SHA-256 of the salt's text and the PIN.
+        QTest::newRow("forma antigua, rehecha al acertar")
+            << QStringLiteral("UPDATE empleados SET pin = '4$abcd$' || encode(sha256('abcd1234'), "
+                              "'hex') WHERE id = %1;")
+                   .arg(jefa)
+            << "encargado" << empleado.arg(jefa, "1234") << "t"
+            << QStringLiteral("SELECT pin LIKE 'pbkdf2_sha256$60000$4$%%' AND "
+                              "public._qx_pin_coincide(pin, '1234') = pin FROM empleados WHERE id "
+                              "= %1;")
+                   .arg(jefa)
+            << "t";
+        QTest::newRow("en claro, rehecho al acertar")
+            << QStringLiteral("SET session_replication_role = replica;
+                              "
+                              "UPDATE config SET pin_admin = '123456' WHERE empresa_id = :'a';
+                              "
+                              "SET session_replication_role = DEFAULT;")
+            << "camarero" << QStringLiteral("SELECT comprobar_pin_admin('123456');") << "t"
+            << QStringLiteral("SELECT pin_admin LIKE 'pbkdf2_sha256$60000$6$%' FROM config WHERE "
+                              "empresa_id = :'a';")
+            << "t";
+    }
+    void pinEnServidor() {
+        QFETCH(QString, preparar);
+        QFETCH(QString, rol);
+        QFETCH(QString, llamada);
+        QFETCH(QString, esperado);
+        QFETCH(QString, comprobacion);
+        QFETCH(QString, comprobado);
+        Guion g;
+        g.variables() = variablesDerechos();
+        if (!preparar.isEmpty()) g.paso(Sesion::propietario(), preparar);
+        const int llamar = g.paso(sesionDe(rol), llamada);
+        const int comprobar =
+            comprobacion.isEmpty() ? -1 : g.paso(Sesion::propietario(), comprobacion);
+        const int reponer =
+            g.paso(Sesion::propietario(),
+                   QStringLiteral("SET session_replication_role = replica;
+                                  "
+                                  "UPDATE empleados SET pin = :'pin' WHERE nombre = 'Jefa';
+                                  "
+                                  "UPDATE config SET pin_admin = :'pin';
+                                  "
+                                  "SET session_replication_role = DEFAULT;"));
+        const auto r = servidor_.ejecutar(BDDerechos, g);
+        QCOMPARE(int(r.size()), g.tamano());
+        QCOMPARE(r[llamar].ok ? r[llamar].salida.trimmed() : r[llamar].codigo, esperado);
+        if (comprobar >= 0) QCOMPARE(r[comprobar].salida.trimmed(), comprobado);
+        QVERIFY2(r[reponer].ok, qPrintable(r[reponer].describir()));
+    }
+
     // A database that already holds a number twice is left as it was: the migration
     // stops and names the repeated numbers.
     void repetidosAntesDeLaClave() {

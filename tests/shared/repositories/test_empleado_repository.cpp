@@ -160,6 +160,48 @@ private Q_SLOTS:
         QCOMPARE(pinDe(d, "config", "empresa_id", d.b, "pin_admin"), std::string("9999"));
     }
 
+    // Where the backend checks PINs itself (the hosted server's procedures), its answer
+    // is the check's, whatever the device holds, and the device writes nothing; the
+    // procedure gets the employee and the typed PIN.
+    void pinComprobadoEnServidor_data() {
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<bool>("correcto");
+        QTest::newRow("el servidor acierta") << "9999" << true;
+        QTest::newRow("el servidor falla aunque el equipo acertaría") << "5678" << false;
+    }
+    void pinComprobadoEnServidor() {
+        QFETCH(QString, tecleado);
+        QFETCH(bool, correcto);
+        DosEmpresas d;
+        esperar(d.backend.insert("empleados", Json{{"id", EMPLEADO},
+                                                   {"empresa_id", d.a},
+                                                   {"nombre", "Luis"},
+                                                   {"rol", "encargado"},
+                                                   {"pin", "5678"}}));
+        Json llamadas = Json::array();
+        auto servidor = [&llamadas](const char *nombre) {
+            return [&llamadas, nombre](qx::SqliteBackend &, const Json &p, const std::string &) {
+                llamadas.push_back(Json{{"rpc", nombre}, {"params", p}});
+                return Json(p.value("p_pin", std::string()) == "9999");
+            };
+        };
+        d.backend.registrarRpc("comprobar_pin_empleado", servidor("empleado"));
+        d.backend.registrarRpc("comprobar_pin_admin", servidor("admin"));
+        const qx::QXUser empleado = qx::QXUser::fromRow(d.fila("empleados", "id", EMPLEADO));
+        qx::EmpleadoRepository r(d.backend, d.a);
+        QCOMPARE(esperar(r.comprobarPin(empleado, tecleado)), correcto);
+        const auto admin = esperar(r.comprobarPinAdmin("5678", tecleado));
+        QCOMPARE(admin.correcto, correcto);
+        QVERIFY(!admin.guardado);
+        QTest::qWait(50);  // a rewrite by the device would have landed by now
+        QCOMPARE(pinDe(d, "empleados", "id", EMPLEADO, "pin"), std::string("5678"));
+        const Json esperadas = Json::array(
+            {Json{{"rpc", "empleado"},
+                  {"params", Json{{"p_empleado_id", EMPLEADO}, {"p_pin", tecleado.toStdString()}}}},
+             Json{{"rpc", "admin"}, {"params", Json{{"p_pin", tecleado.toStdString()}}}}});
+        QCOMPARE(QString::fromStdString(llamadas.dump()), QString::fromStdString(esperadas.dump()));
+    }
+
     // A failed rewrite of the administrator PIN is no failed check: the PIN was right.
     void pinAdminConEscrituraFallida() {
         DosEmpresas d;
