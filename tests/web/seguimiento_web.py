@@ -64,6 +64,9 @@ class Backend:
         self.lock = threading.Lock()
         self.registros = {}
         self.intentos = {}
+        # Wrong phones from the one address every call comes from (loopback), whatever
+        # the links: the tenth locks the address for a minute.
+        self.desde_direccion = (0, 0)
         self.llamadas = []
         self.escrituras = 0
 
@@ -73,7 +76,7 @@ class Backend:
             return None
         clave = p_id.lower()
         fallos, hasta = self.intentos.get(clave, (0, 0))
-        if hasta > time.time():
+        if hasta > time.time() or self.desde_direccion[1] > time.time():
             return None
         r = self.registros.get(clave)
         if r and comparable(r["fila"].get("cliente_telefono")) == tecleado:
@@ -81,12 +84,14 @@ class Backend:
             return r
         fallos += 1
         self.intentos[clave] = (0, time.time() + 60) if fallos >= 3 else (fallos, 0)
+        de_aqui = self.desde_direccion[0] + 1
+        self.desde_direccion = (0, time.time() + 60) if de_aqui >= 10 else (de_aqui, 0)
         return None
 
     def rechazo(self, p_id, **resto):
         # As the server answers: with the seconds left while the link is locked.
         v = {"verificado": False, **resto}
-        hasta = self.intentos.get((p_id or "").lower(), (0, 0))[1]
+        hasta = max(self.intentos.get((p_id or "").lower(), (0, 0))[1], self.desde_direccion[1])
         if hasta > time.time():
             v["bloqueado_segundos"] = int(hasta - time.time()) + 1
         return v
@@ -466,6 +471,29 @@ def pasos(nav, pagina, backend):
     comprobar("Vuelve a intentarlo en 1 minuto." in nav.texto("#noCoincide"),
               nav.texto("#noCoincide"))
     nav.foto("09_enlace_bloqueado")
+
+    # Wrong phones on other links from the same address add up: the tenth locks the
+    # address, and then even a link never tried, with its right phone, says so.
+    bloqueada = False
+    for n in range(10):
+        nav.ir(f"{pagina}/?r=00000000-0000-4000-8000-0000000001{n:02d}")
+        nav.esperar("!!document.getElementById('telefono')")
+        nav.escribir("#telefono", "612345670")
+        nav.pulsar("#continuar")
+        nav.esperar("!document.getElementById('noCoincide').hidden")
+        if "bloqueado" in nav.texto("#noCoincide"):
+            bloqueada = True
+            break
+    comprobar(bloqueada, "the address is locked after ten wrong phones")
+    comprobar("Vuelve a intentarlo en 1 minuto." in nav.texto("#noCoincide"),
+              nav.texto("#noCoincide"))
+    nav.ir(f"{pagina}/?r={REPARACION}")
+    nav.esperar("!!document.getElementById('telefono')")
+    nav.escribir("#telefono", "612 345 678")
+    nav.pulsar("#continuar")
+    nav.esperar("!document.getElementById('noCoincide').hidden")
+    comprobar("bloqueado" in nav.texto("#noCoincide"), nav.texto("#noCoincide"))
+    nav.foto("10_direccion_bloqueada")
 
 
 def main():

@@ -297,8 +297,8 @@ private Q_SLOTS:
                     .value("bloqueado_segundos", 0) > 55);
     }
 
-    // However many calls anon makes, each with an id of its own, the attempt counts stay
-    // bounded; the records' own counts are kept.
+    // However many calls anon makes, each with an id and an address of its own, the
+    // attempt counts stay bounded; the records' own counts are kept.
     void intentosAcotados() {
         const char *c = "consultar_seguimiento_reparacion";
         llamarPg(c, llamadaPgSeguimiento(RepPgSeg3, "600000000"));
@@ -307,7 +307,9 @@ private Q_SLOTS:
             BDPgSeguimiento,
             QStringLiteral(
                 "SELECT public.consultar_seguimiento_reparacion(gen_random_uuid()::text, "
-                "'600000000') ->> 'verificado';\n")
+                "'600000000') ->> 'verificado' FROM (SELECT set_config('request.headers', "
+                "json_build_object('x-forwarded-for', '198.18.' || floor(random() * 256) || '.' "
+                "|| floor(random() * 256))::text, false)) AS c;\n")
                 .repeated(5000),
             Sesion::anonimo());
         QVERIFY2(r.ok, qPrintable(r.describir()));
@@ -320,6 +322,67 @@ private Q_SLOTS:
                                                 "clave = '%1';")
                                      .arg(QString::fromStdString(RepPgSeg3))),
                  QStringLiteral("1"));
+    }
+
+    // Wrong phones from one address count together, whatever the links (an IPv6 address
+    // by its /64): the tenth within a quarter of an hour locks the address for a minute,
+    // the next lock lasts two. While it is locked even a record's right phone from it is
+    // refused, with the seconds left; another address goes on.
+    void bloqueoPorDireccion() {
+        // The answer's "verificado" and "bloqueado_segundos" (0: none) of one call from
+        // `direccion`, in its own transaction as the page's requests come.
+        auto llamada = [](const QString &direccion, const QString &id, const char *telefono) {
+            return QStringLiteral(
+                       "SELECT (r ->> 'verificado') || ' ' || coalesce(r ->> "
+                       "'bloqueado_segundos', '0') FROM (SELECT "
+                       "public.consultar_seguimiento_reparacion(%2, '%3') AS r FROM (SELECT "
+                       "set_config('request.headers', '{\"x-forwarded-for\": \"%1, "
+                       "10.0.0.1\"}', false)) AS c) AS x;\n")
+                .arg(direccion, id, QLatin1String(telefono));
+        };
+        auto llamar = [&](const QString &guion) {
+            const auto r = servidor_.ejecutar(BDPgSeguimiento, guion, Sesion::anonimo());
+            return r.ok ? r.lineas() : QStringList{QStringLiteral("error ") + r.codigo};
+        };
+        const QString cualquiera = QStringLiteral("gen_random_uuid()::text");
+        const QString registro = QStringLiteral("'%1'").arg(QString::fromStdString(RepPgSeg1));
+        // Nine wrong phones on nine links, from two addresses of one /64 network.
+        QString nueve;
+        for (int i = 0; i < 9; ++i)
+            nueve += llamada(i % 2 ? QStringLiteral("2001:db8:0:1::a")
+                                   : QStringLiteral("2001:db8:0:1::b"),
+                             cualquiera, "600000000");
+        QCOMPARE(llamar(nueve), QStringList(9, QStringLiteral("false 0")));
+        const QStringList decimo =
+            llamar(llamada(QStringLiteral("2001:db8:0:1::c"), cualquiera, "600000000") +
+                   llamada(QStringLiteral("2001:db8:0:1::a"), registro, "612345678") +
+                   llamada(QStringLiteral("2001:db8:0:2::a"), registro, "612345678"));
+        QCOMPARE(decimo.size(), 3);
+        const int primero = decimo[0].section(QLatin1Char(' '), 1).toInt();
+        QVERIFY2(decimo[0].startsWith(QLatin1String("false ")) && primero > 55 && primero <= 60,
+                 qPrintable(decimo[0]));
+        QVERIFY2(decimo[1].startsWith(QLatin1String("false ")) &&
+                     decimo[1].section(QLatin1Char(' '), 1).toInt() > 55,
+                 qPrintable(decimo[1]));
+        QCOMPARE(decimo[2], QStringLiteral("true 0"));
+
+        QVERIFY(
+            !comoPropietario(QStringLiteral("UPDATE seguimiento_intentos SET bloqueado_hasta "
+                                            "= now() - interval '1 s' WHERE clave LIKE 'ip:%';"))
+                 .startsWith(QStringLiteral("error")));
+        QString diez;
+        for (int i = 0; i < 10; ++i)
+            diez += llamada(QStringLiteral("2001:db8:0:1::d"), cualquiera, "600000000");
+        const QStringList segunda = llamar(diez);
+        QCOMPARE(segunda.mid(0, 9), QStringList(9, QStringLiteral("false 0")));
+        const int segundo = segunda.value(9).section(QLatin1Char(' '), 1).toInt();
+        QVERIFY2(segundo > 115 && segundo <= 120, qPrintable(segunda.value(9)));
+        QCOMPARE(comoPropietario(QStringLiteral(
+                     "SELECT string_agg(clave, ',' ORDER BY clave) FROM seguimiento_intentos "
+                     "WHERE clave LIKE 'ip:%';")),
+                 QStringLiteral("ip:2001:db8:0:1::/64,ip:2001:db8:0:2::/64"));
+        comoPropietario(
+            QStringLiteral("DELETE FROM seguimiento_intentos WHERE clave LIKE 'ip:%';"));
     }
 
     // The anonymous role reaches repairs, orders and the attempt counts only through the
