@@ -13,6 +13,26 @@
 -- row is read whatever the account's role) and only for the caller's own company; anon
 -- calls neither.
 
+-- An HMAC key padded to SHA-256's 64-byte block, each byte XORed with p_byte (0x36 for
+-- the inner pad, 0x5c for the outer one).
+CREATE OR REPLACE FUNCTION public._qx_relleno_hmac(p_clave bytea, p_byte integer)
+RETURNS bytea
+LANGUAGE plpgsql
+IMMUTABLE
+SET search_path = ''
+AS $$
+DECLARE
+  k bytea := CASE WHEN length(p_clave) > 64 THEN sha256(p_clave) ELSE p_clave END;
+BEGIN
+  k := k || decode(repeat('00', 64 - length(k)), 'hex');
+  FOR i IN 0..63 LOOP
+    k := set_byte(k, i, get_byte(k, i) # p_byte);
+  END LOOP;
+  RETURN k;
+END
+$$;
+REVOKE ALL ON FUNCTION public._qx_relleno_hmac(bytea, integer) FROM PUBLIC, anon, authenticated;
+
 -- PBKDF2-HMAC-SHA256 of p_pin with p_sal (one 32-byte block), as hex.
 CREATE OR REPLACE FUNCTION public._qx_pbkdf2_sha256(p_pin text, p_sal bytea, p_iteraciones integer)
 RETURNS text
@@ -21,22 +41,11 @@ IMMUTABLE
 SET search_path = ''
 AS $$
 DECLARE
-  k bytea := convert_to(p_pin, 'UTF8');
-  ipad bytea;
-  opad bytea;
+  ipad bytea := public._qx_relleno_hmac(convert_to(p_pin, 'UTF8'), 54);
+  opad bytea := public._qx_relleno_hmac(convert_to(p_pin, 'UTF8'), 92);
   u bytea;
   acumulado bit(256);
 BEGIN
-  IF length(k) > 64 THEN
-    k := sha256(k);
-  END IF;
-  k := k || decode(repeat('00', 64 - length(k)), 'hex');
-  ipad := k;
-  opad := k;
-  FOR i IN 0..63 LOOP
-    ipad := set_byte(ipad, i, get_byte(k, i) # 54);
-    opad := set_byte(opad, i, get_byte(k, i) # 92);
-  END LOOP;
   u := sha256(opad || sha256(ipad || p_sal || '\x00000001'::bytea));
   acumulado := ('x' || encode(u, 'hex'))::bit(256);
   FOR i IN 2..p_iteraciones LOOP
