@@ -467,10 +467,8 @@ private Q_SLOTS:
                    .arg(jefa)
             << "t";
         QTest::newRow("en claro, rehecho al acertar")
-            << QStringLiteral("SET session_replication_role = replica;
-                              "
-                              "UPDATE config SET pin_admin = '123456' WHERE empresa_id = :'a';
-                              "
+            << QStringLiteral("SET session_replication_role = replica;\n"
+                              "UPDATE config SET pin_admin = '123456' WHERE empresa_id = :'a';\n"
                               "SET session_replication_role = DEFAULT;")
             << "camarero" << QStringLiteral("SELECT comprobar_pin_admin('123456');") << "t"
             << QStringLiteral("SELECT pin_admin LIKE 'pbkdf2_sha256$60000$6$%' FROM config WHERE "
@@ -492,12 +490,9 @@ private Q_SLOTS:
             comprobacion.isEmpty() ? -1 : g.paso(Sesion::propietario(), comprobacion);
         const int reponer =
             g.paso(Sesion::propietario(),
-                   QStringLiteral("SET session_replication_role = replica;
-                                  "
-                                  "UPDATE empleados SET pin = :'pin' WHERE nombre = 'Jefa';
-                                  "
-                                  "UPDATE config SET pin_admin = :'pin';
-                                  "
+                   QStringLiteral("SET session_replication_role = replica;\n"
+                                  "UPDATE empleados SET pin = :'pin' WHERE nombre = 'Jefa';\n"
+                                  "UPDATE config SET pin_admin = :'pin';\n"
                                   "SET session_replication_role = DEFAULT;"));
         const auto r = servidor_.ejecutar(BDDerechos, g);
         QCOMPARE(int(r.size()), g.tamano());
