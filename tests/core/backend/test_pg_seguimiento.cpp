@@ -344,6 +344,8 @@ private Q_SLOTS:
             const auto r = servidor_.ejecutar(BDPgSeguimiento, guion, Sesion::anonimo());
             return r.ok ? r.lineas() : QStringList{QStringLiteral("error ") + r.codigo};
         };
+        comoPropietario(
+            QStringLiteral("DELETE FROM seguimiento_intentos WHERE clave LIKE 'ip:%';"));
         const QString cualquiera = QStringLiteral("gen_random_uuid()::text");
         const QString registro = QStringLiteral("'%1'").arg(QString::fromStdString(RepPgSeg1));
         // Nine wrong phones on nine links, from two addresses of one /64 network.
