@@ -47,6 +47,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/comparar_json.h   | core/util"
   "support/puerto_cerrado.h   | core/platform"
   "support/raton_x11.h        | core/platform"
+  "support/textos_que_caben.h | shared/widgets"
   "support/backend_memoria.h  | core/backend"
   "support/backend_que_cae.h  | core/backend"
   "support/dos_empresas.h     | core/backend"

@@ -163,4 +163,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaAcceso)
+#include "support/textos_que_caben.h"
 #include "test_galeria_acceso.moc"

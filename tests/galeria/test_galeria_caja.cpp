@@ -108,4 +108,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaCaja)
+#include "support/textos_que_caben.h"
 #include "test_galeria_caja.moc"

@@ -141,4 +141,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaClientes)
+#include "support/textos_que_caben.h"
 #include "test_galeria_clientes.moc"

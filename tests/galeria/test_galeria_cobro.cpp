@@ -165,4 +165,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaCobro)
+#include "support/textos_que_caben.h"
 #include "test_galeria_cobro.moc"

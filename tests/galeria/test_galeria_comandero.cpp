@@ -157,4 +157,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaComandero)
+#include "support/textos_que_caben.h"
 #include "test_galeria_comandero.moc"

@@ -328,4 +328,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaComponentes)
+#include "support/textos_que_caben.h"
 #include "test_galeria_componentes.moc"

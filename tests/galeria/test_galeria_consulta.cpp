@@ -158,4 +158,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaConsulta)
+#include "support/textos_que_caben.h"
 #include "test_galeria_consulta.moc"

@@ -127,4 +127,5 @@ int main(int argc, char **argv) {
     return QTest::qExec(&t, argc, argv);
 }
 
+#include "support/textos_que_caben.h"
 #include "test_galeria_control_horario.moc"

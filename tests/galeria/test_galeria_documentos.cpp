@@ -221,4 +221,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaDocumentos)
+#include "support/textos_que_caben.h"
 #include "test_galeria_documentos.moc"

@@ -168,4 +168,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaEstacion)
+#include "support/textos_que_caben.h"
 #include "test_galeria_estacion.moc"

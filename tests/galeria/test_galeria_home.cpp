@@ -130,4 +130,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaHome)
+#include "support/textos_que_caben.h"
 #include "test_galeria_home.moc"

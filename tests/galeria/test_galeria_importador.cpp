@@ -78,7 +78,7 @@ private Q_SLOTS:
                                        AvanceImportacion avance) -> QCoro::Task<QString> {
             avance(r.numFilas() / 2, r.numFilas());
             if (esperar) co_await QCoro::sleepFor(std::chrono::seconds(20));
-            co_return QStringLiteral("⚠ %1 importadas, 1 errores · 1,431.60 €\nContadores: F → "
+            co_return QStringLiteral("⚠ %1 importadas, 1 error · 1,431.60 €\nContadores: F → "
                                      "nº 7 · R → nº 1\nError: la factura F2024/0007 es del "
                                      "06/04/2024, igual o posterior a la activación de VeriFactu "
                                      "(06/04/2024): las facturas desde esa fecha se emiten en "
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QTRY_COMPARE(paso->subEstado(), SubEstado::completado);
         guardar(&s, "importador_resultado" + sufijo);
         s.avanzar(QStringLiteral("facturas"),
-                  QStringLiteral("⚠ 5 importadas, 1 errores · 1,431.60 €\nContadores: F → nº 7"));
+                  QStringLiteral("⚠ 5 importadas, 1 error · 1,431.60 €\nContadores: F → nº 7"));
         s.avanzar(QStringLiteral("tickets_tpv"), QStringLiteral("✓ 120 tickets importados"));
         s.avanzar(QStringLiteral("cierres"), QStringLiteral("Omitido"));
         s.resize(1000, 900);
@@ -130,4 +130,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(PruebaGaleriaImportador)
+#include "support/textos_que_caben.h"
 #include "test_galeria_importador.moc"

@@ -206,4 +206,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaImpresion)
+#include "support/textos_que_caben.h"
 #include "test_galeria_impresion.moc"

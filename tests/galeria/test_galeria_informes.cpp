@@ -127,4 +127,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaInformes)
+#include "support/textos_que_caben.h"
 #include "test_galeria_informes.moc"

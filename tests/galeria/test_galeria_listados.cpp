@@ -197,4 +197,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaListados)
+#include "support/textos_que_caben.h"
 #include "test_galeria_listados.moc"

@@ -151,4 +151,5 @@ private:
 };
 
 QTEST_MAIN(TestGaleriaMesas)
+#include "support/textos_que_caben.h"
 #include "test_galeria_mesas.moc"

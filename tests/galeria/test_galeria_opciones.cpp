@@ -118,4 +118,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaOpciones)
+#include "support/textos_que_caben.h"
 #include "test_galeria_opciones.moc"

@@ -174,4 +174,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaPresupuestos)
+#include "support/textos_que_caben.h"
 #include "test_galeria_presupuestos.moc"

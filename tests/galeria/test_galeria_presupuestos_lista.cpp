@@ -202,4 +202,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaPresupuestosLista)
+#include "support/textos_que_caben.h"
 #include "test_galeria_presupuestos_lista.moc"

@@ -328,4 +328,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestPrimeraHora)
+#include "support/textos_que_caben.h"
 #include "test_galeria_primera_hora.moc"

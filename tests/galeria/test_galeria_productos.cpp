@@ -215,4 +215,5 @@ private:
 };
 
 QTEST_MAIN(TestGaleriaProductos)
+#include "support/textos_que_caben.h"
 #include "test_galeria_productos.moc"

@@ -96,4 +96,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaSeguimiento)
+#include "support/textos_que_caben.h"
 #include "test_galeria_seguimiento.moc"

@@ -123,4 +123,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaSeleccion)
+#include "support/textos_que_caben.h"
 #include "test_galeria_seleccion.moc"

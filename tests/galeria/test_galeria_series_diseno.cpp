@@ -142,4 +142,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaSeriesDiseno)
+#include "support/textos_que_caben.h"
 #include "test_galeria_series_diseno.moc"

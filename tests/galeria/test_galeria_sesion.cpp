@@ -47,4 +47,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaSesion)
+#include "support/textos_que_caben.h"
 #include "test_galeria_sesion.moc"

@@ -95,4 +95,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaStrip)
+#include "support/textos_que_caben.h"
 #include "test_galeria_strip.moc"

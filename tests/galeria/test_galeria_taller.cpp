@@ -372,4 +372,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaTaller)
+#include "support/textos_que_caben.h"
 #include "test_galeria_taller.moc"

@@ -144,4 +144,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaTallerImpresion)
+#include "support/textos_que_caben.h"
 #include "test_galeria_taller_impresion.moc"

@@ -155,4 +155,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaTpv)
+#include "support/textos_que_caben.h"
 #include "test_galeria_tpv.moc"

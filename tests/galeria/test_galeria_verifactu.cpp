@@ -62,4 +62,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaVerifactu)
+#include "support/textos_que_caben.h"
 #include "test_galeria_verifactu.moc"

@@ -17,7 +17,14 @@ QString carpetaTemporal() {
     return carpetas.back()->path();
 }
 
+namespace {
+void (*revisionGaleria)() = nullptr;
+}
+
+void fijarRevisionGaleria(void (*revision)()) { revisionGaleria = revision; }
+
 QString carpetaGaleria() {
+    if (revisionGaleria && qEnvironmentVariableIsSet("QUEXAL_GALERIA_TEXTOS")) revisionGaleria();
     QString dir =
         qEnvironmentVariable("QUEXAL_GALERIA_DIR", QStringLiteral(QUEXAL_BINARY_DIR "/galeria"));
     QDir().mkpath(dir);

@@ -56,8 +56,12 @@ inline void esperar(QCoro::Task<void> &&tarea) {
 QString archivoEsquema();
 // A fresh temporary folder that lives until the process ends.
 QString carpetaTemporal();
-// Where the gallery writes its pictures (created on demand).
+// Where the gallery writes its pictures (created on demand). Asked for as each picture is
+// saved, it first runs the check set with fijarRevisionGaleria on what is shown then.
 QString carpetaGaleria();
+// A check of the screens as the gallery photographs them (tests/support/textos_que_caben.h
+// sets one); run only where QUEXAL_GALERIA_TEXTOS is set (the tests labelled galeria).
+void fijarRevisionGaleria(void (*revision)());
 // Processes events for `ms` milliseconds.
 void procesarEventos(int ms);
 

@@ -1,5 +1,7 @@
 #include "core/util/importe_tecleado.h"
 
+#include "core/util/texto.h"
+
 #include <QStringList>
 
 namespace qx {
@@ -41,7 +43,9 @@ QString LecturaImporte::mensaje() const {
         return QStringLiteral("El importe no puede ser negativo");
     case ErrorImporte::DemasiadosDecimales:
         return maxDecimales == 0 ? QStringLiteral("El importe no admite decimales")
-                                 : QStringLiteral("Como mucho %1 decimales").arg(maxDecimales);
+                                 : QStringLiteral("Como mucho ") +
+                                       contado(maxDecimales, QStringLiteral("decimal"),
+                                               QStringLiteral("decimales"));
     }
     return {};
 }

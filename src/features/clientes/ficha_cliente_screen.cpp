@@ -8,6 +8,8 @@
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,8 +132,9 @@ QWidget *FichaClienteScreen::campo(Campo c, const QString &etiqueta, const QStri
         editores_[c] = e;
     } else {
         auto *e = new QLineEdit(caja);
-        e->setMinimumHeight(40);
         e->setPlaceholderText(pista);
+        // Never squeezed below the height its text (and its hint) needs.
+        e->setMinimumHeight(std::max(40, e->sizeHint().height()));
         if (c == Nif)
             connect(e, &QLineEdit::textChanged, this, &FichaClienteScreen::validarNif);
         else

@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "core/platform/impresoras.h"
+#include "core/util/texto.h"
 #include "features/importador/pasos_importador.h"
 #include "features/importador/piezas_importador.h"
 #include "shared/importacion/plantillas_importacion.h"
@@ -162,9 +163,10 @@ void PasoBienvenida::mostrarDialogoExito(const QString &carpeta, const QStringLi
     titulo->setFont(fuenteTitulo(19, 700));
     cab->addWidget(titulo, 1);
     col->addLayout(cab);
-    col->addWidget(
-        textoImportador(QStringLiteral("Se han generado %1 archivos en:").arg(rutas.size()), 14,
-                        400, t.colores().onSurface, d));
+    col->addWidget(textoImportador(
+        rutas.size() == 1 ? QStringLiteral("Se ha generado 1 archivo en:")
+                          : QStringLiteral("Se han generado %1 archivos en:").arg(rutas.size()),
+        14, 400, t.colores().onSurface, d));
     auto *ruta = new QLabel(carpeta, d);
     ruta->setObjectName(QStringLiteral("rutaPlantillas"));
     ruta->setFont(fuente(familias::dmMono, 12));

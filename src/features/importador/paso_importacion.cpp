@@ -1,6 +1,7 @@
 #include "features/importador/paso_importacion.h"
 
 #include "core/platform/fuentes.h"
+#include "core/util/texto.h"
 #include "features/importador/piezas_importador.h"
 #include "shared/importacion/lector_xlsx.h"
 #include "shared/widgets/elegir_archivo.h"
@@ -253,7 +254,10 @@ QWidget *PasoImportacionWidget::panelErrores() {
             textoImportador(filas_->errores[size_t(i)].texto(), 12, 400, rojo, panel));
     if (n > kErroresVisibles)
         columnaDe(panel)->addWidget(textoImportador(
-            QStringLiteral("… y %1 errores más").arg(n - kErroresVisibles), 12, 400, rojo, panel));
+            QStringLiteral("… y ") +
+                contado(n - kErroresVisibles, QStringLiteral("error"), QStringLiteral("errores")) +
+                QStringLiteral(" más"),
+            12, 400, rojo, panel));
     return panel;
 }
 
@@ -282,9 +286,12 @@ void PasoImportacionWidget::construirPrimeraRevision(QVBoxLayout *col) {
     if (r.numFilas() > 0)
         col->addWidget(tablaVistaPrevia(vistaPrevia(r, kFilasVistaPrevia), cuerpo_));
     if (r.numFilas() > kFilasVistaPrevia)
-        col->addWidget(textoImportador(
-            QStringLiteral("… y %1 registros más").arg(r.numFilas() - kFilasVistaPrevia), 12, 400,
-            conOpacidad(t.colores().onSurface, 0.6), cuerpo_));
+        col->addWidget(
+            textoImportador(QStringLiteral("… y ") +
+                                contado(r.numFilas() - kFilasVistaPrevia,
+                                        QStringLiteral("registro"), QStringLiteral("registros")) +
+                                QStringLiteral(" más"),
+                            12, 400, conOpacidad(t.colores().onSurface, 0.6), cuerpo_));
     QPushButton *otro = botonContorno(QStringLiteral("otroArchivo"), QStringLiteral("Otro archivo"),
                                       Icono::Historial, t.colores().primary, cuerpo_);
     connect(otro, &QPushButton::clicked, this, [this] { irA(SubEstado::esperando); });
@@ -410,9 +417,10 @@ void PasoImportacionWidget::construirImportando(QVBoxLayout *col) {
                  info_.color.name()));
     col->addSpacing(8);
     col->addWidget(progresoImportacion_);
-    textoProgreso_ =
-        textoImportador(QStringLiteral("0 de %1 registros").arg(filas_ ? filas_->numFilas() : 0),
-                        12, 500, conOpacidad(t.colores().onSurface, 0.6), cuerpo_);
+    textoProgreso_ = textoImportador(
+        QStringLiteral("0 de ") + contado(filas_ ? filas_->numFilas() : 0,
+                                          QStringLiteral("registro"), QStringLiteral("registros")),
+        12, 500, conOpacidad(t.colores().onSurface, 0.6), cuerpo_);
     textoProgreso_->setObjectName(QStringLiteral("textoProgreso"));
     textoProgreso_->setAlignment(Qt::AlignCenter);
     col->addWidget(textoProgreso_);
@@ -460,7 +468,8 @@ QCoro::Task<void> PasoImportacionWidget::ejecutarImportacion() {
         }
         if (yo->textoProgreso_)
             yo->textoProgreso_->setText(
-                QStringLiteral("%1 de %2 registros").arg(hechas).arg(total));
+                QString::number(hechas) + QStringLiteral(" de ") +
+                contado(total, QStringLiteral("registro"), QStringLiteral("registros")));
         // The batches run one after another on this thread: let the bar be drawn.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };

@@ -80,8 +80,8 @@ ListaDocumentosScreen::ListaDocumentosScreen(ContextoApp &app, TipoDocumento tip
     : ListadoScreen(app, tipo, std::move(acciones), marcoLista(tipo), parent), tipo_(tipo),
       color_(documentos::colorTipo(tipo)) {
     setObjectName(QStringLiteral("ListaDocumentosScreen"));
-    auto *nuevo = new QPushButton(
-        QStringLiteral("+  Nuevo ") + TipoDocumentoExt::etiqueta(tipo).toLower(), this);
+    auto *nuevo =
+        new QPushButton(QStringLiteral("+  ") + TipoDocumentoExt::tituloNuevo(tipo), this);
     nuevo->setObjectName(QStringLiteral("nuevoDocumento"));
     nuevo->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                         " border-radius: 16px; padding: 10px 18px;"

@@ -70,6 +70,9 @@ QWidget *ListadoScreen::construirCabecera() {
     buscador_->setPlaceholderText(QStringLiteral("Buscar por número o cliente…"));
     buscador_->setClearButtonEnabled(true);
     buscador_->setMinimumHeight(36);
+    // A slimmer field than the forms' own, so its text and hint fit the header's height.
+    buscador_->setStyleSheet(QStringLiteral("QLineEdit { padding: 4px 12px; } "
+                                            "QLineEdit:focus { padding: 3px 11px; }"));
     connect(buscador_, &QLineEdit::textChanged, this, [this] { buscar(); });
     h->addWidget(buscador_, 1);
     h->addWidget(insignia(marco_.insignia, marco_.color, cabecera));

@@ -161,6 +161,9 @@ QWidget *ListaPresupuestosCapituladosScreen::construirCabecera() {
                          QLineEdit::LeadingPosition);
     buscador_->setClearButtonEnabled(true);
     buscador_->setMinimumHeight(36);
+    // A slimmer field than the forms' own, so its text and hint fit the header's height.
+    buscador_->setStyleSheet(QStringLiteral("QLineEdit { padding: 4px 12px; } "
+                                            "QLineEdit:focus { padding: 3px 11px; }"));
     connect(buscador_, &QLineEdit::textChanged, this, [this] { pintarLista(); });
     h->addWidget(buscador_, 1);
     h->addWidget(listado::insignia(QStringLiteral("De Obra"), lc::kAcentoLista, cabecera));

@@ -9,6 +9,8 @@
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -282,7 +284,8 @@ QLineEdit *campoSheetTaller(const QString &pista, QWidget *padre, const QString 
     auto *e = new QLineEdit(padre);
     e->setObjectName(nombre);
     e->setPlaceholderText(pista);
-    e->setMinimumHeight(38);
+    // Never squeezed below the height its text (and its hint) needs.
+    e->setMinimumHeight(std::max(38, e->sizeHint().height()));
     return e;
 }
 

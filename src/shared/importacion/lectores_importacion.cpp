@@ -666,31 +666,38 @@ QString resumenDe(const ResultadoParseado &r) {
     case TipoImportacion::clientes: {
         int p = 0;
         for (const Cliente &c : r.clientes) p += c.esProveedor ? 1 : 0;
-        return QStringLiteral("%1 registros%2%3 proveedores").arg(n).arg(sep).arg(p);
+        return contado(n, QStringLiteral("registro"), QStringLiteral("registros")) + sep +
+               contado(p, QStringLiteral("proveedor"), QStringLiteral("proveedores"));
     }
     case TipoImportacion::articulos: {
         // As the import creates them: one family per name, whatever its case.
         std::set<std::string> familias;
         for (const FilaArticulo &a : r.articulos) familias.insert(minusculas(a.familia));
-        return QStringLiteral("%1 artículos%2%3 familias").arg(n).arg(sep).arg(familias.size());
+        return contado(n, QStringLiteral("artículo"), QStringLiteral("artículos")) + sep +
+               contado(qsizetype(familias.size()), QStringLiteral("familia"),
+                       QStringLiteral("familias"));
     }
     case TipoImportacion::albaranes:
-        return QStringLiteral("%1 albaranes").arg(n);
+        return contado(n, QStringLiteral("albarán"), QStringLiteral("albaranes"));
     case TipoImportacion::presupuestos: {
         int c = 0;
         for (const FilaPresupuesto &p : r.presupuestos) c += p.convertido ? 1 : 0;
-        const QString base = QStringLiteral("%1 presupuestos").arg(n);
-        return c >= 1 ? base + sep + QStringLiteral("%1 convertidos").arg(c) : base;
+        const QString base =
+            contado(n, QStringLiteral("presupuesto"), QStringLiteral("presupuestos"));
+        return c >= 1 ? base + sep +
+                            contado(c, QStringLiteral("convertido"), QStringLiteral("convertidos"))
+                      : base;
     }
     case TipoImportacion::facturas: {
         int c = 0;
         for (const FilaFactura &f : r.facturas) c += f.fechaCobro ? 1 : 0;
-        return QStringLiteral("%1 facturas%2%3 cobradas").arg(n).arg(sep).arg(c);
+        return contado(n, QStringLiteral("factura"), QStringLiteral("facturas")) + sep +
+               contado(c, QStringLiteral("cobrada"), QStringLiteral("cobradas"));
     }
     case TipoImportacion::ticketsTpv:
-        return QStringLiteral("%1 tickets").arg(n);
+        return contado(n, QStringLiteral("ticket"), QStringLiteral("tickets"));
     case TipoImportacion::cierres:
-        return QStringLiteral("%1 cierres").arg(n);
+        return contado(n, QStringLiteral("cierre"), QStringLiteral("cierres"));
     }
     return {};
 }

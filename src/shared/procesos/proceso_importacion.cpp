@@ -67,10 +67,14 @@ void importes(Json &d, double base, double total) {
     anadirNueva(d, "total", total);
 }
 
-// "✓ 3 albaranes importados" or "⚠ 2 importados, 1 errores".
-QString lineaPrincipal(int n, int m, const QString &nombre, const QString &importadosSinNombre) {
-    return m == 0 ? QStringLiteral("✓ %1 %2").arg(n).arg(nombre)
-                  : QStringLiteral("⚠ %1 %2, %3 errores").arg(n).arg(importadosSinNombre).arg(m);
+// "✓ 3 albaranes importados" or "⚠ 2 importados, 1 error"; `singular` and `plural` name
+// what was imported ("albarán importado", "albaranes importados").
+QString lineaPrincipal(int n, int m, const QString &singular, const QString &plural) {
+    return m == 0 ? QStringLiteral("✓ ") + contado(n, singular, plural)
+                  : QStringLiteral("⚠ ") +
+                        contado(n, QStringLiteral("importado"), QStringLiteral("importados")) +
+                        QStringLiteral(", ") +
+                        contado(m, QStringLiteral("error"), QStringLiteral("errores"));
 }
 
 QString lineasFinales(const QStringList &contadores, int errores,
@@ -80,7 +84,9 @@ QString lineasFinales(const QStringList &contadores, int errores,
         t += QStringLiteral("\nContadores: ") + contadores.join(QStringLiteral(" · "));
     if (errores > 0 && primerError)
         t += QStringLiteral("\nError: ") + QString::fromStdString(*primerError);
-    if (existentes > 0) t += QStringLiteral("\n%1 ya estaban en Quexal").arg(existentes);
+    if (existentes > 0)
+        t += existentes == 1 ? QStringLiteral("\n1 ya estaba en Quexal")
+                             : QStringLiteral("\n%1 ya estaban en Quexal").arg(existentes);
     return t;
 }
 
@@ -332,8 +338,8 @@ QCoro::Task<QString> ProcesoImportacion::importarClientes(std::vector<Cliente> c
             c.id = idImportado(empresaId_, "cliente", claveClienteSinNif(c));
     ClienteRepository repo = repos_.clientes(empresaId_);
     const ResultadoLote r = co_await repo.importar(std::move(clientes), std::move(avance));
-    co_return lineaPrincipal(r.nuevas, r.errores, QStringLiteral("clientes importados"),
-                             QStringLiteral("importados")) +
+    co_return lineaPrincipal(r.nuevas, r.errores, QStringLiteral("cliente importado"),
+                             QStringLiteral("clientes importados")) +
         lineasFinales({}, 0, std::nullopt, r.existentes);
 }
 
@@ -377,9 +383,11 @@ QCoro::Task<QString> ProcesoImportacion::importarArticulos(std::vector<FilaArtic
     }
     ProductoRepository repo = repos_.productos(empresaId_);
     const ResultadoLote r = co_await repo.importar(std::move(productos), std::move(avance));
-    QString t = lineaPrincipal(r.nuevas, r.errores, QStringLiteral("artículos importados"),
-                               QStringLiteral("importados"));
-    if (creadas > 0) t += QStringLiteral("\n+ %1 familias creadas").arg(creadas);
+    QString t = lineaPrincipal(r.nuevas, r.errores, QStringLiteral("artículo importado"),
+                               QStringLiteral("artículos importados"));
+    if (creadas > 0)
+        t += QStringLiteral("\n+ ") +
+             contado(creadas, QStringLiteral("familia creada"), QStringLiteral("familias creadas"));
     co_return t + lineasFinales({}, 0, std::nullopt, r.existentes);
 }
 
@@ -436,12 +444,15 @@ QCoro::Task<QString> ProcesoImportacion::importarFacturas(std::vector<FilaFactur
     const QStringList &contadores = subidos.textos;
     const int errores = e.lote.errores + rechazadas;
     const QString s = formatearEuros(suma);
+    const int n = e.lote.nuevas;
     QString t = errores == 0
-                    ? QStringLiteral("✓ %1 facturas importadas · %2").arg(e.lote.nuevas).arg(s)
-                    : QStringLiteral("⚠ %1 importadas, %2 errores · %3")
-                          .arg(e.lote.nuevas)
-                          .arg(errores)
-                          .arg(s);
+                    ? QStringLiteral("✓ ") + contado(n, QStringLiteral("factura importada"),
+                                                     QStringLiteral("facturas importadas"))
+                    : QStringLiteral("⚠ ") +
+                          contado(n, QStringLiteral("importada"), QStringLiteral("importadas")) +
+                          QStringLiteral(", ") +
+                          contado(errores, QStringLiteral("error"), QStringLiteral("errores"));
+    t += QStringLiteral(" · ") + s;
     co_return t + lineasFinales(contadores, errores,
                                 primerRechazo ? primerRechazo : e.lote.primerError,
                                 e.lote.existentes);
@@ -459,9 +470,8 @@ QCoro::Task<QString> ProcesoImportacion::importar(ResultadoParseado r, Avance av
         std::vector<Json> filas;
         for (const FilaCierre &f : r.cierres) filas.push_back(filaCierre(f, empresaId_));
         const Escritura e = co_await escribirHistorial("cierres", std::move(filas), {}, avance);
-        co_return lineaPrincipal(e.lote.nuevas, e.lote.errores,
-                                 QStringLiteral("cierres importados"),
-                                 QStringLiteral("importados")) +
+        co_return lineaPrincipal(e.lote.nuevas, e.lote.errores, QStringLiteral("cierre importado"),
+                                 QStringLiteral("cierres importados")) +
             lineasFinales({}, e.lote.errores, e.lote.primerError, e.lote.existentes);
     }
     default:
@@ -471,7 +481,7 @@ QCoro::Task<QString> ProcesoImportacion::importar(ResultadoParseado r, Avance av
     std::vector<Json> filas;
     std::vector<std::pair<std::string, qint64>> numeros;
     const char *tipo = "albaran";
-    QString nombre;
+    QString nombre, nombreUno;
     std::string tabla = "documentos";
     bool conError = false;
     if (r.tipo == TipoImportacion::albaranes) {
@@ -479,6 +489,7 @@ QCoro::Task<QString> ProcesoImportacion::importar(ResultadoParseado r, Avance av
             filas.push_back(filaAlbaran(f, empresaId_));
             numeros.emplace_back(f.serie, f.numeroCorrelativo);
         }
+        nombreUno = QStringLiteral("albarán importado");
         nombre = QStringLiteral("albaranes importados");
     } else if (r.tipo == TipoImportacion::presupuestos) {
         for (const FilaPresupuesto &f : r.presupuestos) {
@@ -486,6 +497,7 @@ QCoro::Task<QString> ProcesoImportacion::importar(ResultadoParseado r, Avance av
             numeros.emplace_back(f.serie, f.numeroCorrelativo);
         }
         tipo = "presupuesto";
+        nombreUno = QStringLiteral("presupuesto importado");
         nombre = QStringLiteral("presupuestos importados");
     } else {
         for (const FilaTicketTPV &f : r.tickets) {
@@ -494,6 +506,7 @@ QCoro::Task<QString> ProcesoImportacion::importar(ResultadoParseado r, Avance av
         }
         tipo = "ticket";
         tabla = "tickets";
+        nombreUno = QStringLiteral("ticket importado");
         nombre = QStringLiteral("tickets importados");
         conError = true;
     }
@@ -505,7 +518,7 @@ QCoro::Task<QString> ProcesoImportacion::importar(ResultadoParseado r, Avance av
     const Contadores subidos = co_await actualizarContadores(tipo, std::move(guardados));
     co_await cerrarPendiente(marca, subidos.completos);
     const QStringList &contadores = subidos.textos;
-    co_return lineaPrincipal(e.lote.nuevas, e.lote.errores, nombre, QStringLiteral("importados")) +
+    co_return lineaPrincipal(e.lote.nuevas, e.lote.errores, nombreUno, nombre) +
         lineasFinales(contadores, conError ? e.lote.errores : 0, e.lote.primerError,
                       e.lote.existentes);
 }

@@ -11,11 +11,35 @@
 
 #include <memory>
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 
 namespace qx {
+
+namespace {
+
+// "Print to file" writes where every PDF the program saves goes (the documents folder's
+// Quexal folder), never to the home or the working folder. The folder is made once the
+// file is chosen as the destination: the dialog refuses a file in a missing folder.
+void proponerArchivo(QPrintDialog &dialogo, const QString &trabajo) {
+    auto *archivo = dialogo.findChild<QLineEdit *>(QStringLiteral("filename"));
+    if (!archivo) return;
+    const QDir carpeta = CompartirEnCarpeta::carpetaPorDefecto();
+    QString nombre = trabajo;
+    if (!nombre.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        nombre += QStringLiteral(".pdf");
+    archivo->setText(rutaEnCarpeta(carpeta, nombre));
+    auto crear = [archivo, carpeta] {
+        if (archivo->isEnabled()) carpeta.mkpath(QStringLiteral("."));
+    };
+    if (auto *impresoras = dialogo.findChild<QComboBox *>(QStringLiteral("printers")))
+        QObject::connect(impresoras, &QComboBox::currentIndexChanged, archivo, crear);
+    crear();
+}
+
+}  // namespace
 
 QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresion documento) {
     if (!documento.modelo || documento.modelo->paginas() < 1) co_return false;
@@ -38,10 +62,7 @@ QCoro::Task<bool> DialogoImpresionQt::mostrar(QString trabajo, DocumentoImpresio
     dialogo->setObjectName(QStringLiteral("dialogoImpresion"));
     dialogo->setWindowTitle(QStringLiteral("Imprimir"));
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
-    // "Print to file" proposes the documents folder, not the working or home folder.
-    if (auto *archivo = dialogo->findChild<QLineEdit *>(QStringLiteral("filename")))
-        archivo->setText(QDir(carpetaDelUsuario(QStandardPaths::DocumentsLocation))
-                             .filePath(impresora->docName()));
+    proponerArchivo(*dialogo, impresora->docName());
     auto espera = std::make_unique<detalle::EsperaDialogo>(dialogo);
     int resultado = QDialog::Rejected;
     auto respuesta = [&](int r) { resultado = r; };

@@ -13,8 +13,10 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWidget>
+#include <QtMath>
 
 namespace qx {
 
@@ -76,6 +78,57 @@ private:
     QColor fondo_;
 };
 
+// The notice's text, wrapped between words and, where one word alone is wider than the
+// bar (a saved file's long path), inside it: the whole text is always shown.
+class TextoAviso : public QLabel {
+public:
+    TextoAviso(const QString &texto, QWidget *padre) : QLabel(texto, padre) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setProperty("qxPartirPalabras", true);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int ancho) const override {
+        QTextLayout l;
+        return qCeil(disponer(l, ancho));
+    }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(text()) + 1, fontMetrics().height()};
+    }
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().averageCharWidth() * 10, fontMetrics().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QTextLayout l;
+        const qreal alto = disponer(l, contentsRect().width());
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect r = contentsRect();
+        l.draw(&p, QPointF(r.left(), r.top() + std::max<qreal>(0, (r.height() - alto) / 2)));
+    }
+
+private:
+    // Lays the text out in `ancho`; its height.
+    qreal disponer(QTextLayout &l, int ancho) const {
+        l.setText(text());
+        l.setFont(font());
+        QTextOption o;
+        o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        l.setTextOption(o);
+        qreal y = 0;
+        l.beginLayout();
+        for (QTextLine linea = l.createLine(); linea.isValid(); linea = l.createLine()) {
+            linea.setLineWidth(std::max(1, ancho));
+            linea.setPosition(QPointF(0, y));
+            y += linea.height();
+        }
+        l.endLayout();
+        return y;
+    }
+};
+
 // One floating bar, a child of the window it covers. It follows the window's size and
 // removes itself when its time is up.
 class BarraAviso : public QFrame {
@@ -97,9 +150,7 @@ public:
         fila->setSpacing(separacion);
         if (tipo != Tipo::Simple)
             fila->addWidget(new IconoAviso(tipo, fondo, this), 0, Qt::AlignVCenter);
-        texto_ = new QLabel(mensaje, this);
-        texto_->setTextFormat(Qt::PlainText);
-        texto_->setWordWrap(true);
+        texto_ = new TextoAviso(mensaje, this);
         texto_->setFont(fuenteTexto(13, 500));
         texto_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         texto_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -182,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(tabla->item(0, 1)->text(), QStringLiteral("B12345674"));
         QStringList textos;
         for (auto *l : s->vistaPaso()->findChildren<QLabel *>()) textos << l->text();
-        QVERIFY(textos.contains(QStringLiteral("… y 1 registros más")));
+        QVERIFY(textos.contains(QStringLiteral("… y 1 registro más")));
         QVERIFY(textos.contains(QStringLiteral("6 registros  ·  0 proveedores")));
 
         QTest::mouseClick(botonImportador(s->vistaPaso(), "datosBien"), Qt::LeftButton);
@@ -359,9 +359,9 @@ private Q_SLOTS:
             QTest::mouseClick(botonImportador(s, "comenzarImportacion"), Qt::LeftButton);
             elegirEnDialogo(s, clientes);
             QTRY_COMPARE(paso(s)->subEstado(), SubEstado::primeraRevision);
-            QCOMPARE(confirmar(s), vez == 0 ? QStringLiteral("✓ 1 clientes importados")
+            QCOMPARE(confirmar(s), vez == 0 ? QStringLiteral("✓ 1 cliente importado")
                                             : QStringLiteral("✓ 0 clientes importados\n"
-                                                             "1 ya estaban en Quexal"));
+                                                             "1 ya estaba en Quexal"));
             QTest::mouseClick(botonImportador(s->vistaPaso(), "siguientePaso"), Qt::LeftButton);
             for (int i = 2; i <= 4; ++i)
                 QTest::mouseClick(botonImportador(s->vistaPaso(), "omitirPaso"), Qt::LeftButton);

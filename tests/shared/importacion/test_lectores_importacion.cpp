@@ -149,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(r.facturas[2].fecha, QDateTime(QDate(2024, 3, 17), QTime(0, 0)));
         const std::map<std::string, qint64> maximos{{"F", 7}, {"R", 1}};
         QCOMPARE(r.maximos.value(), maximos);
-        QCOMPARE(r.resumen, QStringLiteral("3 facturas  ·  1 cobradas"));
+        QCOMPARE(r.resumen, QStringLiteral("3 facturas  ·  1 cobrada"));
         QCOMPARE(r.importe.value(), QStringLiteral("3.751,50 €"));
     }
 
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(!a.articulos[0].precioEditable && !a.articulos[0].descripcionEditable);
         QVERIFY(!a.maximos);
         QVERIFY(!a.importe);
-        QCOMPARE(a.resumen, QStringLiteral("1 artículos  ·  1 familias"));
+        QCOMPARE(a.resumen, QStringLiteral("1 artículo  ·  1 familia"));
 
         const ResultadoParseado p = leerPlantilla(
             TipoImportacion::presupuestos,
@@ -245,7 +245,7 @@ private Q_SLOTS:
                     {"P2024/0001", "01/02/2024", "", "50", "", "", "Obra", "", "A-7", "", "F-9"}),
             kEmpresaLectores, ahoraLectores());
         QCOMPARE(p.presupuestos[0].tiposDestino, (std::vector<std::string>{"albaran", "factura"}));
-        QCOMPARE(p.resumen, QStringLiteral("1 presupuestos  ·  1 convertidos"));
+        QCOMPARE(p.resumen, QStringLiteral("1 presupuesto  ·  1 convertido"));
         QCOMPARE(vistaPrevia(p, 5).filas[0][4], QStringLiteral("albaran, factura"));
     }
 
@@ -261,7 +261,7 @@ private Q_SLOTS:
         QCOMPARE(c.clientes[0].nif.value(), std::string("B12345674"));
         QCOMPARE(c.clientes[0].id, idClienteImportado(kEmpresaLectores, "B12345674").value());
         QVERIFY(c.clientes[0].esProveedor);
-        QCOMPARE(c.resumen, QStringLiteral("1 registros  ·  1 proveedores"));
+        QCOMPARE(c.resumen, QStringLiteral("1 registro  ·  1 proveedor"));
         const ResultadoParseado sinNif =
             leerPlantilla(TipoImportacion::clientes, hojaCon(TipoImportacion::clientes, {"Ana"}),
                           kEmpresaLectores, ahoraLectores());

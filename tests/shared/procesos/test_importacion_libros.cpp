@@ -95,7 +95,7 @@ private Q_SLOTS:
                  QStringList({"Fila 7 · NIF/CIF: repetida en el archivo (fila 4)",
                               "Fila 8 · NIF/CIF: NIF repetido en el archivo (fila 4)",
                               "Fila 9 · NOMBRE / RAZÓN SOCIAL: está vacía y es obligatoria"}));
-        QCOMPARE(r.resumen, QStringLiteral("3 registros  ·  1 proveedores"));
+        QCOMPARE(r.resumen, QStringLiteral("3 registros  ·  1 proveedor"));
         QCOMPARE(importar(r), QStringLiteral("✓ 3 clientes importados"));
         const Json t = unaFila("clientes", "nif", "B76543210");
         QCOMPARE(txt(t, "id"), *idClienteImportado(b_.empresa, QStringLiteral("B76543210")));
@@ -131,8 +131,8 @@ private Q_SLOTS:
             QStringList({"Fila 6 · IVA: «15» no es un tipo de IVA con el que vendes (21, "
                          "10, 4, 0)",
                          "Fila 7 · PRECIO: falta el importe", "Fila 10 · PRECIO: " + kSinValor}));
-        QCOMPARE(r.resumen, QStringLiteral("5 artículos  ·  1 familias"));
-        QCOMPARE(importar(r), QStringLiteral("✓ 5 artículos importados\n+ 1 familias creadas"));
+        QCOMPARE(r.resumen, QStringLiteral("5 artículos  ·  1 familia"));
+        QCOMPARE(importar(r), QStringLiteral("✓ 5 artículos importados\n+ 1 familia creada"));
         const Json familia = unaFila("familias", "nombre", "Bebidas");
         const Json canas = b_.backend.seleccionar(
             Query("productos").eq("empresa_id", b_.empresa).eq("nombre", "Caña").orderBy("precio"));
@@ -191,7 +191,7 @@ private Q_SLOTS:
             leer(QStringLiteral("presupuestos.xlsx"), TipoImportacion::presupuestos);
         QCOMPARE(textosDeErrores(r),
                  QStringList({"Fila 6 · NÚMERO PRESUPUESTO: repetida en el archivo (fila 4)"}));
-        QCOMPARE(r.resumen, QStringLiteral("2 presupuestos  ·  1 convertidos"));
+        QCOMPARE(r.resumen, QStringLiteral("2 presupuestos  ·  1 convertido"));
         QCOMPARE(r.importe.value(), QStringLiteral("463,00 €"));
         QCOMPARE(importar(r), QStringLiteral("✓ 2 presupuestos importados\nContadores: P → nº 8"));
         const Json p = unaFila("documentos", "numero", "P2024/0007");
@@ -215,7 +215,7 @@ private Q_SLOTS:
         const ResultadoParseado r =
             leer(QStringLiteral("facturas.xlsx"), TipoImportacion::facturas);
         QCOMPARE(textosDeErrores(r), QStringList({"Fila 6 · IMPORTE: " + kSinValor}));
-        QCOMPARE(r.resumen, QStringLiteral("2 facturas  ·  1 cobradas"));
+        QCOMPARE(r.resumen, QStringLiteral("2 facturas  ·  1 cobrada"));
         QCOMPARE(r.importe.value(), QStringLiteral("1.506,50 €"));
         QCOMPARE(importar(r), QStringLiteral("✓ 2 facturas importadas · 1.506,50 €\n"
                                              "Contadores: F → nº 2"));

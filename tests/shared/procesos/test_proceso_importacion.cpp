@@ -142,11 +142,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("segunda");
         QTest::newRow("clientes") << "clientes"
                                   << "clientes" << QStringList{"B12345674", "sin nif", "sin nif"}
-                                  << "✓ 2 clientes importados\n1 ya estaban en Quexal"
+                                  << "✓ 2 clientes importados\n1 ya estaba en Quexal"
                                   << "✓ 0 clientes importados\n3 ya estaban en Quexal";
         QTest::newRow("artículos") << "articulos"
                                    << "productos" << QStringList{"Café", "Té"}
-                                   << "✓ 2 artículos importados\n+ 1 familias creadas"
+                                   << "✓ 2 artículos importados\n+ 1 familia creada"
                                    << "✓ 0 artículos importados\n2 ya estaban en Quexal";
         QTest::newRow("albaranes") << "albaranes"
                                    << "documentos" << QStringList{"A2024/0005", "A2024/0002"}
@@ -154,8 +154,8 @@ private Q_SLOTS:
                                    << "✓ 0 albaranes importados\n2 ya estaban en Quexal";
         QTest::newRow("presupuestos") << "presupuestos"
                                       << "documentos" << QStringList{"P2024/0012"}
-                                      << "✓ 1 presupuestos importados\nContadores: P → nº 12"
-                                      << "✓ 0 presupuestos importados\n1 ya estaban en Quexal";
+                                      << "✓ 1 presupuesto importado\nContadores: P → nº 12"
+                                      << "✓ 0 presupuestos importados\n1 ya estaba en Quexal";
         QTest::newRow("facturas")
             << "facturas"
             << "documentos" << QStringList{"F2024/0007", "F2024/0003", "R2024/0001"}
@@ -265,7 +265,7 @@ private Q_SLOTS:
             QStringLiteral("✓ 2 facturas importadas · 242,00 €\nContadores: F → nº 7 · S → nº 10");
         QCOMPARE(esperar(ProcesoImportacion(repos, d.b)
                              .importar(filasImportacion("facturas", {"F2024/0007"}))),
-                 QStringLiteral("✓ 1 facturas importadas · 121,00 €\nContadores: F → nº 7"));
+                 QStringLiteral("✓ 1 factura importada · 121,00 €\nContadores: F → nº 7"));
         const QString deB = QString::fromStdString(d.filasDe(d.b).dump());
         QCOMPARE(
             esperar(ProcesoImportacion(repos, d.a).importar(filasImportacion("facturas", numeros))),
@@ -294,7 +294,7 @@ private Q_SLOTS:
                       facturaImportacion("F2025/0003", 100, diaImportacion(2, 4, 2025))};
         const QString texto = importarEn(b, r);
         QCOMPARE(texto,
-                 QStringLiteral("⚠ 1 importadas, 2 errores · 100,00 €\nContadores: F → nº 1\n"
+                 QStringLiteral("⚠ 1 importada, 2 errores · 100,00 €\nContadores: F → nº 1\n"
                                 "Error: la factura F2025/0002 es del 01/03/2025, igual o "
                                 "posterior a la activación de VeriFactu (01/03/2025): las "
                                 "facturas desde esa fecha se emiten en Quexal y no se importan"));
@@ -362,7 +362,7 @@ private Q_SLOTS:
         f.clienteNif = "B12345674";
         if (cobrada) f.fechaCobro = diaImportacion(20, 1, 2024);
         r.facturas = {f};
-        QVERIFY(importarEn(b, r).startsWith("✓ 1 facturas importadas · 121,00 €"));
+        QVERIFY(importarEn(b, r).startsWith("✓ 1 factura importada · 121,00 €"));
         const Json d = b.filas("documentos").at(0);
         QCOMPARE(d.at("cliente_id").is_null(), !clienteGuardado);
         QCOMPARE(d.at("cliente_nif").get<std::string>(), std::string("B12345674"));
@@ -383,7 +383,7 @@ private Q_SLOTS:
             esperar(ProcesoImportacion(repos, b.empresa)
                         .importar(filasImportacion("facturas",
                                                    {"F2024/0001", "F2024/0002", "F2024/0003"})));
-        QCOMPARE(texto, QStringLiteral("⚠ 2 importadas, 1 errores · 242,00 €\nContadores: F → "
+        QCOMPARE(texto, QStringLiteral("⚠ 2 importadas, 1 error · 242,00 €\nContadores: F → "
                                        "nº 3\nError: El número F2024/0002 no es válido"));
         QCOMPARE(b.filas("documentos").size(), size_t(2));
     }

@@ -8,9 +8,15 @@
 #include "core/platform/servidor_cups.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/printing/maquetacion.h"
+#include "shared/widgets/qx_snack.h"
 #include "support/soporte.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTest>
@@ -138,6 +144,53 @@ private Q_SLOTS:
         QTRY_VERIFY(e.terminado);
         QVERIFY(!e.impreso);
         QVERIFY(oficina_.nadaMas(800));
+    }
+
+    // Printed to a file: the PDF goes to the documents folder's Quexal folder (made when
+    // missing), named after the job, never to the home or the working folder, and the
+    // window says where it is.
+    void aArchivoEnDocumentos() {
+        const QDir casa(qxtest::carpetaTemporal());
+        const QByteArray antes = qgetenv("HOME"), configAntes = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", casa.absolutePath().toUtf8());
+        qputenv("XDG_CONFIG_HOME", casa.filePath(QStringLiteral(".config")).toUtf8());
+        QDir().mkpath(casa.filePath(QStringLiteral("Documents")));
+        const QString esperada = casa.filePath(QStringLiteral("Documents/Quexal/ticket_T1.pdf"));
+        auto ventana = std::make_unique<QWidget>();
+        ventana->resize(900, 600);
+        ventana->show();
+        qx::DialogoImpresionQt dialogo(ventana.get());
+        EnCurso e;
+        auto tarea = lanzar(dialogo, e);
+        QPrintDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto()));
+        auto *impresoras = d->findChild<QComboBox *>(QStringLiteral("printers"));
+        QVERIFY(impresoras);
+        impresoras->setCurrentIndex(impresoras->count() - 1);  // the PDF file, last
+        auto *archivo = d->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(archivo && archivo->isEnabled());
+        QCOMPARE(QFileInfo(archivo->text()).absoluteFilePath(), esperada);
+        d->accept();
+        QTRY_VERIFY(e.terminado);
+        qputenv("HOME", antes);
+        qputenv("XDG_CONFIG_HOME", configAntes);
+        QVERIFY(e.impreso);
+        QFile pdf(esperada);
+        QVERIFY2(pdf.open(QIODevice::ReadOnly), qPrintable(esperada));
+        const QByteArray bytes = pdf.readAll();
+        QVERIFY(bytes.startsWith("%PDF-"));
+        if (qxtest::impresion::hayHerramientas()) {
+            const QStringList texto = qxtest::impresion::textoPdf(bytes);
+            QVERIFY2(texto.contains(QStringLiteral("TOTAL 9,95 €")), qPrintable(texto.join('\n')));
+        }
+        QLabel *aviso = nullptr;
+        QTRY_VERIFY([&] {
+            for (auto *l : ventana->findChildren<QLabel *>())
+                if (l->isVisible() && l->text().contains(QDir::toNativeSeparators(esperada)))
+                    aviso = l;
+            return aviso != nullptr;
+        }());
+        QVERIFY(ventana->findChild<QWidget *>(QLatin1String(qx::snack::nombreAccion)));
     }
 
     // The window closes while the dialog is open: the dialog goes with it and the
