@@ -44,7 +44,6 @@
 #include "features/productos/dialogo_producto.h"
 #include "features/tpv/cobro/dialogo_cobro.h"
 #include "features/tpv/tpv_screen.h"
-#include "features/tpv/zonas_tpv.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/widgets/dialogo_familia.h"
 #include "shared/widgets/interruptor.h"

@@ -7,7 +7,6 @@
 #include "app/quexal_app.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "features/tpv/tpv_screen.h"
-#include "features/tpv/zonas_tpv.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
