@@ -23,7 +23,7 @@ MenuRutas::MenuRutas(QString titulo, const std::vector<DestinoMenu> &destinos, A
                      QString rutaVolver, qreal grosor, QWidget *parent)
     : MenuScreen(std::move(titulo), tarjetasMenuRutas(destinos, router, grosor),
                  std::move(rutaVolver), parent) {
-    setVolver([&router] { router.volver(); });
+    setVolver([this, &router] { router.volver(this->rutaVolver()); });
     connect(this, &MenuScreen::navegar, &router,
             [&router](const QString &ruta) { router.go(ruta); });
 }

@@ -611,7 +611,7 @@ private Q_SLOTS:
         sesion_->usuarioActivo = marta;
         esperar(c->eliminar());
         QCOMPARE(documentos().size(), size_t(0));
-        QCOMPARE(reg_.rutas.last(), QString("go:/documentos/albaranes"));
+        QCOMPARE(reg_.rutas.last(), QString("volver:/documentos/albaranes"));
         Json log;
         QTRY_VERIFY(
             (log = esperar(backend_->select(
