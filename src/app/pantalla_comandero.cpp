@@ -1,11 +1,13 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/comandero/comandero_screen.h"
 
 namespace qx {
 
 void registrarPantallaComandero(AppRouter &router, ContextoApp &app) {
-    router.registrar(QStringLiteral("ComanderoScreen"),
+    router.registrar(pantallas::kComandero,
                      [&app](const PaginaRuta &) -> QWidget * { return new ComanderoScreen(app); });
 }
 

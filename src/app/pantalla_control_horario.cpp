@@ -1,5 +1,7 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/control_horario/control_horario_screen.h"
 #include "features/control_horario/informes_horario_screen.h"
 #include "features/opciones/usuarios_screen.h"
@@ -7,14 +9,14 @@
 namespace qx {
 
 void registrarPantallasPersonal(AppRouter &router, ContextoApp &app) {
-    router.registrar(QStringLiteral("UsuariosScreen"),
+    router.registrar(pantallas::kUsuarios,
                      [&app](const PaginaRuta &) -> QWidget * { return new UsuariosScreen(app); });
-    router.registrar(
-        QStringLiteral("ControlHorarioScreen"),
-        [&app](const PaginaRuta &) -> QWidget * { return new ControlHorarioScreen(app); });
-    router.registrar(
-        QStringLiteral("InformesHorarioScreen"),
-        [&app](const PaginaRuta &) -> QWidget * { return new InformesHorarioScreen(app); });
+    router.registrar(pantallas::kControlHorario, [&app](const PaginaRuta &) -> QWidget * {
+        return new ControlHorarioScreen(app);
+    });
+    router.registrar(pantallas::kInformesHorario, [&app](const PaginaRuta &) -> QWidget * {
+        return new InformesHorarioScreen(app);
+    });
 }
 
 }  // namespace qx

@@ -1,5 +1,7 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/documentos/editor_documento_screen.h"
 #include "features/documentos/reglas_documento.h"
 #include "shared/printing/documento_pdf.h"
@@ -28,8 +30,7 @@ void registrarPantallasDocumentos(AppRouter &router, ContextoApp &app) {
         return imprimirDocumento(a, std::move(d));
     };
     router.registrar(
-        QStringLiteral("EditorDocumentoScreen"),
-        [&app, imprimir](const PaginaRuta &p) -> QWidget * {
+        pantallas::kEditorDocumento, [&app, imprimir](const PaginaRuta &p) -> QWidget * {
             const QString id = p.params.value(QStringLiteral("id"));
             if (p.params.contains(QStringLiteral("tipo")) || id.isEmpty())
                 return new EditorDocumentoScreen(
@@ -37,9 +38,9 @@ void registrarPantallasDocumentos(AppRouter &router, ContextoApp &app) {
                     std::nullopt, imprimir);
             return new EditorDocumentoScreen(app, std::nullopt, id.toStdString(), imprimir);
         });
-    router.registrar(
-        QStringLiteral("NuevoDocumentoScreen"),
-        [&app](const PaginaRuta &) -> QWidget * { return crearNuevoDocumentoScreen(app); });
+    router.registrar(pantallas::kNuevoDocumento, [&app](const PaginaRuta &) -> QWidget * {
+        return crearNuevoDocumentoScreen(app);
+    });
 }
 
 }  // namespace qx

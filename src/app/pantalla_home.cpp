@@ -1,11 +1,13 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/home/home_screen.h"
 
 namespace qx {
 
 void registrarPantallaHome(AppRouter &router, ContextoApp &app) {
-    router.registrar(QStringLiteral("HomeScreen"),
+    router.registrar(pantallas::kHome,
                      [&app](const PaginaRuta &) -> QWidget * { return new HomeScreen(app); });
 }
 

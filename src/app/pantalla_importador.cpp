@@ -1,5 +1,7 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/importador/importador_screen.h"
 #include "shared/procesos/proceso_importacion.h"
 
@@ -28,7 +30,7 @@ AccionesImportador accionesImportador(ContextoApp &app) {
 }  // namespace
 
 void registrarPantallaImportador(AppRouter &router, ContextoApp &app) {
-    router.registrar(QStringLiteral("ImportadorScreen"), [&app](const PaginaRuta &) -> QWidget * {
+    router.registrar(pantallas::kImportador, [&app](const PaginaRuta &) -> QWidget * {
         return new ImportadorScreen(app, accionesImportador(app));
     });
 }

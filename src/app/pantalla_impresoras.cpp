@@ -1,15 +1,17 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/opciones/dispositivos_screen.h"
 #include "features/opciones/impresora_screen.h"
 
 namespace qx {
 
 void registrarPantallasImpresoras(AppRouter &router, ContextoApp &app) {
-    router.registrar(QStringLiteral("ImpresoraScreen"), [&app](const PaginaRuta &) -> QWidget * {
+    router.registrar(pantallas::kImpresora, [&app](const PaginaRuta &) -> QWidget * {
         return new ImpresoraScreen(app, app.impresion.impresoras);
     });
-    router.registrar(QStringLiteral("DispositivosScreen"), [&app](const PaginaRuta &) -> QWidget * {
+    router.registrar(pantallas::kDispositivos, [&app](const PaginaRuta &) -> QWidget * {
         return new DispositivosScreen(app);
     });
 }

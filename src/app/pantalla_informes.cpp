@@ -1,5 +1,7 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/informes/cierres_screen.h"
 #include "features/informes/informes_screen.h"
 #include "features/informes/tickets_screen.h"
@@ -15,14 +17,14 @@ QString volver(const PaginaRuta &p, const char *porDefecto) {
 }  // namespace
 
 void registrarPantallasInformes(AppRouter &router, ContextoApp &app) {
-    router.registrar(QStringLiteral("InformesScreen"),
+    router.registrar(pantallas::kInformes,
                      [&app](const PaginaRuta &) -> QWidget * { return new InformesScreen(app); });
-    router.registrar(QStringLiteral("VentasScreen"),
+    router.registrar(pantallas::kVentas,
                      [&app](const PaginaRuta &) -> QWidget * { return new VentasScreen(app); });
-    router.registrar(QStringLiteral("TicketsScreen"), [&app](const PaginaRuta &p) -> QWidget * {
+    router.registrar(pantallas::kTickets, [&app](const PaginaRuta &p) -> QWidget * {
         return new TicketsScreen(app, volver(p, "/informes"));
     });
-    router.registrar(QStringLiteral("CierresScreen"), [&app](const PaginaRuta &p) -> QWidget * {
+    router.registrar(pantallas::kCierres, [&app](const PaginaRuta &p) -> QWidget * {
         return new CierresScreen(app, volver(p, "/informes"));
     });
 }

@@ -1,5 +1,7 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/listados/informe_facturas_screen.h"
 #include "features/listados/lista_documentos_screen.h"
 
@@ -28,17 +30,15 @@ AccionesListado accionesListado(ContextoApp &app) {
 }  // namespace
 
 void registrarPantallasListados(AppRouter &router, ContextoApp &app) {
-    router.registrar(
-        QStringLiteral("ListaDocumentosScreen"), [&app](const PaginaRuta &p) -> QWidget * {
-            const std::optional<TipoDocumento> tipo =
-                TipoDocumentoExt::porNombre(p.args.value(QStringLiteral("tipo")).toStdString());
-            return new ListaDocumentosScreen(app, tipo.value_or(TipoDocumento::factura),
-                                             accionesListado(app));
-        });
-    router.registrar(QStringLiteral("InformesFacturasScreen"),
-                     [&app](const PaginaRuta &) -> QWidget * {
-                         return new InformesFacturasScreen(app, accionesListado(app));
-                     });
+    router.registrar(pantallas::kListaDocumentos, [&app](const PaginaRuta &p) -> QWidget * {
+        const std::optional<TipoDocumento> tipo =
+            TipoDocumentoExt::porNombre(p.args.value(QStringLiteral("tipo")).toStdString());
+        return new ListaDocumentosScreen(app, tipo.value_or(TipoDocumento::factura),
+                                         accionesListado(app));
+    });
+    router.registrar(pantallas::kInformesFacturas, [&app](const PaginaRuta &) -> QWidget * {
+        return new InformesFacturasScreen(app, accionesListado(app));
+    });
 }
 
 }  // namespace qx

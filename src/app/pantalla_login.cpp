@@ -1,11 +1,13 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/auth/login_screen.h"
 
 namespace qx {
 
 void registrarPantallaLogin(AppRouter &router, ContextoApp &app) {
-    router.registrar(QStringLiteral("LoginScreen"), [&app](const PaginaRuta &) -> QWidget * {
+    router.registrar(pantallas::kLogin, [&app](const PaginaRuta &) -> QWidget * {
         return new LoginScreen(app, app.router.notifier());
     });
 }

@@ -1,5 +1,7 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/opciones/diseno_facturas_screen.h"
 #include "features/opciones/mi_negocio_screen.h"
 #include "features/opciones/modulos_screen.h"
@@ -9,17 +11,17 @@
 namespace qx {
 
 void registrarPantallasOpciones(AppRouter &router, ContextoApp &app) {
-    router.registrar(QStringLiteral("OpcionesScreen"),
+    router.registrar(pantallas::kOpciones,
                      [&app](const PaginaRuta &) -> QWidget * { return new OpcionesScreen(app); });
-    router.registrar(QStringLiteral("MiNegocioScreen"),
+    router.registrar(pantallas::kMiNegocio,
                      [&app](const PaginaRuta &) -> QWidget * { return new MiNegocioScreen(app); });
-    router.registrar(QStringLiteral("ModulosScreen"),
+    router.registrar(pantallas::kModulos,
                      [&app](const PaginaRuta &) -> QWidget * { return new ModulosScreen(app); });
-    router.registrar(QStringLiteral("SeriesCobro"),
+    router.registrar(pantallas::kSeriesCobro,
                      [&app](const PaginaRuta &) -> QWidget * { return new SeriesCobro(app); });
-    router.registrar(
-        QStringLiteral("DisenoFacturasScreen"),
-        [&app](const PaginaRuta &) -> QWidget * { return new DisenoFacturasScreen(app); });
+    router.registrar(pantallas::kDisenoFacturas, [&app](const PaginaRuta &) -> QWidget * {
+        return new DisenoFacturasScreen(app);
+    });
 }
 
 }  // namespace qx

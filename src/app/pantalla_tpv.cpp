@@ -1,5 +1,7 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/mesas/dialogo_pedidos.h"
 #include "features/mesas/selector_mesas.h"
 #include "features/tpv/cobro/dialogo_cobro.h"
@@ -61,7 +63,7 @@ void registrarPantallaTpv(AppRouter &router, ContextoApp &app) {
         g.abrirCobro = [a](QWidget *contexto, VentaCobro venta, std::vector<SerieFact> series) {
             return abrirCobro(contexto, *a, std::move(venta), std::move(series));
         };
-    router.registrar(QStringLiteral("TpvScreen"),
+    router.registrar(pantallas::kTpv,
                      [&app](const PaginaRuta &) -> QWidget * { return new TpvScreen(app); });
 }
 

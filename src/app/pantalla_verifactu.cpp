@@ -1,13 +1,15 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/verifactu/declaracion_responsable_screen.h"
 
 namespace qx {
 
 void registrarPantallasVerifactu(AppRouter &router, ContextoApp &app) {
-    router.registrar(
-        QStringLiteral("DeclaracionResponsableScreen"),
-        [&app](const PaginaRuta &) -> QWidget * { return new DeclaracionResponsableScreen(app); });
+    router.registrar(pantallas::kDeclaracionResponsable, [&app](const PaginaRuta &) -> QWidget * {
+        return new DeclaracionResponsableScreen(app);
+    });
 }
 
 }  // namespace qx

@@ -1,5 +1,7 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/clientes/clientes_screen.h"
 #include "features/clientes/ficha_cliente_screen.h"
 #include "features/clientes/lista_clientes_screen.h"
@@ -7,20 +9,19 @@
 namespace qx {
 
 void registrarPantallasClientes(AppRouter &router, ContextoApp &app) {
-    router.registrar(QStringLiteral("ClientesScreen"),
+    router.registrar(pantallas::kClientes,
                      [&app](const PaginaRuta &) -> QWidget * { return new ClientesScreen(app); });
-    router.registrar(
-        QStringLiteral("ListaClientesScreen"),
-        [&app](const PaginaRuta &) -> QWidget * { return new ListaClientesScreen(app); });
-    router.registrar(
-        QStringLiteral("FichaClienteScreen"), [&app](const PaginaRuta &p) -> QWidget * {
-            const QString id = p.params.value(QStringLiteral("id"));
-            if (id.isEmpty())
-                return new FichaClienteScreen(app, std::nullopt,
-                                              p.query.value(QStringLiteral("proveedor")) ==
-                                                  QStringLiteral("true"));
-            return new FichaClienteScreen(app, id.toStdString(), false);
-        });
+    router.registrar(pantallas::kListaClientes, [&app](const PaginaRuta &) -> QWidget * {
+        return new ListaClientesScreen(app);
+    });
+    router.registrar(pantallas::kFichaCliente, [&app](const PaginaRuta &p) -> QWidget * {
+        const QString id = p.params.value(QStringLiteral("id"));
+        if (id.isEmpty())
+            return new FichaClienteScreen(app, std::nullopt,
+                                          p.query.value(QStringLiteral("proveedor")) ==
+                                              QStringLiteral("true"));
+        return new FichaClienteScreen(app, id.toStdString(), false);
+    });
 }
 
 }  // namespace qx

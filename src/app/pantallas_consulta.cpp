@@ -1,14 +1,16 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/consultar/consultar_screen.h"
 #include "features/gestion/gestion_screen.h"
 
 namespace qx {
 
 void registrarPantallasConsulta(AppRouter &router, ContextoApp &app) {
-    router.registrar(QStringLiteral("ConsultarScreen"),
+    router.registrar(pantallas::kConsultar,
                      [&app](const PaginaRuta &) -> QWidget * { return new ConsultarScreen(app); });
-    router.registrar(QStringLiteral("GestionScreen"),
+    router.registrar(pantallas::kGestion,
                      [&app](const PaginaRuta &) -> QWidget * { return new GestionScreen(app); });
 }
 

@@ -1,17 +1,18 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/presupuestos/editor_presupuesto_capitulado_screen.h"
 #include "features/presupuestos/lista_presupuestos_capitulados_screen.h"
 
 namespace qx {
 
 void registrarPantallasPresupuestos(AppRouter &router, ContextoApp &app) {
-    router.registrar(QStringLiteral("EditorPresupuestoCapituladoScreen"),
-                     [&app](const PaginaRuta &p) -> QWidget * {
-                         return new EditorPresupuestoCapituladoScreen(
-                             app, p.params.value(QStringLiteral("id")));
-                     });
-    router.registrar(QStringLiteral("ListaPresupuestosCapituladosScreen"),
+    router.registrar(
+        pantallas::kEditorPresupuestoCapitulado, [&app](const PaginaRuta &p) -> QWidget * {
+            return new EditorPresupuestoCapituladoScreen(app, p.params.value(QStringLiteral("id")));
+        });
+    router.registrar(pantallas::kListaPresupuestosCapitulados,
                      [&app](const PaginaRuta &p) -> QWidget * {
                          const QString volver = p.args.value(QStringLiteral("volver"));
                          return new ListaPresupuestosCapituladosScreen(

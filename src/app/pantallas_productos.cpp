@@ -1,5 +1,7 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "features/productos/catalogo_screen.h"
 #include "features/productos/editor_rapido_screen.h"
 #include "features/productos/familias_screen.h"
@@ -8,14 +10,14 @@
 namespace qx {
 
 void registrarPantallasProductos(AppRouter &router, ContextoApp &app) {
-    router.registrar(QStringLiteral("CatalogoScreen"),
+    router.registrar(pantallas::kCatalogo,
                      [&app](const PaginaRuta &) -> QWidget * { return new CatalogoScreen(app); });
-    router.registrar(QStringLiteral("FamiliasScreen"),
+    router.registrar(pantallas::kFamilias,
                      [&app](const PaginaRuta &) -> QWidget * { return new FamiliasScreen(app); });
-    router.registrar(QStringLiteral("EditorRapidoScreen"), [&app](const PaginaRuta &) -> QWidget * {
+    router.registrar(pantallas::kEditorRapido, [&app](const PaginaRuta &) -> QWidget * {
         return new EditorRapidoScreen(app);
     });
-    router.registrar(QStringLiteral("StockScreen"),
+    router.registrar(pantallas::kStock,
                      [&app](const PaginaRuta &) -> QWidget * { return new StockScreen(app); });
 }
 

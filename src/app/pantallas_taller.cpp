@@ -1,5 +1,7 @@
 #include "app/pantallas.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "core/util/tareas.h"
 #include "features/taller/consultas_taller_sheet.h"
 #include "features/taller/detalle_taller_sheet.h"
@@ -111,20 +113,17 @@ void registrarPantallasTaller(AppRouter &router, ContextoApp &app) {
     conectarGanchosVenta(app);
     conectarDetalleTaller(app);
     conectarImpresionTaller(app);
-    router.registrar(QStringLiteral("TallerScreen"),
+    router.registrar(pantallas::kTaller,
                      [&app](const PaginaRuta &) -> QWidget * { return new TallerScreen(app); });
-    router.registrar(QStringLiteral("ListaReparacionesScreen"),
-                     [&app](const PaginaRuta &p) -> QWidget * {
-                         return new ListaReparacionesScreen(app, conCabeceraTaller(p));
-                     });
-    router.registrar(QStringLiteral("ListaPedidosCitasScreen"),
-                     [&app](const PaginaRuta &p) -> QWidget * {
-                         return new ListaPedidosCitasScreen(app, conCabeceraTaller(p));
-                     });
-    router.registrar(
-        QStringLiteral("SeguimientoReparacionScreen"), [&app](const PaginaRuta &p) -> QWidget * {
-            return new SeguimientoReparacionScreen(app, p.params.value(QStringLiteral("id")));
-        });
+    router.registrar(pantallas::kListaReparaciones, [&app](const PaginaRuta &p) -> QWidget * {
+        return new ListaReparacionesScreen(app, conCabeceraTaller(p));
+    });
+    router.registrar(pantallas::kListaPedidosCitas, [&app](const PaginaRuta &p) -> QWidget * {
+        return new ListaPedidosCitasScreen(app, conCabeceraTaller(p));
+    });
+    router.registrar(pantallas::kSeguimientoReparacion, [&app](const PaginaRuta &p) -> QWidget * {
+        return new SeguimientoReparacionScreen(app, p.params.value(QStringLiteral("id")));
+    });
 }
 
 }  // namespace qx

@@ -1,5 +1,7 @@
 #include "app/quexal_app.h"
 
+#include "sesion/router/pantallas.h"
+
 #include "app/impresion_sistema.h"
 #include "app/pantallas.h"
 #include "core/util/categorias_log.h"
@@ -76,21 +78,28 @@ QuexalApp::~QuexalApp() {
 }
 
 void QuexalApp::registrarPantallas() {
+    // A location no route matches, or a screen of the table with no factory, is a fault
+    // of the program: logged, and fatal where QUEXAL_RUTAS_ESTRICTAS is set (the tests).
+    const bool estricto = qEnvironmentVariableIsSet("QUEXAL_RUTAS_ESTRICTAS");
+    auto desconocida = [estricto](const QString &nombre) {
+        if (estricto) qFatal("Ruta o pantalla desconocida: %s", qPrintable(nombre));
+        qCritical("Ruta o pantalla desconocida: %s", qPrintable(nombre));
+    };
+    router_->setAlDesconocer(desconocida);
     router_->setFabricaPorDefecto([this](const PaginaRuta &p) -> QWidget * {
         return new PantallaProvisional(p, [this] { router_->volver(); });
     });
-    router_->registrar(
-        QStringLiteral("RegistroEmpresaScreen"), [this](const PaginaRuta &) -> QWidget * {
-            // Queued: the sign-out event, queued before, resets the session first.
-            auto alSalir = [this] {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] { router_->go(QString::fromLatin1(AppRouter::kUbicacionInicial)); },
-                    Qt::QueuedConnection);
-            };
-            return new RegistroEmpresaScreen(*auth_, ajustes_.webRegistro, alSalir);
-        });
+    router_->registrar(pantallas::kRegistroEmpresa, [this](const PaginaRuta &) -> QWidget * {
+        // Queued: the sign-out event, queued before, resets the session first.
+        auto alSalir = [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { router_->go(QString::fromLatin1(AppRouter::kUbicacionInicial)); },
+                Qt::QueuedConnection);
+        };
+        return new RegistroEmpresaScreen(*auth_, ajustes_.webRegistro, alSalir);
+    });
     registrarPantallasAreas(*router_, *contexto_);
+    for (const QString &pantalla : router_->pantallasSinFabrica()) desconocida(pantalla);
 }
 
 void QuexalApp::iniciar() {

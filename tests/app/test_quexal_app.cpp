@@ -102,6 +102,13 @@ private Q_SLOTS:
         prefs_.reset();
     }
 
+    // Every screen the route table names has its factory: a misspelt or forgotten one
+    // would show a stand-in page where the screen should be.
+    void cadaPantallaTieneFabrica() {
+        crearApp();
+        QCOMPARE(app_->router().pantallasSinFabrica(), QStringList());
+    }
+
     void abreEnLoginSinNadie() {
         crearApp();
         QCOMPARE(app_->router().ubicacion(), QStringLiteral("/login"));

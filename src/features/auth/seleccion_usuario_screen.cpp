@@ -4,6 +4,7 @@
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/avatar_empleado.h"
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
@@ -487,21 +488,13 @@ void SeleccionUsuarioScreen::construirPinPad(const QXUser &empleado) {
     auto *col = new QVBoxLayout(vistaPin_);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    auto *barra = new QWidget(vistaPin_);
-    barra->setProperty("qxBarra", true);
-    barra->setAttribute(Qt::WA_StyledBackground);
-    barra->setFixedHeight(64);
-    auto *fila = new QHBoxLayout(barra);
-    fila->setContentsMargins(16, 0, 16, 0);
-    auto *atras = new BotonIcono(
-        [](QPainter &p, const QRectF &r, const QColor &c) { pintarIcono(p, Icono::Atras, r, c); },
-        QStringLiteral("Volver"), barra);
-    atras->setObjectName(QStringLiteral("botonAtras"));
+    // Back goes to the list of employees on this page.
+    auto *barra = new BarraSuperior(vistaPin_, 64, QMargins(16, 0, 16, 0));
+    BotonBarra *atras = barra->boton(Icono::Atras, QStringLiteral("Volver"),
+                                     QStringLiteral("botonAtras"), [this] { volverALista(); });
     atras->setFocusPolicy(Qt::NoFocus);  // keys go to the keypad
-    fila->addWidget(atras);
-    fila->addStretch();
-    col->addWidget(barra);
-    col->addWidget(divisor(vistaPin_));
+    barra->fila()->addStretch();
+    barra->colocar(col);
     col->addStretch();
 
     const std::optional<QString> avatar =
@@ -528,7 +521,6 @@ void SeleccionUsuarioScreen::construirPinPad(const QXUser &empleado) {
     pad->setFixedWidth(280);
     col->addWidget(pad, 0, Qt::AlignHCenter);
     col->addStretch();
-    connect(atras, &QAbstractButton::clicked, this, [this] { volverALista(); });
 
     vistas_->addWidget(vistaPin_);
     vistas_->setCurrentWidget(vistaPin_);

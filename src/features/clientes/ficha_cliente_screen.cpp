@@ -64,10 +64,13 @@ FichaClienteScreen::FichaClienteScreen(ContextoApp &app, std::optional<std::stri
 // --- pieces ----------------------------------------------------------------------------
 
 QWidget *FichaClienteScreen::construirBarra() {
-    BarraClientes barra = barraClientes(
-        esNuevo() ? QStringLiteral("Nuevo cliente") : QStringLiteral("Ficha de cliente"), this);
+    BarraClientes barra = barraClientes(esNuevo() ? QStringLiteral("Nuevo cliente")
+                                                  : QStringLiteral("Ficha de cliente"),
+                                        app_.router, this);
     titulo_ = barra.titulo;
-    connect(barra.atras, &QAbstractButton::clicked, this, &FichaClienteScreen::cancelar);
+    // Back from an edit leaves the edit first.
+    barra.barra->setAntesDeVolver([this] { return !dejarEdicion(); });
+    barra.barra->setSiNoHay(QStringLiteral("/clientes/lista"));
 
     cancelar_ = new QPushButton(QStringLiteral("Cancelar"), barra.barra);
     cancelar_->setObjectName(QStringLiteral("cancelarFicha"));
@@ -433,22 +436,19 @@ QCoro::Task<void> FichaClienteScreen::confirmarEliminar() {
     if (yo) salir();
 }
 
-void FichaClienteScreen::cancelar() {
-    if (!esNuevo() && editando_) {
-        editando_ = false;
-        errorNif_.clear();
-        refrescar();
-        sinEsperar(cargarCliente());
-        return;
-    }
-    salir();
+bool FichaClienteScreen::dejarEdicion() {
+    if (esNuevo() || !editando_) return false;
+    editando_ = false;
+    errorNif_.clear();
+    refrescar();
+    sinEsperar(cargarCliente());
+    return true;
 }
 
-void FichaClienteScreen::salir() {
-    if (app_.router.canPop())
-        app_.router.pop();
-    else
-        app_.router.go(QStringLiteral("/clientes/lista"));
+void FichaClienteScreen::cancelar() {
+    if (!dejarEdicion()) salir();
 }
+
+void FichaClienteScreen::salir() { app_.router.volver(QStringLiteral("/clientes/lista")); }
 
 }  // namespace qx

@@ -75,6 +75,8 @@ private:
     QCoro::Task<void> cargarCliente();
     QCoro::Task<void> guardar();
     QCoro::Task<void> confirmarEliminar();
+    // Leaves an edit of a stored client, back to what is stored; false when not editing one.
+    bool dejarEdicion();
     void cancelar();
     void salir();
 

@@ -83,9 +83,9 @@ ListaClientesScreen::~ListaClientesScreen() = default;
 bool ListaClientesScreen::enProveedores() const { return tabs_->currentIndex() == 1; }
 
 void ListaClientesScreen::construirCabecera(QVBoxLayout *raiz) {
-    BarraClientes barra = barraClientes(QStringLiteral("Clientes"), this);
+    BarraClientes barra = barraClientes(QStringLiteral("Clientes"), app_.router, this);
+    barra.barra->setSiNoHay(QStringLiteral("/gestion"));
     titulo_ = barra.titulo;
-    connect(barra.atras, &QAbstractButton::clicked, this, &ListaClientesScreen::volver);
     raiz->addWidget(barra.barra);
     raiz->addWidget(divisor(this));
 
@@ -293,13 +293,6 @@ QWidget *ListaClientesScreen::tarjeta(const Cliente &c) {
     const QString ruta = QStringLiteral("/clientes/ficha/") + QString::fromStdString(c.id);
     connect(b, &QPushButton::clicked, this, [this, ruta] { app_.router.push(ruta); });
     return b;
-}
-
-void ListaClientesScreen::volver() {
-    if (app_.router.canPop())
-        app_.router.pop();
-    else
-        app_.router.go(QStringLiteral("/gestion"));
 }
 
 void ListaClientesScreen::resizeEvent(QResizeEvent *event) {

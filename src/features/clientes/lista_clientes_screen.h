@@ -42,7 +42,6 @@ private:
     void pintarLista();
     void pintarVacio();
     QWidget *tarjeta(const Cliente &c);
-    void volver();
 
     ContextoApp &app_;
     QLabel *titulo_ = nullptr;

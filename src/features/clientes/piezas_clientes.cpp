@@ -27,24 +27,15 @@ QString inicial(const QString &nombre) {
     return nombre.isEmpty() ? QStringLiteral("?") : nombre.left(1).toUpper();
 }
 
-BarraClientes barraClientes(const QString &titulo, QWidget *padre) {
-    const QXTheme &tema = QXTheme::de(padre);
-    auto *barra = new BarraSuperior(padre, 60, QMargins(12, 0, 16, 0));
+BarraClientes barraClientes(const QString &titulo, AppRouter &router, QWidget *padre) {
+    auto *barra = new BarraPagina(router, padre, 60, QMargins(12, 0, 16, 0));
     barra->fila()->setSpacing(10);
-    QToolButton *atras =
-        barra->volver({}, QStringLiteral("botonAtras"), QStringLiteral("Volver"), 20);
-    atras->setAutoRaise(false);
-    atras->setAccessibleName(QString());
-    atras->setFixedSize(36, 36);
-    atras->setCursor(Qt::PointingHandCursor);
-    atras->setStyleSheet(
-        QStringLiteral("QToolButton { border-radius: 10px; background: %1; }")
-            .arg(conOpacidad(tema.colores().onSurface, 0.06).name(QColor::HexArgb)));
+    barra->atrasEnCaja();
     QLabel *t = barra->titulo(titulo, QStringLiteral("tituloPantalla"), fuenteTitulo(20, 700));
     auto *acciones = new QHBoxLayout;
     acciones->setSpacing(8);
     barra->fila()->addLayout(acciones);
-    return {barra, atras, t, acciones};
+    return {barra, t, acciones};
 }
 
 QWidget *divisor(QWidget *padre) {

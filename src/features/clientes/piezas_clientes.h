@@ -2,6 +2,8 @@
 // Pieces the client screens share: their colours, the top bar with its back button, the
 // initial avatar, filled buttons, labelled fields and the removal question.
 
+#include "features/comun/barra_pagina.h"
+
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QIcon>
@@ -30,15 +32,15 @@ QString estiloTenue(qreal opacidad);
 // The first character of a name in capitals, "?" for an empty name.
 QString inicial(const QString &nombre);
 
-// A bar with a small rounded back button and the title; the caller adds its actions to
-// `acciones` (right side). The back button is named "botonAtras".
+// The screens' bar with its rounded back button (back through the router) and the title;
+// the caller adds its actions to `acciones` (right side). The back button is named
+// "botonAtras".
 struct BarraClientes {
-    QWidget *barra;
-    QAbstractButton *atras;
+    BarraPagina *barra;
     QLabel *titulo;
     QHBoxLayout *acciones;
 };
-BarraClientes barraClientes(const QString &titulo, QWidget *padre);
+BarraClientes barraClientes(const QString &titulo, AppRouter &router, QWidget *padre);
 QWidget *divisor(QWidget *padre);
 
 // A filled button: white text on `fondo`, dimmed when disabled.

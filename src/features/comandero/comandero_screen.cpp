@@ -1,11 +1,14 @@
 #include "features/comandero/comandero_screen.h"
 
+#include "features/comandero/pantalla_comanda.h"
+#include "features/comandero/pantalla_inicio_comandero.h"
 #include "features/comandero/piezas_comandero.h"
+#include "features/comun/selector_camarero.h"
 #include "features/mesas/dialogo_pedidos.h"
 #include "features/mesas/selector_mesas.h"
 #include "features/tpv/tpv_screen.h"
-#include "features/tpv/zonas_tpv.h"
 #include "shared/models/pin_almacenado.h"
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -73,101 +76,6 @@ QPushButton *botonTexto(const QString &nombre, const QString &texto, const QColo
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- waiter picker
-
-QDialog *mostrarDialogoCamarero(QWidget *contexto, FlujosSesion &flujos,
-                                std::function<void(QXUser)> alElegir) {
-    auto *d = new DialogoRedondeado(contexto->window(), 18, true);
-    d->setObjectName(QStringLiteral("dialogoCamarero"));
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    const QXTheme &t = QXTheme::de(contexto);
-    auto *pila = new QStackedWidget(d);
-    auto *lista = new QWidget(pila);
-    auto *col = new QVBoxLayout(lista);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(etiquetaComandero(QStringLiteral("¿Quién eres?"), 17, true, lista));
-    auto *filas = new QWidget(lista);
-    filas->setFixedWidth(300);
-    auto *colFilas = new QVBoxLayout(filas);
-    colFilas->setContentsMargins(0, 4, 0, 4);
-    colFilas->setSpacing(2);
-    col->addWidget(filas);
-    auto *sin = botonTexto(QStringLiteral("botonSinSeleccionar"),
-                           QStringLiteral("Continuar sin seleccionar"), t.colores().primary, lista);
-    col->addWidget(sin, 0, Qt::AlignRight);
-    QObject::connect(sin, &QPushButton::clicked, d, &QDialog::reject);
-    pila->addWidget(lista);
-    d->contenido()->addWidget(pila);
-
-    auto observacion = std::make_shared<std::shared_ptr<void>>(flujos.empleados.observar());
-    QPointer<QDialog> yo(d);
-    QPointer<QStackedWidget> pilaP(pila);
-    auto elegir = [yo, alElegir](const QXUser &u) {
-        if (!yo) return;
-        yo->accept();
-        alElegir(u);
-    };
-    auto mostrarPin = [pilaP, elegir](const QXUser &u) {
-        mostrarPinEmpleado(
-            pilaP, u, [elegir, u] { elegir(u); }, 280);
-    };
-    FlujosSesion *fl = &flujos;
-    auto pintar = [=] {
-        if (!yo) return;
-        while (QLayoutItem *it = colFilas->takeAt(0)) {
-            if (QWidget *w = it->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete it;
-        }
-        const EstadoFlujo<std::vector<QXUser>> e = fl->empleados.estado.value();
-        if (e.cargando) {
-            auto *esp = new IndicadorCircular(24, filas);
-            esp->setFixedHeight(80);
-            colFilas->addWidget(esp, 0, Qt::AlignCenter);
-            return;
-        }
-        if (e.error) {
-            auto *l =
-                etiquetaComandero(QStringLiteral("Error: ") + QString::fromStdString(*e.error), 13,
-                                  false, filas, QStringLiteral("errorCamareros"));
-            l->setWordWrap(true);
-            colFilas->addWidget(l);
-            return;
-        }
-        for (const QXUser &u : e.valor.value_or(std::vector<QXUser>{})) {
-            if (!u.activo) continue;
-            auto *b = new QPushButton(QStringLiteral("👤  ") + primerNombre(u), filas);
-            b->setObjectName(QStringLiteral("camarero_") + QString::fromStdString(u.id));
-            b->setCursor(Qt::PointingHandCursor);
-            b->setMinimumHeight(44);
-            b->setStyleSheet(
-                QStringLiteral("QPushButton{text-align:left;padding:0 12px;"
-                               "background:transparent;border:none;color:%2;"
-                               "border-radius:8px;font-size:15px}"
-                               "QPushButton:hover{background:%1}")
-                    .arg(cssColor(conOpacidad(QXTheme::de(filas).colores().onSurface, 0.06)),
-                         cssColor(QXTheme::de(filas).colores().onSurface)));
-            QObject::connect(b, &QPushButton::clicked, b, [u, elegir, mostrarPin] {
-                if (u.pin && !u.pin->empty())
-                    mostrarPin(u);
-                else
-                    elegir(u);
-            });
-            colFilas->addWidget(b);
-        }
-    };
-    auto sub = std::make_shared<QPropertyNotifier>(flujos.empleados.estado.addNotifier(pintar));
-    QObject::connect(d, &QObject::destroyed, [observacion, sub]() mutable {
-        *sub = {};
-        observacion->reset();
-    });
-    pintar();
-    d->abrir();
-    return d;
-}
 
 // ---------------------------------------------------------------- the screen
 
@@ -329,7 +237,11 @@ QCoro::Task<void> ComanderoScreen::autoGuardarYVolver() {
 
 void ComanderoScreen::mostrarCamarero() {
     ContextoApp *a = &app_;
-    mostrarDialogoCamarero(this, app_.flujos, [a](QXUser u) { a->sesion.camareroComandero = u; });
+    mostrarSelectorCamarero(this, app_.flujos,
+                            {QStringLiteral("dialogoCamarero"),
+                             QStringLiteral("Continuar sin seleccionar"),
+                             QStringLiteral("botonSinSeleccionar")},
+                            [a](QXUser u) { a->sesion.camareroComandero = u; });
 }
 
 void ComanderoScreen::accionSalirInicio() {
@@ -438,11 +350,9 @@ PantallaInicioComandero::PantallaInicioComandero(ComanderoScreen &pantalla, QWid
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    auto *barra = new QFrame(this);
+    auto *barra = new BarraSuperior(this, 56, QMargins(16, 0, 8, 0));
     barra->setObjectName(QStringLiteral("barraComandero"));
-    barra->setFixedHeight(56);
-    auto *filaBarra = new QHBoxLayout(barra);
-    filaBarra->setContentsMargins(16, 0, 8, 0);
+    QHBoxLayout *filaBarra = barra->fila();
     filaBarra->addWidget(etiquetaComandero(QStringLiteral("Comandero"), 20, true, barra));
     filaBarra->addStretch(1);
     chip_ = new QPushButton(barra);

@@ -91,8 +91,4 @@ private:
     Vista vista_ = Vista::inicio;
 };
 
-// "¿Quién eres?": the company's active employees; one with a PIN is chosen after it.
-QDialog *mostrarDialogoCamarero(QWidget *contexto, FlujosSesion &flujos,
-                                std::function<void(QXUser)> alElegir);
-
 }  // namespace qx

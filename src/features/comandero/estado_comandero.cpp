@@ -1,6 +1,6 @@
 #include "features/comandero/estado_comandero.h"
 
-#include "features/tpv/zonas_tpv.h"
+#include "features/tpv/zona_ticket.h"
 
 #include <QUuid>
 

@@ -1,9 +1,11 @@
+#include "features/comandero/pantalla_comanda.h"
 #include "features/comandero/piezas_comandero.h"
 
 #include "features/comandero/dialogos_comandero.h"
 #include "features/mesas/eliminar_cocina.h"
-#include "features/tpv/zonas_tpv.h"
+#include "features/tpv/dialogos_tpv.h"
 #include "shared/services/local_config_service.h"
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -66,11 +68,9 @@ PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    // Top bar.
-    auto *barra = new QFrame(this);
-    barra->setFixedHeight(56);
-    auto *fb = new QHBoxLayout(barra);
-    fb->setContentsMargins(6, 0, 8, 0);
+    // Top bar: back saves the order and returns to the start view.
+    auto *barra = new BarraSuperior(this, 56, QMargins(6, 0, 8, 0));
+    QHBoxLayout *fb = barra->fila();
     auto *atras = new QPushButton(barra);
     atras->setIcon(icono(Icono::Atras, c.onSurface, 24));
     atras->setIconSize(QSize(24, 24));
@@ -106,8 +106,7 @@ PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
             p->app().router.go(QStringLiteral("/"));  // the order stays in the holders
     });
     fb->addWidget(derecha);
-    col->addWidget(barra);
-    col->addWidget(divisor(this));
+    barra->colocar(col);
 
     construirListas(col);
 

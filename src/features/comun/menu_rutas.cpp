@@ -23,8 +23,7 @@ MenuRutas::MenuRutas(QString titulo, const std::vector<DestinoMenu> &destinos, A
                      QString rutaVolver, qreal grosor, QWidget *parent)
     : MenuScreen(std::move(titulo), tarjetasMenuRutas(destinos, router, grosor),
                  std::move(rutaVolver), parent) {
-    setPuedeVolver([&router] { return router.canPop(); });
-    connect(this, &MenuScreen::volverAtras, &router, [&router] { router.pop(); });
+    setVolver([this, &router] { router.volver(this->rutaVolver()); });
     connect(this, &MenuScreen::navegar, &router,
             [&router](const QString &ruta) { router.go(ruta); });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A menu page of cards that each push a route on top of it: the hubs of the settings,
-// the catalogue and clients, the reports and the sales. Its back and home buttons go
-// through the router.
+// the catalogue and clients, the reports and the sales. Its back button goes back through
+// the router (`AppRouter::volver()`, to `rutaVolver` with no page below), its home button
+// home.
 
 #include "sesion/router/app_router.h"
 #include "shared/widgets/iconos.h"

@@ -4,9 +4,9 @@
 #include "core/platform/fuentes.h"
 #include "core/util/dinero.h"
 #include "core/util/fechas.h"
+#include "features/comun/barra_pagina.h"
 #include "shared/models/estados.h"
 #include "shared/services/log_service.h"
-#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -303,8 +303,8 @@ void ConsultarScreen::construir() {
     raiz->setSpacing(0);
 
     // Header.
-    auto *barra = new BarraSuperior(this, 64, QMargins(8, 0, 16, 0));
-    barra->volver([this] { volver(); }, QStringLiteral("volver"), QStringLiteral("Volver"), 24);
+    auto *barra = new BarraPagina(app_.router, this, 64, QMargins(8, 0, 16, 0));
+    barra->atras(24, QStringLiteral("volver"));
     barra->titulo(QStringLiteral("Consultar documentos"), QStringLiteral("titulo"),
                   fuenteTitulo(20, 700));
     spinner_ = new IndicadorCircular(20, barra);
@@ -591,13 +591,6 @@ void ConsultarScreen::limpiarFechas() {
     filtros_.hasta.reset();
     pintarFiltros();
     lanzarBusqueda();
-}
-
-void ConsultarScreen::volver() {
-    if (app_.router.canPop())
-        app_.router.pop();
-    else
-        app_.router.go(QStringLiteral("/"));
 }
 
 }  // namespace qx

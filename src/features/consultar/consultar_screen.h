@@ -65,7 +65,6 @@ private:
     void elegirTipo(const std::optional<std::string> &tipo);
     QCoro::Task<void> elegirFecha(bool desde);
     void limpiarFechas();
-    void volver();
     void pintarFiltros();
     void pintarResultados();
 

@@ -125,8 +125,8 @@ ControlHorarioScreen::ControlHorarioScreen(ContextoApp &app, QWidget *parent)
     informes->setObjectName(QStringLiteral("botonInformes"));
     connect(informes, &QPushButton::clicked, this,
             [this] { app_.router.push(QStringLiteral("/control-horario/informes")); });
-    horario::barraSuperior(
-        caja, QStringLiteral("Control Horario"), [this] { volver(); }, informes);
+    horario::barraSuperior(caja, QStringLiteral("Control Horario"), app_.router,
+                           QStringLiteral("/seleccion-usuario"), informes);
 
     pila_ = new QStackedWidget(this);
     auto *cargando = new QWidget(pila_);
@@ -153,10 +153,6 @@ ControlHorarioScreen::ControlHorarioScreen(ContextoApp &app, QWidget *parent)
 ControlHorarioScreen::~ControlHorarioScreen() {
     sub_ = {};
     observacion_.reset();
-}
-
-void ControlHorarioScreen::volver() {
-    if (!app_.router.pop()) app_.router.go(QStringLiteral("/seleccion-usuario"));
 }
 
 QList<TarjetaFichaje *> ControlHorarioScreen::tarjetas() const {

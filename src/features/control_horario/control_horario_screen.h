@@ -55,7 +55,6 @@ public:
 
 private:
     void mostrar();
-    void volver();
 
     ContextoApp &app_;
     std::shared_ptr<void> observacion_;

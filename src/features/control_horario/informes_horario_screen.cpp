@@ -170,8 +170,8 @@ InformesHorarioScreen::InformesHorarioScreen(ContextoApp &app, QWidget *parent)
     excel_->setObjectName(QStringLiteral("botonExcel"));
     excel_->hide();
     connect(excel_, &QPushButton::clicked, this, &InformesHorarioScreen::exportarExcel);
-    horario::barraSuperior(
-        caja, QStringLiteral("Informes de horario"), [this] { volver(); }, excel_);
+    horario::barraSuperior(caja, QStringLiteral("Informes de horario"), app_.router,
+                           QStringLiteral("/control-horario"), excel_);
     pila_ = new QStackedWidget(this);
     pila_->addWidget(construirBloqueo());
     pila_->addWidget(construirInforme());
@@ -181,10 +181,6 @@ InformesHorarioScreen::InformesHorarioScreen(ContextoApp &app, QWidget *parent)
 InformesHorarioScreen::~InformesHorarioScreen() {
     subEmpleados_ = {};
     observacion_.reset();
-}
-
-void InformesHorarioScreen::volver() {
-    if (!app_.router.pop()) app_.router.go(QStringLiteral("/control-horario"));
 }
 
 QWidget *InformesHorarioScreen::construirBloqueo() {

@@ -84,7 +84,6 @@ private:
     void refrescarFiltros();
     void refrescarEmpleados();
     void refrescarLista();
-    void volver();
 
     ContextoApp &app_;
     bool acceso_ = false;

@@ -1,6 +1,6 @@
 #include "features/control_horario/piezas_control_horario.h"
 
-#include "shared/widgets/barra_superior.h"
+#include "features/comun/barra_pagina.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QFrame>
@@ -20,10 +20,11 @@ QString sinPuntos(QString t) { return t.remove(QLatin1Char('.')); }
 
 }  // namespace
 
-QHBoxLayout *barraSuperior(QVBoxLayout *caja, const QString &titulo, std::function<void()> volver,
-                           QWidget *derecha) {
-    auto *barra = new BarraSuperior;
-    barra->volver(std::move(volver), QStringLiteral("botonVolver"));
+QHBoxLayout *barraSuperior(QVBoxLayout *caja, const QString &titulo, AppRouter &router,
+                           const QString &siNoHay, QWidget *derecha) {
+    auto *barra = new BarraPagina(router, nullptr);
+    barra->setSiNoHay(siNoHay);
+    barra->atras(0, QStringLiteral("botonVolver"));
     barra->titulo(titulo, QStringLiteral("tituloPagina"));
     if (derecha) barra->fila()->addWidget(derecha);
     barra->colocar(caja);

@@ -15,6 +15,10 @@ class QAbstractButton;
 class QHBoxLayout;
 class QVBoxLayout;
 
+namespace qx {
+class AppRouter;
+}
+
 namespace qx::horario {
 
 inline constexpr QRgb kVerde = 0xFF1A916E;
@@ -22,10 +26,11 @@ inline constexpr QRgb kVerdeOscuro = 0xFF0F6E56;
 inline constexpr QRgb kRojo = 0xFFCC3333;
 inline constexpr QRgb kRojoOscuro = 0xFF991111;
 
-// A top bar: back arrow (runs `volver`), title, and `derecha` at the right (may be
-// null). Followed by a divider. Returns the bar's row so callers may add to it.
-QHBoxLayout *barraSuperior(QVBoxLayout *caja, const QString &titulo, std::function<void()> volver,
-                           QWidget *derecha = nullptr);
+// The screens' top bar: back arrow (back through the router, to `siNoHay` with no page
+// below), title, and `derecha` at the right (may be null). Followed by a divider. Returns
+// the bar's row so callers may add to it.
+QHBoxLayout *barraSuperior(QVBoxLayout *caja, const QString &titulo, AppRouter &router,
+                           const QString &siNoHay, QWidget *derecha = nullptr);
 
 // A small filled green button with an icon.
 QPushButton *botonVerde(const QString &texto, Icono icono, QWidget *padre = nullptr);

@@ -279,11 +279,7 @@ QCoro::Task<void> EditorDocumentoControlador::guardar() {
 }
 
 void EditorDocumentoControlador::terminarNuevo() {
-    if (entorno_.puedeVolver && entorno_.puedeVolver()) {
-        if (entorno_.atras) entorno_.atras();
-    } else if (entorno_.go) {
-        entorno_.go(rutaLista(tipo()));
-    }
+    if (entorno_.volver) entorno_.volver(rutaLista(tipo()));
 }
 
 QCoro::Task<void> EditorDocumentoControlador::crearNuevo() {

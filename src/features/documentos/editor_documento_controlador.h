@@ -33,8 +33,8 @@ public:
     struct Entorno {
         std::function<void(const QString &)> go;
         std::function<void(const QString &)> push;
-        std::function<bool()> puedeVolver;
-        std::function<void()> atras;
+        // Back one page, or to the given route when there is none below.
+        std::function<void(const QString &)> volver;
         // Two or more series: the one chosen, or none (cancelled).
         std::function<QCoro::Task<std::optional<SerieFact>>(std::vector<SerieFact>)> elegirSerie;
         // The delete confirmation (title, text): true for yes.

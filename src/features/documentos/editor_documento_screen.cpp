@@ -6,6 +6,7 @@
 #include "features/clientes/selector_cliente.h"
 #include "features/documentos/piezas_documento.h"
 #include "shared/models/etiquetas_documento.h"
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -121,8 +122,7 @@ EditorDocumentoScreen::EditorDocumentoScreen(ContextoApp &app, std::optional<Tip
     AppRouter *router = &app.router;
     e.go = [router](const QString &r) { router->go(r); };
     e.push = [router](const QString &r) { router->push(r); };
-    e.puedeVolver = [router] { return router->canPop(); };
-    e.atras = [router] { router->pop(); };
+    e.volver = [router](const QString &r) { router->volver(r); };
     e.elegirSerie = [yo](std::vector<SerieFact> s) { return preguntarSerie(yo, std::move(s)); };
     e.confirmar = [yo](QString t, QString x) {
         return confirmarEliminacion(yo, std::move(t), std::move(x));
@@ -226,23 +226,14 @@ QWidget *EditorDocumentoScreen::construirBarra() {
     auto &c = *controlador_;
     const TipoDocumento tipo = c.tipo();
     const QColor color(colorTipo(tipo));
-    auto *barra = new QWidget(contenido_);
+    // The back button leaves an edit first; otherwise it goes to the type's list.
+    auto *barra = new BarraSuperior(contenido_, 0, QMargins(12, 8, 12, 8));
     barra->setObjectName(QStringLiteral("barraEditor"));
-    auto *h = new QHBoxLayout(barra);
-    h->setContentsMargins(12, 8, 12, 8);
+    QHBoxLayout *h = barra->fila();
     h->setSpacing(8);
     const QColor texto = QXTheme::de(this).colores().onSurface;
-    auto *atras = new QPushButton(barra);
-    atras->setIcon(icono(Icono::Atras, texto));
-    atras->setProperty("qxVariante", QStringLiteral("tenue"));
-    atras->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px;"
-                                        " padding: 0; }")
-                             .arg(rgba(QXTheme::de(this).colores().outline, 1)));
-    atras->setObjectName(QStringLiteral("atrasEditor"));
-    atras->setFixedSize(36, 36);
-    atras->setToolTip(QStringLiteral("Volver"));
-    connect(atras, &QPushButton::clicked, this, [this] { controlador_->volverOCancelar(); });
-    h->addWidget(atras);
+    barra->boton(Icono::Atras, QStringLiteral("Volver"), QStringLiteral("atrasEditor"),
+                 [this] { controlador_->volverOCancelar(); });
     const QString titulo =
         c.esNuevo() ? TipoDocumentoExt::tituloNuevo(tipo) : TipoDocumentoExt::etiqueta(tipo);
     auto *t = etiqueta(titulo, barra, 17, 700);

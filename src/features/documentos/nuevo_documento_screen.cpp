@@ -59,8 +59,7 @@ QWidget *crearNuevoDocumentoScreen(ContextoApp &app) {
     auto *m = new MenuScreen(QStringLiteral("Nuevo"), cards, QStringLiteral("/"));
     m->setObjectName(QStringLiteral("NuevoDocumentoScreen"));
     *pagina = m;
-    m->setPuedeVolver([router] { return router->canPop(); });
-    QObject::connect(m, &MenuScreen::volverAtras, m, [router] { router->pop(); });
+    m->setVolver([router] { router->volver(); });
     QObject::connect(m, &MenuScreen::navegar, m, [router](const QString &r) { router->go(r); });
     return m;
 }

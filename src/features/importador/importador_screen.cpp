@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "features/importador/piezas_importador.h"
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -65,26 +66,14 @@ ImportadorScreen::ImportadorScreen(ContextoApp &app, AccionesImportador acciones
 }
 
 void ImportadorScreen::construirCabecera(QVBoxLayout *raiz) {
-    const QXTheme &t = QXTheme::de(this);
-    auto *cab = new QWidget(this);
-    auto *fila = new QHBoxLayout(cab);
-    fila->setContentsMargins(16, 12, 24, 8);
-    auto *cancelar = new QPushButton(icono(Icono::Cerrar, t.colores().onSurface, 14),
-                                     QStringLiteral("Cancelar"), cab);
-    cancelar->setObjectName(QStringLiteral("cancelarImportador"));
-    cancelar->setCursor(Qt::PointingHandCursor);
-    cancelar->setFont(fuenteTexto(13, 600));
-    cancelar->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                                           "border-radius: 15px; padding: 6px 14px; }")
-                                .arg(conOpacidad(t.colores().onSurface, 0.08).name(QColor::HexArgb),
-                                     t.colores().onSurface.name()));
-    connect(cancelar, &QPushButton::clicked, this, [this] { confirmarSalir(); });
-    fila->addWidget(cancelar);
-    fila->addStretch(1);
-    derecha_ = new QLabel(cab);
-    derecha_->setObjectName(QStringLiteral("cabeceraDerecha"));
-    fila->addWidget(derecha_);
-    raiz->addWidget(cab);
+    // Leaving asks first: what was imported stays.
+    auto *cab = new BarraSuperior(this, 0, QMargins(16, 12, 24, 8));
+    cab->botonTexto(
+        QStringLiteral("Cancelar"), QStringLiteral("cancelarImportador"),
+        [this] { confirmarSalir(); }, Icono::Cerrar);
+    cab->fila()->addStretch(1);
+    derecha_ = cab->insignia(QStringLiteral("cabeceraDerecha"));
+    cab->colocar(raiz, false);
     barra_ = new QWidget(this);
     auto *filaBarra = new QVBoxLayout(barra_);
     filaBarra->setContentsMargins(24, 4, 24, 4);
@@ -261,10 +250,7 @@ QCoro::Task<void> ImportadorScreen::confirmarSalir() {
     d->abrir();
     const int respuesta = co_await esperarCierre(d);
     if (!yo || respuesta != QDialog::Accepted) co_return;
-    if (app_.router.canPop())
-        app_.router.pop();
-    else
-        app_.router.go(QStringLiteral("/opciones"));
+    app_.router.volver(QStringLiteral("/opciones"));
 }
 
 }  // namespace qx

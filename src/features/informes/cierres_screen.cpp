@@ -5,6 +5,7 @@
 #include "core/util/dinero.h"
 #include "core/util/tareas.h"
 #include "core/util/texto.h"
+#include "features/comun/barra_pagina.h"
 #include "features/informes/entorno_informes.h"
 #include "features/informes/piezas_informes.h"
 #include "shared/printing/cierre_printer.h"
@@ -301,14 +302,15 @@ CierresScreen::CierresScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     : QWidget(parent), app_(app), rutaVolver_(std::move(rutaVolver)) {
     setObjectName(QStringLiteral("CierresScreen"));
     auto *v = new QVBoxLayout(this);
-    QHBoxLayout *cab =
+    BarraPagina *barra =
         crearCabecera(this, app.router, rutaVolver_, QStringLiteral("Cierres de caja"));
+    QHBoxLayout *cab = barra->fila();
     cab->addWidget(crearPildora(QStringLiteral("Historial Z"), QColor(0x7864C8), this));
     cab->addStretch(1);
     pdf_ = new QPushButton(QStringLiteral("PDF"), this);
     pdf_->setObjectName(QStringLiteral("botonPdf"));
     cab->addWidget(pdf_);
-    v->addLayout(cab);
+    v->addWidget(barra);
     filtro_ = new FiltroPeriodoWidget(this);
     v->addWidget(filtro_);
     pila_ = new QStackedWidget(this);

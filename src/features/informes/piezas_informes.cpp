@@ -2,7 +2,7 @@
 
 #include "core/util/dinero.h"
 #include "core/util/tareas.h"
-#include "sesion/router/app_router.h"
+#include "features/comun/barra_pagina.h"
 #include "shared/models/ticket.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
@@ -63,27 +63,17 @@ QColor colorMetodo(const std::string &metodo) {
     return QColor(0x1A916E);
 }
 
-QHBoxLayout *crearCabecera(QWidget *pantalla, AppRouter &router, const QString &rutaVolver,
+BarraPagina *crearCabecera(QWidget *pantalla, AppRouter &router, const QString &rutaVolver,
                            const QString &titulo) {
-    auto *fila = new QHBoxLayout;
-    auto *atras = new QToolButton(pantalla);
-    atras->setObjectName(QStringLiteral("botonAtras"));
-    atras->setIcon(icono(Icono::Atras, QXTheme::actual().colores().onSurface));
-    atras->setAutoRaise(true);
-    atras->setToolTip(QStringLiteral("Atrás"));
-    QObject::connect(atras, &QToolButton::clicked, pantalla, [&router, rutaVolver] {
-        if (router.canPop())
-            router.pop();
-        else
-            router.go(rutaVolver);
-    });
-    fila->addWidget(atras);
+    auto *barra = new BarraPagina(router, pantalla, 0, QMargins());
+    barra->setSiNoHay(rutaVolver);
+    barra->atras(0, QStringLiteral("botonAtras"), QStringLiteral("Atrás"));
     if (!titulo.isEmpty()) {
-        auto *t = new QLabel(titulo, pantalla);
+        auto *t = new QLabel(titulo, barra);
         t->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
-        fila->addWidget(t);
+        barra->fila()->addWidget(t);
     }
-    return fila;
+    return barra;
 }
 
 QCoro::Task<void> DialogoPdf::mostrar(QWidget *padre, QString numero, QString subtitulo,

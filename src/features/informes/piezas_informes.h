@@ -17,6 +17,7 @@ class QToolButton;
 namespace qx {
 
 class AppRouter;
+class BarraPagina;
 struct Ticket;
 
 // "color:…;" with the text colour of the look in force at 60 %.
@@ -35,8 +36,10 @@ QColor colorEstadoTicket(const Ticket &t);
 // The colour of a payment method.
 QColor colorMetodo(const std::string &metodo);
 
-// The header row: back arrow (back when there is a page, else `rutaVolver`) and title.
-QHBoxLayout *crearCabecera(QWidget *pantalla, AppRouter &router, const QString &rutaVolver,
+// The header: the screens' bar without margins or divider, with its back arrow (back
+// through the router, to `rutaVolver` with no page below) and the title; the caller adds
+// to its row.
+BarraPagina *crearCabecera(QWidget *pantalla, AppRouter &router, const QString &rutaVolver,
                            const QString &titulo);
 
 // A freshly made PDF with its save and print actions; failures of either are shown as

@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/util/tareas.h"
 #include "core/util/texto.h"
+#include "features/comun/barra_pagina.h"
 #include "features/informes/detalle_ticket.h"
 #include "features/informes/entorno_informes.h"
 #include "features/informes/piezas_informes.h"
@@ -89,21 +90,13 @@ TicketsScreen::TicketsScreen(ContextoApp &app, QString rutaVolver, QWidget *pare
     : QWidget(parent), app_(app), rutaVolver_(std::move(rutaVolver)) {
     setObjectName(QStringLiteral("TicketsScreen"));
     auto *v = new QVBoxLayout(this);
-    QHBoxLayout *cab = crearCabecera(this, app.router, rutaVolver_, QString());
-    auto *casa = new QToolButton(this);
-    casa->setObjectName(QStringLiteral("botonInicio"));
-    casa->setIcon(icono(Icono::Casa, QXTheme::actual().colores().onSurface));
-    casa->setAutoRaise(true);
-    connect(casa, &QToolButton::clicked, this, [this] { app_.router.go(QStringLiteral("/")); });
-    cab->addWidget(casa);
-    buscar_ = new QLineEdit(this);
-    buscar_->setPlaceholderText(QStringLiteral("Buscar por número…"));
-    buscar_->setClearButtonEnabled(true);
-    cab->addWidget(buscar_, 1);
+    BarraPagina *barra = crearCabecera(this, app.router, rutaVolver_, QString());
+    barra->inicio();
+    buscar_ = barra->buscador(QStringLiteral("Buscar por número…"), QStringLiteral("buscarTicket"));
     pdf_ = new QPushButton(QStringLiteral("PDF"), this);
     pdf_->setObjectName(QStringLiteral("botonPdf"));
-    cab->addWidget(pdf_);
-    v->addLayout(cab);
+    barra->fila()->addWidget(pdf_);
+    v->addWidget(barra);
 
     filtro_ = new FiltroPeriodoWidget(this);
     v->addWidget(new GrupoFiltro(QStringLiteral("PERÍODO"), QColor(0x2563EB), filtro_, this));

@@ -1,5 +1,7 @@
 #include "features/listados/listado_screen.h"
 
+#include "features/comun/barra_pagina.h"
+
 #include "core/util/fechas.h"
 #include "core/util/tareas.h"
 #include "shared/widgets/exportacion.h"
@@ -49,26 +51,16 @@ ListadoScreen::ListadoScreen(ContextoApp &app, TipoDocumento tipo, AccionesLista
 
 // Back, the search, the type's badge, "PDF" and the export's progress.
 QWidget *ListadoScreen::construirCabecera() {
-    const QXTheme &t = QXTheme::de(this);
-    auto *cabecera = new QWidget(this);
-    auto *h = new QHBoxLayout(cabecera);
-    h->setContentsMargins(12, 8, 12, 8);
+    auto *cabecera = new BarraPagina(app_.router, this, 0, QMargins(12, 8, 12, 8));
+    QHBoxLayout *h = cabecera->fila();
     h->setSpacing(8);
-    auto *atras = new QPushButton(cabecera);
-    atras->setObjectName(QStringLiteral("atras") + marco_.nombre);
-    atras->setIcon(icono(Icono::Atras, t.colores().onSurface));
-    atras->setProperty("qxVariante", QStringLiteral("tenue"));
-    atras->setFixedSize(32, 32);
+    const QString atras = QStringLiteral("atras") + marco_.nombre;
     if (marco_.atrasConBorde)
-        atras->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1;"
-                                            " border-radius: 8px; padding: 0; }")
-                                 .arg(rgba(t.colores().outline, 1)));
-    connect(atras, &QPushButton::clicked, this, [this] { app_.router.volver(); });
-    h->addWidget(atras);
-    buscador_ = new QLineEdit(cabecera);
-    buscador_->setObjectName(QStringLiteral("buscador") + marco_.nombre);
-    buscador_->setPlaceholderText(QStringLiteral("Buscar por número o cliente…"));
-    buscador_->setClearButtonEnabled(true);
+        cabecera->atrasEnCaja(atras);
+    else
+        cabecera->atras(0, atras);
+    buscador_ = cabecera->buscador(QStringLiteral("Buscar por número o cliente…"),
+                                   QStringLiteral("buscador") + marco_.nombre);
     buscador_->setMinimumHeight(36);
     // A slimmer field than the forms' own, so its text and hint fit the header's height.
     buscador_->setStyleSheet(QStringLiteral("QLineEdit { padding: 4px 12px; } "

@@ -5,6 +5,7 @@
 #include "features/mesas/eliminar_cocina.h"
 #include "features/mesas/piezas_mesas.h"
 #include "features/mesas/selector_hora.h"
+#include "features/mesas/teclado_telefono.h"
 #include "shared/models/selectores_tpv.h"
 #include "shared/widgets/dialogo_redondeado.h"
 

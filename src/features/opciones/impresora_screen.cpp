@@ -231,7 +231,7 @@ QCoro::Task<void> ImpresoraScreen::guardar() {
         guardarEnEquipo();
         guardando_ = false;
         mostrarAviso(ventana, QStringLiteral("Configuración guardada en este equipo"), 4000);
-        if (!app_.router.volver()) app_.router.go(QStringLiteral("/opciones"));
+        app_.router.volver(QStringLiteral("/opciones"));
         co_return;
     } catch (const std::exception &e) {
         if (yo)

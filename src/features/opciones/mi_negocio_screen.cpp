@@ -538,11 +538,6 @@ QCoro::Task<void> MiNegocioScreen::guardar() {
     salir();
 }
 
-void MiNegocioScreen::salir() {
-    if (app_.router.canPop())
-        app_.router.pop();
-    else
-        app_.router.go(QStringLiteral("/opciones"));
-}
+void MiNegocioScreen::salir() { app_.router.volver(QStringLiteral("/opciones")); }
 
 }  // namespace qx

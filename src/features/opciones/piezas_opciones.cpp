@@ -1,7 +1,7 @@
 #include "features/opciones/piezas_opciones.h"
 
 #include "core/platform/fuentes.h"
-#include "shared/widgets/barra_superior.h"
+#include "features/comun/barra_pagina.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
@@ -18,12 +18,9 @@ namespace qx::opciones {
 
 QAbstractButton *barraSuperior(QVBoxLayout *caja, ContextoApp &app, const QString &titulo,
                                const QString &subtitulo) {
-    auto *barra = new BarraSuperior;
-    QAbstractButton *atras = barra->volver(
-        [&app] {
-            if (!app.router.volver()) app.router.go(QStringLiteral("/opciones"));
-        },
-        QStringLiteral("botonVolver"));
+    auto *barra = new BarraPagina(app.router, nullptr);
+    barra->setSiNoHay(QStringLiteral("/opciones"));
+    QAbstractButton *atras = barra->atras(0, QStringLiteral("botonVolver"));
     barra->tituloConSubtitulo(titulo, subtitulo);
     barra->colocar(caja);
     return atras;

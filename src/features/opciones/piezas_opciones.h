@@ -20,9 +20,9 @@ class DialogoRedondeado;
 
 namespace qx::opciones {
 
-// A top bar (back button, title, optional subtitle) followed by a thin divider, added
-// to `caja`. The back button goes back when there is a previous page, else to
-// "/opciones". Returns the back button.
+// The screens' top bar (back button, title, optional subtitle) followed by a thin
+// divider, added to `caja`. The back button goes back through the router, to "/opciones"
+// when there is no page below. Returns the back button.
 QAbstractButton *barraSuperior(QVBoxLayout *caja, ContextoApp &app, const QString &titulo,
                                const QString &subtitulo = {});
 

@@ -8,6 +8,7 @@
 #include "features/presupuestos/dialogo_facturar_partes.h"
 #include "features/presupuestos/dialogo_partida.h"
 #include "features/presupuestos/piezas_presupuesto.h"
+#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -61,8 +62,7 @@ EditorPresupuestoControlador::Entorno EditorPresupuestoCapituladoScreen::entorno
     QPointer<QWidget> yo(this);
     e.go = [router](const QString &r) { router->go(r); };
     e.push = [router](const QString &r) { router->push(r); };
-    e.puedeVolver = [router] { return router->canPop(); };
-    e.atras = [router] { router->pop(); };
+    e.volver = [router](const QString &r) { router->volver(r); };
     auto elegirCliente = [yo, app]() -> QCoro::Task<std::optional<Cliente>> {
         if (!yo) return []() -> QCoro::Task<std::optional<Cliente>> { co_return std::nullopt; }();
         return mostrarSelectorCliente(yo, *app);
@@ -174,17 +174,12 @@ QWidget *EditorPresupuestoCapituladoScreen::construirEditor() {
 }
 
 QWidget *EditorPresupuestoCapituladoScreen::construirBarra(QWidget *padre) {
-    auto *barra = new QWidget(padre);
-    barra->setProperty("qxBarra", true);
-    auto *h = new QHBoxLayout(barra);
-    h->setContentsMargins(12, 8, 12, 8);
+    // The back button asks first when marks are pending, then goes back through the router.
+    auto *barra = new BarraSuperior(padre, 0, QMargins(12, 8, 12, 8));
+    QHBoxLayout *h = barra->fila();
     h->setSpacing(10);
-    const QColor texto = QXTheme::de(this).colores().onSurface;
-    auto *atras =
-        botonIcono(barra, QStringLiteral("atrasPresupuesto"), QStringLiteral("Volver"), 36);
-    atras->setIcon(icono(Icono::Atras, texto));
-    connect(atras, &QPushButton::clicked, this, [this] { sinEsperar(ctl_->volver()); });
-    h->addWidget(atras);
+    barra->boton(Icono::Atras, QStringLiteral("Volver"), QStringLiteral("atrasPresupuesto"),
+                 [this] { sinEsperar(ctl_->volver()); });
     numero_ = etiqueta(QString(), barra, 12, 700, QColor(kAcento));
     numero_->setObjectName(QStringLiteral("numeroPresupuesto"));
     numero_->setStyleSheet(numero_->styleSheet() +

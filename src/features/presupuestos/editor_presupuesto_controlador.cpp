@@ -412,10 +412,7 @@ QCoro::Task<void> EditorPresupuestoControlador::volver() {
             QStringLiteral("Salir"));
         if (!yo || !salir) co_return;
     }
-    if (entorno_.puedeVolver && entorno_.puedeVolver() && entorno_.atras)
-        entorno_.atras();
-    else if (entorno_.go)
-        entorno_.go(QStringLiteral("/gestion/presupuestos-capitulados"));
+    if (entorno_.volver) entorno_.volver(QStringLiteral("/gestion/presupuestos-capitulados"));
 }
 
 void EditorPresupuestoControlador::reintentarGuardado() {

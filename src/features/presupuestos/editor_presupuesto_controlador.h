@@ -37,8 +37,8 @@ public:
     struct Entorno {
         std::function<void(const QString &)> go;
         std::function<void(const QString &)> push;
-        std::function<bool()> puedeVolver;
-        std::function<void()> atras;
+        // Back one page, or to the given route when there is none below.
+        std::function<void(const QString &)> volver;
         std::function<QCoro::Task<std::optional<Cliente>>()> elegirCliente;
         // The item dialog: none for a new item; the item saved, or none.
         std::function<QCoro::Task<std::optional<Partida>>(std::optional<Partida>)> dialogoPartida;

@@ -1,5 +1,7 @@
 #include "features/presupuestos/lista_presupuestos_capitulados_screen.h"
 
+#include "features/comun/barra_pagina.h"
+
 #include "core/platform/impresoras.h"
 #include "core/platform/ruta_exportacion.h"
 #include "core/util/fechas.h"
@@ -134,38 +136,20 @@ ListaPresupuestosCapituladosScreen::ListaPresupuestosCapituladosScreen(ContextoA
 
 QWidget *ListaPresupuestosCapituladosScreen::construirCabecera() {
     const QXTheme &t = QXTheme::de(this);
-    auto *cabecera = new QWidget(this);
-    auto *h = new QHBoxLayout(cabecera);
-    h->setContentsMargins(12, 8, 12, 8);
+    auto *cabecera = new BarraPagina(app_.router, this, 0, QMargins(12, 8, 12, 8));
+    QHBoxLayout *h = cabecera->fila();
     h->setSpacing(8);
-    auto *atras = new QPushButton(cabecera);
-    atras->setObjectName(QStringLiteral("atrasPresupuestos"));
-    atras->setIcon(icono(Icono::Atras, t.colores().onSurface));
-    atras->setToolTip(QStringLiteral("Volver"));
-    atras->setProperty("qxVariante", QStringLiteral("tenue"));
-    atras->setFixedSize(32, 32);
-    atras->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px;"
-                                        " padding: 0; }")
-                             .arg(listado::rgba(t.colores().outline, 1)));
-    connect(atras, &QPushButton::clicked, this, [this] {
-        if (app_.router.canPop())
-            app_.router.pop();
-        else
-            app_.router.go(rutaVolver_);
-    });
-    h->addWidget(atras);
-    buscador_ = new QLineEdit(cabecera);
-    buscador_->setObjectName(QStringLiteral("buscadorPresupuestos"));
-    buscador_->setPlaceholderText(QStringLiteral("Buscar por título, cliente o número…"));
+    cabecera->setSiNoHay(rutaVolver_);
+    cabecera->atrasEnCaja(QStringLiteral("atrasPresupuestos"));
+    buscador_ = cabecera->buscador(QStringLiteral("Buscar por título, cliente o número…"),
+                                   QStringLiteral("buscadorPresupuestos"));
     buscador_->addAction(icono(Icono::Lupa, conOpacidad(t.colores().onSurface, 0.5), 18),
                          QLineEdit::LeadingPosition);
-    buscador_->setClearButtonEnabled(true);
     buscador_->setMinimumHeight(36);
     // A slimmer field than the forms' own, so its text and hint fit the header's height.
     buscador_->setStyleSheet(QStringLiteral("QLineEdit { padding: 4px 12px; } "
                                             "QLineEdit:focus { padding: 3px 11px; }"));
     connect(buscador_, &QLineEdit::textChanged, this, [this] { pintarLista(); });
-    h->addWidget(buscador_, 1);
     h->addWidget(listado::insignia(QStringLiteral("De Obra"), lc::kAcentoLista, cabecera));
     pdf_ = lc::botonCabecera(QStringLiteral("PDF"), Icono::Documento, QStringLiteral("botonPdf"),
                              cabecera);

@@ -1,7 +1,8 @@
 #include "features/productos/piezas_productos.h"
 
+#include "features/comun/barra_pagina.h"
+
 #include "sesion/contexto_app.h"
-#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/miniatura_foto.h"
@@ -62,13 +63,10 @@ std::vector<Producto> filtrarCatalogo(const std::vector<Producto> &productos,
     return r;
 }
 
-void volverProductos(ContextoApp &app) {
-    if (!app.router.pop()) app.router.go(QStringLiteral("/gestion"));
-}
-
 BarraProductos barraProductos(ContextoApp &app, const QString &titulo, QWidget *padre) {
-    auto *barra = new BarraSuperior(padre, 60);
-    barra->volver([&app] { volverProductos(app); }, QStringLiteral("botonAtras"));
+    auto *barra = new BarraPagina(app.router, padre, 60);
+    barra->setSiNoHay(QStringLiteral("/gestion"));
+    barra->atras();
     QLabel *t = barra->titulo(titulo, QStringLiteral("tituloPagina"));
     auto *acciones = new QHBoxLayout;
     acciones->setSpacing(8);

@@ -46,15 +46,14 @@ std::vector<Producto> filtrarCatalogo(const std::vector<Producto> &productos,
                                       const std::optional<std::string> &familiaId,
                                       const std::string &busqueda);
 
-// The page's top bar: back button ("botonAtras"), title; actions go into `acciones`.
+// The page's top bar: back button ("botonAtras", back through the router, to "/gestion"
+// with no page below), title; actions go into `acciones`.
 struct BarraProductos {
     QWidget *barra;
     QLabel *titulo;
     QHBoxLayout *acciones;
 };
 BarraProductos barraProductos(ContextoApp &app, const QString &titulo, QWidget *padre);
-// Back to the page below, else to "/gestion".
-void volverProductos(ContextoApp &app);
 
 // A chip: filled with `color` and white bold text when chosen, else the name in `color`
 // on a faint tint with a border of it at 30 %.

@@ -1,8 +1,8 @@
 #include "features/taller/lista_reparaciones_screen.h"
 
 #include "core/util/tareas.h"
+#include "features/comun/barra_pagina.h"
 #include "features/taller/rasgos_taller.h"
-#include "shared/widgets/barra_superior.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -41,23 +41,12 @@ public:
 
 private:
     void construirCabecera(QVBoxLayout *caja) {
-        auto *barra = new BarraSuperior(pagina_);
-        ContextoApp *app = &app_;
-        barra->volver(
-            [app] {
-                if (app->router.canPop())
-                    app->router.pop();
-                else
-                    app->router.go(QStringLiteral("/gestion"));
-            },
-            QStringLiteral("botonAtras"));
-        barra->boton(Icono::Casa, QStringLiteral("Inicio"), QStringLiteral("botonInicio"),
-                     [app] { app->router.go(QStringLiteral("/")); });
+        auto *barra = new BarraPagina(app_.router, pagina_);
+        barra->setSiNoHay(QStringLiteral("/gestion"));
+        barra->atras();
+        barra->inicio();
         barra->titulo(Rasgos::titulo(), QStringLiteral("tituloLista"));
-        cuenta_ = new QLabel(pagina_);
-        cuenta_->setObjectName(QStringLiteral("cuentaResultados"));
-        cuenta_->setStyleSheet(QStringLiteral("font-size: 13px; ") + estiloTenueTaller(0.6));
-        barra->fila()->addWidget(cuenta_);
+        cuenta_ = barra->insignia(QStringLiteral("cuentaResultados"));
         barra->colocar(caja);
     }
 

@@ -222,14 +222,10 @@ TallerScreen::TallerScreen(ContextoApp &app, QWidget *parent) : QWidget(parent) 
     caja->setContentsMargins(0, 0, 0, 0);
     caja->setSpacing(0);
     auto *barra = new BarraSuperior(this);
-    auto *inicio = new QPushButton(icono(Icono::Casa, QXTheme::actual().colores().onSurface, 18),
-                                   QStringLiteral("Inicio"), barra);
-    inicio->setObjectName(QStringLiteral("chipInicio"));
-    inicio->setProperty("qxVariante", QStringLiteral("texto"));
-    inicio->setCursor(Qt::PointingHandCursor);
     ContextoApp *a = &app;
-    connect(inicio, &QPushButton::clicked, this, [a] { a->router.go(QStringLiteral("/")); });
-    barra->fila()->addWidget(inicio);
+    QPushButton *inicio = barra->botonTexto(
+        QStringLiteral("Inicio"), QStringLiteral("chipInicio"),
+        [a] { a->router.go(QStringLiteral("/")); }, Icono::Casa);
     auto *titulo =
         barra->titulo(QStringLiteral("Taller / Pedidos"), QStringLiteral("tituloTaller"));
     titulo->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,9 @@
 #include "features/tpv/tpv_screen.h"
 
-#include "features/tpv/zonas_tpv.h"
+#include "features/tpv/zona_familias.h"
+#include "features/tpv/zona_opciones.h"
+#include "features/tpv/zona_productos.h"
+#include "features/tpv/zona_ticket.h"
 #include "shared/widgets/qx_theme.h"
 
 #include <QFrame>

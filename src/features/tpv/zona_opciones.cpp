@@ -1,4 +1,7 @@
-#include "features/tpv/zonas_tpv.h"
+#include "features/tpv/zona_opciones.h"
+#include "features/tpv/zona_ticket.h"
+
+#include "features/comun/selector_camarero.h"
 
 #include "core/util/tareas.h"
 #include "shared/widgets/caja_redondeada.h"
@@ -20,10 +23,9 @@ namespace qx {
 
 namespace {
 
+// The first name of the waiter chosen, none without one (or with a blank name).
 std::optional<std::string> primerNombreZonaOpciones(const std::optional<QXUser> &u) {
-    if (!u) return std::nullopt;
-    const QString n = QString::fromStdString(u->nombre).trimmed();
-    const QString primero = n.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    const QString primero = u ? primerNombre(*u) : QString();
     if (primero.isEmpty()) return std::nullopt;
     return primero.toStdString();
 }
@@ -497,9 +499,13 @@ QCoro::Task<void> ZonaOpciones::imprimirComanda() {
 
 void ZonaOpciones::mostrarCambiarCamarero() {
     QPointer<ZonaOpciones> yo(this);
-    mostrarSeleccionCamarero(this, app_.flujos, [yo](QXUser u) {
-        if (yo) yo->estado_.camarero = std::move(u);
-    });
+    mostrarSelectorCamarero(this, app_.flujos,
+                            {QStringLiteral("dialogoSeleccionCamarero"),
+                             QStringLiteral("Continuar sin identificar"),
+                             QStringLiteral("botonSinIdentificar")},
+                            [yo](QXUser u) {
+                                if (yo) yo->estado_.camarero = std::move(u);
+                            });
 }
 
 }  // namespace qx

@@ -1,4 +1,7 @@
-#include "features/tpv/zonas_tpv.h"
+#include "features/tpv/zona_productos.h"
+#include "features/tpv/campo_codigo.h"
+#include "features/tpv/dialogos_tpv.h"
+#include "features/tpv/zona_familias.h"
 
 #include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/iconos.h"

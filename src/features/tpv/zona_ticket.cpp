@@ -1,4 +1,6 @@
-#include "features/tpv/zonas_tpv.h"
+#include "features/tpv/zona_ticket.h"
+#include "features/tpv/dialogos_tpv.h"
+#include "features/tpv/linea_tpv_widget.h"
 
 #include "core/util/texto.h"
 #include "features/mesas/eliminar_cocina.h"

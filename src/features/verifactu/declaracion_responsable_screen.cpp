@@ -1,5 +1,7 @@
 #include "features/verifactu/declaracion_responsable_screen.h"
 
+#include "features/comun/barra_pagina.h"
+
 #include "core/platform/fuentes.h"
 #include "shared/services/verifactu/verifactu_modelos.h"
 #include "shared/widgets/barra_superior.h"
@@ -180,29 +182,15 @@ DeclaracionResponsableScreen::DeclaracionResponsableScreen(ContextoApp &app, QWi
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
 
-    auto *barra = new QHBoxLayout;
-    barra->setContentsMargins(16, 10, 16, 10);
-    barra->setSpacing(12);
-    const BotonBarra::Medidas medidas{32, 8, 18};
-    volver_ = new BotonBarra([](QPainter &p, const QRectF &r,
-                                const QColor &col) { pintarIcono(p, Icono::Atras, r, col); },
-                             QStringLiteral("Volver"), medidas, this);
-    connect(volver_, &QAbstractButton::clicked, this, [this] { atras(); });
-    barra->addWidget(volver_);
-    auto *titulo = new QLabel(QStringLiteral("Declaración Responsable"), this);
-    titulo->setFont(fuenteTexto(18, 700));
-    barra->addWidget(titulo, 1);
-    copiar_ = new BotonBarra([](QPainter &p, const QRectF &r,
-                                const QColor &col) { pintarIcono(p, Icono::Copiar, r, col); },
-                             QStringLiteral("Copiar texto"), medidas, this);
-    connect(copiar_, &QAbstractButton::clicked, this, [this] { copiar(); });
-    barra->addWidget(copiar_);
-    raiz->addLayout(barra);
-
-    auto *divisor = new QFrame(this);
-    divisor->setFixedHeight(1);
-    divisor->setStyleSheet(QStringLiteral("background: %1;").arg(c.outline.name()));
-    raiz->addWidget(divisor);
+    auto *barra = new BarraPagina(app_.router, this, 0, QMargins(16, 10, 16, 10));
+    barra->fila()->setSpacing(12);
+    barra->setSiNoHay(QString::fromUtf8(kRutaSinHistoria));
+    volver_ = barra->atrasEnCaja();
+    barra->titulo(QStringLiteral("Declaración Responsable"), QStringLiteral("tituloPagina"),
+                  fuenteTexto(18, 700));
+    copiar_ = barra->boton(Icono::Copiar, QStringLiteral("Copiar texto"),
+                           QStringLiteral("botonCopiar"), [this] { copiar(); });
+    barra->colocar(raiz);
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -298,14 +286,6 @@ void DeclaracionResponsableScreen::setVersion(const QString &version) {
 void DeclaracionResponsableScreen::copiar() {
     QGuiApplication::clipboard()->setText(textoCompleto(app_.ajustes, version_));
     mostrarAviso(this, QStringLiteral("Texto copiado al portapapeles"), 4000);
-}
-
-void DeclaracionResponsableScreen::atras() {
-    AppRouter &router = app_.router;
-    if (router.canPop())
-        router.pop();
-    else
-        router.go(QString::fromUtf8(kRutaSinHistoria));
 }
 
 }  // namespace qx

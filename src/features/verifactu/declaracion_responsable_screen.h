@@ -41,7 +41,6 @@ public:
 
 private:
     void setVersion(const QString &version);
-    void atras();
 
     ContextoApp &app_;
     QString version_;  // "" until known

@@ -26,7 +26,18 @@ QString AppRouter::resolver(const QString &ubicacion) const {
     return actual;
 }
 
+QStringList AppRouter::pantallasSinFabrica(const std::vector<Ruta> &tabla) const {
+    QStringList faltan;
+    for (const Ruta &r : tabla) {
+        if (!fabricas_.contains(r.pantalla) && !faltan.contains(r.pantalla)) faltan << r.pantalla;
+        for (const QString &p : pantallasSinFabrica(r.hijas))
+            if (!faltan.contains(p)) faltan << p;
+    }
+    return faltan;
+}
+
 QWidget *AppRouter::paginaNoEncontrada(const QString &ubicacion) {
+    if (alDesconocer_) alDesconocer_(ubicacion);
     auto *l = new QLabel(QStringLiteral("No se encuentra la página %1").arg(ubicacion));
     l->setObjectName(QLatin1String(kNombrePaginaNoEncontrada));
     l->setAlignment(Qt::AlignCenter);
@@ -36,10 +47,12 @@ QWidget *AppRouter::paginaNoEncontrada(const QString &ubicacion) {
 QWidget *AppRouter::construir(const PaginaRuta &p) {
     auto it = fabricas_.constFind(p.pantalla);
     QWidget *w = nullptr;
-    if (it != fabricas_.constEnd())
+    if (it != fabricas_.constEnd()) {
         w = (*it)(p);
-    else if (porDefecto_)
-        w = porDefecto_(p);
+    } else {
+        if (alDesconocer_) alDesconocer_(p.pantalla);
+        if (porDefecto_) w = porDefecto_(p);
+    }
     if (!w) {
         auto *l = new QLabel(p.pantalla);
         l->setObjectName(p.pantalla);
@@ -114,7 +127,7 @@ bool AppRouter::pop() {
     return true;
 }
 
-bool AppRouter::volver() {
+bool AppRouter::volver(const QString &siNoHay) {
     if (pop()) return true;
     const QString actual = ubicacion();
     const QString ruta = rutaSinQuery(actual);
@@ -123,8 +136,8 @@ bool AppRouter::volver() {
                                      QStringLiteral("/registro-empresa")};
     if (actual.isEmpty() || inicios.contains(ruta) || ruta.startsWith(QLatin1String("/r/")))
         return false;
-    QString destino = QStringLiteral("/");
-    if (auto m = coincidir(actual))
+    QString destino = siNoHay.isEmpty() ? QStringLiteral("/") : siNoHay;
+    if (auto m = coincidir(actual); m && siNoHay.isEmpty())
         destino = m->paginas.back().args.value(QStringLiteral("volver"), destino);
     if (resolver(destino) == actual) return false;
     go(destino);

@@ -37,17 +37,27 @@ public:
     void registrar(const QString &pantalla, Fabrica fabrica);
     // Used for screen names nobody registered.
     void setFabricaPorDefecto(Fabrica fabrica) { porDefecto_ = std::move(fabrica); }
+    // The screens of `tabla` (its child routes too) with no factory registered, each once.
+    QStringList pantallasSinFabrica(const std::vector<Ruta> &tabla = tablaRutas()) const;
+    // Told of every navigation to a location no route matches and of every page built
+    // for a screen with no factory, with the location or the screen's name. The
+    // composition makes it fatal in tests, where such a name is a fault to find at once
+    // rather than a page that says it is not there.
+    void setAlDesconocer(std::function<void(const QString &)> aviso) {
+        alDesconocer_ = std::move(aviso);
+    }
 
     void go(const QString &ubicacion);
     void push(const QString &ubicacion);
     bool pop();
     bool canPop() const { return entradas_.size() > 1; }
     // Back from the page shown: one page down the stack when there is one; otherwise to
-    // the route's "volver" argument, or home. The places one starts from ("/", the
-    // sign-in, the employee selection, the company registration, a repair's public
-    // page) have nothing behind them, nor has a page the redirect would bring straight
-    // back. Returns whether it navigated.
-    bool volver();
+    // `siNoHay` when given, else the route's "volver" argument, or home. The places one
+    // starts from ("/", the sign-in, the employee selection, the company registration, a
+    // repair's public page) have nothing behind them, nor has a page the redirect would
+    // bring straight back. Returns whether it navigated. Every page's back goes through
+    // here; no page decides its own way back.
+    bool volver(const QString &siNoHay = {});
 
     // The location shown (with its query), "" before the first navigation.
     QString ubicacion() const;
@@ -85,6 +95,7 @@ private:
     QPointer<QStackedWidget> pila_;
     QMap<QString, Fabrica> fabricas_;
     Fabrica porDefecto_;
+    std::function<void(const QString &)> alDesconocer_;
     std::vector<Entrada> entradas_;
 };
 

@@ -5,7 +5,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,6 +80,37 @@ BotonBarra *BarraSuperior::boton(Icono icono, const QString &ayuda, const QStrin
     });
     fila_->addWidget(b);
     return b;
+}
+
+QPushButton *BarraSuperior::botonTexto(const QString &texto, const QString &nombre,
+                                       std::function<void()> alPulsar, std::optional<Icono> icono) {
+    auto *b = new QPushButton(texto, this);
+    b->setObjectName(nombre);
+    b->setProperty("qxVariante", QStringLiteral("texto"));
+    b->setCursor(Qt::PointingHandCursor);
+    if (icono) b->setIcon(qx::icono(*icono, QXTheme::de(this).colores().primary, 18));
+    QObject::connect(b, &QPushButton::clicked, this, [alPulsar = std::move(alPulsar)] {
+        if (alPulsar) alPulsar();
+    });
+    fila_->addWidget(b);
+    return b;
+}
+
+QLineEdit *BarraSuperior::buscador(const QString &pista, const QString &nombre) {
+    auto *campo = new QLineEdit(this);
+    campo->setObjectName(nombre);
+    campo->setPlaceholderText(pista);
+    campo->setClearButtonEnabled(true);
+    fila_->addWidget(campo, 1);
+    return campo;
+}
+
+QLabel *BarraSuperior::insignia(const QString &nombre) {
+    auto *l = new QLabel(this);
+    l->setObjectName(nombre);
+    l->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 13px;"));
+    fila_->addWidget(l);
+    return l;
 }
 
 QLabel *BarraSuperior::titulo(const QString &texto, const QString &nombre,

@@ -1,8 +1,10 @@
 #pragma once
-// The top bar of a page: a back button, the title (with an optional subtitle under it)
-// and the page's own buttons on the right, followed by a thin divider. Every page builds
-// its bar from this one piece; what differs from page to page (height, margins, the kind
-// of back button, the title's font and names) is said where the page builds it.
+// The top bar of a page: a back button, the title (with an optional subtitle under it),
+// a search field or a count where the page has one, and the page's own buttons on the
+// right, followed by a thin divider. Every page builds its bar from this one piece; what
+// differs from page to page (height, margins, the kind of back button, the title's font
+// and names) is said where the page builds it. The screens' bar, whose back button goes
+// back through the router, is `BarraPagina` (features/comun/barra_pagina.h).
 
 #include "shared/widgets/iconos.h"
 
@@ -18,6 +20,8 @@
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -58,6 +62,15 @@ public:
     // A rounded-square button with `icono`.
     BotonBarra *boton(Icono icono, const QString &ayuda, const QString &nombre,
                       std::function<void()> alPulsar);
+    // A flat button in the accent colour with a text («Inicio», «Cancelar») and, when
+    // given, an icon before it.
+    QPushButton *botonTexto(const QString &texto, const QString &nombre,
+                            std::function<void()> alPulsar,
+                            std::optional<Icono> icono = std::nullopt);
+    // The search field, stretching over the room the title would take.
+    QLineEdit *buscador(const QString &pista, const QString &nombre);
+    // A small faint text at the right of the title: how many rows the page shows.
+    QLabel *insignia(const QString &nombre);
     // The title in the bar title look, stretching; `fuente` replaces the theme's font.
     QLabel *titulo(const QString &texto, const QString &nombre,
                    std::optional<QFont> fuente = std::nullopt);

@@ -225,8 +225,8 @@ MenuScreen::MenuScreen(QString titulo, QList<MenuCard> cards, QString rutaVolver
 }
 
 void MenuScreen::atras() {
-    if (puedeVolver_ && puedeVolver_()) {
-        Q_EMIT volverAtras();
+    if (volver_) {
+        volver_();
         return;
     }
     Q_EMIT navegar(rutaVolver_);

@@ -3,9 +3,9 @@
 // button unless the back route is "/"), a divider, and the cards two per row, the rows
 // sharing the height (80 to 200 each) and centred as a block.
 //
-// Navigation belongs to the router: the page asks it through `setPuedeVolver` whether
-// there is a page to go back to, and says where to go with its signals. Card taps run
-// the card's own action.
+// Navigation belongs to the router: the back button runs what `setVolver` gives (the
+// router's way back), and the page says where to go with its signal. Card taps run the
+// card's own action.
 
 #include <QColor>
 #include <QIcon>
@@ -35,11 +35,8 @@ public:
     QString rutaVolver() const { return rutaVolver_; }
     const QList<MenuCard> &cards() const { return cards_; }
 
-    // Whether the navigation history has a page to go back to. Without it the back
-    // button always goes to `rutaVolver`.
-    void setPuedeVolver(std::function<bool()> puedeVolver) {
-        puedeVolver_ = std::move(puedeVolver);
-    }
+    // What the back button does. Without it the back button goes to `rutaVolver`.
+    void setVolver(std::function<void()> volver) { volver_ = std::move(volver); }
 
     // The grid's geometry for `cards` cards in `altoDisponible` pixels (after margins).
     static int filas(int cards) { return (cards + 1) / 2; }
@@ -48,8 +45,6 @@ public:
     static constexpr int margen = 20;
 
 Q_SIGNALS:
-    // Go back one page in the history.
-    void volverAtras();
     // Go to a path ("/" for home, or the back route).
     void navegar(const QString &ruta);
 
@@ -59,7 +54,7 @@ private:
     QString titulo_;
     QList<MenuCard> cards_;
     QString rutaVolver_;
-    std::function<bool()> puedeVolver_;
+    std::function<void()> volver_;
 };
 
 }  // namespace qx

@@ -58,8 +58,7 @@ QXUser empleado(const std::string &empresa, UserRole rol, const std::string &nom
 
 // Records what the editor asked and where it went.
 struct Registro {
-    QStringList rutas;  // "go:/x", "push:/x", "atras"
-    bool puedeVolver = false;
+    QStringList rutas;  // "go:/x", "push:/x", "volver:/x" (back, or to /x with none below)
     std::optional<int> serieElegida;  // index of the series to answer; none cancels
     int preguntasSerie = 0;
     bool respuestaConfirmar = true;
@@ -85,8 +84,7 @@ class TestEditorDocumentoControlador : public QObject {
         Registro *r = &reg_;
         e.go = [r](const QString &s) { r->rutas << QStringLiteral("go:") + s; };
         e.push = [r](const QString &s) { r->rutas << QStringLiteral("push:") + s; };
-        e.puedeVolver = [r] { return r->puedeVolver; };
-        e.atras = [r] { r->rutas << QStringLiteral("atras"); };
+        e.volver = [r](const QString &s) { r->rutas << QStringLiteral("volver:") + s; };
         e.elegirSerie = [r](std::vector<SerieFact> s) -> QCoro::Task<std::optional<SerieFact>> {
             ++r->preguntasSerie;
             if (!r->serieElegida) co_return std::nullopt;
@@ -426,14 +424,12 @@ private Q_SLOTS:
         }
         QCOMPARE(docs.size(), size_t(1));
         QCOMPARE(QString::fromStdString(docs.at(0).at("numero").get<std::string>()), numero);
-        QCOMPARE(reg_.rutas, QStringList{"go:/documentos/facturas"});
+        QCOMPARE(reg_.rutas, QStringList{"volver:/documentos/facturas"});
     }
 
-    // A new invoice saved "Cobrada" records its total; reached from a page below it goes
-    // back.
+    // A new invoice saved "Cobrada" records its total and goes back.
     void facturaCobrada() {
         auto c = nuevo(TipoDocumento::factura);
-        reg_.puedeVolver = true;
         c->elegirCliente(cliente());
         c->anadirLinea(linea(100, 2, 10, 21));
         c->elegirMetodo("tarjeta");
@@ -446,7 +442,7 @@ private Q_SLOTS:
         QCOMPARE(docs.at(0).at("monto_cobrado").get<double>(),
                  docs.at(0).at("total").get<double>());
         QCOMPARE(docs.at(0).at("metodo_cobro").get<std::string>(), std::string("tarjeta"));
-        QCOMPARE(reg_.rutas, QStringList{"atras"});
+        QCOMPARE(reg_.rutas, QStringList{"volver:/documentos/facturas"});
     }
 
     // A refused partial amount stores nothing at all.
@@ -615,7 +611,7 @@ private Q_SLOTS:
         sesion_->usuarioActivo = marta;
         esperar(c->eliminar());
         QCOMPARE(documentos().size(), size_t(0));
-        QCOMPARE(reg_.rutas.last(), QString("go:/documentos/albaranes"));
+        QCOMPARE(reg_.rutas.last(), QString("volver:/documentos/albaranes"));
         Json log;
         QTRY_VERIFY(
             (log = esperar(backend_->select(

@@ -4,6 +4,7 @@
 // click outside answer, and the keys the keypad reports.
 
 #include "features/mesas/selector_hora.h"
+#include "features/mesas/teclado_telefono.h"
 
 #include "core/platform/fuentes.h"
 #include "entorno_mesas.h"

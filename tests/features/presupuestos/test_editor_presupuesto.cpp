@@ -201,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(!e.leido(p.id).capitulos[0].partidas[0].facturada);
 
         // Leaving asks first; staying keeps the editor.
-        botonPresupuesto(ed, "atrasPresupuesto")->click();
+        ed->findChild<QAbstractButton *>("atrasPresupuesto")->click();
         QDialog *aviso = nullptr;
         QTRY_VERIFY((aviso = dialogoAbierto("dialogoConfirmarPresupuesto")));
         aviso->reject();
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(!visible<QWidget>(ed, QStringLiteral("barraSeleccion")));
         QCOMPARE(e.documentos().size(), size_t(1));
 
-        botonPresupuesto(ed, "atrasPresupuesto")->click();
+        ed->findChild<QAbstractButton *>("atrasPresupuesto")->click();
         QTRY_COMPARE(e.app->router().ubicacion(),
                      QStringLiteral("/gestion/presupuestos-capitulados"));
     }
@@ -303,7 +303,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!visible<QPushButton>(ed, QStringLiteral("reintentarGuardado")));
 
         QTest::keyClicks(titulo, QStringLiteral(" 2"));
-        botonPresupuesto(ed, "atrasPresupuesto")->click();
+        ed->findChild<QAbstractButton *>("atrasPresupuesto")->click();
         QTRY_COMPARE(e.app->router().ubicacion(),
                      QStringLiteral("/gestion/presupuestos-capitulados"));
         QTRY_COMPARE(e.fila(p.id).at("titulo").get<std::string>(), std::string("Reforma bano 2"));

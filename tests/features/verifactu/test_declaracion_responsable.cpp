@@ -185,8 +185,9 @@ private Q_SLOTS:
         p->botonVolver()->click();
         QCOMPARE(app_->router().ubicacion(), QStringLiteral("/"));
 
-        // A page with an empty history behind it (built on its own).
-        app_->router().go(QStringLiteral("/"));
+        // A page with an empty history behind it (built on its own over a page that is
+        // not a starting place).
+        app_->router().go(QStringLiteral("/consultar"));
         QVERIFY(app_->router().pop() == false);
         auto *suelta = new DeclaracionResponsableScreen(app_->contexto());
         std::unique_ptr<QWidget> guarda(suelta);

@@ -147,32 +147,43 @@ private Q_SLOTS:
     void volver_data() {
         QTest::addColumn<int>("rol");
         QTest::addColumn<QStringList>("camino");  // first by go, the rest by push
+        QTest::addColumn<QString>("siNoHay");     // where the page asks to go with none below
         QTest::addColumn<bool>("navega");
         QTest::addColumn<QString>("despues");
         const int admin = int(UserRole::admin);
-        QTest::newRow("apilada") << admin << QStringList{"/", "/ventas/tpv"} << true << "/";
+        const QString nada;
+        QTest::newRow("apilada") << admin << QStringList{"/", "/ventas/tpv"} << nada << true << "/";
+        QTest::newRow("apilada, la pantalla no cuenta")
+            << admin << QStringList{"/", "/ventas/tpv"} << "/informes" << true << "/";
         QTest::newRow("hija de su padre")
-            << admin << QStringList{"/ventas/tickets"} << true << "/ventas";
+            << admin << QStringList{"/ventas/tickets"} << nada << true << "/ventas";
         QTest::newRow("con argumento volver")
-            << admin << QStringList{"/documentos/albaranes"} << true << "/informes";
-        QTest::newRow("sin nada debajo") << admin << QStringList{"/consultar"} << true << "/";
-        QTest::newRow("inicio") << admin << QStringList{"/"} << false << "/";
+            << admin << QStringList{"/documentos/albaranes"} << nada << true << "/informes";
+        QTest::newRow("la pantalla dice a donde")
+            << admin << QStringList{"/documentos/albaranes"} << "/documentos/facturas" << true
+            << "/documentos/facturas";
+        QTest::newRow("sin nada debajo")
+            << admin << QStringList{"/consultar"} << nada << true << "/";
+        QTest::newRow("inicio") << admin << QStringList{"/"} << nada << false << "/";
+        QTest::newRow("inicio aunque la pantalla diga otra")
+            << admin << QStringList{"/"} << "/informes" << false << "/";
         QTest::newRow("seleccion de usuario")
-            << admin << QStringList{"/seleccion-usuario"} << false << "/seleccion-usuario";
+            << admin << QStringList{"/seleccion-usuario"} << nada << false << "/seleccion-usuario";
         // A clock-in employee lives on the time clock: home would send them straight back.
         QTest::newRow("fichaje en su reloj")
-            << int(UserRole::fichaje) << QStringList{"/control-horario"} << false
+            << int(UserRole::fichaje) << QStringList{"/control-horario"} << nada << false
             << "/control-horario";
     }
     void volver() {
         QFETCH(int, rol);
         QFETCH(QStringList, camino);
+        QFETCH(QString, siNoHay);
         QFETCH(bool, navega);
         QFETCH(QString, despues);
         entrar(UserRole(rol));
         router_->go(camino.first());
         for (qsizetype i = 1; i < camino.size(); ++i) router_->push(camino[i]);
-        QCOMPARE(router_->volver(), navega);
+        QCOMPARE(router_->volver(siNoHay), navega);
         QCOMPARE(router_->ubicacion(), despues);
     }
 
@@ -186,10 +197,27 @@ private Q_SLOTS:
         QCOMPARE(router_->profundidad(), 3);
     }
 
+    // A location no route matches and a screen with no factory are told, each by name;
+    // the table's screens without a factory are listed once each.
     void rutaDesconocida() {
         entrar(UserRole::admin);
+        QStringList avisos;
+        router_->setAlDesconocer([&avisos](const QString &n) { avisos << n; });
         router_->go(QStringLiteral("/no-existe"));
         QCOMPARE(pantalla(), QString::fromLatin1(AppRouter::kNombrePaginaNoEncontrada));
+        router_->registrar(QStringLiteral("ConsultarScreen"), [](const PaginaRuta &) {
+            auto *w = new QWidget;
+            w->setObjectName(QStringLiteral("ConsultarScreen"));
+            return w;
+        });
+        router_->go(QStringLiteral("/consultar"));
+        router_->push(QStringLiteral("/taller"));
+        QCOMPARE(avisos, (QStringList{"/no-existe", "TallerScreen"}));
+        const std::vector<Ruta> tabla{
+            {"/a", "ConsultarScreen", {}, {{"b", "TallerScreen", {}, {}}}},
+            {"/c", "TallerScreen", {}, {}},
+            {"/d", "HomeScreen", {}, {}}};
+        QCOMPARE(router_->pantallasSinFabrica(tabla), (QStringList{"TallerScreen", "HomeScreen"}));
     }
 
     void fabricaRegistradaRecibeArgumentos() {

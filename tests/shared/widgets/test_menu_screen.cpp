@@ -97,32 +97,31 @@ private Q_SLOTS:
 
     void botonesDeLaBarra_data() {
         QTest::addColumn<QString>("rutaVolver");
-        QTest::addColumn<bool>("hayHistorial");
+        QTest::addColumn<bool>("conVolver");
         QTest::addColumn<bool>("conInicio");
-        QTest::newRow("volver a inicio sin historial") << QStringLiteral("/") << false << false;
-        QTest::newRow("volver a inicio con historial") << QStringLiteral("/") << true << false;
-        QTest::newRow("volver a informes sin historial")
+        QTest::newRow("volver a inicio sin router") << QStringLiteral("/") << false << false;
+        QTest::newRow("volver a inicio con router") << QStringLiteral("/") << true << false;
+        QTest::newRow("volver a informes sin router")
             << QStringLiteral("/informes") << false << true;
-        QTest::newRow("volver a informes con historial")
+        QTest::newRow("volver a informes con router")
             << QStringLiteral("/informes") << true << true;
     }
     void botonesDeLaBarra() {
         QFETCH(QString, rutaVolver);
-        QFETCH(bool, hayHistorial);
+        QFETCH(bool, conVolver);
         QFETCH(bool, conInicio);
         MenuScreen m(QStringLiteral("Ventas"), tarjetas(2), rutaVolver);
-        m.setPuedeVolver([hayHistorial] { return hayHistorial; });
+        int vueltas = 0;
+        if (conVolver) m.setVolver([&vueltas] { ++vueltas; });
         m.resize(900, 600);
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
         QSignalSpy navegar(&m, &MenuScreen::navegar);
-        QSignalSpy atras(&m, &MenuScreen::volverAtras);
         QTest::mouseClick(m.findChild<QAbstractButton *>("botonAtras"), Qt::LeftButton);
-        if (hayHistorial) {
-            QCOMPARE(atras.size(), 1);
+        if (conVolver) {
+            QCOMPARE(vueltas, 1);
             QCOMPARE(navegar.size(), 0);
         } else {
-            QCOMPARE(atras.size(), 0);
             QCOMPARE(navegar.size(), 1);
             QCOMPARE(navegar.takeFirst().at(0).toString(), rutaVolver);
         }
