@@ -74,7 +74,7 @@ class TestGaleriaAcceso : public QObject {
         }
     }
     void guardar(QWidget *w, const QString &nombre) {
-        const QImage img = w->grab().toImage();
+        const QImage img = qxtest::fotoLegible(w);
         QVERIFY(!img.isNull());
         QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
     }
@@ -163,4 +163,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaAcceso)
+#include "support/contraste.h"
 #include "test_galeria_acceso.moc"

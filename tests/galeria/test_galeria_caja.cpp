@@ -24,7 +24,7 @@ QDialog *visible(QWidget &raiz, const char *nombre) {
 // The sheet on the window's background, as it is seen over the program.
 bool guardar(QWidget *hoja, const QString &nombre) {
     QTest::qWait(120);
-    const QImage sola = hoja->grab().toImage();
+    const QImage sola = qxtest::fotoLegible(hoja);
     QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
     img.fill(qx::QXTheme::light().colores().fondo);
     QPainter p(&img);
@@ -108,4 +108,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaCaja)
+#include "support/contraste.h"
 #include "test_galeria_caja.moc"

@@ -25,11 +25,11 @@ using qxtest::EntornoClientes;
 namespace {
 
 QImage conHojas(QWidget *ventana, std::initializer_list<QWidget *> hojas) {
-    QImage img = ventana->grab().toImage();
+    QImage img = qxtest::fotoLegible(ventana);
     QPainter p(&img);
     for (QWidget *h : hojas) {
         p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-        const QImage i = h->grab().toImage();
+        const QImage i = qxtest::fotoLegible(h);
         p.drawImage((img.width() - i.width()) / 2, (img.height() - i.height()) / 2, i);
     }
     return img;
@@ -69,7 +69,7 @@ class TestGaleriaClientes : public QObject {
     }
     void guardarVentana(const QString &nombre, bool oscuro) {
         QTest::qWait(200);
-        guardar(nombre, oscuro, e_->app->ventana().grab().toImage());
+        guardar(nombre, oscuro, qxtest::fotoLegible(&e_->app->ventana()));
     }
 
 private Q_SLOTS:
@@ -141,4 +141,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaClientes)
+#include "support/contraste.h"
 #include "test_galeria_clientes.moc"

@@ -19,7 +19,7 @@ namespace {
 
 bool guardarGaleriaCobro(QWidget *hoja, bool oscuro, const QString &nombre) {
     QTest::qWait(120);
-    const QImage sola = hoja->grab().toImage();
+    const QImage sola = qxtest::fotoLegible(hoja);
     QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
     img.fill(qx::QXTheme::segun(oscuro).colores().fondo);
     QPainter p(&img);
@@ -165,4 +165,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaCobro)
+#include "support/contraste.h"
 #include "test_galeria_cobro.moc"

@@ -16,12 +16,12 @@ namespace {
 
 bool guardarGaleriaComandero(QWidget &ventana, QWidget *dialogo, const QString &nombre) {
     QTest::qWait(150);
-    QImage img = ventana.grab().toImage();
+    QImage img = qxtest::fotoLegible(&ventana);
     if (dialogo) {
         QPainter p(&img);
         p.fillRect(img.rect(), QColor(0, 0, 0, 90));
         p.drawImage(dialogo->mapToGlobal(QPoint(0, 0)) - ventana.mapToGlobal(QPoint(0, 0)),
-                    dialogo->grab().toImage());
+                    qxtest::fotoLegible(dialogo));
     }
     return img.save(
         QDir(carpetaGaleria()).filePath(QStringLiteral("comandero_") + nombre + ".png"));
@@ -157,4 +157,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaComandero)
+#include "support/contraste.h"
 #include "test_galeria_comandero.moc"

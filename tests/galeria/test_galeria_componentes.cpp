@@ -46,7 +46,7 @@ void guardarGaleriaComponentes(QWidget &w, const QString &nombre) {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(200);  // let the fades and the shake settle
-    const QImage img = w.grab().toImage();
+    const QImage img = qxtest::fotoLegible(&w);
     QVERIFY(!img.isNull());
     QVERIFY2(guardarImagen(img, nombre), qPrintable(nombre));
 }
@@ -55,7 +55,7 @@ void guardarGaleriaComponentes(QWidget &w, const QString &nombre) {
 void guardarDialogo(QDialog *d, const QString &nombre) {
     QTRY_VERIFY(d->isVisible());
     QTest::qWait(200);
-    const QImage hoja = d->grab().toImage();
+    const QImage hoja = qxtest::fotoLegible(d);
     QImage img(hoja.size() + QSize(48, 48), QImage::Format_ARGB32_Premultiplied);
     img.fill(QXTheme::de(d).colores().fondo);
     QPainter p(&img);
@@ -328,4 +328,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaComponentes)
+#include "support/contraste.h"
 #include "test_galeria_componentes.moc"

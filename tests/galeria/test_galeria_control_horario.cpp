@@ -22,7 +22,7 @@ using namespace qxtest;
 namespace {
 
 bool guardarGaleriaControlHorario(QWidget *w, const QString &nombre) {
-    return w->grab().toImage().save(
+    return qxtest::fotoLegible(w).save(
         QDir(carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
 }
 
@@ -127,4 +127,5 @@ int main(int argc, char **argv) {
     return QTest::qExec(&t, argc, argv);
 }
 
+#include "support/contraste.h"
 #include "test_galeria_control_horario.moc"

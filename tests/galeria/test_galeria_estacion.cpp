@@ -50,7 +50,7 @@ class TestGaleriaEstacion : public QObject {
 
     void guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(150);
-        const QImage img = w->grab().toImage();
+        const QImage img = qxtest::fotoLegible(w);
         QVERIFY(!img.isNull());
         QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
     }
@@ -168,4 +168,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaEstacion)
+#include "support/contraste.h"
 #include "test_galeria_estacion.moc"

@@ -51,7 +51,7 @@ class PruebaGaleriaImportador : public QObject {
 
     void guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(350);  // past the step transition
-        const QImage img = w->grab().toImage();
+        const QImage img = qxtest::fotoLegible(w);
         QVERIFY(!img.isNull());
         QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
     }
@@ -130,4 +130,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(PruebaGaleriaImportador)
+#include "support/contraste.h"
 #include "test_galeria_importador.moc"

@@ -21,7 +21,7 @@ using qxtest::EntornoInformesApp;
 namespace {
 
 bool guardarGaleriaInformes(QWidget *w, const QString &nombre) {
-    return w->grab().toImage().save(
+    return qxtest::fotoLegible(w).save(
         QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
 }
 
@@ -127,4 +127,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaInformes)
+#include "support/contraste.h"
 #include "test_galeria_informes.moc"

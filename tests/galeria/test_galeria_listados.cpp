@@ -34,10 +34,10 @@ QDialog *dialogoGaleriaListados(const char *nombre) {
 }
 
 QImage conHojaGaleriaListados(QWidget *ventana, QWidget *hoja) {
-    QImage img = ventana->grab().toImage();
+    QImage img = qxtest::fotoLegible(ventana);
     QPainter p(&img);
     p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage h = hoja->grab().toImage();
+    const QImage h = qxtest::fotoLegible(hoja);
     p.drawImage((img.width() - h.width()) / 2, (img.height() - h.height()) / 2, h);
     return img;
 }
@@ -117,7 +117,7 @@ class TestGaleriaListados : public QObject {
     }
     void guardar(const QString &nombre, bool oscuro) {
         QTest::qWait(200);
-        QVERIFY(app_->ventana().grab().toImage().save(archivo(nombre, oscuro)));
+        QVERIFY(qxtest::fotoLegible(&app_->ventana()).save(archivo(nombre, oscuro)));
     }
     void guardarHoja(const QString &nombre, bool oscuro, QWidget *hoja) {
         QTest::qWait(250);
@@ -197,4 +197,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaListados)
+#include "support/contraste.h"
 #include "test_galeria_listados.moc"

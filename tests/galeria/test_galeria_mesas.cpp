@@ -22,7 +22,7 @@ bool oscuro = false;
 // The sheet on the window's background, as it is seen over the program.
 bool guardarGaleriaMesas(QWidget *hoja, const QString &nombre) {
     QTest::qWait(120);
-    const QImage sola = hoja->grab().toImage();
+    const QImage sola = qxtest::fotoLegible(hoja);
     QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
     img.fill(qx::QXTheme::segun(oscuro).colores().fondo);
     QPainter p(&img);
@@ -151,4 +151,5 @@ private:
 };
 
 QTEST_MAIN(TestGaleriaMesas)
+#include "support/contraste.h"
 #include "test_galeria_mesas.moc"

@@ -49,7 +49,7 @@ class TestGaleriaOpciones : public QObject {
 
     void guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(200);
-        const QImage img = w->grab().toImage();
+        const QImage img = qxtest::fotoLegible(w);
         QVERIFY(!img.isNull());
         QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
     }
@@ -118,4 +118,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaOpciones)
+#include "support/contraste.h"
 #include "test_galeria_opciones.moc"

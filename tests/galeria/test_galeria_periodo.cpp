@@ -72,7 +72,7 @@ private Q_SLOTS:
         filtros[2]->chipTipo(TipoPeriodo::porAnio)->click();
         filtros[3]->chipTipo(TipoPeriodo::porFecha)->click();
         QTest::qWait(100);
-        QVERIFY(guardarImagenGaleriaPeriodo(pagina.grab().toImage(),
+        QVERIFY(guardarImagenGaleriaPeriodo(qxtest::fotoLegible(&pagina),
                                             QStringLiteral("periodo_filtros") + s));
 
         QWidget ventana;
@@ -83,7 +83,7 @@ private Q_SLOTS:
         d.abrir();
         QTRY_VERIFY(d.isVisible());
         QTest::qWait(100);
-        const QImage hoja = d.grab().toImage();
+        const QImage hoja = qxtest::fotoLegible(&d);
         QImage img(hoja.size() + QSize(48, 48), QImage::Format_ARGB32_Premultiplied);
         img.fill(tema.colores().fondo);
         QPainter p(&img);
@@ -95,4 +95,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaPeriodo)
+#include "support/contraste.h"
 #include "test_galeria_periodo.moc"

@@ -27,10 +27,10 @@ using qxtest::visible;
 namespace {
 
 QImage conHojaGaleriaPresupuestos(QWidget *ventana, QWidget *hoja) {
-    QImage img = ventana->grab().toImage();
+    QImage img = qxtest::fotoLegible(ventana);
     QPainter p(&img);
     p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage i = hoja->grab().toImage();
+    const QImage i = qxtest::fotoLegible(hoja);
     p.drawImage((img.width() - i.width()) / 2, (img.height() - i.height()) / 2, i);
     return img;
 }
@@ -99,7 +99,7 @@ class TestGaleriaPresupuestos : public QObject {
     }
     void guardarVentana(EntornoPresupuestos &e, const QString &nombre, bool oscuro) {
         QTest::qWait(350);
-        guardar(nombre, oscuro, e.app->ventana().grab().toImage());
+        guardar(nombre, oscuro, qxtest::fotoLegible(&e.app->ventana()));
     }
 
 private Q_SLOTS:
@@ -174,4 +174,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaPresupuestos)
+#include "support/contraste.h"
 #include "test_galeria_presupuestos.moc"

@@ -146,7 +146,8 @@ private Q_SLOTS:
         QVERIFY(l);
         QTRY_VERIFY(l->controlador().cargasTerminadas() > 0 && !l->controlador().cargando());
         QTest::qWait(350);
-        guardar(QStringLiteral("presupuestos_lista"), oscuro, e.app->ventana().grab().toImage());
+        guardar(QStringLiteral("presupuestos_lista"), oscuro,
+                qxtest::fotoLegible(&e.app->ventana()));
 
         // The report saved: the notice waits for its "OK".
         QTemporaryDir dir;
@@ -159,12 +160,12 @@ private Q_SLOTS:
         QTRY_VERIFY(QFile::exists(destino));
         QTest::qWait(350);
         guardar(QStringLiteral("presupuestos_lista_informe_guardado"), oscuro,
-                e.app->ventana().grab().toImage());
+                qxtest::fotoLegible(&e.app->ventana()));
 
         l->buscador()->setText(QStringLiteral("no hay ninguno así"));
         QTest::qWait(350);
         guardar(QStringLiteral("presupuestos_lista_vacia"), oscuro,
-                e.app->ventana().grab().toImage());
+                qxtest::fotoLegible(&e.app->ventana()));
     }
 
     // The printed pages of the budget of a real-world BC3 and of the list report.
@@ -202,4 +203,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaPresupuestosLista)
+#include "support/contraste.h"
 #include "test_galeria_presupuestos_lista.moc"

@@ -77,7 +77,7 @@ class TestPrimeraHora : public QObject {
             for (QDialog *d : ventana().findChildren<QDialog *>()) {
                 if (!d->isVisible() || d->window() != d) continue;
                 p.drawImage(ventana().mapFromGlobal(d->mapToGlobal(QPoint(0, 0))),
-                            d->grab().toImage());
+                            qxtest::fotoLegible(d));
             }
         }
         const QString ruta =
@@ -328,4 +328,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestPrimeraHora)
+#include "support/contraste.h"
 #include "test_galeria_primera_hora.moc"

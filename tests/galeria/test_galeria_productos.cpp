@@ -26,10 +26,10 @@ using qxtest::EntornoPantalla;
 namespace {
 
 QImage conHojaProductos(QWidget *ventana, QWidget *hoja) {
-    QImage img = ventana->grab().toImage();
+    QImage img = qxtest::fotoLegible(ventana);
     QPainter p(&img);
     p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage i = hoja->grab().toImage();
+    const QImage i = qxtest::fotoLegible(hoja);
     p.drawImage((img.width() - i.width()) / 2, std::max(0, (img.height() - i.height()) / 2), i);
     return img;
 }
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(cat);
         QTRY_COMPARE(cat->mostrados().size(), std::size_t(5));
         QTest::qWait(200);
-        guardar(QStringLiteral("productos_catalogo"), oscuro, v->grab().toImage());
+        guardar(QStringLiteral("productos_catalogo"), oscuro, qxtest::fotoLegible(v));
         DialogoProducto *ed = cat->abrirEditar(cat->mostrados().at(1));
         QTest::qWait(200);
         guardar(QStringLiteral("productos_editor"), oscuro, conHojaProductos(v, ed));
@@ -122,7 +122,7 @@ private Q_SLOTS:
         auto *fam = qobject_cast<FamiliasScreen *>(ir("/productos/familias"));
         QVERIFY(fam);
         QTest::qWait(200);
-        guardar(QStringLiteral("productos_familias"), oscuro, v->grab().toImage());
+        guardar(QStringLiteral("productos_familias"), oscuro, qxtest::fotoLegible(v));
         DialogoFamilia *df = fam->abrirNueva();
         df->elegirIcono(std::string("cerveza"));
         df->elegirColor(0xFFE8533A);
@@ -142,12 +142,12 @@ private Q_SLOTS:
         primero->setFocus();
         QTest::keyClicks(primero, QStringLiteral("5"));
         QTest::qWait(200);
-        guardar(QStringLiteral("productos_editor_rapido"), oscuro, v->grab().toImage());
+        guardar(QStringLiteral("productos_editor_rapido"), oscuro, qxtest::fotoLegible(v));
 
         auto *stock = qobject_cast<StockScreen *>(ir("/productos/stock"));
         QVERIFY(stock);
         QTest::qWait(200);
-        guardar(QStringLiteral("productos_stock"), oscuro, v->grab().toImage());
+        guardar(QStringLiteral("productos_stock"), oscuro, qxtest::fotoLegible(v));
         Producto jamon;
         const Json filas = e_->backend->seleccionar(
             Query("productos").eq("empresa_id", e_->empresa.empresaId).eq("unidad_medida", "peso"));
@@ -215,4 +215,5 @@ private:
 };
 
 QTEST_MAIN(TestGaleriaProductos)
+#include "support/contraste.h"
 #include "test_galeria_productos.moc"

@@ -42,7 +42,7 @@ class TestGaleriaSeleccion : public QObject {
     }
     bool guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(150);
-        const QImage img = w->grab().toImage();
+        const QImage img = qxtest::fotoLegible(w);
         return !img.isNull() &&
                img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
     }
@@ -123,4 +123,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaSeleccion)
+#include "support/contraste.h"
 #include "test_galeria_seleccion.moc"

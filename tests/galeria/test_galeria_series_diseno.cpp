@@ -31,7 +31,7 @@ class TestGaleriaSeriesDiseno : public QObject {
 
     void guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(250);
-        const QImage img = w->grab().toImage();
+        const QImage img = qxtest::fotoLegible(w);
         QVERIFY(!img.isNull());
         QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
     }
@@ -142,4 +142,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaSeriesDiseno)
+#include "support/contraste.h"
 #include "test_galeria_series_diseno.moc"

@@ -37,7 +37,7 @@ private Q_SLOTS:
         pagina.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pagina));
         QTest::qWait(100);
-        const QImage img = pagina.grab().toImage();
+        const QImage img = qxtest::fotoLegible(&pagina);
         QVERIFY(!img.isNull());
         const QString nombre =
             QStringLiteral("sesion_cuenta_sin_empresa") + (oscuro ? "_oscuro" : "_claro");
@@ -47,4 +47,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaSesion)
+#include "support/contraste.h"
 #include "test_galeria_sesion.moc"

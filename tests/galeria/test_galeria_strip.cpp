@@ -22,7 +22,7 @@ class TestGaleriaStrip : public QObject {
         StatsStrip *s = e.strip();
         e.ventana->resize(900, s->height());
         QTest::qWait(50);
-        return s->grab().toImage();
+        return qxtest::fotoLegible(s);
     }
 
 private Q_SLOTS:
@@ -60,7 +60,7 @@ private Q_SLOTS:
             e.ventana->resize(900, s->height());
             QTRY_COMPARE(s->chipCaja()->lineaPrincipal(), QStringLiteral("Abierta"));
             QTest::qWait(50);
-            fotos << s->grab().toImage();
+            fotos << qxtest::fotoLegible(s);
         }
         {
             Entorno e;
@@ -71,7 +71,7 @@ private Q_SLOTS:
             e.ventana->resize(900, s->height());
             QTRY_VERIFY(s->ultimoCierreCargado());
             QTest::qWait(50);
-            fotos << s->grab().toImage();
+            fotos << qxtest::fotoLegible(s);
         }
 
         int alto = 0;
@@ -95,4 +95,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaStrip)
+#include "support/contraste.h"
 #include "test_galeria_strip.moc"

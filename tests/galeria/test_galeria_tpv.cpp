@@ -15,12 +15,12 @@ namespace {
 // The window as it is seen, with the dialog drawn over it where it stands.
 bool guardarGaleriaTpv(QWidget &ventana, QWidget *dialogo, const QString &nombre) {
     QTest::qWait(150);
-    QImage img = ventana.grab().toImage();
+    QImage img = qxtest::fotoLegible(&ventana);
     if (dialogo) {
         QPainter p(&img);
         p.fillRect(img.rect(), QColor(0, 0, 0, 90));
         p.drawImage(dialogo->mapToGlobal(QPoint(0, 0)) - ventana.mapToGlobal(QPoint(0, 0)),
-                    dialogo->grab().toImage());
+                    qxtest::fotoLegible(dialogo));
     }
     return img.save(QDir(carpetaGaleria()).filePath(QStringLiteral("tpv_") + nombre + ".png"));
 }
@@ -155,4 +155,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaTpv)
+#include "support/contraste.h"
 #include "test_galeria_tpv.moc"

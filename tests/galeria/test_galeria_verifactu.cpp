@@ -50,16 +50,17 @@ private Q_SLOTS:
         const QString sufijo =
             oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png");
         const QDir carpeta(qxtest::carpetaGaleria());
-        QVERIFY(
-            e.pila->grab().toImage().save(carpeta.filePath("declaracion_responsable" + sufijo)));
+        QVERIFY(qxtest::fotoLegible(e.pila.get())
+                    .save(carpeta.filePath("declaracion_responsable" + sufijo)));
         auto *scroll = p->findChild<QScrollArea *>();
         QVERIFY(scroll);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QTest::qWait(20);
-        QVERIFY(e.pila->grab().toImage().save(
-            carpeta.filePath("declaracion_responsable_final" + sufijo)));
+        QVERIFY(qxtest::fotoLegible(e.pila.get())
+                    .save(carpeta.filePath("declaracion_responsable_final" + sufijo)));
     }
 };
 
 QTEST_MAIN(TestGaleriaVerifactu)
+#include "support/contraste.h"
 #include "test_galeria_verifactu.moc"

@@ -16,12 +16,6 @@ QString inicialDe(const std::string &nombre) {
     return n.isEmpty() ? QStringLiteral("?") : n.left(1).toUpper();
 }
 
-QLabel *etiqueta(const QString &texto, const QFont &fuente, QWidget *parent) {
-    auto *l = new QLabel(texto, parent);
-    l->setFont(fuente);
-    return l;
-}
-
 EtiquetaTema *tenue(const QString &texto, qreal px) {
     auto *l = new EtiquetaTema(texto, EtiquetaTema::texto(0.55));
     l->setFont(fuenteTexto(px));
@@ -46,7 +40,7 @@ QHBoxLayout *titulo(Icono icono, const QColor &color, const QString &texto, QWid
     auto *fila = new QHBoxLayout;
     fila->setSpacing(10);
     fila->addWidget(vistaIcono(icono, color, 24));
-    auto *t = etiqueta(texto, QXTheme::de(dueno).fuente(EstiloTexto::TitleLarge));
+    auto *t = crearEtiqueta(texto, QXTheme::de(dueno).fuente(EstiloTexto::TitleLarge));
     t->setObjectName(QStringLiteral("titulo"));
     t->setWordWrap(true);  // a long title takes a second line instead of being cut
     fila->addWidget(t, 1);
@@ -69,7 +63,7 @@ QWidget *filaResumen(const QString &texto, const QString &valor, const QString &
     fila->setContentsMargins(0, 4, 0, 4);
     auto *l = new EtiquetaTema(texto, EtiquetaTema::texto(0.6));
     l->setFont(fuenteTexto(13));
-    auto *v = etiqueta(valor, fuenteTexto(13, 600));
+    auto *v = crearEtiqueta(valor, fuenteTexto(13, 600));
     v->setObjectName(nombre);
     fila->addWidget(l);
     fila->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "shared/models/pin_almacenado.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
@@ -29,17 +30,6 @@ namespace {
 QString css(const QColor &c) { return c.name(QColor::HexArgb); }
 const QColor kAcento = QColor::fromRgba(0xFFE8533A);
 const QColor kNaranjaChip = QColor::fromRgba(0xFFE07B00);
-
-QLabel *etiqueta(const QString &texto, int px, bool negrita, QWidget *padre,
-                 const QString &nombre = {}) {
-    auto *l = new QLabel(texto, padre);
-    if (!nombre.isEmpty()) l->setObjectName(nombre);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setBold(negrita);
-    l->setFont(f);
-    return l;
-}
 
 QPushButton *lleno(const QString &nombre, const QString &texto, const QColor &color,
                    QWidget *padre) {
@@ -115,11 +105,11 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
     const QXTheme &t = QXTheme::de(contexto);
 
     d->contenido()->addWidget(
-        etiqueta(QString::fromStdString(producto.nombre), 16, true, d, "tituloOpciones"));
+        crearEtiqueta(QString::fromStdString(producto.nombre), 16, true, d, "tituloOpciones"));
     const QString sub = producto.descripcion && !producto.descripcion->empty()
                             ? QString::fromStdString(*producto.descripcion)
                             : QStringLiteral("Selecciona las modificaciones");
-    auto *subt = etiqueta(sub, 12, false, d);
+    auto *subt = crearEtiqueta(sub, 12, false, d);
     subt->setStyleSheet(
         QStringLiteral("color:%1").arg(css(conOpacidad(t.colores().onSurface, 0.55))));
     d->contenido()->addWidget(subt);
@@ -148,9 +138,9 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
     filaTotal->setObjectName(QStringLiteral("filaTotalOpciones"));
     auto *ft = new QHBoxLayout(filaTotal);
     ft->setContentsMargins(0, 6, 0, 0);
-    ft->addWidget(etiqueta(QStringLiteral("Precio total:"), 14, false, filaTotal));
+    ft->addWidget(crearEtiqueta(QStringLiteral("Precio total:"), 14, false, filaTotal));
     ft->addStretch(1);
-    auto *total = etiqueta({}, 16, true, filaTotal, QStringLiteral("precioTotalOpciones"));
+    auto *total = crearEtiqueta({}, 16, true, filaTotal, QStringLiteral("precioTotalOpciones"));
     total->setStyleSheet(QStringLiteral("color:%1").arg(css(kAcento)));
     ft->addWidget(total);
     d->contenido()->addWidget(filaTotal);
@@ -269,7 +259,7 @@ mostrarDialogoEditarLinea(QWidget *contexto, const LineaTPV &linea,
     d->setObjectName(QStringLiteral("dialogoEditarLinea"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->contenido()->addWidget(
-        etiqueta(QString::fromStdString(linea.nombre), 15, true, d, "tituloEditarLinea"));
+        crearEtiqueta(QString::fromStdString(linea.nombre), 15, true, d, "tituloEditarLinea"));
     auto *cuerpo = new QWidget(d);
     cuerpo->setFixedWidth(340);
     auto *col = new QVBoxLayout(cuerpo);
@@ -277,18 +267,19 @@ mostrarDialogoEditarLinea(QWidget *contexto, const LineaTPV &linea,
     QLineEdit *precio = nullptr;
     QPlainTextEdit *obs = nullptr;
     if (linea.precioEditable) {
-        col->addWidget(etiqueta(QStringLiteral("Precio unitario"), 12, false, cuerpo));
+        col->addWidget(crearEtiqueta(QStringLiteral("Precio unitario"), 12, false, cuerpo));
         auto *fila = new QHBoxLayout;
         precio = new QLineEdit(textoPrecioEditable(linea.precio), cuerpo);
         precio->setObjectName(QStringLiteral("campoPrecio"));
         precio->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         precio->setMinimumHeight(38);
         fila->addWidget(precio, 1);
-        fila->addWidget(etiqueta(QStringLiteral("€"), 15, true, cuerpo));
+        fila->addWidget(crearEtiqueta(QStringLiteral("€"), 15, true, cuerpo));
         col->addLayout(fila);
     }
     if (linea.descripcionEditable) {
-        col->addWidget(etiqueta(QStringLiteral("Descripción en el ticket"), 12, false, cuerpo));
+        col->addWidget(
+            crearEtiqueta(QStringLiteral("Descripción en el ticket"), 12, false, cuerpo));
         obs = new QPlainTextEdit(cuerpo);
         obs->setObjectName(QStringLiteral("campoDescripcion"));
         obs->setPlaceholderText(QStringLiteral("Ej.: pantalla de recambio, sin gluten..."));
@@ -361,8 +352,8 @@ QCoro::Task<void> cargarRegalo(QPointer<QDialog> d, QPointer<QWidget> vista,
             }
     }
     if (!error.isEmpty()) {
-        auto *l = etiqueta(QStringLiteral("Error: ") + error, 14, false, vista,
-                           QStringLiteral("errorRegalo"));
+        auto *l = crearEtiqueta(QStringLiteral("Error: ") + error, 14, false, vista,
+                                QStringLiteral("errorRegalo"));
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignCenter);
         col->addWidget(l, 1);
@@ -397,8 +388,8 @@ QDialog *mostrarDialogoTicketRegalo(QWidget *contexto, std::vector<LineaTicket> 
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedSize(420, 640);
     auto *cab = new QHBoxLayout;
-    cab->addWidget(etiqueta(QStringLiteral("🎁"), 20, false, d));
-    cab->addWidget(etiqueta(QStringLiteral("Ticket regalo"), 17, true, d), 1);
+    cab->addWidget(crearEtiqueta(QStringLiteral("🎁"), 20, false, d));
+    cab->addWidget(crearEtiqueta(QStringLiteral("Ticket regalo"), 17, true, d), 1);
     auto *imprimir = new QPushButton(QStringLiteral("🖨"), d);
     imprimir->setObjectName(QStringLiteral("botonImprimirRegalo"));
     imprimir->setToolTip(QStringLiteral("Imprimir ticket regalo"));
@@ -501,7 +492,7 @@ QDialog *mostrarSeleccionCamarero(QWidget *contexto, FlujosSesion &flujos,
     d->setObjectName(QStringLiteral("dialogoSeleccionCamarero"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(300 + 48);
-    d->contenido()->addWidget(etiqueta(QStringLiteral("¿Quién eres?"), 17, true, d));
+    d->contenido()->addWidget(crearEtiqueta(QStringLiteral("¿Quién eres?"), 17, true, d));
     auto *pila = new QStackedWidget(d);
     d->contenido()->addWidget(pila);
     auto *lista = new QWidget(pila);
@@ -539,8 +530,8 @@ QDialog *mostrarSeleccionCamarero(QWidget *contexto, FlujosSesion &flujos,
             return;
         }
         if (e.error) {
-            auto *l = etiqueta(QStringLiteral("Error: ") + QString::fromStdString(*e.error), 13,
-                               false, lista, QStringLiteral("errorCamareros"));
+            auto *l = crearEtiqueta(QStringLiteral("Error: ") + QString::fromStdString(*e.error),
+                                    13, false, lista, QStringLiteral("errorCamareros"));
             l->setWordWrap(true);
             colLista->addWidget(l);
             return;
@@ -561,17 +552,17 @@ QDialog *mostrarSeleccionCamarero(QWidget *contexto, FlujosSesion &flujos,
             auto *c = new QVBoxLayout(b);
             c->setSpacing(2);
             auto *circulo =
-                etiqueta(nombre.isEmpty() ? QString() : nombre.left(1).toUpper(), 16, true, b);
+                crearEtiqueta(nombre.isEmpty() ? QString() : nombre.left(1).toUpper(), 16, true, b);
             circulo->setFixedSize(36, 36);
             circulo->setAlignment(Qt::AlignCenter);
             circulo->setStyleSheet(
                 QStringLiteral("background:%1;color:white;border-radius:18px").arg(css(kAcento)));
             c->addWidget(circulo, 0, Qt::AlignHCenter);
-            auto *nom = etiqueta(nombre, 13, true, b);
+            auto *nom = crearEtiqueta(nombre, 13, true, b);
             nom->setAlignment(Qt::AlignCenter);
             nom->setText(nom->fontMetrics().elidedText(nombre, Qt::ElideRight, 108));
             c->addWidget(nom);
-            auto *rol = etiqueta(textoRol(u.rol), 11, false, b);
+            auto *rol = crearEtiqueta(textoRol(u.rol), 11, false, b);
             rol->setAlignment(Qt::AlignCenter);
             rol->setStyleSheet(
                 QStringLiteral("color:%1").arg(css(conOpacidad(t.colores().onSurface, 0.6))));
@@ -587,8 +578,8 @@ QDialog *mostrarSeleccionCamarero(QWidget *contexto, FlujosSesion &flujos,
         tarjetas->resize(300, 10);
         tarjetas->recolocar();
         if (n == 0)
-            colLista->addWidget(etiqueta(QStringLiteral("No hay usuarios configurados"), 13, false,
-                                         lista, QStringLiteral("sinCamareros")));
+            colLista->addWidget(crearEtiqueta(QStringLiteral("No hay usuarios configurados"), 13,
+                                              false, lista, QStringLiteral("sinCamareros")));
         else
             colLista->addWidget(tarjetas);
         auto *seguir = plano(QStringLiteral("botonSinIdentificar"),
