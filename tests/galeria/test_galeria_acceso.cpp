@@ -10,6 +10,7 @@
 #include "shared/services/alta_empresa.h"
 #include "shared/services/device_accounts_service.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -163,5 +164,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaAcceso)
-#include "support/contraste.h"
 #include "test_galeria_acceso.moc"

@@ -6,6 +6,7 @@
 #include "features/caja/entorno_caja.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -108,5 +109,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaCaja)
-#include "support/contraste.h"
 #include "test_galeria_caja.moc"

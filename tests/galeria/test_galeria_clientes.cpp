@@ -9,6 +9,7 @@
 #include "features/clientes/lista_clientes_screen.h"
 #include "features/clientes/selector_cliente.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -141,5 +142,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaClientes)
-#include "support/contraste.h"
 #include "test_galeria_clientes.moc"

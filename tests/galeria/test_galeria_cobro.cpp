@@ -7,6 +7,7 @@
 #include "features/tpv/cobro/vista_previa_ticket.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -165,5 +166,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaCobro)
-#include "support/contraste.h"
 #include "test_galeria_cobro.moc"

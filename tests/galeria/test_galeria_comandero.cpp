@@ -6,6 +6,7 @@
 #include "core/platform/fuentes.h"
 #include "features/comandero/entorno_comandero.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -157,5 +158,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaComandero)
-#include "support/contraste.h"
 #include "test_galeria_comandero.moc"

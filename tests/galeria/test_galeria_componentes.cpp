@@ -10,6 +10,7 @@
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/teclados.h"
+#include "support/contraste.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -328,5 +329,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaComponentes)
-#include "support/contraste.h"
 #include "test_galeria_componentes.moc"

@@ -9,6 +9,7 @@
 #include "features/consultar/entorno_pantallas.h"
 #include "features/home/resumen_periodo_taller.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QDialog>
 #include <QDir>
@@ -158,5 +159,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaConsulta)
-#include "support/contraste.h"
 #include "test_galeria_consulta.moc"

@@ -10,6 +10,7 @@
 #include "features/opciones/usuarios_screen.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/reloj_instalado.h"
 
 #include <QDir>
@@ -127,5 +128,4 @@ int main(int argc, char **argv) {
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "support/contraste.h"
 #include "test_galeria_control_horario.moc"

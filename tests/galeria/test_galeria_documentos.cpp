@@ -8,6 +8,7 @@
 #include "features/documentos/editor_documento_screen.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
@@ -222,5 +223,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaDocumentos)
-#include "support/contraste.h"
 #include "test_galeria_documentos.moc"

@@ -11,6 +11,7 @@
 #include "shared/repositories/impresoras_publicadas_repository.h"
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -168,5 +169,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaEstacion)
-#include "support/contraste.h"
 #include "test_galeria_estacion.moc"

@@ -6,6 +6,7 @@
 #include "features/home/entorno_home.h"
 #include "features/home/home_screen.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QDialog>
 #include <QDir>
@@ -87,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(h.get()));
         QTRY_COMPARE(h->banner()->alerta().cantidad, 3LL);
         QTest::qWait(100);
-        QVERIFY(guardarGaleriaHome(qxtest::fotoLegible(h),
+        QVERIFY(guardarGaleriaHome(qxtest::fotoLegible(h.get()),
                                    QStringLiteral("home_taller") + sufijoGaleriaHome(oscuro)));
     }
 
@@ -130,5 +131,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaHome)
-#include "support/contraste.h"
 #include "test_galeria_home.moc"

@@ -7,6 +7,7 @@
 #include "features/importador/importador_screen.h"
 #include "shared/importacion/plantillas_importacion.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTimer>
@@ -130,5 +131,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(PruebaGaleriaImportador)
-#include "support/contraste.h"
 #include "test_galeria_importador.moc"

@@ -10,6 +10,7 @@
 #include "features/informes/tickets_screen.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/reloj_instalado.h"
 
 #include <QDir>
@@ -127,5 +128,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaInformes)
-#include "support/contraste.h"
 #include "test_galeria_informes.moc"

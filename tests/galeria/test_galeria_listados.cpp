@@ -11,6 +11,7 @@
 #include "features/listados/lista_documentos_screen.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
@@ -197,5 +198,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaListados)
-#include "support/contraste.h"
 #include "test_galeria_listados.moc"

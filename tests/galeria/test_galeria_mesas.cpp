@@ -7,6 +7,7 @@
 #include "features/mesas/selector_hora.h"
 #include "features/mesas/selector_mesas.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/reloj_instalado.h"
 
 #include <QLineEdit>
@@ -151,5 +152,4 @@ private:
 };
 
 QTEST_MAIN(TestGaleriaMesas)
-#include "support/contraste.h"
 #include "test_galeria_mesas.moc"

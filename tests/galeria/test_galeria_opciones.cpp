@@ -7,6 +7,7 @@
 #include "features/opciones/modulos_screen.h"
 #include "features/opciones/opciones_screen.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -118,5 +119,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaOpciones)
-#include "support/contraste.h"
 #include "test_galeria_opciones.moc"

@@ -4,6 +4,7 @@
 #include "core/platform/fuentes.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/reloj_instalado.h"
 #include "support/soporte.h"
 
@@ -95,5 +96,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaPeriodo)
-#include "support/contraste.h"
 #include "test_galeria_periodo.moc"

@@ -11,6 +11,7 @@
 #include "shared/widgets/qx_theme.h"
 
 #include "core/util/tareas.h"
+#include "support/contraste.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -174,5 +175,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaPresupuestos)
-#include "support/contraste.h"
 #include "test_galeria_presupuestos.moc"

@@ -12,6 +12,7 @@
 #include "shared/printing/presupuesto_capitulado_pdf.h"
 #include "shared/printing/presupuestos_capitulados_pdf.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,5 +204,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaPresupuestosLista)
-#include "support/contraste.h"
 #include "test_galeria_presupuestos_lista.moc"

@@ -22,6 +22,7 @@
 #include "features/tpv/tpv_screen.h"
 #include "features/update/update_service.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "support/contraste.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -328,5 +329,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestPrimeraHora)
-#include "support/contraste.h"
 #include "test_galeria_primera_hora.moc"

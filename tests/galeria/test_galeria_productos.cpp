@@ -13,6 +13,7 @@
 #include "shared/widgets/dialogo_familia.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/entorno_pantalla.h"
 
 #include <QDir>
@@ -215,5 +216,4 @@ private:
 };
 
 QTEST_MAIN(TestGaleriaProductos)
-#include "support/contraste.h"
 #include "test_galeria_productos.moc"

@@ -5,6 +5,7 @@
 
 #include "features/taller/entorno_seguimiento.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -96,5 +97,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaSeguimiento)
-#include "support/contraste.h"
 #include "test_galeria_seguimiento.moc"

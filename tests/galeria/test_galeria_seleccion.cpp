@@ -10,6 +10,7 @@
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -123,5 +124,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaSeleccion)
-#include "support/contraste.h"
 #include "test_galeria_seleccion.moc"

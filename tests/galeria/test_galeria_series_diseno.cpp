@@ -11,6 +11,7 @@
 #include "features/opciones/series_cobro.h"
 #include "features/opciones/series_content.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -142,5 +143,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaSeriesDiseno)
-#include "support/contraste.h"
 #include "test_galeria_series_diseno.moc"

@@ -5,6 +5,7 @@
 #include "core/platform/fuentes.h"
 #include "features/auth/registro_empresa_screen.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -47,5 +48,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaSesion)
-#include "support/contraste.h"
 #include "test_galeria_sesion.moc"

@@ -4,6 +4,7 @@
 #include "core/platform/fuentes.h"
 #include "features/home/test_stats_strip_entorno.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/soporte.h"
 
 #include <QDir>
@@ -95,5 +96,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaStrip)
-#include "support/contraste.h"
 #include "test_galeria_strip.moc"

@@ -9,6 +9,7 @@
 #include "features/taller/nueva_reparacion_sheet.h"
 #include "features/taller/nuevo_pedido_cita_sheet.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -372,5 +373,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaTaller)
-#include "support/contraste.h"
 #include "test_galeria_taller.moc"

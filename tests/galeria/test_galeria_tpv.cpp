@@ -5,6 +5,7 @@
 #include "core/platform/fuentes.h"
 #include "features/tpv/entorno_tpv.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QPainter>
 
@@ -155,5 +156,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaTpv)
-#include "support/contraste.h"
 #include "test_galeria_tpv.moc"

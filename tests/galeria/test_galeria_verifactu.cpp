@@ -5,6 +5,7 @@
 #include "features/consultar/entorno_pantallas.h"
 #include "features/verifactu/declaracion_responsable_screen.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,5 +63,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGaleriaVerifactu)
-#include "support/contraste.h"
 #include "test_galeria_verifactu.moc"

@@ -1,6 +1,7 @@
 #include "features/caja/piezas_caja.h"
 
 #include "core/platform/fuentes.h"
+#include "core/util/duracion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -81,13 +82,7 @@ QString labelMetodo(const std::string &metodo) {
     return t.isEmpty() ? t : t.left(1).toUpper() + t.mid(1);
 }
 
-QString formatDuration(qint64 ms) {
-    const qint64 minutos = ms / 60000;
-    const qint64 h = minutos / 60;
-    const qint64 m = minutos - 60 * h;
-    if (h == 0) return QStringLiteral("%1 min").arg(m);
-    return QStringLiteral("%1h %2min").arg(h).arg(m);
-}
+QString formatDuration(qint64 ms) { return formatearDuracion(ms / 1000, FormaDuracion::Minutos); }
 
 // A notice bar in the plain dark style, over the bottom of `contexto`'s window.
 void mostrarAviso(QWidget *contexto, const QString &mensaje) {

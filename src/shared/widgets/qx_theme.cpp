@@ -58,8 +58,11 @@ double razonContraste(const QColor &texto, const QColor &fondo) {
 
 QColor textoSobre(const QColor &relleno) {
     const QColor oscuro = QColor::fromRgba(0xFF1A1A2E);
-    return razonContraste(Qt::white, relleno) >= razonContraste(oscuro, relleno) ? QColor(Qt::white)
-                                                                                 : oscuro;
+    const double blanco = razonContraste(Qt::white, relleno);
+    if (blanco >= 4.5) return Qt::white;
+    if (razonContraste(oscuro, relleno) >= 4.5) return oscuro;
+    // Mid-tone fills: whichever of pure white and black reads more.
+    return blanco >= razonContraste(Qt::black, relleno) ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 QColor legibleSobre(const QColor &color, const QColor &fondo, double minimo) {
