@@ -107,6 +107,9 @@ private Q_SLOTS:
         QVERIFY(f);
         QTRY_VERIFY(f->cargado().has_value());
         guardarVentana(QStringLiteral("clientes_ficha"), oscuro);
+        // The read-only file shows its values at full contrast, not greyed out.
+        qxtest::exigirLegibles(&e_->app->ventana(), e_->app->ventana().grab().toImage(),
+                               {QStringLiteral("campo_*")});
         f->findChild<QAbstractButton *>(QStringLiteral("editarFicha"))->click();
         qobject_cast<QLineEdit *>(f->editor(FichaClienteScreen::Nif))->setText("B98765430");
         guardarVentana(QStringLiteral("clientes_ficha_editando"), oscuro);

@@ -54,6 +54,7 @@ class PruebaGaleriaImportador : public QObject {
         QTest::qWait(350);  // past the step transition
         const QImage img = qxtest::fotoLegible(w);
         QVERIFY(!img.isNull());
+        qxtest::exigirLegibles(w, img, {QStringLiteral("avisoImportar")});
         QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
     }
 

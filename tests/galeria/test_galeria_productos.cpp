@@ -114,7 +114,11 @@ private Q_SLOTS:
         QVERIFY(cat);
         QTRY_COMPARE(cat->mostrados().size(), std::size_t(5));
         QTest::qWait(200);
-        guardar(QStringLiteral("productos_catalogo"), oscuro, qxtest::fotoLegible(v));
+        const QImage catalogo = qxtest::fotoLegible(v);
+        // The family chips read on the page, a dark family's on the dark page too.
+        qxtest::exigirLegibles(v, catalogo,
+                               {QStringLiteral("chipTodas"), QStringLiteral("chip_*")});
+        guardar(QStringLiteral("productos_catalogo"), oscuro, catalogo);
         DialogoProducto *ed = cat->abrirEditar(cat->mostrados().at(1));
         QTest::qWait(200);
         guardar(QStringLiteral("productos_editor"), oscuro, conHojaProductos(v, ed));

@@ -76,6 +76,8 @@ class TestGaleriaSeguimiento : public QObject {
         QPainter pintor(&img);
         pintor.fillRect(img.rect(), QColor(0, 0, 0, 90));
         const QImage hoja = qxtest::fotoLegible(d);
+        // The dialog keeps the page's light look in either theme.
+        QCOMPARE(hoja.pixelColor(hoja.width() / 2, 8).rgb(), QColor(Qt::white).rgb());
         pintor.drawImage((img.width() - hoja.width()) / 2, (img.height() - hoja.height()) / 2,
                          hoja);
         pintor.end();

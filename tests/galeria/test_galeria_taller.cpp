@@ -324,6 +324,7 @@ class TestGaleriaTaller : public QObject {
         combo->showPopup();
         QTest::qWait(300);
         QImage img = qxtest::fotoLegible(combo);
+        qxtest::exigirLegibles(combo, img, {QStringLiteral("estadoInicial")});
         const QImage lista = qxtest::fotoLegible(combo->view()->window());
         QImage junta(std::max(img.width(), lista.width()), img.height() + lista.height() + 8,
                      QImage::Format_ARGB32);

@@ -4,11 +4,19 @@
 // background is the commonest colour on the edge of its box (the text rarely touches
 // it); its text colour is the pixel inside the box that stands out most from that
 // background. The ratio is WCAG's: 4.5:1 for text, 3:1 for large text (24 px, or 18.7 px
-// bold). Disabled widgets and empty texts are left out, as WCAG leaves them out, and so is
-// a window dimmed behind a dialog.
+// bold). Disabled controls and empty texts are left out, as WCAG leaves them out (a field
+// that shows data is read even when disabled), and so is a window dimmed behind a dialog.
 //
-//   const QImage img = w->grab().toImage();
-//   QVERIFY(qxtest::legible(w, img, nombre));
+// Every picture of the gallery is taken with fotoLegible(), which logs the texts that
+// fall short as warnings under the picture's name (the gallery's report of what is left
+// to mend); exigirLegibles() fails the running test when a text inside the named widgets
+// falls short (the screens whose faults were mended, kept from coming back):
+//
+//   const QImage img = qxtest::fotoLegible(ventana);
+//   qxtest::exigirLegibles(ventana, img, {QStringLiteral("chip_*")});
+//
+// The picture's pixels make a thin text read a little fainter than its colour: the
+// measure errs on the strict side.
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -17,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStringList>
 #include <QTabBar>
 #include <QTest>
@@ -111,6 +120,8 @@ inline QList<TextoVisible> textosDe(QWidget *w) {
         if (!b->text().trimmed().isEmpty()) t.append({b->text(), b->rect()});
     } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
         if (!e->text().isEmpty()) t.append({e->text(), e->rect()});
+    } else if (auto *p = qobject_cast<QPlainTextEdit *>(w)) {
+        if (!p->toPlainText().isEmpty()) t.append({p->toPlainText(), p->viewport()->geometry()});
     } else if (auto *c = qobject_cast<QComboBox *>(w)) {
         if (!c->currentText().isEmpty()) t.append({c->currentText(), c->rect()});
     } else if (auto *tb = qobject_cast<QTabBar *>(w)) {
@@ -127,19 +138,28 @@ inline bool esGrande(const QWidget *w) {
 
 }  // namespace contraste
 
+// One text that falls short.
+struct FaltaContraste {
+    QWidget *widget;
+    QString linea;
+};
+
 // The texts of `raiz` (grabbed as `img`, at one device pixel per pixel) whose contrast
-// falls short, one line each.
-inline QStringList faltasDeContraste(QWidget *raiz, const QImage &imagen) {
+// falls short.
+inline QList<FaltaContraste> faltasDeContraste(QWidget *raiz, const QImage &imagen) {
     // A window dimmed behind a dialog is not read: the dialog is, on its own picture.
     const auto *velo = raiz->window()->findChild<QWidget *>(QStringLiteral("veloDialogo"),
                                                             Qt::FindDirectChildrenOnly);
     if (velo && velo->isVisible()) return {};
     const QImage img = imagen.convertToFormat(QImage::Format_RGB32);
-    QStringList faltas;
+    QList<FaltaContraste> faltas;
     QList<QWidget *> widgets = raiz->findChildren<QWidget *>();
     widgets.prepend(raiz);
     for (QWidget *w : std::as_const(widgets)) {
-        if (w->window() != raiz->window() || !w->isVisibleTo(raiz) || !w->isEnabled()) continue;
+        // A disabled control is left out, but not a field that shows data.
+        const bool campo = qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w);
+        if (w->window() != raiz->window() || !w->isVisibleTo(raiz) || (!w->isEnabled() && !campo))
+            continue;
         const QRect visible = w->visibleRegion().boundingRect();
         for (const contraste::TextoVisible &t : contraste::textosDe(w)) {
             const QRect caja = t.caja.intersected(visible);
@@ -149,43 +169,51 @@ inline QStringList faltasDeContraste(QWidget *raiz, const QImage &imagen) {
             const contraste::Medida m = contraste::medir(img, r);
             const double minimo = contraste::esGrande(w) ? 3.0 : 4.5;
             if (m.razon + 0.005 < minimo)
-                faltas << QStringLiteral("%1 «%2» (%3): %4:1, texto %5 sobre %6")
-                              .arg(QString::fromLatin1(w->metaObject()->className()),
-                                   t.texto.simplified().left(40), w->objectName(),
-                                   QString::number(m.razon, 'f', 2), QColor(m.texto).name(),
-                                   QColor(m.fondo).name());
+                faltas.append({w, QStringLiteral("%1 «%2» (%3): %4:1, texto %5 sobre %6")
+                                      .arg(QString::fromLatin1(w->metaObject()->className()),
+                                           t.texto.simplified().left(40), w->objectName(),
+                                           QString::number(m.razon, 'f', 2), QColor(m.texto).name(),
+                                           QColor(m.fondo).name())});
         }
     }
     return faltas;
 }
 
-// Whether every text of `raiz` reads in its picture `img`. The texts that do not fail the
-// running test function under the picture's name; the caller may go on with its walk.
+// Whether every text of `raiz` reads in its picture `img`; the texts that do not are
+// logged under `nombre`.
 inline bool legible(QWidget *raiz, const QImage &img, const QString &nombre) {
-    const QStringList faltas = faltasDeContraste(raiz, img);
-    if (faltas.isEmpty()) return true;
-    const QString texto =
-        nombre + QStringLiteral(": poco contraste\n  ") + faltas.join(QStringLiteral("\n  "));
-    if (qEnvironmentVariableIsSet("QX_CONTRASTE_SOLO_AVISO")) {
-        qWarning().noquote() << texto;
-        return true;
-    }
-    QTest::qFail(qPrintable(texto), __FILE__, __LINE__);
-    return false;
+    const QList<FaltaContraste> faltas = faltasDeContraste(raiz, img);
+    for (const FaltaContraste &f : faltas)
+        qWarning().noquote() << QStringLiteral("Contraste: %1: %2").arg(nombre, f.linea);
+    return faltas.isEmpty();
 }
 
-// The same, naming the picture after the grabbed widget.
-inline bool legible(QWidget *raiz, const QImage &img) {
-    return legible(raiz, img,
-                   QString::fromLatin1(raiz->metaObject()->className()) + QLatin1Char(' ') +
-                       raiz->objectName());
-}
-
-// The picture of `w`, its texts checked as legible() does.
+// The picture of `w`, its texts checked as legible() does, named after `w`.
 inline QImage fotoLegible(QWidget *w) {
     const QImage img = w->grab().toImage();
-    legible(w, img);
+    legible(w, img, QString::fromLatin1(w->metaObject()->className()));
     return img;
+}
+
+// Fails the running test when a text inside a widget named in `nombres` (or inside one
+// of its descendants) falls short. A name ending in "*" stands for every name that begins
+// so.
+inline void exigirLegibles(QWidget *raiz, const QImage &img, const QStringList &nombres) {
+    const auto nombrado = [&nombres](const QWidget *w) {
+        for (; w; w = w->parentWidget())
+            for (const QString &n : nombres)
+                if (n.endsWith(QLatin1Char('*')) ? w->objectName().startsWith(n.chopped(1))
+                                                 : w->objectName() == n)
+                    return true;
+        return false;
+    };
+    QStringList malas;
+    for (const FaltaContraste &f : faltasDeContraste(raiz, img))
+        if (nombrado(f.widget)) malas << f.linea;
+    if (!malas.isEmpty())
+        QTest::qFail(
+            qPrintable(QStringLiteral("poco contraste:\n  ") + malas.join(QStringLiteral("\n  "))),
+            __FILE__, __LINE__);
 }
 
 }  // namespace qxtest

@@ -97,7 +97,7 @@ QPushButton *chip(const QString &texto, const QColor &color, bool elegido, QWidg
                       .arg(relleno.name(), textoSobre(relleno).name())
                 : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
                                  " border-radius: 16px; padding: 6px 14px; }")
-                      .arg(tinte.name(QColor::HexArgb), legibleSobre(color, tenido).name(),
+                      .arg(tinte.name(QColor::HexArgb), legibleSobre(color, tenido, 5.5).name(),
                            borde.name(QColor::HexArgb)));
     return b;
 }
