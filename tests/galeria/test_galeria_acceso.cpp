@@ -10,6 +10,7 @@
 #include "shared/services/alta_empresa.h"
 #include "shared/services/device_accounts_service.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -74,7 +75,7 @@ class TestGaleriaAcceso : public QObject {
         }
     }
     void guardar(QWidget *w, const QString &nombre) {
-        const QImage img = w->grab().toImage();
+        const QImage img = qxtest::fotoLegible(w);
         QVERIFY(!img.isNull());
         QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
     }

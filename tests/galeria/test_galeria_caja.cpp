@@ -6,6 +6,7 @@
 #include "features/caja/entorno_caja.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -24,7 +25,7 @@ QDialog *visible(QWidget &raiz, const char *nombre) {
 // The sheet on the window's background, as it is seen over the program.
 bool guardar(QWidget *hoja, const QString &nombre) {
     QTest::qWait(120);
-    const QImage sola = hoja->grab().toImage();
+    const QImage sola = qxtest::fotoLegible(hoja);
     QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
     img.fill(qx::QXTheme::light().colores().fondo);
     QPainter p(&img);

@@ -9,6 +9,7 @@
 #include "features/clientes/lista_clientes_screen.h"
 #include "features/clientes/selector_cliente.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -25,11 +26,11 @@ using qxtest::EntornoClientes;
 namespace {
 
 QImage conHojas(QWidget *ventana, std::initializer_list<QWidget *> hojas) {
-    QImage img = ventana->grab().toImage();
+    QImage img = qxtest::fotoLegible(ventana);
     QPainter p(&img);
     for (QWidget *h : hojas) {
         p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-        const QImage i = h->grab().toImage();
+        const QImage i = qxtest::fotoLegible(h);
         p.drawImage((img.width() - i.width()) / 2, (img.height() - i.height()) / 2, i);
     }
     return img;
@@ -69,7 +70,7 @@ class TestGaleriaClientes : public QObject {
     }
     void guardarVentana(const QString &nombre, bool oscuro) {
         QTest::qWait(200);
-        guardar(nombre, oscuro, e_->app->ventana().grab().toImage());
+        guardar(nombre, oscuro, qxtest::fotoLegible(&e_->app->ventana()));
     }
 
 private Q_SLOTS:
@@ -106,6 +107,9 @@ private Q_SLOTS:
         QVERIFY(f);
         QTRY_VERIFY(f->cargado().has_value());
         guardarVentana(QStringLiteral("clientes_ficha"), oscuro);
+        // The read-only file shows its values at full contrast, not greyed out.
+        qxtest::exigirLegibles(&e_->app->ventana(), e_->app->ventana().grab().toImage(),
+                               {QStringLiteral("campo_*")});
         f->findChild<QAbstractButton *>(QStringLiteral("editarFicha"))->click();
         qobject_cast<QLineEdit *>(f->editor(FichaClienteScreen::Nif))->setText("B98765430");
         guardarVentana(QStringLiteral("clientes_ficha_editando"), oscuro);

@@ -7,6 +7,7 @@
 #include "features/tpv/cobro/vista_previa_ticket.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ namespace {
 
 bool guardarGaleriaCobro(QWidget *hoja, bool oscuro, const QString &nombre) {
     QTest::qWait(120);
-    const QImage sola = hoja->grab().toImage();
+    const QImage sola = qxtest::fotoLegible(hoja);
     QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
     img.fill(qx::QXTheme::segun(oscuro).colores().fondo);
     QPainter p(&img);

@@ -6,6 +6,7 @@
 #include "core/platform/fuentes.h"
 #include "features/comandero/entorno_comandero.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -16,12 +17,12 @@ namespace {
 
 bool guardarGaleriaComandero(QWidget &ventana, QWidget *dialogo, const QString &nombre) {
     QTest::qWait(150);
-    QImage img = ventana.grab().toImage();
+    QImage img = qxtest::fotoLegible(&ventana);
     if (dialogo) {
         QPainter p(&img);
         p.fillRect(img.rect(), QColor(0, 0, 0, 90));
         p.drawImage(dialogo->mapToGlobal(QPoint(0, 0)) - ventana.mapToGlobal(QPoint(0, 0)),
-                    dialogo->grab().toImage());
+                    qxtest::fotoLegible(dialogo));
     }
     return img.save(
         QDir(carpetaGaleria()).filePath(QStringLiteral("comandero_") + nombre + ".png"));

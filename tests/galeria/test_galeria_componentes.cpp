@@ -10,6 +10,7 @@
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/teclados.h"
+#include "support/contraste.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ void guardarGaleriaComponentes(QWidget &w, const QString &nombre) {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(200);  // let the fades and the shake settle
-    const QImage img = w.grab().toImage();
+    const QImage img = qxtest::fotoLegible(&w);
     QVERIFY(!img.isNull());
     QVERIFY2(guardarImagen(img, nombre), qPrintable(nombre));
 }
@@ -55,7 +56,7 @@ void guardarGaleriaComponentes(QWidget &w, const QString &nombre) {
 void guardarDialogo(QDialog *d, const QString &nombre) {
     QTRY_VERIFY(d->isVisible());
     QTest::qWait(200);
-    const QImage hoja = d->grab().toImage();
+    const QImage hoja = qxtest::fotoLegible(d);
     QImage img(hoja.size() + QSize(48, 48), QImage::Format_ARGB32_Premultiplied);
     img.fill(QXTheme::de(d).colores().fondo);
     QPainter p(&img);

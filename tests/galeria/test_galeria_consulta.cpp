@@ -9,6 +9,7 @@
 #include "features/consultar/entorno_pantallas.h"
 #include "features/home/resumen_periodo_taller.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QDialog>
 #include <QDir>
@@ -104,8 +105,8 @@ private Q_SLOTS:
         QTRY_VERIFY(s->busquedasTerminadas() > 0 && !s->cargando());
         QCOMPARE(int(s->resultados().size()), 8);
         QTest::qWait(100);
-        guardarGaleriaConsulta(e.pila->grab().toImage(), QStringLiteral("consulta_documentos"),
-                               oscuro);
+        guardarGaleriaConsulta(qxtest::fotoLegible(e.pila.get()),
+                               QStringLiteral("consulta_documentos"), oscuro);
 
         // The date picker: days after today faint, the program's arrows.
         QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("fechaDesde")),
@@ -114,7 +115,7 @@ private Q_SLOTS:
         QTRY_VERIFY((selector = s->findChild<QDialog *>(QStringLiteral("selectorFecha"))) &&
                     selector->isVisible());
         QTest::qWait(100);
-        guardarGaleriaConsulta(selector->grab().toImage(),
+        guardarGaleriaConsulta(qxtest::fotoLegible(selector),
                                QStringLiteral("consulta_selector_fecha"), oscuro);
         selector->reject();
         QTRY_VERIFY(!s->findChild<QDialog *>(QStringLiteral("selectorFecha")) ||
@@ -122,8 +123,8 @@ private Q_SLOTS:
 
         e.router->go(QStringLiteral("/gestion"));
         QTest::qWait(100);
-        guardarGaleriaConsulta(e.pila->grab().toImage(), QStringLiteral("consulta_menu_gestion"),
-                               oscuro);
+        guardarGaleriaConsulta(qxtest::fotoLegible(e.pila.get()),
+                               QStringLiteral("consulta_menu_gestion"), oscuro);
 
         // The period summary over the window, as the monthly prompt.
         Json tickets = Json::array();
@@ -145,12 +146,12 @@ private Q_SLOTS:
         QVERIFY(hoja);
         QTRY_VERIFY(hoja->findChild<QWidget *>(QStringLiteral("contenido"))->isVisibleTo(hoja));
         QTest::qWait(100);
-        QImage fondo = e.pila->grab().toImage();
+        QImage fondo = qxtest::fotoLegible(e.pila.get());
         {
             QPainter p(&fondo);
             p.fillRect(fondo.rect(), QColor(0, 0, 0, 80));
             const QPoint donde = hoja->pos() - e.pila->mapToGlobal(QPoint(0, 0));
-            p.drawImage(donde, hoja->grab().toImage().scaled(hoja->size()));
+            p.drawImage(donde, qxtest::fotoLegible(hoja).scaled(hoja->size()));
         }
         guardarGaleriaConsulta(fondo, QStringLiteral("consulta_resumen_periodo"), oscuro);
         hoja->close();

@@ -10,6 +10,7 @@
 #include "features/opciones/usuarios_screen.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/reloj_instalado.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ using namespace qxtest;
 namespace {
 
 bool guardarGaleriaControlHorario(QWidget *w, const QString &nombre) {
-    return w->grab().toImage().save(
+    return qxtest::fotoLegible(w).save(
         QDir(carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
 }
 

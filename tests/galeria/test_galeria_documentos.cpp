@@ -8,6 +8,7 @@
 #include "features/documentos/editor_documento_screen.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
@@ -31,10 +32,10 @@ QDialog *dialogoGaleriaDocumentos(const char *nombre) {
 
 // The window with a sheet drawn over it, centred, as the user sees it.
 QImage conHoja(QWidget *ventana, QWidget *hoja) {
-    QImage img = ventana->grab().toImage();
+    QImage img = qxtest::fotoLegible(ventana);
     QPainter p(&img);
     p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage h = hoja->grab().toImage();
+    const QImage h = qxtest::fotoLegible(hoja);
     p.drawImage((img.width() - h.width()) / 2, (img.height() - h.height()) / 2, h);
     return img;
 }
@@ -108,7 +109,8 @@ class TestGaleriaDocumentos : public QObject {
         QTest::qWait(150);
         const QString f =
             nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
-        QVERIFY(app_->ventana().grab().toImage().save(QDir(qxtest::carpetaGaleria()).filePath(f)));
+        QVERIFY(
+            qxtest::fotoLegible(&app_->ventana()).save(QDir(qxtest::carpetaGaleria()).filePath(f)));
     }
     void guardarHoja(const QString &nombre, bool oscuro, QWidget *hoja) {
         QTest::qWait(200);

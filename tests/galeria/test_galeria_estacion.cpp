@@ -11,6 +11,7 @@
 #include "shared/repositories/impresoras_publicadas_repository.h"
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -50,7 +51,7 @@ class TestGaleriaEstacion : public QObject {
 
     void guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(150);
-        const QImage img = w->grab().toImage();
+        const QImage img = qxtest::fotoLegible(w);
         QVERIFY(!img.isNull());
         QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
     }

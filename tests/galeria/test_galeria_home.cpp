@@ -6,6 +6,7 @@
 #include "features/home/entorno_home.h"
 #include "features/home/home_screen.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QDialog>
 #include <QDir>
@@ -28,10 +29,10 @@ bool guardarGaleriaHome(const QImage &img, const QString &nombre) {
 
 // The page with a dialog over it, as the window would show them.
 QImage conDialogo(QWidget *pagina, QWidget *dialogo) {
-    QImage img = pagina->grab().toImage();
+    QImage img = qxtest::fotoLegible(pagina);
     QPainter p(&img);
     p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage d = dialogo->grab().toImage();
+    const QImage d = qxtest::fotoLegible(dialogo);
     p.drawImage(QPoint((img.width() - d.width()) / 2, (img.height() - d.height()) / 2), d);
     return img;
 }
@@ -87,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(h.get()));
         QTRY_COMPARE(h->banner()->alerta().cantidad, 3LL);
         QTest::qWait(100);
-        QVERIFY(guardarGaleriaHome(h->grab().toImage(),
+        QVERIFY(guardarGaleriaHome(qxtest::fotoLegible(h.get()),
                                    QStringLiteral("home_taller") + sufijoGaleriaHome(oscuro)));
     }
 
@@ -123,7 +124,7 @@ private Q_SLOTS:
                                QStringLiteral("home_registro_equipo") + sufijoGaleriaHome(oscuro)));
         QTest::keyClicks(h->dialogoRegistro()->campoNombre(), QStringLiteral("PC caja"));
         QTest::qWait(50);
-        QVERIFY(guardarGaleriaHome(h->dialogoRegistro()->grab().toImage(),
+        QVERIFY(guardarGaleriaHome(qxtest::fotoLegible(h->dialogoRegistro()),
                                    QStringLiteral("home_registro_equipo_con_nombre") +
                                        sufijoGaleriaHome(oscuro)));
     }

@@ -7,6 +7,7 @@
 #include "features/importador/importador_screen.h"
 #include "shared/importacion/plantillas_importacion.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTimer>
@@ -51,8 +52,9 @@ class PruebaGaleriaImportador : public QObject {
 
     void guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(350);  // past the step transition
-        const QImage img = w->grab().toImage();
+        const QImage img = qxtest::fotoLegible(w);
         QVERIFY(!img.isNull());
+        qxtest::exigirLegibles(w, img, {QStringLiteral("avisoImportar")});
         QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
     }
 

@@ -10,6 +10,7 @@
 #include "features/informes/tickets_screen.h"
 #include "shared/repositories/ticket_repository.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/reloj_instalado.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ using qxtest::EntornoInformesApp;
 namespace {
 
 bool guardarGaleriaInformes(QWidget *w, const QString &nombre) {
-    return w->grab().toImage().save(
+    return qxtest::fotoLegible(w).save(
         QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
 }
 

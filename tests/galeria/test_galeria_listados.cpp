@@ -11,6 +11,7 @@
 #include "features/listados/lista_documentos_screen.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
@@ -34,10 +35,10 @@ QDialog *dialogoGaleriaListados(const char *nombre) {
 }
 
 QImage conHojaGaleriaListados(QWidget *ventana, QWidget *hoja) {
-    QImage img = ventana->grab().toImage();
+    QImage img = qxtest::fotoLegible(ventana);
     QPainter p(&img);
     p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage h = hoja->grab().toImage();
+    const QImage h = qxtest::fotoLegible(hoja);
     p.drawImage((img.width() - h.width()) / 2, (img.height() - h.height()) / 2, h);
     return img;
 }
@@ -117,7 +118,7 @@ class TestGaleriaListados : public QObject {
     }
     void guardar(const QString &nombre, bool oscuro) {
         QTest::qWait(200);
-        QVERIFY(app_->ventana().grab().toImage().save(archivo(nombre, oscuro)));
+        QVERIFY(qxtest::fotoLegible(&app_->ventana()).save(archivo(nombre, oscuro)));
     }
     void guardarHoja(const QString &nombre, bool oscuro, QWidget *hoja) {
         QTest::qWait(250);

@@ -7,6 +7,7 @@
 #include "features/mesas/selector_hora.h"
 #include "features/mesas/selector_mesas.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/reloj_instalado.h"
 
 #include <QLineEdit>
@@ -22,7 +23,7 @@ bool oscuro = false;
 // The sheet on the window's background, as it is seen over the program.
 bool guardarGaleriaMesas(QWidget *hoja, const QString &nombre) {
     QTest::qWait(120);
-    const QImage sola = hoja->grab().toImage();
+    const QImage sola = qxtest::fotoLegible(hoja);
     QImage img(sola.size() + QSize(48, 48), QImage::Format_ARGB32);
     img.fill(qx::QXTheme::segun(oscuro).colores().fondo);
     QPainter p(&img);

@@ -7,6 +7,7 @@
 #include "features/opciones/modulos_screen.h"
 #include "features/opciones/opciones_screen.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -49,7 +50,7 @@ class TestGaleriaOpciones : public QObject {
 
     void guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(200);
-        const QImage img = w->grab().toImage();
+        const QImage img = qxtest::fotoLegible(w);
         QVERIFY(!img.isNull());
         QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
     }

@@ -4,6 +4,7 @@
 #include "core/platform/fuentes.h"
 #include "shared/widgets/filtro_periodo.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/reloj_instalado.h"
 #include "support/soporte.h"
 
@@ -72,7 +73,7 @@ private Q_SLOTS:
         filtros[2]->chipTipo(TipoPeriodo::porAnio)->click();
         filtros[3]->chipTipo(TipoPeriodo::porFecha)->click();
         QTest::qWait(100);
-        QVERIFY(guardarImagenGaleriaPeriodo(pagina.grab().toImage(),
+        QVERIFY(guardarImagenGaleriaPeriodo(qxtest::fotoLegible(&pagina),
                                             QStringLiteral("periodo_filtros") + s));
 
         QWidget ventana;
@@ -83,7 +84,7 @@ private Q_SLOTS:
         d.abrir();
         QTRY_VERIFY(d.isVisible());
         QTest::qWait(100);
-        const QImage hoja = d.grab().toImage();
+        const QImage hoja = qxtest::fotoLegible(&d);
         QImage img(hoja.size() + QSize(48, 48), QImage::Format_ARGB32_Premultiplied);
         img.fill(tema.colores().fondo);
         QPainter p(&img);

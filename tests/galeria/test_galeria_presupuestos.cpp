@@ -11,6 +11,7 @@
 #include "shared/widgets/qx_theme.h"
 
 #include "core/util/tareas.h"
+#include "support/contraste.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -27,10 +28,10 @@ using qxtest::visible;
 namespace {
 
 QImage conHojaGaleriaPresupuestos(QWidget *ventana, QWidget *hoja) {
-    QImage img = ventana->grab().toImage();
+    QImage img = qxtest::fotoLegible(ventana);
     QPainter p(&img);
     p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage i = hoja->grab().toImage();
+    const QImage i = qxtest::fotoLegible(hoja);
     p.drawImage((img.width() - i.width()) / 2, (img.height() - i.height()) / 2, i);
     return img;
 }
@@ -99,7 +100,7 @@ class TestGaleriaPresupuestos : public QObject {
     }
     void guardarVentana(EntornoPresupuestos &e, const QString &nombre, bool oscuro) {
         QTest::qWait(350);
-        guardar(nombre, oscuro, e.app->ventana().grab().toImage());
+        guardar(nombre, oscuro, qxtest::fotoLegible(&e.app->ventana()));
     }
 
 private Q_SLOTS:

@@ -12,6 +12,7 @@
 #include "shared/printing/presupuesto_capitulado_pdf.h"
 #include "shared/printing/presupuestos_capitulados_pdf.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,7 +147,8 @@ private Q_SLOTS:
         QVERIFY(l);
         QTRY_VERIFY(l->controlador().cargasTerminadas() > 0 && !l->controlador().cargando());
         QTest::qWait(350);
-        guardar(QStringLiteral("presupuestos_lista"), oscuro, e.app->ventana().grab().toImage());
+        guardar(QStringLiteral("presupuestos_lista"), oscuro,
+                qxtest::fotoLegible(&e.app->ventana()));
 
         // The report saved: the notice waits for its "OK".
         QTemporaryDir dir;
@@ -159,12 +161,12 @@ private Q_SLOTS:
         QTRY_VERIFY(QFile::exists(destino));
         QTest::qWait(350);
         guardar(QStringLiteral("presupuestos_lista_informe_guardado"), oscuro,
-                e.app->ventana().grab().toImage());
+                qxtest::fotoLegible(&e.app->ventana()));
 
         l->buscador()->setText(QStringLiteral("no hay ninguno así"));
         QTest::qWait(350);
         guardar(QStringLiteral("presupuestos_lista_vacia"), oscuro,
-                e.app->ventana().grab().toImage());
+                qxtest::fotoLegible(&e.app->ventana()));
     }
 
     // The printed pages of the budget of a real-world BC3 and of the list report.

@@ -22,6 +22,7 @@
 #include "features/tpv/tpv_screen.h"
 #include "features/update/update_service.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "support/contraste.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -77,7 +78,7 @@ class TestPrimeraHora : public QObject {
             for (QDialog *d : ventana().findChildren<QDialog *>()) {
                 if (!d->isVisible() || d->window() != d) continue;
                 p.drawImage(ventana().mapFromGlobal(d->mapToGlobal(QPoint(0, 0))),
-                            d->grab().toImage());
+                            qxtest::fotoLegible(d));
             }
         }
         const QString ruta =

@@ -13,6 +13,7 @@
 #include "shared/widgets/dialogo_familia.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/entorno_pantalla.h"
 
 #include <QDir>
@@ -26,10 +27,10 @@ using qxtest::EntornoPantalla;
 namespace {
 
 QImage conHojaProductos(QWidget *ventana, QWidget *hoja) {
-    QImage img = ventana->grab().toImage();
+    QImage img = qxtest::fotoLegible(ventana);
     QPainter p(&img);
     p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage i = hoja->grab().toImage();
+    const QImage i = qxtest::fotoLegible(hoja);
     p.drawImage((img.width() - i.width()) / 2, std::max(0, (img.height() - i.height()) / 2), i);
     return img;
 }
@@ -113,7 +114,11 @@ private Q_SLOTS:
         QVERIFY(cat);
         QTRY_COMPARE(cat->mostrados().size(), std::size_t(5));
         QTest::qWait(200);
-        guardar(QStringLiteral("productos_catalogo"), oscuro, v->grab().toImage());
+        const QImage catalogo = qxtest::fotoLegible(v);
+        // The family chips read on the page, a dark family's on the dark page too.
+        qxtest::exigirLegibles(v, catalogo,
+                               {QStringLiteral("chipTodas"), QStringLiteral("chip_*")});
+        guardar(QStringLiteral("productos_catalogo"), oscuro, catalogo);
         DialogoProducto *ed = cat->abrirEditar(cat->mostrados().at(1));
         QTest::qWait(200);
         guardar(QStringLiteral("productos_editor"), oscuro, conHojaProductos(v, ed));
@@ -122,7 +127,7 @@ private Q_SLOTS:
         auto *fam = qobject_cast<FamiliasScreen *>(ir("/productos/familias"));
         QVERIFY(fam);
         QTest::qWait(200);
-        guardar(QStringLiteral("productos_familias"), oscuro, v->grab().toImage());
+        guardar(QStringLiteral("productos_familias"), oscuro, qxtest::fotoLegible(v));
         DialogoFamilia *df = fam->abrirNueva();
         df->elegirIcono(std::string("cerveza"));
         df->elegirColor(0xFFE8533A);
@@ -142,12 +147,12 @@ private Q_SLOTS:
         primero->setFocus();
         QTest::keyClicks(primero, QStringLiteral("5"));
         QTest::qWait(200);
-        guardar(QStringLiteral("productos_editor_rapido"), oscuro, v->grab().toImage());
+        guardar(QStringLiteral("productos_editor_rapido"), oscuro, qxtest::fotoLegible(v));
 
         auto *stock = qobject_cast<StockScreen *>(ir("/productos/stock"));
         QVERIFY(stock);
         QTest::qWait(200);
-        guardar(QStringLiteral("productos_stock"), oscuro, v->grab().toImage());
+        guardar(QStringLiteral("productos_stock"), oscuro, qxtest::fotoLegible(v));
         Producto jamon;
         const Json filas = e_->backend->seleccionar(
             Query("productos").eq("empresa_id", e_->empresa.empresaId).eq("unidad_medida", "peso"));

@@ -5,6 +5,7 @@
 
 #include "features/taller/entorno_seguimiento.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -28,7 +29,7 @@ class TestGaleriaSeguimiento : public QObject {
     }
     void guardarVentana(const QString &nombre, bool oscuro) {
         QTest::qWait(300);
-        guardar(nombre, oscuro, e_->app->ventana().grab().toImage());
+        guardar(nombre, oscuro, qxtest::fotoLegible(&e_->app->ventana()));
     }
     std::string repararConFotos() {
         const std::string a = e_->foto("1.png", QColor(13, 148, 136));
@@ -71,10 +72,12 @@ class TestGaleriaSeguimiento : public QObject {
         QDialog *d = nullptr;
         QTRY_VERIFY((d = dialogoSeguimiento("dialogoAceptarPresupuesto")));
         QTest::qWait(200);
-        QImage img = e_->app->ventana().grab().toImage();
+        QImage img = qxtest::fotoLegible(&e_->app->ventana());
         QPainter pintor(&img);
         pintor.fillRect(img.rect(), QColor(0, 0, 0, 90));
-        const QImage hoja = d->grab().toImage();
+        const QImage hoja = qxtest::fotoLegible(d);
+        // The dialog keeps the page's light look in either theme.
+        QCOMPARE(hoja.pixelColor(hoja.width() / 2, 8).rgb(), QColor(Qt::white).rgb());
         pintor.drawImage((img.width() - hoja.width()) / 2, (img.height() - hoja.height()) / 2,
                          hoja);
         pintor.end();

@@ -10,6 +10,7 @@
 #include "shared/models/pin_almacenado.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -42,7 +43,7 @@ class TestGaleriaSeleccion : public QObject {
     }
     bool guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(150);
-        const QImage img = w->grab().toImage();
+        const QImage img = qxtest::fotoLegible(w);
         return !img.isNull() &&
                img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
     }

@@ -11,6 +11,7 @@
 #include "features/opciones/series_cobro.h"
 #include "features/opciones/series_content.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,7 +32,7 @@ class TestGaleriaSeriesDiseno : public QObject {
 
     void guardar(QWidget *w, const QString &nombre) {
         QTest::qWait(250);
-        const QImage img = w->grab().toImage();
+        const QImage img = qxtest::fotoLegible(w);
         QVERIFY(!img.isNull());
         QVERIFY(img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + ".png")));
     }

@@ -5,6 +5,7 @@
 #include "core/platform/fuentes.h"
 #include "features/auth/registro_empresa_screen.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -37,7 +38,7 @@ private Q_SLOTS:
         pagina.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pagina));
         QTest::qWait(100);
-        const QImage img = pagina.grab().toImage();
+        const QImage img = qxtest::fotoLegible(&pagina);
         QVERIFY(!img.isNull());
         const QString nombre =
             QStringLiteral("sesion_cuenta_sin_empresa") + (oscuro ? "_oscuro" : "_claro");

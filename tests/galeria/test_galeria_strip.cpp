@@ -4,6 +4,7 @@
 #include "core/platform/fuentes.h"
 #include "features/home/test_stats_strip_entorno.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/soporte.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ class TestGaleriaStrip : public QObject {
         StatsStrip *s = e.strip();
         e.ventana->resize(900, s->height());
         QTest::qWait(50);
-        return s->grab().toImage();
+        return qxtest::fotoLegible(s);
     }
 
 private Q_SLOTS:
@@ -60,7 +61,7 @@ private Q_SLOTS:
             e.ventana->resize(900, s->height());
             QTRY_COMPARE(s->chipCaja()->lineaPrincipal(), QStringLiteral("Abierta"));
             QTest::qWait(50);
-            fotos << s->grab().toImage();
+            fotos << qxtest::fotoLegible(s);
         }
         {
             Entorno e;
@@ -71,7 +72,7 @@ private Q_SLOTS:
             e.ventana->resize(900, s->height());
             QTRY_VERIFY(s->ultimoCierreCargado());
             QTest::qWait(50);
-            fotos << s->grab().toImage();
+            fotos << qxtest::fotoLegible(s);
         }
 
         int alto = 0;

@@ -9,6 +9,7 @@
 #include "features/taller/nueva_reparacion_sheet.h"
 #include "features/taller/nuevo_pedido_cita_sheet.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -29,10 +30,10 @@ using qxtest::EntornoTaller;
 namespace {
 
 QImage conHojaTaller(QWidget *ventana, QWidget *hoja) {
-    QImage img = ventana->grab().toImage();
+    QImage img = qxtest::fotoLegible(ventana);
     QPainter p(&img);
     p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage i = hoja->grab().toImage();
+    const QImage i = qxtest::fotoLegible(hoja);
     p.drawImage((img.width() - i.width()) / 2, (img.height() - i.height()) / 2, i);
     return img;
 }
@@ -162,7 +163,7 @@ class TestGaleriaTaller : public QObject {
     }
     void guardarVentana(const QString &nombre, bool oscuro) {
         QTest::qWait(250);
-        guardar(nombre, oscuro, e_->app->ventana().grab().toImage());
+        guardar(nombre, oscuro, qxtest::fotoLegible(&e_->app->ventana()));
     }
 
     void hojaReparacion(bool oscuro) {
@@ -322,8 +323,9 @@ class TestGaleriaTaller : public QObject {
         combo->setCurrentIndex(2);
         combo->showPopup();
         QTest::qWait(300);
-        QImage img = combo->grab().toImage();
-        const QImage lista = combo->view()->window()->grab().toImage();
+        QImage img = qxtest::fotoLegible(combo);
+        qxtest::exigirLegibles(combo, img, {QStringLiteral("estadoInicial")});
+        const QImage lista = qxtest::fotoLegible(combo->view()->window());
         QImage junta(std::max(img.width(), lista.width()), img.height() + lista.height() + 8,
                      QImage::Format_ARGB32);
         junta.fill(Qt::transparent);

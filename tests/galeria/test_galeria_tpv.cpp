@@ -5,6 +5,7 @@
 #include "core/platform/fuentes.h"
 #include "features/tpv/entorno_tpv.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QPainter>
 
@@ -15,12 +16,12 @@ namespace {
 // The window as it is seen, with the dialog drawn over it where it stands.
 bool guardarGaleriaTpv(QWidget &ventana, QWidget *dialogo, const QString &nombre) {
     QTest::qWait(150);
-    QImage img = ventana.grab().toImage();
+    QImage img = qxtest::fotoLegible(&ventana);
     if (dialogo) {
         QPainter p(&img);
         p.fillRect(img.rect(), QColor(0, 0, 0, 90));
         p.drawImage(dialogo->mapToGlobal(QPoint(0, 0)) - ventana.mapToGlobal(QPoint(0, 0)),
-                    dialogo->grab().toImage());
+                    qxtest::fotoLegible(dialogo));
     }
     return img.save(QDir(carpetaGaleria()).filePath(QStringLiteral("tpv_") + nombre + ".png"));
 }

@@ -5,6 +5,7 @@
 #include "features/consultar/entorno_pantallas.h"
 #include "features/verifactu/declaracion_responsable_screen.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,14 +51,14 @@ private Q_SLOTS:
         const QString sufijo =
             oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png");
         const QDir carpeta(qxtest::carpetaGaleria());
-        QVERIFY(
-            e.pila->grab().toImage().save(carpeta.filePath("declaracion_responsable" + sufijo)));
+        QVERIFY(qxtest::fotoLegible(e.pila.get())
+                    .save(carpeta.filePath("declaracion_responsable" + sufijo)));
         auto *scroll = p->findChild<QScrollArea *>();
         QVERIFY(scroll);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QTest::qWait(20);
-        QVERIFY(e.pila->grab().toImage().save(
-            carpeta.filePath("declaracion_responsable_final" + sufijo)));
+        QVERIFY(qxtest::fotoLegible(e.pila.get())
+                    .save(carpeta.filePath("declaracion_responsable_final" + sufijo)));
     }
 };
 

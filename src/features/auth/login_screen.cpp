@@ -55,14 +55,6 @@ protected:
     }
 };
 
-QLabel *etiqueta(const QString &texto, const QFont &fuente, QWidget *parent,
-                 const char *nombre = nullptr) {
-    auto *l = new QLabel(texto, parent);
-    l->setFont(fuente);
-    if (nombre) l->setObjectName(QLatin1String(nombre));
-    return l;
-}
-
 QString pieVersion(const QString &version) {
     return QStringLiteral("Quexal v") + version + QStringLiteral(" · by Fendral");
 }
@@ -284,8 +276,8 @@ QWidget *LoginScreen::construirFormulario() {
 
     col->addWidget(new MarcaQX(64, columna), 0, Qt::AlignHCenter);
     col->addSpacing(14);
-    auto *nombre = etiqueta(QStringLiteral("Quexal"), tema.fuente(EstiloTexto::DisplayMedium),
-                            columna, "tituloProducto");
+    auto *nombre = crearEtiqueta(QStringLiteral("Quexal"), tema.fuente(EstiloTexto::DisplayMedium),
+                                 columna, "tituloProducto");
     nombre->setAlignment(Qt::AlignCenter);
     col->addWidget(nombre);
     auto *lema = new EtiquetaTema(QStringLiteral("Gestión y facturación"),
@@ -322,7 +314,7 @@ void LoginScreen::formularioCampos(QWidget *columna, QVBoxLayout *col) {
     QFont fEtiqueta = tema.fuente(EstiloTexto::BodyMedium);
     fEtiqueta.setWeight(QFont::DemiBold);
 
-    col->addWidget(etiqueta(QStringLiteral("Email"), fEtiqueta, columna));
+    col->addWidget(crearEtiqueta(QStringLiteral("Email"), fEtiqueta, columna));
     col->addSpacing(6);
     email_ = new QLineEdit(columna);
     email_->setObjectName(QStringLiteral("campoEmail"));
@@ -334,7 +326,7 @@ void LoginScreen::formularioCampos(QWidget *columna, QVBoxLayout *col) {
     col->addWidget(email_);
     col->addSpacing(16);
 
-    col->addWidget(etiqueta(QStringLiteral("Contraseña"), fEtiqueta, columna));
+    col->addWidget(crearEtiqueta(QStringLiteral("Contraseña"), fEtiqueta, columna));
     col->addSpacing(6);
     password_ = new QLineEdit(columna);
     password_->setObjectName(QStringLiteral("campoPassword"));
@@ -524,8 +516,8 @@ QWidget *LoginScreen::cabeceraTarjetas(QWidget *parent) {
     cab->setSpacing(6);
     cab->addWidget(new MarcaQX(48, cabecera), 0, Qt::AlignHCenter);
     cab->addSpacing(8);
-    auto *titulo = etiqueta(QStringLiteral("Selecciona tu empresa"),
-                            tema.fuente(EstiloTexto::TitleLarge), cabecera, "tituloTarjetas");
+    auto *titulo = crearEtiqueta(QStringLiteral("Selecciona tu empresa"),
+                                 tema.fuente(EstiloTexto::TitleLarge), cabecera, "tituloTarjetas");
     titulo->setAlignment(Qt::AlignCenter);
     cab->addWidget(titulo);
     auto *sub = new EtiquetaTema(QStringLiteral("Mantén pulsado para eliminar"),

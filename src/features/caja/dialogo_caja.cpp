@@ -197,10 +197,10 @@ QCoro::Task<void> DialogoCaja::preguntarCierre(QPointer<DialogoCaja> yo) {
     d->setObjectName(QStringLiteral("confirmarCierre"));
     auto *col = d->contenido();
     col->setSpacing(12);
-    auto *t = etiqueta(QStringLiteral("¿Confirmar cierre?"),
-                       QXTheme::de(yo).fuente(EstiloTexto::TitleLarge));
+    auto *t = crearEtiqueta(QStringLiteral("¿Confirmar cierre?"),
+                            QXTheme::de(yo).fuente(EstiloTexto::TitleLarge));
     col->addWidget(t);
-    auto *texto = etiqueta(
+    auto *texto = crearEtiqueta(
         QStringLiteral(
             "Se cerrará la caja y se guardará el registro Z.\nEsta acción no se puede deshacer."),
         fuenteTexto(14));

@@ -1,6 +1,7 @@
 #include "features/caja/piezas_caja.h"
 
 #include "core/platform/fuentes.h"
+#include "core/util/duracion.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -14,12 +15,6 @@ namespace qx::caja {
 QString inicialDe(const std::string &nombre) {
     const QString n = q(nombre);
     return n.isEmpty() ? QStringLiteral("?") : n.left(1).toUpper();
-}
-
-QLabel *etiqueta(const QString &texto, const QFont &fuente, QWidget *parent) {
-    auto *l = new QLabel(texto, parent);
-    l->setFont(fuente);
-    return l;
 }
 
 EtiquetaTema *tenue(const QString &texto, qreal px) {
@@ -46,7 +41,7 @@ QHBoxLayout *titulo(Icono icono, const QColor &color, const QString &texto, QWid
     auto *fila = new QHBoxLayout;
     fila->setSpacing(10);
     fila->addWidget(vistaIcono(icono, color, 24));
-    auto *t = etiqueta(texto, QXTheme::de(dueno).fuente(EstiloTexto::TitleLarge));
+    auto *t = crearEtiqueta(texto, QXTheme::de(dueno).fuente(EstiloTexto::TitleLarge));
     t->setObjectName(QStringLiteral("titulo"));
     t->setWordWrap(true);  // a long title takes a second line instead of being cut
     fila->addWidget(t, 1);
@@ -69,7 +64,7 @@ QWidget *filaResumen(const QString &texto, const QString &valor, const QString &
     fila->setContentsMargins(0, 4, 0, 4);
     auto *l = new EtiquetaTema(texto, EtiquetaTema::texto(0.6));
     l->setFont(fuenteTexto(13));
-    auto *v = etiqueta(valor, fuenteTexto(13, 600));
+    auto *v = crearEtiqueta(valor, fuenteTexto(13, 600));
     v->setObjectName(nombre);
     fila->addWidget(l);
     fila->addStretch(1);
@@ -87,13 +82,7 @@ QString labelMetodo(const std::string &metodo) {
     return t.isEmpty() ? t : t.left(1).toUpper() + t.mid(1);
 }
 
-QString formatDuration(qint64 ms) {
-    const qint64 minutos = ms / 60000;
-    const qint64 h = minutos / 60;
-    const qint64 m = minutos - 60 * h;
-    if (h == 0) return QStringLiteral("%1 min").arg(m);
-    return QStringLiteral("%1h %2min").arg(h).arg(m);
-}
+QString formatDuration(qint64 ms) { return formatearDuracion(ms / 1000, FormaDuracion::Minutos); }
 
 // A notice bar in the plain dark style, over the bottom of `contexto`'s window.
 void mostrarAviso(QWidget *contexto, const QString &mensaje) {

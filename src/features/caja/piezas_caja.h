@@ -3,6 +3,7 @@
 // labels, tinted boxes, buttons, summary rows and the plain notice bar.
 
 #include "core/platform/fuentes.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
@@ -59,7 +60,6 @@ private:
 };
 
 QString inicialDe(const std::string &nombre);
-QLabel *etiqueta(const QString &texto, const QFont &fuente, QWidget *parent = nullptr);
 EtiquetaTema *tenue(const QString &texto, qreal px);
 // A box tinted with `tinte` at 10 %, rounded (object name "recuadro").
 QFrame *recuadro(const QColor &tinte);

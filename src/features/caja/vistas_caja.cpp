@@ -71,7 +71,7 @@ QWidget *DialogoCaja::construirSeleccion() {
         fila->addWidget(new Inicial(inicialDe(u.nombre), acento(), 18));
         auto *textos = new QVBoxLayout;
         textos->setSpacing(0);
-        auto *nombre = etiqueta(q(u.nombre), fuenteTexto(14, 600));
+        auto *nombre = crearEtiqueta(q(u.nombre), fuenteTexto(14, 600));
         nombre->setAttribute(Qt::WA_TransparentForMouseEvents);
         textos->addWidget(nombre);
         auto *rol = tenue(
@@ -104,7 +104,7 @@ QWidget *DialogoCaja::construirSinUsuarios() {
     auto *col = columnaPaso(w, 320, 12);
     col->addLayout(
         titulo(Icono::AvisoTriangulo, ambar, QStringLiteral("Sin usuarios configurados"), this));
-    auto *texto = etiqueta(
+    auto *texto = crearEtiqueta(
         QStringLiteral(
             "No hay ningún Encargado o Administrador con PIN configurado.\n\n"
             "Ve a Opciones → Usuarios, asigna el rol de Encargado o Admin y establece un PIN."),
@@ -127,11 +127,12 @@ QWidget *DialogoCaja::construirAbrir() {
     filaQuien->setContentsMargins(12, 10, 12, 10);
     filaQuien->addWidget(vistaIcono(Icono::Persona, verde, 18));
     auto *nombre =
-        etiqueta(q(verificado_ ? verificado_->nombre : std::string()), fuenteTexto(14, 600));
+        crearEtiqueta(q(verificado_ ? verificado_->nombre : std::string()), fuenteTexto(14, 600));
     nombre->setObjectName(QStringLiteral("operador"));
     filaQuien->addWidget(nombre, 1);
     col->addWidget(quien);
-    col->addWidget(etiqueta(QStringLiteral("Efectivo en caja al abrir:"), fuenteTexto(13, 500)));
+    col->addWidget(
+        crearEtiqueta(QStringLiteral("Efectivo en caja al abrir:"), fuenteTexto(13, 500)));
     auto *campo = new QWidget;
     auto *filaCampo = new QHBoxLayout(campo);
     filaCampo->setContentsMargins(0, 0, 0, 0);
@@ -143,10 +144,10 @@ QWidget *DialogoCaja::construirAbrir() {
     efectivo_->setMinimumHeight(44);
     efectivo_->setFont(fuenteTexto(16));
     filaCampo->addWidget(efectivo_, 1);
-    filaCampo->addWidget(etiqueta(QStringLiteral("€"), fuenteTexto(16, 600)));
+    filaCampo->addWidget(crearEtiqueta(QStringLiteral("€"), fuenteTexto(16, 600)));
     col->addWidget(campo);
     // What the field holds when it does not read as an amount; the button waits.
-    errorEfectivo_ = etiqueta(QString(), fuenteTexto(12, 500));
+    errorEfectivo_ = crearEtiqueta(QString(), fuenteTexto(12, 500));
     errorEfectivo_->setObjectName(QStringLiteral("errorEfectivo"));
     errorEfectivo_->setWordWrap(true);
     errorEfectivo_->setStyleSheet(
@@ -185,7 +186,7 @@ QWidget *DialogoCaja::construirCerrar() {
         filaChip->addWidget(vistaIcono(Icono::Persona, tema.colores().onSurface, 14));
         const QString nombre =
             q(verificado_->nombre).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-        auto *l = etiqueta(nombre, fuenteTexto(12, 600));
+        auto *l = crearEtiqueta(nombre, fuenteTexto(12, 600));
         l->setObjectName(QStringLiteral("cerradoPor"));
         filaChip->addWidget(l);
         // Under the title, never beside it: the title keeps the whole width.
@@ -219,9 +220,9 @@ QWidget *DialogoCaja::construirCerrar() {
     auto *total = new QWidget;
     auto *filaTotal = new QHBoxLayout(total);
     filaTotal->setContentsMargins(0, 4, 0, 4);
-    filaTotal->addWidget(etiqueta(QStringLiteral("Total ventas"), fuenteTexto(14, 600)));
+    filaTotal->addWidget(crearEtiqueta(QStringLiteral("Total ventas"), fuenteTexto(14, 600)));
     filaTotal->addStretch(1);
-    auto *valorTotal = etiqueta(formatearEuros(caja_.totalVentas), fuenteTexto(15, 700));
+    auto *valorTotal = crearEtiqueta(formatearEuros(caja_.totalVentas), fuenteTexto(15, 700));
     valorTotal->setObjectName(QStringLiteral("totalVentas"));
     valorTotal->setStyleSheet(QStringLiteral("color: %1;").arg(verde.name()));
     filaTotal->addWidget(valorTotal);

@@ -304,7 +304,12 @@ void FichaClienteScreen::refrescar() {
     editar_->setVisible(!editando_);
     for (int i = 0; i < NumCampos; ++i) {
         if (!editores_[i]) continue;
-        editores_[i]->setEnabled(editando_);
+        // Read, not greyed out: outside editing the fields show the record at full
+        // contrast and their text can still be selected and copied.
+        if (auto *e = qobject_cast<QLineEdit *>(editores_[i]))
+            e->setReadOnly(!editando_);
+        else if (auto *t = qobject_cast<QPlainTextEdit *>(editores_[i]))
+            t->setReadOnly(!editando_);
         contenedores_[i]->setVisible(editando_ || !texto(Campo(i)).isEmpty());
     }
     errorNifEtiqueta_->setText(errorNif_);

@@ -41,11 +41,7 @@ SelectorClienteSheet::SelectorClienteSheet(QWidget *padre, ContextoApp &app)
     : DialogoRedondeado(padre, 16, true), app_(app) {
     setObjectName(QStringLiteral("selectorClienteSheet"));
     contenido()->setSpacing(12);
-    auto *asa = new QFrame(this);
-    asa->setFixedSize(40, 4);
-    asa->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                           .arg(conOpacidad(Qt::gray, 0.3).name(QColor::HexArgb)));
-    contenido()->addWidget(asa, 0, Qt::AlignHCenter);
+    ponerAsa();
 
     auto *fila = new QHBoxLayout;
     busqueda_ = new QLineEdit(this);

@@ -10,6 +10,7 @@
 #include "shared/models/pin_almacenado.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/pin_entry_widget.h"
@@ -31,17 +32,6 @@ namespace qx {
 // ---------------------------------------------------------------- shared pieces
 
 QString cssColor(const QColor &c) { return c.name(QColor::HexArgb); }
-
-QLabel *etiquetaComandero(const QString &texto, int px, bool negrita, QWidget *padre,
-                          const QString &nombre) {
-    auto *l = new QLabel(texto, padre);
-    if (!nombre.isEmpty()) l->setObjectName(nombre);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setBold(negrita);
-    l->setFont(f);
-    return l;
-}
 
 void avisoComandero(QWidget *contexto, const QString &mensaje, int ms,
                     std::optional<QColor> color) {
@@ -204,9 +194,9 @@ QCoro::Task<void> ComanderoScreen::autoGuardarYVolver() {
         d->setAttribute(Qt::WA_DeleteOnClose);
         d->setFixedWidth(380);
         d->contenido()->addWidget(
-            etiquetaComandero(QStringLiteral("No se ha guardado la comanda"), 17, true, d));
-        auto *l = etiquetaComandero(texto + QStringLiteral("\nLa comanda sigue en pantalla."), 14,
-                                    false, d);
+            crearEtiqueta(QStringLiteral("No se ha guardado la comanda"), 17, true, d));
+        auto *l =
+            crearEtiqueta(texto + QStringLiteral("\nLa comanda sigue en pantalla."), 14, false, d);
         l->setWordWrap(true);
         d->contenido()->addWidget(l);
         auto *fila = new QHBoxLayout;
@@ -294,10 +284,10 @@ QCoro::Task<void> ComanderoScreen::salirConPin() {
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(380);
     d->contenido()->addWidget(
-        etiquetaComandero(QStringLiteral("Salir del modo comandero"), 17, true, d));
-    auto *l = etiquetaComandero(QStringLiteral("¿Desactivar el modo comandero en este equipo?\nEl "
-                                               "equipo volverá al modo de gestión."),
-                                14, false, d);
+        crearEtiqueta(QStringLiteral("Salir del modo comandero"), 17, true, d));
+    auto *l = crearEtiqueta(QStringLiteral("¿Desactivar el modo comandero en este equipo?\nEl "
+                                           "equipo volverá al modo de gestión."),
+                            14, false, d);
     l->setWordWrap(true);
     d->contenido()->addWidget(l);
     auto *fila = new QHBoxLayout;
@@ -353,7 +343,7 @@ PantallaInicioComandero::PantallaInicioComandero(ComanderoScreen &pantalla, QWid
     auto *barra = new BarraSuperior(this, 56, QMargins(16, 0, 8, 0));
     barra->setObjectName(QStringLiteral("barraComandero"));
     QHBoxLayout *filaBarra = barra->fila();
-    filaBarra->addWidget(etiquetaComandero(QStringLiteral("Comandero"), 20, true, barra));
+    filaBarra->addWidget(crearEtiqueta(QStringLiteral("Comandero"), 20, true, barra));
     filaBarra->addStretch(1);
     chip_ = new QPushButton(barra);
     chip_->setObjectName(QStringLiteral("chipCamarero"));
@@ -402,7 +392,7 @@ QPushButton *PantallaInicioComandero::botonGrande(const QString &nombre, const Q
     auto *fila = new QHBoxLayout(b);
     fila->setContentsMargins(16, 12, 16, 12);
     fila->setSpacing(14);
-    auto *icono = etiquetaComandero(glifo, 26, true, b);
+    auto *icono = crearEtiqueta(glifo, 26, true, b);
     icono->setFixedSize(56, 56);
     icono->setAlignment(Qt::AlignCenter);
     icono->setStyleSheet(
@@ -411,10 +401,10 @@ QPushButton *PantallaInicioComandero::botonGrande(const QString &nombre, const Q
     icono->setAttribute(Qt::WA_TransparentForMouseEvents);
     fila->addWidget(icono);
     auto *textos = new QVBoxLayout;
-    auto *t = etiquetaComandero(titulo, 20, true, b);
+    auto *t = crearEtiqueta(titulo, 20, true, b);
     t->setStyleSheet(
         QStringLiteral("color:%1;background:transparent").arg(cssColor(conOpacidad(color, op))));
-    auto *s = etiquetaComandero(subtitulo, 13, false, b);
+    auto *s = crearEtiqueta(subtitulo, 13, false, b);
     s->setStyleSheet(QStringLiteral("color:%1;background:transparent")
                          .arg(cssColor(conOpacidad(c.onSurface, 0.6 * op))));
     t->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -422,7 +412,7 @@ QPushButton *PantallaInicioComandero::botonGrande(const QString &nombre, const Q
     textos->addWidget(t);
     textos->addWidget(s);
     fila->addLayout(textos, 1);
-    auto *chev = etiquetaComandero(QStringLiteral("›"), 28, false, b);
+    auto *chev = crearEtiqueta(QStringLiteral("›"), 28, false, b);
     chev->setStyleSheet(
         QStringLiteral("color:%1;background:transparent").arg(cssColor(conOpacidad(color, op))));
     chev->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -492,7 +482,7 @@ void PantallaInicioComandero::pintar() {
         b->setFixedWidth(520);
         col->addWidget(b, 0, Qt::AlignHCenter);
     }
-    auto *lp = etiquetaComandero(pista, 13, false, cuerpo_, QStringLiteral("pistaComandero"));
+    auto *lp = crearEtiqueta(pista, 13, false, cuerpo_, QStringLiteral("pistaComandero"));
     lp->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(conOpacidad(c.onSurface, 0.45))));
     col->addSpacing(8);
     col->addWidget(lp, 0, Qt::AlignHCenter);
@@ -510,8 +500,8 @@ QFrame *PantallaInicioComandero::bandaSinCamarero() {
                                   cssColor(conOpacidad(kAmbarAviso, 0.5))));
     auto *fila = new QHBoxLayout(banda);
     fila->setContentsMargins(14, 8, 8, 8);
-    auto *t = etiquetaComandero(QStringLiteral("Selecciona un camarero antes de continuar"), 14,
-                                true, banda);
+    auto *t =
+        crearEtiqueta(QStringLiteral("Selecciona un camarero antes de continuar"), 14, true, banda);
     t->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(cssColor(kAmbarAviso)));
     fila->addWidget(t, 1);
     auto *b = botonTexto(QStringLiteral("botonSeleccionarCamarero"), QStringLiteral("Seleccionar"),

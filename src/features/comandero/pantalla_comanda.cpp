@@ -7,6 +7,7 @@
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/barra_superior.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -82,9 +83,9 @@ PantallaComanda::PantallaComanda(ComanderoScreen &pantalla, QWidget *parent)
                              .arg(cssColor(c.onSurface)));
     connect(atras, &QPushButton::clicked, this, [this] { pantalla_.autoGuardarYVolver(); });
     fb->addWidget(atras);
-    titulo_ = etiquetaComandero(QString(), 19, true, barra, QStringLiteral("tituloComanda"));
+    titulo_ = crearEtiqueta(QString(), 19, true, barra, QStringLiteral("tituloComanda"));
     fb->addWidget(titulo_, 1);
-    total_ = etiquetaComandero(QString(), 19, true, barra, QStringLiteral("totalComanda"));
+    total_ = crearEtiqueta(QString(), 19, true, barra, QStringLiteral("totalComanda"));
     fb->addWidget(total_);
     const bool modo = pantalla_.modoComandero();
     auto *derecha = new QPushButton(barra);
@@ -169,7 +170,7 @@ void PantallaComanda::construirListas(QVBoxLayout *col) {
 QHBoxLayout *PantallaComanda::construirNota() {
     auto *notaFila = new QHBoxLayout;
     notaFila->setContentsMargins(12, 4, 12, 4);
-    notaFila->addWidget(etiquetaComandero(QStringLiteral("📝"), 16, false, this));
+    notaFila->addWidget(crearEtiqueta(QStringLiteral("📝"), 16, false, this));
     nota_ = new QLineEdit(this);
     nota_->setObjectName(QStringLiteral("notaCocina"));
     nota_->setPlaceholderText(QStringLiteral("Nota para cocina..."));
@@ -237,9 +238,8 @@ void PantallaComanda::pintarLineas() {
     const std::vector<LineaTPV> lineas = estado_.lineas.value();
     const EsquemaColores &c = QXTheme::de(this).colores();
     if (lineas.empty()) {
-        auto *l =
-            etiquetaComandero(QStringLiteral("Sin artículos aún — toca un producto para añadir"),
-                              13, false, lineasCuerpo_, QStringLiteral("sinLineas"));
+        auto *l = crearEtiqueta(QStringLiteral("Sin artículos aún — toca un producto para añadir"),
+                                13, false, lineasCuerpo_, QStringLiteral("sinLineas"));
         l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(conOpacidad(c.onSurface, 0.5))));
         l->setAlignment(Qt::AlignCenter);
         l->setMinimumHeight(44);
@@ -256,8 +256,8 @@ void PantallaComanda::pintarLineas() {
         h->setContentsMargins(0, 4, 0, 4);
         h->setSpacing(6);
         auto *menos = tecla(QStringLiteral("menos"), QStringLiteral("−"), fila);
-        auto *cant = etiquetaComandero(textoCantidadTpv(ln.cantidad), 15, true, fila,
-                                       QStringLiteral("cantidadLinea"));
+        auto *cant = crearEtiqueta(textoCantidadTpv(ln.cantidad), 15, true, fila,
+                                   QStringLiteral("cantidadLinea"));
         cant->setMinimumWidth(34);
         cant->setAlignment(Qt::AlignCenter);
         auto *mas = tecla(QStringLiteral("mas"), QStringLiteral("+"), fila);
@@ -266,23 +266,22 @@ void PantallaComanda::pintarLineas() {
         h->addWidget(mas);
         auto *textos = new QVBoxLayout;
         textos->setSpacing(0);
-        auto *nombre = etiquetaComandero(QString(), 14, true, fila, QStringLiteral("nombreLinea"));
+        auto *nombre = crearEtiqueta(QString(), 14, true, fila, QStringLiteral("nombreLinea"));
         nombre->setText(nombre->fontMetrics().elidedText(QString::fromStdString(ln.nombre),
                                                          Qt::ElideRight, 360));
         textos->addWidget(nombre);
         if (!ln.opciones.empty()) {
             QStringList ops;
             for (const std::string &o : ln.opciones) ops << QString::fromStdString(o);
-            auto *l = etiquetaComandero(ops.join(QStringLiteral(" · ")), 12, false, fila,
-                                        QStringLiteral("opcionesLinea"));
+            auto *l = crearEtiqueta(ops.join(QStringLiteral(" · ")), 12, false, fila,
+                                    QStringLiteral("opcionesLinea"));
             l->setStyleSheet(
                 QStringLiteral("color:%1").arg(cssColor(conOpacidad(c.onSurface, 0.6))));
             textos->addWidget(l);
         }
         if (ln.observacion) {
-            auto *l =
-                etiquetaComandero(QStringLiteral("✎ ") + QString::fromStdString(*ln.observacion),
-                                  12, false, fila, QStringLiteral("observacionLinea"));
+            auto *l = crearEtiqueta(QStringLiteral("✎ ") + QString::fromStdString(*ln.observacion),
+                                    12, false, fila, QStringLiteral("observacionLinea"));
             QFont f = l->font();
             f.setItalic(true);
             l->setFont(f);
@@ -366,7 +365,7 @@ void PantallaComanda::pintarFamilias() {
         b->setObjectName(QStringLiteral("familia_") + QString::fromStdString(f.id));
         b->setFixedSize(88, 40);
         b->setCursor(Qt::PointingHandCursor);
-        auto *l = etiquetaComandero(QString::fromStdString(f.nombre), 12, true, b);
+        auto *l = crearEtiqueta(QString::fromStdString(f.nombre), 12, true, b);
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignCenter);
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -407,8 +406,8 @@ void PantallaComanda::pintarProductos() {
         return;
     }
     if (cat.error) {
-        auto *l = etiquetaComandero(QStringLiteral("Error: ") + QString::fromStdString(*cat.error),
-                                    14, false, productosCuerpo_, QStringLiteral("errorCatalogo"));
+        auto *l = crearEtiqueta(QStringLiteral("Error: ") + QString::fromStdString(*cat.error), 14,
+                                false, productosCuerpo_, QStringLiteral("errorCatalogo"));
         l->setWordWrap(true);
         g->addWidget(l, 0, 0);
         return;
@@ -431,7 +430,7 @@ void PantallaComanda::pintarProductos() {
             QStringLiteral("QPushButton{background:%1;border:1px solid %2;"
                            "border-radius:12px}")
                 .arg(cssColor(conOpacidad(tinte, 0.09)), cssColor(conOpacidad(tinte, 0.25))));
-        auto *l = etiquetaComandero(QString::fromStdString(pr.nombre), 14, true, b);
+        auto *l = crearEtiqueta(QString::fromStdString(pr.nombre), 14, true, b);
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignCenter);
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -447,8 +446,8 @@ void PantallaComanda::pintarProductos() {
         ++n;
     }
     if (n == 0) {
-        auto *l = etiquetaComandero(QStringLiteral("Sin productos en esta familia"), 14, false,
-                                    productosCuerpo_, QStringLiteral("sinProductos"));
+        auto *l = crearEtiqueta(QStringLiteral("Sin productos en esta familia"), 14, false,
+                                productosCuerpo_, QStringLiteral("sinProductos"));
         l->setStyleSheet(QStringLiteral("color:%1").arg(cssColor(conOpacidad(c.onSurface, 0.5))));
         g->addWidget(l, 0, 0, 1, 3, Qt::AlignCenter);
         return;
@@ -630,7 +629,7 @@ void PantallaComanda::elegirImpresora(std::vector<ImpresoraPublicada> publicadas
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(360);
     d->contenido()->addWidget(
-        etiquetaComandero(QStringLiteral("¿Dónde se imprime el ticket?"), 17, true, d));
+        crearEtiqueta(QStringLiteral("¿Dónde se imprime el ticket?"), 17, true, d));
     QPointer<PantallaComanda> yo(this);
     QPointer<QDialog> dp(d);
     for (const ImpresoraPublicada &i : publicadas) {
@@ -688,9 +687,9 @@ QCoro::Task<void> PantallaComanda::cancelar() {
     d->setObjectName(QStringLiteral("confirmarCancelar"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(380);
-    d->contenido()->addWidget(etiquetaComandero(
-        QStringLiteral("¿Cancelar ") + sujeto + QStringLiteral("?"), 17, true, d));
-    auto *l = etiquetaComandero(
+    d->contenido()->addWidget(
+        crearEtiqueta(QStringLiteral("¿Cancelar ") + sujeto + QStringLiteral("?"), 17, true, d));
+    auto *l = crearEtiqueta(
         QStringLiteral("Se eliminarán todos los artículos y la mesa quedará libre."), 14, false, d);
     l->setWordWrap(true);
     d->contenido()->addWidget(l);

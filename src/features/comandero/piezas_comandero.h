@@ -27,8 +27,6 @@ inline const QColor kNaranjaPedido = QColor::fromRgba(0xFFE07B00);
 inline const QColor kAmbarAviso = QColor::fromRgba(0xFFD97706);
 
 QString cssColor(const QColor &c);
-QLabel *etiquetaComandero(const QString &texto, int px, bool negrita, QWidget *padre,
-                          const QString &nombre = {});
 // A notice in the plain bar, in `color` when given.
 void avisoComandero(QWidget *contexto, const QString &mensaje, int ms,
                     std::optional<QColor> color = std::nullopt);

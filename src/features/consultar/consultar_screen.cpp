@@ -8,6 +8,7 @@
 #include "shared/models/estados.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
@@ -54,16 +55,6 @@ QString rgba(const QColor &c) {
         .arg(c.alpha());
 }
 
-QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color, QWidget *parent) {
-    auto *l = new QLabel(texto, parent);
-    l->setFont(fuente);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(color)));
-    return l;
-}
-
 // A small rounded badge with a tinted background.
 QLabel *insignia(const QString &texto, const QColor &color, QWidget *parent) {
     auto *l = new QLabel(texto, parent);
@@ -90,7 +81,7 @@ public:
         fila->setSpacing(12);
 
         auto *cuadro =
-            etiqueta(consulta::etiquetaTipo(item).left(1), fuenteTitulo(18, 700), color, this);
+            crearEtiqueta(consulta::etiquetaTipo(item).left(1), fuenteTitulo(18, 700), color, this);
         cuadro->setObjectName(QStringLiteral("inicial"));
         cuadro->setAlignment(Qt::AlignCenter);
         cuadro->setFixedSize(42, 42);
@@ -102,7 +93,7 @@ public:
         centro->setSpacing(2);
         auto *lineaNumero = new QHBoxLayout;
         lineaNumero->setSpacing(8);
-        auto *numero = etiqueta(item.numero, fuenteTexto(15, 700), color, this);
+        auto *numero = crearEtiqueta(item.numero, fuenteTexto(15, 700), color, this);
         numero->setObjectName(QStringLiteral("numero"));
         lineaNumero->addWidget(numero);
         auto *tipo = insignia(consulta::etiquetaTipo(item), color, this);
@@ -113,7 +104,8 @@ public:
 
         const QString textoCliente =
             item.cliente.isEmpty() ? QStringLiteral("Sin cliente") : item.cliente;
-        auto *cliente = etiqueta(textoCliente, fuenteTexto(13), tema.colores().onSurface, this);
+        auto *cliente =
+            crearEtiqueta(textoCliente, fuenteTexto(13), tema.colores().onSurface, this);
         cliente->setObjectName(QStringLiteral("cliente"));
         cliente->setMinimumWidth(40);
         cliente->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -121,8 +113,8 @@ public:
 
         auto *lineaFecha = new QHBoxLayout;
         lineaFecha->setSpacing(8);
-        auto *fecha = etiqueta(formatearFecha(item.fecha), fuenteTexto(12),
-                               conOpacidad(tema.colores().onSurface, 0.6), this);
+        auto *fecha = crearEtiqueta(formatearFecha(item.fecha), fuenteTexto(12),
+                                    conOpacidad(tema.colores().onSurface, 0.6), this);
         fecha->setObjectName(QStringLiteral("fecha"));
         lineaFecha->addWidget(fecha);
         if (item.tipo == "factura" && item.estadoCobro) {
@@ -144,8 +136,8 @@ public:
         fila->addLayout(centro, 1);
 
         if (item.total) {
-            auto *total = etiqueta(formatearNumero(*item.total) + QStringLiteral(" €"),
-                                   fuenteTexto(15, 700), tema.colores().onSurface, this);
+            auto *total = crearEtiqueta(formatearNumero(*item.total) + QStringLiteral(" €"),
+                                        fuenteTexto(15, 700), tema.colores().onSurface, this);
             total->setObjectName(QStringLiteral("total"));
             fila->addWidget(total);
         }
@@ -456,12 +448,12 @@ QWidget *ConsultarScreen::construirResultados(QWidget *cuerpo) {
     vacioIcono_ = new QLabel(vacio_);
     vacioIcono_->setAlignment(Qt::AlignCenter);
     v->addWidget(vacioIcono_);
-    vacioTitulo_ = etiqueta(QString(), fuenteTexto(16, 600), tema.colores().onSurface, vacio_);
+    vacioTitulo_ = crearEtiqueta(QString(), fuenteTexto(16, 600), tema.colores().onSurface, vacio_);
     vacioTitulo_->setObjectName(QStringLiteral("vacioTitulo"));
     vacioTitulo_->setAlignment(Qt::AlignCenter);
     v->addWidget(vacioTitulo_);
-    vacioSubtitulo_ =
-        etiqueta(QString(), fuenteTexto(13), conOpacidad(tema.colores().onSurface, 0.6), vacio_);
+    vacioSubtitulo_ = crearEtiqueta(QString(), fuenteTexto(13),
+                                    conOpacidad(tema.colores().onSurface, 0.6), vacio_);
     vacioSubtitulo_->setObjectName(QStringLiteral("vacioSubtitulo"));
     vacioSubtitulo_->setAlignment(Qt::AlignCenter);
     v->addWidget(vacioSubtitulo_);

@@ -7,6 +7,7 @@
 #include "shared/repositories/cierre_repository.h"
 #include "shared/services/log_service.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -42,15 +43,6 @@ QString rgba(const QColor &c) {
         .arg(c.green())
         .arg(c.blue())
         .arg(c.alpha());
-}
-
-QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color, QWidget *parent,
-                 const char *nombre = nullptr) {
-    auto *l = new QLabel(texto, parent);
-    l->setFont(fuente);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(color)));
-    if (nombre) l->setObjectName(QString::fromLatin1(nombre));
-    return l;
 }
 
 QPixmap dibujo(const QColor &color, int px, bool calendario) {
@@ -154,12 +146,7 @@ private:
         col->setContentsMargins(20, 12, 20, 24);
         col->setSpacing(0);
 
-        auto *asa = new QFrame(this);
-        asa->setObjectName(QStringLiteral("asa"));
-        asa->setFixedSize(40, 4);
-        asa->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                               .arg(rgba(conOpacidad(texto, 0.2))));
-        col->addWidget(asa, 0, Qt::AlignHCenter);
+        col->addWidget(asaArrastre(this), 0, Qt::AlignHCenter);
         col->addSpacing(16);
 
         if (esAvisoMensual) {
@@ -167,13 +154,14 @@ private:
             col->addSpacing(14);
         }
 
-        col->addWidget(etiqueta(QStringLiteral("Resumen de periodo"), fuenteTitulo(18, 700), texto,
-                                this, "titulo"));
+        col->addWidget(crearEtiqueta(QStringLiteral("Resumen de periodo"), fuenteTitulo(18, 700),
+                                     texto, this, "titulo"));
         col->addSpacing(4);
         const QString desde = inicio_ ? QStringLiteral("Desde ") + formatearFecha(*inicio_) +
                                             QStringLiteral(" hasta hoy")
                                       : QStringLiteral("Desde el inicio");
-        col->addWidget(etiqueta(desde, fuenteTexto(13), conOpacidad(texto, 0.6), this, "periodo"));
+        col->addWidget(
+            crearEtiqueta(desde, fuenteTexto(13), conOpacidad(texto, 0.6), this, "periodo"));
         col->addSpacing(16);
 
         spinner_ = new IndicadorCircular(28, this);
@@ -189,8 +177,8 @@ private:
         c->addWidget(construirTotales());
         c->addSpacing(14);
 
-        tituloMetodos_ = etiqueta(QStringLiteral("Por método de pago"), fuenteTexto(13, 600), texto,
-                                  contenido_, "tituloMetodos");
+        tituloMetodos_ = crearEtiqueta(QStringLiteral("Por método de pago"), fuenteTexto(13, 600),
+                                       texto, contenido_, "tituloMetodos");
         c->addWidget(tituloMetodos_);
         metodos_ = new QWidget(contenido_);
         metodos_->setObjectName(QStringLiteral("metodos"));
@@ -225,10 +213,10 @@ private:
         auto *ico = new QLabel(aviso);
         ico->setPixmap(dibujo(ambar, 20, true));
         fila->addWidget(ico, 0, Qt::AlignTop);
-        auto *msg =
-            etiqueta(QStringLiteral(
-                         "Es el 1 de mes — te recomendamos cerrar el periodo y empezar uno nuevo."),
-                     fuenteTexto(13, 600), ambar, aviso, "avisoTexto");
+        auto *msg = crearEtiqueta(
+            QStringLiteral(
+                "Es el 1 de mes — te recomendamos cerrar el periodo y empezar uno nuevo."),
+            fuenteTexto(13, 600), ambar, aviso, "avisoTexto");
         msg->setWordWrap(true);
         fila->addWidget(msg, 1);
         return aviso;
@@ -247,17 +235,17 @@ private:
         auto *filaTot = new QHBoxLayout(caja);
         filaTot->setContentsMargins(16, 14, 16, 14);
         auto *izq = new QVBoxLayout;
-        izq->addWidget(etiqueta(QStringLiteral("Total ventas"), fuenteTexto(12),
-                                conOpacidad(texto, 0.7), caja));
-        total_ = etiqueta(QString(), fuenteTitulo(22, 700), secundario, caja, "total");
+        izq->addWidget(crearEtiqueta(QStringLiteral("Total ventas"), fuenteTexto(12),
+                                     conOpacidad(texto, 0.7), caja));
+        total_ = crearEtiqueta(QString(), fuenteTitulo(22, 700), secundario, caja, "total");
         izq->addWidget(total_);
         filaTot->addLayout(izq, 1);
         auto *der = new QVBoxLayout;
-        auto *tk =
-            etiqueta(QStringLiteral("Tickets"), fuenteTexto(12), conOpacidad(texto, 0.7), caja);
+        auto *tk = crearEtiqueta(QStringLiteral("Tickets"), fuenteTexto(12),
+                                 conOpacidad(texto, 0.7), caja);
         tk->setAlignment(Qt::AlignRight);
         der->addWidget(tk);
-        tickets_ = etiqueta(QString(), fuenteTitulo(22, 700), texto, caja, "tickets");
+        tickets_ = crearEtiqueta(QString(), fuenteTitulo(22, 700), texto, caja, "tickets");
         tickets_->setAlignment(Qt::AlignRight);
         der->addWidget(tickets_);
         filaTot->addLayout(der);
@@ -285,7 +273,8 @@ private:
         spinnerBoton_ = new IndicadorCircular(16, boton_);
         spinnerBoton_->setColor(Qt::white);
         filaBoton->addWidget(spinnerBoton_);
-        textoBoton_ = etiqueta(QString(), fuenteTexto(15, 700), Qt::white, boton_, "textoBoton");
+        textoBoton_ =
+            crearEtiqueta(QString(), fuenteTexto(15, 700), Qt::white, boton_, "textoBoton");
         filaBoton->addWidget(textoBoton_);
         filaBoton->addStretch();
         for (QWidget *w :
@@ -313,11 +302,11 @@ private:
             auto *h = new QHBoxLayout(fila);
             h->setContentsMargins(0, 0, 0, 0);
             const QString nombre = QString::fromStdString(clave);
-            auto *l =
-                etiqueta(etiquetaMetodo(clave), fuenteTexto(14), conOpacidad(texto, 0.8), fila);
+            auto *l = crearEtiqueta(etiquetaMetodo(clave), fuenteTexto(14), conOpacidad(texto, 0.8),
+                                    fila);
             l->setObjectName(QStringLiteral("metodo_") + nombre);
             h->addWidget(l, 1);
-            auto *a = etiqueta(formatearMoneda(importe), fuenteTexto(14, 600), texto, fila);
+            auto *a = crearEtiqueta(formatearMoneda(importe), fuenteTexto(14, 600), texto, fila);
             a->setObjectName(QStringLiteral("importe_") + nombre);
             h->addWidget(a);
             metodosLayout_->addWidget(fila);

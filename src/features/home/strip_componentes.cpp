@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/fuentes.h"
+#include "core/util/duracion.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -47,11 +48,7 @@ QString recortar(const QFontMetrics &m, const QString &texto, int ancho) {
 }  // namespace
 
 QString tiempoTranscurrido(const QDateTime &desde, const QDateTime &ahora) {
-    const qint64 minutos = qMax<qint64>(0, desde.secsTo(ahora)) / 60;
-    const qint64 h = minutos / 60;
-    const qint64 m = minutos - 60 * h;
-    if (h == 0) return QStringLiteral("%1m").arg(m);
-    return QStringLiteral("%1h %2m").arg(h).arg(m, 2, 10, QLatin1Char('0'));
+    return formatearDuracion(desde.secsTo(ahora), FormaDuracion::Reloj);
 }
 
 // ---------------------------------------------------------------- StripActionBtn

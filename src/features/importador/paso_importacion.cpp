@@ -361,8 +361,12 @@ void PasoImportacionWidget::construirSegundaRevision(QVBoxLayout *col) {
     col->addWidget(tarjetaConfirmacion());
     auto *aviso = new QFrame(cuerpo_);
     aviso->setObjectName(QStringLiteral("avisoImportar"));
-    aviso->setStyleSheet(QStringLiteral("QFrame#avisoImportar { background: #FFFBEB; border: 1px "
-                                        "solid #B07D04; border-radius: 10px; }"));
+    // Amber on a pale cream in the light look, on a dark amber in the dark one.
+    const QColor fondoAviso = t.oscuro() ? QColor(0x2A2310) : QColor(0xFFFBEB);
+    const QColor textoAviso = t.oscuro() ? QColor(0xF2C14E) : QColor(0x92610A);
+    aviso->setStyleSheet(QStringLiteral("QFrame#avisoImportar { background: %1; border: 1px "
+                                        "solid #B07D04; border-radius: 10px; }")
+                             .arg(fondoAviso.name()));
     auto *fila = new QHBoxLayout(aviso);
     fila->setContentsMargins(12, 10, 12, 10);
     fila->addWidget(vistaIcono(Icono::AvisoTriangulo, QColor(0xB07D04), 18, aviso), 0,
@@ -370,7 +374,7 @@ void PasoImportacionWidget::construirSegundaRevision(QVBoxLayout *col) {
     fila->addWidget(
         textoImportador(QStringLiteral("Esta acción añadirá los registros a tu base de datos. "
                                        "Los datos ya importados no se eliminarán."),
-                        13, 500, QColor(0x92610A), aviso),
+                        13, 500, textoAviso, aviso),
         1);
     col->addWidget(aviso);
     QPushButton *revisar =

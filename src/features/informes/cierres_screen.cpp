@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/impresoras.h"
 #include "core/util/dinero.h"
+#include "core/util/duracion.h"
 #include "core/util/tareas.h"
 #include "core/util/texto.h"
 #include "features/comun/barra_pagina.h"
@@ -58,11 +59,8 @@ QString fechaHora(const std::optional<QDateTime> &d) {
 }  // namespace
 
 QString textoDuracion(std::chrono::milliseconds d) {
-    const long long minutos = std::chrono::duration_cast<std::chrono::minutes>(d).count();
-    const long long h = minutos / 60;
-    const long long m = minutos - 60 * h;
-    if (h < 1) return QString::number(minutos) + QStringLiteral("min");
-    return QString::number(h) + QStringLiteral("h ") + QString::number(m) + QStringLiteral("min");
+    return formatearDuracion(std::chrono::duration_cast<std::chrono::seconds>(d).count(),
+                             FormaDuracion::MinutosJuntos);
 }
 
 QString resumenGrupo(const std::vector<CierreCaja> &cierres) {

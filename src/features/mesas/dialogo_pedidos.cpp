@@ -65,7 +65,7 @@ private:
 };
 
 QLabel *banner() {
-    auto *b = etiqueta(QStringLiteral("🍽  COMER AQUÍ"), fuenteTexto(12, 800), Qt::white);
+    auto *b = crearEtiqueta(QStringLiteral("🍽  COMER AQUÍ"), fuenteTexto(12, 800), Qt::white);
     b->setObjectName(QStringLiteral("bannerComerAqui"));
     b->setAlignment(Qt::AlignCenter);
     b->setStyleSheet(b->styleSheet() +
@@ -152,7 +152,7 @@ private:
         const QString chip = textoPedidosEnCocina(int(pedidos_.size()));
         if (!chip.isEmpty()) {
             const QColor rojo = QXTheme::de(this).colores().error;
-            auto *c = etiqueta(chip, fuenteTexto(12, 700), Qt::white);
+            auto *c = crearEtiqueta(chip, fuenteTexto(12, 700), Qt::white);
             c->setObjectName(QStringLiteral("chipEnCocina"));
             c->setStyleSheet(c->styleSheet() +
                              QStringLiteral("QLabel { background-color: %1; border-radius: 10px; "
@@ -232,7 +232,8 @@ private:
         total->setObjectName(QStringLiteral("total"));
         total->setAlignment(Qt::AlignRight);
         der->addWidget(total, 0, Qt::AlignRight);
-        auto *espera = etiqueta(textoEspera(p.createdAt, ahora), fuenteTexto(11, 700), naranja);
+        auto *espera =
+            crearEtiqueta(textoEspera(p.createdAt, ahora), fuenteTexto(11, 700), naranja);
         espera->setObjectName(QStringLiteral("espera"));
         espera->setStyleSheet(espera->styleSheet() +
                               estiloCaja(QStringLiteral("QLabel"), naranja, 0.14, 0, 0, 8) +
@@ -299,7 +300,7 @@ private:
         nc->setContentsMargins(12, 12, 12, 12);
         nc->addStretch(1);
         nc->addWidget(vistaDibujo(Icono::Mas, acento, 20));
-        nc->addWidget(etiqueta(QStringLiteral("Nuevo pedido"), fuenteTexto(14, 700), acento));
+        nc->addWidget(crearEtiqueta(QStringLiteral("Nuevo pedido"), fuenteTexto(14, 700), acento));
         nc->addStretch(1);
         connect(nuevo, &QAbstractButton::clicked, this, [this] {
             estado_.nuevoPedido();
@@ -328,10 +329,11 @@ private:
         auto *fila = new QHBoxLayout;
         fila->setSpacing(8);
         fila->addWidget(vistaDibujo(Icono::Recibo, tinta(color), 18));
-        auto *nombre = etiqueta(q(p.pedidoInfo.nombre), fuenteTexto(14, 700), tinta(color));
+        auto *nombre = crearEtiqueta(q(p.pedidoInfo.nombre), fuenteTexto(14, 700), tinta(color));
         nombre->setObjectName(QStringLiteral("nombre"));
         fila->addWidget(nombre, 1);
-        auto *total = etiqueta(textoTotalPedido(v_, p.total), fuenteTexto(14, 700), tinta(color));
+        auto *total =
+            crearEtiqueta(textoTotalPedido(v_, p.total), fuenteTexto(14, 700), tinta(color));
         total->setObjectName(QStringLiteral("total"));
         fila->addWidget(total);
         tc->addLayout(fila);
@@ -422,7 +424,8 @@ private:
         bc->setSpacing(6);
         bc->addWidget(vistaDibujo(comer ? Icono::Cubiertos : Icono::Llevar, tinta(color), 36), 0,
                       Qt::AlignHCenter);
-        bc->addWidget(etiqueta(texto, fuenteTexto(16, 700), tinta(color)), 0, Qt::AlignHCenter);
+        bc->addWidget(crearEtiqueta(texto, fuenteTexto(16, 700), tinta(color)), 0,
+                      Qt::AlignHCenter);
     }
 
     // A waiter's row: the icon in a tinted square, the label and what it means, a chevron.
@@ -483,8 +486,8 @@ private:
         h->setContentsMargins(12, 10, 12, 10);
         h->setSpacing(10);
         h->addWidget(vistaDibujo(Icono::Reloj, verde, 24));
-        auto *valor = etiqueta(estado_.hora().toString(QStringLiteral("HH:mm")),
-                               fuenteTitulo(20, 700), verde);
+        auto *valor = crearEtiqueta(estado_.hora().toString(QStringLiteral("HH:mm")),
+                                    fuenteTitulo(20, 700), verde);
         valor->setObjectName(QStringLiteral("textoHora"));
         h->addWidget(valor);
         h->addStretch(1);
@@ -604,8 +607,8 @@ private:
             auto *nota = new QHBoxLayout;
             nota->setSpacing(8);
             nota->addWidget(vistaDibujo(Icono::Cubiertos, tinta(violeta), 18));
-            auto *t = etiqueta(QStringLiteral("Comer aquí — sin hora de recogida"),
-                               fuenteTexto(13, 600), tinta(violeta));
+            auto *t = crearEtiqueta(QStringLiteral("Comer aquí — sin hora de recogida"),
+                                    fuenteTexto(13, 600), tinta(violeta));
             t->setObjectName(QStringLiteral("notaComerAqui"));
             nota->addWidget(t, 1);
             cc->addLayout(nota);

@@ -21,17 +21,9 @@ VistaIcono *vistaDibujo(Icono d, const QColor &color, int px) {
 
 QIcon iconoDe(Icono d, const QColor &color, int px) { return icono(d, color, px, kGrosorIconos); }
 
-QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color, QWidget *parent) {
-    auto *l = new QLabel(texto, parent);
-    l->setFont(fuente);
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
-                         .arg(color.name(QColor::HexArgb)));
-    return l;
-}
-
 QLabel *etiquetaTexto(const QString &texto, const QFont &fuente, qreal opacidad, QWidget *parent) {
     const QColor c = conOpacidad(QXTheme::actual().colores().onSurface, opacidad);
-    return etiqueta(texto, fuente, c, parent);
+    return crearEtiqueta(texto, fuente, c, parent);
 }
 
 QString estiloCaja(const QString &selector, const QColor &color, qreal tinte, qreal borde,

@@ -2,6 +2,7 @@
 // The drawn elements the table picker, the orders dialog and the time picker share: their
 // line icons, texts, tinted boxes, buttons and the title row of a sheet.
 
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -37,8 +38,6 @@ void pintarDibujo(QPainter &p, Icono d, const QRectF &rect, const QColor &color)
 VistaIcono *vistaDibujo(Icono d, const QColor &color, int px);
 QIcon iconoDe(Icono d, const QColor &color, int px = 20);
 
-QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color,
-                 QWidget *parent = nullptr);
 // Text in the surface's text colour at `opacidad`.
 QLabel *etiquetaTexto(const QString &texto, const QFont &fuente, qreal opacidad = 1.0,
                       QWidget *parent = nullptr);

@@ -105,7 +105,7 @@ private:
                 refrescar();
             });
             if (!sube) {
-                auto *v = etiqueta(QString(), fuenteTitulo(34, 700), verde);
+                auto *v = crearEtiqueta(QString(), fuenteTitulo(34, 700), verde);
                 v->setObjectName(QStringLiteral("valor") + nombre.left(1).toUpper() +
                                  nombre.mid(1));
                 v->setFixedSize(76, 64);

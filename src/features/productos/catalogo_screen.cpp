@@ -5,6 +5,7 @@
 #include "core/util/texto.h"
 #include "features/productos/dialogo_producto.h"
 #include "features/productos/piezas_productos.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_snack.h"
@@ -25,15 +26,6 @@ namespace qx {
 using namespace productos;
 
 namespace {
-
-QLabel *textoCatalogo(const QString &texto, int px, bool negrita, QWidget *padre) {
-    auto *l = new QLabel(texto, padre);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setBold(negrita);
-    l->setFont(f);
-    return l;
-}
 
 QToolButton *botonFilaCatalogo(Icono i, const QColor &color, const QString &nombre,
                                QWidget *padre) {
@@ -57,7 +49,7 @@ CatalogoScreen::CatalogoScreen(ContextoApp &app, QWidget *parent) : QWidget(pare
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
     BarraProductos barra = barraProductos(app_, QStringLiteral("Catálogo"), this);
-    conteo_ = textoCatalogo(QString(), 12, true, barra.barra);
+    conteo_ = crearEtiqueta(QString(), 12, true, barra.barra);
     conteo_->setObjectName(QStringLiteral("conteoProductos"));
     conteo_->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 10px; padding: 3px 10px;")
@@ -221,7 +213,7 @@ void CatalogoScreen::pintarLista() {
     cuerpo->setUpdatesEnabled(false);
     for (const Producto &p : mostrados_) lista_->addWidget(fila(p, *ef.valor));
     if (recortar) {
-        auto *pie = textoCatalogo(QStringLiteral("Mostrando los 20 primeros · Busca para ver más"),
+        auto *pie = crearEtiqueta(QStringLiteral("Mostrando los 20 primeros · Busca para ver más"),
                                   12, false, cuerpo);
         pie->setObjectName(QStringLiteral("pieLista"));
         pie->setAlignment(Qt::AlignCenter);
@@ -248,7 +240,7 @@ QWidget *CatalogoScreen::fila(const Producto &p, const std::vector<Familia> &fam
     h->addWidget(miniatura(app_, p.imagenUrl, color, 40, w));
     auto *textos = new QVBoxLayout;
     textos->setSpacing(2);
-    textos->addWidget(textoCatalogo(QString::fromStdString(p.nombre), 14, true, w));
+    textos->addWidget(crearEtiqueta(QString::fromStdString(p.nombre), 14, true, w));
     if (fam || p.codigo) {
         QString sub;
         if (fam)
@@ -258,20 +250,20 @@ QWidget *CatalogoScreen::fila(const Producto &p, const std::vector<Familia> &fam
         if (p.codigo)
             sub += QStringLiteral("▥ <span style='font-family:\"DM Mono\",monospace'>%1</span>")
                        .arg(QString::fromStdString(*p.codigo).toHtmlEscaped());
-        auto *l = textoCatalogo(sub, 12, false, w);
+        auto *l = crearEtiqueta(sub, 12, false, w);
         l->setObjectName(QStringLiteral("subtitulo"));
         textos->addWidget(l);
     }
     h->addLayout(textos, 1);
     auto *precios = new QVBoxLayout;
     precios->setSpacing(0);
-    auto *precio = textoCatalogo(
+    auto *precio = crearEtiqueta(
         formatearFijo(p.precio) + QStringLiteral(" €/") + unidadCorta(p.unidadMedida), 14, true, w);
     precio->setObjectName(QStringLiteral("precio"));
     precio->setStyleSheet(QStringLiteral("color: %1;").arg(c.primary.name()));
     precio->setAlignment(Qt::AlignRight);
     precios->addWidget(precio);
-    auto *iva = textoCatalogo(QStringLiteral("+ %1% IVA").arg(qint64(p.iva)), 11, false, w);
+    auto *iva = crearEtiqueta(QStringLiteral("+ %1% IVA").arg(qint64(p.iva)), 11, false, w);
     iva->setStyleSheet(
         QStringLiteral("color: %1;").arg(conOpacidad(c.onSurface, 0.5).name(QColor::HexArgb)));
     iva->setAlignment(Qt::AlignRight);

@@ -43,11 +43,7 @@ void abrirConsultas(QWidget *sobre, ContextoApp &app, ConsultasTallerSheet::Cont
 ConsultasTallerSheet::ConsultasTallerSheet(QWidget *padre, ContextoApp &app, Contenido que)
     : DialogoRedondeado(padre, 20, true) {
     setObjectName(QStringLiteral("consultasTallerSheet"));
-    auto *asa = new QFrame(this);
-    asa->setFixedSize(40, 4);
-    asa->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                           .arg(conOpacidad(Qt::gray, 0.4).name(QColor::HexArgb)));
-    contenido()->addWidget(asa, 0, Qt::AlignHCenter);
+    ponerAsa();
     const qreal fraccion = que == Contenido::Ambas ? 0.92 : 0.9;
     const int alto = padre ? padre->window()->height() : 760;
     const int ancho = padre ? padre->window()->width() : 1000;

@@ -139,11 +139,7 @@ QColor DetalleTallerSheet::colorEstado(int i) const {
 
 void DetalleTallerSheet::construir() {
     setObjectName(QStringLiteral("detalleTallerSheet"));
-    auto *asa = new QFrame(this);
-    asa->setFixedSize(40, 4);
-    asa->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                           .arg(conOpacidad(Qt::gray, 0.4).name(QColor::HexArgb)));
-    contenido()->addWidget(asa, 0, Qt::AlignHCenter);
+    ponerAsa();
     contenido()->addWidget(cabecera());
     contenido()->addWidget(divisorDetalle(this));
     contenido()->addWidget(cuerpo(), 1);

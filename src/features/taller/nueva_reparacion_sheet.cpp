@@ -219,11 +219,7 @@ NuevaReparacionSheet::NuevaReparacionSheet(QWidget *padre, ContextoApp &app,
           app.repositorios.taller(app.sesion.empresaId.value()))) {
     setObjectName(QStringLiteral("nuevaReparacionSheet"));
     contenido()->setSpacing(8);
-    auto *asa = new QFrame(this);
-    asa->setFixedSize(40, 4);
-    asa->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                           .arg(conOpacidad(Qt::gray, 0.4).name(QColor::HexArgb)));
-    contenido()->addWidget(asa, 0, Qt::AlignHCenter);
+    ponerAsa();
     contenido()->addWidget(cabecera());
     contenido()->addWidget(BarraSuperior::divisor(this));
     auto *scroll = new QScrollArea(this);
@@ -422,11 +418,15 @@ QWidget *NuevaReparacionSheet::formulario() {
         const QColor c =
             QColor::fromRgba(infoEstado(EstadoReparacion(estado_->currentData().toInt())).color);
         const EsquemaColores &col = QXTheme::actual().colores();
+        // The closed picker and its list on the sheet's surface in either look; the
+        // state's colour made to read on it.
         estado_->setStyleSheet(
             QStringLiteral("QComboBox { color: %1; font-weight: 600; background: %2;"
-                           " border: 1px solid %3; border-radius: 8px; padding: 4px 10px; }")
-                .arg(c.name(), QXTheme::actual().rellenoCampo().name(QColor::HexArgb),
-                     conOpacidad(col.outline, 0.9).name(QColor::HexArgb)));
+                           " border: 1px solid %3; border-radius: 8px; padding: 4px 10px; }"
+                           " QComboBox QAbstractItemView { background: %4; color: %5; }")
+                .arg(legibleSobre(c, col.surface).name(), col.surface.name(),
+                     conOpacidad(col.outline, 0.9).name(QColor::HexArgb), col.surface.name(),
+                     col.onSurface.name()));
     };
     connect(estado_, &QComboBox::currentIndexChanged, this, colorear);
     colorear();

@@ -111,11 +111,7 @@ NuevoPedidoCitaSheet::NuevoPedidoCitaSheet(QWidget *padre, ContextoApp &app,
           app.repositorios.taller(app.sesion.empresaId.value()))) {
     setObjectName(QStringLiteral("nuevoPedidoCitaSheet"));
     contenido()->setSpacing(8);
-    auto *asa = new QFrame(this);
-    asa->setFixedSize(40, 4);
-    asa->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                           .arg(conOpacidad(Qt::gray, 0.4).name(QColor::HexArgb)));
-    contenido()->addWidget(asa, 0, Qt::AlignHCenter);
+    ponerAsa();
     contenido()->addWidget(
         taller::cabeceraSheetTaller(this, Icono::Calendario, taller::kColorPedidos,
                                     QStringLiteral("Nuevo pedido / cita"), dependiente_));

@@ -208,6 +208,11 @@ QCoro::Task<bool> preguntarAceptacionSeguimiento(QWidget *padre) {
     QPointer<DialogoRedondeado> d = new DialogoRedondeado(padre, 16, true);
     d->setObjectName(QStringLiteral("dialogoAceptarPresupuesto"));
     d->setAttribute(Qt::WA_DeleteOnClose);
+    // The page keeps its own light look in either theme, and so does its dialog.
+    d->fijarRelleno(Qt::white);
+    d->setStyleSheet(QStringLiteral("QLabel { color: %1; } QPushButton#cancelarAceptacion"
+                                    " { color: %2; background: transparent; border: none; }")
+                         .arg(kTextoSeguimiento.name(), kGrisSeguimiento.name()));
     auto *cabeza = new QHBoxLayout;
     cabeza->addWidget(vistaIcono(Icono::MarcaCirculo, kVerdeSeguimiento, 26, d));
     auto *t = new QLabel(QStringLiteral("Aceptar presupuesto"), d);

@@ -1,6 +1,7 @@
 #include "features/tpv/dialogos_tpv.h"
 
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/visor_pdf.h"
@@ -27,17 +28,6 @@ namespace {
 QString css(const QColor &c) { return c.name(QColor::HexArgb); }
 const QColor kAcento = QColor::fromRgba(0xFFE8533A);
 const QColor kNaranjaChip = QColor::fromRgba(0xFFE07B00);
-
-QLabel *etiqueta(const QString &texto, int px, bool negrita, QWidget *padre,
-                 const QString &nombre = {}) {
-    auto *l = new QLabel(texto, padre);
-    if (!nombre.isEmpty()) l->setObjectName(nombre);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setBold(negrita);
-    l->setFont(f);
-    return l;
-}
 
 QPushButton *lleno(const QString &nombre, const QString &texto, const QColor &color,
                    QWidget *padre) {
@@ -113,11 +103,11 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
     const QXTheme &t = QXTheme::de(contexto);
 
     d->contenido()->addWidget(
-        etiqueta(QString::fromStdString(producto.nombre), 16, true, d, "tituloOpciones"));
+        crearEtiqueta(QString::fromStdString(producto.nombre), 16, true, d, "tituloOpciones"));
     const QString sub = producto.descripcion && !producto.descripcion->empty()
                             ? QString::fromStdString(*producto.descripcion)
                             : QStringLiteral("Selecciona las modificaciones");
-    auto *subt = etiqueta(sub, 12, false, d);
+    auto *subt = crearEtiqueta(sub, 12, false, d);
     subt->setStyleSheet(
         QStringLiteral("color:%1").arg(css(conOpacidad(t.colores().onSurface, 0.55))));
     d->contenido()->addWidget(subt);
@@ -146,9 +136,9 @@ QDialog *mostrarDialogoOpciones(QWidget *contexto, const Producto &producto,
     filaTotal->setObjectName(QStringLiteral("filaTotalOpciones"));
     auto *ft = new QHBoxLayout(filaTotal);
     ft->setContentsMargins(0, 6, 0, 0);
-    ft->addWidget(etiqueta(QStringLiteral("Precio total:"), 14, false, filaTotal));
+    ft->addWidget(crearEtiqueta(QStringLiteral("Precio total:"), 14, false, filaTotal));
     ft->addStretch(1);
-    auto *total = etiqueta({}, 16, true, filaTotal, QStringLiteral("precioTotalOpciones"));
+    auto *total = crearEtiqueta({}, 16, true, filaTotal, QStringLiteral("precioTotalOpciones"));
     total->setStyleSheet(QStringLiteral("color:%1").arg(css(kAcento)));
     ft->addWidget(total);
     d->contenido()->addWidget(filaTotal);
@@ -267,7 +257,7 @@ mostrarDialogoEditarLinea(QWidget *contexto, const LineaTPV &linea,
     d->setObjectName(QStringLiteral("dialogoEditarLinea"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->contenido()->addWidget(
-        etiqueta(QString::fromStdString(linea.nombre), 15, true, d, "tituloEditarLinea"));
+        crearEtiqueta(QString::fromStdString(linea.nombre), 15, true, d, "tituloEditarLinea"));
     auto *cuerpo = new QWidget(d);
     cuerpo->setFixedWidth(340);
     auto *col = new QVBoxLayout(cuerpo);
@@ -275,18 +265,19 @@ mostrarDialogoEditarLinea(QWidget *contexto, const LineaTPV &linea,
     QLineEdit *precio = nullptr;
     QPlainTextEdit *obs = nullptr;
     if (linea.precioEditable) {
-        col->addWidget(etiqueta(QStringLiteral("Precio unitario"), 12, false, cuerpo));
+        col->addWidget(crearEtiqueta(QStringLiteral("Precio unitario"), 12, false, cuerpo));
         auto *fila = new QHBoxLayout;
         precio = new QLineEdit(textoPrecioEditable(linea.precio), cuerpo);
         precio->setObjectName(QStringLiteral("campoPrecio"));
         precio->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         precio->setMinimumHeight(38);
         fila->addWidget(precio, 1);
-        fila->addWidget(etiqueta(QStringLiteral("€"), 15, true, cuerpo));
+        fila->addWidget(crearEtiqueta(QStringLiteral("€"), 15, true, cuerpo));
         col->addLayout(fila);
     }
     if (linea.descripcionEditable) {
-        col->addWidget(etiqueta(QStringLiteral("Descripción en el ticket"), 12, false, cuerpo));
+        col->addWidget(
+            crearEtiqueta(QStringLiteral("Descripción en el ticket"), 12, false, cuerpo));
         obs = new QPlainTextEdit(cuerpo);
         obs->setObjectName(QStringLiteral("campoDescripcion"));
         obs->setPlaceholderText(QStringLiteral("Ej.: pantalla de recambio, sin gluten..."));
@@ -359,8 +350,8 @@ QCoro::Task<void> cargarRegalo(QPointer<QDialog> d, QPointer<QWidget> vista,
             }
     }
     if (!error.isEmpty()) {
-        auto *l = etiqueta(QStringLiteral("Error: ") + error, 14, false, vista,
-                           QStringLiteral("errorRegalo"));
+        auto *l = crearEtiqueta(QStringLiteral("Error: ") + error, 14, false, vista,
+                                QStringLiteral("errorRegalo"));
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignCenter);
         col->addWidget(l, 1);
@@ -395,8 +386,8 @@ QDialog *mostrarDialogoTicketRegalo(QWidget *contexto, std::vector<LineaTicket> 
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedSize(420, 640);
     auto *cab = new QHBoxLayout;
-    cab->addWidget(etiqueta(QStringLiteral("🎁"), 20, false, d));
-    cab->addWidget(etiqueta(QStringLiteral("Ticket regalo"), 17, true, d), 1);
+    cab->addWidget(crearEtiqueta(QStringLiteral("🎁"), 20, false, d));
+    cab->addWidget(crearEtiqueta(QStringLiteral("Ticket regalo"), 17, true, d), 1);
     auto *imprimir = new QPushButton(QStringLiteral("🖨"), d);
     imprimir->setObjectName(QStringLiteral("botonImprimirRegalo"));
     imprimir->setToolTip(QStringLiteral("Imprimir ticket regalo"));

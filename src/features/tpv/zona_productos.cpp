@@ -4,6 +4,7 @@
 #include "features/tpv/zona_familias.h"
 
 #include "shared/widgets/caja_redondeada.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/iconos.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/texto_con_icono.h"
@@ -32,17 +33,6 @@ QString cssZonaProductos(const QColor &c) { return c.name(QColor::HexArgb); }
 const QColor kAmbar = QColor::fromRgba(0xFFB07D04);
 const QColor kRojoZonaProductos(0xE5, 0x39, 0x35);
 constexpr int kAltoNavegador = 54;
-
-QLabel *etiquetaZonaProductos(const QString &texto, int px, bool negrita, QWidget *padre,
-                              const QString &nombre = {}) {
-    auto *l = new QLabel(texto, padre);
-    if (!nombre.isEmpty()) l->setObjectName(nombre);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setBold(negrita);
-    l->setFont(f);
-    return l;
-}
 
 class FamiliaBtn : public QPushButton {
 public:
@@ -246,7 +236,7 @@ ZonaFamilias::ZonaFamilias(ContextoApp &, EstadoMostrador &estado, CatalogoPorPa
     cargando_->setPalette(banda);
     cargando_->setAutoFillBackground(true);
     col->addWidget(cargando_);
-    auto *cab = etiquetaZonaProductos(QStringLiteral("Familias"), 14, true, this);
+    auto *cab = crearEtiqueta(QStringLiteral("Familias"), 14, true, this);
     cab->setContentsMargins(12, 8, 12, 6);
     col->addWidget(cab);
     mensaje_ = new EtiquetaConIcono(this);
@@ -385,14 +375,13 @@ CampoCodigo::CampoCodigo(QWidget *parent) : QFrame(parent) {
     auto *f = new QHBoxLayout(this);
     // Inside the painted border (2 pixels, as a frame of 1.5 takes them).
     f->setContentsMargins(12, 6, 12, 6);
-    icono_ =
-        etiquetaZonaProductos(QStringLiteral("▥"), 18, false, this, QStringLiteral("iconoCodigo"));
+    icono_ = crearEtiqueta(QStringLiteral("▥"), 18, false, this, QStringLiteral("iconoCodigo"));
     editor_ = new QLineEdit(this);
     editor_->setObjectName(QStringLiteral("editorCodigo"));
     editor_->setFrame(false);
     // The application's sheet draws it without a box: the field paints its own.
     editor_->setProperty("qxSinMarco", true);
-    chip_ = etiquetaZonaProductos({}, 12, true, this, QStringLiteral("chipMultiplicador"));
+    chip_ = crearEtiqueta({}, 12, true, this, QStringLiteral("chipMultiplicador"));
     f->addWidget(icono_);
     f->addWidget(editor_, 1);
     f->addWidget(chip_);
@@ -475,14 +464,14 @@ ZonaProductos::ZonaProductos(ContextoApp &app, EstadoMostrador &estado,
         qApp->installEventFilter(this);
         pintarCampo();
     }
-    cabecera_ = etiquetaZonaProductos(QStringLiteral("Productos"), 14, true, this);
+    cabecera_ = crearEtiqueta(QStringLiteral("Productos"), 14, true, this);
     cabecera_->setContentsMargins(12, 4, 12, 6);
     col->addWidget(cabecera_);
     rejilla_ = new QWidget(this);
     rejilla_->setObjectName(QStringLiteral("rejillaProductos"));
     col->addWidget(rejilla_, 1);
     rejilla_->installEventFilter(this);
-    mensaje_ = etiquetaZonaProductos({}, 14, false, rejilla_, QStringLiteral("mensajeProductos"));
+    mensaje_ = crearEtiqueta({}, 14, false, rejilla_, QStringLiteral("mensajeProductos"));
     mensaje_->setAlignment(Qt::AlignCenter);
     mensaje_->setWordWrap(true);
     nav_ = new QWidget(this);
@@ -492,7 +481,7 @@ ZonaProductos::ZonaProductos(ContextoApp &app, EstadoMostrador &estado,
     n->setContentsMargins(12, 8, 12, 8);
     anterior_ = navBtn(QStringLiteral("botonAnterior"), QStringLiteral("‹  Anterior"), nav_);
     siguiente_ = navBtn(QStringLiteral("botonSiguiente"), QStringLiteral("Siguiente  ›"), nav_);
-    textoPagina_ = etiquetaZonaProductos({}, 14, true, nav_, QStringLiteral("textoPagina"));
+    textoPagina_ = crearEtiqueta({}, 14, true, nav_, QStringLiteral("textoPagina"));
     textoPagina_->setAlignment(Qt::AlignCenter);
     n->addWidget(anterior_);
     n->addWidget(textoPagina_, 1);

@@ -7,6 +7,7 @@
 
 #include "shared/widgets/caja_redondeada.h"
 #include "shared/widgets/dialogo_redondeado.h"
+#include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
@@ -70,17 +71,6 @@ protected:
 private:
     QColor fondo_;
 };
-
-QLabel *etiquetaZonaTicket(const QString &texto, int px, bool negrita, QWidget *padre,
-                           const QString &nombre = {}) {
-    auto *l = new QLabel(texto, padre);
-    if (!nombre.isEmpty()) l->setObjectName(nombre);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setBold(negrita);
-    l->setFont(f);
-    return l;
-}
 
 // A one-pixel line in the outline colour, painted here: a style sheet of its own would
 // give every line a style of its own to build.
@@ -179,8 +169,8 @@ LineaTPVWidget::LineaTPVWidget(const LineaTPV &linea, std::function<void()> quit
     mas->setStyleSheet(estiloCuadro);
     connect(menos, &QPushButton::clicked, this, [cantidad] { cantidad(-1); });
     connect(mas, &QPushButton::clicked, this, [cantidad] { cantidad(1); });
-    auto *cant = etiquetaZonaTicket(textoCantidadTpv(linea.cantidad), 14, true, this,
-                                    QStringLiteral("cantidadLinea"));
+    auto *cant = crearEtiqueta(textoCantidadTpv(linea.cantidad), 14, true, this,
+                               QStringLiteral("cantidadLinea"));
     cant->setMinimumWidth(30);
     cant->setAlignment(Qt::AlignCenter);
     fila->addWidget(menos);
@@ -189,23 +179,23 @@ LineaTPVWidget::LineaTPVWidget(const LineaTPV &linea, std::function<void()> quit
 
     auto *texto = new QVBoxLayout;
     texto->setSpacing(1);
-    auto *nombre = etiquetaZonaTicket(QString::fromStdString(linea.nombre), 14, true, this,
-                                      QStringLiteral("nombreLinea"));
+    auto *nombre = crearEtiqueta(QString::fromStdString(linea.nombre), 14, true, this,
+                                 QStringLiteral("nombreLinea"));
     nombre->setWordWrap(true);
     texto->addWidget(nombre);
     if (!linea.opciones.empty()) {
         QStringList o;
         for (const auto &n : linea.opciones) o << QString::fromStdString(n);
-        auto *op = etiquetaZonaTicket(o.join(QStringLiteral(" · ")), 12, false, this,
-                                      QStringLiteral("opcionesLinea"));
+        auto *op = crearEtiqueta(o.join(QStringLiteral(" · ")), 12, false, this,
+                                 QStringLiteral("opcionesLinea"));
         op->setWordWrap(true);
         op->setMaximumHeight(op->fontMetrics().lineSpacing() * 2 + 2);
         op->setStyleSheet(QStringLiteral("color:%1").arg(cssZonaTicket(kNaranjaZonaTicket)));
         texto->addWidget(op);
     }
     if (linea.observacion) {
-        auto *obs = etiquetaZonaTicket(QString::fromStdString(*linea.observacion), 12, false, this,
-                                       QStringLiteral("observacionLinea"));
+        auto *obs = crearEtiqueta(QString::fromStdString(*linea.observacion), 12, false, this,
+                                  QStringLiteral("observacionLinea"));
         obs->setWordWrap(true);
         obs->setStyleSheet(
             QStringLiteral("color:%1;font-style:italic")
@@ -213,8 +203,8 @@ LineaTPVWidget::LineaTPVWidget(const LineaTPV &linea, std::function<void()> quit
         texto->addWidget(obs);
     }
     fila->addLayout(texto, 1);
-    fila->addWidget(etiquetaZonaTicket(textoImporteTpv(linea.total()), 14, true, this,
-                                       QStringLiteral("importeLinea")));
+    fila->addWidget(crearEtiqueta(textoImporteTpv(linea.total()), 14, true, this,
+                                  QStringLiteral("importeLinea")));
     if (editar) {
         auto *lapiz = iconoTexto(QStringLiteral("editar"), QStringLiteral("✎"), this);
         connect(lapiz, &QPushButton::clicked, this, [editar] { editar(); });
@@ -237,8 +227,8 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     // The table's and the order's banners are built when first needed, over the rest.
     auto *cab = new QHBoxLayout;
     cab->setContentsMargins(12, 8, 12, 8);
-    titulo_ = etiquetaZonaTicket(QStringLiteral("Ticket"), 18, true, this,
-                                 QStringLiteral("tituloTicket"));
+    titulo_ =
+        crearEtiqueta(QStringLiteral("Ticket"), 18, true, this, QStringLiteral("tituloTicket"));
     cab->addWidget(titulo_, 1);
     vaciar_ = new QPushButton(QStringLiteral("Vaciar"), this);
     vaciar_->setObjectName(QStringLiteral("botonVaciar"));
@@ -251,19 +241,19 @@ ZonaTicket::ZonaTicket(ContextoApp &app, EstadoMostrador &estado, QWidget *paren
     col->addWidget(linea(this));
 
     // The lines' scroll area comes with the first line (mostrarLineas), in this place.
-    vacio_ = etiquetaZonaTicket(QStringLiteral("Añade productos"), 15, false, this,
-                                QStringLiteral("ticketVacio"));
+    vacio_ = crearEtiqueta(QStringLiteral("Añade productos"), 15, false, this,
+                           QStringLiteral("ticketVacio"));
     vacio_->setAlignment(Qt::AlignCenter);
     col->addWidget(vacio_, 1);
 
     col->addWidget(linea(this));
     auto *tot = new QHBoxLayout;
     tot->setContentsMargins(12, 8, 12, 8);
-    cuenta_ = etiquetaZonaTicket({}, 13, false, this, QStringLiteral("cuentaLineas"));
+    cuenta_ = crearEtiqueta({}, 13, false, this, QStringLiteral("cuentaLineas"));
     tot->addWidget(cuenta_);
     tot->addStretch(1);
-    tot->addWidget(etiquetaZonaTicket(QStringLiteral("TOTAL"), 14, true, this));
-    total_ = etiquetaZonaTicket({}, 26, true, this, QStringLiteral("totalTicket"));
+    tot->addWidget(crearEtiqueta(QStringLiteral("TOTAL"), 14, true, this));
+    total_ = crearEtiqueta({}, 26, true, this, QStringLiteral("totalTicket"));
     tot->addWidget(total_);
     col->addLayout(tot);
 
@@ -304,11 +294,11 @@ QFrame *ZonaTicket::crearBanner(const QString &nombre, const QColor &color, cons
                          .arg(nombre, cssZonaTicket(color)));
     auto *f = new QHBoxLayout(b);
     f->setContentsMargins(12, 8, 8, 8);
-    f->addWidget(etiquetaZonaTicket(icono, 20, false, b));
+    f->addWidget(crearEtiqueta(icono, 20, false, b));
     auto *t = new QVBoxLayout;
     t->setSpacing(0);
-    titulo = etiquetaZonaTicket({}, 15, true, b, nombre + QStringLiteral("Titulo"));
-    detalle = etiquetaZonaTicket({}, 12, false, b, nombre + QStringLiteral("Detalle"));
+    titulo = crearEtiqueta({}, 15, true, b, nombre + QStringLiteral("Titulo"));
+    detalle = crearEtiqueta({}, 12, false, b, nombre + QStringLiteral("Detalle"));
     t->addWidget(titulo);
     t->addWidget(detalle);
     f->addLayout(t, 1);
@@ -474,12 +464,12 @@ QCoro::Task<bool> preguntar(QWidget *contexto, QString nombre, QString icono, QS
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setFixedWidth(380);
     auto *cab = new QHBoxLayout;
-    cab->addWidget(etiquetaZonaTicket(icono, 20, false, d));
-    auto *t = etiquetaZonaTicket(titulo, 17, true, d);
+    cab->addWidget(crearEtiqueta(icono, 20, false, d));
+    auto *t = crearEtiqueta(titulo, 17, true, d);
     t->setWordWrap(true);
     cab->addWidget(t, 1);
     d->contenido()->addLayout(cab);
-    auto *cuerpo = etiquetaZonaTicket(texto, 14, false, d, QStringLiteral("textoPregunta"));
+    auto *cuerpo = crearEtiqueta(texto, 14, false, d, QStringLiteral("textoPregunta"));
     cuerpo->setWordWrap(true);
     d->contenido()->addWidget(cuerpo);
     auto *acciones = new QHBoxLayout;

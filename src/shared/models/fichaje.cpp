@@ -1,5 +1,6 @@
 #include "shared/models/fichaje.h"
 
+#include "core/util/duracion.h"
 #include "core/util/fechas.h"
 #include "core/util/json_lectura.h"
 
@@ -43,14 +44,11 @@ std::optional<std::int64_t> Fichaje::duracionSegundos(const QDateTime &ahora) co
 }
 
 QString duracionLabel(std::int64_t segundos) {
-    const std::int64_t minutos = segundos / 60;
-    if (minutos < 60) return QStringLiteral("%1m").arg(minutos);
-    return QStringLiteral("%1h %2m").arg(minutos / 60).arg(minutos % 60, 2, 10, QLatin1Char('0'));
+    return formatearDuracion(segundos, FormaDuracion::Reloj);
 }
 
 QString fmtDuracion(std::int64_t segundos) {
-    const std::int64_t minutos = segundos / 60;
-    return QStringLiteral("%1h %2m").arg(minutos / 60).arg(minutos % 60, 2, 10, QLatin1Char('0'));
+    return formatearDuracion(segundos, FormaDuracion::RelojConHoras);
 }
 
 double horasDecimales(std::int64_t segundos) {

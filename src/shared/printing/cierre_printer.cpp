@@ -2,6 +2,7 @@
 
 #include "core/platform/fuentes.h"
 #include "core/util/dinero.h"
+#include "core/util/duracion.h"
 #include "core/util/fechas.h"
 #include "core/util/texto.h"
 #include "shared/printing/maquetacion.h"
@@ -90,11 +91,8 @@ std::vector<std::string> CierrePrinter::ordenMetodos(const CierreCaja &c) {
 }
 
 QString CierrePrinter::duracionStr(std::chrono::milliseconds d) {
-    const auto minutos = std::chrono::duration_cast<std::chrono::minutes>(d).count();
-    const auto h = minutos / 60;
-    const auto m = minutos % 60;
-    if (h == 0) return QStringLiteral("%1 min").arg(m);
-    return QStringLiteral("%1h %2min").arg(h).arg(m);
+    return formatearDuracion(std::chrono::duration_cast<std::chrono::seconds>(d).count(),
+                             FormaDuracion::Minutos);
 }
 
 QString CierrePrinter::nombreArchivo(const CierreCaja &c) {

@@ -1,6 +1,7 @@
 #include "shared/printing/informes_caja.h"
 
 #include "core/platform/clock.h"
+#include "core/util/duracion.h"
 #include "core/util/fechas.h"
 #include "shared/printing/informe_a4.h"
 
@@ -63,10 +64,7 @@ QString textoTurno(const CierreCaja &c) {
         return QStringLiteral("-");
     const QDateTime a = enHoraLocal(*c.abiertaEn);
     const QDateTime b = enHoraLocal(*c.cerradaEn);
-    const qint64 t = a.secsTo(b) / 60;
-    const qint64 h = t / 60;
-    const QString duracion = h == 0 ? QStringLiteral("%1min").arg(t)
-                                    : QStringLiteral("%1h %2min").arg(h).arg(t - h * 60);
+    const QString duracion = formatearDuracion(a.secsTo(b), FormaDuracion::MinutosJuntos);
     return QLocale::c().toString(a.time(), u"HH:mm") + QStringLiteral(" - ") +
            QLocale::c().toString(b.time(), u"HH:mm") + QStringLiteral(" (") + duracion +
            QLatin1Char(')');

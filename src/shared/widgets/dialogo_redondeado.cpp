@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QCoro/QCoroSignal>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -90,7 +91,45 @@ bool dentroDePopup(QWidget *parent) {
     return parent && parent->window()->windowType() == Qt::Popup;
 }
 
+// The veil: a child of the window behind, over all of it, that lets no click through
+// (the dialog is modal anyway) and follows the window's size.
+class VeloDialogo : public QWidget {
+public:
+    explicit VeloDialogo(QWidget *ventana) : QWidget(ventana) {
+        setObjectName(QStringLiteral("veloDialogo"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(ventana->rect());
+        ventana->installEventFilter(this);
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (o == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        return false;
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor::fromRgba(kColorVelo));
+    }
+};
+
 }  // namespace
+
+QWidget *asaArrastre(QWidget *padre) {
+    auto *asa = new QFrame(padre);
+    asa->setObjectName(QStringLiteral("asa"));
+    asa->setFixedSize(40, 4);
+    asa->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;")
+            .arg(conOpacidad(QXTheme::de(padre).colores().onSurface, 0.25).name(QColor::HexArgb)));
+    return asa;
+}
+
+void DialogoRedondeado::ponerAsa() {
+    contenido_->insertWidget(0, asaArrastre(this), 0, Qt::AlignHCenter);
+}
 
 DialogoRedondeado::DialogoRedondeado(QWidget *parent, qreal radio, bool cerrableFuera)
     : QDialog(parent), radio_(radio), cerrableFuera_(cerrableFuera || dentroDePopup(parent)),
@@ -107,6 +146,8 @@ DialogoRedondeado::DialogoRedondeado(QWidget *parent, qreal radio, bool cerrable
     contenido_->setSpacing(0);
     contenido_->setSizeConstraint(QLayout::SetFixedSize);
 }
+
+DialogoRedondeado::~DialogoRedondeado() { delete velo_.data(); }
 
 void DialogoRedondeado::abrir() {
     if (cerrableFuera_) {
@@ -148,10 +189,11 @@ void DialogoRedondeado::paintEvent(QPaintEvent *) {
         // No blending here: the corners take the colour of the window behind.
         const QWidget *detras = parentWidget() ? parentWidget()->window() : nullptr;
         p.fillRect(rect(), (detras ? detras->palette() : palette()).color(QPalette::Window));
+        if (velo_) p.fillRect(rect(), QColor::fromRgba(kColorVelo));
     }
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(tema.colores().outline, 1));
-    p.setBrush(tema.colores().surface);
+    p.setBrush(relleno_.isValid() ? relleno_ : tema.colores().surface);
     p.drawRoundedRect(r, radio_, radio_);
 }
 
@@ -163,7 +205,14 @@ void DialogoRedondeado::resizeEvent(QResizeEvent *event) {
 
 void DialogoRedondeado::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
+    QWidget *ventana = parentWidget() ? parentWidget()->window() : nullptr;
+    if (ventana && !velo_) velo_ = new VeloDialogo(ventana);
     centrar();
+}
+
+void DialogoRedondeado::hideEvent(QHideEvent *event) {
+    delete velo_.data();
+    QDialog::hideEvent(event);
 }
 
 void DialogoRedondeado::centrar() {

@@ -1,6 +1,8 @@
 #pragma once
 // A dialog drawn as a rounded sheet on the surface colour, without the window frame,
-// centred over the window it belongs to. Dialogs that must be answered are not closed
+// centred over the window it belongs to, with that window dimmed behind it while it is
+// shown (a veil over the page, taken away when the dialog hides). Sheets put the grab
+// handle at their top with ponerAsa(). Dialogs that must be answered are not closed
 // by a click outside them (as any Qt dialog); dialogs made `cerrableFuera` close when
 // the user clicks anywhere outside them, like a popup. A dialog opened from such a popup
 // is a popup itself, stacked over it: a click outside it closes it alone, as a cancel.
@@ -12,6 +14,7 @@
 // `esperarCierre` lets a coroutine wait for a dialog to close without a nested event
 // loop: it resumes when the dialog finishes or is destroyed, whichever comes first.
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -25,6 +28,7 @@ class DialogoRedondeado : public QDialog {
     Q_OBJECT
 public:
     DialogoRedondeado(QWidget *parent, qreal radio, bool cerrableFuera = false);
+    ~DialogoRedondeado() override;
 
     qreal radio() const { return radio_; }
     // Whether the corners are drawn translucent (see ventanasTranslucidas).
@@ -32,6 +36,13 @@ public:
     bool cerrableFuera() const { return cerrableFuera_; }
     // The sheet's content; its margins are the inner padding of the dialog.
     QVBoxLayout *contenido() const { return contenido_; }
+    // Puts the grab handle of a sheet first in contenido().
+    void ponerAsa();
+    // A fill of its own in place of the look's surface, for a dialog over a page that
+    // keeps a look of its own.
+    void fijarRelleno(const QColor &relleno) { relleno_ = relleno; }
+    // The veil over the window behind while the dialog is shown (null otherwise).
+    QWidget *velo() const { return velo_; }
 
     // Shows the dialog window-modal (or as a popup when it closes on an outside click)
     // and centres it over its window.
@@ -44,6 +55,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void centrar();
@@ -54,7 +66,15 @@ private:
     QElapsedTimer cierreEncima_;
     bool translucida_;
     QVBoxLayout *contenido_;
+    QPointer<QWidget> velo_;
+    QColor relleno_;
 };
+
+// The dimming laid over a window behind a dialog, and the grab handle of a sheet (a short
+// rounded bar, to be centred at the sheet's top), for the few dialogs that draw their
+// own frame.
+inline constexpr QRgb kColorVelo = 0x5A000000;
+QWidget *asaArrastre(QWidget *padre);
 
 // Whether windows of this run can be translucent: on Wayland, Windows and macOS always;
 // on X11 only while a compositor runs; never offscreen or on bare framebuffers.

@@ -26,4 +26,31 @@ void EtiquetaTema::paintEvent(QPaintEvent *) {
                           QPalette::WindowText);
 }
 
+QLabel *crearEtiqueta(const QString &texto, const QFont &fuente, QWidget *padre,
+                      const QString &nombre) {
+    auto *l = new QLabel(texto, padre);
+    l->setFont(fuente);
+    if (!nombre.isEmpty()) l->setObjectName(nombre);
+    return l;
+}
+
+QLabel *crearEtiqueta(const QString &texto, int px, bool negrita, QWidget *padre,
+                      const QString &nombre) {
+    auto *l = new QLabel(texto, padre);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(negrita);
+    l->setFont(f);
+    if (!nombre.isEmpty()) l->setObjectName(nombre);
+    return l;
+}
+
+QLabel *crearEtiqueta(const QString &texto, const QFont &fuente, const QColor &color,
+                      QWidget *padre, const QString &nombre) {
+    QLabel *l = crearEtiqueta(texto, fuente, padre, nombre);
+    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
+                         .arg(color.name(QColor::HexArgb)));
+    return l;
+}
+
 }  // namespace qx

@@ -1,7 +1,15 @@
 #pragma once
-// A label whose text colour comes from the look in force (for instance the text colour
-// at 45 % for faint lines, or the error colour). It follows a switch of look without
-// holding a palette of its own, which the style sheet would keep from the old look.
+// Labels. EtiquetaTema: a label whose text colour comes from the look in force (for
+// instance the text colour at 45 % for faint lines, or the error colour). It follows a
+// switch of look without holding a palette of its own, which the style sheet would keep
+// from the old look.
+//
+// crearEtiqueta: the one maker of plain labels, in a font (or a pixel size, bold or not),
+// optionally in a colour of their own on a transparent background and with an object name
+// for tests:
+//
+//   auto *t = crearEtiqueta(QStringLiteral("Total"), 15, true, this, QStringLiteral("total"));
+//   auto *n = crearEtiqueta(nombre, tema.fuente(EstiloTexto::BodyMedium), color, this);
 
 #include "shared/widgets/qx_theme.h"
 
@@ -32,5 +40,12 @@ protected:
 private:
     Color color_;
 };
+
+QLabel *crearEtiqueta(const QString &texto, const QFont &fuente, QWidget *padre = nullptr,
+                      const QString &nombre = {});
+QLabel *crearEtiqueta(const QString &texto, int px, bool negrita, QWidget *padre,
+                      const QString &nombre = {});
+QLabel *crearEtiqueta(const QString &texto, const QFont &fuente, const QColor &color,
+                      QWidget *padre = nullptr, const QString &nombre = {});
 
 }  // namespace qx

@@ -7,6 +7,9 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qx {
 
 namespace {
@@ -33,6 +36,46 @@ QColor conOpacidad(const QColor &c, qreal opacidad) {
     QColor r = c;
     r.setAlphaF(c.alphaF() * opacidad);
     return r;
+}
+
+namespace {
+
+double luminancia(const QColor &c) {
+    const auto lineal = [](qreal v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lineal(c.redF()) + 0.7152 * lineal(c.greenF()) + 0.0722 * lineal(c.blueF());
+}
+
+}  // namespace
+
+double razonContraste(const QColor &texto, const QColor &fondo) {
+    const QColor frente = mezcla(fondo, texto);
+    const double la = luminancia(frente);
+    const double lb = luminancia(fondo);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor textoSobre(const QColor &relleno) {
+    const QColor oscuro = QColor::fromRgba(0xFF1A1A2E);
+    const double blanco = razonContraste(Qt::white, relleno);
+    if (blanco >= 4.5) return Qt::white;
+    if (razonContraste(oscuro, relleno) >= 4.5) return oscuro;
+    // Mid-tone fills: whichever of pure white and black reads more.
+    return blanco >= razonContraste(Qt::black, relleno) ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QColor legibleSobre(const QColor &color, const QColor &fondo, double minimo) {
+    QColor c = mezcla(fondo, color);
+    if (razonContraste(c, fondo) >= minimo) return c;
+    const bool aclarar = luminancia(fondo) < 0.18;
+    float h, s, l;
+    c.getHslF(&h, &s, &l);
+    for (int i = 0; i < 40 && razonContraste(c, fondo) < minimo; ++i) {
+        l = aclarar ? std::min(1.0f, l + 0.025f) : std::max(0.0f, l - 0.025f);
+        c = QColor::fromHslF(h, s, l);
+    }
+    return c;
 }
 
 QXTheme::QXTheme(Brillo brillo) : brillo_(brillo) {}

@@ -35,6 +35,14 @@ inline constexpr QRgb error = 0xFFE24B4A;
 // A colour with its alpha replaced by `opacidad` (0…1) times its own alpha.
 QColor conOpacidad(const QColor &c, qreal opacidad);
 
+// Legibility (WCAG): the contrast ratio of a text colour on an opaque background (1…21; a
+// translucent text counts as painted over it), the text colour that reads on a fill (white, else
+// the light look's text colour, else black), and `color` darkened or lightened, keeping its hue,
+// until it reads on `fondo` at `minimo` (4.5 for text, 3 for large text and chip outlines).
+double razonContraste(const QColor &texto, const QColor &fondo);
+QColor textoSobre(const QColor &relleno);
+QColor legibleSobre(const QColor &color, const QColor &fondo, double minimo = 4.5);
+
 struct EsquemaColores {
     QColor primary;  // accent
     QColor onPrimary;

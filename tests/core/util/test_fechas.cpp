@@ -1,3 +1,4 @@
+#include "core/util/duracion.h"
 #include "core/util/fechas.h"
 
 #include <QTest>
@@ -186,6 +187,30 @@ private Q_SLOTS:
         const auto localLeida = qx::leerFechaIso(qx::fechaIsoLocal(original));
         QVERIFY(localLeida.has_value());
         QCOMPARE(*localLeida, original);
+    }
+
+    // The four forms of a duration, at the edges the receipts and screens show.
+    void duraciones_data() {
+        QTest::addColumn<qint64>("segundos");
+        QTest::addColumn<int>("forma");
+        QTest::addColumn<QString>("texto");
+        using F = qx::FormaDuracion;
+        QTest::newRow("cierre 45 min") << qint64(45 * 60) << int(F::Minutos) << "45 min";
+        QTest::newRow("cierre 2h 5min") << qint64(125 * 60 + 59) << int(F::Minutos) << "2h 5min";
+        QTest::newRow("cierre 1h 0min") << qint64(3600) << int(F::Minutos) << "1h 0min";
+        QTest::newRow("turno 45min") << qint64(45 * 60) << int(F::MinutosJuntos) << "45min";
+        QTest::newRow("turno 2h 5min") << qint64(125 * 60) << int(F::MinutosJuntos) << "2h 5min";
+        QTest::newRow("fichaje 45m") << qint64(45 * 60 + 30) << int(F::Reloj) << "45m";
+        QTest::newRow("fichaje 7h 05m") << qint64(425 * 60) << int(F::Reloj) << "7h 05m";
+        QTest::newRow("total 0h 45m") << qint64(45 * 60) << int(F::RelojConHoras) << "0h 45m";
+        QTest::newRow("total 7h 05m") << qint64(425 * 60) << int(F::RelojConHoras) << "7h 05m";
+        QTest::newRow("negativa") << qint64(-90) << int(F::Reloj) << "0m";
+    }
+    void duraciones() {
+        QFETCH(qint64, segundos);
+        QFETCH(int, forma);
+        QFETCH(QString, texto);
+        QCOMPARE(qx::formatearDuracion(segundos, qx::FormaDuracion(forma)), texto);
     }
 };
 

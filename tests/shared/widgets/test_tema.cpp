@@ -267,6 +267,46 @@ private Q_SLOTS:
             QVERIFY(qAbs(color.alphaF() - opacidad) < 0.01);
         }
     }
+
+    // The contrast measure against WCAG's own figures, and the two ways a colour of its
+    // own is made to read: a text on a fill, a data colour on the page.
+    void contraste_data() {
+        QTest::addColumn<QColor>("texto");
+        QTest::addColumn<QColor>("fondo");
+        QTest::addColumn<double>("razon");
+        QTest::newRow("negro sobre blanco") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+        QTest::newRow("igual") << QColor(0x80, 0x80, 0x80) << QColor(0x80, 0x80, 0x80) << 1.0;
+        QTest::newRow("gris medio") << QColor(0x76, 0x76, 0x76) << QColor(Qt::white) << 4.54;
+        QTest::newRow("translúcido") << QColor(0, 0, 0, 0) << QColor(Qt::white) << 1.0;
+    }
+    void contraste() {
+        QFETCH(QColor, texto);
+        QFETCH(QColor, fondo);
+        QFETCH(double, razon);
+        QVERIFY2(qAbs(razonContraste(texto, fondo) - razon) < 0.01,
+                 qPrintable(QString::number(razonContraste(texto, fondo))));
+    }
+
+    void legibles_data() {
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QColor>("fondo");
+        // A dark navy family on the dark page, a light grey "Todas" chip, a yellow on white.
+        QTest::newRow("marino sobre oscuro")
+            << QColor(0x12, 0x34, 0x56) << QColor(0x0F, 0x11, 0x17);
+        QTest::newRow("gris claro") << QColor(0xE8, 0xE8, 0xE0, 190) << QColor(0x0F, 0x11, 0x17);
+        QTest::newRow("amarillo sobre claro")
+            << QColor(0xFF, 0xD6, 0x00) << QColor(0xF4, 0xF3, 0xEE);
+        QTest::newRow("ya se lee") << QColor(0x1A, 0x1A, 0x2E) << QColor(Qt::white);
+    }
+    void legibles() {
+        QFETCH(QColor, color);
+        QFETCH(QColor, fondo);
+        const QColor c = legibleSobre(color, fondo);
+        QVERIFY(razonContraste(c, fondo) >= 4.5);
+        QCOMPARE(c.alpha(), 255);
+        const QColor relleno = legibleSobre(color, fondo, 3.0);
+        QVERIFY(razonContraste(textoSobre(relleno), relleno) >= 4.5);
+    }
 };
 
 QTEST_MAIN(TestTema)

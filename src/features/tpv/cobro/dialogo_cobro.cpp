@@ -77,7 +77,7 @@ std::string DialogoCobro::metodoInicial(const TenantConfig &c) {
 }
 
 DialogoCobro::DialogoCobro(Datos datos, AccionCobro accion, PdfPrevio pdfPrevio, QWidget *padre)
-    : QDialog(padre), datos_(std::move(datos)), accion_(std::move(accion)),
+    : DialogoRedondeado(padre, 16), datos_(std::move(datos)), accion_(std::move(accion)),
       pdfPrevio_(std::move(pdfPrevio)), metodo_(metodoInicial(datos_.config)) {
     setWindowTitle(QStringLiteral("Cobrar"));
     setModal(true);
@@ -86,7 +86,7 @@ DialogoCobro::DialogoCobro(Datos datos, AccionCobro accion, PdfPrevio pdfPrevio,
 }
 
 void DialogoCobro::reject() {
-    if (!procesando_) QDialog::reject();
+    if (!procesando_) DialogoRedondeado::reject();
 }
 
 double DialogoCobro::efectivo() const {
@@ -223,7 +223,9 @@ QCoro::Task<void> DialogoCobro::vistaPrevia() {
 void DialogoCobro::construir() {
     const QXTheme &tema = QXTheme::de(this);
     const auto &c = tema.colores();
-    auto *raiz = new QVBoxLayout(this);
+    // A panel of a set width over the till, framed and with the till dimmed behind.
+    QVBoxLayout *raiz = contenido();
+    raiz->setSizeConstraint(QLayout::SetDefaultConstraint);
     raiz->setContentsMargins(24, 20, 24, 16);
     raiz->setSpacing(14);
 
@@ -564,7 +566,7 @@ QCoro::Task<ResultadoCobro> abrirCobro(QWidget *padre, EntornoCobro entorno, Ven
     *dialogo = d;
     d->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QDialog> vivo(d);
-    d->open();
+    d->abrir();
     co_await esperarCierre(vivo);
     if (resultado->fin == ResultadoCobro::Fin::Cancelado)
         resultado->versionCocina = proceso->venta().versionCocina;

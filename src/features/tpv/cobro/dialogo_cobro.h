@@ -21,8 +21,10 @@
 #include "shared/models/tenant_config.h"
 #include "shared/models/ticket.h"
 #include "shared/procesos/proceso_cobro.h"
+#include "shared/widgets/dialogo_redondeado.h"
 
 #include <QCoro/QCoroTask>
+
 #include <QDialog>
 #include <QPointer>
 
@@ -56,7 +58,7 @@ QCoro::Task<ResultadoCobro> abrirCobro(QWidget *padre, ContextoApp &contexto, Ve
 QCoro::Task<ResultadoCobro> abrirCobro(QWidget *padre, EntornoCobro entorno, VentaCobro venta,
                                        std::vector<SerieFact> series);
 
-class DialogoCobro : public QDialog {
+class DialogoCobro : public DialogoRedondeado {
     Q_OBJECT
 public:
     // The dialog's charge action: method, cash handed over, change and series.
