@@ -53,6 +53,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/historial_masivo.h | shared/services"
   "support/entorno_app.h      | app"
   "support/entorno_pantalla.h | app"
+  "support/jornada_programa.h | app"
 )
 
 # Folders below the screens: their sources and tests include no Qt Widgets header.
