@@ -19,8 +19,8 @@
 //
 // Each step leaves its picture in galeria/primer_dia_taller/.
 
-#include "app/demo_taller.h"
 #include "app/backend_embebido.h"
+#include "app/demo_taller.h"
 #include "core/util/fechas.h"
 #include "features/documentos/editor_documento_screen.h"
 #include "features/home/dialogo_pin_admin.h"
@@ -133,9 +133,9 @@ private:
         [&] { QTRY_VERIFY((d = qxtest::dialogoVisibleDeTipo<qx::DetalleTallerSheet>())); }();
         return d;
     }
-    static void cerrarDetalle(qx::DetalleTallerSheet *d) {
+    static void cerrarDetalle(QDialog *d) {
         QPointer<QDialog> vivo(d);
-        pulsarEn(d, QStringLiteral("cerrarDetalle"));
+        if (d->isVisible()) pulsarEn(d, QStringLiteral("cerrarDetalle"));
         QTRY_VERIFY(!vivo || !vivo->isVisible());
     }
     // The print dialog open: accepted on the printer it proposes; the job's text.
@@ -210,9 +210,9 @@ void TestPrimerDiaTaller::acceso() {
     maquinaNueva();
     {
         auto backend = qx::abrirBackendEmbebido(false);
-        empresa_ = qx::crearTallerDemo(*backend, kEmailTaller, kPasswordTaller, "Taller Demo",
-                                       kPinTaller)
-                       .empresaId;
+        empresa_ =
+            qx::crearTallerDemo(*backend, kEmailTaller, kPasswordTaller, "Taller Demo", kPinTaller)
+                .empresaId;
     }
     arrancar(false);
     entrar(QLatin1String(kEmailTaller), QLatin1String(kPasswordTaller), QLatin1String(kPinTaller),
@@ -249,7 +249,7 @@ void TestPrimerDiaTaller::opciones() {
         pulsarEn(imp, QStringLiteral("tipo_%1_termica").arg(QLatin1String(papel)));
         QComboBox *lista = nullptr;
         QTRY_VERIFY((lista = visibleEnVentana<QComboBox>(imp, QStringLiteral("nombre_") +
-                                                         QLatin1String(papel))));
+                                                                  QLatin1String(papel))));
         const int i = lista->findData(nombre);
         QVERIFY2(i > 0, qPrintable(nombre));
         lista->setCurrentIndex(i);
@@ -321,7 +321,8 @@ void TestPrimerDiaTaller::recepcion() {
         (tipos = visibleEnVentana<QDialog>(nullptr, QStringLiteral("dialogoTipoDispositivo"))));
     pulsarEn(tipos, QStringLiteral("tipo_Móvil"));
     QTRY_VERIFY(!visibleEnVentana<QDialog>(nullptr, QStringLiteral("dialogoTipoDispositivo")));
-    teclear(visibleEnVentana<QLineEdit>(hoja, QStringLiteral("marca")), QLatin1String(kMarcaTaller));
+    teclear(visibleEnVentana<QLineEdit>(hoja, QStringLiteral("marca")),
+            QLatin1String(kMarcaTaller));
     teclear(visibleEnVentana<QLineEdit>(hoja, QStringLiteral("modelo")),
             QLatin1String(kModeloTaller));
     teclear(visibleEnVentana<QLineEdit>(hoja, QStringLiteral("numeroSerie")),
@@ -344,7 +345,8 @@ void TestPrimerDiaTaller::recepcion() {
                       vista->visualRect(vista->model()->index(pendiente, 0)).center());
     QTRY_COMPARE(estado->currentIndex(), pendiente);
     captura(QStringLiteral("3b_nueva_reparacion"));
-    QTRY_VERIFY(visibleEnVentana<QAbstractButton>(hoja, QStringLiteral("guardarSheet"))->isEnabled());
+    QTRY_VERIFY(
+        visibleEnVentana<QAbstractButton>(hoja, QStringLiteral("guardarSheet"))->isEnabled());
     pulsarEn(hoja, QStringLiteral("guardarSheet"));
 
     // The confirmation to send: the budget and where to accept it.
@@ -377,8 +379,8 @@ void TestPrimerDiaTaller::recepcion() {
     QVERIFY(!cliente.is_null());
     QCOMPARE(textoDeFila(r, "cliente_id"), textoDeFila(cliente, "id"));
 
-    enlace_ = QLatin1String(kWebTaller) + QStringLiteral("/?r=") +
-              QString::fromStdString(reparacion_);
+    enlace_ =
+        QLatin1String(kWebTaller) + QStringLiteral("/?r=") + QString::fromStdString(reparacion_);
     QVERIFY2(mensaje.startsWith(QStringLiteral("💰 *Presupuesto listo — ") + numero_) &&
                  mensaje.contains(QStringLiteral("💶 *Presupuesto:* 59.90 € (IVA incl.)")) &&
                  mensaje.contains(QStringLiteral("👇 *Acepte el presupuesto aquí:*\n") + enlace_),
@@ -387,14 +389,15 @@ void TestPrimerDiaTaller::recepcion() {
     // The station printed the reception ticket on its own printer.
     const QStringList t = trabajo(estacion_, "el ticket de entrada de la estación");
     const QString todo = lineasJuntas(t);
-    QVERIFY2(t.contains(QStringLiteral("ENTRADA TALLER")) && t.contains(numero_) &&
-                 todo.contains(QStringLiteral("Cliente: ") + QString::fromUtf8(kClienteTaller)) &&
-                 todo.contains(QStringLiteral("Dispositivo: %1 %2")
-                                   .arg(QLatin1String(kMarcaTaller), QLatin1String(kModeloTaller))) &&
-                 todo.contains(QStringLiteral("serie: ") + QLatin1String(kSerieTaller)) &&
-                 todo.contains(QStringLiteral("Presupuesto: 59.90 EUR (IVA incl.)")) &&
-                 todo.contains(QStringLiteral("Estado: Pdte. aceptar ppto.")),
-             qPrintable(todo));
+    QVERIFY2(
+        t.contains(QStringLiteral("ENTRADA TALLER")) && t.contains(numero_) &&
+            todo.contains(QStringLiteral("Cliente: ") + QString::fromUtf8(kClienteTaller)) &&
+            todo.contains(QStringLiteral("Dispositivo: %1 %2")
+                              .arg(QLatin1String(kMarcaTaller), QLatin1String(kModeloTaller))) &&
+            todo.contains(QStringLiteral("serie: ") + QLatin1String(kSerieTaller)) &&
+            todo.contains(QStringLiteral("Presupuesto: 59.90 EUR (IVA incl.)")) &&
+            todo.contains(QStringLiteral("Estado: Pdte. aceptar ppto.")),
+        qPrintable(todo));
     // Its card, among the active ones.
     QTRY_COMPARE(estadoEnTarjeta(), QStringLiteral("Pdte. aceptar ppto."));
 }
@@ -408,13 +411,13 @@ void TestPrimerDiaTaller::ticketDeNuevo() {
     pulsarEn(d, QStringLiteral("botonTicket"));
     const QStringList t = trabajo(tickets_, "el ticket de entrada desde el detalle");
     const QString todo = lineasJuntas(t);
-    QVERIFY2(t.contains(QStringLiteral("ENTRADA TALLER")) && t.contains(numero_) &&
-                 todo.contains(QStringLiteral("Cliente: ") + QString::fromUtf8(kClienteTaller)) &&
-                 todo.contains(QStringLiteral("Teléfono: ") +
-                               QLatin1String(kTelefonoClienteTaller)) &&
-                 todo.contains(QStringLiteral("Dispositivo: %1 %2")
-                                   .arg(QLatin1String(kMarcaTaller), QLatin1String(kModeloTaller))),
-             qPrintable(todo));
+    QVERIFY2(
+        t.contains(QStringLiteral("ENTRADA TALLER")) && t.contains(numero_) &&
+            todo.contains(QStringLiteral("Cliente: ") + QString::fromUtf8(kClienteTaller)) &&
+            todo.contains(QStringLiteral("Teléfono: ") + QLatin1String(kTelefonoClienteTaller)) &&
+            todo.contains(QStringLiteral("Dispositivo: %1 %2")
+                              .arg(QLatin1String(kMarcaTaller), QLatin1String(kModeloTaller))),
+        qPrintable(todo));
     cerrarDetalle(d);
 }
 
@@ -434,9 +437,9 @@ void TestPrimerDiaTaller::aceptacionDelCliente() {
         movil.ventana().show();
         movil.router().go(QStringLiteral("/r/") + id);
         qx::SeguimientoReparacionScreen *p = nullptr;
-        QTRY_VERIFY((p = qobject_cast<qx::SeguimientoReparacionScreen *>(
-                         movil.router().paginaActual())) &&
-                    !p->cargando());
+        QTRY_VERIFY(
+            (p = qobject_cast<qx::SeguimientoReparacionScreen *>(movil.router().paginaActual())) &&
+            !p->cargando());
         QVERIFY2(!p->error(), qPrintable(p->error().value_or(QString())));
         // The phone as the client writes it, with the country's prefix.
         teclear(p->campoTelefono(), QStringLiteral("+34 655443322"));
@@ -494,10 +497,11 @@ void TestPrimerDiaTaller::reparacionYParte() {
     captura(QStringLiteral("6a_reparada"));
 
     // The work order, through the print dialog on the default printer.
+    QPointer<QDialog> vivo(d);
     pulsarEn(d, QStringLiteral("botonParte"));
     const QStringList t = aceptarImpresion("el parte de reparación");
     const QString todo = lineasJuntas(t);
-    QVERIFY2(t.contains(QStringLiteral("PARTE DE REPARACIÓN")) && t.contains(numero_) &&
+    QVERIFY2(t.contains(QStringLiteral("PARTE DE REPARACIÓN")) && todo.contains(numero_) &&
                  todo.contains(QString::fromUtf8(kClienteTaller)) &&
                  todo.contains(QStringLiteral("%1 %2").arg(QLatin1String(kMarcaTaller),
                                                            QLatin1String(kModeloTaller))) &&
@@ -507,7 +511,8 @@ void TestPrimerDiaTaller::reparacionYParte() {
                  todo.contains(QString::fromUtf8(kNotaParaEntregar)) &&
                  todo.contains(QStringLiteral("Seguimiento: ") + enlace_),
              qPrintable(todo));
-    cerrarDetalle(d);
+    // The print dialog, a window of its own, closes the sheet it was asked from.
+    if (vivo) cerrarDetalle(d);
 }
 
 // 7. The repair invoiced at the budget the client accepted: VAT included, the invoice's
@@ -531,7 +536,8 @@ void TestPrimerDiaTaller::factura() {
     const Json docs = filas("documentos");
     QCOMPARE(int(docs.size()), 1);
     const Json &f = docs[0];
-    QCOMPARE(ubicacion(), QStringLiteral("/documento/") + QString::fromStdString(textoDeFila(f, "id")));
+    QCOMPARE(ubicacion(),
+             QStringLiteral("/documento/") + QString::fromStdString(textoDeFila(f, "id")));
     QCOMPARE(textoDeFila(f, "tipo"), std::string("factura"));
     // The budget was agreed with VAT (21 %) included: the base is what is left of it.
     const double base = qx::redondear2(kPresupuestoTaller / 1.21);
@@ -541,8 +547,8 @@ void TestPrimerDiaTaller::factura() {
              qx::redondear2(kPresupuestoTaller - base));
     QCOMPARE(textoDeFila(f, "cliente_nombre"), std::string(kClienteTaller));
     QCOMPARE(textoDeFila(f, "cliente_nif"), std::string(kNifClienteTaller));
-    QVERIFY2(textoDeFila(f, "notas").find("Generada desde reparación " +
-                                                  numero_.toStdString()) != std::string::npos,
+    QVERIFY2(textoDeFila(f, "notas").find("Generada desde reparación " + numero_.toStdString()) !=
+                 std::string::npos,
              f.dump().c_str());
     // The repair points to its invoice and keeps its state.
     const Json r = reparacion();
