@@ -85,44 +85,15 @@ constexpr const char *kPinOpcionesPrimerDia = "2580";
 constexpr const char *kCifPrimerDia = "B12345674";
 constexpr const char *kDireccionPrimerDia = "Plaza del Carmen 4";
 
-// A visible widget of type T named `nombre` under `raiz` (or a top-level window of that
-// name, or one inside an open dialog, when `raiz` is null), or null.
+// The shared helpers of tests/support/jornada_programa.h under this file's names.
 template <typename T = QWidget> T *visiblePrimerDia(QWidget *raiz, const QString &nombre) {
-    if (!raiz) {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            if (w->objectName() == nombre)
-                if (auto *t = qobject_cast<T *>(w)) return t;
-        }
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && qobject_cast<QDialog *>(w))
-                if (T *t = visiblePrimerDia<T>(w, nombre)) return t;
-        return nullptr;
-    }
-    for (T *w : raiz->findChildren<T *>(nombre))
-        if (w->isVisible()) return w;
-    return nullptr;
+    return qxtest::visibleEnVentana<T>(raiz, nombre);
 }
-
-// A visible top-level dialog of type T, whatever its name, or null.
-template <typename T> T *dialogoDeTipoPrimerDia() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<T *>(w); d && d->isVisible()) return d;
-    return nullptr;
-}
-
-// Text of the rows of a printed job, one string per non-empty line.
-QString unaLineaPrimerDia(const QStringList &t) { return t.join(QStringLiteral(" | ")); }
-
-// An amount as the printouts write it: "4,60 €".
-QString euros(double v) {
-    return QString::number(qx::redondear2(v), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) +
-           QStringLiteral(" €");
-}
-
+template <typename T> T *dialogoDeTipoPrimerDia() { return qxtest::dialogoVisibleDeTipo<T>(); }
+QString unaLineaPrimerDia(const QStringList &t) { return qxtest::lineasJuntas(t); }
+QString euros(double v) { return qxtest::eurosImpresos(v); }
 std::string textoPrimerDia(const Json &f, const char *clave) {
-    const auto it = f.find(clave);
-    return it != f.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return qxtest::textoDeFila(f, clave);
 }
 
 }  // namespace
@@ -414,32 +385,10 @@ void TestPrimerDia::opciones() {
     QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
 
     // The printers of this computer.
-    tarjetaDeMenu(QStringLiteral("Impresoras"));
-    qx::ImpresoraScreen *imp = nullptr;
-    QTRY_VERIFY((imp = qobject_cast<qx::ImpresoraScreen *>(pagina())) &&
-                !imp->cargandoImpresoras() && !imp->cargandoPublicadas());
-    auto elegir = [&](const char *papel, const QString &nombre) {
-        pulsarEn(imp, QStringLiteral("tipo_%1_termica").arg(QLatin1String(papel)));
-        QComboBox *lista = nullptr;
-        QTRY_VERIFY((lista = visiblePrimerDia<QComboBox>(imp, QStringLiteral("nombre_") +
-                                                                  QLatin1String(papel))));
-        const int i = lista->findData(nombre);
-        QVERIFY2(i > 0, qPrintable(nombre));
-        lista->setCurrentIndex(i);
-        Q_EMIT lista->activated(i);
-    };
-    elegir("tickets", QStringLiteral("Tickets"));
-    elegir("comanda", QStringLiteral("Cocina"));
-    // Invoices on paper through the print dialog, on the system's default printer.
-    pulsarEn(imp, QStringLiteral("tipo_documentos_normal"));
-    // This computer prints for everyone: published as the station, then the save, which
-    // goes back to the options.
-    pulsarEn(imp, QStringLiteral("modoLocal"));
-    pulsarEn(imp, QStringLiteral("botonPublicar"));
-    QTRY_VERIFY(imp->publicada());
-    captura(QStringLiteral("2c_impresoras"));
-    pulsarEn(imp, QStringLiteral("botonGuardarConfiguracion"));
-    QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
+    // Invoices on paper through the print dialog; this computer prints for everyone.
+    impresorasDeEsteEquipo(QStringLiteral("Tickets"), QStringLiteral("Cocina"),
+                           QStringLiteral("2c_impresoras"));
+    if (QTest::currentTestFailed()) return;
     const qx::TenantConfig t = app().sesion().tenantConfig.value();
     QCOMPARE(t.impresoraNombre, std::optional<std::string>("Tickets"));
     QCOMPARE(t.impresoraComandaNombre, std::optional<std::string>("Cocina"));

@@ -241,30 +241,10 @@ void TestPrimerDiaTaller::opciones() {
     pulsar(pin->botonGuardar());
     QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
 
-    tarjetaDeMenu(QStringLiteral("Impresoras"));
-    qx::ImpresoraScreen *imp = nullptr;
-    QTRY_VERIFY((imp = qobject_cast<qx::ImpresoraScreen *>(pagina())) &&
-                !imp->cargandoImpresoras() && !imp->cargandoPublicadas());
-    auto elegir = [&](const char *papel, const QString &nombre) {
-        pulsarEn(imp, QStringLiteral("tipo_%1_termica").arg(QLatin1String(papel)));
-        QComboBox *lista = nullptr;
-        QTRY_VERIFY((lista = visibleEnVentana<QComboBox>(imp, QStringLiteral("nombre_") +
-                                                                  QLatin1String(papel))));
-        const int i = lista->findData(nombre);
-        QVERIFY2(i > 0, qPrintable(nombre));
-        lista->setCurrentIndex(i);
-        Q_EMIT lista->activated(i);
-    };
-    elegir("tickets", QStringLiteral("Tickets"));
-    // The station prints every repair taken in on the printer of its orders.
-    elegir("comanda", QStringLiteral("Taller"));
-    pulsarEn(imp, QStringLiteral("tipo_documentos_normal"));
-    pulsarEn(imp, QStringLiteral("modoLocal"));
-    pulsarEn(imp, QStringLiteral("botonPublicar"));
-    QTRY_VERIFY(imp->publicada());
-    captura(QStringLiteral("2_impresoras"));
-    pulsarEn(imp, QStringLiteral("botonGuardarConfiguracion"));
-    QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
+    // This computer is the station: it prints every repair taken in on the orders' printer.
+    impresorasDeEsteEquipo(QStringLiteral("Tickets"), QStringLiteral("Taller"),
+                           QStringLiteral("2_impresoras"));
+    if (QTest::currentTestFailed()) return;
     const qx::TenantConfig t = app().sesion().tenantConfig.value();
     QCOMPARE(t.impresoraNombre, std::optional<std::string>("Tickets"));
     QCOMPARE(t.impresoraComandaNombre, std::optional<std::string>("Taller"));

@@ -13,11 +13,13 @@
 #include "features/auth/login_screen.h"
 #include "features/home/module_cards.h"
 #include "features/home/registro_dispositivo_dialog.h"
+#include "features/opciones/impresora_screen.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -236,6 +238,37 @@ public:
         QTest::keyClick(registro->campoNombre(), Qt::Key_Return);
         QTRY_VERIFY(app().sesion().dispositivoActual.value().has_value());
         QTRY_VERIFY(!dialogoVisibleDeTipo<qx::DialogoRegistroDispositivo>());
+    }
+
+    // On the options' printers page: the ticket printer and the printer of the orders,
+    // thermal, on the queues `tickets` and `comandas`; documents on paper through the print
+    // dialog; this computer the print station, published; then saved, back to the options.
+    // The picture of the page is `foto`.
+    void impresorasDeEsteEquipo(const QString &tickets, const QString &comandas,
+                                const QString &foto) {
+        tarjetaDeMenu(QStringLiteral("Impresoras"));
+        qx::ImpresoraScreen *imp = nullptr;
+        QTRY_VERIFY((imp = qobject_cast<qx::ImpresoraScreen *>(pagina())) &&
+                    !imp->cargandoImpresoras() && !imp->cargandoPublicadas());
+        auto elegir = [&](const char *papel, const QString &nombre) {
+            pulsarEn(imp, QStringLiteral("tipo_%1_termica").arg(QLatin1String(papel)));
+            QComboBox *lista = nullptr;
+            QTRY_VERIFY((lista = visibleEnVentana<QComboBox>(imp, QStringLiteral("nombre_") +
+                                                                      QLatin1String(papel))));
+            const int i = lista->findData(nombre);
+            QVERIFY2(i > 0, qPrintable(nombre));
+            lista->setCurrentIndex(i);
+            Q_EMIT lista->activated(i);
+        };
+        elegir("tickets", tickets);
+        elegir("comanda", comandas);
+        pulsarEn(imp, QStringLiteral("tipo_documentos_normal"));
+        pulsarEn(imp, QStringLiteral("modoLocal"));
+        pulsarEn(imp, QStringLiteral("botonPublicar"));
+        QTRY_VERIFY(imp->publicada());
+        captura(foto);
+        pulsarEn(imp, QStringLiteral("botonGuardarConfiguracion"));
+        QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
     }
 
     // The window as the user sees it, with the dialogs open over it, in
