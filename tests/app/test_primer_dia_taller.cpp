@@ -491,7 +491,8 @@ void TestPrimerDiaTaller::reparacionYParte() {
                  todo.contains(QString::fromUtf8(kNotaParaEntregar)) &&
                  todo.contains(QStringLiteral("Seguimiento: ") + enlace_),
              qPrintable(todo));
-    // The print dialog, a window of its own, closes the sheet it was asked from.
+    // The print dialog, a window of its own, may have closed the sheet it was asked from
+    // (the sheet closes on a click outside it).
     if (vivo) cerrarDetalle(d);
 }
 
