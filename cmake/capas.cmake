@@ -55,6 +55,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/entorno_app.h      | app"
   "support/entorno_pantalla.h | app"
   "support/contraste.h        | shared/widgets"
+  "support/jornada_programa.h | app"
 )
 
 # Folders below the screens: their sources and tests include no Qt Widgets header.

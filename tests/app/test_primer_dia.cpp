@@ -55,6 +55,7 @@
 #include "shared/widgets/dialogo_familia.h"
 #include "shared/widgets/interruptor.h"
 #include "shared/widgets/pin_entry_widget.h"
+#include "support/jornada_programa.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -90,49 +91,20 @@ constexpr const char *kPinOpcionesPrimerDia = "2580";
 constexpr const char *kCifPrimerDia = "B12345674";
 constexpr const char *kDireccionPrimerDia = "Plaza del Carmen 4";
 
-// A visible widget of type T named `nombre` under `raiz` (or a top-level window of that
-// name, or one inside an open dialog, when `raiz` is null), or null.
+// The shared helpers of tests/support/jornada_programa.h under this file's names.
 template <typename T = QWidget> T *visiblePrimerDia(QWidget *raiz, const QString &nombre) {
-    if (!raiz) {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            if (w->objectName() == nombre)
-                if (auto *t = qobject_cast<T *>(w)) return t;
-        }
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && qobject_cast<QDialog *>(w))
-                if (T *t = visiblePrimerDia<T>(w, nombre)) return t;
-        return nullptr;
-    }
-    for (T *w : raiz->findChildren<T *>(nombre))
-        if (w->isVisible()) return w;
-    return nullptr;
+    return qxtest::visibleEnVentana<T>(raiz, nombre);
 }
-
-// A visible top-level dialog of type T, whatever its name, or null.
-template <typename T> T *dialogoDeTipoPrimerDia() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<T *>(w); d && d->isVisible()) return d;
-    return nullptr;
-}
-
-// Text of the rows of a printed job, one string per non-empty line.
-QString unaLineaPrimerDia(const QStringList &t) { return t.join(QStringLiteral(" | ")); }
-
-// An amount as the printouts write it: "4,60 €".
-QString euros(double v) {
-    return QString::number(qx::redondear2(v), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) +
-           QStringLiteral(" €");
-}
-
+template <typename T> T *dialogoDeTipoPrimerDia() { return qxtest::dialogoVisibleDeTipo<T>(); }
+QString unaLineaPrimerDia(const QStringList &t) { return qxtest::lineasJuntas(t); }
+QString euros(double v) { return qxtest::eurosImpresos(v); }
 std::string textoPrimerDia(const Json &f, const char *clave) {
-    const auto it = f.find(clave);
-    return it != f.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return qxtest::textoDeFila(f, clave);
 }
 
 }  // namespace
 
-class TestPrimerDia : public QObject {
+class TestPrimerDia : public QObject, public qxtest::JornadaPrograma {
     Q_OBJECT
 
     qxtest::cups::ServidorCups cups_;
@@ -140,113 +112,20 @@ class TestPrimerDia : public QObject {
     QString error_;
     bool listo_ = false;
 
-    std::unique_ptr<qx::Programa> programa_;
-    bool oscuro_ = false;
     std::string empresa_, administrador_;
     std::map<std::string, std::string> productos_;  // ids by name, read after step 3
     std::map<std::string, std::string> familias_;   // family ids by product name
 
-    qx::QuexalApp &app() { return programa_->app(); }
-    qx::MainWindow &ventana() { return app().ventana(); }
-    QWidget *pagina() { return app().router().paginaActual(); }
-    QString ubicacion() { return app().router().ubicacion(); }
+public:
+    TestPrimerDia() : JornadaPrograma(QStringLiteral("primer_dia")) {}
 
-    Json filas(const char *tabla) {
-        return qxtest::esperar(
-            programa_->backend().select(Query(tabla).eq("empresa_id", empresa_)));
-    }
+private:
+    Json filas(const char *tabla) { return filasDe(tabla, empresa_); }
     Json config() {
         return qxtest::esperar(
             programa_->backend().single(Query("config").eq("empresa_id", empresa_)));
     }
 
-    // The visible button `nombre` under `raiz` (top-level windows when null), clicked.
-    static void pulsarEn(QWidget *raiz, const QString &nombre) {
-        QAbstractButton *b = nullptr;
-        QTRY_VERIFY2((b = visiblePrimerDia<QAbstractButton>(raiz, nombre)),
-                     qPrintable(QStringLiteral("no se ve el botón ") + nombre));
-        QVERIFY2(b->isEnabled(), qPrintable(nombre));
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    static void pulsar(QAbstractButton *b) {
-        QVERIFY(b);
-        QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    // Types into a field as a person does: focus, everything selected, replaced.
-    static void teclear(QLineEdit *campo, const QString &texto) {
-        QVERIFY(campo);
-        campo->setFocus();
-        campo->selectAll();
-        QTest::keyClick(campo, Qt::Key_Backspace);
-        QTest::keyClicks(campo, texto);
-    }
-    // A card of a menu page by its title.
-    void tarjetaDeMenu(const QString &titulo) {
-        QAbstractButton *card = nullptr;
-        for (auto *c : pagina()->findChildren<QAbstractButton *>())
-            if (c->objectName().startsWith(QLatin1String("menuCard_")) && c->isVisible() &&
-                (c->accessibleName() == titulo || c->text() == titulo))
-                card = c;
-        if (!card)
-            for (auto *c : pagina()->findChildren<QWidget *>())
-                if (c->objectName().startsWith(QLatin1String("menuCard_")) && c->isVisible())
-                    for (auto *l : c->findChildren<QLabel *>())
-                        if (l->text() == titulo) card = qobject_cast<QAbstractButton *>(c);
-        QVERIFY2(card, qPrintable(QStringLiteral("sin tarjeta ") + titulo));
-        pulsar(card);
-    }
-    // The home card of the module `ruta`.
-    void tarjetaDeInicio(const QString &ruta) {
-        QTRY_COMPARE(ubicacion(), QStringLiteral("/"));
-        qx::NavCard *card = nullptr;
-        QTRY_VERIFY([&] {
-            for (auto *c : pagina()->findChildren<qx::NavCard *>())
-                if (c->tarjeta().ruta == ruta && c->isVisible()) card = c;
-            return card != nullptr;
-        }());
-        pulsar(card);
-    }
-    // Back to home through the pages' own way back (Escape).
-    void aInicio() {
-        for (int i = 0; i < 6 && ubicacion() != QStringLiteral("/"); ++i) {
-            QTest::keyClick(ventana().windowHandle(), Qt::Key_Escape);
-            QTest::qWait(50);
-        }
-        QTRY_COMPARE(ubicacion(), QStringLiteral("/"));
-    }
-
-    // The window as the user sees it, with the dialogs open over it.
-    void captura(const QString &nombre) {
-        QTest::qWait(80);
-        QImage img = ventana().grab().toImage();
-        QVERIFY(!img.isNull());
-        {
-            QPainter p(&img);
-            for (QWidget *d : QApplication::topLevelWidgets()) {
-                if (d == &ventana() || !d->isVisible() || !qobject_cast<QDialog *>(d)) continue;
-                p.drawImage(ventana().mapFromGlobal(d->mapToGlobal(QPoint(0, 0))),
-                            d->grab().toImage());
-            }
-        }
-        QDir carpeta(qxtest::carpetaGaleria());
-        carpeta.mkpath(QStringLiteral("primer_dia"));
-        const QString ruta = carpeta.filePath(
-            QStringLiteral("primer_dia/%1_%2.png")
-                .arg(nombre, oscuro_ ? QStringLiteral("oscuro") : QStringLiteral("claro")));
-        QVERIFY2(img.save(ruta), qPrintable(ruta));
-    }
-
-    // The next job of `cola`, as text.
-    QStringList trabajo(qxtest::cups::Receptor &cola, const char *que) {
-        const QByteArray pdf = cola.esperarTrabajo(20000);
-        if (pdf.isEmpty()) {
-            QTest::qFail(qPrintable(QStringLiteral("la cola no recibió ") + QLatin1String(que)),
-                         __FILE__, __LINE__);
-            return {};
-        }
-        return qxtest::impresion::textoPdf(pdf);
-    }
     // A receipt or invoice carries the shop's tax id and address.
     static bool conDatosDelNegocio(const QStringList &t) {
         const QString todo = unaLineaPrimerDia(t);
@@ -440,74 +319,24 @@ private Q_SLOTS:
         QVERIFY(cocina_.nadaMas(0));
         qInfo("El día entero: %lld ms", reloj.elapsed());
     }
-    void cleanup() {
-        if (QTest::currentTestFailed() && programa_) captura(QStringLiteral("fallo"));
-        // Dialogs and pages first, while the app they point into is still there.
-        QList<QPointer<QWidget>> dialogos;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w)) dialogos << w;
-        for (const QPointer<QWidget> &d : dialogos) delete d.data();
-        programa_.reset();
-    }
+    void cleanup() { terminar(); }
 };
 
 // 1. The demo company as scripts/crear-demo.sh makes it; sign-in, the administrator with
 // the PIN, this computer registered.
 void TestPrimerDia::acceso() {
-    // A machine where Quexal never ran: empty home, data and settings folders.
-    const QDir r(qxtest::carpetaTemporal());
-    qputenv("HOME", r.filePath(QStringLiteral("casa")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", r.filePath(QStringLiteral("casa/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", r.filePath(QStringLiteral("casa/.local/share")).toUtf8());
-    qputenv("QUEXAL_DATA_DIR", r.filePath(QStringLiteral("datos")).toUtf8());
-    // The agency's test service is not reached from here: its address is a closed port.
-    qputenv("QUEXAL_AEAT_PREPRODUCCION", "https://127.0.0.1:9/");
-    qputenv("QUEXAL_CONFIG", r.filePath(QStringLiteral("casa/.config/Quexal/quexal.ini")).toUtf8());
+    maquinaNueva();
     {
         auto backend = qx::abrirBackendEmbebido(false);
         const qx::EmpresaCreada creada = qx::crearBarDemo(
             *backend, kEmailPrimerDia, kPasswordPrimerDia, "Bar Demo", kPinPrimerDia);
         empresa_ = creada.empresaId;
     }
-    programa_ = std::make_unique<qx::Programa>(qx::AjustesArranque::cargar());
-    app().sesion().themeMode = oscuro_;
-    app().iniciar();
-    ventana().resize(1280, 800);
-    ventana().show();
-    ventana().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&ventana()));
-
-    qx::LoginScreen *login = nullptr;
-    QTRY_VERIFY((login = qobject_cast<qx::LoginScreen *>(pagina())) &&
-                login->vista() == qx::LoginScreen::Vista::Formulario);
-    QTest::keyClicks(login->campoEmail(), QLatin1String(kEmailPrimerDia));
-    QTest::keyClicks(login->campoPassword(), QLatin1String(kPasswordPrimerDia));
-    captura(QStringLiteral("1a_acceso"));
-    pulsar(login->botonEntrar());
-    QTRY_COMPARE(ubicacion(), QStringLiteral("/seleccion-usuario"));
-
-    QAbstractButton *tarjeta = nullptr;
-    QTRY_VERIFY([&] {
-        for (auto *t : pagina()->findChildren<QAbstractButton *>(QStringLiteral("tarjetaUsuario")))
-            if (t->accessibleName() == QStringLiteral("Administrador") && t->isVisible())
-                tarjeta = t;
-        return tarjeta != nullptr;
-    }());
-    pulsar(tarjeta);
-    QWidget *pad = nullptr;
-    QTRY_VERIFY((pad = visiblePrimerDia(pagina(), QStringLiteral("pinEntry"))));
-    for (QChar c : QLatin1String(kPinPrimerDia))
-        pulsar(pad->findChild<QAbstractButton *>(QStringLiteral("tecla_") + c));
-    QTRY_COMPARE(ubicacion(), QStringLiteral("/"));
+    arrancar(oscuro_);
+    entrar(QLatin1String(kEmailPrimerDia), QLatin1String(kPasswordPrimerDia),
+           QLatin1String(kPinPrimerDia), QStringLiteral("PC de la barra"));
+    if (QTest::currentTestFailed()) return;
     administrador_ = app().sesion().usuarioActivo.value()->id;
-
-    qx::DialogoRegistroDispositivo *registro = nullptr;
-    QTRY_VERIFY((registro = dialogoDeTipoPrimerDia<qx::DialogoRegistroDispositivo>()));
-    QTest::keyClicks(registro->campoNombre(), QStringLiteral("PC de la barra"));
-    captura(QStringLiteral("1b_registro_equipo"));
-    QTest::keyClick(registro->campoNombre(), Qt::Key_Return);
-    QTRY_VERIFY(app().sesion().dispositivoActual.value().has_value());
-    QTRY_VERIFY(!dialogoDeTipoPrimerDia<qx::DialogoRegistroDispositivo>());
     const Json equipos = filas("dispositivos");
     QCOMPARE(int(equipos.size()), 1);
     QCOMPARE(textoPrimerDia(equipos[0], "nombre"), std::string("PC de la barra"));
@@ -562,32 +391,10 @@ void TestPrimerDia::opciones() {
     QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
 
     // The printers of this computer.
-    tarjetaDeMenu(QStringLiteral("Impresoras"));
-    qx::ImpresoraScreen *imp = nullptr;
-    QTRY_VERIFY((imp = qobject_cast<qx::ImpresoraScreen *>(pagina())) &&
-                !imp->cargandoImpresoras() && !imp->cargandoPublicadas());
-    auto elegir = [&](const char *papel, const QString &nombre) {
-        pulsarEn(imp, QStringLiteral("tipo_%1_termica").arg(QLatin1String(papel)));
-        QComboBox *lista = nullptr;
-        QTRY_VERIFY((lista = visiblePrimerDia<QComboBox>(imp, QStringLiteral("nombre_") +
-                                                                  QLatin1String(papel))));
-        const int i = lista->findData(nombre);
-        QVERIFY2(i > 0, qPrintable(nombre));
-        lista->setCurrentIndex(i);
-        Q_EMIT lista->activated(i);
-    };
-    elegir("tickets", QStringLiteral("Tickets"));
-    elegir("comanda", QStringLiteral("Cocina"));
-    // Invoices on paper through the print dialog, on the system's default printer.
-    pulsarEn(imp, QStringLiteral("tipo_documentos_normal"));
-    // This computer prints for everyone: published as the station, then the save, which
-    // goes back to the options.
-    pulsarEn(imp, QStringLiteral("modoLocal"));
-    pulsarEn(imp, QStringLiteral("botonPublicar"));
-    QTRY_VERIFY(imp->publicada());
-    captura(QStringLiteral("2c_impresoras"));
-    pulsarEn(imp, QStringLiteral("botonGuardarConfiguracion"));
-    QTRY_COMPARE(ubicacion(), QStringLiteral("/opciones"));
+    // Invoices on paper through the print dialog; this computer prints for everyone.
+    impresorasDeEsteEquipo(QStringLiteral("Tickets"), QStringLiteral("Cocina"),
+                           QStringLiteral("2c_impresoras"));
+    if (QTest::currentTestFailed()) return;
     const qx::TenantConfig t = app().sesion().tenantConfig.value();
     QCOMPARE(t.impresoraNombre, std::optional<std::string>("Tickets"));
     QCOMPARE(t.impresoraComandaNombre, std::optional<std::string>("Cocina"));
