@@ -51,6 +51,9 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/backend_que_cae.h  | core/backend"
   "support/dos_empresas.h     | core/backend"
   "support/historial_masivo.h | shared/services"
+  "support/cierres_grabados.h | shared/printing"
+  "support/dialogo_abierto.h  | shared/widgets"
+  "support/avisos.h           | shared/widgets"
   "support/entorno_app.h      | app"
   "support/entorno_pantalla.h | app"
 )

@@ -7,6 +7,7 @@
 #include "features/mesas/selector_hora.h"
 #include "features/mesas/selector_mesas.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/dialogo_abierto.h"
 #include "support/reloj_instalado.h"
 
 #include <QLineEdit>
@@ -93,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(guardarGaleriaMesas(d, QStringLiteral("pedidos_mostrador")));
         d->findChild<QAbstractButton *>("botonEliminar")->click();
         QDialog *c = nullptr;
-        QTRY_VERIFY((c = dialogoVisible("confirmarBorrado")));
+        QTRY_VERIFY((c = qxtest::dialogoAbierto("confirmarBorrado")));
         QVERIFY(guardarGaleriaMesas(c, QStringLiteral("pedidos_confirmar_borrado")));
         c->reject();
         d->findChild<QAbstractButton *>("botonNuevo")->click();
@@ -136,7 +137,7 @@ private Q_SLOTS:
         EntornoMesas e;
         auto tarea = abrirHora(e.ventana.get());
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoVisible("selectorHora")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("selectorHora")));
         QVERIFY(guardarGaleriaMesas(d, QStringLiteral("hora")));
         d->reject();
         QTest::qWait(50);

@@ -8,6 +8,7 @@
 #include "core/platform/servidor_cups.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/printing/maquetacion.h"
+#include "support/dialogo_abierto.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -29,12 +30,6 @@ qx::DocumentoImpresion documento() {
         texto(QStringLiteral("TOTAL 9,95 €"), {fuenteImpresa(qx::familias::nunito, 8.5, 400)}));
     auto m = std::make_shared<Maqueta>(std::move(v), std::make_shared<PoliticaRollo>());
     return {m->pdf(), m, {}};
-}
-
-QPrintDialog *dialogoAbierto() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QPrintDialog *>(w); d && d->isVisible()) return d;
-    return nullptr;
 }
 
 // Starts `mostrar` and returns a flag and the answer that fill in when it completes.
@@ -75,7 +70,7 @@ private Q_SLOTS:
         EnCurso e;
         auto tarea = lanzar(dialogo, e);
         QPrintDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<QPrintDialog>()));
         QCOMPARE(d->printer()->printerName(), QStringLiteral("Oficina"));
         d->accept();
         QTRY_VERIFY(e.terminado);
@@ -120,7 +115,7 @@ private Q_SLOTS:
         EnCurso e;
         auto tarea = lanzar(dialogo, e, doc);
         QPrintDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<QPrintDialog>()));
         QCOMPARE(d->printer()->printerName(), elegida);
         d->reject();
         QTRY_VERIFY(e.terminado);
@@ -133,7 +128,7 @@ private Q_SLOTS:
         EnCurso e;
         auto tarea = lanzar(dialogo, e);
         QPrintDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<QPrintDialog>()));
         d->reject();
         QTRY_VERIFY(e.terminado);
         QVERIFY(!e.impreso);
