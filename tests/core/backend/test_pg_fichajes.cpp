@@ -6,6 +6,7 @@
 #include "core/backend/pg/base_quexal.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/fechas.h"
+#include "core/util/uuid.h"
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
 
@@ -215,7 +216,7 @@ private Q_SLOTS:
             BDPgFichajes,
             QStringLiteral("SELECT to_char(salida AT TIME ZONE 'UTC', "
                            "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') FROM fichajes WHERE id = :'f';"),
-            Sesion::propietario(), {{QStringLiteral("f"), qPgFichajes(fichaje)}});
+            Sesion::propietario(), Variables{{QStringLiteral("f"), qPgFichajes(fichaje)}});
         QVERIFY2(pg.ok, qPrintable(pg.describir()));
         QCOMPARE(pg.lineas(), QStringList{utc});
         auto guardada = b.baseDatos().preparar("SELECT salida FROM fichajes WHERE id = ?");

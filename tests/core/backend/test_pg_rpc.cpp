@@ -436,21 +436,15 @@ private Q_SLOTS:
                              {QStringLiteral("m"), QString::number(minimo)}};
         const auto fallida = servidor_.ejecutar(
             BDPgRpc,
-            QStringLiteral("BEGIN;
-SET LOCAL ROLE authenticated;
-"
-                           "SET LOCAL request.jwt.claim.sub = :'u';
-"
-                           "SELECT subir_contador(:'a', 'factura', :'s', :'m');
-"
-                           "SELECT 1 / 0;
-COMMIT;
-"),
+            QStringLiteral("BEGIN;\nSET LOCAL ROLE authenticated;\n"
+                           "SET LOCAL request.jwt.claim.sub = :'u';\n"
+                           "SELECT subir_contador(:'a', 'factura', :'s', :'m');\n"
+                           "SELECT 1 / 0;\nCOMMIT;\n"),
             {}, vars);
         QVERIFY(!fallida.ok);
         const Json esperado = resultado(Json::parse(valores.toStdString()), {}, {});
-        const Json pg = llamarPg(QStringLiteral("subir_contador"), params, 1,
-                                 Sesion::cuenta(qPgRpc(UAPgRpc)));
+        const Json pg =
+            llamarPg(QStringLiteral("subir_contador"), params, 1, Sesion::cuenta(qPgRpc(UAPgRpc)));
         QCOMPARE(qPgRpc(pg.dump()), qPgRpc(esperado.dump()));
 
         auto b = embebido();

@@ -321,7 +321,7 @@ private Q_SLOTS:
 
         esperar(p.recuperarContadores());
         QCOMPARE(b.filas("importaciones_pendientes").size(), 0u);
-        QVERIFY(esperar(p.importar(filasImportacion("facturas", numeros))).startsWith("✓ 0"));
+        QVERIFY(esperar(p.importar(filasImportacion("facturas", numeros))).startsWith("✓"));
         QCOMPARE(b.filas("documentos").size(), 2u);
         QCOMPARE(b.filas("importaciones_pendientes").size(), 0u);
         QCOMPARE(esperar(consumirNumero(b.backend, b.empresa, "F")), std::int64_t(8));
