@@ -56,6 +56,7 @@
 #include "shared/widgets/interruptor.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "support/jornada_programa.h"
+#include "support/dialogo_abierto.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -186,7 +187,7 @@ private:
         QElapsedTimer reloj;
         reloj.start();
         while (reloj.elapsed() < 20000) {
-            if (auto *d = dialogoDeTipoPrimerDia<QPrintDialog>()) d->accept();
+            if (auto *d = qxtest::dialogoAbierto<QPrintDialog>()) d->accept();
             const QByteArray pdf = tickets_.esperarTrabajo(50);
             if (!pdf.isEmpty()) return qxtest::impresion::textoPdf(pdf);
         }
@@ -221,7 +222,7 @@ private:
     // The print dialog open: accepted on the printer it proposes; the job's text.
     QStringList aceptarImpresion(const char *que) {
         QPrintDialog *d = nullptr;
-        [&] { QTRY_VERIFY((d = dialogoDeTipoPrimerDia<QPrintDialog>())); }();
+        [&] { QTRY_VERIFY((d = qxtest::dialogoAbierto<QPrintDialog>())); }();
         if (!d) return {};
         d->accept();
         return trabajo(tickets_, que);
@@ -240,7 +241,7 @@ private:
         QTest::mouseClick(tarjeta, Qt::LeftButton);
         qx::DialogoDetalleTicket *d = nullptr;
         [&] {
-            QTRY_VERIFY((d = dialogoDeTipoPrimerDia<qx::DialogoDetalleTicket>()) && d->releido());
+            QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoDetalleTicket>()) && d->releido());
         }();
         return d;
     }
@@ -350,7 +351,7 @@ void TestPrimerDia::opciones() {
     QVERIFY(strip);
     pulsar(strip->botonOpciones());
     qx::DialogoPinAdmin *pin = nullptr;
-    QTRY_VERIFY((pin = dialogoDeTipoPrimerDia<qx::DialogoPinAdmin>()));
+    QTRY_VERIFY((pin = qxtest::dialogoAbierto<qx::DialogoPinAdmin>()));
     QTest::keyClicks(pin->campoPin(), QLatin1String(kPinOpcionesPrimerDia));
     QTest::keyClicks(pin->campoRepetir(), QLatin1String(kPinOpcionesPrimerDia));
     pulsar(pin->botonGuardar());
@@ -411,16 +412,16 @@ void TestPrimerDia::producto() {
     QTRY_VERIFY((cat = qobject_cast<qx::CatalogoScreen *>(pagina())));
     pulsarEn(cat, QStringLiteral("botonNuevoProducto"));
     qx::DialogoProducto *d = nullptr;
-    QTRY_VERIFY((d = dialogoDeTipoPrimerDia<qx::DialogoProducto>()));
+    QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoProducto>()));
     teclear(d->nombre(), QStringLiteral("Bocadillo de calamares"));
     teclear(d->precioConIva(), QStringLiteral("5,50"));
     teclear(d->codigo(), QStringLiteral("8400000000017"));
     pulsar(d->findChild<QAbstractButton *>(QStringLiteral("nuevaFamilia")));
     qx::DialogoFamilia *fam = nullptr;
-    QTRY_VERIFY((fam = dialogoDeTipoPrimerDia<qx::DialogoFamilia>()));
+    QTRY_VERIFY((fam = qxtest::dialogoAbierto<qx::DialogoFamilia>()));
     QTest::keyClicks(fam->campoNombre(), QStringLiteral("Bocadillos"));
     pulsar(fam->botonGuardar());
-    QTRY_VERIFY(!dialogoDeTipoPrimerDia<qx::DialogoFamilia>());
+    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFamilia>());
     QTRY_COMPARE(d->familia()->currentText(), QStringLiteral("Bocadillos"));
     const int diez = d->iva()->findText(QStringLiteral("10"), Qt::MatchStartsWith);
     QVERIFY(diez >= 0);
@@ -428,7 +429,7 @@ void TestPrimerDia::producto() {
     Q_EMIT d->iva()->activated(diez);  // as the list's choice by hand
     captura(QStringLiteral("3_producto_nuevo"));
     pulsar(d->botonGuardar());
-    QTRY_VERIFY(!dialogoDeTipoPrimerDia<qx::DialogoProducto>());
+    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoProducto>());
     Json nuevo;
     for (const Json &p : filas("productos"))
         if (textoPrimerDia(p, "nombre") == "Bocadillo de calamares") nuevo = p;
@@ -480,7 +481,7 @@ void TestPrimerDia::ventas() {
     QTRY_COMPARE(estado().size(), std::size_t(2));
     pulsarEn(tpv, QStringLiteral("botonCobrar"));
     qx::DialogoCobro *cobro = nullptr;
-    QTRY_VERIFY((cobro = dialogoDeTipoPrimerDia<qx::DialogoCobro>()));
+    QTRY_VERIFY((cobro = qxtest::dialogoAbierto<qx::DialogoCobro>()));
     for (const char *k : {"tecla_1", "tecla_0"})
         pulsar(cobro->findChild<QAbstractButton *>(QLatin1String(k)));
     QCOMPARE(cobro->findChild<QLabel *>(QStringLiteral("importe_cambio"))->text(),
@@ -509,7 +510,7 @@ void TestPrimerDia::ventas() {
     QTRY_COMPARE(estado().size(), std::size_t(1));
     QCOMPARE(estado()[0].nombre, std::string("Bocadillo de calamares"));
     pulsarEn(tpv, QStringLiteral("botonCobrar"));
-    QTRY_VERIFY((cobro = dialogoDeTipoPrimerDia<qx::DialogoCobro>()));
+    QTRY_VERIFY((cobro = qxtest::dialogoAbierto<qx::DialogoCobro>()));
     pulsar(cobro->findChild<QAbstractButton *>(QStringLiteral("metodo_tarjeta")));
     captura(QStringLiteral("4c_cobro_tarjeta"));
     pulsar(cobro->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar")));
@@ -560,7 +561,7 @@ void TestPrimerDia::mesa() {
     QTRY_COMPARE(lineasMostrador().size(), std::size_t(2));
     pulsarEn(tpv, QStringLiteral("botonCobrar"));
     qx::DialogoCobro *cobro = nullptr;
-    QTRY_VERIFY((cobro = dialogoDeTipoPrimerDia<qx::DialogoCobro>()));
+    QTRY_VERIFY((cobro = qxtest::dialogoAbierto<qx::DialogoCobro>()));
     captura(QStringLiteral("5c_cobro_mesa"));
     pulsar(cobro->findChild<QAbstractButton *>(QStringLiteral("btn_confirmar")));
     QTRY_VERIFY(lineasMostrador().empty());
@@ -677,7 +678,7 @@ void TestPrimerDia::historial() {
                  unaLineaPrimerDia(t).contains(QString::fromStdString(efectivo)),
              qPrintable(unaLineaPrimerDia(t)));
     d->reject();
-    QTRY_VERIFY(!dialogoDeTipoPrimerDia<qx::DialogoDetalleTicket>());
+    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoDetalleTicket>());
 
     // The card sale rectified; the rectifying ticket printed.
     QVERIFY((d = abrirTicket(tarjeta)));
@@ -748,7 +749,7 @@ void TestPrimerDia::cierre() {
         (confirmar = visiblePrimerDia<QDialog>(nullptr, QStringLiteral("confirmarCierre"))));
     pulsar(confirmar->findChild<QPushButton *>(QStringLiteral("botonSi")));
     QPrintDialog *imprimir = nullptr;
-    QTRY_VERIFY((imprimir = dialogoDeTipoPrimerDia<QPrintDialog>()));
+    QTRY_VERIFY((imprimir = qxtest::dialogoAbierto<QPrintDialog>()));
     captura(QStringLiteral("8b_imprimir_z"));
     imprimir->accept();
     const QStringList z = trabajo(tickets_, "la Z");

@@ -10,6 +10,7 @@
 #include "features/clientes/selector_cliente.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/dialogo_abierto.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QTest>
 
 using namespace qx;
-using qxtest::dialogoVisible;
 using qxtest::EntornoClientes;
 
 namespace {
@@ -124,14 +124,14 @@ private Q_SLOTS:
                                                             QStringLiteral("seleccionarCliente"))));
         sel->click();
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogoVisible("selectorClienteSheet")));
+        QTRY_VERIFY((hoja = qxtest::dialogoAbierto("selectorClienteSheet")));
         QTRY_VERIFY(hoja->findChild<QAbstractButton *>(QStringLiteral("cliente_") +
                                                        QString::fromStdString(idSol_)));
         QTest::qWait(200);
         guardar(QStringLiteral("clientes_selector"), oscuro, conHojas(&e_->app->ventana(), {hoja}));
         qobject_cast<SelectorClienteSheet *>(hoja)->mostrarDialogoNuevoCliente();
         QDialog *rapido = nullptr;
-        QTRY_VERIFY((rapido = dialogoVisible("dialogNuevoClienteRapido")));
+        QTRY_VERIFY((rapido = qxtest::dialogoAbierto("dialogNuevoClienteRapido")));
         auto *d = qobject_cast<DialogNuevoClienteRapido *>(rapido);
         d->campo(0)->setText(QStringLiteral("Cafetería Central"));
         d->campo(2)->setText(QStringLiteral("B1234"));

@@ -11,6 +11,7 @@
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/dialogo_abierto.h"
 #include "support/reloj_instalado.h"
 
 #include <QDir>
@@ -25,12 +26,6 @@ namespace {
 bool guardarGaleriaControlHorario(QWidget *w, const QString &nombre) {
     return qxtest::fotoLegible(w).save(
         QDir(carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
-}
-
-template <typename T> T *dialogoHorario() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<T *>(w); d && d->isVisible()) return d;
-    return nullptr;
 }
 
 void periodo(EntornoHorario &e, const char *nombre, const char *entrada, const char *salida) {
@@ -84,11 +79,11 @@ private Q_SLOTS:
                                              QStringLiteral("horario_usuarios") + s));
         auto ana = qx::QXUser::fromRow(e.empleado(kLuis));
         e.pantalla<qx::UsuariosScreen>()->mostrarDialogo(ana);
-        QTRY_VERIFY(dialogoHorario<qx::DialogoUsuario>());
+        QTRY_VERIFY(qxtest::dialogoAbierto<qx::DialogoUsuario>());
         QTest::qWait(50);
-        QVERIFY(guardarGaleriaControlHorario(dialogoHorario<qx::DialogoUsuario>(),
+        QVERIFY(guardarGaleriaControlHorario(qxtest::dialogoAbierto<qx::DialogoUsuario>(),
                                              QStringLiteral("horario_dialogo_usuario") + s));
-        dialogoHorario<qx::DialogoUsuario>()->reject();
+        qxtest::dialogoAbierto<qx::DialogoUsuario>()->reject();
 
         e.app->router().go(QStringLiteral("/control-horario"));
         QTRY_VERIFY(e.pantalla<qx::ControlHorarioScreen>());
@@ -97,8 +92,8 @@ private Q_SLOTS:
         QVERIFY(
             guardarGaleriaControlHorario(&e.app->ventana(), QStringLiteral("horario_reloj") + s));
         e.pantalla<qx::ControlHorarioScreen>()->abrirDialogo(qx::QXUser::fromRow(e.empleado(kEva)));
-        QTRY_VERIFY(EntornoHorario::dialogoFichaje());
-        auto *d = EntornoHorario::dialogoFichaje();
+        QTRY_VERIFY(qxtest::dialogoAbierto<qx::DialogoFichaje>());
+        auto *d = qxtest::dialogoAbierto<qx::DialogoFichaje>();
         for (QChar c : QStringLiteral("12")) d->tecla(QString(c));
         QTest::qWait(50);
         QVERIFY(guardarGaleriaControlHorario(d, QStringLiteral("horario_dialogo_fichaje") + s));

@@ -9,6 +9,7 @@
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/dialogo_abierto.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
@@ -22,13 +23,6 @@
 using namespace qx;
 
 namespace {
-
-QDialog *dialogoGaleriaDocumentos(const char *nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(nombre) && w->isVisible())
-            return qobject_cast<QDialog *>(w);
-    return nullptr;
-}
 
 // The window with a sheet drawn over it, centred, as the user sees it.
 QImage conHoja(QWidget *ventana, QWidget *hoja) {
@@ -199,7 +193,7 @@ private Q_SLOTS:
         guardar(QStringLiteral("documento_factura_vacia"), oscuro);
         editor()->abrirBuscadorCliente();
         QDialog *h = nullptr;
-        QTRY_VERIFY((h = dialogoGaleriaDocumentos("selectorClienteSheet")));
+        QTRY_VERIFY((h = qxtest::dialogoAbierto("selectorClienteSheet")));
         guardarHoja(QStringLiteral("documento_buscador_cliente"), oscuro, h);
         h->reject();
         // Collection sheet of a stored invoice.
@@ -207,7 +201,7 @@ private Q_SLOTS:
         app_->router().go(QStringLiteral("/documento/") + QString::fromStdString(d.id));
         QTRY_VERIFY(editor() && editor()->controlador().documento());
         editor()->abrirCambiarCobro();
-        QTRY_VERIFY((h = dialogoGaleriaDocumentos("cobroModalSheet")));
+        QTRY_VERIFY((h = qxtest::dialogoAbierto("cobroModalSheet")));
         guardarHoja(QStringLiteral("documento_hoja_cobro"), oscuro, h);
         h->reject();
         // Not found.

@@ -12,6 +12,7 @@
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/dialogo_abierto.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
@@ -26,13 +27,6 @@
 using namespace qx;
 
 namespace {
-
-QDialog *dialogoGaleriaListados(const char *nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(nombre) && w->isVisible())
-            return qobject_cast<QDialog *>(w);
-    return nullptr;
-}
 
 QImage conHojaGaleriaListados(QWidget *ventana, QWidget *hoja) {
     QImage img = qxtest::fotoLegible(ventana);
@@ -156,12 +150,12 @@ private Q_SLOTS:
         for (const Documento &doc : l->controlador().documentos())
             if (doc.id == facturas_[1].id) l->abrirDetalle(doc);
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoGaleriaListados("detalleDocumento")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("detalleDocumento")));
         guardarHoja(QStringLiteral("lista_detalle"), oscuro, d);
         d->close();
         for (const Documento &doc : l->controlador().documentos())
             if (doc.id == facturas_[1].id) l->abrirCobro(doc);
-        QTRY_VERIFY((d = dialogoGaleriaListados("hojaCobro")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("hojaCobro")));
         guardarHoja(QStringLiteral("lista_cobro"), oscuro, d);
         d->close();
         terminar();
@@ -182,16 +176,16 @@ private Q_SLOTS:
         for (const Documento &doc : i->controlador().documentos())
             if (doc.id == facturas_[1].id) i->abrirDetalle(doc);
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoGaleriaListados("detalleFactura")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("detalleFactura")));
         QTRY_VERIFY(static_cast<FacturaDetalleSheet *>(d)->comprobada());
         guardarHoja(QStringLiteral("informe_detalle"), oscuro, d);
         auto *sheet = static_cast<FacturaDetalleSheet *>(d);
         QTest::mouseClick(sheet->panelCobro(), Qt::LeftButton, {}, QPoint(10, 10));
         QDialog *c = nullptr;
-        QTRY_VERIFY((c = dialogoGaleriaListados("dialogoEstadoCobro")));
+        QTRY_VERIFY((c = qxtest::dialogoAbierto("dialogoEstadoCobro")));
         guardarHoja(QStringLiteral("informe_cobro"), oscuro, c);
         c->reject();
-        QTRY_VERIFY(!dialogoGaleriaListados("dialogoEstadoCobro"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("dialogoEstadoCobro"));
         d->close();
         terminar();
     }

@@ -8,6 +8,7 @@
 #include "features/mesas/selector_mesas.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/dialogo_abierto.h"
 #include "support/reloj_instalado.h"
 
 #include <QLineEdit>
@@ -94,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(guardarGaleriaMesas(d, QStringLiteral("pedidos_mostrador")));
         d->findChild<QAbstractButton *>("botonEliminar")->click();
         QDialog *c = nullptr;
-        QTRY_VERIFY((c = dialogoVisible("confirmarBorrado")));
+        QTRY_VERIFY((c = qxtest::dialogoAbierto("confirmarBorrado")));
         QVERIFY(guardarGaleriaMesas(c, QStringLiteral("pedidos_confirmar_borrado")));
         c->reject();
         d->findChild<QAbstractButton *>("botonNuevo")->click();
@@ -137,7 +138,7 @@ private Q_SLOTS:
         EntornoMesas e;
         auto tarea = abrirHora(e.ventana.get());
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoVisible("selectorHora")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("selectorHora")));
         QVERIFY(guardarGaleriaMesas(d, QStringLiteral("hora")));
         d->reject();
         QTest::qWait(50);

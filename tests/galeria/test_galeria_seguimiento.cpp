@@ -6,6 +6,7 @@
 #include "features/taller/entorno_seguimiento.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/dialogo_abierto.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -14,7 +15,6 @@
 #include <QTest>
 
 using namespace qx;
-using qxtest::dialogoSeguimiento;
 using qxtest::EntornoSeguimiento;
 
 class TestGaleriaSeguimiento : public QObject {
@@ -70,7 +70,7 @@ class TestGaleriaSeguimiento : public QObject {
 
         p->findChild<QPushButton *>(QStringLiteral("aceptarPresupuesto"))->click();
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoSeguimiento("dialogoAceptarPresupuesto")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("dialogoAceptarPresupuesto")));
         QTest::qWait(200);
         QImage img = qxtest::fotoLegible(&e_->app->ventana());
         QPainter pintor(&img);

@@ -10,6 +10,7 @@
 #include "features/taller/nuevo_pedido_cita_sheet.h"
 #include "shared/widgets/qx_theme.h"
 #include "support/contraste.h"
+#include "support/dialogo_abierto.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -24,7 +25,6 @@
 #include <QTest>
 
 using namespace qx;
-using qxtest::dialogoTaller;
 using qxtest::EntornoTaller;
 
 namespace {
@@ -172,7 +172,7 @@ class TestGaleriaTaller : public QObject {
             ->findChild<QPushButton *>(QStringLiteral("botonNuevo"))
             ->click();
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoTaller("nuevaReparacionSheet")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("nuevaReparacionSheet")));
         auto *h = qobject_cast<NuevaReparacionSheet *>(d);
         Cliente c;
         c.id = e_->conTelefono;
@@ -189,7 +189,7 @@ class TestGaleriaTaller : public QObject {
         guardar(QStringLiteral("taller_nueva_reparacion"), oscuro,
                 conHojaTaller(&e_->app->ventana(), d));
         d->reject();
-        QTRY_VERIFY(!dialogoTaller("nuevaReparacionSheet"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("nuevaReparacionSheet"));
     }
 
     void hojaPedido(bool oscuro) {
@@ -198,7 +198,7 @@ class TestGaleriaTaller : public QObject {
             ->findChild<QPushButton *>(QStringLiteral("botonNuevo"))
             ->click();
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoTaller("nuevoPedidoCitaSheet")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("nuevoPedidoCitaSheet")));
         auto *h = qobject_cast<NuevoPedidoCitaSheet *>(d);
         Cliente c;
         c.id = e_->sinTelefono;
@@ -212,7 +212,7 @@ class TestGaleriaTaller : public QObject {
         guardar(QStringLiteral("taller_nuevo_pedido"), oscuro,
                 conHojaTaller(&e_->app->ventana(), d));
         d->reject();
-        QTRY_VERIFY(!dialogoTaller("nuevoPedidoCitaSheet"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("nuevoPedidoCitaSheet"));
     }
 
     // The tapped card's detail sheet, over the workshop screen.
@@ -225,7 +225,7 @@ class TestGaleriaTaller : public QObject {
                     QDialog *d = nullptr;
                     for (int i = 0; i < 100 && !d; ++i) {
                         QTest::qWait(20);
-                        d = dialogoTaller("detalleTallerSheet");
+                        d = qxtest::dialogoAbierto("detalleTallerSheet");
                     }
                     return qobject_cast<DetalleTallerSheet *>(d);
                 }
@@ -279,14 +279,14 @@ class TestGaleriaTaller : public QObject {
         e_->backend->fallos().retrasar(std::chrono::milliseconds(0));
         h->findChild<QPushButton *>(QStringLiteral("botonCobrar"))->click();
         QDialog *cobro = nullptr;
-        QTRY_VERIFY((cobro = dialogoTaller("facturarTallerSheet")));
+        QTRY_VERIFY((cobro = qxtest::dialogoAbierto("facturarTallerSheet")));
         QTest::qWait(300);
         guardar(QStringLiteral("taller_cobrar_presupuesto"), oscuro,
                 conHojaTaller(&e_->app->ventana(), cobro));
         cobro->reject();
-        QTRY_VERIFY(!dialogoTaller("facturarTallerSheet"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("facturarTallerSheet"));
         h->reject();
-        QTRY_VERIFY(!dialogoTaller("detalleTallerSheet"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("detalleTallerSheet"));
     }
 
     void detallePedido(bool oscuro) {
@@ -296,7 +296,7 @@ class TestGaleriaTaller : public QObject {
         guardar(QStringLiteral("taller_detalle_pedido"), oscuro,
                 conHojaTaller(&e_->app->ventana(), h));
         h->reject();
-        QTRY_VERIFY(!dialogoTaller("detalleTallerSheet"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("detalleTallerSheet"));
         // Charging without budget: a base with the rate chosen.
         DatosFacturarTaller datos;
         datos.registro = {false, nuevoUuid(), "C-0003", "Pedido/cita C-0003 — Instalar televisor"};
@@ -318,7 +318,7 @@ class TestGaleriaTaller : public QObject {
             ->findChild<QPushButton *>(QStringLiteral("botonNuevo"))
             ->click();
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoTaller("nuevaReparacionSheet")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("nuevaReparacionSheet")));
         auto *combo = d->findChild<QComboBox *>(QStringLiteral("estadoInicial"));
         combo->setCurrentIndex(2);
         combo->showPopup();
@@ -336,7 +336,7 @@ class TestGaleriaTaller : public QObject {
         guardar(QStringLiteral("taller_estado_inicial"), oscuro, junta);
         combo->hidePopup();
         d->reject();
-        QTRY_VERIFY(!dialogoTaller("nuevaReparacionSheet"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("nuevaReparacionSheet"));
     }
 
 private Q_SLOTS:

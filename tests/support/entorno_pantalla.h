@@ -11,6 +11,8 @@
 #include "shared/models/producto.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
+#include "support/dialogo_abierto.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -228,15 +230,7 @@ template <typename B> struct EntornoPantallaDe {
     }
 
     // The texts of the notice bars shown.
-    QStringList avisos() {
-        QStringList r;
-        for (QWidget *b :
-             app->ventana().findChildren<QWidget *>(QLatin1String(qx::snack::nombreBarra)))
-            if (b->isVisible())
-                for (QLabel *l : b->findChildren<QLabel *>())
-                    if (!l->text().isEmpty()) r << l->text();
-        return r;
-    }
+    QStringList avisos() { return textosAvisos(&app->ventana()); }
 
     // The window shown at `ancho` × `alto`.
     void mostrar(int ancho, int alto) {
@@ -248,13 +242,6 @@ template <typename B> struct EntornoPantallaDe {
 };
 
 using EntornoPantalla = EntornoPantallaDe<qx::SqliteBackend>;
-
-// A visible top-level dialog by its object name, or null.
-template <typename T = QDialog> T *dialogoAbierto(const char *nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(nombre) && w->isVisible()) return qobject_cast<T *>(w);
-    return nullptr;
-}
 
 // A visible widget under `raiz` by name, once the events already posted (the layout of the
 // widgets just built) have run; null when there is none.

@@ -6,6 +6,7 @@
 #include "core/backend/pg/base_quexal.h"
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/util/fechas.h"
+#include "core/util/uuid.h"
 #include "support/backend_memoria.h"
 #include "support/soporte.h"
 
@@ -174,6 +175,62 @@ private Q_SLOTS:
         QVERIFY(f1.at("salida") == Json("2025-06-10T15:00:00.000Z"));
         QVERIFY(f1.at("empleado_nombre") == Json("Nombre Completo"));
         QVERIFY(final.at("fichajes").at(1).at("entrada").is_null());
+    }
+
+    // An exit time given with an offset (or none, or fractions) is stored as the UTC
+    // instant, on PostgreSQL as timestamptz and on the embedded engine as its UTC text,
+    // and the period read back has that instant.
+    void salidaConHusoGuardadaEnUtc_data() {
+        QTest::addColumn<QString>("hora");
+        QTest::addColumn<QString>("utc");
+        QTest::newRow("verano") << "2025-06-10T17:00:00+02:00"
+                                << "2025-06-10T15:00:00.000Z";
+        QTest::newRow("al oeste, con fracción") << "2025-06-10T12:30:00.250-03:30"
+                                                << "2025-06-10T16:00:00.250Z";
+        QTest::newRow("cambia de día") << "2025-06-11T01:15:00+03:00"
+                                       << "2025-06-10T22:15:00.000Z";
+        QTest::newRow("ya en utc") << "2025-06-10T18:00:00Z"
+                                   << "2025-06-10T18:00:00.000Z";
+    }
+    void salidaConHusoGuardadaEnUtc() {
+        QFETCH(QString, hora);
+        QFETCH(QString, utc);
+        const std::string empleado = qx::nuevoUuid(), fichaje = qx::nuevoUuid();
+        const Json fila = Json::array({{{"id", empleado},
+                                        {"empresa_id", EAPgFichajes},
+                                        {"nombre", "Rocío"},
+                                        {"fichado", true},
+                                        {"fichado_desde", "2025-06-10T07:00:00.000Z"}}});
+        const auto alta = insertarFilas(servidor_, BDPgFichajes, esquema_, "empleados", fila,
+                                        Sesion::propietario());
+        QVERIFY2(alta.ok, qPrintable(alta.describir()));
+        qx::SqliteBackend b(qxtest::opcionesEnMemoria());
+        for (const auto &[tabla, filas] : filasInicialesPgFichajes().items())
+            b.insertar(tabla, filas, false);
+        b.insertar("empleados", fila, false);
+
+        const Json p = salida(empleado, fichaje, qPrintable(hora));
+        QVERIFY(llamarPg(p).is_object());
+        QVERIFY(llamarSqlite(b, p).is_object());
+        const auto pg = servidor_.ejecutar(
+            BDPgFichajes,
+            QStringLiteral("SELECT to_char(salida AT TIME ZONE 'UTC', "
+                           "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') FROM fichajes WHERE id = :'f';"),
+            Sesion::propietario(), Variables{{QStringLiteral("f"), qPgFichajes(fichaje)}});
+        QVERIFY2(pg.ok, qPrintable(pg.describir()));
+        QCOMPARE(pg.lineas(), QStringList{utc});
+        auto guardada = b.baseDatos().preparar("SELECT salida FROM fichajes WHERE id = ?");
+        guardada.enlazar(1, fichaje);
+        QVERIFY(guardada.paso());
+        QCOMPARE(QString::fromStdString(guardada.texto(0)), utc);
+
+        // Read back through a query, the same instant as given.
+        const Json leida =
+            qxtest::esperar(b.select(Query("fichajes", "salida").eq("id", fichaje))).at(0);
+        const auto instante = qx::leerFechaIso(leida.at("salida").get<std::string>());
+        QVERIFY(instante);
+        QCOMPARE(instante->toMSecsSinceEpoch(),
+                 QDateTime::fromString(hora, Qt::ISODateWithMs).toMSecsSinceEpoch());
     }
 
     // An account of B cannot close a period of A's company (42501), and A's employee

@@ -125,6 +125,16 @@ class TestPgRpc : public QObject {
         return r;
     }
 
+    // Both engines end with the same counters and series, and B's twins as they began.
+    void mismoEstadoYGemelasIntactas(qx::SqliteBackend &b) {
+        const Json estado = estadoPg();
+        QCOMPARE(qPgRpc(estadoSqlite(b).dump()), qPgRpc(estado.dump()));
+        const Json gemelas =
+            Json::parse(R"([{"id":")" + SB2PgRpc + R"(","siguiente_numero":7},{"empresa_id":")" +
+                        EBPgRpc + R"(","tipo":"T","ultimo":41}])");
+        QCOMPARE(qPgRpc(filasGemelasDeB(estado).dump()), qPgRpc(gemelas.dump()));
+    }
+
     // Puts the counters and series back to their starting rows.
     void reponerNumeracion() {
         Variables vars;
@@ -378,12 +388,7 @@ private Q_SLOTS:
 
         QCOMPARE(qPgRpc(pg.dump()), qPgRpc(esperado.dump()));
         QCOMPARE(qPgRpc(sqlite.dump()), qPgRpc(pg.dump()));
-        const Json estado = estadoPg();
-        QCOMPARE(qPgRpc(estadoSqlite(*b).dump()), qPgRpc(estado.dump()));
-        const Json gemelas =
-            Json::parse(R"([{"id":")" + SB2PgRpc + R"(","siguiente_numero":7},{"empresa_id":")" +
-                        EBPgRpc + R"(","tipo":"T","ultimo":41}])");
-        QCOMPARE(qPgRpc(filasGemelasDeB(estado).dump()), qPgRpc(gemelas.dump()));
+        mismoEstadoYGemelasIntactas(*b);
     }
 
     // One key (a charge's ticket id) numbered in one series and then, tried again after
@@ -403,6 +408,52 @@ private Q_SLOTS:
             QCOMPARE(pg, qPgRpc(resultado(Json::array({p == &segunda ? 1 : 7}), {}, {}).dump()));
         }
         QCOMPARE(qPgRpc(estadoSqlite(*b).dump()), qPgRpc(estadoPg().dump()));
+    }
+
+    // An importer's counter raise that fails once (on PostgreSQL its transaction rolls
+    // back after the raise; on the embedded engine the call fails before the data) and is
+    // made again: the retry answers the counter as it was before the failed call and
+    // raises it once, alike on both engines; company B's twins are left alone.
+    void subidaFallidaUnaVez_data() {
+        QTest::addColumn<QString>("serie");
+        QTest::addColumn<int>("minimo");
+        QTest::addColumn<QString>("valores");
+        QTest::newRow("contador nuevo") << "F" << 12 << R"([{"ultimo":12,"anterior":0}])";
+        QTest::newRow("serie de la empresa") << "A" << 10 << R"([{"ultimo":10,"anterior":6}])";
+        QTest::newRow("serie a su siguiente") << "A" << 7 << R"([{"ultimo":7,"anterior":6}])";
+    }
+    void subidaFallidaUnaVez() {
+        QFETCH(QString, serie);
+        QFETCH(int, minimo);
+        QFETCH(QString, valores);
+        const Json params = {{"p_empresa_id", EAPgRpc},
+                             {"p_tipo", "factura"},
+                             {"p_serie", serie.toStdString()},
+                             {"p_minimo", minimo}};
+        const Variables vars{{QStringLiteral("a"), qPgRpc(EAPgRpc)},
+                             {QStringLiteral("u"), qPgRpc(UAPgRpc)},
+                             {QStringLiteral("s"), serie},
+                             {QStringLiteral("m"), QString::number(minimo)}};
+        const auto fallida = servidor_.ejecutar(
+            BDPgRpc,
+            QStringLiteral("BEGIN;\nSET LOCAL ROLE authenticated;\n"
+                           "SET LOCAL request.jwt.claim.sub = :'u';\n"
+                           "SELECT subir_contador(:'a', 'factura', :'s', :'m');\n"
+                           "SELECT 1 / 0;\nCOMMIT;\n"),
+            {}, vars);
+        QVERIFY(!fallida.ok);
+        const Json esperado = resultado(Json::parse(valores.toStdString()), {}, {});
+        const Json pg =
+            llamarPg(QStringLiteral("subir_contador"), params, 1, Sesion::cuenta(qPgRpc(UAPgRpc)));
+        QCOMPARE(qPgRpc(pg.dump()), qPgRpc(esperado.dump()));
+
+        auto b = embebido();
+        b->fallos().fallarSiguientes("subir_contador", 1);
+        QVERIFY_THROWS_EXCEPTION(qx::BackendError,
+                                 qxtest::esperar(b->rpc("subir_contador", params)));
+        const Json sqlite = llamarSqlite(*b, QStringLiteral("subir_contador"), params, 1);
+        QCOMPARE(qPgRpc(sqlite.dump()), qPgRpc(esperado.dump()));
+        mismoEstadoYGemelasIntactas(*b);
     }
 
     // Numbers only go up and are never stored twice, on both engines alike: lowering a

@@ -14,6 +14,7 @@
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/avisos.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -124,12 +125,7 @@ class TestLoginScreen : public QObject {
         for (QChar c : digitos)
             QTest::keyClick(d->windowHandle(), Qt::Key(Qt::Key_0 + c.digitValue()));
     }
-    QStringList avisos() const {
-        QStringList r;
-        for (auto *b : ventana()->findChildren<QWidget *>(QLatin1String(snack::nombreBarra)))
-            if (auto *l = b->findChild<QLabel *>()) r << l->text();
-        return r;
-    }
+    QStringList avisos() const { return qxtest::textosAvisos(ventana()); }
     QList<TarjetaEmpresa *> tarjetas() const { return pagina()->findChildren<TarjetaEmpresa *>(); }
     TarjetaEmpresa *tarjeta(const std::string &email) const {
         for (auto *t : tarjetas())

@@ -12,6 +12,7 @@
 #include "shared/printing/cierre_printer.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/services/caja_log.h"
+#include "support/cierres_grabados.h"
 #include "support/comparar_json.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
@@ -30,18 +31,6 @@
 #include <vector>
 
 namespace qxtest {
-
-// Records every closing it is asked to print; fails when told.
-class ImpresoraGrabadora : public qx::CierrePrinter {
-public:
-    std::vector<qx::CierreCaja> impresos;
-    bool fallar = false;
-    QCoro::Task<void> imprimir(qx::CierreCaja cierre, qx::TenantConfig) override {
-        impresos.push_back(cierre);
-        if (fallar) throw std::runtime_error("Impresora desconectada");
-        co_return;
-    }
-};
 
 // The embedded backend, whose employee stream can be made to fail.
 class BackendCaja : public qx::SqliteBackend {
@@ -116,7 +105,7 @@ struct EntornoCaja {
     qx::EmpresaCreada empresa;
     qx::FakeClock reloj{QDateTime(QDate(2025, 6, 10), QTime(14, 30), Qt::UTC)};
     qx::Clock::Instalado relojInstalado{&reloj};
-    std::shared_ptr<ImpresoraGrabadora> impresora = std::make_shared<ImpresoraGrabadora>();
+    std::shared_ptr<CierresGrabados> impresora = std::make_shared<CierresGrabados>();
     std::shared_ptr<qx::CierrePrinter> impresoraAnterior;
     std::unique_ptr<DispositivoCaja> dispositivo;
 

@@ -43,11 +43,4 @@ struct EntornoClientes : EntornoPantalla {
     }
 };
 
-inline QDialog *dialogoVisible(const char *nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(nombre) && w->isVisible())
-            return qobject_cast<QDialog *>(w);
-    return nullptr;
-}
-
 }  // namespace qxtest

@@ -11,6 +11,7 @@
 #include "features/documentos/editor_documento_screen.h"
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/dialogo_abierto.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -20,7 +21,6 @@
 #include <QTest>
 
 using namespace qx;
-using qxtest::dialogoVisible;
 using qxtest::EntornoClientes;
 using qxtest::visible;
 
@@ -66,7 +66,7 @@ class TestFlujoClientes : public QObject {
         if (!sel) return nullptr;
         sel->click();
         QDialog *hoja = nullptr;
-        [&] { QTRY_VERIFY((hoja = dialogoVisible("selectorClienteSheet"))); }();
+        [&] { QTRY_VERIFY((hoja = qxtest::dialogoAbierto("selectorClienteSheet"))); }();
         return hoja;
     }
 
@@ -74,15 +74,15 @@ class TestFlujoClientes : public QObject {
     void crearRapido(QDialog *hoja, const QString &nombre, const QString &nif) {
         visible<QAbstractButton>(hoja, QStringLiteral("nuevoCliente"))->click();
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoVisible("dialogNuevoClienteRapido")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("dialogNuevoClienteRapido")));
         auto *rapido = qobject_cast<DialogNuevoClienteRapido *>(d);
         rapido->campo(0)->insert(nombre);  // typed as the user would (accents included)
         rapido->campo(2)->insert(nif);
         rapido->campo(3)->insert(QStringLiteral("611222333"));
         QVERIFY(rapido->botonCrear()->isEnabled());
         rapido->botonCrear()->click();
-        QTRY_VERIFY(!dialogoVisible("dialogNuevoClienteRapido"));
-        QTRY_VERIFY(!dialogoVisible("selectorClienteSheet"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("dialogNuevoClienteRapido"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("selectorClienteSheet"));
     }
 
 private Q_SLOTS:
@@ -132,17 +132,17 @@ private Q_SLOTS:
         // Removal: "Cancelar" leaves it, "Eliminar" marks it inactive and goes back.
         visible<QAbstractButton>(e.pagina(), QStringLiteral("eliminarCliente"))->click();
         QDialog *pregunta = nullptr;
-        QTRY_VERIFY((pregunta = dialogoVisible("dialogoEliminarCliente")));
+        QTRY_VERIFY((pregunta = qxtest::dialogoAbierto("dialogoEliminarCliente")));
         QCOMPARE(pregunta->findChild<QLabel *>(QStringLiteral("textoEliminar"))->text(),
                  QStringLiteral("¿Seguro que quieres eliminar la ficha de Ferretería Sol?\n\n"
                                 "Esta acción desactivará al cliente y no aparecerá en las "
                                 "búsquedas."));
         pregunta->findChild<QAbstractButton *>(QStringLiteral("cancelarEliminar"))->click();
-        QTRY_VERIFY(!dialogoVisible("dialogoEliminarCliente"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("dialogoEliminarCliente"));
         QVERIFY(e.fila(elegido.id)["activo"] == Json(true));
         QVERIFY(ficha(e));
         visible<QAbstractButton>(e.pagina(), QStringLiteral("eliminarCliente"))->click();
-        QTRY_VERIFY((pregunta = dialogoVisible("dialogoEliminarCliente")));
+        QTRY_VERIFY((pregunta = qxtest::dialogoAbierto("dialogoEliminarCliente")));
         pregunta->findChild<QAbstractButton *>(QStringLiteral("confirmarEliminar"))->click();
         QTRY_VERIFY(lista(e));
         QVERIFY(e.fila(elegido.id)["activo"] == Json(false));
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(hoja);
         visible<QAbstractButton>(hoja, QStringLiteral("nuevoCliente"))->click();
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoVisible("dialogNuevoClienteRapido")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("dialogNuevoClienteRapido")));
         auto *r = qobject_cast<DialogNuevoClienteRapido *>(d);
         QVERIFY(!r->botonCrear()->isEnabled());
         QTest::keyClicks(r->campo(0), QStringLiteral("   "));
@@ -190,8 +190,8 @@ private Q_SLOTS:
         QVERIFY(r->botonCrear()->isEnabled());
         QVERIFY(!r->clienteDelFormulario().nif.has_value());
         d->findChild<QAbstractButton *>(QStringLiteral("cancelarNuevoCliente"))->click();
-        QTRY_VERIFY(!dialogoVisible("dialogNuevoClienteRapido"));
-        QVERIFY(dialogoVisible("selectorClienteSheet"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("dialogNuevoClienteRapido"));
+        QVERIFY(qxtest::dialogoAbierto("selectorClienteSheet"));
         QVERIFY(e.filas().empty());
         hoja->reject();
     }

@@ -55,11 +55,6 @@ struct EntornoHorario : EntornoPantalla {
         return backend->seleccionar(qx::Query("empleados").eq("id", id)).at(0);
     }
     template <typename T> T *pantalla() { return qobject_cast<T *>(pagina()); }
-    static qx::DialogoFichaje *dialogoFichaje() {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<qx::DialogoFichaje *>(w); d && d->isVisible()) return d;
-        return nullptr;
-    }
 };
 
 }  // namespace qxtest

@@ -9,6 +9,8 @@
 #include "features/control_horario/informes_horario_screen.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
+#include "support/dialogo_abierto.h"
 #include "support/reloj_instalado.h"
 
 #include <QAbstractButton>
@@ -36,7 +38,8 @@ DialogoFichaje *fichar(EntornoHorario &e, const std::string &empleado, const QSt
     for (auto *t : s->tarjetas())
         if (t->empleado().id == empleado) QTest::mouseClick(t, Qt::LeftButton);
     DialogoFichaje *d = nullptr;
-    for (int i = 0; i < 100 && !(d = EntornoHorario::dialogoFichaje()); ++i) QTest::qWait(10);
+    for (int i = 0; i < 100 && !(d = qxtest::dialogoAbierto<qx::DialogoFichaje>()); ++i)
+        QTest::qWait(10);
     if (!d) return nullptr;
     for (QChar c : pin) d->tecla(QString(c));
     d->confirmar();
@@ -79,21 +82,21 @@ private Q_SLOTS:
         auto *d = fichar(*e_, kLuis, QStringLiteral("1357"));
         QVERIFY(d);
         QVERIFY(!d->esSalida());
-        QTRY_VERIFY(!EntornoHorario::dialogoFichaje());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFichaje>());
         QTRY_COMPARE(estadoTarjeta(*e_, kLuis), QStringLiteral("Trabajando"));
         reloj_->avanzar(std::chrono::minutes(30));
         QVERIFY(fichar(*e_, kEva, QStringLiteral("975310")));
-        QTRY_VERIFY(!EntornoHorario::dialogoFichaje());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFichaje>());
         QTRY_COMPARE(estadoTarjeta(*e_, kEva), QStringLiteral("Trabajando"));
         QVERIFY(e_->empleado(kEva).at("fichado_desde") == Json("2025-06-10T07:30:00.000Z"));
 
         reloj_->avanzar(std::chrono::minutes(7 * 60 + 5));  // 14:35 UTC
         d = fichar(*e_, kLuis, QStringLiteral("1357"));
         QVERIFY(d && d->esSalida());
-        QTRY_VERIFY(!EntornoHorario::dialogoFichaje());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFichaje>());
         reloj_->avanzar(std::chrono::minutes(10));  // 14:45 UTC
         QVERIFY(fichar(*e_, kEva, QStringLiteral("975310")));
-        QTRY_VERIFY(!EntornoHorario::dialogoFichaje());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFichaje>());
         QTRY_COMPARE(estadoTarjeta(*e_, kEva), QStringLiteral("Fuera"));
         QCOMPARE(estadoTarjeta(*e_, kLuis), QStringLiteral("Fuera"));
 
@@ -147,14 +150,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(abierto).size() > 0);
         QCOMPARE(QFileInfo(abierto).absolutePath(), QFileInfo(carpeta).absoluteFilePath());
         // The workbook is announced with its path and a way to its folder.
-        QStringList avisos;
-        for (auto *b :
-             inf->window()->findChildren<QWidget *>(QString::fromLatin1(qx::snack::nombreBarra)))
-            for (auto *w : b->findChildren<QWidget *>())
-                if (auto *l = qobject_cast<QLabel *>(w))
-                    avisos << l->text();
-                else if (auto *p = qobject_cast<QAbstractButton *>(w))
-                    avisos << p->text();
+        const QStringList avisos = qxtest::textosAvisos(inf->window(), true);
         QVERIFY2(avisos.contains(QStringLiteral("Libro de horas guardado en ") +
                                  QDir::toNativeSeparators(abierto)) &&
                      avisos.contains(QStringLiteral("Abrir carpeta")),
@@ -191,7 +187,7 @@ private Q_SLOTS:
         QTRY_VERIFY(d->digitos().isEmpty());
         for (QChar c : QStringLiteral("1357")) d->tecla(QString(c));
         d->confirmar();
-        QTRY_VERIFY(!EntornoHorario::dialogoFichaje());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFichaje>());
         QVERIFY(e_->empleado(kLuis).at("fichado") == Json(true));
     }
 
@@ -207,7 +203,7 @@ private Q_SLOTS:
         QTRY_VERIFY(d->digitos().isEmpty());
         for (QChar c : QString::fromLatin1(kPinAdmin)) d->tecla(QString(c));
         d->confirmar();
-        QTRY_VERIFY(!EntornoHorario::dialogoFichaje());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoFichaje>());
         QVERIFY(e_->empleado(kSara).at("fichado") == Json(true));
     }
 

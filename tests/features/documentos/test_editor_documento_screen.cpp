@@ -17,6 +17,8 @@
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/menu_screen.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
+#include "support/dialogo_abierto.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
@@ -67,20 +69,6 @@ template <typename T> T *hijoEditor(QWidget *raiz, const QString &nombre) {
     return nullptr;
 }
 
-QDialog *dialogoEditor(const char *nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(nombre) && w->isVisible())
-            return qobject_cast<QDialog *>(w);
-    return nullptr;
-}
-
-QStringList avisosEditor(QWidget *ventana) {
-    QStringList r;
-    for (QWidget *b : ventana->findChildren<QWidget *>(QString::fromLatin1(snack::nombreBarra)))
-        for (QLabel *l : b->findChildren<QLabel *>()) r << l->text();
-    return r;
-}
-
 }  // namespace
 
 class TestEditorDocumentoScreen : public QObject {
@@ -109,12 +97,12 @@ class TestEditorDocumentoScreen : public QObject {
         QVERIFY(sel);
         sel->click();
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogoEditor("selectorClienteSheet")));
+        QTRY_VERIFY((hoja = qxtest::dialogoAbierto("selectorClienteSheet")));
         QAbstractButton *fila = nullptr;
         const QString nombre = QStringLiteral("cliente_") + QString::fromStdString(cliente_.id);
         QTRY_VERIFY((fila = hijoEditor<QAbstractButton>(hoja, nombre)));
         fila->click();
-        QTRY_VERIFY(!dialogoEditor("selectorClienteSheet"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("selectorClienteSheet"));
     }
 
     // Adds a manual line and types its gross price.
@@ -122,7 +110,7 @@ class TestEditorDocumentoScreen : public QObject {
         EditorDocumentoScreen *e = editor();
         hijoEditor<QAbstractButton>(e, "anadirLinea")->click();
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogoEditor("selectorProductoSheet")));
+        QTRY_VERIFY((hoja = qxtest::dialogoAbierto("selectorProductoSheet")));
         hijoEditor<QAbstractButton>(hoja, "lineaManual")->click();
         QLineEdit *conIva = nullptr;
         QTRY_VERIFY((conIva = hijoEditor<QLineEdit>(editor(), "precioConIva")));
@@ -170,7 +158,7 @@ class TestEditorDocumentoScreen : public QObject {
         QCOMPARE(logos->pedidos, QStringList{QString::fromStdString(*config.logoUrl)});
         QVERIFY(dialogoEditor->abiertos.isEmpty());
         // Saved, not printed: the user is told where, with the folder to open.
-        QTRY_VERIFY(!avisosEditor(&app_->ventana())
+        QTRY_VERIFY(!qxtest::textosAvisos(&app_->ventana())
                          .filter(QStringLiteral("PDF guardado en ") +
                                  QDir::toNativeSeparators(QStringLiteral("/compartidos/") +
                                                           compartir->nombres.at(0)))
@@ -184,11 +172,11 @@ class TestEditorDocumentoScreen : public QObject {
         QTRY_COMPARE(dialogoEditor->abiertos.size(), 1);
         QVERIFY(pdfCorrecto(dialogoEditor->ultimo));
         QCOMPARE(compartir->nombres.size(), 1);
-        QVERIFY(avisosEditor(&app_->ventana()).filter("Error al imprimir").isEmpty());
+        QVERIFY(qxtest::textosAvisos(&app_->ventana()).filter("Error al imprimir").isEmpty());
 
         dialogoEditor->falla = true;
         hijoEditor<QAbstractButton>(editor(), "imprimirDocumento")->click();
-        QTRY_VERIFY(!avisosEditor(&app_->ventana())
+        QTRY_VERIFY(!qxtest::textosAvisos(&app_->ventana())
                          .filter("Error al imprimir: la impresora no responde")
                          .isEmpty());
     }
@@ -233,8 +221,9 @@ private Q_SLOTS:
         QLabel *numero = nullptr;
         QTRY_VERIFY((numero = hijoEditor<QLabel>(editor(), "numeroDocumento")));
         QVERIFY(QRegularExpression("^F\\d{4}/0001$").match(numero->text()).hasMatch());
-        QTRY_VERIFY(
-            !avisosEditor(&app_->ventana()).filter("no se pudo registrar el cobro").isEmpty());
+        QTRY_VERIFY(!qxtest::textosAvisos(&app_->ventana())
+                         .filter("no se pudo registrar el cobro")
+                         .isEmpty());
         QCOMPARE(documentos().size(), size_t(1));
         // Viewing the stored invoice: its collection can be recorded with the sheet.
         QVERIFY(!hijoEditor<QAbstractButton>(editor(), "guardarDocumento"));
@@ -248,11 +237,11 @@ private Q_SLOTS:
         backend_->fallarCobros = 0;
         hijoEditor<QAbstractButton>(editor(), "cambiarCobro")->click();
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogoEditor("cobroModalSheet")));
+        QTRY_VERIFY((hoja = qxtest::dialogoAbierto("cobroModalSheet")));
         hijoEditor<QAbstractButton>(hoja, "estado_cobrado")->click();
         QTRY_VERIFY(hijoEditor<QAbstractButton>(hoja, "guardarCobro"));
         hijoEditor<QAbstractButton>(hoja, "guardarCobro")->click();
-        QTRY_VERIFY(!dialogoEditor("cobroModalSheet"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("cobroModalSheet"));
         QTRY_COMPARE(hijoEditor<QLabel>(editor(), "estadoCobroResumen")->text(),
                      QString("Cobrada"));
         const Json fila = documentos().at(0);
@@ -377,7 +366,7 @@ private Q_SLOTS:
         QTRY_VERIFY(editor());
         editor()->abrirBuscadorCliente();
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogoEditor("selectorClienteSheet")));
+        QTRY_VERIFY((hoja = qxtest::dialogoAbierto("selectorClienteSheet")));
         auto *b = qobject_cast<SelectorClienteSheet *>(hoja);
         QTest::keyClicks(b->busqueda(), QStringLiteral("zzz"));
         QCOMPARE(app_->sesion().clientes.busqueda.value(), std::string("zzz"));
@@ -389,7 +378,7 @@ private Q_SLOTS:
         // which closes every popup, a sheet opened before that notice included.
         QTRY_VERIFY(!primera);
         editor()->abrirBuscadorCliente();
-        QTRY_VERIFY((hoja = dialogoEditor("selectorClienteSheet")));
+        QTRY_VERIFY((hoja = qxtest::dialogoAbierto("selectorClienteSheet")));
         b = qobject_cast<SelectorClienteSheet *>(hoja);
         QCOMPARE(b->busqueda()->text(), QString());
         QCOMPARE(app_->sesion().clientes.busqueda.value(), std::string());

@@ -11,6 +11,7 @@
 #include "sesion/contexto_app.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -181,12 +182,7 @@ struct Entorno {
     }
 
     QDialog *dialogoPin() const { return ventana->findChild<QDialog *>("dialogoPin"); }
-    QString aviso() const {
-        for (auto *barra : ventana->findChildren<QWidget *>(QLatin1String(snack::nombreBarra)))
-            for (auto *l : barra->findChildren<QLabel *>())
-                if (!l->text().isEmpty()) return l->text();
-        return {};
-    }
+    QString aviso() const { return textoAviso(ventana.get()); }
 };
 
 }  // namespace qxtest

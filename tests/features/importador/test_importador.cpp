@@ -13,6 +13,8 @@
 #include "shared/importacion/plantillas_importacion.h"
 #include "shared/widgets/elegir_archivo.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
+#include "support/dialogo_abierto.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
@@ -29,23 +31,11 @@ using namespace qx;
 
 namespace {
 
-QStringList avisosImportador(QWidget *ventana) {
-    QStringList r;
-    for (auto *b : ventana->findChildren<QWidget *>(QString::fromLatin1(snack::nombreBarra)))
-        for (auto *l : b->findChildren<QLabel *>())
-            if (!l->text().isEmpty()) r << l->text();
-    return r;
-}
-
 QDialog *dialogoImportador(const QString &nombre) {
-    for (int i = 0; i < 300; ++i) {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QDialog *>(w);
-                d && d->objectName() == nombre && d->isVisible())
-                return d;
-        QTest::qWait(10);
-    }
-    return nullptr;
+    QDialog *d = nullptr;
+    return QTest::qWaitFor([&] { return (d = qxtest::dialogoAbierto(nombre)) != nullptr; }, 3000)
+               ? d
+               : nullptr;
 }
 
 QPushButton *botonImportador(QWidget *raiz, const char *nombre) {
@@ -228,10 +218,10 @@ private Q_SLOTS:
             QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, 'x');
         QVERIFY(!paso(s)->leerArchivo(QStringLiteral("viejo.xls"), xls));
         QCOMPARE(paso(s)->subEstado(), SubEstado::esperando);
-        QTRY_VERIFY(avisosImportador(ventana()).contains(
+        QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains(
             QStringLiteral("No se pudo leer el archivo (solo .xlsx)")));
         QVERIFY(!paso(s)->leerArchivo(QStringLiteral("vacio.xlsx"), libroClientes({})));
-        QTRY_VERIFY(avisosImportador(ventana()).contains(
+        QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains(
             QStringLiteral("El archivo no tiene datos válidos.")));
         QCOMPARE(paso(s)->subEstado(), SubEstado::esperando);
     }

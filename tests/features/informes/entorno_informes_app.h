@@ -11,6 +11,7 @@
 #include "shared/printing/cierre_printer.h"
 #include "shared/services/alta_empresa.h"
 #include "support/backend_memoria.h"
+#include "support/cierres_grabados.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
@@ -22,17 +23,6 @@
 #include <stdexcept>
 
 namespace qxtest {
-
-class CierresGrabados : public qx::CierrePrinter {
-public:
-    std::vector<qx::CierreCaja> impresos;
-    bool fallar = false;
-    QCoro::Task<void> imprimir(qx::CierreCaja cierre, qx::TenantConfig) override {
-        impresos.push_back(cierre);
-        if (fallar) throw std::runtime_error("Impresora desconectada");
-        co_return;
-    }
-};
 
 // Printers and the closing printer recorded; installed before the app starts.
 struct GrabacionesInformes {
@@ -88,12 +78,7 @@ struct EntornoInformesApp : GrabacionesInformes, EntornoPantallaDe<BackendConPau
 
     template <typename T> T *pantalla() { return qobject_cast<T *>(pagina()); }
     template <typename T> T *dialogoAbierto(const char *nombre) {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->objectName() == QLatin1String(nombre))
-                if (auto *d = qobject_cast<T *>(w)) return d;
-        for (T *d : app->ventana().findChildren<T *>())
-            if (d->isVisible() && d->objectName() == QLatin1String(nombre)) return d;
-        return nullptr;
+        return qxtest::dialogoAbierto<T>(nombre, &app->ventana());
     }
 };
 

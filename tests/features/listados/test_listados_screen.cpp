@@ -12,6 +12,8 @@
 #include "features/listados/lista_documentos_screen.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
+#include "support/dialogo_abierto.h"
 #include "support/entorno_app.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
@@ -36,21 +38,6 @@ template <typename T> T *hijoListados(QWidget *raiz, const QString &nombre) {
     for (T *w : raiz->findChildren<T *>(nombre))
         if (w->isVisible()) return w;
     return nullptr;
-}
-
-QDialog *dialogoListados(const char *nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(nombre) && w->isVisible())
-            return qobject_cast<QDialog *>(w);
-    return nullptr;
-}
-
-QStringList avisosListados() {
-    QStringList r;
-    for (QWidget *v : QApplication::topLevelWidgets())
-        for (QWidget *b : v->findChildren<QWidget *>(QString::fromLatin1(snack::nombreBarra)))
-            for (QLabel *l : b->findChildren<QLabel *>()) r << l->text();
-    return r;
 }
 
 void pulsarListados(QWidget *w) {
@@ -131,24 +118,24 @@ private Q_SLOTS:
         // Card → detail → collection.
         pulsarListados(hijoListados<QWidget>(hijoListados<QWidget>(lista, tarjeta), "zonaTarjeta"));
         QDialog *detalle = nullptr;
-        QTRY_VERIFY((detalle = dialogoListados("detalleDocumento")));
+        QTRY_VERIFY((detalle = qxtest::dialogoAbierto("detalleDocumento")));
         pulsarListados(hijoListados<QWidget>(detalle, "resumenCobro"));
         QDialog *cobro = nullptr;
-        QTRY_VERIFY((cobro = dialogoListados("hojaCobro")));
-        QTRY_VERIFY(!dialogoListados("detalleDocumento"));
+        QTRY_VERIFY((cobro = qxtest::dialogoAbierto("hojaCobro")));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("detalleDocumento"));
         hijoListados<QAbstractButton>(cobro, "estado_parcial")->click();
         QLineEdit *importe = nullptr;
         QTRY_VERIFY((importe = hijoListados<QLineEdit>(cobro, "importeCobro")));
         QCOMPARE(importe->text(), QString("121,00"));
         // A partial amount equal to the total is refused with its reason.
         hijoListados<QAbstractButton>(cobro, "guardarCobro")->click();
-        QTRY_VERIFY(!avisosListados().filter("cobro parcial").isEmpty());
+        QTRY_VERIFY(!qxtest::textosAvisos().filter("cobro parcial").isEmpty());
         QCOMPARE(fila(a.id)["estado_cobro"], Json("pendiente"));
         importe->selectAll();
         QTest::keyClicks(importe, QStringLiteral("12,5"));
         hijoListados<QAbstractButton>(cobro, "metodo_tarjeta")->click();
         hijoListados<QAbstractButton>(cobro, "guardarCobro")->click();
-        QTRY_VERIFY(!dialogoListados("hojaCobro"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("hojaCobro"));
         const Json f = fila(a.id);
         QCOMPARE(f["estado_cobro"], Json("parcial"));
         QCOMPARE(f["monto_cobrado"], Json(12.5));
@@ -159,13 +146,14 @@ private Q_SLOTS:
         QVERIFY(lista->botonPdf()->isVisible());
         lista->botonPdf()->click();
         QFileDialog *guardar = nullptr;
-        QTRY_VERIFY((guardar = qobject_cast<QFileDialog *>(dialogoListados("dialogoGuardarPdf"))));
+        QTRY_VERIFY(
+            (guardar = qobject_cast<QFileDialog *>(qxtest::dialogoAbierto("dialogoGuardarPdf"))));
         QVERIFY(guardar->selectedFiles().value(0).endsWith(QStringLiteral(".pdf")));
         QVERIFY(QFileInfo(guardar->selectedFiles().value(0)).fileName().startsWith("facturas_"));
         guardar->setDirectory(carpeta);
         guardar->selectFile(carpeta + QStringLiteral("/informe.pdf"));
         static_cast<QDialog *>(guardar)->accept();
-        QTRY_VERIFY(!avisosListados().filter("PDF guardado correctamente").isEmpty());
+        QTRY_VERIFY(!qxtest::textosAvisos().filter("PDF guardado correctamente").isEmpty());
         QFile pdf(carpeta + QStringLiteral("/informe.pdf"));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.readAll().startsWith("%PDF"));
@@ -197,17 +185,17 @@ private Q_SLOTS:
 
         pulsarListados(hijoListados<QWidget>(informe, nombreA));
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogoListados("detalleFactura")));
+        QTRY_VERIFY((hoja = qxtest::dialogoAbierto("detalleFactura")));
         auto *sheet = static_cast<FacturaDetalleSheet *>(hoja);
         QTRY_VERIFY(sheet->comprobada());
         QVERIFY(sheet->botonRectificar()->isVisible());
         sheet->botonRectificar()->click();
         QDialog *confirmar = nullptr;
-        QTRY_VERIFY((confirmar = dialogoListados("confirmarRectificativa")));
+        QTRY_VERIFY((confirmar = qxtest::dialogoAbierto("confirmarRectificativa")));
         hijoListados<QAbstractButton>(confirmar, "crearRectificativa")->click();
-        QTRY_VERIFY(!dialogoListados("detalleFactura"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("detalleFactura"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            !avisosListados()
+            !qxtest::textosAvisos()
                  .filter(QRegularExpression("^Rectificativa F\\d{4}/0003 creada$"))
                  .isEmpty(),
             5000);
@@ -220,7 +208,7 @@ private Q_SLOTS:
         auto repo = app_->repositorios().documentos(empresa_.empresaId);
         qxtest::esperar(repo.crearRectificativa(b));
         pulsarListados(hijoListados<QWidget>(informe, nombreB));
-        QTRY_VERIFY((hoja = dialogoListados("detalleFactura")));
+        QTRY_VERIFY((hoja = qxtest::dialogoAbierto("detalleFactura")));
         sheet = static_cast<FacturaDetalleSheet *>(hoja);
         QTRY_VERIFY(sheet->comprobada());
         QVERIFY(!sheet->puedeRectificar());
@@ -244,7 +232,7 @@ private Q_SLOTS:
         QTRY_VERIFY(hijoListados<QWidget>(informe, nombre));
         pulsarListados(hijoListados<QWidget>(informe, nombre));
         QDialog *hoja = nullptr;
-        QTRY_VERIFY((hoja = dialogoListados("detalleFactura")));
+        QTRY_VERIFY((hoja = qxtest::dialogoAbierto("detalleFactura")));
         QTRY_VERIFY(static_cast<FacturaDetalleSheet *>(hoja)->comprobada());
         QLabel *aviso = hijoListados<QLabel>(hoja, "avisoVerifactu");
         QVERIFY(aviso);

@@ -7,6 +7,7 @@
 #include "shared/repositories/cocina_repository.h"
 #include "shared/services/alta_empresa.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
 #include "support/entorno_pantalla.h"
 #include "support/soporte.h"
 
@@ -68,14 +69,7 @@ struct EntornoMesas : EntornoPantalla {
     }
 
     // The texts of the notice bars over the window.
-    QStringList avisos() const {
-        QStringList t;
-        for (QWidget *barra :
-             ventana->findChildren<QWidget *>(QLatin1String(qx::snack::nombreBarra)))
-            for (QLabel *l : barra->findChildren<QLabel *>())
-                if (!l->text().isEmpty()) t << l->text();
-        return t;
-    }
+    QStringList avisos() const { return textosAvisos(ventana.get()); }
 };
 
 template <typename T = QWidget> T *hijo(QObject *raiz, const QString &nombre) {
@@ -88,14 +82,6 @@ inline bool pulsar(QObject *raiz, const QString &nombre) {
     if (!b || !b->isVisible() || !b->isEnabled()) return false;
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     return true;
-}
-
-// The visible dialog named `nombre` (the pickers are top-level windows of their own).
-inline QDialog *dialogoVisible(const QString &nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->objectName() == nombre)
-            return d;
-    return nullptr;
 }
 
 }  // namespace qxtest

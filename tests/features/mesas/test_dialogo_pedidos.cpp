@@ -9,6 +9,7 @@
 #include "core/platform/fuentes.h"
 #include "entorno_mesas.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/dialogo_abierto.h"
 #include "support/reloj_instalado.h"
 
 #include <QLineEdit>
@@ -188,7 +189,7 @@ private Q_SLOTS:
         // The time picked in the picker becomes the form's.
         QVERIFY(pulsar(d, QStringLiteral("botonHora")));
         QDialog *hora = nullptr;
-        QTRY_VERIFY((hora = dialogoVisible(QStringLiteral("selectorHora"))));
+        QTRY_VERIFY((hora = qxtest::dialogoAbierto(QStringLiteral("selectorHora"))));
         QVERIFY(pulsar(hora, QStringLiteral("horaArriba")));
         QVERIFY(pulsar(hora, QStringLiteral("chip_30")));
         QVERIFY(pulsar(hora, QStringLiteral("botonConfirmar")));
@@ -327,7 +328,7 @@ private Q_SLOTS:
         QTRY_VERIFY(tarjeta(d, p));
         QVERIFY(pulsar(tarjeta(d, p), QStringLiteral("botonEliminar")));
         QDialog *c = nullptr;
-        QTRY_VERIFY((c = dialogoVisible(QStringLiteral("confirmarBorrado"))));
+        QTRY_VERIFY((c = qxtest::dialogoAbierto(QStringLiteral("confirmarBorrado"))));
         QCOMPARE(textoPedidos(c, QStringLiteral("textoConfirmacion")),
                  QStringLiteral("¿Eliminar el pedido de <b>Lucía</b>? Esta acción no se puede "
                                 "deshacer."));
@@ -367,7 +368,7 @@ private Q_SLOTS:
                          QStringLiteral("10,50 €"));
             // Deleting it again now deletes the version shown.
             QVERIFY(pulsar(tarjeta(d, p), QStringLiteral("botonEliminar")));
-            QTRY_VERIFY((c = dialogoVisible(QStringLiteral("confirmarBorrado"))));
+            QTRY_VERIFY((c = qxtest::dialogoAbierto(QStringLiteral("confirmarBorrado"))));
             QVERIFY(pulsar(c, QStringLiteral("botonBorrar")));
             QTRY_VERIFY(!d);
             QVERIFY(!e.hayPedido(p.pedidoInfo.id));

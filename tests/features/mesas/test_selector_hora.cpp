@@ -9,6 +9,7 @@
 #include "core/platform/fuentes.h"
 #include "entorno_mesas.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/dialogo_abierto.h"
 
 #include <QPushButton>
 
@@ -94,7 +95,7 @@ private Q_SLOTS:
         Apertura a;
         auto tarea = abrirSelectorHora(e.ventana.get(), inicial, &a);
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoVisible(QStringLiteral("selectorHora"))));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto(QStringLiteral("selectorHora"))));
         for (const QString &p : pulsaciones) QVERIFY2(pulsar(d, p), qPrintable(p));
         QCOMPARE(mostrado(d), esperado);
         QCOMPARE(chipResaltado(d), chip);
@@ -116,7 +117,7 @@ private Q_SLOTS:
         Apertura a;
         auto tarea = abrirSelectorHora(e.ventana.get(), QTime(12, 0), &a);
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoVisible(QStringLiteral("selectorHora"))));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto(QStringLiteral("selectorHora"))));
         QVERIFY(pulsar(d, QStringLiteral("horaArriba")));
         if (como == 0) QVERIFY(pulsar(d, QStringLiteral("botonCancelar")));
         if (como == 1) QTest::keyClick(d, Qt::Key_Escape);
@@ -131,7 +132,7 @@ private Q_SLOTS:
         Apertura a;
         auto tarea = abrirSelectorHora(e.ventana.get(), QTime(9, 0), &a);
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoVisible(QStringLiteral("selectorHora"))));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto(QStringLiteral("selectorHora"))));
         QVERIFY(pulsar(d, QStringLiteral("chip_15")));
         hijo<QPushButton>(d, QStringLiteral("botonConfirmar"))->setFocus();
         QTest::keyClick(d, Qt::Key_Return);

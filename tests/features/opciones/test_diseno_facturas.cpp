@@ -10,6 +10,7 @@
 #include "features/opciones/opciones_screen.h"
 #include "shared/printing/documento_pdf.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -25,14 +26,6 @@ using namespace qx;
 using qxtest::esperar;
 
 namespace {
-
-QStringList avisos(QWidget *ventana) {
-    QStringList r;
-    for (auto *b : ventana->findChildren<QWidget *>(QString::fromLatin1(snack::nombreBarra)))
-        for (auto *l : b->findChildren<QLabel *>())
-            if (!l->text().isEmpty()) r << l->text();
-    return r;
-}
 
 // How many pixels of the first page, drawn on white, are `color` (give or take a little
 // anti-aliasing).
@@ -178,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(marcadas(s), muestra ? QList<int>{muestra} : QList<int>{});
         QVERIFY(pixelesDe(s->pdfActual(), QColor(hex)) > 200);
         QTest::mouseClick(s->control<QPushButton>("botonGuardar"), Qt::LeftButton);
-        QTRY_VERIFY(avisos(ventana()).contains("Diseño guardado correctamente"));
+        QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains("Diseño guardado correctamente"));
         QCOMPARE(config()["color_documentos"], Json(hex.toStdString()));
     }
 
@@ -218,7 +211,7 @@ private Q_SLOTS:
         DisenoFacturasScreen *s = abrir();
         QTest::mouseClick(s->control<QAbstractButton>("muestra_13"), Qt::LeftButton);
         QTest::mouseClick(s->control<QPushButton>("botonGuardar"), Qt::LeftButton);
-        QTRY_VERIFY(avisos(ventana()).contains("Diseño guardado correctamente"));
+        QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains("Diseño guardado correctamente"));
         QCOMPARE(config()["color_documentos"], Json("#DC2626"));
         QCOMPARE(e_->sesion().tenantConfig.value().colorDocumentos,
                  std::optional<std::string>("#DC2626"));
@@ -241,7 +234,8 @@ private Q_SLOTS:
         QTest::mouseClick(s->control<QAbstractButton>("muestra_4"), Qt::LeftButton);
         e_->backend->fallos().fallarSiguientes("config", 1);
         QTest::mouseClick(s->control<QPushButton>("botonGuardar"), Qt::LeftButton);
-        QTRY_VERIFY(avisos(ventana()).contains("Error al guardar: Fallo de red simulado"));
+        QTRY_VERIFY(
+            qxtest::textosAvisos(ventana()).contains("Error al guardar: Fallo de red simulado"));
         QVERIFY(!e_->sesion().tenantConfig.value().colorDocumentos);
         QCOMPARE(QString::fromStdString(DisenoFacturasScreen::toHex(s->colorActual())),
                  QStringLiteral("#E8533A"));

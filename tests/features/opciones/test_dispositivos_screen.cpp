@@ -6,6 +6,8 @@
 #include "features/home/entorno_home.h"
 #include "features/opciones/dispositivos_screen.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
+#include "support/dialogo_abierto.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -36,20 +38,6 @@ public:
         co_return co_await BackendHome::remove(std::move(q), r);
     }
 };
-
-template <typename T> T *dialogoDispositivosAbierto() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<T *>(w); d && d->isVisible()) return d;
-    return nullptr;
-}
-
-QStringList avisosDispositivosScreen(QWidget *ventana) {
-    QStringList r;
-    for (auto *b : ventana->findChildren<QWidget *>(QString::fromLatin1(qx::snack::nombreBarra)))
-        for (auto *l : b->findChildren<QLabel *>())
-            if (!l->text().isEmpty()) r << l->text();
-    return r;
-}
 
 }  // namespace
 
@@ -162,13 +150,13 @@ private Q_SLOTS:
         DispositivosScreen *s = abrir();
         card(s, idEste_)->editar();
         qx::DialogoEditarDispositivo *d = nullptr;
-        QTRY_VERIFY((d = dialogoDispositivosAbierto<qx::DialogoEditarDispositivo>()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoEditarDispositivo>()));
         d->campoNombre()->setText("   ");
         QVERIFY(!d->botonGuardar()->isEnabled());
         d->campoNombre()->setText("  Caja 1 ");
         QVERIFY(d->botonGuardar()->isEnabled());
         d->guardar();
-        QTRY_VERIFY(!dialogoDispositivosAbierto<qx::DialogoEditarDispositivo>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoEditarDispositivo>());
         QTRY_COMPARE(e_->sesion().dispositivoActual.value()->nombre, std::string("Caja 1"));
         QCOMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::tpv);
         QTRY_VERIFY(card(s, idEste_) && card(s, idEste_)->dispositivo().nombre == "Caja 1");
@@ -182,7 +170,7 @@ private Q_SLOTS:
         backend_->fallar = true;
         card(s, idEste_)->editar();
         qx::DialogoEditarDispositivo *d = nullptr;
-        QTRY_VERIFY((d = dialogoDispositivosAbierto<qx::DialogoEditarDispositivo>()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoEditarDispositivo>()));
         d->campoNombre()->setText("Caja 1");
         d->guardar();
         QTRY_VERIFY(d->error()->isVisible());
@@ -193,7 +181,7 @@ private Q_SLOTS:
         // Once the backend answers again the same dialog saves.
         backend_->fallar = false;
         d->guardar();
-        QTRY_VERIFY(!dialogoDispositivosAbierto<qx::DialogoEditarDispositivo>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoEditarDispositivo>());
         QTRY_COMPARE(e_->sesion().dispositivoActual.value()->nombre, std::string("Caja 1"));
     }
 
@@ -203,7 +191,7 @@ private Q_SLOTS:
         DispositivosScreen *s = abrir();
         card(s, idEste_)->editar();
         qx::DialogoEditarDispositivo *d = nullptr;
-        QTRY_VERIFY((d = dialogoDispositivosAbierto<qx::DialogoEditarDispositivo>()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoEditarDispositivo>()));
         QVERIFY(d->botonModo()->text().startsWith("Activar modo comandero\nEste equipo pasará"));
         d->botonModo()->click();
         QTRY_COMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::comandero);
@@ -211,7 +199,7 @@ private Q_SLOTS:
                     card(s, idEste_)->dispositivo().rol == qx::RolDispositivo::comandero);
 
         card(s, idEste_)->editar();
-        QTRY_VERIFY((d = dialogoDispositivosAbierto<qx::DialogoEditarDispositivo>()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoEditarDispositivo>()));
         QVERIFY(d->botonModo()->text().startsWith("Desactivar modo comandero"));
         d->botonModo()->click();
         QTRY_COMPARE(e_->sesion().dispositivoActual.value()->rol, qx::RolDispositivo::gestion);
@@ -219,11 +207,10 @@ private Q_SLOTS:
         backend_->fallar = true;
         QTRY_VERIFY(card(s, idOtro_));
         card(s, idOtro_)->editar();
-        QTRY_VERIFY((d = dialogoDispositivosAbierto<qx::DialogoEditarDispositivo>()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoEditarDispositivo>()));
         d->botonModo()->click();
-        QTRY_VERIFY(avisosDispositivosScreen(&e_->app->ventana())
-                        .join("")
-                        .startsWith("Error al guardar: "));
+        QTRY_VERIFY(
+            qxtest::textosAvisos(&e_->app->ventana()).join("").startsWith("Error al guardar: "));
         const Json f = e_->backend->seleccionar(qx::Query("dispositivos").eq("id", idOtro_)).at(0);
         QCOMPARE(f["rol"].get<std::string>(), std::string("comandero"));
     }
@@ -235,7 +222,7 @@ private Q_SLOTS:
         backend_->fallar = true;
         card(s, idEste_)->eliminar();
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoDispositivosAbierto<QDialog>()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<QDialog>()));
         auto *si = d->findChild<QPushButton *>("botonConfirmarEliminar");
         QVERIFY(si);
         si->click();
@@ -249,8 +236,7 @@ private Q_SLOTS:
         si->click();
         QTRY_VERIFY(!e_->sesion().dispositivoActual.value());
         QTRY_COMPARE(s->cards().size(), 1);
-        QTRY_VERIFY(
-            avisosDispositivosScreen(&e_->app->ventana()).contains("\"PC caja\" eliminado"));
+        QTRY_VERIFY(qxtest::textosAvisos(&e_->app->ventana()).contains("\"PC caja\" eliminado"));
         QVERIFY(e_->backend->seleccionar(qx::Query("dispositivos").eq("id", idEste_)).empty());
     }
 
@@ -265,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(!c->botonEliminar()->isEnabled());
         c->eliminar();
         QTest::qWait(50);
-        QVERIFY(!dialogoDispositivosAbierto<QDialog>());
+        QVERIFY(!qxtest::dialogoAbierto<QDialog>());
         QCOMPARE(e_->backend->seleccionar(qx::Query("dispositivos")).size(), size_t(2));
         delete s;
     }

@@ -7,6 +7,7 @@
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
 #include "support/raton_x11.h"
 
 #include <QComboBox>
@@ -24,14 +25,6 @@ using Papel = qx::ImpresoraScreen::Papel;
 using qxtest::esperar;
 
 namespace {
-
-QStringList avisosImpresoraScreen(QWidget *ventana) {
-    QStringList r;
-    for (auto *b : ventana->findChildren<QWidget *>(QString::fromLatin1(qx::snack::nombreBarra)))
-        for (auto *l : b->findChildren<QLabel *>())
-            if (!l->text().isEmpty()) r << l->text();
-    return r;
-}
 
 const char *const kDispositivo = "5b0e7c1a-3f55-4c1e-9a57-3d2f1c0b9e11";
 
@@ -219,7 +212,7 @@ private Q_SLOTS:
         QCOMPARE(otra->tieneCajon(), cajon);
         QCOMPARE(QString::fromStdString(otra->modoRemota()),
                  modo.isEmpty() ? QStringLiteral("local") : modo);
-        QTRY_VERIFY(avisosImpresoraScreen(&e_->app->ventana())
+        QTRY_VERIFY(qxtest::textosAvisos(&e_->app->ventana())
                         .contains("Configuración guardada en este equipo"));
     }
 
@@ -332,7 +325,7 @@ private Q_SLOTS:
         e_->sesion().empresaId = std::string();
         esperar(s->guardar());
         QVERIFY(!s->guardando());
-        QTRY_VERIFY(avisosImpresoraScreen(s.get()).contains(
+        QTRY_VERIFY(qxtest::textosAvisos(s.get()).contains(
             "Error al guardar: LocalConfigService: empresaId vacío"));
         QVERIFY(!e_->prefs->leer(QString::fromLatin1(LocalConfigService::kTicketsTipo) +
                                  QString::fromStdString(empresa)));
@@ -358,7 +351,7 @@ private Q_SLOTS:
         QCOMPARE(p.nombreDispositivo, std::string("PC caja"));
         QCOMPARE(p.nombreImpresora, std::optional<std::string>("Cocina"));
         QCOMPARE(p.tipoImpresora, std::string("termica"));
-        QTRY_VERIFY(avisosImpresoraScreen(&e_->app->ventana())
+        QTRY_VERIFY(qxtest::textosAvisos(&e_->app->ventana())
                         .contains("Impresora publicada. Este equipo recibirá los trabajos."));
         // Published before any "Guardar": the station has the printer it was published
         // with, so it never takes itself for a PDF station.
@@ -397,7 +390,7 @@ private Q_SLOTS:
         s->setModo("remoto");
         esperar(s->probar());
         QVERIFY(esperar(cocina.filasTicketsSinImprimir()).empty());
-        QTRY_VERIFY(avisosImpresoraScreen(&e_->app->ventana())
+        QTRY_VERIFY(qxtest::textosAvisos(&e_->app->ventana())
                         .contains("Selecciona una impresora remota antes de probar"));
 
         s->setModo("local");

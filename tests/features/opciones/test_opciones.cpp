@@ -17,6 +17,8 @@
 #include "shared/widgets/interruptor.h"
 #include "shared/widgets/pin_entry_widget.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
+#include "support/dialogo_abierto.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -34,14 +36,6 @@ using namespace qx;
 using qxtest::esperar;
 
 namespace {
-
-QStringList avisosOpciones(QWidget *ventana) {
-    QStringList r;
-    for (auto *b : ventana->findChildren<QWidget *>(QString::fromLatin1(snack::nombreBarra)))
-        for (auto *l : b->findChildren<QLabel *>())
-            if (!l->text().isEmpty()) r << l->text();
-    return r;
-}
 
 QByteArray imagenOpciones(const char *formato, QColor color) {
     QImage img(48, 32, QImage::Format_RGB32);
@@ -61,18 +55,11 @@ QString escribirOpciones(const QString &nombre, const QByteArray &bytes) {
     return ruta;
 }
 
-template <typename T> T *dialogoAbiertoOpciones(const QString &nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<T *>(w); d && d->objectName() == nombre && d->isVisible())
-            return d;
-    return nullptr;
-}
-
 // Answers the toolkit's open dialog with `ruta`.
 bool responderAbrir(const QString &ruta) {
     QFileDialog *d = nullptr;
     for (int i = 0; i < 300 && !d; ++i) {
-        d = dialogoAbiertoOpciones<QFileDialog>(QString::fromLatin1(kNombreDialogoAbrir));
+        d = qxtest::dialogoAbierto<QFileDialog>(QString::fromLatin1(kNombreDialogoAbrir));
         if (!d) QTest::qWait(10);
     }
     if (!d) return false;
@@ -222,14 +209,14 @@ private Q_SLOTS:
         ponerPinAdmin("");
         e_->elegir(UserRole::camarero);
         QTest::mouseClick(strip()->botonOpciones(), Qt::LeftButton);
-        QTRY_VERIFY(avisosOpciones(ventana()).contains(StatsStrip::textoSinPinAdmin()));
+        QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains(StatsStrip::textoSinPinAdmin()));
         QCOMPARE(router().ubicacion(), QStringLiteral("/"));
 
         e_->elegir(UserRole::admin);
         QTest::mouseClick(strip()->botonOpciones(), Qt::LeftButton);
         DialogoPinAdmin *d = nullptr;
         QTRY_VERIFY(
-            (d = dialogoAbiertoOpciones<DialogoPinAdmin>(QStringLiteral("dialogoPinAdmin"))));
+            (d = qxtest::dialogoAbierto<DialogoPinAdmin>(QStringLiteral("dialogoPinAdmin"))));
         d->campoPin()->setText(QStringLiteral("123"));
         d->campoRepetir()->setText(QStringLiteral("123"));
         QTest::mouseClick(d->botonGuardar(), Qt::LeftButton);
@@ -272,8 +259,8 @@ private Q_SLOTS:
 
         QTest::mouseClick(s->botonGuardar(), Qt::LeftButton);
         QTRY_COMPARE(router().ubicacion(), QStringLiteral("/opciones"));
-        QVERIFY(
-            avisosOpciones(ventana()).contains(QStringLiteral("Datos guardados correctamente")));
+        QVERIFY(qxtest::textosAvisos(ventana()).contains(
+            QStringLiteral("Datos guardados correctamente")));
         Json c = config();
         QVERIFY(c["nombre_empresa"] == Json("Bar Ana S.L."));
         QVERIFY(c["nombre_comercial"].is_null());
@@ -341,7 +328,7 @@ private Q_SLOTS:
         QFETCH(QString, aviso);
         auto *s = abrir<MiNegocioScreen>("/opciones/negocio");
         QVERIFY(!s->elegirLogo(nombre, bytes));
-        QVERIFY(avisosOpciones(ventana()).contains(aviso));
+        QVERIFY(qxtest::textosAvisos(ventana()).contains(aviso));
         QVERIFY(s->nombreLogoElegido().isEmpty());
     }
 
@@ -359,7 +346,7 @@ private Q_SLOTS:
         QVERIFY(s->elegirLogo(QStringLiteral("logo.png"), imagenOpciones("PNG", Qt::red)));
         esperar(s->guardar());
         QCOMPARE(router().paginaActual(), s);
-        const QStringList a = avisosOpciones(ventana());
+        const QStringList a = qxtest::textosAvisos(ventana());
         QVERIFY(!a.isEmpty());
         QVERIFY(a.first().startsWith(QStringLiteral("Datos guardados. Error al subir el logo: ")));
         QVERIFY(!a.contains(QStringLiteral("Datos guardados correctamente")));
@@ -378,7 +365,7 @@ private Q_SLOTS:
         s->campo("cif")->setText(QStringLiteral("B11111111"));
         esperar(s->guardar());
         QCOMPARE(router().paginaActual(), s);
-        QVERIFY(avisosOpciones(ventana()).contains(
+        QVERIFY(qxtest::textosAvisos(ventana()).contains(
             QStringLiteral("Error: No se encontró la configuración de la empresa")));
         QVERIFY(e_->sesion().tenantConfig.value() == antes);
     }
@@ -460,7 +447,7 @@ private Q_SLOTS:
         const TenantConfig t = e_->sesion().tenantConfig.value();
         QVERIFY(t.moduloControlHorario);
         QCOMPARE(t.mesasInterior, 2);
-        QVERIFY(avisosOpciones(ventana()).contains(QStringLiteral("Configuración guardada")));
+        QVERIFY(qxtest::textosAvisos(ventana()).contains(QStringLiteral("Configuración guardada")));
         QCOMPARE(router().paginaActual(), s);
     }
 
@@ -488,7 +475,7 @@ private Q_SLOTS:
                           Qt::LeftButton);
         DialogoCertificado *d = nullptr;
         QTRY_VERIFY(
-            (d = dialogoAbiertoOpciones<DialogoCertificado>(QStringLiteral("dialogoCertificado"))));
+            (d = qxtest::dialogoAbierto<DialogoCertificado>(QStringLiteral("dialogoCertificado"))));
         QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("botonArchivoCertificado")),
                           Qt::LeftButton);
         QVERIFY(responderAbrir(certs.carpeta + QStringLiteral("/cliente.p12")));
@@ -528,7 +515,7 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QDialog *conf = nullptr;
         QTRY_VERIFY(
-            (conf = dialogoAbiertoOpciones<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
+            (conf = qxtest::dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
         QTest::mouseClick(conf->findChild<QPushButton *>(QStringLiteral("botonActivarVerifactu")),
                           Qt::LeftButton);
         QTRY_VERIFY(s->verifactu().activo);
@@ -544,7 +531,7 @@ private Q_SLOTS:
         QVERIFY(QString::fromStdString(fecha).endsWith(QLatin1Char('Z')));
         const auto leida = leerFechaIso(fecha);
         QVERIFY(leida && *leida >= antes && *leida <= QDateTime::currentDateTimeUtc());
-        QVERIFY(avisosOpciones(ventana()).contains(
+        QVERIFY(qxtest::textosAvisos(ventana()).contains(
             QStringLiteral("VERI*FACTU activado correctamente")));
         QCOMPARE(s->control<QLabel>(QStringLiteral("textoActivoDesde"))->text(),
                  QStringLiteral("Activo desde ") + formatearFecha(*leida));
@@ -559,10 +546,10 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QDialog *conf = nullptr;
         QTRY_VERIFY(
-            (conf = dialogoAbiertoOpciones<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
+            (conf = qxtest::dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
         QTest::mouseClick(conf->findChild<QPushButton *>(QStringLiteral("botonCancelarActivar")),
                           Qt::LeftButton);
-        QTRY_VERIFY(!dialogoAbiertoOpciones<QDialog>(QStringLiteral("dialogoActivarVerifactu")));
+        QTRY_VERIFY(!qxtest::dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu")));
         QVERIFY(!s->verifactu().activo);
         QVERIFY(
             e_->backend
@@ -585,7 +572,7 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QDialog *conf = nullptr;
         QTRY_VERIFY(
-            (conf = dialogoAbiertoOpciones<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
+            (conf = qxtest::dialogoAbierto<QDialog>(QStringLiteral("dialogoActivarVerifactu"))));
         QTest::mouseClick(conf->findChild<QPushButton *>(QStringLiteral("botonActivarVerifactu")),
                           Qt::LeftButton);
         QTRY_VERIFY(s->verifactu().activo);
@@ -593,7 +580,7 @@ private Q_SLOTS:
             Query("verifactu_sif_config").eq("empresa_id", e_->empresa.empresaId))[0];
         QVERIFY(vf["fecha_activacion"] == Json("2025-03-05T09:00:00.000Z"));
         QVERIFY(vf["entorno_aeat"] == Json("preproduccion"));
-        QVERIFY(avisosOpciones(ventana()).contains(
+        QVERIFY(qxtest::textosAvisos(ventana()).contains(
             QStringLiteral("VERI*FACTU ya estaba activado en esta empresa")));
         QCOMPARE(s->control<QLabel>(QStringLiteral("textoActivoDesde"))->text(),
                  QStringLiteral("Activo desde 05/03/2025"));

@@ -15,6 +15,8 @@
 #include "shared/models/numeracion.h"
 #include "shared/repositories/numeracion_rpc.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
+#include "support/dialogo_abierto.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,21 +34,6 @@ using namespace qx;
 using qxtest::esperar;
 
 namespace {
-
-QStringList avisosSeriesCobro(QWidget *ventana) {
-    QStringList r;
-    for (auto *b : ventana->findChildren<QWidget *>(QString::fromLatin1(snack::nombreBarra)))
-        for (auto *l : b->findChildren<QLabel *>())
-            if (!l->text().isEmpty()) r << l->text();
-    return r;
-}
-
-template <typename T> T *dialogoAbiertoSeriesCobro(const QString &nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<T *>(w); d && d->objectName() == nombre && d->isVisible())
-            return d;
-    return nullptr;
-}
 
 QString anio() { return QString::number(momentoActual().date().year()); }
 
@@ -111,7 +98,7 @@ class TestSeriesCobro : public QObject {
     DialogoSerie *dialogoSerie() {
         DialogoSerie *d = nullptr;
         const bool abierto = QTest::qWaitFor(
-            [&] { return (d = dialogoAbiertoSeriesCobro<DialogoSerie>("dialogoSerie")); });
+            [&] { return (d = qxtest::dialogoAbierto<DialogoSerie>("dialogoSerie")); });
         return abierto ? d : nullptr;
     }
     QString textoEjemplo(SeriesContent *c, const QString &tarjeta) {
@@ -187,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(d->control<QLineEdit>("campoInicio")->text(), QStringLiteral("4"));
         QVERIFY(!d->colisionDetectada());
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
-        QTRY_VERIFY(!dialogoAbiertoSeriesCobro<DialogoSerie>("dialogoSerie"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoSerie>("dialogoSerie"));
         const auto series = activas();
         QCOMPARE(series.size(), 1u);
         QCOMPARE(series[0].prefijo, std::string("F"));
@@ -248,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(d->control<QPushButton>("botonPrincipal")->isEnabled(), activo);
         if (!activo) return;
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
-        QTRY_VERIFY(!dialogoAbiertoSeriesCobro<DialogoSerie>("dialogoSerie"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoSerie>("dialogoSerie"));
         const auto series = activas();
         QCOMPARE(series.size(), 1u);
         const QString esperado = vista.left(vista.indexOf("%1"));
@@ -277,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(d->control<QPushButton>("botonPrincipal")->isEnabled());  // warns, not blocks
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
         QTRY_VERIFY(!d->guardando());
-        QVERIFY(dialogoAbiertoSeriesCobro<DialogoSerie>("dialogoSerie"));
+        QVERIFY(qxtest::dialogoAbierto<DialogoSerie>("dialogoSerie"));
         auto *error = d->control<QLabel>("avisoError");
         QVERIFY(!error->isHidden());
         QVERIFY2(error->text().startsWith("Error al guardar: ") && error->text().contains("4"),
@@ -287,7 +274,7 @@ private Q_SLOTS:
 
         d->control<QLineEdit>("campoInicio")->setText(QStringLiteral("4"));
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
-        QTRY_VERIFY(!dialogoAbiertoSeriesCobro<DialogoSerie>("dialogoSerie"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoSerie>("dialogoSerie"));
         QCOMPARE(activas().size(), 1u);
         QCOMPARE(activas()[0].prefijo, std::string("F"));
     }
@@ -320,7 +307,7 @@ private Q_SLOTS:
         d->control<QComboBox>("comboTipo")->setCurrentIndex(2);
         QCOMPARE(d->tipo(), std::string("albaran"));
         QTest::mouseClick(d->control<QPushButton>("botonPrincipal"), Qt::LeftButton);
-        QTRY_VERIFY(!dialogoAbiertoSeriesCobro<DialogoSerie>("dialogoSerie"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoSerie>("dialogoSerie"));
         QTRY_VERIFY(c->tarjeta("serie_A_albaran"));
         QCOMPARE(c->cabeceras(), QStringList{"ALBARÁN"});
 
@@ -330,7 +317,7 @@ private Q_SLOTS:
                 Qt::LeftButton);
             QDialog *confirmacion = nullptr;
             const bool abierta = QTest::qWaitFor([&] {
-                return (confirmacion = dialogoAbiertoSeriesCobro<QDialog>("dialogoEliminarSerie"));
+                return (confirmacion = qxtest::dialogoAbierto<QDialog>("dialogoEliminarSerie"));
             });
             return abierta ? confirmacion : nullptr;
         };
@@ -362,11 +349,11 @@ private Q_SLOTS:
         QTest::mouseClick(c->tarjeta("serie_B_ticket")->findChild<QToolButton *>("botonEliminar"),
                           Qt::LeftButton);
         QDialog *conf = nullptr;
-        QTRY_VERIFY((conf = dialogoAbiertoSeriesCobro<QDialog>("dialogoEliminarSerie")));
+        QTRY_VERIFY((conf = qxtest::dialogoAbierto<QDialog>("dialogoEliminarSerie")));
         e_->backend->fallos().fallarSiguientes("series", 1);
         QTest::mouseClick(conf->findChild<QPushButton *>("botonEliminar"), Qt::LeftButton);
         QTRY_VERIFY(
-            avisosSeriesCobro(ventana()).contains("Error al eliminar: Fallo de red simulado"));
+            qxtest::textosAvisos(ventana()).contains("Error al eliminar: Fallo de red simulado"));
         QCOMPARE(activas().size(), 1u);
         QVERIFY(c->tarjeta("serie_B_ticket"));
     }
@@ -423,7 +410,7 @@ private Q_SLOTS:
         QCOMPARE(t->control<QWidget>("cajaCuentas")->isHidden(), !t->transferencia());
         QCOMPARE(t->control<QPlainTextEdit>("campoCuentas")->toPlainText(), cuentas);
         QTest::mouseClick(t->control<QPushButton>("botonGuardarCobros"), Qt::LeftButton);
-        QTRY_VERIFY(avisosSeriesCobro(ventana()).contains("Formas de cobro guardadas"));
+        QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains("Formas de cobro guardadas"));
 
         const Json c = config();
         QCOMPARE(c["forma_cobro_efectivo"], Json(guardadas[0]));
@@ -456,7 +443,7 @@ private Q_SLOTS:
         QTest::mouseClick(t->control<QWidget>("metodo_bizum"), Qt::LeftButton);
         e_->backend->fallos().fallarSiguientes("config", 1);
         QTest::mouseClick(t->control<QPushButton>("botonGuardarCobros"), Qt::LeftButton);
-        QTRY_VERIFY(avisosSeriesCobro(ventana()).contains("Error: Fallo de red simulado"));
+        QTRY_VERIFY(qxtest::textosAvisos(ventana()).contains("Error: Fallo de red simulado"));
         QVERIFY(!e_->sesion().tenantConfig.value().formaCobroBizum);
         QVERIFY(t->bizum());
         QVERIFY(t->control<QPushButton>("botonGuardarCobros")->isEnabled());

@@ -6,6 +6,7 @@
 #include "features/control_horario/entorno_horario.h"
 #include "features/opciones/dialogo_usuario.h"
 #include "features/opciones/usuarios_screen.h"
+#include "support/dialogo_abierto.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,17 +18,7 @@ using qx::DialogoUsuario;
 using qx::Json;
 using qx::UsuariosScreen;
 
-namespace {
-
-template <typename T> T *abierto(const char *nombre = nullptr) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<T *>(w);
-            d && d->isVisible() && (!nombre || w->objectName() == QLatin1String(nombre)))
-            return d;
-    return nullptr;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class TestUsuariosScreen : public QObject {
     Q_OBJECT
@@ -54,8 +45,8 @@ private Q_SLOTS:
 
     void crearConPin() {
         QTest::mouseClick(pantalla()->botonNuevo(), Qt::LeftButton);
-        QTRY_VERIFY(abierto<DialogoUsuario>());
-        auto *d = abierto<DialogoUsuario>();
+        QTRY_VERIFY(qxtest::dialogoAbierto<DialogoUsuario>());
+        auto *d = qxtest::dialogoAbierto<DialogoUsuario>();
         QVERIFY(!d->botonGuardar()->isEnabled());
         d->campoNombre()->setText(QStringLiteral("   "));
         QVERIFY(!d->botonGuardar()->isEnabled());
@@ -70,7 +61,7 @@ private Q_SLOTS:
         QVERIFY(d->interruptorFichaje()->isChecked());
         QVERIFY(!d->interruptorFichaje()->isEnabled());
         QTest::mouseClick(d->botonGuardar(), Qt::LeftButton);
-        QTRY_VERIFY(!abierto<DialogoUsuario>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoUsuario>());
         const Json filas = e_->backend->seleccionar(qx::Query("empleados").eq("nombre", "Marta"));
         QCOMPARE(filas.size(), std::size_t(1));
         const Json &f = filas.at(0);
@@ -84,12 +75,12 @@ private Q_SLOTS:
 
     void editarMantieneYQuitaPin() {
         pantalla()->mostrarDialogo(tarjeta(kLuis)->empleado());
-        QTRY_VERIFY(abierto<DialogoUsuario>());
-        auto *d = abierto<DialogoUsuario>();
+        QTRY_VERIFY(qxtest::dialogoAbierto<DialogoUsuario>());
+        auto *d = qxtest::dialogoAbierto<DialogoUsuario>();
         QVERIFY(d->campoPin()->text().isEmpty());
         d->campoNombre()->setText(QStringLiteral("Luis M."));
         QTest::mouseClick(d->botonGuardar(), Qt::LeftButton);
-        QTRY_VERIFY(!abierto<DialogoUsuario>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoUsuario>());
         Json f = e_->empleado(kLuis);
         QVERIFY(f.at("nombre") == Json("Luis M."));
         QVERIFY(f.at("apellidos") == Json("Pérez"));
@@ -97,12 +88,12 @@ private Q_SLOTS:
 
         QTRY_VERIFY(tarjeta(kLuis) && tarjeta(kLuis)->empleado().nombre == "Luis M.");
         pantalla()->mostrarDialogo(tarjeta(kLuis)->empleado());
-        QTRY_VERIFY(abierto<DialogoUsuario>());
-        d = abierto<DialogoUsuario>();
+        QTRY_VERIFY(qxtest::dialogoAbierto<DialogoUsuario>());
+        d = qxtest::dialogoAbierto<DialogoUsuario>();
         QVERIFY(d->quitarPin());
         d->quitarPin()->setChecked(true);
         QTest::mouseClick(d->botonGuardar(), Qt::LeftButton);
-        QTRY_VERIFY(!abierto<DialogoUsuario>());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoUsuario>());
         QVERIFY(e_->empleado(kLuis).at("pin").is_null());
         QTRY_VERIFY(tarjeta(kLuis) && tarjeta(kLuis)->pistas().first().contains("Sin PIN"));
     }
@@ -113,15 +104,15 @@ private Q_SLOTS:
         QTRY_VERIFY(tarjeta(kEva) && !tarjeta(kEva)->empleado().activo);
 
         QTest::mouseClick(tarjeta(kSara)->botonEliminar(), Qt::LeftButton);
-        QTRY_VERIFY(abierto<qx::DialogoRedondeado>("dialogoEliminarUsuario"));
-        auto *d = abierto<qx::DialogoRedondeado>("dialogoEliminarUsuario");
+        QTRY_VERIFY(qxtest::dialogoAbierto<qx::DialogoRedondeado>("dialogoEliminarUsuario"));
+        auto *d = qxtest::dialogoAbierto<qx::DialogoRedondeado>("dialogoEliminarUsuario");
         QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("botonCancelar")),
                           Qt::LeftButton);
-        QTRY_VERIFY(!abierto<qx::DialogoRedondeado>("dialogoEliminarUsuario"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto<qx::DialogoRedondeado>("dialogoEliminarUsuario"));
         QVERIFY(e_->backend->seleccionar(qx::Query("empleados").eq("id", kSara)).size() == 1);
         QTest::mouseClick(tarjeta(kSara)->botonEliminar(), Qt::LeftButton);
-        QTRY_VERIFY(abierto<qx::DialogoRedondeado>("dialogoEliminarUsuario"));
-        d = abierto<qx::DialogoRedondeado>("dialogoEliminarUsuario");
+        QTRY_VERIFY(qxtest::dialogoAbierto<qx::DialogoRedondeado>("dialogoEliminarUsuario"));
+        d = qxtest::dialogoAbierto<qx::DialogoRedondeado>("dialogoEliminarUsuario");
         QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("botonEliminar")),
                           Qt::LeftButton);
         QTRY_VERIFY(e_->backend->seleccionar(qx::Query("empleados").eq("id", kSara)).empty());

@@ -14,6 +14,7 @@
 #include "features/tpv/cobro/dialogo_cobro.h"
 #include "features/tpv/entorno_tpv.h"
 #include "shared/widgets/dialogo_familia.h"
+#include "support/dialogo_abierto.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -72,12 +73,6 @@ public:
 Q_SIGNALS:
     void soltado();
 };
-
-DialogoCobro *cobroAbiertoProductos() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<DialogoCobro *>(w); d && d->isVisible()) return d;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -172,7 +167,7 @@ private Q_SLOTS:
         QTRY_COMPARE(e_->lineas().at(0).cantidad, 2.0);
         QTest::mouseClick(t->findChild<QPushButton *>("botonCobrar"), Qt::LeftButton);
         DialogoCobro *cobro = nullptr;
-        QTRY_VERIFY((cobro = cobroAbiertoProductos()));
+        QTRY_VERIFY((cobro = qxtest::dialogoAbierto<DialogoCobro>()));
         cobro->findChild<QAbstractButton *>("metodo_tarjeta")->click();
         cobro->findChild<QAbstractButton *>("btn_confirmar")->click();
         QDialog *previa = nullptr;
@@ -180,7 +175,7 @@ private Q_SLOTS:
         previa->findChild<QAbstractButton *>("btn_cerrar_previa")->click();
         // The charge ends: the sale is cleared and the payment dialog gone.
         QTRY_VERIFY(e_->lineas().empty());
-        QTRY_VERIFY(!cobroAbiertoProductos());
+        QTRY_VERIFY(!qxtest::dialogoAbierto<DialogoCobro>());
         QTRY_COMPARE(productos().at(0)["stock_actual"].get<double>(), 8.0);
 
         // The stock screen shows the stock and the sale's movement.

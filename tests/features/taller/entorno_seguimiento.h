@@ -93,11 +93,4 @@ struct EntornoSeguimiento {
     }
 };
 
-inline QDialog *dialogoSeguimiento(const char *nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(nombre) && w->isVisible())
-            return qobject_cast<QDialog *>(w);
-    return nullptr;
-}
-
 }  // namespace qxtest

@@ -81,11 +81,4 @@ struct EntornoTaller {
     QWidget *pagina() const { return app->router().paginaActual(); }
 };
 
-inline QDialog *dialogoTaller(const char *nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(nombre) && w->isVisible())
-            return qobject_cast<QDialog *>(w);
-    return nullptr;
-}
-
 }  // namespace qxtest

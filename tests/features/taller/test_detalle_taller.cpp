@@ -11,6 +11,8 @@
 #include "shared/services/local_config_service.h"
 #include "shared/widgets/miniatura_foto.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
+#include "support/dialogo_abierto.h"
 
 #include <QBuffer>
 #include <QGraphicsView>
@@ -26,7 +28,6 @@
 #include <QWheelEvent>
 
 using namespace qx;
-using qxtest::dialogoTaller;
 using qxtest::EntornoTaller;
 using qxtest::esperar;
 
@@ -83,17 +84,9 @@ DetalleTallerSheet *abrirDetallePrueba(EntornoTaller &e) {
     QDialog *d = nullptr;
     for (int i = 0; i < 100 && !d; ++i) {
         QTest::qWait(20);
-        d = dialogoTaller("detalleTallerSheet");
+        d = qxtest::dialogoAbierto("detalleTallerSheet");
     }
     return qobject_cast<DetalleTallerSheet *>(d);
-}
-
-QString textoAvisoDetalle() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        for (QWidget *b : w->findChildren<QWidget *>(QLatin1String(snack::nombreBarra)))
-            for (QLabel *l : b->findChildren<QLabel *>())
-                if (!l->text().isEmpty()) return l->text();
-    return {};
 }
 
 }  // namespace
@@ -123,7 +116,7 @@ private Q_SLOTS:
         QCOMPARE(*r.presupuesto, 1234.5);
         QVERIFY(QString::fromStdString(*r.notas).startsWith(QStringLiteral("--- ")));
         QVERIFY(QString::fromStdString(*r.notas).endsWith(QStringLiteral(" ---\nPantalla pedida")));
-        QTRY_COMPARE(textoAvisoDetalle(), QString("Cambios guardados"));
+        QTRY_COMPARE(qxtest::textoAviso(), QString("Cambios guardados"));
         QVERIFY(hoja->isVisible());
         // All saved, the state with the rest: nothing left to save.
         QVERIFY(!boton->isVisible());
@@ -160,7 +153,7 @@ private Q_SLOTS:
         QVERIFY(compartir->nombres.at(0).startsWith(QStringLiteral("parte_")));
         const QStringList texto = qxtest::impresion::textoPdf(compartir->ultimo);
         QVERIFY2(!texto.filter(QStringLiteral("R-0001")).isEmpty(), qPrintable(texto.join('\n')));
-        QTRY_VERIFY(textoAvisoDetalle().startsWith(QStringLiteral("PDF guardado en ")));
+        QTRY_VERIFY(qxtest::textoAviso().startsWith(QStringLiteral("PDF guardado en ")));
         hoja->reject();
     }
 
@@ -210,10 +203,10 @@ private Q_SLOTS:
         // A broken tile opens nothing.
         QTest::mouseClick(tiles[2], Qt::LeftButton);
         QTest::qWait(50);
-        QVERIFY(!qxtest::dialogoTaller("dialogoVisorFoto"));
+        QVERIFY(!qxtest::dialogoAbierto("dialogoVisorFoto"));
         QTest::mouseClick(tiles[1], Qt::LeftButton);
         QDialog *visor = nullptr;
-        QTRY_VERIFY((visor = qxtest::dialogoTaller("dialogoVisorFoto")));
+        QTRY_VERIFY((visor = qxtest::dialogoAbierto("dialogoVisorFoto")));
         auto *vista = visor->findChild<QGraphicsView *>(QStringLiteral("visorFoto"));
         QVERIFY(vista);
         const qreal antes = vista->transform().m11();
@@ -222,7 +215,7 @@ private Q_SLOTS:
         QApplication::sendEvent(vista->viewport(), &rueda);
         QVERIFY(vista->transform().m11() > antes);
         QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
-        QTRY_VERIFY(!qxtest::dialogoTaller("dialogoVisorFoto"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("dialogoVisorFoto"));
         hoja->reject();
     }
 
@@ -293,7 +286,7 @@ private Q_SLOTS:
         QPointer<DetalleTallerSheet> guarda(hoja);
         hoja->findChild<QPushButton *>(QStringLiteral("botonCobrar"))->click();
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoTaller("facturarTallerSheet")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("facturarTallerSheet")));
         auto *cobro = qobject_cast<FacturarTallerSheet *>(d);
         QCOMPARE(cobro->campoImporte()->text(), QString("121,00"));
         QCOMPARE(cobro->iva(), 21.0);
@@ -323,7 +316,7 @@ private Q_SLOTS:
         QVERIFY(hoja);
         hoja->findChild<QPushButton *>(QStringLiteral("botonCobrar"))->click();
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoTaller("facturarTallerSheet")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("facturarTallerSheet")));
         auto *cobro = qobject_cast<FacturarTallerSheet *>(d);
         QVERIFY(!cobro->botonTpv()->isEnabled());
         cobro->campoImporte()->setText("100");

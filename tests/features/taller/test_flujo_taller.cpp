@@ -8,6 +8,7 @@
 #include "features/taller/nuevo_pedido_cita_sheet.h"
 #include "features/taller/taller_screen.h"
 #include "features/tpv/tpv_screen.h"
+#include "support/dialogo_abierto.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -20,7 +21,6 @@
 #include <QUrlQuery>
 
 using namespace qx;
-using qxtest::dialogoTaller;
 using qxtest::EntornoTaller;
 using qxtest::esperar;
 
@@ -30,7 +30,7 @@ namespace {
 void elegirClientePrueba(taller::ClienteSelector *selector, const std::string &clienteId) {
     selector->elegir();
     QDialog *hoja = nullptr;
-    QTRY_VERIFY((hoja = dialogoTaller("selectorClienteSheet")));
+    QTRY_VERIFY((hoja = qxtest::dialogoAbierto("selectorClienteSheet")));
     QAbstractButton *b = nullptr;
     QTRY_VERIFY((b = hoja->findChild<QAbstractButton *>(QStringLiteral("cliente_") +
                                                         QString::fromStdString(clienteId))));
@@ -65,7 +65,7 @@ QWidget *tarjetaCon(QWidget *w, const QString &texto) {
 void borrarTarjeta(QWidget *tarjeta) {
     QTest::mouseClick(tarjeta, Qt::RightButton);
     QDialog *pregunta = nullptr;
-    QTRY_VERIFY((pregunta = dialogoTaller("dialogoEliminarTaller")));
+    QTRY_VERIFY((pregunta = qxtest::dialogoAbierto("dialogoEliminarTaller")));
     pregunta->findChild<QPushButton *>(QStringLiteral("confirmarEliminar"))->click();
 }
 
@@ -85,7 +85,7 @@ private Q_SLOTS:
 
         izq->findChild<QPushButton *>(QStringLiteral("botonNuevo"))->click();
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoTaller("nuevaReparacionSheet")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("nuevaReparacionSheet")));
         QPointer<NuevaReparacionSheet> hoja = qobject_cast<NuevaReparacionSheet *>(d);
         QVERIFY(!hoja->botonGuardar()->isEnabled());
         elegirClientePrueba(hoja->selectorCliente(), e.conTelefono);
@@ -93,17 +93,17 @@ private Q_SLOTS:
         // The type through "Nuevo": the prompt trims what is typed.
         hoja->findChild<QPushButton *>(QStringLiteral("tipoDispositivo"))->click();
         QDialog *tipos = nullptr;
-        QTRY_VERIFY((tipos = dialogoTaller("dialogoTipoDispositivo")));
+        QTRY_VERIFY((tipos = qxtest::dialogoAbierto("dialogoTipoDispositivo")));
         tipos->findChild<QPushButton *>(QStringLiteral("tipoNuevo"))->click();
         QDialog *prompt = nullptr;
-        QTRY_VERIFY((prompt = dialogoTaller("dialogoTextoTipo")));
+        QTRY_VERIFY((prompt = qxtest::dialogoAbierto("dialogoTextoTipo")));
         QVERIFY(hoja);
         QPointer<QDialog> guardaPrompt(prompt);
         QTest::qWait(50);
         QVERIFY(guardaPrompt);
         prompt->findChild<QLineEdit *>(QStringLiteral("textoTipo"))->setText("  Portátil  ");
         prompt->findChild<QPushButton *>(QStringLiteral("confirmarTexto"))->click();
-        QTRY_VERIFY(!dialogoTaller("dialogoTipoDispositivo"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("dialogoTipoDispositivo"));
         QVERIFY(hoja);
         hoja->findChild<QLineEdit *>(QStringLiteral("marca"))->setText("Zentra");
         hoja->findChild<QPlainTextEdit *>(QStringLiteral("descripcion"))->setPlainText("No carga");
@@ -113,11 +113,11 @@ private Q_SLOTS:
         hoja->botonGuardar()->click();
 
         QDialog *wa = nullptr;
-        QTRY_VERIFY((wa = dialogoTaller("dialogoWhatsApp")));
+        QTRY_VERIFY((wa = qxtest::dialogoAbierto("dialogoWhatsApp")));
         const QString mensaje = wa->findChild<QLabel *>(QStringLiteral("mensajeWhatsApp"))->text();
         QVERIFY(mensaje.startsWith(QStringLiteral("✅ *Recepción confirmada — R-0001*")));
         wa->findChild<QPushButton *>(QStringLiteral("enviarWhatsApp"))->click();
-        QTRY_VERIFY(!dialogoTaller("nuevaReparacionSheet"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("nuevaReparacionSheet"));
         QCOMPARE(e.enlaces.size(), 1u);
         QCOMPARE(e.enlaces[0].path(), QString("/34600123456"));
         QCOMPARE(QUrlQuery(e.enlaces[0]).queryItemValue("text", QUrl::FullyDecoded), mensaje);
@@ -146,23 +146,23 @@ private Q_SLOTS:
         // time is left unpicked.
         QWidget *der = e.pagina()->findChild<QWidget *>(QStringLiteral("panelPedidos"));
         der->findChild<QPushButton *>(QStringLiteral("botonNuevo"))->click();
-        QTRY_VERIFY((d = dialogoTaller("nuevoPedidoCitaSheet")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("nuevoPedidoCitaSheet")));
         auto *pedido = qobject_cast<NuevoPedidoCitaSheet *>(d);
         elegirClientePrueba(pedido->selectorCliente(), e.sinTelefono);
         pedido->findChild<QPlainTextEdit *>(QStringLiteral("descripcion"))
             ->setPlainText("Instalar TV");
         pedido->elegirCita();
         QDialog *dia = nullptr;
-        QTRY_VERIFY((dia = dialogoTaller("dialogoDiaCita")));
+        QTRY_VERIFY((dia = qxtest::dialogoAbierto("dialogoDiaCita")));
         dia->findChild<QPushButton *>(QStringLiteral("aceptarDia"))->click();
         QDialog *hora = nullptr;
-        QTRY_VERIFY((hora = dialogoTaller("dialogoHoraCita")));
+        QTRY_VERIFY((hora = qxtest::dialogoAbierto("dialogoHoraCita")));
         hora->reject();
         QTRY_VERIFY(pedido->cita().has_value());
         const QDate manana = QDate::currentDate().addDays(1);
         QCOMPARE(*pedido->cita(), QDateTime(manana, QTime(10, 0)));
         pedido->botonGuardar()->click();
-        QTRY_VERIFY(!dialogoTaller("nuevoPedidoCitaSheet"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("nuevoPedidoCitaSheet"));
         const Json citas = e.filas("pedidos_citas");
         QCOMPARE(citas.size(), 1u);
         QCOMPARE(citas[0]["numero_pedido"].get<std::string>(), std::string("C-0001"));
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(g.nuevoPedidoCita);
         g.nuevoPedidoCita(&e.app->ventana(), std::string("Luis"));
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoTaller("nuevoPedidoCitaSheet")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("nuevoPedidoCitaSheet")));
         QCOMPARE(d->findChild<QLabel *>(QStringLiteral("dependienteSheet"))->text(),
                  QString("Luis"));
         auto *pedido = qobject_cast<NuevoPedidoCitaSheet *>(d);
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QVERIFY(aviso->text().startsWith(QStringLiteral("Error al guardar: ")));
         QVERIFY(pedido->botonGuardar()->isEnabled());
         pedido->botonGuardar()->click();
-        QTRY_VERIFY(!dialogoTaller("nuevoPedidoCitaSheet"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("nuevoPedidoCitaSheet"));
         const Json citas = e.filas("pedidos_citas");
         QCOMPARE(citas.size(), 1u);
         QCOMPARE(citas[0]["numero_pedido"].get<std::string>(), std::string("C-0001"));
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(g.consultasTaller);
         g.consultasTaller(&e.app->ventana());
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoTaller("consultasTallerSheet")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("consultasTallerSheet")));
         auto *tabs = d->findChild<QTabWidget *>(QStringLiteral("pestanasConsultas"));
         QCOMPARE(tabs->count(), 2);
         QCOMPARE(tabs->tabText(1), QString("Pedidos / Citas"));
@@ -268,7 +268,7 @@ private Q_SLOTS:
         }
         ganchosTpv(e.app->sesion()).consultasTaller(&e.app->ventana());
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoTaller("consultasTallerSheet")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("consultasTallerSheet")));
         QPointer<QDialog> hoja(d);
         QWidget *consulta =
             d->findChild<QTabWidget *>(QStringLiteral("pestanasConsultas"))->widget(0);
@@ -277,7 +277,7 @@ private Q_SLOTS:
         QTRY_VERIFY((t = tarjetaCon(consulta, "Bar Central")));
         QTest::mouseClick(t, Qt::RightButton);
         QDialog *pregunta = nullptr;
-        QTRY_VERIFY((pregunta = dialogoTaller("dialogoEliminarTaller")));
+        QTRY_VERIFY((pregunta = qxtest::dialogoAbierto("dialogoEliminarTaller")));
         auto *si = pregunta->findChild<QPushButton *>(QStringLiteral("confirmarEliminar"));
         QTest::mouseClick(si, Qt::LeftButton);
         QTRY_COMPARE(e.filas("reparaciones").size(), 1u);
@@ -288,10 +288,10 @@ private Q_SLOTS:
         QVERIFY(tarjetaCon(consulta, "Lucía Gómez"));
         // A second deletion from the same sheet works as the first.
         QTest::mouseClick(tarjetaCon(consulta, "Lucía Gómez"), Qt::RightButton);
-        QTRY_VERIFY((pregunta = dialogoTaller("dialogoEliminarTaller")));
+        QTRY_VERIFY((pregunta = qxtest::dialogoAbierto("dialogoEliminarTaller")));
         QTest::mouseClick(pregunta->findChild<QPushButton *>(QStringLiteral("cancelarEliminar")),
                           Qt::LeftButton);
-        QTRY_VERIFY(!dialogoTaller("dialogoEliminarTaller"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("dialogoEliminarTaller"));
         QTest::qWait(100);
         QVERIFY(hoja && hoja->isVisible());
         QCOMPARE(e.filas("reparaciones").size(), 1u);

@@ -4,6 +4,7 @@
 // (cancelled, done once, or refused because the workshop moved the repair meanwhile).
 
 #include "features/taller/entorno_seguimiento.h"
+#include "support/dialogo_abierto.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -12,7 +13,6 @@
 #include <QTest>
 
 using namespace qx;
-using qxtest::dialogoSeguimiento;
 using qxtest::EntornoSeguimiento;
 
 namespace {
@@ -207,14 +207,14 @@ private Q_SLOTS:
         QVERIFY(p);
         p->findChild<QPushButton *>(QStringLiteral("aceptarPresupuesto"))->click();
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoSeguimiento("dialogoAceptarPresupuesto")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("dialogoAceptarPresupuesto")));
         d->findChild<QPushButton *>(QStringLiteral("cancelarAceptacion"))->click();
-        QTRY_VERIFY(!dialogoSeguimiento("dialogoAceptarPresupuesto"));
+        QTRY_VERIFY(!qxtest::dialogoAbierto("dialogoAceptarPresupuesto"));
         QCOMPARE(e_->estado(id), std::string("pendienteAceptacion"));
         QVERIFY(!p->aceptado());
 
         p->findChild<QPushButton *>(QStringLiteral("aceptarPresupuesto"))->click();
-        QTRY_VERIFY((d = dialogoSeguimiento("dialogoAceptarPresupuesto")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("dialogoAceptarPresupuesto")));
         d->findChild<QPushButton *>(QStringLiteral("confirmarAceptacion"))->click();
         QTRY_VERIFY(p->aceptado());
         QCOMPARE(e_->estado(id), std::string("presupuestoAceptado"));
@@ -232,7 +232,7 @@ private Q_SLOTS:
                                             Json{{"estado", "pendienteEntrega"}}));
         p->findChild<QPushButton *>(QStringLiteral("aceptarPresupuesto"))->click();
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoSeguimiento("dialogoAceptarPresupuesto")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("dialogoAceptarPresupuesto")));
         d->findChild<QPushButton *>(QStringLiteral("confirmarAceptacion"))->click();
         QTRY_COMPARE(textoPruebaSeguimiento(p, "textoEstado"),
                      QStringLiteral("Estado: Pdte. entrega"));
@@ -250,7 +250,7 @@ private Q_SLOTS:
         e_->backend->fallos().fallarSiguientes("aceptar_presupuesto_reparacion", 1);
         p->findChild<QPushButton *>(QStringLiteral("aceptarPresupuesto"))->click();
         QDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoSeguimiento("dialogoAceptarPresupuesto")));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto("dialogoAceptarPresupuesto")));
         d->findChild<QPushButton *>(QStringLiteral("confirmarAceptacion"))->click();
         QTRY_VERIFY(!p->aceptando());
         QPushButton *b = nullptr;

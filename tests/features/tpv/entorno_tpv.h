@@ -64,7 +64,8 @@ public:
     void entrar() { entrarConCamarero(config); }
 
     // The counter screen, opened through the router, with its catalogue loaded and its
-    // opening step done.
+    // opening step done; none (with the step that did not come said) when either has not
+    // come in time. The fixture's company needs a product for its catalogue to show.
     qx::TpvScreen *abrir() {
         app->ventana().resize(1280, 800);
         app->ventana().show();
@@ -72,13 +73,20 @@ public:
         app->router().go(QStringLiteral("/ventas/tpv"));
         auto *t = qobject_cast<qx::TpvScreen *>(app->router().paginaActual());
         if (!t) return nullptr;
-        QTest::qWaitFor(
+        const bool conCatalogo = QTest::qWaitFor(
             [t] {
                 return t->findChildren<QPushButton *>(QRegularExpression("^producto_")).size() > 0;
             },
             5000);
+        if (!conCatalogo) {
+            qWarning("La pantalla de venta no mostró ningún producto");
+            return nullptr;
+        }
         // The screen's opening step (after its first frame) maximises the window.
-        QTest::qWaitFor([this] { return app->ventana().isMaximized(); }, 2000);
+        if (!QTest::qWaitFor([this] { return app->ventana().isMaximized(); }, 2000)) {
+            qWarning("La pantalla de venta no completó su apertura");
+            return nullptr;
+        }
         return t;
     }
 

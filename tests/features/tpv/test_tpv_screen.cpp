@@ -352,6 +352,7 @@ private Q_SLOTS:
     void mesasActivadasEnOtroEquipo() {
         e_ = std::make_unique<EntornoTpv>(true);
         e_->config.tpvMesas = false;
+        e_->producto(AGUA_TPV, "Agua", 1.0);
         e_->entrar();
         qx::TpvScreen *t = e_->abrir();
         QVERIFY(t);
@@ -569,6 +570,7 @@ private Q_SLOTS:
         e_->estado().lineasInyectadas = std::vector<LineaTPV>{taller, taller};
         QCOMPARE(e_->lineas().size(), std::size_t(1));
         t = e_->abrir();
+        QVERIFY(t);
         QTRY_COMPARE(e_->lineas().size(), std::size_t(2));
     }
 

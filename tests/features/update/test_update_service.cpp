@@ -11,6 +11,7 @@
 #include "core/platform/instalador.h"
 #include "features/update/update_service.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/avisos.h"
 #include "support/entorno_app.h"
 #include "support/soporte.h"
 
@@ -126,15 +127,6 @@ public:
         return inicia;
     }
 };
-
-QString textoAviso(QWidget *ventana) {
-    const auto barras = ventana->findChildren<QFrame *>(QLatin1String(snack::nombreBarra),
-                                                        Qt::FindDirectChildrenOnly);
-    for (QFrame *b : barras)
-        if (b->isVisible())
-            if (auto *l = b->findChild<QLabel *>()) return l->text();
-    return {};
-}
 
 int duracionAviso(QWidget *ventana) {
     const auto barras = ventana->findChildren<QFrame *>(QLatin1String(snack::nombreBarra),
@@ -349,7 +341,7 @@ private Q_SLOTS:
         instalada_ = instalada;
         comprobar(forzar, entorno());
         QCOMPARE(this->dialogo() != nullptr, dialogo);
-        QCOMPARE(textoAviso(ventana_.get()), aviso);
+        QCOMPARE(qxtest::textoAviso(ventana_.get()), aviso);
         if (aviso.startsWith(QLatin1String("Error: ")))
             QCOMPARE(duracionAviso(ventana_.get()), 8000);
         if (dialogo) {
@@ -374,7 +366,8 @@ private Q_SLOTS:
         publicar("2.0.0", "2025-01-01T10:00:00Z");
         backend_->pausaSelectMs["app_version"] = 30;
         comprobar(true, entorno());
-        QCOMPARE(textoAviso(ventana_.get()), QStringLiteral("Error: Tiempo de espera agotado"));
+        QCOMPARE(qxtest::textoAviso(ventana_.get()),
+                 QStringLiteral("Error: Tiempo de espera agotado"));
         QVERIFY(!dialogo());
         QVERIFY(std::find(reloj.esperas().begin(), reloj.esperas().end(),
                           UpdateService::kLimiteConsulta) != reloj.esperas().end());

@@ -6,6 +6,7 @@
 #include "core/backend/error_transitorio.h"
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/procesos/proceso_cobro.h"
+#include "shared/procesos/proceso_recuperacion.h"
 #include "shared/repositories/banco.h"
 #include "support/reloj_instalado.h"
 
@@ -46,6 +47,17 @@ public:
 
 // A company with VeriFactu, a till opened by Ana and recording printers. Everything the
 // charge did is written down in `sucesos`, in order.
+// The agency out of reach: every submission the pass tries fails in transport.
+class TransporteSinAgencia : public qx::TransporteVerifactu {
+public:
+    QCoro::Task<qx::ResultadoIntercambio> intercambiar(std::string, std::string, std::string,
+                                                       std::string) override {
+        qx::ResultadoIntercambio r;
+        r.errorTransporte = "sin conexión";
+        co_return r;
+    }
+};
+
 struct Mostrador {
     qxtest::BancoDe<BackendCobro> b{true};
     qx::Repositorios repos{b.backend};
@@ -380,11 +392,24 @@ private Q_SLOTS:
         QVERIFY(t["verifactu_huella"].is_null());
         QCOMPARE(t["verifactu_estado_envio"], Json("pendiente"));
         m.b.backend.fallos().limpiar();
+        const size_t movimientos = m.b.filas("stock_movimientos").size();
+        const size_t operaciones = m.b.filas("operaciones_log").size();
 
-        QCOMPARE(esperar(m.repos.tickets(m.b.empresa).completarPendientes()), 1);
+        // The background pass (at start-up and every hour) makes it, once: a second pass
+        // leaves the ticket, the chain, the stock and the log as they were.
+        auto transporte = std::make_shared<TransporteSinAgencia>();
+        esperar(
+            qx::ProcesoRecuperacion::pasadaVerifactu(&m.b.backend, m.b.empresa, {}, transporte));
         t = m.tickets().at(0);
         QVERIFY(t["verifactu_huella"].is_string());
         QCOMPARE(t["verifactu_es_primera"], Json(true));
+        esperar(
+            qx::ProcesoRecuperacion::pasadaVerifactu(&m.b.backend, m.b.empresa, {}, transporte));
+        QCOMPARE(m.tickets().at(0).dump(), t.dump());
+        QCOMPARE(m.b.filas("verifactu_cadena").size(), 1u);
+        QCOMPARE(m.b.envios->ids, std::vector<std::string>{r.ticket->id});
+        QCOMPARE(m.b.filas("stock_movimientos").size(), movimientos);
+        QCOMPARE(m.b.filas("operaciones_log").size(), operaciones);
         QCOMPARE(esperar(m.repos.tickets(m.b.empresa).completarPendientes()), 0);
     }
 

@@ -279,6 +279,55 @@ private Q_SLOTS:
         QCOMPARE(esperar(consumirNumero(d.backend, d.b, "F")), std::int64_t(8));
     }
 
+    // A write of the import reaches the data and its answer is lost, or a counter's raise
+    // fails once before touching it. A counter not known to be raised keeps the import's
+    // mark pending; the recovery pass at the next sign-in raises it, and importing the
+    // file again stores nothing twice: every row once, each counter after the highest
+    // number imported, no mark left.
+    void importacionConRespuestaPerdida_data() {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<int>("veces");
+        QTest::addColumn<bool>("perdida");    // else the call fails before the data
+        QTest::addColumn<bool>("pendiente");  // the mark must stay after the import
+        QTest::newRow("filas") << "documentos" << 1 << true << false;
+        QTest::newRow("marca") << "importaciones_pendientes" << 1 << true << false;
+        QTest::newRow("marca y su borrado") << "importaciones_pendientes" << 2 << true << false;
+        QTest::newRow("subida de un contador") << "subir_contador" << 1 << true << true;
+        QTest::newRow("subida de ambos contadores") << "subir_contador" << 2 << true << true;
+        QTest::newRow("subida fallida una vez") << "subir_contador" << 1 << false << true;
+        QTest::newRow("subidas fallidas") << "subir_contador" << 2 << false << true;
+    }
+    void importacionConRespuestaPerdida() {
+        QFETCH(QString, clave);
+        QFETCH(int, veces);
+        QFETCH(bool, perdida);
+        QFETCH(bool, pendiente);
+        qxtest::Banco b;
+        const std::string serie = b.serie("S", 2, "factura");
+        const QStringList numeros{"F2024/0007", "S2024/0010"};
+        Repositorios repos(b.backend);
+        ProcesoImportacion p(repos, b.empresa);
+        if (perdida)
+            b.backend.fallos().perderRespuestaTrasConfirmar(clave.toStdString(), veces);
+        else
+            b.backend.fallos().fallarSiguientes(clave.toStdString(), veces);
+        try {
+            esperar(p.importar(filasImportacion("facturas", numeros)));
+        } catch (const std::exception &) {
+            // The import says it failed; its mark, written first, stays.
+        }
+        b.backend.fallos().limpiar();
+        if (pendiente) QCOMPARE(b.filas("importaciones_pendientes").size(), 1u);
+
+        esperar(p.recuperarContadores());
+        QCOMPARE(b.filas("importaciones_pendientes").size(), 0u);
+        QVERIFY(esperar(p.importar(filasImportacion("facturas", numeros))).startsWith("✓"));
+        QCOMPARE(b.filas("documentos").size(), 2u);
+        QCOMPARE(b.filas("importaciones_pendientes").size(), 0u);
+        QCOMPARE(esperar(consumirNumero(b.backend, b.empresa, "F")), std::int64_t(8));
+        QCOMPARE(esperar(consumirNumeroSerie(b.backend, serie)), std::int64_t(11));
+    }
+
     // Invoices dated on or after the VeriFactu activation are refused with a clear
     // text; the earlier one goes in and alone raises the counter.
     void facturasTrasActivacion() {

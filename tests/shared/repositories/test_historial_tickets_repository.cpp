@@ -77,6 +77,18 @@ size_t cuantas(Banco &b, const std::string &tabla, const std::string &columna, c
     return n;
 }
 
+// Runs `intento` with the answers of the first `perdidas` writes on `clave` lost (the
+// writes land); a failure is what the sheet shows before it offers the action again.
+template <typename F>
+void conRespuestasPerdidas(Banco &b, const QString &clave, int perdidas, F intento) {
+    b.backend.fallos().perderRespuestaTrasConfirmar(clave.toStdString(), perdidas);
+    try {
+        intento();
+    } catch (const std::exception &) {
+    }
+    b.backend.fallos().limpiar();
+}
+
 // The registration XML of an invoice with these lines, as the repository would stamp it:
 // its fingerprinted amounts are those of its breakdown. Empty when the builder refuses it.
 QString xmlFactura(const std::vector<qx::LineaDocumento> &lineas) {
@@ -447,6 +459,102 @@ private Q_SLOTS:
             QCOMPARE(b.stock(cafe), 8.0);
             QCOMPARE(cuantas(b, "stock_movimientos", "tipo", Json("venta")), 2u);  // sale, invoice
             QCOMPARE(cuantas(b, "documentos", "tipo", Json("factura")), 1u);
+        }
+    }
+
+    // Each write of a rectification reaches the data and its answer is lost (the first
+    // `perdidas` writes on `clave`); whatever the call answered, the sheet's retry with the
+    // same id ends with one rectifying ticket, one number, one record in the chain, one
+    // stock move, one refund in the till and one logged operation, and a further retry
+    // changes nothing.
+    void rectificacionConRespuestaPerdida_data() {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<int>("perdidas");
+        QTest::newRow("reclamación") << "tickets" << 1;
+        QTest::newRow("reclamación y rectificativo") << "tickets" << 2;
+        QTest::newRow("reclamación, rectificativo y registro") << "tickets" << 3;
+        QTest::newRow("número") << "consumir_numero" << 1;
+        QTest::newRow("eslabón de la cadena") << "obtener_huella_anterior" << 1;
+        QTest::newRow("registro de la operación") << "operaciones_log" << 1;
+        QTest::newRow("stock") << "mover_stock" << 1;
+        QTest::newRow("caja") << "incrementar_caja" << 1;
+    }
+    void rectificacionConRespuestaPerdida() {
+        QFETCH(QString, clave);
+        QFETCH(int, perdidas);
+        Banco b(true);
+        esperar(b.backend.rpc("abrir_caja", Json{{"p_empresa_id", b.empresa},
+                                                 {"p_caja_session_id", qx::nuevoUuid()},
+                                                 {"p_abierta_en", "2025-06-10T08:00:00.000Z"}}));
+        const std::string cafe = b.producto(10);
+        const Ticket t =
+            vender(b.backend, b.empresa, {lineaHistorialTicketsRepository(cafe, 12.10, 2)}, 24.20);
+        HistorialTicketsRepository s(b.backend, b.empresa);
+        const std::string id = qx::nuevoUuid();
+
+        conRespuestasPerdidas(b, clave, perdidas, [&] { esperar(s.rectificar(t, id)); });
+        for (int vez = 0; vez < 2; ++vez) {
+            const Ticket r = esperar(s.rectificar(t, id));
+            QCOMPARE(QString::fromStdString(r.id), QString::fromStdString(id));
+            QCOMPARE(cuantas(b, "tickets", "ticket_rectificado_id", Json(t.id)), 1u);
+            QCOMPARE(b.contador("tickets"), 2LL);
+            QCOMPARE(b.stock(cafe), 10.0);
+            QCOMPARE(cuantas(b, "stock_movimientos", "referencia", Json(id)), 1u);
+            QCOMPARE(b.filas("verifactu_cadena").size(), 2u);
+            QCOMPARE(cuantas(b, "caja_tickets", "ticket_id", Json(id)), 1u);
+            const qx::CajaState caja = qx::CajaState::fromRow(b.filas("cajas").at(0));
+            QCOMPARE(caja.numDevoluciones, 1);
+            QCOMPARE(caja.totalDevoluciones, -24.20);
+            QTRY_COMPARE(cuantas(b, "operaciones_log", "operacion", Json("rectificar")), 1u);
+            const Json rect = b.fila("tickets", id);
+            QVERIFY(rect["verifactu_huella"].is_string());
+            QCOMPARE(rect["total"].get<double>(), -24.20);
+            QCOMPARE(b.fila("tickets", t.id)["rectificacion_id"], Json(id));
+        }
+    }
+
+    // The same for each write of the conversion into an invoice: the retry from the
+    // ticket's sheet ends with one rectifying ticket, one invoice numbered once and
+    // collected, the ticket linked to it, the stock given back once and taken once.
+    void conversionConRespuestaPerdida_data() {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<int>("perdidas");
+        QTest::newRow("reclamación") << "tickets" << 1;
+        QTest::newRow("hasta el registro del rectificativo") << "tickets" << 3;
+        QTest::newRow("hasta el enlace") << "tickets" << 4;
+        QTest::newRow("números") << "consumir_numero" << 2;
+        QTest::newRow("eslabones de la cadena") << "obtener_huella_anterior" << 2;
+        QTest::newRow("factura") << "documentos" << 1;
+        QTest::newRow("factura y su registro") << "documentos" << 2;
+        QTest::newRow("factura, registro y cobro") << "documentos" << 3;
+        QTest::newRow("stock de ambos") << "mover_stock" << 2;
+    }
+    void conversionConRespuestaPerdida() {
+        QFETCH(QString, clave);
+        QFETCH(int, perdidas);
+        Banco b(true);
+        const std::string cafe = b.producto(10);
+        const Ticket t =
+            vender(b.backend, b.empresa, {lineaHistorialTicketsRepository(cafe, 12.10, 2)}, 24.20);
+        const qx::Cliente c = clienteHistorialTicketsRepository(b);
+        HistorialTicketsRepository s(b.backend, b.empresa);
+
+        conRespuestasPerdidas(b, clave, perdidas, [&] { esperar(s.convertirAFactura(t, c)); });
+        for (int vez = 0; vez < 2; ++vez) {
+            const HistorialTicketsRepository::Conversion r = esperar(s.convertirAFactura(t, c));
+            QCOMPARE(cuantas(b, "tickets", "ticket_rectificado_id", Json(t.id)), 1u);
+            QCOMPARE(cuantas(b, "documentos", "tipo", Json("factura")), 1u);
+            QCOMPARE(b.contador("tickets"), 2LL);
+            QCOMPARE(b.contador("F"), 1LL);
+            const Json factura = b.fila("documentos", r.factura.id);
+            QCOMPARE(factura["numero"], Json("F2025/0001"));
+            QCOMPARE(factura["estado_cobro"], Json("cobrado"));
+            QVERIFY(factura["verifactu_huella"].is_string());
+            QCOMPARE(b.fila("tickets", t.id)["factura_id"], Json(r.factura.id));
+            QCOMPARE(b.stock(cafe), 8.0);
+            QCOMPARE(cuantas(b, "stock_movimientos", "referencia", Json(r.rectificativo.id)), 1u);
+            QCOMPARE(cuantas(b, "stock_movimientos", "referencia", Json(r.factura.id)), 1u);
+            QCOMPARE(b.filas("verifactu_cadena").size(), 3u);
         }
     }
 

@@ -9,6 +9,7 @@
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/printing/maquetacion.h"
 #include "shared/widgets/qx_snack.h"
+#include "support/dialogo_abierto.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -35,12 +36,6 @@ qx::DocumentoImpresion documento() {
         texto(QStringLiteral("TOTAL 9,95 €"), {fuenteImpresa(qx::familias::nunito, 8.5, 400)}));
     auto m = std::make_shared<Maqueta>(std::move(v), std::make_shared<PoliticaRollo>());
     return {m->pdf(), m, {}};
-}
-
-QPrintDialog *dialogoAbierto() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QPrintDialog *>(w); d && d->isVisible()) return d;
-    return nullptr;
 }
 
 // Starts `mostrar` and returns a flag and the answer that fill in when it completes.
@@ -81,7 +76,7 @@ private Q_SLOTS:
         EnCurso e;
         auto tarea = lanzar(dialogo, e);
         QPrintDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<QPrintDialog>()));
         QCOMPARE(d->printer()->printerName(), QStringLiteral("Oficina"));
         d->accept();
         QTRY_VERIFY(e.terminado);
@@ -126,7 +121,7 @@ private Q_SLOTS:
         EnCurso e;
         auto tarea = lanzar(dialogo, e, doc);
         QPrintDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<QPrintDialog>()));
         QCOMPARE(d->printer()->printerName(), elegida);
         d->reject();
         QTRY_VERIFY(e.terminado);
@@ -139,7 +134,7 @@ private Q_SLOTS:
         EnCurso e;
         auto tarea = lanzar(dialogo, e);
         QPrintDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<QPrintDialog>()));
         d->reject();
         QTRY_VERIFY(e.terminado);
         QVERIFY(!e.impreso);

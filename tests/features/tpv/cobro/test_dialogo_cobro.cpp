@@ -12,6 +12,7 @@
 #include "shared/repositories/banco.h"
 #include "shared/widgets/qx_theme.h"
 #include "shared/widgets/teclados.h"
+#include "support/dialogo_abierto.h"
 #include "support/reloj_instalado.h"
 
 #include <QApplication>
@@ -94,19 +95,6 @@ struct Mostrador {
     Json tickets() { return b.filas("tickets"); }
 };
 
-qx::DialogoCobro *dialogoCobroAbierto() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<qx::DialogoCobro *>(w); d && d->isVisible()) return d;
-    return nullptr;
-}
-
-QDialog *previaAbierta() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("vista_previa_ticket") && w->isVisible())
-            return qobject_cast<QDialog *>(w);
-    return nullptr;
-}
-
 template <typename T> T *hijoCobro(QWidget *w, const QString &nombre) {
     T *h = w->findChild<T *>(nombre);
     if (!h) qFatal("no hay %s", qPrintable(nombre));
@@ -173,7 +161,7 @@ private Q_SLOTS:
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
         auto *teclado = hijoCobro<qx::TecladoNumerico>(d, QStringLiteral("teclado_cobro"));
         QVERIFY(teclado->isVisible());
         bool fisico = false;
@@ -222,7 +210,7 @@ private Q_SLOTS:
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
         QCOMPARE(d->metodo(), std::string("efectivo"));
         for (const QString &k : teclas) d->presionarTecla(k);
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
@@ -236,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(tickets.at(0)["efectivo_entregado"].get<double>(), entregado);
         QCOMPARE(tickets.at(0)["cambio"].get<double>(), cambio);
         QCOMPARE(tickets.at(0)["total"].get<double>(), 12.35);
-        QVERIFY(!dialogoCobroAbierto());
+        QVERIFY(!qxtest::dialogoAbierto<qx::DialogoCobro>());
     }
 
     // A card sale: no keypad, no drawer.
@@ -244,7 +232,7 @@ private Q_SLOTS:
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
         d->presionarTecla("5");
         pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
         QVERIFY(!hijoCobro<QWidget>(d, QStringLiteral("teclado_cobro"))->isVisible());
@@ -304,7 +292,7 @@ private Q_SLOTS:
         if (cuantas == 2) lista.push_back(serieCobro(ter, "TER", 30));
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), lista);
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
         QCOMPARE(d->seriesTicket().size(), std::size_t(cuantas));
         auto *confirmar = hijoCobro<QPushButton>(d, QStringLiteral("btn_confirmar"));
         auto *bBar = hijoCobro<QPushButton>(d, QString::fromStdString("serie_" + bar));
@@ -336,7 +324,7 @@ private Q_SLOTS:
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
         d->presionarTecla("2");
         d->presionarTecla("0");
         // Every call of the attempt fails (the charge tries three times by itself).
@@ -345,7 +333,7 @@ private Q_SLOTS:
         auto *aviso = hijoCobro<QLabel>(d, QStringLiteral("aviso_error"));
         QTRY_VERIFY(aviso->isVisible());
         QVERIFY(aviso->text().startsWith(QStringLiteral("⚠️ Error al guardar el ticket: ")));
-        QVERIFY(dialogoCobroAbierto() == d);
+        QVERIFY(qxtest::dialogoAbierto<qx::DialogoCobro>() == d);
         QVERIFY(!d->procesando());
         QCOMPARE(d->textoEfectivo(), QStringLiteral("20"));
         QVERIFY(m.tickets().empty());
@@ -365,10 +353,10 @@ private Q_SLOTS:
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(12.35, false), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QDialog *previa = nullptr;
-        QTRY_VERIFY((previa = previaAbierta()));
+        QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
         QCOMPARE(hijoCobro<QLabel>(previa, QStringLiteral("titulo_vista_previa"))->text(),
                  QStringLiteral("T2025/0001"));
         qxtest::procesarEventos(50);
@@ -390,11 +378,11 @@ private Q_SLOTS:
         m.ventana->move(0, 0);
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(12.35, false), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
         pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QDialog *previa = nullptr;
-        QTRY_VERIFY((previa = previaAbierta()));
+        QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
         QTRY_VERIFY(previa->isVisible());
         QTest::qWait(50);  // placed by the window manager, where there is one
         const QRect pantalla = m.ventana->screen()->availableGeometry();
@@ -424,7 +412,7 @@ private Q_SLOTS:
         v.versionCocina = esperar(cocina.abrirMesa(*v.mesa, c)).actual->version;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), v, {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
         pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
         m.b.backend.fallos().fallarSiguientes("cobrar_ticket", 10);
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
@@ -447,20 +435,20 @@ private Q_SLOTS:
         Mostrador m;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
         const qx::Ticket prov = d->ticketProvisional();
         QCOMPARE(prov.id, std::string("preview"));
         QCOMPARE(prov.numero, std::string("T2025/----"));
         pulsarCobro(d, QStringLiteral("btn_vista_previa"));
         QDialog *previa = nullptr;
-        QTRY_VERIFY((previa = previaAbierta()));
+        QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
         QCOMPARE(hijoCobro<QLabel>(previa, QStringLiteral("titulo_vista_previa"))->text(),
                  QStringLiteral("Vista previa del ticket"));
         previa->findChild<QAbstractButton *>(QStringLiteral("btn_imprimir_previa"))->click();
         QTRY_COMPARE(m.impresoras->trabajos.size(), 1u);
         previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
-        QTRY_VERIFY(!previaAbierta());
-        QVERIFY(dialogoCobroAbierto() == d);
+        QTRY_VERIFY(!qxtest::dialogoAbierto("vista_previa_ticket"));
+        QVERIFY(qxtest::dialogoAbierto<qx::DialogoCobro>() == d);
         pulsarCobro(d, QStringLiteral("btn_cancelar"));
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::Cancelado);
         QVERIFY(m.tickets().empty());
@@ -474,11 +462,11 @@ private Q_SLOTS:
         m.impresoras->respuesta = false;
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), m.venta(), {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
         pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QDialog *previa = nullptr;
-        QTRY_VERIFY((previa = previaAbierta()));
+        QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
         QVERIFY(!hijoCobro<QLabel>(previa, QStringLiteral("aviso_recibo"))->text().isEmpty());
         m.impresoras->respuesta = true;
         previa->findChild<QAbstractButton *>(QStringLiteral("btn_imprimir_recibo"))->click();
@@ -500,12 +488,13 @@ private Q_SLOTS:
         v.mesa = qx::MesaTPV{2, "interior"};  // picked as free: no row
         auto t = qx::abrirCobro(disp.ventana.get(), disp.contexto(), v, {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
         pulsarCobro(d, QStringLiteral("metodo_tarjeta"));
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QDialog *previa = nullptr;
-        QTRY_VERIFY((previa = previaAbierta()));
-        QVERIFY(dialogoCobroAbierto());  // the receipt opens above the payment dialog
+        QTRY_VERIFY((previa = qxtest::dialogoAbierto("vista_previa_ticket")));
+        QVERIFY(qxtest::dialogoAbierto<qx::DialogoCobro>());  // the receipt opens above the payment
+                                                              // dialog
         previa->findChild<QAbstractButton *>(QStringLiteral("btn_cerrar_previa"))->click();
         const qx::ResultadoCobro r = esperar(std::move(t));
         QCOMPARE(r.fin, qx::ResultadoCobro::Fin::Cobrado);
@@ -532,10 +521,10 @@ private Q_SLOTS:
         esperar(m.repos.cocina(m.b.empresa).reclamarMesa(v.mesa->docId(), v.versionCocina));
         auto t = qx::abrirCobro(m.ventana.get(), m.entorno(), v, {});
         qx::DialogoCobro *d = nullptr;
-        QTRY_VERIFY((d = dialogoCobroAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DialogoCobro>()));
         pulsarCobro(d, QStringLiteral("btn_confirmar"));
         QCOMPARE(esperar(std::move(t)).fin, qx::ResultadoCobro::Fin::YaCobrada);
-        QVERIFY(!dialogoCobroAbierto());
+        QVERIFY(!qxtest::dialogoAbierto<qx::DialogoCobro>());
         QVERIFY(m.tickets().empty());
     }
 };
