@@ -153,7 +153,7 @@ Json LineaComandero::toMap() const {
     m["precio"] = precio;
     m["total"] = total();
     m["observacion"] = oNulo(observacion);
-    m["opciones"] = opciones;
+    if (!opciones.empty()) m["opciones"] = opciones;
     return m;
 }
 

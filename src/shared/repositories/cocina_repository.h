@@ -64,7 +64,8 @@ struct LineaComandero {
     std::vector<std::string> opciones;  // names of the chosen modifiers
 
     double total() const { return precio * cantidad; }
-    Json toMap() const;  // {nombre, cantidad, precio, total, observacion, opciones}
+    // {nombre, cantidad, precio, total, observacion}, and opciones when there are any.
+    Json toMap() const;
     // The bill's line of a sale line: its name, quantity, price, remark and modifiers.
     static LineaComandero deLinea(const LineaTPV &l);
 };
