@@ -253,8 +253,8 @@ private Q_SLOTS:
         const Json fila = {{"id", "t1"}, {"lineas", Json::array({linea})}};
         auto e1 = fallo(f.backend->insert("tickets", fila));
         auto e2 = fallo(f.backend->upsert("tickets", Json::array({fila})));
-        auto e3 = fallo(f.backend->update(qx::Query("tickets").eq("id", "t1"),
-                                          Json{{"total", HUGE_VAL}}));
+        auto e3 = fallo(
+            f.backend->update(qx::Query("tickets").eq("id", "t1"), Json{{"total", HUGE_VAL}}));
         auto e4 = fallo(f.backend->rpc("incrementar_caja", Json{{"p_total", -HUGE_VAL}}));
         for (const auto &e : {e1, e2, e3, e4}) {
             QVERIFY(e);
