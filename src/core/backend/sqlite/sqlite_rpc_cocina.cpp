@@ -18,10 +18,10 @@
 //       made, closed, when the company has none. A negative p_total is a refund handed
 //       back (0066_devoluciones_en_caja.sql): it lowers the method's amount and is counted
 //       in total_devoluciones and num_devoluciones, not in the sales. An amount that is not a
-//       finite number below 1e9 is refused (22023, 0074_cifras_finitas.sql). Answers the till row.
-//       With p_ticket_id (0022_reintentos_seguros.sql) a ticket is added once: caja_tickets keeps
-//       the tickets added, in the same transaction, and a repeated call for one of them answers the
-//       till row unchanged.
+//       finite number below 1e9 is refused (22023, 0075_turno_de_caja_tickets.sql). Answers the
+//       till row. With p_ticket_id (0022_reintentos_seguros.sql) a ticket is added once:
+//       caja_tickets keeps the tickets added, in the same transaction, and a repeated call for one
+//       of them answers the till row unchanged.
 //
 // Each runs inside the RPC's immediate transaction, so two processes sharing the file
 // take turns: the second claim of one row finds it gone.
@@ -115,18 +115,22 @@ Json incrementarCaja(SqliteBackend &b, const Json &params, const std::string &) 
                    Json{{"id", nuevoUuid()}, {"empresa_id", empresaId}, {"abierta", false}}, false);
         filas = b.seleccionar(donde);
     }
+    const bool abierta = filas.at(0).value("abierta", Json()) == Json(true);
     if (ticket) {
-        // A ticket already added leaves the till as it stands.
+        // A ticket already added leaves the till as it stands; one added is kept with the
+        // shift open then (0075_turno_de_caja_tickets.sql).
         const Query contado =
             Query("caja_tickets", "ticket_id").eq("empresa_id", empresaId).eq("ticket_id", *ticket);
         if (!b.seleccionar(contado).empty()) return filas.at(0);
-        b.insertar("caja_tickets",
-                   Json{{"id", nuevoUuid()},
-                        {"empresa_id", empresaId},
-                        {"ticket_id", *ticket},
-                        {"total", importe},
-                        {"metodo", m}},
-                   false);
+        b.insertar(
+            "caja_tickets",
+            Json{{"id", nuevoUuid()},
+                 {"empresa_id", empresaId},
+                 {"ticket_id", *ticket},
+                 {"total", importe},
+                 {"metodo", m},
+                 {"caja_id", abierta ? filas.at(0).value("caja_session_id", Json()) : Json()}},
+            false);
     }
     const Json &caja = filas.at(0);
     auto numeroDe = [](const Json &v) { return v.is_number() ? v.get<double>() : 0.0; };
