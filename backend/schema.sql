@@ -189,13 +189,15 @@ CREATE TABLE cajas (
 );
 
 -- The tickets whose amount incrementar_caja has added to the company's till: each once,
--- however often the call is repeated for it.
+-- however often the call is repeated for it; caja_id is the shift open then (null when
+-- the till was closed).
 CREATE TABLE caja_tickets (
   id uuid DEFAULT gen_random_uuid() PRIMARY KEY,
   empresa_id uuid NOT NULL REFERENCES empresas (id) ON DELETE CASCADE,
   ticket_id uuid NOT NULL,
   total double precision,
   metodo text,
+  caja_id uuid,
   created_at timestamptz DEFAULT now(),
   CONSTRAINT caja_tickets_ticket_key UNIQUE (empresa_id, ticket_id)
 );

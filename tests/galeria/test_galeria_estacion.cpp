@@ -77,9 +77,9 @@ private Q_SLOTS:
                            .pdf,
                        "impresion_comanda_mesa"));
         std::vector<TicketComanderoLinea> cuenta = {
-            {"Menú del día", 2, 25, std::nullopt},
-            {"Vino de la casa (botella)", 1, 14.5, std::string("Tinto")},
-            {"Café con leche", 3, 4.5, std::nullopt}};
+            {"Menú del día", 2, 25, std::nullopt, {}},
+            {"Vino de la casa (botella)", 1, 14.5, std::string("Tinto"), {}},
+            {"Café con leche", 3, 4.5, std::nullopt, {"Descafeinado", "Leche de avena"}}};
         QVERIFY(
             guardarPdf(esperar(p.generarPdfTicket(c, "Mesa 4 · Terraza", cuenta,
                                                   std::string("Pagan con tarjeta"), 44, kMomento))

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cmath>
+
 namespace qx {
 
 const char *nombreOperador(FilterOp op) {
@@ -46,6 +48,14 @@ void RealtimeChannel::despacharBroadcast(const std::string &event, const Json &p
     const auto subs = broadcastHandlers_;
     for (const auto &s : subs)
         if (s.event == event) s.handler(payload);
+}
+
+bool numerosFinitos(const Json &v) {
+    if (v.is_number_float()) return std::isfinite(v.get<double>());
+    if (v.is_array() || v.is_object())
+        for (const auto &x : v)
+            if (!numerosFinitos(x)) return false;
+    return true;
 }
 
 bool cumpleFiltro(const ChangeFilter &filter, const RowChange &change) {

@@ -162,6 +162,10 @@ private:
     std::vector<BroadcastSub> broadcastHandlers_;
 };
 
+// Whether every number in `v`, at any depth, is finite. JSON has no NaN or infinity: a
+// writer would send them as null, a price or quantity lost unseen.
+bool numerosFinitos(const Json &v);
+
 // True when `row` passes the filter's equality condition (if any).
 bool cumpleFiltro(const ChangeFilter &filter, const RowChange &change);
 

@@ -248,6 +248,8 @@ QCoro::Task<void> DialogoCaja::confirmarCerrar(QPointer<DialogoCaja> yo) {
         avisarFallo(yo, QStringLiteral("Error al cerrar caja: "), std::current_exception());
         co_return;
     }
+    cierre = co_await app.repositorios.caja(app.sesion.empresaId.value())
+                 .conDesgloseIva(std::move(cierre));
     try {
         const std::shared_ptr<CierrePrinter> impresora = CierrePrinter::actual();
         co_await impresora->imprimir(cierre, config);

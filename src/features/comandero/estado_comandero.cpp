@@ -221,14 +221,7 @@ std::optional<TicketComandero> ticketDeComanda(const EstadoComandero &estado,
         t.contexto = "Mesa " + std::to_string(mesa->mesaNumero) + " · " + mesa->zonaLabel();
     else
         t.contexto = pedido->nombre.empty() ? std::string("Pedido") : pedido->nombre;
-    for (const LineaTPV &l : lineas) {
-        LineaComandero lc;
-        lc.nombre = l.nombre;
-        lc.cantidad = l.cantidad;
-        lc.precio = l.precio;
-        lc.observacion = l.observacion;
-        t.lineas.push_back(std::move(lc));
-    }
+    for (const LineaTPV &l : lineas) t.lineas.push_back(LineaComandero::deLinea(l));
     t.nota = notaLimpia(estado.notaCocina.value());
     t.impreso = false;
     return t;

@@ -422,6 +422,9 @@ void CierresScreen::pintarLista() {
 
 QCoro::Task<void> CierresScreen::imprimir(CierreCaja cierre) {
     QPointer<CierresScreen> yo(this);
+    cierre = co_await app_.repositorios.caja(app_.sesion.empresaId.value())
+                 .conDesgloseIva(std::move(cierre));
+    if (!yo) co_return;
     try {
         std::shared_ptr<CierrePrinter> p = CierrePrinter::actual();
         co_await p->imprimir(std::move(cierre), app_.sesion.tenantConfig.value());

@@ -47,9 +47,8 @@ CierreCaja cierreFromRow(const Json &fila) {
     if (!fila.is_object()) throw ErrorTipo("", "La fila de cierre no es un objeto");
     const Json *id = buscarClave(fila, "id");
     if (!id || !id->is_string()) throw ErrorTipo("id", "id no es un texto");
-    (void)leerTexto(fila, "caja_id");
-
     CierreCaja c;
+    c.cajaId = leerTexto(fila, "caja_id");
     c.abiertaEn = fechaLocal(fila, "abierta_en");
     c.cerradaEn = fechaLocal(fila, "cerrada_en");
     c.efectivoInicial = leerReal(fila, "efectivo_inicial", 0.0);

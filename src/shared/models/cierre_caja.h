@@ -7,6 +7,7 @@
 // per-method maps keep the order in which the stored object lists its keys.
 
 #include "core/util/json.h"
+#include "shared/models/desglose_iva.h"
 
 #include <QDateTime>
 
@@ -31,6 +32,10 @@ struct CierreCaja {
     std::string tipoCierre = "turno";
     std::vector<std::pair<std::string, double>> totalesPorMetodo;  // method -> amount
     std::vector<std::pair<std::string, int>> ticketsPorMetodo;     // method -> tickets
+    std::optional<std::string> cajaId;                             // the shift closed (caja_id)
+    // The VAT of the shift's tickets per rate, refunds netted (DesgloseIva::anadir of each
+    // ticket's own breakdown); not a column: loaded for the printout, none when unknown.
+    std::optional<DesgloseIva> desgloseIva;
 
     bool operator==(const CierreCaja &) const = default;
 

@@ -150,6 +150,17 @@ void DesgloseIva::escribirPreciosNetos(std::vector<LineaDocumento> &lineas) {
     }
 }
 
+void DesgloseIva::anadir(const DesgloseIva &otro) {
+    for (const GrupoDesgloseIva &g : otro.grupos) {
+        GrupoDesgloseIva &mio = grupoDe(grupos, g.tipo);
+        mio.base = sumar(mio.base, g.base);
+        mio.cuota = sumar(mio.cuota, g.cuota);
+    }
+    base = sumar(base, otro.base);
+    cuota = sumar(cuota, otro.cuota);
+    total = sumar(total, otro.total);
+}
+
 std::vector<GrupoDesgloseIva> DesgloseIva::porTipoAscendente() const {
     std::vector<GrupoDesgloseIva> g = grupos;
     std::stable_sort(g.begin(), g.end(), [](const GrupoDesgloseIva &a, const GrupoDesgloseIva &b) {

@@ -65,6 +65,12 @@ struct DesgloseIva {
     // quantity), divided by its quantity. Lines without it are left as they are.
     static void escribirPreciosNetos(std::vector<LineaDocumento> &lineas);
 
+    // Adds `otro` to this breakdown: each of its groups to the group of the same rate
+    // (made at the end when new), and its base, quota and total; no line amounts. The
+    // breakdown of several sales (a till shift's tickets, refunds with their negative
+    // amounts) is the sum of their own breakdowns, never recomputed from their lines.
+    void anadir(const DesgloseIva &otro);
+
     // The groups by ascending rate (the receipt's order).
     std::vector<GrupoDesgloseIva> porTipoAscendente() const;
 

@@ -184,6 +184,34 @@ QCoro::Task<DocumentoImpresion> CierrePrinterRollo::generar(CierreCaja c, Tenant
         poner(texto(QStringLiteral("(Sin desglose disponible)"), s.pequeno));
         poner(hueco(6));
     }
+    if (c.desgloseIva && !c.desgloseIva->grupos.empty()) {
+        // The VAT of the shift's tickets, refunds netted, per rate.
+        poner(hueco(4));
+        poner(regla());
+        poner(hueco(8));
+        poner(texto(QStringLiteral("DESGLOSE DE IVA"), s.negrita, I));
+        poner(hueco(6));
+        for (const GrupoDesgloseIva &g : c.desgloseIva->porTipoAscendente()) {
+            auto bloque = std::make_unique<Columna>(0, 8);
+            bloque
+                ->agregar(
+                    texto(QStringLiteral("IVA ") + formatearFijo(g.tipo, 0) + QLatin1Char('%'),
+                          s.negrita, I))
+                .agregar(hueco(2));
+            auto sangrado = std::make_unique<Columna>();
+            sangrado->agregar(
+                filaZ(QStringLiteral("Base:"), formatearEuros(g.base), s.normal, s.normal));
+            sangrado->agregar(
+                filaZ(QStringLiteral("Cuota:"), formatearEuros(g.cuota), s.normal, s.negrita));
+            bloque->agregar(
+                caja(Recuadro{0, Qt::transparent, Qt::transparent, QMarginsF(8, 0, 0, 0)},
+                     std::move(sangrado)));
+            poner(std::move(bloque));
+        }
+        poner(filaZ(QStringLiteral("Total IVA:"), formatearEuros(c.desgloseIva->cuota), s.normal,
+                    s.negrita));
+        poner(hueco(3));
+    }
     poner(hueco(4));
     poner(regla());
     poner(hueco(6));

@@ -237,6 +237,13 @@ ComandaPrinter::generarPdfTicket(TenantConfig c, QString contexto,
             cantidad(l.cantidad) + QStringLiteral("× "), estiloComanda(11, 700), q(l.nombre),
             estiloComanda(11, 700), dinero(l.total) + QStringLiteral(" €"), estiloComanda(11, 400),
             false));
+        if (!l.opciones.empty()) {
+            QStringList opciones;
+            for (const auto &o : l.opciones) opciones << q(o);
+            col->agregar(
+                std::make_unique<Sangria>(18, texto(opciones.join(QStringLiteral(" · ")),
+                                                    estiloComanda(9, 700), Alineacion::Izquierda)));
+        }
         if (conTexto(l.observacion))
             col->agregar(std::make_unique<Sangria>(
                 18, texto(QStringLiteral("✎ ") + q(*l.observacion),

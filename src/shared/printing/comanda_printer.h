@@ -43,6 +43,7 @@ struct TicketComanderoLinea {
     double cantidad = 1;
     double total = 0;
     std::optional<std::string> observacion;
+    std::vector<std::string> opciones;  // names of the chosen modifiers
 
     bool operator==(const TicketComanderoLinea &) const = default;
 };

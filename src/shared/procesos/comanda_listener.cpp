@@ -68,6 +68,7 @@ std::vector<TicketComanderoLinea> lineasTicket(const Json &fila) {
         c.total = leerReal(l, "total", 0);
         (void)leerReal(l, "precio");  // must be a number when present
         c.observacion = leerTexto(l, "observacion");
+        c.opciones = leerListaTextos(l, "opciones");
         r.push_back(std::move(c));
     }
     return r;

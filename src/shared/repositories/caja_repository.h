@@ -1,7 +1,10 @@
 #pragma once
-// The company's till totals as a charge raises them (incrementar_caja).
+// The company's till totals as a charge raises them (incrementar_caja), and the VAT of
+// the tickets a shift counted.
 
 #include "core/backend/backend.h"
+#include "shared/models/cierre_caja.h"
+#include "shared/models/desglose_iva.h"
 
 #include <QCoro/QCoroTask>
 
@@ -20,6 +23,15 @@ public:
     // be repeated).
     QCoro::Task<void> sumarVenta(double total, std::string metodo,
                                  std::optional<std::string> ticketId = std::nullopt);
+
+    // The VAT per rate of the tickets added to the till while shift `cajaId` was open,
+    // refunds netted: the sum of each ticket's own breakdown (DesgloseIva::anadir).
+    QCoro::Task<DesgloseIva> desgloseIvaDelTurno(std::string cajaId);
+
+    // `cierre` with the VAT of its shift (desgloseIvaDelTurno of its cajaId) for the
+    // printout; as it is when it names no shift or the tickets cannot be read (logged):
+    // the Z still prints.
+    QCoro::Task<CierreCaja> conDesgloseIva(CierreCaja cierre);
 
 private:
     Backend &backend_;

@@ -153,7 +153,18 @@ Json LineaComandero::toMap() const {
     m["precio"] = precio;
     m["total"] = total();
     m["observacion"] = oNulo(observacion);
+    if (!opciones.empty()) m["opciones"] = opciones;
     return m;
+}
+
+LineaComandero LineaComandero::deLinea(const LineaTPV &l) {
+    LineaComandero lc;
+    lc.nombre = l.nombre;
+    lc.cantidad = l.cantidad;
+    lc.precio = l.precio;
+    lc.observacion = l.observacion;
+    lc.opciones = l.opciones;
+    return lc;
 }
 
 double TicketComandero::total() const {
@@ -175,6 +186,7 @@ TicketComandero TicketComandero::fromRow(const Json &fila) {
             lc.cantidad = leerReal(l, "cantidad", 1);
             lc.precio = leerReal(l, "precio", 0);
             lc.observacion = leerTexto(l, "observacion");
+            lc.opciones = leerListaTextos(l, "opciones");
             t.lineas.push_back(std::move(lc));
         }
     }

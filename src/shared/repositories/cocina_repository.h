@@ -61,9 +61,13 @@ struct LineaComandero {
     double cantidad = 1;
     double precio = 0;
     std::optional<std::string> observacion;
+    std::vector<std::string> opciones;  // names of the chosen modifiers
 
     double total() const { return precio * cantidad; }
-    Json toMap() const;  // {nombre, cantidad, precio, total, observacion}
+    // {nombre, cantidad, precio, total, observacion}, and opciones when there are any.
+    Json toMap() const;
+    // The bill's line of a sale line: its name, quantity, price, remark and modifiers.
+    static LineaComandero deLinea(const LineaTPV &l);
 };
 
 // A print job for a print station: a waiter bill or a test page.

@@ -391,6 +391,129 @@ private Q_SLOTS:
         QCOMPARE(restoSqlite(*b), quedan);
     }
 
+    // The till and stock procedures refuse an amount or quantity that is not a finite
+    // number below 1e9, on both engines alike, and write nothing; a refund's negative
+    // amount and ordinary figures pass. `queda`: till rows, entries counted in the till,
+    // stock of the product, stock movements.
+    void cifrasNoValidasRechazadas_data() {
+        QTest::addColumn<QString>("procedimiento");
+        QTest::addColumn<QString>("parametros");
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<QString>("queda");
+        auto caja = [](const Json &v) {
+            return qPgCobro(
+                Json{{"p_empresa_id", EAPgCobro}, {"p_total", v}, {"p_metodo", "efectivo"}}.dump());
+        };
+        auto abrir = [](const Json &v) {
+            return qPgCobro(Json{
+                {"p_empresa_id", EAPgCobro},
+                {"p_caja_session_id", T2PgCobro},
+                {"p_efectivo_inicial",
+                 v}}.dump());
+        };
+        auto stock = [](const char *parametro, const Json &v) {
+            return qPgCobro(
+                Json{{"p_empresa_id", EAPgCobro}, {"p_producto_id", PR}, {parametro, v}}.dump());
+        };
+        const QString nada = QStringLiteral("0 0 10 0");
+        const QString cajaMal = QStringLiteral("error 22023: Importe no válido para la caja");
+        const QString stockMal = QStringLiteral("error 22023: Cantidad no válida para el stock");
+        const QString fuera =
+            QStringLiteral("error 22003: \"1e309\" is out of range for type double precision");
+        struct Valor {
+            const char *nombre;
+            Json valor;
+        };
+        const std::vector<Valor> malos = {{"1e308", 1e308},
+                                          {"mil millones", 1e9},
+                                          {"Infinity", "Infinity"},
+                                          {"-inf", "-inf"},
+                                          {"NaN", "NaN"}};
+        for (const auto &[nombre, v] : malos) {
+            QTest::addRow("caja %s", nombre) << "incrementar_caja" << caja(v) << cajaMal << nada;
+            QTest::addRow("apertura %s", nombre)
+                << "abrir_caja" << abrir(v)
+                << QStringLiteral("error 22023: Efectivo inicial no válido") << nada;
+            QTest::addRow("venta de stock %s", nombre)
+                << "mover_stock" << stock("p_cantidad", v) << stockMal << nada;
+            QTest::addRow("stock fijado %s", nombre)
+                << "mover_stock" << stock("p_stock_nuevo", v) << stockMal << nada;
+            // Restocking takes only more than zero, and says so first.
+            QTest::addRow("reposición %s", nombre)
+                << "reponer_stock" << stock("p_cantidad", v)
+                << (v == Json("-inf")
+                        ? QStringLiteral(
+                              "error 22023: La cantidad a reponer debe ser mayor que cero")
+                        : stockMal)
+                << nada;
+        }
+        QTest::newRow("caja texto 1e309") << "incrementar_caja" << caja("1e309") << fuera << nada;
+        QTest::newRow("reposición texto 1e309")
+            << "reponer_stock" << stock("p_cantidad", "1e309") << fuera << nada;
+        QTest::newRow("caja texto que no es número")
+            << "incrementar_caja" << caja("doce")
+            << R"(error 22P02: invalid input syntax for type double precision: "doce")" << nada;
+        QTest::newRow("venta") << "incrementar_caja" << caja(12.5) << "ok"
+                               << "1 1 10 0";
+        QTest::newRow("devolución") << "incrementar_caja" << caja(-11.1) << "ok"
+                                    << "1 1 10 0";
+        QTest::newRow("apertura") << "abrir_caja" << abrir(50) << "ok"
+                                  << "1 0 10 0";
+        QTest::newRow("venta de stock en texto")
+            << "mover_stock" << stock("p_cantidad", " 2.5 ") << "ok"
+            << "0 0 7.5 1";
+        QTest::newRow("reposición") << "reponer_stock" << stock("p_cantidad", 2.5) << "ok"
+                                    << "0 0 12.5 1";
+    }
+    void cifrasNoValidasRechazadas() {
+        QFETCH(QString, procedimiento);
+        QFETCH(QString, parametros);
+        QFETCH(QString, esperado);
+        QFETCH(QString, queda);
+        reponer();
+        const std::string nombre = procedimiento.toStdString();
+        const Json p = Json::parse(parametros.toStdString());
+        const auto r = rpc_->llamar(nombre, p, Sesion::cuenta(qPgCobro(UAPgCobro)));
+        const QString pg =
+            r.codigo.isEmpty() ? QStringLiteral("ok") : "error " + r.codigo + ": " + r.mensaje;
+        auto b = embebido();
+        QString sqlite = QStringLiteral("ok");
+        try {
+            qxtest::esperar(b->rpc(nombre, p));
+        } catch (const qx::BackendError &e) {
+            sqlite = QString::fromStdString("error " + e.code() + ": " + e.message());
+        }
+        QCOMPARE(pg, esperado);
+        QCOMPARE(sqlite, esperado);
+        const QString estadoPg =
+            servidor_
+                .ejecutar(
+                    BDPgCobro,
+                    QStringLiteral(
+                        "SELECT (SELECT count(*) FROM cajas WHERE empresa_id = '%1') || ' ' ||"
+                        " (SELECT coalesce(max(num_tickets + num_devoluciones), 0) FROM cajas"
+                        " WHERE empresa_id = '%1') || ' ' || (SELECT stock_actual FROM"
+                        " productos WHERE id = '%2') || ' ' || (SELECT count(*) FROM"
+                        " stock_movimientos WHERE empresa_id = '%1');")
+                        .arg(qPgCobro(EAPgCobro), qPgCobro(PR)))
+                .valor();
+        const Json cajas = b->seleccionar(Query("cajas").eq("empresa_id", EAPgCobro));
+        const int contadas = cajas.empty() ? 0
+                                           : cajas.at(0).value("num_tickets", 0) +
+                                                 cajas.at(0).value("num_devoluciones", 0);
+        const QString estadoSqlite =
+            QStringLiteral("%1 %2 %3 %4")
+                .arg(cajas.size())
+                .arg(contadas)
+                .arg(b->seleccionar(Query("productos").eq("id", PR))
+                         .at(0)
+                         .at("stock_actual")
+                         .get<double>())
+                .arg(b->seleccionar(Query("stock_movimientos").eq("empresa_id", EAPgCobro)).size());
+        QCOMPARE(estadoPg, queda);
+        QCOMPARE(estadoSqlite, queda);
+    }
+
     // Brought up to date from an earlier set of migrations, a database ends with the
     // same rules, table by table, as one installed afresh.
     void actualizadaIgualQueNueva() {

@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <cmath>
+
 using namespace std::chrono_literals;
 using namespace qxtest::supabase_fake;
 using qx::Json;
@@ -240,6 +242,24 @@ private Q_SLOTS:
         QVERIFY(e1 && e2);
         QCOMPARE(e1->code(), std::string("21000"));
         QCOMPARE(e2->code(), std::string("21000"));
+        QVERIFY(f.servidor.peticiones().isEmpty());
+    }
+
+    // A write whose body holds a number that is not finite is refused before it is sent:
+    // JSON would carry it as null, and the row would keep no price or quantity.
+    void cifrasNoFinitasNoSeEnvian() {
+        FixtureSupabaseRest f;
+        const Json linea = {{"precio", std::nan("")}, {"cantidad", 1}};
+        const Json fila = {{"id", "t1"}, {"lineas", Json::array({linea})}};
+        auto e1 = fallo(f.backend->insert("tickets", fila));
+        auto e2 = fallo(f.backend->upsert("tickets", Json::array({fila})));
+        auto e3 = fallo(
+            f.backend->update(qx::Query("tickets").eq("id", "t1"), Json{{"total", HUGE_VAL}}));
+        auto e4 = fallo(f.backend->rpc("incrementar_caja", Json{{"p_total", -HUGE_VAL}}));
+        for (const auto &e : {e1, e2, e3, e4}) {
+            QVERIFY(e);
+            QCOMPARE(e->code(), std::string(qx::codigos::importeNoValido));
+        }
         QVERIFY(f.servidor.peticiones().isEmpty());
     }
 

@@ -538,7 +538,8 @@ private Q_SLOTS:
 
     // A shift with three cash sales, two of them refunded in cash: the refunds leave the
     // cash and are counted on their own, a refund finished again counts once, and the
-    // summary, the stored closing and the printed Z give the same figures.
+    // summary, the stored closing and the printed Z give the same figures; the Z adds the
+    // VAT per rate of the tickets the shift counted.
     void devolucionesEnCaja() {
         EntornoCaja e;
         DispositivoCaja &d = *e.dispositivo;
@@ -581,11 +582,24 @@ private Q_SLOTS:
         QCOMPARE(reiniciada.numDevoluciones, 0);
         QCOMPARE(reiniciada.totalDevoluciones, 0.0);
 
+        // The printed Z is the stored closing with the VAT of the shift's tickets, the
+        // refunds netted: what is left is the 14,60 sale at 10 %.
         QCOMPARE(int(e.impresora->impresos.size()), 1);
-        QCOMPARE(e.impresora->impresos.at(0), guardado);
+        qx::CierreCaja impreso = e.impresora->impresos.at(0);
+        QVERIFY(impreso.desgloseIva);
+        const qx::DesgloseIva iva = *impreso.desgloseIva;
+        const long long base = std::llround(centimos(14.60) / 1.10);
+        QCOMPARE(int(iva.grupos.size()), 1);
+        QCOMPARE(iva.grupos.at(0).tipo, 10.0);
+        QCOMPARE(centimos(iva.grupos.at(0).base), base);
+        QCOMPARE(centimos(iva.grupos.at(0).cuota), neto - base);
+        QCOMPARE(centimos(iva.total), neto);
+        impreso.desgloseIva.reset();
+        QCOMPARE(impreso, guardado);
         qx::CierrePrinterRollo rollo(qx::CierrePrinterRollo::Entorno{});
         const QStringList papel = qxtest::impresion::textoPdf(
-            esperar(rollo.generar(guardado, d.sesion().tenantConfig.value())).pdf);
+            esperar(rollo.generar(e.impresora->impresos.at(0), d.sesion().tenantConfig.value()))
+                .pdf);
         const auto linea = [](const QString &t, long long c) {
             return t + QLatin1Char(' ') + qx::formatearEuros(c / 100.0);
         };
@@ -595,6 +609,10 @@ private Q_SLOTS:
         QVERIFY(papel.contains(linea(QStringLiteral("DEVOLUCIONES (2):"), devuelto)));
         QVERIFY(papel.contains(linea(QStringLiteral("TOTAL NETO:"), neto)));
         QVERIFY(papel.contains(linea(QStringLiteral("Total:"), neto)));  // the cash
+        QVERIFY(papel.contains(QStringLiteral("IVA 10%")));
+        QVERIFY(papel.contains(linea(QStringLiteral("Base:"), base)));
+        QVERIFY(papel.contains(linea(QStringLiteral("Cuota:"), neto - base)));
+        QVERIFY(papel.contains(linea(QStringLiteral("Total IVA:"), neto - base)));
 
         // The closings history shows the stored closing with the same figures.
         std::unique_ptr<QWidget> detalle(

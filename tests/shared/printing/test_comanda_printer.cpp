@@ -88,11 +88,12 @@ private Q_SLOTS:
     }
 
     // The bill: line amounts as given, the total as passed (not their sum), money in the
-    // Spanish form, the remark with its mark, the note and the closing line.
+    // Spanish form, the modifiers, the remark with its mark, the note and the closing line.
     void cuenta() {
         ComandaPrinter p({});
         std::vector<TicketComanderoLinea> lineas = {
-            {"Mariscada", 2, 1500.5, std::string("Sin limón")}, {"Agua", 1, 1.5, std::nullopt}};
+            {"Mariscada", 2, 1500.5, std::string("Sin limón"), {"Grande", "Sin picante"}},
+            {"Agua", 1, 1.5, std::nullopt, {}}};
         const auto d =
             esperar(p.generarPdfTicket(empresaComandaPrinter(), QStringLiteral("Mesa 4 · Terraza"),
                                        lineas, std::string("Pagan a medias"), 99, kMomento));
@@ -100,6 +101,7 @@ private Q_SLOTS:
         const QStringList esperado = {"CUENTA",
                                       "Mesa 4 · Terraza",
                                       "2× Mariscada 1.500,50 €",
+                                      "Grande · Sin picante",
                                       "✎ Sin limón",
                                       "1× Agua 1,50 €",
                                       "TOTAL 99,00 €",
@@ -208,7 +210,7 @@ private Q_SLOTS:
         auto impresoras = std::make_shared<ImpresorasGrabadas>();
         impresoras->instaladas = {{"Cocina", true}};
         ComandaPrinter p({impresoras, nullptr, nullptr});
-        std::vector<TicketComanderoLinea> lineas = {{"Café", 2, 3, std::nullopt}};
+        std::vector<TicketComanderoLinea> lineas = {{"Café", 2, 3, std::nullopt, {}}};
         QVERIFY(esperar(p.imprimirTicketComandero(empresaComandaPrinter(), QStringLiteral("Barra"),
                                                   lineas, std::nullopt, 3)));
         QCOMPARE(impresoras->trabajos.size(), size_t(1));

@@ -308,6 +308,39 @@ private Q_SLOTS:
         esperar(l->detener());
     }
 
+    // A sale line with modifiers and a remark keeps them on every paper the station
+    // prints from it: the kitchen order and the waiter's bill made from the same lines.
+    void modificadoresEnComandaYCuenta() {
+        LineaTPV cafe = linea("Café", 2);
+        cafe.id = "p-Café_1";
+        cafe.opciones = {"Descafeinado", "Leche de avena"};
+        cafe.observacion = "Muy caliente";
+        auto l = listener(d_->backend, d_->a, yo_);
+        l->iniciar();
+        CocinaRepository repo(d_->backend, d_->a);
+        esperar(repo.abrirMesa(MesaTPV{5, "interior"}, enviar({cafe, linea("Pan")})));
+        QVERIFY(hasta([&] { return impresoras_->trabajos.size() == 1; }));
+        qx::TicketComandero cuenta;
+        cuenta.destinoId = yo_;
+        cuenta.contexto = "Mesa 5 · Interior";
+        for (const LineaTPV &x : {cafe, linea("Pan")})
+            cuenta.lineas.push_back(qx::LineaComandero::deLinea(x));
+        esperar(repo.enviarTicket(cuenta));
+        QVERIFY(hasta([&] { return impresoras_->trabajos.size() == 2; }));
+        const QStringList comanda = textoPdf(impresoras_->trabajos[0].datos);
+        const QStringList factura = textoPdf(impresoras_->trabajos[1].datos);
+        QVERIFY2(comanda.contains("▸ Descafeinado") && comanda.contains("▸ Leche de avena"),
+                 qPrintable(comanda.join(" | ")));
+        QVERIFY(comanda.contains("Nota: Muy caliente"));
+        QVERIFY2(factura.contains("CUENTA"), qPrintable(factura.join(" | ")));
+        const qsizetype i = factura.indexOf("2× Café 4,00 €");
+        QVERIFY2(i >= 0, qPrintable(factura.join(" | ")));
+        QCOMPARE(factura.value(i + 1), QStringLiteral("Descafeinado · Leche de avena"));
+        QCOMPARE(factura.value(i + 2), QStringLiteral("✎ Muy caliente"));
+        QVERIFY(factura.contains("1× Pan 2,00 €"));
+        esperar(l->detener());
+    }
+
     // A kitchen printer of type "pdf" would wait for a dialog nobody answers: the station
     // takes no job and says why.
     void impresoraPdfRechazada() {

@@ -1,5 +1,6 @@
 #include "core/backend/sqlite/sqlite_db.h"
 
+#include "core/backend/backend.h"
 #include "core/platform/permisos.h"
 #include "core/util/uuid.h"
 
@@ -346,10 +347,6 @@ void BaseDatos::Transaccion::confirmar() {
 
 // ---------------------------------------------------------------- values
 
-namespace {
-
-// A plain decimal number (blanks around it allowed): digits with a point and an exponent
-// at most; none for any other text, hexadecimal and "inf" or "nan" included.
 std::optional<double> decimalDeTexto(const std::string &texto) {
     static const QRegularExpression re(
         QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
@@ -357,9 +354,11 @@ std::optional<double> decimalDeTexto(const std::string &texto) {
     if (!re.match(t).hasMatch()) return std::nullopt;
     bool ok = false;
     const double d = t.trimmed().toDouble(&ok);
-    if (!ok) return std::nullopt;
+    if (!ok || !std::isfinite(d)) return std::nullopt;
     return d;
 }
+
+namespace {
 
 [[noreturn]] void valorInvalido(const Columna &c, const std::string &tipo, const Json &v) {
     throw BackendError(codigos::valorInvalido,
@@ -629,6 +628,11 @@ Valor codificar(const Columna &c, const Json &v) {
         if (v.empty() && v.is_array()) return std::string("[]");
         if (v.empty() && v.is_object()) return std::string("{}");
         comprobarTextosCuerpo(v, "columna ", c.nombre);
+        // JSON would write NaN and infinity as null: a price or quantity lost unseen.
+        if (!numerosFinitos(v))
+            throw BackendError(codigos::valorInvalido,
+                               "invalid input for type json: not a finite number",
+                               "columna " + c.nombre);
         return v.dump();
     case TipoColumna::Instante:
         if (v.is_string())

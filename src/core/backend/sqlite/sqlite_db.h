@@ -171,6 +171,11 @@ Disparadores disparadoresConPrefijo(BaseDatos &db, const std::string &prefijo);
 void rehacerDisparadores(BaseDatos &db, const Disparadores &deseados,
                          const Disparadores &existentes);
 
+// A plain decimal number (blanks around it allowed): digits with a point and an exponent
+// at most; none for any other text, hexadecimal and "inf" or "nan" included, nor for one
+// beyond the range of a double.
+std::optional<double> decimalDeTexto(const std::string &texto);
+
 // The canonical stored form of an instant: UTC "yyyy-MM-ddTHH:mm:ss.zzzZ". Accepts
 // ISO-8601 with "Z", an offset, or none (read as UTC, as PostgreSQL does for a
 // timestamptz text without zone in a UTC session). Empty optional when unreadable.

@@ -6,7 +6,9 @@
 //       opens the company's till for a new shift, only when it is closed, with zero
 //       totals; the till row is made when the company has none. Returns the till row.
 //       Calling it again with the shift that is already open answers that row
-//       (a retry whose first answer was lost); any other open shift is refused.
+//       (a retry whose first answer was lost); any other open shift is refused. An
+//       opening cash that is not a finite number below 1e9 is refused (22023,
+//       0074_cifras_finitas.sql).
 //   cerrar_caja(p_empresa_id, p_caja_session_id, p_cierre_id, p_cerrada_en,
 //               p_cierre_nombre, p_tipo_cierre)
 //       closes the shift that is open: writes its cierres row from the till row as it
@@ -20,6 +22,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/backend/sqlite/sqlite_rpc.h"
 #include "core/backend/sqlite/sqlite_rpc_parametros.h"
+#include "core/util/dinero.h"
 #include "core/util/uuid.h"
 
 namespace qx::sqlite {
@@ -45,9 +48,11 @@ Json abrirCaja(SqliteBackend &b, const Json &params, const std::string &) {
     const std::string empresaId = p.uuid("p_empresa_id");
     const std::string turno = p.uuid("p_caja_session_id");
     const std::string abiertaEn = p.instanteOAhora("p_abierta_en");
-    const double efectivo = p.numeroOpcional("p_efectivo_inicial", 0.0);
+    const double efectivo = p.realOpcional("p_efectivo_inicial").value_or(0.0);
     const auto operadorUid = p.uuidOpcional("p_operador_uid");
     const auto operadorNombre = p.textoOpcional("p_operador_nombre");
+    if (!esCifraValida(efectivo))
+        throw BackendError(codigos::importeNoValido, "Efectivo inicial no válido");
 
     const Json caja = cajaDe(b, empresaId);
     if (abierta(caja)) {

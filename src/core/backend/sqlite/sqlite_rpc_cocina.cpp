@@ -17,10 +17,11 @@
 //       method's entries of totales_por_metodo and tickets_por_metodo); the till row is
 //       made, closed, when the company has none. A negative p_total is a refund handed
 //       back (0066_devoluciones_en_caja.sql): it lowers the method's amount and is counted
-//       in total_devoluciones and num_devoluciones, not in the sales. Answers the till row. With
-//       p_ticket_id (0022_reintentos_seguros.sql) a ticket is added once: caja_tickets keeps the
-//       tickets added, in the same transaction, and a repeated call for one of them
-//       answers the till row unchanged.
+//       in total_devoluciones and num_devoluciones, not in the sales. An amount that is not a
+//       finite number below 1e9 is refused (22023, 0075_turno_de_caja_tickets.sql). Answers the
+//       till row. With p_ticket_id (0022_reintentos_seguros.sql) a ticket is added once:
+//       caja_tickets keeps the tickets added, in the same transaction, and a repeated call for one
+//       of them answers the till row unchanged.
 //
 // Each runs inside the RPC's immediate transaction, so two processes sharing the file
 // take turns: the second claim of one row finds it gone.
@@ -28,6 +29,7 @@
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/backend/sqlite/sqlite_rpc.h"
 #include "core/backend/sqlite/sqlite_rpc_parametros.h"
+#include "core/util/dinero.h"
 #include "core/util/uuid.h"
 
 #include <QString>
@@ -96,13 +98,15 @@ Json cobrarPedido(SqliteBackend &b, const Json &params, const std::string &) {
 Json incrementarCaja(SqliteBackend &b, const Json &params, const std::string &) {
     const Parametros p(params);
     const auto empresa = p.uuidOpcional("p_empresa_id");
-    const bool hayTotal = p.tiene("p_total");
-    const double importe = hayTotal ? p.numero("p_total") : 0.0;
+    const auto total = p.realOpcional("p_total");
     const auto metodo = p.textoOpcional("p_metodo");
     const auto ticket = p.uuidOpcional("p_ticket_id");
     const std::string empresaId = requerido(empresa, "p_empresa_id");
-    if (!hayTotal) Parametros::falta("p_total");
+    if (!total) Parametros::falta("p_total");
     const std::string m = requerido(metodo, "p_metodo");
+    const double importe = *total;
+    if (!esCifraValida(importe))
+        throw BackendError(codigos::importeNoValido, "Importe no válido para la caja");
 
     const Query donde = Query("cajas").eq("empresa_id", empresaId);
     Json filas = b.seleccionar(donde);
@@ -111,18 +115,22 @@ Json incrementarCaja(SqliteBackend &b, const Json &params, const std::string &) 
                    Json{{"id", nuevoUuid()}, {"empresa_id", empresaId}, {"abierta", false}}, false);
         filas = b.seleccionar(donde);
     }
+    const bool abierta = filas.at(0).value("abierta", Json()) == Json(true);
     if (ticket) {
-        // A ticket already added leaves the till as it stands.
+        // A ticket already added leaves the till as it stands; one added is kept with the
+        // shift open then (0075_turno_de_caja_tickets.sql).
         const Query contado =
             Query("caja_tickets", "ticket_id").eq("empresa_id", empresaId).eq("ticket_id", *ticket);
         if (!b.seleccionar(contado).empty()) return filas.at(0);
-        b.insertar("caja_tickets",
-                   Json{{"id", nuevoUuid()},
-                        {"empresa_id", empresaId},
-                        {"ticket_id", *ticket},
-                        {"total", importe},
-                        {"metodo", m}},
-                   false);
+        b.insertar(
+            "caja_tickets",
+            Json{{"id", nuevoUuid()},
+                 {"empresa_id", empresaId},
+                 {"ticket_id", *ticket},
+                 {"total", importe},
+                 {"metodo", m},
+                 {"caja_id", abierta ? filas.at(0).value("caja_session_id", Json()) : Json()}},
+            false);
     }
     const Json &caja = filas.at(0);
     auto numeroDe = [](const Json &v) { return v.is_number() ? v.get<double>() : 0.0; };

@@ -7,6 +7,7 @@
 #include "core/util/fechas.h"
 #include "core/util/uuid.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 namespace qx::sqlite {
@@ -69,6 +70,34 @@ double Parametros::numeroOpcional(const char *nombre, double porDefecto) const {
                            std::string("El parámetro ") + nombre + " no es un número finito",
                            std::string("parámetro ") + nombre);
     return v.get<double>();
+}
+
+std::optional<double> Parametros::realOpcional(const char *nombre) const {
+    const Json &v = valor(nombre);
+    if (v.is_null()) return std::nullopt;
+    if (v.is_number()) return v.get<double>();
+    const std::string texto = v.is_string() ? v.get<std::string>() : v.dump();
+    const std::string contexto = std::string("parámetro ") + nombre;
+    if (v.is_string()) {
+        if (auto d = decimalDeTexto(texto)) return *d;
+        QString t = QString::fromStdString(texto).trimmed().toLower();
+        const bool negativo = t.startsWith(QLatin1Char('-'));
+        if (negativo || t.startsWith(QLatin1Char('+'))) t.remove(0, 1);
+        if (t == QLatin1String("nan") && texto.find_first_of("+-") == std::string::npos)
+            return std::nan("");
+        if (t == QLatin1String("infinity") || t == QLatin1String("inf"))
+            return negativo ? -HUGE_VAL : HUGE_VAL;
+        static const QRegularExpression decimal(
+            QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+        if (decimal.match(QString::fromStdString(texto)).hasMatch())
+            throw BackendError("22003",
+                               "\"" + QString::fromStdString(texto).trimmed().toStdString() +
+                                   "\" is out of range for type double precision",
+                               contexto);
+    }
+    throw BackendError(codigos::valorInvalido,
+                       "invalid input syntax for type double precision: \"" + texto + "\"",
+                       contexto);
 }
 
 double Parametros::numero(const char *nombre) const {

@@ -31,6 +31,12 @@ public:
     std::optional<std::string> uuidOpcional(const char *nombre) const;
     double numero(const char *nombre) const;
     double numeroOpcional(const char *nombre, double porDefecto) const;
+    // An amount or quantity read as the hosted engine's double precision input reads it:
+    // a number, or a text holding a plain decimal or NaN, Infinity or inf (any case,
+    // signed); 22003 for a decimal beyond a double's range, 22P02 for any other text
+    // (hexadecimal too). Not checked to be finite: the procedure refuses what it cannot
+    // keep with its own message. Empty when absent.
+    std::optional<double> realOpcional(const char *nombre) const;
     bool booleanoOpcional(const char *nombre, bool porDefecto) const;
     // An instant as its stored UTC text ("yyyy-MM-ddTHH:mm:ss.zzzZ"); now (from the
     // injectable clock) when not given.

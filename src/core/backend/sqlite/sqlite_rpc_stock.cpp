@@ -4,12 +4,17 @@
 //               p_referencia)
 //   reponer_stock(p_empresa_id, p_producto_id, p_cantidad)
 //                                          (backend/supabase/migrations/0045_reponer_stock.sql)
-// Each runs inside the RPC's immediate transaction.
+// A quantity or new stock that is not a finite number below 1e9 is refused (22023,
+// backend/supabase/migrations/0074_cifras_finitas.sql). Each runs inside the RPC's
+// immediate transaction.
 
 #include "core/backend/sqlite/sqlite_backend.h"
 #include "core/backend/sqlite/sqlite_rpc.h"
 #include "core/backend/sqlite/sqlite_rpc_parametros.h"
+#include "core/util/dinero.h"
 #include "core/util/uuid.h"
+
+#include <cmath>
 
 namespace qx::sqlite {
 
@@ -27,11 +32,16 @@ Json moverStock(SqliteBackend &b, const Json &params, const std::string &) {
     const Parametros p(params);
     const std::string empresaId = p.uuid("p_empresa_id");
     const std::string producto = p.texto("p_producto_id");
-    const bool fijar = p.tiene("p_stock_nuevo");
-    const double nuevo = fijar ? p.numero("p_stock_nuevo") : 0.0;
-    const double pedida = fijar ? 0.0 : p.numero("p_cantidad");
+    const auto pedidaOpcional = p.realOpcional("p_cantidad");
     const bool restaurar = p.booleanoOpcional("p_restaurar", false);
+    const auto nuevoOpcional = p.realOpcional("p_stock_nuevo");
     const std::optional<std::string> referencia = p.textoOpcional("p_referencia");
+    if (!pedidaOpcional && !nuevoOpcional) Parametros::falta("p_cantidad");
+    const bool fijar = nuevoOpcional.has_value();
+    const double nuevo = nuevoOpcional.value_or(0.0);
+    const double pedida = fijar ? 0.0 : *pedidaOpcional;
+    if (!esCifraValida(pedidaOpcional.value_or(0.0)) || !esCifraValida(nuevo))
+        throw BackendError(codigos::importeNoValido, "Cantidad no válida para el stock");
     if (!esUuid(producto)) return Json::array();
 
     Query donde("productos", "stock_actual, control_stock");
@@ -88,9 +98,14 @@ Json reponerStock(SqliteBackend &b, const Json &params, const std::string &) {
     const Parametros p(params);
     const std::string empresaId = p.uuid("p_empresa_id");
     const std::string producto = p.texto("p_producto_id");
-    const double cantidad = p.numero("p_cantidad");
-    if (!(cantidad > 0))
+    const auto leida = p.realOpcional("p_cantidad");
+    if (!leida) Parametros::falta("p_cantidad");
+    const double cantidad = *leida;
+    // NaN is taken as above every number, as the hosted engine orders it.
+    if (!(cantidad > 0) && !std::isnan(cantidad))
         throw BackendError("22023", "La cantidad a reponer debe ser mayor que cero");
+    if (!esCifraValida(cantidad))
+        throw BackendError(codigos::importeNoValido, "Cantidad no válida para el stock");
     if (!esUuid(producto)) return Json::array();
 
     Query donde("productos", "stock_actual");

@@ -270,6 +270,19 @@ QCoro::Task<Json> SupabaseBackend::select(Query query) {
     co_return filas;
 }
 
+namespace {
+
+// The body of a write, refused before it is sent when a number in it is not finite: JSON
+// would carry it as null, and the row would keep no price or quantity.
+QByteArray cuerpoDeEscritura(const Json &cuerpo) {
+    if (!numerosFinitos(cuerpo))
+        throw BackendError(codigos::importeNoValido,
+                           "Un importe o una cantidad no es un número válido");
+    return QByteArray::fromStdString(cuerpo.dump());
+}
+
+}  // namespace
+
 QCoro::Task<Json> SupabaseBackend::escribir(PeticionHttp peticion) {
     const RespuestaHttp r = co_await enviar(std::move(peticion));
     if (!r.correcta()) throw supabase::errorDeRespuesta(r);
@@ -287,7 +300,7 @@ QCoro::Task<Json> SupabaseBackend::insert(std::string table, Json rows, Returnin
     if (columnas) p.consulta.emplace_back("columns", *columnas);
     p.cabeceras.emplace_back(
         "Prefer", textoPrefer({textoRetorno(returning), columnas ? "missing=default" : ""}));
-    p.cuerpo = QByteArray::fromStdString(rows.dump());
+    p.cuerpo = cuerpoDeEscritura(rows);
     co_return co_await escribir(std::move(p));
 }
 
@@ -307,7 +320,7 @@ QCoro::Task<Json> SupabaseBackend::upsert(std::string table, Json rows, UpsertOp
         textoPrefer({options.ignoreDuplicates ? "resolution=ignore-duplicates"
                                               : "resolution=merge-duplicates",
                      textoRetorno(options.returning), columnas ? "missing=default" : ""}));
-    p.cuerpo = QByteArray::fromStdString(rows.dump());
+    p.cuerpo = cuerpoDeEscritura(rows);
     co_return co_await escribir(std::move(p));
 }
 
@@ -319,7 +332,7 @@ QCoro::Task<Json> SupabaseBackend::update(Query where, Json values, Returning re
     p.ruta = rutaTabla(where.table);
     p.consulta = supabase::parametrosFiltros(where);
     p.cabeceras.emplace_back("Prefer", textoRetorno(returning));
-    p.cuerpo = QByteArray::fromStdString(values.dump());
+    p.cuerpo = cuerpoDeEscritura(values);
     co_return co_await escribir(std::move(p));
 }
 
@@ -340,7 +353,7 @@ QCoro::Task<Json> SupabaseBackend::rpc(std::string name, Json params) {
     PeticionHttp p;
     p.metodo = "POST";
     p.ruta = "/rest/v1/rpc/" + QByteArray::fromStdString(name);
-    p.cuerpo = QByteArray::fromStdString((params.is_null() ? Json::object() : params).dump());
+    p.cuerpo = cuerpoDeEscritura(params.is_null() ? Json::object() : params);
     const RespuestaHttp r = co_await enviar(std::move(p));
     if (!r.correcta()) throw supabase::errorDeRespuesta(r);
     co_return supabase::leerCuerpo(r);

@@ -232,7 +232,7 @@ std::chrono::milliseconds VerifactuEnvioService::esperaTransitoria(int intento) 
 
 std::chrono::seconds VerifactuEnvioService::esperaEntrePasadas(int fallos) {
     std::chrono::seconds espera = esperaPasadaInicial;
-    for (int i = 1; i < fallos; ++i) espera *= 2;
+    for (int i = 1; i < std::min(fallos, topeFallosServidor); ++i) espera *= 2;
     return espera;
 }
 
@@ -381,9 +381,11 @@ QCoro::Task<void> VerifactuEnvioService::anotarResultado(bool esDoc, const std::
         const bool delServidor = !exito && lectura.transitorio;
         const std::int64_t fallos = delServidor ? fallosServidor + 1 : 0;
         valores["verifactu_fallos_servidor"] = fallos;
-        if (delServidor && fallos < topeFallosServidor)
+        if (delServidor)
             valores["verifactu_proximo_intento"] = fechaIsoUtc(Clock::actual().now().addSecs(
-                esperaEntrePasadas(static_cast<int>(fallos)).count()));
+                esperaEntrePasadas(
+                    static_cast<int>(std::min<std::int64_t>(fallos, topeFallosServidor)))
+                    .count()));
         else
             valores["verifactu_proximo_intento"] = nullptr;
         valores["verifactu_estado_envio"] = std::string(texto(lectura.estado));
@@ -549,8 +551,7 @@ QCoro::Task<std::vector<EnvioResult>> VerifactuEnvioService::procesarPendientes(
                 consulta.eq("verifactu_estado_envio", std::string(texto(EstadoEnvio::enviando)))
                     .lt("verifactu_ultimo_intento", fechaIsoUtc(limite));
             else
-                consulta.in("verifactu_estado_envio", estadosEnEspera())
-                    .lt("verifactu_fallos_servidor", topeFallosServidor);
+                consulta.in("verifactu_estado_envio", estadosEnEspera());
             consulta.orderBy("verifactu_fecha_hora_gen", true).limitTo(limitePorTabla);
             const Json filas = co_await backend_.select(std::move(consulta));
             for (const Json &f : filas) {

@@ -86,10 +86,11 @@ public:
     // A submission that still ends in a fault of the agency's side counts against the
     // record (`verifactu_fallos_servidor`; any other outcome puts it back to 0). After
     // `n` such submissions the pass leaves the record alone for esperaEntrePasadas(n)
-    // (`verifactu_proximo_intento`): one hour, twice as long each time; after
-    // topeFallosServidor of them the pass no longer takes it. It stays "reintentando"
-    // with its error on the row until it is sent by hand (enviar / enviarTicket, which
-    // no wait or cap holds back).
+    // (`verifactu_proximo_intento`): one hour, twice as long each time up to
+    // topeFallosServidor of them; from then on the wait stays at its longest, so the
+    // record is never held for good. Meanwhile it stays "reintentando" with its error on
+    // the row, which its sheet shows (avisoDeEnvio). enviar / enviarTicket themselves are
+    // held back by no wait.
     static constexpr int topeFallosServidor = 5;
     static constexpr std::chrono::hours esperaPasadaInicial{1};
     static std::chrono::seconds esperaEntrePasadas(int fallos);
@@ -107,7 +108,7 @@ public:
 
     // Submits the company's waiting records ("pendiente", "reintentando", and "enviando"
     // left past plazoEnviando), except those whose wait after a fault of the agency's side
-    // has not passed or that reached the cap of such faults; at most limitePorTabla of
+    // has not passed; at most limitePorTabla of
     // each table, one at a time,
     // oldest generation moment first (none first; documents before tickets on a tie).
     // Throws only when the waiting records cannot be listed.

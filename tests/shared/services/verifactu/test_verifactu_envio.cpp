@@ -627,10 +627,11 @@ private Q_SLOTS:
     // Two devices on one file run their passes at the same time: each record is
     // exchanged once.
     // Faults of the agency's side across hourly passes: each pass that still ends in one
-    // keeps the record back longer, the cap stops the pass from taking it, and any other
-    // outcome starts the count again. Each letter is one pass: S a fault of the agency's
-    // side (500 SOAP fault on every exchange), C accepted, R rejected by validation, H an
-    // HTML page (not the server's fault, tried again by the next pass).
+    // keeps the record back longer, up to the cap, where the wait stops growing (the record
+    // is never held for good), and any other outcome starts the count again. Each letter is one
+    // pass: S a fault of the agency's side (500 SOAP fault on every exchange), C accepted, R
+    // rejected by validation, H an HTML page (not the server's fault, tried again by the next
+    // pass).
     void fallosDelServidorEntrePasadas_data() {
         QTest::addColumn<QString>("pasadas");
         QTest::addColumn<QList<int>>("esperasHoras");  // the wait set by each pass; 0 none
@@ -641,8 +642,8 @@ private Q_SLOTS:
         const QString fault = "[e:Server] SOAP Fault: Error interno";
         QTest::newRow("esperas crecientes")
             << "SSS" << QList<int>{1, 2, 4} << "reintentando" << 3 << fault;
-        QTest::newRow("tope: no se envía más solo")
-            << "SSSSS" << QList<int>{1, 2, 4, 8, 0} << "reintentando" << 5 << fault;
+        QTest::newRow("tope: las esperas dejan de crecer")
+            << "SSSSSS" << QList<int>{1, 2, 4, 8, 16, 16} << "reintentando" << 6 << fault;
         QTest::newRow("un éxito pone la cuenta a cero")
             << "SSC" << QList<int>{1, 2, 0} << "aceptada" << 0 << fault;
         QTest::newRow("un rechazo de validación no cuenta")
@@ -704,15 +705,20 @@ private Q_SLOTS:
         QTEST(QString::fromStdString(textoO(f, "verifactu_error_envio")), "error");
 
         QFETCH(int, fallos);
+        QFETCH(QString, error);
         if (fallos < VerifactuEnvioService::topeFallosServidor) return;
-        // Held: a pass a day later does not send it; the user's own send does.
-        b.reloj.avanzar(std::chrono::hours(24));
+        // Past the cap the record is not held for good: its sheet tells the error, and the
+        // first pass once the longest wait has passed sends it again.
+        QCOMPARE(VerifactuEnvioService::avisoDeEnvio(qx::EstadoEnvio::reintentando,
+                                                     qx::leerTexto(f, "verifactu_error_envio")),
+                 std::optional<std::string>(
+                     "VeriFactu: registro aún no enviado a la AEAT. Último error: " +
+                     error.toStdString()));
+        b.reloj.avanzar(std::chrono::seconds(espera));
+        b.transporte->guion = respuesta(200, respuestaAeat("Correcto", "CSV-A"));
         const size_t antes = b.transporte->llamadas.size();
         pasada();
-        QCOMPARE(b.transporte->llamadas.size(), antes);
-        b.transporte->guion = respuesta(200, respuestaAeat("Correcto", "CSV-A"));
-        VerifactuEnvioService s = b.servicio();
-        QVERIFY(qxtest::esperar(s.enviar(qx::Documento::fromRow(f))).exito);
+        QVERIFY(b.transporte->llamadas.size() > antes);
         const Json despues = b.fila("documentos", id);
         QCOMPARE(textoO(despues, "verifactu_estado_envio"), std::string("aceptada"));
         QCOMPARE(qx::leerEntero(despues, "verifactu_fallos_servidor", -1), 0);
