@@ -158,7 +158,7 @@ private Q_SLOTS:
         EnCurso e;
         auto tarea = lanzar(dialogo, e);
         QPrintDialog *d = nullptr;
-        QTRY_VERIFY((d = dialogoAbierto()));
+        QTRY_VERIFY((d = qxtest::dialogoAbierto<QPrintDialog>()));
         auto *impresoras = d->findChild<QComboBox *>(QStringLiteral("printers"));
         QVERIFY(impresoras);
         impresoras->setCurrentIndex(impresoras->count() - 1);  // the PDF file, last
