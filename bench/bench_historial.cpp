@@ -13,9 +13,11 @@
 // program, in datos_historial/, for the next runs. Each size is measured in a process of
 // its own, as a shop's program opens one database: a run after the other size's would
 // inherit its heap and caches. The sizes take turns, three processes each, and every
-// figure is the median of its three. The small shop's month holds fewer invoices than a
-// page: that line is printed without a goal, the year's first page (full at both sizes)
-// carries it.
+// figure is the median of its three. The small shop's records fall in its last 30 days
+// (of this year), so that its month fills a page of each list as the bar's does: the
+// first pages compared are the same pages, at two sizes of the database. When a month
+// still holds less than a page at either size (the first days of a month), that line is
+// printed without a goal.
 
 #include "app/programa.h"
 #include "app/quexal_app.h"
@@ -67,8 +69,16 @@ BaseHistorial preparar(int tickets, int facturas) {
     BaseHistorial b;
     b.tickets = tickets;
     b.facturas = facturas;
-    const QString nombre =
-        QStringLiteral("historial_%1_%2_%3").arg(anio).arg(tickets).arg(facturas);
+    const QDateTime hasta = qx::momentoActual().toUTC().addSecs(-3600);
+    const QDateTime inicioAnio(QDate(anio, 1, 1), QTime(8, 0), Qt::UTC);
+    // The small shop's records in its last 30 days, the bar's over the whole year.
+    const QDateTime desde =
+        tickets >= 100000 ? inicioAnio : std::max(inicioAnio, hasta.addDays(-30));
+    const QString nombre = QStringLiteral("historial_%1_%2_%3_%4")
+                               .arg(anio)
+                               .arg(tickets)
+                               .arg(facturas)
+                               .arg(desde.date().dayOfYear());
     b.ruta = dir.filePath(nombre + QStringLiteral(".db"));
     QFile datos(dir.filePath(nombre + QStringLiteral(".json")));
     if (QFile::exists(b.ruta) && datos.open(QIODevice::ReadOnly)) {
@@ -85,8 +95,8 @@ BaseHistorial preparar(int tickets, int facturas) {
     qxtest::SiembraHistorial s;
     s.tickets = tickets;
     s.facturas = facturas;
-    s.desde = QDateTime(QDate(anio, 1, 1), QTime(8, 0), Qt::UTC);
-    s.hasta = qx::momentoActual().toUTC().addSecs(-3600);
+    s.desde = desde;
+    s.hasta = hasta;
     s.cadena = true;
     s.series = {"T", "T", "T", "B"};
     qxtest::sembrarHistorial(*backend, e.empresaId, s);
@@ -382,8 +392,12 @@ int main(int argc, char **argv) {
              b.facturasAnio, 1.5);
     informar("historial de tickets: primera apertura del proceso (frío)", a.historialFrio,
              b.historialFrio, 1.5);
-    informar("facturas: primera apertura del proceso (frío, este mes)", a.facturasFrio,
-             b.facturasFrio, 1.5);
+    if (a.tarjetasFacturas == b.tarjetasFacturas)
+        informar("facturas: primera apertura del proceso (frío, este mes)", a.facturasFrio,
+                 b.facturasFrio, 1.5);
+    else
+        informarSinMeta("facturas: primera apertura del proceso (frío, este mes)", a.facturasFrio,
+                        b.facturasFrio, "páginas de tarjetas distintas");
     informarMemoria("historial de tickets", b.memTicketsPagina, b.memTickets2000);
     informarMemoria("facturas", b.memFacturasPagina, b.memFacturas2000);
     return 0;

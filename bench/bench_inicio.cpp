@@ -2,7 +2,7 @@
 // low-stock banner has its count, with a catalogue of 5,000 products in 40 families
 // against the same with no product at all (goal: at most 1.2×). Each size runs in a
 // process of its own, started as the program starts, on a database file of its own; the
-// sizes take turns, three processes each, and every figure is the median of the three
+// sizes take turns, five processes each, and every figure is the median of the five
 // medians. The banner shows nothing at either size (no product is short), so both sides
 // draw the same page.
 
@@ -90,7 +90,9 @@ int main(int argc, char **argv) {
     if (argc > 2 && std::strcmp(argv[1], kArgumentoHijo) == 0)
         return medirEnHijo(std::atoi(argv[2]));
     std::vector<double> con, sin;
-    for (int i = 0; i < 3; ++i) {
+    // Five processes a side: one return home is a few milliseconds, most of them painting,
+    // and a busy machine moves a single process's median by more than the goal allows.
+    for (int i = 0; i < 5; ++i) {
         con.push_back(enHijo(5000));
         sin.push_back(enHijo(0));
         if (con.back() < 0 || sin.back() < 0) {

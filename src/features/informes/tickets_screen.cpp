@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -379,24 +380,30 @@ QCoro::Task<void> TicketsScreen::exportarPdf() {
     pdf_->setText(QStringLiteral("Cancelar"));
     const QString titulo = tituloFiltro();
     // The report holds every ticket of the period the list shows, not only the pages
-    // read so far; they are read a slice at a time, the window free between slices.
-    std::vector<Ticket> v;
+    // read so far; they are read a slice at a time, the window free between slices, and
+    // only what the report prints of each is kept.
+    auto v = std::make_shared<std::vector<RenglonInformeTickets>>();
     try {
-        v = co_await leerParaInforme(*filtroMostrado_, cancelado);
+        *v = co_await leerParaInforme(*filtroMostrado_, cancelado);
     } catch (const std::exception &e) {
         if (!yo) co_return;
         mostrarAviso(this, QStringLiteral("Error al generar PDF: ") + QString::fromUtf8(e.what()),
                      4000);
     }
     if (!yo) co_return;
-    if (!cancelado->load() && !v.empty()) {
+    if (!cancelado->load() && !v->empty()) {
         pdf_->setText(QStringLiteral("Generando…"));
-        auto generar = [v = std::move(v), titulo, cancelado](const QString &empresa) {
-            if (cancelado->load()) return QByteArray();
-            QByteArray pdf = generarTicketsPdf(empresa, v, titulo);
-            // Cancelled while it was made: nothing is offered for saving.
-            return cancelado->load() ? QByteArray() : pdf;
+        auto generar = [v, titulo, cancelado](const QString &empresa) mutable {
+            QByteArray pdf;
+            QBuffer destino(&pdf);
+            destino.open(QIODevice::WriteOnly);
+            // Laid out and written page by page; cancelled on the way, nothing is offered
+            // for saving.
+            const bool hecho = escribirTicketsPdf(destino, empresa, std::move(v), titulo,
+                                                  [cancelado] { return !cancelado->load(); });
+            return hecho ? pdf : QByteArray();
         };
+        v.reset();
         co_await exportarInforme(this, app_, QStringLiteral("Guardar informe de tickets"),
                                  nombreArchivoPeriodo(QStringLiteral("tickets_"), titulo),
                                  std::move(generar));
@@ -407,26 +414,26 @@ QCoro::Task<void> TicketsScreen::exportarPdf() {
     pdf_->setEnabled(true);
 }
 
-QCoro::Task<std::vector<Ticket>>
+QCoro::Task<std::vector<RenglonInformeTickets>>
 TicketsScreen::leerParaInforme(FiltroLista filtro, std::shared_ptr<std::atomic<bool>> cancelado) {
     QPointer<TicketsScreen> yo(this);
     HistorialTicketsRepository s = app_.repositorios.historialTickets(empresa());
     const long long total = std::max(cantidad_, 1LL);
-    std::vector<Ticket> r;
+    std::vector<RenglonInformeTickets> r;
+    r.reserve(size_t(std::max(cantidad_, 0LL)));
     std::optional<PosicionLista> tras;
     do {
         // Slices short enough that reading one never holds the window for long.
         auto lectura = s.pagina(filtro, tras, 100);
         PaginaLista<Ticket> p = co_await std::move(lectura);
-        r.insert(r.end(), std::make_move_iterator(p.filas.begin()),
-                 std::make_move_iterator(p.filas.end()));
+        for (const Ticket &t : p.filas) r.push_back(RenglonInformeTickets::de(t));
         tras = std::move(p.siguiente);
         // The window paints and takes taps (among them "Cancelar") between slices.
         QTimer pausa;
         pausa.setSingleShot(true);
         pausa.start(0);
         co_await pausa;
-        if (!yo || cancelado->load()) co_return std::vector<Ticket>{};
+        if (!yo || cancelado->load()) co_return std::vector<RenglonInformeTickets>{};
         pdf_->setText(QStringLiteral("Cancelar (%1 %)")
                           .arg(std::min<long long>(100, 100 * (long long)r.size() / total)));
     } while (tras);

@@ -9,6 +9,7 @@
 #include "core/util/turno_cargas.h"
 #include "sesion/contexto_app.h"
 #include "shared/models/ticket.h"
+#include "shared/printing/informes_caja.h"
 #include "shared/repositories/historial_tickets_repository.h"
 
 #include <QCoro/QCoroTask>
@@ -100,8 +101,8 @@ private:
     QCoro::Task<void> contarPeriodo(std::uint64_t turno);
     std::optional<FiltroLista> filtroActual() const;
     // Every ticket of `filtro`, a slice at a time; none when cancelled.
-    QCoro::Task<std::vector<Ticket>> leerParaInforme(FiltroLista filtro,
-                                                     std::shared_ptr<std::atomic<bool>> cancelado);
+    QCoro::Task<std::vector<RenglonInformeTickets>>
+    leerParaInforme(FiltroLista filtro, std::shared_ptr<std::atomic<bool>> cancelado);
     std::string empresa() const;
 
     ContextoApp &app_;

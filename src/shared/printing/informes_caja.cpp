@@ -5,8 +5,10 @@
 #include "core/util/fechas.h"
 #include "shared/printing/informe_a4.h"
 
+#include <QBuffer>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -27,8 +29,11 @@ QString labelMetodo(const std::string &m) {
     return QString::fromStdString(m);
 }
 
+namespace {
+
+template <class Fila>
 std::vector<std::pair<std::string, std::vector<size_t>>>
-gruposPorMetodo(const std::vector<Ticket> &tickets) {
+gruposPorMetodoDe(const std::vector<Fila> &tickets) {
     std::vector<std::pair<std::string, std::vector<size_t>>> enOrden;
     for (size_t i = 0; i < tickets.size(); ++i) {
         std::string clave = QString::fromStdString(tickets[i].metodoPago).trimmed().toStdString();
@@ -52,12 +57,21 @@ gruposPorMetodo(const std::vector<Ticket> &tickets) {
     return grupos;
 }
 
-QString estadoTicket(const Ticket &t) {
-    if (t.estado == EstadoTicket::rectificado) return QStringLiteral("Rectificado");
-    if (t.estado == EstadoTicket::anulado) return QStringLiteral("Anulado");
-    if (t.total < 0) return QStringLiteral("Rectificativo");
+}  // namespace
+
+std::vector<std::pair<std::string, std::vector<size_t>>>
+gruposPorMetodo(const std::vector<Ticket> &tickets) {
+    return gruposPorMetodoDe(tickets);
+}
+
+QString estadoTicket(EstadoTicket estado, double total) {
+    if (estado == EstadoTicket::rectificado) return QStringLiteral("Rectificado");
+    if (estado == EstadoTicket::anulado) return QStringLiteral("Anulado");
+    if (total < 0) return QStringLiteral("Rectificativo");
     return QStringLiteral("Cobrado");
 }
+
+QString estadoTicket(const Ticket &t) { return estadoTicket(t.estado, t.total); }
 
 QString textoTurno(const CierreCaja &c) {
     if (!c.abiertaEn || !c.cerradaEn || !c.abiertaEn->isValid() || !c.cerradaEn->isValid())
@@ -99,25 +113,121 @@ BloquePtr barra(QColor fondo, double vertical, Celda izquierda,
 
 }  // namespace
 
-QByteArray generarTicketsPdf(const QString &empresa, const std::vector<Ticket> &tickets,
-                             const QString &periodo) {
-    const QxPdfFonts f = QxPdfFonts::load();
+RenglonInformeTickets RenglonInformeTickets::de(const Ticket &t) {
+    return {t.numero, t.fechaHora, t.metodoPago, t.estado, int(t.lineas.size()), t.total};
+}
+
+namespace {
+
+// A payment method's group of the tickets report: its rows (indices, in order), their sum,
+// and the index of its first body block (the bar with the first row).
+struct GrupoInforme {
+    QString etiqueta;
+    std::vector<size_t> indices;
+    double suma = 0;
+    size_t inicio = 0;
+};
+
+// The body of the tickets report, block by block: for each group its bar with the first
+// row, one block per further row (the last one with the subtotal) and a gap of 12 pt.
+class CuerpoInformeTickets {
+public:
+    CuerpoInformeTickets(const MarcoInforme &m, const QxPdfFonts &f,
+                         std::shared_ptr<const std::vector<RenglonInformeTickets>> renglones)
+        : m_(m), renglones_(std::move(renglones)) {
+        // Each style made once: a font made anew is looked up anew by every measure and paint.
+        const QFont r9 = f.normal(9).fuente, b9 = f.negrita(9).fuente, b8 = f.negrita(8).fuente;
+        tinta9_ = {r9, C::tinta};
+        negrita9_ = {b9, C::tinta};
+        rojo9_ = {b9, C::rojo};
+        estadoVerde_ = {r9, C::verde};
+        estadoRojo_ = {r9, C::rojo};
+        barraBlanca_ = {b9, Qt::white};
+        barraTenue_ = {b9, C::blancoTenue};
+        subtotal_ = {b8, C::pizarra};
+        subtotalCifra_ = {b8, C::verde};
+        size_t inicio = 0;
+        for (auto &[clave, indices] : informes::gruposPorMetodoDe(*renglones_)) {
+            GrupoInforme g{labelMetodo(clave), std::move(indices), 0, inicio};
+            for (size_t i : g.indices) g.suma += (*renglones_)[i].total;
+            inicio += g.indices.size() + 1;
+            grupos_.push_back(std::move(g));
+        }
+        bloques_ = inicio;
+    }
+
+    size_t bloques() const { return bloques_; }
+
+    BloquePtr bloque(size_t i) const {
+        const auto g = std::prev(
+            std::upper_bound(grupos_.begin(), grupos_.end(), i,
+                             [](size_t v, const GrupoInforme &gr) { return v < gr.inicio; }));
+        const size_t k = i - g->inicio, n = g->indices.size();
+        if (k == n) return hueco(12);
+        // The bar goes with the first row, the last row with the subtotal.
+        auto bloque = std::make_unique<Columna>();
+        bloque->indivisible();
+        if (k == 0) bloque->agregar(barraGrupo(*g));
+        bloque->agregar(renglon((*renglones_)[g->indices[k]], k));
+        if (k + 1 == n)
+            bloque->agregar(barra(
+                C::panel, 5,
+                Celda{.texto = QStringLiteral("Subtotal ") + g->etiqueta, .estilo = subtotal_},
+                {{0, Celda{.texto = dineroInforme(g->suma), .estilo = subtotalCifra_}}}));
+        return bloque;
+    }
+
+private:
+    BloquePtr barraGrupo(const GrupoInforme &g) const {
+        const int n = int(g.indices.size());
+        return barra(
+            C::azul, 6, Celda{.texto = g.etiqueta.toUpper(), .estilo = barraBlanca_},
+            {{0, Celda{.texto = QStringLiteral("%1 ticket%2").arg(n).arg(n == 1 ? "" : "s"),
+                       .estilo = barraTenue_}},
+             {16, Celda{.texto = dineroInforme(g.suma), .estilo = barraBlanca_}}});
+    }
+
+    BloquePtr renglon(const RenglonInformeTickets &t, size_t k) const {
+        const QString estado = informes::estadoTicket(t.estado, t.total);
+        auto r = std::make_unique<Columna>();
+        r->agregar(
+            filaInforme(m_,
+                        {{QString::fromStdString(t.numero), negrita9_},
+                         {formatearFechaHora(t.fechaHora), tinta9_},
+                         {labelMetodo(t.metodoPago), tinta9_},
+                         {estado, estado == QLatin1String("Cobrado") ? estadoVerde_ : estadoRojo_},
+                         {QString::number(t.lineas), tinta9_},
+                         {dineroInforme(t.total), t.total < 0 ? rojo9_ : negrita9_}},
+                        k % 2 == 0 ? QColor(Qt::white) : C::franja));
+        r->agregar(regla(C::linea, 16, 0.5));
+        return r;
+    }
+
+    const MarcoInforme &m_;
+    std::shared_ptr<const std::vector<RenglonInformeTickets>> renglones_;
+    std::vector<GrupoInforme> grupos_;
+    size_t bloques_ = 0;
+    Estilo tinta9_, negrita9_, rojo9_, estadoVerde_, estadoRojo_, barraBlanca_, barraTenue_,
+        subtotal_, subtotalCifra_;
+};
+
+// The report's frame: its title, the company, the period and the figures of every row.
+MarcoInforme marcoTickets(const QString &empresa, const std::vector<RenglonInformeTickets> &v,
+                          const QString &periodo) {
     MarcoInforme m;
     m.titulo = QStringLiteral("Informe de Tickets");
     m.empresa = empresa;
     m.separador = QStringLiteral("  ·  ");
     m.periodo = periodo;
     m.generado = Clock::actual().now();
-
     double total = 0;
     std::map<std::string, double> exactos;
-    for (const Ticket &t : tickets) {
+    for (const RenglonInformeTickets &t : v) {
         total += t.total;
         exactos[t.metodoPago] += t.total;
     }
     m.cifras.push_back({dineroInforme(total), QStringLiteral("Total ventas"), C::verde});
-    m.cifras.push_back(
-        {QString::number(qulonglong(tickets.size())), QStringLiteral("Tickets"), C::azul});
+    m.cifras.push_back({QString::number(qulonglong(v.size())), QStringLiteral("Tickets"), C::azul});
     const std::pair<const char *, const char *> porMetodo[] = {{"efectivo", "Efectivo"},
                                                                {"tarjeta", "Tarjeta"},
                                                                {"bizum", "Bizum"},
@@ -131,55 +241,35 @@ QByteArray generarTicketsPdf(const QString &empresa, const std::vector<Ticket> &
     m.columnas = {{QStringLiteral("NÚMERO"), 0, 72},    {QStringLiteral("FECHA"), 3},
                   {QStringLiteral("MÉTODO"), 2},        {QStringLiteral("ESTADO"), 2},
                   {QStringLiteral("LÍNEAS"), 0, 36, D}, {QStringLiteral("TOTAL"), 0, 80, D}};
+    return m;
+}
 
-    // Each style made once: a font made anew is looked up anew by every measure and paint.
-    const QFont r9 = f.normal(9).fuente, b9 = f.negrita(9).fuente, b8 = f.negrita(8).fuente;
-    const Estilo tinta9{r9, C::tinta}, negrita9{b9, C::tinta}, rojo9{b9, C::rojo};
-    const Estilo estadoVerde{r9, C::verde}, estadoRojo{r9, C::rojo};
-    const Estilo barraBlanca{b9, Qt::white}, barraTenue{b9, C::blancoTenue};
-    const Estilo subtotal{b8, C::pizarra}, subtotalCifra{b8, C::verde};
-    std::vector<BloquePtr> cuerpo;
-    for (const auto &[clave, indices] : informes::gruposPorMetodo(tickets)) {
-        double suma = 0;
-        for (size_t i : indices) suma += tickets[i].total;
-        const QString etiqueta = labelMetodo(clave);
-        const int n = int(indices.size());
-        // The bar goes with the first row, the last row with the subtotal.
-        auto bloque = std::make_unique<Columna>();
-        bloque->indivisible();
-        bloque->agregar(
-            barra(C::azul, 6, Celda{.texto = etiqueta.toUpper(), .estilo = barraBlanca},
-                  {{0, Celda{.texto = QStringLiteral("%1 ticket%2").arg(n).arg(n == 1 ? "" : "s"),
-                             .estilo = barraTenue}},
-                   {16, Celda{.texto = dineroInforme(suma), .estilo = barraBlanca}}}));
-        for (int k = 0; k < n; ++k) {
-            const Ticket &t = tickets[indices[size_t(k)]];
-            const QString estado = informes::estadoTicket(t);
-            auto renglon = std::make_unique<Columna>();
-            renglon->agregar(filaInforme(
-                m,
-                {{QString::fromStdString(t.numero), negrita9},
-                 {formatearFechaHora(t.fechaHora), tinta9},
-                 {labelMetodo(t.metodoPago), tinta9},
-                 {estado, estado == QLatin1String("Cobrado") ? estadoVerde : estadoRojo},
-                 {QString::number(qulonglong(t.lineas.size())), tinta9},
-                 {dineroInforme(t.total), t.total < 0 ? rojo9 : negrita9}},
-                k % 2 == 0 ? QColor(Qt::white) : C::franja));
-            renglon->agregar(regla(C::linea, 16, 0.5));
-            if (k > 0) {
-                cuerpo.push_back(std::move(bloque));
-                bloque = std::make_unique<Columna>();
-                bloque->indivisible();
-            }
-            bloque->agregar(std::move(renglon));
-        }
-        bloque->agregar(barra(
-            C::panel, 5, Celda{.texto = QStringLiteral("Subtotal ") + etiqueta, .estilo = subtotal},
-            {{0, Celda{.texto = dineroInforme(suma), .estilo = subtotalCifra}}}));
-        cuerpo.push_back(std::move(bloque));
-        cuerpo.push_back(hueco(12));
-    }
-    return Maqueta(std::move(cuerpo), politicaInforme(m, f)).pdf(m.titulo);
+}  // namespace
+
+bool escribirTicketsPdf(QIODevice &destino, const QString &empresa,
+                        std::shared_ptr<const std::vector<RenglonInformeTickets>> renglones,
+                        const QString &periodo, const std::function<bool()> &seguir) {
+    const QxPdfFonts f = QxPdfFonts::load();
+    const MarcoInforme m = marcoTickets(empresa, *renglones, periodo);
+    const auto cuerpo = std::make_shared<CuerpoInformeTickets>(m, f, std::move(renglones));
+    const MaquetaPorPaginas maqueta(
+        cuerpo->bloques(), [cuerpo](size_t i) { return cuerpo->bloque(i); }, politicaInforme(m, f),
+        seguir);
+    if (seguir && !seguir()) return false;
+    maqueta.escribirPdf(destino, m.titulo);
+    return !seguir || seguir();
+}
+
+QByteArray generarTicketsPdf(const QString &empresa, const std::vector<Ticket> &tickets,
+                             const QString &periodo) {
+    auto renglones = std::make_shared<std::vector<RenglonInformeTickets>>();
+    renglones->reserve(tickets.size());
+    for (const Ticket &t : tickets) renglones->push_back(RenglonInformeTickets::de(t));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    escribirTicketsPdf(buffer, empresa, std::move(renglones), periodo);
+    return bytes;
 }
 
 QByteArray generarCierresPdf(const std::vector<CierreCaja> &cierres, const QString &empresa,

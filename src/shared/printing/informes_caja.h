@@ -11,15 +11,40 @@
 #include "shared/models/ticket.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QIODevice;
 
 namespace qx {
 
 QByteArray generarTicketsPdf(const QString &empresa, const std::vector<Ticket> &tickets,
                              const QString &periodo);
+
+// What the tickets report prints of a ticket, kept in place of the whole ticket while a
+// long period is gathered for it.
+struct RenglonInformeTickets {
+    std::string numero;
+    QDateTime fechaHora;
+    std::string metodoPago;
+    EstadoTicket estado = EstadoTicket::cobrado;
+    int lineas = 0;
+    double total = 0;
+    static RenglonInformeTickets de(const Ticket &ticket);
+};
+
+// The tickets report of `renglones` (in the list's order) written onto `destino` page by
+// page, each page laid out, painted and let go before the next: a year of tickets takes
+// no more memory than a few pages. `seguir`, asked on the way, stops it when it answers
+// false; then the answer is false and what was written is to be thrown away.
+bool escribirTicketsPdf(QIODevice &destino, const QString &empresa,
+                        std::shared_ptr<const std::vector<RenglonInformeTickets>> renglones,
+                        const QString &periodo, const std::function<bool()> &seguir = {});
 QByteArray generarCierresPdf(const std::vector<CierreCaja> &cierres, const QString &empresa,
                              const QString &periodo);
 
@@ -38,6 +63,7 @@ gruposPorMetodo(const std::vector<Ticket> &tickets);
 
 // "Rectificado", "Anulado", "Rectificativo" (a negative total) or "Cobrado".
 QString estadoTicket(const Ticket &ticket);
+QString estadoTicket(EstadoTicket estado, double total);
 
 // "08:00 - 10:05 (2h 5min)" of a closing with both times (local), "-" otherwise.
 QString textoTurno(const CierreCaja &cierre);

@@ -755,20 +755,25 @@ Maqueta::Maqueta(std::vector<BloquePtr> cuerpo, std::shared_ptr<const PoliticaPa
     paginas_ = politica_->paginarBloques(medidas);
 }
 
-void Maqueta::pintarPagina(QPainter &pintor, int pagina) const {
-    const Pagina &p = paginas_.at(size_t(pagina));
+namespace {
+
+// The body of page `p`: the blocks (or fragments) it holds, `cuerpo(i)` giving block i and
+// `altos` the measured heights.
+void pintarCuerpo(QPainter &pintor, const Pagina &p,
+                  const std::function<const Bloque &(int)> &cuerpo,
+                  const std::vector<double> &altos) {
     double y = p.contenido.top();
     const double x = p.contenido.left();
     const double ancho = p.contenido.width();
     if (p.trozos.empty()) {
         for (int i = p.desde; i < p.hasta; ++i) {
-            cuerpo_[size_t(i)]->pintar(pintor, QRectF(x, y, ancho, altos_[size_t(i)]));
-            y += altos_[size_t(i)];
+            cuerpo(i).pintar(pintor, QRectF(x, y, ancho, altos[size_t(i)]));
+            y += altos[size_t(i)];
         }
     }
     for (const Trozo &t : p.trozos) {
-        const Bloque &b = *cuerpo_.at(size_t(t.bloque));
-        const double alto = altos_[size_t(t.bloque)];
+        const Bloque &b = cuerpo(t.bloque);
+        const double alto = altos[size_t(t.bloque)];
         if (t.repetido) {
             const double r = b.altoRepetido();
             b.pintarRepetido(pintor, QRectF(x, y, ancho, r));
@@ -781,6 +786,23 @@ void Maqueta::pintarPagina(QPainter &pintor, int pagina) const {
         }
         y += t.hasta - t.desde;
     }
+}
+
+// `documento` as a PDF on `destino`.
+void escribirPdfEn(QIODevice &destino, const Imprimible &documento, const QString &titulo) {
+    QPdfWriter escritor(&destino);
+    escritor.setResolution(72);
+    escritor.setCreator(QStringLiteral("Quexal"));
+    if (!titulo.isEmpty()) escritor.setTitle(titulo);
+    if (!pintarEn(escritor, documento)) throw std::runtime_error("No se pudo generar el PDF");
+}
+
+}  // namespace
+
+void Maqueta::pintarPagina(QPainter &pintor, int pagina) const {
+    const Pagina &p = paginas_.at(size_t(pagina));
+    pintarCuerpo(
+        pintor, p, [this](int i) -> const Bloque & { return *cuerpo_.at(size_t(i)); }, altos_);
     politica_->decorar(pintor, p, pagina + 1, paginas());
 }
 
@@ -788,14 +810,46 @@ QByteArray Maqueta::pdf(const QString &titulo) const {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter escritor(&buffer);
-        escritor.setResolution(72);
-        escritor.setCreator(QStringLiteral("Quexal"));
-        if (!titulo.isEmpty()) escritor.setTitle(titulo);
-        if (!pintarEn(escritor, *this)) throw std::runtime_error("No se pudo generar el PDF");
-    }
+    escribirPdfEn(buffer, *this, titulo);
     return bytes;
+}
+
+MaquetaPorPaginas::MaquetaPorPaginas(size_t n, Fabrica bloque,
+                                     std::shared_ptr<const PoliticaPagina> politica,
+                                     std::function<bool()> seguir)
+    : bloque_(std::move(bloque)), politica_(std::move(politica)), seguir_(std::move(seguir)) {
+    const double ancho = politica_->anchoContenido();
+    std::vector<MedidaBloque> medidas;
+    medidas.reserve(n);
+    altos_.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (seguir_ && i % 256 == 0 && !seguir_()) break;
+        const BloquePtr b = bloque_(i);
+        altos_.push_back(b->medir(ancho));
+        medidas.push_back({altos_.back(), b->cortes(), b->altoRepetido()});
+    }
+    paginas_ = politica_->paginarBloques(medidas);
+}
+
+void MaquetaPorPaginas::pintarPagina(QPainter &pintor, int pagina) const {
+    if (seguir_ && !seguir_()) return;
+    const Pagina &p = paginas_.at(size_t(pagina));
+    // The page's blocks, made and measured again; gone when the page is painted.
+    const int desde = p.trozos.empty() ? p.desde : p.trozos.front().bloque;
+    const int hasta = p.trozos.empty() ? p.hasta : p.trozos.back().bloque + 1;
+    const double ancho = politica_->anchoContenido();
+    std::vector<BloquePtr> bloques;
+    for (int i = desde; i < hasta; ++i) {
+        bloques.push_back(bloque_(size_t(i)));
+        bloques.back()->medir(ancho);
+    }
+    pintarCuerpo(
+        pintor, p, [&](int i) -> const Bloque & { return *bloques.at(size_t(i - desde)); }, altos_);
+    politica_->decorar(pintor, p, pagina + 1, paginas());
+}
+
+void MaquetaPorPaginas::escribirPdf(QIODevice &destino, const QString &titulo) const {
+    escribirPdfEn(destino, *this, titulo);
 }
 
 }  // namespace qx::impresion

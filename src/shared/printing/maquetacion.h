@@ -56,6 +56,7 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class QPainter;
 
 namespace qx::impresion {
@@ -331,6 +332,34 @@ private:
     std::vector<BloquePtr> cuerpo_;
     std::vector<double> altos_;
     std::shared_ptr<const PoliticaPagina> politica_;
+    std::vector<Pagina> paginas_;
+};
+
+// A document too long to hold laid out whole (a year's report): its `n` body blocks are
+// made one at a time by `bloque(i)` (the same block for the same i every time), measured
+// once to cut the pages, then made again for the page being painted and released once it
+// is. Only the blocks' measures and the pages are kept, so memory stays flat however long
+// the document is. `seguir`, when given, is asked before each page: once it answers false
+// the pages left are not painted (the caller throws the document away).
+class MaquetaPorPaginas final : public Imprimible {
+public:
+    using Fabrica = std::function<BloquePtr(size_t)>;
+    MaquetaPorPaginas(size_t n, Fabrica bloque, std::shared_ptr<const PoliticaPagina> politica,
+                      std::function<bool()> seguir = {});
+
+    int paginas() const override { return int(paginas_.size()); }
+    QSizeF tamanoPagina(int pagina) const override { return paginas_.at(size_t(pagina)).tamano; }
+    void pintarPagina(QPainter &pintor, int pagina) const override;
+
+    // The PDF written onto `destino` (open for writing) as its pages are painted, fonts
+    // embedded as subsets at the end. Throws std::runtime_error when it cannot be written.
+    void escribirPdf(QIODevice &destino, const QString &titulo = QString()) const;
+
+private:
+    Fabrica bloque_;
+    std::vector<double> altos_;
+    std::shared_ptr<const PoliticaPagina> politica_;
+    std::function<bool()> seguir_;
     std::vector<Pagina> paginas_;
 };
 

@@ -1,6 +1,7 @@
 // The block layout: a roll page exactly as tall as its blocks, texts that wrap without
 // losing a word, fonts only from the bundled files, and the same blocks broken over
-// fixed-size pages by another page policy with its own page footer.
+// fixed-size pages by another page policy with its own page footer, and a long document
+// laid out one page at a time.
 
 #include "shared/printing/apoyo_impresion.h"
 #include "shared/printing/maquetacion.h"
@@ -9,6 +10,7 @@
 #include "shared/printing/qx_pdf_fonts.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QTest>
@@ -273,6 +275,107 @@ private Q_SLOTS:
         QCOMPARE(lineas.size(), renglones);
         for (int i = 0; i < renglones; ++i)
             QCOMPARE(lineas[i], QStringLiteral("Línea %1").arg(i + 1));
+    }
+
+    // A long document laid out page by page comes out as the one laid out whole (same
+    // pages, same pixels: tables cut with their header repeated, a text cut between lines),
+    // with no more blocks alive at once than one page holds, and stops when told.
+    void paginasUnaAUna() {
+        const qx::QxPdfFonts f = qx::QxPdfFonts::load();
+        constexpr size_t kBloques = 160;
+        // Block i, made alike every time: a table first, then rows, a long text at the end.
+        auto hacer = [&f](size_t i) -> BloquePtr {
+            auto celda = [&](const QString &t) {
+                return fila({Celda{.texto = t, .estilo = f.normal(9), .ancho = 90},
+                             Celda{.peso = 1, .texto = t + t, .estilo = f.negrita(9)}});
+            };
+            if (i == 0) {
+                std::vector<BloquePtr> filas;
+                for (int k = 0; k < 70; ++k) filas.push_back(celda(QStringLiteral("T%1").arg(k)));
+                return tabla(celda(QStringLiteral("CABECERA")), std::move(filas));
+            }
+            if (i + 1 == kBloques) {
+                QStringList l;
+                for (int k = 0; k < 90; ++k) l << QStringLiteral("Renglón %1").arg(k);
+                return texto(l.join('\n'), f.normal(10), Alineacion::Izquierda);
+            }
+            return celda(QStringLiteral("F%1").arg(i));
+        };
+        auto politica = [&f] {
+            PoliticaPaginas::Opciones o;
+            o.pie = [&f](int pagina, int paginas) {
+                std::vector<BloquePtr> v;
+                v.push_back(texto(QStringLiteral("Página %1 de %2").arg(pagina).arg(paginas),
+                                  f.normal(7), Alineacion::Derecha));
+                return v;
+            };
+            return std::make_shared<PoliticaPaginas>(std::move(o));
+        };
+        std::vector<BloquePtr> cuerpo;
+        for (size_t i = 0; i < kBloques; ++i) cuerpo.push_back(hacer(i));
+        const Maqueta entera(std::move(cuerpo), politica());
+        int vivos = 0, maximo = 0, hechos = 0;
+        // Counts the blocks alive at once around the factory.
+        struct Contado final : Bloque {
+            BloquePtr b;
+            int &vivos;
+            Contado(BloquePtr x, int &v) : b(std::move(x)), vivos(v) { ++vivos; }
+            ~Contado() override { --vivos; }
+            double medir(double a) override { return b->medir(a); }
+            void pintar(QPainter &p, const QRectF &r) const override { b->pintar(p, r); }
+            std::vector<double> cortes() const override { return b->cortes(); }
+            double altoRepetido() const override { return b->altoRepetido(); }
+            void pintarRepetido(QPainter &p, const QRectF &r) const override {
+                b->pintarRepetido(p, r);
+            }
+            void pintarTrozo(QPainter &p, const QRectF &r, double d, double h) const override {
+                b->pintarTrozo(p, r, d, h);
+            }
+        };
+        const MaquetaPorPaginas porPaginas(
+            kBloques,
+            [&](size_t i) -> BloquePtr {
+                ++hechos;
+                auto b = std::make_unique<Contado>(hacer(i), vivos);
+                maximo = std::max(maximo, vivos);
+                return b;
+            },
+            politica());
+        QVERIFY(entera.paginas() >= 4);
+        QCOMPARE(porPaginas.paginas(), entera.paginas());
+        QCOMPARE(vivos, 0);
+        maximo = 0;
+        for (int n = 0; n < entera.paginas(); ++n) {
+            QImage a(595, 842, QImage::Format_RGB32), b(595, 842, QImage::Format_RGB32);
+            a.fill(Qt::white);
+            b.fill(Qt::white);
+            QPainter pa(&a), pb(&b);
+            entera.pintarPagina(pa, n);
+            porPaginas.pintarPagina(pb, n);
+            QCOMPARE(b, a);
+        }
+        int masPorPagina = 0;
+        for (const Pagina &p : entera.paginasMaquetadas())
+            masPorPagina = std::max(masPorPagina, int(p.trozos.size()));
+        QVERIFY2(maximo <= masPorPagina, qPrintable(QString::number(maximo)));
+        QCOMPARE(vivos, 0);
+
+        // Told to stop: the pages left are neither made nor painted.
+        bool seguir = true;
+        hechos = 0;
+        const MaquetaPorPaginas parada(
+            kBloques,
+            [&](size_t i) {
+                ++hechos;
+                return hacer(i);
+            },
+            politica(), [&] { return seguir; });
+        QCOMPARE(hechos, int(kBloques));
+        seguir = false;
+        QImage img(595, 842, QImage::Format_RGB32);
+        QPainter pintor(&img);
+        parada.pintarPagina(pintor, 1);
+        QCOMPARE(hechos, int(kBloques));
     }
 
     // Where blocks are cut: a block that fits the rest of the page stays; one that does
