@@ -202,7 +202,7 @@ private Q_SLOTS:
             qx::TicketComandero t;
             t.destinoId = std::move(destino);
             t.contexto = std::move(contexto);
-            t.lineas = {{"Agua", 1, 1.5, std::nullopt}};
+            t.lineas = {{"Agua", 1, 1.5, std::nullopt, {}}};
             return t;
         };
         esperar(a.enviarTicket(ticket(yo_, "Para mí")));
