@@ -55,8 +55,8 @@
 #include "shared/widgets/dialogo_familia.h"
 #include "shared/widgets/interruptor.h"
 #include "shared/widgets/pin_entry_widget.h"
-#include "support/jornada_programa.h"
 #include "support/dialogo_abierto.h"
+#include "support/jornada_programa.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
