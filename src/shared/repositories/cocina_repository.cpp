@@ -200,9 +200,9 @@ TicketComandero TicketComandero::prueba(std::optional<std::string> destinoId, bo
     TicketComandero t;
     t.destinoId = std::move(destinoId);
     t.contexto = remota ? "🧪 Prueba de impresora remota" : "🧪 Prueba de impresora";
-    t.lineas = {{"Café con leche", 1, 1.5, std::nullopt},
-                {"Tostada integral", 2, 2.0, std::nullopt},
-                {"Zumo naranja", 1, 2.5, std::string("Sin azúcar")}};
+    t.lineas = {{"Café con leche", 1, 1.5, std::nullopt, {}},
+                {"Tostada integral", 2, 2.0, std::nullopt, {}},
+                {"Zumo naranja", 1, 2.5, std::string("Sin azúcar"), {}}};
     t.nota = "Ticket de prueba — puedes ignorarlo";
     return t;
 }
