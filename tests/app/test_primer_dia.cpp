@@ -96,7 +96,6 @@ constexpr const char *kDireccionPrimerDia = "Plaza del Carmen 4";
 template <typename T = QWidget> T *visiblePrimerDia(QWidget *raiz, const QString &nombre) {
     return qxtest::visibleEnVentana<T>(raiz, nombre);
 }
-template <typename T> T *dialogoDeTipoPrimerDia() { return qxtest::dialogoVisibleDeTipo<T>(); }
 QString unaLineaPrimerDia(const QStringList &t) { return qxtest::lineasJuntas(t); }
 QString euros(double v) { return qxtest::eurosImpresos(v); }
 std::string textoPrimerDia(const Json &f, const char *clave) {

@@ -130,7 +130,7 @@ private:
         if (!t) return nullptr;
         QTest::mouseClick(t, Qt::LeftButton);
         qx::DetalleTallerSheet *d = nullptr;
-        [&] { QTRY_VERIFY((d = qxtest::dialogoVisibleDeTipo<qx::DetalleTallerSheet>())); }();
+        [&] { QTRY_VERIFY((d = qxtest::dialogoAbierto<qx::DetalleTallerSheet>())); }();
         return d;
     }
     static void cerrarDetalle(QDialog *d) {
@@ -141,7 +141,7 @@ private:
     // The print dialog open: accepted on the printer it proposes; the job's text.
     QStringList aceptarImpresion(const char *que) {
         QPrintDialog *d = nullptr;
-        [&] { QTRY_VERIFY((d = qxtest::dialogoVisibleDeTipo<QPrintDialog>())); }();
+        [&] { QTRY_VERIFY((d = qxtest::dialogoAbierto<QPrintDialog>())); }();
         if (!d) return {};
         d->accept();
         return trabajo(tickets_, que);
@@ -235,7 +235,7 @@ void TestPrimerDiaTaller::opciones() {
     QVERIFY(strip);
     pulsar(strip->botonOpciones());
     qx::DialogoPinAdmin *pin = nullptr;
-    QTRY_VERIFY((pin = qxtest::dialogoVisibleDeTipo<qx::DialogoPinAdmin>()));
+    QTRY_VERIFY((pin = qxtest::dialogoAbierto<qx::DialogoPinAdmin>()));
     QTest::keyClicks(pin->campoPin(), QLatin1String(kPinOpcionesTaller));
     QTest::keyClicks(pin->campoRepetir(), QLatin1String(kPinOpcionesTaller));
     pulsar(pin->botonGuardar());
@@ -267,7 +267,7 @@ void TestPrimerDiaTaller::recepcion() {
     captura(QStringLiteral("3a_taller"));
     pulsarEn(panel, QStringLiteral("botonNuevo"));
     qx::NuevaReparacionSheet *hoja = nullptr;
-    QTRY_VERIFY((hoja = qxtest::dialogoVisibleDeTipo<qx::NuevaReparacionSheet>()));
+    QTRY_VERIFY((hoja = qxtest::dialogoAbierto<qx::NuevaReparacionSheet>()));
 
     // The client, new, through the picker's quick form.
     QWidget *cajaCliente = visibleEnVentana(hoja, QStringLiteral("clienteSelector"));
@@ -335,7 +335,7 @@ void TestPrimerDiaTaller::recepcion() {
     const QString mensaje = wa->findChild<QLabel *>(QStringLiteral("mensajeWhatsApp"))->text();
     captura(QStringLiteral("3c_confirmacion"));
     pulsarEn(wa, QStringLiteral("omitirWhatsApp"));
-    QTRY_VERIFY(!qxtest::dialogoVisibleDeTipo<qx::NuevaReparacionSheet>());
+    QTRY_VERIFY(!qxtest::dialogoAbierto<qx::NuevaReparacionSheet>());
 
     const Json reps = filas("reparaciones");
     QCOMPARE(int(reps.size()), 6);

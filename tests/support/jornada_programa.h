@@ -15,6 +15,7 @@
 #include "features/home/registro_dispositivo_dialog.h"
 #include "features/opciones/impresora_screen.h"
 #include "shared/printing/apoyo_impresion.h"
+#include "support/dialogo_abierto.h"
 #include "support/soporte.h"
 
 #include <QAbstractButton>
@@ -51,13 +52,6 @@ template <typename T = QWidget> T *visibleEnVentana(QWidget *raiz, const QString
     }
     for (T *w : raiz->findChildren<T *>(nombre))
         if (w->isVisible()) return w;
-    return nullptr;
-}
-
-// A visible top-level dialog of type T, whatever its name, or null.
-template <typename T> T *dialogoVisibleDeTipo() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<T *>(w); d && d->isVisible()) return d;
     return nullptr;
 }
 
@@ -232,12 +226,12 @@ public:
         for (QChar c : pin) pulsar(pad->findChild<QAbstractButton *>(QStringLiteral("tecla_") + c));
         QTRY_COMPARE(ubicacion(), QStringLiteral("/"));
         qx::DialogoRegistroDispositivo *registro = nullptr;
-        QTRY_VERIFY((registro = dialogoVisibleDeTipo<qx::DialogoRegistroDispositivo>()));
+        QTRY_VERIFY((registro = dialogoAbierto<qx::DialogoRegistroDispositivo>()));
         QTest::keyClicks(registro->campoNombre(), equipo);
         captura(QStringLiteral("1b_registro_equipo"));
         QTest::keyClick(registro->campoNombre(), Qt::Key_Return);
         QTRY_VERIFY(app().sesion().dispositivoActual.value().has_value());
-        QTRY_VERIFY(!dialogoVisibleDeTipo<qx::DialogoRegistroDispositivo>());
+        QTRY_VERIFY(!dialogoAbierto<qx::DialogoRegistroDispositivo>());
     }
 
     // On the options' printers page: the ticket printer and the printer of the orders,
