@@ -37,6 +37,24 @@ qx::QXUser leido(DosEmpresas &d, const std::string &id) {
     return qx::QXUser::fromRow(d.fila("empleados", "id", id));
 }
 
+// Keeps the texts of the instants the repository sends, before the engine sees them.
+class BackendQueAnotaInstantes : public qx::SqliteBackend {
+public:
+    using qx::SqliteBackend::SqliteBackend;
+    std::vector<std::string> enviados;
+    QCoro::Task<Json> update(qx::Query q, Json valores,
+                             qx::Returning r = qx::Returning::Minimal) override {
+        if (valores.contains("fichado_desde"))
+            enviados.push_back(valores.at("fichado_desde").get<std::string>());
+        co_return co_await qx::SqliteBackend::update(std::move(q), std::move(valores), r);
+    }
+    QCoro::Task<Json> rpc(std::string nombre, Json params = Json::object()) override {
+        if (params.contains("p_salida"))
+            enviados.push_back(params.at("p_salida").get<std::string>());
+        co_return co_await qx::SqliteBackend::rpc(std::move(nombre), std::move(params));
+    }
+};
+
 }  // namespace
 
 class TestFichajeRepository : public QObject {
@@ -76,6 +94,25 @@ private Q_SLOTS:
         QVERIFY(!esperar(repo.registrarSalida(u, utcFichajeRepository("2025-06-10T16:00:00Z"),
                                               qx::nuevoUuid())));
         QCOMPARE(d.backend.seleccionar(qx::Query("fichajes")).size(), std::size_t(1));
+    }
+
+    // The repository sends the instants it is given (the device's local time) as UTC
+    // text, whichever engine takes them.
+    void instantesEnviadosEnUtc() {
+        BackendQueAnotaInstantes b(qxtest::opcionesEnMemoria());
+        const std::string empresa = qx::nuevoUuid();
+        esperar(b.insert("empresas", Json{{"id", empresa}}));
+        esperar(
+            b.insert("empleados", Json{{"id", EA}, {"empresa_id", empresa}, {"nombre", "Ana"}}));
+        qx::FichajeRepository repo(b, empresa);
+        const QDateTime entrada(QDate(2025, 6, 10), QTime(9, 30), Qt::LocalTime);
+        const QDateTime salida(QDate(2025, 12, 10), QTime(0, 15), Qt::LocalTime);
+        esperar(repo.registrarEntrada(EA, entrada));
+        qx::QXUser u = qx::QXUser::fromRow(b.seleccionar(qx::Query("empleados")).at(0));
+        QVERIFY(esperar(repo.registrarSalida(u, salida, F1)));
+        const std::vector<std::string> utc = {"2025-06-10T07:30:00.000Z",
+                                              "2025-12-09T23:15:00.000Z"};
+        QCOMPARE(b.enviados, utc);
     }
 
     // The period's insert fails: the employee stays clocked in since the same time, and

@@ -118,12 +118,11 @@ bool Parametros::booleanoOpcional(const char *nombre, bool porDefecto) const {
 std::string Parametros::instanteOAhora(const char *nombre) const {
     auto texto = textoOpcional(nombre);
     if (!texto) return fechaIsoUtc(Clock::actual().now());
-    auto t = leerFechaIso(*texto);
-    if (!t)
+    if (!leerFechaIso(*texto))
         throw BackendError(
             "22007", "invalid input syntax for type timestamp with time zone: \"" + *texto + "\"",
             std::string("parámetro ") + nombre);
-    return fechaIsoUtc(*t);
+    return *texto;
 }
 
 void marcarActualizado(const SqliteBackend &b, const std::string &tabla, Json &valores) {

@@ -38,8 +38,9 @@ public:
     // keep with its own message. Empty when absent.
     std::optional<double> realOpcional(const char *nombre) const;
     bool booleanoOpcional(const char *nombre, bool porDefecto) const;
-    // An instant as its stored UTC text ("yyyy-MM-ddTHH:mm:ss.zzzZ"); now (from the
-    // injectable clock) when not given.
+    // An instant given as ISO-8601 text, checked to read as one (22007 otherwise) and
+    // kept as given: the timestamptz column it is written to stores it as UTC, as the
+    // hosted engine's does. Now (UTC text from the injectable clock) when not given.
     std::string instanteOAhora(const char *nombre) const;
 
     [[noreturn]] static void falta(const char *nombre);
