@@ -220,7 +220,9 @@ private Q_SLOTS:
     // reservation stays open, and invoicing the same items again makes nothing.
     void fallos_data() {
         QTest::addColumn<int>("fallaGuardado");  // which save fails (0 none)
-        // 0 none, 1 answer lost, 2 refused, 3 refused and unreadable (fate unknown)
+        // 0 none, 1 answer lost, 2 refused, 3 refused and unreadable (fate unknown),
+        // 4 every answer of the invoice's writes lost (the creation gives up, the invoice
+        // is there)
         QTest::addColumn<int>("falloFactura");
         QTest::addColumn<bool>("lanza");
         QTest::addColumn<bool>("reservaQueda");  // the state the failure leaves
@@ -228,6 +230,8 @@ private Q_SLOTS:
         QTest::newRow("marcas sin guardar") << 2 << 0 << false << false << 1;
         QTest::newRow("reserva sin guardar") << 1 << 0 << true << false << 0;
         QTest::newRow("respuesta de la factura perdida") << 0 << 1 << false << false << 1;
+        QTest::newRow("todas las respuestas de la factura perdidas")
+            << 0 << 4 << false << false << 1;
         QTest::newRow("factura rechazada") << 0 << 2 << true << false << 0;
         QTest::newRow("sin saber si hay factura") << 0 << 3 << true << true << 0;
     }
@@ -247,6 +251,7 @@ private Q_SLOTS:
         if (falloFactura == 1) b.backend.fallos().perderRespuestaTrasConfirmar("documentos", 1);
         if (falloFactura == 2) b.backend.fallos().fallarSiguientes("documentos", 3);
         if (falloFactura == 3) b.backend.fallos().fallarSiguientes("documentos", 50);
+        if (falloFactura == 4) b.backend.fallos().perderRespuestaTrasConfirmar("documentos", 50);
         ProcesoFacturaParcial proc = a.proceso();
         bool lanzo = false;
         try {

@@ -160,6 +160,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("perdidas");
         QTest::addColumn<bool>("reintento");
         QTest::newRow("respuesta de la factura perdida") << "documentos" << 0 << 1 << false;
+        // Every try of the invoice lands and loses its answer: the creation gives up,
+        // the invoice is there, and the record keeps its link.
+        QTest::newRow("todas las respuestas de la factura perdidas")
+            << "documentos" << 0 << 50 << false;
         QTest::newRow("respuesta del enlace perdida") << "reparaciones" << 0 << 1 << false;
         QTest::newRow("enlace caído y reintento") << "reparaciones" << 1 << 0 << true;
         QTest::newRow("factura caída y reintento") << "documentos" << 5 << 0 << true;
