@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <deque>
+#include <functional>
 
 using qx::EnvioResult;
 using qx::Json;
@@ -76,6 +77,8 @@ public:
     // Served first, one per call, before `guion`.
     std::deque<ResultadoIntercambio> antes;
     int pausaMs = 0;
+    // Run while the agency answers (another device's work meanwhile).
+    std::function<void()> alIntercambiar;
     std::vector<Llamada> llamadas;
 
     QCoro::Task<ResultadoIntercambio> intercambiar(std::string endpoint, std::string xml,
@@ -87,6 +90,7 @@ public:
             antes.pop_front();
         }
         if (pausaMs > 0) co_await qxtest::pausaReal(pausaMs);
+        if (alIntercambiar) alIntercambiar();
         co_return r;
     }
 };
@@ -477,6 +481,38 @@ private Q_SLOTS:
         QVERIFY(b.transporte->llamadas.empty());
         QCOMPARE(b.fila("documentos", id), antes);
         QVERIFY(b.log().empty());
+    }
+
+    // The claim is taken from this submitter while the agency answers: another device's
+    // pass claimed the record again (its claim outlived the longest exchange), or finished
+    // it. The answer this submitter got is not written over the other's.
+    void sinReservaNoEscribeElEstado_data() {
+        QTest::addColumn<QString>("otro");  // the state the other device left
+        QTest::newRow("reclamado de nuevo") << "enviando";
+        QTest::newRow("terminado por otro") << "aceptada";
+    }
+    void sinReservaNoEscribeElEstado() {
+        QFETCH(QString, otro);
+        BancoVerifactuEnvio b;
+        b.alta();
+        const std::string id = b.registro("documentos", "F-0001", utc(9, 0));
+        Json marca{{"verifactu_estado_envio", otro.toStdString()}};
+        if (otro == "enviando")
+            marca["verifactu_ultimo_intento"] = qx::fechaIsoUtc(utc(10, 5));
+        else
+            marca["verifactu_csv_aeat"] = "CSV-OTRO";
+        b.transporte->guion = respuesta(200, respuestaAeat("Incorrecto", ""));
+        b.transporte->alIntercambiar = [&b, id, marca] {
+            b.backend.actualizar(qx::Query("documentos").eq("id", id), marca, false);
+        };
+
+        VerifactuEnvioService s = b.servicio();
+        qxtest::esperar(s.enviar(qx::Documento::fromRow(b.fila("documentos", id))));
+        QCOMPARE(b.transporte->llamadas.size(), size_t(1));
+        const Json despues = b.fila("documentos", id);
+        for (const auto &[columna, v] : marca.items())
+            QCOMPARE(textoO(despues, columna.c_str()), textoO(marca, columna.c_str()));
+        QCOMPARE(textoO(despues, "verifactu_error_envio"), std::string("<null>"));
     }
 
     // Oldest generation moment first, tickets and invoices mixed; only waiting records
