@@ -124,6 +124,7 @@ struct ParametrosDialogoPin {
     std::function<void(QDialog *dialogo)> onExito;
     int longitud = 4;
     std::vector<int> longitudesPrevias;  // as PinEntryWidget::Parametros
+    std::function<QString()> mensajeError;  // as PinEntryWidget::Parametros
 };
 
 // Opens the PIN pad, 280 wide, in a dialog with corners of radius 20 over `contexto`'s

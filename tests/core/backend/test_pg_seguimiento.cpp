@@ -308,7 +308,7 @@ private Q_SLOTS:
             QStringLiteral(
                 "SELECT public.consultar_seguimiento_reparacion(gen_random_uuid()::text, "
                 "'600000000') ->> 'verificado' FROM (SELECT set_config('request.headers', "
-                "json_build_object('x-forwarded-for', '198.18.' || floor(random() * 256) || '.' "
+                "json_build_object('cf-connecting-ip', '198.18.' || floor(random() * 256) || '.' "
                 "|| floor(random() * 256))::text, false)) AS c;\n")
                 .repeated(5000),
             Sesion::anonimo());
@@ -336,8 +336,8 @@ private Q_SLOTS:
                        "SELECT (r ->> 'verificado') || ' ' || coalesce(r ->> "
                        "'bloqueado_segundos', '0') FROM (SELECT "
                        "public.consultar_seguimiento_reparacion(%2, '%3') AS r FROM (SELECT "
-                       "set_config('request.headers', '{\"x-forwarded-for\": \"%1, "
-                       "10.0.0.1\"}', false)) AS c) AS x;\n")
+                       "set_config('request.headers', '{\"cf-connecting-ip\": \"%1\"}', "
+                       "false)) AS c) AS x;\n")
                 .arg(direccion, id, QLatin1String(telefono));
         };
         auto llamar = [&](const QString &guion) {
@@ -385,6 +385,60 @@ private Q_SLOTS:
                  QStringLiteral("ip:2001:db8:0:1::/64,ip:2001:db8:0:2::/64"));
         comoPropietario(
             QStringLiteral("DELETE FROM seguimiento_intentos WHERE clave LIKE 'ip:%';"));
+    }
+
+    void direccionDeLaPasarela_data() {
+        QTest::addColumn<QString>("cabecera");    // quexal.cabecera_direccion; "-": unset
+        QTest::addColumn<QString>("cabeceras");   // the request's headers
+        QTest::addColumn<QString>("contada");     // the address counted; "": none
+        QTest::newRow("la del borde, no la que manda quien llama")
+            << "-" << R"({"cf-connecting-ip": "203.0.113.5", "x-forwarded-for": "198.51.100.1"})"
+            << "ip:203.0.113.5";
+        QTest::newRow("x-forwarded-for de quien llama no cuenta")
+            << "-" << R"({"x-forwarded-for": "198.51.100.1"})"
+            << "";
+        QTest::newRow("x-real-ip de quien llama no cuenta") << "-" << R"({"x-real-ip": "198.51.100.2"})"
+                                                            << "";
+        QTest::newRow("pasarela propia con x-real-ip")
+            << "x-real-ip" << R"({"x-real-ip": "203.0.113.9", "cf-connecting-ip": "198.51.100.3"})"
+            << "ip:203.0.113.9";
+        QTest::newRow("x-forwarded-for: solo la que añade la pasarela")
+            << "X-Forwarded-For" << R"({"x-forwarded-for": "198.51.100.4, 203.0.113.7"})"
+            << "ip:203.0.113.7";
+        QTest::newRow("sin pasarela: solo por enlace")
+            << "" << R"({"cf-connecting-ip": "203.0.113.5"})"
+            << "";
+        QTest::newRow("IPv6 por su /64") << "-" << R"({"cf-connecting-ip": "2001:db8:0:7::5"})"
+                                         << "ip:2001:db8:0:7::/64";
+        QTest::newRow("un valor que no es una dirección")
+            << "-" << R"({"cf-connecting-ip": "203.0.113.5, 198.51.100.1"})"
+            << "";
+    }
+    // A wrong phone counts against the address the deployment's gateway reports and no
+    // other: a header the caller writes itself can neither move it out of its own count
+    // nor put a stranger's address in its place.
+    void direccionDeLaPasarela() {
+        QFETCH(QString, cabecera);
+        QFETCH(QString, cabeceras);
+        QFETCH(QString, contada);
+        comoPropietario(
+            QStringLiteral("DELETE FROM seguimiento_intentos WHERE clave LIKE 'ip:%';"));
+        const QString ajuste =
+            cabecera == QStringLiteral("-")
+                ? QString()
+                : QStringLiteral("SELECT set_config('quexal.cabecera_direccion', '%1', false);\n")
+                      .arg(cabecera);
+        const auto r = servidor_.ejecutar(
+            BDPgSeguimiento,
+            ajuste + QStringLiteral("SELECT set_config('request.headers', '%1', false);\n"
+                                    "SELECT public.consultar_seguimiento_reparacion("
+                                    "gen_random_uuid()::text, '600000000') ->> 'verificado';\n")
+                         .arg(cabeceras),
+            Sesion::anonimo());
+        QVERIFY2(r.ok && r.lineas().contains(QStringLiteral("false")), qPrintable(r.describir()));
+        QCOMPARE(comoPropietario(QStringLiteral("SELECT coalesce(string_agg(clave, ','), '') FROM "
+                                                "seguimiento_intentos WHERE clave LIKE 'ip:%';")),
+                 contada);
     }
 
     // The anonymous role reaches repairs, orders and the attempt counts only through the
