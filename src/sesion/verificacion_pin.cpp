@@ -43,7 +43,7 @@ VerificacionPinPad bajoLimite(ContextoApp &app, std::string clave, Comprobar com
         }
         const int impuesta = intentos.registrarFallo(k, Clock::actual().now());
         *m = impuesta > 0 ? LimiteIntentosPin::textoEspera(impuesta)
-                                : QStringLiteral("PIN incorrecto");
+                          : QStringLiteral("PIN incorrecto");
         co_return false;
     };
     return v;
@@ -68,16 +68,16 @@ VerificacionPinPad verificacionPinDeAlguno(ContextoApp &app, std::vector<QXUser>
                                            bool admitirAdmin) {
     ContextoApp *ctx = &app;
     EmpleadoRepository repo = app.repositorios.empleados(app.sesion.empresaId.value());
-    return bajoLimite(
-        app, "varios", [ctx, repo, empleados, admitirAdmin](QString tecleado) -> QCoro::Task<bool> {
-            EmpleadoRepository r = repo;
-            const std::vector<QXUser> lista = empleados;
-            const bool admin = admitirAdmin;
-            for (const QXUser &u : lista)
-                if (co_await r.comprobarPin(u, tecleado)) co_return true;
-            if (!admin) co_return false;
-            co_return co_await verificarPinAdmin(*ctx, std::move(tecleado));
-        });
+    return bajoLimite(app, "varios",
+                      [ctx, repo, empleados, admitirAdmin](QString tecleado) -> QCoro::Task<bool> {
+                          EmpleadoRepository r = repo;
+                          const std::vector<QXUser> lista = empleados;
+                          const bool admin = admitirAdmin;
+                          for (const QXUser &u : lista)
+                              if (co_await r.comprobarPin(u, tecleado)) co_return true;
+                          if (!admin) co_return false;
+                          co_return co_await verificarPinAdmin(*ctx, std::move(tecleado));
+                      });
 }
 
 }  // namespace qx

@@ -107,8 +107,7 @@ void mostrarPinEmpleado(QStackedWidget *pila, const QXUser &u, VerificacionPinPa
     pila->setCurrentWidget(pad);
 }
 
-QDialog *mostrarSelectorCamarero(QWidget *contexto, ContextoApp &app,
-                                 TextosSelectorCamarero textos,
+QDialog *mostrarSelectorCamarero(QWidget *contexto, ContextoApp &app, TextosSelectorCamarero textos,
                                  std::function<void(QXUser)> alElegir) {
     auto *d = new DialogoRedondeado(contexto->window(), 18, true);
     d->setObjectName(textos.nombreDialogo);

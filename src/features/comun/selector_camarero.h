@@ -29,8 +29,7 @@ struct TextosSelectorCamarero {
 // Opens the picker over `contexto`'s window; `alElegir` gets the employee chosen (after
 // their PIN when they have one, checked through the company's employees repository).
 // The dialog deletes itself on closing.
-QDialog *mostrarSelectorCamarero(QWidget *contexto, ContextoApp &app,
-                                 TextosSelectorCamarero textos,
+QDialog *mostrarSelectorCamarero(QWidget *contexto, ContextoApp &app, TextosSelectorCamarero textos,
                                  std::function<void(QXUser)> alElegir);
 
 // The first word of an employee's name.

@@ -123,7 +123,7 @@ struct ParametrosDialogoPin {
     // (accept() or reject()) when it is done.
     std::function<void(QDialog *dialogo)> onExito;
     int longitud = 4;
-    std::vector<int> longitudesPrevias;  // as PinEntryWidget::Parametros
+    std::vector<int> longitudesPrevias;     // as PinEntryWidget::Parametros
     std::function<QString()> mensajeError;  // as PinEntryWidget::Parametros
 };
 

@@ -507,7 +507,8 @@ private Q_SLOTS:
         QTest::newRow("lo leído, escrito de vuelta")
             << ""
             << "admin"
-            << QStringLiteral("UPDATE empleados SET pin = 'servidor$6' WHERE id = %1 RETURNING pin;")
+            << QStringLiteral(
+                   "UPDATE empleados SET pin = 'servidor$6' WHERE id = %1 RETURNING pin;")
                    .arg(jefa)
             << "servidor$4" << sinCambio << PinDerivado;
         QTest::newRow("lo leído, en un alta")
@@ -524,8 +525,9 @@ private Q_SLOTS:
             << ""
             << "admin"
             << QStringLiteral("UPDATE empleados SET pin = '%2' WHERE id = %1 RETURNING pin;")
-                   .arg(jefa, QStringLiteral("pbkdf2_sha256$60000$5$") + QString(32, QLatin1Char('a')) +
-                                  QLatin1Char('$') + QString(64, QLatin1Char('b')))
+                   .arg(jefa, QStringLiteral("pbkdf2_sha256$60000$5$") +
+                                  QString(32, QLatin1Char('a')) + QLatin1Char('$') +
+                                  QString(64, QLatin1Char('b')))
             << "servidor$5"
             << QStringLiteral("SELECT forma FROM quexal_privado.pines_empleados WHERE "
                               "empleado_id = %1;")
