@@ -12,8 +12,9 @@ namespace {
 
 using Comprobar = std::function<QCoro::Task<bool>(QString)>;
 
-// Runs `comprobar` under the attempt limit of `clave`, leaving in `*mensaje` the text
-// of a refusal. A failed check (an exception) is no wrong PIN: it is not counted.
+// Runs `comprobar` under the attempt limit of `clave` (none when empty), leaving in
+// `*mensaje` the text of a refusal. A failed check (an exception) is no wrong PIN: it is
+// not counted.
 VerificacionPinPad bajoLimite(ContextoApp &app, std::string clave, Comprobar comprobar) {
     auto mensaje = std::make_shared<QString>();
     ContextoApp *ctx = &app;
@@ -25,7 +26,7 @@ VerificacionPinPad bajoLimite(ContextoApp &app, std::string clave, Comprobar com
         const Comprobar c = comprobar;
         const std::shared_ptr<QString> m = mensaje;
         LimiteIntentosPin &intentos = ctx->sesion.intentosPin;
-        const int espera = intentos.esperaRestante(k, Clock::actual().now());
+        const int espera = k.empty() ? 0 : intentos.esperaRestante(k, Clock::actual().now());
         if (espera > 0) {
             *m = LimiteIntentosPin::textoEspera(espera);
             co_return false;
@@ -38,10 +39,10 @@ VerificacionPinPad bajoLimite(ContextoApp &app, std::string clave, Comprobar com
             co_return false;
         }
         if (correcto) {
-            intentos.registrarAcierto(k);
+            if (!k.empty()) intentos.registrarAcierto(k);
             co_return true;
         }
-        const int impuesta = intentos.registrarFallo(k, Clock::actual().now());
+        const int impuesta = k.empty() ? 0 : intentos.registrarFallo(k, Clock::actual().now());
         *m = impuesta > 0 ? LimiteIntentosPin::textoEspera(impuesta)
                           : QStringLiteral("PIN incorrecto");
         co_return false;
@@ -68,7 +69,8 @@ VerificacionPinPad verificacionPinDeAlguno(ContextoApp &app, std::vector<QXUser>
                                            bool admitirAdmin) {
     ContextoApp *ctx = &app;
     EmpleadoRepository repo = app.repositorios.empleados(app.sesion.empresaId.value());
-    return bajoLimite(app, "varios",
+    // No attempt limit here: the pad also checks the shorter lengths on the way.
+    return bajoLimite(app, {},
                       [ctx, repo, empleados, admitirAdmin](QString tecleado) -> QCoro::Task<bool> {
                           EmpleadoRepository r = repo;
                           const std::vector<QXUser> lista = empleados;

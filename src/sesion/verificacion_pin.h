@@ -29,7 +29,8 @@ QString textoPinSinComprobar();
 VerificacionPinPad verificacionPinEmpleado(ContextoApp &app, QXUser empleado);
 
 // A check that accepts the PIN of any of `empleados` or, with `admitirAdmin`, the
-// administrator PIN; the attempts count under one key of their own.
+// administrator PIN. It counts no attempts: a pad taking PINs of several lengths checks
+// the shorter ones on the way to the longest.
 VerificacionPinPad verificacionPinDeAlguno(ContextoApp &app, std::vector<QXUser> empleados,
                                            bool admitirAdmin);
 
