@@ -214,11 +214,13 @@ public:
         if (!tcp_->listen(QHostAddress::LocalHost, 0))
             throw std::runtime_error("no se pudo escuchar en 127.0.0.1");
         // A TLS connection is handed over once its handshake is done.
-        QObject::connect(
-            tcp_.get(),
-            https_ ? &QTcpServer::pendingConnectionAvailable : &QTcpServer::newConnection, [this] {
-                while (QTcpSocket *s = tcp_->nextPendingConnection()) aceptar(s);
-            });
+        auto aceptarTodas = [this] {
+            while (QTcpSocket *s = tcp_->nextPendingConnection()) aceptar(s);
+        };
+        if (https_)
+            QObject::connect(tcp_.get(), &QTcpServer::pendingConnectionAvailable, aceptarTodas);
+        else
+            QObject::connect(tcp_.get(), &QTcpServer::newConnection, aceptarTodas);
         QObject::connect(&ws_, &QWebSocketServer::newConnection, [this] {
             while (QWebSocket *c = ws_.nextPendingConnection()) aceptarWs(c);
         });
