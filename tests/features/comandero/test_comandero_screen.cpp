@@ -4,6 +4,7 @@
 // saves that fail.
 
 #include "features/comandero/entorno_comandero.h"
+#include "sesion/verificacion_pin.h"
 #include "shared/procesos/proceso_cobro.h"
 #include "shared/repositories/repositorios.h"
 #include "shared/services/local_config_service.h"
