@@ -8,7 +8,8 @@
 -- * A deployment behind a gateway of its own names that gateway's header:
 --     ALTER DATABASE postgres SET quexal.cabecera_direccion = 'x-real-ip';
 --   For x-forwarded-for only its last entry counts (the one the gateway appends: what
---   comes before it is what the caller sent). An empty value counts per link only.
+--   comes before it is what the caller sent). The value 'ninguna' counts per link only;
+--   an empty one is the default.
 -- * A value that is not one address counts as none (per link only).
 
 CREATE OR REPLACE FUNCTION public._qx_direccion_llamante()
@@ -18,12 +19,12 @@ STABLE
 SET search_path = ''
 AS $$
 DECLARE
-  v_cabecera text := lower(btrim(coalesce(current_setting('quexal.cabecera_direccion', true),
-                                          'cf-connecting-ip')));
+  v_cabecera text := lower(coalesce(nullif(btrim(current_setting('quexal.cabecera_direccion', true)),
+                                           ''), 'cf-connecting-ip'));
   v_valor text;
   v_ip inet;
 BEGIN
-  IF v_cabecera = '' THEN
+  IF v_cabecera = 'ninguna' THEN
     RETURN NULL;
   END IF;
   BEGIN

@@ -492,7 +492,7 @@ private Q_SLOTS:
             << "X-Forwarded-For"
             << R"({"x-forwarded-for": "198.51.100.4, 203.0.113.7"})"
             << "ip:203.0.113.7";
-        QTest::newRow("sin pasarela: solo por enlace") << ""
+        QTest::newRow("sin pasarela: solo por enlace") << "ninguna"
                                                        << R"({"cf-connecting-ip": "203.0.113.5"})"
                                                        << "";
         QTest::newRow("IPv6 por su /64") << "-"
@@ -514,9 +514,10 @@ private Q_SLOTS:
             QStringLiteral("DELETE FROM seguimiento_intentos WHERE clave LIKE 'ip:%';"));
         const QString ajuste =
             cabecera == QStringLiteral("-")
-                ? QString()
+                ? QStringLiteral("RESET quexal.cabecera_direccion;\n")
                 : QStringLiteral("SELECT set_config('quexal.cabecera_direccion', '%1', false);\n")
                       .arg(cabecera);
+        // The psql session is kept from row to row: every setting is written or reset.
         const auto r = servidor_.ejecutar(
             BDPgSeguimiento,
             ajuste + QStringLiteral("SELECT set_config('request.headers', '%1', false);\n"
