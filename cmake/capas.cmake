@@ -46,6 +46,7 @@ set(QUEXAL_SOPORTE_PRUEBAS
   "support/reloj_instalado.h  | core/platform"
   "support/comparar_json.h   | core/util"
   "support/puerto_cerrado.h   | core/platform"
+  "support/certificados_prueba.h | core/platform"
   "support/raton_x11.h        | core/platform"
   "support/textos_que_caben.h | shared/widgets"
   "support/backend_memoria.h  | core/backend"

@@ -4,6 +4,7 @@
 #include "core/util/categorias_log.h"
 #include "core/util/importe_tecleado.h"
 #include "features/caja/piezas_caja.h"
+#include "sesion/verificacion_pin.h"
 #include "shared/models/cierre_caja.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/printing/cierre_printer.h"
@@ -102,12 +103,9 @@ QWidget *DialogoCaja::construirPin() {
     p.titulo = q(empleado.nombre);
     p.subtitulo = QStringLiteral("Introduce tu PIN para continuar");
     p.cabecera = new Inicial(inicialDe(empleado.nombre), acento(), 26);
-    p.verificar = [empleados = app_.repositorios.empleados(app_.sesion.empresaId.value()),
-                   empleado](QString tecleado) -> QCoro::Task<bool> {
-        // A copy per check: the pad may outlive this call's captures.
-        EmpleadoRepository repo = empleados;
-        co_return co_await repo.comprobarPin(empleado, std::move(tecleado));
-    };
+    VerificacionPinPad v = verificacionPinEmpleado(app_, empleado);
+    p.verificar = std::move(v.verificar);
+    p.mensajeError = std::move(v.mensajeError);
     QPointer<DialogoCaja> yo(this);
     p.onExito = [yo] {
         if (!yo) return;

@@ -227,7 +227,7 @@ QCoro::Task<void> ComanderoScreen::autoGuardarYVolver() {
 
 void ComanderoScreen::mostrarCamarero() {
     ContextoApp *a = &app_;
-    mostrarSelectorCamarero(this, app_.flujos,
+    mostrarSelectorCamarero(this, app_,
                             {QStringLiteral("dialogoCamarero"),
                              QStringLiteral("Continuar sin seleccionar"),
                              QStringLiteral("botonSinSeleccionar")},
@@ -244,11 +244,15 @@ void ComanderoScreen::accionSalirInicio() {
 
 QCoro::Task<void> ComanderoScreen::salirConPin() {
     QPointer<ComanderoScreen> yo(this);
+    std::vector<QXUser> responsables;
     std::vector<std::string> pines;
     for (const QXUser &u :
          app_.flujos.empleados.estado.value().valor.value_or(std::vector<QXUser>{})) {
-        if ((u.rol == UserRole::admin || u.rol == UserRole::encargado) && u.pin && !u.pin->empty())
+        if ((u.rol == UserRole::admin || u.rol == UserRole::encargado) && u.pin &&
+            !u.pin->empty()) {
+            responsables.push_back(u);
             pines.push_back(*u.pin);
+        }
     }
     const std::string pinAdmin = app_.sesion.tenantConfig.value().pinAdmin;
     if (!pines.empty() || !pinAdmin.empty()) {
@@ -263,12 +267,10 @@ QCoro::Task<void> ComanderoScreen::salirConPin() {
         p.longitud = largos.empty() ? 4 : *largos.rbegin();
         for (int l : largos)
             if (l < p.longitud) p.longitudesPrevias.push_back(l);
-        p.verificar = verificacionInmediata([pines, pinAdmin](const QString &tecleado) {
-            const std::string t = tecleado.toStdString();
-            for (const std::string &p : pines)
-                if (verificarPin(p, t).correcto) return true;
-            return !pinAdmin.empty() && verificarPin(pinAdmin, t).correcto;
-        });
+        VerificacionPinPad v =
+            verificacionPinDeAlguno(app_, std::move(responsables), !pinAdmin.empty());
+        p.verificar = std::move(v.verificar);
+        p.mensajeError = std::move(v.mensajeError);
         auto aceptado = std::make_shared<bool>(false);
         p.onExito = [aceptado](QDialog *d) {
             *aceptado = true;

@@ -79,17 +79,16 @@ QString primerNombre(const QXUser &u) {
                                                               QString::SectionSkipEmpty);
 }
 
-void mostrarPinEmpleado(QStackedWidget *pila, const QXUser &u, std::function<void()> alAcertar,
-                        int ancho) {
+void mostrarPinEmpleado(QStackedWidget *pila, const QXUser &u, VerificacionPinPad verificacion,
+                        std::function<void()> alAcertar, int ancho) {
     if (!pila) return;
     const std::string almacenado = u.pin.value_or(std::string());
     const int largo = longitudPin(almacenado);
     PinEntryWidget::Parametros p;
     p.longitud = largo == 0 ? 4 : std::clamp(largo, 4, 6);
     p.titulo = primerNombre(u);
-    p.verificar = verificacionInmediata([almacenado](const QString &tecleado) {
-        return verificarPin(almacenado, tecleado.toStdString()).correcto;
-    });
+    p.verificar = std::move(verificacion.verificar);
+    p.mensajeError = std::move(verificacion.mensajeError);
     p.onExito = std::move(alAcertar);
     QPointer<QStackedWidget> guardia(pila);
     p.onCancelar = [guardia] {
@@ -108,8 +107,7 @@ void mostrarPinEmpleado(QStackedWidget *pila, const QXUser &u, std::function<voi
     pila->setCurrentWidget(pad);
 }
 
-QDialog *mostrarSelectorCamarero(QWidget *contexto, FlujosSesion &flujos,
-                                 TextosSelectorCamarero textos,
+QDialog *mostrarSelectorCamarero(QWidget *contexto, ContextoApp &app, TextosSelectorCamarero textos,
                                  std::function<void(QXUser)> alElegir) {
     auto *d = new DialogoRedondeado(contexto->window(), 18, true);
     d->setObjectName(textos.nombreDialogo);
@@ -124,8 +122,10 @@ QDialog *mostrarSelectorCamarero(QWidget *contexto, FlujosSesion &flujos,
     colLista->setContentsMargins(0, 0, 0, 0);
     pila->addWidget(lista);
 
+    FlujosSesion &flujos = app.flujos;
     auto observacion = std::make_shared<std::shared_ptr<void>>(flujos.empleados.observar());
     FlujosSesion *fl = &flujos;
+    ContextoApp *ctx = &app;
     QPointer<QDialog> yo(d);
     QPointer<QStackedWidget> pilaP(pila);
     auto elegir = [yo, alElegir](const QXUser &u) {
@@ -133,10 +133,10 @@ QDialog *mostrarSelectorCamarero(QWidget *contexto, FlujosSesion &flujos,
         yo->accept();
         alElegir(u);
     };
-    auto pulsar = [pilaP, elegir](const QXUser &u) {
+    auto pulsar = [pilaP, elegir, ctx](const QXUser &u) {
         if (u.pin && !u.pin->empty())
             mostrarPinEmpleado(
-                pilaP, u, [elegir, u] { elegir(u); }, 280);
+                pilaP, u, verificacionPinEmpleado(*ctx, u), [elegir, u] { elegir(u); }, 280);
         else
             elegir(u);
     };

@@ -6,6 +6,7 @@
 // 4 when they have none); cancelling the pad goes back to the list. A button under the
 // list closes the picker without choosing, keeping who was chosen before.
 
+#include "sesion/verificacion_pin.h"
 #include "shared/models/qx_user.h"
 
 #include <QDialog>
@@ -17,8 +18,6 @@ class QStackedWidget;
 
 namespace qx {
 
-class FlujosSesion;
-
 // What tells the two screens' pickers apart: the names tests and styles find them by
 // and the caption of the button that closes without choosing.
 struct TextosSelectorCamarero {
@@ -28,18 +27,18 @@ struct TextosSelectorCamarero {
 };
 
 // Opens the picker over `contexto`'s window; `alElegir` gets the employee chosen (after
-// their PIN when they have one). The dialog deletes itself on closing.
-QDialog *mostrarSelectorCamarero(QWidget *contexto, FlujosSesion &flujos,
-                                 TextosSelectorCamarero textos,
+// their PIN when they have one, checked through the company's employees repository).
+// The dialog deletes itself on closing.
+QDialog *mostrarSelectorCamarero(QWidget *contexto, ContextoApp &app, TextosSelectorCamarero textos,
                                  std::function<void(QXUser)> alElegir);
 
 // The first word of an employee's name.
 QString primerNombre(const QXUser &u);
 
-// The PIN pad ("pinCamarero") for `u` over `pila`'s list (page 0): a right PIN calls
-// `alAcertar`; cancelling goes back to the list and drops the pad. `ancho` > 0 fixes its
-// width.
-void mostrarPinEmpleado(QStackedWidget *pila, const QXUser &u, std::function<void()> alAcertar,
-                        int ancho = 0);
+// The PIN pad ("pinCamarero") for `u` over `pila`'s list (page 0), checking with
+// `verificacion`: a right PIN calls `alAcertar`; cancelling goes back to the list and
+// drops the pad. `ancho` > 0 fixes its width.
+void mostrarPinEmpleado(QStackedWidget *pila, const QXUser &u, VerificacionPinPad verificacion,
+                        std::function<void()> alAcertar, int ancho = 0);
 
 }  // namespace qx

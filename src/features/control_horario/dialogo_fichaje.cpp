@@ -5,6 +5,7 @@
 #include "core/util/uuid.h"
 #include "features/control_horario/piezas_control_horario.h"
 #include "sesion/pin_admin.h"
+#include "sesion/verificacion_pin.h"
 #include "shared/models/pin_almacenado.h"
 #include "shared/widgets/etiqueta_tema.h"
 #include "shared/widgets/indicador_progreso.h"
@@ -266,13 +267,20 @@ QCoro::Task<void> DialogoFichaje::confirmarTarea() {
     ocupado_ = true;
     refrescar();
     bool correcto = false;
+    bool comprobado = true;
     try {
         correcto = co_await comprobar(digitos_);
     } catch (const std::exception &) {
-        correcto = false;
+        comprobado = false;
     }
     if (!yo) co_return;
     ocupado_ = false;
+    if (!comprobado) {
+        // No answer from the server: no wrong PIN, no try spent.
+        fijarError(textoPinSinComprobar());
+        agitar();
+        co_return;
+    }
     if (!correcto) {
         const int impuesta = intentos.registrarFallo(clave_, Clock::actual().now());
         app_.repositorios.empleados(empresaId_)

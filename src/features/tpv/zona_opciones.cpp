@@ -499,7 +499,7 @@ QCoro::Task<void> ZonaOpciones::imprimirComanda() {
 
 void ZonaOpciones::mostrarCambiarCamarero() {
     QPointer<ZonaOpciones> yo(this);
-    mostrarSelectorCamarero(this, app_.flujos,
+    mostrarSelectorCamarero(this, app_,
                             {QStringLiteral("dialogoSeleccionCamarero"),
                              QStringLiteral("Continuar sin identificar"),
                              QStringLiteral("botonSinIdentificar")},

@@ -17,6 +17,7 @@ namespace {
 constexpr std::size_t bytesSal = 16;
 constexpr std::size_t digitosMaximos = 2;  // the length field: "4" … "99"
 constexpr std::string_view prefijoKdf = "pbkdf2_sha256$";
+constexpr std::string_view prefijoServidor = "servidor$";
 constexpr int iteracionesMinimas = 1000;
 constexpr int iteracionesMaximas = 10'000'000;
 
@@ -154,6 +155,10 @@ VerificacionPin verificarPin(std::string_view almacenado, std::string_view tecle
 
 int longitudPin(std::string_view almacenado) {
     if (esPinEnClaro(almacenado)) return int(almacenado.size());
+    if (almacenado.substr(0, prefijoServidor.size()) == prefijoServidor) {
+        const std::string_view cifras = almacenado.substr(prefijoServidor.size());
+        return numero(cifras, 2);
+    }
     const auto forma = leerForma(almacenado);
     return forma ? forma->longitud : 0;
 }

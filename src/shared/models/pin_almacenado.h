@@ -11,6 +11,10 @@
 // PIN at the first match (requiereMigrar): "<digits>$<salt hex>$<SHA-256 hex of salt hex +
 // PIN>" (one fast hash, found by brute force at once), and a value made only of digits (a
 // PIN kept in plain form). An empty or missing value means "no PIN": nothing matches it.
+//
+// The hosted database keeps the stored form to itself and shows the devices
+// "servidor$<number of digits>": there is a PIN, checked by the server; nothing typed
+// matches it on the device.
 
 #include <string>
 #include <string_view>
@@ -33,8 +37,9 @@ struct VerificacionPin {
 // form, or empty, never matches.
 VerificacionPin verificarPin(std::string_view almacenado, std::string_view tecleado);
 
-// The number of digits of the PIN behind a stored value (stored form or plain digits);
-// 0 when there is no PIN or the value is not one of the two forms. The PIN pad sizes
+// The number of digits of the PIN behind a stored value (stored form, plain digits or
+// the hosted database's "servidor$<digits>"); 0 when there is no PIN or the value is
+// none of these. The PIN pad sizes
 // itself with it.
 int longitudPin(std::string_view almacenado);
 

@@ -407,6 +407,7 @@ QCoro::Task<void> showPinDialog(QWidget *contexto, ParametrosDialogoPin parametr
     p.cabecera = parametros.cabecera;
     p.verificar = parametros.verificar;
     p.longitudesPrevias = parametros.longitudesPrevias;
+    p.mensajeError = parametros.mensajeError;
     p.onExito = [guarda, onExito = parametros.onExito] {
         if (guarda && onExito) onExito(guarda.data());
     };

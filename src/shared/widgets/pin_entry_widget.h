@@ -123,7 +123,8 @@ struct ParametrosDialogoPin {
     // (accept() or reject()) when it is done.
     std::function<void(QDialog *dialogo)> onExito;
     int longitud = 4;
-    std::vector<int> longitudesPrevias;  // as PinEntryWidget::Parametros
+    std::vector<int> longitudesPrevias;     // as PinEntryWidget::Parametros
+    std::function<QString()> mensajeError;  // as PinEntryWidget::Parametros
 };
 
 // Opens the PIN pad, 280 wide, in a dialog with corners of radius 20 over `contexto`'s

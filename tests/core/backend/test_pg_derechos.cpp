@@ -148,9 +148,13 @@ const Caso CASOS[] = {
      TODOS, AJENA_SIN_VER},
     // Settings and the administrator PIN.
     {"config: PIN de administrador",
-     "UPDATE config SET pin_admin = '4$00$00' WHERE "
-     "empresa_id = :'E'",
+     "UPDATE config SET pin_admin = 'pbkdf2_sha256$60000$4$' || repeat('0', 32) || '$' || "
+     "repeat('1', 64) WHERE empresa_id = :'E'",
      SOLO_ADMIN, AJENA_SIN_VER},
+    {"config: PIN de administrador que no es una forma derivada",
+     "UPDATE config SET pin_admin = '4$00$00' WHERE empresa_id = :'E'",
+     {"22023", "42501", "42501", "42501", "0", "42501"},
+     AJENA_SIN_VER},
     {"config: PIN de administrador en claro",
      "UPDATE config SET pin_admin = '1234' WHERE "
      "empresa_id = :'E'",
@@ -160,6 +164,25 @@ const Caso CASOS[] = {
      "UPDATE empleados SET pin = '1234' WHERE nombre = 'Jefa' AND empresa_id = :'E'",
      {"22023", "22023", "22023", "22023", "0", "42501"},
      AJENA_SIN_VER},
+    // The derived forms stay on the server: the rows show only "servidor$<digits>", and
+    // nobody reads where the forms are kept.
+    {"empleados: leer la forma derivada de un PIN",
+     "SELECT 1 FROM empleados WHERE pin LIKE 'pbkdf2%' AND empresa_id = :'E'",
+     {"0", "0", "0", "0", "0", "42501"},
+     AJENA_SIN_VER},
+    {"config: leer la forma derivada del PIN de administrador",
+     "SELECT 1 FROM config WHERE pin_admin LIKE 'pbkdf2%' AND empresa_id = :'E'",
+     {"0", "0", "0", "0", "0", "42501"},
+     AJENA_SIN_VER},
+    {"empleados: lo que ve de un PIN",
+     "SELECT 1 FROM empleados WHERE pin = 'servidor$4' AND empresa_id = :'E'",
+     {"1", "1", "1", "1", "0", "42501"},
+     AJENA_SIN_VER},
+    {"leer los PIN guardados aparte",
+     "SELECT 1 FROM quexal_privado.pines_empleados UNION ALL SELECT 1 FROM "
+     "quexal_privado.pines_admin WHERE empresa_id = :'E'",
+     {"42501", "42501", "42501", "42501", "42501", "42501"},
+     {"42501", "42501", "42501", "42501", "42501", "42501"}},
     {"config: quitar el PIN de administrador",
      "UPDATE config SET pin_admin = NULL WHERE "
      "empresa_id = :'E'",
@@ -423,9 +446,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("comprobacion");  // as the owner, after the call
         QTest::addColumn<QString>("comprobado");
         const QString jefa = QStringLiteral("'0a000000-0000-4000-8000-0000000000e2'");
-        const QString pinJefa = QStringLiteral("SELECT pin FROM empleados WHERE id = %1").arg(jefa);
         const QString sinCambio =
-            pinJefa + QStringLiteral(" AND pin = :'pin' UNION ALL SELECT 'cambiado' LIMIT 1;");
+            QStringLiteral("SELECT forma FROM quexal_privado.pines_empleados WHERE empleado_id = "
+                           "%1 AND forma = :'pin' UNION ALL SELECT 'cambiado' LIMIT 1;")
+                .arg(jefa);
         const QString empleado = QStringLiteral("SELECT comprobar_pin_empleado(%1, '%2');");
         QTest::newRow("empleado, PIN correcto") << ""
                                                 << "camarero" << empleado.arg(jefa, "1234") << "t"
@@ -461,19 +485,55 @@ private Q_SLOTS:
                               "'hex') WHERE id = %1;")
                    .arg(jefa)
             << "encargado" << empleado.arg(jefa, "1234") << "t"
-            << QStringLiteral("SELECT pin LIKE 'pbkdf2_sha256$60000$4$%%' AND "
-                              "public._qx_pin_coincide(pin, '1234') = pin FROM empleados WHERE id "
-                              "= %1;")
+            << QStringLiteral("SELECT forma LIKE 'pbkdf2_sha256$60000$4$%%' AND "
+                              "public._qx_pin_coincide(forma, '1234') = forma AND (SELECT pin "
+                              "FROM empleados WHERE id = %1) = 'servidor$4' FROM "
+                              "quexal_privado.pines_empleados WHERE empleado_id = %1;")
                    .arg(jefa)
             << "t";
-        QTest::newRow("en claro, rehecho al acertar")
+        // A plain PIN left in the column (written with the triggers off, as before the
+        // forms left the rows): taken from there, derived and moved aside.
+        QTest::newRow("en claro en la fila, rehecho al acertar")
             << QStringLiteral("SET session_replication_role = replica;\n"
                               "UPDATE config SET pin_admin = '123456' WHERE empresa_id = :'a';\n"
+                              "DELETE FROM quexal_privado.pines_admin WHERE empresa_id = :'a';\n"
                               "SET session_replication_role = DEFAULT;")
             << "camarero" << QStringLiteral("SELECT comprobar_pin_admin('123456');") << "t"
-            << QStringLiteral("SELECT pin_admin LIKE 'pbkdf2_sha256$60000$6$%' FROM config WHERE "
-                              "empresa_id = :'a';")
+            << QStringLiteral("SELECT forma LIKE 'pbkdf2_sha256$60000$6$%' AND (SELECT pin_admin "
+                              "FROM config WHERE empresa_id = :'a') = 'servidor$6' FROM "
+                              "quexal_privado.pines_admin WHERE empresa_id = :'a';")
             << "t";
+        // A device saving the whole row writes back what it read: the PIN stays.
+        QTest::newRow("lo leído, escrito de vuelta")
+            << ""
+            << "admin"
+            << QStringLiteral(
+                   "UPDATE empleados SET pin = 'servidor$6' WHERE id = %1 RETURNING pin;")
+                   .arg(jefa)
+            << "servidor$4" << sinCambio << PinDerivado;
+        QTest::newRow("lo leído, en un alta")
+            << ""
+            << "admin"
+            << QStringLiteral("INSERT INTO empleados (id, empresa_id, nombre, pin) VALUES "
+                              "('0a000000-0000-4000-8000-0000000000e7', :'a', 'Nuevo', "
+                              "'servidor$4') RETURNING coalesce(pin, 'sin PIN');")
+            << "sin PIN"
+            << QStringLiteral("SELECT count(*) FROM quexal_privado.pines_empleados WHERE "
+                              "empleado_id = '0a000000-0000-4000-8000-0000000000e7';")
+            << "0";
+        QTest::newRow("un PIN nuevo del administrador")
+            << ""
+            << "admin"
+            << QStringLiteral("UPDATE empleados SET pin = '%2' WHERE id = %1 RETURNING pin;")
+                   .arg(jefa, QStringLiteral("pbkdf2_sha256$60000$5$") +
+                                  QString(32, QLatin1Char('a')) + QLatin1Char('$') +
+                                  QString(64, QLatin1Char('b')))
+            << "servidor$5"
+            << QStringLiteral("SELECT forma FROM quexal_privado.pines_empleados WHERE "
+                              "empleado_id = %1;")
+                   .arg(jefa)
+            << QStringLiteral("pbkdf2_sha256$60000$5$") + QString(32, QLatin1Char('a')) +
+                   QLatin1Char('$') + QString(64, QLatin1Char('b'));
     }
     void pinEnServidor() {
         QFETCH(QString, preparar);
@@ -490,10 +550,9 @@ private Q_SLOTS:
             comprobacion.isEmpty() ? -1 : g.paso(Sesion::propietario(), comprobacion);
         const int reponer =
             g.paso(Sesion::propietario(),
-                   QStringLiteral("SET session_replication_role = replica;\n"
-                                  "UPDATE empleados SET pin = :'pin' WHERE nombre = 'Jefa';\n"
+                   QStringLiteral("UPDATE empleados SET pin = :'pin' WHERE nombre = 'Jefa';\n"
                                   "UPDATE config SET pin_admin = :'pin';\n"
-                                  "SET session_replication_role = DEFAULT;"));
+                                  "DELETE FROM empleados WHERE nombre = 'Nuevo';"));
         const auto r = servidor_.ejecutar(BDDerechos, g);
         QCOMPARE(int(r.size()), g.tamano());
         QCOMPARE(r[llamar].ok ? r[llamar].salida.trimmed() : r[llamar].codigo, esperado);

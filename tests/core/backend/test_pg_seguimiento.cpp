@@ -3,15 +3,25 @@
 // the same calls (right phone in another form, wrong phone, unknown or malformed id, a
 // repair without phone, acceptance once, a repair the workshop moved on, an order),
 // the lock-out after five wrong phones, nothing of the tables reachable by the
-// anonymous role otherwise, and the photos handed out only as signed addresses.
+// anonymous role otherwise, and the photos handed out only as signed addresses; over
+// HTTPS, the desktop's hosted client reads a private photo with its session, the page
+// with a signed address, and nobody at its public address.
 
 #include "core/backend/pg/base_quexal.h"
 #include "core/backend/sqlite/sqlite_backend.h"
+#include "core/backend/supabase/supabase_backend.h"
+#include "core/backend/supabase_fake/servidor_falso.h"
 #include "core/util/fechas.h"
 #include "support/backend_memoria.h"
+#include "support/certificados_prueba.h"
 #include "support/soporte.h"
 
 #include <QMessageAuthenticationCode>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSslKey>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
@@ -107,6 +117,42 @@ nlohmann::json normalizarPgSeguimiento(const Json &v) {
     return o;
 }
 
+const QString UsuarioPgSeg = QStringLiteral("aaaaaaaa-0000-4000-8000-0000000000a1");
+const QString FotoPgSeg =
+    QStringLiteral("aaaaaaaa-0000-4000-8000-00000000000a/7c9e6679/1_1741000000000.jpg");
+const QByteArray BytesFotoPgSeg = QByteArrayLiteral("\xff\xd8\xff\xe0 foto de la reparación");
+
+// Whether `token` is an HS256 token signed with the secret whose payload names `objeto`
+// and has not expired.
+bool tokenFirmadoPgSeg(const QString &token, const QString &objeto) {
+    const QStringList partes = token.split(QLatin1Char('.'));
+    if (partes.size() != 3) return false;
+    const auto b64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+    const QByteArray firma =
+        QMessageAuthenticationCode::hash((partes[0] + QLatin1Char('.') + partes[1]).toUtf8(),
+                                         QByteArray(SecretoJwtPgSeg), QCryptographicHash::Sha256);
+    if (firma.toBase64(b64) != partes[2].toUtf8()) return false;
+    const Json carga =
+        Json::parse(QByteArray::fromBase64(partes[1].toUtf8(), b64).toStdString(), nullptr, false);
+    return carga.is_object() && carga.value("url", "") == objeto.toStdString() &&
+           carga.value("exp", 0LL) > QDateTime::currentSecsSinceEpoch();
+}
+
+// The status and body of a GET of `url` with `cabeceras`, over the process's TLS setup.
+std::pair<int, QByteArray>
+leerPgSeg(const QUrl &url, const std::vector<std::pair<std::string, std::string>> &cabeceras = {}) {
+    QNetworkAccessManager red;
+    QNetworkRequest peticion(url);
+    for (const auto &[k, v] : cabeceras)
+        peticion.setRawHeader(QByteArray::fromStdString(k), QByteArray::fromStdString(v));
+    QNetworkReply *r = red.get(peticion);
+    if (!qxtest::supabase_fake::esperarQue([r] { return r->isFinished(); }, 10000)) return {-1, {}};
+    const int estado = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray cuerpo = r->readAll();
+    r->deleteLater();
+    return {estado ? estado : -int(r->error()), cuerpo};
+}
+
 }  // namespace
 
 class TestPgSeguimiento : public QObject {
@@ -132,6 +178,42 @@ class TestPgSeguimiento : public QObject {
     QString comoPropietario(const QString &sql) {
         const auto r = servidor_.ejecutar(BDPgSeguimiento, sql);
         return r.ok ? r.valor() : QStringLiteral("error ") + r.codigo;
+    }
+
+    // The storage service as the hosted project answers over HTTPS, with what the
+    // database says: a bucket's objects at their public address only while the bucket is
+    // public; at the authenticated address those the account's rights let it see (the
+    // token names the account); at the signed address with a token signed with the
+    // project's secret for that object.
+    std::pair<int, QByteArray> almacenPgSeg(const qxtest::supabase_fake::Peticion &p) {
+        static const QRegularExpression forma(
+            QStringLiteral("^/storage/v1/object/(public|authenticated|sign)/([a-z]+)/(.+)$"));
+        const auto m = forma.match(p.ruta);
+        if (!m.hasMatch()) return {404, {}};
+        const QString tipo = m.captured(1), bucket = m.captured(2), objeto = m.captured(3);
+        const QString existe =
+            QStringLiteral("SELECT count(*) FROM storage.objects WHERE bucket_id = '%1' AND name = "
+                           "'%2';")
+                .arg(bucket, objeto);
+        bool puede = false;
+        if (tipo == QLatin1String("public")) {
+            puede = comoPropietario(QStringLiteral("SELECT public FROM storage.buckets WHERE id = "
+                                                   "'%1';")
+                                        .arg(bucket)) == QLatin1String("t") &&
+                    comoPropietario(existe) == QLatin1String("1");
+        } else if (tipo == QLatin1String("authenticated")) {
+            const QByteArray bearer = p.cabecera("authorization");
+            const QString uid =
+                bearer == "Bearer token-" + UsuarioPgSeg.toUtf8() ? UsuarioPgSeg : QString();
+            const auto r = servidor_.ejecutar(
+                BDPgSeguimiento, existe, uid.isEmpty() ? Sesion::anonimo() : Sesion::cuenta(uid));
+            puede = r.ok && r.valor() == QLatin1String("1");
+        } else {
+            puede = tokenFirmadoPgSeg(p.parametro(QStringLiteral("token")),
+                                      bucket + QLatin1Char('/') + objeto) &&
+                    comoPropietario(existe) == QLatin1String("1");
+        }
+        return puede ? std::pair{200, BytesFotoPgSeg} : std::pair{400, QByteArray("{}")};
     }
 
 private Q_SLOTS:
@@ -308,7 +390,7 @@ private Q_SLOTS:
             QStringLiteral(
                 "SELECT public.consultar_seguimiento_reparacion(gen_random_uuid()::text, "
                 "'600000000') ->> 'verificado' FROM (SELECT set_config('request.headers', "
-                "json_build_object('x-forwarded-for', '198.18.' || floor(random() * 256) || '.' "
+                "json_build_object('cf-connecting-ip', '198.18.' || floor(random() * 256) || '.' "
                 "|| floor(random() * 256))::text, false)) AS c;\n")
                 .repeated(5000),
             Sesion::anonimo());
@@ -336,8 +418,8 @@ private Q_SLOTS:
                        "SELECT (r ->> 'verificado') || ' ' || coalesce(r ->> "
                        "'bloqueado_segundos', '0') FROM (SELECT "
                        "public.consultar_seguimiento_reparacion(%2, '%3') AS r FROM (SELECT "
-                       "set_config('request.headers', '{\"x-forwarded-for\": \"%1, "
-                       "10.0.0.1\"}', false)) AS c) AS x;\n")
+                       "set_config('request.headers', '{\"cf-connecting-ip\": \"%1\"}', "
+                       "false)) AS c) AS x;\n")
                 .arg(direccion, id, QLatin1String(telefono));
         };
         auto llamar = [&](const QString &guion) {
@@ -385,6 +467,68 @@ private Q_SLOTS:
                  QStringLiteral("ip:2001:db8:0:1::/64,ip:2001:db8:0:2::/64"));
         comoPropietario(
             QStringLiteral("DELETE FROM seguimiento_intentos WHERE clave LIKE 'ip:%';"));
+    }
+
+    void direccionDeLaPasarela_data() {
+        QTest::addColumn<QString>("cabecera");   // quexal.cabecera_direccion; "-": unset
+        QTest::addColumn<QString>("cabeceras");  // the request's headers
+        QTest::addColumn<QString>("contada");    // the address counted; "": none
+        QTest::newRow("la del borde, no la que manda quien llama")
+            << "-"
+            << R"({"cf-connecting-ip": "203.0.113.5", "x-forwarded-for": "198.51.100.1"})"
+            << "ip:203.0.113.5";
+        QTest::newRow("x-forwarded-for de quien llama no cuenta")
+            << "-"
+            << R"({"x-forwarded-for": "198.51.100.1"})"
+            << "";
+        QTest::newRow("x-real-ip de quien llama no cuenta") << "-"
+                                                            << R"({"x-real-ip": "198.51.100.2"})"
+                                                            << "";
+        QTest::newRow("pasarela propia con x-real-ip")
+            << "x-real-ip"
+            << R"({"x-real-ip": "203.0.113.9", "cf-connecting-ip": "198.51.100.3"})"
+            << "ip:203.0.113.9";
+        QTest::newRow("x-forwarded-for: solo la que añade la pasarela")
+            << "X-Forwarded-For"
+            << R"({"x-forwarded-for": "198.51.100.4, 203.0.113.7"})"
+            << "ip:203.0.113.7";
+        QTest::newRow("sin pasarela: solo por enlace") << "ninguna"
+                                                       << R"({"cf-connecting-ip": "203.0.113.5"})"
+                                                       << "";
+        QTest::newRow("IPv6 por su /64") << "-"
+                                         << R"({"cf-connecting-ip": "2001:db8:0:7::5"})"
+                                         << "ip:2001:db8:0:7::/64";
+        QTest::newRow("un valor que no es una dirección")
+            << "-"
+            << R"({"cf-connecting-ip": "203.0.113.5, 198.51.100.1"})"
+            << "";
+    }
+    // A wrong phone counts against the address the deployment's gateway reports and no
+    // other: a header the caller writes itself can neither move it out of its own count
+    // nor put a stranger's address in its place.
+    void direccionDeLaPasarela() {
+        QFETCH(QString, cabecera);
+        QFETCH(QString, cabeceras);
+        QFETCH(QString, contada);
+        comoPropietario(
+            QStringLiteral("DELETE FROM seguimiento_intentos WHERE clave LIKE 'ip:%';"));
+        const QString ajuste =
+            cabecera == QStringLiteral("-")
+                ? QStringLiteral("RESET quexal.cabecera_direccion;\n")
+                : QStringLiteral("SELECT set_config('quexal.cabecera_direccion', '%1', false);\n")
+                      .arg(cabecera);
+        // The psql session is kept from row to row: every setting is written or reset.
+        const auto r = servidor_.ejecutar(
+            BDPgSeguimiento,
+            ajuste + QStringLiteral("SELECT set_config('request.headers', '%1', false);\n"
+                                    "SELECT public.consultar_seguimiento_reparacion("
+                                    "gen_random_uuid()::text, '600000000') ->> 'verificado';\n")
+                         .arg(cabeceras),
+            Sesion::anonimo());
+        QVERIFY2(r.ok && r.lineas().contains(QStringLiteral("false")), qPrintable(r.describir()));
+        QCOMPARE(comoPropietario(QStringLiteral("SELECT coalesce(string_agg(clave, ','), '') FROM "
+                                                "seguimiento_intentos WHERE clave LIKE 'ip:%';")),
+                 contada);
     }
 
     // The anonymous role reaches repairs, orders and the attempt counts only through the
@@ -446,6 +590,86 @@ private Q_SLOTS:
                              "1_1741000000000.jpg"));
         QCOMPARE(carga.at("exp").get<long long>() - carga.at("iat").get<long long>(), 600LL);
         QVERIFY(fotos.dump().find("/object/public/") == std::string::npos);
+    }
+
+    // A repair photo in the private bucket, over HTTPS: the desktop's hosted client, signed
+    // in as an account of the company, reads it at the address its session reading gives
+    // for the stored (public-form) address; the tracking page's signed address reads it
+    // without a session; the stored address itself gives it to nobody.
+    void fotoPrivadaPorHttps() {
+        const qxtest::CertificadosPrueba c = qxtest::CertificadosPrueba::crear();
+        if (!c.ok) QSKIP(qPrintable(c.error));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(c.servidorPem));
+        tls.setPrivateKey(QSslKey(c.servidorClavePem, QSsl::Rsa));
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        qxtest::supabase_fake::ServidorFalso https(tls);
+        // The client trusts the test CA only for this test.
+        const QSslConfiguration antes = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration confianza = antes;
+        confianza.addCaCertificate(QSslCertificate(c.caPem));
+        QSslConfiguration::setDefaultConfiguration(confianza);
+        auto restaurar =
+            qScopeGuard([antes] { QSslConfiguration::setDefaultConfiguration(antes); });
+
+        const QString preparar = comoPropietario(
+            QStringLiteral("INSERT INTO auth.users (id) VALUES ('%1') ON CONFLICT DO NOTHING;\n"
+                           "INSERT INTO empleados (id, empresa_id, nombre, rol) VALUES ('%1', "
+                           "'%2', 'Ana', 'encargado') ON CONFLICT DO NOTHING;\n"
+                           "INSERT INTO storage.objects (bucket_id, name) VALUES ('reparaciones', "
+                           "'%3') ON CONFLICT DO NOTHING;")
+                .arg(UsuarioPgSeg, QString::fromStdString(EAPgSeguimiento), FotoPgSeg));
+        QVERIFY2(!preparar.startsWith(QStringLiteral("error")), qPrintable(preparar));
+        https.responder("POST", QStringLiteral("/auth/v1/token"),
+                        qxtest::supabase_fake::Respuesta::json(
+                            200, qxtest::supabase_fake::respuestaToken(
+                                     "token-" + UsuarioPgSeg.toStdString(), "r1", 3600,
+                                     UsuarioPgSeg.toStdString(), "ana@taller.es")));
+        https.manejador = [this](const qxtest::supabase_fake::Peticion &p)
+            -> std::optional<qxtest::supabase_fake::Respuesta> {
+            if (!p.ruta.startsWith(QLatin1String("/storage/"))) return std::nullopt;
+            const auto [estado, cuerpo] = almacenPgSeg(p);
+            return qxtest::supabase_fake::Respuesta{estado, cuerpo, "image/jpeg", false, 0};
+        };
+
+        auto cfg = qxtest::supabase_fake::configuracion(https);
+        cfg.restaurarSesion = false;
+        qx::SupabaseBackend escritorio(cfg);
+        qxtest::supabase_fake::completar(escritorio.signInWithPassword("ana@taller.es", "secreto"));
+        const std::string guardada = escritorio.publicUrl("reparaciones", FotoPgSeg.toStdString());
+        QVERIFY(QUrl(QString::fromStdString(guardada)).scheme() == QLatin1String("https"));
+
+        const auto lectura = escritorio.lecturaConSesion(guardada);
+        QVERIFY(lectura);
+        QCOMPARE(leerPgSeg(QUrl(QString::fromStdString(lectura->direccion)), lectura->cabeceras),
+                 std::pair(200, BytesFotoPgSeg));
+        // The same address read without the session, or with the public key alone.
+        QCOMPARE(leerPgSeg(QUrl(QString::fromStdString(guardada))).first, 400);
+        QCOMPARE(leerPgSeg(QUrl(QString::fromStdString(guardada)),
+                           {{"apikey", "clave-publica"}, {"Authorization", "Bearer clave-publica"}})
+                     .first,
+                 400);
+        QCOMPARE(leerPgSeg(QUrl(QString::fromStdString(lectura->direccion)),
+                           {{"apikey", "clave-publica"}})
+                     .first,
+                 400);
+
+        // The tracking page's signed address (the secret is in Vault since fotosFirmadas)
+        // reads it without a session.
+        const Json fotos = llamarPg("consultar_seguimiento_reparacion",
+                                    llamadaPgSeguimiento(RepPgSeg3, "600111222"))
+                               .at("fotos");
+        QCOMPARE(fotos.size(), std::size_t(1));
+        QUrl firmada(QString::fromStdString(fotos.at(0).get<std::string>()));
+        firmada.setScheme(QStringLiteral("https"));
+        firmada.setHost(https.url().host());
+        firmada.setPort(https.url().port());
+        QCOMPARE(leerPgSeg(firmada), std::pair(200, BytesFotoPgSeg));
+        QUrlQuery otra(firmada);
+        otra.removeQueryItem(QStringLiteral("token"));
+        otra.addQueryItem(QStringLiteral("token"), QStringLiteral("a.b.c"));
+        firmada.setQuery(otra);
+        QCOMPARE(leerPgSeg(firmada).first, 400);
     }
 };
 

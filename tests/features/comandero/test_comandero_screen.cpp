@@ -4,6 +4,7 @@
 // saves that fail.
 
 #include "features/comandero/entorno_comandero.h"
+#include "sesion/verificacion_pin.h"
 #include "shared/procesos/proceso_cobro.h"
 #include "shared/repositories/repositorios.h"
 #include "shared/services/local_config_service.h"
@@ -164,6 +165,83 @@ private Q_SLOTS:
         QTest::mouseClick(boton(d, "botonSinSeleccionar"), Qt::LeftButton);
         QTRY_VERIFY(!dialogoAbierto("dialogoCamarero"));
         QCOMPARE(e_->sesion().camareroComandero.value()->id, uuidDe(51));
+    }
+
+    // The picker's PIN is the server's to judge (through the repository), not the
+    // device's copy of the stored form: a PIN the server takes is taken, one it refuses is
+    // refused; a server that does not answer says so and costs no try; wrong PINs in a row
+    // make the employee wait, and the pad says how long.
+    void identificacionConPinDelServidor_data() {
+        QTest::addColumn<QString>("servidor");  // "acierta 13579" | "caido"
+        QTest::addColumn<QStringList>("tecleos");
+        QTest::addColumn<bool>("elegido");
+        QTest::addColumn<QString>("mensaje");  // after the last entry ("" when chosen)
+        QTest::addColumn<int>("llamadas");     // checks that reached the server
+        const QString acierta = QStringLiteral("acierta 13579");
+        const QString espera =
+            qx::LimiteIntentosPin::textoEspera(qx::LimiteIntentosPin::esperaInicialSeg);
+        QTest::newRow("el servidor lo acepta")
+            << acierta << QStringList{"13579"} << true << "" << 1;
+        QTest::newRow("el servidor rechaza el que el equipo aceptaría")
+            << acierta << QStringList{"24680"} << false << "PIN incorrecto" << 1;
+        QTest::newRow("sin conexión con el servidor")
+            << "caido" << QStringList{"24680"} << false << qx::textoPinSinComprobar() << 1;
+        QTest::newRow("sin conexión no gasta intentos")
+            << "caido" << QStringList{"24680", "24680", "24680", "24680"} << false
+            << qx::textoPinSinComprobar() << 4;
+        QTest::newRow("tres fallos: a esperar")
+            << acierta << QStringList{"11111", "22222", "33333"} << false << espera << 3;
+        QTest::newRow("durante la espera ni el bueno entra")
+            << acierta << QStringList{"11111", "22222", "33333", "13579"} << false << "" << 3;
+    }
+    void identificacionConPinDelServidor() {
+        QFETCH(QString, servidor);
+        QFETCH(QStringList, tecleos);
+        QFETCH(bool, elegido);
+        QFETCH(QString, mensaje);
+        QFETCH(int, llamadas);
+        preparar();
+        e_->empleado(uuidDe(51), "Pablo Gil", "camarero", qx::formatoPin("24680"));
+        auto hechas = std::make_shared<int>(0);
+        const bool caido = servidor == QStringLiteral("caido");
+        e_->backend->registrarRpc(
+            "comprobar_pin_empleado",
+            [hechas, caido](qx::SqliteBackend &, const Json &p, const std::string &) -> Json {
+                ++*hechas;
+                if (caido) throw qx::BackendError(qx::codigos::red, "sin conexión");
+                return p.value("p_empleado_id", std::string()) == uuidDe(51) &&
+                       p.value("p_pin", std::string()) == "13579";
+            });
+        e_->entrar();
+        qx::ComanderoScreen *c = e_->abrir();
+        QVERIFY(c);
+        pulsarComandero(c, "botonSeleccionarCamarero");
+        QDialog *d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto("dialogoCamarero")));
+        QTRY_VERIFY(boton(d, id("camarero_", uuidDe(51))));
+        QTest::mouseClick(boton(d, id("camarero_", uuidDe(51))), Qt::LeftButton);
+        QPointer<qx::PinEntryWidget> pad;
+        QTRY_VERIFY((pad = d->findChild<qx::PinEntryWidget *>("pinCamarero")));
+        for (const QString &pin : tecleos) {
+            QTRY_VERIFY(!pad || (pad->texto().isEmpty() && !pad->ocupado()));
+            if (!pad) break;
+            for (QChar k : pin) pad->tecla(QString(k));
+            QTRY_VERIFY(!pad || pad->hayError() || dialogoAbierto("dialogoCamarero") == nullptr);
+        }
+        if (elegido) {
+            QTRY_VERIFY(!dialogoAbierto("dialogoCamarero"));
+            QCOMPARE(e_->sesion().camareroComandero.value()->id, uuidDe(51));
+            return;
+        }
+        QVERIFY(dialogoAbierto("dialogoCamarero"));
+        QVERIFY(!e_->sesion().camareroComandero.value());
+        if (mensaje.isEmpty())
+            QVERIFY2(pad->mensajeError().startsWith(QStringLiteral("Demasiados intentos")),
+                     qPrintable(pad->mensajeError()));
+        else
+            QCOMPARE(pad->mensajeError(), mensaje);
+        // A wait asks the server nothing.
+        QCOMPARE(*hechas, llamadas);
     }
 
     // Leaving waiter mode: the PIN of an administrator or manager at its own length (4 or

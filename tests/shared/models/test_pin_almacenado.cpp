@@ -121,6 +121,16 @@ private Q_SLOTS:
         QTest::newRow("sin sal")
             << "4$$f377124b2c2ffeb096001d94cb0e3df86fbe20ad9981335bc624b960d4d80924"
             << "1234" << false << false << 0;
+        // The hosted database shows only the digits: the device never matches it.
+        QTest::newRow("del servidor, 5 cifras") << "servidor$5"
+                                                << "12345" << false << false << 5;
+        QTest::newRow("del servidor, tecleado igual que la marca")
+            << "servidor$4"
+            << "servidor$4" << false << false << 4;
+        QTest::newRow("del servidor sin cifras") << "servidor$"
+                                                 << "1234" << false << false << 0;
+        QTest::newRow("del servidor con tres cifras") << "servidor$123"
+                                                      << "1234" << false << false << 0;
     }
     // One check costs less than a tenth of a second of processor time (the machine's
     // other work does not count).

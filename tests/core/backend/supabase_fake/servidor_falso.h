@@ -20,6 +20,8 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -197,12 +199,28 @@ public:
     // Answer to a realtime message; nullopt: no answer.
     using ManejadorWs = std::function<std::optional<Json>(const Json &mensaje)>;
 
-    ServidorFalso() : ws_(QStringLiteral("falso"), QWebSocketServer::NonSecureMode) {
-        if (!tcp_.listen(QHostAddress::LocalHost, 0))
+    // With `tls`, the server speaks HTTPS (requests only, no realtime) with that
+    // configuration's certificate and key.
+    explicit ServidorFalso(std::optional<QSslConfiguration> tls = std::nullopt)
+        : ws_(QStringLiteral("falso"), QWebSocketServer::NonSecureMode), https_(tls.has_value()) {
+        if (tls) {
+            auto *ssl = new QSslServer;
+            ssl->setSslConfiguration(*tls);
+            ssl->setHandshakeTimeout(5000);
+            tcp_.reset(ssl);
+        } else {
+            tcp_ = std::make_unique<QTcpServer>();
+        }
+        if (!tcp_->listen(QHostAddress::LocalHost, 0))
             throw std::runtime_error("no se pudo escuchar en 127.0.0.1");
-        QObject::connect(&tcp_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *s = tcp_.nextPendingConnection()) aceptar(s);
-        });
+        // A TLS connection is handed over once its handshake is done.
+        auto aceptarTodas = [this] {
+            while (QTcpSocket *s = tcp_->nextPendingConnection()) aceptar(s);
+        };
+        if (https_)
+            QObject::connect(tcp_.get(), &QTcpServer::pendingConnectionAvailable, aceptarTodas);
+        else
+            QObject::connect(tcp_.get(), &QTcpServer::newConnection, aceptarTodas);
         QObject::connect(&ws_, &QWebSocketServer::newConnection, [this] {
             while (QWebSocket *c = ws_.nextPendingConnection()) aceptarWs(c);
         });
@@ -214,7 +232,11 @@ public:
     ServidorFalso(const ServidorFalso &) = delete;
     ServidorFalso &operator=(const ServidorFalso &) = delete;
 
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(tcp_.serverPort())); }
+    QUrl url() const {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2")
+                        .arg(https_ ? QStringLiteral("https") : QStringLiteral("http"))
+                        .arg(tcp_->serverPort()));
+    }
 
     // Adds a scripted answer for (method, decoded path): used `veces` times (-1: always).
     // Rules are tried in the order they were added; the first with uses left answers.
@@ -464,8 +486,9 @@ public:
     }
 
 private:
-    QTcpServer tcp_;
+    std::unique_ptr<QTcpServer> tcp_;
     QWebSocketServer ws_;
+    bool https_ = false;
     std::vector<Regla> reglas_;
     QList<Peticion> peticiones_;
     QList<Json> mensajes_;
