@@ -23,6 +23,36 @@ namespace qx {
 namespace {
 
 constexpr qint64 kMsTrasCierreEncima = 500;
+// How long after showing a dialog a move by the window system is taken back, and where
+// the dialog was last put.
+constexpr qint64 kMsColocacion = 1500;
+constexpr const char *kPropiedadSitio = "qxSitio";
+
+// A window manager may place a new window itself as it maps it, after the dialog was put
+// in its place (Openbox at the screen's top-left corner, over the window's top bar): the
+// dialog goes back to its place then. Not while a button is held: a sheet dragged down
+// moves itself.
+class SitioFijo : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        auto *w = static_cast<QWidget *>(o);
+        if (e->type() == QEvent::Show) {
+            mostrado_.start();
+        } else if (e->type() == QEvent::Move && mostrado_.isValid() &&
+                   mostrado_.elapsed() < kMsColocacion &&
+                   QGuiApplication::mouseButtons() == Qt::NoButton) {
+            const QVariant sitio = w->property(kPropiedadSitio);
+            if (sitio.isValid() && sitio.toPoint() != w->pos()) w->move(sitio.toPoint());
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer mostrado_;
+};
 
 // Relays the end of a dialog. It is not owned by the dialog, so a waiting coroutine is
 // resumed even when the dialog is deleted together with its parent.
@@ -162,6 +192,7 @@ DialogoRedondeado::DialogoRedondeado(QWidget *parent, qreal radio, bool cerrable
     contenido_->setContentsMargins(24, 24, 24, 20);
     contenido_->setSpacing(0);
     contenido_->setSizeConstraint(QLayout::SetFixedSize);
+    installEventFilter(new SitioFijo(this));
 }
 
 DialogoRedondeado::~DialogoRedondeado() { soltarVelo(); }
@@ -275,7 +306,9 @@ void DialogoRedondeado::centrar() {
                                                  ? contenido_->totalHeightForWidth(ancho)
                                                  : sizeHint().height());
         resize(ancho, alto);
-        move(zona.center().x() - ancho / 2, zona.bottom() + 1 - alto);
+        const QPoint p(zona.center().x() - ancho / 2, zona.bottom() + 1 - alto);
+        setProperty(kPropiedadSitio, p);
+        move(p);
         colocando_ = false;
         return;
     }
@@ -294,11 +327,14 @@ void DialogoRedondeado::centrar() {
     if (pantalla) {
         // Centred over a small owner a large dialog would stick out of the screen: it
         // stays inside the screen that shows its owner, its top row (with the close
-        // button) first when it is taller than the screen.
-        const QRect dentro = pantalla->availableGeometry();
+        // button) first when it is taller than the screen. An owner larger than the
+        // screen's free area (or partly off it) keeps the dialog centred over it: pushed
+        // into the screen's corner it would sit over the owner's top bar.
+        const QRect dentro = pantalla->availableGeometry().united(zona);
         p.setX(qMax(dentro.left(), qMin(p.x(), dentro.x() + dentro.width() - tam.width())));
         p.setY(qMax(dentro.top(), qMin(p.y(), dentro.y() + dentro.height() - tam.height())));
     }
+    setProperty(kPropiedadSitio, p);
     move(p);
 }
 
