@@ -23,20 +23,7 @@
 using namespace qx;
 using qxtest::EntornoClientes;
 
-namespace {
-
-QImage conHojas(QWidget *ventana, std::initializer_list<QWidget *> hojas) {
-    QImage img = qxtest::fotoLegible(ventana);
-    QPainter p(&img);
-    for (QWidget *h : hojas) {
-        p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-        const QImage i = qxtest::fotoLegible(h);
-        p.drawImage((img.width() - i.width()) / 2, (img.height() - i.height()) / 2, i);
-    }
-    return img;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class TestGaleriaClientes : public QObject {
     Q_OBJECT
@@ -128,7 +115,8 @@ private Q_SLOTS:
         QTRY_VERIFY(hoja->findChild<QAbstractButton *>(QStringLiteral("cliente_") +
                                                        QString::fromStdString(idSol_)));
         QTest::qWait(200);
-        guardar(QStringLiteral("clientes_selector"), oscuro, conHojas(&e_->app->ventana(), {hoja}));
+        guardar(QStringLiteral("clientes_selector"), oscuro,
+                qxtest::fotoConDialogos(&e_->app->ventana(), {hoja}));
         qobject_cast<SelectorClienteSheet *>(hoja)->mostrarDialogoNuevoCliente();
         QDialog *rapido = nullptr;
         QTRY_VERIFY((rapido = qxtest::dialogoAbierto("dialogNuevoClienteRapido")));
@@ -137,7 +125,7 @@ private Q_SLOTS:
         d->campo(2)->setText(QStringLiteral("B1234"));
         QTest::qWait(200);
         guardar(QStringLiteral("clientes_nuevo_rapido"), oscuro,
-                conHojas(&e_->app->ventana(), {hoja, rapido}));
+                qxtest::fotoConDialogos(&e_->app->ventana(), {hoja, rapido}));
         rapido->reject();
         hoja->reject();
         e_.reset();

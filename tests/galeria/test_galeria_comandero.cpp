@@ -17,13 +17,8 @@ namespace {
 
 bool guardarGaleriaComandero(QWidget &ventana, QWidget *dialogo, const QString &nombre) {
     QTest::qWait(150);
-    QImage img = qxtest::fotoLegible(&ventana);
-    if (dialogo) {
-        QPainter p(&img);
-        p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-        p.drawImage(dialogo->mapToGlobal(QPoint(0, 0)) - ventana.mapToGlobal(QPoint(0, 0)),
-                    qxtest::fotoLegible(dialogo));
-    }
+    const QImage img =
+        dialogo ? qxtest::fotoConDialogos(&ventana, {dialogo}) : qxtest::fotoLegible(&ventana);
     return img.save(
         QDir(carpetaGaleria()).filePath(QStringLiteral("comandero_") + nombre + ".png"));
 }

@@ -146,13 +146,7 @@ private Q_SLOTS:
         QVERIFY(hoja);
         QTRY_VERIFY(hoja->findChild<QWidget *>(QStringLiteral("contenido"))->isVisibleTo(hoja));
         QTest::qWait(100);
-        QImage fondo = qxtest::fotoLegible(e.pila.get());
-        {
-            QPainter p(&fondo);
-            p.fillRect(fondo.rect(), QColor(0, 0, 0, 80));
-            const QPoint donde = hoja->pos() - e.pila->mapToGlobal(QPoint(0, 0));
-            p.drawImage(donde, qxtest::fotoLegible(hoja).scaled(hoja->size()));
-        }
+        const QImage fondo = qxtest::fotoConDialogos(e.pila.get(), {hoja});
         guardarGaleriaConsulta(fondo, QStringLiteral("consulta_resumen_periodo"), oscuro);
         hoja->close();
     }

@@ -24,16 +24,6 @@ using namespace qx;
 
 namespace {
 
-// The window with a sheet drawn over it, centred, as the user sees it.
-QImage conHoja(QWidget *ventana, QWidget *hoja) {
-    QImage img = qxtest::fotoLegible(ventana);
-    QPainter p(&img);
-    p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage h = qxtest::fotoLegible(hoja);
-    p.drawImage((img.width() - h.width()) / 2, (img.height() - h.height()) / 2, h);
-    return img;
-}
-
 LineaDocumento lineaGaleriaDocumentos(const std::string &nombre, double precio, double cantidad,
                                       double iva, std::optional<std::string> desc = std::nullopt) {
     LineaDocumento l;
@@ -110,7 +100,8 @@ class TestGaleriaDocumentos : public QObject {
         QTest::qWait(200);
         const QString f =
             nombre + (oscuro ? QStringLiteral("_oscuro.png") : QStringLiteral("_claro.png"));
-        QVERIFY(conHoja(&app_->ventana(), hoja).save(QDir(qxtest::carpetaGaleria()).filePath(f)));
+        QVERIFY(qxtest::fotoConDialogos(&app_->ventana(), {hoja})
+                    .save(QDir(qxtest::carpetaGaleria()).filePath(f)));
     }
 
     EditorDocumentoScreen *editor() {

@@ -27,16 +27,6 @@ bool guardarGaleriaHome(const QImage &img, const QString &nombre) {
            img.save(QDir(qxtest::carpetaGaleria()).filePath(nombre + QStringLiteral(".png")));
 }
 
-// The page with a dialog over it, as the window would show them.
-QImage conDialogo(QWidget *pagina, QWidget *dialogo) {
-    QImage img = qxtest::fotoLegible(pagina);
-    QPainter p(&img);
-    p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage d = qxtest::fotoLegible(dialogo);
-    p.drawImage(QPoint((img.width() - d.width()) / 2, (img.height() - d.height()) / 2), d);
-    return img;
-}
-
 }  // namespace
 
 class TestGaleriaHome : public QObject {
@@ -105,8 +95,9 @@ private Q_SLOTS:
         auto *d = h->findChild<QDialog *>(QStringLiteral("dialogoCajaRequerida"));
         QVERIFY(d);
         QTest::qWait(50);
-        QVERIFY(guardarGaleriaHome(conDialogo(h.get(), d), QStringLiteral("home_tpv_caja_cerrada") +
-                                                               sufijoGaleriaHome(oscuro)));
+        QVERIFY(guardarGaleriaHome(qxtest::fotoConDialogos(h.get(), {d}),
+                                   QStringLiteral("home_tpv_caja_cerrada") +
+                                       sufijoGaleriaHome(oscuro)));
     }
 
     void registroDispositivo_data() { pantallaInicio_data(); }
@@ -120,7 +111,7 @@ private Q_SLOTS:
         QTRY_VERIFY(h->dialogoRegistro() && h->dialogoRegistro()->isVisible());
         QTest::qWait(100);
         QVERIFY(
-            guardarGaleriaHome(conDialogo(h.get(), h->dialogoRegistro()),
+            guardarGaleriaHome(qxtest::fotoConDialogos(h.get(), {h->dialogoRegistro()}),
                                QStringLiteral("home_registro_equipo") + sufijoGaleriaHome(oscuro)));
         QTest::keyClicks(h->dialogoRegistro()->campoNombre(), QStringLiteral("PC caja"));
         QTest::qWait(50);

@@ -28,15 +28,6 @@ using namespace qx;
 
 namespace {
 
-QImage conHojaGaleriaListados(QWidget *ventana, QWidget *hoja) {
-    QImage img = qxtest::fotoLegible(ventana);
-    QPainter p(&img);
-    p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage h = qxtest::fotoLegible(hoja);
-    p.drawImage((img.width() - h.width()) / 2, (img.height() - h.height()) / 2, h);
-    return img;
-}
-
 LineaDocumento lineaGaleriaListados(const std::string &nombre, double precio, double cantidad,
                                     double iva) {
     LineaDocumento l;
@@ -116,7 +107,7 @@ class TestGaleriaListados : public QObject {
     }
     void guardarHoja(const QString &nombre, bool oscuro, QWidget *hoja) {
         QTest::qWait(250);
-        QVERIFY(conHojaGaleriaListados(&app_->ventana(), hoja).save(archivo(nombre, oscuro)));
+        QVERIFY(qxtest::fotoConDialogos(&app_->ventana(), {hoja}).save(archivo(nombre, oscuro)));
     }
 
 private Q_SLOTS:

@@ -27,15 +27,6 @@ using qxtest::visible;
 
 namespace {
 
-QImage conHojaGaleriaPresupuestos(QWidget *ventana, QWidget *hoja) {
-    QImage img = qxtest::fotoLegible(ventana);
-    QPainter p(&img);
-    p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage i = qxtest::fotoLegible(hoja);
-    p.drawImage((img.width() - i.width()) / 2, (img.height() - i.height()) / 2, i);
-    return img;
-}
-
 Partida partidaGaleria(std::string nombre, std::string unidad, double precio, double cantidad,
                        std::vector<std::pair<double, double>> lineas = {}, std::string desc = "") {
     Partida p;
@@ -141,7 +132,7 @@ private Q_SLOTS:
         QTRY_VERIFY((fact = dialogoAbierto("dialogoFacturarPartes")));
         QTest::qWait(250);
         guardar(QStringLiteral("presupuesto_dialogo_factura"), oscuro,
-                conHojaGaleriaPresupuestos(&e.app->ventana(), fact));
+                qxtest::fotoConDialogos(&e.app->ventana(), {fact}));
         fact->reject();
         QTRY_VERIFY(!dialogoAbierto("dialogoFacturarPartes"));
         visible<QPushButton>(ed, QStringLiteral("alternarFacturacion"))->click();
@@ -155,13 +146,13 @@ private Q_SLOTS:
         d->tarjetas().back()->campo(0)->setText(QStringLiteral("1,5"));
         QTest::qWait(250);
         guardar(QStringLiteral("presupuesto_dialogo_partida"), oscuro,
-                conHojaGaleriaPresupuestos(&e.app->ventana(), d));
+                qxtest::fotoConDialogos(&e.app->ventana(), {d}));
         d->elegirUnidad(QStringLiteral("m3"));
         d->tarjetas().back()->campo(0)->setText(QStringLiteral("2"));
         d->tarjetas().back()->campo(1)->setText(QStringLiteral("x"));
         QTest::qWait(250);
         guardar(QStringLiteral("presupuesto_dialogo_partida_volumen"), oscuro,
-                conHojaGaleriaPresupuestos(&e.app->ventana(), d));
+                qxtest::fotoConDialogos(&e.app->ventana(), {d}));
         d->reject();
         QTRY_VERIFY(!dialogoAbierto("dialogoPartida"));
 

@@ -24,18 +24,7 @@
 using namespace qx;
 using qxtest::EntornoPantalla;
 
-namespace {
-
-QImage conHojaProductos(QWidget *ventana, QWidget *hoja) {
-    QImage img = qxtest::fotoLegible(ventana);
-    QPainter p(&img);
-    p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage i = qxtest::fotoLegible(hoja);
-    p.drawImage((img.width() - i.width()) / 2, std::max(0, (img.height() - i.height()) / 2), i);
-    return img;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class TestGaleriaProductos : public QObject {
     Q_OBJECT
@@ -121,7 +110,7 @@ private Q_SLOTS:
         guardar(QStringLiteral("productos_catalogo"), oscuro, catalogo);
         DialogoProducto *ed = cat->abrirEditar(cat->mostrados().at(1));
         QTest::qWait(200);
-        guardar(QStringLiteral("productos_editor"), oscuro, conHojaProductos(v, ed));
+        guardar(QStringLiteral("productos_editor"), oscuro, qxtest::fotoConDialogos(v, {ed}));
         ed->reject();
 
         auto *fam = qobject_cast<FamiliasScreen *>(ir("/productos/familias"));
@@ -132,7 +121,8 @@ private Q_SLOTS:
         df->elegirIcono(std::string("cerveza"));
         df->elegirColor(0xFFE8533A);
         QTest::qWait(200);
-        guardar(QStringLiteral("productos_dialogo_familia"), oscuro, conHojaProductos(v, df));
+        guardar(QStringLiteral("productos_dialogo_familia"), oscuro,
+                qxtest::fotoConDialogos(v, {df}));
         df->reject();
 
         auto *rapido = qobject_cast<EditorRapidoScreen *>(ir("/productos/editor-rapido"));
@@ -159,12 +149,12 @@ private Q_SLOTS:
         jamon = Producto::fromRow(filas.at(0));
         QDialog *rep = stock->abrirReposicion(jamon);
         QTest::qWait(200);
-        guardar(QStringLiteral("productos_reposicion"), oscuro, conHojaProductos(v, rep));
+        guardar(QStringLiteral("productos_reposicion"), oscuro, qxtest::fotoConDialogos(v, {rep}));
         rep->reject();
         esperarRpcReposicion(jamon.id);
         QDialog *his = stock->abrirHistorial(jamon);
         QTest::qWait(300);
-        guardar(QStringLiteral("productos_historial"), oscuro, conHojaProductos(v, his));
+        guardar(QStringLiteral("productos_historial"), oscuro, qxtest::fotoConDialogos(v, {his}));
         his->reject();
     }
 

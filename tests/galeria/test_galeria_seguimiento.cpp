@@ -72,15 +72,9 @@ class TestGaleriaSeguimiento : public QObject {
         QDialog *d = nullptr;
         QTRY_VERIFY((d = qxtest::dialogoAbierto("dialogoAceptarPresupuesto")));
         QTest::qWait(200);
-        QImage img = qxtest::fotoLegible(&e_->app->ventana());
-        QPainter pintor(&img);
-        pintor.fillRect(img.rect(), QColor(0, 0, 0, 90));
-        const QImage hoja = qxtest::fotoLegible(d);
         // The dialog keeps the page's light look in either theme.
-        QCOMPARE(hoja.pixelColor(hoja.width() / 2, 8).rgb(), QColor(Qt::white).rgb());
-        pintor.drawImage((img.width() - hoja.width()) / 2, (img.height() - hoja.height()) / 2,
-                         hoja);
-        pintor.end();
+        QCOMPARE(d->grab().toImage().pixelColor(d->width() / 2, 8).rgb(), QColor(Qt::white).rgb());
+        const QImage img = qxtest::fotoConDialogos(&e_->app->ventana(), {d});
         guardar(QStringLiteral("seguimiento_aceptar") + sufijo, oscuro, img);
         d->findChild<QPushButton *>(QStringLiteral("confirmarAceptacion"))->click();
         QTRY_VERIFY(p->aceptado());

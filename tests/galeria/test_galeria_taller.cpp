@@ -29,15 +29,6 @@ using qxtest::EntornoTaller;
 
 namespace {
 
-QImage conHojaTaller(QWidget *ventana, QWidget *hoja) {
-    QImage img = qxtest::fotoLegible(ventana);
-    QPainter p(&img);
-    p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-    const QImage i = qxtest::fotoLegible(hoja);
-    p.drawImage((img.width() - i.width()) / 2, (img.height() - i.height()) / 2, i);
-    return img;
-}
-
 // A photo of a device on the bench: a gradient table and a dark phone on it.
 QByteArray fotoGaleriaTaller(const QColor &mesa) {
     QImage img(640, 480, QImage::Format_RGB32);
@@ -187,7 +178,7 @@ class TestGaleriaTaller : public QObject {
         h->findChild<QLineEdit *>(QStringLiteral("presupuesto"))->setText("89,90");
         QTest::qWait(250);
         guardar(QStringLiteral("taller_nueva_reparacion"), oscuro,
-                conHojaTaller(&e_->app->ventana(), d));
+                qxtest::fotoConDialogos(&e_->app->ventana(), {d}));
         d->reject();
         QTRY_VERIFY(!qxtest::dialogoAbierto("nuevaReparacionSheet"));
     }
@@ -210,7 +201,7 @@ class TestGaleriaTaller : public QObject {
         h->fijarCita(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
         QTest::qWait(250);
         guardar(QStringLiteral("taller_nuevo_pedido"), oscuro,
-                conHojaTaller(&e_->app->ventana(), d));
+                qxtest::fotoConDialogos(&e_->app->ventana(), {d}));
         d->reject();
         QTRY_VERIFY(!qxtest::dialogoAbierto("nuevoPedidoCitaSheet"));
     }
@@ -241,7 +232,7 @@ class TestGaleriaTaller : public QObject {
             QTRY_VERIFY(f->property("estadoFoto").toString() != QStringLiteral("cargando"));
         QTest::qWait(250);
         guardar(QStringLiteral("taller_detalle_reparacion"), oscuro,
-                conHojaTaller(&e_->app->ventana(), h));
+                qxtest::fotoConDialogos(&e_->app->ventana(), {h}));
         // A state picked and a remark typed: "Guardar cambios" shows.
         h->elegirEstado(int(EstadoReparacion::presupuestoAceptado));
         h->findChild<QPlainTextEdit *>(QStringLiteral("nuevaObservacion"))
@@ -252,7 +243,7 @@ class TestGaleriaTaller : public QObject {
         barra->setValue(barra->maximum());
         QTest::qWait(250);
         guardar(QStringLiteral("taller_detalle_reparacion_cambios"), oscuro,
-                conHojaTaller(&e_->app->ventana(), h));
+                qxtest::fotoConDialogos(&e_->app->ventana(), {h}));
         h->findChild<QLineEdit *>(QStringLiteral("presupuestoDetalle"))->setText("89,90");
         // A save and an upload under way (a slow backend): their spinners.
         e_->backend->fallos().retrasar(std::chrono::milliseconds(700));
@@ -260,7 +251,7 @@ class TestGaleriaTaller : public QObject {
         guardarCambios->click();
         QTest::qWait(300);
         guardar(QStringLiteral("taller_detalle_guardando"), oscuro,
-                conHojaTaller(&e_->app->ventana(), h));
+                qxtest::fotoConDialogos(&e_->app->ventana(), {h}));
         QTRY_VERIFY_WITH_TIMEOUT(!guardarCambios->isVisible(), 30000);
         taller::ganchosTaller(e_->app->sesion()).elegirFotos =
             [](QWidget *) -> QCoro::Task<std::vector<ArchivoFoto>> {
@@ -273,7 +264,7 @@ class TestGaleriaTaller : public QObject {
             h->findChild<QWidget *>(QStringLiteral("subiendoFotos")), 0, 200);
         QTest::qWait(300);
         guardar(QStringLiteral("taller_detalle_subiendo"), oscuro,
-                conHojaTaller(&e_->app->ventana(), h));
+                qxtest::fotoConDialogos(&e_->app->ventana(), {h}));
         QTRY_COMPARE_WITH_TIMEOUT(h->findChildren<QWidget *>(QStringLiteral("fotoTaller")).size(),
                                   4, 30000);
         e_->backend->fallos().retrasar(std::chrono::milliseconds(0));
@@ -282,7 +273,7 @@ class TestGaleriaTaller : public QObject {
         QTRY_VERIFY((cobro = qxtest::dialogoAbierto("facturarTallerSheet")));
         QTest::qWait(300);
         guardar(QStringLiteral("taller_cobrar_presupuesto"), oscuro,
-                conHojaTaller(&e_->app->ventana(), cobro));
+                qxtest::fotoConDialogos(&e_->app->ventana(), {cobro}));
         cobro->reject();
         QTRY_VERIFY(!qxtest::dialogoAbierto("facturarTallerSheet"));
         h->reject();
@@ -294,7 +285,7 @@ class TestGaleriaTaller : public QObject {
         QVERIFY(h);
         QTest::qWait(250);
         guardar(QStringLiteral("taller_detalle_pedido"), oscuro,
-                conHojaTaller(&e_->app->ventana(), h));
+                qxtest::fotoConDialogos(&e_->app->ventana(), {h}));
         h->reject();
         QTRY_VERIFY(!qxtest::dialogoAbierto("detalleTallerSheet"));
         // Charging without budget: a base with the rate chosen.
@@ -308,7 +299,7 @@ class TestGaleriaTaller : public QObject {
         cobro->fijarIva(10);
         QTest::qWait(300);
         guardar(QStringLiteral("taller_cobrar_sin_presupuesto"), oscuro,
-                conHojaTaller(&e_->app->ventana(), cobro));
+                qxtest::fotoConDialogos(&e_->app->ventana(), {cobro}));
         cobro->reject();
     }
 

@@ -16,13 +16,8 @@ namespace {
 // The window as it is seen, with the dialog drawn over it where it stands.
 bool guardarGaleriaTpv(QWidget &ventana, QWidget *dialogo, const QString &nombre) {
     QTest::qWait(150);
-    QImage img = qxtest::fotoLegible(&ventana);
-    if (dialogo) {
-        QPainter p(&img);
-        p.fillRect(img.rect(), QColor(0, 0, 0, 90));
-        p.drawImage(dialogo->mapToGlobal(QPoint(0, 0)) - ventana.mapToGlobal(QPoint(0, 0)),
-                    qxtest::fotoLegible(dialogo));
-    }
+    const QImage img =
+        dialogo ? qxtest::fotoConDialogos(&ventana, {dialogo}) : qxtest::fotoLegible(&ventana);
     return img.save(QDir(carpetaGaleria()).filePath(QStringLiteral("tpv_") + nombre + ".png"));
 }
 

@@ -17,6 +17,10 @@
 //
 // The picture's pixels make a thin text read a little fainter than its colour: the
 // measure errs on the strict side.
+//
+// A window with dialogs over it is taken with fotoConDialogos(), which draws each dialog
+// where it stands and fails the test when a rounded dialog is neither centred over its
+// window nor anchored across its bottom.
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -25,7 +29,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStringList>
 #include <QTabBar>
 #include <QTest>
@@ -214,6 +220,62 @@ inline void exigirLegibles(QWidget *raiz, const QImage &img, const QStringList &
         QTest::qFail(
             qPrintable(QStringLiteral("poco contraste:\n  ") + malas.join(QStringLiteral("\n  "))),
             __FILE__, __LINE__);
+}
+
+// Where a shown rounded dialog stands, against where it should: centred over its window,
+// or across the window's bottom when it is an anchored sheet (a dialog taller or wider
+// than the screen is kept inside it and not judged). An empty text when it is in place.
+inline QString fueraDeSitio(QWidget *d) {
+    QWidget *ventana = d->parentWidget() ? d->parentWidget()->window() : nullptr;
+    if (!ventana || !d->isVisible() || !d->inherits("qx::DialogoRedondeado")) return {};
+    const QRect zona(ventana->mapToGlobal(QPoint(0, 0)), ventana->size());
+    const QRect mio(d->mapToGlobal(QPoint(0, 0)), d->size());
+    const QRect pantalla = d->screen() ? d->screen()->availableGeometry() : QRect();
+    if (!pantalla.contains(
+            QRect(zona.center() - QPoint(mio.width(), mio.height()) / 2, mio.size())))
+        return {};
+    const bool centradoH = std::abs(mio.center().x() - zona.center().x()) <= 1;
+    const bool centradoV = std::abs(mio.center().y() - zona.center().y()) <= 1;
+    const bool anclada = mio.bottom() == zona.bottom();
+    if (centradoH && (centradoV || anclada)) return {};
+    return QStringLiteral("%1 «%2» en %3,%4 %5×%6 sobre su ventana en %7,%8 %9×%10")
+        .arg(QString::fromLatin1(d->metaObject()->className()), d->objectName())
+        .arg(mio.x() - zona.x())
+        .arg(mio.y() - zona.y())
+        .arg(mio.width())
+        .arg(mio.height())
+        .arg(zona.x())
+        .arg(zona.y())
+        .arg(zona.width())
+        .arg(zona.height());
+}
+
+// The picture of `ventana` as the user sees it, with `dialogos` drawn over it where they
+// stand (one not shown, centred), every text checked as fotoLegible() checks it. The page
+// is dimmed once: by the veil a shown dialog lays over its window, which the window's
+// picture holds, or, for dialogs grabbed without being shown, here. Fails the running
+// test when a shown rounded dialog is out of its place (see fueraDeSitio).
+inline QImage fotoConDialogos(QWidget *ventana, std::initializer_list<QWidget *> dialogos) {
+    QImage img = fotoLegible(ventana);
+    const auto *velo = ventana->window()->findChild<QWidget *>(QStringLiteral("veloDialogo"),
+                                                               Qt::FindDirectChildrenOnly);
+    bool atenuada = velo && velo->isVisible();
+    QPainter p(&img);
+    for (QWidget *d : dialogos) {
+        if (!atenuada) p.fillRect(img.rect(), QColor(0, 0, 0, 0x5A));
+        atenuada = true;
+        const QImage foto = fotoLegible(d);
+        const QPoint donde = d->isVisible()
+                                 ? ventana->mapFromGlobal(d->mapToGlobal(QPoint(0, 0)))
+                                 : QPoint((img.width() - foto.width()) / 2,
+                                          std::max(0, (img.height() - foto.height()) / 2));
+        p.drawImage(donde, foto);
+        const QString mal = fueraDeSitio(d);
+        if (!mal.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("diálogo fuera de sitio: ") + mal), __FILE__,
+                         __LINE__);
+    }
+    return img;
 }
 
 }  // namespace qxtest

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -71,47 +70,26 @@ QString etiquetaMetodo(const std::string &clave) {
 // up to it (and after the period start) are counted: the row written says the period
 // ended at that instant, so a ticket charged while the sheet is open belongs to the
 // next period and is counted exactly once.
-class ResumenPeriodoSheet : public QDialog {
+class ResumenPeriodoSheet : public DialogoRedondeado {
 public:
     ResumenPeriodoSheet(QWidget *ventana, ContextoApp &app, std::string empresaId,
                         std::optional<QDateTime> inicio, bool esAvisoMensual,
                         AlCerrarPeriodo alCerrar)
-        : QDialog(ventana, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
-          alCerrar_(std::move(alCerrar)), app_(app), empresaId_(std::move(empresaId)),
-          inicio_(std::move(inicio)) {
+        : DialogoRedondeado(ventana, kRadio, true), alCerrar_(std::move(alCerrar)), app_(app),
+          empresaId_(std::move(empresaId)), inicio_(std::move(inicio)) {
         setObjectName(QStringLiteral("resumenPeriodo"));
-        // Translucent corners only where the window system blends them.
-        if (ventanasTranslucidas()) setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_DeleteOnClose);
-        setAttribute(Qt::WA_WindowPropagation);
+        anclarAbajo(kAnchoMaximo);
         construir(esAvisoMensual);
         pintar();
     }
 
     void abrir() {
-        colocar();
-        show();
-        colocar();
+        DialogoRedondeado::abrir();
         sinEsperar(cargar());
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
-        const QXTheme &tema = QXTheme::de(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        // Top corners rounded; the bottom edge runs under the window's edge.
-        QPainterPath forma;
-        forma.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, kRadio), kRadio, kRadio);
-        p.setClipRect(rect());
-        if (!testAttribute(Qt::WA_TranslucentBackground)) {
-            const QWidget *detras = parentWidget() ? parentWidget()->window() : nullptr;
-            p.fillRect(rect(), (detras ? detras->palette() : palette()).color(QPalette::Window));
-        }
-        p.setPen(QPen(tema.colores().outline, 1));
-        p.setBrush(tema.colores().surface);
-        p.drawPath(forma);
-    }
     void mousePressEvent(QMouseEvent *e) override {
         if (!rect().contains(e->position().toPoint())) {
             QDialog::mousePressEvent(e);  // outside: a popup closes
@@ -142,7 +120,7 @@ protected:
 private:
     void construir(bool esAvisoMensual) {
         const QColor texto = QXTheme::de(this).colores().onSurface;
-        auto *col = new QVBoxLayout(this);
+        QVBoxLayout *col = contenido();
         col->setContentsMargins(20, 12, 20, 24);
         col->setSpacing(0);
 
@@ -322,19 +300,6 @@ private:
         textoBoton_->setText(cerrando_ ? QStringLiteral("Cerrando...")
                                        : QStringLiteral("Cerrar periodo"));
         adjustSize();
-        colocar();
-    }
-
-    // Across the bottom of the window (at most kAnchoMaximo wide, centred).
-    void colocar() {
-        QWidget *ventana = parentWidget() ? parentWidget()->window() : nullptr;
-        if (!ventana) return;
-        const QRect zona(ventana->mapToGlobal(QPoint(0, 0)), ventana->size());
-        const int ancho = qMin(zona.width(), kAnchoMaximo);
-        const int alto = qMin(zona.height(), sizeHint().height());
-        setFixedWidth(ancho);
-        resize(ancho, alto);
-        if (!arrastre_) move(zona.center().x() - ancho / 2, zona.bottom() + 1 - alto);
     }
 
     QCoro::Task<void> cargar() {

@@ -110,8 +110,10 @@ QCoro::Task<void> DialogoPdf::mostrar(QWidget *padre, QString numero, QString su
 
     QWidget *vista = crearVisorPdf({}, d);
     mostrarEnVisorPdf(vista, pdf);
-    // The rounded dialog takes its contents' size: the page is given room to be read.
-    vista->setMinimumSize(380, 480);
+    // The rounded dialog takes its contents' size: the page, fitted to the width, is given
+    // most of the window to be read (the dialog's margins and its header take the rest).
+    const QSize zona = padre ? padre->window()->size() : QSize(1100, 760);
+    vista->setMinimumSize(qBound(380, zona.width() - 200, 760), qMax(480, zona.height() - 140));
     d->contenido()->addWidget(vista, 1);
 
     QPointer<QDialog> vivo(d);

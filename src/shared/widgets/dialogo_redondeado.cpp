@@ -23,6 +23,36 @@ namespace qx {
 namespace {
 
 constexpr qint64 kMsTrasCierreEncima = 500;
+// How long after showing a dialog a move by the window system is taken back, and where
+// the dialog was last put.
+constexpr qint64 kMsColocacion = 1500;
+constexpr const char *kPropiedadSitio = "qxSitio";
+
+// A window manager may place a new window itself as it maps it, after the dialog was put
+// in its place (Openbox at the screen's top-left corner, over the window's top bar): the
+// dialog goes back to its place then. Not while a button is held: a sheet dragged down
+// moves itself.
+class SitioFijo : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        auto *w = static_cast<QWidget *>(o);
+        if (e->type() == QEvent::Show) {
+            mostrado_.start();
+        } else if (e->type() == QEvent::Move && mostrado_.isValid() &&
+                   mostrado_.elapsed() < kMsColocacion &&
+                   QGuiApplication::mouseButtons() == Qt::NoButton) {
+            const QVariant sitio = w->property(kPropiedadSitio);
+            if (sitio.isValid() && sitio.toPoint() != w->pos()) w->move(sitio.toPoint());
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer mostrado_;
+};
 
 // Relays the end of a dialog. It is not owned by the dialog, so a waiting coroutine is
 // resumed even when the dialog is deleted together with its parent.
@@ -92,16 +122,23 @@ bool dentroDePopup(QWidget *parent) {
 }
 
 // The veil: a child of the window behind, over all of it, that lets no click through
-// (the dialog is modal anyway) and follows the window's size.
+// (the dialog is modal anyway) and follows the window's size. A window has one veil
+// however many dialogs stand over it (a sheet and a question opened from the page): each
+// dialog takes it while shown and lets it go on hiding, and the last one removes it, so
+// the page is dimmed once.
 class VeloDialogo : public QWidget {
 public:
-    explicit VeloDialogo(QWidget *ventana) : QWidget(ventana) {
-        setObjectName(QStringLiteral("veloDialogo"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(ventana->rect());
-        ventana->installEventFilter(this);
-        raise();
-        show();
+    static VeloDialogo *tomar(QWidget *ventana) {
+        auto *v = ventana->findChild<VeloDialogo *>(QStringLiteral("veloDialogo"),
+                                                    Qt::FindDirectChildrenOnly);
+        if (!v) v = new VeloDialogo(ventana);
+        ++v->usos_;
+        v->raise();
+        v->show();
+        return v;
+    }
+    void soltar() {
+        if (--usos_ <= 0) delete this;
     }
 
 protected:
@@ -113,6 +150,16 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), QColor::fromRgba(kColorVelo));
     }
+
+private:
+    explicit VeloDialogo(QWidget *ventana) : QWidget(ventana) {
+        setObjectName(QStringLiteral("veloDialogo"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(ventana->rect());
+        ventana->installEventFilter(this);
+    }
+
+    int usos_ = 0;
 };
 
 }  // namespace
@@ -145,9 +192,15 @@ DialogoRedondeado::DialogoRedondeado(QWidget *parent, qreal radio, bool cerrable
     contenido_->setContentsMargins(24, 24, 24, 20);
     contenido_->setSpacing(0);
     contenido_->setSizeConstraint(QLayout::SetFixedSize);
+    installEventFilter(new SitioFijo(this));
 }
 
-DialogoRedondeado::~DialogoRedondeado() { delete velo_.data(); }
+DialogoRedondeado::~DialogoRedondeado() { soltarVelo(); }
+
+void DialogoRedondeado::soltarVelo() {
+    if (velo_) static_cast<VeloDialogo *>(velo_.data())->soltar();
+    velo_ = nullptr;
+}
 
 void DialogoRedondeado::abrir() {
     if (cerrableFuera_) {
@@ -181,17 +234,36 @@ void DialogoRedondeado::closeEvent(QCloseEvent *event) {
     QDialog::closeEvent(event);
 }
 
+// What the corners stand on where they cannot be translucent: the window behind (a sheet
+// under a question, or the page) that holds the whole dialog, in its own fill.
+QColor DialogoRedondeado::colorDetras() const {
+    const QRect mio(mapToGlobal(QPoint(0, 0)), size());
+    QWidget *w = parentWidget() ? parentWidget()->window() : nullptr;
+    while (w) {
+        QWidget *debajo = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+        if (!debajo || QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(mio)) break;
+        w = debajo;
+    }
+    if (const auto *d = qobject_cast<const DialogoRedondeado *>(w))
+        return d->relleno_.isValid() ? d->relleno_ : QXTheme::de(d).colores().surface;
+    return (w ? w->palette() : palette()).color(QPalette::Window);
+}
+
 void DialogoRedondeado::paintEvent(QPaintEvent *) {
     const QXTheme &tema = QXTheme::de(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (!translucida_) {
-        // No blending here: the corners take the colour of the window behind.
-        const QWidget *detras = parentWidget() ? parentWidget()->window() : nullptr;
-        p.fillRect(rect(), (detras ? detras->palette() : palette()).color(QPalette::Window));
+        // No blending here: the corners take the colour of what is behind, dimmed once.
+        p.fillRect(rect(), colorDetras());
         if (velo_) p.fillRect(rect(), QColor::fromRgba(kColorVelo));
     }
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // Anchored at the bottom, the lower edge runs under the window's edge.
+    if (anchoAnclado_ > 0) {
+        p.setClipRect(rect());
+        r.adjust(0, 0, 0, radio_);
+    }
     p.setPen(QPen(tema.colores().outline, 1));
     p.setBrush(relleno_.isValid() ? relleno_ : tema.colores().surface);
     p.drawRoundedRect(r, radio_, radio_);
@@ -206,18 +278,41 @@ void DialogoRedondeado::resizeEvent(QResizeEvent *event) {
 void DialogoRedondeado::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     QWidget *ventana = parentWidget() ? parentWidget()->window() : nullptr;
-    if (ventana && !velo_) velo_ = new VeloDialogo(ventana);
+    if (ventana && !velo_) velo_ = VeloDialogo::tomar(ventana);
     centrar();
 }
 
 void DialogoRedondeado::hideEvent(QHideEvent *event) {
-    delete velo_.data();
+    soltarVelo();
     QDialog::hideEvent(event);
 }
 
+void DialogoRedondeado::anclarAbajo(int anchoMaximo) {
+    anchoAnclado_ = anchoMaximo;
+    // The width follows the window, not the content.
+    contenido_->setSizeConstraint(QLayout::SetDefaultConstraint);
+    if (isVisible()) centrar();
+}
+
 void DialogoRedondeado::centrar() {
-    const QSize tam = sizeHint().expandedTo(size());
+    if (colocando_) return;
     QWidget *ventana = parentWidget() ? parentWidget()->window() : nullptr;
+    if (anchoAnclado_ > 0 && ventana) {
+        colocando_ = true;
+        const QRect zona(ventana->mapToGlobal(QPoint(0, 0)), ventana->size());
+        const int ancho = qMin(zona.width(), anchoAnclado_);
+        setFixedWidth(ancho);
+        const int alto = qMin(zona.height(), contenido_->totalHeightForWidth(ancho) > 0
+                                                 ? contenido_->totalHeightForWidth(ancho)
+                                                 : sizeHint().height());
+        resize(ancho, alto);
+        const QPoint p(zona.center().x() - ancho / 2, zona.bottom() + 1 - alto);
+        setProperty(kPropiedadSitio, p);
+        move(p);
+        colocando_ = false;
+        return;
+    }
+    const QSize tam = sizeHint().expandedTo(size());
     QRect zona;
     QScreen *pantalla = QGuiApplication::primaryScreen();
     if (ventana && ventana->isVisible()) {
@@ -232,11 +327,14 @@ void DialogoRedondeado::centrar() {
     if (pantalla) {
         // Centred over a small owner a large dialog would stick out of the screen: it
         // stays inside the screen that shows its owner, its top row (with the close
-        // button) first when it is taller than the screen.
-        const QRect dentro = pantalla->availableGeometry();
+        // button) first when it is taller than the screen. An owner larger than the
+        // screen's free area (or partly off it) keeps the dialog centred over it: pushed
+        // into the screen's corner it would sit over the owner's top bar.
+        const QRect dentro = pantalla->availableGeometry().united(zona);
         p.setX(qMax(dentro.left(), qMin(p.x(), dentro.x() + dentro.width() - tam.width())));
         p.setY(qMax(dentro.top(), qMin(p.y(), dentro.y() + dentro.height() - tam.height())));
     }
+    setProperty(kPropiedadSitio, p);
     move(p);
 }
 

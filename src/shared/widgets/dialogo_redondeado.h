@@ -1,8 +1,10 @@
 #pragma once
 // A dialog drawn as a rounded sheet on the surface colour, without the window frame,
-// centred over the window it belongs to, with that window dimmed behind it while it is
-// shown (a veil over the page, taken away when the dialog hides). Sheets put the grab
-// handle at their top with ponerAsa(). Dialogs that must be answered are not closed
+// centred over the window it belongs to (or, for a sheet anchored with anclarAbajo(),
+// across its bottom edge), with that window dimmed behind it while it is shown (a veil
+// over the page, taken away when the dialog hides; one veil however many dialogs stand
+// over the window, so the page is dimmed once). Sheets put the grab handle at their top
+// with ponerAsa(). Dialogs that must be answered are not closed
 // by a click outside them (as any Qt dialog); dialogs made `cerrableFuera` close when
 // the user clicks anywhere outside them, like a popup. A dialog opened from such a popup
 // is a popup itself, stacked over it: a click outside it closes it alone, as a cancel.
@@ -43,9 +45,14 @@ public:
     void fijarRelleno(const QColor &relleno) { relleno_ = relleno; }
     // The veil over the window behind while the dialog is shown (null otherwise).
     QWidget *velo() const { return velo_; }
+    // Places the sheet across the bottom of its window, centred and at most `anchoMaximo`
+    // wide, as tall as its content (at most the window), with its top corners rounded
+    // and its lower edge on the window's edge.
+    void anclarAbajo(int anchoMaximo);
+    bool anclada() const { return anchoAnclado_ > 0; }
 
     // Shows the dialog window-modal (or as a popup when it closes on an outside click)
-    // and centres it over its window.
+    // and places it over its window (centred, or across its bottom when anchored).
     void abrir();
 
     void done(int resultado) override;
@@ -59,6 +66,8 @@ protected:
 
 private:
     void centrar();
+    void soltarVelo();
+    QColor colorDetras() const;
 
     qreal radio_;
     bool cerrableFuera_;
@@ -68,6 +77,8 @@ private:
     QVBoxLayout *contenido_;
     QPointer<QWidget> velo_;
     QColor relleno_;
+    int anchoAnclado_ = 0;
+    bool colocando_ = false;
 };
 
 // The dimming laid over a window behind a dialog, and the grab handle of a sheet (a short

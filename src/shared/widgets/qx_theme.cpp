@@ -192,7 +192,8 @@ QString QXTheme::hojaEstilo() const {
     const QString texto = css(c.onSurface);
     const QString borde = css(c.outline);
     const QString apagado = css(conOpacidad(c.onSurface, 0.38));
-    const QString tenue = css(conOpacidad(c.onSurface, 0.45));
+    // Faint, yet read at 4.5:1 on the surface, the window and the raised fills of both looks.
+    const QString tenue = css(conOpacidad(c.onSurface, 0.65));
     QString s;
     // Windows and plain dialogs on the window background; dialogs that paint their own
     // rounded shape say so with qxRedondeado and stay transparent.

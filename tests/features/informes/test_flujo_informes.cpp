@@ -1,8 +1,8 @@
 // The sales history through the root app on the embedded backend: the reports hub leads
 // to the ticket history, a ticket's detail reprints it (with its VeriFactu QR), converts
 // it into an invoice (one rectifying ticket, one invoice, the PDFs shown one after the
-// other); the closings history lists a closing whose card reprints it through the Z
-// printout and opens its detail; a failed reprint is told.
+// other, each centred over the window); the closings history lists a closing whose card reprints it
+// through the Z printout and opens its detail; a failed reprint is told.
 
 #include "core/util/uuid.h"
 #include "entorno_informes_app.h"
@@ -56,6 +56,31 @@ public:
         co_return co_await SqliteBackend::insert(std::move(table), std::move(rows), returning);
     }
 };
+
+// How a PDF dialog stands against the program's window, when it stands wrong: it must be
+// centred over the window, dim the page behind it once, and show the page at a size that
+// reads (most of the window's height). Empty when right.
+QString malColocado(QWidget *pdf, QWidget *ventana) {
+    const QRect zona(ventana->mapToGlobal(QPoint(0, 0)), ventana->size());
+    const QRect caja(pdf->mapToGlobal(QPoint(0, 0)), pdf->size());
+    const int velos =
+        ventana->findChildren<QWidget *>(QStringLiteral("veloDialogo"), Qt::FindDirectChildrenOnly)
+            .size();
+    if (qAbs(caja.center().x() - zona.center().x()) <= 1 &&
+        qAbs(caja.center().y() - zona.center().y()) <= 1 && velos == 1 &&
+        caja.height() >= zona.height() * 3 / 4)
+        return {};
+    return QStringLiteral("diálogo %1,%2 %3×%4 sobre la ventana %5,%6 %7×%8, %9 velos")
+        .arg(caja.x())
+        .arg(caja.y())
+        .arg(caja.width())
+        .arg(caja.height())
+        .arg(zona.x())
+        .arg(zona.y())
+        .arg(zona.width())
+        .arg(zona.height())
+        .arg(velos);
+}
 
 QString textoEtiquetas(QWidget *w) {
     QStringList r;
@@ -156,12 +181,14 @@ private Q_SLOTS:
         QTRY_VERIFY((pdf = e.dialogoAbierto<QDialog>("DialogoPdf")));
         QCOMPARE(pdf->findChild<QLabel *>(QStringLiteral("subtitulo"))->text(),
                  QStringLiteral("Ticket rectificativo"));
+        QTRY_COMPARE(malColocado(pdf, &e.app->ventana()), QString());
         QPointer<QWidget> primero(pdf);
         pdf->findChild<QToolButton *>(QStringLiteral("cerrar"))->click();
         QTRY_VERIFY(!primero || !primero->isVisible());
         QTRY_VERIFY((pdf = e.dialogoAbierto<QDialog>("DialogoPdf")));
         QCOMPARE(pdf->findChild<QLabel *>(QStringLiteral("subtitulo"))->text(),
                  QStringLiteral("Factura"));
+        QTRY_COMPARE(malColocado(pdf, &e.app->ventana()), QString());
         pdf->findChild<QToolButton *>(QStringLiteral("guardarPdf"))->click();
         QTRY_VERIFY(!e.compartir->ultimo.isEmpty());
         if (qxtest::impresion::hayHerramientas()) {

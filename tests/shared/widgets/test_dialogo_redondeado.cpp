@@ -1,7 +1,8 @@
 // Rounded dialogs draw translucent corners only where the window system can blend
-// them; elsewhere the corners take the colour of the window behind (dimmed, as the window
-// is behind its veil), never black. The window is dimmed while the dialog shows, and only
-// then; a sheet's grab handle comes first.
+// them; elsewhere the corners take the colour of what is behind (dimmed, as it is behind
+// its veil), never black. The window is dimmed while the dialog shows, and only then, and
+// once however many dialogs stand over it; a sheet's grab handle comes first; an anchored
+// sheet stands across the window's bottom.
 
 #include "shared/widgets/dialogo_redondeado.h"
 #include "shared/widgets/qx_theme.h"
@@ -95,6 +96,98 @@ private Q_SLOTS:
         QVERIFY(velo());
         delete d;
         QVERIFY(!velo());
+    }
+
+    // A question over a sheet, both of the page, dims the page once, not twice; the veil
+    // stays while either shows.
+    void unVeloPorVentana() {
+        QWidget ventana;
+        ventana.resize(400, 300);
+        QPalette pal = ventana.palette();
+        pal.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
+        ventana.setPalette(pal);
+        ventana.show();
+        const auto velos = [&ventana] {
+            return ventana
+                .findChildren<QWidget *>(QStringLiteral("veloDialogo"), Qt::FindDirectChildrenOnly)
+                .size();
+        };
+        auto *hoja = new DialogoRedondeado(&ventana, 20);
+        hoja->contenido()->addWidget(new QLabel(QStringLiteral("Hoja")));
+        hoja->abrir();
+        auto *pregunta = new DialogoRedondeado(&ventana, 20);
+        pregunta->contenido()->addWidget(new QLabel(QStringLiteral("¿Seguro?")));
+        pregunta->abrir();
+        QCOMPARE(velos(), 1);
+        const QColor velo = QColor::fromRgba(kColorVelo);
+        const int unaVez = qRound(0xF0 * (1 - velo.alphaF()));
+        QVERIFY(qAbs(qRed(ventana.grab().toImage().pixel(3, 3)) - unaVez) <= 1);
+        pregunta->reject();
+        QCOMPARE(velos(), 1);
+        hoja->reject();
+        QCOMPARE(velos(), 0);
+        delete pregunta;
+        delete hoja;
+    }
+
+    // A question opened from a sheet stands on the sheet: its opaque corners are the
+    // sheet's surface under the sheet's veil, not the page's colour.
+    void esquinasSobreUnaHoja() {
+        QWidget ventana;
+        ventana.resize(500, 400);
+        ventana.show();
+        auto *hoja = new DialogoRedondeado(&ventana, 20);
+        auto *relleno = new QWidget;
+        relleno->setFixedSize(360, 300);
+        hoja->contenido()->addWidget(relleno);
+        hoja->abrir();
+        auto *pregunta = new DialogoRedondeado(hoja, 20);
+        pregunta->contenido()->addWidget(new QLabel(QStringLiteral("¿Seguro?")));
+        pregunta->abrir();
+        QVERIFY(QTest::qWaitForWindowExposed(pregunta));
+        const QColor superficie = QXTheme::de(hoja).colores().surface;
+        const QColor velo = QColor::fromRgba(kColorVelo);
+        const QColor esquina = pregunta->grab().toImage().pixelColor(1, 1);
+        QVERIFY2(qAbs(esquina.red() - qRound(superficie.red() * (1 - velo.alphaF()))) <= 1,
+                 qPrintable(esquina.name()));
+        delete pregunta;
+        delete hoja;
+    }
+
+    // Anchored, a sheet stands across the bottom of its window, centred and no wider than
+    // asked, whatever its content, and keeps there as its content changes.
+    void anclaAbajo_data() {
+        QTest::addColumn<int>("anchoVentana");
+        QTest::addColumn<int>("maximo");
+        QTest::addColumn<int>("ancho");
+        QTest::newRow("más ancha que la hoja") << 800 << 640 << 640;
+        QTest::newRow("más estrecha que la hoja") << 500 << 640 << 500;
+    }
+    void anclaAbajo() {
+        QFETCH(int, anchoVentana);
+        QFETCH(int, maximo);
+        QWidget ventana;
+        ventana.resize(anchoVentana, 400);
+        ventana.show();
+        auto *d = new DialogoRedondeado(&ventana, 20, true);
+        auto *texto = new QLabel(QStringLiteral("Resumen"));
+        d->contenido()->addWidget(texto);
+        d->anclarAbajo(maximo);
+        d->abrir();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        const auto comprobar = [&] {
+            const QRect zona(ventana.mapToGlobal(QPoint(0, 0)), ventana.size());
+            const QRect hoja(d->mapToGlobal(QPoint(0, 0)), d->size());
+            QTEST(hoja.width(), "ancho");
+            QCOMPARE(hoja.bottom(), zona.bottom());
+            QVERIFY(qAbs(hoja.center().x() - zona.center().x()) <= 1);
+            QVERIFY(hoja.height() < zona.height());
+        };
+        comprobar();
+        texto->setText(QStringLiteral("Resumen\nde\nperiodo"));
+        d->adjustSize();
+        comprobar();
+        delete d;
     }
 
     // A sheet's grab handle is the first thing in it, centred.

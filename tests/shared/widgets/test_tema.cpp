@@ -3,6 +3,7 @@
 
 #include "core/platform/fuentes.h"
 #include "shared/widgets/qx_theme.h"
+#include "support/contraste.h"
 #include "support/soporte.h"
 
 #include <QApplication>
@@ -197,11 +198,22 @@ private Q_SLOTS:
         card->setFixedSize(200, 80);
         auto *campo = new QLineEdit(&raiz);
         auto *otro = new QLineEdit(&raiz);
+        // Faint buttons ("Cerrar", "✕") on the window and on a card.
+        auto *tenue = new QPushButton(QStringLiteral("Cerrar"), &raiz);
+        tenue->setObjectName(QStringLiteral("tenueVentana"));
+        auto *tarjetaTenue = new QFrame(&raiz);
+        tarjetaTenue->setProperty("qxCard", true);
+        auto *enTarjeta = new QPushButton(QStringLiteral("Cerrar"), tarjetaTenue);
+        enTarjeta->setObjectName(QStringLiteral("tenueTarjeta"));
+        (new QVBoxLayout(tarjetaTenue))->addWidget(enTarjeta);
+        for (QPushButton *b : {tenue, enTarjeta})
+            b->setProperty("qxVariante", QStringLiteral("tenue"));
         for (QWidget *w : {static_cast<QWidget *>(boton), static_cast<QWidget *>(texto),
                            static_cast<QWidget *>(card), static_cast<QWidget *>(campo),
-                           static_cast<QWidget *>(otro)})
+                           static_cast<QWidget *>(otro), static_cast<QWidget *>(tenue),
+                           static_cast<QWidget *>(tarjetaTenue)})
             col->addWidget(w);
-        raiz.resize(360, 420);
+        raiz.resize(360, 620);
         raiz.show();
         QVERIFY(QTest::qWaitForWindowExposed(&raiz));
         raiz.activateWindow();
@@ -230,6 +242,8 @@ private Q_SLOTS:
                  qPrintable(hex(en(campo, QPoint(30, 1)))));
         QVERIFY(!parecidoTema(en(otro, QPoint(30, 0)), c.primary, 60));
         QVERIFY(campo->sizeHint().height() >= 44);  // 12 above and below the text
+        // Faint, and still read.
+        qxtest::exigirLegibles(&raiz, img, {QStringLiteral("tenue*")});
     }
 
     void estilosDeTexto_data() {
