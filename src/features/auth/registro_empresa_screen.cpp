@@ -102,7 +102,8 @@ RegistroEmpresaScreen::RegistroEmpresaScreen(AuthService &auth, const QString &w
     col->addWidget(volver_);
     connect(volver_, &QPushButton::clicked, this, &RegistroEmpresaScreen::cerrarSesion);
 
-    fuera->addWidget(contenido, 0, Qt::AlignHCenter);
+    // Centred by its maximum width, and given the height its wrapped lines need at that width.
+    fuera->addWidget(contenido);
     fuera->addStretch();
 }
 
