@@ -12,6 +12,7 @@
 #include "shared/widgets/teclados.h"
 #include "support/contraste.h"
 #include "support/soporte.h"
+#include "support/textos_que_caben.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -82,6 +83,56 @@ private Q_SLOTS:
         // its initialiser makes the linker keep it.
         Q_INIT_RESOURCE(quexal_fonts);
         registrarFuentes();
+    }
+
+    // The check every gallery picture goes through: what it finds on a small page shown
+    // at 1366 × 768, laid out again at the other window sizes.
+    void revisionTextos_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("ayuda");
+        QTest::addColumn<bool>("aProposito");
+        QTest::addColumn<QString>("falta");
+        const QString largo = QStringLiteral("Importe pendiente de cobro ").repeated(6);
+        QTest::newRow("cabe a 1366, no a 900")
+            << largo << QString() << false << QStringLiteral("a 900×600: QLabel «Importe");
+        QTest::newRow("cabe en todas")
+            << QStringLiteral("Importe pendiente") << QString() << false << QString();
+        QTest::newRow("cuenta en plural con uno")
+            << QStringLiteral("1 líneas") << QString() << false
+            << QStringLiteral("número mal concordado en «1 líneas»");
+        QTest::newRow("cuenta bien escrita")
+            << QStringLiteral("1 línea · 2 líneas · 1 mes") << QString() << false << QString();
+        QTest::newRow("recortado") << QStringLiteral("Bocadil…") << QStringLiteral("Bocadillos")
+                                   << false << QStringLiteral("recortado de «Bocadillos»");
+        QTest::newRow("recortado a propósito")
+            << QStringLiteral("Bocadil…") << QStringLiteral("Bocadillos") << true << QString();
+    }
+    void revisionTextos() {
+        QFETCH(QString, texto);
+        QFETCH(QString, ayuda);
+        QFETCH(bool, aProposito);
+        QFETCH(QString, falta);
+        QXTheme::light().aplicar();
+        QWidget pagina;
+        auto *col = new QVBoxLayout(&pagina);
+        auto *l = new QLabel(texto, &pagina);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->setToolTip(ayuda);
+        if (aProposito) l->setProperty("textoCompleto", ayuda);
+        col->addWidget(l);
+        col->addStretch();
+        pagina.resize(1366, 768);
+        pagina.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pagina));
+        QStringList faltas = qxtest::textosQueNoCaben(&pagina);
+        faltas += qxtest::textosQueNoCabenATamanos(&pagina, faltas);
+        QCOMPARE(pagina.size(), QSize(1366, 768));
+        if (falta.isEmpty()) {
+            QVERIFY2(faltas.isEmpty(), qPrintable(faltas.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(faltas.size(), 1);
+            QVERIFY2(faltas.first().contains(falta), qPrintable(faltas.first()));
+        }
     }
 
     void galeria_data() {
