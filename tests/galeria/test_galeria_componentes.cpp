@@ -102,6 +102,15 @@ private Q_SLOTS:
             << QStringLiteral("número mal concordado en «1 líneas»");
         QTest::newRow("cuenta bien escrita")
             << QStringLiteral("1 línea · 2 líneas · 1 mes") << QString() << false << QString();
+        QTest::newRow("nombre de campo")
+            << QStringLiteral("Falta nombreComercial") << QString() << false
+            << QStringLiteral("nombre interno «nombreComercial»");
+        QTest::newRow("identificador")
+            << QStringLiteral("Venta 1f0e4c1a-9b7d-4c55-8e3a-2b6d9c0f7a41") << QString() << false
+            << QStringLiteral("nombre interno «1f0e4c1a-9b7d-4c55-8e3a-2b6d9c0f7a41»");
+        QTest::newRow("correo y dirección")
+            << QStringLiteral("pedidos@barCentral.es · quexal.example/seguimiento?reparacionId=7")
+            << QString() << false << QString();
         QTest::newRow("recortado") << QStringLiteral("Bocadil…") << QStringLiteral("Bocadillos")
                                    << false << QStringLiteral("recortado de «Bocadillos»");
         QTest::newRow("recortado a propósito")
@@ -154,12 +163,12 @@ private Q_SLOTS:
             col->setContentsMargins(24, 24, 24, 24);
             col->setSpacing(12);
             const std::pair<EstiloTexto, const char *> estilos[] = {
-                {EstiloTexto::DisplayMedium, "displayMedium · Caja abierta"},
-                {EstiloTexto::TitleLarge, "titleLarge · Productos y clientes"},
-                {EstiloTexto::TitleMedium, "titleMedium · Nueva factura"},
-                {EstiloTexto::BodyLarge, "bodyLarge · Total 1.234,56 €"},
-                {EstiloTexto::BodyMedium, "bodyMedium · Última venta hace 3 minutos"},
-                {EstiloTexto::LabelSmall, "labelSmall · ESTADO DEL DISPOSITIVO"},
+                {EstiloTexto::DisplayMedium, "Display medium · Caja abierta"},
+                {EstiloTexto::TitleLarge, "Title large · Productos y clientes"},
+                {EstiloTexto::TitleMedium, "Title medium · Nueva factura"},
+                {EstiloTexto::BodyLarge, "Body large · Total 1.234,56 €"},
+                {EstiloTexto::BodyMedium, "Body medium · Última venta hace 3 minutos"},
+                {EstiloTexto::LabelSmall, "Label small · ESTADO DEL DISPOSITIVO"},
             };
             for (const auto &[estilo, texto] : estilos) {
                 auto *l = new QLabel(QString::fromUtf8(texto), &pagina);

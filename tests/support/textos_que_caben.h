@@ -70,6 +70,26 @@ inline QString numeroMalEscrito(const QString &texto) {
     return {};
 }
 
+// An internal name or id written where staff read it: a record's UUID, or a field's name
+// in code ("nombreComercial", "cliente_id"). Addresses, mail and paths are left alone.
+inline QString nombreInterno(const QString &texto) {
+    static const QRegularExpression uuid(QStringLiteral(
+        "\\b[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\b"));
+    if (const auto m = uuid.match(texto); m.hasMatch()) return m.captured(0);
+    static const QRegularExpression campo(
+        QStringLiteral("^[a-z]+(?:[A-Z][a-z]+)+$|^[a-z]+_[a-z_]+$"));
+    static const QRegularExpression bordes(QStringLiteral("^[\\p{P}`]+|[\\p{P}`]+$"));
+    for (QString palabra :
+         texto.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        if (palabra.contains(QLatin1Char('@')) || palabra.contains(QLatin1Char('/')) ||
+            palabra.contains(QLatin1Char('.')))
+            continue;
+        palabra.remove(bordes);
+        if (campo.match(palabra).hasMatch()) return palabra;
+    }
+    return {};
+}
+
 // The room of a line edit's text (its placeholder, when empty) as QLineEdit lays it out.
 inline QRect salaDeCampo(const QLineEdit *e) {
     QStyleOptionFrame o;
@@ -267,10 +287,14 @@ inline QStringList textosQueNoCaben(QWidget *raiz, bool listas = true) {
         }
         if (texto.isEmpty()) continue;
         textos::elidido(w, texto, faltas);
-        for (const QString &linea : texto.split(QLatin1Char('\n')))
+        for (const QString &linea : texto.split(QLatin1Char('\n'))) {
             if (const QString mal = textos::numeroMalEscrito(linea); !mal.isEmpty())
                 faltas << QStringLiteral("%1: número mal concordado en «%2»")
                               .arg(textos::quien(w), mal);
+            if (const QString n = textos::nombreInterno(linea); !n.isEmpty())
+                faltas << QStringLiteral("%1: nombre interno «%2» en «%3»")
+                              .arg(textos::quien(w), n, linea.left(60));
+        }
     }
     faltas.removeDuplicates();
     return faltas;
