@@ -12,6 +12,7 @@
 #include "shared/widgets/teclados.h"
 #include "support/contraste.h"
 #include "support/soporte.h"
+#include "support/textos_que_caben.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -84,6 +85,65 @@ private Q_SLOTS:
         registrarFuentes();
     }
 
+    // The check every gallery picture goes through: what it finds on a small page shown
+    // at 1366 × 768, laid out again at the other window sizes.
+    void revisionTextos_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("ayuda");
+        QTest::addColumn<bool>("aProposito");
+        QTest::addColumn<QString>("falta");
+        const QString largo = QStringLiteral("Importe pendiente de cobro ").repeated(6);
+        QTest::newRow("cabe a 1366, no a 900")
+            << largo << QString() << false << QStringLiteral("a 900×600: QLabel «Importe");
+        QTest::newRow("cabe en todas")
+            << QStringLiteral("Importe pendiente") << QString() << false << QString();
+        QTest::newRow("cuenta en plural con uno")
+            << QStringLiteral("1 líneas") << QString() << false
+            << QStringLiteral("número mal concordado en «1 líneas»");
+        QTest::newRow("cuenta bien escrita")
+            << QStringLiteral("1 línea · 2 líneas · 1 mes") << QString() << false << QString();
+        QTest::newRow("nombre de campo")
+            << QStringLiteral("Falta nombreComercial") << QString() << false
+            << QStringLiteral("nombre interno «nombreComercial»");
+        QTest::newRow("identificador")
+            << QStringLiteral("Venta 1f0e4c1a-9b7d-4c55-8e3a-2b6d9c0f7a41") << QString() << false
+            << QStringLiteral("nombre interno «1f0e4c1a-9b7d-4c55-8e3a-2b6d9c0f7a41»");
+        QTest::newRow("correo y dirección")
+            << QStringLiteral("pedidos@barCentral.es · quexal.example/seguimiento?reparacionId=7")
+            << QString() << false << QString();
+        QTest::newRow("recortado") << QStringLiteral("Bocadil…") << QStringLiteral("Bocadillos")
+                                   << false << QStringLiteral("recortado de «Bocadillos»");
+        QTest::newRow("recortado a propósito")
+            << QStringLiteral("Bocadil…") << QStringLiteral("Bocadillos") << true << QString();
+    }
+    void revisionTextos() {
+        QFETCH(QString, texto);
+        QFETCH(QString, ayuda);
+        QFETCH(bool, aProposito);
+        QFETCH(QString, falta);
+        QXTheme::light().aplicar();
+        QWidget pagina;
+        auto *col = new QVBoxLayout(&pagina);
+        auto *l = new QLabel(texto, &pagina);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->setToolTip(ayuda);
+        if (aProposito) l->setProperty("textoCompleto", ayuda);
+        col->addWidget(l);
+        col->addStretch();
+        pagina.resize(1366, 768);
+        pagina.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pagina));
+        QStringList faltas = qxtest::textosQueNoCaben(&pagina);
+        faltas += qxtest::textosQueNoCabenATamanos(&pagina, faltas);
+        QCOMPARE(pagina.size(), QSize(1366, 768));
+        if (falta.isEmpty()) {
+            QVERIFY2(faltas.isEmpty(), qPrintable(faltas.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(faltas.size(), 1);
+            QVERIFY2(faltas.first().contains(falta), qPrintable(faltas.first()));
+        }
+    }
+
     void galeria_data() {
         QTest::addColumn<bool>("oscuro");
         QTest::newRow("claro") << false;
@@ -103,12 +163,12 @@ private Q_SLOTS:
             col->setContentsMargins(24, 24, 24, 24);
             col->setSpacing(12);
             const std::pair<EstiloTexto, const char *> estilos[] = {
-                {EstiloTexto::DisplayMedium, "displayMedium · Caja abierta"},
-                {EstiloTexto::TitleLarge, "titleLarge · Productos y clientes"},
-                {EstiloTexto::TitleMedium, "titleMedium · Nueva factura"},
-                {EstiloTexto::BodyLarge, "bodyLarge · Total 1.234,56 €"},
-                {EstiloTexto::BodyMedium, "bodyMedium · Última venta hace 3 minutos"},
-                {EstiloTexto::LabelSmall, "labelSmall · ESTADO DEL DISPOSITIVO"},
+                {EstiloTexto::DisplayMedium, "Display medium · Caja abierta"},
+                {EstiloTexto::TitleLarge, "Title large · Productos y clientes"},
+                {EstiloTexto::TitleMedium, "Title medium · Nueva factura"},
+                {EstiloTexto::BodyLarge, "Body large · Total 1.234,56 €"},
+                {EstiloTexto::BodyMedium, "Body medium · Última venta hace 3 minutos"},
+                {EstiloTexto::LabelSmall, "Label small · ESTADO DEL DISPOSITIVO"},
             };
             for (const auto &[estilo, texto] : estilos) {
                 auto *l = new QLabel(QString::fromUtf8(texto), &pagina);

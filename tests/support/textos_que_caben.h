@@ -4,14 +4,18 @@
 // of an empty field, measured in the widget's own font against the rectangle the style
 // gives its text; elided texts whose whole text is at hand; and counts written with the
 // wrong number ("1 líneas"). The gallery calls it on each picture it takes, so a screen
-// is checked where it is already drawn.
+// is checked where it is already drawn: at the size photographed, and laid out again at
+// each window size the program runs at (900 × 600, 1366 × 768, 1920 × 1080).
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -62,6 +66,26 @@ inline QString numeroMalEscrito(const QString &texto) {
         const bool femenino =
             m.captured(1) == QLatin1String("factura") || m.captured(1) == QLatin1String("proforma");
         if (femenino != m.captured(0).startsWith(QLatin1String("Nueva"))) return texto;
+    }
+    return {};
+}
+
+// An internal name or id written where staff read it: a record's UUID, or a field's name
+// in code ("nombreComercial", "cliente_id"). Addresses, mail and paths are left alone.
+inline QString nombreInterno(const QString &texto) {
+    static const QRegularExpression uuid(QStringLiteral(
+        "\\b[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\b"));
+    if (const auto m = uuid.match(texto); m.hasMatch()) return m.captured(0);
+    static const QRegularExpression campo(
+        QStringLiteral("^[a-z]+(?:[A-Z][a-z]+)+$|^[a-z]+_[a-z_]+$"));
+    static const QRegularExpression bordes(QStringLiteral("^[\\p{P}`]+|[\\p{P}`]+$"));
+    for (QString palabra :
+         texto.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        if (palabra.contains(QLatin1Char('@')) || palabra.contains(QLatin1Char('/')) ||
+            palabra.contains(QLatin1Char('.')))
+            continue;
+        palabra.remove(bordes);
+        if (campo.match(palabra).hasMatch()) return palabra;
     }
     return {};
 }
@@ -177,7 +201,7 @@ inline void campo(const QLineEdit *e, QStringList &faltas) {
 }
 
 // The combo's own text, and its list open: every entry of the first page shown whole.
-inline void combo(QComboBox *c, QStringList &faltas) {
+inline void combo(QComboBox *c, QStringList &faltas, bool lista = true) {
     if (c->count() == 0) return;
     QStyleOptionComboBox o;
     o.initFrom(c);
@@ -195,7 +219,7 @@ inline void combo(QComboBox *c, QStringList &faltas) {
                       .arg(fm.height())
                       .arg(sala.width())
                       .arg(sala.height());
-    if (qEnvironmentVariableIsSet("QX_SIN_POPUP")) return;
+    if (!lista || qEnvironmentVariableIsSet("QX_SIN_POPUP")) return;
     c->showPopup();
     QAbstractItemView *v = c->view();
     const QRect vista = v->viewport()->rect();
@@ -220,9 +244,12 @@ inline void combo(QComboBox *c, QStringList &faltas) {
     c->hidePopup();
 }
 
-// An elided text ("Bocadil…") whose whole text the widget also carries.
+// An elided text ("Bocadil…") whose whole text the widget also carries. A line that says it
+// is cut on purpose (its whole text in the property "textoCompleto" and its tooltip: the
+// one-line names of employee tiles and workshop cards) is as designed.
 inline void elidido(const QWidget *w, const QString &texto, QStringList &faltas) {
     if (!texto.endsWith(QChar(0x2026))) return;
+    if (w->property("textoCompleto").toString() == w->toolTip() && !w->toolTip().isEmpty()) return;
     const QString raiz = texto.chopped(1);
     for (const QString &entero : {w->toolTip(), w->accessibleName()})
         if (entero.size() > raiz.size() && entero.startsWith(raiz)) {
@@ -233,8 +260,9 @@ inline void elidido(const QWidget *w, const QString &texto, QStringList &faltas)
 
 }  // namespace textos
 
-// What does not fit under `raiz` as it is laid out now, one line per fault.
-inline QStringList textosQueNoCaben(QWidget *raiz) {
+// What does not fit under `raiz` as it is laid out now, one line per fault. Without
+// `listas`, the combo boxes' open lists are not opened.
+inline QStringList textosQueNoCaben(QWidget *raiz, bool listas = true) {
     QStringList faltas;
     QList<QWidget *> todos = raiz->findChildren<QWidget *>();
     todos.prepend(raiz);
@@ -254,15 +282,19 @@ inline QStringList textosQueNoCaben(QWidget *raiz) {
             textos::campo(e, faltas);
             texto = e->text().isEmpty() ? e->placeholderText() : e->text();
         } else if (auto *c = qobject_cast<QComboBox *>(w)) {
-            textos::combo(c, faltas);
+            textos::combo(c, faltas, listas);
             for (int i = 0; i < c->count(); ++i) texto += c->itemText(i) + QLatin1Char('\n');
         }
         if (texto.isEmpty()) continue;
         textos::elidido(w, texto, faltas);
-        for (const QString &linea : texto.split(QLatin1Char('\n')))
+        for (const QString &linea : texto.split(QLatin1Char('\n'))) {
             if (const QString mal = textos::numeroMalEscrito(linea); !mal.isEmpty())
                 faltas << QStringLiteral("%1: número mal concordado en «%2»")
                               .arg(textos::quien(w), mal);
+            if (const QString n = textos::nombreInterno(linea); !n.isEmpty())
+                faltas << QStringLiteral("%1: nombre interno «%2» en «%3»")
+                              .arg(textos::quien(w), n, linea.left(60));
+        }
     }
     faltas.removeDuplicates();
     return faltas;
@@ -271,21 +303,62 @@ inline QStringList textosQueNoCaben(QWidget *raiz) {
 // Faults known and not mended yet: written out, not failed on, until they are mended
 // (then their line here goes).
 inline bool faltaConocida(const QString &falta) {
-    static const QStringList conocidas{
-        // The open list of a styled combo box is one row short: the popup is sized before
-        // its rows take their styled height.
-        QStringLiteral(": la lista abierta corta «"),
-        // Cards that cut a long name and carry it whole in their tooltip.
-        QStringLiteral("recortado de «Talleres Hermanos Martínez de la Fuente S.L.»"),
-        QStringLiteral("QLabel#nombreEmpleado «Esperanza Maxi…»"),
-        QStringLiteral("QLabel#insigniaEstado «Presupuesto aceptado»"),
-        QStringLiteral("QLabel#nombreMostrar «Ferretería Sol»"),
-        QStringLiteral("QLabel#mensaje «Esta cuenta no tiene una empresa asignada."),
-        QStringLiteral("QPushButton#fotoProducto «Foto»"),
-    };
+    static const QStringList conocidas{};
     for (const QString &c : conocidas)
         if (falta.contains(c)) return true;
     return false;
+}
+
+// The window sizes every screen is checked at besides the one it is photographed at: the
+// smallest the program allows, a laptop's and a desktop's.
+inline const QList<QSize> &tamanosDeVentana() {
+    static const QList<QSize> t{{900, 600}, {1366, 768}, {1920, 1080}};
+    return t;
+}
+
+// Whether a window shown is a screen to lay out at the other sizes: the program's window or
+// a page photographed on its own at a window's size, not a dialog, popup or lone component.
+inline bool esPantalla(const QWidget *w) {
+    return !qobject_cast<const QDialog *>(w) && !w->inherits("QMenu") &&
+           w->windowType() == Qt::Window && w->width() >= 800 && w->height() >= 500;
+}
+
+// Lets a window take a new size and its layouts follow it.
+inline void asentar() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
+// What does not fit in the screen `w` laid out at each window size, its open lists left
+// closed (they were opened at the size photographed), those in `yaVistas` left out; `w` is
+// given back its size after. Nothing is painted meanwhile: only the layouts are run.
+inline QStringList textosQueNoCabenATamanos(QWidget *w, const QStringList &yaVistas) {
+    QStringList faltas;
+    w->setUpdatesEnabled(false);
+    const QSize antes = w->size(), minimo = w->minimumSize(), maximo = w->maximumSize();
+    // The program's window takes the screen's size whatever its page needs; a page shown
+    // on its own by a test is no smaller than its layout.
+    const QSize suelo = qobject_cast<QMainWindow *>(w) || !w->layout()
+                            ? QSize(0, 0)
+                            : w->layout()->totalMinimumSize();
+    for (const QSize &t : tamanosDeVentana()) {
+        if (t == antes) continue;
+        w->setMinimumSize(suelo);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        w->resize(t);
+        asentar();
+        for (const QString &f : textosQueNoCaben(w, false))
+            if (!yaVistas.contains(f))
+                faltas << QStringLiteral("a %1×%2: %3").arg(t.width()).arg(t.height()).arg(f);
+    }
+    w->setMinimumSize(minimo);
+    w->setMaximumSize(maximo);
+    w->resize(antes);
+    asentar();
+    w->setUpdatesEnabled(true);
+    return faltas;
 }
 
 // The check of what the gallery photographs: every window shown. The faults found are
@@ -294,8 +367,11 @@ inline void comprobarTextosALaVista() {
     QStringList faltas;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && !w->inherits("QComboBoxPrivateContainer") &&
-            !w->inherits("QTipLabel"))
-            faltas += textosQueNoCaben(w);
+            !w->inherits("QTipLabel")) {
+            const QStringList aqui = textosQueNoCaben(w);
+            faltas += aqui;
+            if (esPantalla(w)) faltas += textosQueNoCabenATamanos(w, aqui);
+        }
     faltas.removeDuplicates();
     for (auto it = faltas.begin(); it != faltas.end();)
         if (faltaConocida(*it)) {

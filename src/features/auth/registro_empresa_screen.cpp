@@ -4,6 +4,7 @@
 #include "shared/widgets/qx_snack.h"
 #include "shared/widgets/qx_theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -102,7 +103,13 @@ RegistroEmpresaScreen::RegistroEmpresaScreen(AuthService &auth, const QString &w
     col->addWidget(volver_);
     connect(volver_, &QPushButton::clicked, this, &RegistroEmpresaScreen::cerrarSesion);
 
-    fuera->addWidget(contenido, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment, so it takes its full width (up to
+    // its maximum) and the height its wrapped lines need at that width.
+    auto *centro = new QHBoxLayout;
+    centro->addStretch(1);
+    centro->addWidget(contenido, 100);
+    centro->addStretch(1);
+    fuera->addLayout(centro);
     fuera->addStretch();
 }
 

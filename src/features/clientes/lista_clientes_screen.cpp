@@ -225,7 +225,6 @@ QWidget *ListaClientesScreen::tarjeta(const Cliente &c) {
     auto *b = new QPushButton(this);
     b->setObjectName(QStringLiteral("cliente_") + QString::fromStdString(c.id));
     b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(72);
     b->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: 1px solid %2;"
                        " border-radius: 12px; text-align: left; }"
@@ -234,6 +233,10 @@ QWidget *ListaClientesScreen::tarjeta(const Cliente &c) {
     auto *h = new QHBoxLayout(b);
     h->setContentsMargins(12, 10, 12, 10);
     h->setSpacing(12);
+    // At least 72 high, and as high as its lines need: the layout, not a fixed minimum,
+    // gives the card its height.
+    h->addStrut(72 - 20);
+    h->setSizeConstraint(QLayout::SetMinimumSize);
     h->addWidget(avatarInicial(QString::fromStdString(c.nombre), 44, false, b));
 
     auto *medio = new QVBoxLayout;

@@ -1,5 +1,8 @@
 #include "features/consultar/consulta_documentos.h"
 
+#include "shared/models/documento.h"
+#include "shared/models/etiquetas_documento.h"
+
 namespace qx::consulta {
 
 namespace {
@@ -27,6 +30,9 @@ const TipoConocido *tipoConocido(const std::string &tipo) {
 
 QString etiquetaTipo(const DocItem &item) {
     if (const auto *t = tipoConocido(item.tipo)) return QString::fromUtf8(t->label);
+    // Other kinds (technical reports) by their name for people, never the stored key.
+    if (const auto t = TipoDocumentoExt::porNombre(item.tipo))
+        return TipoDocumentoExt::etiqueta(*t);
     return QString::fromStdString(item.tipo);
 }
 

@@ -239,7 +239,6 @@ QWidget *DialogoProducto::construirCabecera() {
     foto_ = new QPushButton(w);
     foto_->setObjectName(QStringLiteral("fotoProducto"));
     foto_->setFixedSize(90, 90);
-    foto_->setIconSize(QSize(86, 86));
     const QColor tenue = conOpacidad(QXTheme::de(this).colores().onSurface, 0.45);
     foto_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: 1px dashed %2;"
@@ -510,13 +509,17 @@ void DialogoProducto::pintarFoto() {
     if (fotoPendiente_) pm.loadFromData(fotoPendiente_->bytes);
     const bool hay = !pm.isNull() || (fotoGuardada_ && !fotoGuardada_->empty());
     if (!pm.isNull()) {
+        foto_->setIconSize(QSize(86, 86));
         foto_->setIcon(
             QIcon(pm.scaled(86, 86, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
         foto_->setText(QString());
     } else if (hay) {
+        foto_->setIconSize(QSize(40, 40));
         foto_->setIcon(icono(Icono::Caja, QColor(0x88, 0x88, 0x88), 40));
         foto_->setText(QString());
     } else {
+        // The icon's own size: a photo's room beside the word would push it out of the tile.
+        foto_->setIconSize(QSize(28, 28));
         foto_->setIcon(icono(Icono::FotoMas, QColor(0x88, 0x88, 0x88), 28));
         foto_->setText(QStringLiteral("Foto"));
     }

@@ -36,6 +36,7 @@ public:
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setMinimumWidth(30);
         setToolTip(texto);
+        setProperty("textoCompleto", texto);
         setText(texto);
     }
 
@@ -66,11 +67,30 @@ QString fechaLargaTarjeta(const QDateTime &f) { return formatearFecha(f); }
 const QString kNegritaTarjeta = QStringLiteral("font-size: 14px; font-weight: 700;");
 const QString kNormalTarjeta = QStringLiteral("font-size: 13px;");
 
+// The width of the panel cards' number column: at least 128, and room for the widest state
+// badge, so every badge is whole and the columns of all cards line up.
+int anchoColumnaNumero() {
+    static const int ancho = [] {
+        QLabel *muestra = insigniaEstado(QString(), Qt::black, nullptr);
+        muestra->ensurePolished();
+        int a = 128;
+        auto medir = [&](const InfoEstadoTaller &info) {
+            muestra->setText(QString::fromUtf8(info.label));
+            a = std::max(a, muestra->sizeHint().width());
+        };
+        for (EstadoReparacion e : estadosReparacion()) medir(infoEstado(e));
+        for (EstadoPedidoCita e : estadosPedidoCita()) medir(infoEstado(e));
+        delete muestra;
+        return a;
+    }();
+    return ancho;
+}
+
 // Number over badge, the fixed column of the panel cards.
 QWidget *columnaNumeroTarjeta(const std::optional<std::string> &numero,
                               const InfoEstadoTaller &info, QWidget *padre) {
     auto *w = new QWidget(padre);
-    w->setFixedWidth(128);
+    w->setFixedWidth(anchoColumnaNumero());
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(3);

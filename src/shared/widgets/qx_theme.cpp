@@ -235,6 +235,10 @@ QString QXTheme::hojaEstilo() const {
     s += QStringLiteral("QLineEdit[qxSinMarco=\"true\"], QLineEdit[qxSinMarco=\"true\"]:focus { "
                         "background: transparent; border: none; padding: 0; }\n");
     s += QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }\n");
+    // A combo's list drops below it as a plain list sized to its rows: the menu-like popup
+    // is sized before its rows take their styled height and hides its first or last entry
+    // behind scroll arrows.
+    s += QStringLiteral("QComboBox { combobox-popup: 0; }\n");
     // Raised buttons: accent, white text, no elevation, 20 × 12 inner spacing, radius 10.
     s += QStringLiteral(
              "QPushButton { background-color: %1; color: white; border: none; border-radius: 10px; "

@@ -207,7 +207,7 @@ private Q_SLOTS:
         QTest::newRow("informe técnico en gris") << false << f + ",\"tipo\":\"informeTecnico\""
                                                  << ""
                                                  << ""
-                                                 << "informeTecnico"
+                                                 << "Informe técnico"
                                                  << "#6b7280"
                                                  << "/documento/x1";
         QTest::newRow("capitulado número 7")
